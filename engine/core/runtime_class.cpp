@@ -2,6 +2,7 @@
 
 #include "engine/core/page_pool.h"
 #include "engine/core/small_object_allocator.h"
+#include "engine/core/string_utils.h"
 
 #include <cstdio>
 
@@ -16,25 +17,6 @@ constinit int sNextClassId = 1;
 constinit int sPoolUsers = 0;
 constinit GPagePool* sNodePages = nullptr;
 constinit GSmallObjectAllocator* sNodeAllocator = nullptr;
-
-bool EqualsNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z') {
-            ca = static_cast<unsigned char>(ca + 32);
-        }
-        if (cb >= 'A' && cb <= 'Z') {
-            cb = static_cast<unsigned char>(cb + 32);
-        }
-        if (ca != cb) {
-            return false;
-        }
-        if (ca == 0) {
-            return true;
-        }
-    }
-}
 
 } // namespace
 
@@ -194,7 +176,7 @@ GRuntimeClass* GRuntimeClass::FindClassByName(const char* name) {
         return nullptr;
     }
     for (GRuntimeClass* c = sClassHead; c != nullptr; c = c->m_Next) {
-        if (c->m_Instances != nullptr && EqualsNoCase(c->m_Name, name)) {
+        if (c->m_Instances != nullptr && StrEqualNoCase(c->m_Name, name)) {
             return c;
         }
     }
