@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/rect.h"
+
+#include <cstddef>
+#include <vector>
+
+// Dirty rectangles collected each frame. Filled through AddRect, the rectangles never
+// overlap, so each pixel is redrawn once.
+class GRegion {
+public:
+    GRegion();
+
+    void AddRect(const GRect& r);
+    void AddRegion(const GRegion& other);
+    void RemoveAll();
+
+    // True when any rectangle overlaps r (strictly on all four sides).
+    bool Intersects(const GRect& r) const;
+    // out receives the parts of r inside each overlapping rectangle, in order.
+    bool IntersectRect(const GRect& r, GRegion& out) const;
+
+    int GetCount() const { return static_cast<int>(mRects.size()); }
+    bool IsEmpty() const { return mRects.empty(); }
+    const GRect& operator[](int i) const { return mRects[static_cast<std::size_t>(i)]; }
+    const GRect* begin() const { return mRects.data(); }
+    const GRect* end() const { return mRects.data() + mRects.size(); }
+
+private:
+    // Removal moves the last entry into the gap so the array never shifts.
+    void RemoveAt(std::size_t i);
+
+    std::vector<GRect> mRects;
+};
