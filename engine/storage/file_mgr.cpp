@@ -1,0 +1,24 @@
+#include "engine/storage/file_mgr.h"
+
+GFileMgr* gFileMgr = nullptr;
+
+int32_t GFileMgr::GetSize(uint32_t file) {
+    int32_t here = Tell(file);
+    Seek(file, 0, kSeekEnd);
+    int32_t size = Tell(file);
+    Seek(file, here, kSeekBegin);
+    return size;
+}
+
+int32_t GFileMgr::Rewind(uint32_t file) {
+    return Seek(file, 0, kSeekBegin);
+}
+
+bool GFileMgr::Exists(const char* name) {
+    char path[1];
+    return FindFile(name, path, sizeof path);
+}
+
+bool GFileMgr::IsAvailable(const char* name) {
+    return Exists(name);
+}
