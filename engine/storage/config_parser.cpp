@@ -1,0 +1,235 @@
+#include "engine/storage/config_parser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\r' || c == '\n';
+}
+
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string TrimRight(const char* from, const char* to) {
+    while (to > from && IsTrimmed(to[-1]))
+        --to;
+    return std::string(from, to);
+}
+
+// The scan works on a cursor over [begin, end); every step checks the end, because
+// the text may be a mapped region without a terminating NUL.
+class Scanner {
+public:
+    Scanner(ConfigParser& parser, std::string_view text,
+            void (*problem)(ConfigParser&, std::string_view, std::size_t, const char*))
+        : mParser(parser), mText(text), mBegin(text.data()), mEnd(text.data() + text.size()),
+          mProblem(problem) {
+        if (const void* nul = std::memchr(mBegin, 0, text.size()))
+            mEnd = static_cast<const char*>(nul);
+    }
+
+    void Run();
+
+private:
+    bool At(const char* p, char c) const { return p < mEnd && *p == c; }
+    bool LineCommentAt(const char* p) const { return At(p, ';') || (At(p, '/') && At(p + 1, '/')); }
+    bool BlockCommentAt(const char* p) const { return At(p, '/') && At(p + 1, '*'); }
+
+    // Skips blanks; tells whether a line break was crossed.
+    const char* SkipBlanks(const char* p, bool* crossedBreak = nullptr) const {
+        bool crossed = false;
+        while (p < mEnd && IsBlank(*p)) {
+            crossed = crossed || *p == '\r' || *p == '\n';
+            ++p;
+        }
+        if (crossedBreak)
+            *crossedBreak = crossed;
+        return p;
+    }
+    // Past the next line feed, or null when there is none.
+    const char* SkipLine(const char* p) const {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(mEnd - p));
+        return lf ? static_cast<const char*>(lf) + 1 : nullptr;
+    }
+    // Past the "*/" closing a comment opened at p, or null when the text ends first.
+    const char* SkipBlockComment(const char* p) {
+        for (const char* q = p + 2; q + 1 < mEnd; ++q) {
+            if (q[0] == '*' && q[1] == '/')
+                return q + 2;
+        }
+        Report(p, "block comment without its end");
+        return nullptr;
+    }
+    // Skips a comment at p (which must start one); null ends the scan.
+    const char* SkipComment(const char* p) {
+        return BlockCommentAt(p) ? SkipBlockComment(p) : SkipLine(p);
+    }
+    void Report(const char* p, const char* what) {
+        mProblem(mParser, mText, static_cast<std::size_t>(p - mBegin), what);
+    }
+
+    const char* Header(const char* open);
+    const char* Entry(const char* item, const char* equals);
+
+    ConfigParser& mParser;
+    std::string_view mText;
+    const char* mBegin;
+    const char* mEnd;
+    void (*mProblem)(ConfigParser&, std::string_view, std::size_t, const char*);
+    std::string mSection;
+};
+
+void Scanner::Run() {
+    const char* p = mBegin;
+    while (p) {
+        p = SkipBlanks(p);
+        if (p >= mEnd)
+            return;
+        if (LineCommentAt(p) || BlockCommentAt(p)) {
+            p = SkipComment(p);
+            continue;
+        }
+        const char* q = p;
+        for (;;) {
+            if (q >= mEnd) {
+                Report(p, "line without \"=\" ignored");
+                return;
+            }
+            if (LineCommentAt(q) || BlockCommentAt(q)) {
+                Report(p, "line without \"=\" ignored");
+                p = SkipComment(q);
+                break;
+            }
+            if (*q == '\n') {
+                Report(p, "line without \"=\" ignored");
+                p = q + 1;
+                break;
+            }
+            if (*q == '[') {
+                p = Header(q);
+                break;
+            }
+            if (*q == '=') {
+                p = Entry(p, q);
+                break;
+            }
+            ++q;
+        }
+    }
+}
+
+const char* Scanner::Header(const char* open) {
+    bool crossed = false;
+    const char* name = SkipBlanks(open + 1, &crossed);
+    if (crossed) {
+        Report(open, "section header without \"]\" ignored");
+        return name;
+    }
+    for (const char* q = name;;) {
+        if (q >= mEnd) {
+            Report(open, "section header without \"]\" ignored");
+            return nullptr;
+        }
+        if (LineCommentAt(q) || BlockCommentAt(q)) {
+            Report(open, "section header without \"]\" ignored");
+            return SkipComment(q);
+        }
+        if (*q == '\n') {
+            Report(open, "section header without \"]\" ignored");
+            return q + 1;
+        }
+        if (*q == ']') {
+            mSection = TrimRight(name, q);
+            mParser.OnSection(mSection);
+            return SkipLine(q);
+        }
+        ++q;
+    }
+}
+
+const char* Scanner::Entry(const char* item, const char* equals) {
+    std::string key = TrimRight(item, equals);
+    if (key.empty()) {
+        Report(item, "entry without a key ignored");
+        return SkipLine(equals);
+    }
+    bool crossed = false;
+    const char* v = SkipBlanks(equals + 1, &crossed);
+    if (v >= mEnd)
+        return nullptr;
+    if (crossed) {
+        mParser.OnKeyValue(mSection, key, std::string());
+        return v;
+    }
+    if (LineCommentAt(v) || BlockCommentAt(v))
+        return v;
+    const char* q = v;
+    while (q < mEnd && *q != '\n') {
+        // A comment mark ends the value only after white space, so "a;b" and web
+        // addresses stay whole.
+        if ((*q == ';' || (*q == '/' && At(q + 1, '/'))) && IsTrimmed(q[-1]))
+            break;
+        ++q;
+    }
+    mParser.OnKeyValue(mSection, key, TrimRight(v, q));
+    return q;
+}
+
+} // namespace
+
+ConfigParser::ConfigParser(const char* filename, const char* basename)
+    : mFilename(filename ? filename : "") {
+    if (basename) {
+        mBasename = basename;
+    } else {
+        const std::size_t dot = mFilename.rfind('.');
+        mBasename = dot == std::string::npos ? mFilename : mFilename.substr(0, dot);
+    }
+}
+
+ConfigParser::~ConfigParser() = default;
+
+bool ConfigParser::Parse(bool reset) {
+    if (reset)
+        Clear();
+    mProblems.clear();
+    std::ifstream in(mFilename, std::ios::binary);
+    if (!in)
+        return false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty())
+        return false;
+    Scan(text);
+    return true;
+}
+
+void ConfigParser::Clear() {}
+
+bool ConfigParser::OnSection(const std::string&) {
+    return true;
+}
+
+bool ConfigParser::OnKeyValue(const std::string&, const std::string&, const std::string&) {
+    return true;
+}
+
+void ConfigParser::Scan(std::string_view text) {
+    Scanner scanner(*this, text,
+                    [](ConfigParser& self, std::string_view all, std::size_t offset,
+                       const char* what) { self.Problem(all, offset, what); });
+    scanner.Run();
+}
+
+void ConfigParser::Problem(std::string_view text, std::size_t offset, const char* what) {
+    if (mProblems.size() >= kMaxProblems)
+        return;
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+    mProblems.push_back((mFilename.empty() ? std::string("(text)") : mFilename) + "(" +
+                        std::to_string(line) + "): " + what);
+}

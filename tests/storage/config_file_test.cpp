@@ -1,0 +1,149 @@
+#include "engine/storage/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+ConfigFile Scanned(std::string_view text) {
+    ConfigFile file("test.cfg", nullptr);
+    file.Scan(text);
+    return file;
+}
+
+std::string Value(ConfigFile& file, const std::string& section, const std::string& key) {
+    file.SetSection(section);
+    return file.GetString(key, "<absent>");
+}
+
+} // namespace
+
+TEST(ConfigParser, BasenameIsTheNameBeforeItsLastDot) {
+    EXPECT_EQ(ConfigParser("game.cfg", nullptr).GetBasename(), "game");
+    EXPECT_EQ(ConfigParser("a.b.cfg", nullptr).GetBasename(), "a.b");
+    EXPECT_EQ(ConfigParser("noext", nullptr).GetBasename(), "noext");
+    EXPECT_EQ(ConfigParser("x.cfg", "base").GetBasename(), "base");
+    EXPECT_EQ(ConfigParser(nullptr, nullptr).GetFilename(), "");
+}
+
+struct ScanCase {
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* expected; // "<absent>" when nothing is stored
+};
+
+class ConfigScan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ConfigScan, StoresWhatTheSyntaxSays) {
+    const ScanCase& c = GetParam();
+    ConfigFile file = Scanned(c.text);
+    EXPECT_EQ(Value(file, c.section, c.key), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, ConfigScan,
+    ::testing::Values(
+        ScanCase{"k = v\n[S]\nk = w\n", "", "k", "v"},
+        ScanCase{"k = v\n[S]\nk = w\n", "s", "K", "w"},
+        ScanCase{"[  Spaced Name  ]\nk=1\n", "Spaced Name", "k", "1"},
+        ScanCase{"[S]\nk=1\n[]\nk=2\n", "", "k", "2"}, ScanCase{"[S\nk=1\n", "", "k", "1"},
+        ScanCase{"[S]\na=1\n[T]\n[s]\nb=2\n", "S", "a", "1"},
+        ScanCase{"[S]\na=1\n[T]\n[s]\nb=2\n", "S", "b", "2"}, ScanCase{"k=1\nk=2\n", "", "k", "2"},
+        ScanCase{"k=\nnext=1\n", "", "k", ""}, ScanCase{"k=\nnext=1\n", "", "next", "1"},
+        ScanCase{"k=;comment\n", "", "k", "<absent>"},
+        ScanCase{"k=// comment\n", "", "k", "<absent>"},
+        ScanCase{"k=/* c */\n", "", "k", "<absent>"}, ScanCase{"a=1\nk=", "", "k", "<absent>"},
+        ScanCase{"a=1\nk=\n", "", "k", "<absent>"}, ScanCase{"k=a;b\n", "", "k", "a;b"},
+        ScanCase{"k=a ;b\n", "", "k", "a"}, ScanCase{"k=a\t// note\n", "", "k", "a"},
+        ScanCase{"k=http://x/y\n", "", "k", "http://x/y"},
+        ScanCase{"k=a /* b */\n", "", "k", "a /* b */"},
+        ScanCase{"k = a   b  \r\n", "", "k", "a   b"}, ScanCase{"/* c */ k = v\n", "", "k", "v"},
+        ScanCase{"/* a\nk = v\n*/ j = w\n", "", "k", "<absent>"},
+        ScanCase{"/* a\nk = v\n*/ j = w\n", "", "j", "w"},
+        ScanCase{"a[1] = 2\nk=3\n", "1", "k", "3"}, ScanCase{"a[1] = 2\n", "", "a", "<absent>"},
+        ScanCase{"; c\n// d\nk=v", "", "k", "v"},
+        ScanCase{"[S] trailing = x\nk=v\n", "S", "k", "v"},
+        ScanCase{"[S] trailing = x\nk=v\n", "S", "trailing", "<absent>"},
+        ScanCase{"[a/b]\nk=v\n", "a/b", "k", "v"}, ScanCase{"[//x]\nk=v\n", "", "k", "v"},
+        ScanCase{"path/name = v\n", "", "path/name", "v"}, ScanCase{"= v\nk=1\n", "", "k", "1"},
+        ScanCase{"  =\n", "", "", "<absent>"}, ScanCase{"k=v", "", "k", "v"},
+        ScanCase{"/* never closed\nk=v\n", "", "k", "<absent>"}, ScanCase{"[", "", "k", "<absent>"},
+        ScanCase{"k", "", "k", "<absent>"}));
+
+TEST(ConfigScan, NulEndsTheText) {
+    const std::string text("a=1\nb=2\0c=3\n", 12);
+    ConfigFile file = Scanned(text);
+    EXPECT_EQ(file.GetString("b", "-"), "2");
+    EXPECT_FALSE(file.HasKey("c"));
+}
+
+TEST(ConfigScan, UnterminatedTextStaysInsideTheBuffer) {
+    // The scanner must not read past the view even when the text is cut mid-construct.
+    const std::string backing = "k = value ; x\n[Sec]\n/* open";
+    for (std::size_t n = 0; n <= backing.size(); ++n) {
+        const std::string copy = backing.substr(0, n); // exact-size heap buffer for ASan
+        ConfigFile file("cut.cfg", nullptr);
+        file.Scan(std::string_view(copy.data(), copy.size()));
+    }
+}
+
+TEST(ConfigScan, MalformedLinesAreNamedWithFileAndLine) {
+    ConfigFile file = Scanned("a=1\n[Broken\nplain words\n= 3\n/* open\n");
+    ASSERT_EQ(file.GetProblems().size(), 4u);
+    EXPECT_EQ(file.GetProblems()[0], "test.cfg(2): section header without \"]\" ignored");
+    EXPECT_EQ(file.GetProblems()[1], "test.cfg(3): line without \"=\" ignored");
+    EXPECT_EQ(file.GetProblems()[2], "test.cfg(4): entry without a key ignored");
+    EXPECT_EQ(file.GetProblems()[3], "test.cfg(5): block comment without its end");
+    EXPECT_EQ(file.GetString("a", ""), "1");
+}
+
+TEST(ConfigFile, MissingSectionFallsBackToTheUnnamedOne) {
+    ConfigFile file = Scanned("k=top\n[S]\nk=inner\n");
+    EXPECT_TRUE(file.SetSection("S"));
+    EXPECT_EQ(file.GetString("k", ""), "inner");
+    EXPECT_FALSE(file.SetSection("Missing"));
+    EXPECT_EQ(file.GetSectionName(), "");
+    EXPECT_EQ(file.GetString("k", ""), "top");
+}
+
+TEST(ConfigFile, TypedGetters) {
+    ConfigFile file = Scanned("[V]\n"
+                              "int = -42x\nnodigits = abc\nempty =\n"
+                              "b1 = Yes\nb2 = no\nb3 = 0\nb4 = 7\nbad = maybe\n"
+                              "f = -1.5e2junk\nf2 = .25\nfnone = x\n"
+                              "color = 255/128/0\ncolor2 = 255/128\ncolor3 = 511 / 1 / 2\n"
+                              "color4 = 1//2\n");
+    file.SetSection("v");
+    EXPECT_EQ(file.GetInt("int", 0), -42);
+    EXPECT_EQ(file.GetInt("nodigits", 9), 0);
+    EXPECT_EQ(file.GetInt("empty", 9), 9);
+    EXPECT_EQ(file.GetString("empty", "d"), "");
+    EXPECT_EQ(file.GetInt("absent", 9), 9);
+    EXPECT_TRUE(file.GetBool("b1", false));
+    EXPECT_FALSE(file.GetBool("b2", true));
+    EXPECT_FALSE(file.GetBool("b3", true));
+    EXPECT_TRUE(file.GetBool("b4", false));
+    EXPECT_TRUE(file.GetBool("bad", true));
+    EXPECT_FALSE(file.GetBool("bad", false));
+    EXPECT_FLOAT_EQ(file.GetFloat("f", 0), -150.0f);
+    EXPECT_FLOAT_EQ(file.GetFloat("f2", 0), 0.25f);
+    EXPECT_FLOAT_EQ(file.GetFloat("fnone", 3), 0.0f);
+    EXPECT_FLOAT_EQ(file.GetFloat("empty", 3), 3.0f);
+    EXPECT_EQ(file.GetColor("color", 1), 0x0080FFu);
+    EXPECT_EQ(file.GetColor("color2", 1), 1u);
+    EXPECT_EQ(file.GetColor("color3", 1), 0x0201FFu);
+    EXPECT_EQ(file.GetColor("color4", 1), 1u);
+}
+
+TEST(ConfigFile, MergeCopiesMissingSectionsAndKeys) {
+    ConfigFile mine = Scanned("[A]\nx=1\n");
+    ConfigFile other = Scanned("[a]\nx=2\ny=3\n[B]\nz=4\n");
+    mine.Merge(other, false);
+    EXPECT_EQ(Value(mine, "A", "x"), "1");
+    EXPECT_EQ(Value(mine, "A", "y"), "3");
+    EXPECT_EQ(Value(mine, "B", "z"), "4");
+    mine.Merge(other, true);
+    EXPECT_EQ(Value(mine, "A", "x"), "2");
+}
