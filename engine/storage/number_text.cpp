@@ -50,7 +50,9 @@ int ParseLeadingInt(std::string_view text, int base) {
     } else if (base == 16 && hexPrefix()) {
         i += 2;
     }
-    const std::int64_t limit = negative
+    const bool pattern = base != 10;
+    const std::int64_t limit = pattern ? 0xFFFFFFFFll
+                               : negative
                                    ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
                                    : std::numeric_limits<int>::max();
     std::int64_t value = 0;
@@ -59,10 +61,16 @@ int ParseLeadingInt(std::string_view text, int base) {
         if (value > limit)
             value = limit;
     }
+    if (pattern) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(value);
+        return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    }
     return static_cast<int>(negative ? -value : value);
 }
 
-float ParseLeadingFloat(std::string_view text) {
+float ParseLeadingFloat(std::string_view text, std::size_t* used) {
+    if (used)
+        *used = 0;
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i]))
         ++i;
@@ -94,6 +102,8 @@ float ParseLeadingFloat(std::string_view text) {
     const auto [end, error] =
         std::from_chars(text.data() + digits, text.data() + i, value, std::chars_format::general);
     (void)end;
+    if (used)
+        *used = i;
     if (error == std::errc::result_out_of_range) {
         // Either far too large or far too small: tell which by the exponent's sign.
         const std::string_view number = text.substr(digits, i - digits);

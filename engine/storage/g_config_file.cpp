@@ -1,0 +1,343 @@
+#include "engine/storage/g_config_file.h"
+
+#include "engine/storage/number_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    while (!s.empty() && IsWhite(s.front()))
+        s.remove_prefix(1);
+    return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && IsWhite(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string FormatFloat(float value) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof buffer)
+        return std::string(buffer, static_cast<std::size_t>(n));
+    // Only huge magnitudes need more room than the buffer.
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%f", static_cast<double>(value));
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+// One "%f" conversion of a scanf format: white space, then a number.
+bool ScanFloat(std::string_view& text, float& out) {
+    std::size_t used = 0;
+    const float value = ParseLeadingFloat(text, &used);
+    if (used == 0)
+        return false;
+    out = value;
+    text.remove_prefix(used);
+    return true;
+}
+
+} // namespace
+
+GConfigFile::GConfigFile(const char* fileName)
+    : mFileName(fileName ? fileName : ""), mCurrent(mSections.end()) {}
+
+GConfigFile::~GConfigFile() = default;
+
+bool GConfigFile::OnSectionAdded(Section&) {
+    return true;
+}
+
+void GConfigFile::BeginParse() {
+    Clear();
+    mProblems.clear();
+    mLineNumber = 0;
+    mStopped = !AddSection("");
+}
+
+bool GConfigFile::ParseLine(std::string_view raw) {
+    if (mStopped)
+        return false;
+    ++mLineNumber;
+    const std::string_view line = TrimLeft(raw);
+    if (line.empty())
+        return true;
+    if (line.front() == '[') {
+        const std::size_t close = line.find(']');
+        if (close == std::string_view::npos) {
+            if (mProblems.size() < 32) {
+                const std::string_view shown =
+                    raw.substr(0, std::min<std::size_t>(raw.size(), 200));
+                mProblems.push_back(mFileName + "(" + std::to_string(mLineNumber) +
+                                    "): Error in INI section header: \"" +
+                                    std::string(TrimRight(shown)) + "\"");
+            }
+            return true;
+        }
+        mStopped = !AddSection(TrimRight(line.substr(1, close - 1)));
+        return !mStopped;
+    }
+    if (line.front() == ';' || line.substr(0, 2) == "//") {
+        AddEntry(nullptr, std::string(TrimRight(line)).c_str());
+        return true;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        const std::string key(TrimRight(equals == 0 ? line.substr(1) : line));
+        mCurrent->entries.push_back(Entry{key, std::nullopt});
+        return true;
+    }
+    mCurrent->entries.push_back(Entry{std::string(TrimRight(line.substr(0, equals))),
+                                      std::string(TrimRight(TrimLeft(line.substr(equals + 1))))});
+    return true;
+}
+
+void GConfigFile::EndParse() {
+    if (!mStopped)
+        mCurrent = mSections.begin();
+}
+
+bool GConfigFile::ParseText(std::string_view text) {
+    BeginParse();
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        const std::size_t length = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (!ParseLine(text.substr(0, length)))
+            break;
+        text.remove_prefix(length);
+    }
+    EndParse();
+    return true;
+}
+
+void GConfigFile::Write(const Sink& sink) const {
+    static constexpr char kLineEnd[] = "\r\n";
+    auto put = [&](std::string_view s) { sink(s.data(), s.size()); };
+    for (const Section& section : mSections) {
+        if (!section.name.empty()) {
+            put("[");
+            put(section.name);
+            put("]\r\n");
+        }
+        for (const Entry& entry : section.entries) {
+            if (entry.key) {
+                put(*entry.key);
+                if (entry.value) {
+                    put("=");
+                    put(*entry.value);
+                }
+            } else if (entry.value) {
+                put(*entry.value);
+            }
+            put(kLineEnd);
+        }
+        put(kLineEnd);
+    }
+}
+
+bool GConfigFile::AddSection(std::string_view name) {
+    mCurrent = mSections.insert(mSections.end(), Section{std::string(name), {}});
+    return OnSectionAdded(*mCurrent);
+}
+
+GConfigFile::SectionIter GConfigFile::FindSection(std::string_view name) {
+    return std::find_if(mSections.begin(), mSections.end(),
+                        [&](const Section& s) { return EqualNoCase(s.name, name); });
+}
+
+void GConfigFile::SetSection(std::string_view name) {
+    const SectionIter found = FindSection(name);
+    if (found != mSections.end())
+        mCurrent = found;
+    else
+        AddSection(name);
+}
+
+bool GConfigFile::HasSection(std::string_view name) const {
+    return const_cast<GConfigFile*>(this)->FindSection(name) != mSections.end();
+}
+
+bool GConfigFile::HasKey(std::string_view section, std::string_view key) const {
+    const auto found = const_cast<GConfigFile*>(this)->FindSection(section);
+    if (found == mSections.end())
+        return false;
+    return std::any_of(found->entries.begin(), found->entries.end(),
+                       [&](const Entry& e) { return e.key && EqualNoCase(*e.key, key); });
+}
+
+const char* GConfigFile::GetCurrentSectionName() const {
+    return mCurrent == mSections.end() ? nullptr : mCurrent->name.c_str();
+}
+
+void GConfigFile::RemoveSection(std::string_view name) {
+    const SectionIter found = FindSection(name);
+    if (found != mSections.end())
+        mSections.erase(found);
+    mCurrent = mSections.end();
+}
+
+void GConfigFile::ClearSection(std::string_view name) {
+    const SectionIter found = FindSection(name);
+    if (found == mSections.end()) {
+        AddSection(name);
+        return;
+    }
+    mCurrent = found;
+    mCurrent->entries.clear();
+}
+
+void GConfigFile::Clear() {
+    mSections.clear();
+    mCurrent = mSections.end();
+}
+
+void GConfigFile::StripComments() {
+    for (Section& section : mSections)
+        section.entries.remove_if([](const Entry& e) { return e.IsComment(); });
+}
+
+std::list<GConfigFile::Entry>::const_iterator GConfigFile::FindKey(std::string_view key) const {
+    return std::find_if(mCurrent->entries.cbegin(), mCurrent->entries.cend(),
+                        [&](const Entry& e) { return e.key && EqualNoCase(*e.key, key); });
+}
+
+const std::optional<std::string>* GConfigFile::FindValue(std::string_view key) const {
+    if (mCurrent == mSections.end())
+        return nullptr;
+    const auto found = FindKey(key);
+    return found == mCurrent->entries.cend() ? nullptr : &found->value;
+}
+
+const char* GConfigFile::GetString(std::string_view key, const char* def) const {
+    const std::optional<std::string>* value = FindValue(key);
+    if (!value)
+        return def;
+    return *value ? (*value)->c_str() : nullptr;
+}
+
+int GConfigFile::GetInt(std::string_view key, int def) const {
+    const std::optional<std::string>* value = FindValue(key);
+    return value && *value ? ParseLeadingInt(**value, 0) : def;
+}
+
+bool GConfigFile::GetBool(std::string_view key, bool def) const {
+    return GetInt(key, def ? 1 : 0) != 0;
+}
+
+int GConfigFile::GetBool(std::string_view key, int def) const {
+    return GetInt(key, def);
+}
+
+float GConfigFile::GetFloat(std::string_view key, float def) const {
+    const std::optional<std::string>* value = FindValue(key);
+    return value && *value ? ParseLeadingFloat(**value) : def;
+}
+
+bool GConfigFile::GetVector(std::string_view key, float& x, float& y, float& z) const {
+    const std::optional<std::string>* value = FindValue(key);
+    if (!value || !*value)
+        return false;
+    std::string_view text = **value;
+    auto comma = [&] {
+        if (text.empty() || text.front() != ',')
+            return false;
+        text.remove_prefix(1);
+        return true;
+    };
+    return ScanFloat(text, x) && comma() && ScanFloat(text, y) && comma() && ScanFloat(text, z);
+}
+
+void GConfigFile::SetString(std::string_view key, const char* value) {
+    if (mCurrent == mSections.end())
+        return;
+    Entry entry{std::string(key), value ? std::optional<std::string>(value) : std::nullopt};
+    auto& entries = mCurrent->entries;
+    const auto found = FindKey(key);
+    if (found != entries.cend())
+        *entries.erase(found, found) = std::move(entry);
+    else
+        entries.push_back(std::move(entry));
+}
+
+void GConfigFile::SetInt(std::string_view key, int value) {
+    SetString(key, std::to_string(value).c_str());
+}
+
+void GConfigFile::SetFloat(std::string_view key, float value) {
+    SetString(key, FormatFloat(value).c_str());
+}
+
+void GConfigFile::SetVector(std::string_view key, float x, float y, float z) {
+    SetString(key, (FormatFloat(x) + "," + FormatFloat(y) + "," + FormatFloat(z)).c_str());
+}
+
+void GConfigFile::SetHex(std::string_view key, int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%x", static_cast<unsigned>(value));
+    SetString(key, buffer);
+}
+
+void GConfigFile::AddComment(std::string_view text) {
+    AddEntry(nullptr, std::string(text).c_str());
+}
+
+void GConfigFile::RemoveKey(std::string_view key) {
+    if (mCurrent == mSections.end())
+        return;
+    const auto found = FindKey(key);
+    if (found != mCurrent->entries.cend())
+        mCurrent->entries.erase(found);
+}
+
+void GConfigFile::AddEntry(const char* key, const char* value) {
+    if (mCurrent == mSections.end() || (!key && !value))
+        return;
+    mCurrent->entries.push_back(Entry{key ? std::optional<std::string>(key) : std::nullopt,
+                                      value ? std::optional<std::string>(value) : std::nullopt});
+}
+
+const char* GConfigFile::GetFirstSection(SectionIter& it) {
+    it = mSections.begin();
+    return it == mSections.end() ? nullptr : it->name.c_str();
+}
+
+const char* GConfigFile::GetNextSection(SectionIter& it) {
+    if (it == mSections.end() || ++it == mSections.end())
+        return nullptr;
+    return it->name.c_str();
+}
+
+const char* GConfigFile::GetFirstKey(KeyIter& it) {
+    if (mCurrent == mSections.end())
+        return nullptr;
+    it = mCurrent->entries.begin();
+    while (it != mCurrent->entries.end() && it->IsComment())
+        ++it;
+    return it == mCurrent->entries.end() ? nullptr : it->key->c_str();
+}
+
+const char* GConfigFile::GetNextKey(KeyIter& it) {
+    if (mCurrent == mSections.end() || it == mCurrent->entries.end())
+        return nullptr;
+    do
+        ++it;
+    while (it != mCurrent->entries.end() && it->IsComment());
+    return it == mCurrent->entries.end() ? nullptr : it->key->c_str();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reader and writer of ini files. Unlike ConfigFile it keeps everything in file
+// order, comments and repeated sections included, so a file read and written again
+// keeps its layout (blank lines and the white space around "=" aside).
+class GConfigFile {
+public:
+    // One line of a section: a key with a value, a key without one (a line without
+    // "="), or a comment (no key; the value holds the text with its marker).
+    struct Entry {
+        std::optional<std::string> key;
+        std::optional<std::string> value;
+        bool IsComment() const { return !key.has_value(); }
+    };
+    struct Section {
+        std::string name;
+        std::list<Entry> entries;
+    };
+    using SectionIter = std::list<Section>::iterator;
+    using KeyIter = std::list<Entry>::iterator;
+    // Receives the written form piece by piece.
+    using Sink = std::function<void(const char* data, std::size_t size)>;
+
+    explicit GConfigFile(const char* fileName);
+    virtual ~GConfigFile();
+    GConfigFile(const GConfigFile&) = delete;
+    GConfigFile& operator=(const GConfigFile&) = delete;
+
+    // Called with each section as it is appended; false stops a parse.
+    virtual bool OnSectionAdded(Section& section);
+
+    // Replaces the whole content with the text's lines.
+    bool ParseText(std::string_view text);
+    void Write(const Sink& sink) const;
+
+    const std::string& GetFileName() const { return mFileName; }
+
+    bool AddSection(std::string_view name);
+    void SetSection(std::string_view name);
+    bool HasSection(std::string_view name) const;
+    bool HasKey(std::string_view section, std::string_view key) const;
+    const char* GetCurrentSectionName() const;
+    void RemoveSection(std::string_view name);
+    void ClearSection(std::string_view name);
+    void Clear();
+    void StripComments();
+
+    // Keys of the current section. With no section current, getters return their
+    // default and setters do nothing.
+    const char* GetString(std::string_view key, const char* def) const;
+    int GetInt(std::string_view key, int def) const;
+    bool GetBool(std::string_view key, bool def) const;
+    int GetBool(std::string_view key, int def) const;
+    float GetFloat(std::string_view key, float def) const;
+    bool GetVector(std::string_view key, float& x, float& y, float& z) const;
+    // A null value makes the key one without a value.
+    void SetString(std::string_view key, const char* value);
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetVector(std::string_view key, float x, float y, float z);
+    void SetHex(std::string_view key, int value);
+    void AddComment(std::string_view text);
+    void RemoveKey(std::string_view key);
+    void AddEntry(const char* key, const char* value);
+
+    const char* GetFirstSection(SectionIter& it);
+    const char* GetNextSection(SectionIter& it);
+    void SetCurrentSection(SectionIter it) { mCurrent = it; }
+    const char* GetFirstKey(KeyIter& it);
+    const char* GetNextKey(KeyIter& it);
+
+    // Section headers without "]" met by the last parse, each naming file and line.
+    const std::vector<std::string>& GetProblems() const { return mProblems; }
+
+protected:
+    // Feeds one line (line end included or not) to a parse begun by BeginParse;
+    // false once a refused section has stopped it.
+    void BeginParse();
+    bool ParseLine(std::string_view line);
+    void EndParse();
+
+private:
+    SectionIter FindSection(std::string_view name);
+    std::list<Entry>::const_iterator FindKey(std::string_view key) const;
+    const std::optional<std::string>* FindValue(std::string_view key) const;
+
+    std::string mFileName;
+    std::list<Section> mSections;
+    SectionIter mCurrent;
+    std::size_t mLineNumber = 0;
+    bool mStopped = false;
+    std::vector<std::string> mProblems;
+};

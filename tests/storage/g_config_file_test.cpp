@@ -1,0 +1,161 @@
+#include "engine/storage/g_config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Written(const GConfigFile& file) {
+    std::string out;
+    file.Write([&](const char* data, std::size_t size) { out.append(data, size); });
+    return out;
+}
+
+class RefusingFile : public GConfigFile {
+public:
+    explicit RefusingFile(std::string refused) : GConfigFile("r.ini"), mRefused(refused) {}
+    bool OnSectionAdded(Section& section) override {
+        mSeen.push_back(section.name);
+        return section.name != mRefused;
+    }
+    std::string mRefused;
+    std::vector<std::string> mSeen;
+};
+
+} // namespace
+
+TEST(GConfigFile, RoundTripKeepsLayoutAndIsAFixedPoint) {
+    const std::string longValue(20000, 'v');
+    const std::string text = "top = 1\r\n"
+                             "; leading comment\n"
+                             "\n"
+                             "[ Spaced]   ; lost comment\n"
+                             "bare key   \n"
+                             "k =\n"
+                             "=only\n"
+                             "// slashes\n"
+                             "[Dup]\n"
+                             "a=1\n"
+                             "[dup]\n"
+                             "a=2\n"
+                             "long=" +
+                             longValue + "\n";
+    GConfigFile file("t.ini");
+    ASSERT_TRUE(file.ParseText(text));
+    const std::string once = Written(file);
+    EXPECT_TRUE(once == "top=1\r\n; leading comment\r\n\r\n"
+                        "[ Spaced]\r\nbare key\r\nk=\r\nonly\r\n// slashes\r\n\r\n"
+                        "[Dup]\r\na=1\r\n\r\n"
+                        "[dup]\r\na=2\r\nlong=" +
+                            longValue + "\r\n\r\n");
+    EXPECT_EQ(once.substr(0, 39), "top=1\r\n; leading comment\r\n\r\n[ Spaced]\r\n");
+    GConfigFile again("t.ini");
+    again.ParseText(once);
+    EXPECT_TRUE(Written(again) == once);
+
+    again.SetSection("DUP");
+    EXPECT_EQ(again.GetInt("a", 0), 1);
+    EXPECT_EQ(again.GetString("long", nullptr), nullptr);
+    again.SetSection(" spaced");
+    EXPECT_EQ(again.GetString("bare key", "d"), nullptr);
+    EXPECT_EQ(std::string(again.GetString("k", "d")), "");
+    EXPECT_EQ(again.GetInt("bare key", 5), 5);
+    EXPECT_TRUE(again.HasKey(" Spaced", "only"));
+    EXPECT_FALSE(again.HasKey(" Spaced", "// slashes"));
+
+    GConfigFile::SectionIter it;
+    std::vector<std::string> names;
+    for (const char* n = again.GetFirstSection(it); n; n = again.GetNextSection(it))
+        names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"", " Spaced", "Dup", "dup"}));
+    EXPECT_EQ(again.GetNextSection(it), nullptr);
+    again.GetFirstSection(it);
+    while (again.GetNextSection(it) != std::string("dup")) {
+    }
+    again.SetCurrentSection(it);
+    EXPECT_EQ(again.GetInt("a", 0), 2);
+    EXPECT_TRUE(std::string(again.GetString("long", "")) == longValue);
+}
+
+TEST(GConfigFile, BrokenHeaderIsReportedAndSkipped) {
+    GConfigFile file("bad.ini");
+    file.ParseText("[A]\nx=1\n  [Broken\r\ny=2\n");
+    ASSERT_EQ(file.GetProblems().size(), 1u);
+    EXPECT_EQ(file.GetProblems()[0], "bad.ini(3): Error in INI section header: \"  [Broken\"");
+    file.SetSection("A");
+    EXPECT_EQ(file.GetInt("y", 0), 2);
+}
+
+TEST(GConfigFile, SettersKeepPlacesAndFormats) {
+    GConfigFile file("s.ini");
+    file.ParseText("[S]\n; c1\nA=1\n; c2\nB=2\n");
+    file.SetSection("s");
+    file.SetString("a", "new");
+    file.SetHex("h", 255);
+    file.SetHex("m", -1);
+    file.SetFloat("f", 1.5f);
+    file.SetVector("v", 1, -2, 0.5f);
+    file.SetInt("i", -7);
+    EXPECT_EQ(Written(file), "\r\n[S]\r\n; c1\r\na=new\r\n; c2\r\nB=2\r\nh=0xff\r\nm=0xffffffff\r\n"
+                             "f=1.500000\r\nv=1.000000,-2.000000,0.500000\r\ni=-7\r\n\r\n");
+    EXPECT_EQ(file.GetInt("h", 0), 255);
+    EXPECT_EQ(file.GetInt("m", 0), -1);
+    float x = 0, y = 0, z = 0;
+    EXPECT_TRUE(file.GetVector("v", x, y, z));
+    EXPECT_FLOAT_EQ(y, -2.0f);
+    EXPECT_FALSE(file.GetVector("f", x, y, z));
+    file.RemoveKey("A");
+    file.SetString("b", nullptr);
+    EXPECT_EQ(file.GetString("b", "d"), nullptr);
+    file.StripComments();
+    GConfigFile::KeyIter k;
+    std::vector<std::string> keys;
+    for (const char* n = file.GetFirstKey(k); n; n = file.GetNextKey(k))
+        keys.push_back(n);
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "h", "m", "f", "v", "i"}));
+}
+
+TEST(GConfigFile, NumbersReadWithAutomaticBase) {
+    GConfigFile file("n.ini");
+    file.ParseText("a=0x1F\nb=010\nc= -12z\nd=junk\ne=99999999999\nf=2.5e1\n");
+    EXPECT_EQ(file.GetInt("a", 0), 31);
+    EXPECT_EQ(file.GetInt("b", 0), 8);
+    EXPECT_EQ(file.GetInt("c", 0), -12);
+    EXPECT_EQ(file.GetInt("d", 5), 0);
+    EXPECT_EQ(file.GetInt("e", 0), 2147483647);
+    EXPECT_FLOAT_EQ(file.GetFloat("f", 0), 25.0f);
+    EXPECT_TRUE(file.GetBool("a", false));
+    EXPECT_FALSE(file.GetBool("d", true));
+}
+
+TEST(GConfigFile, SectionOperations) {
+    GConfigFile file("o.ini");
+    EXPECT_EQ(file.GetCurrentSectionName(), nullptr);
+    EXPECT_EQ(file.GetInt("x", 3), 3);
+    file.SetInt("x", 1); // ignored: no section is current
+    file.SetSection("A");
+    file.SetInt("x", 1);
+    file.ClearSection("a");
+    EXPECT_FALSE(file.HasKey("A", "x"));
+    file.ClearSection("B");
+    EXPECT_STREQ(file.GetCurrentSectionName(), "B");
+    file.RemoveSection("a");
+    EXPECT_FALSE(file.HasSection("A"));
+    EXPECT_EQ(file.GetCurrentSectionName(), nullptr);
+    file.RemoveSection("missing");
+    EXPECT_EQ(file.GetCurrentSectionName(), nullptr);
+}
+
+TEST(GConfigFile, RefusedSectionStopsTheParse) {
+    RefusingFile top("");
+    top.ParseText("a=1\n[S]\nb=2\n");
+    EXPECT_EQ(top.mSeen, std::vector<std::string>{""});
+    EXPECT_EQ(top.GetInt("a", 0), 0);
+    EXPECT_EQ(Written(top), "\r\n");
+
+    RefusingFile later("T");
+    later.ParseText("a=1\n[T]\nb=2\n[U]\n");
+    EXPECT_STREQ(later.GetCurrentSectionName(), "T");
+    EXPECT_FALSE(later.HasSection("U"));
+}
