@@ -1,28 +1,15 @@
 #include "engine/storage/config_file.h"
 
-#include "engine/storage/number_text.h"
+#include "engine/core/float_point.h"
+#include "engine/core/float_rect.h"
+#include "engine/core/rect.h"
+#include "engine/core/vector3.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// Windows ANSI (code page 1252) lower-case folding.
-unsigned char Fold(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<unsigned char>(c + 0x20);
-    switch (c) {
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
-        return static_cast<unsigned char>(c + 0x10);
-    case 0x9F:
-        return 0xFF;
-    default:
-        return c;
-    }
-}
 
 bool IsTrimmed(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -56,18 +43,25 @@ bool SplitParts(std::string_view text, std::string_view separators, std::size_t 
 
 } // namespace
 
-bool ConfigFile::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return Fold(static_cast<unsigned char>(x)) < Fold(static_cast<unsigned char>(y));
-    });
+namespace {
+void* MakeConfigFile() {
+    return new ConfigFile();
 }
+GRuntimeClass* const kConfigFileBases[] = {G_RUNTIME_CLASS(ConfigParser)};
+} // namespace
+
+GRuntimeClass ConfigFile::sRuntimeClass("ConfigFile", 2, sizeof(ConfigFile), 101, MakeConfigFile,
+                                        nullptr, nullptr, 1, kConfigFileBases);
 
 ConfigFile::ConfigFile(const char* filename, const char* basename)
     : ConfigParser(filename, basename) {
+    sRuntimeClass.AddInstance(this);
     ConfigFile::Clear();
 }
 
-ConfigFile::~ConfigFile() = default;
+ConfigFile::~ConfigFile() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 bool ConfigFile::Parse(bool reset) {
     const bool result = ConfigParser::Parse(reset);
@@ -88,8 +82,7 @@ bool ConfigFile::OnKeyValue(const std::string& section, const std::string& key,
 }
 
 bool ConfigFile::SetSection(const std::string& name) {
-    if (mCurrent != mSections.end() && !NoCaseLess()(mCurrent->first, name) &&
-        !NoCaseLess()(name, mCurrent->first))
+    if (mCurrent != mSections.end() && EqualNoCase(mCurrent->first, name))
         return true;
     const auto found = mSections.find(name);
     if (found != mSections.end()) {
@@ -135,7 +128,7 @@ bool ConfigFile::FindInt(const std::string& key, int& out) const {
     const std::string* value = FindValue(key);
     if (!value || value->empty())
         return false;
-    out = ParseLeadingInt(*value);
+    out = ParseDecimalInt(value->c_str());
     return true;
 }
 
@@ -145,7 +138,7 @@ bool ConfigFile::FindBool(const std::string& key, bool& out) const {
         return false;
     const char c = (*value)[0];
     if (c >= '0' && c <= '9') {
-        out = ParseLeadingInt(*value) != 0;
+        out = ParseDecimalInt(value->c_str()) != 0;
     } else if (c == 'T' || c == 't' || c == 'Y' || c == 'y') {
         out = true;
     } else if (c == 'F' || c == 'f' || c == 'N' || c == 'n') {
@@ -160,18 +153,84 @@ bool ConfigFile::FindFloat(const std::string& key, float& out) const {
     const std::string* value = FindValue(key);
     if (!value || value->empty())
         return false;
-    out = ParseLeadingFloat(*value);
+    out = ParseDecimalFloat(value->c_str());
+    return true;
+}
+
+bool ConfigFile::FindInts(const std::string& key, const char* separators, int* out,
+                          int count) const {
+    const std::string* value = FindValue(key);
+    std::vector<std::string_view> parts;
+    if (!value || !SplitParts(*value, separators, static_cast<std::size_t>(count), parts))
+        return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = ParseDecimalInt(std::string(parts[i]).c_str());
+    return true;
+}
+
+bool ConfigFile::FindFloats(const std::string& key, float* out, int count) const {
+    const std::string* value = FindValue(key);
+    std::vector<std::string_view> parts;
+    if (!value || !SplitParts(*value, ",", static_cast<std::size_t>(count), parts))
+        return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = ParseDecimalFloat(std::string(parts[i]).c_str());
     return true;
 }
 
 bool ConfigFile::FindColor(const std::string& key, unsigned& out) const {
-    const std::string* value = FindValue(key);
-    std::vector<std::string_view> parts;
-    if (!value || !SplitParts(*value, "/", 3, parts))
+    int rgb[3];
+    if (!FindInts(key, "/", rgb, 3))
         return false;
-    out = 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        out |= (static_cast<unsigned>(ParseLeadingInt(parts[i])) & 0xFFu) << (8 * i);
+    out = (rgb[0] & 0xFFu) | (rgb[1] & 0xFFu) << 8 | (rgb[2] & 0xFFu) << 16;
+    return true;
+}
+
+bool ConfigFile::FindPoint(const std::string& key, GPoint& out) const {
+    int v[2];
+    if (!FindInts(key, ",", v, 2))
+        return false;
+    out = GPoint(v[0], v[1]);
+    return true;
+}
+
+bool ConfigFile::FindSize(const std::string& key, GSize& out) const {
+    int v[2];
+    if (!FindInts(key, ",Xx", v, 2))
+        return false;
+    out = GSize(v[0], v[1]);
+    return true;
+}
+
+bool ConfigFile::FindRect(const std::string& key, GRect& out) const {
+    int v[4];
+    if (!FindInts(key, ",", v, 4))
+        return false;
+    out = GRect(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+bool ConfigFile::FindFloatPoint(const std::string& key, GFloatPoint& out) const {
+    float v[2];
+    if (!FindFloats(key, v, 2))
+        return false;
+    out = GFloatPoint(v[0], v[1]);
+    return true;
+}
+
+bool ConfigFile::FindFloatRect(const std::string& key, GFloatRect& out) const {
+    float v[4];
+    if (!FindFloats(key, v, 4))
+        return false;
+    out = GFloatRect(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+bool ConfigFile::FindVector(const std::string& key, GVector3& out) const {
+    float v[3];
+    if (!FindFloats(key, v, 3))
+        return false;
+    out = GVector3(v[0], v[1], v[2]);
     return true;
 }
 
@@ -198,4 +257,40 @@ float ConfigFile::GetFloat(const std::string& key, float def) const {
 unsigned ConfigFile::GetColor(const std::string& key, unsigned def) const {
     FindColor(key, def);
     return def;
+}
+
+GPoint ConfigFile::GetPoint(const std::string& key, const GPoint& def) const {
+    GPoint out = def;
+    FindPoint(key, out);
+    return out;
+}
+
+GSize ConfigFile::GetSize(const std::string& key, const GSize& def) const {
+    GSize out = def;
+    FindSize(key, out);
+    return out;
+}
+
+GRect ConfigFile::GetRect(const std::string& key, const GRect& def) const {
+    GRect out = def;
+    FindRect(key, out);
+    return out;
+}
+
+GFloatPoint ConfigFile::GetFloatPoint(const std::string& key, const GFloatPoint& def) const {
+    GFloatPoint out = def;
+    FindFloatPoint(key, out);
+    return out;
+}
+
+GFloatRect ConfigFile::GetFloatRect(const std::string& key, const GFloatRect& def) const {
+    GFloatRect out = def;
+    FindFloatRect(key, out);
+    return out;
+}
+
+GVector3 ConfigFile::GetVector(const std::string& key, const GVector3& def) const {
+    GVector3 out = def;
+    FindVector(key, out);
+    return out;
 }

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "engine/core/runtime_class.h"
+#include "engine/core/string_utils.h"
 #include "engine/storage/config_parser.h"
 
 #include <map>
 #include <string>
 
+struct GPoint;
+struct GSize;
+struct GRect;
+struct GFloatPoint;
+struct GFloatRect;
+struct GVector3;
+
 // A configuration file held in memory: sections of keys, both looked up without
 // regard to case, with typed getters that read the current section. The unnamed
 // section (empty name) always exists and holds the keys before the first header.
 class ConfigFile : public ConfigParser {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
-    struct NoCaseLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
     using KeyTable = std::map<std::string, std::string, NoCaseLess>;
     using SectionTable = std::map<std::string, KeyTable, NoCaseLess>;
 
@@ -38,17 +46,33 @@ public:
     bool FindFloat(const std::string& key, float& out) const;
     // "r/g/b" as r + (g << 8) + (b << 16).
     bool FindColor(const std::string& key, unsigned& out) const;
+    // Multi-part values: "x,y"; a size also takes "x" or "X" ("640x480"); a rectangle
+    // "left,top,right,bottom"; a vector "x,y,z". Parts beyond those needed are ignored.
+    bool FindPoint(const std::string& key, GPoint& out) const;
+    bool FindSize(const std::string& key, GSize& out) const;
+    bool FindRect(const std::string& key, GRect& out) const;
+    bool FindFloatPoint(const std::string& key, GFloatPoint& out) const;
+    bool FindFloatRect(const std::string& key, GFloatRect& out) const;
+    bool FindVector(const std::string& key, GVector3& out) const;
 
     std::string GetString(const std::string& key, const std::string& def) const;
     int GetInt(const std::string& key, int def) const;
     bool GetBool(const std::string& key, bool def) const;
     float GetFloat(const std::string& key, float def) const;
     unsigned GetColor(const std::string& key, unsigned def) const;
+    GPoint GetPoint(const std::string& key, const GPoint& def) const;
+    GSize GetSize(const std::string& key, const GSize& def) const;
+    GRect GetRect(const std::string& key, const GRect& def) const;
+    GFloatPoint GetFloatPoint(const std::string& key, const GFloatPoint& def) const;
+    GFloatRect GetFloatRect(const std::string& key, const GFloatRect& def) const;
+    GVector3 GetVector(const std::string& key, const GVector3& def) const;
 
     const SectionTable& GetSections() const { return mSections; }
 
 private:
     const std::string* FindValue(const std::string& key) const;
+    bool FindInts(const std::string& key, const char* separators, int* out, int count) const;
+    bool FindFloats(const std::string& key, float* out, int count) const;
 
     SectionTable mSections;
     SectionTable::iterator mCurrent;

@@ -182,8 +182,12 @@ const char* Scanner::Entry(const char* item, const char* equals) {
 
 } // namespace
 
+GRuntimeClass ConfigParser::sRuntimeClass("ConfigParser", 1, sizeof(ConfigParser), 100, nullptr,
+                                          nullptr, nullptr, 0, nullptr);
+
 ConfigParser::ConfigParser(const char* filename, const char* basename)
     : mFilename(filename ? filename : "") {
+    sRuntimeClass.AddInstance(this);
     if (basename) {
         mBasename = basename;
     } else {
@@ -192,7 +196,9 @@ ConfigParser::ConfigParser(const char* filename, const char* basename)
     }
 }
 
-ConfigParser::~ConfigParser() = default;
+ConfigParser::~ConfigParser() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 bool ConfigParser::Parse(bool reset) {
     if (reset)

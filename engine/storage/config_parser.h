@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/runtime_class.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,6 +11,8 @@
 // descriptions, ...): bracketed section lines, key = value lines and three comment
 // styles. What it finds goes to the virtual hooks; a subclass decides what to keep.
 class ConfigParser {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // Either name may be null. Without a base name it is the file name cut before
     // its last ".".

@@ -1,19 +1,14 @@
 #include "engine/storage/g_config_file.h"
 
-#include "engine/storage/number_text.h"
+#include "engine/core/string_utils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 bool IsWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -43,23 +38,47 @@ std::string FormatFloat(float value) {
     return text;
 }
 
-// One "%f" conversion of a scanf format: white space, then a number.
-bool ScanFloat(std::string_view& text, float& out) {
-    std::size_t used = 0;
-    const float value = ParseLeadingFloat(text, &used);
-    if (used == 0)
+// A "%f" conversion of a scanf format: white space, then a number.
+bool ScanFloat(const char*& text, float& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text)
         return false;
-    out = value;
-    text.remove_prefix(used);
+    out = NarrowToFloat(value);
+    text = end;
     return true;
+}
+
+// Automatic base: "0x" hexadecimal, a leading "0" octal, else decimal. Hexadecimal and
+// octal values take their 32-bit pattern, so what SetHex wrote reads back unchanged.
+int ParseAutoBaseInt(const char* text) {
+    const char* p = text;
+    while (IsWhite(*p))
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p != '0')
+        return ParseDecimalInt(text);
+    const long long value = std::clamp(std::strtoll(text, nullptr, 0), -0xFFFFFFFFll, 0xFFFFFFFFll);
+    const std::uint32_t bits =
+        value < 0 ? 0u - static_cast<std::uint32_t>(-value) : static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>(bits);
 }
 
 } // namespace
 
-GConfigFile::GConfigFile(const char* fileName)
-    : mFileName(fileName ? fileName : ""), mCurrent(mSections.end()) {}
+GRuntimeClass GConfigFile::sRuntimeClass("GConfigFile", 1, sizeof(GConfigFile),
+                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
+                                         nullptr);
 
-GConfigFile::~GConfigFile() = default;
+GConfigFile::GConfigFile(const char* fileName)
+    : mFileName(fileName ? fileName : ""), mCurrent(mSections.end()) {
+    sRuntimeClass.AddInstance(this);
+}
+
+GConfigFile::~GConfigFile() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 bool GConfigFile::OnSectionAdded(Section&) {
     return true;
@@ -234,7 +253,7 @@ const char* GConfigFile::GetString(std::string_view key, const char* def) const 
 
 int GConfigFile::GetInt(std::string_view key, int def) const {
     const std::optional<std::string>* value = FindValue(key);
-    return value && *value ? ParseLeadingInt(**value, 0) : def;
+    return value && *value ? ParseAutoBaseInt((*value)->c_str()) : def;
 }
 
 bool GConfigFile::GetBool(std::string_view key, bool def) const {
@@ -247,20 +266,15 @@ int GConfigFile::GetBool(std::string_view key, int def) const {
 
 float GConfigFile::GetFloat(std::string_view key, float def) const {
     const std::optional<std::string>* value = FindValue(key);
-    return value && *value ? ParseLeadingFloat(**value) : def;
+    return value && *value ? ParseDecimalFloat((*value)->c_str()) : def;
 }
 
 bool GConfigFile::GetVector(std::string_view key, float& x, float& y, float& z) const {
     const std::optional<std::string>* value = FindValue(key);
     if (!value || !*value)
         return false;
-    std::string_view text = **value;
-    auto comma = [&] {
-        if (text.empty() || text.front() != ',')
-            return false;
-        text.remove_prefix(1);
-        return true;
-    };
+    const char* text = (*value)->c_str();
+    auto comma = [&] { return *text == ',' && ++text; };
     return ScanFloat(text, x) && comma() && ScanFloat(text, y) && comma() && ScanFloat(text, z);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/runtime_class.h"
+
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -12,6 +14,8 @@
 // order, comments and repeated sections included, so a file read and written again
 // keeps its layout (blank lines and the white space around "=" aside).
 class GConfigFile {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // One line of a section: a key with a value, a key without one (a line without
     // "="), or a comment (no key; the value holds the text with its marker).

@@ -1,5 +1,10 @@
 #include "engine/storage/config_file.h"
 
+#include "engine/core/float_point.h"
+#include "engine/core/float_rect.h"
+#include "engine/core/rect.h"
+#include "engine/core/vector3.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +140,22 @@ TEST(ConfigFile, TypedGetters) {
     EXPECT_EQ(file.GetColor("color2", 1), 1u);
     EXPECT_EQ(file.GetColor("color3", 1), 0x0201FFu);
     EXPECT_EQ(file.GetColor("color4", 1), 1u);
+}
+
+TEST(ConfigFile, MultiPartGetters) {
+    ConfigFile file = Scanned("p = 1, 2, 3\nsize = 640 x 480\nsize2 = 3X4\nr = 1,2,3,4\n"
+                              "fp = 1.5, -2\nfr = 1,2,3,4.5\nv = 1, 2, 3\n"
+                              "short = 1\nhole = 1,,3\n");
+    EXPECT_EQ(file.GetPoint("p", GPoint(9, 9)), GPoint(1, 2));
+    EXPECT_EQ(file.GetSize("size", GSize()), GSize(640, 480));
+    EXPECT_EQ(file.GetSize("size2", GSize()), GSize(3, 4));
+    EXPECT_EQ(file.GetRect("r", GRect()), GRect(1, 2, 3, 4));
+    EXPECT_EQ(file.GetFloatPoint("fp", GFloatPoint()), GFloatPoint(1.5f, -2.0f));
+    EXPECT_EQ(file.GetFloatRect("fr", GFloatRect()), GFloatRect(1, 2, 3, 4.5f));
+    EXPECT_EQ(file.GetVector("v", GVector3()), GVector3(1, 2, 3));
+    EXPECT_EQ(file.GetPoint("short", GPoint(9, 9)), GPoint(9, 9));
+    EXPECT_EQ(file.GetVector("hole", GVector3(7)), GVector3(7));
+    EXPECT_EQ(file.GetRect("p", GRect(5, 5, 5, 5)), GRect(5, 5, 5, 5));
 }
 
 TEST(ConfigFile, MergeCopiesMissingSectionsAndKeys) {
