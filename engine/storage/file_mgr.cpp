@@ -1,6 +1,23 @@
 #include "engine/storage/file_mgr.h"
 
+#include "engine/core/runtime_class.h"
+
 GFileMgr* gFileMgr = nullptr;
+
+GRuntimeClass GFileMgr::sRuntimeClass("GFileMgr", 1, sizeof(GFileMgr), 10, nullptr, nullptr,
+                                      nullptr, 0, nullptr);
+
+GFileMgr::GFileMgr() {
+    sRuntimeClass.AddInstance(this);
+}
+
+GFileMgr::~GFileMgr() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+GInstanceRecord* GFileMgr::GetInstanceRecord() const {
+    return GetRuntimeClass()->FindInstance(this);
+}
 
 int32_t GFileMgr::GetSize(uint32_t file) {
     int32_t here = Tell(file);

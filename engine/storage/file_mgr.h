@@ -6,8 +6,13 @@
 
 #include <cstdint>
 
+class GRuntimeClass;
+struct GInstanceRecord;
+
 class GFileMgr {
 public:
+    static GRuntimeClass sRuntimeClass;
+
     // Open modes.
     static constexpr int32_t kModeRead = 1;      // an existing file
     static constexpr int32_t kModeCreate = 2;    // create or truncate, for writing
@@ -17,7 +22,10 @@ public:
     static constexpr int32_t kSeekCurrent = 1;
     static constexpr int32_t kSeekEnd = 2;
 
-    virtual ~GFileMgr() = default;
+    GFileMgr();
+    virtual ~GFileMgr();
+    GFileMgr(const GFileMgr&) = delete;
+    GFileMgr& operator=(const GFileMgr&) = delete;
 
     virtual void Open(uint32_t& file, const char* name, int32_t mode) = 0;
     virtual int32_t CloseRegion(uint32_t region) = 0;
@@ -44,6 +52,9 @@ public:
     virtual bool Exists(const char* name);
     // True when the file can be had without asking for another disc.
     virtual bool IsAvailable(const char* name);
+    virtual GRuntimeClass* GetRuntimeClass() const = 0;
+    // The class registry's record of this object, found through GetRuntimeClass.
+    virtual GInstanceRecord* GetInstanceRecord() const;
 };
 
 // The current file manager; null until the game's start-up sets it.

@@ -1,5 +1,6 @@
 #include "engine/storage/simple_file_mgr.h"
 
+#include "engine/core/runtime_class.h"
 #include "engine/storage/copy_line.h"
 
 #include "platform/os/file.h"
@@ -45,13 +46,39 @@ struct GSimpleFileMgr::RegionSlot {
     uint32_t file = 0;
 };
 
-GSimpleFileMgr::GSimpleFileMgr() = default;
+namespace {
+
+void* MakeSimpleFileMgr() {
+    return new GSimpleFileMgr;
+}
+
+// A manager keeps nothing across a save: files are opened again by name.
+bool PersistNothing(void*, GPersistState&, int) {
+    return true;
+}
+
+GRuntimeClass* const kSimpleFileMgrBases[] = {&GFileMgr::sRuntimeClass};
+
+} // namespace
+
+GRuntimeClass GSimpleFileMgr::sRuntimeClass("GSimpleFileMgr", 1, sizeof(GSimpleFileMgr), 10,
+                                            &MakeSimpleFileMgr, &PersistNothing, nullptr, 1,
+                                            kSimpleFileMgrBases);
+
+GSimpleFileMgr::GSimpleFileMgr() {
+    sRuntimeClass.AddInstance(this);
+}
 
 GSimpleFileMgr::~GSimpleFileMgr() {
+    sRuntimeClass.RemoveInstance(this);
     std::lock_guard guard(mLock);
     for (size_t i = 0; i < mFiles.size(); ++i)
         if (mFiles[i]->check)
             Close(MakeHandle(i, mFiles[i]->check));
+}
+
+GRuntimeClass* GSimpleFileMgr::GetRuntimeClass() const {
+    return &sRuntimeClass;
 }
 
 uint16_t GSimpleFileMgr::NextCheckValue() {

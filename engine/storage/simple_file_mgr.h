@@ -17,6 +17,8 @@ class MappedView;
 
 class GSimpleFileMgr : public GFileMgr {
 public:
+    static GRuntimeClass sRuntimeClass;
+
     GSimpleFileMgr();
     ~GSimpleFileMgr() override;
     GSimpleFileMgr(const GSimpleFileMgr&) = delete;
@@ -39,6 +41,7 @@ public:
     int32_t UnlockRegion(uint32_t region) override;
     int32_t GetRegionLockCount(uint32_t region) override;
     bool FindFile(const char* name, char* path, int32_t length) override;
+    GRuntimeClass* GetRuntimeClass() const override;
 
     // Check values come from one counter shared by every simple manager; it never yields
     // 0, so a handle is never 0. Seeding exists for tests of the wrap-around.
