@@ -169,7 +169,8 @@ private:
                 flags &= ~HASWIDTH;
             flags |= branchFlags & SPSTART;
         }
-        const int ender = Node(paren ? static_cast<uint8_t>(CLOSE + group) : static_cast<uint8_t>(END));
+        const int ender =
+            Node(paren ? static_cast<uint8_t>(CLOSE + group) : static_cast<uint8_t>(END));
         Tail(ret, ender);
         if (mOut != nullptr) {
             for (int b = ret; b >= 0; b = NextNode(mOut->data(), b))

@@ -1,0 +1,73 @@
+#include "engine/core/report_host.h"
+
+#include "engine/core/string_utils.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+ReportHost gDefaultHost;
+ReportHost* gHost = nullptr;
+} // namespace
+
+ReportHost::~ReportHost() = default;
+
+ReportMgr* ReportHost::GetReadyReportMgr() {
+    return nullptr;
+}
+
+void ReportHost::GetHeaderData(ReportHeaderData& out) {
+    out = ReportHeaderData{};
+}
+
+std::string ReportHost::GetErrorFilePath() {
+    return "c:\\error.txt";
+}
+
+std::string ReportHost::GetLogDirectory() {
+    return ".";
+}
+
+bool ReportHost::IsHandlingFatal() {
+    return false;
+}
+
+void ReportHost::RaiseFatal(const char* text) {
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    EndProgram();
+}
+
+void ReportHost::ShowMessage(const char* text) {
+    std::fprintf(stderr, "%s\n", text ? text : "");
+}
+
+void ReportHost::EndProgram() {
+    std::exit(1);
+}
+
+ReportHost& GetReportHost() {
+    return gHost != nullptr ? *gHost : gDefaultHost;
+}
+
+void SetReportHost(ReportHost* host) {
+    gHost = host;
+}
+
+std::string ResolveLogPath(const std::string& name) {
+    std::string path = name;
+    for (char& c : path) {
+        if (c == '\\')
+            c = '/';
+    }
+    const std::string dir = GetReportHost().GetLogDirectory();
+    // Drive-rooted names of the original layout land in the log directory.
+    if (path.size() >= 2 && path[1] == ':') {
+        path.erase(0, 2);
+        while (!path.empty() && path[0] == '/')
+            path.erase(0, 1);
+        return dir + "/" + path;
+    }
+    if (path.find('/') == std::string::npos)
+        return dir + "/" + path;
+    return path;
+}

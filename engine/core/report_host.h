@@ -1,0 +1,47 @@
+#pragma once
+// What the report streams need of the engine and the game around them. The defaults use the
+// engine object and the platform; the game installs a host that adds its side (the report
+// manager once it is ready, the time block and location of the header). Tests install their
+// own.
+
+#include "engine/core/system_time.h"
+
+#include <string>
+
+class ReportMgr;
+
+struct ReportHeaderData {
+    std::string machine;
+    std::string user;
+    bool hasStage = false; // the time block and location are known
+    std::string timeBlock;
+    std::string location;
+    GSystemTime localTime;
+};
+
+class ReportHost {
+public:
+    virtual ~ReportHost();
+    // The application's report manager when the game is ready to take reports, else null.
+    virtual ReportMgr* GetReadyReportMgr();
+    virtual void GetHeaderData(ReportHeaderData& out);
+    // The engine's error file: where a stream made by name writes.
+    virtual std::string GetErrorFilePath();
+    // Where plain log names are placed.
+    virtual std::string GetLogDirectory();
+    virtual bool IsHandlingFatal();
+    // The engine's fatal error: shows, logs and ends the program (it does not return
+    // normally while an engine exists).
+    virtual void RaiseFatal(const char* text);
+    virtual void ShowMessage(const char* text);
+    // Ends the program after the fatal path ran where it could not unwind (a destructor).
+    [[noreturn]] virtual void EndProgram();
+};
+
+// The installed host; a default one when none was installed (null uninstalls).
+ReportHost& GetReportHost();
+void SetReportHost(ReportHost* host);
+
+// Where a log file name goes: a plain name into the log directory, a drive-rooted name of the
+// original layout ("c:\error.txt") into the same directory, backslashes become slashes.
+std::string ResolveLogPath(const std::string& name);

@@ -1,0 +1,154 @@
+#include "engine/core/report_mgr.h"
+
+#include "engine/core/report_host.h"
+#include "engine/core/report_stream.h"
+#include "engine/core/string_utils.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const char* const kBuiltInNames[] = {"Fatal", "SeriousError", "ResTrack"};
+constexpr size_t kEarlyBuffer = 6000;
+} // namespace
+
+ReportMgr::ReportMgr() {
+    for (const char* name : kBuiltInNames)
+        mStreams.push_back(std::make_unique<ReportStream>(name));
+    ReportStream& serious = *mStreams[kStreamSeriousError];
+    serious.mAction = kReportError;
+    serious.SetOutput(serious.mOutput | kReportOutputFile);
+    serious.mContent |= kReportUser | kReportMachine | kReportDate;
+    serious.SetFilename("errors.log");
+}
+
+ReportMgr::~ReportMgr() = default;
+
+ReportStream* ReportMgr::GetStream(int stream) const {
+    if (stream < 0 || stream >= GetStreamCount())
+        return nullptr;
+    return mStreams[static_cast<size_t>(stream)].get();
+}
+
+void ReportMgr::BeginBlock(int stream) {
+    if (ReportStream* s = GetStream(stream))
+        s->BeginBlock();
+}
+
+void ReportMgr::EndBlock(int stream) {
+    if (ReportStream* s = GetStream(stream))
+        s->EndBlock();
+}
+
+void ReportMgr::WriteV(int stream, int indent, const char* format, va_list args) {
+    if (ReportStream* s = GetStream(stream))
+        s->WriteV(indent, format, args);
+}
+
+void ReportMgr::WriteText(int stream, int indent, const char* text, int length) {
+    if (ReportStream* s = GetStream(stream))
+        s->WriteText(indent, text, length);
+}
+
+int ReportMgr::GetStreamIndex(const char* name) {
+    for (int i = 0; i < 3; ++i) {
+        if (StrEqualNoCase(name, kBuiltInNames[i]))
+            return i;
+    }
+    for (int i = 3; i < GetStreamCount(); ++i) {
+        if (StrEqualNoCase(name, mStreams[static_cast<size_t>(i)]->mName.c_str()))
+            return i;
+    }
+    mStreams.push_back(std::make_unique<ReportStream>(name ? name : ""));
+    return GetStreamCount() - 1;
+}
+
+void ReportV(int stream, int indent, const char* format, va_list args) {
+    ReportHost& host = GetReportHost();
+    if (ReportMgr* mgr = host.GetReadyReportMgr()) {
+        mgr->WriteV(stream, indent, format, args);
+        return;
+    }
+    if (stream != kStreamFatal)
+        return;
+    char text[kEarlyBuffer];
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    host.RaiseFatal(text);
+}
+
+void Report(int stream, int indent, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportV(stream, indent, format, args);
+    va_end(args);
+}
+
+void ReportText(int stream, int indent, const char* text, int length) {
+    ReportHost& host = GetReportHost();
+    if (ReportMgr* mgr = host.GetReadyReportMgr()) {
+        mgr->WriteText(stream, indent, text, length);
+        return;
+    }
+    if (stream != kStreamFatal)
+        return;
+    char buf[kEarlyBuffer];
+    CopyTextBounded(buf, text, sizeof buf, length);
+    host.RaiseFatal(buf);
+}
+
+void ReportNamed(const char* name, int indent, const char* format, ...) {
+    ReportMgr* mgr = GetReportHost().GetReadyReportMgr();
+    if (mgr == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    mgr->WriteV(mgr->GetStreamIndex(name), indent, format, args);
+    va_end(args);
+}
+
+void ReportNamedText(const char* name, int indent, const char* text, int length) {
+    if (ReportMgr* mgr = GetReportHost().GetReadyReportMgr())
+        mgr->WriteText(mgr->GetStreamIndex(name), indent, text, length);
+}
+
+ReportBlock::ReportBlock(int stream) : mStream(stream) {
+    if (ReportMgr* mgr = GetReportHost().GetReadyReportMgr()) {
+        mgr->BeginBlock(mStream);
+        mOpened = true;
+    }
+}
+
+ReportBlock::ReportBlock(int stream, const ReportBlock& other)
+    : mIndent(other.mIndent), mStream(other.mStream) {
+    (void)stream;
+    if (ReportMgr* mgr = GetReportHost().GetReadyReportMgr()) {
+        mgr->BeginBlock(mStream);
+        mOpened = true;
+    }
+}
+
+ReportBlock::~ReportBlock() {
+    if (!mOpened)
+        return;
+    ReportMgr* mgr = GetReportHost().GetReadyReportMgr();
+    if (mgr == nullptr)
+        return;
+    try {
+        mgr->EndBlock(mStream);
+    } catch (...) {
+        // The fatal error has been shown and logged by now; it may not leave a destructor,
+        // so the program ends here instead of unwinding.
+        GetReportHost().EndProgram();
+    }
+}
+
+void ReportBlock::Printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    ReportV(mStream, mIndent, format, args);
+    va_end(args);
+}
+
+void ReportBlock::Write(const char* text, int length) {
+    ReportText(mStream, mIndent, text, length);
+}
