@@ -41,6 +41,31 @@ void ReportHost::ShowMessage(const char* text) {
     std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
+int ReportHost::MessageBox(const char* text, const char* caption, unsigned style) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    // Nobody can press a button: the default one of the style.
+    switch (style & 0xF) {
+    case 0x2: // abort, retry, ignore
+        return (style & 0x200) ? 5 : (style & 0x100) ? 4 : 3;
+    default:
+        return 1;
+    }
+}
+
+bool ReportHost::HasEngine() {
+    return false;
+}
+
+void ReportHost::LogError(const char* text) {
+    std::fprintf(stderr, "%s", text ? text : "");
+}
+
+void ReportHost::FlipToGdi() {}
+
+std::string ReportHost::GetProgramPath() {
+    return {};
+}
+
 void ReportHost::EndProgram() {
     std::exit(1);
 }

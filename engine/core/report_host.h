@@ -34,6 +34,16 @@ public:
     // normally while an engine exists).
     virtual void RaiseFatal(const char* text);
     virtual void ShowMessage(const char* text);
+    // The engine's message box (caption and style as the window system takes them); the
+    // button pressed.
+    virtual int MessageBox(const char* text, const char* caption, unsigned style);
+    virtual bool HasEngine();
+    // A line for the engine's error file.
+    virtual void LogError(const char* text);
+    // In full-screen mode, shows the desktop surface so that a box can be seen.
+    virtual void FlipToGdi();
+    // The program's full path; empty when unknown.
+    virtual std::string GetProgramPath();
     // Ends the program after the fatal path ran where it could not unwind (a destructor).
     [[noreturn]] virtual void EndProgram();
 };
