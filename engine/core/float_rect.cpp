@@ -33,9 +33,13 @@ bool GFloatRect::ContainsXZ(const GVector3& p) const {
     return Contains(p.x, p.z);
 }
 
-void GFloatRect::ToDegrees() { MultiplyAll(57.295776f); }
+void GFloatRect::ToDegrees() {
+    MultiplyAll(57.295776f);
+}
 
-void GFloatRect::ToRadians() { MultiplyAll(0.017453292f); }
+void GFloatRect::ToRadians() {
+    MultiplyAll(0.017453292f);
+}
 
 void GFloatRect::MultiplyAll(float k) {
     left *= k;
