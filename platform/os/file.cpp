@@ -31,6 +31,9 @@ bool File::Open(const std::string& path, OpenMode mode) {
     case OpenMode::ReadWriteOrCreate:
         flags |= O_RDWR | O_CREAT;
         break;
+    case OpenMode::ReadWriteExisting:
+        flags |= O_RDWR;
+        break;
     }
     int fd;
     do {

@@ -11,9 +11,10 @@ namespace plat {
 
 // How a file is opened: the three ways the file managers need.
 enum class OpenMode {
-    ReadExisting,     // read an existing file
-    CreateForWrite,   // create or truncate, write only
-    ReadWriteOrCreate // read and write, created when absent
+    ReadExisting,      // read an existing file
+    CreateForWrite,    // create or truncate, write only
+    ReadWriteOrCreate, // read and write, created when absent
+    ReadWriteExisting  // read and write an existing file
 };
 
 enum class SeekFrom { Begin, Current, End };

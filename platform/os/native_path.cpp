@@ -91,15 +91,19 @@ void SetDriveRoot(char letter, const std::string& directory) {
     table.roots[static_cast<size_t>(index)] = directory;
 }
 
-std::string DriveRoot(char letter) {
+std::string MountedDriveRoot(char letter) {
     int index = DriveIndex(letter);
-    if (index >= 0) {
-        DriveTable& table = Drives();
-        std::lock_guard guard(table.lock);
-        const std::string& root = table.roots[static_cast<size_t>(index)];
-        if (!root.empty())
-            return root;
-    }
+    if (index < 0)
+        return {};
+    DriveTable& table = Drives();
+    std::lock_guard guard(table.lock);
+    return table.roots[static_cast<size_t>(index)];
+}
+
+std::string DriveRoot(char letter) {
+    std::string root = MountedDriveRoot(letter);
+    if (!root.empty())
+        return root;
     // Probing creates and deletes a file, so it is done once per process.
     static const std::string fallback = FindWritableDirectory();
     return fallback;

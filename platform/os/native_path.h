@@ -18,6 +18,8 @@ std::string NativePath(std::string_view name);
 // nobody mounted map to the first writable directory (FindWritableDirectory).
 void SetDriveRoot(char letter, const std::string& directory);
 std::string DriveRoot(char letter);
+// Only what SetDriveRoot set; empty for a drive nobody mounted.
+std::string MountedDriveRoot(char letter);
 
 // The absolute path of an existing entry with its directory made absolute and the entry's
 // name as stored on disk, joined by "/"; empty when nothing matches. Never changes the

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,22 @@ std::string ExecutablePath() {
     if (n <= 0)
         return {};
     return std::string(buffer, static_cast<size_t>(n));
+}
+
+std::string ModulePath(const void* address) {
+    if (!address)
+        return ExecutablePath();
+    Dl_info info;
+    if (::dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
+        return {};
+    // The program reports the name it was started by; its file comes from the system. This
+    // layer is linked into the program, so its own functions tell which module that is.
+    Dl_info self;
+    if (::dladdr(reinterpret_cast<const void*>(&ExecutablePath), &self) != 0 &&
+        self.dli_fbase == info.dli_fbase)
+        return ExecutablePath();
+    char buffer[PATH_MAX];
+    return ::realpath(info.dli_fname, buffer) ? std::string(buffer) : std::string(info.dli_fname);
 }
 
 std::string CurrentDirectory() {

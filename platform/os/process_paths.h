@@ -9,6 +9,9 @@ namespace plat {
 
 // The program's own file (absolute); empty when the system cannot tell.
 std::string ExecutablePath();
+// The file of the loaded module (program or shared library) that holds `address`; the
+// program itself for null.
+std::string ModulePath(const void* address);
 // The current directory (absolute); empty on failure.
 std::string CurrentDirectory();
 bool ChangeDirectory(const std::string& path);

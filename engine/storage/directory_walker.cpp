@@ -1,0 +1,83 @@
+#include "engine/storage/directory_walker.h"
+
+#include "engine/core/string_utils.h"
+#include "engine/storage/file_finder.h"
+#include "engine/storage/file_system.h"
+
+DirectoryWalker::DirectoryWalker() = default;
+
+DirectoryWalker::DirectoryWalker(const char* list) {
+    Reset(list);
+}
+
+DirectoryWalker::~DirectoryWalker() = default;
+
+void DirectoryWalker::Reset(const char* list) {
+    mEntries.clear();
+    mNextEntry = 0;
+    mCurrent.clear();
+    mPattern.clear();
+    mFinder.reset();
+    mChild.reset();
+    std::string text = list ? list : "";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t cut = text.find(';', start);
+        if (cut == std::string::npos)
+            cut = text.size();
+        std::string entry = text.substr(start, cut - start);
+        TrimString(entry);
+        if (!entry.empty())
+            mEntries.push_back(std::move(entry));
+        start = cut + 1;
+    }
+}
+
+bool DirectoryWalker::Next(std::string& directory, std::string* failures) {
+    if (mChild) {
+        if (mChild->Next(directory, failures))
+            return true;
+        mChild.reset();
+    }
+    if (mFinder) {
+        while (mFinder->Next()) {
+            const std::string& name = mFinder->GetName();
+            if (!mFinder->IsDirectory() || name == "." || name == "..")
+                continue;
+            mChild = std::make_unique<DirectoryWalker>((mCurrent + "/" + name + "/*").c_str());
+            if (mChild->Next(directory, failures))
+                return true;
+            mChild.reset();
+        }
+        mFinder.reset();
+    }
+    while (mNextEntry < mEntries.size()) {
+        std::string entry = mEntries[mNextEntry++];
+        bool recursive = false;
+        char last = entry.back();
+        if (last == '\\' || last == '/') {
+            entry.pop_back();
+        } else if (entry.size() >= 2 && last == '*' &&
+                   (entry[entry.size() - 2] == '\\' || entry[entry.size() - 2] == '/')) {
+            recursive = true;
+            mPattern = entry;
+            entry.resize(entry.size() - 2);
+        }
+        if (!entry.empty() && DirectoryExists(entry.c_str())) {
+            if (recursive) {
+                mCurrent = entry;
+                mFinder = std::make_unique<FileFinder>(mPattern.c_str());
+            }
+            directory = entry;
+            return true;
+        }
+        if (failures) {
+            if (!failures->empty())
+                *failures += ';';
+            *failures += entry;
+        }
+    }
+    mEntries.clear();
+    mNextEntry = 0;
+    return false;
+}
