@@ -1,0 +1,11 @@
+// Member callbacks of the core classes. They are filled in together with the persistence
+// streams; until then they transfer nothing and say so.
+#include "engine/core/multilink.h"
+#include "engine/core/observer.h"
+
+bool Multilink::PersistMembers(void*, GPersistState&, int) {
+    return false;
+}
+bool Observer::PersistMembers(void*, GPersistState&, int) {
+    return false;
+}
