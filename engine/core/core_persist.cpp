@@ -1,5 +1,6 @@
 // Member callbacks of the core classes. They are filled in together with the persistence
 // streams; until then they transfer nothing and say so.
+#include "engine/core/broadcast_target.h"
 #include "engine/core/multilink.h"
 #include "engine/core/observer.h"
 
@@ -7,5 +8,8 @@ bool Multilink::PersistMembers(void*, GPersistState&, int) {
     return false;
 }
 bool Observer::PersistMembers(void*, GPersistState&, int) {
+    return false;
+}
+bool BroadcastTarget::PersistMembers(void*, GPersistState&, int) {
     return false;
 }
