@@ -1,0 +1,152 @@
+#include "engine/script/object_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+const char kSObjectBanner[80] = "TQ5 Vexil compiled script, Ventrix engine\r\n"
+                                "Object data for the Vexil machine v5";
+static_assert(sizeof("TQ5 Vexil compiled script, Ventrix engine\r\n"
+                     "Object data for the Vexil machine v5") == 80,
+              "the banner is 79 characters and a NUL");
+
+SObjectWriter::SObjectWriter(bool bare, const SObjectTime& compileTime)
+    : mBare(bare), mTime(compileTime) {}
+
+SObjectWriter::Bytes& SObjectWriter::NewEntry(int component) {
+    return mEntries[component].emplace_back();
+}
+
+std::size_t SObjectWriter::EntryCount(int component) const {
+    return mEntries[component].size();
+}
+
+std::uint32_t SObjectWriter::DataSize(int component) const {
+    std::size_t n = 0;
+    for (const Bytes& e : mEntries[component])
+        n += e.size();
+    return static_cast<std::uint32_t>(n);
+}
+
+int SObjectWriter::AddSysImport(std::string_view name, int returnType,
+                                std::initializer_list<int> params) {
+    Bytes& e = NewEntry(SComp_SysImports);
+    PutName(e, name);
+    PutSignature(e, returnType, params);
+    return static_cast<int>(EntryCount(SComp_SysImports) - 1);
+}
+
+std::uint32_t SObjectWriter::AddString(std::string_view text) {
+    std::uint32_t offset = DataSize(SComp_StringConsts);
+    Bytes& e = NewEntry(SComp_StringConsts);
+    e.assign(text.begin(), text.end());
+    e.push_back(0);
+    return offset;
+}
+
+int SObjectWriter::AddVariable(std::string_view name, int type, std::uint32_t value) {
+    Bytes& e = NewEntry(SComp_Variables);
+    PutName(e, name);
+    PutU32(e, static_cast<std::uint32_t>(type));
+    PutU32(e, value);
+    return static_cast<int>(EntryCount(SComp_Variables) - 1);
+}
+
+int SObjectWriter::AddFunction(std::string_view name, int returnType,
+                               std::initializer_list<int> params, std::uint32_t codeOffset,
+                               std::uint32_t* entryOffset) {
+    if (entryOffset)
+        *entryOffset = DataSize(SComp_Functions);
+    Bytes& e = NewEntry(SComp_Functions);
+    PutName(e, name);
+    PutSignature(e, returnType, params);
+    PutU32(e, codeOffset);
+    return static_cast<int>(EntryCount(SComp_Functions) - 1);
+}
+
+void SObjectWriter::AddExport(std::uint32_t functionEntryOffset) {
+    PutU32(NewEntry(SComp_VexilExports), functionEntryOffset);
+}
+
+void SObjectWriter::SetCode(std::span<const std::uint8_t> code) {
+    mEntries[SComp_Code].clear();
+    if (!code.empty())
+        NewEntry(SComp_Code).assign(code.begin(), code.end());
+}
+
+void SObjectWriter::AddDebugLine(std::uint32_t kind, std::uint32_t codeOffset, std::uint32_t line) {
+    Bytes& e = NewEntry(SComp_Debug);
+    PutU32(e, kind);
+    PutU32(e, codeOffset);
+    PutU32(e, line);
+}
+
+void SObjectWriter::PutU16(Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void SObjectWriter::PutU32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void SObjectWriter::PutName(Bytes& out, std::string_view name) {
+    PutU16(out, static_cast<std::uint16_t>(name.size()));
+    if (!name.empty()) {
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(0);
+    }
+}
+
+void SObjectWriter::PutSignature(Bytes& out, int returnType, std::span<const int> params) {
+    out.push_back(static_cast<std::uint8_t>(returnType));
+    out.push_back(static_cast<std::uint8_t>(params.size()));
+    for (int p : params)
+        out.push_back(static_cast<std::uint8_t>(p));
+}
+
+SObjectWriter::Bytes SObjectWriter::WriteComponent(std::string_view name,
+                                                   std::span<const std::uint8_t> extra,
+                                                   std::span<const Bytes> entries) {
+    Bytes out;
+    char field[12] = {};
+    std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), sizeof field));
+    out.insert(out.end(), field, field + sizeof field);
+    std::uint32_t extraOffset = static_cast<std::uint32_t>(28 + 4 * entries.size());
+    std::uint32_t dataSize = 0;
+    for (const Bytes& e : entries)
+        dataSize += static_cast<std::uint32_t>(e.size());
+    PutU32(out, extraOffset);
+    PutU32(out, extraOffset + static_cast<std::uint32_t>(extra.size()));
+    PutU32(out, dataSize);
+    PutU32(out, static_cast<std::uint32_t>(entries.size()));
+    std::uint32_t running = 0;
+    for (const Bytes& e : entries) {
+        PutU32(out, running);
+        running += static_cast<std::uint32_t>(e.size());
+    }
+    out.insert(out.end(), extra.begin(), extra.end());
+    for (const Bytes& e : entries)
+        out.insert(out.end(), e.begin(), e.end());
+    return out;
+}
+
+SObjectWriter::Bytes SObjectWriter::VersionBlock(const SObjectTime& t) {
+    Bytes out;
+    PutU32(out, kSObjectVersion);
+    PutU32(out, 0xFFFFFFFFu);
+    for (std::uint16_t v :
+         {t.mYear, t.mMonth, t.mDayOfWeek, t.mDay, t.mHour, t.mMinute, t.mSecond, t.mMilliseconds})
+        PutU16(out, v);
+    out.insert(out.end(), kSObjectBanner, kSObjectBanner + sizeof kSObjectBanner);
+    return out;
+}
+
+SObjectWriter::Bytes SObjectWriter::Write() const {
+    std::vector<Bytes> components;
+    for (int id = 0; id < SComp_Count; ++id)
+        if (DataSize(id) > 0)
+            components.push_back(WriteComponent(SComponentName(id), {}, mEntries[id]));
+    Bytes extra = mBare ? Bytes{} : VersionBlock(mTime);
+    return WriteComponent(kSObjectMagic, extra, components);
+}

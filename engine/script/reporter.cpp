@@ -1,0 +1,43 @@
+#include "engine/script/reporter.h"
+
+#include "engine/script/report_message.h"
+
+void ZReporter::Report(const ZReportMessage& message) {
+    switch (message.mKind) {
+    case 0:
+        ++mInfos;
+        break;
+    case 1:
+        ++mWarnings;
+        break;
+    case 2:
+        ++mErrors;
+        break;
+    case 3:
+        ++mFatals;
+        break;
+    default:
+        break;
+    }
+}
+
+std::string ZReporter::Summary(std::uint32_t count, const char* noun) {
+    if (count == 0)
+        return {};
+    if (count == 1)
+        return std::string("There was 1 ") + noun + ".\n";
+    return "There were " + std::to_string(count) + " " + noun + "s.\n";
+}
+
+void ZBasicReporter::Report(const ZReportMessage& message) {
+    ZReporter::Report(message);
+    if (message.mKind == 3) {
+        std::string text = message.Format();
+        (void)text; // TODO(vexil): ReportText(0, text) once report streams exist
+    }
+}
+
+void ZBasicReporter::Reset() {
+    if (mWarnings || mErrors || mFatals)
+        mInfos = mWarnings = mErrors = mFatals = 0;
+}

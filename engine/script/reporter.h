@@ -1,0 +1,37 @@
+#pragma once
+// Sinks for script messages that count them by kind; the engine and the compiler decide
+// success by the error and fatal counts.
+
+#include <cstdint>
+#include <string>
+
+class ZReportMessage;
+
+class ZReporter {
+public:
+    ZReporter() = default;
+    virtual ~ZReporter() = default;
+
+    /// Counts the message by its kind; kinds outside info..fatal are not counted.
+    virtual void Report(const ZReportMessage& message);
+    virtual void Reset() {}
+
+    bool HasFailed() const { return mErrors > 0 || mFatals > 0; }
+
+    std::uint32_t mInfos = 0;
+    std::uint32_t mWarnings = 0;
+    std::uint32_t mErrors = 0;
+    std::uint32_t mFatals = 0;
+    bool mPrintInfos = true;
+
+    /// "" for 0, "There was 1 <noun>.\n", else "There were <n> <noun>s.\n".
+    static std::string Summary(std::uint32_t count, const char* noun);
+};
+
+/// Also hands fatal messages, formatted, to the engine's error report stream.
+class ZBasicReporter : public ZReporter {
+public:
+    void Report(const ZReportMessage& message) override;
+    /// Clears every counter, but only when a warning, error or fatal was counted.
+    void Reset() override;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// One loaded script: its checked image, its resolved system imports and its variable cells,
+// which every machine running the program shares.
+
+#include "engine/script/vexil_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SObjectData;
+class XVexilExportTable;
+struct XVexilExport;
+struct XVexilLoadContext;
+
+class XVexilProgram {
+public:
+    XVexilProgram();
+    virtual ~XVexilProgram();
+    XVexilProgram(const XVexilProgram&) = delete;
+    XVexilProgram& operator=(const XVexilProgram&) = delete;
+
+    /// Sets the active flag; activating also stamps the last-use time.
+    void Activate(bool active, std::uint32_t now);
+    void Touch(std::uint32_t now) { mLastUse = now; }
+
+    /// Takes the checked image, resolves its system imports against the table and sets the
+    /// variables to their initial values. True (and active) when every import resolved; the
+    /// failures are reported to the context's reporter.
+    bool Bind(std::unique_ptr<SObjectData> image, XVexilLoadContext& ctx,
+              const XVexilExportTable& exports, std::uint32_t now);
+
+    /// Frees the image and both tables; the program becomes inactive.
+    void Destroy();
+
+    /// Address of the string constant at a data offset; null outside the data.
+    const char* StringAddress(std::uint32_t offset) const;
+
+    /// The name the program was loaded under; "" without an image.
+    const std::string& GetName() const;
+    const SObjectData* GetImage() const { return mpImage.get(); }
+
+    bool mActive = false;
+    std::uint32_t mLastUse = 0;
+    int mReferences = 0;
+    std::vector<const XVexilExport*> mImports;
+    std::vector<XVexilCell> mVariables;
+    std::uint16_t mId = 0;
+
+private:
+    std::unique_ptr<SObjectData> mpImage;
+};
