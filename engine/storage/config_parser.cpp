@@ -1,9 +1,14 @@
 #include "engine/storage/config_parser.h"
 
+#include "engine/core/report_mgr.h"
+#include "engine/storage/file_handle.h"
+#include "engine/storage/file_mgr.h"
+#include "platform/os/file.h"
+#include "platform/os/native_path.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -204,13 +209,36 @@ bool ConfigParser::Parse(bool reset) {
     if (reset)
         Clear();
     mProblems.clear();
-    std::ifstream in(mFilename, std::ios::binary);
-    if (!in)
-        return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.empty())
-        return false;
-    Scan(text);
+    if (mFilename.find_first_of("/\\:") == std::string::npos) {
+        // A bare name: whatever the current file manager finds under it.
+        if (!gFileMgr)
+            return false;
+        GFileHandle file;
+        gFileMgr->Open(file.Get(), mFilename.c_str(), GFileMgr::kModeRead);
+        if (file.Value() == 0)
+            return false;
+        GFileRegion region;
+        gFileMgr->MapRegion(region.Get(), file.Value(), 0, -1);
+        int32_t length = 0;
+        const void* data =
+            region.Value() ? gFileMgr->GetRegionData(region.Value(), &length) : nullptr;
+        if (!data || length < 0)
+            return false;
+        Scan(std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(length)));
+    } else {
+        // A path: straight from the disk, so it can be read before any file manager exists.
+        plat::File file;
+        if (!file.Open(plat::NativePath(mFilename), plat::OpenMode::ReadExisting))
+            return false;
+        const int64_t size = file.Size();
+        plat::MappedView view;
+        if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX ||
+            !view.Map(file, 0, static_cast<std::size_t>(size), plat::MapAccess::Read))
+            return false;
+        Scan(std::string_view(static_cast<const char*>(view.Data()), view.Length()));
+    }
+    for (const std::string& problem : mProblems)
+        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
     return true;
 }
 

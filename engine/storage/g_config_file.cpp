@@ -1,6 +1,12 @@
 #include "engine/storage/g_config_file.h"
 
+#include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
+#include "engine/storage/file_mgr.h"
+#include "engine/storage/input_stream.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/native_path.h"
+#include "platform/os/process_paths.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -131,6 +137,107 @@ bool GConfigFile::ParseLine(std::string_view raw) {
 void GConfigFile::EndParse() {
     if (!mStopped)
         mCurrent = mSections.begin();
+}
+
+template <class ReadLine> void GConfigFile::ParseLines(ReadLine&& readLine) {
+    constexpr int32_t kChunk = 6000;
+    char buffer[kChunk];
+    std::string longLine;
+    BeginParse();
+    for (;;) {
+        const int32_t count = readLine(buffer, kChunk);
+        if (count <= 0)
+            break;
+        std::string_view line(buffer, static_cast<std::size_t>(count));
+        if (count == kChunk - 1 && buffer[count - 1] != '\n') {
+            // Longer than the buffer: gather the rest, however long, before parsing.
+            longLine.assign(line);
+            for (;;) {
+                const int32_t more = readLine(buffer, kChunk);
+                if (more <= 0)
+                    break;
+                longLine.append(buffer, static_cast<std::size_t>(more));
+                if (buffer[more - 1] == '\n')
+                    break;
+            }
+            line = longLine;
+        }
+        if (!ParseLine(line))
+            break;
+    }
+    EndParse();
+    for (const std::string& problem : mProblems)
+        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
+}
+
+bool GConfigFile::Parse(GInputStream& stream) {
+    ParseLines([&](char* buffer, int32_t size) { return stream.ReadLine(buffer, size); });
+    return true;
+}
+
+bool GConfigFile::Load(GFileMgr* manager) {
+    GFileMgr* const m = manager ? manager : gFileMgr;
+    if (!m)
+        return false;
+    uint32_t file = 0;
+    m->Open(file, mFileName.c_str(), GFileMgr::kModeRead);
+    if (file == 0)
+        return false;
+    ParseLines([&](char* buffer, int32_t size) { return m->ReadLine(file, buffer, size); });
+    m->Close(file);
+    return true;
+}
+
+namespace {
+
+bool WriteAll(GFileMgr& m, uint32_t file, std::string_view data) {
+    while (!data.empty()) {
+        const auto piece = static_cast<int32_t>(std::min<std::size_t>(data.size(), 1 << 30));
+        if (m.Write(file, data.data(), 1, piece) != piece)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(piece));
+    }
+    return true;
+}
+
+bool WriteFile(GFileMgr& m, const std::string& name, std::string_view data) {
+    uint32_t file = 0;
+    m.Open(file, name.c_str(), GFileMgr::kModeCreate);
+    if (file == 0)
+        return false;
+    const bool written = WriteAll(m, file, data);
+    return m.Close(file) == 0 && written;
+}
+
+} // namespace
+
+bool GConfigFile::Save(GFileMgr* manager) const {
+    GFileMgr* const m = manager ? manager : gFileMgr;
+    if (!m)
+        return false;
+    const std::string text = WriteToString();
+    const std::string tempName = mFileName + ".tmp~";
+    if (!WriteFile(*m, tempName, text))
+        return false;
+    char tempPath[4096];
+    if (!m->FindFile(tempName.c_str(), tempPath, sizeof tempPath) || !tempPath[0]) {
+        // A manager that cannot name its files on disk: write in place.
+        return WriteFile(*m, mFileName, text);
+    }
+    const std::string temp(tempPath);
+    const std::size_t cut = mFileName.find_last_of("\\/:");
+    const std::string base = cut == std::string::npos ? mFileName : mFileName.substr(cut + 1);
+    const std::string target = plat::NativePath(temp.substr(0, temp.rfind('/') + 1) + base);
+    if (plat::ReplaceFile(temp, target))
+        return true;
+    plat::RemoveFile(temp);
+    return false;
+}
+
+std::string GConfigFile::WriteToString() const {
+    std::string out;
+    Write([&](const char* data, std::size_t size) { out.append(data, size); });
+    return out;
 }
 
 bool GConfigFile::ParseText(std::string_view text) {

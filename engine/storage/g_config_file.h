@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+class GFileMgr;
+class GInputStream;
+
 // Reader and writer of ini files. Unlike ConfigFile it keeps everything in file
 // order, comments and repeated sections included, so a file read and written again
 // keeps its layout (blank lines and the white space around "=" aside).
@@ -41,9 +44,18 @@ public:
     // Called with each section as it is appended; false stops a parse.
     virtual bool OnSectionAdded(Section& section);
 
-    // Replaces the whole content with the text's lines.
+    // Reads or writes the file through `manager` (the current one when null), which is
+    // used directly: the global current manager is never swapped. False when the file
+    // cannot be opened; a failed Load leaves the content as it was. Save writes a
+    // temporary file beside the target and renames it over the target once complete.
+    bool Load(GFileMgr* manager = nullptr);
+    bool Save(GFileMgr* manager = nullptr) const;
+    // Replaces the whole content with the stream's lines (only ReadLine is used).
+    bool Parse(GInputStream& stream);
+    // The same for text already in memory.
     bool ParseText(std::string_view text);
     void Write(const Sink& sink) const;
+    std::string WriteToString() const;
 
     const std::string& GetFileName() const { return mFileName; }
 
@@ -88,6 +100,8 @@ protected:
     // Feeds one line (line end included or not) to a parse begun by BeginParse;
     // false once a refused section has stopped it.
     void BeginParse();
+    // Reads lines of any length through `readLine` (ReadLine's contract) until the end.
+    template <class ReadLine> void ParseLines(ReadLine&& readLine);
     bool ParseLine(std::string_view line);
     void EndParse();
 

@@ -5,6 +5,10 @@
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
 
+#include "engine/storage/file_mgr.h"
+#include "engine/storage/simple_file_mgr.h"
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,4 +171,27 @@ TEST(ConfigFile, MergeCopiesMissingSectionsAndKeys) {
     EXPECT_EQ(Value(mine, "B", "z"), "4");
     mine.Merge(other, true);
     EXPECT_EQ(Value(mine, "A", "x"), "2");
+}
+
+TEST(ConfigFile, ParseReadsThroughTheFileManagerOrFromDisk) {
+    TempDir dir;
+    const std::string path = dir.Write("Game.cfg", "[Sound]\nMin = 200\n");
+    ConfigFile byPath(path.c_str());
+    ASSERT_TRUE(byPath.Parse(true));
+    byPath.SetSection("sound");
+    EXPECT_EQ(byPath.GetInt("min", 0), 200);
+
+    GSimpleFileMgr files;
+    GFileMgr* const saved = gFileMgr;
+    gFileMgr = &files;
+    // A bare name goes through the current manager, which resolves it as it likes: here
+    // the simple manager resolves it against the current directory, where it is missing.
+    ConfigFile bare("no-such-file-here.cfg");
+    EXPECT_FALSE(bare.Parse(true));
+    gFileMgr = saved;
+
+    ConfigFile empty(dir.Write("empty.cfg", "").c_str());
+    EXPECT_FALSE(empty.Parse(true));
+    ConfigFile missing((dir / "missing.cfg").c_str());
+    EXPECT_FALSE(missing.Parse(true));
 }

@@ -1,5 +1,10 @@
 #include "engine/storage/g_config_file.h"
 
+#include "engine/storage/memory_input_stream.h"
+#include "engine/storage/simple_file_mgr.h"
+#include "platform/os/native_path.h"
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,4 +163,48 @@ TEST(GConfigFile, RefusedSectionStopsTheParse) {
     later.ParseText("a=1\n[T]\nb=2\n[U]\n");
     EXPECT_STREQ(later.GetCurrentSectionName(), "T");
     EXPECT_FALSE(later.HasSection("U"));
+}
+
+TEST(GConfigFile, LoadAndSaveThroughAFileManager) {
+    TempDir dir;
+    GSimpleFileMgr files;
+    const std::string longLine = "long=" + std::string(20000, 'z');
+    const std::string path = dir.Write("disc.ini", "; maps\n[Disc1]\nlabel = ONE\n" + longLine +
+                                                       "\nbare\n[Disc1]\nlabel=dup\n");
+    GConfigFile file(path.c_str());
+    ASSERT_TRUE(file.Load(&files));
+    file.SetSection("disc1");
+    EXPECT_STREQ(file.GetString("label", ""), "ONE");
+    EXPECT_EQ(std::string(file.GetString("long", "")).size(), 20000u);
+    const std::string first = file.WriteToString();
+    file.SetString("label", "TWO");
+    ASSERT_TRUE(file.Save(&files));
+
+    GConfigFile again(path.c_str());
+    ASSERT_TRUE(again.Load(&files));
+    again.SetSection("Disc1");
+    EXPECT_STREQ(again.GetString("label", ""), "TWO");
+    again.SetString("label", "ONE");
+    EXPECT_TRUE(again.WriteToString() == first);
+    // Only the target is left: the temporary file was renamed over it.
+    std::vector<plat::DirEntry> entries;
+    ASSERT_TRUE(plat::ListDirectory(dir.Path(), entries));
+    EXPECT_EQ(entries.size(), 3u); // ".", ".." and the file
+
+    GConfigFile missing((dir / "missing.ini").c_str());
+    missing.SetSection("Kept");
+    EXPECT_FALSE(missing.Load(&files));
+    EXPECT_TRUE(missing.HasSection("Kept"));
+    GConfigFile nowhere((dir / "no/such/dir/x.ini").c_str());
+    EXPECT_FALSE(nowhere.Save(&files));
+}
+
+TEST(GConfigFile, ParsesFromAStream) {
+    const std::string text = "[S]\nk=" + std::string(13000, 'q') + "\r\nz=1";
+    GMemoryInputStream stream(text.data(), static_cast<int32_t>(text.size()));
+    GConfigFile file("m.ini");
+    ASSERT_TRUE(file.Parse(stream));
+    file.SetSection("S");
+    EXPECT_EQ(std::string(file.GetString("k", "")), std::string(13000, 'q'));
+    EXPECT_EQ(file.GetInt("z", 0), 1);
 }
