@@ -1,0 +1,63 @@
+#include "engine/core/notify.h"
+
+#include "engine/core/ventrix.h"
+
+GNotifyTargetList& GNotifyTargetList::Global() {
+    static GNotifyTargetList list;
+    return list;
+}
+
+GHandle GNotifyTargetList::AddTarget(GNotifyTarget* target) {
+    // A full table leaves the target without a handle: it cannot be addressed, and nothing
+    // else is disturbed.
+    return mTable.Add(target, target->m_Serial);
+}
+
+void GNotifyTargetList::RemoveTarget(GNotifyTarget* target) {
+    mTable.Remove(target->m_Handle, target);
+}
+
+void GNotifyTargetList::DeliverTo(GHandle handle, int code) const {
+    if (GNotifyTarget* target = mTable.Get(handle))
+        target->Notify(code);
+}
+
+GNotifyTarget::GNotifyTarget() {
+    GNotifyTargetList& list = GNotifyTargetList::Global();
+    m_Serial = list.TakeSerial();
+    m_Handle = list.AddTarget(this);
+}
+
+GNotifyTarget::GNotifyTarget(LoadPath) : m_Serial(GNotifyTargetList::Global().TakeSerial()) {}
+
+GNotifyTarget::~GNotifyTarget() {
+    GNotifyTargetList::Global().RemoveTarget(this);
+    m_Serial = 0;
+}
+
+bool GNotification::IsValid() const {
+    return m_Target != 0 && GNotifyTargetList::Global().IsValidHandle(m_Target);
+}
+
+void GNotification::Send() {
+    if (IsValid())
+        if (Ventrix* engine = GetEngine())
+            engine->PostNotify(*this);
+    Clear();
+}
+
+void GNotification::SendAndAssign(const GNotification* other) {
+    if (IsValid())
+        if (Ventrix* engine = GetEngine())
+            engine->PostNotify(*this);
+    if (other) {
+        m_Target = other->m_Target;
+        m_Code = other->m_Code;
+    } else {
+        Clear();
+    }
+}
+
+void GNotification::DeliverNow() const {
+    GNotifyTargetList::Global().DeliverTo(m_Target, m_Code);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What the engine object needs of the 3D rendering side: the per-frame hooks of animations,
+// morphs and models. The rendering subsystem derives its real classes from these.
+
+// Animation state flags the engine reads.
+enum : int {
+    kAnimFlagStopped = 0x1,
+    kAnimFlagPlaying = 0x4,
+    kAnimFlagPaused = 0x20,
+};
+
+class GAnimation {
+public:
+    virtual ~GAnimation() = default;
+    virtual void Update(int elapsedMs, int reserved) = 0;
+    virtual void Stop(int a, int b) = 0;
+    virtual void Pause() = 0;
+    virtual void Resume() = 0;
+    // Advanced by the engine only while playing and neither stopped nor paused.
+    bool IsRunning() const {
+        return (m_Flags & kAnimFlagPlaying) && !(m_Flags & (kAnimFlagStopped | kAnimFlagPaused));
+    }
+
+    int m_Flags = 0;
+};
+
+class GMorph {
+public:
+    virtual ~GMorph() = default;
+    virtual void Update(int elapsedMs) = 0;
+    virtual int GetCurrentStep() const = 0;
+    virtual int GetStepCount() const = 0;
+};
+
+class GModel {
+public:
+    virtual ~GModel() = default;
+    virtual void Tick() = 0;
+};

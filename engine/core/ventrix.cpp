@@ -1,0 +1,306 @@
+#include "engine/core/ventrix.h"
+
+#include "engine/core/render_services.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/system_info.h"
+#include "platform/os/clock.h"
+#include "platform/os/dialog.h"
+#include "platform/os/process_paths.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+Ventrix* gEngine = nullptr;
+
+// Drive-rooted paths of the original ("c:\error.txt") land in the writable directory.
+std::string ResolveEnginePath(const std::string& path) {
+    if (path.size() >= 3 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') &&
+        path[1] == ':' && (path[2] == '\\' || path[2] == '/')) {
+        std::string rest = path.substr(3);
+        for (char& c : rest)
+            if (c == '\\')
+                c = '/';
+        std::string directory = plat::FindWritableDirectory();
+        if (directory.empty())
+            directory = plat::TempDirectory();
+        return directory + "/" + rest;
+    }
+    return path;
+}
+
+std::string BoundedPath(const char* path) {
+    if (!path)
+        return {};
+    std::string copy(path);
+    if (copy.size() > Ventrix::kMaxPath - 1)
+        copy.resize(Ventrix::kMaxPath - 1);
+    return copy;
+}
+
+} // namespace
+
+bool gReportingUnhandled = false;
+
+Ventrix* GetEngine() {
+    return gEngine;
+}
+
+Ventrix::Ventrix() : m_StartTime(plat::TimeGetTime()) {
+    gEngine = this;
+}
+
+Ventrix::~Ventrix() {
+    if (gEngine == this)
+        gEngine = nullptr;
+    // Tables go in reverse order; the queue and the target part after them.
+    m_Morphs.clear();
+    m_Animations.clear();
+    m_Models.clear();
+}
+
+// ---- clock ----
+
+int Ventrix::GetRealTime() {
+    return static_cast<int>(plat::TimeGetTime() - m_StartTime + std::uint32_t(kRealTimeBase));
+}
+
+int Ventrix::GetGameTime() {
+    if (m_FreezeCount > 0)
+        return m_TimeFreezeTime;
+    return static_cast<int>(static_cast<std::uint32_t>(GetRealTime()) -
+                            static_cast<std::uint32_t>(m_TimeOffset));
+}
+
+int Ventrix::GetTime() {
+    return GetGameTime();
+}
+
+void Ventrix::FreezeTime() {
+    if (m_FreezeCount == 0)
+        m_TimeFreezeTime = GetGameTime();
+    m_FreezeCount += 1;
+    if (m_FreezeCount == 1 && !m_InFatalError)
+        OnPause();
+}
+
+void Ventrix::ThawTime() {
+    // An unmatched thaw would leave the count negative and the clock running through the next
+    // freeze.
+    if (m_FreezeCount <= 0)
+        return;
+    m_FreezeCount -= 1;
+    if (m_FreezeCount == 0) {
+        m_TimeOffset = static_cast<int>(static_cast<std::uint32_t>(m_TimeOffset) +
+                                        static_cast<std::uint32_t>(GetGameTime()) -
+                                        static_cast<std::uint32_t>(m_TimeFreezeTime));
+        if (!m_InFatalError)
+            OnResume();
+    }
+}
+
+void Ventrix::SkipTime(int ms) {
+    if (m_FreezeCount > 0) {
+        // Frozen game time is the freeze time itself: moving it forward fast-forwards the
+        // clock, and the thaw then resumes from there without a jump.
+        m_TimeFreezeTime += ms;
+        return;
+    }
+    const auto offset = static_cast<std::uint32_t>(m_TimeOffset);
+    const auto skip = static_cast<std::uint32_t>(ms);
+    if (offset - skip <= offset) {
+        m_TimeOffset = static_cast<int>(offset - skip);
+        m_TimeFreezeTime -= ms;
+    } else {
+        m_StartTime -= skip;
+    }
+}
+
+// ---- frame ----
+
+void Ventrix::Step() {
+    RestoreLostSurfaces(false);
+    const int now = GetGameTime();
+    OnFrame(now);
+    for (std::size_t i = 0; i < m_Models.size(); ++i)
+        if (GModel* model = m_Models[i].get())
+            model->Tick();
+    if (m_LastLocalUpdateTime == 0 || m_LastLocalUpdateTime > now)
+        m_LastLocalUpdateTime = now;
+    const int elapsed = now - m_LastLocalUpdateTime;
+    m_LastLocalUpdateTime = now;
+    UpdateAnimations(elapsed);
+    if (m_SoundMgr)
+        m_SoundMgr->Update();
+    DeliverNotifications();
+}
+
+void Ventrix::UpdateAnimations(int elapsedMs) {
+    for (std::size_t i = 0; i < m_Animations.size(); ++i)
+        if (GAnimation* animation = m_Animations[i].get())
+            if (animation->IsRunning())
+                animation->Update(elapsedMs, 0);
+    for (std::size_t i = 0; i < m_Morphs.size(); ++i) {
+        GMorph* morph = m_Morphs[i].get();
+        if (!morph || morph->GetCurrentStep() >= morph->GetStepCount() - 1)
+            continue;
+        morph->Update(elapsedMs);
+        if (morph->GetCurrentStep() >= morph->GetStepCount() - 1)
+            m_Morphs[i].reset();
+    }
+}
+
+int Ventrix::PurgeOldAnimations(int) {
+    // The animation tables of the resource cache decide what is unloadable; the stand-in
+    // table holds nothing that can be unloaded.
+    return static_cast<int>(m_Animations.size());
+}
+
+void Ventrix::ReleaseResources() {
+    for (auto& animation : m_Animations)
+        if (animation)
+            animation->Stop(0, 0);
+    m_Morphs.clear();
+    m_Animations.clear();
+}
+
+// ---- window-message hooks ----
+
+void Ventrix::AddWindowHook(GWindowHookFunction function, void* context, bool insertBeforeEqual,
+                            int priority) {
+    for (const GWindowHook& hook : m_WindowHooks)
+        if (hook.m_Function == function && hook.m_Context == context)
+            return;
+    auto at = m_WindowHooks.begin();
+    while (at != m_WindowHooks.end() &&
+           (insertBeforeEqual ? at->m_Priority < priority : at->m_Priority <= priority))
+        ++at;
+    m_WindowHooks.insert(at, GWindowHook{function, context, priority});
+}
+
+void Ventrix::RemoveWindowHook(GWindowHookFunction function, void* context) {
+    for (auto it = m_WindowHooks.begin(); it != m_WindowHooks.end(); ++it) {
+        if (it->m_Function == function && it->m_Context == context) {
+            m_WindowHooks.erase(it);
+            return;
+        }
+    }
+}
+
+bool Ventrix::CallWindowHooks(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                              plat::LPARAM lParam, plat::LRESULT* result) {
+    // A hook may remove itself (or others) while it runs: walk a snapshot and skip hooks that
+    // are gone by the time their turn comes.
+    const std::vector<GWindowHook> snapshot(m_WindowHooks.begin(), m_WindowHooks.end());
+    for (const GWindowHook& hook : snapshot) {
+        bool present = false;
+        for (const GWindowHook& live : m_WindowHooks)
+            present =
+                present || (live.m_Function == hook.m_Function && live.m_Context == hook.m_Context);
+        if (!present)
+            continue;
+        plat::LRESULT value = 0;
+        if (hook.m_Function(window, message, wParam, lParam, hook.m_Context, &value)) {
+            *result = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- reports ----
+
+void Ventrix::WriteLine(const std::string& path, const char* format, va_list args) {
+    if (path.empty())
+        return;
+    char text[6000];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string trimmed(text);
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+        trimmed.pop_back();
+
+    const std::time_t now = std::time(nullptr);
+    char when[64] = "";
+    ctime_r(&now, when);
+    std::string stamp(when);
+    while (!stamp.empty() && stamp.back() == '\n')
+        stamp.pop_back();
+    const char* machine = GetMachineNameForLogs();
+
+    if (std::FILE* f = std::fopen(ResolveEnginePath(path).c_str(), "ab")) {
+        std::fprintf(f, "%s \\\\%s: %s\r\n", stamp.c_str(), machine, trimmed.c_str());
+        std::fclose(f);
+    }
+}
+
+void Ventrix::LogErrorV(const char* format, va_list args) {
+    WriteLine(m_ErrorFile, format, args);
+}
+
+void Ventrix::LogV(const char* format, va_list args) {
+    if (m_DebugCategories & kDebugEnableLogs)
+        WriteLine(m_LogFile, format, args);
+}
+
+void Ventrix::Log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogV(format, args);
+    va_end(args);
+}
+
+void Ventrix::LogError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogErrorV(format, args);
+    va_end(args);
+}
+
+void Ventrix::Error(const char* format, ...) {
+    char text[6000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    FatalError(text);
+}
+
+int Ventrix::ShowMessage(const char* format, ...) {
+    char text[6000];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return MessageBox(text, nullptr, 0);
+}
+
+void Ventrix::SetErrorFile(const char* path) {
+    m_ErrorFile = BoundedPath(path);
+}
+void Ventrix::SetLogFile(const char* path) {
+    m_LogFile = BoundedPath(path);
+}
+
+void Ventrix::FatalError(const char* text) {
+    const bool again = m_InFatalError;
+    m_InFatalError = true;
+    LogError("%s", text ? text : "");
+    if (again)
+        return;
+    try {
+        MessageBox(text, nullptr, plat::MB_ICONHAND);
+    } catch (...) {
+    }
+    if (gReportingUnhandled)
+        return;
+    throw 0;
+}
+
+void Ventrix::OutOfMemory() {
+    Error("Out of memory.");
+}
+
+int Ventrix::PreTranslateMessage(plat::UINT, plat::WPARAM, plat::LPARAM) {
+    return 0;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The engine object: exactly one exists while the program runs. The game derives its own
+// engine object from it and fills in the pure operations. It owns the engine clock with
+// freezing, the frame step, the notification queue, the window-message hooks and the engine's
+// error and log files.
+#include "engine/core/notify.h"
+#include "engine/core/notify_queue.h"
+#include "platform/os/types.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GAnimation;
+class GModel;
+class GMorph;
+class GSoundMgr;
+
+// A window-message hook: returns true when it handled the message; *result is then what the
+// window procedure answers (it starts at 0 for each hook).
+using GWindowHookFunction = bool (*)(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                                     plat::LPARAM lParam, void* context, plat::LRESULT* result);
+
+struct GWindowHook {
+    GWindowHookFunction m_Function = nullptr;
+    void* m_Context = nullptr;
+    int m_Priority = 0;
+};
+
+// The display settings record (36 bytes); the display set-up gives the other fields meaning.
+struct GDisplayMode {
+    std::int32_t mRendererKind = 0;
+    std::int32_t mWidth = 640;
+    std::int32_t mHeight = 480;
+    std::int32_t mFullScreen = 1;
+    std::int32_t mOther[5] = {};
+};
+static_assert(sizeof(GDisplayMode) == 36);
+
+class Ventrix : public GNotifyTarget {
+public:
+    static constexpr int kRealTimeBase = 43200000; // real time starts at twelve hours
+    static constexpr std::size_t kMaxPath = 260;
+
+    Ventrix();
+    ~Ventrix() override;
+
+    // ---- virtual operations, in the engine's order ----
+    virtual void UpdateAnimations(int elapsedMs);
+    virtual int PurgeOldAnimations(int maxAgeFrames);
+    virtual void LogErrorV(const char* format, va_list args);
+    virtual void LogV(const char* format, va_list args);
+    virtual int GetRealTime();
+    virtual int GetGameTime();
+    virtual int GetTime();
+    virtual void OnInit() {}
+    virtual void Reserved() = 0;
+    virtual void OnChar(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
+    virtual void OnPause() = 0;
+    virtual void Redraw() = 0;
+    virtual void OnStartup() = 0;
+    virtual void LoadDisplaySettings() = 0;
+    virtual void OnKeyDown(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
+    virtual void OnKeyUp(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
+    virtual void OnLButtonDown(plat::Point point) = 0;
+    virtual void OnLButtonUp(plat::Point point) = 0;
+    virtual void OnMButtonDown(plat::Point point) = 0;
+    virtual void OnMButtonUp(plat::Point point) = 0;
+    virtual void OnMouseMove(plat::Point point) = 0;
+    virtual void OnAppDeactivate() = 0;
+    virtual void OnFinalShutdown() = 0;
+    virtual void OnPreInit() = 0;
+    virtual void OnRButtonDown(plat::Point point) = 0;
+    virtual void OnRButtonUp(plat::Point point) = 0;
+    virtual void OnAppActivate() = 0;
+    virtual void OnShutdown() = 0;
+    virtual bool OnSysChar(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
+    virtual bool OnSysKeyDown(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
+    virtual bool OnSysKeyUp(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
+    virtual void OnResume() = 0;
+    virtual void OnFrame(int gameTime) = 0;
+    virtual void FatalError(const char* text);
+    virtual int MessageBox(const char* text, const char* caption, unsigned type);
+    virtual void OutOfMemory();
+    virtual int PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
+    virtual void OnRenderStateChanged() {}
+    virtual void ReleaseResources();
+
+    // ---- life cycle ----
+    // Stores the window, instance and command line, creates the sound manager, sets up the
+    // display, runs the game's pre-init and start-up, runs one pump step and marks the engine
+    // ready. Returns the pump step's result (true when a quit was seen).
+    bool Init(plat::HWND window, plat::HINSTANCE instance, const char* commandLine);
+    void Shutdown();
+    void Activate();
+    void Deactivate(bool flipToGdi);
+
+    // ---- clock ----
+    void FreezeTime();
+    void ThawTime();
+    void SkipTime(int ms);
+    bool IsFrozen() const { return m_FreezeCount > 0; }
+
+    // ---- frame ----
+    void Step();
+    bool RestoreLostSurfaces(bool force);
+    void UpdateWindowRects();
+    void OnPaint(const plat::Rect& rect);
+    // Whether the pump may run a frame now (the display's readiness test).
+    bool IsDisplayReady() const;
+
+    // ---- notifications ----
+    void PostNotify(const GNotification& n) { m_NotifyQueue.Post(n); }
+    void SendNotify(const GNotification& n) {
+        if (n.IsValid())
+            n.DeliverNow();
+    }
+    void CancelNotify(const GNotification& n) { m_NotifyQueue.Cancel(n); }
+    void DeliverNotifications() { m_NotifyQueue.Deliver(); }
+
+    // ---- window-message hooks ----
+    void AddWindowHook(GWindowHookFunction function, void* context, bool insertBeforeEqual,
+                       int priority);
+    void RemoveWindowHook(GWindowHookFunction function, void* context);
+    // Offers the message to the hooks in order; true when one handled it.
+    bool CallWindowHooks(plat::HWND window, plat::UINT message, plat::WPARAM wParam,
+                         plat::LPARAM lParam, plat::LRESULT* result);
+
+    // ---- reports ----
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int ShowMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void SetErrorFile(const char* path);
+    void SetLogFile(const char* path);
+
+    // ---- state (named as the engine's other parts read them) ----
+    plat::HINSTANCE m_Instance = nullptr;
+    plat::HWND m_Window = nullptr;
+    std::string m_CommandLine;
+    plat::Rect m_WindowRect;
+    plat::Rect m_MouseRect;
+    plat::Point m_ClientOrigin;
+    plat::Point m_MouseOffset;
+    bool m_InFatalError = false;
+    int m_Inactive = 0;
+    int m_FreezeCount = 0;
+    int m_PageFlipping = 0;
+    int m_BackBufferCount = 0;
+    bool m_SoftwareRenderer = false;
+    bool m_HardwareScene = false;
+    unsigned m_DisplayFlags = 0;
+    GDisplayMode m_DisplayMode;
+    bool m_Ready = false;
+    std::uint32_t m_StartTime = 0;
+    std::unique_ptr<GSoundMgr> m_SoundMgr;
+    // Stand-ins for the resource tables of the kinds the frame touches.
+    std::vector<std::unique_ptr<GModel>> m_Models;
+    std::vector<std::unique_ptr<GAnimation>> m_Animations;
+    std::vector<std::unique_ptr<GMorph>> m_Morphs;
+    int m_FrameRate = 67;
+    GNotifyQueue m_NotifyQueue;
+    unsigned m_DebugCategories = 0x40004;
+    std::string m_ErrorFile = "c:\\error.txt";
+    std::string m_LogFile = "c:\\log.txt";
+    bool m_UsedDefaultRes = false;
+    int m_LastLocalUpdateTime = 0;
+    int m_TimeOffset = kRealTimeBase;
+    int m_TimeFreezeTime = 0;
+    bool m_GammaActive = false;
+    std::list<GWindowHook> m_WindowHooks;
+
+private:
+    void WriteLine(const std::string& path, const char* format, va_list args);
+    // The display device's part of start-up and shut-down, and its switch to a surface a
+    // message box can show on.
+    bool SetUpDisplay();
+    void ShutDownDisplay();
+    void FlipToGdi();
+};
+
+// The one engine object, or null: set by its construction, cleared by its destruction.
+Ventrix* GetEngine();
+
+// Set while the last-resort handler reports; the fatal path then returns instead of throwing.
+extern bool gReportingUnhandled;
+
+// Bit of m_DebugCategories that enables the log file.
+constexpr unsigned kDebugEnableLogs = 0x800;

@@ -1,0 +1,100 @@
+// The engine object's life cycle and its ties to the main window.
+#include "engine/core/main_window.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/ventrix.h"
+#include "platform/os/dialog.h"
+#include "platform/os/window.h"
+
+bool Ventrix::Init(plat::HWND window, plat::HINSTANCE instance, const char* commandLine) {
+    m_Window = window;
+    m_Instance = instance;
+    m_CommandLine = commandLine ? commandLine : "";
+    m_WindowHooks.clear();
+    OnPreInit();
+    m_SoundMgr = std::make_unique<GSoundMgr>();
+    SetUpDisplay();
+    OnStartup();
+    LoadMainAccelerators();
+    int exitCode = 0;
+    const bool quit = PumpStep(m_Window, exitCode);
+    m_Ready = true;
+    return quit;
+}
+
+void Ventrix::Shutdown() {
+    Deactivate(true);
+    OnShutdown();
+    ShutDownDisplay();
+    if (m_SoundMgr) {
+        m_SoundMgr->Shutdown();
+        m_SoundMgr.reset();
+    }
+    OnFinalShutdown();
+    m_WindowHooks.clear();
+}
+
+void Ventrix::Activate() {
+    if (!m_Ready || m_Inactive != 1)
+        return;
+    if (!plat::IsAppActive() || plat::GetShowState(m_Window) == plat::SW_SHOWMINIMIZED)
+        return;
+    m_Inactive = 0;
+    ThawTime();
+    if (!m_InFatalError)
+        OnAppActivate();
+    Redraw();
+}
+
+void Ventrix::Deactivate(bool flipToGdi) {
+    if (!m_Ready || m_Inactive != 0)
+        return;
+    m_Inactive = 1;
+    FreezeTime();
+    if (gFullScreen && flipToGdi)
+        FlipToGdi();
+    if (!m_InFatalError)
+        OnAppDeactivate();
+}
+
+int Ventrix::MessageBox(const char* text, const char* caption, unsigned type) {
+    std::string title;
+    if (!caption) {
+        title = plat::GetWindowText(m_Window);
+        if (title.size() > 100)
+            title.resize(100);
+        caption = title.c_str();
+    }
+    if (gFullScreen)
+        FlipToGdi();
+    return plat::MessageBox(m_Window, text, caption, type);
+}
+
+void Ventrix::UpdateWindowRects() {
+    if (!plat::IsWindow(m_Window) || plat::IsIconic(m_Window))
+        return;
+    plat::GetWindowRect(m_Window, &m_WindowRect);
+    plat::Rect client;
+    plat::GetClientRect(m_Window, &client);
+    plat::Point topLeft{client.left, client.top};
+    plat::ClientToScreen(m_Window, &topLeft);
+    const plat::Point offset{topLeft.x - m_WindowRect.left, topLeft.y - m_WindowRect.top};
+    if (!gFullScreen) {
+        m_ClientOrigin = topLeft;
+        m_MouseRect = {0, 0, client.Width(), client.Height()};
+        m_MouseOffset = {0, 0};
+    } else if (m_DisplayFlags & 0x100) {
+        m_MouseRect = {0, 0, m_WindowRect.Width(), m_WindowRect.Height()};
+        m_ClientOrigin = {m_WindowRect.left, m_WindowRect.top};
+        m_MouseOffset = offset;
+    } else {
+        m_MouseRect = {0, 0, gScreenWidth, gScreenHeight};
+        m_ClientOrigin = {0, 0};
+        m_MouseOffset = offset;
+    }
+}
+
+void Ventrix::OnPaint(const plat::Rect&) {
+    if (!m_Ready)
+        return;
+    Redraw();
+}

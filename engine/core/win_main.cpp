@@ -1,0 +1,98 @@
+#include "engine/core/win_main.h"
+
+#include "engine/core/exit_object.h"
+#include "engine/core/main_window.h"
+#include "engine/core/system_info.h"
+#include "engine/core/ventrix.h"
+#include "platform/os/dialog.h"
+#include "platform/os/single_instance.h"
+
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+GAppHooks gHooks{CreateMainWindow, RunMessageLoop, "VarnokVentrixMutex", "VarnokVentrixWindow"};
+GGameServices gGameServices;
+// Held until the process ends, like the named mutex it stands for.
+std::unique_ptr<plat::SingleInstanceGuard> gInstanceGuard;
+
+[[noreturn]] void TopLevelTerminate() {
+    ReportUnhandled("Unrecognized fatal exception");
+    std::_Exit(kResultUnknown & 0xFF);
+}
+
+} // namespace
+
+GAppHooks& GetAppHooks() {
+    return gHooks;
+}
+
+CreateHook SetCreateHook(CreateHook hook) {
+    const CreateHook previous = gHooks.create;
+    gHooks.create = hook;
+    return previous;
+}
+
+RunHook SetRunHook(RunHook hook) {
+    const RunHook previous = gHooks.run;
+    gHooks.run = hook;
+    return previous;
+}
+
+void SetGameServices(const GGameServices& services) {
+    gGameServices = services;
+}
+const GGameServices& GetGameServices() {
+    return gGameServices;
+}
+
+void ReportUnhandled(const char* text) {
+    try {
+        if (Ventrix* engine = GetEngine()) {
+            gReportingUnhandled = true;
+            engine->Error("%s", text ? text : "");
+        } else {
+            plat::MessageBox(nullptr, text, "Unhandled exception", plat::MB_OK);
+        }
+    } catch (...) {
+    }
+}
+
+int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* commandLine,
+            int showCommand) {
+    std::set_terminate(TopLevelTerminate);
+
+    if (!gInstanceGuard) {
+        bool alreadyExists = false;
+        gInstanceGuard = plat::AcquireSingleInstance(gHooks.mutexName, &alreadyExists);
+        if (alreadyExists) {
+            plat::BringOtherInstanceToFront(gHooks.mutexName, gHooks.className);
+            return 0;
+        }
+    }
+
+    GSystemInfo info;
+    BuildSystemInfo(info);
+    SetSystemInfo(&info);
+
+    int result = 0;
+    try {
+        if (gGameServices.installer)
+            gGameServices.installer(instance, previous, commandLine, showCommand);
+        if (plat::HWND window = gHooks.create(instance, previous, commandLine, showCommand))
+            result = gHooks.run(window);
+    } catch (const char* text) {
+        ReportUnhandled(text);
+        result = kResultText;
+    } catch (int) {
+        result = kResultFatal;
+    } catch (...) {
+        ReportUnhandled("Unrecognized fatal exception");
+        result = kResultUnknown;
+    }
+
+    RunExitObjects();
+    SetSystemInfo(nullptr);
+    return result;
+}

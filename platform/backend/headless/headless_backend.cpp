@@ -1,0 +1,151 @@
+#include "platform/backend/headless/headless_backend.h"
+
+#include "platform/os/dialog.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/window.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+
+namespace plat::headless {
+namespace {
+std::atomic<bool> gCloseRequested{false};
+
+// Only the flag: a waiting pump looks at it at least every tenth of a second.
+extern "C" void OnCloseSignal(int) {
+    gCloseRequested.store(true);
+}
+} // namespace
+
+HeadlessBackend::HeadlessBackend() = default;
+
+HeadlessBackend* Current() {
+    if (!HasBackend())
+        return nullptr;
+    return dynamic_cast<HeadlessBackend*>(&GetBackend());
+}
+
+void HeadlessBackend::InstallCloseOnSignal() {
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool HeadlessBackend::CreateNativeWindow(WindowState& window) {
+    window.nativeId = mNextId++;
+    return true;
+}
+
+void HeadlessBackend::DestroyNativeWindow(WindowState& window) {
+    window.nativeId = 0;
+}
+void HeadlessBackend::ShowNativeWindow(WindowState&, int) {}
+void HeadlessBackend::RaiseNativeWindow(WindowState&) {
+    ++mRaiseCount;
+}
+void HeadlessBackend::MoveNativeWindow(WindowState&) {}
+void HeadlessBackend::SetNativeTitle(WindowState&) {}
+
+int HeadlessBackend::GetSystemMetric(int index) {
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN:
+        return mScreenWidth;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN:
+        return mScreenHeight;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+        return 0;
+    case SM_CXFRAME:
+        return mFrameX;
+    case SM_CYFRAME:
+        return mFrameY;
+    case SM_CYCAPTION:
+        return mCaption;
+    case SM_CYMENU:
+        return mMenu;
+    default:
+        return 0;
+    }
+}
+
+void HeadlessBackend::PollEvents() {
+    if (gCloseRequested.exchange(false)) {
+        if (WindowCount() > 0)
+            PostMessage(WindowAt(0), WM_CLOSE, 0, 0);
+        else
+            PostQuitMessage(0);
+    }
+}
+
+void HeadlessBackend::WaitEvents(int timeoutMs) {
+    if (mIdle) {
+        mIdle(mIdleContext);
+        if (PendingMessageCount() > 0)
+            return;
+    }
+    std::unique_lock<std::mutex> lock(mWakeLock);
+    auto woken = [this] { return mWoken || gCloseRequested.load(); };
+    if (timeoutMs < 0) {
+        while (!woken())
+            mWakeSignal.wait_for(lock, std::chrono::milliseconds(100), woken);
+    } else {
+        mWakeSignal.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+    }
+    mWoken = false;
+}
+
+void HeadlessBackend::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(mWakeLock);
+        mWoken = true;
+    }
+    mWakeSignal.notify_all();
+}
+
+void HeadlessBackend::WarpMouse(WindowState&, Point client) {
+    mLastWarp = client;
+    ++mWarpCount;
+}
+
+void HeadlessBackend::SetCursorVisible(bool visible) {
+    mCursorVisible = visible;
+}
+
+int HeadlessBackend::MessageBox(WindowState*, const std::string& textUtf8,
+                                const std::string& captionUtf8, unsigned type) {
+    int answer = DefaultMessageBoxAnswer(type);
+    if (!mAnswers.empty()) {
+        answer = mAnswers.front();
+        mAnswers.pop_front();
+    }
+    mBoxes.push_back({textUtf8, captionUtf8, type, answer});
+    return answer;
+}
+
+void HeadlessBackend::SetScreenSize(int width, int height) {
+    mScreenWidth = width;
+    mScreenHeight = height;
+}
+
+void HeadlessBackend::SetFrameMetrics(int frameX, int frameY, int caption, int menu) {
+    mFrameX = frameX;
+    mFrameY = frameY;
+    mCaption = caption;
+    mMenu = menu;
+}
+
+void HeadlessBackend::PushMessageBoxAnswer(int answer) {
+    mAnswers.push_back(answer);
+}
+
+void HeadlessBackend::SetIdleHandler(void (*handler)(void*), void* context) {
+    mIdle = handler;
+    mIdleContext = context;
+}
+
+} // namespace plat::headless

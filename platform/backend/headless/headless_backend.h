@@ -1,0 +1,82 @@
+#pragma once
+// The deterministic backend: no display, no real input. Windows exist as state only; input is
+// what tests post; message boxes answer from a script (else their default button) and are
+// recorded; screen metrics are fixed and settable.
+#include "platform/os/backend.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat::headless {
+
+class HeadlessBackend : public Backend {
+public:
+    struct ShownBox {
+        std::string text;
+        std::string caption;
+        unsigned type = 0;
+        int answer = 0;
+    };
+
+    HeadlessBackend();
+    const char* Name() const override { return "headless"; }
+
+    bool CreateNativeWindow(WindowState& window) override;
+    void DestroyNativeWindow(WindowState& window) override;
+    void ShowNativeWindow(WindowState& window, int command) override;
+    void RaiseNativeWindow(WindowState& window) override;
+    void MoveNativeWindow(WindowState& window) override;
+    void SetNativeTitle(WindowState& window) override;
+    int GetSystemMetric(int index) override;
+    void PollEvents() override;
+    void WaitEvents(int timeoutMs) override;
+    void Wake() override;
+    void WarpMouse(WindowState& window, Point client) override;
+    void SetCursorVisible(bool visible) override;
+    int MessageBox(WindowState* owner, const std::string& textUtf8, const std::string& captionUtf8,
+                   unsigned type) override;
+
+    // ---- for tests ----
+    void SetScreenSize(int width, int height);
+    void SetFrameMetrics(int frameX, int frameY, int caption, int menu);
+    void PushMessageBoxAnswer(int answer);
+    const std::vector<ShownBox>& ShownBoxes() const { return mBoxes; }
+    // Called when WaitEvents finds nothing to do, before it blocks; a test script uses it to
+    // feed the next input.
+    void SetIdleHandler(void (*handler)(void* context), void* context);
+    bool CursorVisible() const { return mCursorVisible; }
+    Point LastWarp() const { return mLastWarp; }
+    int WarpCount() const { return mWarpCount; }
+    int RaiseCount() const { return mRaiseCount; }
+    // SIGINT or SIGTERM close the main window, as a window manager's close would.
+    static void InstallCloseOnSignal();
+
+private:
+    int mScreenWidth = 1024;
+    int mScreenHeight = 768;
+    int mFrameX = 4;
+    int mFrameY = 4;
+    int mCaption = 19;
+    int mMenu = 19;
+    std::deque<int> mAnswers;
+    std::vector<ShownBox> mBoxes;
+    void (*mIdle)(void*) = nullptr;
+    void* mIdleContext = nullptr;
+    bool mCursorVisible = true;
+    Point mLastWarp;
+    int mWarpCount = 0;
+    int mRaiseCount = 0;
+    std::uint32_t mNextId = 1;
+
+    std::mutex mWakeLock;
+    std::condition_variable mWakeSignal;
+    bool mWoken = false;
+};
+
+// The headless backend in use, or null when another backend is installed.
+HeadlessBackend* Current();
+
+} // namespace plat::headless

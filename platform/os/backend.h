@@ -1,0 +1,59 @@
+#pragma once
+// The seam between the platform interface and a window system. Two backends exist: the SDL2
+// one (the real program) and the headless one (tests, machines without a display). Code above
+// the platform layer never sees this class; it calls the plat:: functions.
+#include "platform/os/types.h"
+
+#include <memory>
+#include <string>
+
+namespace plat {
+
+struct WindowState;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual const char* Name() const = 0;
+
+    // ---- windows ----
+    // Makes the native side of a window whose state (class, title, outer and client
+    // rectangles, full-screen flag) is filled in. False when that fails.
+    virtual bool CreateNativeWindow(WindowState& window) = 0;
+    virtual void DestroyNativeWindow(WindowState& window) = 0;
+    // Show commands as ShowWindow takes them (SW_*).
+    virtual void ShowNativeWindow(WindowState& window, int command) = 0;
+    virtual void RaiseNativeWindow(WindowState& window) = 0;
+    virtual void MoveNativeWindow(WindowState& window) = 0;
+    virtual void SetNativeTitle(WindowState& window) = 0;
+    // System metrics by SM_* index.
+    virtual int GetSystemMetric(int index) = 0;
+
+    // ---- events ----
+    // Turns pending native events into window messages (posted or sent).
+    virtual void PollEvents() = 0;
+    // Blocks until a native event arrives or Wake is called; timeout < 0 waits without limit.
+    virtual void WaitEvents(int timeoutMs) = 0;
+    // Any thread: ends a WaitEvents in progress or the next one.
+    virtual void Wake() = 0;
+
+    // True when TranslateMessage should make WM_CHAR for printable keys from the key code
+    // (a US layout); false when the backend posts characters from its own text input.
+    virtual bool CharactersFromKeys() const { return true; }
+
+    // ---- cursor ----
+    virtual void WarpMouse(WindowState& window, Point client) = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+
+    // ---- dialogs ----
+    virtual int MessageBox(WindowState* owner, const std::string& textUtf8,
+                           const std::string& captionUtf8, unsigned type) = 0;
+};
+
+// The backend in use; a headless one is made on first use when none was installed.
+Backend& GetBackend();
+// Installs a backend (null uninstalls; the next GetBackend makes a headless one).
+void SetBackend(std::unique_ptr<Backend> backend);
+bool HasBackend();
+
+} // namespace plat
