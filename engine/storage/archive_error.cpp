@@ -1,0 +1,44 @@
+#include "engine/storage/archive_error.h"
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+const char* const kZlibCorruptText = "Read error: ZLib data corrupted (CD may be scratched?)";
+const char* const kLzoCorruptText = "Read error: LZO data corrupted (CD may be scratched?)";
+const char* const kUnknownFormatText = "Read error: Unknown vorn format (CD may be scratched?)";
+const char* const kCriticalResourceText =
+    "An error occurred while trying to read from a critical data resource (%s). You may need "
+    "to reboot your machine.";
+
+ArchiveReadError::ArchiveReadError(const char* text, const std::string& where)
+    : std::runtime_error(std::string(text) + " [" + where + "]"), mText(text) {}
+
+namespace {
+std::mutex& SinkLock() {
+    static std::mutex lock;
+    return lock;
+}
+StorageReportSink& Sink() {
+    static StorageReportSink sink;
+    return sink;
+}
+} // namespace
+
+void SetStorageReportSink(StorageReportSink sink) {
+    std::lock_guard guard(SinkLock());
+    Sink() = std::move(sink);
+}
+
+void ReportStorage(bool fatal, const std::string& text) {
+    StorageReportSink sink;
+    {
+        std::lock_guard guard(SinkLock());
+        sink = Sink();
+    }
+    if (sink) {
+        sink(fatal, text);
+    } else {
+        std::fprintf(stderr, "%s%s\n", fatal ? "fatal: " : "", text.c_str());
+    }
+}

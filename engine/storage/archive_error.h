@@ -1,0 +1,33 @@
+#pragma once
+// Failures of the archive code. Decoding errors are exceptions carrying one of the fixed
+// texts below; they pass through the file-manager operations to their caller.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+extern const char* const kZlibCorruptText;    // "Read error: ZLib data corrupted ..."
+extern const char* const kLzoCorruptText;     // "Read error: LZO data corrupted ..."
+extern const char* const kUnknownFormatText;  // "Read error: Unknown vorn format ..."
+extern const char* const kCriticalResourceText; // string-table entry 5005, one "%s"
+
+class ArchiveReadError : public std::runtime_error {
+public:
+    // `text` is one of the fixed texts; `where` names the archive and the entry.
+    ArchiveReadError(const char* text, const std::string& where);
+    const char* Text() const { return mText; }
+
+private:
+    const char* mText;
+};
+
+// The player quit while a disc was awaited (the system exception 'DIE!' of the original).
+struct UserAbort {
+    static constexpr unsigned kCode = 0x44494521;
+};
+
+// Where the archive code sends its reports (mapping failures, rejected archives). The
+// engine's report streams install themselves here; the default writes to standard error.
+using StorageReportSink = std::function<void(bool fatal, const std::string& text)>;
+void SetStorageReportSink(StorageReportSink sink);
+void ReportStorage(bool fatal, const std::string& text);

@@ -1,0 +1,235 @@
+#include "engine/storage/compression.h"
+
+#include <lzo/lzo1x.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr size_t kLzoWorkMemorySize = 0x70000;
+static_assert(LZO1X_999_MEM_COMPRESS <= kLzoWorkMemorySize);
+
+// lzo1x_999 writes without checking its output bound, so it always gets a scratch buffer of
+// the library's documented worst case; the result is copied out only when it fits.
+size_t LzoWorstCase(size_t n) { return n + n / 16 + 64 + 3; }
+
+struct LzoState {
+    std::mutex lock; // the work memory makes compression non-reentrant
+    std::vector<unsigned char> workMemory;
+    std::vector<unsigned char> scratch;
+    bool libraryReady = false;
+};
+
+LzoState& Lzo() {
+    static LzoState state;
+    return state;
+}
+
+void LzoInitLocked(LzoState& state) {
+    if (!state.libraryReady) {
+        state.libraryReady = lzo_init() == LZO_E_OK;
+    }
+    if (state.workMemory.size() != kLzoWorkMemorySize) {
+        state.workMemory.assign(kLzoWorkMemorySize, 0);
+    }
+}
+
+} // namespace
+
+int ZlibCompressBound(int n) { return n / 1000 + n + 13; }
+
+int ZlibCompress(void* destination, int destinationSize, const void* source, int sourceSize,
+                 int level) {
+    if (sourceSize == 0) {
+        return 0;
+    }
+    if (sourceSize < 0 || destinationSize < 0 || !destination || !source) {
+        return -1;
+    }
+    z_stream stream{};
+    if (deflateInit(&stream, level) != Z_OK) {
+        return -1;
+    }
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    stream.avail_in = static_cast<uInt>(sourceSize);
+    stream.next_out = static_cast<Bytef*>(destination);
+    stream.avail_out = static_cast<uInt>(destinationSize);
+    const int result = deflate(&stream, Z_FINISH);
+    const auto produced = static_cast<int>(stream.total_out);
+    if (deflateEnd(&stream) != Z_OK || result != Z_STREAM_END) {
+        return -1;
+    }
+    return produced;
+}
+
+int LzoCompressBound(int n) { return n + n / 64 + 19; }
+
+void LzoInit() {
+    auto& state = Lzo();
+    std::lock_guard guard(state.lock);
+    LzoInitLocked(state);
+}
+
+void LzoShutdown() {
+    auto& state = Lzo();
+    std::lock_guard guard(state.lock);
+    std::vector<unsigned char>().swap(state.workMemory);
+    std::vector<unsigned char>().swap(state.scratch);
+}
+
+int LzoCompress(void* destination, int destinationSize, const void* source, int sourceSize) {
+    if (sourceSize == 0) {
+        return 0;
+    }
+    if (sourceSize < 0 || destinationSize < 0 || !destination || !source) {
+        return -1;
+    }
+    auto& state = Lzo();
+    std::lock_guard guard(state.lock);
+    LzoInitLocked(state);
+    if (!state.libraryReady) {
+        return -1;
+    }
+    const size_t worst = LzoWorstCase(static_cast<size_t>(sourceSize));
+    if (state.scratch.size() < worst) {
+        state.scratch.resize(worst);
+    }
+    lzo_uint outLength = worst;
+    const int result = lzo1x_999_compress_level(
+        static_cast<const lzo_bytep>(source), static_cast<lzo_uint>(sourceSize),
+        state.scratch.data(), &outLength, state.workMemory.data(), nullptr, 0, nullptr, 9);
+    if (result != LZO_E_OK || outLength > static_cast<lzo_uint>(destinationSize)) {
+        return -1;
+    }
+    std::memcpy(destination, state.scratch.data(), outLength);
+    return static_cast<int>(outLength);
+}
+
+int LzoDecompress(void* destination, int destinationSize, const void* source, int sourceSize) {
+    if (sourceSize == 0) {
+        return 0;
+    }
+    if (sourceSize < 0 || destinationSize < 0 || !destination || !source) {
+        return -1;
+    }
+    // The checking decompressor: archive entries are untrusted input.
+    lzo_uint outLength = static_cast<lzo_uint>(destinationSize);
+    const int result = lzo1x_decompress_safe(static_cast<const lzo_bytep>(source),
+                                             static_cast<lzo_uint>(sourceSize),
+                                             static_cast<lzo_bytep>(destination), &outLength,
+                                             nullptr);
+    if (result != LZO_E_OK) {
+        return -1;
+    }
+    return static_cast<int>(outLength);
+}
+
+ZCompressor::ZCompressor() = default;
+
+ZCompressor::~ZCompressor() { Abandon(); }
+
+void ZCompressor::Abandon() {
+    if (mpStream) {
+        deflateEnd(mpStream.get());
+        mpStream.reset();
+    }
+}
+
+int ZCompressor::Init(int level) {
+    Abandon();
+    auto stream = std::make_unique<z_stream>();
+    if (deflateInit(stream.get(), level) != Z_OK) {
+        return -1;
+    }
+    mpStream = std::move(stream);
+    return 0;
+}
+
+int ZCompressor::Process(void* out, int outSize, const void* in, int inSize, bool finish,
+                         int& consumed) {
+    consumed = 0;
+    if (!mpStream || outSize < 0 || inSize < 0) {
+        return -1;
+    }
+    if (inSize != 0) {
+        mpStream->next_in = static_cast<Bytef*>(const_cast<void*>(in));
+        mpStream->avail_in = static_cast<uInt>(inSize);
+    }
+    mpStream->next_out = static_cast<Bytef*>(out);
+    mpStream->avail_out = static_cast<uInt>(outSize);
+    const uInt inBefore = mpStream->avail_in;
+    const int result = deflate(mpStream.get(), finish ? Z_FINISH : Z_NO_FLUSH);
+    consumed = static_cast<int>(inBefore - mpStream->avail_in);
+    if (result != Z_OK && result != Z_STREAM_END) {
+        return -1;
+    }
+    return outSize - static_cast<int>(mpStream->avail_out);
+}
+
+int ZCompressor::End() {
+    if (!mpStream) {
+        return -1;
+    }
+    const auto total = static_cast<int>(mpStream->total_out);
+    const int result = deflateEnd(mpStream.get());
+    mpStream.reset();
+    return result == Z_OK ? total : -1;
+}
+
+ZDecompressor::ZDecompressor() = default;
+
+ZDecompressor::~ZDecompressor() {
+    if (mpStream) {
+        inflateEnd(mpStream.get());
+    }
+}
+
+int ZDecompressor::Init() {
+    if (mpStream) {
+        inflateEnd(mpStream.get());
+        mpStream.reset();
+    }
+    mbFinished = false;
+    auto stream = std::make_unique<z_stream>();
+    if (inflateInit(stream.get()) != Z_OK) {
+        return -1;
+    }
+    mpStream = std::move(stream);
+    return 0;
+}
+
+int ZDecompressor::Process(void* out, int outSize, const void* in, int inSize, int& consumed) {
+    consumed = 0;
+    if (!mpStream || outSize < 0 || inSize < 0) {
+        return -1;
+    }
+    if (inSize != 0) {
+        mpStream->next_in = static_cast<Bytef*>(const_cast<void*>(in));
+        mpStream->avail_in = static_cast<uInt>(inSize);
+    }
+    mpStream->next_out = static_cast<Bytef*>(out);
+    mpStream->avail_out = static_cast<uInt>(outSize);
+    const uInt inBefore = mpStream->avail_in;
+    const int result = inflate(mpStream.get(), Z_NO_FLUSH);
+    consumed = static_cast<int>(inBefore - mpStream->avail_in);
+    if (result == Z_STREAM_END) {
+        mbFinished = true;
+    } else if (result != Z_OK) {
+        return -1;
+    }
+    return outSize - static_cast<int>(mpStream->avail_out);
+}
+
+int ZDecompressor::End() {
+    if (!mpStream) {
+        return -1;
+    }
+    const auto total = static_cast<int>(mpStream->total_out);
+    const int result = inflateEnd(mpStream.get());
+    mpStream.reset();
+    return result == Z_OK ? total : -1;
+}

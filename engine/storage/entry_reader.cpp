@@ -1,0 +1,360 @@
+#include "engine/storage/entry_reader.h"
+
+#include "engine/storage/archive_error.h"
+#include "engine/storage/compression.h"
+#include "engine/storage/vorn_format.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint16_t NextSerial(std::atomic<uint16_t>& counter) {
+    uint16_t serial = ++counter;
+    while (serial == 0) {
+        serial = ++counter;
+    }
+    return serial;
+}
+
+std::atomic<uint16_t> gReaderSerial{0};
+std::atomic<uint16_t> gRegionSerial{0};
+
+constexpr uint32_t kZlibPiece = 10240;
+constexpr uint32_t kCopyPiece = 51200;
+
+} // namespace
+
+class EntryDecoder {
+public:
+    virtual ~EntryDecoder() = default;
+    // Decodes until at least `target` bytes exist (or the end); returns the bytes available.
+    virtual uint32_t Fill(uint32_t target) = 0;
+};
+
+namespace {
+
+class ZlibEntryDecoder : public EntryDecoder {
+public:
+    ZlibEntryDecoder(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
+                     std::string where)
+        : mpIn(in), mInSize(inSize), mpOut(out), mOutSize(outSize), mWhere(std::move(where)) {
+        if (inflateInit(&mStream) != Z_OK) {
+            throw ArchiveReadError(kZlibCorruptText, mWhere);
+        }
+    }
+    ~ZlibEntryDecoder() override { inflateEnd(&mStream); }
+
+    uint32_t Fill(uint32_t target) override {
+        target = std::min(target, mOutSize);
+        while (mProduced < target) {
+            const uint32_t piece = std::min(kZlibPiece, mInSize - mConsumed);
+            if (piece == 0) {
+                throw ArchiveReadError(kZlibCorruptText, mWhere);
+            }
+            const int result = Inflate(piece, mpOut + mProduced, mOutSize - mProduced);
+            if (result == Z_STREAM_END) {
+                // The stream must deliver exactly the declared size.
+                if (mProduced != mOutSize) {
+                    throw ArchiveReadError(kZlibCorruptText, mWhere);
+                }
+                mbEnded = true;
+                break;
+            }
+            if (mConsumed == mInSize) {
+                throw ArchiveReadError(kZlibCorruptText, mWhere);
+            }
+        }
+        if (mProduced == mOutSize && !mbEnded) {
+            // Everything declared is out: the stream must end here, not hold more.
+            uint8_t extra = 0;
+            const uint32_t before = mProduced;
+            if (Inflate(mInSize - mConsumed, &extra, 1) != Z_STREAM_END) {
+                throw ArchiveReadError(kZlibCorruptText, mWhere);
+            }
+            mProduced = before;
+            mbEnded = true;
+        }
+        return mProduced;
+    }
+
+private:
+    // One inflate call; a library error, or a call that uses no input, is a damaged stream.
+    int Inflate(uint32_t inBytes, uint8_t* out, uint32_t outBytes) {
+        mStream.next_in = const_cast<Bytef*>(mpIn + mConsumed);
+        mStream.avail_in = inBytes;
+        mStream.next_out = out;
+        mStream.avail_out = outBytes;
+        const int result = inflate(&mStream, Z_NO_FLUSH);
+        const uint32_t used = inBytes - mStream.avail_in;
+        mConsumed += used;
+        mProduced += outBytes - mStream.avail_out;
+        if ((result != Z_OK && result != Z_STREAM_END) || (result == Z_OK && used == 0)) {
+            throw ArchiveReadError(kZlibCorruptText, mWhere);
+        }
+        return result;
+    }
+
+    bool mbEnded = false;
+    z_stream mStream{};
+    const uint8_t* mpIn;
+    uint32_t mInSize;
+    uint8_t* mpOut;
+    uint32_t mOutSize;
+    uint32_t mConsumed = 0;
+    uint32_t mProduced = 0;
+    std::string mWhere;
+};
+
+class CopyEntryDecoder : public EntryDecoder {
+public:
+    CopyEntryDecoder(const uint8_t* in, uint8_t* out, uint32_t size)
+        : mpIn(in), mpOut(out), mSize(size) {}
+
+    uint32_t Fill(uint32_t target) override {
+        target = std::min(target, mSize);
+        while (mCopied < target) {
+            const uint32_t piece = std::min(kCopyPiece, mSize - mCopied);
+            std::memcpy(mpOut + mCopied, mpIn + mCopied, piece);
+            mCopied += piece;
+        }
+        return mCopied;
+    }
+
+private:
+    const uint8_t* mpIn;
+    uint8_t* mpOut;
+    uint32_t mSize;
+    uint32_t mCopied = 0;
+};
+
+} // namespace
+
+EntryReader::EntryReader(std::shared_ptr<DataSource> source, std::string name, std::string path,
+                         uint32_t offset, uint32_t size)
+    : mSerial(NextSerial(gReaderSerial)), mpSource(std::move(source)), mName(std::move(name)),
+      mPath(std::move(path)), mBaseOffset(offset), mSize(size) {
+    mEntryView.AttachOrEmpty(mpSource.get(), offset, size);
+    mpSource->AddView(this);
+}
+
+EntryReader::~EntryReader() {
+    mpDecoder.reset();
+    mPackedView.Detach();
+    mEntryView.Detach();
+    if (mpSource) {
+        mpSource->RemoveView(this);
+    }
+}
+
+std::string EntryReader::Where() const {
+    return "entry '" + mName + "'" + (mPath.empty() ? "" : " of '" + mPath + "'");
+}
+
+const uint8_t* EntryReader::Data() { return mEntryView.GetData(); }
+
+void EntryReader::StartDecoding(int kind, bool decodeNow) {
+    if (mSize == 0) {
+        return;
+    }
+    mpPackedSource = mpSource;
+    mPackedView.AttachCopy(mEntryView);
+    const uint8_t* packed = mPackedView.GetData();
+    if (!packed) {
+        char text[512];
+        std::snprintf(text, sizeof text, kCriticalResourceText, mName.c_str());
+        ReportStorage(true, text);
+        throw ArchiveReadError(kCriticalResourceText, Where());
+    }
+
+    auto useMemory = [&](uint32_t bytes) {
+        auto memory = std::make_shared<MemoryDataSource>(bytes);
+        mpSource->RemoveView(this);
+        mpSource = memory;
+        mpSource->AddView(this);
+        mEntryView.AttachOrEmpty(mpSource.get(), 0, bytes, true);
+        mBaseOffset = 0;
+        mSize = bytes;
+        mPosition = 0;
+        if (bytes > 0 && !mEntryView.GetData()) {
+            throw ArchiveReadError(kUnknownFormatText, Where() + ": out of memory");
+        }
+    };
+
+    if (kind == kDecodeZlib || kind == kDecodeLzo) {
+        const char* text = kind == kDecodeZlib ? kZlibCorruptText : kLzoCorruptText;
+        if (mSize < vorn::kPackedPrefix) {
+            throw ArchiveReadError(text, Where());
+        }
+        const uint32_t plain = vorn::ReadU32(packed);
+        const uint32_t compressed = vorn::ReadU32(packed + 4);
+        if (uint64_t(mSize) != uint64_t(compressed) + vorn::kPackedPrefix) {
+            throw ArchiveReadError(text, Where());
+        }
+        // A declared size beyond what the stream could expand to is a lie: refuse it before
+        // it sets an allocation.
+        if (plain > kMaxDecodedEntry || plain > uint64_t(compressed) * 1040 + 4096) {
+            throw ArchiveReadError(text, Where());
+        }
+        if (kind == kDecodeZlib) {
+            useMemory(plain);
+            mDecodeKind = kDecodeZlib;
+            if (plain == 0) {
+                FinishDecoding();
+                return;
+            }
+            mpDecoder = std::make_unique<ZlibEntryDecoder>(
+                packed + vorn::kPackedPrefix, compressed, mEntryView.GetData(), plain, Where());
+        } else {
+            useMemory(plain);
+            mDecodeKind = kDecodeLzo;
+            if (plain > 0) {
+                const int produced = LzoDecompress(mEntryView.GetData(), int(plain),
+                                                   packed + vorn::kPackedPrefix, int(compressed));
+                if (produced != int(plain)) {
+                    throw ArchiveReadError(text, Where());
+                }
+            }
+            mAvailable = plain;
+            FinishDecoding();
+            return;
+        }
+    } else if (kind == kDecodeCopy) {
+        const uint32_t size = mSize;
+        useMemory(size);
+        mDecodeKind = kDecodeCopy;
+        mpDecoder = std::make_unique<CopyEntryDecoder>(packed, mEntryView.GetData(), size);
+    } else {
+        throw ArchiveReadError(kUnknownFormatText, Where());
+    }
+    if (decodeNow) {
+        DecodeAll();
+    }
+}
+
+void EntryReader::FinishDecoding() {
+    mAvailable = mSize;
+    mpDecoder.reset();
+    mPackedView.Detach();
+    mpPackedSource.reset();
+}
+
+void EntryReader::EnsureAvailable(uint32_t offset, uint32_t length) {
+    if (!mpDecoder) {
+        return;
+    }
+    const uint64_t target = std::min<uint64_t>(uint64_t(offset) + length, mSize);
+    if (mAvailable >= target) {
+        return;
+    }
+    // The packed bytes may have been unmapped when their source was closed; map them again.
+    if (!mPackedView.GetData() || !mEntryView.GetData()) {
+        throw ArchiveReadError(kCriticalResourceText, Where());
+    }
+    mAvailable = mpDecoder->Fill(uint32_t(target));
+    if (mAvailable >= mSize) {
+        FinishDecoding();
+    }
+}
+
+int EntryReader::Read(void* buffer, int length) {
+    const int64_t n = std::min<int64_t>(length, int64_t(mSize) - mPosition);
+    if (n <= 0) {
+        return 0;
+    }
+    DecodeAll();
+    const uint8_t* data = Data();
+    if (!data) {
+        return 0;
+    }
+    std::memcpy(buffer, data + mPosition, size_t(n));
+    mPosition += uint32_t(n);
+    return int(n);
+}
+
+int EntryReader::ReadLine(char* buffer, int bufferSize) {
+    if (bufferSize < 1 || !buffer) {
+        return 0;
+    }
+    DecodeAll();
+    const uint8_t* data = Data();
+    int count = 0;
+    while (data && count < bufferSize - 1 && mPosition + uint32_t(count) < mSize) {
+        const char c = char(data[mPosition + uint32_t(count)]);
+        buffer[count++] = c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    buffer[count] = '\0';
+    mPosition += uint32_t(count);
+    return count;
+}
+
+int EntryReader::Seek(int offset, int origin) {
+    int64_t target;
+    switch (origin) {
+    case 0:
+        target = offset;
+        break;
+    case 1:
+        target = int64_t(mPosition) + offset;
+        break;
+    case 2:
+        target = int64_t(mSize) - offset;
+        break;
+    default:
+        return -1;
+    }
+    if (target < 0 || target > int64_t(mSize)) {
+        return -1;
+    }
+    mPosition = uint32_t(target);
+    return 0;
+}
+
+std::shared_ptr<EntryRegion> EntryReader::MapRegion(int offset, int length) {
+    if (offset < 0 || uint32_t(offset) > mSize) {
+        return nullptr;
+    }
+    if (length == -1 || length == 0) {
+        length = int(mSize - uint32_t(offset));
+    }
+    if (length < 0 || int64_t(offset) + length > int64_t(mSize)) {
+        return nullptr;
+    }
+    EnsureAvailable(uint32_t(offset), uint32_t(length));
+    auto region = std::make_shared<EntryRegion>(shared_from_this(), mpSource.get(),
+                                                mBaseOffset + uint32_t(offset), uint32_t(length));
+    mRegions.push_back(region.get());
+    AddUser();
+    return region;
+}
+
+void EntryReader::RemoveRegion(EntryRegion* region) {
+    auto it = std::find(mRegions.begin(), mRegions.end(), region);
+    if (it != mRegions.end()) {
+        mRegions.erase(it);
+        ReleaseUser();
+    }
+}
+
+EntryRegion::EntryRegion(std::shared_ptr<EntryReader> owner, DataSource* source, uint32_t offset,
+                         uint32_t length)
+    : mSerial(NextSerial(gRegionSerial)), mpOwner(std::move(owner)) {
+    mView.AttachOrEmpty(source, offset, length);
+}
+
+EntryRegion::~EntryRegion() { Release(); }
+
+void EntryRegion::Release() {
+    mView.Detach();
+    if (mpOwner) {
+        auto owner = std::move(mpOwner);
+        owner->RemoveRegion(this);
+    }
+}
