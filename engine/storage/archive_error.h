@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-extern const char* const kZlibCorruptText;    // "Read error: ZLib data corrupted ..."
-extern const char* const kLzoCorruptText;     // "Read error: LZO data corrupted ..."
-extern const char* const kUnknownFormatText;  // "Read error: Unknown vorn format ..."
+extern const char* const kZlibCorruptText;      // "Read error: ZLib data corrupted ..."
+extern const char* const kLzoCorruptText;       // "Read error: LZO data corrupted ..."
+extern const char* const kUnknownFormatText;    // "Read error: Unknown vorn format ..."
 extern const char* const kCriticalResourceText; // string-table entry 5005, one "%s"
 
 class ArchiveReadError : public std::runtime_error {

@@ -15,7 +15,9 @@ static_assert(LZO1X_999_MEM_COMPRESS <= kLzoWorkMemorySize);
 
 // lzo1x_999 writes without checking its output bound, so it always gets a scratch buffer of
 // the library's documented worst case; the result is copied out only when it fits.
-size_t LzoWorstCase(size_t n) { return n + n / 16 + 64 + 3; }
+size_t LzoWorstCase(size_t n) {
+    return n + n / 16 + 64 + 3;
+}
 
 struct LzoState {
     std::mutex lock; // the work memory makes compression non-reentrant
@@ -40,7 +42,9 @@ void LzoInitLocked(LzoState& state) {
 
 } // namespace
 
-int ZlibCompressBound(int n) { return n / 1000 + n + 13; }
+int ZlibCompressBound(int n) {
+    return n / 1000 + n + 13;
+}
 
 int ZlibCompress(void* destination, int destinationSize, const void* source, int sourceSize,
                  int level) {
@@ -66,7 +70,9 @@ int ZlibCompress(void* destination, int destinationSize, const void* source, int
     return produced;
 }
 
-int LzoCompressBound(int n) { return n + n / 64 + 19; }
+int LzoCompressBound(int n) {
+    return n + n / 64 + 19;
+}
 
 void LzoInit() {
     auto& state = Lzo();
@@ -118,10 +124,9 @@ int LzoDecompress(void* destination, int destinationSize, const void* source, in
     }
     // The checking decompressor: archive entries are untrusted input.
     lzo_uint outLength = static_cast<lzo_uint>(destinationSize);
-    const int result = lzo1x_decompress_safe(static_cast<const lzo_bytep>(source),
-                                             static_cast<lzo_uint>(sourceSize),
-                                             static_cast<lzo_bytep>(destination), &outLength,
-                                             nullptr);
+    const int result = lzo1x_decompress_safe(
+        static_cast<const lzo_bytep>(source), static_cast<lzo_uint>(sourceSize),
+        static_cast<lzo_bytep>(destination), &outLength, nullptr);
     if (result != LZO_E_OK) {
         return -1;
     }
@@ -130,7 +135,9 @@ int LzoDecompress(void* destination, int destinationSize, const void* source, in
 
 ZCompressor::ZCompressor() = default;
 
-ZCompressor::~ZCompressor() { Abandon(); }
+ZCompressor::~ZCompressor() {
+    Abandon();
+}
 
 void ZCompressor::Abandon() {
     if (mpStream) {

@@ -35,7 +35,9 @@ void DataSource::OnLastUser() {
     }
 }
 
-uint32_t DataSource::GetSize() { return EnsureOpen() ? mSize : 0; }
+uint32_t DataSource::GetSize() {
+    return EnsureOpen() ? mSize : 0;
+}
 
 int DataSource::CheckRange(int64_t offset, int64_t length) {
     if (!EnsureOpen() || length == 0 || offset < 0 || length < 0) {

@@ -7,7 +7,9 @@
 
 DataView::DataView() : mpMapping(std::make_unique<plat::MappedView>()) {}
 
-DataView::~DataView() { Detach(); }
+DataView::~DataView() {
+    Detach();
+}
 
 void DataView::Attach(DataSource* source, uint32_t offset, uint32_t length, bool writable) {
     Detach();
@@ -27,8 +29,7 @@ void DataView::Attach(DataSource* source, uint32_t offset, uint32_t length, bool
     ++mUseCount;
 }
 
-void DataView::AttachOrEmpty(DataSource* source, uint32_t offset, uint32_t length,
-                             bool writable) {
+void DataView::AttachOrEmpty(DataSource* source, uint32_t offset, uint32_t length, bool writable) {
     if (length > 0 && length != kToEnd) {
         Attach(source, offset, length, writable);
         return;
@@ -63,7 +64,9 @@ void DataView::Detach() {
     mMappedOffset = 0;
 }
 
-bool DataView::IsMapped() const { return mpMemory || (mpMapping && mpMapping->IsMapped()); }
+bool DataView::IsMapped() const {
+    return mpMemory || (mpMapping && mpMapping->IsMapped());
+}
 
 bool DataView::Map() {
     if (mLength == 0 || IsMapped()) {
@@ -93,11 +96,12 @@ bool DataView::Map() {
             continue;
         }
         char text[128];
-        std::snprintf(text, sizeof text, "Failed to map view (offset 0x%08X, size %d) of data "
-                                         "source - error code 0x%08X ('",
+        std::snprintf(text, sizeof text,
+                      "Failed to map view (offset 0x%08X, size %d) of data "
+                      "source - error code 0x%08X ('",
                       mMappedOffset, int(span), unsigned(error));
-        ReportStorage(true, text + plat::ErrorText(error) +
-                                "'). You should reboot your machine.\n");
+        ReportStorage(true,
+                      text + plat::ErrorText(error) + "'). You should reboot your machine.\n");
         return false;
     }
     return false;

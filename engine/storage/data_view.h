@@ -22,8 +22,7 @@ public:
     // A length of 0 or kToEnd means up to the end of the source.
     void Attach(DataSource* source, uint32_t offset, uint32_t length, bool writable = false);
     // Attach when length > 0, otherwise an empty view registered with the source.
-    void AttachOrEmpty(DataSource* source, uint32_t offset, uint32_t length,
-                       bool writable = false);
+    void AttachOrEmpty(DataSource* source, uint32_t offset, uint32_t length, bool writable = false);
     void AttachCopy(const DataView& other);
     void Detach();
 

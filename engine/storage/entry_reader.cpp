@@ -2,6 +2,7 @@
 
 #include "engine/storage/archive_error.h"
 #include "engine/storage/compression.h"
+#include "engine/storage/copy_line.h"
 #include "engine/storage/vorn_format.h"
 
 #include <zlib.h>
@@ -73,7 +74,7 @@ public:
             // Everything declared is out: the stream must end here, not hold more.
             uint8_t extra = 0;
             const uint32_t before = mProduced;
-            if (Inflate(mInSize - mConsumed, &extra, 1) != Z_STREAM_END) {
+            if (Inflate(mInSize - mConsumed, &extra, 1) != Z_STREAM_END || mProduced != before) {
                 throw ArchiveReadError(kZlibCorruptText, mWhere);
             }
             mProduced = before;
@@ -155,7 +156,9 @@ std::string EntryReader::Where() const {
     return "entry '" + mName + "'" + (mPath.empty() ? "" : " of '" + mPath + "'");
 }
 
-const uint8_t* EntryReader::Data() { return mEntryView.GetData(); }
+const uint8_t* EntryReader::Data() {
+    return mEntryView.GetData();
+}
 
 void EntryReader::StartDecoding(int kind, bool decodeNow) {
     if (mSize == 0) {
@@ -207,8 +210,8 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
                 FinishDecoding();
                 return;
             }
-            mpDecoder = std::make_unique<ZlibEntryDecoder>(
-                packed + vorn::kPackedPrefix, compressed, mEntryView.GetData(), plain, Where());
+            mpDecoder = std::make_unique<ZlibEntryDecoder>(packed + vorn::kPackedPrefix, compressed,
+                                                           mEntryView.GetData(), plain, Where());
         } else {
             useMemory(plain);
             mDecodeKind = kDecodeLzo;
@@ -282,15 +285,12 @@ int EntryReader::ReadLine(char* buffer, int bufferSize) {
     }
     DecodeAll();
     const uint8_t* data = Data();
-    int count = 0;
-    while (data && count < bufferSize - 1 && mPosition + uint32_t(count) < mSize) {
-        const char c = char(data[mPosition + uint32_t(count)]);
-        buffer[count++] = c;
-        if (c == '\n') {
-            break;
-        }
+    if (!data) {
+        buffer[0] = '\0';
+        return 0;
     }
-    buffer[count] = '\0';
+    const int32_t count = CopyLine(reinterpret_cast<const char*>(data) + mPosition,
+                                   int64_t(mSize) - mPosition, buffer, bufferSize);
     mPosition += uint32_t(count);
     return count;
 }
@@ -349,7 +349,9 @@ EntryRegion::EntryRegion(std::shared_ptr<EntryReader> owner, DataSource* source,
     mView.AttachOrEmpty(source, offset, length);
 }
 
-EntryRegion::~EntryRegion() { Release(); }
+EntryRegion::~EntryRegion() {
+    Release();
+}
 
 void EntryRegion::Release() {
     mView.Detach();

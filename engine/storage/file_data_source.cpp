@@ -22,16 +22,24 @@ FileDataSource::FileDataSource(std::string directory, std::string fileName)
     }
 }
 
-FileDataSource::~FileDataSource() { CloseSource(); }
+FileDataSource::~FileDataSource() {
+    CloseSource();
+}
 
-bool FileDataSource::IsOpen() const { return mpFile->IsOpen(); }
+bool FileDataSource::IsOpen() const {
+    return mpFile->IsOpen();
+}
 
 std::string FileDataSource::GetFullPath() const {
     return mDirectory.empty() ? mFileName : mDirectory + "/" + mFileName;
 }
 
-std::string FileDataSource::GetDirectoryKey() const { return UpperCase(mDirectory); }
-std::string FileDataSource::GetFileNameKey() const { return UpperCase(mFileName); }
+std::string FileDataSource::GetDirectoryKey() const {
+    return UpperCase(mDirectory);
+}
+std::string FileDataSource::GetFileNameKey() const {
+    return UpperCase(mFileName);
+}
 
 bool FileDataSource::Open(uint32_t& size) {
     if (!mbPathSplit) {
@@ -61,7 +69,9 @@ bool FileDataSource::Open(uint32_t& size) {
     return true;
 }
 
-void FileDataSource::Close() { mpFile->Close(); }
+void FileDataSource::Close() {
+    mpFile->Close();
+}
 
 DataSource::MapResult FileDataSource::MapRange(uint64_t offset, size_t length, bool writable,
                                                plat::MappedView& view, int& error) {

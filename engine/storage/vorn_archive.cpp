@@ -50,7 +50,9 @@ const uint8_t* VornArchive::Section::Data() const {
 VornArchive::VornArchive(std::string directory, std::string fileName)
     : FileDataSource(std::move(directory), std::move(fileName)) {}
 
-VornArchive::~VornArchive() { CloseSource(); }
+VornArchive::~VornArchive() {
+    CloseSource();
+}
 
 bool VornArchive::Reject(const std::string& why) {
     mError = "'" + GetFullPath() + "' is not a usable Vorn archive: " + why;
@@ -108,9 +110,8 @@ bool VornArchive::Open(uint32_t& size) {
                 it = mIndexes.erase(it); // an index of no directory serves nothing
                 continue;
             }
-            if (index.sorted &&
-                !CheckSortIndex(mSections[size_t(index.section)],
-                                mSections[size_t(index.directory)])) {
+            if (index.sorted && !CheckSortIndex(mSections[size_t(index.section)],
+                                                mSections[size_t(index.directory)])) {
                 mSections.clear();
                 mIndexes.clear();
                 FileDataSource::Close();

@@ -59,9 +59,9 @@ const char* ErrorKindName(int kind) {
 }
 
 const char* WarningKindName(int kind) {
-    static const char* const names[] = {"Time Mismatch",           "Compression Failure",
-                                        "Compression Wasted",      "Filter-Specific Warning",
-                                        "Filter Aborted",          "Scanner Aborted"};
+    static const char* const names[] = {"Time Mismatch",      "Compression Failure",
+                                        "Compression Wasted", "Filter-Specific Warning",
+                                        "Filter Aborted",     "Scanner Aborted"};
     return NameOf(names, kind);
 }
 
@@ -71,11 +71,9 @@ const char* PatchLevelName(int level) {
 }
 
 const char* ProgressStageName(int stage) {
-    static const char* const names[] = {"Streaming",           "Mapping Input",
-                                        "Applying Filters",    "Filtering",
-                                        "Scanning",            "Converting Format",
-                                        "Generating Checksum", "Writing Output",
-                                        "End Streaming"};
+    static const char* const names[] = {
+        "Streaming",         "Mapping Input",       "Applying Filters", "Filtering",    "Scanning",
+        "Converting Format", "Generating Checksum", "Writing Output",   "End Streaming"};
     return NameOf(names, stage);
 }
 

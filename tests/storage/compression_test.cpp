@@ -44,8 +44,8 @@ TEST(ZlibOneShot, EmptySourceGivesZeroWithoutTouchingTheDestination) {
 TEST(ZlibOneShot, RoundTripsThroughTheDecompressor) {
     for (const auto& data : {RandomBytes(70000, 1), Repetitive(100000)}) {
         std::vector<char> packed(size_t(ZlibCompressBound(int(data.size()))));
-        const int n = ZlibCompress(packed.data(), int(packed.size()), data.data(),
-                                   int(data.size()), 9);
+        const int n =
+            ZlibCompress(packed.data(), int(packed.size()), data.data(), int(data.size()), 9);
         ASSERT_GT(n, 0);
         ZDecompressor z;
         ASSERT_EQ(z.Init(), 0);
@@ -71,12 +71,10 @@ TEST(Lzo, RoundTripAndEdgeCases) {
     for (const auto& data : {RandomBytes(70000, 3), Repetitive(100000), std::string("a")}) {
         std::vector<char> packed(size_t(LzoCompressBound(int(data.size()))) + data.size() / 16 +
                                  64);
-        const int n =
-            LzoCompress(packed.data(), int(packed.size()), data.data(), int(data.size()));
+        const int n = LzoCompress(packed.data(), int(packed.size()), data.data(), int(data.size()));
         ASSERT_GT(n, 0);
         std::string out(data.size(), '\0');
-        EXPECT_EQ(LzoDecompress(out.data(), int(out.size()), packed.data(), n),
-                  int(data.size()));
+        EXPECT_EQ(LzoDecompress(out.data(), int(out.size()), packed.data(), n), int(data.size()));
         EXPECT_EQ(out, data);
         // A destination one byte short is an overrun, reported instead of written.
         if (data.size() > 1) {

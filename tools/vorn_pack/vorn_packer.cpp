@@ -234,9 +234,9 @@ bool VornPacker::Build(std::map<std::string, std::string>& images, std::string& 
         for (size_t d = 0; d < archive.directories.size(); ++d) {
             const auto& dir = archive.directories[d];
             std::vector<uint32_t> entryOffsets;
-            sections.push_back({kKindDDir, uint16_t(dir.trailer ? 2 : 1), 1, dir.id,
-                                DirectoryBlock(dir, sorted[a][d], placed[a][d], pathOffsets,
-                                               entryOffsets)});
+            sections.push_back(
+                {kKindDDir, uint16_t(dir.trailer ? 2 : 1), 1, dir.id,
+                 DirectoryBlock(dir, sorted[a][d], placed[a][d], pathOffsets, entryOffsets)});
             if (dir.sortedIndex) {
                 sections.push_back(
                     {kKindSrtA, 1, 1, dir.id, SortBlock(dir, sorted[a][d], entryOffsets)});

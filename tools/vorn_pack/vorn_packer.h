@@ -12,11 +12,11 @@
 namespace vornpack {
 
 struct PackEntry {
-    std::string name;  // stored upper-cased; at most 255 characters
+    std::string name; // stored upper-cased; at most 255 characters
     uint8_t kind = vorn::kEntryStored;
     uint8_t compression = vorn::kCompressNone;
-    std::string bytes;     // the entry's contents (kind 0)
-    std::string looseDir;  // kind 1: the directory that holds the loose file
+    std::string bytes;    // the entry's contents (kind 0)
+    std::string looseDir; // kind 1: the directory that holds the loose file
     // Broken archives for tests: added to the stored size written in the entry record.
     int32_t storedSizeAdjust = 0;
 };
@@ -24,7 +24,7 @@ struct PackEntry {
 struct PackDirectory {
     uint32_t id = vorn::FourCC('C', 'O', 'R', 'E'); // also the DDir section id
     std::string name;                               // at most 39 characters
-    std::string dataArchive;  // file name of the archive that holds the data; "" = this one
+    std::string dataArchive; // file name of the archive that holds the data; "" = this one
     uint32_t dataSectionId = 1;
     bool trailer = true; // write the disc number and default priority (minor version 2)
     uint32_t disc = 0;

@@ -29,8 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int Usage(const char* message) {
-    std::fprintf(stderr, "vrnpack: %s\nusage: vrnpack [options] OUTPUT.vrn SOURCE_DIR\n",
-                 message);
+    std::fprintf(stderr, "vrnpack: %s\nusage: vrnpack [options] OUTPUT.vrn SOURCE_DIR\n", message);
     return 2;
 }
 
@@ -83,8 +82,9 @@ int main(int argc, char** argv) {
                 return Usage("a number is missing");
             }
             const auto n = uint32_t(std::strtoul(v, nullptr, 10));
-            (arg == "--patch" ? archive.patchLevel
-                              : arg == "--disc" ? dir.disc : dir.defaultPriority) = n;
+            (arg == "--patch"  ? archive.patchLevel
+             : arg == "--disc" ? dir.disc
+                               : dir.defaultPriority) = n;
         } else if (arg == "--no-trailer") {
             dir.trailer = false;
         } else if (arg == "--no-index") {
@@ -112,8 +112,7 @@ int main(int argc, char** argv) {
         }
     }
     if (ec) {
-        std::fprintf(stderr, "vrnpack: cannot list %s: %s\n", source.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "vrnpack: cannot list %s: %s\n", source.c_str(), ec.message().c_str());
         return 1;
     }
     std::sort(files.begin(), files.end());

@@ -1,0 +1,405 @@
+#include "engine/storage/archive_error.h"
+#include "engine/storage/data_view.h"
+#include "engine/storage/vorn_archive.h"
+#include "platform/os/file.h"
+#include "tests/storage/vorn_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/vorn_pack/vorn_packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using namespace vornfixture;
+using vorn::FourCC;
+
+namespace {
+
+const uint32_t kCore = FourCC('C', 'O', 'R', 'E');
+
+vornpack::PackArchive MixedArchive() {
+    vornpack::PackArchive a;
+    a.fileName = "MIXED.VRN";
+    vornpack::PackDirectory d;
+    d.name = "Core";
+    d.disc = 2;
+    d.defaultPriority = 7;
+    d.entries = {Entry("plain.txt", SampleText(5000, 1)),
+                 Entry("deflated.txt", SampleText(300000, 2), vorn::kCompressZlib),
+                 Entry("lzo.txt", SampleText(120000, 3), vorn::kCompressLzo),
+                 Entry("empty.txt", ""),
+                 Entry("tiny.bin", "x", vorn::kCompressZlib),
+                 Hidden("gone.txt")};
+    a.directories.push_back(d);
+    return a;
+}
+
+std::shared_ptr<VornArchive> WriteAndOpen(const TempDir& dir, const std::string& name,
+                                          const std::string& image) {
+    dir.Write(name, image);
+    return std::make_shared<VornArchive>(dir.Path(), name);
+}
+
+std::string Pack(const vornpack::PackArchive& a) {
+    std::string image, error;
+    EXPECT_TRUE(vornpack::PackOne(a, image, error)) << error;
+    return image;
+}
+
+std::string ReadAll(EntryReader& reader) {
+    std::string out(reader.GetSize(), '\0');
+    EXPECT_EQ(reader.Read(out.data(), int(out.size())), int(out.size()));
+    return out;
+}
+
+TEST(VornArchive, EveryEntryReadsBackThroughEveryAccessPath) {
+    TempDir dir;
+    const auto source = MixedArchive();
+    auto archive = WriteAndOpen(dir, "mixed.vrn", Pack(source));
+    ASSERT_TRUE(archive->Ready()) << archive->GetError();
+    ASSERT_EQ(archive->GetIndexIds(), std::vector<uint32_t>{kCore});
+    VornDirectoryInfo info;
+    ASSERT_TRUE(archive->GetDirectory(kCore, info));
+    EXPECT_EQ(info.name, "Core");
+    EXPECT_EQ(info.disc, 2u);
+    EXPECT_EQ(info.defaultPriority, 7u);
+    EXPECT_EQ(archive->GetDirectoryNames().at(kCore), "Core");
+
+    for (const auto& e : source.directories[0].entries) {
+        if (e.kind != vorn::kEntryStored) {
+            continue;
+        }
+        SCOPED_TRACE(e.name);
+        std::string upper = e.name;
+        for (auto& c : upper) {
+            c = char(toupper(c));
+        }
+        // Read in one piece.
+        auto reader = OpenEntry(archive, kCore, upper);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(ReadAll(*reader), e.bytes);
+        // Lines.
+        reader = OpenEntry(archive, kCore, upper);
+        std::string lines;
+        char buffer[64];
+        while (int n = reader->ReadLine(buffer, sizeof buffer)) {
+            lines.append(buffer, size_t(n));
+        }
+        EXPECT_EQ(lines, e.bytes);
+        // Regions and seeks.
+        reader = OpenEntry(archive, kCore, upper);
+        if (!e.bytes.empty()) {
+            auto whole = reader->MapRegion(0, -1);
+            ASSERT_TRUE(whole);
+            ASSERT_EQ(whole->GetLength(), e.bytes.size());
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(whole->GetData()), e.bytes.size()),
+                      e.bytes);
+            const int mid = int(e.bytes.size() / 2);
+            auto part = reader->MapRegion(mid, int(e.bytes.size()) - mid);
+            ASSERT_TRUE(part);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(part->GetData()), part->GetLength()),
+                      e.bytes.substr(size_t(mid)));
+            EXPECT_EQ(reader->GetUserCount(), 3);
+            part->Release();
+            EXPECT_EQ(reader->GetUserCount(), 2);
+            ASSERT_EQ(reader->Seek(mid, 0), 0);
+            std::string tail(e.bytes.size() - size_t(mid), '\0');
+            EXPECT_EQ(reader->Read(tail.data(), int(tail.size())), int(tail.size()));
+            EXPECT_EQ(tail, e.bytes.substr(size_t(mid)));
+        }
+        EXPECT_FALSE(reader->MapRegion(int(e.bytes.size()) + 1, 1));
+    }
+    // Hidden and missing names.
+    int64_t at = archive->Lookup(kCore, "GONE.TXT");
+    ASSERT_GE(at, 0);
+    VornEntryInfo entry;
+    ASSERT_TRUE(archive->ReadEntry(kCore, uint32_t(at), entry));
+    EXPECT_EQ(entry.kind, vorn::kEntryHidden);
+    EXPECT_EQ(archive->Lookup(kCore, "plain.txt"), -1); // callers upper-case names
+    EXPECT_EQ(archive->Lookup(kCore, "NOPE"), -1);
+}
+
+TEST(VornArchive, SeekAndSmallReadsOfACompressedEntry) {
+    TempDir dir;
+    vornpack::PackArchive a;
+    a.fileName = "s.vrn";
+    vornpack::PackDirectory d;
+    d.entries = {Entry("HUNDRED", std::string(100, 'h')),
+                 Entry("BIG", SampleText(200000, 4), vorn::kCompressZlib)};
+    a.directories.push_back(d);
+    auto archive = WriteAndOpen(dir, "s.vrn", Pack(a));
+    auto reader = OpenEntry(archive, kCore, "HUNDRED");
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->Seek(10, 2), 0);
+    EXPECT_EQ(reader->Tell(), 90);
+    EXPECT_EQ(reader->Seek(-1, 0), -1);
+    EXPECT_EQ(reader->Seek(101, 0), -1);
+    EXPECT_EQ(reader->Seek(5, 3), -1);
+    EXPECT_EQ(reader->Tell(), 90);
+
+    reader = OpenEntry(archive, kCore, "BIG");
+    EXPECT_TRUE(reader->IsDecoding());
+    char piece[7];
+    EXPECT_EQ(reader->Read(piece, 7), 7);
+    // The first read decodes the whole entry, so the packed bytes are no longer needed.
+    EXPECT_FALSE(reader->IsDecoding());
+    EXPECT_FALSE(reader->GetPackedSource());
+}
+
+TEST(VornArchive, HeaderAndSectionRules) {
+    TempDir dir;
+    // 271 bytes are not an archive; 272 with the magics and no sections are.
+    std::string image = Pack(vornpack::PackArchive{});
+    ASSERT_EQ(image.size(), 272u);
+    auto tiny = WriteAndOpen(dir, "tiny.vrn", image.substr(0, 271));
+    EXPECT_FALSE(tiny->Ready());
+    auto empty = WriteAndOpen(dir, "empty.vrn", image);
+    ASSERT_TRUE(empty->Ready()) << empty->GetError();
+    EXPECT_TRUE(empty->GetIndexIds().empty());
+    std::string wrong = image;
+    wrong[4] = 'v';
+    EXPECT_FALSE(WriteAndOpen(dir, "magic.vrn", wrong)->Ready());
+    std::string demanding = image;
+    vorn::WriteU32(reinterpret_cast<uint8_t*>(demanding.data()) + vorn::kHeaderRequiredSize, 273);
+    EXPECT_FALSE(WriteAndOpen(dir, "short.vrn", demanding)->Ready());
+
+    // No trailer: disc and priority 0. An unknown section is skipped.
+    vornpack::PackArchive a;
+    a.fileName = "rules.vrn";
+    a.patchLevel = vorn::kPatch;
+    vornpack::PackDirectory d;
+    d.trailer = false;
+    d.disc = 3;
+    d.entries = {Entry("A", "a"), Entry("B", "b"), Entry("C", "c")};
+    a.directories.push_back(d);
+    a.rawSections.push_back({FourCC('J', 'U', 'N', 'K'), 0, 1, 99, "whatever"});
+    auto archive = WriteAndOpen(dir, "rules.vrn", Pack(a));
+    ASSERT_TRUE(archive->Ready()) << archive->GetError();
+    VornDirectoryInfo info;
+    ASSERT_TRUE(archive->GetDirectory(kCore, info));
+    EXPECT_EQ(info.disc, 0u);
+    EXPECT_EQ(info.defaultPriority, 0u);
+    EXPECT_EQ(archive->GetPatchLevel(), uint32_t(vorn::kPatch));
+    EXPECT_GE(archive->Lookup(kCore, "C"), 0);
+}
+
+// A sorted index that lists a subset of its directory shows which index answers.
+TEST(VornArchive, ASortedIndexIsPreferredToTheDirectoryAndTheFirstOneStays) {
+    TempDir dir;
+    vornpack::PackArchive a;
+    a.fileName = "idx.vrn";
+    vornpack::PackDirectory d;
+    d.sortedIndex = false;
+    d.entries = {Entry("A", "a"), Entry("B", "b")};
+    a.directories.push_back(d);
+    const std::string plain = Pack(a);
+    auto archive = WriteAndOpen(dir, "plain.vrn", plain);
+    ASSERT_TRUE(archive->Ready());
+    const int64_t atB = archive->Lookup(kCore, "B");
+    ASSERT_GE(atB, 0);
+    EXPECT_GE(archive->Lookup(kCore, "A"), 0);
+
+    auto sortIndex = [&](const std::string& name) {
+        std::string block(12, '\0');
+        vorn::WriteU32(reinterpret_cast<uint8_t*>(block.data()), kCore);
+        vorn::WriteU32(reinterpret_cast<uint8_t*>(block.data()) + 4, 1);
+        block += std::string(4, '\0');
+        vorn::WriteU32(reinterpret_cast<uint8_t*>(block.data()) + 12, 16);
+        block += std::string(4, '\0');
+        vorn::WriteU32(reinterpret_cast<uint8_t*>(block.data()) + 16, uint32_t(atB));
+        block += char(name.size());
+        block += name + '\0';
+        return vornpack::RawSection{vorn::kKindSrtA, 1, 1, kCore, block};
+    };
+    a.rawSections = {sortIndex("B"), sortIndex("A")};
+    archive = WriteAndOpen(dir, "sorted.vrn", Pack(a));
+    ASSERT_TRUE(archive->Ready()) << archive->GetError();
+    EXPECT_EQ(archive->Lookup(kCore, "B"), atB);
+    EXPECT_EQ(archive->Lookup(kCore, "A"), -1);
+}
+
+TEST(VornArchive, ArchivesRankByPatchLevelThenBuildTime) {
+    TempDir dir;
+    auto make = [&](const std::string& name, uint32_t level, uint16_t year, uint16_t dow,
+                    uint16_t ms) {
+        vornpack::PackArchive a;
+        a.fileName = name;
+        a.patchLevel = level;
+        a.buildTime = {year, 1, dow, 1, 0, 0, 0, ms};
+        auto archive = WriteAndOpen(dir, name, Pack(a));
+        EXPECT_TRUE(archive->Ready());
+        return archive;
+    };
+    auto base = make("a.vrn", 0, 2000, 1, 0);
+    auto patch = make("b.vrn", 1, 1999, 1, 0);
+    auto later = make("c.vrn", 0, 2000, 1, 1);
+    auto sameButWeekday = make("d.vrn", 0, 2000, 5, 0);
+    EXPECT_GT(CompareArchives(*patch, *base), 0);
+    EXPECT_GT(CompareArchives(*later, *base), 0);
+    EXPECT_LT(CompareArchives(*base, *later), 0);
+    EXPECT_EQ(CompareArchives(*base, *sameButWeekday), 0);
+}
+
+TEST(EntryReaderErrors, DamagedCompressedEntriesThrowTheirTexts) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        uint8_t compression;
+        int32_t adjust;
+        const char* text;
+    } cases[] = {{"Z7", vorn::kCompressZlib, -1, kZlibCorruptText},
+                 {"L7", vorn::kCompressLzo, -1, kLzoCorruptText},
+                 {"U9", 9, 0, kUnknownFormatText}};
+    vornpack::PackArchive a;
+    a.fileName = "bad.vrn";
+    vornpack::PackDirectory d;
+    for (const auto& c : cases) {
+        auto e = Entry(c.name, SampleText(4000, 5), c.compression == 9 ? 0 : c.compression);
+        e.storedSizeAdjust = c.adjust;
+        d.entries.push_back(e);
+    }
+    a.directories.push_back(d);
+    std::string image = Pack(a);
+    auto archive = WriteAndOpen(dir, "bad.vrn", image);
+    ASSERT_TRUE(archive->Ready());
+    // The unknown compression value is written into the record directly.
+    const int64_t at = archive->Lookup(kCore, "U9");
+    ASSERT_GE(at, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = OpenEntry(archive, kCore, c.name, false, false);
+        ASSERT_TRUE(reader);
+        try {
+            reader->StartDecoding(c.compression == 9 ? 9 : c.compression, false);
+            FAIL() << "no exception";
+        } catch (const ArchiveReadError& e) {
+            EXPECT_STREQ(e.Text(), c.text);
+        }
+    }
+}
+
+TEST(EntryReaderErrors, LyingDeclaredSizesAreRefused) {
+    for (uint8_t compression : {vorn::kCompressZlib, vorn::kCompressLzo}) {
+        SCOPED_TRACE(int(compression));
+        for (int64_t delta : {-1, 1, 1 << 30}) {
+            std::string payload;
+            ASSERT_TRUE(vornpack::EncodeEntry(compression, SampleText(5000, 6), payload));
+            auto* p = reinterpret_cast<uint8_t*>(payload.data());
+            vorn::WriteU32(p, uint32_t(int64_t(vorn::ReadU32(p)) + delta));
+            auto source = std::make_shared<MemoryDataSource>(uint32_t(payload.size()));
+            DataView fill;
+            fill.Attach(source.get(), 0, uint32_t(payload.size()), true);
+            std::memcpy(fill.GetData(), payload.data(), payload.size());
+            auto reader =
+                std::make_shared<EntryReader>(source, "LIAR", "", 0, uint32_t(payload.size()));
+            EXPECT_THROW(
+                {
+                    reader->StartDecoding(compression, true);
+                    reader->DecodeAll();
+                },
+                ArchiveReadError)
+                << delta;
+        }
+    }
+}
+
+TEST(DataViewTest, EmptyAndUnalignedViews) {
+    auto source = std::make_shared<MemoryDataSource>(100000);
+    DataView empty;
+    empty.AttachOrEmpty(source.get(), 0, 0);
+    EXPECT_TRUE(empty.Map());
+    EXPECT_EQ(empty.GetData(), nullptr);
+    EXPECT_EQ(source->GetUserCount(), 1);
+
+    TempDir dir;
+    std::string bytes = SampleText(100000, 7);
+    dir.Write("f.bin", bytes);
+    auto file = std::make_shared<FileDataSource>(dir.Path(), "F.BIN"); // any letter case
+    DataView view;
+    view.Attach(file.get(), 70001, 10);
+    EXPECT_EQ(view.GetDelta(), 70001 % plat::AllocationGranularity());
+    EXPECT_EQ(view.GetMappedOffset() + view.GetDelta(), 70001u);
+    ASSERT_TRUE(view.GetData());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(view.GetData()), 10), bytes.substr(70001, 10));
+    EXPECT_EQ(file->GetFileName(), "f.bin");
+    // Closing the source unmaps the view; it maps again on its next use.
+    file->CloseSource();
+    EXPECT_FALSE(view.IsMapped());
+    ASSERT_TRUE(view.GetData());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(view.GetData()), 10), bytes.substr(70001, 10));
+    view.Detach();
+    EXPECT_FALSE(file->IsOpen()); // the last user went
+    // A view past the end cannot map.
+    view.Attach(file.get(), 99999, 2);
+    EXPECT_EQ(view.GetData(), nullptr);
+}
+
+// Truncated and bit-flipped archives: every open, walk and read either works or fails with
+// a clear error, never a crash (run under AddressSanitizer).
+TEST(VornArchiveHostile, TruncationsAndBitFlipsNeverCrash) {
+    TempDir dir;
+    auto source = MixedArchive();
+    source.directories[0].entries.push_back(Loose("LOOSE.TXT", dir.Path()));
+    source.directories[0].entries[1].bytes = SampleText(20000, 8);
+    const std::string image = Pack(source);
+    dir.Write("LOOSE.TXT", "loose");
+    std::mt19937 rng(9);
+    auto exercise = [&](const std::string& bytes, int round) {
+        const std::string name = "h" + std::to_string(round) + ".vrn";
+        auto archive = WriteAndOpen(dir, name, bytes);
+        if (!archive->Ready()) {
+            EXPECT_FALSE(archive->GetError().empty());
+            return;
+        }
+        for (uint32_t id : archive->GetIndexIds()) {
+            VornDirectoryInfo info;
+            archive->GetDirectory(id, info);
+            for (const auto& entryName : archive->ListNames(id)) {
+                try {
+                    auto reader = OpenEntry(archive, id, entryName, true);
+                    if (reader) {
+                        std::string out(reader->GetSize(), '\0');
+                        reader->Read(out.data(), int(out.size()));
+                    }
+                } catch (const ArchiveReadError&) {
+                }
+                const int64_t at = archive->Lookup(id, entryName);
+                VornEntryInfo entry;
+                if (at >= 0) {
+                    archive->ReadEntry(id, uint32_t(at), entry);
+                }
+            }
+        }
+    };
+    int round = 0;
+    for (size_t cut = 0; cut < image.size(); cut += 1 + image.size() / 97) {
+        exercise(image.substr(0, cut), round++);
+    }
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes = image;
+        const int flips = 1 + int(rng() % 4);
+        for (int f = 0; f < flips; ++f) {
+            // Most flips land in the structure, where they matter most.
+            const size_t at =
+                rng() % 3 ? rng() % std::min<size_t>(bytes.size(), 1200) : rng() % bytes.size();
+            bytes[at] = char(bytes[at] ^ (1 << (rng() % 8)));
+        }
+        exercise(bytes, round++);
+    }
+}
+
+TEST(VornArchive, AReopenedArchiveMustBeTheSameArchive) {
+    TempDir dir;
+    auto a = MixedArchive();
+    auto archive = WriteAndOpen(dir, "r.vrn", Pack(a));
+    ASSERT_TRUE(archive->Ready());
+    archive->CloseSource();
+    ASSERT_TRUE(archive->Ready()); // the same file opens again
+    archive->CloseSource();
+    a.archiveId = 1234;
+    dir.Write("r.vrn", Pack(a));
+    EXPECT_FALSE(archive->Ready());
+}
+
+} // namespace
