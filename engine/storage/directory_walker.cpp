@@ -1,6 +1,5 @@
 #include "engine/storage/directory_walker.h"
 
-#include "engine/core/string_utils.h"
 #include "engine/storage/file_finder.h"
 #include "engine/storage/file_system.h"
 
@@ -19,18 +18,7 @@ void DirectoryWalker::Reset(const char* list) {
     mPattern.clear();
     mFinder.reset();
     mChild.reset();
-    std::string text = list ? list : "";
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t cut = text.find(';', start);
-        if (cut == std::string::npos)
-            cut = text.size();
-        std::string entry = text.substr(start, cut - start);
-        TrimString(entry);
-        if (!entry.empty())
-            mEntries.push_back(std::move(entry));
-        start = cut + 1;
-    }
+    mEntries = SplitDirectoryList(list);
 }
 
 bool DirectoryWalker::Next(std::string& directory, std::string* failures) {

@@ -22,6 +22,23 @@ std::string WithoutTrailingSeparators(std::string path) {
 
 } // namespace
 
+std::vector<std::string> SplitDirectoryList(const char* text) {
+    std::vector<std::string> entries;
+    std::string all = text ? text : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t cut = all.find(';', start);
+        if (cut == std::string::npos)
+            cut = all.size();
+        std::string entry = all.substr(start, cut - start);
+        TrimString(entry);
+        if (!entry.empty())
+            entries.push_back(std::move(entry));
+        start = cut + 1;
+    }
+    return entries;
+}
+
 bool FileExists(const char* path) {
     if (!path || !*path)
         return false;

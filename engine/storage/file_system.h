@@ -11,6 +11,10 @@ namespace plat {
 struct WritableCandidate;
 }
 
+// The entries of a ";"-separated list of directories, trimmed of white space, empty ones
+// left out.
+std::vector<std::string> SplitDirectoryList(const char* text);
+
 // True when the name matches at least one entry that is not a directory.
 bool FileExists(const char* path);
 // False for an empty text; a trailing separator makes no difference.

@@ -111,9 +111,16 @@ GSimpleFileMgr::RegionSlot* GSimpleFileMgr::FindRegionSlot(uint32_t region) {
 }
 
 void GSimpleFileMgr::Open(uint32_t& file, const char* name, int32_t mode) {
+    file = 0;
+    if (!name || !*name)
+        return;
+    OpenNative(file, plat::NativePath(name), mode);
+}
+
+void GSimpleFileMgr::OpenNative(uint32_t& file, const std::string& path, int32_t mode) {
     std::lock_guard guard(mLock);
     file = 0;
-    if (!name || !*name || mode < kModeRead || mode > kModeReadWrite)
+    if (path.empty() || mode < kModeRead || mode > kModeReadWrite)
         return;
     size_t index = 0;
     while (index < mFiles.size() && mFiles[index]->check)
@@ -128,7 +135,7 @@ void GSimpleFileMgr::Open(uint32_t& file, const char* name, int32_t mode) {
     plat::OpenMode how = mode == kModeRead     ? plat::OpenMode::ReadExisting
                          : mode == kModeCreate ? plat::OpenMode::CreateForWrite
                                                : plat::OpenMode::ReadWriteOrCreate;
-    if (!slot.file.Open(plat::NativePath(name), how))
+    if (!slot.file.Open(path, how))
         return;
     int64_t size = slot.file.Size();
     // Sizes and positions are 32-bit in this interface: larger files are refused.

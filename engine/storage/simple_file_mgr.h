@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -49,6 +50,9 @@ public:
     static void SeedCheckCounter(uint16_t value);
 
 protected:
+    // Open for a path that is already native and spelt as on disk (no case resolution).
+    void OpenNative(uint32_t& file, const std::string& path, int32_t mode);
+
     // Held by every operation (and by derived managers around their own work).
     std::recursive_mutex mLock;
 
