@@ -99,13 +99,21 @@ GVector3 GMatrix::TransformDirection(const GVector3& d) const {
 
 void GMatrix::TransformPoints(GVector3* out, const void* in, int count,
                               std::size_t inputStride) const {
+    // The elements are copied first: out is float storage, so the compiler would otherwise
+    // reload the matrix after every store.
+    const float m00 = m[0][0], m01 = m[0][1], m02 = m[0][2];
+    const float m10 = m[1][0], m11 = m[1][1], m12 = m[1][2];
+    const float m20 = m[2][0], m21 = m[2][1], m22 = m[2][2];
+    const float m30 = m[3][0], m31 = m[3][1], m32 = m[3][2];
     // Vertex records have any layout and alignment, so the input is read by bytes; each
     // point is read whole before its output is written, which makes in-place use safe.
     const auto* src = static_cast<const unsigned char*>(in);
     for (int i = 0; i < count; ++i, src += inputStride) {
         float p[3];
         std::memcpy(p, src, sizeof p);
-        out[i] = TransformPoint(GVector3(p[0], p[1], p[2]));
+        out[i] = GVector3(p[0] * m00 + p[1] * m10 + p[2] * m20 + m30,
+                          p[0] * m01 + p[1] * m11 + p[2] * m21 + m31,
+                          p[0] * m02 + p[1] * m12 + p[2] * m22 + m32);
     }
 }
 
@@ -135,15 +143,15 @@ bool GMatrix::Invert() {
             inv[r][c] = cof[c][r] / det;
     for (int c = 0; c < 3; ++c)
         inv[3][c] = -(m[3][0] * inv[0][c] + m[3][1] * inv[1][c] + m[3][2] * inv[2][c]);
-    float result[4][3];
+    GMatrix result;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c) {
-            result[r][c] = static_cast<float>(inv[r][c]);
-            if (!std::isfinite(result[r][c]))
+            result.m[r][c] = static_cast<float>(inv[r][c]);
+            if (!std::isfinite(result.m[r][c]))
                 return false;
         }
     }
-    std::memcpy(m, result, sizeof m);
+    *this = result;
     return true;
 }
 
