@@ -30,13 +30,15 @@ struct GWindowHook {
     int m_Priority = 0;
 };
 
-// The display settings record (36 bytes); the display set-up gives the other fields meaning.
+// The display settings record (36 bytes); the display set-up gives the fields meaning.
 struct GDisplayMode {
     std::int32_t mRendererKind = 0;
     std::int32_t mWidth = 640;
     std::int32_t mHeight = 480;
     std::int32_t mFullScreen = 1;
-    std::int32_t mOther[5] = {};
+    // The chosen 3D device's GUID in its in-memory byte order (all zero: none).
+    std::uint8_t mRasterizerGuid[16] = {};
+    std::int32_t mMonitor = 0;
 };
 static_assert(sizeof(GDisplayMode) == 36);
 

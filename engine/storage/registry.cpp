@@ -1,0 +1,131 @@
+#include "engine/storage/registry.h"
+
+#include "engine/core/debug_category.h"
+#include "engine/core/report_mgr.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/config_file.h"
+#include "platform/os/process_paths.h"
+#include "platform/os/settings_hive.h"
+
+GRuntimeClass Registry::sRuntimeClass("Registry", 1, sizeof(Registry), GRuntimeClass::kDefaultOrder,
+                                      nullptr, nullptr, nullptr, 0, nullptr);
+
+namespace {
+
+std::string KeyPath(const std::string& section) {
+    return std::string(Registry::kKeyRoot) + "\\" + section;
+}
+
+std::unique_ptr<plat::SettingsHive> OpenHive(const std::string& path, bool writable) {
+    auto hive = std::make_unique<plat::SettingsHive>();
+    if (!path.empty()) {
+        if (!hive->Open(path, writable))
+            Report(kStreamSeriousError, 0, "%s: settings cannot be read\n", path.c_str());
+        for (const std::string& problem : hive->GetProblems())
+            Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
+    }
+    return hive;
+}
+
+// A text value of a hive up to its first NUL; empty for anything else.
+std::string HiveText(const plat::SettingsHive& hive, const std::string& section,
+                     const std::string& key) {
+    const plat::HiveValue value = hive.Query(KeyPath(section), key);
+    if (value.type != plat::HiveValueType::String)
+        return std::string();
+    return value.text.substr(0, value.text.find('\0'));
+}
+
+bool HiveNumber(const plat::SettingsHive& hive, const std::string& section, const std::string& key,
+                uint32_t& out) {
+    const plat::HiveValue value = hive.Query(KeyPath(section), key);
+    if (value.type != plat::HiveValueType::DWord)
+        return false;
+    out = value.dword;
+    return true;
+}
+
+} // namespace
+
+Registry::Registry()
+    : Registry(OpenHive(plat::UserSettingsHivePath(), true),
+               OpenHive(plat::MachineSettingsHivePath(), false),
+               plat::CurrentDirectory() + "/" + kIniName) {}
+
+Registry::Registry(std::unique_ptr<plat::SettingsHive> user,
+                   std::unique_ptr<plat::SettingsHive> machine, const std::string& iniPath)
+    : mUser(user ? std::move(user) : std::make_unique<plat::SettingsHive>()),
+      mMachine(machine ? std::move(machine) : std::make_unique<plat::SettingsHive>()),
+      mIni(std::make_unique<ConfigFile>(iniPath.c_str(), nullptr)) {
+    sRuntimeClass.AddInstance(this);
+    mIni->Parse(true); // a missing ini is an empty one
+}
+
+Registry::~Registry() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+std::string Registry::GetStringSetting(const std::string& section, const std::string& key,
+                                       const std::string& def) const {
+    for (const plat::SettingsHive* hive : {mUser.get(), mMachine.get()}) {
+        std::string text = HiveText(*hive, section, key);
+        if (!text.empty())
+            return text;
+    }
+    // A section the ini lacks leaves its unnamed section current, on purpose: keys written
+    // before the first header answer for every section.
+    mIni->SetSection(section);
+    std::string text;
+    return mIni->FindString(key, text) ? text : def;
+}
+
+int Registry::GetIntSetting(const std::string& section, const std::string& key, int def) const {
+    for (const plat::SettingsHive* hive : {mUser.get(), mMachine.get()}) {
+        uint32_t value = 0;
+        if (HiveNumber(*hive, section, key, value))
+            return static_cast<int32_t>(value);
+    }
+    mIni->SetSection(section);
+    return mIni->GetInt(key, def);
+}
+
+bool Registry::GetBoolSetting(const std::string& section, const std::string& key, bool def) const {
+    for (const plat::SettingsHive* hive : {mUser.get(), mMachine.get()}) {
+        uint32_t value = 0;
+        if (HiveNumber(*hive, section, key, value))
+            return value != 0;
+    }
+    mIni->SetSection(section);
+    return mIni->GetBool(key, def);
+}
+
+void Registry::WriteStringSetting(const std::string& section, const std::string& key,
+                                  const std::string& text) {
+    mUser->SetString(KeyPath(section), key, text);
+}
+
+void Registry::WriteIntSetting(const std::string& section, const std::string& key, int value) {
+    mUser->SetDWord(KeyPath(section), key, static_cast<uint32_t>(value));
+}
+
+void Registry::WriteBoolSetting(const std::string& section, const std::string& key, bool flag) {
+    mUser->SetDWord(KeyPath(section), key, flag ? 1u : 0u);
+}
+
+std::string Registry::GetEngineSubkey(const std::string& section) const {
+    const Ventrix* engine = GetEngine();
+    return section + "\\" + (engine && engine->m_SoftwareRenderer ? "Software" : "Hardware");
+}
+
+uint32_t Registry::GetDebugFlags(uint32_t defaultMask) const {
+    uint32_t flags = 0;
+    for (int i = 0; i < GetDebugCategoryCount(); ++i) {
+        const uint32_t bit = DebugCategoryBit(i);
+        if (GetBoolSetting("Debug", std::string("Ventrix ") + GetDebugCategoryName(i),
+                           (defaultMask & bit) != 0))
+            flags |= bit;
+    }
+    if (GetBoolSetting("Debug", "Ventrix All", false))
+        flags = 0xFFFF;
+    return flags;
+}
