@@ -44,8 +44,12 @@ bool SplitParts(std::string_view text, std::string_view separators, std::size_t 
 } // namespace
 
 namespace {
+// Objects the factory makes are marked so in their instance record.
 void* MakeConfigFile() {
-    return new ConfigFile();
+    auto* made = new ConfigFile();
+    if (GInstanceRecord* record = ConfigFile::sRuntimeClass.FindInstance(made))
+        record->mKind = kInstanceDynamic;
+    return made;
 }
 GRuntimeClass* const kConfigFileBases[] = {G_RUNTIME_CLASS(ConfigParser)};
 } // namespace
