@@ -1,2 +1,45 @@
 // The program's entry point: picks a backend and hands over to the engine.
-int main() { return 0; }
+//
+// The SDL backend is used when a display can be opened; otherwise (or with
+// TQ5_BACKEND=headless) the headless one runs the same engine without a window system, and
+// SIGINT or SIGTERM close it as a window manager would.
+#include "app/world/game_engine.h"
+#include "engine/core/win_main.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/os/process_paths.h"
+#include "platform/os/window.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+
+    const std::string wanted = plat::GetEnv("TQ5_BACKEND");
+    std::unique_ptr<plat::Backend> backend;
+    if (wanted != "headless") {
+        std::string error;
+        backend = plat::sdl::CreateSdlBackend(GetAppHooks().className, &error);
+        if (!backend && wanted == "sdl") {
+            std::fprintf(stderr, "tq5: no display: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!backend) {
+        backend = std::make_unique<plat::headless::HeadlessBackend>();
+        plat::headless::HeadlessBackend::InstallCloseOnSignal();
+    }
+    plat::SetBackend(std::move(backend));
+
+    InstallGameServices();
+    const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
+    plat::SetBackend(nullptr);
+    return result;
+}

@@ -3,8 +3,9 @@
 #include "engine/core/ventrix.h"
 
 GNotifyTargetList& GNotifyTargetList::Global() {
-    static GNotifyTargetList list;
-    return list;
+    // Never destroyed: targets held by other static objects may outlive any static table.
+    static GNotifyTargetList* list = new GNotifyTargetList;
+    return *list;
 }
 
 GHandle GNotifyTargetList::AddTarget(GNotifyTarget* target) {

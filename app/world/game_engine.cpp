@@ -1,0 +1,86 @@
+#include "app/world/game_engine.h"
+
+#include "engine/core/main_window.h"
+#include "engine/core/system_info.h"
+#include "engine/core/win_main.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/process_paths.h"
+#include "platform/os/window.h"
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+GameEngine::GameEngine() = default;
+GameEngine::~GameEngine() = default;
+
+void GameEngine::Notify(int) {}
+
+void GameEngine::LoadDisplaySettings() {
+    m_DisplayMode.mWidth = gScreenWidth;
+    m_DisplayMode.mHeight = gScreenHeight;
+    m_DisplayMode.mFullScreen = gFullScreen ? 1 : 0;
+    m_PageFlipping = gFullScreen ? 1 : 0;
+}
+
+void GameEngine::OnPreInit() {
+    std::string directory = plat::FindWritableDirectory();
+    if (directory.empty())
+        directory = plat::TempDirectory();
+    const std::string errors = directory + "/errors-" + GetMachineNameForLogs() + ".log";
+    SetErrorFile(errors.c_str());
+}
+
+void GameEngine::OnInit() {
+    plat::PostMessage(m_Window, kStartupMessage, 0, 0);
+}
+
+int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM) {
+    using namespace plat;
+    if (message == kStartupMessage) {
+        mGameReady = true;
+        return 1;
+    }
+    const bool input = (message >= WM_KEYFIRST && message <= 263) ||
+                       (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+    if (input && (!mGameReady || IsFrozen()))
+        return 1;
+    if (message == WM_COMMAND && LOWORD(wParam) == kQuitCommand) {
+        PostMessage(m_Window, WM_CLOSE, 0, 0);
+        return 1;
+    }
+    if (message == WM_CLOSE && IsIconic(m_Window)) {
+        ShowWindow(m_Window, SW_RESTORE);
+        PostMessage(m_Window, WM_CLOSE, 0, 0);
+        return 1;
+    }
+    // The quit request of the game: with no confirmation screen yet, closing goes ahead.
+    return 0;
+}
+
+namespace {
+
+void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine, int) {
+    std::istringstream words(commandLine ? commandLine : "");
+    std::string word;
+    while (words >> word) {
+        if (word == "-window")
+            gFullScreen = false;
+        else if (word == "-fullscreen")
+            gFullScreen = true;
+    }
+}
+
+std::unique_ptr<Ventrix> CreateGameEngine(const char*) {
+    return std::make_unique<GameEngine>();
+}
+
+} // namespace
+
+void InstallGameServices() {
+    GGameServices services;
+    services.installer = InstallGameHooks;
+    services.factory = CreateGameEngine;
+    services.title = "tq5";
+    SetGameServices(services);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The game's engine object. For now it holds only what the engine's start-up and frame loop
+// need of the game: its files, its first start-up message, the pre-filter of window messages
+// (input is held back until the game is ready or while the clock is frozen; closing asks the
+// game), and empty hooks where the game's managers will act.
+#include "engine/core/ventrix.h"
+
+#include <memory>
+
+class GameEngine : public Ventrix {
+public:
+    // The user message the game posts itself to start once the engine is ready.
+    static constexpr plat::UINT kStartupMessage = 0x0400 + 1;
+
+    GameEngine();
+    ~GameEngine() override;
+
+    bool IsGameReady() const { return mGameReady; }
+
+    void Notify(int code) override;
+    void Reserved() override {}
+    void OnChar(plat::WPARAM, plat::LPARAM) override {}
+    void OnPause() override {}
+    void Redraw() override {}
+    void OnStartup() override {}
+    void LoadDisplaySettings() override;
+    void OnKeyDown(plat::WPARAM, plat::LPARAM) override {}
+    void OnKeyUp(plat::WPARAM, plat::LPARAM) override {}
+    void OnLButtonDown(plat::Point) override {}
+    void OnLButtonUp(plat::Point) override {}
+    void OnMButtonDown(plat::Point) override {}
+    void OnMButtonUp(plat::Point) override {}
+    void OnMouseMove(plat::Point) override {}
+    void OnAppDeactivate() override {}
+    void OnFinalShutdown() override {}
+    void OnPreInit() override;
+    void OnRButtonDown(plat::Point) override {}
+    void OnRButtonUp(plat::Point) override {}
+    void OnAppActivate() override {}
+    void OnShutdown() override {}
+    bool OnSysChar(plat::WPARAM, plat::LPARAM) override { return false; }
+    bool OnSysKeyDown(plat::WPARAM, plat::LPARAM) override { return false; }
+    bool OnSysKeyUp(plat::WPARAM, plat::LPARAM) override { return false; }
+    void OnResume() override {}
+    void OnFrame(int) override {}
+    void OnInit() override;
+    int PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+private:
+    bool mGameReady = false;
+};
+
+// The game's entries for the engine: the hook installer (display options of the command line:
+// "-window", "-fullscreen"), the engine factory and the window title.
+void InstallGameServices();

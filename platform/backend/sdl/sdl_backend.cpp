@@ -1,0 +1,391 @@
+#include "platform/backend/sdl/sdl_backend.h"
+
+#include "platform/backend/sdl/sdl_keymap.h"
+#include "platform/os/codepage.h"
+#include "platform/os/dialog.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/virtual_keys.h"
+#include "platform/os/window.h"
+#include "platform/os/window_registry.h"
+
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace plat::sdl {
+namespace {
+
+class SdlBackend : public Backend {
+public:
+    explicit SdlBackend(Uint32 wakeEvent) : mWakeEvent(wakeEvent) {}
+    ~SdlBackend() override { SDL_Quit(); }
+
+    const char* Name() const override { return "sdl"; }
+    bool CharactersFromKeys() const override { return false; }
+
+    bool CreateNativeWindow(WindowState& w) override {
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (w.fullScreen)
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
+        const int x = w.clientRect.left;
+        const int y = w.clientRect.top;
+        SDL_Window* window =
+            SDL_CreateWindow(AnsiToUtf8(w.title).c_str(), x, y, std::max(w.clientRect.Width(), 1),
+                             std::max(w.clientRect.Height(), 1), flags);
+        if (!window)
+            return false;
+        w.native = window;
+        w.nativeId = SDL_GetWindowID(window);
+        return true;
+    }
+
+    void DestroyNativeWindow(WindowState& w) override {
+        if (w.native)
+            SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
+        w.native = nullptr;
+        w.nativeId = 0;
+    }
+
+    void ShowNativeWindow(WindowState& w, int command) override {
+        auto* window = static_cast<SDL_Window*>(w.native);
+        if (!window)
+            return;
+        switch (command) {
+        case SW_HIDE:
+            SDL_HideWindow(window);
+            break;
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+            SDL_MinimizeWindow(window);
+            break;
+        case SW_SHOWMAXIMIZED:
+            SDL_ShowWindow(window);
+            if (!w.fullScreen)
+                SDL_MaximizeWindow(window);
+            break;
+        default:
+            SDL_ShowWindow(window);
+            if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)
+                SDL_RestoreWindow(window);
+            break;
+        }
+        Blank(window);
+    }
+
+    void RaiseNativeWindow(WindowState& w) override {
+        if (auto* window = static_cast<SDL_Window*>(w.native))
+            SDL_RaiseWindow(window);
+    }
+
+    void MoveNativeWindow(WindowState& w) override {
+        if (auto* window = static_cast<SDL_Window*>(w.native)) {
+            if (w.fullScreen)
+                return;
+            SDL_SetWindowPosition(window, w.clientRect.left, w.clientRect.top);
+            SDL_SetWindowSize(window, std::max(w.clientRect.Width(), 1),
+                              std::max(w.clientRect.Height(), 1));
+        }
+    }
+
+    void SetNativeTitle(WindowState& w) override {
+        if (auto* window = static_cast<SDL_Window*>(w.native))
+            SDL_SetWindowTitle(window, AnsiToUtf8(w.title).c_str());
+    }
+
+    int GetSystemMetric(int index) override {
+        SDL_Rect primary{0, 0, 640, 480};
+        SDL_GetDisplayBounds(0, &primary);
+        switch (index) {
+        case SM_CXSCREEN:
+            return primary.w;
+        case SM_CYSCREEN:
+            return primary.h;
+        case SM_XVIRTUALSCREEN:
+        case SM_YVIRTUALSCREEN:
+        case SM_CXVIRTUALSCREEN:
+        case SM_CYVIRTUALSCREEN: {
+            SDL_Rect all = primary;
+            const int displays = SDL_GetNumVideoDisplays();
+            for (int i = 1; i < displays; ++i) {
+                SDL_Rect r;
+                if (SDL_GetDisplayBounds(i, &r) == 0)
+                    SDL_UnionRect(&all, &r, &all);
+            }
+            return index == SM_XVIRTUALSCREEN    ? all.x
+                   : index == SM_YVIRTUALSCREEN  ? all.y
+                   : index == SM_CXVIRTUALSCREEN ? all.w
+                                                 : all.h;
+        }
+        default:
+            // The window manager draws frames and captions outside SDL's client area.
+            return 0;
+        }
+    }
+
+    void PollEvents() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            Translate(event);
+    }
+
+    void WaitEvents(int timeoutMs) override {
+        if (timeoutMs < 0)
+            SDL_WaitEvent(nullptr);
+        else
+            SDL_WaitEventTimeout(nullptr, timeoutMs);
+    }
+
+    void Wake() override {
+        SDL_Event event{};
+        event.type = mWakeEvent;
+        SDL_PushEvent(&event);
+    }
+
+    void WarpMouse(WindowState& w, Point client) override {
+        if (auto* window = static_cast<SDL_Window*>(w.native))
+            SDL_WarpMouseInWindow(window, client.x, client.y);
+    }
+
+    void SetCursorVisible(bool visible) override {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    int MessageBox(WindowState* owner, const std::string& text, const std::string& caption,
+                   unsigned type) override {
+        static const SDL_MessageBoxButtonData kSets[6][3] = {
+            {{0, IDOK, "OK"}, {}, {}},
+            {{0, IDOK, "OK"}, {0, IDCANCEL, "Cancel"}, {}},
+            {{0, IDABORT, "Abort"}, {0, IDRETRY, "Retry"}, {0, IDIGNORE, "Ignore"}},
+            {{0, IDYES, "Yes"}, {0, IDNO, "No"}, {0, IDCANCEL, "Cancel"}},
+            {{0, IDYES, "Yes"}, {0, IDNO, "No"}, {}},
+            {{0, IDRETRY, "Retry"}, {0, IDCANCEL, "Cancel"}, {}}};
+        static const int kCounts[6] = {1, 2, 3, 3, 2, 2};
+        const unsigned kind = std::min(type & MB_TYPEMASK, 5u);
+        const int defaultAnswer = DefaultMessageBoxAnswer(type);
+        SDL_MessageBoxButtonData buttons[3];
+        for (int i = 0; i < kCounts[kind]; ++i) {
+            buttons[i] = kSets[kind][i];
+            if (buttons[i].buttonid == defaultAnswer)
+                buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        }
+        const unsigned icon = type & MB_ICONMASK;
+        SDL_MessageBoxData data{};
+        data.flags = icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
+                     : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                                                  : SDL_MESSAGEBOX_INFORMATION;
+        data.window = owner ? static_cast<SDL_Window*>(owner->native) : nullptr;
+        data.title = caption.c_str();
+        data.message = text.c_str();
+        data.numbuttons = kCounts[kind];
+        data.buttons = buttons;
+        int pressed = 0;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed <= 0) {
+            // No box could be shown (no window system for it): say it on the terminal and
+            // take the default button.
+            std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+            return defaultAnswer;
+        }
+        return pressed;
+    }
+
+private:
+    static void Blank(SDL_Window* window) {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            SDL_UpdateWindowSurface(window);
+        }
+    }
+
+    static HWND FindById(Uint32 id) {
+        for (int i = 0; i < WindowCount(); ++i)
+            if (WindowAt(i)->nativeId == id)
+                return WindowAt(i);
+        return nullptr;
+    }
+
+    static WPARAM MouseFlags() {
+        const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+        const SDL_Keymod mods = SDL_GetModState();
+        WPARAM flags = 0;
+        if (buttons & SDL_BUTTON_LMASK)
+            flags |= MK_LBUTTON;
+        if (buttons & SDL_BUTTON_RMASK)
+            flags |= MK_RBUTTON;
+        if (buttons & SDL_BUTTON_MMASK)
+            flags |= MK_MBUTTON;
+        if (mods & KMOD_SHIFT)
+            flags |= MK_SHIFT;
+        if (mods & KMOD_CTRL)
+            flags |= MK_CONTROL;
+        return flags;
+    }
+
+    static void UpdateRects(HWND w) {
+        auto* window = static_cast<SDL_Window*>(w->native);
+        int x = 0, y = 0, cw = 0, ch = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &cw, &ch);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+        const Rect client{x, y, x + cw, y + ch};
+        UpdateWindowGeometry(w, Rect{x - left, y - top, x + cw + right, y + ch + bottom}, client);
+    }
+
+    void TranslateWindowEvent(const SDL_WindowEvent& e) {
+        HWND w = FindById(e.windowID);
+        if (!w)
+            return;
+        switch (e.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+            // A window shown by the program comes to the front and takes the focus, even
+            // without a window manager to hand it over.
+            SetAppActive(true);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Blank(static_cast<SDL_Window*>(w->native));
+            InvalidateRect(w, nullptr);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateRects(w);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            SetWindowMinimized(w, true);
+            SetAppActive(false);
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            w->maximized = true;
+            SetWindowMinimized(w, false);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            w->maximized = false;
+            SetWindowMinimized(w, false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetAppActive(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            SetAppActive(false);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            PostMessage(w, WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            PostMessage(w, WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void TranslateKey(const SDL_KeyboardEvent& e) {
+        const int vk = GenericVirtualKey(ScancodeToVirtualKey(e.keysym.scancode));
+        if (vk == 0)
+            return;
+        HWND w = FindById(e.windowID);
+        if (!w && WindowCount() > 0)
+            w = WindowAt(0);
+        const bool down = e.type == SDL_KEYDOWN;
+        const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+        SetKeyDown(vk, down);
+        LPARAM l = 1;
+        if (IsExtendedKey(e.keysym.scancode))
+            l |= 1 << 24;
+        if (alt)
+            l |= 1 << 29;
+        if (!down || e.repeat)
+            l |= 1 << 30;
+        if (!down)
+            l |= static_cast<LPARAM>(0x80000000u);
+        const bool system = alt || vk == VK_F10;
+        const UINT message =
+            down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+        PostMessage(w, message, static_cast<WPARAM>(vk),
+                    static_cast<LPARAM>(static_cast<std::int32_t>(l)));
+    }
+
+    void Translate(const SDL_Event& event) {
+        if (event.type == mWakeEvent)
+            return;
+        switch (event.type) {
+        case SDL_QUIT:
+            if (WindowCount() > 0)
+                PostMessage(WindowAt(0), WM_CLOSE, 0, 0);
+            else
+                PostQuitMessage(0);
+            break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            TranslateKey(event.key);
+            break;
+        case SDL_TEXTINPUT: {
+            HWND w = FindById(event.text.windowID);
+            if (!w && WindowCount() > 0)
+                w = WindowAt(0);
+            for (char ch : Utf8ToAnsi(event.text.text))
+                PostMessage(w, WM_CHAR, static_cast<unsigned char>(ch), 1);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (HWND w = FindById(event.motion.windowID))
+                PostMessage(w, WM_MOUSEMOVE, MouseFlags(),
+                            MAKELPARAM(event.motion.x, event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            HWND w = FindById(event.button.windowID);
+            if (!w)
+                break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            const bool twice = down && event.button.clicks == 2;
+            UINT message;
+            switch (event.button.button) {
+            case SDL_BUTTON_LEFT:
+                message = twice ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                break;
+            case SDL_BUTTON_RIGHT:
+                message = twice ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                break;
+            case SDL_BUTTON_MIDDLE:
+                message = twice ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                break;
+            default:
+                return;
+            }
+            PostMessage(w, message, MouseFlags(), MAKELPARAM(event.button.x, event.button.y));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    Uint32 mWakeEvent;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* error) {
+    if (windowClass && *windowClass)
+        setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 1);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return nullptr;
+    }
+    const Uint32 wake = SDL_RegisterEvents(1);
+    if (wake == static_cast<Uint32>(-1)) {
+        if (error)
+            *error = "no user event available";
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<SdlBackend>(wake);
+}
+
+} // namespace plat::sdl

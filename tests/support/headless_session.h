@@ -1,0 +1,26 @@
+#pragma once
+// A clean headless platform for one test: a fresh headless backend and manual clock, no
+// windows, classes, messages or exit objects, the display globals at their start values, and
+// no engine. Everything is torn down again at the end. A wait with nothing to do posts
+// WM_NULL instead of blocking, and counts it.
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/backend/headless/manual_clock.h"
+
+#include <memory>
+
+class HeadlessSession {
+public:
+    explicit HeadlessSession(std::uint32_t clockStart = 1000);
+    ~HeadlessSession();
+    HeadlessSession(const HeadlessSession&) = delete;
+    HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+    plat::headless::HeadlessBackend& backend() { return *mBackend; }
+    plat::headless::ManualClock& clock() { return mClock; }
+    int idleWaits = 0;
+
+private:
+    static void Reset();
+    plat::headless::ManualClock mClock;
+    plat::headless::HeadlessBackend* mBackend = nullptr;
+};
