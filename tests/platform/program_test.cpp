@@ -42,8 +42,16 @@ bool OnPath(const char* program) {
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
             int keepFd = -1) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+    // The given variables replace inherited ones of the same name.
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string key = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : extraEnv)
+            replaced = replaced || extra.compare(0, key.size(), key) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
     for (const auto& e : extraEnv)
         env.push_back(e);
     std::vector<char*> argv, envp;
