@@ -6,6 +6,7 @@
 #include "engine/core/matrix.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -440,6 +441,15 @@ bool DecomposeAffine(const GMatrix& in, GAffineParts& out) {
     const GQuat uColumn = QuatConjugate(QuatFromMatrix(u.a));
     const GQuat p = Snuggle(uColumn, out.k);
     out.u = QuatConjugate(Mul(uColumn, p));
+    // Finite input can still overflow single precision on the way (a determinant of
+    // elements near 1e20); such parts are refused like non-finite input.
+    for (const GQuat& v : {out.q, out.u, out.k}) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z) ||
+            !std::isfinite(v.w)) {
+            out = GAffineParts();
+            return false;
+        }
+    }
     return true;
 }
 

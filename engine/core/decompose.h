@@ -36,7 +36,8 @@ struct GAffineParts {
     float f = 1.0f;
 };
 
-// False, with default parts, for a matrix holding NaN or infinity.
+// False, with default parts, for a matrix holding NaN or infinity or too large to decompose
+// in single precision.
 bool DecomposeMatrix(const GMatrix& m, GTransformParts& out);
 void ComposeMatrix(const GTransformParts& parts, GMatrix& out);
 bool DecomposeAffine(const GMatrix& m, GAffineParts& out);

@@ -1,6 +1,8 @@
 #include "engine/core/region.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -39,15 +41,30 @@ void GRegion::RemoveAt(size_t i) {
 }
 
 void GRegion::AddRect(const GRect& added) {
-    // Work on a copy: r may be an element of this region's own array.
-    const GRect r = added;
+    // The pieces a rectangle is cut into are added in turn, each one completely (with the
+    // pieces it is cut into) before the next: a stack of pending pieces gives that order
+    // without recursion, whose depth would grow with the number of rectangles.
+    mPending.clear();
+    mPending.push_back(added);
+    while (!mPending.empty()) {
+        const GRect r = mPending.back();
+        mPending.pop_back();
+        AddOne(r);
+    }
+}
+
+void GRegion::AddOne(const GRect& r) {
     if (!r.IsValid())
         return;
-
+    // Pushed last-first so that they come off the stack in the order given.
+    auto then = [this](std::initializer_list<GRect> pieces) {
+        for (auto it = std::rbegin(pieces); it != std::rend(pieces); ++it)
+            mPending.push_back(*it);
+    };
     size_t i = 0;
     while (i < mRects.size()) {
-        // The recursive calls below reorder the array, so q is copied and its own entry is
-        // trimmed or removed before any piece goes back through AddRect.
+        // q is a copy, and its own entry is trimmed or removed before any piece is added:
+        // adding pieces reorders the array, so an index held across it can point elsewhere.
         const GRect q = mRects[i];
         if (Contains(q, r))
             return;
@@ -63,21 +80,17 @@ void GRegion::AddRect(const GRect& added) {
                 if (q.bottom <= r.bottom) {
                     const GRect below(r.left, q.bottom, r.right, r.bottom);
                     RemoveAt(i);
-                    AddRect(above);
-                    AddRect(band);
-                    AddRect(below);
+                    then({above, band, below});
                 } else {
                     mRects[i].top = r.bottom;
-                    AddRect(above);
-                    AddRect(band);
+                    then({above, band});
                 }
             } else {
                 const GRect piece = q.bottom < r.bottom
                                         ? GRect(r.left, q.bottom, r.right, r.bottom)
                                         : GRect(q.left, r.bottom, q.right, q.bottom);
                 mRects[i].bottom = r.top;
-                AddRect(piece);
-                AddRect(band);
+                then({piece, band});
             }
             return;
         }
@@ -85,7 +98,7 @@ void GRegion::AddRect(const GRect& added) {
             const GRect merged(std::min(q.left, r.left), std::min(q.top, r.top),
                                std::max(q.right, r.right), std::max(q.bottom, r.bottom));
             RemoveAt(i);
-            AddRect(merged);
+            then({merged});
             return;
         }
         ++i;

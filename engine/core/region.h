@@ -29,6 +29,9 @@ public:
 private:
     // Removal moves the last entry into the gap so the array never shifts.
     void RemoveAt(std::size_t i);
+    void AddOne(const GRect& r);
 
     std::vector<GRect> mRects;
+    // Pieces still to be added by the AddRect in progress; kept to reuse its storage.
+    std::vector<GRect> mPending;
 };

@@ -159,6 +159,13 @@ TEST(Decompose, HostileInputEndsAtOnce) {
         m.GetRotation(r);
         EXPECT_EQ(r, GQuat());
     }
+    // Finite, but its determinant overflows.
+    GMatrix overflow;
+    overflow.Scale(1e20f, 1e20f, 1e20f);
+    GTransformParts refused;
+    EXPECT_FALSE(DecomposeMatrix(overflow, refused));
+    EXPECT_EQ(refused.scale, GVector3(1, 1, 1));
+
     // Singular matrices of each rank give finite parts.
     GMatrix rank2, rank1, rank0;
     rank2.SetRow(1, GVector3(2, 0, 0));
@@ -176,11 +183,17 @@ TEST(Decompose, HostileInputEndsAtOnce) {
             EXPECT_TRUE(std::isfinite(v));
         EXPECT_NEAR(QuatDot(parts.rotation, parts.rotation), 1.0f, 1e-5f);
     }
-    // Huge and tiny magnitudes still settle.
+    // Wide but representable magnitudes settle; beyond that the parts are refused, never NaN.
+    GMatrix wide;
+    wide.Scale(1e6f, 1e-6f, 3.0f);
+    GTransformParts parts;
+    ASSERT_TRUE(DecomposeMatrix(wide, parts));
+    EXPECT_NEAR(parts.scale.x / 1e6f, 1.0f, 1e-5f);
     GMatrix huge;
     huge.Scale(1e30f, 1e-30f, 3.0f);
-    GTransformParts parts;
-    EXPECT_TRUE(DecomposeMatrix(huge, parts));
+    DecomposeMatrix(huge, parts);
+    for (float v : {parts.scale.x, parts.scale.y, parts.scale.z, parts.rotation.w})
+        EXPECT_TRUE(std::isfinite(v));
 }
 
 // Column-form 3x3 of a quaternion as the decomposition stores it (the conjugate's matrix).

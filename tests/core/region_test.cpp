@@ -118,6 +118,29 @@ TEST(Region, TrimSurvivesMergeOfPieceWithSameRectangle) {
     EXPECT_EQ(region.GetCount(), 3);
 }
 
+// A tall stack of rows, each cut by the one wide rectangle added last: the cutting runs a
+// chain as long as the stack, with no recursion to run out of stack.
+TEST(Region, LongCuttingChainCoversEachPixelOnce) {
+    constexpr int kRows = 4000;
+    GRegion region;
+    for (int y = 0; y < kRows; ++y)
+        region.AddRect(GRect(0, y, 1 + y % 2, y + 1));
+    region.AddRect(GRect(1, 0, 3, kRows));
+    std::vector<int> count(3 * kRows, 0);
+    for (const GRect& r : region) {
+        ASSERT_TRUE(r.IsValid());
+        ASSERT_GE(r.left, 0);
+        ASSERT_LE(r.right, 3);
+        ASSERT_GE(r.top, 0);
+        ASSERT_LE(r.bottom, kRows);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                ++count[static_cast<size_t>(y * 3 + x)];
+    }
+    for (size_t i = 0; i < count.size(); ++i)
+        ASSERT_EQ(count[i], 1) << "pixel " << i % 3 << "," << i / 3;
+}
+
 TEST(Region, IntersectionQueries) {
     GRegion region;
     region.AddRect(GRect(0, 0, 10, 10));
