@@ -256,15 +256,27 @@ bool GConfigFile::ParseText(std::string_view text) {
 void GConfigFile::Write(const Sink& sink) const {
     static constexpr char kLineEnd[] = "\r\n";
     auto put = [&](std::string_view s) { sink(s.data(), s.size()); };
+    bool first = true;
     for (const Section& section : mSections) {
-        if (!section.name.empty()) {
+        // An unnamed section after the first keeps its (empty) header, or its entries
+        // would join the section before it when the file is read again.
+        if (!section.name.empty() || !first) {
             put("[");
             put(section.name);
             put("]\r\n");
         }
+        first = false;
         for (const Entry& entry : section.entries) {
             if (entry.key) {
-                put(*entry.key);
+                const std::string_view key = *entry.key;
+                // A key without a value that would read back as something else (a header,
+                // a comment, a key with a value, or nothing) is written in the "=key" form,
+                // which reads as exactly that key.
+                if (!entry.value &&
+                    (key.empty() || key.front() == '[' || key.front() == ';' ||
+                     key.substr(0, 2) == "//" || key.find('=') != std::string_view::npos))
+                    put("=");
+                put(key);
                 if (entry.value) {
                     put("=");
                     put(*entry.value);

@@ -208,3 +208,22 @@ TEST(GConfigFile, ParsesFromAStream) {
     EXPECT_EQ(std::string(file.GetString("k", "")), std::string(13000, 'q'));
     EXPECT_EQ(file.GetInt("z", 0), 1);
 }
+
+TEST(GConfigFile, EveryParsedFileWritesBackToTheSameContent) {
+    // Keys without a value that look like other lines, and an unnamed section after the
+    // first, survive a second read.
+    for (const char* text : {"=[x\n", "=[x]\n", "=;c\n", "=//c\n", "=a=b\n", "=\n",
+                             "[A]\nx=1\n[]\ny=2\n", "k=v\n[]\n[ ]\n"}) {
+        GConfigFile file("f.ini");
+        file.ParseText(text);
+        const std::string once = file.WriteToString();
+        GConfigFile again("f.ini");
+        again.ParseText(once);
+        EXPECT_EQ(again.WriteToString(), once) << text;
+        EXPECT_TRUE(again.GetProblems().empty()) << text;
+    }
+    GConfigFile file("f.ini");
+    file.ParseText("=[x\n=a=b\n");
+    EXPECT_TRUE(file.HasKey("", "[x"));
+    EXPECT_EQ(file.GetString("a=b", "d"), nullptr);
+}
