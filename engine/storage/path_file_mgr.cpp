@@ -236,11 +236,18 @@ bool PathFileMgr::Try(const std::string& path, bool find, uint32_t* file, char* 
             out[0] = '\0';
         return false;
     }
-    std::string native = plat::NativePath(path);
     if (!find) {
-        OpenNative(*file, native, kModeRead);
+        // Paths composed from the index are spelt as on disk already; resolve the case
+        // only when the plain open fails.
+        OpenNative(*file, path, kModeRead);
+        if (*file == 0) {
+            std::string native = plat::NativePath(path);
+            if (native != path)
+                OpenNative(*file, native, kModeRead);
+        }
         return *file != 0;
     }
+    std::string native = plat::NativePath(path);
     bool found = plat::IsFile(native);
     if (out && length > 0) {
         if (found && native.size() < static_cast<size_t>(length))

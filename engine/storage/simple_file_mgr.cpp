@@ -18,7 +18,8 @@ namespace {
 std::atomic<uint16_t> gCheckCounter{0};
 
 constexpr size_t kGrowBy = 10;
-constexpr size_t kMaxSlots = 0x10000; // the index lives in the low 16 bits of a handle
+constexpr int64_t kMapThreshold = 256 * 1024; // smaller files are read, not mapped
+constexpr size_t kMaxSlots = 0x10000;         // the index lives in the low 16 bits of a handle
 
 uint32_t MakeHandle(size_t index, uint16_t check) {
     return static_cast<uint32_t>(index) | (static_cast<uint32_t>(check) << 16);
@@ -32,10 +33,12 @@ bool HasWildcard(const std::string& s) {
 
 struct GSimpleFileMgr::FileSlot {
     uint16_t check = 0;
-    plat::File file;       // closed once the whole file is mapped
-    plat::MappedView view; // mapped files only
-    int64_t size = 0;      // read once at open
-    int64_t position = 0;  // mapped files only
+    plat::File file;              // closed once the whole file is mapped
+    plat::MappedView view;        // large files opened for reading
+    std::unique_ptr<char[]> copy; // small files opened for reading, read whole
+    const char* data = nullptr;   // the whole file in memory (view or copy), or null
+    int64_t size = 0;             // read once at open
+    int64_t position = 0;         // mapped files only
 };
 
 struct GSimpleFileMgr::RegionSlot {
@@ -146,12 +149,24 @@ void GSimpleFileMgr::OpenNative(uint32_t& file, const std::string& path, int32_t
     slot.size = size;
     slot.position = 0;
     if (mode == kModeRead && size > 0) {
-        if (!slot.view.Map(slot.file, 0, static_cast<size_t>(size), plat::MapAccess::Read)) {
-            slot.file.Close();
+        // Unmapping costs more than reading a small file, so those are read whole instead;
+        // either way every later operation works on the file's bytes in memory.
+        bool ok;
+        if (size < kMapThreshold) {
+            slot.copy = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+            ok = slot.file.Read(slot.copy.get(), static_cast<size_t>(size)) == size;
+            slot.data = slot.copy.get();
+        } else {
+            ok = slot.view.Map(slot.file, 0, static_cast<size_t>(size), plat::MapAccess::Read);
+            slot.data = static_cast<const char*>(slot.view.Data());
+        }
+        slot.file.Close();
+        if (!ok) {
+            slot.view.Unmap();
+            slot.copy.reset();
+            slot.data = nullptr;
             return;
         }
-        // Every later operation goes through the view; the descriptor is not needed.
-        slot.file.Close();
     }
     slot.check = NextCheckValue();
     file = MakeHandle(index, slot.check);
@@ -171,6 +186,8 @@ int32_t GSimpleFileMgr::Close(uint32_t file) {
     // A region points into the view, so it cannot outlive it.
     CloseRegionsOf(file);
     bool ok = slot->view.Unmap();
+    slot->copy.reset();
+    slot->data = nullptr;
     ok = slot->file.Close() && ok;
     slot->check = 0;
     slot->size = 0;
@@ -184,12 +201,11 @@ int32_t GSimpleFileMgr::Read(uint32_t file, void* buffer, int32_t size, int32_t 
     if (!slot || !buffer || size <= 0 || count <= 0)
         return 0;
     int64_t wanted = static_cast<int64_t>(size) * count;
-    if (slot->view.IsMapped()) {
+    if (slot->data) {
         int64_t bytes = std::min(wanted, slot->size - slot->position);
         if (bytes <= 0)
             return 0;
-        std::memcpy(buffer, static_cast<const char*>(slot->view.Data()) + slot->position,
-                    static_cast<size_t>(bytes));
+        std::memcpy(buffer, slot->data + slot->position, static_cast<size_t>(bytes));
         slot->position += bytes;
         return static_cast<int32_t>(bytes / size);
     }
@@ -200,7 +216,7 @@ int32_t GSimpleFileMgr::Read(uint32_t file, void* buffer, int32_t size, int32_t 
 int32_t GSimpleFileMgr::Write(uint32_t file, const void* buffer, int32_t size, int32_t count) {
     std::lock_guard guard(mLock);
     FileSlot* slot = FindFileSlot(file);
-    if (!slot || slot->view.IsMapped() || count < 0 || size < 0)
+    if (!slot || slot->data || count < 0 || size < 0)
         return 0;
     if (size == 0)
         return count;
@@ -216,8 +232,8 @@ int32_t GSimpleFileMgr::ReadLine(uint32_t file, char* buffer, int32_t bufferSize
     FileSlot* slot = FindFileSlot(file);
     if (!slot || !buffer || bufferSize <= 0)
         return 0;
-    if (slot->view.IsMapped()) {
-        const char* at = static_cast<const char*>(slot->view.Data()) + slot->position;
+    if (slot->data) {
+        const char* at = slot->data + slot->position;
         int32_t stored = CopyLine(at, slot->size - slot->position, buffer, bufferSize);
         slot->position += stored;
         return stored;
@@ -262,7 +278,7 @@ int32_t GSimpleFileMgr::Seek(uint32_t file, int32_t offset, int32_t origin) {
     FileSlot* slot = FindFileSlot(file);
     if (!slot || origin < kSeekBegin || origin > kSeekEnd)
         return -1;
-    if (slot->view.IsMapped()) {
+    if (slot->data) {
         // Origin 2 counts back from the end here; only offset 0 is used with it.
         int64_t target = origin == kSeekBegin     ? offset
                          : origin == kSeekCurrent ? slot->position + offset
@@ -283,7 +299,7 @@ int32_t GSimpleFileMgr::Tell(uint32_t file) {
     FileSlot* slot = FindFileSlot(file);
     if (!slot)
         return -1;
-    int64_t at = slot->view.IsMapped() ? slot->position : slot->file.Tell();
+    int64_t at = slot->data ? slot->position : slot->file.Tell();
     return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
 
@@ -294,7 +310,7 @@ int32_t GSimpleFileMgr::GetSize(uint32_t file) {
         return -1;
     // Files written through the handle grow: ask the system rather than report the size
     // they had when they were opened.
-    int64_t size = slot->view.IsMapped() ? slot->size : slot->file.Size();
+    int64_t size = slot->data ? slot->size : slot->file.Size();
     return size < 0 || size > INT32_MAX ? -1 : static_cast<int32_t>(size);
 }
 
@@ -310,7 +326,7 @@ void GSimpleFileMgr::MapRegion(uint32_t& region, uint32_t file, int32_t offset, 
         mRegions.resize(mRegions.size() + kGrowBy);
     }
     FileSlot* slot = FindFileSlot(file);
-    if (!slot || !slot->view.IsMapped() || offset < 0 || offset > slot->size || length < -1)
+    if (!slot || !slot->data || offset < 0 || offset > slot->size || length < -1)
         return;
     int64_t len = length;
     if (len <= 0) {
@@ -321,7 +337,7 @@ void GSimpleFileMgr::MapRegion(uint32_t& region, uint32_t file, int32_t offset, 
     if (offset + len > slot->size)
         return;
     RegionSlot& r = mRegions[index];
-    r.data = static_cast<const char*>(slot->view.Data()) + offset;
+    r.data = slot->data + offset;
     r.length = static_cast<int32_t>(len);
     r.lockCount = 0;
     r.file = file;
@@ -364,7 +380,8 @@ int32_t GSimpleFileMgr::TouchRegion(uint32_t region, int32_t offset, int32_t len
         return -1;
     if (len == 0)
         return 0;
-    // The view starts on a page boundary, so the page holding the first byte is inside it.
+    // Every page from the one holding the first byte; the first read is the byte itself,
+    // since the page may begin before the file's memory.
     const size_t page = plat::PageSize();
     auto first = reinterpret_cast<uintptr_t>(r->data + offset);
     auto end = first + static_cast<uintptr_t>(len);

@@ -272,3 +272,31 @@ TEST_F(SimpleFileMgrTest, ThreadsShareOneManager) {
 }
 
 } // namespace
+
+namespace {
+
+// Large files are mapped rather than read whole; they must behave the same.
+TEST_F(SimpleFileMgrTest, LargeFilesAreMappedAndBehaveAlike) {
+    std::string content(600 * 1024, 'a');
+    for (size_t i = 0; i < content.size(); i += 1000)
+        content[i] = '\n';
+    uint32_t file = OpenFile(dir.Write("big.txt", content));
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(mgr.GetSize(file), static_cast<int32_t>(content.size()));
+    EXPECT_EQ(mgr.Write(file, "x", 1, 1), 0);
+    char line[2000];
+    EXPECT_EQ(mgr.ReadLine(file, line, sizeof line), 1);
+    EXPECT_EQ(mgr.ReadLine(file, line, sizeof line), 1000);
+    EXPECT_EQ(mgr.Seek(file, 0, 2), 0);
+    EXPECT_EQ(mgr.Read(file, line, 1, 1), 0);
+    uint32_t region = 0;
+    mgr.MapRegion(region, file, 12345, -1);
+    ASSERT_NE(region, 0u);
+    EXPECT_EQ(mgr.GetRegionSize(region), static_cast<int32_t>(content.size()) - 12345);
+    EXPECT_EQ(mgr.TouchRegion(region, 0, -1), 0);
+    EXPECT_EQ(std::memcmp(mgr.GetRegionData(region, nullptr), content.data() + 12345, 5000), 0);
+    EXPECT_EQ(mgr.Close(file), 0);
+    EXPECT_EQ(mgr.GetRegionData(region, nullptr), nullptr);
+}
+
+} // namespace
