@@ -3,6 +3,7 @@
 #include "engine/core/broadcast_target.h"
 #include "engine/core/multilink.h"
 #include "engine/core/observer.h"
+#include "engine/core/resource.h"
 
 bool Multilink::PersistMembers(void*, GPersistState&, int) {
     return false;
@@ -11,5 +12,9 @@ bool Observer::PersistMembers(void*, GPersistState&, int) {
     return false;
 }
 bool BroadcastTarget::PersistMembers(void*, GPersistState&, int) {
+    return false;
+}
+// Loading goes through RestorePersistedState once "m_LockCount" and "m_LastUseFrame" are read.
+bool GResource::Persist(GPersistState&) {
     return false;
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class GResource;
+
+// A table of resources of one kind. Users hold 32-bit handles: the low 16 bits are the
+// slot index, the high 16 bits the resource's serial. Empty slots are null; a slot
+// emptied by Delete is reused by the next creation through FindByName.
+class GResourceTable {
+public:
+    explicit GResourceTable(int growBy = 20);
+    virtual ~GResourceTable();
+    GResourceTable(const GResourceTable&) = delete;
+    GResourceTable& operator=(const GResourceTable&) = delete;
+
+    virtual void ReleaseEntry(GResource* entry) = 0;
+
+    int Add(GResource* entry);
+    void AppendRange(GResource* const* entries, int n);
+    void AppendTable(const GResourceTable& other);
+    void Reserve(int n);
+    void Grow(int n);
+    // Answers the previous count.
+    int SetAt(int index, GResource* entry);
+    // Null for an index out of range.
+    GResource* GetAt(int index) const;
+    GResource** ElementAt(int index);
+    int IndexOf(const GResource* entry) const;
+    void Remove(const GResource* entry);
+    void RemoveAt(int index);
+    // The resource of that name (ignoring case, first 30 characters). When there is none,
+    // *outIndex names the first empty slot, or is -1 when there is none.
+    GResource* FindByName(const char* name, int* outIndex = nullptr) const;
+    // Releases the entry's resource and empties its slot.
+    void Delete(GResource* entry);
+    void Clear();
+    void FreeArray();
+
+    // The resource a handle names, only while the slot still holds the resource whose
+    // serial the handle carries: a stale handle gives null, never another resource.
+    GResource* Get(std::uint32_t handle) const;
+    // The handle of the resource in a slot, 0 for an empty or absent slot.
+    std::uint32_t GetHandle(int index) const;
+    std::uint32_t GetHandle(const GResource* entry) const { return GetHandle(IndexOf(entry)); }
+
+    int GetCount() const { return m_Count; }
+    int GetCapacity() const { return m_Capacity; }
+
+    bool m_AutoDelete = false;
+
+private:
+    std::unique_ptr<GResource*[]> m_Entries;
+    int m_Count = 0;
+    int m_Capacity = 0;
+    int m_GrowBy;
+};
+
+// The kind the engine's tables use: releasing an entry deletes the resource, and a table
+// with m_AutoDelete set releases its entries when it goes.
+class GOwningResourceTable : public GResourceTable {
+public:
+    using GResourceTable::GResourceTable;
+    ~GOwningResourceTable() override;
+    void ReleaseEntry(GResource* entry) override;
+};
