@@ -10,9 +10,10 @@ namespace {
 
 // Every block starts with a 16-byte header, so blocks keep malloc's 16-byte alignment.
 struct alignas(16) Header {
-    std::size_t mSize;
-    void* mRaw; // the malloc'd address, for over-aligned blocks
+    std::size_t mSize; // the top bit marks an over-aligned block
+    void* mRaw;        // the malloc'd address of an over-aligned block
 };
+constexpr std::size_t kOverAligned = std::size_t{1} << 63;
 static_assert(sizeof(Header) == 16);
 constexpr std::size_t kHeader = sizeof(Header);
 
@@ -43,21 +44,29 @@ std::thread::id& MainThreadId() {
 // Taken during static initialisation, on the thread that runs main.
 const bool kMainThreadKnown = (MainThreadId(), true);
 
+[[gnu::noinline]] Slot* ClaimSlot() {
+    if (tSlotClaimed) {
+        return nullptr;
+    }
+    tSlotClaimed = true;
+    const int index = gNextSlot.fetch_add(1, std::memory_order_relaxed);
+    if (index < kSlots) {
+        tSlot = &gSlots[index];
+    }
+    return tSlot;
+}
+
 inline void Account(std::int64_t delta) {
     Slot* slot = tSlot;
-    if (slot == nullptr && !tSlotClaimed) {
-        tSlotClaimed = true;
-        const int index = gNextSlot.fetch_add(1, std::memory_order_relaxed);
-        if (index < kSlots) {
-            slot = tSlot = &gSlots[index];
+    if (slot == nullptr) [[unlikely]] {
+        slot = ClaimSlot();
+        if (slot == nullptr) {
+            gSharedBytes.fetch_add(delta, std::memory_order_relaxed);
+            return;
         }
     }
-    if (slot != nullptr) {
-        slot->mBytes.store(slot->mBytes.load(std::memory_order_relaxed) + delta,
-                           std::memory_order_relaxed);
-    } else {
-        gSharedBytes.fetch_add(delta, std::memory_order_relaxed);
-    }
+    slot->mBytes.store(slot->mBytes.load(std::memory_order_relaxed) + delta,
+                       std::memory_order_relaxed);
 }
 
 bool ConsumeInjectedFailure() {
@@ -126,20 +135,23 @@ void* RawAlloc(std::size_t total) {
 }
 
 void* Place(void* raw, std::size_t n, std::size_t align) {
-    auto base = reinterpret_cast<std::uintptr_t>(raw) + kHeader;
+    auto* header = static_cast<Header*>(raw);
     if (align > kHeader) {
+        auto base = reinterpret_cast<std::uintptr_t>(raw) + kHeader;
         base = (base + align - 1) & ~(std::uintptr_t{align} - 1);
+        header = reinterpret_cast<Header*>(base) - 1;
+        header->mRaw = raw;
+        header->mSize = n | kOverAligned;
+    } else {
+        header->mSize = n;
     }
-    auto* header = reinterpret_cast<Header*>(base - kHeader);
-    header->mSize = n;
-    header->mRaw = raw;
     Account(static_cast<std::int64_t>(n));
-    return reinterpret_cast<void*>(base);
+    return header + 1;
 }
 
-void* Allocate(std::size_t n, std::size_t align, bool nothrow) {
+[[gnu::noinline]] void* AllocateSlow(std::size_t n, std::size_t align, bool nothrow) {
     const std::size_t extra = kHeader + (align > kHeader ? align : 0);
-    if (n <= SIZE_MAX - extra) {
+    if (n < kOverAligned - extra) {
         if (gFailCount.load(std::memory_order_relaxed) == 0) {
             if (void* raw = std::malloc(n + extra)) {
                 return Place(raw, n, align);
@@ -155,13 +167,26 @@ void* Allocate(std::size_t n, std::size_t align, bool nothrow) {
     OutOfMemory();
 }
 
-void Deallocate(void* p) noexcept {
+inline void* Allocate(std::size_t n, std::size_t align, bool nothrow) {
+    if (align <= kHeader && n < kOverAligned - kHeader &&
+        gFailCount.load(std::memory_order_relaxed) == 0) [[likely]] {
+        if (void* raw = std::malloc(n + kHeader)) [[likely]] {
+            static_cast<Header*>(raw)->mSize = n;
+            Account(static_cast<std::int64_t>(n));
+            return static_cast<Header*>(raw) + 1;
+        }
+    }
+    return AllocateSlow(n, align, nothrow);
+}
+
+inline void Deallocate(void* p) noexcept {
     if (p == nullptr) {
         return;
     }
     auto* header = static_cast<Header*>(p) - 1;
-    Account(-static_cast<std::int64_t>(header->mSize));
-    std::free(header->mRaw);
+    const std::size_t size = header->mSize;
+    Account(-static_cast<std::int64_t>(size & ~kOverAligned));
+    std::free((size & kOverAligned) != 0 ? header->mRaw : header);
 }
 
 } // namespace
