@@ -24,13 +24,14 @@ void GNotifyQueue::Deliver() {
         ~Reset() { flag = false; }
     } reset{mDelivering};
 
+    const GNotifyTargetList& targets = GNotifyTargetList::Global();
     for (int pass = 0; pass < kMaxPasses && !mEntries.empty(); ++pass) {
         const std::size_t n = mEntries.size();
         for (std::size_t j = 0; j < n && j < mEntries.size(); ++j) {
             // Copied out: a post during Notify may move the array.
             const GNotification entry = mEntries[j];
-            if (entry.IsValid())
-                entry.DeliverNow();
+            if (GNotifyTarget* target = targets.Find(entry.m_Target))
+                target->Notify(entry.m_Code);
         }
         // Someone may have emptied the queue from inside a Notify.
         mEntries.erase(mEntries.begin(), mEntries.begin() + static_cast<std::ptrdiff_t>(

@@ -1,0 +1,53 @@
+// One step of the message pump with no message waiting and a game that does nothing in its
+// frame, on the headless backend; beside it the floor: one empty poll of the message queue.
+#include "app/world/game_engine.h"
+#include "bench/ratio_reporter.h"
+#include "engine/core/exit_object.h"
+#include "engine/core/main_window.h"
+#include "engine/core/ventrix.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/window.h"
+#include "platform/os/window_registry.h"
+
+#include <memory>
+
+namespace {
+
+void PumpEmptyFrame(benchmark::State& state) {
+    // Each run starts from nothing: no classes, windows, messages or exit objects.
+    DiscardExitObjects();
+    plat::ResetWindows();
+    plat::ResetMessageQueue();
+    plat::SetBackend(std::make_unique<plat::headless::HeadlessBackend>());
+    InstallGameServices();
+    plat::HWND window = CreateMainWindow(nullptr, nullptr, "", plat::SW_SHOWDEFAULT);
+    int code = 0;
+    for (int i = 0; i < 4 && GetEngine() && GetEngine()->m_Inactive; ++i)
+        PumpStep(window, code);
+    if (!GetEngine() || GetEngine()->m_Inactive) {
+        state.SkipWithError("the engine did not become active");
+        return;
+    }
+    for (auto _ : state)
+        PumpStep(window, code);
+    state.SetItemsProcessed(state.iterations());
+    ShutdownEngine();
+    DiscardExitObjects();
+    plat::ResetWindows();
+}
+BENCHMARK(PumpEmptyFrame);
+
+void EmptyPollFloor(benchmark::State& state) {
+    plat::MSG msg;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(EmptyPollFloor);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv, {{"PumpEmptyFrame", "EmptyPollFloor"}});
+}
