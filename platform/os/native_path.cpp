@@ -198,7 +198,7 @@ bool ListDirectory(std::string_view name, std::vector<DirEntry>& entries) {
     entries.clear();
     std::string dir = NativePath(name);
     if (dir.empty())
-        dir = ".";
+        dir.push_back('.');
     DIR* d = ::opendir(dir.c_str());
     if (!d)
         return false;
