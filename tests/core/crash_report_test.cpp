@@ -1,0 +1,212 @@
+#include "engine/core/crash_report.h"
+#include "engine/core/report_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CrashReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mDir = fs::temp_directory_path() /
+               ("tq5-crash-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir);
+        mPath = (mDir / "journal.txt").string();
+        // Loads the module table, names and clock the writer reads.
+        plat::CrashPrevious previous;
+        plat::InstallCrashHandler(nullptr, nullptr, previous);
+        plat::RestoreCrashHandler(previous);
+    }
+    void TearDown() override { fs::remove_all(mDir); }
+
+    std::string Journal(const plat::CrashRecord* record, const plat::CrashRegisters* context,
+                        bool header) {
+        fs::remove(mPath);
+        const int fd = plat::OpenJournal(mPath.c_str());
+        EXPECT_GE(fd, 0);
+        {
+            CrashOutput out(fd);
+            CrashReport report(out);
+            plat::CrashPointers pointers{record, context};
+            report.SetExceptionPointers(pointers);
+            report.Write(header, "Title line\n", false);
+        }
+        plat::CloseJournal(fd);
+        std::ifstream in(mPath, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    static int CountFrameLines(const std::string& text) {
+        const size_t at = text.find("Logical addr  Module\n");
+        if (at == std::string::npos)
+            return 0;
+        int lines = 0;
+        for (size_t p = text.find('\n', at) + 1; p < text.size(); p = text.find('\n', p) + 1) {
+            if (text[p] == '\n' || text.compare(p, 3, "***") == 0)
+                break;
+            ++lines;
+        }
+        return lines;
+    }
+
+    fs::path mDir;
+    std::string mPath;
+};
+
+TEST(ExceptionNames, TableAndFallback) {
+    EXPECT_STREQ(GetExceptionName(0xC0000005), "Access violation");
+    EXPECT_STREQ(GetExceptionName(0xC00000FD), "Stack overflow");
+    EXPECT_STREQ(GetExceptionName(0x80000001), "Guard page");
+    EXPECT_STREQ(GetExceptionName(0x12345678), "<Unknown Exception Code>");
+    EXPECT_STRNE(GetExceptionName(0x40000015), "<Unknown Exception Code>");
+}
+
+TEST_F(CrashReportTest, ThreadDumpHasNoExceptionLines) {
+    fs::remove(mPath);
+    const int fd = plat::OpenJournal(mPath.c_str());
+    {
+        CrashOutput out(fd);
+        CrashReport report(out);
+        report.SetContext(nullptr);
+        report.Write(true, nullptr, false);
+    }
+    plat::CloseJournal(fd);
+    std::ifstream in(mPath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    EXPECT_EQ(text.find("Exception Fault"), std::string::npos);
+    EXPECT_EQ(text.find("Time: "), std::string::npos);
+    EXPECT_EQ(text.find("Code: "), std::string::npos);
+    EXPECT_NE(text.find("\n-- Current Address --\n\nPhysical address: "), std::string::npos);
+    EXPECT_NE(text.find("Module name: "), std::string::npos);
+    EXPECT_NE(text.find("\n-- Registers --\n\nrax:"), std::string::npos);
+    EXPECT_NE(text.find("\n-- Call Stack --\n\nAddress   Frame     Logical addr  Module\n"),
+              std::string::npos);
+    EXPECT_GE(CountFrameLines(text), 2) << text;
+}
+
+TEST_F(CrashReportTest, WithoutHeaderOnlyDataLines) {
+    plat::CrashRecord record;
+    record.code = 0x12345678;
+    record.address = 0x10;
+    plat::CrashRegisters regs;
+    const std::string text = Journal(&record, &regs, false);
+    EXPECT_EQ(text.find("--"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Title line\nTime: ", 0), 0u) << text;
+    EXPECT_NE(text.find("Code: 12345678 (<Unknown Exception Code>)\n"), std::string::npos);
+    EXPECT_NE(text.find("Physical address: 0000000000000010\n"), std::string::npos);
+    EXPECT_EQ(text.find("Module name"), std::string::npos);
+    EXPECT_NE(text.find("Flags:00000000\n"), std::string::npos);
+
+    const std::string withHeader = Journal(&record, &regs, true);
+    EXPECT_EQ(
+        withHeader.rfind("\n" + std::string(49, '-') + "\nTitle line\n\n-- Exception Fault ", 0),
+        0u)
+        << withHeader;
+}
+
+TEST_F(CrashReportTest, FrameWalkStopsOnLoopsAndDepth) {
+    alignas(16) static uint64_t frames[2 * 300];
+    plat::CrashRegisters regs;
+    regs.rip = 0x1234;
+    // A frame that points back to itself.
+    frames[0] = reinterpret_cast<uint64_t>(&frames[0]);
+    frames[1] = 0x5678;
+    regs.rbp = reinterpret_cast<uint64_t>(&frames[0]);
+    EXPECT_EQ(CountFrameLines(Journal(nullptr, &regs, true)), 1);
+    // Three rising frames, then a chain that goes down.
+    for (int i = 0; i < 3; ++i) {
+        frames[2 * i] = reinterpret_cast<uint64_t>(&frames[2 * (i + 1)]);
+        frames[2 * i + 1] = 0x1000 + i;
+    }
+    frames[6] = reinterpret_cast<uint64_t>(&frames[0]);
+    EXPECT_EQ(CountFrameLines(Journal(nullptr, &regs, true)), 4);
+    // A chain deeper than the walk goes.
+    for (int i = 0; i < 299; ++i)
+        frames[2 * i] = reinterpret_cast<uint64_t>(&frames[2 * (i + 1)]);
+    frames[2 * 299] = 0;
+    const std::string deep = Journal(nullptr, &regs, true);
+    EXPECT_EQ(CountFrameLines(deep), 202);
+    EXPECT_NE(deep.find("*** stack depth greater than 200, aborting stack walk ***\n"),
+              std::string::npos);
+    // A frame pointer into unmapped memory ends the walk without a fault.
+    regs.rbp = 0x10;
+    EXPECT_EQ(CountFrameLines(Journal(nullptr, &regs, true)), 1);
+}
+
+class CrashHost : public ReportHost {
+public:
+    explicit CrashHost(std::string dir) : mDir(std::move(dir)) {}
+    std::string GetLogDirectory() override { return mDir; }
+    std::string GetProgramPath() override { return "/opt/game/tq5.bin"; }
+    std::string mDir;
+};
+
+// A real fault, not a sanitizer report: the store itself must reach the null page.
+__attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) void Crash(volatile int* p) {
+    *p = 1;
+}
+__attribute__((noinline)) void CrashDeeper(volatile int* p) {
+    Crash(p);
+    asm volatile("");
+}
+__attribute__((noinline)) void CrashDeepest(volatile int* p) {
+    CrashDeeper(p);
+    asm volatile("");
+}
+
+TEST_F(CrashReportTest, NullDereferenceInsideTheGuardLeavesAJournal) {
+    CrashHost host(mDir.string());
+    SetReportHost(&host);
+    EXPECT_EXIT(
+        {
+            CrashFilter filter;
+            CrashDeepest(nullptr);
+        },
+        [](int status) { return status != 0; }, "");
+    SetReportHost(nullptr);
+    std::ifstream in(mDir / "tq5.bin.crash", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    EXPECT_NE(text.find("\n-- Exception Fault "), std::string::npos) << text;
+    EXPECT_NE(text.find("Code: C0000005 (Access violation)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Time: "), std::string::npos);
+    EXPECT_NE(text.find("Module base address: "), std::string::npos) << text;
+    EXPECT_NE(text.find("Module name: "), std::string::npos);
+    EXPECT_NE(text.find("Section: "), std::string::npos) << text;
+    EXPECT_NE(text.find("(.text)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Offset: "), std::string::npos);
+    EXPECT_NE(text.find("-- Registers --"), std::string::npos);
+    EXPECT_GE(CountFrameLines(text), 4) << text;
+}
+
+TEST(DynamicLibraryTest, ImportsAllOrNothing) {
+    DynamicLibrary lib;
+    void* table[2] = {reinterpret_cast<void*>(1), reinterpret_cast<void*>(1)};
+    const char* const good[] = {"cos", "sin"};
+    const char* const bad[] = {"cos", "no_such_symbol_here"};
+    EXPECT_FALSE(lib.Load("no-such-library.so"));
+    ASSERT_TRUE(lib.LoadWithImports("libm.so.6", table, good, 2));
+    EXPECT_NE(table[1], nullptr);
+    EXPECT_FALSE(lib.LoadWithImports("libm.so.6", table, bad, 2));
+    EXPECT_EQ(table[0], nullptr);
+    EXPECT_FALSE(lib.IsLoaded());
+    EXPECT_EQ(DebugHelpLibrary::Get(), nullptr);
+}
+
+} // namespace
