@@ -1,9 +1,15 @@
 #include "engine/core/report_host.h"
 
 #include "engine/core/string_utils.h"
+#include "engine/core/system_info.h"
+#include "engine/core/ventrix.h"
+#include "platform/os/dialog.h"
+#include "platform/os/process.h"
+#include "platform/os/process_paths.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 ReportHost gDefaultHost;

@@ -10,9 +10,24 @@
 namespace {
 const char* const kBuiltInNames[] = {"Fatal", "SeriousError", "ResTrack"};
 constexpr size_t kEarlyBuffer = 6000;
+constexpr int kReportMgrOrder = 200;
+
+GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+
+void* MakeReportMgr() {
+    return new ReportMgr(ReportMgr::LoadPath{});
+}
 } // namespace
 
+GRuntimeClass ReportMgr::sRuntimeClass("ReportMgr", 2, sizeof(ReportMgr), kReportMgrOrder,
+                                       MakeReportMgr, nullptr, nullptr, 1, kBases);
+
+ReportMgr::ReportMgr(LoadPath path) : ParentControl(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
 ReportMgr::ReportMgr() {
+    sRuntimeClass.AddInstance(this);
     for (const char* name : kBuiltInNames)
         mStreams.push_back(std::make_unique<ReportStream>(name));
     ReportStream& serious = *mStreams[kStreamSeriousError];
@@ -22,7 +37,9 @@ ReportMgr::ReportMgr() {
     serious.SetFilename("errors.log");
 }
 
-ReportMgr::~ReportMgr() = default;
+ReportMgr::~ReportMgr() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 ReportStream* ReportMgr::GetStream(int stream) const {
     if (stream < 0 || stream >= GetStreamCount())

@@ -2,6 +2,8 @@
 // The report manager owns the numbered report streams; everything in the program reports
 // through the global entry points below, which reach it once the game is ready.
 
+#include "engine/core/parent_control.h"
+
 #include <cstdarg>
 #include <memory>
 #include <string>
@@ -15,11 +17,14 @@ enum : int {
     kStreamResTrack = 2,
 };
 
-class ReportMgr {
-public:
+// A control with no drawing of its own; the application object keeps it as mReportMgr.
+class ReportMgr : public ParentControl {
+    G_DECLARE_RUNTIME_CLASS()
     // Creates the streams "Fatal", "SeriousError" and "ResTrack".
     ReportMgr();
-    virtual ~ReportMgr();
+    // A manager rebuilt from a save: its streams come from the save.
+    explicit ReportMgr(LoadPath path);
+    ~ReportMgr() override;
     ReportMgr(const ReportMgr&) = delete;
     ReportMgr& operator=(const ReportMgr&) = delete;
 
@@ -32,6 +37,9 @@ public:
 
     ReportStream* GetStream(int stream) const;
     int GetStreamCount() const { return static_cast<int>(mStreams.size()); }
+
+    // Reports have nothing to do per frame.
+    void OnUpdate(int) override {}
 
     std::vector<std::unique_ptr<ReportStream>> mStreams;
 };

@@ -69,12 +69,28 @@ bool TextToReportContent(const char* text, uint32_t& out) {
     return TextToFlags(text, kContentNames, 10, out);
 }
 
-ReportStream::ReportStream() = default;
+namespace {
+void* MakeReportStream() {
+    return new ReportStream();
+}
+} // namespace
+
+GRuntimeClass ReportStream::sRuntimeClass("ReportStream", 1, sizeof(ReportStream),
+                                          GRuntimeClass::kDefaultOrder, MakeReportStream, nullptr,
+                                          nullptr, 0, nullptr);
+
+ReportStream::ReportStream() {
+    sRuntimeClass.AddInstance(this);
+}
 
 ReportStream::ReportStream(const std::string& name)
-    : mName(name), mFilename(GetReportHost().GetErrorFilePath()) {}
+    : mName(name), mFilename(GetReportHost().GetErrorFilePath()) {
+    sRuntimeClass.AddInstance(this);
+}
 
-ReportStream::~ReportStream() = default;
+ReportStream::~ReportStream() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 void ReportStream::SetOutput(uint32_t flags) {
     if (!(flags & kReportOutputFile))

@@ -2,6 +2,7 @@
 // A named log: an action (what a finished report means), outputs (a file, a message box) and
 // content flags (which header items and parts of a report are written).
 
+#include "engine/core/runtime_class.h"
 #include "platform/os/log_file.h"
 
 #include <cstdarg>
@@ -44,7 +45,7 @@ std::string ReportContentToText(uint32_t flags);
 bool TextToReportContent(const char* text, uint32_t& out);
 
 class ReportStream {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     static constexpr uint32_t kDefaultContent = 0x37;
     static constexpr int kMaxIndent = 50;
 
