@@ -1,6 +1,9 @@
 #include "engine/core/field_tokens.h"
 
+#include "engine/core/float_rect.h"
+#include "engine/core/rect.h"
 #include "engine/core/string_utils.h"
+#include "engine/core/vector3.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -232,4 +235,33 @@ bool ReadAnglePairToken(float& a, float& b, char* text) {
     a *= kDegToRad;
     b *= kDegToRad;
     return true;
+}
+
+bool ReadVectorToken(GVector3& out, char* text) {
+    float v[3];
+    const bool ok = ReadBracedFloats(v, 3, text);
+    out = GVector3(v[0], v[1], v[2]);
+    return ok;
+}
+
+bool ReadFloatRectToken(GFloatRect& out, char* text) {
+    float v[4];
+    const bool ok = ReadBracedFloats(v, 4, text);
+    out = GFloatRect(v[0] <= v[2] ? v[0] : v[2], v[1] <= v[3] ? v[1] : v[3],
+                     v[0] <= v[2] ? v[2] : v[0], v[1] <= v[3] ? v[3] : v[1]);
+    return ok;
+}
+
+bool ReadPointToken(GPoint& out, char* text) {
+    int v[2];
+    const bool ok = ReadBracedInts(v, 2, text);
+    out = GPoint(v[0], v[1]);
+    return ok;
+}
+
+bool ReadRectToken(GRect& out, char* text) {
+    int v[4];
+    const bool ok = ReadBracedInts(v, 4, text);
+    out = GRect(v[0], v[1], v[2], v[3]);
+    return ok;
 }

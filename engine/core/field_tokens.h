@@ -6,6 +6,11 @@
 
 #include <string>
 
+struct GVector3;
+struct GFloatRect;
+struct GPoint;
+struct GRect;
+
 bool IsBlankLine(const char* line);
 bool IsCommentLine(const char* line);
 bool IsSectionLine(const char* line);
@@ -27,6 +32,11 @@ bool ReadAngleToken(float& out, char* text = nullptr);
 // and closed by "}".
 bool ReadFloatPairToken(float& a, float& b, char* text = nullptr);
 bool ReadAnglePairToken(float& a, float& b, char* text = nullptr);
+bool ReadVectorToken(GVector3& out, char* text = nullptr);
+// Left/right and top/bottom are swapped where needed so that left <= right, top <= bottom.
+bool ReadFloatRectToken(GFloatRect& out, char* text = nullptr);
+bool ReadPointToken(GPoint& out, char* text = nullptr);
+bool ReadRectToken(GRect& out, char* text = nullptr);
 bool ReadBracedFloats(float* out, int count, char* text = nullptr);
 bool ReadBracedInts(int* out, int count, char* text = nullptr);
 
