@@ -48,6 +48,17 @@ public:
     // ---- dialogs ----
     virtual int MessageBox(WindowState* owner, const std::string& textUtf8,
                            const std::string& captionUtf8, unsigned type) = 0;
+
+    // ---- clipboard (text in UTF-8); the default keeps it inside the process ----
+    virtual bool HasClipboardText() { return !mClipboardText.empty(); }
+    virtual std::string GetClipboardText() { return mClipboardText; }
+    virtual bool SetClipboardText(const std::string& textUtf8) {
+        mClipboardText = textUtf8;
+        return true;
+    }
+
+private:
+    std::string mClipboardText;
 };
 
 // The backend in use; a headless one is made on first use when none was installed.

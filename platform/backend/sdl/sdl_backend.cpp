@@ -151,6 +151,17 @@ public:
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
+    bool HasClipboardText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+    std::string GetClipboardText() override {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+    }
+    bool SetClipboardText(const std::string& textUtf8) override {
+        return SDL_SetClipboardText(textUtf8.c_str()) == 0;
+    }
+
     int MessageBox(WindowState* owner, const std::string& text, const std::string& caption,
                    unsigned type) override {
         static const SDL_MessageBoxButtonData kSets[6][3] = {
