@@ -347,8 +347,7 @@ private:
 
 class Regex::Matcher {
 public:
-    Matcher(const Regex& re, const char* subject)
-        : mRe(re), mProg(re.mProgram.data()), mBol(subject) {}
+    Matcher(const Regex& re, const char* subject) : mProg(re.mProgram.data()), mBol(subject) {}
 
     bool Try(const char* at, std::vector<int>& start, std::vector<int>& end) {
         mStart = &start;
@@ -372,7 +371,6 @@ private:
     static constexpr long kMaxSteps = 20000000;
     static constexpr int kMaxDepth = 4000;
 
-    const Regex& mRe;
     const uint8_t* mProg;
     const char* mBol;
     const char* mInput = nullptr;
