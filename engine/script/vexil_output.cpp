@@ -1,0 +1,67 @@
+#include "engine/script/vexil_output.h"
+
+#include "engine/script/vexil_types.h"
+#include "platform/os/clock.h"
+
+namespace {
+
+SObjectTime LocalTimeNow() {
+    plat::SystemTime t = plat::GetLocalTime();
+    return SObjectTime{t.year, t.month,  t.dayOfWeek, t.day,
+                       t.hour, t.minute, t.second,    t.milliseconds};
+}
+
+} // namespace
+
+XVexilOutput::XVexilOutput(int compileMode)
+    : mCompileMode(compileMode),
+      mWriter(compileMode == XVexilCompile_Bare,
+              compileMode == XVexilCompile_Bare ? SObjectTime{} : LocalTimeNow()) {}
+
+void XVexilOutput::EmitOpcode(int opcode) {
+    if (mCompileMode == XVexilCompile_Debug && !mLineStarted) {
+        mWriter.AddDebugLine(0, static_cast<uint32_t>(mCode.size()), static_cast<uint32_t>(mLine));
+        mLineStarted = true;
+    }
+    mCode.push_back(static_cast<uint8_t>(opcode));
+}
+
+int XVexilOutput::AppendOperand(int32_t value) {
+    int pos = CodeLength();
+    uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        mCode.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return pos;
+}
+
+void XVexilOutput::Patch(int pos, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        mCode[static_cast<size_t>(pos + i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void XVexilOutput::OnNewLine(int line) {
+    mLine = line;
+    mLineStarted = false;
+}
+
+int XVexilOutput::AddSysImport(const std::string& name, int returnType,
+                               std::span<const uint8_t> params) {
+    return mWriter.AddSysImport(name, returnType, params);
+}
+
+int32_t XVexilOutput::AddFunction(const std::string& name, int32_t codeOffset) {
+    uint32_t entryOffset = 0;
+    mWriter.AddFunction(name, XVexilType_Void, {}, static_cast<uint32_t>(codeOffset), &entryOffset);
+    return static_cast<int32_t>(entryOffset);
+}
+
+int XVexilOutput::AddVariable(const std::string& name, int type, int32_t value) {
+    mVariableTypes.push_back(type);
+    return mWriter.AddVariable(name, type, static_cast<uint32_t>(value));
+}
+
+std::vector<uint8_t> XVexilOutput::Image() {
+    mWriter.SetCode(mCode);
+    return mWriter.Write();
+}
