@@ -1,7 +1,7 @@
 #include "engine/script/vexil_output.h"
 
 #include "engine/script/vexil_types.h"
-#include "platform/os/clock.h"
+#include "platform/os/local_time.h"
 
 namespace {
 
