@@ -1,5 +1,6 @@
 #include "engine/script/vexil_compiler.h"
 
+#include "engine/core/string_utils.h"
 #include "engine/script/report_message.h"
 #include "engine/script/reporter.h"
 #include "engine/script/vexil_export_table.h"
@@ -203,7 +204,7 @@ int XVexilCompiler::Enter(int kind, std::string_view text, int line, int column)
     bool identifier = kind == kVexilKindUser || kind == kVexilKindSystem;
     for (size_t i = 1; i < mIdents.size(); ++i) {
         Ident& id = mIdents[i];
-        bool match = identifier ? id.kind != kVexilKindString && SameNameNoCase(id.name, text)
+        bool match = identifier ? id.kind != kVexilKindString && EqualNoCase(id.name, text)
                                 : id.kind == kind && id.name == text;
         if (match) {
             ++id.uses;

@@ -1,5 +1,6 @@
 #include "engine/script/vexil_lexer.h"
 
+#include "engine/core/string_utils.h"
 #include "engine/script/report_message.h"
 
 #include <cfloat>
@@ -49,19 +50,6 @@ bool IsOctalDigit(int c) {
     return c >= '0' && c <= '7';
 }
 
-bool EqualsNoCase(std::string_view a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (x != b[i])
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -389,7 +377,7 @@ XVexilToken XVexilLexer::Next() {
                 return tok;
             if (!user) {
                 for (const Keyword& k : kKeywords) {
-                    if (EqualsNoCase(mText, k.text)) {
+                    if (EqualNoCase(mText, k.text)) {
                         tok.token = k.token;
                         return tok;
                     }
