@@ -22,10 +22,6 @@ const char* KindName(int kind) {
     return kind >= 0 && kind < 8 ? kNames[kind] : "<any>";
 }
 
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-    return XVexilEqualNoCase(a, b);
-}
-
 std::string Quoted(const std::string& name) {
     return "'" + name + "'";
 }

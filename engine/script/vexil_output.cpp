@@ -6,9 +6,9 @@
 namespace {
 
 SObjectTime LocalTimeNow() {
-    plat::SystemTime t = plat::GetLocalTime();
-    return SObjectTime{t.year, t.month,  t.dayOfWeek, t.day,
-                       t.hour, t.minute, t.second,    t.milliseconds};
+    plat::LocalTime t = plat::GetLocalTime();
+    return SObjectTime{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
+                       t.milliseconds};
 }
 
 } // namespace
@@ -47,7 +47,11 @@ void XVexilOutput::OnNewLine(int line) {
 
 int XVexilOutput::AddSysImport(const std::string& name, int returnType,
                                std::span<const uint8_t> params) {
-    return mWriter.AddSysImport(name, returnType, params);
+    std::vector<int> types(params.begin(), params.end());
+    SObjectWriter::Bytes& entry = mWriter.NewEntry(SComp_SysImports);
+    SObjectWriter::PutName(entry, name);
+    SObjectWriter::PutSignature(entry, returnType, types);
+    return static_cast<int>(mWriter.EntryCount(SComp_SysImports) - 1);
 }
 
 int32_t XVexilOutput::AddFunction(const std::string& name, int32_t codeOffset) {
