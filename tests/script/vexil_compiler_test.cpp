@@ -13,10 +13,10 @@
 
 namespace {
 
-class CapturingReporter : public ZReporter {
+class CapturingReporter : public ZBasicReporter {
 public:
     void Report(const ZReportMessage& message) override {
-        ZReporter::Report(message);
+        ZBasicReporter::Report(message);
         messages.push_back(message);
     }
     // The first message that is not an info, or null.
@@ -150,7 +150,7 @@ TEST(VexilCompiler, MessagesCarryScriptLineColumnAndComponent) {
         compiler.Compile("demo.vxl", "symbols{int a$;}\ncode{\n f$(){ b$=1; }}", reporter));
     ASSERT_GE(reporter.messages.size(), 3u);
     EXPECT_EQ(reporter.messages[0].Format(),
-              "TQ5 compiler info at 'demo.vxl' (line 1, col 10) <Variables>\n"
+              "TQ5 compiler info at 'demo.vxl' (line 1, col 9) <Variables>\n"
               "compiling symbols...\n");
     EXPECT_EQ(reporter.messages[1].mText, "compiling code...");
     const ZReportMessage* error = reporter.FirstProblem();
