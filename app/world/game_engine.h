@@ -26,16 +26,16 @@ public:
     void LoadDisplaySettings() override;
     void OnKeyDown(plat::WPARAM, plat::LPARAM) override {}
     void OnKeyUp(plat::WPARAM, plat::LPARAM) override {}
-    void OnLButtonDown(plat::Point) override {}
-    void OnLButtonUp(plat::Point) override {}
-    void OnMButtonDown(plat::Point) override {}
-    void OnMButtonUp(plat::Point) override {}
-    void OnMouseMove(plat::Point) override {}
+    void OnLButtonDown(GPoint) override {}
+    void OnLButtonUp(GPoint) override {}
+    void OnMButtonDown(GPoint) override {}
+    void OnMButtonUp(GPoint) override {}
+    void OnMouseMove(GPoint) override {}
     void OnAppDeactivate() override {}
     void OnFinalShutdown() override {}
     void OnPreInit() override;
-    void OnRButtonDown(plat::Point) override {}
-    void OnRButtonUp(plat::Point) override {}
+    void OnRButtonDown(GPoint) override {}
+    void OnRButtonUp(GPoint) override {}
     void OnAppActivate() override {}
     void OnShutdown() override {}
     bool OnSysChar(plat::WPARAM, plat::LPARAM) override { return false; }

@@ -23,7 +23,7 @@ namespace {
 std::unique_ptr<Ventrix> gEngineOwner;
 plat::AcceleratorTable gAccelerators;
 bool gAcceleratorsLoaded = false;
-plat::Rect gScreenBounds;
+GRect gScreenBounds;
 
 class WindowExit : public GExitObject {
 public:
@@ -69,8 +69,8 @@ int PlaceAxis(int requested, int size, int low, int high) {
 
 } // namespace
 
-plat::Rect MainWindowRect(int clientWidth, int clientHeight, bool fullScreen, int x, int y,
-                          const plat::Rect& bounds, int frameX, int frameY, int caption, int menu) {
+GRect MainWindowRect(int clientWidth, int clientHeight, bool fullScreen, int x, int y,
+                     const GRect& bounds, int frameX, int frameY, int caption, int menu) {
     const int width = clientWidth + 2 * frameX;
     const int height = clientHeight + caption + 2 * frameY + menu;
     if (fullScreen)
@@ -104,11 +104,12 @@ plat::HWND CreateMainWindow(plat::HINSTANCE instance, plat::HINSTANCE previous,
     if (title.size() > 50)
         title.resize(50);
 
-    gScreenBounds = ScreenBounds();
-    const plat::Rect rect = MainWindowRect(
-        gScreenWidth, gScreenHeight, gFullScreen, gWindowX, gWindowY, gScreenBounds,
-        plat::GetSystemMetrics(plat::SM_CXFRAME), plat::GetSystemMetrics(plat::SM_CYFRAME),
-        plat::GetSystemMetrics(plat::SM_CYCAPTION), 0);
+    const plat::Rect bounds = ScreenBounds();
+    gScreenBounds = GRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
+    const GRect rect = MainWindowRect(gScreenWidth, gScreenHeight, gFullScreen, gWindowX, gWindowY,
+                                      gScreenBounds, plat::GetSystemMetrics(plat::SM_CXFRAME),
+                                      plat::GetSystemMetrics(plat::SM_CYFRAME),
+                                      plat::GetSystemMetrics(plat::SM_CYCAPTION), 0);
     const int width = gScreenWidth + 2 * plat::GetSystemMetrics(plat::SM_CXFRAME);
     const int height = gScreenHeight + plat::GetSystemMetrics(plat::SM_CYCAPTION) +
                        2 * plat::GetSystemMetrics(plat::SM_CYFRAME);
@@ -195,12 +196,12 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
         return DefWindowProc(window, message, wParam, lParam);
     const bool active = engine->m_Inactive == 0;
 
-    Point point;
+    GPoint point;
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
         point = {GET_X_LPARAM(lParam) + engine->m_MouseOffset.x,
                  GET_Y_LPARAM(lParam) + engine->m_MouseOffset.y};
-        const Rect& r = engine->m_MouseRect;
-        if (gFullScreen && active && !r.IsEmpty() &&
+        const GRect& r = engine->m_MouseRect;
+        if (gFullScreen && active && r.IsValid() &&
             (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom)) {
             point.x = point.x < r.left ? r.left : point.x >= r.right ? r.right - 1 : point.x;
             point.y = point.y < r.top ? r.top : point.y >= r.bottom ? r.bottom - 1 : point.y;
@@ -240,7 +241,7 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
         {
             const Rect area = BeginPaint(window);
             if (!area.IsEmpty())
-                engine->OnPaint(area);
+                engine->OnPaint(GRect(area.left, area.top, area.right, area.bottom));
             EndPaint(window);
         }
         return 0;
@@ -251,9 +252,10 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
     case WM_ACTIVATEAPP:
         if (wParam) {
             engine->RestoreLostSurfaces(true);
-            if (gFullScreen && !engine->m_WindowRect.IsEmpty()) {
-                const Rect& r = engine->m_WindowRect;
-                MoveWindow(window, r.left, r.top, r.Width(), r.Height(), false);
+            if (gFullScreen && engine->m_WindowRect.IsValid()) {
+                const GRect& r = engine->m_WindowRect;
+                const GSize size = r.GetSize();
+                MoveWindow(window, r.left, r.top, size.cx, size.cy, false);
                 ShowWindow(window, SW_SHOWMAXIMIZED);
             }
             engine->Activate();
@@ -271,7 +273,8 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
         return DefWindowProc(window, message, wParam, lParam);
     case WM_GETMINMAXINFO:
         if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
-            const Point size{engine->m_WindowRect.Width(), engine->m_WindowRect.Height()};
+            const GSize extent = engine->m_WindowRect.GetSize();
+            const Point size{extent.cx, extent.cy};
             info->ptMinTrackSize = size;
             info->ptMaxTrackSize = size;
             info->ptMaxSize = size;
@@ -352,8 +355,13 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
         engine->OnRButtonUp(point);
         return 0;
     case WM_MOVING:
-        if (auto* r = reinterpret_cast<Rect*>(lParam))
-            *r = gFullScreen ? engine->m_WindowRect : MoveRectInside(*r, gScreenBounds);
+        if (auto* r = reinterpret_cast<Rect*>(lParam)) {
+            GRect moving =
+                gFullScreen ? engine->m_WindowRect : GRect(r->left, r->top, r->right, r->bottom);
+            if (!gFullScreen)
+                moving.MoveInside(gScreenBounds);
+            *r = {moving.left, moving.top, moving.right, moving.bottom};
+        }
         return 0;
     default:
         return DefWindowProc(window, message, wParam, lParam);

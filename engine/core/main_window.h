@@ -1,5 +1,6 @@
 #pragma once
 // The main window, its window procedure and the message pump.
+#include "engine/core/rect.h"
 #include "platform/os/types.h"
 
 // Display globals: full screen or windowed, the client size, and where the window goes.
@@ -30,5 +31,5 @@ void LoadMainAccelerators();
 // The main window's outer rectangle for a client size: full screen at (0, 0); otherwise each
 // coordinate kWindowSystemPlace (left to the system: the result keeps kWindowSystemPlace),
 // kWindowCentre (centred in bounds) or a position, and then moved inside bounds.
-plat::Rect MainWindowRect(int clientWidth, int clientHeight, bool fullScreen, int x, int y,
-                          const plat::Rect& bounds, int frameX, int frameY, int caption, int menu);
+GRect MainWindowRect(int clientWidth, int clientHeight, bool fullScreen, int x, int y,
+                     const GRect& bounds, int frameX, int frameY, int caption, int menu);

@@ -2,6 +2,12 @@
 
 #include "engine/core/ventrix.h"
 
+// The member callbacks come with the persistence streams.
+GRuntimeClass GNotifyTargetList::sRuntimeClass("GNotifyTargetList", 2, sizeof(GNotifyTargetList),
+                                               10, nullptr, nullptr, nullptr, 0, nullptr);
+GRuntimeClass GNotifyTarget::sRuntimeClass("GNotifyTarget", 1, sizeof(GNotifyTarget), 500, nullptr,
+                                           nullptr, nullptr, 0, nullptr);
+
 GNotifyTargetList& GNotifyTargetList::Global() {
     // Never destroyed: targets held by other static objects may outlive any static table.
     static GNotifyTargetList* list = new GNotifyTargetList;
@@ -24,15 +30,19 @@ void GNotifyTargetList::DeliverTo(GHandle handle, int code) const {
 }
 
 GNotifyTarget::GNotifyTarget() {
+    sRuntimeClass.AddInstance(this);
     GNotifyTargetList& list = GNotifyTargetList::Global();
     m_Serial = list.TakeSerial();
     m_Handle = list.AddTarget(this);
 }
 
-GNotifyTarget::GNotifyTarget(LoadPath) : m_Serial(GNotifyTargetList::Global().TakeSerial()) {}
+GNotifyTarget::GNotifyTarget(LoadPath) : m_Serial(GNotifyTargetList::Global().TakeSerial()) {
+    sRuntimeClass.AddInstance(this);
+}
 
 GNotifyTarget::~GNotifyTarget() {
     GNotifyTargetList::Global().RemoveTarget(this);
+    sRuntimeClass.RemoveInstance(this);
     m_Serial = 0;
 }
 

@@ -4,11 +4,14 @@
 // engine's queue, and the engine calls the target's Notify on the main thread, or drops the
 // entry silently when the target has gone away meanwhile.
 #include "engine/core/handle.h"
+#include "engine/core/runtime_class.h"
 
 class GNotifyTarget;
 
 // The global table behind notify-target handles, and the serial counter of the family.
 class GNotifyTargetList {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     static GNotifyTargetList& Global();
 
@@ -28,6 +31,8 @@ private:
 };
 
 class GNotifyTarget {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     GNotifyTarget();
     // For objects rebuilt while a save loads: the handle comes from the save.

@@ -1,6 +1,8 @@
 #pragma once
 // What the engine object needs of the 3D rendering side: the per-frame hooks of animations,
-// morphs and models. The rendering subsystem derives its real classes from these.
+// morphs and models, which live in the engine's resource tables. The rendering subsystem
+// derives its real classes from these.
+#include "engine/core/resource.h"
 
 // Animation state flags the engine reads.
 enum : int {
@@ -9,9 +11,10 @@ enum : int {
     kAnimFlagPaused = 0x20,
 };
 
-class GAnimation {
+class GAnimation : public GResource {
 public:
-    virtual ~GAnimation() = default;
+    explicit GAnimation(const char* name) : GResource(name) {}
+    const char* GetTypeName() const override { return "animation"; }
     virtual void Update(int elapsedMs, int reserved) = 0;
     virtual void Stop(int a, int b) = 0;
     virtual void Pause() = 0;
@@ -24,16 +27,18 @@ public:
     int m_Flags = 0;
 };
 
-class GMorph {
+class GMorph : public GResource {
 public:
-    virtual ~GMorph() = default;
+    explicit GMorph(const char* name) : GResource(name) {}
+    const char* GetTypeName() const override { return "morph"; }
     virtual void Update(int elapsedMs) = 0;
     virtual int GetCurrentStep() const = 0;
     virtual int GetStepCount() const = 0;
 };
 
-class GModel {
+class GModel : public GResource {
 public:
-    virtual ~GModel() = default;
+    explicit GModel(const char* name) : GResource(name) {}
+    const char* GetTypeName() const override { return "model"; }
     virtual void Tick() = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/core/ventrix.h"
 
 #include "engine/core/render_services.h"
+#include "engine/core/resource.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/system_info.h"
 #include "platform/os/clock.h"
@@ -43,6 +44,13 @@ std::string BoundedPath(const char* path) {
 
 bool gReportingUnhandled = false;
 
+namespace {
+GRuntimeClass* const kVentrixBases[] = {G_RUNTIME_CLASS(GNotifyTarget)};
+}
+// Abstract: no factory. The member callback comes with the persistence streams.
+GRuntimeClass Ventrix::sRuntimeClass("Ventrix", 33, sizeof(Ventrix), 50, nullptr, nullptr, nullptr,
+                                     1, kVentrixBases);
+
 Ventrix* GetEngine() {
     return gEngine;
 }
@@ -54,10 +62,8 @@ Ventrix::Ventrix() : m_StartTime(plat::TimeGetTime()) {
 Ventrix::~Ventrix() {
     if (gEngine == this)
         gEngine = nullptr;
-    // Tables go in reverse order; the queue and the target part after them.
-    m_Morphs.clear();
-    m_Animations.clear();
-    m_Models.clear();
+    // The tables go in reverse member order (scenes first, sprites last), then the queue and
+    // the target part.
 }
 
 // ---- clock ----
@@ -123,8 +129,8 @@ void Ventrix::Step() {
     RestoreLostSurfaces(false);
     const int now = GetGameTime();
     OnFrame(now);
-    for (std::size_t i = 0; i < m_Models.size(); ++i)
-        if (GModel* model = m_Models[i].get())
+    for (int i = 0; i < m_Models.GetCount(); ++i)
+        if (auto* model = static_cast<GModel*>(m_Models.GetAt(i)))
             model->Tick();
     if (m_LastLocalUpdateTime == 0 || m_LastLocalUpdateTime > now)
         m_LastLocalUpdateTime = now;
@@ -137,32 +143,37 @@ void Ventrix::Step() {
 }
 
 void Ventrix::UpdateAnimations(int elapsedMs) {
-    for (std::size_t i = 0; i < m_Animations.size(); ++i)
-        if (GAnimation* animation = m_Animations[i].get())
+    for (int i = 0; i < m_Animations.GetCount(); ++i)
+        if (auto* animation = static_cast<GAnimation*>(m_Animations.GetAt(i)))
             if (animation->IsRunning())
                 animation->Update(elapsedMs, 0);
-    for (std::size_t i = 0; i < m_Morphs.size(); ++i) {
-        GMorph* morph = m_Morphs[i].get();
+    for (int i = 0; i < m_Morphs.GetCount(); ++i) {
+        auto* morph = static_cast<GMorph*>(m_Morphs.GetAt(i));
         if (!morph || morph->GetCurrentStep() >= morph->GetStepCount() - 1)
             continue;
         morph->Update(elapsedMs);
         if (morph->GetCurrentStep() >= morph->GetStepCount() - 1)
-            m_Morphs[i].reset();
+            m_Morphs.Delete(morph);
     }
 }
 
-int Ventrix::PurgeOldAnimations(int) {
-    // The animation tables of the resource cache decide what is unloadable; the stand-in
-    // table holds nothing that can be unloaded.
-    return static_cast<int>(m_Animations.size());
+int Ventrix::PurgeOldAnimations(int maxAgeFrames) {
+    for (int i = 0; i < m_Animations.GetCount(); ++i) {
+        GResource* animation = m_Animations.GetAt(i);
+        if (animation && animation->IsLoaded() && !animation->IsLocked() &&
+            animation->GetAge() > maxAgeFrames)
+            animation->Unload();
+    }
+    return m_Animations.GetCount();
 }
 
 void Ventrix::ReleaseResources() {
-    for (auto& animation : m_Animations)
-        if (animation)
+    for (int i = 0; i < m_Animations.GetCount(); ++i)
+        if (auto* animation = static_cast<GAnimation*>(m_Animations.GetAt(i)))
             animation->Stop(0, 0);
-    m_Morphs.clear();
-    m_Animations.clear();
+    m_Morphs.Clear();
+    m_Animations.Clear();
+    m_Scenes.Clear();
 }
 
 // ---- window-message hooks ----

@@ -5,6 +5,8 @@
 // error and log files.
 #include "engine/core/notify.h"
 #include "engine/core/notify_queue.h"
+#include "engine/core/rect.h"
+#include "engine/core/resource_table.h"
 #include "platform/os/types.h"
 
 #include <cstdarg>
@@ -14,9 +16,6 @@
 #include <string>
 #include <vector>
 
-class GAnimation;
-class GModel;
-class GMorph;
 class GSoundMgr;
 
 // A window-message hook: returns true when it handled the message; *result is then what the
@@ -43,6 +42,8 @@ struct GDisplayMode {
 static_assert(sizeof(GDisplayMode) == 36);
 
 class Ventrix : public GNotifyTarget {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     static constexpr int kRealTimeBase = 43200000; // real time starts at twelve hours
     static constexpr std::size_t kMaxPath = 260;
@@ -67,16 +68,16 @@ public:
     virtual void LoadDisplaySettings() = 0;
     virtual void OnKeyDown(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
     virtual void OnKeyUp(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
-    virtual void OnLButtonDown(plat::Point point) = 0;
-    virtual void OnLButtonUp(plat::Point point) = 0;
-    virtual void OnMButtonDown(plat::Point point) = 0;
-    virtual void OnMButtonUp(plat::Point point) = 0;
-    virtual void OnMouseMove(plat::Point point) = 0;
+    virtual void OnLButtonDown(GPoint point) = 0;
+    virtual void OnLButtonUp(GPoint point) = 0;
+    virtual void OnMButtonDown(GPoint point) = 0;
+    virtual void OnMButtonUp(GPoint point) = 0;
+    virtual void OnMouseMove(GPoint point) = 0;
     virtual void OnAppDeactivate() = 0;
     virtual void OnFinalShutdown() = 0;
     virtual void OnPreInit() = 0;
-    virtual void OnRButtonDown(plat::Point point) = 0;
-    virtual void OnRButtonUp(plat::Point point) = 0;
+    virtual void OnRButtonDown(GPoint point) = 0;
+    virtual void OnRButtonUp(GPoint point) = 0;
     virtual void OnAppActivate() = 0;
     virtual void OnShutdown() = 0;
     virtual bool OnSysChar(plat::WPARAM wParam, plat::LPARAM lParam) = 0;
@@ -110,7 +111,7 @@ public:
     void Step();
     bool RestoreLostSurfaces(bool force);
     void UpdateWindowRects();
-    void OnPaint(const plat::Rect& rect);
+    void OnPaint(const GRect& rect);
     // Whether the pump may run a frame now (the display's readiness test).
     bool IsDisplayReady() const;
 
@@ -143,10 +144,10 @@ public:
     plat::HINSTANCE m_Instance = nullptr;
     plat::HWND m_Window = nullptr;
     std::string m_CommandLine;
-    plat::Rect m_WindowRect;
-    plat::Rect m_MouseRect;
-    plat::Point m_ClientOrigin;
-    plat::Point m_MouseOffset;
+    GRect m_WindowRect;
+    GRect m_MouseRect;
+    GPoint m_ClientOrigin;
+    GPoint m_MouseOffset;
     bool m_InFatalError = false;
     int m_Inactive = 0;
     int m_FreezeCount = 0;
@@ -159,10 +160,15 @@ public:
     bool m_Ready = false;
     std::uint32_t m_StartTime = 0;
     std::unique_ptr<GSoundMgr> m_SoundMgr;
-    // Stand-ins for the resource tables of the kinds the frame touches.
-    std::vector<std::unique_ptr<GModel>> m_Models;
-    std::vector<std::unique_ptr<GAnimation>> m_Animations;
-    std::vector<std::unique_ptr<GMorph>> m_Morphs;
+    // The resource tables; each owns its entries (models hold GModel, animations
+    // GAnimation, morphs GMorph).
+    GOwningResourceTable m_Sprites{20};
+    GOwningResourceTable m_Textures{20};
+    GOwningResourceTable m_Bitmap8s{20};
+    GOwningResourceTable m_Models{20};
+    GOwningResourceTable m_Animations{20};
+    GOwningResourceTable m_Morphs{20};
+    GOwningResourceTable m_Scenes{20};
     int m_FrameRate = 67;
     GNotifyQueue m_NotifyQueue;
     unsigned m_DebugCategories = 0x40004;

@@ -9,6 +9,10 @@ bool Ventrix::Init(plat::HWND window, plat::HINSTANCE instance, const char* comm
     m_Window = window;
     m_Instance = instance;
     m_CommandLine = commandLine ? commandLine : "";
+    // Saves carry the handle table as a core instance.
+    if (GInstanceRecord* record =
+            G_RUNTIME_CLASS(GNotifyTargetList)->AddInstance(&GNotifyTargetList::Global()))
+        record->mKind = kInstanceCore;
     m_WindowHooks.clear();
     OnPreInit();
     m_SoundMgr = std::make_unique<GSoundMgr>();
@@ -31,6 +35,7 @@ void Ventrix::Shutdown() {
     }
     OnFinalShutdown();
     m_WindowHooks.clear();
+    G_RUNTIME_CLASS(GNotifyTargetList)->RemoveInstance(&GNotifyTargetList::Global());
 }
 
 void Ventrix::Activate() {
@@ -72,18 +77,20 @@ int Ventrix::MessageBox(const char* text, const char* caption, unsigned type) {
 void Ventrix::UpdateWindowRects() {
     if (!plat::IsWindow(m_Window) || plat::IsIconic(m_Window))
         return;
-    plat::GetWindowRect(m_Window, &m_WindowRect);
+    plat::Rect window;
+    plat::GetWindowRect(m_Window, &window);
+    m_WindowRect = GRect(window.left, window.top, window.right, window.bottom);
     plat::Rect client;
     plat::GetClientRect(m_Window, &client);
     plat::Point topLeft{client.left, client.top};
     plat::ClientToScreen(m_Window, &topLeft);
-    const plat::Point offset{topLeft.x - m_WindowRect.left, topLeft.y - m_WindowRect.top};
+    const GPoint offset{topLeft.x - m_WindowRect.left, topLeft.y - m_WindowRect.top};
     if (!gFullScreen) {
-        m_ClientOrigin = topLeft;
+        m_ClientOrigin = {topLeft.x, topLeft.y};
         m_MouseRect = {0, 0, client.Width(), client.Height()};
         m_MouseOffset = {0, 0};
     } else if (m_DisplayFlags & 0x100) {
-        m_MouseRect = {0, 0, m_WindowRect.Width(), m_WindowRect.Height()};
+        m_MouseRect = {0, 0, window.Width(), window.Height()};
         m_ClientOrigin = {m_WindowRect.left, m_WindowRect.top};
         m_MouseOffset = offset;
     } else {
@@ -93,7 +100,7 @@ void Ventrix::UpdateWindowRects() {
     }
 }
 
-void Ventrix::OnPaint(const plat::Rect&) {
+void Ventrix::OnPaint(const GRect&) {
     if (!m_Ready)
         return;
     Redraw();

@@ -355,28 +355,6 @@ Rect BeginPaint(HWND window) {
 
 void EndPaint(HWND) {}
 
-Rect MoveRectInside(Rect rect, const Rect& bounds) {
-    const int w = rect.Width();
-    const int h = rect.Height();
-    if (rect.right > bounds.right) {
-        rect.right = bounds.right;
-        rect.left = rect.right - w;
-    }
-    if (rect.bottom > bounds.bottom) {
-        rect.bottom = bounds.bottom;
-        rect.top = rect.bottom - h;
-    }
-    if (rect.left < bounds.left) {
-        rect.left = bounds.left;
-        rect.right = rect.left + w;
-    }
-    if (rect.top < bounds.top) {
-        rect.top = bounds.top;
-        rect.bottom = rect.top + h;
-    }
-    return rect;
-}
-
 int WindowCount() {
     return static_cast<int>(gWindows.size());
 }

@@ -92,9 +92,6 @@ bool InvalidateRect(HWND window, const Rect* rect);
 Rect BeginPaint(HWND window);
 void EndPaint(HWND window);
 
-// Moves rect inside bounds without resizing it where it fits (left and top win otherwise).
-Rect MoveRectInside(Rect rect, const Rect& bounds);
-
 // Every window, for the backends: count and n-th.
 int WindowCount();
 HWND WindowAt(int index);

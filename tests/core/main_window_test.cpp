@@ -94,11 +94,16 @@ TEST_F(MainWindowTest, StartUpOrderActivationAndFrames) {
 TEST_F(MainWindowTest, CloseShutsDownThroughExitObjectsWithTheQuitCode) {
     HWND window = Start();
     ASSERT_TRUE(HasExitObjects());
+    GRuntimeClass* tableClass = G_RUNTIME_CLASS(GNotifyTargetList);
+    const GInstanceRecord* record = tableClass->FindInstance(&GNotifyTargetList::Global());
+    ASSERT_NE(record, nullptr) << "the running engine's saves carry the handle table";
+    EXPECT_EQ(record->mKind, kInstanceCore);
     PostMessage(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(RunMessageLoop(window), 0);
     EXPECT_EQ(GetEngine(), nullptr);
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(HasExitObjects());
+    EXPECT_EQ(tableClass->FindInstance(&GNotifyTargetList::Global()), nullptr);
 }
 
 TEST_F(MainWindowTest, CtrlQSendsTheQuitCommand) {
@@ -124,9 +129,9 @@ TEST_F(MainWindowTest, CtrlQSendsTheQuitCommand) {
 TEST_F(MainWindowTest, MouseIsClampedInFullScreenAndButtonDownsNeedActivation) {
     HWND window = Start();
     ASSERT_TRUE(gFullScreen);
-    EXPECT_EQ(gMade->m_MouseRect, (Rect{0, 0, 640, 480}));
+    EXPECT_EQ(gMade->m_MouseRect, GRect(0, 0, 640, 480));
     // The full-screen window's client area lies inside its frame: the offset maps it back.
-    EXPECT_EQ(gMade->m_MouseOffset, (Point{4, 23}));
+    EXPECT_EQ(gMade->m_MouseOffset, GPoint(4, 23));
     SendMessage(window, WM_MOUSEMOVE, 0, MAKELPARAM(700 - 4, 10 - 23));
     EXPECT_EQ(gMade->calls.back(), "OnMouseMove 639,10");
     EXPECT_EQ(session.backend().WarpCount(), 1);
@@ -164,22 +169,21 @@ TEST_F(MainWindowTest, FailedFactoryLeavesNothingBehind) {
 }
 
 TEST(MainWindowPlacement, PositionRules) {
-    const Rect screen{0, 0, 1024, 768};
+    const GRect screen{0, 0, 1024, 768};
     // Centred: left = 512 - (640 + 2 * frame) / 2.
     EXPECT_EQ(MainWindowRect(640, 480, false, kWindowCentre, kWindowCentre, screen, 4, 4, 19, 0),
-              (Rect{512 - 324, 384 - (480 + 19 + 8) / 2, 512 - 324 + 648,
-                    384 - (480 + 19 + 8) / 2 + 507}));
+              GRect(512 - 324, 384 - (480 + 19 + 8) / 2, 512 - 324 + 648,
+                    384 - (480 + 19 + 8) / 2 + 507));
     // The system's place is left to the system.
-    const Rect free = MainWindowRect(640, 480, false, kWindowSystemPlace, 10, screen, 4, 4, 19, 0);
+    const GRect free = MainWindowRect(640, 480, false, kWindowSystemPlace, 10, screen, 4, 4, 19, 0);
     EXPECT_EQ(free.left, kWindowSystemPlace);
     EXPECT_EQ(free.top, 10);
     // A literal position that would leave the screen is moved back inside.
-    const Rect moved = MainWindowRect(640, 480, false, 900, -50, screen, 4, 4, 19, 0);
+    const GRect moved = MainWindowRect(640, 480, false, 900, -50, screen, 4, 4, 19, 0);
     EXPECT_EQ(moved.right, 1024);
     EXPECT_EQ(moved.top, 0);
     // Full screen sits at the origin.
-    EXPECT_EQ(MainWindowRect(640, 480, true, 300, 300, screen, 4, 4, 19, 0),
-              (Rect{0, 0, 648, 507}));
+    EXPECT_EQ(MainWindowRect(640, 480, true, 300, 300, screen, 4, 4, 19, 0), GRect(0, 0, 648, 507));
 }
 
 } // namespace

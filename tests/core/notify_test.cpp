@@ -177,3 +177,30 @@ TEST_F(NotifyQueueTest, SendQueuesButSendNotifyDeliversAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NotifyClasses, RecordsAndInstances) {
+    GRuntimeClass* target = GRuntimeClass::FindClassByName("GNotifyTarget");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->m_Version, 1);
+    EXPECT_EQ(target->m_Order, 500);
+    GRuntimeClass* list = GRuntimeClass::FindClassByName("GNotifyTargetList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->m_Version, 2);
+    EXPECT_EQ(list->m_Order, 10);
+    GRuntimeClass* engine = GRuntimeClass::FindClassByName("Ventrix");
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->m_Version, 33);
+    EXPECT_EQ(engine->m_Order, 50);
+    EXPECT_TRUE(engine->IsKindOf(target));
+
+    std::vector<int> log;
+    auto r = std::make_unique<Recorder>(&log);
+    EXPECT_NE(target->FindInstance(r.get()), nullptr);
+    const void* address = r.get();
+    r.reset();
+    EXPECT_EQ(target->FindInstance(address), nullptr);
+}
+
+} // namespace

@@ -79,7 +79,9 @@ TEST_F(VentrixClock, SkipBeyondTheOffsetMovesRealTimeInstead) {
 
 struct FakeAnimation : GAnimation {
     std::vector<int>* log;
-    explicit FakeAnimation(std::vector<int>* l, int flags) : log(l) { m_Flags = flags; }
+    explicit FakeAnimation(std::vector<int>* l, int flags) : GAnimation("walk"), log(l) {
+        m_Flags = flags;
+    }
     void Update(int elapsed, int) override { log->push_back(elapsed); }
     void Stop(int, int) override {}
     void Pause() override {}
@@ -87,6 +89,7 @@ struct FakeAnimation : GAnimation {
 };
 
 struct FakeMorph : GMorph {
+    FakeMorph() : GMorph("smile") {}
     int step = 0;
     int count = 3;
     void Update(int) override { ++step; }
@@ -95,19 +98,18 @@ struct FakeMorph : GMorph {
 };
 
 struct FakeModel : GModel {
+    FakeModel() : GModel("ego") {}
     int ticks = 0;
     void Tick() override { ++ticks; }
 };
 
 TEST_F(VentrixClock, StepAdvancesAnimationsByElapsedGameTime) {
     std::vector<int> running, paused;
-    engine.m_Animations.push_back(std::make_unique<FakeAnimation>(&running, kAnimFlagPlaying));
-    engine.m_Animations.push_back(nullptr);
-    engine.m_Animations.push_back(
-        std::make_unique<FakeAnimation>(&paused, kAnimFlagPlaying | kAnimFlagPaused));
-    auto model = std::make_unique<FakeModel>();
-    FakeModel* modelPtr = model.get();
-    engine.m_Models.push_back(std::move(model));
+    engine.m_Animations.Add(new FakeAnimation(&running, kAnimFlagPlaying));
+    engine.m_Animations.Add(nullptr);
+    engine.m_Animations.Add(new FakeAnimation(&paused, kAnimFlagPlaying | kAnimFlagPaused));
+    auto* modelPtr = new FakeModel;
+    engine.m_Models.Add(modelPtr);
 
     clock.Advance(40);
     engine.Step(); // first frame: elapsed 0
@@ -125,12 +127,12 @@ TEST_F(VentrixClock, StepAdvancesAnimationsByElapsedGameTime) {
 }
 
 TEST_F(VentrixClock, MorphReachingItsLastStepIsDeleted) {
-    engine.m_Morphs.push_back(std::make_unique<FakeMorph>());
+    engine.m_Morphs.Add(new FakeMorph);
     engine.UpdateAnimations(10);
-    ASSERT_NE(engine.m_Morphs[0], nullptr);
+    ASSERT_NE(engine.m_Morphs.GetAt(0), nullptr);
     engine.UpdateAnimations(10);
-    EXPECT_EQ(engine.m_Morphs[0], nullptr) << "step 2 of 3 is the last";
-    EXPECT_EQ(engine.m_Morphs.size(), 1u);
+    EXPECT_EQ(engine.m_Morphs.GetAt(0), nullptr) << "step 2 of 3 is the last";
+    EXPECT_EQ(engine.m_Morphs.GetCount(), 1);
 }
 
 TEST_F(VentrixClock, FrameCounterAdvancesOncePerFrame) {

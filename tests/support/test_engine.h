@@ -25,16 +25,16 @@ public:
     void LoadDisplaySettings() override { Note("LoadDisplaySettings"); }
     void OnKeyDown(plat::WPARAM w, plat::LPARAM) override { Note("OnKeyDown", w); }
     void OnKeyUp(plat::WPARAM w, plat::LPARAM) override { Note("OnKeyUp", w); }
-    void OnLButtonDown(plat::Point p) override { Note("OnLButtonDown", p); }
-    void OnLButtonUp(plat::Point p) override { Note("OnLButtonUp", p); }
-    void OnMButtonDown(plat::Point p) override { Note("OnMButtonDown", p); }
-    void OnMButtonUp(plat::Point p) override { Note("OnMButtonUp", p); }
-    void OnMouseMove(plat::Point p) override { Note("OnMouseMove", p); }
+    void OnLButtonDown(GPoint p) override { Note("OnLButtonDown", p); }
+    void OnLButtonUp(GPoint p) override { Note("OnLButtonUp", p); }
+    void OnMButtonDown(GPoint p) override { Note("OnMButtonDown", p); }
+    void OnMButtonUp(GPoint p) override { Note("OnMButtonUp", p); }
+    void OnMouseMove(GPoint p) override { Note("OnMouseMove", p); }
     void OnAppDeactivate() override { Note("OnAppDeactivate"); }
     void OnFinalShutdown() override { Note("OnFinalShutdown"); }
     void OnPreInit() override { Note("OnPreInit"); }
-    void OnRButtonDown(plat::Point p) override { Note("OnRButtonDown", p); }
-    void OnRButtonUp(plat::Point p) override { Note("OnRButtonUp", p); }
+    void OnRButtonDown(GPoint p) override { Note("OnRButtonDown", p); }
+    void OnRButtonUp(GPoint p) override { Note("OnRButtonUp", p); }
     void OnAppActivate() override { Note("OnAppActivate"); }
     void OnShutdown() override { Note("OnShutdown"); }
     bool OnSysChar(plat::WPARAM w, plat::LPARAM) override { return Note("OnSysChar", w), false; }
@@ -57,7 +57,7 @@ private:
     void Note(const char* name, plat::WPARAM w) {
         calls.push_back(std::string(name) + " " + std::to_string(w));
     }
-    void Note(const char* name, plat::Point p) {
+    void Note(const char* name, GPoint p) {
         calls.push_back(std::string(name) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
     }
 };
