@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 
 namespace {
 
@@ -57,6 +58,10 @@ Ventrix* GetEngine() {
 
 Ventrix::Ventrix() : m_StartTime(plat::TimeGetTime()) {
     gEngine = this;
+    // The engine owns what its tables hold.
+    for (GResourceTable* table :
+         {&m_Sprites, &m_Textures, &m_Bitmap8s, &m_Models, &m_Animations, &m_Morphs, &m_Scenes})
+        table->m_AutoDelete = true;
 }
 
 Ventrix::~Ventrix() {
