@@ -10,8 +10,10 @@ const char kNameForbidden[] = "\\/*?\"<>|:\t\n\r";
 const char kShareForbidden[] = "\\/*?\"<>|:\t\n\r+=[];,";
 const char kExtensionForbidden[] = "\\/*?\"<>|:\t\n\r.";
 
+// A NUL inside a name would cut the path short when it is opened.
 bool HoldsNone(const std::string& text, const char* forbidden) {
-    return text.find_first_of(forbidden) == std::string::npos;
+    return text.find_first_of(forbidden) == std::string::npos &&
+           text.find('\0') == std::string::npos;
 }
 
 bool IsSeparator(char c) {
@@ -141,10 +143,12 @@ void FileName::Set(const std::string& text) {
     size_t dot = text.rfind('.');
     mBase = dot == std::string::npos ? text : text.substr(0, dot);
     mExtension = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    mDot = dot != std::string::npos;
 }
 
+// A trailing dot is kept: here "name." and "name" are different files.
 std::string FileName::GetText() const {
-    return mExtension.empty() ? mBase : mBase + "." + mExtension;
+    return mDot ? mBase + "." + mExtension : mBase;
 }
 
 bool FileName::IsValid() const {

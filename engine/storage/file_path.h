@@ -51,6 +51,7 @@ public:
 private:
     std::string mBase;
     std::string mExtension;
+    bool mDot = false; // the text had a "." (possibly with an empty extension)
 };
 
 class DirectoryPath {

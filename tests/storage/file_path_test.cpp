@@ -79,6 +79,12 @@ TEST(FilePath, NamesSplitAtTheLastDot) {
     EXPECT_EQ(name.GetExtension(), "");
     EXPECT_EQ(name.GetText(), "README");
     EXPECT_TRUE(name.IsValid());
+    name.Set("name."); // a trailing dot names another file here
+    EXPECT_EQ(name.GetBase(), "name");
+    EXPECT_EQ(name.GetText(), "name.");
+    FilePath withNul;
+    withNul.Set(std::string("c:\\a\0b\\x.txt", 12));
+    EXPECT_FALSE(withNul.IsValid());
     FilePath driveOnly;
     driveOnly.Set("d:setup.exe");
     EXPECT_EQ(driveOnly.GetRoot().mDrive, "d:");
