@@ -1,0 +1,208 @@
+#include "engine/core/report_host.h"
+#include "engine/core/watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stop event that answers from a script instead of waiting.
+class ScriptedSignal : public WatchdogSignal {
+public:
+    explicit ScriptedSignal(std::deque<WatchdogWait> answers) : mAnswers(std::move(answers)) {}
+    WatchdogWait Wait(int ms) override {
+        mWaits.push_back(ms);
+        if (mAnswers.empty())
+            return WatchdogWait::kStopped;
+        const WatchdogWait w = mAnswers.front();
+        mAnswers.pop_front();
+        return w;
+    }
+    std::deque<WatchdogWait> mAnswers;
+    std::vector<int> mWaits;
+};
+
+struct Recorded {
+    std::vector<int> exits;
+    std::set<std::string> files;
+    std::set<int> keys;
+    std::vector<bool> beeps;
+    int breaks = 0;
+};
+Recorded* gRecorded = nullptr;
+
+class WatchdogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSaved = GetWatchdogActions();
+        gRecorded = &mRec;
+        GetWatchdogActions() = WatchdogActions{
+            [](int code) { gRecorded->exits.push_back(code); },
+            [](const std::string& p) { return gRecorded->files.count(p) != 0; },
+            [](int vk) { return gRecorded->keys.count(vk) != 0; },
+            [](bool ok) { gRecorded->beeps.push_back(ok); }, [] { ++gRecorded->breaks; }};
+        mDir = fs::temp_directory_path() /
+               ("tq5-watchdog-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(mDir);
+        fs::create_directories(mDir);
+    }
+    void TearDown() override {
+        GetWatchdogActions() = mSaved;
+        gRecorded = nullptr;
+        fs::remove_all(mDir);
+    }
+
+    WatchdogActions mSaved{};
+    Recorded mRec;
+    fs::path mDir;
+};
+
+TEST_F(WatchdogTest, KillFileStopsWithinTheDelay) {
+    auto event = std::make_shared<WatchdogSignal>();
+    KillFileBody body("/m/marker", 250, event, 5000);
+    ScriptedSignal stop({WatchdogWait::kTimeout, WatchdogWait::kTimeout, WatchdogWait::kStopped});
+    // The marker appears after the first poll.
+    mRec.files.clear();
+    stop.mAnswers = {WatchdogWait::kTimeout};
+    EXPECT_EQ(body.Run(stop), 0);
+    EXPECT_TRUE(mRec.exits.empty());
+    mRec.files.insert("/m/marker");
+    stop.mAnswers = {WatchdogWait::kTimeout, WatchdogWait::kStopped};
+    EXPECT_EQ(body.Run(stop), 0) << "a stop within the kill delay keeps the process";
+    EXPECT_TRUE(mRec.exits.empty());
+    EXPECT_EQ(event->Wait(0), WatchdogWait::kStopped) << "the given event was signalled";
+    EXPECT_EQ(stop.mWaits.back(), 5000);
+}
+
+TEST_F(WatchdogTest, KillFileEndsTheProcessAfterTheDelay) {
+    mRec.files.insert("/m/marker");
+    KillFileBody body("/m/marker", 100, nullptr, 10);
+    ScriptedSignal stop({WatchdogWait::kTimeout, WatchdogWait::kTimeout});
+    EXPECT_EQ(body.Run(stop), KillFileBody::kKilledCode);
+    EXPECT_EQ(mRec.exits, std::vector<int>{0x41737321});
+    KillFileBody noDelay("/m/marker", 100, nullptr, 0);
+    ScriptedSignal once({WatchdogWait::kTimeout});
+    EXPECT_EQ(noDelay.Run(once), KillFileBody::kKilledCode);
+    EXPECT_EQ(once.mWaits.size(), 1u);
+    ScriptedSignal broken({WatchdogWait::kError});
+    EXPECT_EQ(noDelay.Run(broken), 0x45727221);
+}
+
+TEST_F(WatchdogTest, MarkerPaths) {
+    EXPECT_EQ(KillFileWatchdog::MarkerPath("stop", true, "/opt/g/tq5"), "/opt/g/tq5.stop");
+    EXPECT_EQ(KillFileWatchdog::MarkerPath(nullptr, false, "/opt/g/tq5"), "/opt/g/assassin");
+    EXPECT_EQ(KillFileWatchdog::MarkerPath("/tmp/x", false, "/opt/g/tq5"), "/tmp/x");
+}
+
+TEST_F(WatchdogTest, HangBuddyDumpsOncePerHold) {
+    const std::string journal = (mDir / "tq5.hang").string();
+    HangBuddyBody body({0x11, 0x10, 0x7B}, {0x11, 0x10, 0x7A}, {0x11, 0x10, 0x79}, 100, journal);
+    body.Poll();
+    EXPECT_TRUE(mRec.beeps.empty());
+    mRec.keys = {0x11, 0x10, 0x7B};
+    body.Poll();
+    EXPECT_EQ(mRec.beeps, std::vector<bool>{false}) << "no registered thread: nothing dumped";
+    body.RegisterThread(42);
+    body.Poll();
+    EXPECT_EQ(mRec.beeps.size(), 1u) << "still held: no second dump";
+    mRec.keys = {0x11};
+    body.Poll(); // everything released once
+    mRec.keys = {0x11, 0x10, 0x7B};
+    body.Poll();
+    ASSERT_EQ(mRec.beeps.size(), 2u);
+    EXPECT_TRUE(mRec.beeps[1]);
+    std::ifstream in(journal);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str().rfind("\n** H - A - N - G ---------------------------------\n\n", 0), 0u);
+    EXPECT_NE(ss.str().find("Time: "), std::string::npos);
+    EXPECT_NE(ss.str().find("HangBuddy: Unable to get thread context\n"), std::string::npos);
+
+    mRec.keys = {0x11, 0x10, 0x7A};
+    body.Poll();
+    EXPECT_TRUE(mRec.exits.empty()) << "latched by the dump until released";
+    mRec.keys.clear();
+    body.Poll();
+    mRec.keys = {0x11, 0x10, 0x7A};
+    body.Poll();
+    EXPECT_EQ(mRec.exits, std::vector<int>{0x4E756B65});
+    mRec.keys.clear();
+    body.Poll();
+    mRec.keys = {0x11, 0x10, 0x79};
+    body.Poll();
+    body.Poll();
+    EXPECT_EQ(mRec.breaks, 1);
+    HangBuddyBody empty({}, {}, {}, 100, journal);
+    mRec.keys = {0x11};
+    empty.Poll();
+    EXPECT_EQ(mRec.breaks, 1) << "an empty combination is never held";
+}
+
+// A body that ignores the stop event until the test lets it go.
+class StubbornBody : public WatchdogBody {
+public:
+    int Run(WatchdogSignal&) override {
+        std::unique_lock<std::mutex> lock(mLock);
+        mChanged.wait(lock, [this] { return mRelease; });
+        mEnded = true;
+        mChanged.notify_all();
+        return 7;
+    }
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mRelease = false;
+    bool mEnded = false;
+};
+
+class TestWatchdog : public WatchdogThread {
+public:
+    explicit TestWatchdog(std::shared_ptr<WatchdogBody> body) { Start(std::move(body)); }
+    ~TestWatchdog() override { Stop(0); }
+};
+
+class QuietHost : public ReportHost {
+public:
+    void LogError(const char* text) override { mLog += text; }
+    std::string mLog;
+};
+
+TEST_F(WatchdogTest, StopLetsAStuckThreadGoWithoutKillingIt) {
+    QuietHost host;
+    SetReportHost(&host);
+    auto body = std::make_shared<StubbornBody>();
+    {
+        TestWatchdog dog(body);
+        EXPECT_TRUE(dog.IsRunning());
+        EXPECT_FALSE(dog.Stop(0));
+        EXPECT_EQ(dog.GetExitCode(), WatchdogThread::kTerminatedCode);
+    }
+    EXPECT_NE(host.mLog.find("did not stop"), std::string::npos);
+    // The thread outlives its watchdog object and still finishes cleanly.
+    std::unique_lock<std::mutex> lock(body->mLock);
+    body->mRelease = true;
+    body->mChanged.notify_all();
+    body->mChanged.wait(lock, [&] { return body->mEnded; });
+    SetReportHost(nullptr);
+}
+
+TEST_F(WatchdogTest, RealThreadStopsOnItsEvent) {
+    KillFileWatchdog dog("never-created-marker", false, 60000, nullptr, 0);
+    EXPECT_TRUE(dog.IsRunning());
+    EXPECT_TRUE(dog.Stop());
+    EXPECT_EQ(dog.GetExitCode(), 0);
+    EXPECT_FALSE(dog.IsRunning());
+}
+
+} // namespace
