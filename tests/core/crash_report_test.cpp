@@ -1,6 +1,8 @@
 #include "engine/core/crash_report.h"
 #include "engine/core/report_host.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,18 +18,12 @@ namespace {
 class CrashReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = fs::temp_directory_path() /
-               ("tq5-crash-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
         mPath = (mDir / "journal.txt").string();
         // Loads the module table, names and clock the writer reads.
         plat::CrashPrevious previous;
         plat::InstallCrashHandler(nullptr, nullptr, previous);
         plat::RestoreCrashHandler(previous);
     }
-    void TearDown() override { fs::remove_all(mDir); }
 
     std::string Journal(const plat::CrashRecord* record, const plat::CrashRegisters* context,
                         bool header) {
@@ -61,7 +57,8 @@ protected:
         return lines;
     }
 
-    fs::path mDir;
+    TempDir mTemp;
+    fs::path mDir{mTemp.Path()};
     std::string mPath;
 };
 

@@ -3,6 +3,8 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,18 +58,10 @@ public:
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = fs::temp_directory_path() /
-               ("tq5-report-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
         mHost = std::make_unique<TestHost>(mDir);
         SetReportHost(mHost.get());
     }
-    void TearDown() override {
-        SetReportHost(nullptr);
-        fs::remove_all(mDir);
-    }
+    void TearDown() override { SetReportHost(nullptr); }
     std::string ReadLog(const std::string& name) {
         std::ifstream in(mDir / name, std::ios::binary);
         std::stringstream ss;
@@ -75,7 +69,8 @@ protected:
         return ss.str();
     }
 
-    fs::path mDir;
+    TempDir mTemp;
+    fs::path mDir{mTemp.Path()};
     std::unique_ptr<TestHost> mHost;
 };
 

@@ -1,6 +1,8 @@
 #include "engine/core/report_host.h"
 #include "engine/core/watchdog.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -52,21 +54,16 @@ protected:
             [](const std::string& p) { return gRecorded->files.count(p) != 0; },
             [](int vk) { return gRecorded->keys.count(vk) != 0; },
             [](bool ok) { gRecorded->beeps.push_back(ok); }, [] { ++gRecorded->breaks; }};
-        mDir = fs::temp_directory_path() /
-               ("tq5-watchdog-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(mDir);
-        fs::create_directories(mDir);
     }
     void TearDown() override {
         GetWatchdogActions() = mSaved;
         gRecorded = nullptr;
-        fs::remove_all(mDir);
     }
 
     WatchdogActions mSaved{};
     Recorded mRec;
-    fs::path mDir;
+    TempDir mTemp;
+    fs::path mDir{mTemp.Path()};
 };
 
 TEST_F(WatchdogTest, KillFileStopsWithinTheDelay) {
