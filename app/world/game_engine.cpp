@@ -1,6 +1,7 @@
 #include "app/world/game_engine.h"
 
 #include "engine/core/main_window.h"
+#include "engine/core/report_mgr.h"
 #include "engine/core/system_info.h"
 #include "engine/core/win_main.h"
 #include "platform/os/message_queue.h"
@@ -11,8 +12,18 @@
 #include <sstream>
 #include <string>
 
-GameEngine::GameEngine() = default;
-GameEngine::~GameEngine() = default;
+GameEngine::GameEngine() {
+    SetReportHost(&mReports);
+}
+
+GameEngine::~GameEngine() {
+    if (&GetReportHost() == &mReports)
+        SetReportHost(nullptr);
+}
+
+ReportMgr* GameEngine::Reports::GetReadyReportMgr() {
+    return mGame.mGameReady ? mGame.mReportMgr.get() : nullptr;
+}
 
 void GameEngine::Notify(int) {}
 
@@ -29,6 +40,7 @@ void GameEngine::OnPreInit() {
         directory = plat::TempDirectory();
     const std::string errors = directory + "/errors-" + GetMachineNameForLogs() + ".log";
     SetErrorFile(errors.c_str());
+    mReportMgr = std::make_unique<ReportMgr>();
 }
 
 void GameEngine::OnInit() {

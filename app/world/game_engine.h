@@ -3,9 +3,12 @@
 // need of the game: its files, its first start-up message, the pre-filter of window messages
 // (input is held back until the game is ready or while the clock is frozen; closing asks the
 // game), and empty hooks where the game's managers will act.
+#include "engine/core/report_host.h"
 #include "engine/core/ventrix.h"
 
 #include <memory>
+
+class ReportMgr;
 
 class GameEngine : public Ventrix {
 public:
@@ -46,8 +49,22 @@ public:
     void OnInit() override;
     int PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
+    // The report streams, made at pre-initialisation once the error file is known; reports
+    // reach them while the game is ready.
+    std::unique_ptr<ReportMgr> mReportMgr;
+
 private:
+    class Reports : public ReportHost {
+    public:
+        explicit Reports(GameEngine& game) : mGame(game) {}
+        ReportMgr* GetReadyReportMgr() override;
+
+    private:
+        GameEngine& mGame;
+    };
+
     bool mGameReady = false;
+    Reports mReports{*this};
 };
 
 // The game's entries for the engine: the hook installer (display options of the command line:
