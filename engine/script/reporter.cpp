@@ -1,5 +1,6 @@
 #include "engine/script/reporter.h"
 
+#include "engine/core/report_mgr.h"
 #include "engine/script/report_message.h"
 
 void ZReporter::Report(const ZReportMessage& message) {
@@ -33,7 +34,7 @@ void ZBasicReporter::Report(const ZReportMessage& message) {
     ZReporter::Report(message);
     if (message.mKind == 3) {
         std::string text = message.Format();
-        (void)text; // TODO(vexil): ReportText(0, text) once report streams exist
+        ReportText(kStreamFatal, 0, text.c_str());
     }
 }
 
