@@ -3,6 +3,38 @@
 #include "engine/core/report_mgr.h"
 #include "engine/script/report_message.h"
 
+namespace {
+void* CreateReporter() {
+    return new ZReporter();
+}
+void* CreateBasicReporter() {
+    return new ZBasicReporter();
+}
+GRuntimeClass* const kBasicBases[] = {&ZReporter::sRuntimeClass};
+} // namespace
+
+GRuntimeClass ZReporter::sRuntimeClass("ZReporter", 1, sizeof(ZReporter), 100, &CreateReporter,
+                                       &ZReporter::PersistMembers, nullptr, 0, nullptr);
+GRuntimeClass ZBasicReporter::sRuntimeClass("ZBasicReporter", 1, sizeof(ZBasicReporter), 100,
+                                            &CreateBasicReporter, nullptr, nullptr, 1, kBasicBases);
+
+ZReporter::ZReporter() {
+    sRuntimeClass.AddInstance(this);
+}
+ZReporter::~ZReporter() {
+    sRuntimeClass.RemoveInstance(this);
+}
+ZBasicReporter::ZBasicReporter() {
+    sRuntimeClass.AddInstance(this);
+}
+ZBasicReporter::~ZBasicReporter() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool ZReporter::PersistMembers(void*, GPersistState&, int) {
+    return true;
+}
+
 void ZReporter::Report(const ZReportMessage& message) {
     switch (message.mKind) {
     case 0:

@@ -2,15 +2,19 @@
 // Sinks for script messages that count them by kind; the engine and the compiler decide
 // success by the error and fatal counts.
 
+#include "engine/core/runtime_class.h"
+
 #include <cstdint>
 #include <string>
 
 class ZReportMessage;
 
 class ZReporter {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
-    ZReporter() = default;
-    virtual ~ZReporter() = default;
+    ZReporter();
+    virtual ~ZReporter();
 
     /// Counts the message by its kind; kinds outside info..fatal are not counted.
     virtual void Report(const ZReportMessage& message);
@@ -24,13 +28,20 @@ public:
     std::uint32_t mFatals = 0;
     bool mPrintInfos = true;
 
+    /// The five members by name; completed with the persistence streams.
+    static bool PersistMembers(void* object, GPersistState& state, int flags);
+
     /// "" for 0, "There was 1 <noun>.\n", else "There were <n> <noun>s.\n".
     static std::string Summary(std::uint32_t count, const char* noun);
 };
 
 /// Also hands fatal messages, formatted, to the engine's error report stream.
 class ZBasicReporter : public ZReporter {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
+    ZBasicReporter();
+    ~ZBasicReporter() override;
     void Report(const ZReportMessage& message) override;
     /// Clears every counter, but only when a warning, error or fatal was counted.
     void Reset() override;
