@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024)
         return 0;
     static const XVexilExportTable exports;
-    ZBasicReporter reporter;
+    ZReporter reporter; // counts only: fatal messages must not end the fuzzer
     XVexilCompiler compiler(XVexilCompile_Debug, XVexilLevel_Debug, &exports);
     if (compiler.Compile("fuzz", std::string_view(reinterpret_cast<const char*>(data), size),
                          reporter))
