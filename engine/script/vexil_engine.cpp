@@ -36,6 +36,9 @@ GRuntimeClass XVexilEngine::sRuntimeClass("XVexilEngine", 3, sizeof(XVexilEngine
                                           &CreateEngine, &XVexilEngine::PersistMembers, nullptr, 0,
                                           nullptr);
 
+XVexilEngine::XVexilEngine(int compileMode, int functionSet)
+    : XVexilEngine(compileMode, functionSet, nullptr) {}
+
 XVexilEngine::XVexilEngine(int compileMode, int functionSet,
                            std::unique_ptr<XVexilExportTable> exports)
     : mCompileMode(compileMode), mFunctionSet(functionSet), mReporter(&mBuiltInReporter),

@@ -30,9 +30,9 @@ public:
 
     enum CallMode : int { kQueue = 0, kRunToYield = 1, kRunToCompletion = 2 };
 
+    XVexilEngine(int compileMode, int functionSet);
     /// `exports` replaces the built-in table (the game's handlers, or tests' stubs).
-    XVexilEngine(int compileMode, int functionSet,
-                 std::unique_ptr<XVexilExportTable> exports = nullptr);
+    XVexilEngine(int compileMode, int functionSet, std::unique_ptr<XVexilExportTable> exports);
     ~XVexilEngine() override;
 
     void Notify(int code) override { OnNotify(code); }
