@@ -6,9 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     XVexilEngine engine(2, 2);
+    // Fatal load messages would end the program through the fatal report stream; here they
+    // are only counted.
+    engine.SetUserReporter(std::make_unique<ZReporter>());
     int handle = engine.BuildProgram("fuzz", data, size);
     if (handle == -1)
         return 0;
