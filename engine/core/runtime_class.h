@@ -48,8 +48,9 @@ template <class T> struct Allocator {
 class GRuntimeClass {
 public:
     using FactoryFn = void* (*)();
-    using PersistMembersFn = bool (*)(void* object, GPersistState& state, int flags);
-    using PersistStaticFn = bool (*)(GPersistState& state);
+    using PersistMembersFn = bool (*)(void* object, GPersistState& state, int version);
+    // Both callbacks receive the class version the data was saved with.
+    using PersistStaticFn = bool (*)(GPersistState& state, int version);
     using InstanceMap =
         std::map<const void*, GInstanceRecord, std::less<const void*>,
                  registry_pool::Allocator<std::pair<const void* const, GInstanceRecord>>>;

@@ -1,0 +1,92 @@
+#include "engine/storage/attribute_parser.h"
+
+#include "engine/core/string_utils.h"
+
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+std::string StripComments(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '/' && i + 1 < text.size()) {
+            if (text[i + 1] == '/')
+                break;
+            if (text[i + 1] == '*') {
+                const std::size_t close = text.find("*/", i + 2);
+                if (close == std::string_view::npos)
+                    break;
+                i = close + 1;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpaceChar(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsSpaceChar(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+bool GAttributeParser::NoCase::operator()(const std::string& a, const std::string& b) const {
+    return CompareNoCase(a, b) < 0;
+}
+
+void GAttributeParser::SetText(const char* text) {
+    mValues.clear();
+    if (text == nullptr || *text == '\0')
+        return;
+    const std::string clean = StripComments(text);
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= clean.size(); ++i) {
+        const bool end = i == clean.size();
+        if (!end && quoted && clean[i] == '\\') {
+            // An escaped character never closes the quote, not even an escaped backslash
+            // before the closing quote.
+            ++i;
+            continue;
+        }
+        if (!end && clean[i] == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!end && (quoted || clean[i] != ';'))
+            continue;
+        const std::string_view piece(clean.data() + start, i - start);
+        start = i + 1;
+        const std::size_t equals = piece.find('=');
+        const std::string_view name = Trim(piece.substr(0, equals));
+        if (name.empty())
+            continue;
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : Trim(piece.substr(equals + 1));
+        mValues[std::string(name)] = std::string(value);
+    }
+}
+
+const char* GAttributeParser::Find(const char* name) const {
+    const auto it = mValues.find(name != nullptr ? name : "");
+    return it == mValues.end() ? nullptr : it->second.c_str();
+}
+
+const char* GAttributeParser::GetName(int i) const {
+    if (i < 0 || i >= GetCount())
+        return nullptr;
+    return std::next(mValues.begin(), i)->first.c_str();
+}
+
+const char* GAttributeParser::GetValue(int i) const {
+    if (i < 0 || i >= GetCount())
+        return nullptr;
+    return std::next(mValues.begin(), i)->second.c_str();
+}

@@ -1,0 +1,342 @@
+#include "engine/storage/member_persist.h"
+
+#include "engine/core/float_rect.h"
+#include "engine/core/rect.h"
+#include "engine/core/string_utils.h"
+#include "engine/core/vector3.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+namespace {
+
+// The text half of a scalar helper: format when saving, parse when loading.
+template <class T, class Format, class Parse>
+bool Transfer(GPersistState& s, const char* name, T& value, const T& def, Format format,
+              Parse parse) {
+    if (!s.IsText()) {
+        if (s.PersistBytes(name, &value, sizeof(T)))
+            return true;
+        value = def;
+        return false;
+    }
+    if (s.IsSaving()) {
+        std::string text = format(value);
+        return s.PersistString(name, text);
+    }
+    std::string text;
+    T parsed{};
+    if (!s.PersistString(name, text) || !parse(text.c_str(), parsed)) {
+        value = def;
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ParseLong(const char* text, long long& out) {
+    const char* p = text;
+    while (IsSpaceChar(*p))
+        ++p;
+    if (*p == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const bool hex = (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) ||
+                     (p[0] == '-' && p[1] == '0' && (p[2] == 'x' || p[2] == 'X'));
+    out = std::strtoll(p, &end, hex ? 16 : 10);
+    if (end == p || errno != 0)
+        return false;
+    while (IsSpaceChar(*end))
+        ++end;
+    return *end == '\0';
+}
+
+std::string IntText(long long v) {
+    return std::to_string(v);
+}
+
+} // namespace
+
+std::string FormatFloatText(float value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+    return buffer;
+}
+
+bool ParseBoolText(const char* text, bool& out) {
+    while (IsSpaceChar(*text))
+        ++text;
+    const char c = ToUpperAscii(*text);
+    if (c >= '0' && c <= '9') {
+        long long v = 0;
+        if (!ParseLong(text, v))
+            return false;
+        out = v != 0;
+        return true;
+    }
+    if (EqualNoCase(text, "true") || EqualNoCase(text, "t") || EqualNoCase(text, "yes") ||
+        EqualNoCase(text, "y")) {
+        out = true;
+        return true;
+    }
+    if (EqualNoCase(text, "false") || EqualNoCase(text, "f") || EqualNoCase(text, "no") ||
+        EqualNoCase(text, "n")) {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseUIntText(const char* text, uint32_t& out) {
+    long long v = 0;
+    if (!ParseLong(text, v) || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseIntText(const char* text, int& out) {
+    long long v = 0;
+    if (!ParseLong(text, v) || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
+        return false;
+    // Hexadecimal patterns above INT_MAX are the same 32 bits.
+    out = static_cast<int>(static_cast<uint32_t>(v));
+    return true;
+}
+
+bool ParseFloatText(const char* text, float& out) {
+    char* end = nullptr;
+    const float v = std::strtof(text, &end);
+    if (end == text)
+        return false;
+    while (IsSpaceChar(*end))
+        ++end;
+    if (*end != '\0')
+        return false;
+    out = v;
+    return true;
+}
+
+namespace {
+template <class T, class Parse> bool ParseList(const char* text, T* out, int count, Parse parse) {
+    std::string copy(text);
+    std::size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t comma = copy.find(',', start);
+        const bool last = i == count - 1;
+        if (last != (comma == std::string::npos))
+            return false;
+        const std::string piece =
+            copy.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!parse(piece.c_str(), out[i]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+} // namespace
+
+bool ParseIntList(const char* text, int32_t* out, int count) {
+    return ParseList(text, out, count,
+                     [](const char* t, int32_t& v) { return ParseIntText(t, v); });
+}
+
+bool ParseFloatList(const char* text, float* out, int count) {
+    return ParseList(text, out, count,
+                     [](const char* t, float& v) { return ParseFloatText(t, v); });
+}
+
+bool PersistBool(GPersistState& s, const char* name, bool& value, bool def) {
+    if (!s.IsText())
+        return s.PersistRawBool(name, value, def);
+    return Transfer(
+        s, name, value, def, [](bool v) { return std::string(v ? "true" : "false"); },
+        [](const char* t, bool& v) { return ParseBoolText(t, v); });
+}
+
+bool PersistUInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
+    return Transfer(
+        s, name, value, def, [](uint32_t v) { return IntText(v); },
+        [](const char* t, uint32_t& v) { return ParseUIntText(t, v); });
+}
+
+bool PersistULong(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
+    return PersistUInt(s, name, value, def);
+}
+
+bool PersistInt(GPersistState& s, const char* name, int& value, int def) {
+    return Transfer(
+        s, name, value, def, [](int v) { return IntText(v); },
+        [](const char* t, int& v) { return ParseIntText(t, v); });
+}
+
+bool PersistShort(GPersistState& s, const char* name, int16_t& value, int16_t def) {
+    return Transfer(
+        s, name, value, def, [](int16_t v) { return IntText(v); },
+        [](const char* t, int16_t& v) {
+            long long n = 0;
+            if (!ParseLong(t, n) || n < INT16_MIN || n > UINT16_MAX)
+                return false;
+            v = static_cast<int16_t>(static_cast<uint16_t>(n));
+            return true;
+        });
+}
+
+bool PersistUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t def) {
+    return Transfer(
+        s, name, value, def, [](uint16_t v) { return IntText(v); },
+        [](const char* t, uint16_t& v) {
+            long long n = 0;
+            if (!ParseLong(t, n) || n < 0 || n > UINT16_MAX)
+                return false;
+            v = static_cast<uint16_t>(n);
+            return true;
+        });
+}
+
+bool PersistFloat(GPersistState& s, const char* name, float& value, float def) {
+    return Transfer(s, name, value, def, FormatFloatText,
+                    [](const char* t, float& v) { return ParseFloatText(t, v); });
+}
+
+bool PersistHexInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
+    return Transfer(
+        s, name, value, def,
+        [](uint32_t v) {
+            char b[16];
+            std::snprintf(b, sizeof b, "0x%08X", v);
+            return std::string(b);
+        },
+        [](const char* t, uint32_t& v) { return ParseUIntText(t, v); });
+}
+
+bool PersistFourCC(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
+    if (!s.IsText()) {
+        if (s.PersistBytes(name, &value, 4))
+            return true;
+        value = def;
+        return false;
+    }
+    std::string text;
+    if (s.IsSaving()) {
+        text = "'";
+        for (int shift = 24; shift >= 0; shift -= 8)
+            text += static_cast<char>((value >> shift) & 0xFF);
+        text += "'";
+        return s.PersistString(name, text);
+    }
+    if (!s.PersistString(name, text)) {
+        value = def;
+        return false;
+    }
+    if (text.size() != 6 || text.front() != '\'' || text.back() != '\'')
+        return false;
+    uint32_t v = 0;
+    for (int i = 1; i <= 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    value = v;
+    return true;
+}
+
+namespace {
+template <class T, class E, int N>
+bool PersistIntFields(GPersistState& s, const char* name, T& value, const T& def) {
+    static_assert(sizeof(T) == sizeof(E) * N);
+    return Transfer(
+        s, name, value, def,
+        [](const T& v) {
+            E fields[N];
+            std::memcpy(fields, &v, sizeof fields);
+            std::string text;
+            for (int i = 0; i < N; ++i) {
+                if (i > 0)
+                    text += ',';
+                if constexpr (std::is_same_v<E, float>)
+                    text += FormatFloatText(fields[i]);
+                else
+                    text += std::to_string(fields[i]);
+            }
+            return text;
+        },
+        [](const char* t, T& v) {
+            E fields[N];
+            bool ok;
+            if constexpr (std::is_same_v<E, float>)
+                ok = ParseFloatList(t, fields, N);
+            else
+                ok = ParseIntList(t, fields, N);
+            if (ok)
+                std::memcpy(&v, fields, sizeof fields);
+            return ok;
+        });
+}
+} // namespace
+
+bool PersistPoint(GPersistState& s, const char* name, GPoint& value, const GPoint& def) {
+    return PersistIntFields<GPoint, int32_t, 2>(s, name, value, def);
+}
+bool PersistSize(GPersistState& s, const char* name, GSize& value, const GSize& def) {
+    return PersistIntFields<GSize, int32_t, 2>(s, name, value, def);
+}
+bool PersistRect(GPersistState& s, const char* name, GRect& value, const GRect& def) {
+    return PersistIntFields<GRect, int32_t, 4>(s, name, value, def);
+}
+bool PersistFloatPoint(GPersistState& s, const char* name, GFloatPoint& value,
+                       const GFloatPoint& def) {
+    return PersistIntFields<GFloatPoint, float, 2>(s, name, value, def);
+}
+bool PersistFloatRect(GPersistState& s, const char* name, GFloatRect& value,
+                      const GFloatRect& def) {
+    return PersistIntFields<GFloatRect, float, 4>(s, name, value, def);
+}
+bool PersistVector(GPersistState& s, const char* name, GVector3& value, const GVector3& def) {
+    return PersistIntFields<GVector3, float, 3>(s, name, value, def);
+}
+
+bool PersistString(GPersistState& s, const char* name, std::string& value, const char* def,
+                   bool multiLine) {
+    if (s.PersistString(name, value, multiLine))
+        return true;
+    value = def != nullptr ? def : "";
+    return false;
+}
+
+bool PersistName32(GPersistState& s, const char* name, char (&value)[32], const char* def) {
+    if (s.PersistStringBuffer(name, value, 32))
+        return true;
+    CopyTextBounded(value, def != nullptr ? def : "", 32);
+    return false;
+}
+
+bool PersistBoolOrFalse(GPersistState& s, const char* name, bool& value) {
+    return PersistBool(s, name, value, false);
+}
+bool PersistIntOrZero(GPersistState& s, const char* name, int& value) {
+    return PersistInt(s, name, value, 0);
+}
+bool PersistULongOrZero(GPersistState& s, const char* name, uint32_t& value) {
+    return PersistULong(s, name, value, 0);
+}
+bool PersistFloatOrZero(GPersistState& s, const char* name, float& value) {
+    return PersistFloat(s, name, value, 0.0f);
+}
+bool PersistPointOrZero(GPersistState& s, const char* name, GPoint& value) {
+    GSize size(value.x, value.y);
+    const bool ok = PersistSize(s, name, size, GSize());
+    value = GPoint(size.cx, size.cy);
+    return ok;
+}
+bool PersistRectOrZero(GPersistState& s, const char* name, GRect& value) {
+    return PersistRect(s, name, value, GRect());
+}
+bool PersistStringOrEmpty(GPersistState& s, const char* name, std::string& value) {
+    return PersistString(s, name, value, "");
+}
+bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& value) {
+    return PersistHexInt(s, name, value, 0);
+}

@@ -1,0 +1,188 @@
+#include "engine/storage/name_tables.h"
+
+#include "engine/core/cycle_type.h"
+#include "engine/core/string_utils.h"
+#include "engine/storage/persist_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Sorted as the binary searches need them.
+const char* const kNouns[] = {"APPLE", "BOOK", "DOOR", "KEY", "LAMP", "LETTER", "ROPE"};
+const char* const kVerbs[] = {"CLOSE", "GIVE", "LOOK", "OPEN", "TAKE", "TALK", "USE"};
+const char* const kCases[] = {"DEFAULT", "FIRST", "LATER", "REPEAT"};
+const char* const kLocations[] = {"NONE", "HUB", "LIBRARY", "DOCKS", "TOWER"};
+const char* const kTimeBlocks[] = {"NONE", "DAY1", "DAY2", "DAY3"};
+const char* const kLayerTypes[] = {
+    "None",    "Title", "Menu",    "Options",   "Scene",        "Inset",  "Closeup", "Movie",
+    "Credits", "Map",   "Journal", "Inventory", "Conversation", "Puzzle", "Loading", "Overlay"};
+
+template <int N> constexpr int Count(const char* const (&)[N]) {
+    return N;
+}
+
+bool ByName(const char* const* names, int count, const char* text, bool caseSensitive, int& id,
+            int base) {
+    if (text == nullptr)
+        return false;
+    const int found = FindNameBinary(names, count, text, caseSensitive);
+    if (found < 0)
+        return false;
+    id = found + base;
+    return true;
+}
+
+bool Linear(const char* const* names, int count, const char* text, int& id) {
+    if (text == nullptr)
+        return false;
+    const int found = FindNameLinear(names, count, text, false);
+    if (found < 0)
+        return false;
+    id = found;
+    return true;
+}
+
+} // namespace
+
+const char* NounTable::GetName(int id) {
+    if (id >= kDynamicBase) {
+        static thread_local char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "#%d", id - kDynamicBase);
+        return buffer;
+    }
+    if (id == 0)
+        return "NONE";
+    return id > 0 && id <= Count(kNouns) ? kNouns[id - 1] : "";
+}
+
+bool NounTable::Lookup(const char* name, int& id) {
+    if (name == nullptr)
+        return false;
+    if (name[0] == '#') {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(name + 1, &end, 10);
+        if (end == name + 1 || *end != '\0' || errno != 0 || n < 0 || n > 0x7FFFFFFF - kDynamicBase)
+            return false;
+        id = kDynamicBase + static_cast<int>(n);
+        return true;
+    }
+    if (StrEqual(name, "NONE")) {
+        id = 0;
+        return true;
+    }
+    return ByName(kNouns, Count(kNouns), name, true, id, 1);
+}
+
+const char* VerbTable::GetName(int id) {
+    if (id == 0)
+        return "NONE";
+    return id > 0 && id <= Count(kVerbs) ? kVerbs[id - 1] : "";
+}
+
+bool VerbTable::Lookup(const char* name, int& id) {
+    if (name != nullptr && StrEqual(name, "NONE")) {
+        id = 0;
+        return true;
+    }
+    return ByName(kVerbs, Count(kVerbs), name, true, id, 1);
+}
+
+const char* CaseTable::GetName(int id) {
+    if (id == 0)
+        return "NONE";
+    return id > 0 && id <= Count(kCases) ? kCases[id - 1] : "";
+}
+
+bool CaseTable::Lookup(const char* name, int& id) {
+    if (name != nullptr && StrEqualNoCase(name, "NONE")) {
+        id = 0;
+        return true;
+    }
+    return ByName(kCases, Count(kCases), name, false, id, 1);
+}
+
+const char* GetLocationCode(int location) {
+    return location >= 0 && location < Count(kLocations) ? kLocations[location] : "";
+}
+bool FindLocationByCode(const char* code, int& location) {
+    return Linear(kLocations, Count(kLocations), code, location);
+}
+const char* GetTimeBlockCode(int timeBlock) {
+    return timeBlock >= 0 && timeBlock < Count(kTimeBlocks) ? kTimeBlocks[timeBlock] : "";
+}
+bool FindTimeBlockByCode(const char* code, int& timeBlock) {
+    return Linear(kTimeBlocks, Count(kTimeBlocks), code, timeBlock);
+}
+const char* LayerTypeToString(int layerType) {
+    return layerType >= 0 && layerType < Count(kLayerTypes) ? kLayerTypes[layerType] : "";
+}
+bool LayerTypeFromString(const char* text, int& layerType) {
+    return Linear(kLayerTypes, Count(kLayerTypes), text, layerType);
+}
+const char* IntBoolToString(int value) {
+    return value == 1 ? "true" : "false";
+}
+bool IntBoolFromString(const char* text, int& value) {
+    if (text != nullptr && StrEqualNoCase(text, "true")) {
+        value = 1;
+        return true;
+    }
+    if (text != nullptr && StrEqualNoCase(text, "false")) {
+        value = 0;
+        return true;
+    }
+    return false;
+}
+const char* BuildModeToString(int mode) {
+    static const char* const kModes[] = {"Production", "Debug", "Release"};
+    return mode >= 1 && mode <= 3 ? kModes[mode - 1] : "";
+}
+bool BuildModeFromString(const char* text, int& mode) {
+    static const char* const kModes[] = {"Production", "Debug", "Release"};
+    int found = 0;
+    if (!Linear(kModes, 3, text, found))
+        return false;
+    mode = found + 1;
+    return true;
+}
+
+namespace {
+bool CycleFrom(const char* text, int& type) {
+    return CycleTypeFromString(text, type);
+}
+const char* CycleTo(int type) {
+    return CycleTypeToString(type);
+}
+} // namespace
+
+bool GPersistState::PersistNounAsText(const char* name, int& noun, int def) {
+    return PersistName(name, noun, def, &NounTable::GetName, &NounTable::Lookup);
+}
+bool GPersistState::PersistVerbAsText(const char* name, int& verb, int def) {
+    return PersistName(name, verb, def, &VerbTable::GetName, &VerbTable::Lookup);
+}
+bool GPersistState::PersistCaseAsText(const char* name, int& caseId, int def) {
+    return PersistName(name, caseId, def, &CaseTable::GetName, &CaseTable::Lookup);
+}
+bool GPersistState::PersistLocation(const char* name, int& location, int def) {
+    return PersistName(name, location, def, &GetLocationCode, &FindLocationByCode);
+}
+bool GPersistState::PersistTimeBlock(const char* name, int& timeBlock, int def) {
+    return PersistName(name, timeBlock, def, &GetTimeBlockCode, &FindTimeBlockByCode);
+}
+bool GPersistState::PersistLayerTypeAsText(const char* name, int& layerType, int def) {
+    return PersistName(name, layerType, def, &LayerTypeToString, &LayerTypeFromString);
+}
+bool GPersistState::PersistIntBoolAsText(const char* name, int& flag, int def) {
+    return PersistName(name, flag, def, &IntBoolToString, &IntBoolFromString);
+}
+bool GPersistState::PersistCycleTypeAsText(const char* name, int& cycleType, int def) {
+    return PersistName(name, cycleType, def, &CycleTo, &CycleFrom);
+}
+bool GPersistState::PersistBuildMode(const char* name, int& mode, int def) {
+    return PersistName(name, mode, def, &BuildModeToString, &BuildModeFromString);
+}

@@ -1,0 +1,497 @@
+#include "engine/storage/persist_graph.h"
+
+#include "engine/core/runtime_class.h"
+#include "engine/core/string_utils.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_header.h"
+#include "engine/storage/persist_state.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
+
+namespace {
+
+constexpr float kSubRanges[4][4] = {
+    {0.0f, 0.5f, 1.0f, 1.0f},
+    {0.0f, 0.05f, 0.1f, 1.0f},
+    {0.0f, 0.05f, 1.0f, 1.0f},
+    {0.0f, 1.0f, 1.0f, 1.0f},
+};
+
+std::atomic<int> sSessionSerial{0};
+
+bool HasCallbacks(const GRuntimeClass* cls) {
+    return cls->m_PersistMembers != nullptr || cls->m_PersistStatic != nullptr;
+}
+
+} // namespace
+
+int NextSessionSerial() {
+    return ++sSessionSerial;
+}
+
+GPersistProgressStep::GPersistProgressStep(GPersistState& state, bool saving, int phase, int table)
+    : mState(state), mSaving(saving), mPhase(phase), mTable(table < 0 || table > 3 ? 3 : table) {}
+
+GPersistProgressStep::~GPersistProgressStep() {
+    Send(1.0f);
+}
+
+void GPersistProgressStep::SetRange(int range, int items) {
+    range = std::clamp(range, 0, 2);
+    mStart = kSubRanges[mTable][range];
+    const float width = kSubRanges[mTable][range + 1] - mStart;
+    mStep = items > 0 ? width / static_cast<float>(items) : 0.0f;
+    mCount = 0;
+    Send(mStart);
+}
+
+void GPersistProgressStep::Step() {
+    ++mCount;
+    Send(mStart + static_cast<float>(mCount) * mStep);
+}
+
+void GPersistProgressStep::Send(float fraction) {
+    if (mSaving)
+        mState.ReportSaveProgress(mPhase, fraction);
+    else
+        mState.ReportLoadProgress(mPhase, fraction);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GPersistSaver::GPersistSaver(GPersistEngine* engine) : mEngine(engine) {}
+GPersistSaver::~GPersistSaver() = default;
+
+void GPersistSaver::BuildMaps(GPersistState& state) {
+    mClasses.clear();
+    mInstances.clear();
+    GPersistProgressStep progress(state, true, 1, 0);
+    progress.SetRange(0, GRuntimeClass::GetClassCount());
+
+    struct Placed {
+        uintptr_t address;
+        int hierarchy;
+        int classId;
+        GRuntimeClass* cls;
+        GInstanceRecord* record;
+    };
+    std::vector<Placed> all;
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
+        const auto& instances = cls->GetInstances();
+        if (!instances.empty() || cls->m_PersistStatic != nullptr) {
+            ClassEntry entry{cls, {}};
+            for (const auto& [address, record] : instances) {
+                void* object = const_cast<void*>(address);
+                GInstanceRecord* mutableRecord = cls->FindInstance(address);
+                entry.bySerial[record.mSerial] = Object{object, mutableRecord};
+                all.push_back(Placed{reinterpret_cast<uintptr_t>(address), cls->GetHierarchySize(),
+                                     cls->m_ClassId, cls, mutableRecord});
+            }
+            mClasses.push_back(std::move(entry));
+        }
+        progress.Step();
+    }
+    std::stable_sort(mClasses.begin(), mClasses.end(),
+                     [](const ClassEntry& a, const ClassEntry& b) {
+                         const auto oa = static_cast<unsigned>(a.cls->m_Order);
+                         const auto ob = static_cast<unsigned>(b.cls->m_Order);
+                         if (oa != ob)
+                             return oa < ob;
+                         return CompareNoCase(a.cls->m_Name, b.cls->m_Name) < 0;
+                     });
+    std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
+        if (a.address != b.address)
+            return a.address < b.address;
+        if (a.hierarchy != b.hierarchy)
+            return a.hierarchy > b.hierarchy;
+        return a.classId < b.classId;
+    });
+
+    progress.SetRange(1, static_cast<int>(all.size()));
+    for (std::size_t i = 0; i < all.size();) {
+        const Placed& outer = all[i];
+        const bool ghost = outer.record->mKind == kInstanceGhost;
+        const uintptr_t end =
+            outer.address + static_cast<uintptr_t>(std::max(outer.cls->m_Size, 1));
+        InstanceEntry entry{Object{reinterpret_cast<void*>(outer.address), outer.record}, {}};
+        std::size_t j = i + 1;
+        for (; j < all.size() && all[j].address < end; ++j) {
+            const Placed& inner = all[j];
+            if (ghost) {
+                inner.record->mKind = kInstanceGhost;
+                continue;
+            }
+            if (inner.record->mKind != kInstanceDefault)
+                state.Report(GPersistState::kUnexpectedLeaf,
+                             "Outer class is '%s', inner class is '%s'", outer.cls->m_Name,
+                             inner.cls->m_Name);
+            entry.contained.push_back(Object{reinterpret_cast<void*>(inner.address), inner.record});
+        }
+        if (!ghost)
+            mInstances.push_back(std::move(entry));
+        for (; i < j; ++i)
+            progress.Step();
+    }
+    std::stable_sort(mInstances.begin(), mInstances.end(),
+                     [](const InstanceEntry& a, const InstanceEntry& b) {
+                         const auto oa = static_cast<unsigned>(a.object.record->mClass->m_Order);
+                         const auto ob = static_cast<unsigned>(b.object.record->mClass->m_Order);
+                         if (oa != ob)
+                             return oa < ob;
+                         return a.object.address < b.object.address;
+                     });
+}
+
+void GPersistSaver::WriteHeader(GPersistState& state, GPersistHeader& header) {
+    header.mSessionSerialId = static_cast<uint32_t>(NextSessionSerial());
+    header.StampTime();
+    header.Persist(state, true);
+}
+
+void GPersistSaver::RewriteHeader(GPersistState& state, GPersistHeader& header, uint32_t fileSize,
+                                  uint32_t checksum) {
+    if (state.IsText())
+        return;
+    header.mFileSize = fileSize;
+    header.mChecksum = checksum;
+    state.Rewind();
+    header.Persist(state, true);
+}
+
+void GPersistSaver::WriteObjects(GPersistState& state) {
+    GPersistProgressStep progress(state, true, 3, 1);
+    progress.SetRange(0, 1);
+    state.BeginSection("Class Map");
+    int count = static_cast<int>(mClasses.size());
+    PersistInt(state, "count", count, 0);
+    for (std::size_t n = 0; n < mClasses.size(); ++n) {
+        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        std::string name = mClasses[n].cls->m_Name;
+        state.PersistString("name", name);
+        int id = mClasses[n].cls->m_ClassId;
+        PersistInt(state, "serial id", id, 0);
+    }
+    state.EndSection();
+
+    progress.SetRange(1, 1);
+    state.BeginSection("Instance Map");
+    count = static_cast<int>(mInstances.size());
+    PersistInt(state, "count", count, 0);
+    for (std::size_t n = 0; n < mInstances.size(); ++n) {
+        const InstanceEntry& entry = mInstances[n];
+        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        int classId = entry.object.record->mClass->m_ClassId;
+        int serial = entry.object.record->mSerial;
+        bool core = entry.object.record->mKind == kInstanceCore;
+        int contained = static_cast<int>(entry.contained.size());
+        PersistInt(state, "class id", classId, 0);
+        PersistInt(state, "instance id", serial, 0);
+        PersistBool(state, "isCore", core, false);
+        PersistInt(state, "contained count", contained, 0);
+        for (std::size_t j = 0; j < entry.contained.size(); ++j) {
+            const Object& inner = entry.contained[j];
+            const std::string base = std::to_string(j);
+            int innerClass = inner.record->mClass->m_ClassId;
+            int innerSerial = inner.record->mSerial;
+            int offset = static_cast<int>(reinterpret_cast<uintptr_t>(inner.address) -
+                                          reinterpret_cast<uintptr_t>(entry.object.address));
+            PersistInt(state, (base + "c").c_str(), innerClass, 0);
+            PersistInt(state, (base + "i").c_str(), innerSerial, 0);
+            PersistInt(state, (base + "o").c_str(), offset, 0);
+        }
+    }
+    state.EndSection();
+
+    state.BeginSection("Ventrix Persistence");
+    int resources = mEngine != nullptr ? mEngine->CountResources(state) : 0;
+    PersistInt(state, "count", resources, 0);
+    state.EndSection();
+
+    progress.SetRange(2, static_cast<int>(mClasses.size()) + 1);
+    bool engineDone = mEngine == nullptr;
+    for (const ClassEntry& entry : mClasses) {
+        GRuntimeClass* cls = entry.cls;
+        if (!HasCallbacks(cls))
+            continue;
+        if (!engineDone && static_cast<unsigned>(cls->m_Order) > 50) {
+            mEngine->PersistEngine(state, progress);
+            engineDone = true;
+        }
+        state.BeginClass(cls->m_Name);
+        int version = cls->m_Version;
+        int size = cls->m_Size;
+        int instances = 0;
+        for (const auto& [serial, object] : entry.bySerial)
+            instances += object.record->mKind != kInstanceGhost ? 1 : 0;
+        PersistInt(state, "@ Version", version, 0);
+        PersistInt(state, "@ Object Size", size, 0);
+        PersistInt(state, "@ Instance Count", instances, 0);
+        if (cls->m_PersistStatic != nullptr)
+            cls->m_PersistStatic(state, cls->m_Version);
+        if (cls->m_PersistMembers != nullptr) {
+            int index = 0;
+            for (const auto& [serial, object] : entry.bySerial) {
+                if (object.record->mKind == kInstanceGhost)
+                    continue;
+                state.BeginInstance(index++);
+                int id = serial;
+                PersistInt(state, "@ Serial ID", id, 0);
+                cls->m_PersistMembers(object.address, state, cls->m_Version);
+                state.EndInstance();
+            }
+        }
+        state.EndClass();
+        progress.Step();
+    }
+    if (!engineDone)
+        mEngine->PersistEngine(state, progress);
+    if (mEngine != nullptr)
+        mEngine->ResourcesLoaded(state);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+GPersistLoader::GPersistLoader(GPersistEngine* engine) : mEngine(engine) {}
+GPersistLoader::~GPersistLoader() = default;
+
+GRuntimeClass* GPersistLoader::FindClassById(int classId) const {
+    const auto it = mClassById.find(classId);
+    return it == mClassById.end() ? nullptr : it->second;
+}
+
+GRuntimeClass* GPersistLoader::ResolveClass(int classId) {
+    GRuntimeClass* cls = FindClassById(classId);
+    if (cls == nullptr && mState != nullptr)
+        mState->Report(GPersistState::kPointerLookupFailure,
+                       "RTTI database lookup of dynamic instance failed on class ID %d", classId);
+    return cls;
+}
+
+void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) {
+    const auto it = mInstances.find({classId, instanceId});
+    if (it == mInstances.end() || it->second.first == nullptr) {
+        if (cls != nullptr)
+            *cls = nullptr;
+        if (mState != nullptr)
+            mState->Report(GPersistState::kPointerLookupFailure,
+                           "RTTI database lookup of dynamic instance failed on class ID %d "
+                           "instance ID %d",
+                           classId, instanceId);
+        return nullptr;
+    }
+    if (cls != nullptr)
+        *cls = it->second.second;
+    return it->second.first;
+}
+
+bool GPersistLoader::ReadMaps(GPersistState& state) {
+    mState = &state;
+    mClassById.clear();
+    mClassList.clear();
+    mInstances.clear();
+    mCreated.clear();
+    bool ok = true;
+    GPersistProgressStep progress(state, false, 4, 2);
+
+    std::unordered_map<std::string, GRuntimeClass*> byName;
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
+        std::string key = cls->m_Name;
+        LowerString(key);
+        byName.try_emplace(key, cls);
+    }
+
+    state.BeginSection("Class Map");
+    uint32_t count = 0;
+    PersistUInt(state, "count", count, 0);
+    state.CheckCount(count);
+    progress.SetRange(0, static_cast<int>(count));
+    for (uint32_t n = 0; n < count; ++n) {
+        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        std::string name;
+        int id = 0;
+        state.PersistString("name", name);
+        PersistInt(state, "serial id", id, 0);
+        std::string key = name;
+        LowerString(key);
+        const auto found = byName.find(key);
+        if (found == byName.end()) {
+            state.Report(GPersistState::kClassMissing,
+                         "Cannot find saved class '%s' in RTTI database", name.c_str());
+            mClassList.emplace_back(nullptr, id);
+            ok = false;
+        } else {
+            mClassById[id] = found->second;
+            mClassList.emplace_back(found->second, id);
+        }
+        progress.Step();
+    }
+    state.EndSection();
+
+    state.BeginSection("Instance Map");
+    count = 0;
+    PersistUInt(state, "count", count, 0);
+    state.CheckCount(count);
+    progress.SetRange(1, static_cast<int>(count));
+    for (uint32_t n = 0; n < count; ++n) {
+        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        int classId = 0;
+        int instanceId = 0;
+        bool core = false;
+        uint32_t contained = 0;
+        PersistInt(state, "class id", classId, 0);
+        PersistInt(state, "instance id", instanceId, 0);
+        PersistBool(state, "isCore", core, false);
+        PersistUInt(state, "contained count", contained, 0);
+        state.CheckCount(contained);
+
+        GRuntimeClass* cls = FindClassById(classId);
+        void* object = nullptr;
+        if (cls == nullptr) {
+            state.Report(GPersistState::kClassMissing,
+                         "Cannot resolve saved class by ID #%d in save-to-RTTI database", classId);
+            ok = false;
+        } else if (mInstances.count({classId, instanceId}) != 0) {
+            state.Report(GPersistState::kBadFileFormat, "Instance #%d of class '%s' listed twice",
+                         instanceId, cls->m_Name);
+            ok = false;
+        } else if (core) {
+            object = cls->FindInstanceBySerial(instanceId);
+            if (object == nullptr) {
+                state.Report(GPersistState::kPointerLookupFailure,
+                             "Core instance #%d of class '%s' not found in RTTI database",
+                             instanceId, cls->m_Name);
+                ok = false;
+            }
+        } else if (cls->m_Factory == nullptr) {
+            state.Report(GPersistState::kAbstractClass,
+                         "Saved instance of type '%s' is abstract in RTTI - cannot instantiate",
+                         cls->m_Name);
+            ok = false;
+        } else {
+            object = cls->m_Factory();
+            if (object != nullptr)
+                mCreated.emplace_back(object, cls);
+        }
+        if (object != nullptr)
+            mInstances[{classId, instanceId}] = {object, cls};
+
+        for (uint32_t j = 0; j < contained; ++j) {
+            const std::string base = std::to_string(j);
+            int innerClassId = 0;
+            int innerId = 0;
+            int offset = 0;
+            PersistInt(state, (base + "c").c_str(), innerClassId, 0);
+            PersistInt(state, (base + "i").c_str(), innerId, 0);
+            PersistInt(state, (base + "o").c_str(), offset, 0);
+            GRuntimeClass* inner = FindClassById(innerClassId);
+            if (inner == nullptr) {
+                state.Report(GPersistState::kClassMissing,
+                             "Cannot resolve contained saved class by ID #%d in save-to-RTTI "
+                             "database",
+                             innerClassId);
+                ok = false;
+                continue;
+            }
+            if (object == nullptr)
+                continue;
+            // Only compared with registered addresses, never dereferenced.
+            const uintptr_t address = reinterpret_cast<uintptr_t>(object) +
+                                      static_cast<uintptr_t>(static_cast<intptr_t>(offset));
+            const bool inside = offset >= 0 && offset < cls->m_Size;
+            if (!inside || inner->FindInstance(reinterpret_cast<const void*>(address)) == nullptr ||
+                mInstances.count({innerClassId, innerId}) != 0) {
+                state.Report(GPersistState::kContainedChanged,
+                             "Contained class instance offset mismatch for '%s' - class structure "
+                             "for leaf (container) class '%s' may have changed",
+                             inner->m_Name, cls->m_Name);
+                ok = false;
+                continue;
+            }
+            mInstances[{innerClassId, innerId}] = {reinterpret_cast<void*>(address), inner};
+        }
+        progress.Step();
+    }
+    state.EndSection();
+    return ok;
+}
+
+bool GPersistLoader::ReadObjects(GPersistState& state) {
+    mState = &state;
+    GPersistProgressStep progress(state, false, 5, 3);
+    bool ok = true;
+    if (!state.IsText()) {
+        for (const auto& [cls, id] : mClassList) {
+            if (cls == nullptr) {
+                state.Report(GPersistState::kClassMissing,
+                             "Cannot read past the data of unknown class ID #%d", id);
+                return false;
+            }
+        }
+    }
+    state.BeginSection("Ventrix Persistence");
+    int resources = 0;
+    PersistInt(state, "count", resources, 0);
+    state.EndSection();
+
+    progress.SetRange(0, static_cast<int>(mClassList.size()) + 1);
+    bool engineDone = mEngine == nullptr;
+    for (const auto& [cls, savedId] : mClassList) {
+        if (cls == nullptr || !HasCallbacks(cls))
+            continue;
+        if (!engineDone && static_cast<unsigned>(cls->m_Order) > 50) {
+            mEngine->PersistEngine(state, progress);
+            engineDone = true;
+        }
+        state.BeginClass(cls->m_Name);
+        int version = 0;
+        int size = 0;
+        uint32_t instances = 0;
+        PersistInt(state, "@ Version", version, 0);
+        PersistInt(state, "@ Object Size", size, 0);
+        PersistUInt(state, "@ Instance Count", instances, 0);
+        state.CheckCount(instances);
+        if (version != cls->m_Version)
+            state.Report(GPersistState::kVersionMismatch,
+                         "Class '%s' version mismatch - save is %d, RTTI is %d", cls->m_Name,
+                         version, cls->m_Version);
+        if (size != cls->m_Size)
+            state.Report(GPersistState::kSizeMismatch,
+                         "Class '%s' size mismatch - save is %d, RTTI is %d", cls->m_Name, size,
+                         cls->m_Size);
+        if (cls->m_PersistStatic != nullptr)
+            cls->m_PersistStatic(state, version);
+        if (cls->m_PersistMembers != nullptr) {
+            for (uint32_t k = 0; k < instances; ++k) {
+                state.BeginInstance(static_cast<int>(k));
+                int serial = 0;
+                PersistInt(state, "@ Serial ID", serial, 0);
+                const auto it = mInstances.find({savedId, serial});
+                if (it != mInstances.end() && it->second.first != nullptr) {
+                    cls->m_PersistMembers(it->second.first, state, version);
+                } else {
+                    state.Report(GPersistState::kPointerLookupFailure,
+                                 "Instance #%d of class '%s' not found in RTTI database", serial,
+                                 cls->m_Name);
+                    ok = false;
+                    if (!state.IsText()) {
+                        // The instance's data cannot be skipped in a binary save.
+                        state.EndInstance();
+                        state.EndClass();
+                        return false;
+                    }
+                }
+                state.EndInstance();
+            }
+        }
+        state.EndClass();
+        progress.Step();
+    }
+    if (!engineDone)
+        mEngine->PersistEngine(state, progress);
+    if (mEngine != nullptr)
+        mEngine->ResourcesLoaded(state);
+    return ok;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Saving and loading whole object graphs: every live object of every registered class,
+// with a class map and an instance map, so pointers between objects are written as
+// (class id, instance id) pairs and resolved on loading.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+class GPersistState;
+class GPersistHeader;
+class GRuntimeClass;
+struct GInstanceRecord;
+
+// Progress within one phase of a save or load; Step() advances one item.
+class GPersistProgressStep {
+public:
+    // Sub-range tables of the phases: 0 BuildMaps, 1 WriteObjects, 2 ReadMaps, 3 ReadObjects.
+    GPersistProgressStep(GPersistState& state, bool saving, int phase, int table);
+    virtual ~GPersistProgressStep();
+    GPersistProgressStep(const GPersistProgressStep&) = delete;
+    GPersistProgressStep& operator=(const GPersistProgressStep&) = delete;
+
+    // Moves to sub-range `range` covering `items` steps.
+    void SetRange(int range, int items);
+    virtual void Step();
+
+private:
+    void Send(float fraction);
+    GPersistState& mState;
+    bool mSaving;
+    int mPhase;
+    int mTable;
+    float mStart = 0.0f;
+    float mStep = 0.0f;
+    int mCount = 0;
+};
+
+// The engine's part of a save: its resources, written among the class blocks.
+class GPersistEngine {
+public:
+    virtual ~GPersistEngine() = default;
+    virtual int CountResources(GPersistState& state) = 0;
+    virtual void PersistEngine(GPersistState& state, GPersistProgressStep& step) = 0;
+    // After-load hooks of the resources.
+    virtual void ResourcesLoaded(GPersistState& state) = 0;
+};
+
+class GPersistSaver {
+public:
+    explicit GPersistSaver(GPersistEngine* engine = nullptr);
+    ~GPersistSaver();
+
+    void BuildMaps(GPersistState& state);
+    void WriteHeader(GPersistState& state, GPersistHeader& header);
+    void WriteObjects(GPersistState& state);
+    // Binary streams only: stores size and checksum and writes the header again.
+    void RewriteHeader(GPersistState& state, GPersistHeader& header, uint32_t fileSize,
+                       uint32_t checksum);
+
+    struct Object {
+        void* address;
+        GInstanceRecord* record;
+    };
+    struct ClassEntry {
+        GRuntimeClass* cls;
+        std::map<int, Object> bySerial;
+    };
+    struct InstanceEntry {
+        Object object;
+        std::vector<Object> contained;
+    };
+    const std::vector<ClassEntry>& GetClassMap() const { return mClasses; }
+    const std::vector<InstanceEntry>& GetInstanceMap() const { return mInstances; }
+
+private:
+    GPersistEngine* mEngine;
+    std::vector<ClassEntry> mClasses;
+    std::vector<InstanceEntry> mInstances;
+};
+
+class GPersistLoader {
+public:
+    explicit GPersistLoader(GPersistEngine* engine = nullptr);
+    ~GPersistLoader();
+
+    // True when every saved class and instance could be placed.
+    bool ReadMaps(GPersistState& state);
+    // True when every saved instance was found. A binary save naming a class this build
+    // does not know cannot be read past that class, so it fails before reading objects.
+    bool ReadObjects(GPersistState& state);
+
+    // Reports code 9 through `state` when given one.
+    GRuntimeClass* ResolveClass(int classId);
+    void* Resolve(int classId, int instanceId, GRuntimeClass** cls = nullptr);
+    GRuntimeClass* FindClassById(int classId) const;
+    void SetState(GPersistState* state) { mState = state; }
+
+    // True the first time an object is claimed by an owner during this load: a crafted save
+    // must not give one object to two owners that would both delete it.
+    bool Claim(const void* object) { return mClaimed.insert(object).second; }
+
+    // Objects made by ReadMaps (not the core ones found), in creation order.
+    const std::vector<std::pair<void*, GRuntimeClass*>>& GetCreated() const { return mCreated; }
+
+private:
+    GPersistEngine* mEngine;
+    GPersistState* mState = nullptr;
+    std::map<int, GRuntimeClass*> mClassById;
+    std::vector<std::pair<GRuntimeClass*, int>> mClassList;
+    std::map<std::pair<int, int>, std::pair<void*, GRuntimeClass*>> mInstances;
+    std::vector<std::pair<void*, GRuntimeClass*>> mCreated;
+    std::unordered_set<const void*> mClaimed;
+};
+
+// The next session serial id of this run (the first save gets 1).
+int NextSessionSerial();

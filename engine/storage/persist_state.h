@@ -1,0 +1,203 @@
+#pragma once
+// The one visitor through which every persistent object is written to a save and read back.
+// A class's member callback runs unchanged for saving and loading, in binary or text form:
+// it names each value, opens and closes scopes and calls one operation per value, which
+// either writes the value or reads it into the same variable.
+
+#include <cstdint>
+#include <string>
+
+class GRuntimeClass;
+struct GPoint;
+struct GVector3;
+class GPersistSaver;
+class GPersistLoader;
+
+// Receives progress and messages of a save or load; the caller attaches it.
+class GPersistProgress {
+public:
+    virtual ~GPersistProgress() = default;
+    virtual void OnProgress(float fraction) = 0;
+    virtual void OnMessage(const char* text) = 0;
+
+    // Overall progress of a phase through the fixed phase tables.
+    void ReportSavePhase(int phase, float fraction);
+    void ReportLoadPhase(int phase, float fraction);
+    // Rounds to steps of 0.025 and passes on only values above the last one sent.
+    void ReportOverall(float value);
+    float GetLastProgress() const { return mLast; }
+
+private:
+    float mLast = 0.0f;
+};
+
+class GPersistState {
+public:
+    // Thrown by value when a stream or a header cannot go on.
+    enum X : int {
+        kWriteError = 0,
+        kReadError = 1,
+        kCannotCreateFile = 2,
+        kFileNotFound = 3,
+        kUnrecognizedFormat = 4,
+        kCorruption = 5,
+        kClientVersion = 6,
+        kCoreVersion = 7,
+        kUnknownError = 8,
+    };
+    // First argument of Report; each stands for a fixed prefix.
+    enum ReportCode : int {
+        kBadFileFormat = 0,
+        kClassMissing = 1,
+        kLoadLookupFailure = 2,
+        kAbstractClass = 3,
+        kContainedChanged = 4,
+        kVersionMismatch = 5,
+        kSizeMismatch = 6,
+        kUnexpectedLeaf = 7,
+        kUnregisteredObject = 8,
+        kPointerLookupFailure = 9,
+    };
+    static const char* GetXText(int x);
+    static const char* GetReportPrefix(int code);
+
+    GPersistState(GPersistSaver* saver, GPersistLoader* loader, bool saving, bool text);
+    virtual ~GPersistState();
+    GPersistState(const GPersistState&) = delete;
+    GPersistState& operator=(const GPersistState&) = delete;
+
+    virtual bool PersistString(const char* name, std::string& value, bool multiLine = false) = 0;
+    // The block is owned by the caller and released with delete[]; reading replaces it.
+    virtual bool PersistStringAlloc(const char* name, char*& value, bool multiLine = false) = 0;
+    // Reading stores at most size - 1 characters and a NUL; size must be at least 1.
+    virtual bool PersistStringBuffer(const char* name, char* buffer, int size,
+                                     bool multiLine = false) = 0;
+    virtual bool PersistBytes(const char* name, void* data, int size) = 0;
+    virtual void Rewind() = 0;
+
+    virtual void BeginClass(const char* name);
+    virtual void EndClass();
+    virtual void BeginInstance(int index);
+    virtual void EndInstance();
+    virtual void BeginGroup(const char* name);
+    virtual void EndGroup();
+    virtual void BeginMember(const char* name);
+    virtual void EndMember();
+    virtual void BeginSection(const char* name);
+    virtual void EndSection();
+
+    // An object pointer as (class id, instance id) of the declared class's instance map.
+    virtual bool PersistPointer(const char* name, void*& pointer, GRuntimeClass* declared);
+
+    // The largest element count a container may claim while reading: no container can
+    // hold more elements than the save holds bytes. Saving gives no limit.
+    virtual uint32_t GetCountLimit() const { return UINT32_MAX; }
+    // Throws when a count read from the save cannot be real.
+    void CheckCount(uint32_t count) const;
+
+    bool IsSaving() const { return m_Saving; }
+    bool IsText() const { return m_Text; }
+    GPersistSaver* GetSaver() const { return m_Saver; }
+    GPersistLoader* GetLoader() const { return m_Loader; }
+    int GetLevel() const { return m_Level; }
+    bool IsInMember() const { return m_InMember; }
+
+    void Report(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void ReportSaveProgress(int phase, float fraction);
+    void ReportLoadProgress(int phase, float fraction);
+    void SetProgress(GPersistProgress* progress) { m_Progress = progress; }
+    GPersistProgress* GetProgress() const { return m_Progress; }
+
+    // A class record as its 32-bit class id (0 for none).
+    bool PersistClassRef(const char* name, GRuntimeClass*& cls);
+
+    // Binary halves of the typed helpers for callers that branch on the form themselves;
+    // each assigns the default when nothing was transferred.
+    bool PersistRawBool(const char* name, bool& value, bool def);
+    bool PersistRawInt(const char* name, int& value, int def);
+    bool PersistRawFloat(const char* name, float& value, float def);
+    bool PersistRawPoint(const char* name, GPoint& value, const GPoint& def);
+    bool PersistRawVector(const char* name, GVector3& value, const GVector3& def);
+
+    // Values saved by name in both forms; a name that does not resolve on reading gives
+    // the default and false.
+    bool PersistNounAsText(const char* name, int& noun, int def);
+    bool PersistVerbAsText(const char* name, int& verb, int def);
+    bool PersistCaseAsText(const char* name, int& caseId, int def);
+    bool PersistLocation(const char* name, int& location, int def);
+    bool PersistTimeBlock(const char* name, int& timeBlock, int def);
+    bool PersistLayerTypeAsText(const char* name, int& layerType, int def);
+    bool PersistIntBoolAsText(const char* name, int& flag, int def);
+    bool PersistCycleTypeAsText(const char* name, int& cycleType, int def);
+    bool PersistBuildMode(const char* name, int& mode, int def);
+
+protected:
+    // Transfers a name in both forms through PersistString.
+    bool PersistName(const char* name, int& value, int def, const char* (*toName)(int),
+                     bool (*fromName)(const char*, int&));
+
+    bool m_Saving;
+    bool m_Text;
+    GPersistSaver* m_Saver;
+    GPersistLoader* m_Loader;
+    int m_Level = 0;
+    bool m_InMember = false;
+    GPersistProgress* m_Progress = nullptr;
+};
+
+class GOutputStream;
+class GInputStream;
+
+class GPersistWriter : public GPersistState {
+public:
+    GPersistWriter(GPersistSaver* saver, GOutputStream& stream, bool text);
+    void Rewind() override;
+
+protected:
+    // Writes all of it or throws kWriteError.
+    void WriteRaw(const void* data, std::size_t size);
+    GOutputStream& m_Output;
+};
+
+class GPersistReader : public GPersistState {
+public:
+    GPersistReader(GPersistLoader* loader, GInputStream& stream, bool text);
+    void Rewind() override {}
+
+protected:
+    GInputStream& m_Input;
+};
+
+// Opens a group (kind 1) or a member (kind 2) for its lifetime, or only provides the
+// name prefix "name-" for the entries of a container (kind 3).
+class GPersistScope {
+public:
+    enum Kind : int { kGroup = 1, kMember = 2, kPrefix = 3 };
+    GPersistScope(GPersistState& state, const char* name, int kind);
+    ~GPersistScope();
+    GPersistScope(const GPersistScope&) = delete;
+    GPersistScope& operator=(const GPersistScope&) = delete;
+
+    const std::string& GetPrefix() const { return mPrefix; }
+    // prefix + suffix
+    std::string Name(const char* suffix) const { return mPrefix + suffix; }
+    std::string Name(std::size_t index) const { return mPrefix + std::to_string(index); }
+
+private:
+    GPersistState& mState;
+    int mKind;
+    std::string mPrefix;
+};
+
+// A pointer member in diagnostic text form: "Class : 3 (0x...)", "Class : UNREGISTERED" or
+// "Class : NULL", transferred as a string.
+bool DescribePointer(GPersistState& state, const char* name, const void* pointer,
+                     GRuntimeClass* cls);
+
+// Typed pointer member: the declared class is T's.
+template <class T> bool PersistPointer(GPersistState& state, const char* name, T*& pointer) {
+    void* p = pointer;
+    const bool ok = state.PersistPointer(name, p, T::GetRuntimeClassStatic());
+    pointer = static_cast<T*>(p);
+    return ok;
+}
