@@ -135,6 +135,13 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
         for (; i < j; ++i)
             progress.Step();
     }
+    // Ghosts (and what lies inside them) are in neither map.
+    for (ClassEntry& entry : mClasses)
+        std::erase_if(entry.bySerial,
+                      [](const auto& item) { return item.second.record->mKind == kInstanceGhost; });
+    std::erase_if(mClasses, [](const ClassEntry& entry) {
+        return entry.bySerial.empty() && entry.cls->m_PersistStatic == nullptr;
+    });
     std::stable_sort(mInstances.begin(), mInstances.end(),
                      [](const InstanceEntry& a, const InstanceEntry& b) {
                          const auto oa = static_cast<unsigned>(a.object.record->mClass->m_Order);
@@ -305,7 +312,10 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
 
     state.BeginSection("Class Map");
     uint32_t count = 0;
-    PersistUInt(state, "count", count, 0);
+    if (!PersistUInt(state, "count", count, 0)) {
+        state.Report(GPersistState::kBadFileFormat, "No class map");
+        ok = false;
+    }
     state.CheckCount(count);
     progress.SetRange(0, static_cast<int>(count));
     for (uint32_t n = 0; n < count; ++n) {
@@ -317,7 +327,13 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
         std::string key = name;
         LowerString(key);
         const auto found = byName.find(key);
-        if (found == byName.end()) {
+        if (found != byName.end() && mClassById.count(id) != 0) {
+            // Two classes under one id would hand one class's objects to another's callback.
+            state.Report(GPersistState::kBadFileFormat, "Class ID #%d of '%s' used twice", id,
+                         name.c_str());
+            mClassList.emplace_back(nullptr, id);
+            ok = false;
+        } else if (found == byName.end()) {
             state.Report(GPersistState::kClassMissing,
                          "Cannot find saved class '%s' in RTTI database", name.c_str());
             mClassList.emplace_back(nullptr, id);
@@ -332,7 +348,10 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
 
     state.BeginSection("Instance Map");
     count = 0;
-    PersistUInt(state, "count", count, 0);
+    if (!PersistUInt(state, "count", count, 0)) {
+        state.Report(GPersistState::kBadFileFormat, "No instance map");
+        ok = false;
+    }
     state.CheckCount(count);
     progress.SetRange(1, static_cast<int>(count));
     for (uint32_t n = 0; n < count; ++n) {
@@ -469,7 +488,8 @@ bool GPersistLoader::ReadObjects(GPersistState& state) {
                 int serial = 0;
                 PersistInt(state, "@ Serial ID", serial, 0);
                 const auto it = mInstances.find({savedId, serial});
-                if (it != mInstances.end() && it->second.first != nullptr) {
+                if (it != mInstances.end() && it->second.first != nullptr &&
+                    it->second.second == cls) {
                     cls->m_PersistMembers(it->second.first, state, version);
                 } else {
                     state.Report(GPersistState::kPointerLookupFailure,

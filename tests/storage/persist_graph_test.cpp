@@ -1,0 +1,371 @@
+// Whole object graphs through the saver and loader: maps, containment, core objects, ghosts,
+// smart references, class ordering, the header and its probe, and hostile saves.
+#include "tests/support/persist_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using namespace persist_fixture;
+
+class Messages : public GPersistProgress {
+public:
+    void OnProgress(float) override {}
+    void OnMessage(const char* text) override { messages.emplace_back(text); }
+    bool Has(const char* prefix) const {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& m) { return m.rfind(prefix, 0) == 0; });
+    }
+    std::vector<std::string> messages;
+};
+
+// Classes placed by order value around the engine's data.
+class POrder50 {
+    G_DECLARE_RUNTIME_CLASS()
+    static bool Persist(GPersistState& s, int) {
+        int v = 50;
+        return PersistInt(s, "v", v, 0);
+    }
+};
+class POrder51b {
+    G_DECLARE_RUNTIME_CLASS()
+    static bool Persist(GPersistState& s, int) {
+        int v = 51;
+        return PersistInt(s, "v", v, 0);
+    }
+};
+class POrder51a {
+    G_DECLARE_RUNTIME_CLASS()
+    static bool Persist(GPersistState& s, int) {
+        int v = 51;
+        return PersistInt(s, "v", v, 0);
+    }
+};
+GRuntimeClass POrder50::sRuntimeClass("POrder50", 1, 1, 50, nullptr, nullptr, &POrder50::Persist, 0,
+                                      nullptr);
+GRuntimeClass POrder51b::sRuntimeClass("pOrder51b", 1, 1, 51, nullptr, nullptr, &POrder51b::Persist,
+                                       0, nullptr);
+GRuntimeClass POrder51a::sRuntimeClass("POrder51a", 1, 1, 51, nullptr, nullptr, &POrder51a::Persist,
+                                       0, nullptr);
+
+class Engine : public GPersistEngine {
+public:
+    int CountResources(GPersistState&) override { return 3; }
+    void PersistEngine(GPersistState& s, GPersistProgressStep&) override {
+        s.BeginSection("Engine Data");
+        PersistInt(s, "resources", resources, 0);
+        s.EndSection();
+        ++persisted;
+    }
+    void ResourcesLoaded(GPersistState&) override { ++loaded; }
+    int resources = 0;
+    int persisted = 0;
+    int loaded = 0;
+};
+
+struct Scene {
+    PCore core;
+    PGhost ghost;
+    Graph graph;
+    Scene(int count = 7) { Build(graph, count, &core, &ghost); }
+};
+
+void CheckLoaded(const GPersistLoader& loader, int count, const PCore& core) {
+    std::vector<PNode*> nodes;
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(PNode))
+            nodes.push_back(static_cast<PNode*>(object));
+    ASSERT_EQ(static_cast<int>(nodes.size()), count);
+    // Nodes come back in the order they were saved: by address within their class, which
+    // need not be the build order, so find each by its value.
+    std::vector<PNode*> byIndex(static_cast<std::size_t>(count));
+    for (PNode* n : nodes) {
+        const int i = (n->mValue - 1) / 7;
+        ASSERT_TRUE(i >= 0 && i < count);
+        byIndex[static_cast<std::size_t>(i)] = n;
+    }
+    for (int i = 0; i < count; ++i) {
+        PNode* n = byIndex[static_cast<std::size_t>(i)];
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->mLeaf.mValue, i);
+        EXPECT_EQ(n->mNext, byIndex[static_cast<std::size_t>((i + 1) % count)]);
+        EXPECT_EQ(n->mLeafRef, &byIndex[static_cast<std::size_t>((i + 2) % count)]->mLeaf);
+        EXPECT_EQ(n->mCore, &core);
+        EXPECT_EQ(n->mGhost, nullptr);
+        if (i % 3 == 0) {
+            ASSERT_TRUE(n->mShared);
+            EXPECT_EQ(n->mShared->mLabel, "shared " + std::to_string(i));
+            if (i + 1 < count) {
+                EXPECT_EQ(n->mShared.GetHolder(),
+                          byIndex[static_cast<std::size_t>(i + 1)]->mShared.GetHolder());
+                EXPECT_EQ(n->mShared.GetRefCount(), 2);
+            }
+        } else if (i % 3 == 2) {
+            EXPECT_FALSE(n->mShared);
+        }
+    }
+    EXPECT_EQ(core.mCounter, 42);
+}
+
+TEST(PersistGraph, RoundTripRestoresEveryPointerInBothForms) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        std::string data;
+        Scene scene;
+        scene.core.mCounter = 42;
+        data = Save(text);
+        scene.graph.nodes.clear(); // a fresh registry: only the core object remains
+        scene.core.mCounter = 0;
+        EXPECT_EQ(PNode::sRuntimeClass.GetInstanceCount(), 0u);
+        EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 0u);
+
+        GPersistLoader loader;
+        Messages messages;
+        const LoadResult r = Load(data, loader, &messages);
+        EXPECT_EQ(r.error, -1);
+        EXPECT_TRUE(r.header);
+        EXPECT_TRUE(r.maps);
+        EXPECT_TRUE(r.objects) << (messages.messages.empty() ? "" : messages.messages[0]);
+        CheckLoaded(loader, 7, scene.core);
+        // Leaves inside nodes are found again, never created.
+        for (const auto& [object, cls] : loader.GetCreated())
+            EXPECT_NE(cls, G_RUNTIME_CLASS(PLeaf));
+        DestroyCreated(loader);
+        EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
+        EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 0u);
+    }
+}
+
+TEST(PersistGraph, TextSaveShowsMapsAndClassOrder) {
+    Scene scene(2);
+    Engine engine;
+    const std::string text = Save(true, &engine);
+    EXPECT_EQ(engine.persisted, 1);
+    const auto at = [&](const char* s) { return text.find(s); };
+    for (const char* s : {"[Header]", "[Class Map]", "[Instance Map]", "[Ventrix Persistence]",
+                          "[Class:PCore]", "[Class:POrder50]", "[Engine Data]", "[Class:POrder51a]",
+                          "[Class:pOrder51b]", "[Class:PNode]"})
+        ASSERT_NE(at(s), std::string::npos) << s;
+    EXPECT_LT(at("[Class:PCore]"), at("[Class:POrder50]"));
+    EXPECT_LT(at("[Class:POrder50]"), at("[Engine Data]"));
+    EXPECT_LT(at("[Engine Data]"), at("[Class:POrder51a]"));
+    EXPECT_LT(at("[Class:POrder51a]"), at("[Class:pOrder51b]"));
+    // A class callback without instances still gets its block.
+    EXPECT_NE(text.find("[Class:POrder50]\r\n@ Version = 1\r\n@ Object Size = 1\r\n"
+                        "@ Instance Count = 0\r\nv = 50\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("[Ventrix Persistence]\r\ncount = 3\r\n"), std::string::npos);
+    // The ghost is in neither map; the leaf only in its node's contained list.
+    EXPECT_EQ(text.find("PGhost"), std::string::npos);
+    EXPECT_NE(text.find(";contained count=1;0c=" + std::to_string(PLeaf::sRuntimeClass.m_ClassId)),
+              std::string::npos);
+    EXPECT_NE(text.find("mGhost = \"\""), std::string::npos);
+}
+
+TEST(PersistGraph, UnknownClassesAndVersionChangesAreReported) {
+    Scene scene(2);
+    std::string text = Save(true);
+    scene.graph.nodes.clear();
+    // Rename the shared class in the class map: its objects are not created.
+    std::string renamed = text;
+    const std::size_t at = renamed.find("name=PShared");
+    ASSERT_NE(at, std::string::npos);
+    renamed.replace(at, 12, "name=PGone");
+    {
+        GPersistLoader loader;
+        Messages messages;
+        const LoadResult r = Load(renamed, loader, &messages);
+        EXPECT_FALSE(r.maps);
+        EXPECT_TRUE(messages.Has("(DbLoad) Class does not exist: Cannot find saved class 'PGone'"));
+        EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
+        DestroyCreated(loader);
+    }
+    // An older class version loads with a report, and the callback sees the saved one.
+    std::string older = text;
+    const std::size_t block = older.find("[Class:PNode]\r\n@ Version = 1");
+    ASSERT_NE(block, std::string::npos);
+    older.replace(block + 27, 1, "0");
+    {
+        GPersistLoader loader;
+        Messages messages;
+        const LoadResult r = Load(older, loader, &messages);
+        EXPECT_TRUE(r.objects);
+        EXPECT_TRUE(
+            messages.Has("(DbLoad) Class version mismatch: Class 'PNode' version mismatch - "
+                         "save is 0, RTTI is 1"));
+        DestroyCreated(loader);
+    }
+}
+
+TEST(PersistGraph, PointerToAnotherClassIsRefused) {
+    Scene scene(2);
+    std::string text = Save(true);
+    scene.graph.nodes.clear();
+    // Point mNext at the leaf embedded in a node: registered, but not a PNode.
+    const std::string leaf = std::to_string(PLeaf::sRuntimeClass.m_ClassId);
+    const std::size_t at = text.find("mNext = ");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find("\r\n", at);
+    const std::size_t leafRef = text.find("mLeafRef = ");
+    const std::string target = text.substr(leafRef + 11, text.find("\r\n", leafRef) - leafRef - 11);
+    text.replace(at + 8, end - at - 8, target);
+    GPersistLoader loader;
+    Messages messages;
+    const LoadResult r = Load(text, loader, &messages);
+    EXPECT_FALSE(r.objects && messages.messages.empty());
+    for (const auto& [object, cls] : loader.GetCreated()) {
+        if (cls == G_RUNTIME_CLASS(PNode)) {
+            PNode* next = static_cast<PNode*>(object)->mNext;
+            EXPECT_TRUE(next == nullptr || PNode::sRuntimeClass.FindInstance(next));
+        }
+    }
+    EXPECT_TRUE(messages.Has("(XferLoad) Lookup failure"));
+    DestroyCreated(loader);
+}
+
+TEST(PersistGraph, SmartReferencesCountAndRelease) {
+    SRepRef<PShared> a(new PShared);
+    SRepRef<PShared> b = a;
+    EXPECT_EQ(a.GetRefCount(), 2);
+    b = a.Get(); // the object it already holds: nothing changes
+    EXPECT_EQ(a.GetRefCount(), 2);
+    b = SRepRef<PShared>();
+    EXPECT_EQ(a.GetRefCount(), 1);
+    EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 1u);
+    a = nullptr;
+    EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 0u);
+    EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
+TEST(PersistGraph, HeaderProbeAndChecks) {
+    Scene scene(1);
+    const std::string binary = Save(false);
+    const std::string text = Save(true) + "\r\n[PersistHeaderDelimiter]\r\n";
+    GPersistHeader probe(0, 0, 0, "");
+    auto probeOf = [&](const std::string& data, uint32_t id = kProductId) {
+        GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
+        return probe.Probe(id, in);
+    };
+    EXPECT_TRUE(probeOf(binary));
+    EXPECT_TRUE(probeOf(text));
+    EXPECT_FALSE(probeOf(binary, 0x12345678));
+    EXPECT_FALSE(probeOf(binary.substr(0, 19)));
+    std::string altered = binary;
+    altered[5] = 'X';
+    EXPECT_FALSE(probeOf(altered));
+    EXPECT_FALSE(probeOf("not a save at all, just some text\n"));
+    EXPECT_EQ(binary.compare(4, 4, "Save"), 0);
+
+    // The header alone is 239 bytes in binary.
+    {
+        GStringOutputStream out;
+        GBinaryPersistWriter w(nullptr, out);
+        GPersistHeader h(kProductId, 1, 2, "c");
+        h.Persist(w, true);
+        EXPECT_EQ(out.GetData().size(), 239u);
+    }
+    struct Case {
+        const char* from;
+        const char* to;
+        int error;
+        const char* report;
+    } cases[] = {
+        {"Executable Mode = Production", "Executable Mode = release", GPersistState::kCoreVersion,
+         nullptr},
+        {"Executable Mode = Production\r\n", "", -1, nullptr},
+        {"Save Version = 4", "Save Version = 3", -1,
+         "(DbLoad) Class version mismatch: Save header"},
+        {"Save ID = 'evaS'", "Save ID = 'evaX'", GPersistState::kUnrecognizedFormat, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string edited = text;
+        const std::size_t at = edited.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, std::strlen(c.from), c.to);
+        GMemoryInputStream in(edited.data(), static_cast<int32_t>(edited.size()));
+        GTextPersistReader reader(nullptr, in, "PersistHeaderDelimiter");
+        Messages messages;
+        reader.SetProgress(&messages);
+        GPersistHeader h(0, 0, 0, "");
+        int error = -1;
+        try {
+            h.Persist(reader, true);
+        } catch (GPersistState::X x) {
+            error = x;
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.report != nullptr) {
+            EXPECT_TRUE(messages.Has(c.report));
+        }
+    }
+    // In binary a header version mismatch throws.
+    std::string old = binary;
+    old[8] = 3;
+    GMemoryInputStream in(old.data(), static_cast<int32_t>(old.size()));
+    GBinaryPersistReader reader(nullptr, in);
+    GPersistHeader h(0, 0, 0, "");
+    int error = -1;
+    try {
+        h.Persist(reader, true);
+    } catch (GPersistState::X x) {
+        error = x;
+    }
+    EXPECT_EQ(error, GPersistState::kClientVersion);
+}
+
+TEST(PersistGraph, SessionSerialsCount) {
+    const int first = NextSessionSerial();
+    EXPECT_EQ(NextSessionSerial(), first + 1);
+}
+
+// A save is untrusted input: every cut and random bit flips give a clean failure or a
+// load, never a crash, and each load leaves only objects the test can release.
+TEST(PersistGraph, HostileSavesFailCleanly) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        PCore core; // exists in every run, so loads find it
+        std::string data;
+        {
+            PGhost ghost;
+            Graph graph;
+            Build(graph, 4, &core, &ghost);
+            data = Save(text);
+        }
+        for (std::size_t cut = 0; cut < data.size(); ++cut) {
+            GPersistLoader loader;
+            const LoadResult r = Load(data.substr(0, cut), loader);
+            // Under 8 bytes the save id is gone and the data is taken for text.
+            if (!text && cut >= 8) {
+                EXPECT_EQ(r.error, GPersistState::kReadError) << cut;
+            } else if (!text || cut < data.find("[Instance Map]")) {
+                // A text save has no length of its own: a cut among the class blocks may
+                // only lose values, which load as their defaults.
+                EXPECT_TRUE(r.error != -1 || !r.header || !r.maps || !r.objects) << cut;
+            }
+            DestroyCreated(loader);
+        }
+        {
+            GPersistLoader loader;
+            const LoadResult whole = Load(data, loader);
+            EXPECT_TRUE(whole.error == -1 && whole.maps && whole.objects);
+            DestroyCreated(loader);
+        }
+        std::mt19937 random(text ? 7 : 11);
+        for (int flip = 0; flip < 10000; ++flip) {
+            std::string bad = data;
+            const std::size_t at = random() % bad.size();
+            bad[at] = static_cast<char>(bad[at] ^ (1 << (random() % 8)));
+            GPersistLoader loader;
+            const LoadResult r = Load(bad, loader);
+            EXPECT_TRUE(r.error >= -1 && r.error <= 8);
+            DestroyCreated(loader);
+        }
+    }
+}
+
+} // namespace
