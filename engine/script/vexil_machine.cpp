@@ -197,19 +197,22 @@ std::string XVexilMachine::GetFunctionName() const {
     return std::string(image->Functions()[static_cast<std::size_t>(f)].mSig.mName);
 }
 
-int XVexilMachine::SystemCall(std::uint8_t opcode, std::uint32_t import, XVexilCell*& sp) {
+int XVexilMachine::SystemCall(std::uint8_t opcode, std::uint32_t import) {
+    XVexilCell* sp = mStack.data() + mTop + 1;
     const XVexilExport* fn = mpProgram->mImports[import];
     std::uint32_t n = static_cast<std::uint32_t>(*--sp); // the verifier matched it to the import
     if (fn->mLevel == XVexilLevel_Debug) {
         // Not called in this build. The arguments go too, so a looping script keeps its stack.
         sp -= n;
         *sp++ = 0;
+        mTop = static_cast<int>(sp - mStack.data()) - 1;
         return 0;
     }
     std::array<XVexilCell, 9> args{};
     sp -= n;
     for (std::uint32_t i = 0; i < n; ++i)
         args[i] = sp[i];
+    mTop = static_cast<int>(sp - mStack.data()) - 1;
 
     GNotification wait;
     GNotification* waitPtr = nullptr;
@@ -226,16 +229,17 @@ int XVexilMachine::SystemCall(std::uint8_t opcode, std::uint32_t import, XVexilC
     int rc = 0;
     std::uint32_t run = mRunSerial;
     if (!(mImmediate && !(fn->mFlags & XVexilFlag_Mode)) && fn->mHandler) {
-        mTop = static_cast<int>(sp - mStack.data()) - 1;
         XVexilCall call(*fn, mImmediate, waitPtr,
                         (fn->mFlags & XVexilFlag_Context) ? &mContext : nullptr,
                         opcode != XOp_CallSysFunctionV ? &result : nullptr,
                         std::span<const XVexilCell>(args.data(), n));
         rc = fn->mHandler(call);
     }
+    // A handler that stopped or restarted this machine owns the stack now.
     if (run != mRunSerial || mState == kIdle)
         return kStopped;
-    *sp++ = opcode != XOp_CallSysFunctionV ? result : XVexilCell{kXVexilVoidResult};
+    mStack[static_cast<std::size_t>(++mTop)] =
+        opcode != XOp_CallSysFunctionV ? result : XVexilCell{kXVexilVoidResult};
     if (rc == 1) {
         if (wait.IsValid())
             XVexilEngine::PostNotify(wait);
@@ -254,7 +258,26 @@ int XVexilMachine::Run() {
     XVexilCell* vars = mpProgram->mVariables.data();
     std::uint32_t jumps = kJumpBudget;
     int result = kError;
+    std::uint8_t op = 0;
 
+    // Threaded dispatch where the compiler has label addresses; a plain switch elsewhere.
+#if defined(__GNUC__)
+#define XV_LABEL_ADDRESS(name, operand, pops, pushes) &&op_##name,
+    static void* const kDispatch[XOp_Count] = {XVEXIL_OPCODES(XV_LABEL_ADDRESS)};
+#undef XV_LABEL_ADDRESS
+    // Every instruction a verified image can reach has a valid opcode.
+#define XV_NEXT()                                                                                  \
+    do {                                                                                           \
+        op = *ip++;                                                                                \
+        goto* kDispatch[op];                                                                       \
+    } while (0)
+#define XV_CASE(name)                                                                              \
+    case XOp_##name:                                                                               \
+        op_##name:
+#else
+#define XV_NEXT() continue
+#define XV_CASE(name) case XOp_##name:
+#endif
 #define XV_OPERAND() (ip += 4, ReadU32(ip - 4))
 #define XV_I(c) static_cast<std::int32_t>(static_cast<std::uint32_t>(c))
 #define XV_F(c) XVexilToFloat(c)
@@ -263,222 +286,234 @@ int XVexilMachine::Run() {
         std::uint32_t b = static_cast<std::uint32_t>(*--sp),                                       \
                       a = static_cast<std::uint32_t>(sp[-1]);                                      \
         sp[-1] = static_cast<std::uint32_t>(expr);                                                 \
-        break;                                                                                     \
+        XV_NEXT();                                                                                 \
     }
 #define XV_BINARY_F(expr)                                                                          \
     {                                                                                              \
         float b = XV_F(*--sp), a = XV_F(sp[-1]);                                                   \
         sp[-1] = XVexilFromFloat(expr);                                                            \
-        break;                                                                                     \
+        XV_NEXT();                                                                                 \
     }
 #define XV_COMPARE_I(op)                                                                           \
     {                                                                                              \
         std::int32_t b = XV_I(*--sp), a = XV_I(sp[-1]);                                            \
         sp[-1] = (a op b) ? 1u : 0u;                                                               \
-        break;                                                                                     \
+        XV_NEXT();                                                                                 \
     }
 #define XV_COMPARE_F(op)                                                                           \
     {                                                                                              \
         float b = XV_F(*--sp), a = XV_F(sp[-1]);                                                   \
         sp[-1] = (a op b) ? 1u : 0u;                                                               \
-        break;                                                                                     \
+        XV_NEXT();                                                                                 \
+    }
+#define XV_JUMP(target)                                                                            \
+    {                                                                                              \
+        ip = code + (target);                                                                      \
+        if (--jumps == 0) {                                                                        \
+            result = kYield;                                                                       \
+            goto leave;                                                                            \
+        }                                                                                          \
+        XV_NEXT();                                                                                 \
     }
 
     for (;;) {
-        std::uint8_t op = *ip++;
+        op = *ip++;
         switch (op) {
-        case XOp_SitnSpin:
-            break;
-        case XOp_Yield:
-            result = kYield;
-            goto leave;
-        case XOp_CallSysFunctionV:
-        case XOp_CallSysFunctionI:
-        case XOp_CallSysFunctionF:
-        case XOp_CallSysFunctionS: {
-            std::uint32_t import = XV_OPERAND();
-            mContext.mIp = ip;
-            int r = SystemCall(op, import, sp);
-            if (r) {
-                mActive = false;
-                return r; // the machine was stopped: nothing of this run may be touched
-            }
-            break;
-        }
-        case XOp_Branch:
-            ip = code + ReadU32(ip);
-            if (--jumps == 0) {
+            XV_CASE(SitnSpin)
+            XV_NEXT();
+            XV_CASE(Yield) {
                 result = kYield;
                 goto leave;
             }
-            break;
-        case XOp_BranchGoto:
-            if (mImmediate) {
+            XV_CASE(CallSysFunctionV)
+            XV_CASE(CallSysFunctionI)
+            XV_CASE(CallSysFunctionF)
+            XV_CASE(CallSysFunctionS) {
+                std::uint32_t import = XV_OPERAND();
+                mContext.mIp = ip;
+                mTop = static_cast<int>(sp - mStack.data()) - 1;
+                int r = SystemCall(op, import);
+                if (r) {
+                    mActive = false;
+                    return r; // the machine was stopped: nothing of this run may be touched
+                }
+                sp = mStack.data() + mTop + 1;
+                XV_NEXT();
+            }
+            XV_CASE(Branch)
+            XV_JUMP(ReadU32(ip))
+            XV_CASE(BranchGoto) {
+                if (mImmediate) {
+                    ip += 4;
+                    XV_NEXT();
+                }
+                XV_JUMP(ReadU32(ip))
+            }
+            XV_CASE(BranchIfZero) {
+                if (*--sp == 0)
+                    XV_JUMP(ReadU32(ip))
                 ip += 4;
-                break;
+                XV_NEXT();
             }
-            ip = code + ReadU32(ip);
-            if (--jumps == 0) {
-                result = kYield;
-                goto leave;
+            XV_CASE(BeginWait) {
+                mInWaitBlock = true;
+                XV_NEXT();
             }
-            break;
-        case XOp_BranchIfZero:
-            if (*--sp == 0) {
-                ip = code + ReadU32(ip);
-                if (--jumps == 0) {
+            XV_CASE(EndWait) {
+                mInWaitBlock = false;
+                if (mWaiting) {
                     result = kYield;
                     goto leave;
                 }
-            } else {
-                ip += 4;
+                XV_NEXT();
             }
-            break;
-        case XOp_BeginWait:
-            mInWaitBlock = true;
-            break;
-        case XOp_EndWait:
-            mInWaitBlock = false;
-            if (mWaiting) {
-                result = kYield;
+            XV_CASE(ReturnV) {
+                result = kReturn;
                 goto leave;
             }
-            break;
-        case XOp_ReturnV:
-            result = kReturn;
-            goto leave;
-        case XOp_Fatal:
-            // "internal fatal error"
-            result = kError;
-            goto leave;
-        case XOp_StoreI:
-        case XOp_StoreF:
-        case XOp_StoreS:
-            vars[XV_OPERAND()] = *--sp;
-            break;
-        case XOp_LoadI:
-        case XOp_LoadF:
-        case XOp_LoadS:
-            *sp++ = vars[XV_OPERAND()];
-            break;
-        case XOp_PushI:
-        case XOp_PushF:
-        case XOp_PushS:
-            *sp++ = XV_OPERAND();
-            break;
-        case XOp_Pop:
-            --sp;
-            break;
-        case XOp_AddI:
+            XV_CASE(Fatal) {
+                // "internal fatal error"
+                result = kError;
+                goto leave;
+            }
+            XV_CASE(StoreI)
+            XV_CASE(StoreF)
+            XV_CASE(StoreS) {
+                vars[XV_OPERAND()] = *--sp;
+                XV_NEXT();
+            }
+            XV_CASE(LoadI)
+            XV_CASE(LoadF)
+            XV_CASE(LoadS) {
+                *sp++ = vars[XV_OPERAND()];
+                XV_NEXT();
+            }
+            XV_CASE(PushI)
+            XV_CASE(PushF)
+            XV_CASE(PushS) {
+                *sp++ = XV_OPERAND();
+                XV_NEXT();
+            }
+            XV_CASE(Pop) {
+                --sp;
+                XV_NEXT();
+            }
+            XV_CASE(AddI)
             XV_BINARY_I(a + b)
-        case XOp_AddF:
+            XV_CASE(AddF)
             XV_BINARY_F(a + b)
-        case XOp_SubtractI:
+            XV_CASE(SubtractI)
             XV_BINARY_I(a - b)
-        case XOp_SubtractF:
+            XV_CASE(SubtractF)
             XV_BINARY_F(a - b)
-        case XOp_MultiplyI:
+            XV_CASE(MultiplyI)
             XV_BINARY_I(a * b)
-        case XOp_MultiplyF:
+            XV_CASE(MultiplyF)
             XV_BINARY_F(a * b)
-        case XOp_DivideI: {
-            std::int32_t b = XV_I(*--sp), a = XV_I(sp[-1]);
-            if (b == 0) {
-                // "divide by zero error"
-                result = kError;
-                goto leave;
+            XV_CASE(DivideI) {
+                std::int32_t b = XV_I(*--sp), a = XV_I(sp[-1]);
+                if (b == 0) {
+                    // "divide by zero error"
+                    result = kError;
+                    goto leave;
+                }
+                sp[-1] = XVexilFromInt(
+                    b == -1 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a))
+                            : a / b);
+                XV_NEXT();
             }
-            sp[-1] = XVexilFromInt(
-                b == -1 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)) : a / b);
-            break;
-        }
-        case XOp_DivideF: {
-            float b = XV_F(*--sp), a = XV_F(sp[-1]);
-            if (b == 0.0f || std::isnan(b)) {
-                result = kError;
-                goto leave;
+            XV_CASE(DivideF) {
+                float b = XV_F(*--sp), a = XV_F(sp[-1]);
+                if (b == 0.0f || std::isnan(b)) {
+                    result = kError;
+                    goto leave;
+                }
+                sp[-1] = XVexilFromFloat(a / b);
+                XV_NEXT();
             }
-            sp[-1] = XVexilFromFloat(a / b);
-            break;
-        }
-        case XOp_NegateI:
-            sp[-1] = static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(sp[-1]));
-            break;
-        case XOp_NegateF:
-            sp[-1] = XVexilFromFloat(-XV_F(sp[-1]));
-            break;
-        case XOp_IsEqualI:
+            XV_CASE(NegateI) {
+                sp[-1] = static_cast<std::uint32_t>(0u - static_cast<std::uint32_t>(sp[-1]));
+                XV_NEXT();
+            }
+            XV_CASE(NegateF) {
+                sp[-1] = XVexilFromFloat(-XV_F(sp[-1]));
+                XV_NEXT();
+            }
+            XV_CASE(IsEqualI)
             XV_COMPARE_I(==)
-        case XOp_IsEqualF:
+            XV_CASE(IsEqualF)
             XV_COMPARE_F(==)
-        case XOp_IsNotEqualI:
+            XV_CASE(IsNotEqualI)
             XV_COMPARE_I(!=)
-        case XOp_IsNotEqualF:
+            XV_CASE(IsNotEqualF)
             XV_COMPARE_F(!=)
-        case XOp_IsGreaterI:
+            XV_CASE(IsGreaterI)
             XV_COMPARE_I(>)
-        case XOp_IsGreaterF:
+            XV_CASE(IsGreaterF)
             XV_COMPARE_F(>)
-        case XOp_IsLessI:
+            XV_CASE(IsLessI)
             XV_COMPARE_I(<)
-        case XOp_IsLessF:
+            XV_CASE(IsLessF)
             XV_COMPARE_F(<)
-        case XOp_IsGreaterEqualI:
+            XV_CASE(IsGreaterEqualI)
             XV_COMPARE_I(>=)
-        case XOp_IsGreaterEqualF:
+            XV_CASE(IsGreaterEqualF)
             XV_COMPARE_F(>=)
-        case XOp_IsLessEqualI:
+            XV_CASE(IsLessEqualI)
             XV_COMPARE_I(<=)
-        case XOp_IsLessEqualF:
+            XV_CASE(IsLessEqualF)
             XV_COMPARE_F(<=)
-        case XOp_IToF: {
-            XVexilCell& c = sp[-1 - static_cast<std::ptrdiff_t>(XV_OPERAND())];
-            c = XVexilFromFloat(static_cast<float>(XV_I(c)));
-            break;
-        }
-        case XOp_FToI: {
-            XVexilCell& c = sp[-1 - static_cast<std::ptrdiff_t>(XV_OPERAND())];
-            c = XVexilFromInt(FloatToInt(XV_F(c)));
-            break;
-        }
-        case XOp_Modulo: {
-            std::int32_t b = XV_I(*--sp), a = XV_I(sp[-1]);
-            if (b == 0) {
-                result = kError;
-                goto leave;
+            XV_CASE(IToF) {
+                XVexilCell& c = sp[-1 - static_cast<std::ptrdiff_t>(XV_OPERAND())];
+                c = XVexilFromFloat(static_cast<float>(XV_I(c)));
+                XV_NEXT();
             }
-            sp[-1] = XVexilFromInt(b == -1 ? 0 : a % b);
-            break;
-        }
-        case XOp_And: {
-            XVexilCell b = *--sp;
-            sp[-1] = (sp[-1] != 0 && b != 0) ? 1u : 0u;
-            break;
-        }
-        case XOp_Or: {
-            XVexilCell b = *--sp;
-            sp[-1] = (sp[-1] != 0 || b != 0) ? 1u : 0u;
-            break;
-        }
-        case XOp_Not:
-            sp[-1] = sp[-1] == 0 ? 1u : 0u;
-            break;
-        case XOp_GetString: {
-            // The offset may have been computed, so it is checked here, not at load.
-            const char* s = mpProgram->StringAddress(static_cast<std::uint32_t>(sp[-1]));
-            if (!s) {
-                result = kError;
-                goto leave;
+            XV_CASE(FToI) {
+                XVexilCell& c = sp[-1 - static_cast<std::ptrdiff_t>(XV_OPERAND())];
+                c = XVexilFromInt(FloatToInt(XV_F(c)));
+                XV_NEXT();
             }
-            sp[-1] = XVexilFromString(s);
-            break;
-        }
-        case XOp_DebugBreakpoint:
+            XV_CASE(Modulo) {
+                std::int32_t b = XV_I(*--sp), a = XV_I(sp[-1]);
+                if (b == 0) {
+                    result = kError;
+                    goto leave;
+                }
+                sp[-1] = XVexilFromInt(b == -1 ? 0 : a % b);
+                XV_NEXT();
+            }
+            XV_CASE(And) {
+                XVexilCell b = *--sp;
+                sp[-1] = (sp[-1] != 0 && b != 0) ? 1u : 0u;
+                XV_NEXT();
+            }
+            XV_CASE(Or) {
+                XVexilCell b = *--sp;
+                sp[-1] = (sp[-1] != 0 || b != 0) ? 1u : 0u;
+                XV_NEXT();
+            }
+            XV_CASE(Not) {
+                sp[-1] = sp[-1] == 0 ? 1u : 0u;
+                XV_NEXT();
+            }
+            XV_CASE(GetString) {
+                // The offset may have been computed, so it is checked here, not at load.
+                const char* s = mpProgram->StringAddress(static_cast<std::uint32_t>(sp[-1]));
+                if (!s) {
+                    result = kError;
+                    goto leave;
+                }
+                sp[-1] = XVexilFromString(s);
+                XV_NEXT();
+            }
+            XV_CASE(DebugBreakpoint)
         default:
             result = kError;
             goto leave;
         }
     }
+#undef XV_NEXT
+#undef XV_CASE
 #undef XV_OPERAND
 #undef XV_I
 #undef XV_F
@@ -486,6 +521,7 @@ int XVexilMachine::Run() {
 #undef XV_BINARY_F
 #undef XV_COMPARE_I
 #undef XV_COMPARE_F
+#undef XV_JUMP
 
 leave:
     mContext.mIp = ip;

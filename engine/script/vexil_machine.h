@@ -95,8 +95,9 @@ private:
     int Run();
     void Complete();
     void RecomputeWaiting();
-    /// Executes one exported-function call; returns 0 to go on, else the result to leave with.
-    int SystemCall(std::uint8_t opcode, std::uint32_t import, XVexilCell*& sp);
+    /// Executes one exported-function call on the stack above mTop; returns 0 to go on, else
+    /// the result to leave with.
+    int SystemCall(std::uint8_t opcode, std::uint32_t import);
 
     XVexilEngine* mpEngine;
     ParentControl* mpHost = nullptr;
