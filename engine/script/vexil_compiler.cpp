@@ -5,6 +5,7 @@
 #include "engine/script/reporter.h"
 #include "engine/script/vexil_export_table.h"
 #include "engine/script/vexil_lexer.h"
+#include "engine/script/object_data.h"
 #include "engine/script/vexil_opcodes.h"
 #include "engine/script/vexil_types.h"
 
@@ -635,4 +636,16 @@ XVexilValue XVexilCompiler::ElseKeyword() {
 void XVexilCompiler::PatchBranch(int pos, int target) {
     if (pos >= 0)
         mOutput->Patch(pos, target);
+}
+
+bool CompileVexilSource(const std::string& name, const uint8_t* text, size_t size,
+                        XVexilLoadContext& ctx, std::vector<uint8_t>& image) {
+    if (!ctx.mpReporter)
+        return false;
+    XVexilCompiler compiler(ctx.mCompileMode, ctx.mFunctionSet, ctx.mpExports);
+    if (!compiler.Compile(name, std::string_view(reinterpret_cast<const char*>(text), size),
+                          *ctx.mpReporter))
+        return false;
+    image = compiler.Output().Image();
+    return true;
 }

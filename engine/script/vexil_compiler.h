@@ -126,3 +126,10 @@ private:
     const XVexilExportTable* mExports;
     ZReporter* mReporter = nullptr;
 };
+
+struct XVexilLoadContext;
+
+// The loader's source branch: compiles text with the context's compile mode, function set,
+// export table and reporter into `image`. False (reported) when it does not compile.
+bool CompileVexilSource(const std::string& name, const uint8_t* text, size_t size,
+                        XVexilLoadContext& ctx, std::vector<uint8_t>& image);

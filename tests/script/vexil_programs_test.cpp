@@ -1,0 +1,124 @@
+#include "tests/script/vexil_fixture.h"
+
+#include "engine/storage/simple_file_mgr.h"
+#include "tests/support/temp_dir.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Programs = VexilFixture;
+
+std::string ReadProgram(const char* name) {
+    std::ifstream in(std::string(TQ5_SCRIPT_PROGRAMS) + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int BuildSource(XVexilEngine& vexil, const std::string& name, const std::string& source) {
+    return vexil.BuildProgram(name.c_str(), reinterpret_cast<const std::uint8_t*>(source.data()),
+                              source.size());
+}
+
+TEST_F(Programs, SnippetExpressionsLeaveTheirValueInRc) {
+    struct Case {
+        const char* expression;
+        int expected;
+        unsigned warnings;
+    };
+    const Case cases[] = {
+        {"1 + 2 < 3", 0, 0},       {"-7 % 2", -1, 0},         {"-7 / 2", -3, 0},
+        {"1.9", 1, 1},             {"2 * 3 + 4", 10, 0},      {"2 * (3 + 4)", 14, 0},
+        {"10 - 2 - 3", 5, 0},      {"1 || 0 && 0", 1, 0},     {"!0 + 1", 2, 0},
+        {"-2.5 * 2", -5, 1},       {"7 / 2.0", 3, 1},         {"1 == 1.0", 1, 0},
+        {"3 <> 4", 1, 0},          {"0x10 + 010", 24, 0},     {"1 <= 1 >= 1", 1, 0},
+        {"Count() + Count()", 3, 0},
+    };
+    for (const Case& c : cases) {
+        Stubs().counter = 0;
+        ZReporter& reporter = mVexil->GetReporter();
+        reporter.Reset();
+        unsigned before = reporter.mWarnings;
+        std::string source = std::string("symbols{int rc$;}code{eval$(){rc$=") + c.expression +
+                             ";}}";
+        int h = BuildSource(*mVexil, "snippet", source);
+        ASSERT_NE(h, -1) << c.expression;
+        EXPECT_EQ(reporter.mWarnings - before, c.warnings) << c.expression;
+        ASSERT_NE(mVexil->CallFunction(h, "eval$", nullptr, nullptr, XVexilEngine::kRunToCompletion),
+                  -1);
+        EXPECT_EQ(XVexilToInt(Var(h, 0)), c.expected) << c.expression;
+        mVexil->ReleaseProgram(h);
+    }
+}
+
+TEST_F(Programs, LoopWithLabelAndGoto) {
+    int h = BuildSource(*mVexil, "loop", ReadProgram("loop.vx"));
+    ASSERT_NE(h, -1);
+    ASSERT_NE(mVexil->CallFunction(h, "main$", nullptr, nullptr, XVexilEngine::kRunToYield),
+              -1);
+    EXPECT_EQ(XVexilToInt(Var(h, 0)), 10);
+    EXPECT_EQ(XVexilToInt(Var(h, 1)), 55);
+}
+
+TEST_F(Programs, WaitBlockResumesWhenBothCallsAreDone) {
+    int h = BuildSource(*mVexil, "waits", ReadProgram("waits.vx"));
+    ASSERT_NE(h, -1);
+    ASSERT_NE(mVexil->CallFunction(h, "main$", nullptr, nullptr, XVexilEngine::kRunToYield), -1);
+    Frame();
+    EXPECT_EQ(Stubs().notes, std::vector<std::string>{"before"});
+    EXPECT_EQ(XVexilToInt(Var(h, 0)), 1);
+    ASSERT_EQ(Stubs().kept.size(), 1u);
+    Frame();
+    EXPECT_EQ(XVexilToInt(Var(h, 0)), 1); // "Hold" still holds its wait
+    mEngineObject.PostNotify(Stubs().kept[0]);
+    Frame();
+    Frame();
+    EXPECT_EQ(XVexilToInt(Var(h, 0)), 2);
+    EXPECT_EQ(Stubs().notes, (std::vector<std::string>{"before", "after"}));
+}
+
+TEST_F(Programs, GlobalsFloatsStringsAndExports) {
+    int h = BuildSource(*mVexil, "values", ReadProgram("values.vx"));
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(mVexil->GetFunctionCount(h), 2);
+    EXPECT_TRUE(mVexil->HasFunction(h, "HELPER$"));
+    ASSERT_NE(mVexil->CallFunction(h, "main$", nullptr, nullptr, XVexilEngine::kRunToCompletion),
+              -1);
+    EXPECT_FLOAT_EQ(XVexilToFloat(Var(h, 0)), 3.0f);
+    EXPECT_FLOAT_EQ(XVexilToFloat(Var(h, 1)), -0.5f);
+    EXPECT_EQ(Stubs().notes,
+              (std::vector<std::string>{"hi", "abc", "say \"|<hello>|\"", "tab\there"}));
+    ASSERT_NE(mVexil->CallFunction(h, "helper$", nullptr, nullptr, XVexilEngine::kRunToCompletion),
+              -1);
+    EXPECT_EQ(XVexilToInt(Var(h, 5)), 46);
+}
+
+TEST_F(Programs, SourceFilesLoadByNameLikeImages) {
+    TempDir dir;
+    GSimpleFileMgr files;
+    GFileMgr* previous = gFileMgr;
+    gFileMgr = &files;
+    dir.Write("Room.vxl", "symbols{int rc$;}code{eval$(){rc$=6*7;}}");
+    int h = mVexil->LoadProgram((dir / "ROOM").c_str());
+    ASSERT_NE(h, -1);
+    ASSERT_NE(mVexil->CallFunction(h, "eval$", nullptr, nullptr, XVexilEngine::kRunToCompletion),
+              -1);
+    EXPECT_EQ(XVexilToInt(Var(h, 0)), 42);
+
+    dir.Write("broken.vxl", "code{f$(){ x$ = 1; }}");
+    EXPECT_EQ(mVexil->LoadProgram((dir / "broken").c_str()), -1);
+    gFileMgr = previous;
+}
+
+TEST_F(Programs, CheckSyntax) {
+    const std::string good = "code{f$(){Note(\"x\");}}";
+    const std::string bad = "code{f$(){Note(1);}}";
+    EXPECT_TRUE(mVexil->CheckSyntax(reinterpret_cast<const std::uint8_t*>(good.data()), good.size()));
+    EXPECT_FALSE(mVexil->CheckSyntax(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()));
+    // The failed check leaves nothing behind that would fail the next load.
+    EXPECT_NE(BuildSource(*mVexil, "after", good), -1);
+}
+
+} // namespace
