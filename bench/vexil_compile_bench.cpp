@@ -88,10 +88,18 @@ void ParseLua(benchmark::State& state, const std::string& source) {
     lua_close(L);
 }
 
-void BM_VexilScript(benchmark::State& state) { CompileVexil(state, VexilScript()); }
-void BM_LuaScript(benchmark::State& state) { ParseLua(state, LuaScript()); }
-void BM_VexilSnippet(benchmark::State& state) { CompileVexil(state, kSnippet); }
-void BM_LuaSnippet(benchmark::State& state) { ParseLua(state, kLuaSnippet); }
+void BM_VexilScript(benchmark::State& state) {
+    CompileVexil(state, VexilScript());
+}
+void BM_LuaScript(benchmark::State& state) {
+    ParseLua(state, LuaScript());
+}
+void BM_VexilSnippet(benchmark::State& state) {
+    CompileVexil(state, kSnippet);
+}
+void BM_LuaSnippet(benchmark::State& state) {
+    ParseLua(state, kLuaSnippet);
+}
 
 BENCHMARK(BM_VexilScript)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LuaScript)->Unit(benchmark::kMicrosecond);
@@ -101,6 +109,6 @@ BENCHMARK(BM_LuaSnippet)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"BM_VexilScript", "BM_LuaScript"}, {"BM_VexilSnippet", "BM_LuaSnippet"}});
+    return RunWithRatios(
+        argc, argv, {{"BM_VexilScript", "BM_LuaScript"}, {"BM_VexilSnippet", "BM_LuaSnippet"}});
 }

@@ -144,7 +144,10 @@ bool SObjectData::Read(const std::string& name, const std::uint8_t* buffer, std:
     } else if (ctx.mCompile) {
         if (!ctx.mCompile(name, buffer, size, ctx, mBuffer))
             return false;
-        if (!IsImage(mBuffer.data(), mBuffer.size())) {
+        // A bare image of an empty program is only a root header, shorter than the loader's
+        // threshold for telling images from text, so only the magic is checked here.
+        if (mBuffer.size() < kSComponentHeaderSize ||
+            std::memcmp(mBuffer.data(), kSObjectMagic, 9) != 0) {
             ctx.Report(ZReport_Fatal, "compiler produced no object data");
             return false;
         }

@@ -1,11 +1,11 @@
 #include "engine/script/vexil_compiler.h"
 
 #include "engine/core/string_utils.h"
+#include "engine/script/object_data.h"
 #include "engine/script/report_message.h"
 #include "engine/script/reporter.h"
 #include "engine/script/vexil_export_table.h"
 #include "engine/script/vexil_lexer.h"
-#include "engine/script/object_data.h"
 #include "engine/script/vexil_opcodes.h"
 #include "engine/script/vexil_types.h"
 

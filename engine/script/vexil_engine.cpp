@@ -1,5 +1,7 @@
 #include "engine/script/vexil_engine.h"
 
+#include "engine/script/vexil_compiler.h"
+
 #include "engine/core/string_utils.h"
 #include "engine/script/object_data.h"
 #include "engine/script/vexil_export_table.h"
@@ -132,6 +134,7 @@ int XVexilEngine::BuildProgram(const char* name, const std::uint8_t* buffer, std
     std::size_t slot = TakeProgramSlot();
     XVexilProgram& program = *mPrograms[slot];
     XVexilLoadContext ctx;
+    ctx.mCompile = CompileVexilSource;
     ctx.mpReporter = mReporter;
     ctx.mCompileMode = mCompileMode;
     ctx.mFunctionSet = mFunctionSet;
@@ -154,6 +157,7 @@ bool XVexilEngine::CheckSyntax(const std::uint8_t* buffer, std::size_t size) {
     bool printInfos = mReporter->mPrintInfos;
     mReporter->mPrintInfos = false;
     XVexilLoadContext ctx;
+    ctx.mCompile = CompileVexilSource;
     ctx.mpReporter = mReporter;
     ctx.mCompileMode = 2;
     ctx.mFunctionSet = 2;

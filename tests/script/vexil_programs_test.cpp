@@ -29,25 +29,27 @@ TEST_F(Programs, SnippetExpressionsLeaveTheirValueInRc) {
         unsigned warnings;
     };
     const Case cases[] = {
-        {"1 + 2 < 3", 0, 0},       {"-7 % 2", -1, 0},         {"-7 / 2", -3, 0},
-        {"1.9", 1, 1},             {"2 * 3 + 4", 10, 0},      {"2 * (3 + 4)", 14, 0},
-        {"10 - 2 - 3", 5, 0},      {"1 || 0 && 0", 1, 0},     {"!0 + 1", 2, 0},
-        {"-2.5 * 2", -5, 1},       {"7 / 2.0", 3, 1},         {"1 == 1.0", 1, 0},
-        {"3 <> 4", 1, 0},          {"0x10 + 010", 24, 0},     {"1 <= 1 >= 1", 1, 0},
-        {"Count() + Count()", 3, 0},
+        {"1 + 2 < 3", 0, 0},   {"-7 % 2", -1, 0},
+        {"-7 / 2", -3, 0},     {"1.9", 1, 1},
+        {"2 * 3 + 4", 10, 0},  {"2 * (3 + 4)", 14, 0},
+        {"10 - 2 - 3", 5, 0},  {"1 || 0 && 0", 1, 0},
+        {"!0 + 1", 2, 0},      {"-2.5 * 2", -5, 1},
+        {"7 / 2.0", 3, 1},     {"1 == 1.0", 1, 0},
+        {"3 <> 4", 1, 0},      {"0x10 + 010", 24, 0},
+        {"1 <= 1 >= 1", 1, 0}, {"Count() + Count()", 3, 0},
     };
     for (const Case& c : cases) {
         Stubs().counter = 0;
         ZReporter& reporter = mVexil->GetReporter();
         reporter.Reset();
         unsigned before = reporter.mWarnings;
-        std::string source = std::string("symbols{int rc$;}code{eval$(){rc$=") + c.expression +
-                             ";}}";
+        std::string source =
+            std::string("symbols{int rc$;}code{eval$(){rc$=") + c.expression + ";}}";
         int h = BuildSource(*mVexil, "snippet", source);
         ASSERT_NE(h, -1) << c.expression;
         EXPECT_EQ(reporter.mWarnings - before, c.warnings) << c.expression;
-        ASSERT_NE(mVexil->CallFunction(h, "eval$", nullptr, nullptr, XVexilEngine::kRunToCompletion),
-                  -1);
+        ASSERT_NE(
+            mVexil->CallFunction(h, "eval$", nullptr, nullptr, XVexilEngine::kRunToCompletion), -1);
         EXPECT_EQ(XVexilToInt(Var(h, 0)), c.expected) << c.expression;
         mVexil->ReleaseProgram(h);
     }
@@ -56,8 +58,7 @@ TEST_F(Programs, SnippetExpressionsLeaveTheirValueInRc) {
 TEST_F(Programs, LoopWithLabelAndGoto) {
     int h = BuildSource(*mVexil, "loop", ReadProgram("loop.vx"));
     ASSERT_NE(h, -1);
-    ASSERT_NE(mVexil->CallFunction(h, "main$", nullptr, nullptr, XVexilEngine::kRunToYield),
-              -1);
+    ASSERT_NE(mVexil->CallFunction(h, "main$", nullptr, nullptr, XVexilEngine::kRunToYield), -1);
     EXPECT_EQ(XVexilToInt(Var(h, 0)), 10);
     EXPECT_EQ(XVexilToInt(Var(h, 1)), 55);
 }
@@ -112,11 +113,18 @@ TEST_F(Programs, SourceFilesLoadByNameLikeImages) {
     gFileMgr = previous;
 }
 
+TEST_F(Programs, EmptyProgramsLoad) {
+    for (const char* source : {"", "code{}", "symbols{}code{}", "code{f$(){}}"})
+        EXPECT_NE(BuildSource(*mVexil, "empty", source), -1) << source;
+}
+
 TEST_F(Programs, CheckSyntax) {
     const std::string good = "code{f$(){Note(\"x\");}}";
     const std::string bad = "code{f$(){Note(1);}}";
-    EXPECT_TRUE(mVexil->CheckSyntax(reinterpret_cast<const std::uint8_t*>(good.data()), good.size()));
-    EXPECT_FALSE(mVexil->CheckSyntax(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()));
+    EXPECT_TRUE(
+        mVexil->CheckSyntax(reinterpret_cast<const std::uint8_t*>(good.data()), good.size()));
+    EXPECT_FALSE(
+        mVexil->CheckSyntax(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()));
     // The failed check leaves nothing behind that would fail the next load.
     EXPECT_NE(BuildSource(*mVexil, "after", good), -1);
 }
