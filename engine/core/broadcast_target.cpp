@@ -4,8 +4,8 @@
 #include "engine/core/ui_hooks.h"
 
 GRuntimeClass BroadcastTarget::sRuntimeClass("BroadcastTarget", 1, sizeof(BroadcastTarget),
-                                             GRuntimeClass::kDefaultOrder, nullptr,
-                                             &BroadcastTarget::PersistMembers, nullptr, 0, nullptr);
+                                             GRuntimeClass::kDefaultOrder, nullptr, nullptr,
+                                             nullptr, 0, nullptr);
 
 BroadcastTarget::BroadcastTarget() {
     sRuntimeClass.AddInstance(this);

@@ -37,7 +37,8 @@ class BroadcastTarget {
 
     bool IsActive() const { return mIsActive; }
 
-    static bool PersistMembers(void* object, GPersistState& state, int flags);
+    // Defined with the persistence streams (engine/storage/core_persist.cpp).
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     bool mIsActive = false;
 };

@@ -9,8 +9,8 @@ void* CreateMultilink() {
 } // namespace
 
 GRuntimeClass Multilink::sRuntimeClass("Multilink", 1, sizeof(Multilink),
-                                       GRuntimeClass::kDefaultOrder, &CreateMultilink,
-                                       &Multilink::PersistMembers, nullptr, 0, nullptr);
+                                       GRuntimeClass::kDefaultOrder, &CreateMultilink, nullptr,
+                                       nullptr, 0, nullptr);
 
 Multilink::Multilink() {
     sRuntimeClass.AddInstance(this);

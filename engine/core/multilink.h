@@ -27,7 +27,8 @@ class Multilink {
     // so a hostile save cannot leave a pointer that outlives its partner.
     void DropOneSidedLinks();
 
-    static bool PersistMembers(void* object, GPersistState& state, int flags);
+    // Defined with the persistence streams (engine/storage/core_persist.cpp).
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
 protected:
     // Tells every partner that this object goes. Derived destructors call it first, so

@@ -16,8 +16,7 @@ void* CreateDevSubject() {
 } // namespace
 
 GRuntimeClass Observer::sRuntimeClass("Observer", 1, sizeof(Observer), GRuntimeClass::kDefaultOrder,
-                                      nullptr, &Observer::PersistMembers, nullptr, 1,
-                                      kMultilinkBase);
+                                      nullptr, nullptr, nullptr, 1, kMultilinkBase);
 GRuntimeClass Subject::sRuntimeClass("Subject", 1, sizeof(Subject), GRuntimeClass::kDefaultOrder,
                                      &CreateSubject, nullptr, nullptr, 1, kMultilinkBase);
 GRuntimeClass DevObserver::sRuntimeClass("DevObserver", 1, sizeof(DevObserver),

@@ -23,7 +23,8 @@ class Observer : public Multilink {
     void IgnoreChanges(Subject* subject, bool ignore);
     bool IsIgnoring(const Subject* subject) const;
 
-    static bool PersistMembers(void* object, GPersistState& state, int flags);
+    // Defined with the persistence streams (engine/storage/core_persist.cpp).
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
 protected:
     std::vector<Subject*> mIgnoreChanges;

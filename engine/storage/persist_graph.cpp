@@ -2,6 +2,7 @@
 
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
+#include "engine/storage/core_persist.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_header.h"
 #include "engine/storage/persist_state.h"
@@ -62,7 +63,9 @@ void GPersistProgressStep::Send(float fraction) {
 
 // ---------------------------------------------------------------------------------------------
 
-GPersistSaver::GPersistSaver(GPersistEngine* engine) : mEngine(engine) {}
+GPersistSaver::GPersistSaver(GPersistEngine* engine) : mEngine(engine) {
+    InstallCorePersistence();
+}
 GPersistSaver::~GPersistSaver() = default;
 
 void GPersistSaver::BuildMaps(GPersistState& state) {
@@ -261,7 +264,9 @@ void GPersistSaver::WriteObjects(GPersistState& state) {
 
 // ---------------------------------------------------------------------------------------------
 
-GPersistLoader::GPersistLoader(GPersistEngine* engine) : mEngine(engine) {}
+GPersistLoader::GPersistLoader(GPersistEngine* engine) : mEngine(engine) {
+    InstallCorePersistence();
+}
 GPersistLoader::~GPersistLoader() = default;
 
 GRuntimeClass* GPersistLoader::FindClassById(int classId) const {
@@ -439,6 +444,10 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
 
 bool GPersistLoader::ReadObjects(GPersistState& state) {
     mState = &state;
+    // Runs however the load ends, a thrown read error included.
+    struct Finish {
+        ~Finish() { FinishCoreLoad(); }
+    } finish;
     GPersistProgressStep progress(state, false, 5, 3);
     bool ok = true;
     if (!state.IsText()) {

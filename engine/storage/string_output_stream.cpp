@@ -6,6 +6,11 @@ int32_t GStringOutputStream::Write(const void* buffer, int32_t size, int32_t cou
     const auto bytes = static_cast<std::size_t>(size) * static_cast<std::size_t>(count);
     if (mPosition + bytes > 0x7FFFFFFFu)
         return -1;
+    if (mPosition == mData.size()) {
+        mData.append(static_cast<const char*>(buffer), bytes);
+        mPosition += bytes;
+        return count;
+    }
     if (mPosition + bytes > mData.size())
         mData.resize(mPosition + bytes);
     if (bytes > 0)

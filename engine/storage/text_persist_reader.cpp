@@ -15,21 +15,29 @@ namespace {
 
 using Section = GConfigFile::Section;
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    LowerString(out);
-    return out;
-}
+struct NoCaseHash {
+    std::size_t operator()(std::string_view s) const {
+        std::size_t h = 1469598103934665603ull;
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(ToLowerAscii(c))) * 1099511628211ull;
+        return h;
+    }
+};
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
+};
 
-// Values of one section by lower-cased key, first occurrence winning as in GConfigFile.
-// Small sections are searched directly; large ones (the maps of a big save) get an index.
+// Values of one section by key ignoring case, first occurrence winning as in GConfigFile.
+// Small sections are searched directly; large ones (the maps of a big save) get an index
+// whose keys point into the entries themselves.
 class KeyIndex {
 public:
     explicit KeyIndex(const Section& section) : mSection(section) {
         if (section.entries.size() > 16) {
+            mIndex.reserve(section.entries.size());
             for (const GConfigFile::Entry& e : section.entries) {
                 if (e.key)
-                    mIndex.try_emplace(Lower(*e.key), &e);
+                    mIndex.try_emplace(std::string_view(*e.key), &e);
             }
         }
     }
@@ -41,13 +49,13 @@ public:
             }
             return nullptr;
         }
-        const auto it = mIndex.find(Lower(key));
+        const auto it = mIndex.find(key);
         return it == mIndex.end() ? nullptr : it->second;
     }
 
 private:
     const Section& mSection;
-    std::unordered_map<std::string, const GConfigFile::Entry*> mIndex;
+    std::unordered_map<std::string_view, const GConfigFile::Entry*, NoCaseHash, NoCaseEqual> mIndex;
 };
 
 struct InstanceSections {
@@ -98,43 +106,51 @@ struct GTextPersistReader::Impl : GConfigFile {
             return true;
         }
         // kind:class[:index[:name]], the name taking whatever follows.
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        for (int i = 0; i < 3; ++i) {
-            const std::size_t at = name.find(':', start);
-            if (at == std::string::npos)
+        std::string_view parts[4];
+        std::size_t count = 0;
+        std::string_view rest(name);
+        while (count < 3) {
+            const std::size_t at = rest.find(':');
+            if (at == std::string_view::npos)
                 break;
-            parts.emplace_back(name, start, at - start);
-            start = at + 1;
+            parts[count++] = rest.substr(0, at);
+            rest.remove_prefix(at + 1);
         }
-        parts.emplace_back(name, start);
-        const std::string& kind = parts[0];
+        parts[count++] = rest;
+        const std::string_view kind = parts[0];
         if (EqualNoCase(kind, "Class")) {
-            if (parts.size() == 2)
-                mClasses[parts[1]].section = &section;
+            if (count == 2)
+                Class(parts[1]).section = &section;
             return true;
         }
         int index = 0;
-        if (parts.size() < 3 || !ParseIndex(parts[2], index))
+        if (count < 3 || !ParseIndex(std::string(parts[2]), index))
             return true;
         if (EqualNoCase(kind, "Instance")) {
-            if (parts.size() != 3)
+            if (count != 3)
                 return true;
-            InstanceSections& inst = mClasses[parts[1]].instances[index];
+            InstanceSections& inst = Class(parts[1]).instances[index];
             inst.sections.push_back(&section);
             inst.current = 0;
             return true;
         }
-        if (parts.size() != 4)
+        if (count != 4)
             return true;
-        InstanceSections& inst = mClasses[parts[1]].instances[index];
+        InstanceSections& inst = Class(parts[1]).instances[index];
         if (EqualNoCase(kind, "Member"))
-            inst.members[parts[3]] = &section;
+            inst.members[std::string(parts[3])] = &section;
         else if (EqualNoCase(kind, "String"))
-            inst.strings[parts[3]] = &section;
+            inst.strings[std::string(parts[3])] = &section;
         else if (EqualNoCase(kind, "Binary"))
-            inst.binaries[parts[3]] = &section;
+            inst.binaries[std::string(parts[3])] = &section;
         return true;
+    }
+
+    ClassSections& Class(std::string_view name) {
+        const auto it = mClasses.find(name);
+        if (it != mClasses.end())
+            return it->second;
+        return mClasses[std::string(name)];
     }
 
     const KeyIndex& IndexOf(const Section* section) {

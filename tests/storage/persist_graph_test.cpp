@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -366,6 +368,32 @@ TEST(PersistGraph, HostileSavesFailCleanly) {
             DestroyCreated(loader);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Writes the fuzz seeds of the persistence targets when TQ5_WRITE_PERSIST_SEEDS names the
+// fuzz/seeds directory; otherwise does nothing.
+TEST(PersistGraph, WriteFuzzSeeds) {
+    const char* dir = std::getenv("TQ5_WRITE_PERSIST_SEEDS");
+    if (dir == nullptr)
+        GTEST_SKIP() << "set TQ5_WRITE_PERSIST_SEEDS to fuzz/seeds to regenerate";
+    PCore core;
+    PGhost ghost;
+    Graph graph;
+    Build(graph, 4, &core, &ghost);
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::FILE* f = std::fopen((std::string(dir) + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << name;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write("persist_graph/graph.bin", Save(false));
+    write("persist_graph/graph.txt", Save(true));
+    write("persist_binary/graph.bin", Save(false));
+    write("persist_text/graph.txt", Save(true));
 }
 
 } // namespace

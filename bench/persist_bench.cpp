@@ -1,0 +1,86 @@
+// Saving and loading a graph of 50,000 registered objects in both forms, and the binary
+// writer against a plain memcpy of the same bytes.
+#include "tests/support/persist_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kObjects = 50000;
+
+void BM_SaveGraph(benchmark::State& state) {
+    const bool text = state.range(0) != 0;
+    PCore core;
+    PGhost ghost;
+    persist_fixture::Graph graph;
+    persist_fixture::Build(graph, kObjects, &core, &ghost);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string data = persist_fixture::Save(text);
+        bytes = data.size();
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.counters["save bytes"] = static_cast<double>(bytes);
+    state.SetLabel(text ? "text" : "binary");
+}
+BENCHMARK(BM_SaveGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGraph(benchmark::State& state) {
+    const bool text = state.range(0) != 0;
+    PCore core;
+    std::string data;
+    {
+        PGhost ghost;
+        persist_fixture::Graph graph;
+        persist_fixture::Build(graph, kObjects, &core, &ghost);
+        data = persist_fixture::Save(text);
+    }
+    for (auto _ : state) {
+        GPersistLoader loader;
+        const persist_fixture::LoadResult r = persist_fixture::Load(data, loader);
+        if (!r.objects)
+            state.SkipWithError("load failed");
+        state.PauseTiming();
+        persist_fixture::DestroyCreated(loader);
+        state.ResumeTiming();
+    }
+    state.SetLabel(text ? "text" : "binary");
+}
+BENCHMARK(BM_LoadGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same 12-byte records (an int, a point) written through the binary writer and copied.
+void BM_BinaryWriter(benchmark::State& state) {
+    std::vector<int> values(static_cast<std::size_t>(kObjects) * 3);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int>(i * 2654435761u);
+    for (auto _ : state) {
+        GStringOutputStream out;
+        GBinaryPersistWriter writer(nullptr, out);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            PersistInt(writer, "v", values[i], 0);
+        benchmark::DoNotOptimize(out.GetData().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(values.size() * sizeof(int)));
+}
+BENCHMARK(BM_BinaryWriter);
+
+void BM_MemcpyPeer(benchmark::State& state) {
+    std::vector<int> values(static_cast<std::size_t>(kObjects) * 3);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int>(i * 2654435761u);
+    std::vector<char> out(values.size() * sizeof(int));
+    for (auto _ : state) {
+        std::memcpy(out.data(), values.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(out.size()));
+}
+BENCHMARK(BM_MemcpyPeer);
+
+} // namespace

@@ -1,0 +1,98 @@
+// Core classes through a save and a load: observer links come back symmetric, and links a
+// save gives only one side of are dropped.
+#include "engine/core/observer.h"
+#include "tests/support/persist_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class PWatcher : public Observer {
+    G_DECLARE_RUNTIME_CLASS()
+    PWatcher() { sRuntimeClass.AddInstance(this); }
+    ~PWatcher() override {
+        DropAllLinks();
+        sRuntimeClass.RemoveInstance(this);
+    }
+    void Update(Subject*) override { ++updates; }
+    int updates = 0;
+};
+
+void* CreateWatcher() {
+    return new PWatcher;
+}
+GRuntimeClass* const kObserverBase[] = {&Observer::sRuntimeClass};
+GRuntimeClass PWatcher::sRuntimeClass("PWatcher", 1, sizeof(PWatcher), 500, &CreateWatcher, nullptr,
+                                      nullptr, 1, kObserverBase);
+
+struct Loaded {
+    PWatcher* watcher = nullptr;
+    Subject* subject = nullptr;
+};
+
+Loaded Find(const GPersistLoader& loader) {
+    Loaded out;
+    for (const auto& [object, cls] : loader.GetCreated()) {
+        if (cls == G_RUNTIME_CLASS(PWatcher))
+            out.watcher = static_cast<PWatcher*>(object);
+        else if (cls == G_RUNTIME_CLASS(Subject))
+            out.subject = static_cast<Subject*>(object);
+    }
+    return out;
+}
+
+TEST(CorePersist, ObserverPairSurvivesBothForms) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        std::string data;
+        {
+            PWatcher watcher;
+            Subject subject;
+            watcher.AddSubject(&subject);
+            watcher.IgnoreChanges(&subject, true);
+            data = persist_fixture::Save(text);
+        }
+        GPersistLoader loader;
+        const persist_fixture::LoadResult r = persist_fixture::Load(data, loader);
+        EXPECT_TRUE(r.maps && r.objects);
+        const Loaded l = Find(loader);
+        ASSERT_NE(l.watcher, nullptr);
+        ASSERT_NE(l.subject, nullptr);
+        EXPECT_EQ(l.watcher->GetLinks(), std::vector<Multilink*>{l.subject});
+        EXPECT_EQ(l.subject->GetLinks(), std::vector<Multilink*>{l.watcher});
+        EXPECT_TRUE(l.watcher->IsIgnoring(l.subject));
+        l.watcher->IgnoreChanges(l.subject, false);
+        l.subject->NotifyObservers();
+        EXPECT_EQ(l.watcher->updates, 1);
+        delete l.subject; // cuts the link on both sides
+        EXPECT_TRUE(l.watcher->GetLinks().empty());
+        delete l.watcher;
+    }
+}
+
+TEST(CorePersist, OneSidedLinksFromASaveAreDropped) {
+    std::string text;
+    {
+        PWatcher watcher;
+        Subject subject;
+        watcher.AddSubject(&subject);
+        text = persist_fixture::Save(true);
+    }
+    // The subject's own list is emptied: only the watcher still names it.
+    const std::size_t at = text.find("[Member:Multilink:1:mLinks]\r\n-count = 1");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at + std::strlen("[Member:Multilink:1:mLinks]\r\n-count = "), 1, "0");
+    GPersistLoader loader;
+    persist_fixture::Load(text, loader);
+    const Loaded l = Find(loader);
+    ASSERT_NE(l.watcher, nullptr);
+    ASSERT_NE(l.subject, nullptr);
+    EXPECT_TRUE(l.watcher->GetLinks().empty());
+    EXPECT_TRUE(l.subject->GetLinks().empty());
+    delete l.subject;
+    delete l.watcher;
+}
+
+} // namespace
