@@ -1,6 +1,5 @@
 #include "engine/script/vexil_compiler.h"
 
-#include "engine/core/string_utils.h"
 #include "engine/script/object_data.h"
 #include "engine/script/report_message.h"
 #include "engine/script/reporter.h"
@@ -139,6 +138,7 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
     mComponent.clear();
     mReporter = &reporter;
     mIdents.clear();
+    mIdentIndex.clear();
     mIdents.push_back(Ident{"", kVexilKindString, 0, 0, -1, 0, 0, nullptr});
     mFixups.clear();
     mLabelOffsets.clear();
@@ -198,18 +198,21 @@ void XVexilCompiler::LexerMessage(int kind, std::string_view message, std::strin
 }
 
 int XVexilCompiler::Enter(int kind, std::string_view text, int line, int column) {
+    // Identifiers share one name space ignoring case; string constants match exactly.
     bool identifier = kind == kVexilKindUser || kind == kVexilKindSystem;
-    for (size_t i = 1; i < mIdents.size(); ++i) {
-        Ident& id = mIdents[i];
-        bool match = identifier ? id.kind != kVexilKindString && EqualNoCase(id.name, text)
-                                : id.kind == kind && id.name == text;
-        if (match) {
-            ++id.uses;
-            return static_cast<int>(i);
-        }
+    std::string key(1, identifier ? 'i' : 's');
+    key += text;
+    if (identifier)
+        for (size_t i = 1; i < key.size(); ++i)
+            if (key[i] >= 'A' && key[i] <= 'Z')
+                key[i] = static_cast<char>(key[i] + 32);
+    auto [it, inserted] = mIdentIndex.try_emplace(std::move(key), static_cast<int>(mIdents.size()));
+    if (!inserted) {
+        ++mIdents[static_cast<size_t>(it->second)].uses;
+        return it->second;
     }
     mIdents.push_back(Ident{std::string(text), kind, 0, -1, -1, line, column, nullptr});
-    return static_cast<int>(mIdents.size() - 1);
+    return it->second;
 }
 
 int XVexilCompiler::Lex(XVexilValue& value) {

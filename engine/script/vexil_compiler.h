@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/script/vexil_lexer.h"
@@ -113,6 +114,7 @@ private:
     std::string mScriptName;
     std::string mComponent;
     std::vector<Ident> mIdents;
+    std::unordered_map<std::string, int> mIdentIndex; // name key -> entry
     std::vector<Fixup> mFixups;
     std::vector<int32_t> mLabelOffsets;
     std::vector<Declarator> mDeclarators;
