@@ -31,10 +31,6 @@ ZBasicReporter::~ZBasicReporter() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-bool ZReporter::PersistMembers(void*, GPersistState&, int) {
-    return true;
-}
-
 void ZReporter::Report(const ZReportMessage& message) {
     switch (message.mKind) {
     case 0:

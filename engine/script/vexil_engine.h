@@ -87,6 +87,8 @@ public:
     struct NotifySlotState {
         std::uint16_t mMagic = 0;
         bool mIsUsed = false;
+        /// "mMagic" and "mIsUsed" inside the element's own scope.
+        bool Persist(GPersistState& state, const char* name);
     };
     std::vector<NotifySlotState> SaveNotifies() const;
     /// Restores the table from a save: no slot names a machine afterwards, so a wait handed
@@ -94,9 +96,9 @@ public:
     /// count cannot be a table of 16-bit handles.
     bool LoadNotifies(const std::vector<NotifySlotState>& slots);
 
-    /// Member callback of the class record: "mCompileMode", "mFunctionSet" by name,
-    /// "mUserReporter", "mReporter" and "mNotifies" (SaveNotifies / LoadNotifies). Completed
-    /// with the persistence streams; until then it persists nothing.
+    /// Member callback of the class record: "mCompileMode" and "mFunctionSet" by the names of
+    /// their values (unknown names give "Release" and "debug") and "mNotifies" as a container.
+    /// A stored notify count above 65536 fails the member and leaves the table as it was.
     static bool PersistMembers(void* object, GPersistState& state, int flags);
 
     int mCompileMode;

@@ -28,7 +28,3 @@ void XVexilEngine::AttachToHost(ParentControl* host, XVexilMachine* machine) {
 void XVexilEngine::DetachFromHost(ParentControl* host, XVexilMachine* machine) {
     host->RemoveBroadcastTarget(machine);
 }
-
-bool XVexilEngine::PersistMembers(void*, GPersistState&, int) {
-    return true;
-}

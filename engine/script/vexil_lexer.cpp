@@ -50,7 +50,6 @@ bool IsOctalDigit(int c) {
     return c >= '0' && c <= '7';
 }
 
-
 } // namespace
 
 XVexilLexer::XVexilLexer(XVexilLexerHost& host, std::string_view source)

@@ -7,8 +7,8 @@ namespace {
 
 SObjectTime LocalTimeNow() {
     plat::LocalTime t = plat::GetLocalTime();
-    return SObjectTime{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
-                       t.milliseconds};
+    return SObjectTime{t.year, t.month,  t.dayOfWeek, t.day,
+                       t.hour, t.minute, t.second,    t.milliseconds};
 }
 
 } // namespace

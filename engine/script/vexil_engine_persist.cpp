@@ -1,0 +1,58 @@
+// What a save keeps of the script engine and its reporters. Programs and machines are not
+// saved: the game reloads its scripts, and waits handed out before the save resume nothing.
+
+#include "engine/core/string_utils.h"
+#include "engine/script/reporter.h"
+#include "engine/script/vexil_engine.h"
+#include "engine/script/vexil_types.h"
+#include "engine/storage/container_persist.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+// A small enumeration stored as the name of its value.
+bool PersistValueName(GPersistState& s, const char* member, int& value, const char* (*nameOf)(int),
+                      int count, int missing) {
+    std::string text = s.IsSaving() ? nameOf(value) : "";
+    bool ok = PersistString(s, member, text, nameOf(missing));
+    if (s.IsSaving())
+        return ok;
+    value = missing;
+    for (int i = 0; i < count; ++i)
+        if (EqualNoCase(text, nameOf(i)))
+            value = i;
+    return ok;
+}
+} // namespace
+
+bool XVexilEngine::NotifySlotState::Persist(GPersistState& s, const char* name) {
+    GPersistScope scope(s, name, GPersistScope::kMember);
+    bool ok = PersistUShort(s, scope.Name("mMagic").c_str(), mMagic, 0);
+    return PersistBool(s, scope.Name("mIsUsed").c_str(), mIsUsed, false) && ok;
+}
+
+bool XVexilEngine::PersistMembers(void* object, GPersistState& s, int) {
+    auto* engine = static_cast<XVexilEngine*>(object);
+    bool ok = PersistValueName(s, "mCompileMode", engine->mCompileMode, XVexilCompileModeName, 3,
+                               XVexilCompile_Release);
+    ok = PersistValueName(s, "mFunctionSet", engine->mFunctionSet, XVexilLevelName, 3,
+                          XVexilLevel_Debug) &&
+         ok;
+    std::vector<NotifySlotState> slots;
+    if (s.IsSaving())
+        slots = engine->SaveNotifies();
+    ok = PersistSequence(s, "mNotifies", slots) && ok;
+    if (!s.IsSaving())
+        ok = engine->LoadNotifies(slots) && ok;
+    return ok;
+}
+
+bool ZReporter::PersistMembers(void* object, GPersistState& s, int) {
+    auto* r = static_cast<ZReporter*>(object);
+    bool ok = PersistUInt(s, "mInfos", r->mInfos, 0);
+    ok = PersistUInt(s, "mWarnings", r->mWarnings, 0) && ok;
+    ok = PersistUInt(s, "mErrors", r->mErrors, 0) && ok;
+    ok = PersistUInt(s, "mFatals", r->mFatals, 0) && ok;
+    return PersistBool(s, "mPrintInfos", r->mPrintInfos, true) && ok;
+}

@@ -1,0 +1,103 @@
+#include "tests/script/vexil_fixture.h"
+
+#include "engine/storage/binary_persist.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/memory_input_stream.h"
+#include "engine/storage/string_output_stream.h"
+#include "engine/storage/text_persist.h"
+
+#include <functional>
+
+namespace {
+
+using EnginePersist = VexilFixture;
+
+std::string Save(bool text, const std::function<void(GPersistState&)>& body) {
+    GStringOutputStream out;
+    {
+        std::unique_ptr<GPersistState> w;
+        if (text)
+            w = std::make_unique<GTextPersistWriter>(nullptr, out);
+        else
+            w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
+        w->BeginClass("XVexilEngine");
+        w->BeginInstance(0);
+        body(*w);
+        w->EndInstance();
+        w->EndClass();
+    }
+    return out.TakeData();
+}
+
+void Load(const std::string& data, bool text, const std::function<void(GPersistState&)>& body) {
+    GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
+    std::unique_ptr<GPersistState> r;
+    if (text)
+        r = std::make_unique<GTextPersistReader>(nullptr, in);
+    else
+        r = std::make_unique<GBinaryPersistReader>(nullptr, in);
+    r->BeginClass("XVexilEngine");
+    r->BeginInstance(0);
+    body(*r);
+    r->EndInstance();
+    r->EndClass();
+}
+
+TEST_F(EnginePersist, ASavedWaitResumesNothingAfterLoading) {
+    for (bool text : {false, true}) {
+        Stubs() = StubLog{};
+        VexilAssembler a;
+        Imports(a);
+        std::uint32_t s = a.String("x");
+        a.Function("main$");
+        a.Op(XOp_BeginWait).Op(XOp_PushS, s).Op(XOp_GetString).Call(kHold).Op(XOp_Pop);
+        a.Op(XOp_EndWait).Op(XOp_PushS, s).Op(XOp_GetString).Call(kNote).Op(XOp_Pop).End();
+        int prog = Build(a, text ? "t" : "b");
+        mVexil->CallFunction(prog, nullptr, nullptr, nullptr, 1);
+        ASSERT_EQ(Stubs().kept.size(), 1u);
+        mVexil->mCompileMode = XVexilCompile_Debug;
+        mVexil->mFunctionSet = XVexilLevel_Development;
+        const std::string data = Save(text, [&](GPersistState& st) {
+            EXPECT_TRUE(XVexilEngine::PersistMembers(mVexil.get(), st, 0));
+        });
+
+        XVexilEngine restored(XVexilCompile_Bare, XVexilLevel_Debug, StubExports());
+        Load(data, text, [&](GPersistState& st) {
+            EXPECT_TRUE(XVexilEngine::PersistMembers(&restored, st, 0));
+        });
+        EXPECT_EQ(restored.mCompileMode, XVexilCompile_Debug);
+        EXPECT_EQ(restored.mFunctionSet, XVexilLevel_Development);
+        ASSERT_EQ(restored.SaveNotifies().size(), mVexil->SaveNotifies().size());
+        restored.OnNotify(Stubs().kept[0].m_Code); // frees the slot, wakes nobody
+        EXPECT_FALSE(restored.SaveNotifies().back().mIsUsed);
+        EXPECT_TRUE(Stubs().notes.empty());
+        mVexil->StopAllMachines();
+    }
+}
+
+TEST_F(EnginePersist, UnknownModeNamesTakeTheirDefaults) {
+    const std::string data = Save(true, [](GPersistState& st) {
+        std::string junk = "Sideways";
+        PersistString(st, "mCompileMode", junk, "");
+        PersistString(st, "mFunctionSet", junk, "");
+    });
+    Load(data, true, [&](GPersistState& st) { XVexilEngine::PersistMembers(mVexil.get(), st, 0); });
+    EXPECT_EQ(mVexil->mCompileMode, XVexilCompile_Release);
+    EXPECT_EQ(mVexil->mFunctionSet, XVexilLevel_Debug);
+}
+
+TEST_F(EnginePersist, ReporterCountersRoundTrip) {
+    ZReporter saved;
+    saved.mWarnings = 2;
+    saved.mErrors = 1;
+    saved.mPrintInfos = false;
+    const std::string data =
+        Save(false, [&](GPersistState& st) { ZReporter::PersistMembers(&saved, st, 0); });
+    ZReporter loaded;
+    Load(data, false, [&](GPersistState& st) { ZReporter::PersistMembers(&loaded, st, 0); });
+    EXPECT_EQ(loaded.mWarnings, 2u);
+    EXPECT_EQ(loaded.mErrors, 1u);
+    EXPECT_FALSE(loaded.mPrintInfos);
+}
+
+} // namespace
