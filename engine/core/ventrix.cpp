@@ -172,7 +172,10 @@ int Ventrix::PurgeOldAnimations(int maxAgeFrames) {
     return m_Animations.GetCount();
 }
 
+void ResetFrameRateSampler();
+
 void Ventrix::ReleaseResources() {
+    ResetFrameRateSampler();
     for (int i = 0; i < m_Animations.GetCount(); ++i)
         if (auto* animation = static_cast<GAnimation*>(m_Animations.GetAt(i)))
             animation->Stop(0, 0);

@@ -112,6 +112,9 @@ public:
     bool RestoreLostSurfaces(bool force);
     void UpdateWindowRects();
     void OnPaint(const GRect& rect);
+    // Counts a frame for the frame-rate text and shows the text: as the window title in a
+    // window (the result is then empty), on the screen in full screen (the area it covers).
+    GRect UpdateFrameRateText();
     // Whether the pump may run a frame now (the display's readiness test).
     bool IsDisplayReady() const;
 

@@ -5,6 +5,8 @@
 #include "platform/os/dialog.h"
 #include "platform/os/window.h"
 
+#include <cstdio>
+
 bool Ventrix::Init(plat::HWND window, plat::HINSTANCE instance, const char* commandLine) {
     m_Window = window;
     m_Instance = instance;
@@ -98,6 +100,50 @@ void Ventrix::UpdateWindowRects() {
         m_ClientOrigin = {0, 0};
         m_MouseOffset = offset;
     }
+}
+
+namespace {
+// The frame-rate sampler.
+struct FrameRateSampler {
+    int lastSample = 0;
+    int frames = 0;
+    float rate = 0.0f;
+};
+FrameRateSampler gFrameRate;
+} // namespace
+
+void ResetFrameRateSampler() {
+    gFrameRate = {};
+}
+
+GRect Ventrix::UpdateFrameRateText() {
+    const int now = GetGameTime();
+    gFrameRate.frames += 1;
+    const int elapsed = now - gFrameRate.lastSample;
+    if (elapsed > 500) {
+        gFrameRate.rate =
+            (static_cast<float>(gFrameRate.frames) * 1000.0f / static_cast<float>(elapsed) +
+             gFrameRate.rate) *
+            0.5f;
+        gFrameRate.lastSample = now;
+        gFrameRate.frames = 0;
+    }
+    // The renderer's counters come with the 3D subsystem; until then they are 0.
+    const int surfacesBuilt = 0, trianglesDrawn = 0, trianglesSubmitted = 0, cacheUse = 0;
+    char text[160];
+    if (m_SoftwareRenderer)
+        std::snprintf(text, sizeof text, "%.1f fps, %d surfs built, %d/%d tris, surf cache %d",
+                      static_cast<double>(gFrameRate.rate), surfacesBuilt, trianglesDrawn,
+                      trianglesSubmitted, cacheUse);
+    else
+        std::snprintf(text, sizeof text, "%.1f fps, %d/%d tris",
+                      static_cast<double>(gFrameRate.rate), trianglesDrawn, trianglesSubmitted);
+    if (!gFullScreen) {
+        plat::SetWindowText(m_Window, text);
+        return GRect::kEmpty;
+    }
+    // Drawing on the screen surface is the display's part.
+    return GRect::kEmpty;
 }
 
 void Ventrix::OnPaint(const GRect&) {

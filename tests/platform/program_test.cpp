@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/os/single_instance.h"
+
 extern char** environ;
 
 namespace {
@@ -202,6 +204,51 @@ TEST(Program, SecondStartRaisesTheFirstAndCloseEndsIt) {
     ASSERT_TRUE(firstResult.has_value()) << "the first copy did not end after the close";
     first.pid = -1;
     EXPECT_EQ(*firstResult, 0) << "the quit code";
+#endif
+}
+
+TEST(Program, RunsWithoutADisplay) {
+#ifndef TQ5_PROGRAM
+    GTEST_SKIP() << "the program is not built";
+#else
+    // A display name of our own keeps this copy's guard apart from any other copy.
+    const std::vector<std::string> env = {"DISPLAY=:tq5-headless-" + std::to_string(getpid()),
+                                          "TQ5_BACKEND=headless", "ASAN_OPTIONS=detect_leaks=0"};
+    Child first;
+    first.pid = Spawn({TQ5_PROGRAM}, env);
+    ASSERT_GT(first.pid, 0);
+    // Wait until the first copy holds the guard (it answers a raise request), so that the
+    // second is surely the second.
+    const char* oldDisplay = std::getenv("DISPLAY");
+    const std::string saved = oldDisplay ? oldDisplay : "";
+    setenv("DISPLAY", env[0].substr(8).c_str(), 1);
+    const bool holding = Eventually(
+        [] { return plat::BringOtherInstanceToFront("VarnokVentrixMutex", "VarnokVentrixWindow"); },
+        std::chrono::seconds(30));
+    if (oldDisplay)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    ASSERT_TRUE(holding) << "the first copy never took the guard";
+    bool secondReturned = false;
+    {
+        Child second;
+        second.pid = Spawn({TQ5_PROGRAM}, env);
+        const auto result = WaitFor(second.pid, std::chrono::seconds(30));
+        if (result.has_value()) {
+            second.pid = -1;
+            EXPECT_EQ(*result, 0);
+            secondReturned = true;
+        }
+    }
+    EXPECT_TRUE(secondReturned);
+    const auto early = WaitFor(first.pid, std::chrono::milliseconds(0));
+    ASSERT_FALSE(early.has_value()) << "first copy ended with " << early.value_or(-1);
+    kill(first.pid, SIGTERM);
+    const auto firstResult = WaitFor(first.pid, std::chrono::seconds(30));
+    ASSERT_TRUE(firstResult.has_value()) << "the first copy did not end after the close";
+    first.pid = -1;
+    EXPECT_EQ(*firstResult, 0);
 #endif
 }
 

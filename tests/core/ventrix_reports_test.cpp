@@ -1,0 +1,127 @@
+#include "engine/core/main_window.h"
+#include "engine/core/system_info.h"
+#include "engine/core/ventrix.h"
+#include "platform/backend/headless/manual_clock.h"
+#include "platform/os/dialog.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/window.h"
+#include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ReentrantBox : TestEngine {
+    int boxes = 0;
+    int MessageBox(const char* text, const char* caption, unsigned type) override {
+        ++boxes;
+        // A second fatal error while the first one's box is up only logs.
+        FatalError("second");
+        return Ventrix::MessageBox(text, caption, type);
+    }
+};
+
+class VentrixReports : public ::testing::Test {
+protected:
+    HeadlessSession session;
+    TempDir dir;
+};
+
+TEST_F(VentrixReports, ErrorAndLogLinesNameTheMachine) {
+    TestEngine engine;
+    engine.SetErrorFile((dir / "errors.txt").c_str());
+    engine.SetLogFile((dir / "log.txt").c_str());
+    engine.LogError("value %d", 7);
+    engine.Log("not written: logs are off");
+    engine.m_DebugCategories |= kDebugEnableLogs;
+    engine.Log("now %s", "on");
+
+    const std::string errors = ReadAll(dir / "errors.txt");
+    const std::string tail = std::string(" \\\\") + GetMachineNameForLogs() + ": value 7\r\n";
+    ASSERT_GE(errors.size(), tail.size());
+    EXPECT_EQ(errors.substr(errors.size() - tail.size()), tail);
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line";
+    const std::string log = ReadAll(dir / "log.txt");
+    EXPECT_EQ(log.find("not written"), std::string::npos);
+    EXPECT_NE(log.find(": now on\r\n"), std::string::npos);
+
+    // An empty path turns a file off; an overlong one is cut, never overrun.
+    engine.SetErrorFile("");
+    engine.LogError("dropped");
+    EXPECT_EQ(ReadAll(dir / "errors.txt"), errors);
+    engine.SetErrorFile(std::string(400, 'x').c_str());
+    EXPECT_EQ(engine.m_ErrorFile.size(), Ventrix::kMaxPath - 1);
+}
+
+TEST_F(VentrixReports, FatalErrorShowsOneBoxAndEndsByThrowing) {
+    ReentrantBox engine;
+    engine.SetErrorFile((dir / "errors.txt").c_str());
+    EXPECT_THROW(engine.Error("broken %s", "state"), int);
+    EXPECT_TRUE(engine.m_InFatalError);
+    EXPECT_EQ(engine.boxes, 1);
+    ASSERT_EQ(session.backend().ShownBoxes().size(), 1u);
+    EXPECT_EQ(session.backend().ShownBoxes()[0].text, "broken state");
+    const std::string errors = ReadAll(dir / "errors.txt");
+    EXPECT_NE(errors.find(": broken state\r\n"), std::string::npos);
+    EXPECT_NE(errors.find(": second\r\n"), std::string::npos);
+    // While in the fatal path the game's pause hooks stay quiet.
+    engine.FreezeTime();
+    EXPECT_EQ(engine.Count("OnPause"), 0);
+}
+
+TEST_F(VentrixReports, MessageBoxTakesTheWindowTitleForANullCaption) {
+    plat::WindowClass wc;
+    wc.name = "ReportsTestWindow";
+    wc.proc = plat::DefWindowProc;
+    ASSERT_TRUE(plat::RegisterClass(wc));
+    TestEngine engine;
+    engine.m_Window = plat::CreateWindowEx(0, "ReportsTestWindow", "Game Title", 0, 0, 0, 10, 10);
+    engine.ShowMessage("%d apples", 3);
+    engine.MessageBox("own", "Own caption", plat::MB_OK);
+    ASSERT_EQ(session.backend().ShownBoxes().size(), 2u);
+    EXPECT_EQ(session.backend().ShownBoxes()[0].text, "3 apples");
+    EXPECT_EQ(session.backend().ShownBoxes()[0].caption, "Game Title");
+    EXPECT_EQ(session.backend().ShownBoxes()[1].caption, "Own caption");
+}
+
+TEST_F(VentrixReports, FrameRateTextBecomesTheWindowTitle) {
+    plat::WindowClass wc;
+    wc.name = "RateTestWindow";
+    wc.proc = plat::DefWindowProc;
+    ASSERT_TRUE(plat::RegisterClass(wc));
+    gFullScreen = false;
+    TestEngine engine;
+    engine.ReleaseResources(); // a fresh sampler
+    engine.m_Window = plat::CreateWindowEx(0, "RateTestWindow", "t", 0, 0, 0, 10, 10);
+    for (int i = 0; i < 30; ++i) {
+        session.clock().Advance(20);
+        EXPECT_FALSE(engine.UpdateFrameRateText().IsValid());
+    }
+    // 26 frames in the first 520 ms: (50 + 0) / 2.
+    EXPECT_EQ(plat::GetWindowText(engine.m_Window), "25.0 fps, 0/0 tris");
+}
+
+TEST(SystemInfo, NamesAreBoundedAndFilledIn) {
+    GSystemInfo info;
+    BuildSystemInfo(info);
+    EXPECT_GT(std::string(info.m_MachineName).size(), 0u);
+    EXPECT_LT(std::string(info.m_MachineName).size(), sizeof info.m_MachineName);
+    EXPECT_GT(std::string(info.m_UserName).size(), 0u);
+    EXPECT_EQ(info.m_OsFamily, kOsFamilyLinux);
+    EXPECT_GT(info.m_PhysicalMemory, 0u);
+    EXPECT_GE(info.m_ProcessorCount, 1);
+}
+
+} // namespace
