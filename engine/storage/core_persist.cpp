@@ -5,8 +5,11 @@
 #include "engine/core/multilink.h"
 #include "engine/core/notify.h"
 #include "engine/core/observer.h"
+#include "engine/core/report_mgr.h"
+#include "engine/core/report_stream.h"
 #include "engine/core/resource.h"
 #include "engine/storage/container_persist.h"
+#include "engine/storage/persist_graph.h"
 
 #include <vector>
 
@@ -19,6 +22,92 @@ bool PersistResourceBase(GResource& resource, GPersistState& s) {
     ok = PersistInt(s, "m_LastUseFrame", lastUse, 0) && ok;
     if (!s.IsSaving())
         resource.RestorePersistedState(lockCount, lastUse);
+    return ok;
+}
+
+// A value exchanged as its text form in both forms; an unreadable text keeps `value`.
+template <class T>
+bool PersistAsText(GPersistState& s, const char* name, T& value, std::string (*toText)(T),
+                   bool (*fromText)(const char*, T&)) {
+    std::string text = s.IsSaving() ? toText(value) : std::string();
+    if (!s.PersistString(name, text))
+        return false;
+    if (s.IsSaving())
+        return true;
+    T parsed{};
+    if (!fromText(text.c_str(), parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+std::string ActionText(int32_t action) {
+    const char* text = ReportActionToText(action);
+    return text != nullptr ? text : "";
+}
+
+bool PersistReportStream(void* object, GPersistState& s, int) {
+    auto* r = static_cast<ReportStream*>(object);
+    if (!s.IsSaving()) {
+        // Defaults of whatever is missing or unreadable.
+        r->mAction = -1;
+        r->mOutput = 0;
+        r->mContent = 0;
+        r->mBlockLevel = 0;
+    }
+    bool ok = PersistString(s, "mName", r->mName, "");
+    ok = PersistAsText<int32_t>(s, "mAction", r->mAction, &ActionText, &TextToReportAction) && ok;
+    ok = PersistAsText<uint32_t>(s, "mOutput", r->mOutput, &ReportOutputToText,
+                                 &TextToReportOutput) &&
+         ok;
+    ok = PersistAsText<uint32_t>(s, "mContent", r->mContent, &ReportContentToText,
+                                 &TextToReportContent) &&
+         ok;
+    ok = PersistString(s, "mFilename", r->mFilename, "") && ok;
+    ok = PersistBool(s, "mFileTruncate", r->mFileTruncate, false) && ok;
+    ok = PersistString(s, "mBuffer", r->mBuffer, "") && ok;
+    ok = PersistInt(s, "mBlockLevel", r->mBlockLevel, 0) && ok;
+    ok = PersistBool(s, "mEnabled", r->mEnabled, false) && ok;
+    ok = PersistBool(s, "mReporting", r->mReporting, false) && ok;
+    if (!s.IsSaving()) {
+        // A save never decides where the program writes: only a plain file name in the log
+        // directory is kept.
+        r->SanitizeRestored();
+        if (r->mBlockLevel < 0)
+            r->mBlockLevel = 0;
+    }
+    return ok;
+}
+
+// "mStreams": an owning container of stream pointers.
+bool PersistReportMgr(void* object, GPersistState& s, int) {
+    auto* mgr = static_cast<ReportMgr*>(object);
+    GPersistScope scope(s, "mStreams", GPersistScope::kGroup);
+    int autoDelete = 1;
+    bool ok = PersistInt(s, "-autoDelete", autoDelete, 1);
+    uint32_t count = static_cast<uint32_t>(mgr->mStreams.size());
+    ok = PersistUInt(s, "-count", count, count) && ok;
+    s.CheckCount(count);
+    if (s.IsSaving()) {
+        for (std::size_t i = 0; i < mgr->mStreams.size(); ++i) {
+            ReportStream* stream = mgr->mStreams[i].get();
+            ok = PersistPointer(s, std::to_string(i).c_str(), stream) && ok;
+        }
+        return ok;
+    }
+    std::vector<std::unique_ptr<ReportStream>> streams;
+    for (uint32_t i = 0; i < count; ++i) {
+        ReportStream* stream = nullptr;
+        ok = PersistPointer(s, std::to_string(i).c_str(), stream) && ok;
+        // Each stream has one owner; a save giving one to two owners keeps it in the first,
+        // and every slot holds a stream, as stream numbers index the array.
+        GPersistLoader* loader = s.GetLoader();
+        if (stream != nullptr && (loader == nullptr || !loader->Claim(stream)))
+            stream = nullptr;
+        streams.push_back(stream != nullptr ? std::unique_ptr<ReportStream>(stream)
+                                            : std::make_unique<ReportStream>());
+    }
+    mgr->mStreams.swap(streams);
     return ok;
 }
 
@@ -51,6 +140,8 @@ void InstallCorePersistence() {
     Multilink::sRuntimeClass.m_PersistMembers = &Multilink::PersistMembers;
     Observer::sRuntimeClass.m_PersistMembers = &Observer::PersistMembers;
     BroadcastTarget::sRuntimeClass.m_PersistMembers = &BroadcastTarget::PersistMembers;
+    ReportStream::sRuntimeClass.m_PersistMembers = &PersistReportStream;
+    ReportMgr::sRuntimeClass.m_PersistMembers = &PersistReportMgr;
     CorePersistHooks().resource = &PersistResourceBase;
 }
 

@@ -96,3 +96,47 @@ TEST(CorePersist, OneSidedLinksFromASaveAreDropped) {
 }
 
 } // namespace
+
+#include "engine/core/report_mgr.h"
+#include "engine/core/report_stream.h"
+
+namespace {
+
+TEST(CorePersist, ReportStreamsComeBackInsideTheLogDirectory) {
+    std::string text;
+    {
+        ReportMgr mgr(ReportMgr::LoadPath{});
+        mgr.mStreams.push_back(std::make_unique<ReportStream>());
+        ReportStream& s = *mgr.mStreams[0];
+        s.mName = "Game";
+        s.mAction = kReportWarning;
+        s.mOutput = kReportOutputFile;
+        s.mContent = kReportBegin | kReportDate;
+        s.mFilename = "game.log";
+        s.mEnabled = true;
+        text = persist_fixture::Save(true);
+    }
+    EXPECT_NE(text.find("mAction = "), std::string::npos);
+    const std::size_t at = text.find("mFilename = game.log");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::strlen("mFilename = game.log"), "mFilename = ../../outside/evil.log");
+
+    GPersistLoader loader;
+    const persist_fixture::LoadResult r = persist_fixture::Load(text, loader);
+    EXPECT_TRUE(r.maps && r.objects);
+    ReportMgr* mgr = nullptr;
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(ReportMgr))
+            mgr = static_cast<ReportMgr*>(object);
+    ASSERT_NE(mgr, nullptr);
+    ASSERT_EQ(mgr->GetStreamCount(), 1);
+    const ReportStream& s = *mgr->GetStream(0);
+    EXPECT_EQ(s.mName, "Game");
+    EXPECT_EQ(s.mAction, kReportWarning);
+    EXPECT_EQ(s.mContent, static_cast<uint32_t>(kReportBegin | kReportDate));
+    EXPECT_EQ(s.mFilename, "evil.log");
+    EXPECT_TRUE(s.mEnabled);
+    delete mgr;
+}
+
+} // namespace
