@@ -2,7 +2,7 @@
 
 #include "engine/core/string_utils.h"
 
-#include <iterator>
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -37,10 +37,6 @@ std::string_view Trim(std::string_view s) {
 
 } // namespace
 
-bool GAttributeParser::NoCase::operator()(const std::string& a, const std::string& b) const {
-    return CompareNoCase(a, b) < 0;
-}
-
 void GAttributeParser::SetText(const char* text) {
     mValues.clear();
     if (text == nullptr || *text == '\0')
@@ -70,23 +66,39 @@ void GAttributeParser::SetText(const char* text) {
             continue;
         const std::string_view value =
             equals == std::string_view::npos ? std::string_view() : Trim(piece.substr(equals + 1));
-        mValues[std::string(name)] = std::string(value);
+        mValues.emplace_back(std::string(name), std::string(value));
     }
+    // A later piece with the same name replaces the earlier one.
+    std::stable_sort(mValues.begin(), mValues.end(), [](const auto& a, const auto& b) {
+        return CompareNoCase(a.first, b.first) < 0;
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < mValues.size(); ++i) {
+        if (i + 1 < mValues.size() && EqualNoCase(mValues[i].first, mValues[i + 1].first))
+            continue;
+        if (kept != i)
+            mValues[kept] = std::move(mValues[i]);
+        ++kept;
+    }
+    mValues.resize(kept);
 }
 
 const char* GAttributeParser::Find(const char* name) const {
-    const auto it = mValues.find(name != nullptr ? name : "");
-    return it == mValues.end() ? nullptr : it->second.c_str();
+    const std::string_view key = name != nullptr ? name : "";
+    const auto it = std::lower_bound(
+        mValues.begin(), mValues.end(), key,
+        [](const auto& entry, std::string_view k) { return CompareNoCase(entry.first, k) < 0; });
+    return it != mValues.end() && EqualNoCase(it->first, key) ? it->second.c_str() : nullptr;
 }
 
 const char* GAttributeParser::GetName(int i) const {
     if (i < 0 || i >= GetCount())
         return nullptr;
-    return std::next(mValues.begin(), i)->first.c_str();
+    return mValues[static_cast<std::size_t>(i)].first.c_str();
 }
 
 const char* GAttributeParser::GetValue(int i) const {
     if (i < 0 || i >= GetCount())
         return nullptr;
-    return std::next(mValues.begin(), i)->second.c_str();
+    return mValues[static_cast<std::size_t>(i)].second.c_str();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Splits one member line of a text save ("a=1;b=\"x;y\";c") into attributes.
 
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class GAttributeParser {
 public:
@@ -16,8 +17,6 @@ public:
     int GetCount() const { return static_cast<int>(mValues.size()); }
 
 private:
-    struct NoCase {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
-    std::map<std::string, std::string, NoCase> mValues;
+    // Sorted by name ignoring case, one entry per name.
+    std::vector<std::pair<std::string, std::string>> mValues;
 };

@@ -153,11 +153,19 @@ struct GTextPersistReader::Impl : GConfigFile {
         return mClasses[std::string(name)];
     }
 
-    const KeyIndex& IndexOf(const Section* section) {
+    // Small sections are searched directly; large ones get an index, built once.
+    const GConfigFile::Entry* FindEntry(const Section* section, std::string_view key) {
+        if (section->entries.size() <= 16) {
+            for (const GConfigFile::Entry& e : section->entries) {
+                if (e.key && EqualNoCase(*e.key, key))
+                    return &e;
+            }
+            return nullptr;
+        }
         auto it = mKeyIndex.find(section);
         if (it == mKeyIndex.end())
             it = mKeyIndex.emplace(section, std::make_unique<KeyIndex>(*section)).first;
-        return *it->second;
+        return it->second->Find(key);
     }
 
     InstanceSections* FindInstance() {
@@ -228,14 +236,14 @@ const std::string* GTextPersistReader::FindRaw(const char* name) {
     }
     if (d.mSelected == nullptr)
         return nullptr;
-    const GConfigFile::Entry* entry = d.IndexOf(d.mSelected).Find(name);
+    const GConfigFile::Entry* entry = d.FindEntry(d.mSelected, name);
     if (entry == nullptr && m_Level == 3) {
         // An instance interrupted by a group, a string or a block has several sections.
         InstanceSections* inst = d.FindInstance();
         const std::size_t count = inst != nullptr ? inst->sections.size() : 0;
         for (std::size_t step = 1; step < count && entry == nullptr; ++step) {
             const std::size_t at = (inst->current + step) % count;
-            entry = d.IndexOf(inst->sections[at]).Find(name);
+            entry = d.FindEntry(inst->sections[at], name);
             if (entry != nullptr) {
                 inst->current = at;
                 d.mSelected = inst->sections[at];
