@@ -4,6 +4,7 @@
 #include "engine/core/float_rect.h"
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
+#include "engine/storage/decimal_text.h"
 
 #include <algorithm>
 #include <string_view>
@@ -157,7 +158,7 @@ bool ConfigFile::FindFloat(const std::string& key, float& out) const {
     const std::string* value = FindValue(key);
     if (!value || value->empty())
         return false;
-    out = ParseDecimalFloat(value->c_str());
+    out = ParseDecimalNumber(*value);
     return true;
 }
 
@@ -178,7 +179,7 @@ bool ConfigFile::FindFloats(const std::string& key, float* out, int count) const
     if (!value || !SplitParts(*value, ",", static_cast<std::size_t>(count), parts))
         return false;
     for (int i = 0; i < count; ++i)
-        out[i] = ParseDecimalFloat(std::string(parts[i]).c_str());
+        out[i] = ParseDecimalNumber(parts[i]);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
+#include "engine/storage/decimal_text.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/input_stream.h"
 #include "platform/os/atomic_file.h"
@@ -44,14 +45,13 @@ std::string FormatFloat(float value) {
     return text;
 }
 
-// A "%f" conversion of a scanf format: white space, then a number.
+// A "%f" conversion of a scanf format: white space, then a decimal number.
 bool ScanFloat(const char*& text, float& out) {
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text)
+    const std::size_t length = DecimalNumberLength(text);
+    if (length == 0)
         return false;
-    out = NarrowToFloat(value);
-    text = end;
+    out = ParseDecimalNumber(std::string_view(text, length));
+    text += length;
     return true;
 }
 
@@ -385,7 +385,7 @@ int GConfigFile::GetBool(std::string_view key, int def) const {
 
 float GConfigFile::GetFloat(std::string_view key, float def) const {
     const std::optional<std::string>* value = FindValue(key);
-    return value && *value ? ParseDecimalFloat((*value)->c_str()) : def;
+    return value && *value ? ParseDecimalNumber(**value) : def;
 }
 
 bool GConfigFile::GetVector(std::string_view key, float& x, float& y, float& z) const {

@@ -4,6 +4,7 @@
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/decimal_text.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 
@@ -439,7 +440,7 @@ int Registry::GetMaxAnisotropyLevel() const {
 
 float Registry::GetGamma(float def) const {
     const std::string text = GetStringSetting(GetEngineSubkey(kEngine), "Gamma", "");
-    return text.empty() ? def : ParseDecimalFloat(text.c_str());
+    return text.empty() ? def : ParseDecimalNumber(text);
 }
 
 void Registry::SetGamma(float gamma) {

@@ -121,7 +121,7 @@ TEST(ConfigFile, TypedGetters) {
     ConfigFile file = Scanned("[V]\n"
                               "int = -42x\nnodigits = abc\nempty =\n"
                               "b1 = Yes\nb2 = no\nb3 = 0\nb4 = 7\nbad = maybe\n"
-                              "f = -1.5e2junk\nf2 = .25\nfnone = x\n"
+                              "f = -1.5e2junk\nf2 = .25\nfnone = x\nfnan = nan\nfhex = 0x10\n"
                               "color = 255/128/0\ncolor2 = 255/128\ncolor3 = 511 / 1 / 2\n"
                               "color4 = 1//2\n");
     file.SetSection("v");
@@ -139,6 +139,8 @@ TEST(ConfigFile, TypedGetters) {
     EXPECT_FLOAT_EQ(file.GetFloat("f", 0), -150.0f);
     EXPECT_FLOAT_EQ(file.GetFloat("f2", 0), 0.25f);
     EXPECT_FLOAT_EQ(file.GetFloat("fnone", 3), 0.0f);
+    EXPECT_EQ(file.GetFloat("fnan", 3), 0.0f); // decimal numbers only: never a NaN
+    EXPECT_EQ(file.GetFloat("fhex", 3), 0.0f);
     EXPECT_FLOAT_EQ(file.GetFloat("empty", 3), 3.0f);
     EXPECT_EQ(file.GetColor("color", 1), 0x0080FFu);
     EXPECT_EQ(file.GetColor("color2", 1), 1u);

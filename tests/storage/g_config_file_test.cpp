@@ -110,6 +110,9 @@ TEST(GConfigFile, SettersKeepPlacesAndFormats) {
     EXPECT_TRUE(file.GetVector("v", x, y, z));
     EXPECT_FLOAT_EQ(y, -2.0f);
     EXPECT_FALSE(file.GetVector("f", x, y, z));
+    file.SetString("n", "1,nan,3");
+    EXPECT_FALSE(file.GetVector("n", x, y, z));
+    EXPECT_FLOAT_EQ(x, 1.0f); // a partial match has written the first component
     file.RemoveKey("A");
     file.SetString("b", nullptr);
     EXPECT_EQ(file.GetString("b", "d"), nullptr);
@@ -118,7 +121,7 @@ TEST(GConfigFile, SettersKeepPlacesAndFormats) {
     std::vector<std::string> keys;
     for (const char* n = file.GetFirstKey(k); n; n = file.GetNextKey(k))
         keys.push_back(n);
-    EXPECT_EQ(keys, (std::vector<std::string>{"b", "h", "m", "f", "v", "i"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "h", "m", "f", "v", "i", "n"}));
 }
 
 TEST(GConfigFile, NumbersReadWithAutomaticBase) {

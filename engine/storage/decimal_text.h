@@ -1,0 +1,14 @@
+#pragma once
+// The decimal number at the start of a text, as the configuration formats read it: white
+// space, an optional sign, digits with an optional point and fraction, an optional
+// exponent. Nothing else counts as a number (no "inf", "nan" or hexadecimal), so data can
+// never bring a NaN in.
+
+#include <string>
+#include <string_view>
+
+// The length of that number (white space included), 0 when the text does not start with
+// one.
+std::size_t DecimalNumberLength(std::string_view text);
+// The number's value; 0 when there is none.
+float ParseDecimalNumber(std::string_view text);
