@@ -120,7 +120,7 @@ bool GConfigFile::ParseLine(std::string_view raw) {
         return !mStopped;
     }
     if (line.front() == ';' || line.substr(0, 2) == "//") {
-        AddEntry(nullptr, std::string(TrimRight(line)).c_str());
+        mCurrent->entries.push_back(Entry{std::nullopt, std::string(TrimRight(line))});
         return true;
     }
     const std::size_t equals = line.find('=');
@@ -270,11 +270,11 @@ void GConfigFile::Write(const Sink& sink) const {
             if (entry.key) {
                 const std::string_view key = *entry.key;
                 // A key without a value that would read back as something else (a header,
-                // a comment, a key with a value, or nothing) is written in the "=key" form,
-                // which reads as exactly that key.
-                if (!entry.value &&
-                    (key.empty() || key.front() == '[' || key.front() == ';' ||
-                     key.substr(0, 2) == "//" || key.find('=') != std::string_view::npos))
+                // a comment, a key with a value, another key, or nothing) is written in the
+                // "=key" form, which reads as exactly that key.
+                if (!entry.value && (key.empty() || IsWhite(key.front()) || key.front() == '[' ||
+                                     key.front() == ';' || key.substr(0, 2) == "//" ||
+                                     key.find('=') != std::string_view::npos))
                     put("=");
                 put(key);
                 if (entry.value) {

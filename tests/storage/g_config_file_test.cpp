@@ -215,8 +215,11 @@ TEST(GConfigFile, ParsesFromAStream) {
 TEST(GConfigFile, EveryParsedFileWritesBackToTheSameContent) {
     // Keys without a value that look like other lines, and an unnamed section after the
     // first, survive a second read.
-    for (const char* text : {"=[x\n", "=[x]\n", "=;c\n", "=//c\n", "=a=b\n", "=\n",
-                             "[A]\nx=1\n[]\ny=2\n", "k=v\n[]\n[ ]\n"}) {
+    for (const std::string& text :
+         {std::string("=[x\n"), std::string("=[x]\n"), std::string("=;c\n"), std::string("=//c\n"),
+          std::string("=a=b\n"), std::string("=\n"), std::string("[A]\nx=1\n[]\ny=2\n"),
+          std::string("k=v\n[]\n[ ]\n"), std::string("// c\v\0\0\n", 9),
+          std::string("=\r\tkey\n")}) {
         GConfigFile file("f.ini");
         file.ParseText(text);
         const std::string once = file.WriteToString();
