@@ -7,6 +7,7 @@
 #include "engine/core/notify_queue.h"
 #include "engine/core/rect.h"
 #include "engine/core/resource_table.h"
+#include "engine/core/text_forms.h"
 #include "platform/os/types.h"
 
 #include <cstdarg>
@@ -35,8 +36,8 @@ struct GDisplayMode {
     std::int32_t mWidth = 640;
     std::int32_t mHeight = 480;
     std::int32_t mFullScreen = 1;
-    // The chosen 3D device's GUID in its in-memory byte order (all zero: none).
-    std::uint8_t mRasterizerGuid[16] = {};
+    // The chosen 3D device (all zero: none).
+    GGuid mRasterizerGuid;
     std::int32_t mMonitor = 0;
 };
 static_assert(sizeof(GDisplayMode) == 36);

@@ -3,6 +3,7 @@
 #include "engine/core/float_point.h"
 #include "engine/core/float_rect.h"
 #include "engine/core/rect.h"
+#include "engine/core/text_forms.h"
 #include "engine/core/vector3.h"
 #include "engine/storage/decimal_text.h"
 
@@ -139,19 +140,7 @@ bool ConfigFile::FindInt(const std::string& key, int& out) const {
 
 bool ConfigFile::FindBool(const std::string& key, bool& out) const {
     const std::string* value = FindValue(key);
-    if (!value || value->empty())
-        return false;
-    const char c = (*value)[0];
-    if (c >= '0' && c <= '9') {
-        out = ParseDecimalInt(value->c_str()) != 0;
-    } else if (c == 'T' || c == 't' || c == 'Y' || c == 'y') {
-        out = true;
-    } else if (c == 'F' || c == 'f' || c == 'N' || c == 'n') {
-        out = false;
-    } else {
-        return false;
-    }
-    return true;
+    return value && StringToBool(value->c_str(), out);
 }
 
 bool ConfigFile::FindFloat(const std::string& key, float& out) const {

@@ -3,6 +3,7 @@
 
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
+#include "engine/core/text_forms.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/decimal_text.h"
 #include "platform/os/native_path.h"
@@ -86,54 +87,6 @@ constexpr int kRasterizerGuid = 6;
 unsigned PhysicalMemory() {
     const GSystemInfo* info = GetSystemInfo();
     return info ? info->m_PhysicalMemory : 0;
-}
-
-// The registry form of a GUID: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"; the first three
-// groups are little-endian numbers in memory, the last eight bytes are in order.
-constexpr int kGuidByteOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-constexpr int kGuidDashAfter[4] = {3, 5, 7, 9}; // indices into kGuidByteOrder
-
-std::string GuidText(const std::uint8_t (&guid)[16]) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text = "{";
-    for (int i = 0; i < 16; ++i) {
-        const std::uint8_t b = guid[kGuidByteOrder[i]];
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
-        if (std::find(std::begin(kGuidDashAfter), std::end(kGuidDashAfter), i) !=
-            std::end(kGuidDashAfter))
-            text += '-';
-    }
-    return text + "}";
-}
-
-bool ParseGuid(const std::string& text, std::uint8_t (&guid)[16]) {
-    if (text.size() != 38 || text.front() != '{' || text.back() != '}')
-        return false;
-    auto hex = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    std::uint8_t out[16] = {};
-    std::size_t at = 1;
-    for (int i = 0; i < 16; ++i) {
-        const int hi = hex(text[at]);
-        const int lo = hex(text[at + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[kGuidByteOrder[i]] = static_cast<std::uint8_t>(hi * 16 + lo);
-        at += 2;
-        if (std::find(std::begin(kGuidDashAfter), std::end(kGuidDashAfter), i) !=
-            std::end(kGuidDashAfter)) {
-            if (text[at] != '-')
-                return false;
-            ++at;
-        }
-    }
-    std::copy(std::begin(out), std::end(out), std::begin(guid));
-    return true;
 }
 
 template <std::size_t N>
@@ -312,7 +265,8 @@ GDisplayMode Registry::GetDisplayMode() const {
     mode.mFullScreen = GetBoolSetting(kEngine, "Full Screen", true) ? 1 : 0;
     mode.mMonitor = GetIntSetting(kEngine, "Monitor", 0);
     if (mode.mRendererKind == kRasterizerGuid &&
-        !ParseGuid(GetStringSetting(kEngine, "Rasterizer GUID", ""), mode.mRasterizerGuid))
+        !StringToGuid(GetStringSetting(kEngine, "Rasterizer GUID", "").c_str(),
+                      mode.mRasterizerGuid))
         mode.mRendererKind = 0;
     return mode;
 }
@@ -320,12 +274,12 @@ GDisplayMode Registry::GetDisplayMode() const {
 void Registry::SetDisplayMode(const GDisplayMode& mode) {
     GDisplayMode written = mode;
     if (written.mRendererKind == 0)
-        std::fill(std::begin(written.mRasterizerGuid), std::end(written.mRasterizerGuid), 0);
+        written.mRasterizerGuid = GGuid();
     WriteStringSetting(kEngine, "Rasterizer", ValueToName(kRasterizers, written.mRendererKind));
     WriteIntSetting(kEngine, "Screen Width", written.mWidth);
     WriteIntSetting(kEngine, "Screen Height", written.mHeight);
     WriteBoolSetting(kEngine, "Full Screen", written.mFullScreen != 0);
-    WriteStringSetting(kEngine, "Rasterizer GUID", GuidText(written.mRasterizerGuid));
+    WriteStringSetting(kEngine, "Rasterizer GUID", GuidToString(written.mRasterizerGuid));
     WriteIntSetting(kEngine, "Monitor", written.mMonitor);
 }
 

@@ -178,8 +178,8 @@ TEST(Registry, SettersWriteTheUserHiveAndAFreshStoreReadsThemBack) {
         mode.mHeight = 768;
         mode.mFullScreen = 0;
         mode.mMonitor = 2;
-        for (int i = 0; i < 16; ++i)
-            mode.mRasterizerGuid[i] = static_cast<std::uint8_t>(i * 17);
+        mode.mRasterizerGuid =
+            GGuid{0x33221100, 0x5544, 0x7766, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
         registry->SetDisplayMode(mode);
     }
     auto fresh = settings.Open();
@@ -208,7 +208,7 @@ TEST(Registry, SettersWriteTheUserHiveAndAFreshStoreReadsThemBack) {
     EXPECT_EQ(mode.mHeight, 768);
     EXPECT_EQ(mode.mFullScreen, 0);
     EXPECT_EQ(mode.mMonitor, 2);
-    EXPECT_EQ(mode.mRasterizerGuid[15], 0xFF);
+    EXPECT_EQ(mode.mRasterizerGuid.data4[7], 0xFF);
     EXPECT_EQ(fresh->GetStringSetting("Engine", "Rasterizer GUID", ""),
               "{33221100-5544-7766-8899-AABBCCDDEEFF}");
     // The rendering settings went under the hardware subkey, every level created.
