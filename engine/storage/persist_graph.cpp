@@ -284,7 +284,10 @@ GRuntimeClass* GPersistLoader::ResolveClass(int classId) {
 
 void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) {
     const auto it = mInstances.find({classId, instanceId});
-    if (it == mInstances.end() || it->second.first == nullptr) {
+    // A smart reference may have deleted a loaded object already (a crafted save can drop its
+    // count to zero mid-load); only objects still registered are handed out.
+    if (it == mInstances.end() || it->second.first == nullptr ||
+        it->second.second->FindInstance(it->second.first) == nullptr) {
         if (cls != nullptr)
             *cls = nullptr;
         if (mState != nullptr)
@@ -498,7 +501,7 @@ bool GPersistLoader::ReadObjects(GPersistState& state) {
                 PersistInt(state, "@ Serial ID", serial, 0);
                 const auto it = mInstances.find({savedId, serial});
                 if (it != mInstances.end() && it->second.first != nullptr &&
-                    it->second.second == cls) {
+                    it->second.second == cls && cls->FindInstance(it->second.first) != nullptr) {
                     cls->m_PersistMembers(it->second.first, state, version);
                 } else {
                     state.Report(GPersistState::kPointerLookupFailure,
