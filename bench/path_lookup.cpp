@@ -3,6 +3,7 @@
 
 #include "engine/storage/path_file_mgr.h"
 #include "platform/os/file.h"
+#include "platform/os/native_path.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,5 +83,36 @@ void BM_PlainOpenRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.paths.size()));
 }
 BENCHMARK(BM_PlainOpenRead)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Building the whole index from cold, beside listing the same directories (the floor).
+void BM_PathFileMgrBuildIndex(benchmark::State& state) {
+    Tree& tree = GetTree();
+    PathFileMgr mgr;
+    mgr.SetSearchPath(PathFileMgr::kMainList, (tree.root.string() + "\\*").c_str(), false);
+    for (auto _ : state) {
+        mgr.RebuildSearchPaths();
+        mgr.BuildIndexNow();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.names.size()));
+}
+BENCHMARK(BM_PathFileMgrBuildIndex)->Unit(benchmark::kMillisecond);
+
+void BM_ListDirectories(benchmark::State& state) {
+    Tree& tree = GetTree();
+    std::vector<plat::DirEntry> entries;
+    for (auto _ : state) {
+        plat::ListDirectory(tree.root.string(), entries);
+        for (int d = 0; d < kDirs; ++d) {
+            plat::ListDirectory((tree.root / ("Dir" + std::to_string(d))).string(), entries);
+            benchmark::DoNotOptimize(entries.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(tree.names.size()));
+}
+BENCHMARK(BM_ListDirectories)->Unit(benchmark::kMillisecond);
 
 } // namespace
