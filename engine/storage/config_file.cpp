@@ -1,5 +1,7 @@
 #include "engine/storage/config_file.h"
 
+#include "engine/storage/member_persist.h"
+
 #include "engine/core/float_point.h"
 #include "engine/core/float_rect.h"
 #include "engine/core/rect.h"
@@ -57,7 +59,18 @@ GRuntimeClass* const kConfigFileBases[] = {G_RUNTIME_CLASS(ConfigParser)};
 } // namespace
 
 GRuntimeClass ConfigFile::sRuntimeClass("ConfigFile", 2, sizeof(ConfigFile), 101, MakeConfigFile,
-                                        nullptr, nullptr, 1, kConfigFileBases);
+                                        &ConfigFile::PersistMembers, nullptr, 1, kConfigFileBases);
+
+bool ConfigFile::PersistMembers(void* object, GPersistState& state, int) {
+    auto* self = static_cast<ConfigFile*>(object);
+    std::string section = self->GetSectionName();
+    const bool ok = PersistString(state, "sectionName", section, "");
+    if (!state.IsSaving()) {
+        self->Parse(true);
+        self->SetSection(section);
+    }
+    return ok;
+}
 
 ConfigFile::ConfigFile(const char* filename, const char* basename)
     : ConfigParser(filename, basename) {

@@ -28,6 +28,8 @@ public:
     ~ConfigFile() override;
 
     bool Parse(bool reset) override;
+    // Saves the current section only; loading parses the file again and selects it.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
     void Clear() override;
     bool OnKeyValue(const std::string& section, const std::string& key,
                     const std::string& value) override;

@@ -1,5 +1,7 @@
 #include "engine/storage/config_parser.h"
 
+#include "engine/storage/member_persist.h"
+
 #include "engine/core/report_mgr.h"
 #include "engine/storage/file_handle.h"
 #include "engine/storage/file_mgr.h"
@@ -188,7 +190,13 @@ const char* Scanner::Entry(const char* item, const char* equals) {
 } // namespace
 
 GRuntimeClass ConfigParser::sRuntimeClass("ConfigParser", 1, sizeof(ConfigParser), 100, nullptr,
-                                          nullptr, nullptr, 0, nullptr);
+                                          &ConfigParser::PersistMembers, nullptr, 0, nullptr);
+
+bool ConfigParser::PersistMembers(void* object, GPersistState& state, int) {
+    auto* self = static_cast<ConfigParser*>(object);
+    bool ok = PersistString(state, "mFilename", self->mFilename, "");
+    return PersistString(state, "mBasename", self->mBasename, "") && ok;
+}
 
 ConfigParser::ConfigParser(const char* filename, const char* basename)
     : mFilename(filename ? filename : "") {

@@ -10,6 +10,8 @@
 // Scanner of the descriptive text files (game.cfg, tq5.ini, font and cursor
 // descriptions, ...): bracketed section lines, key = value lines and three comment
 // styles. What it finds goes to the virtual hooks; a subclass decides what to keep.
+class GPersistState;
+
 class ConfigParser {
     G_DECLARE_RUNTIME_CLASS()
 
@@ -21,6 +23,8 @@ public:
 
     // Reads the whole file and scans it; false when it cannot be read.
     virtual bool Parse(bool reset);
+    // A save keeps only the names; the text is read again on load.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
     virtual void Clear();
     virtual bool OnSection(const std::string& name);
     virtual bool OnKeyValue(const std::string& section, const std::string& key,

@@ -1,5 +1,7 @@
 #include "engine/storage/static_config.h"
 
+#include "engine/storage/member_persist.h"
+
 namespace {
 // Objects the factory makes are marked so in their instance record.
 void* MakeStaticConfig() {
@@ -12,8 +14,8 @@ GRuntimeClass* const kStaticConfigBases[] = {G_RUNTIME_CLASS(ConfigFile)};
 } // namespace
 
 GRuntimeClass StaticConfig::sRuntimeClass("StaticConfig", 1, sizeof(StaticConfig), 200,
-                                          MakeStaticConfig, nullptr, nullptr, 1,
-                                          kStaticConfigBases);
+                                          MakeStaticConfig, &StaticConfig::PersistMembers, nullptr,
+                                          1, kStaticConfigBases);
 
 StaticConfig::StaticConfig() : ConfigFile("game.cfg", "game") {
     sRuntimeClass.AddInstance(this);
@@ -75,4 +77,21 @@ float StaticConfig::GetFloatCached(uint32_t& cookie, const std::string& key, flo
 std::string StaticConfig::GetStringCached(uint32_t& cookie, const std::string& key,
                                           const std::string& def) {
     return Cached(mStrings, cookie, [&] { return GetString(key, def); });
+}
+
+bool StaticConfig::PersistMembers(void* object, GPersistState& state, int) {
+    auto* self = static_cast<StaticConfig*>(object);
+    uint16_t magic = self->mCurrentMagic;
+    const bool ok = PersistUShort(state, "mCurrentMagic", magic, 0);
+    if (!state.IsSaving()) {
+        self->mCurrentMagic = magic;
+        self->Clear();
+    }
+    return ok;
+}
+
+bool PersistConfigCookie(GPersistState& state, const char*, uint32_t& cookie) {
+    if (!state.IsSaving())
+        cookie = 0;
+    return true;
 }

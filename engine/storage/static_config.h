@@ -36,6 +36,9 @@ public:
 
     uint16_t GetCurrentMagic() const { return mCurrentMagic; }
 
+    // The generation only; loading moves past every cookie saved with the game.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
     // A cache holds at most this many values per generation; beyond it values are read
     // from the table each time and the cookie stays stale.
     static constexpr std::size_t kMaxCached = 0x10000;
@@ -49,3 +52,7 @@ private:
     std::deque<std::string> mStrings;
     uint16_t mCurrentMagic = 1;
 };
+
+// What a class holding a cache cookie calls from its persistence callback: nothing is stored,
+// and a loaded cookie is 0, so it is refreshed on first use.
+bool PersistConfigCookie(GPersistState& state, const char* name, uint32_t& cookie);

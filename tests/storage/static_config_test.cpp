@@ -1,7 +1,11 @@
 #include "engine/storage/static_config.h"
 
 #include "engine/core/rect.h"
+#include "engine/storage/binary_persist.h"
+#include "engine/storage/memory_input_stream.h"
 #include "engine/storage/path_file_mgr.h"
+#include "engine/storage/string_output_stream.h"
+#include "engine/storage/text_persist.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +130,62 @@ TEST(ConfigFileFactory, MarksWhatItMakes) {
     EXPECT_EQ(record->mKind, kInstanceDynamic);
     delete static_cast<ConfigFile*>(made);
     EXPECT_EQ(G_RUNTIME_CLASS(ConfigFile)->FindInstance(made), nullptr);
+}
+
+TEST_F(GameCfg, SaveKeepsNamesSectionAndGenerationAndLoadReadsTheFileAgain) {
+    // Each class level of the object, in the order a save visits them.
+    const GRuntimeClass::PersistMembersFn levels[] = {
+        &ConfigParser::PersistMembers, &ConfigFile::PersistMembers, &StaticConfig::PersistMembers};
+    for (const bool text : {true, false}) {
+        Write("[Cursor]\nMax Cursor Size = 32x24\n[Sound]\nDefault Sound Min Distance = 150\n");
+        GStringOutputStream out;
+        uint32_t cookie = 0;
+        uint16_t savedMagic = 0;
+        {
+            StaticConfig config;
+            config.SelectSectionUnlessCached(cookie, "Sound");
+            EXPECT_EQ(config.GetIntCached(cookie, "Default Sound Min Distance", 0), 150);
+            config.SetSection("Cursor");
+            savedMagic = config.GetCurrentMagic();
+            std::unique_ptr<GPersistState> w;
+            if (text)
+                w = std::make_unique<GTextPersistWriter>(nullptr, out);
+            else
+                w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
+            for (int level = 0; level < 3; ++level) {
+                w->BeginClass("Level");
+                w->BeginInstance(level);
+                EXPECT_TRUE(levels[level](&config, *w, 1));
+                w->EndInstance();
+                w->EndClass();
+            }
+        }
+        const std::string data = out.TakeData();
+        // The file changed after the save: the loaded object reads the new text.
+        Write("[Cursor]\nMax Cursor Size = 16x16\n");
+        StaticConfig loaded{StaticConfig::Unparsed{}};
+        GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
+        std::unique_ptr<GPersistState> r;
+        if (text)
+            r = std::make_unique<GTextPersistReader>(nullptr, in);
+        else
+            r = std::make_unique<GBinaryPersistReader>(nullptr, in);
+        for (int level = 0; level < 3; ++level) {
+            r->BeginClass("Level");
+            r->BeginInstance(level);
+            EXPECT_TRUE(levels[level](&loaded, *r, 1));
+            r->EndInstance();
+            r->EndClass();
+        }
+        EXPECT_EQ(loaded.GetFilename(), "game.cfg");
+        EXPECT_EQ(loaded.GetBasename(), "game");
+        EXPECT_EQ(loaded.GetSectionName(), "Cursor");
+        EXPECT_EQ(loaded.GetSize("Max Cursor Size", GSize()), GSize(16, 16));
+        // No cookie of the saved game is current in the loaded one, and a persisted cookie
+        // reads back as 0.
+        EXPECT_NE(loaded.GetCurrentMagic(), savedMagic);
+        EXPECT_FALSE(loaded.IsCurrent(cookie));
+        EXPECT_TRUE(PersistConfigCookie(*r, "sAllowFading", cookie));
+        EXPECT_EQ(cookie, 0u);
+    }
 }
