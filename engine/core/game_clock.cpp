@@ -1,12 +1,18 @@
 #include "engine/core/game_clock.h"
 
-// Until the engine object lands, no engine exists and every clock stands at 0.
+#include "engine/core/ventrix.h"
+
 int EngineGameTime() {
-    return 0;
+    Ventrix* engine = GetEngine();
+    return engine != nullptr ? engine->GetGameTime() : 0;
 }
+
 int EngineRealTime() {
-    return 0;
+    Ventrix* engine = GetEngine();
+    return engine != nullptr ? engine->GetRealTime() : 0;
 }
+
 int EngineTime() {
-    return 0;
+    Ventrix* engine = GetEngine();
+    return engine != nullptr ? engine->GetTime() : 0;
 }

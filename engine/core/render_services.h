@@ -19,6 +19,8 @@ public:
     virtual void Stop(int a, int b) = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
+    // Whether the animation holds track data that unloading would free.
+    virtual bool HasTrackData() const { return true; }
     // Advanced by the engine only while playing and neither stopped nor paused.
     bool IsRunning() const {
         return (m_Flags & kAnimFlagPlaying) && !(m_Flags & (kAnimFlagStopped | kAnimFlagPaused));

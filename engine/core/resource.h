@@ -49,6 +49,8 @@ public:
     virtual const char* GetTypeName() const = 0;
     // "%-20s: %s" with the type name and the resource name.
     virtual void Describe(char* buffer, std::size_t size) const;
+    // False for resources the purges must never unload (sprites of the system).
+    virtual bool IsPurgeable() const { return true; }
 
     // Loads when needed and stamps the frame of last use.
     void Touch();

@@ -1,5 +1,8 @@
 #include "engine/core/ventrix.h"
 
+#include "engine/core/frame_counter.h"
+#include "engine/core/memory.h"
+#include "engine/core/pause_cookie.h"
 #include "engine/core/render_services.h"
 #include "engine/core/resource.h"
 #include "engine/core/sound_services.h"
@@ -41,6 +44,22 @@ std::string BoundedPath(const char* path) {
     return copy;
 }
 
+// What a failed allocation calls: the engine's purge and its out-of-memory path.
+bool EnginePurge(std::size_t target) {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr && engine->PurgeCache(target);
+}
+
+void EngineOutOfMemory() {
+    if (Ventrix* engine = GetEngine())
+        engine->OutOfMemory();
+}
+
+void InstallMemoryHandlers(bool install) {
+    SetMemoryPurgeHandler(install ? &EnginePurge : nullptr);
+    SetOutOfMemoryHandler(install ? &EngineOutOfMemory : nullptr);
+}
+
 } // namespace
 
 bool gReportingUnhandled = false;
@@ -62,11 +81,14 @@ Ventrix::Ventrix() : m_StartTime(plat::TimeGetTime()) {
     for (GResourceTable* table :
          {&m_Sprites, &m_Textures, &m_Bitmap8s, &m_Models, &m_Animations, &m_Morphs, &m_Scenes})
         table->m_AutoDelete = true;
+    InstallMemoryHandlers(true);
 }
 
 Ventrix::~Ventrix() {
-    if (gEngine == this)
+    if (gEngine == this) {
+        InstallMemoryHandlers(false);
         gEngine = nullptr;
+    }
     // The tables go in reverse member order (scenes first, sprites last), then the queue and
     // the target part.
 }
@@ -131,6 +153,8 @@ void Ventrix::SkipTime(int ms) {
 // ---- frame ----
 
 void Ventrix::Step() {
+    // A purge another thread asked for runs here, on the main thread.
+    ServiceDeferredPurge();
     RestoreLostSurfaces(false);
     const int now = GetGameTime();
     OnFrame(now);
@@ -164,9 +188,9 @@ void Ventrix::UpdateAnimations(int elapsedMs) {
 
 int Ventrix::PurgeOldAnimations(int maxAgeFrames) {
     for (int i = 0; i < m_Animations.GetCount(); ++i) {
-        GResource* animation = m_Animations.GetAt(i);
-        if (animation && animation->IsLoaded() && !animation->IsLocked() &&
-            animation->GetAge() > maxAgeFrames)
+        auto* animation = static_cast<GAnimation*>(m_Animations.GetAt(i));
+        if (animation && animation->m_Loaded && animation->m_LockCount <= 0 &&
+            animation->HasTrackData() && gFrame - animation->m_LastUseFrame > maxAgeFrames)
             animation->Unload();
     }
     return m_Animations.GetCount();
@@ -176,6 +200,9 @@ void ResetFrameRateSampler();
 
 void Ventrix::ReleaseResources() {
     ResetFrameRateSampler();
+    m_PauseCookie.reset();
+    for (int i = 0; i < m_Morphs.GetCount(); ++i)
+        m_Morphs.Delete(m_Morphs.GetAt(i));
     for (int i = 0; i < m_Animations.GetCount(); ++i)
         if (auto* animation = static_cast<GAnimation*>(m_Animations.GetAt(i)))
             animation->Stop(0, 0);

@@ -15,8 +15,14 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+class GAnimation;
+class GModel;
+class GMorph;
+class GPauseCookie;
+class GResource;
 class GSoundMgr;
 
 // A window-message hook: returns true when it handled the message; *result is then what the
@@ -128,6 +134,25 @@ public:
     void CancelNotify(const GNotification& n) { m_NotifyQueue.Cancel(n); }
     void DeliverNotifications() { m_NotifyQueue.Deliver(); }
 
+    // ---- memory and the resource cache ----
+    // Unloads the least recently used unlocked resources of the scene, model, animation
+    // and 8-bit bitmap tables until the bytes in use are at most the target; true when
+    // anything was unloaded.
+    bool PurgeCache(std::size_t targetInUse);
+    // The same for the surface memory, over the sprite and texture tables.
+    bool PurgeSurfaces(std::size_t targetInUse);
+    void UnloadCacheUsedBetween(int firstFrame, int lastFrame);
+    void UnloadSurfacesUsedBetween(int firstFrame, int lastFrame);
+    void SetMemoryBudget(std::int64_t maxBytes, int surfacePercent, int cachePercent);
+    // The surface bytes in use (counted by the surface layer) and 0.
+    std::pair<std::size_t, std::size_t> GetSurfaceMemory() const;
+
+    // ---- pauses ----
+    // Pauses (or stops) the running animations and the playing sounds into the cookie;
+    // ResumeAnimations restarts exactly those. Both do nothing for a null cookie.
+    void PauseAnimations(GPauseCookie* cookie);
+    void ResumeAnimations(GPauseCookie* cookie);
+
     // ---- window-message hooks ----
     void AddWindowHook(GWindowHookFunction function, void* context, bool insertBeforeEqual,
                        int priority);
@@ -173,6 +198,11 @@ public:
     GOwningResourceTable m_Animations{20};
     GOwningResourceTable m_Morphs{20};
     GOwningResourceTable m_Scenes{20};
+    std::unique_ptr<GPauseCookie> m_PauseCookie;
+    std::uint32_t m_HeapLimit = 0;
+    std::uint32_t m_SurfaceBudget = 0;
+    // The software renderer's surface-cache share; the renderer reads it.
+    std::uint32_t m_SurfaceCacheBudget = 0;
     int m_FrameRate = 67;
     GNotifyQueue m_NotifyQueue;
     unsigned m_DebugCategories = 0x40004;
@@ -199,6 +229,10 @@ Ventrix* GetEngine();
 
 // Set while the last-resort handler reports; the fatal path then returns instead of throwing.
 extern bool gReportingUnhandled;
+
+// Surface bytes in use, counted by the surface layer.
+std::size_t GetSurfaceBytesInUse();
+void AddSurfaceBytesInUse(std::int64_t delta);
 
 // Bit of m_DebugCategories that enables the log file.
 constexpr unsigned kDebugEnableLogs = 0x800;

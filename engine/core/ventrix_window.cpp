@@ -1,7 +1,9 @@
 // The engine object's life cycle and its ties to the main window.
 #include "engine/core/main_window.h"
+#include "engine/core/pause_cookie.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
+
 #include "platform/os/dialog.h"
 #include "platform/os/window.h"
 
@@ -47,8 +49,10 @@ void Ventrix::Activate() {
         return;
     m_Inactive = 0;
     ThawTime();
-    if (!m_InFatalError)
+    if (!m_InFatalError) {
+        ResumeAnimations(m_PauseCookie.get());
         OnAppActivate();
+    }
     Redraw();
 }
 
@@ -57,6 +61,11 @@ void Ventrix::Deactivate(bool flipToGdi) {
         return;
     m_Inactive = 1;
     FreezeTime();
+    if (!m_InFatalError) {
+        if (!m_PauseCookie)
+            m_PauseCookie = std::make_unique<GPauseCookie>();
+        PauseAnimations(m_PauseCookie.get());
+    }
     if (gFullScreen && flipToGdi)
         FlipToGdi();
     if (!m_InFatalError)
