@@ -2,6 +2,7 @@
 #include "engine/core/core_persist_hooks.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/resource.h"
+#include "engine/core/timer.h"
 
 GCorePersistHooks& CorePersistHooks() {
     static GCorePersistHooks hooks;
@@ -14,5 +15,8 @@ bool GResource::Persist(GPersistState& state) {
 }
 // Loading empties the sound list first; "mStopInstead" and "mAnims" follow.
 bool GPauseCookie::PersistMembers(void*, GPersistState&, int) {
+    return false;
+}
+bool Timer::PersistMembers(void*, GPersistState&, int) {
     return false;
 }
