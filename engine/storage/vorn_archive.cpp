@@ -351,7 +351,7 @@ std::vector<uint32_t> VornArchive::GetIndexIds() const {
     return ids;
 }
 
-bool VornArchive::GetDirectory(uint32_t indexId, VornDirectoryInfo& info) {
+bool VornArchive::GetDirectoryInfo(uint32_t indexId, VornDirectoryInfo& info) {
     if (!EnsureOpen()) {
         return false;
     }
@@ -464,7 +464,7 @@ bool VornArchive::ReadEntry(uint32_t indexId, uint32_t entryOffset, VornEntryInf
 std::vector<std::string> VornArchive::ListNames(uint32_t indexId) {
     std::vector<std::string> names;
     VornDirectoryInfo info;
-    if (!GetDirectory(indexId, info)) {
+    if (!GetDirectoryInfo(indexId, info)) {
         return names;
     }
     uint32_t size = 0;
@@ -478,7 +478,7 @@ std::vector<std::string> VornArchive::ListNames(uint32_t indexId) {
 
 bool VornArchive::HasLooseEntries(uint32_t indexId) {
     VornDirectoryInfo info;
-    if (!GetDirectory(indexId, info)) {
+    if (!GetDirectoryInfo(indexId, info)) {
         return false;
     }
     uint32_t size = 0;

@@ -60,7 +60,7 @@ public:
     std::vector<uint32_t> GetIndexIds() const;
     bool HasIndex(uint32_t indexId) const { return mIndexes.count(indexId) != 0; }
     void RemoveIndex(uint32_t indexId) { mIndexes.erase(indexId); }
-    bool GetDirectory(uint32_t indexId, VornDirectoryInfo& info);
+    bool GetDirectoryInfo(uint32_t indexId, VornDirectoryInfo& info);
     // The offset of the entry named `upperName` in the directory block, or -1.
     int64_t Lookup(uint32_t indexId, const std::string& upperName);
     bool ReadEntry(uint32_t indexId, uint32_t entryOffset, VornEntryInfo& entry);

@@ -60,7 +60,7 @@ TEST(VornArchive, EveryEntryReadsBackThroughEveryAccessPath) {
     ASSERT_TRUE(archive->Ready()) << archive->GetError();
     ASSERT_EQ(archive->GetIndexIds(), std::vector<uint32_t>{kCore});
     VornDirectoryInfo info;
-    ASSERT_TRUE(archive->GetDirectory(kCore, info));
+    ASSERT_TRUE(archive->GetDirectoryInfo(kCore, info));
     EXPECT_EQ(info.name, "Core");
     EXPECT_EQ(info.disc, 2u);
     EXPECT_EQ(info.defaultPriority, 7u);
@@ -177,7 +177,7 @@ TEST(VornArchive, HeaderAndSectionRules) {
     auto archive = WriteAndOpen(dir, "rules.vrn", Pack(a));
     ASSERT_TRUE(archive->Ready()) << archive->GetError();
     VornDirectoryInfo info;
-    ASSERT_TRUE(archive->GetDirectory(kCore, info));
+    ASSERT_TRUE(archive->GetDirectoryInfo(kCore, info));
     EXPECT_EQ(info.disc, 0u);
     EXPECT_EQ(info.defaultPriority, 0u);
     EXPECT_EQ(archive->GetPatchLevel(), uint32_t(vorn::kPatch));
@@ -354,7 +354,7 @@ TEST(VornArchiveHostile, TruncationsAndBitFlipsNeverCrash) {
         }
         for (uint32_t id : archive->GetIndexIds()) {
             VornDirectoryInfo info;
-            archive->GetDirectory(id, info);
+            archive->GetDirectoryInfo(id, info);
             for (const auto& entryName : archive->ListNames(id)) {
                 try {
                     auto reader = OpenEntry(archive, id, entryName, true);

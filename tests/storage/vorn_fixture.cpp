@@ -50,7 +50,7 @@ std::shared_ptr<EntryReader> OpenEntry(const std::shared_ptr<VornArchive>& archi
     VornDirectoryInfo dir;
     uint32_t base = 0;
     if (at < 0 || !archive->ReadEntry(indexId, uint32_t(at), entry) ||
-        entry.kind != vorn::kEntryStored || !archive->GetDirectory(indexId, dir) ||
+        entry.kind != vorn::kEntryStored || !archive->GetDirectoryInfo(indexId, dir) ||
         !archive->FindDataSection(dir.dataSectionId, base)) {
         return nullptr;
     }

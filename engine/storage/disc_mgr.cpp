@@ -1,0 +1,219 @@
+#include "engine/storage/disc_mgr.h"
+
+#include "engine/core/ventrix.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/removable_media.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+const char* const kLabelPrefix = "TQ5"; // only its length counts
+constexpr int kWaitSliceMs = 100;
+} // namespace
+
+void GDiscPrompter::ShowPrompt(int disc, const char* description) {
+    if (Ventrix* engine = GetEngine()) {
+        engine->ShowMessage("Insert CD %d (for %s)", disc, description ? description : "");
+    }
+}
+
+GDiscMgr::GDiscMgr(std::unique_ptr<plat::RemovableMedia> media)
+    : mpMedia(media ? std::move(media) : plat::MakeSystemRemovableMedia()),
+      mpPrompter(std::make_unique<GDiscPrompter>()) {
+    ScanDrives();
+}
+
+GDiscMgr::~GDiscMgr() = default;
+
+void GDiscMgr::SetPrompter(std::unique_ptr<GDiscPrompter> prompter) {
+    mpPrompter = prompter ? std::move(prompter) : std::make_unique<GDiscPrompter>();
+}
+
+void GDiscMgr::ScanDrives() {
+    for (const auto& drive : mpMedia->ListDrives()) {
+        bool known = false;
+        for (const auto& d : mDrives) {
+            known = known || d.mLetter == drive.id;
+        }
+        if (!known) {
+            mDrives.push_back({drive.id, 0, 1});
+        }
+    }
+}
+
+int GDiscMgr::DiscNumberFromLabel(const std::string& label) {
+    const size_t prefix = std::char_traits<char>::length(kLabelPrefix);
+    if (label.size() <= prefix) {
+        return 0;
+    }
+    const int number = std::atoi(label.c_str() + prefix);
+    return number > 0 ? number : 0;
+}
+
+void GDiscMgr::IdentifyDisc(GDiscDrive& drive) {
+    drive.mDisc = 0;
+    drive.mState = 1;
+    std::string label;
+    if (mpMedia->GetVolumeLabel(drive.mLetter, label)) {
+        if (const int disc = DiscNumberFromLabel(label)) {
+            drive.mDisc = disc;
+            drive.mState = 2;
+        }
+    }
+}
+
+void GDiscMgr::IdentifyAll() {
+    for (auto& d : mDrives) {
+        IdentifyDisc(d);
+    }
+}
+
+GDiscDrive* GDiscMgr::FindDrive(int disc) {
+    if (disc <= 0) {
+        return nullptr;
+    }
+    for (auto& d : mDrives) {
+        if (d.mDisc == disc) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+void GDiscMgr::ListDrivesWithDisc(std::vector<std::string>& out) const {
+    for (const auto& d : mDrives) {
+        if (d.mDisc != 0) {
+            out.push_back(d.mLetter);
+        }
+    }
+}
+
+void GDiscMgr::ListDrives(std::vector<std::string>& out) const {
+    for (const auto& d : mDrives) {
+        out.push_back(d.mLetter);
+    }
+}
+
+std::string GDiscMgr::GetDriveRoot(const std::string& letter) const {
+    for (const auto& drive : mpMedia->ListDrives()) {
+        if (drive.id == letter) {
+            return drive.root;
+        }
+    }
+    return {};
+}
+
+bool GDiscMgr::IsOnDiscDrive(const std::string& path) const {
+    return mpMedia->IsOnDrive(path);
+}
+
+void GDiscMgr::PollMedia() {
+    for (const auto& event : mpMedia->PollEvents()) {
+        if (event.arrived) {
+            // On Linux a drive exists only while something is mounted there.
+            ScanDrives();
+            OnMediaArrived(event.id);
+        } else {
+            OnMediaRemoved(event.id);
+        }
+    }
+}
+
+void GDiscMgr::Post(const GNotification& n) {
+    Ventrix* engine = GetEngine();
+    if (engine && n.IsValid()) {
+        engine->PostNotify(n);
+    }
+}
+
+void GDiscMgr::OnMediaArrived(const std::string& letter) {
+    for (auto& d : mDrives) {
+        if (d.mLetter != letter) {
+            continue;
+        }
+        IdentifyDisc(d);
+        if (!mbPrompting && d.mDisc > 0) {
+            Post(mInserted);
+        } else if (mbPrompting && d.mDisc != mWantedDisc) {
+            mpPrompter->SignalWrongDisc(false);
+            mpMedia->Sleep(250);
+            mpPrompter->SignalWrongDisc(true);
+        }
+        return;
+    }
+}
+
+void GDiscMgr::OnMediaRemoved(const std::string& letter) {
+    for (auto& d : mDrives) {
+        if (d.mLetter == letter) {
+            if (!mbPrompting && d.mDisc > 0) {
+                Post(mRemoved);
+            }
+            d.mDisc = 0;
+            d.mState = 1;
+            return;
+        }
+    }
+}
+
+void GDiscMgr::StartPrompt(int disc, const char* description, bool cancelAllowed) {
+    mbPrompting = true;
+    mWantedDisc = disc;
+    mpPrompter->SetFlags(cancelAllowed ? 1 : 0);
+    mpPrompter->ShowPrompt(disc, description);
+    mpPrompter->BeginPrompt();
+}
+
+int GDiscMgr::WaitForDisc(int disc) {
+    IdentifyAll();
+    for (;;) {
+        plat::MSG msg;
+        if (plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE)) {
+            if (msg.message == plat::WM_QUIT) {
+                // The quit is given back to the main loop when the prompt ends.
+                mbQuitSeen = true;
+                mQuitCode = int(msg.wParam);
+                return kWaitQuit;
+            }
+            plat::TranslateMessage(&msg);
+            plat::DispatchMessage(&msg);
+        }
+        PollMedia();
+        IdentifyAll();
+        if (FindDrive(disc)) {
+            mCurrentDisc = disc;
+            return kWaitFound;
+        }
+        if (plat::PendingMessageCount() == 0) {
+            mpMedia->WaitForChange(kWaitSliceMs);
+        }
+    }
+}
+
+void GDiscMgr::EndPrompt() {
+    mbPrompting = false;
+    mpPrompter->EndPrompt();
+    mpPrompter->AfterPrompt();
+    if (mbQuitSeen) {
+        mbQuitSeen = false;
+        plat::PostQuitMessage(mQuitCode);
+    }
+}
+
+void GDiscMgr::Tick(int now) {
+    if (mbPrompting || !mbKeepAliveEnabled || now - mLastKeepAlive < mKeepAlivePeriod) {
+        return;
+    }
+    if (GDiscDrive* drive = FindDrive(mCurrentDisc)) {
+        mLastKeepAlive = now;
+        // Keeping the drive spinning is left to the system on Linux: the probe only checks
+        // that the disc's file is still reachable.
+        const std::string probe = GetDriveRoot(drive->mLetter) + mProbePath;
+        if (std::FILE* f = std::fopen(probe.c_str(), "rb")) {
+            char word[8];
+            (void)std::fread(word, 1, sizeof word, f);
+            std::fclose(f);
+        }
+    }
+}

@@ -1,0 +1,241 @@
+#include "engine/storage/archive_error.h"
+#include "engine/storage/composite_file_mgr.h"
+#include "engine/storage/disc_mgr.h"
+#include "engine/storage/simple_file_mgr.h"
+#include "engine/storage/vorn_file_mgr.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/removable_media.h"
+#include "tests/storage/vorn_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace vornfixture;
+
+namespace {
+
+std::string ReadAll(GFileMgr& mgr, uint32_t file) {
+    std::string out(size_t(mgr.GetSize(file)), '\0');
+    EXPECT_EQ(mgr.Read(file, out.data(), 1, int32_t(out.size())), int32_t(out.size()));
+    return out;
+}
+
+class RecordingPrompter : public GDiscPrompter {
+public:
+    explicit RecordingPrompter(std::vector<std::string>* log) : mpLog(log) {}
+    void ShowPrompt(int disc, const char* description) override {
+        mpLog->push_back("prompt " + std::to_string(disc) + " " + description);
+    }
+    void SignalWrongDisc(bool on) override { mpLog->push_back(on ? "wrong on" : "wrong off"); }
+    void EndPrompt() override { mpLog->push_back("end"); }
+    std::vector<std::string>* mpLog;
+};
+
+// Hard disk: CORE directory whose data lives on disc 1 ("DISC1.VRN"), a patch archive with a
+// newer copy of one entry and a hidden name. A loose-file manager beside it holds files too.
+class ArchiveManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::ResetMessageQueue();
+        hd = dir.MakeDir("Data");
+        cd = dir.MakeDir("cdrom");
+        loose = dir.MakeDir("loose");
+        dir.Write("loose/readme.txt", "loose readme");
+        dir.Write("loose/secret.txt", "loose secret");
+        dir.Write("Data/outside.txt", "an outside file");
+
+        vornpack::VornPacker packer;
+        vornpack::PackArchive base;
+        base.fileName = "BASE.VRN";
+        vornpack::PackDirectory core;
+        core.name = "Core";
+        core.dataArchive = "disc1.vrn"; // linked without regard to case
+        core.disc = 1;
+        core.entries = {Entry("scene.txt", SampleText(50000, 1), vorn::kCompressZlib),
+                        Entry("model.bin", SampleText(30000, 2), vorn::kCompressLzo),
+                        Entry("plain.txt", "old plain")};
+        base.directories.push_back(core);
+        vornpack::PackArchive disc;
+        disc.fileName = "DISC1.VRN";
+        packer.Add(base);
+        packer.Add(disc);
+        std::map<std::string, std::string> images;
+        std::string error;
+        ASSERT_TRUE(packer.Build(images, error)) << error;
+        dir.Write("Data/base.vrn", images["BASE.VRN"]);
+        dir.Write("cdrom/disc1.vrn", images["DISC1.VRN"]);
+
+        vornpack::PackArchive patch;
+        patch.fileName = "PATCH.VRN";
+        patch.patchLevel = vorn::kPatch;
+        vornpack::PackDirectory patched;
+        patched.name = "Core";
+        patched.entries = {Entry("plain.txt", "new plain"), Hidden("secret.txt"),
+                           Entry("scene.txt", SampleText(50000, 1), vorn::kCompressZlib),
+                           Entry("model.bin", SampleText(30000, 2), vorn::kCompressLzo),
+                           Loose("outside.txt", hd)};
+        patch.directories.push_back(patched);
+        std::string image;
+        ASSERT_TRUE(vornpack::PackOne(patch, image, error)) << error;
+        dir.Write("Data/patch.vrn", image);
+
+        auto fake = std::make_unique<plat::FakeRemovableMedia>();
+        media = fake.get();
+        media->AddDrive("D", cd);
+        discs = std::make_unique<GDiscMgr>(std::move(fake));
+        discs->SetPrompter(std::make_unique<RecordingPrompter>(&log));
+        archives = std::make_unique<VornFileMgr>(discs.get());
+        std::string failures;
+        // Priority 0: the secondary list, whose directories may ask for discs.
+        archives->AddSearchDirectories(failures, hd.c_str(), 0);
+        EXPECT_TRUE(failures.empty());
+        composite.AppendFileMgr(archives.get());
+        composite.AppendFileMgr(&files);
+    }
+
+    TempDir dir;
+    std::string hd, cd, loose;
+    plat::FakeRemovableMedia* media = nullptr;
+    std::unique_ptr<GDiscMgr> discs;
+    std::unique_ptr<VornFileMgr> archives;
+    GSimpleFileMgr files;
+    FileMgr composite;
+    std::vector<std::string> log;
+};
+
+TEST_F(ArchiveManagerTest, PatchLevelWinsAndHiddenNamesAreRefusedAlike) {
+    archives->Rescan();
+    uint32_t file = 0;
+    archives->Open(file, "PLAIN.TXT", 1);
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(ReadAll(*archives, file), "new plain");
+    EXPECT_EQ(archives->Close(file), 0);
+    // A closed handle fails from then on.
+    EXPECT_EQ(archives->Tell(file), -1);
+    EXPECT_EQ(archives->Close(file), -1);
+
+    archives->Open(file, "scene.txt", 1);
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(ReadAll(*archives, file), SampleText(50000, 1));
+    archives->Close(file);
+    archives->Open(file, "MODEL.BIN", 1);
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(ReadAll(*archives, file), SampleText(30000, 2));
+    archives->Close(file);
+    archives->Open(file, "outside.txt", 1);
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(ReadAll(*archives, file), "an outside file");
+    archives->Close(file);
+    char path[512];
+    EXPECT_TRUE(archives->FindFile("OUTSIDE.TXT", path, sizeof path));
+    EXPECT_NE(std::string(path).find("OUTSIDE.TXT"), std::string::npos);
+
+    // Names with separators or drives are not served.
+    for (const char* name : {"a\\plain.txt", "a/plain.txt", "c:plain.txt"}) {
+        archives->Open(file, name, 1);
+        EXPECT_EQ(file, 0u) << name;
+    }
+    archives->Open(file, "PLAIN.TXT", 2);
+    EXPECT_EQ(file, 0u);
+
+    // The hidden name: refused by Open and Exists alike, through the composite as well, even
+    // though the loose-file manager behind it has the file.
+    archives->Open(file, "SECRET.TXT", 1);
+    EXPECT_EQ(file, 0u);
+    EXPECT_FALSE(archives->Exists("SECRET.TXT"));
+    EXPECT_FALSE(archives->IsAvailable("SECRET.TXT"));
+    EXPECT_TRUE(archives->Exists("PLAIN.TXT"));
+    EXPECT_TRUE(archives->IsDirectoryAvailable(vorn::FourCC('C', 'O', 'R', 'E')));
+}
+
+TEST_F(ArchiveManagerTest, RegionsLockAndOutliveTheirHandle) {
+    archives->Rescan();
+    uint32_t file = 0, region = 0;
+    archives->Open(file, "SCENE.TXT", 1);
+    ASSERT_NE(file, 0u);
+    archives->MapRegion(region, file, 100, 50);
+    ASSERT_NE(region, 0u);
+    int32_t length = 0;
+    const auto* data = static_cast<const char*>(archives->GetRegionData(region, &length));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string(data, size_t(length)), SampleText(50000, 1).substr(100, 50));
+    EXPECT_EQ(archives->LockRegion(region), 2);
+    EXPECT_EQ(archives->UnlockRegion(region), 1);
+    EXPECT_EQ(archives->Close(file), 0);
+    EXPECT_EQ(archives->GetRegionSize(region), 50); // the region keeps its reader
+    EXPECT_EQ(archives->CloseRegion(region), 0);
+    EXPECT_EQ(archives->CloseRegion(region), -1);
+    EXPECT_EQ(archives->Read(file, nullptr, 0, 1), 0); // element size 0 never divides
+}
+
+TEST_F(ArchiveManagerTest, DataOnAnAbsentDiscPromptsThenReadsAfterTheInsert) {
+    // Without the patch, CORE is served by the base directory whose data is on disc 1.
+    std::remove((hd + "/patch.vrn").c_str());
+    archives->Rescan();
+    EXPECT_FALSE(archives->IsAvailable("SCENE.TXT"));
+    std::string missing;
+    EXPECT_TRUE(archives->ValidateInstall(&missing)); // disc data is not an install fault
+
+    media->ScheduleInsert(1, "D", "XYZ2"); // the wrong disc first
+    media->ScheduleInsert(3, "D", "XYZ1");
+    uint32_t file = 0;
+    composite.Open(file, "SCENE.TXT", 1);
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(ReadAll(composite, file), SampleText(50000, 1));
+    const std::vector<std::string> expected = {"prompt 1 disc1.vrn", "wrong off", "wrong on",
+                                               "end"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(media->mSleeps, std::vector<int>{250});
+    EXPECT_GE(media->mWaits, 3);
+    composite.Close(file);
+}
+
+TEST_F(ArchiveManagerTest, QuittingDuringTheWaitAbortsAndKeepsTheQuit) {
+    std::remove((hd + "/patch.vrn").c_str());
+    archives->Rescan();
+    plat::PostQuitMessage(3);
+    uint32_t file = 0;
+    EXPECT_THROW(archives->Open(file, "SCENE.TXT", 1), UserAbort);
+    EXPECT_EQ(file, 0u);
+    plat::MSG msg;
+    ASSERT_TRUE(plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE));
+    EXPECT_EQ(msg.message, plat::WM_QUIT);
+    EXPECT_FALSE(discs->IsPrompting());
+}
+
+TEST_F(ArchiveManagerTest, ADeclinedPromptGivesNoHandle) {
+    std::remove((hd + "/patch.vrn").c_str());
+    archives->Rescan();
+    archives->SetPromptEnabled(false);
+    uint32_t file = 0;
+    archives->Open(file, "SCENE.TXT", 1);
+    EXPECT_EQ(file, 0u);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(DiscManager, LabelsAndArrivals) {
+    struct Case {
+        const char* label;
+        int disc;
+    } cases[] = {{"ABC2", 2}, {"TQ5", 0}, {"TQ5A", 0}, {"TQ5-1", 0}, {"XYZ12", 12}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GDiscMgr::DiscNumberFromLabel(c.label), c.disc) << c.label;
+    }
+    auto fake = std::make_unique<plat::FakeRemovableMedia>();
+    auto* media = fake.get();
+    media->AddDrive("D", "/nowhere");
+    GDiscMgr discs(std::move(fake));
+    media->Insert("E", "TQ52"); // not a scanned drive: ignored
+    media->Insert("D", "TQ53");
+    discs.PollMedia();
+    ASSERT_TRUE(discs.FindDrive(3));
+    EXPECT_FALSE(discs.FindDrive(2));
+    std::vector<std::string> drives;
+    discs.ListDrivesWithDisc(drives);
+    EXPECT_EQ(drives, std::vector<std::string>{"D"});
+    media->Remove("D");
+    discs.PollMedia();
+    EXPECT_FALSE(discs.FindDrive(3));
+}
+
+} // namespace
