@@ -1,6 +1,7 @@
 #include "engine/storage/archive_error.h"
 
-#include <cstdio>
+#include "engine/core/report_mgr.h"
+
 #include <mutex>
 #include <utility>
 
@@ -39,6 +40,6 @@ void ReportStorage(bool fatal, const std::string& text) {
     if (sink) {
         sink(fatal, text);
     } else {
-        std::fprintf(stderr, "%s%s\n", fatal ? "fatal: " : "", text.c_str());
+        ReportText(fatal ? kStreamFatal : kStreamSeriousError, 0, text.c_str());
     }
 }

@@ -26,8 +26,8 @@ struct UserAbort {
     static constexpr unsigned kCode = 0x44494521;
 };
 
-// Where the archive code sends its reports (mapping failures, rejected archives). The
-// engine's report streams install themselves here; the default writes to standard error.
+// Where the archive code sends its reports (mapping failures, rejected archives): by
+// default the fatal and the serious-error report streams; tests and tools may catch them.
 using StorageReportSink = std::function<void(bool fatal, const std::string& text)>;
 void SetStorageReportSink(StorageReportSink sink);
 void ReportStorage(bool fatal, const std::string& text);

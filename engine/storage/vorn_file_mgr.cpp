@@ -453,6 +453,9 @@ void VornFileMgr::RebuildLists() {
     mpCurrent.reset();
     for (const auto& r : mRegistry) {
         if (!r.archive->Ready()) {
+            if (!r.archive->GetError().empty()) {
+                ReportStorage(false, r.archive->GetError());
+            }
             continue;
         }
         for (uint32_t indexId : r.archive->GetIndexIds()) {

@@ -1,0 +1,78 @@
+// Archive open and directory walk on arbitrary bytes: every directory is listed and every
+// entry looked up, read and decoded. Damaged archives must fail cleanly.
+
+#include "engine/storage/vorn_archive.h"
+#include "engine/storage/archive_error.h"
+#include "engine/storage/entry_reader.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::string& Directory() {
+    static const std::string dir = [] {
+        std::error_code ec;
+        const auto path = std::filesystem::temp_directory_path(ec) / "tq5-fuzz-vorn";
+        std::filesystem::create_directories(path, ec);
+        return path.string();
+    }();
+    return dir;
+}
+
+void Walk(const std::shared_ptr<VornArchive>& archive) {
+    for (uint32_t id : archive->GetIndexIds()) {
+        VornDirectoryInfo info;
+        if (!archive->GetDirectoryInfo(id, info)) {
+            continue;
+        }
+        uint32_t base = 0;
+        const bool hasData = archive->FindDataSection(info.dataSectionId, base);
+        for (const auto& name : archive->ListNames(id)) {
+            const int64_t at = archive->Lookup(id, name);
+            VornEntryInfo entry;
+            if (at < 0 || !archive->ReadEntry(id, uint32_t(at), entry) || !hasData ||
+                entry.kind != 0) {
+                continue;
+            }
+            const uint64_t offset = uint64_t(base) + entry.dataOffset;
+            if (offset + entry.storedSize > archive->GetSize()) {
+                continue;
+            }
+            try {
+                auto reader = std::make_shared<EntryReader>(archive, entry.name, "",
+                                                            uint32_t(offset), entry.storedSize);
+                if (entry.compression != 0) {
+                    reader->StartDecoding(entry.compression, true);
+                }
+                char line[256];
+                reader->ReadLine(line, sizeof line);
+                auto region = reader->MapRegion(0, -1);
+                if (region) {
+                    region->Release();
+                }
+            } catch (const ArchiveReadError&) {
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = Directory() + "/input.vrn";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    } else {
+        return 0;
+    }
+    SetStorageReportSink([](bool, const std::string&) {});
+    auto archive = std::make_shared<VornArchive>(Directory(), "input.vrn");
+    if (archive->Ready()) {
+        Walk(archive);
+    }
+    return 0;
+}
