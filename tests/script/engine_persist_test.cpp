@@ -1,10 +1,7 @@
 #include "tests/script/vexil_fixture.h"
 
-#include "engine/storage/binary_persist.h"
 #include "engine/storage/member_persist.h"
-#include "engine/storage/memory_input_stream.h"
-#include "engine/storage/string_output_stream.h"
-#include "engine/storage/text_persist.h"
+#include "tests/support/persist_roundtrip.h"
 
 #include <functional>
 
@@ -13,34 +10,11 @@ namespace {
 using EnginePersist = VexilFixture;
 
 std::string Save(bool text, const std::function<void(GPersistState&)>& body) {
-    GStringOutputStream out;
-    {
-        std::unique_ptr<GPersistState> w;
-        if (text)
-            w = std::make_unique<GTextPersistWriter>(nullptr, out);
-        else
-            w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
-        w->BeginClass("XVexilEngine");
-        w->BeginInstance(0);
-        body(*w);
-        w->EndInstance();
-        w->EndClass();
-    }
-    return out.TakeData();
+    return PersistWrite(text, "XVexilEngine", body);
 }
 
 void Load(const std::string& data, bool text, const std::function<void(GPersistState&)>& body) {
-    GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
-    std::unique_ptr<GPersistState> r;
-    if (text)
-        r = std::make_unique<GTextPersistReader>(nullptr, in);
-    else
-        r = std::make_unique<GBinaryPersistReader>(nullptr, in);
-    r->BeginClass("XVexilEngine");
-    r->BeginInstance(0);
-    body(*r);
-    r->EndInstance();
-    r->EndClass();
+    PersistRead(data, text, "XVexilEngine", body);
 }
 
 TEST_F(EnginePersist, ASavedWaitResumesNothingAfterLoading) {

@@ -13,6 +13,8 @@
 #include "engine/storage/text_persist.h"
 #include "engine/storage/value_persist.h"
 
+#include "tests/support/persist_roundtrip.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,36 +36,12 @@ public:
 // Runs `body` inside class and instance scopes against a writer, then against a reader of
 // what was written.
 std::string Write(bool text, const std::function<void(GPersistState&)>& body) {
-    GStringOutputStream out;
-    {
-        std::unique_ptr<GPersistState> w;
-        if (text)
-            w = std::make_unique<GTextPersistWriter>(nullptr, out);
-        else
-            w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
-        w->BeginClass("Thing");
-        w->BeginInstance(0);
-        body(*w);
-        w->EndInstance();
-        w->EndClass();
-    }
-    return out.TakeData();
+    return PersistWrite(text, "Thing", body);
 }
 
 void Read(const std::string& data, bool text, const std::function<void(GPersistState&)>& body,
           GPersistProgress* progress = nullptr) {
-    GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
-    std::unique_ptr<GPersistState> r;
-    if (text)
-        r = std::make_unique<GTextPersistReader>(nullptr, in);
-    else
-        r = std::make_unique<GBinaryPersistReader>(nullptr, in);
-    r->SetProgress(progress);
-    r->BeginClass("Thing");
-    r->BeginInstance(0);
-    body(*r);
-    r->EndInstance();
-    r->EndClass();
+    PersistRead(data, text, "Thing", body, progress);
 }
 
 struct AllValues {

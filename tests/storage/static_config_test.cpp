@@ -1,11 +1,8 @@
 #include "engine/storage/static_config.h"
 
 #include "engine/core/rect.h"
-#include "engine/storage/binary_persist.h"
-#include "engine/storage/memory_input_stream.h"
 #include "engine/storage/path_file_mgr.h"
-#include "engine/storage/string_output_stream.h"
-#include "engine/storage/text_persist.h"
+#include "tests/support/persist_roundtrip.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -138,54 +135,38 @@ TEST_F(GameCfg, SaveKeepsNamesSectionAndGenerationAndLoadReadsTheFileAgain) {
         &ConfigParser::PersistMembers, &ConfigFile::PersistMembers, &StaticConfig::PersistMembers};
     for (const bool text : {true, false}) {
         Write("[Cursor]\nMax Cursor Size = 32x24\n[Sound]\nDefault Sound Min Distance = 150\n");
-        GStringOutputStream out;
         uint32_t cookie = 0;
         uint16_t savedMagic = 0;
+        uint32_t savedCookie = 0;
+        std::string data;
         {
             StaticConfig config;
             config.SelectSectionUnlessCached(cookie, "Sound");
             EXPECT_EQ(config.GetIntCached(cookie, "Default Sound Min Distance", 0), 150);
             config.SetSection("Cursor");
             savedMagic = config.GetCurrentMagic();
-            std::unique_ptr<GPersistState> w;
-            if (text)
-                w = std::make_unique<GTextPersistWriter>(nullptr, out);
-            else
-                w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
-            for (int level = 0; level < 3; ++level) {
-                w->BeginClass("Level");
-                w->BeginInstance(level);
-                EXPECT_TRUE(levels[level](&config, *w, 1));
-                w->EndInstance();
-                w->EndClass();
-            }
+            savedCookie = cookie;
+            data = PersistWrite(text, "StaticConfig", [&](GPersistState& w) {
+                for (auto level : levels)
+                    EXPECT_TRUE(level(&config, w, 1));
+            });
         }
-        const std::string data = out.TakeData();
         // The file changed after the save: the loaded object reads the new text.
         Write("[Cursor]\nMax Cursor Size = 16x16\n");
         StaticConfig loaded{StaticConfig::Unparsed{}};
-        GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
-        std::unique_ptr<GPersistState> r;
-        if (text)
-            r = std::make_unique<GTextPersistReader>(nullptr, in);
-        else
-            r = std::make_unique<GBinaryPersistReader>(nullptr, in);
-        for (int level = 0; level < 3; ++level) {
-            r->BeginClass("Level");
-            r->BeginInstance(level);
-            EXPECT_TRUE(levels[level](&loaded, *r, 1));
-            r->EndInstance();
-            r->EndClass();
-        }
+        PersistRead(data, text, "StaticConfig", [&](GPersistState& r) {
+            for (auto level : levels)
+                EXPECT_TRUE(level(&loaded, r, 1));
+            // A persisted cookie reads back as 0.
+            EXPECT_TRUE(PersistConfigCookie(r, "sAllowFading", cookie));
+        });
+        EXPECT_EQ(cookie, 0u);
         EXPECT_EQ(loaded.GetFilename(), "game.cfg");
         EXPECT_EQ(loaded.GetBasename(), "game");
         EXPECT_EQ(loaded.GetSectionName(), "Cursor");
         EXPECT_EQ(loaded.GetSize("Max Cursor Size", GSize()), GSize(16, 16));
-        // No cookie of the saved game is current in the loaded one, and a persisted cookie
-        // reads back as 0.
+        // No cookie of the saved game is current in the loaded one.
         EXPECT_NE(loaded.GetCurrentMagic(), savedMagic);
-        EXPECT_FALSE(loaded.IsCurrent(cookie));
-        EXPECT_TRUE(PersistConfigCookie(*r, "sAllowFading", cookie));
-        EXPECT_EQ(cookie, 0u);
+        EXPECT_FALSE(loaded.IsCurrent(savedCookie));
     }
 }
