@@ -3,15 +3,17 @@
 #include "engine/core/ventrix.h"
 
 namespace {
+GRuntimeClass* const kCallbackMgrBases[] = {G_RUNTIME_CLASS(GNotifyTarget)};
 void* CreateCallbackMgr() {
-    return new CallbackMgr;
+    return new CallbackMgr(GNotifyTarget::LoadPath{});
 }
 } // namespace
 
 GRuntimeClass Callback::sRuntimeClass("Callback", 2, sizeof(Callback), GRuntimeClass::kDefaultOrder,
                                       nullptr, &Callback::PersistMembers, nullptr, 0, nullptr);
 GRuntimeClass CallbackMgr::sRuntimeClass("CallbackMgr", 1, sizeof(CallbackMgr), 200,
-                                         &CreateCallbackMgr, nullptr, nullptr, 0, nullptr);
+                                         &CreateCallbackMgr, nullptr, nullptr, 1,
+                                         kCallbackMgrBases);
 
 Callback::Callback() {
     sRuntimeClass.AddInstance(this);
@@ -27,6 +29,10 @@ bool Callback::PersistMembers(void*, GPersistState&, int) {
 }
 
 CallbackMgr::CallbackMgr() {
+    sRuntimeClass.AddInstance(this);
+}
+
+CallbackMgr::CallbackMgr(LoadPath path) : GNotifyTarget(path) {
     sRuntimeClass.AddInstance(this);
 }
 

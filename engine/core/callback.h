@@ -27,6 +27,7 @@ class Callback {
 class CallbackMgr : public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()
     CallbackMgr();
+    explicit CallbackMgr(LoadPath);
     ~CallbackMgr() override;
 
     // Takes the callback and offers it at once: a ready callback runs and is deleted,

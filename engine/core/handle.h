@@ -4,6 +4,8 @@
 // serial matches, so a handle kept past its object's life is refused, not misdirected.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 using GHandle = std::uint32_t;
@@ -77,6 +79,26 @@ public:
         return slot.handle == handle ? slot.object : nullptr;
     }
     bool IsValid(GHandle handle) const { return Get(handle) != nullptr; }
+
+    // Puts back a table as a save described it: slot i holds entries[i] under its handle, and
+    // every empty slot is free, pushed in ascending order so the highest is reused first. An
+    // entry whose handle does not name its own slot, or that is already placed, is left out:
+    // a slot must only ever be reached through a handle that names it.
+    void Restore(const std::vector<std::pair<T*, GHandle>>& entries) {
+        const std::size_t count = entries.size() < kMaxSlots ? entries.size() : kMaxSlots;
+        mSlots.assign(count, Slot{});
+        mFree.clear();
+        std::unordered_set<const T*> placed;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& [object, handle] = entries[i];
+            if (object != nullptr && handle != 0 && HandleIndex(handle) == i &&
+                placed.insert(object).second)
+                mSlots[i] = {object, handle};
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (mSlots[i].object == nullptr)
+                mFree.push_back(static_cast<std::uint16_t>(i));
+    }
 
     std::size_t SlotCount() const { return mSlots.size(); }
     std::size_t FreeCount() const { return mFree.size(); }

@@ -24,6 +24,15 @@ public:
 
     std::uint16_t TakeSerial() { return mSerials.Take(); }
     std::size_t SlotCount() const { return mTable.SlotCount(); }
+    // The target in a slot whatever its handle: for saving the table.
+    GNotifyTarget* SlotTarget(std::size_t index) const { return mTable.SlotObject(index); }
+    // Puts the table back as a save left it (see GHandleTable::Restore).
+    void Restore(const std::vector<std::pair<GNotifyTarget*, GHandle>>& entries) {
+        mTable.Restore(entries);
+    }
+
+    // Defined with the persistence streams (engine/storage/notify_persist.cpp).
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
 private:
     GHandleTable<GNotifyTarget> mTable;
@@ -45,6 +54,9 @@ public:
     virtual void Notify(int code) = 0;
 
     GHandle GetHandle() const { return m_Handle; }
+
+    // "m_Handle"; the table itself is put back with the GNotifyTargetList object.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::uint16_t m_Serial = 0;
     GHandle m_Handle = 0;
@@ -76,6 +88,8 @@ public:
         Clear();
     }
     void DeliverNow() const;
+    // A member scope holding "m_Target" and "m_Code"; true when both were read.
+    bool Persist(GPersistState& state, const char* name);
 
     friend bool operator==(const GNotification& a, const GNotification& b) {
         return a.m_Target == b.m_Target && a.m_Code == b.m_Code;
@@ -91,6 +105,8 @@ public:
     GAutoNotification() = default;
     GAutoNotification(GHandle target, int code) : GNotification(target, code) {}
     explicit GAutoNotification(GNotification& taken) : GNotification(taken) { taken.Clear(); }
+    // "m_Target", "m_Code" and "mAutoSend" in one member scope.
+    bool Persist(GPersistState& state, const char* name);
 
     bool mAutoSend = true;
 };

@@ -12,8 +12,8 @@ void* CreateCacheCookie() {
 } // namespace
 
 GRuntimeClass GPauseCookie::sRuntimeClass("GPauseCookie", 1, sizeof(GPauseCookie),
-                                          GRuntimeClass::kDefaultOrder, &CreatePauseCookie,
-                                          &GPauseCookie::PersistMembers, nullptr, 0, nullptr);
+                                          GRuntimeClass::kDefaultOrder, &CreatePauseCookie, nullptr,
+                                          nullptr, 0, nullptr);
 GRuntimeClass GCacheCookie::sRuntimeClass("GCacheCookie", 1, sizeof(GCacheCookie),
                                           GRuntimeClass::kDefaultOrder, &CreateCacheCookie,
                                           &GCacheCookie::PersistMembers, nullptr, 0, nullptr);

@@ -27,6 +27,7 @@ public:
     }
 
     int m_Flags = 0;
+    int m_TypeId = -1; // the creator type it was made with, -1 for none
 };
 
 class GMorph : public GResource {
@@ -43,4 +44,22 @@ public:
     explicit GModel(const char* name) : GResource(name) {}
     const char* GetTypeName() const override { return "model"; }
     virtual void Tick() = 0;
+
+    int m_TypeId = -1; // the creator type it was made with, -1 for none
 };
+
+// Makers of the plain resource of each kind, filled in by the display and rendering code:
+// the engine makes resources of these kinds by name when a save names them, and models and
+// animations whose type has no creator. A kind without a maker cannot be made.
+struct GResourceKindMakers {
+    using Maker = GResource* (*)(const char* name);
+    Maker sprite = nullptr;
+    Maker texture = nullptr;
+    Maker bitmap8 = nullptr;
+    Maker model = nullptr;
+    Maker animation = nullptr;
+    Maker hardwareScene = nullptr;
+    Maker softwareScene = nullptr;
+};
+
+GResourceKindMakers& ResourceKindMakers();

@@ -13,7 +13,7 @@ void* CreateTimer() {
 } // namespace
 
 GRuntimeClass Timer::sRuntimeClass("Timer", 2, sizeof(Timer), GRuntimeClass::kDefaultOrder,
-                                   &CreateTimer, &Timer::PersistMembers, nullptr, 1, kBases);
+                                   &CreateTimer, nullptr, nullptr, 1, kBases);
 
 Timer::Timer() {
     sRuntimeClass.AddInstance(this);

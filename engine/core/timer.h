@@ -31,6 +31,7 @@ class Timer : public BroadcastTarget {
     void OnUpdate(int time) override;
     virtual void OnTimer(int dueTime, int currentTime);
 
+    // Defined with the persistence streams (engine/storage/core_persist.cpp).
     static bool PersistMembers(void* object, GPersistState& state, int flags);
 
     bool mRunning = false;

@@ -77,6 +77,9 @@ Ventrix* GetEngine() {
 
 Ventrix::Ventrix() : m_StartTime(plat::TimeGetTime()) {
     gEngine = this;
+    // The engine object exists in every run: a save finds it, never makes it.
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
     // The engine owns what its tables hold.
     for (GResourceTable* table :
          {&m_Sprites, &m_Textures, &m_Bitmap8s, &m_Models, &m_Animations, &m_Morphs, &m_Scenes})
@@ -89,6 +92,7 @@ Ventrix::~Ventrix() {
         InstallMemoryHandlers(false);
         gEngine = nullptr;
     }
+    sRuntimeClass.RemoveInstance(this);
     // The tables go in reverse member order (scenes first, sprites last), then the queue and
     // the target part.
 }

@@ -8,6 +8,7 @@
 #include "engine/core/rect.h"
 #include "engine/core/resource_table.h"
 #include "engine/core/text_forms.h"
+#include "engine/core/vector3.h"
 #include "platform/os/types.h"
 
 #include <cstdarg>
@@ -22,6 +23,8 @@ class GAnimation;
 class GModel;
 class GMorph;
 class GPauseCookie;
+class GPersistProgressStep;
+class GPersistState;
 class GResource;
 class GSoundMgr;
 
@@ -47,6 +50,23 @@ struct GDisplayMode {
     std::int32_t mMonitor = 0;
 };
 static_assert(sizeof(GDisplayMode) == 36);
+
+// A creator of models or animations of one type id.
+struct GResourceFactory {
+    int m_TypeId = -1;
+    GResource* (*m_Function)(const char* name, int typeId, int flags, void* userData) = nullptr;
+    void* m_UserData = nullptr;
+};
+
+struct GResourceFactoryList {
+    std::vector<GResourceFactory> m_Factories;
+    // Used for type id -1 when set.
+    bool m_UseDefaultType = false;
+    int m_DefaultType = -1;
+};
+
+// Shadow kinds of m_ShadowType, and their names in saves.
+enum : int { kShadowNone = 0, kShadowBlobby = 1, kShadowModel = 2 };
 
 class Ventrix : public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()
@@ -147,6 +167,27 @@ public:
     // The surface bytes in use (counted by the surface layer) and 0.
     std::pair<std::size_t, std::size_t> GetSurfaceMemory() const;
 
+    // ---- model and animation creators ----
+    void AddModelFactory(int typeId, decltype(GResourceFactory::m_Function) function,
+                         void* userData);
+    void AddAnimationFactory(int typeId, decltype(GResourceFactory::m_Function) function,
+                             void* userData);
+    // Type id -1 means none (the default type when the list says so). The first creator of the
+    // type makes the resource; without one, or when it makes nothing, a plain resource of the
+    // kind is made. The resource keeps the type id it was asked for.
+    GModel* CreateModel(const char* name, int typeId, int flags);
+    GAnimation* CreateAnimation(const char* name, int typeId, int flags);
+    // Calls OnResourcesLoaded on every resource of the seven tables.
+    void ResourcesLoaded(int value);
+
+    // ---- persistence (defined with the persistence streams, engine/storage) ----
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    // The resource tables as class sections "Ventrix <kind>"; with no progress step nothing is
+    // transferred. Answers the number of locked models, animations and scenes.
+    int PersistResources(GPersistState& state, GPersistProgressStep* progress);
+    int CountResources(GPersistState& state) { return PersistResources(state, nullptr); }
+    void PersistEngine(GPersistState& state, GPersistProgressStep& progress);
+
     // ---- pauses ----
     // Pauses (or stops) the running animations and the playing sounds into the cookie;
     // ResumeAnimations restarts exactly those. Both do nothing for a null cookie.
@@ -214,6 +255,13 @@ public:
     int m_TimeFreezeTime = 0;
     bool m_GammaActive = false;
     std::list<GWindowHook> m_WindowHooks;
+    GResourceFactoryList m_AnimationFactories;
+    GResourceFactoryList m_ModelFactories;
+    GPoint m_ViewportOrigin;
+    GVector3 m_LightPos{10.0f, 10.0f, 10.0f};
+    GVector3 m_ShadowLightPos{10.0f, 10.0f, 10.0f};
+    int m_ShadowType = kShadowNone;
+    std::uint32_t m_ShadowTex = 0; // texture handle
 
 private:
     void WriteLine(const std::string& path, const char* format, va_list args);

@@ -5,10 +5,16 @@
 #include "engine/core/multilink.h"
 #include "engine/core/notify.h"
 #include "engine/core/observer.h"
+#include "engine/core/parent_control.h"
+#include "engine/core/pause_cookie.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/resource.h"
+#include "engine/core/timer.h"
+#include "engine/core/ventrix.h"
 #include "engine/storage/container_persist.h"
+#include "engine/storage/engine_persist.h"
+#include "engine/storage/notify_persist.h"
 #include "engine/storage/persist_graph.h"
 
 #include <vector>
@@ -132,6 +138,54 @@ bool Observer::PersistMembers(void* object, GPersistState& s, int) {
     return PersistSequence(s, "mIgnoreChanges", self->mIgnoreChanges);
 }
 
+bool Timer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* t = static_cast<Timer*>(object);
+    ParentControl* oldParent = t->mRegistered ? t->mParent : nullptr;
+    bool ok = PersistBool(s, "mRunning", t->mRunning, false);
+    ok = PersistInt(s, "mUseTime", t->mUseTime, Timer::kLayerTime) && ok;
+    ok = PersistBool(s, "mAutoRestart", t->mAutoRestart, false) && ok;
+    ok = PersistInt(s, "mPeriod", t->mPeriod, 0) && ok;
+    ok = PersistInt(s, "mNextUpdate", t->mNextUpdate, 0) && ok;
+    ok = t->mNotify.Persist(s, "mNotify") && ok;
+    ok = PersistInt(s, "mLockCount", t->mLockCount, 0) && ok;
+    ok = PersistBool(s, "mDeleteRequested", t->mDeleteRequested, false) && ok;
+    ok = PersistPointer(s, "mParent", t->mParent) && ok;
+    ok = PersistBool(s, "mRegistered", t->mRegistered, false) && ok;
+    if (!s.IsSaving()) {
+        // No update runs on a timer being loaded: a saved lock count would keep a requested
+        // delete from ever happening.
+        t->mLockCount = 0;
+        // The timer is in its parent's broadcast list exactly when it says so; joining adds
+        // it without an activation message, as its active state came from the save.
+        if (oldParent != nullptr && oldParent != t->mParent)
+            oldParent->RemoveBroadcastTarget(t);
+        if (t->mParent == nullptr)
+            t->mRegistered = false;
+        else if (t->mRegistered && !t->mParent->HasBroadcastTarget(t))
+            t->mParent->GetBroadcastTargets().LockedAddFront(t);
+    }
+    return ok;
+}
+
+bool GPauseCookie::PersistMembers(void* object, GPersistState& s, int) {
+    auto* cookie = static_cast<GPauseCookie*>(object);
+    if (!s.IsSaving())
+        cookie->mSounds.clear();
+    bool ok = PersistBool(s, "mStopInstead", cookie->mStopInstead, false);
+    std::vector<std::string> names;
+    Ventrix* engine = GetEngine();
+    if (s.IsSaving())
+        for (std::uint32_t handle : cookie->mAnims)
+            names.push_back(AnimationHandleName(engine, handle));
+    ok = PersistSequence(s, "mAnims", names) && ok;
+    if (!s.IsSaving()) {
+        cookie->mAnims.clear();
+        for (const std::string& name : names)
+            cookie->mAnims.push_back(AnimationHandleFromName(engine, name));
+    }
+    return ok;
+}
+
 bool BroadcastTarget::PersistMembers(void* object, GPersistState& s, int) {
     return PersistBool(s, "mIsActive", static_cast<BroadcastTarget*>(object)->mIsActive, false);
 }
@@ -140,6 +194,10 @@ void InstallCorePersistence() {
     Multilink::sRuntimeClass.m_PersistMembers = &Multilink::PersistMembers;
     Observer::sRuntimeClass.m_PersistMembers = &Observer::PersistMembers;
     BroadcastTarget::sRuntimeClass.m_PersistMembers = &BroadcastTarget::PersistMembers;
+    Timer::sRuntimeClass.m_PersistMembers = &Timer::PersistMembers;
+    GPauseCookie::sRuntimeClass.m_PersistMembers = &GPauseCookie::PersistMembers;
+    Ventrix::sRuntimeClass.m_PersistMembers = &Ventrix::PersistMembers;
+    InstallNotifyPersistence();
     ReportStream::sRuntimeClass.m_PersistMembers = &PersistReportStream;
     ReportMgr::sRuntimeClass.m_PersistMembers = &PersistReportMgr;
     CorePersistHooks().resource = &PersistResourceBase;
@@ -151,13 +209,5 @@ void FinishCoreLoad() {
         all.push_back(static_cast<Multilink*>(const_cast<void*>(address)));
     for (Multilink* link : all)
         link->DropOneSidedLinks();
-}
-
-bool PersistNotification(GPersistState& s, const char* name, GNotification& n) {
-    GPersistScope scope(s, name, GPersistScope::kMember);
-    uint32_t target = n.m_Target;
-    bool ok = PersistUInt(s, "m_Target", target, 0);
-    ok = PersistInt(s, "m_Code", n.m_Code, 0) && ok;
-    n.m_Target = target;
-    return ok;
+    FinishNotifyLoad();
 }

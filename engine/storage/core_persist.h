@@ -5,13 +5,9 @@
 
 class GPersistState;
 class GPersistLoader;
-class GNotification;
 
 // Installs the core member callbacks (idempotent).
 void InstallCorePersistence();
 // After a load, even one that failed part way: links between objects that only one side
 // holds are dropped, so no object keeps a pointer its partner will not clear.
 void FinishCoreLoad();
-
-// A notification as a member scope holding "m_Target" and "m_Code".
-bool PersistNotification(GPersistState& state, const char* name, GNotification& notification);

@@ -130,6 +130,10 @@ public:
     bool PersistIntBoolAsText(const char* name, int& flag, int def);
     bool PersistCycleTypeAsText(const char* name, int& cycleType, int def);
     bool PersistBuildMode(const char* name, int& mode, int def);
+    // Resource handles of the engine's tables, as the resource's name; a name the table does
+    // not hold reads as 0.
+    bool PersistAnimationHandle(const char* name, std::uint32_t& handle);
+    bool PersistSpriteHandle(const char* name, std::uint32_t& handle);
 
 protected:
     // Transfers a name in both forms through PersistString.

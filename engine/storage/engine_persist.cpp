@@ -1,0 +1,266 @@
+#include "engine/storage/engine_persist.h"
+
+#include "engine/core/frame_counter.h"
+#include "engine/core/pause_cookie.h"
+#include "engine/core/render_services.h"
+#include "engine/core/string_utils.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/file_mgr.h"
+#include "platform/os/clock.h"
+
+#include <array>
+
+namespace {
+
+constexpr const char* kVentrixVersion = "Nov  4 1999";
+constexpr std::array<const char*, 3> kShadowNames = {"None", "Blobby", "Model"};
+
+std::string ResourceName(const GResourceTable& table, std::uint32_t handle) {
+    const GResource* resource = table.Get(handle);
+    return resource != nullptr ? resource->GetName() : std::string();
+}
+
+std::uint32_t ResourceHandle(const GResourceTable& table, const std::string& name) {
+    const GResource* resource = name.empty() ? nullptr : table.FindByName(name.c_str());
+    return resource != nullptr ? table.GetHandle(resource) : 0;
+}
+
+// A resource handle as the resource's name in both forms; a name the table does not hold
+// reads as 0.
+bool PersistHandleByName(GPersistState& s, const char* name, const GResourceTable* table,
+                         std::uint32_t& handle) {
+    std::string text = s.IsSaving() && table != nullptr ? ResourceName(*table, handle) : "";
+    const bool ok = s.PersistString(name, text);
+    if (!s.IsSaving())
+        handle = ok && table != nullptr ? ResourceHandle(*table, text) : 0;
+    return ok;
+}
+
+bool PersistShadowType(GPersistState& s, int& type) {
+    std::string text;
+    if (s.IsSaving())
+        text = type >= 0 && type < static_cast<int>(kShadowNames.size()) ? kShadowNames[type]
+                                                                         : kShadowNames[0];
+    const bool ok = s.PersistString("m_ShadowType", text);
+    if (s.IsSaving())
+        return ok;
+    type = kShadowNone;
+    for (std::size_t i = 0; i < kShadowNames.size(); ++i)
+        if (CompareNoCase(text.c_str(), kShadowNames[i]) == 0)
+            type = static_cast<int>(i);
+    return ok;
+}
+
+struct TableSection {
+    const char* kind;
+    GResourceTable* table;
+    bool typed;    // models and animations carry the type id they were made with
+    bool progress; // steps the progress after each resource
+};
+
+int LockedCount(const GResourceTable& table) {
+    int count = 0;
+    for (int i = 0; i < table.GetCount(); ++i)
+        if (const GResource* resource = table.GetAt(i); resource != nullptr && resource->IsLocked())
+            ++count;
+    return count;
+}
+
+int TypeIdOf(const GResource& resource) {
+    if (const auto* model = dynamic_cast<const GModel*>(&resource))
+        return model->m_TypeId;
+    if (const auto* animation = dynamic_cast<const GAnimation*>(&resource))
+        return animation->m_TypeId;
+    return -1;
+}
+
+} // namespace
+
+std::string AnimationHandleName(Ventrix* engine, std::uint32_t handle) {
+    return engine != nullptr ? ResourceName(engine->m_Animations, handle) : std::string();
+}
+
+std::uint32_t AnimationHandleFromName(Ventrix* engine, const std::string& name) {
+    return engine != nullptr ? ResourceHandle(engine->m_Animations, name) : 0;
+}
+
+bool GPersistState::PersistAnimationHandle(const char* name, std::uint32_t& handle) {
+    Ventrix* engine = GetEngine();
+    return PersistHandleByName(*this, name, engine ? &engine->m_Animations : nullptr, handle);
+}
+
+bool GPersistState::PersistSpriteHandle(const char* name, std::uint32_t& handle) {
+    Ventrix* engine = GetEngine();
+    return PersistHandleByName(*this, name, engine ? &engine->m_Sprites : nullptr, handle);
+}
+
+bool Ventrix::PersistMembers(void* object, GPersistState& s, int) {
+    auto* e = static_cast<Ventrix*>(object);
+    bool ok = true;
+    if (s.IsText() && s.IsSaving()) {
+        std::string version = kVentrixVersion;
+        s.PersistString("Ventrix Version", version);
+    }
+
+    void* fileMgr = gFileMgr;
+    ok = s.PersistPointer("gFileMgr", fileMgr, &GFileMgr::sRuntimeClass) && ok;
+    // The current file manager is only ever replaced by another live one.
+    if (!s.IsSaving() && fileMgr != nullptr)
+        gFileMgr = static_cast<GFileMgr*>(fileMgr);
+    ok = PersistInt(s, "gFrame", gFrame, gFrame) && ok;
+    ok = PersistInt(s, "gPrevFrame", gPrevFrame, gPrevFrame) && ok;
+
+    GPauseCookie* cookie = e->m_PauseCookie.get();
+    ok = PersistPointer(s, "m_PauseCookie", cookie) && ok;
+    if (!s.IsSaving() && cookie != e->m_PauseCookie.get()) {
+        // The engine owns its cookie; a save handing one cookie to two owners keeps it with
+        // the first.
+        GPersistLoader* loader = s.GetLoader();
+        if (cookie == nullptr)
+            e->m_PauseCookie.reset();
+        else if (loader != nullptr && loader->Claim(cookie))
+            e->m_PauseCookie.reset(cookie);
+    }
+    // The camera comes with the rendering code; until then the member holds no camera.
+    void* camera = nullptr;
+    ok = s.PersistPointer("m_Camera", camera, nullptr) && ok;
+
+    ok = PersistInt(s, "m_FrameRate", e->m_FrameRate, 67) && ok;
+    ok = PersistSequence(s, "m_NotifyQueue", e->m_NotifyQueue.Entries()) && ok;
+    ok = PersistPoint(s, "m_ViewportOrigin", e->m_ViewportOrigin, GPoint()) && ok;
+    ok = PersistVector(s, "m_LightPos", e->m_LightPos, GVector3(10.0f, 10.0f, 10.0f)) && ok;
+    ok = PersistVector(s, "m_ShadowLightPos", e->m_ShadowLightPos, GVector3(10.0f, 10.0f, 10.0f)) &&
+         ok;
+    ok = PersistShadowType(s, e->m_ShadowType) && ok;
+    ok = PersistHandleByName(s, "m_ShadowTex", &e->m_Textures, e->m_ShadowTex) && ok;
+    ok = PersistBool(s, "m_UsedDefaultRes", e->m_UsedDefaultRes, false) && ok;
+    ok = PersistInt(s, "m_LastLocalUpdateTime", e->m_LastLocalUpdateTime,
+                    e->m_LastLocalUpdateTime) &&
+         ok;
+    ok = PersistInt(s, "m_TimeOffset", e->m_TimeOffset, e->m_TimeOffset) && ok;
+    ok = PersistInt(s, "m_TimeFreezeTime", e->m_TimeFreezeTime, e->m_TimeFreezeTime) && ok;
+
+    const std::uint32_t now = plat::TimeGetTime();
+    std::uint32_t elapsed = now - e->m_StartTime;
+    ok = PersistUInt(s, "win32TimeOffset", elapsed, elapsed) && ok;
+    // Real time, and game time with it, continue from where the save left them.
+    if (!s.IsSaving())
+        e->m_StartTime = now - elapsed;
+    return ok;
+}
+
+int Ventrix::PersistResources(GPersistState& s, GPersistProgressStep* progress) {
+    const std::array<TableSection, 6> sections = {{
+        {"sprite", &m_Sprites, false, false},
+        {"texture", &m_Textures, false, false},
+        {"bitmap8", &m_Bitmap8s, false, false},
+        {"model", &m_Models, true, true},
+        {"animation", &m_Animations, true, true},
+        {"scene", &m_Scenes, false, true},
+    }};
+    if (progress == nullptr)
+        return LockedCount(m_Models) + LockedCount(m_Animations) + LockedCount(m_Scenes);
+
+    const GResourceKindMakers& makers = ResourceKindMakers();
+    int total = 0;
+    for (const TableSection& section : sections) {
+        GResourceTable& table = *section.table;
+        const std::string className = std::string("Ventrix ") + section.kind;
+        s.BeginClass(className.c_str());
+        std::uint32_t count = static_cast<std::uint32_t>(LockedCount(table));
+        PersistUInt(s, "@ Instance Count", count, 0);
+        s.CheckCount(count);
+        if (section.progress)
+            total += static_cast<int>(count);
+
+        if (s.IsSaving()) {
+            int index = 0;
+            for (int i = 0; i < table.GetCount(); ++i) {
+                GResource* resource = table.GetAt(i);
+                if (resource == nullptr || !resource->IsLocked())
+                    continue;
+                s.BeginInstance(index++);
+                std::string name = resource->GetName();
+                s.PersistString("@ Object Name", name);
+                if (section.typed) {
+                    int type = TypeIdOf(*resource);
+                    PersistInt(s, "@ Dynamic Type", type, -1);
+                }
+                resource->Persist(s);
+                s.EndInstance();
+                if (section.progress)
+                    progress->Step();
+            }
+            s.EndClass();
+            continue;
+        }
+
+        for (std::uint32_t k = 0; k < count; ++k) {
+            s.BeginInstance(static_cast<int>(k));
+            std::string name;
+            s.PersistString("@ Object Name", name);
+            int type = -1;
+            if (section.typed)
+                PersistInt(s, "@ Dynamic Type", type, -1);
+            int slot = -1;
+            GResource* resource = table.FindByName(name.c_str(), &slot);
+            if (resource == nullptr) {
+                const std::string kind = section.kind;
+                if (kind == "model")
+                    resource = CreateModel(name.c_str(), type, 0);
+                else if (kind == "animation")
+                    resource = CreateAnimation(name.c_str(), type, 0);
+                else if (kind == "sprite" && makers.sprite != nullptr)
+                    resource = makers.sprite(name.c_str());
+                else if (kind == "texture" && makers.texture != nullptr)
+                    resource = makers.texture(name.c_str());
+                else if (kind == "bitmap8" && makers.bitmap8 != nullptr)
+                    resource = makers.bitmap8(name.c_str());
+                else if (kind == "scene") {
+                    const auto maker =
+                        m_HardwareScene ? makers.hardwareScene : makers.softwareScene;
+                    if (maker != nullptr)
+                        resource = maker(name.c_str());
+                }
+                if (resource != nullptr) {
+                    if (slot >= 0)
+                        table.SetAt(slot, resource);
+                    else
+                        table.Add(resource);
+                }
+            }
+            if (resource != nullptr) {
+                resource->Persist(s);
+            } else {
+                s.Report(GPersistState::kClassMissing, "Cannot make the %s '%s'", section.kind,
+                         name.c_str());
+                // A binary save cannot be read past data nobody can take.
+                if (!s.IsText())
+                    throw GPersistState::kCorruption;
+            }
+            s.EndInstance();
+            if (section.progress)
+                progress->Step();
+        }
+        s.EndClass();
+    }
+    return total;
+}
+
+void Ventrix::PersistEngine(GPersistState& s, GPersistProgressStep& progress) {
+    PersistResources(s, &progress);
+    // The viewport is set again from the camera, which the rendering code brings.
+}
+
+int GVentrixPersistEngine::CountResources(GPersistState& state) {
+    return mEngine.CountResources(state);
+}
+
+void GVentrixPersistEngine::PersistEngine(GPersistState& state, GPersistProgressStep& step) {
+    mEngine.PersistEngine(state, step);
+}
+
+void GVentrixPersistEngine::ResourcesLoaded(GPersistState& state) {
+    mEngine.ResourcesLoaded(state.IsSaving() ? 0 : 1);
+}

@@ -1,0 +1,276 @@
+// The engine object through a save and a load into the running engine, after the world it
+// saved has been torn down: a running timer fires when it was due, the pause cookie resumes
+// exactly the animations it paused, queued notifications and observer links come back, and
+// the handles in the save reach the rebuilt objects.
+#include "engine/core/notify.h"
+#include "engine/core/observer.h"
+#include "engine/core/parent_control.h"
+#include "engine/core/pause_cookie.h"
+#include "engine/core/render_services.h"
+#include "engine/core/timer.h"
+#include "engine/storage/engine_persist.h"
+#include "platform/backend/headless/manual_clock.h"
+#include "tests/support/persist_fixture.h"
+#include "tests/support/test_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakeAnimation : public GAnimation {
+public:
+    explicit FakeAnimation(const char* name) : GAnimation(name) {}
+    void Update(int, int) override {}
+    void Stop(int, int) override { m_Flags |= kAnimFlagStopped; }
+    void Pause() override { m_Flags |= kAnimFlagPaused; }
+    void Resume() override { m_Flags &= ~kAnimFlagPaused; }
+    // The rendering code's animations keep their play state; this one keeps its flags.
+    bool Persist(GPersistState& s) override {
+        const bool ok = GAnimation::Persist(s);
+        return PersistInt(s, "m_Flags", m_Flags, 0) && ok;
+    }
+};
+
+GResource* MakeAnimation(const char* name) {
+    return new FakeAnimation(name);
+}
+
+class EListener : public GNotifyTarget {
+    G_DECLARE_RUNTIME_CLASS()
+    EListener() { sRuntimeClass.AddInstance(this); }
+    explicit EListener(LoadPath path) : GNotifyTarget(path) { sRuntimeClass.AddInstance(this); }
+    ~EListener() override { sRuntimeClass.RemoveInstance(this); }
+    void Notify(int code) override { codes.push_back(code); }
+    std::vector<int> codes;
+};
+
+class EWatcher : public Observer {
+    G_DECLARE_RUNTIME_CLASS()
+    EWatcher() { sRuntimeClass.AddInstance(this); }
+    ~EWatcher() override {
+        DropAllLinks();
+        sRuntimeClass.RemoveInstance(this);
+    }
+    void Update(Subject*) override {}
+};
+
+void* CreateListener() {
+    return new EListener(GNotifyTarget::LoadPath{});
+}
+void* CreateWatcher() {
+    return new EWatcher;
+}
+GRuntimeClass* const kTargetBase[] = {&GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kObserverBase[] = {&Observer::sRuntimeClass};
+GRuntimeClass EListener::sRuntimeClass("EListener", 1, sizeof(EListener), 500, &CreateListener,
+                                       nullptr, nullptr, 1, kTargetBase);
+GRuntimeClass EWatcher::sRuntimeClass("EWatcher", 1, sizeof(EWatcher), 500, &CreateWatcher, nullptr,
+                                      nullptr, 1, kObserverBase);
+
+template <class T> T* FindCreated(const GPersistLoader& loader, int nth = 0) {
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(T) && nth-- == 0)
+            return static_cast<T*>(object);
+    return nullptr;
+}
+
+class EnginePersist : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        ResourceKindMakers().animation = &MakeAnimation;
+        // Ventrix::Init enters the handle table so that saves carry it.
+        G_RUNTIME_CLASS(GNotifyTargetList)->AddInstance(&GNotifyTargetList::Global())->mKind =
+            kInstanceCore;
+        // The layer exists in every run, as the user interface's top layer does.
+        G_RUNTIME_CLASS(ParentControl)->FindInstance(&layer)->mKind = kInstanceCore;
+        layer.Activate();
+    }
+    void TearDown() override {
+        G_RUNTIME_CLASS(GNotifyTargetList)->RemoveInstance(&GNotifyTargetList::Global());
+        ResourceKindMakers().animation = nullptr;
+    }
+
+    FakeAnimation* AddAnimation(const char* name, int flags) {
+        GAnimation* made = engine.CreateAnimation(name, -1, 0);
+        engine.m_Animations.Add(made);
+        made->Lock();
+        made->m_Flags = flags;
+        return static_cast<FakeAnimation*>(made);
+    }
+    int FlagsOf(const char* name) {
+        auto* found = static_cast<GAnimation*>(engine.m_Animations.FindByName(name));
+        return found != nullptr ? found->m_Flags : -1;
+    }
+
+    plat::headless::ManualClock clock{5000};
+    TestEngine engine;
+    ParentControl layer;
+};
+
+TEST_P(EnginePersist, TimerCookieQueueAndLinksSurviveARoundTrip) {
+    const bool text = GetParam();
+    std::string data;
+    GHandle listenerHandle = 0;
+    {
+        auto* listener = new EListener;
+        auto* other = new EListener;
+        listenerHandle = listener->GetHandle();
+
+        auto* timer = new Timer;
+        timer->SetParent(&layer);
+        timer->mUseTime = Timer::kGameTime;
+        timer->mPeriod = 1000;
+        timer->mNotify.Set(listener, 7);
+        timer->Start(); // due at game time 1000
+
+        AddAnimation("walk", kAnimFlagPlaying);
+        AddAnimation("wave", kAnimFlagPlaying);
+        AddAnimation("idle", kAnimFlagPlaying | kAnimFlagPaused); // paused before the cookie
+        engine.m_PauseCookie = std::make_unique<GPauseCookie>();
+        engine.PauseAnimations(engine.m_PauseCookie.get());
+        ASSERT_EQ(engine.m_PauseCookie->mAnims.size(), 2u);
+
+        auto* watcher = new EWatcher;
+        auto* subject = new Subject;
+        watcher->AddSubject(subject);
+
+        engine.PostNotify(GNotification(other, 42));
+        clock.Advance(300);
+        GVentrixPersistEngine persistEngine(engine);
+        data = persist_fixture::Save(text, &persistEngine);
+
+        // The world goes; only the engine, its handle table and the layer stay.
+        delete timer;
+        delete listener;
+        delete other;
+        delete watcher;
+        delete subject;
+        engine.m_PauseCookie.reset();
+        engine.m_Animations.Clear();
+        engine.m_NotifyQueue.Clear();
+        engine.m_TimeOffset = 0;
+    }
+    if (text) {
+        EXPECT_NE(data.find("Ventrix Version = Nov  4 1999"), std::string::npos);
+        EXPECT_NE(data.find("[Class:Ventrix animation]"), std::string::npos);
+    }
+    clock.Advance(5000); // time passes between saving and loading
+
+    GVentrixPersistEngine persistEngine(engine);
+    GPersistLoader loader(&persistEngine);
+    const persist_fixture::LoadResult r = persist_fixture::Load(data, loader);
+    EXPECT_TRUE(r.header && r.maps && r.objects) << r.error;
+    auto* listener = FindCreated<EListener>(loader, 0);
+    auto* other = FindCreated<EListener>(loader, 1);
+    auto* timer = FindCreated<Timer>(loader);
+    auto* cookie = FindCreated<GPauseCookie>(loader);
+    auto* watcher = FindCreated<EWatcher>(loader);
+    auto* subject = FindCreated<Subject>(loader);
+    ASSERT_TRUE(listener && other && timer && cookie && watcher && subject);
+    if (listener->GetHandle() != listenerHandle)
+        std::swap(listener, other);
+
+    // Game time continues from the save, not from the time that passed meanwhile.
+    EXPECT_EQ(engine.GetGameTime(), 300);
+    // The handle in the save reaches the loaded listener, and only it.
+    EXPECT_EQ(listener->GetHandle(), listenerHandle);
+    EXPECT_EQ(GNotifyTargetList::Global().Find(listenerHandle), listener);
+
+    // The queued notification is delivered first.
+    engine.DeliverNotifications();
+    EXPECT_EQ(other->codes, std::vector<int>{42});
+    EXPECT_TRUE(listener->codes.empty());
+
+    // The timer is back in its layer and fires when it was due.
+    EXPECT_TRUE(layer.HasBroadcastTarget(timer));
+    clock.Advance(699);
+    layer.OnUpdate(engine.GetGameTime());
+    engine.DeliverNotifications();
+    EXPECT_TRUE(listener->codes.empty());
+    clock.Advance(1);
+    layer.OnUpdate(engine.GetGameTime());
+    engine.DeliverNotifications();
+    EXPECT_EQ(listener->codes, std::vector<int>{7});
+
+    // The cookie is the engine's again and resumes only what it paused.
+    EXPECT_EQ(engine.m_PauseCookie.get(), cookie);
+    EXPECT_EQ(FlagsOf("walk") & kAnimFlagPaused, kAnimFlagPaused);
+    engine.ResumeAnimations(engine.m_PauseCookie.get());
+    EXPECT_EQ(FlagsOf("walk"), kAnimFlagPlaying);
+    EXPECT_EQ(FlagsOf("wave"), kAnimFlagPlaying);
+    EXPECT_EQ(FlagsOf("idle"), kAnimFlagPlaying | kAnimFlagPaused);
+
+    EXPECT_EQ(watcher->GetLinks(), std::vector<Multilink*>{subject});
+    EXPECT_EQ(subject->GetLinks(), std::vector<Multilink*>{watcher});
+
+    delete timer;
+    delete listener;
+    delete other;
+    delete watcher;
+    delete subject;
+    engine.m_Animations.Clear();
+}
+
+// Whatever a save says about the handle table, every live target ends up reachable through
+// its own handle and through no other, and no slot reaches anything but a live target.
+TEST_F(EnginePersist, HandleTableFromAHostileSaveReachesEveryTargetOnce) {
+    std::string saved;
+    {
+        EListener a;
+        EListener b;
+        GVentrixPersistEngine persistEngine(engine);
+        saved = persist_fixture::Save(true, &persistEngine);
+    }
+    const auto edit = [&](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string swapped = edit(edit(saved, "1 = 26:2", "1 = 26:X"), "2 = 26:3", "2 = 26:2");
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"as saved", saved},
+        {"slots swapped", edit(swapped, "1 = 26:X", "1 = 26:3")},
+        {"one target in two slots", edit(saved, "2 = 26:3", "2 = 26:2")},
+        {"a handle naming the engine's slot", edit(saved, "m_Handle = 1:2", "m_Handle = 0:1")},
+        {"an unreadable handle", edit(saved, "m_Handle = 2:3", "m_Handle = two")},
+        {"a slot far beyond the table", edit(saved, "m_Handle = 2:3", "m_Handle = 65535:3")},
+        {"no table", edit(saved, "[Member:GNotifyTargetList:0:list]", "[Member:Gone:0:list]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GVentrixPersistEngine persistEngine(engine);
+        GPersistLoader loader(&persistEngine);
+        persist_fixture::Load(c.data, loader);
+        EListener* a = FindCreated<EListener>(loader, 0);
+        EListener* b = FindCreated<EListener>(loader, 1);
+        ASSERT_TRUE(a && b);
+        const GNotifyTargetList& list = GNotifyTargetList::Global();
+        for (const GNotifyTarget* target :
+             {static_cast<GNotifyTarget*>(&engine), static_cast<GNotifyTarget*>(a),
+              static_cast<GNotifyTarget*>(b)})
+            EXPECT_EQ(list.Find(target->GetHandle()), target);
+        EXPECT_NE(a->GetHandle(), b->GetHandle());
+        for (std::size_t i = 0; i < list.SlotCount(); ++i) {
+            const GNotifyTarget* held = list.SlotTarget(i);
+            if (held != nullptr) {
+                EXPECT_EQ(HandleIndex(held->GetHandle()), i);
+            }
+        }
+        delete a;
+        delete b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, EnginePersist, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Text" : "Binary"; });
+
+} // namespace
