@@ -6,6 +6,7 @@
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_types.h"
 #include "engine/storage/container_persist.h"
+#include "engine/storage/persist_graph.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,23 @@ bool XVexilEngine::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistValueName(s, "mFunctionSet", engine->mFunctionSet, XVexilLevelName, 3,
                           XVexilLevel_Debug) &&
          ok;
+    ZReporter* user = engine->mUserReporter.get();
+    ok = PersistPointer(s, "mUserReporter", user) && ok;
+    ZReporter* current = engine->mReporter;
+    ok = PersistPointer(s, "mReporter", current) && ok;
+    if (!s.IsSaving()) {
+        // The engine owns its user reporter: one from the save replaces it only when this load
+        // gives it to no other owner. A save without one keeps the game's.
+        GPersistLoader* loader = s.GetLoader();
+        if (user != nullptr && user != engine->mUserReporter.get() &&
+            user != &engine->mBuiltInReporter && loader != nullptr && loader->Claim(user))
+            engine->mUserReporter.reset(user);
+        // The reporter in use is always the user's or the built-in one, never another object
+        // a save might name.
+        engine->mReporter = engine->mUserReporter
+                                ? engine->mUserReporter.get()
+                                : static_cast<ZReporter*>(&engine->mBuiltInReporter);
+    }
     std::vector<NotifySlotState> slots;
     if (s.IsSaving())
         slots = engine->SaveNotifies();

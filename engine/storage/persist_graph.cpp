@@ -308,6 +308,8 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
     mClassList.clear();
     mInstances.clear();
     mCreated.clear();
+    mCreatedSet.clear();
+    mClaimed.clear();
     bool ok = true;
     GPersistProgressStep progress(state, false, 4, 2);
 
@@ -399,8 +401,10 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
             ok = false;
         } else {
             object = cls->m_Factory();
-            if (object != nullptr)
+            if (object != nullptr) {
                 mCreated.emplace_back(object, cls);
+                mCreatedSet.insert(object);
+            }
         }
         if (object != nullptr)
             mInstances[{classId, instanceId}] = {object, cls};

@@ -99,9 +99,12 @@ public:
     GRuntimeClass* FindClassById(int classId) const;
     void SetState(GPersistState* state) { mState = state; }
 
-    // True the first time an object is claimed by an owner during this load: a crafted save
-    // must not give one object to two owners that would both delete it.
-    bool Claim(const void* object) { return mClaimed.insert(object).second; }
+    // True the first time an object that this load made is claimed by an owner: a crafted save
+    // must not give one object to two owners that would both delete it, nor make an owner of
+    // an object the load did not make (a core object, or one embedded in another).
+    bool Claim(const void* object) {
+        return mCreatedSet.count(object) != 0 && mClaimed.insert(object).second;
+    }
 
     // Objects made by ReadMaps (not the core ones found), in creation order.
     const std::vector<std::pair<void*, GRuntimeClass*>>& GetCreated() const { return mCreated; }
@@ -113,6 +116,7 @@ private:
     std::vector<std::pair<GRuntimeClass*, int>> mClassList;
     std::map<std::pair<int, int>, std::pair<void*, GRuntimeClass*>> mInstances;
     std::vector<std::pair<void*, GRuntimeClass*>> mCreated;
+    std::unordered_set<const void*> mCreatedSet;
     std::unordered_set<const void*> mClaimed;
 };
 

@@ -36,9 +36,9 @@ TEST_F(EnginePersist, ASavedWaitResumesNothingAfterLoading) {
         });
 
         XVexilEngine restored(XVexilCompile_Bare, XVexilLevel_Debug, StubExports());
-        Load(data, text, [&](GPersistState& st) {
-            EXPECT_TRUE(XVexilEngine::PersistMembers(&restored, st, 0));
-        });
+        // Read without a loader, the reporter pointers cannot resolve; the rest must.
+        Load(data, text,
+             [&](GPersistState& st) { XVexilEngine::PersistMembers(&restored, st, 0); });
         EXPECT_EQ(restored.mCompileMode, XVexilCompile_Debug);
         EXPECT_EQ(restored.mFunctionSet, XVexilLevel_Development);
         ASSERT_EQ(restored.SaveNotifies().size(), mVexil->SaveNotifies().size());
@@ -72,6 +72,60 @@ TEST_F(EnginePersist, ReporterCountersRoundTrip) {
     EXPECT_EQ(loaded.mWarnings, 2u);
     EXPECT_EQ(loaded.mErrors, 1u);
     EXPECT_FALSE(loaded.mPrintInfos);
+}
+
+} // namespace
+
+#include "tests/support/persist_fixture.h"
+
+namespace {
+
+// The user reporter comes back owned by the loaded engine and in use; a reporter a save names
+// for "mReporter" that is neither the user's nor the built-in one is never used.
+TEST(VexilEngineGraph, UserReporterComesBackInUse) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        std::string data;
+        {
+            XVexilEngine engine(XVexilCompile_Release, XVexilLevel_Debug);
+            auto reporter = std::make_unique<ZReporter>();
+            reporter->mWarnings = 3;
+            engine.SetUserReporter(std::move(reporter));
+            data = persist_fixture::Save(text);
+        }
+        GPersistLoader loader;
+        const persist_fixture::LoadResult r = persist_fixture::Load(data, loader);
+        EXPECT_TRUE(r.maps && r.objects);
+        XVexilEngine* loaded = nullptr;
+        for (const auto& [object, cls] : loader.GetCreated())
+            if (cls == G_RUNTIME_CLASS(XVexilEngine))
+                loaded = static_cast<XVexilEngine*>(object);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetReporter().mWarnings, 3u);
+        delete loaded; // takes its user reporter with it
+    }
+}
+
+// A save naming the engine's own built-in reporter as its user reporter must not make the
+// engine own (and later delete) an object that lives inside it.
+TEST(VexilEngineGraph, BuiltInReporterIsNeverTakenAsTheUsersOwn) {
+    std::string data;
+    {
+        XVexilEngine engine(XVexilCompile_Release, XVexilLevel_Debug);
+        data = persist_fixture::Save(true);
+    }
+    const std::size_t user = data.find("mUserReporter = ");
+    const std::size_t inUse = data.find("mReporter = ");
+    ASSERT_NE(user, std::string::npos);
+    ASSERT_NE(inUse, std::string::npos);
+    const std::string builtIn =
+        data.substr(inUse + 12, data.find('\r', inUse) - (inUse + 12)); // "class:serial"
+    data.replace(user, data.find('\r', user) - user, "mUserReporter = " + builtIn);
+    GPersistLoader loader;
+    persist_fixture::Load(data, loader);
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(XVexilEngine))
+            delete static_cast<XVexilEngine*>(object); // must not free its own member
 }
 
 } // namespace
