@@ -7,8 +7,8 @@
 
 namespace {
 
-std::string StripComments(std::string_view text) {
-    std::string out;
+void StripComments(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '/' && i + 1 < text.size()) {
@@ -24,7 +24,6 @@ std::string StripComments(std::string_view text) {
         }
         out += text[i];
     }
-    return out;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -41,7 +40,12 @@ void GAttributeParser::SetText(const char* text) {
     mValues.clear();
     if (text == nullptr || *text == '\0')
         return;
-    const std::string clean = StripComments(text);
+    // Member lines rarely hold a comment; only those are copied.
+    std::string_view clean(text);
+    if (clean.find('/') != std::string_view::npos) {
+        StripComments(clean, mClean);
+        clean = mClean;
+    }
     std::size_t start = 0;
     bool quoted = false;
     for (std::size_t i = 0; i <= clean.size(); ++i) {
@@ -68,10 +72,19 @@ void GAttributeParser::SetText(const char* text) {
             equals == std::string_view::npos ? std::string_view() : Trim(piece.substr(equals + 1));
         mValues.emplace_back(std::string(name), std::string(value));
     }
-    // A later piece with the same name replaces the earlier one.
-    std::stable_sort(mValues.begin(), mValues.end(), [](const auto& a, const auto& b) {
+    // A later piece with the same name replaces the earlier one. Lines of a few
+    // attributes, the usual kind, are sorted in place without stable_sort's buffer.
+    const auto less = [](const auto& a, const auto& b) {
         return CompareNoCase(a.first, b.first) < 0;
-    });
+    };
+    if (mValues.size() <= 16) {
+        for (std::size_t i = 1; i < mValues.size(); ++i) {
+            for (std::size_t j = i; j > 0 && less(mValues[j], mValues[j - 1]); --j)
+                std::swap(mValues[j], mValues[j - 1]);
+        }
+    } else {
+        std::stable_sort(mValues.begin(), mValues.end(), less);
+    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < mValues.size(); ++i) {
         if (i + 1 < mValues.size() && EqualNoCase(mValues[i].first, mValues[i + 1].first))

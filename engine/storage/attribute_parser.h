@@ -19,4 +19,6 @@ public:
 private:
     // Sorted by name ignoring case, one entry per name.
     std::vector<std::pair<std::string, std::string>> mValues;
+    // The text without its comments, kept to reuse its room.
+    std::string mClean;
 };

@@ -97,40 +97,70 @@ void GConfigFile::BeginParse() {
     mStopped = !AddSection("");
 }
 
+GConfigFile::Line GConfigFile::SplitLine(std::string_view raw) {
+    Line out;
+    const std::string_view line = TrimLeft(raw);
+    if (line.empty())
+        return out;
+    if (line.front() == '[') {
+        const std::size_t close = line.find(']');
+        if (close == std::string_view::npos) {
+            out.kind = Line::kBrokenHeader;
+            return out;
+        }
+        out.kind = Line::kHeader;
+        out.text = TrimRight(line.substr(1, close - 1));
+        return out;
+    }
+    if (line.front() == ';' || line.substr(0, 2) == "//") {
+        out.kind = Line::kComment;
+        out.text = TrimRight(line);
+        return out;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        out.kind = Line::kKey;
+        out.text = TrimRight(equals == 0 ? line.substr(1) : line);
+        return out;
+    }
+    out.kind = Line::kKeyValue;
+    out.text = TrimRight(line.substr(0, equals));
+    out.value = TrimRight(TrimLeft(line.substr(equals + 1)));
+    return out;
+}
+
+std::string GConfigFile::HeaderProblem(std::string_view fileName, std::size_t lineNumber,
+                                       std::string_view raw) {
+    const std::string_view shown = raw.substr(0, std::min<std::size_t>(raw.size(), 200));
+    return std::string(fileName) + "(" + std::to_string(lineNumber) +
+           "): Error in INI section header: \"" + std::string(TrimRight(shown)) + "\"";
+}
+
 bool GConfigFile::ParseLine(std::string_view raw) {
     if (mStopped)
         return false;
     ++mLineNumber;
-    const std::string_view line = TrimLeft(raw);
-    if (line.empty())
-        return true;
-    if (line.front() == '[') {
-        const std::size_t close = line.find(']');
-        if (close == std::string_view::npos) {
-            if (mProblems.size() < 32) {
-                const std::string_view shown =
-                    raw.substr(0, std::min<std::size_t>(raw.size(), 200));
-                mProblems.push_back(mFileName + "(" + std::to_string(mLineNumber) +
-                                    "): Error in INI section header: \"" +
-                                    std::string(TrimRight(shown)) + "\"");
-            }
-            return true;
-        }
-        mStopped = !AddSection(TrimRight(line.substr(1, close - 1)));
+    const Line line = SplitLine(raw);
+    switch (line.kind) {
+    case Line::kBlank:
+        break;
+    case Line::kBrokenHeader:
+        if (mProblems.size() < 32)
+            mProblems.push_back(HeaderProblem(mFileName, mLineNumber, raw));
+        break;
+    case Line::kHeader:
+        mStopped = !AddSection(line.text);
         return !mStopped;
+    case Line::kComment:
+        mCurrent->entries.push_back(Entry{std::nullopt, std::string(line.text)});
+        break;
+    case Line::kKey:
+        mCurrent->entries.push_back(Entry{std::string(line.text), std::nullopt});
+        break;
+    case Line::kKeyValue:
+        mCurrent->entries.push_back(Entry{std::string(line.text), std::string(line.value)});
+        break;
     }
-    if (line.front() == ';' || line.substr(0, 2) == "//") {
-        mCurrent->entries.push_back(Entry{std::nullopt, std::string(TrimRight(line))});
-        return true;
-    }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos || equals == 0) {
-        const std::string key(TrimRight(equals == 0 ? line.substr(1) : line));
-        mCurrent->entries.push_back(Entry{key, std::nullopt});
-        return true;
-    }
-    mCurrent->entries.push_back(Entry{std::string(TrimRight(line.substr(0, equals))),
-                                      std::string(TrimRight(TrimLeft(line.substr(equals + 1))))});
     return true;
 }
 

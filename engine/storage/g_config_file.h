@@ -35,6 +35,16 @@ public:
     using KeyIter = std::list<Entry>::iterator;
     // Receives the written form piece by piece.
     using Sink = std::function<void(const char* data, std::size_t size)>;
+    // One line as the parser reads it, for readers that keep their own index of a file
+    // (the views point into the line).
+    struct Line {
+        enum Kind { kBlank, kHeader, kBrokenHeader, kComment, kKey, kKeyValue };
+        Kind kind = kBlank;
+        // Section name, key, or comment text.
+        std::string_view text;
+        // The value of a key with one.
+        std::string_view value;
+    };
 
     explicit GConfigFile(const char* fileName);
     virtual ~GConfigFile();
@@ -95,6 +105,12 @@ public:
 
     // Section headers without "]" met by the last parse, each naming file and line.
     const std::vector<std::string>& GetProblems() const { return mProblems; }
+
+    // Splits one line (line end included or not) the way Parse does.
+    static Line SplitLine(std::string_view raw);
+    // The problem a broken header makes: file, line number and the start of the line.
+    static std::string HeaderProblem(std::string_view fileName, std::size_t lineNumber,
+                                     std::string_view raw);
 
 protected:
     // Feeds one line (line end included or not) to a parse begun by BeginParse;

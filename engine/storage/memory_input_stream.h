@@ -14,6 +14,8 @@ public:
     int32_t Seek(int32_t offset, int32_t origin) override;
     int32_t GetSize() override { return mSize; }
     int32_t Tell() override { return mPosition; }
+    // The block itself, for readers that index it in place.
+    const char* GetData() const { return mData; }
 
 private:
     const char* mData;

@@ -92,8 +92,8 @@ public:
 
 private:
     struct Impl;
-    // The raw value text of a plain value, or null when missing.
-    const std::string* FindRaw(const char* name);
+    // The raw value text of a plain value, or false when missing.
+    bool FindRaw(const char* name, std::string_view& out);
     // The joined lines of a String section, or false when it is missing.
     bool ReadMultiLine(const char* name, std::string& out);
     bool ReadValue(const char* name, bool multiLine, std::string& out);

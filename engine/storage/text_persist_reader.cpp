@@ -1,7 +1,9 @@
+#include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/storage/attribute_parser.h"
 #include "engine/storage/g_config_file.h"
 #include "engine/storage/input_stream.h"
+#include "engine/storage/memory_input_stream.h"
 #include "engine/storage/text_persist.h"
 
 #include <algorithm>
@@ -9,74 +11,57 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace {
 
-using Section = GConfigFile::Section;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-struct NoCaseHash {
-    std::size_t operator()(std::string_view s) const {
-        std::size_t h = 1469598103934665603ull;
-        for (char c : s)
-            h = (h ^ static_cast<unsigned char>(ToLowerAscii(c))) * 1099511628211ull;
-        return h;
-    }
-};
-struct NoCaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return EqualNoCase(a, b); }
+// A line with a key, as offsets into the text.
+struct KeyLine {
+    uint32_t key;
+    uint32_t keyLength;
+    uint32_t value; // kNone for a line without "="
+    uint32_t valueLength;
 };
 
-// Values of one section by key ignoring case, first occurrence winning as in GConfigFile.
-// Small sections are searched directly; large ones (the maps of a big save) get an index
-// whose keys point into the entries themselves.
-class KeyIndex {
-public:
-    explicit KeyIndex(const Section& section) : mSection(section) {
-        if (section.entries.size() > 16) {
-            mIndex.reserve(section.entries.size());
-            for (const GConfigFile::Entry& e : section.entries) {
-                if (e.key)
-                    mIndex.try_emplace(std::string_view(*e.key), &e);
-            }
-        }
-    }
-    const GConfigFile::Entry* Find(std::string_view key) const {
-        if (mIndex.empty()) {
-            for (const GConfigFile::Entry& e : mSection.entries) {
-                if (e.key && EqualNoCase(*e.key, key))
-                    return &e;
-            }
-            return nullptr;
-        }
-        const auto it = mIndex.find(key);
-        return it == mIndex.end() ? nullptr : it->second;
-    }
-
-private:
-    const Section& mSection;
-    std::unordered_map<std::string_view, const GConfigFile::Entry*, NoCaseHash, NoCaseEqual> mIndex;
-};
-
+// The sections of one instance: several when a group, a string or a block interrupted it.
 struct InstanceSections {
-    std::vector<Section*> sections;
-    std::size_t current = 0;
-    std::map<std::string, Section*, NoCaseLess> members;
-    std::map<std::string, Section*, NoCaseLess> strings;
-    std::map<std::string, Section*, NoCaseLess> binaries;
+    uint32_t first = kNone;
+    uint32_t more = kNone;  // into Impl::mMoreSections, holding all of them, when several
+    uint32_t current = 0;   // position of the selected one among them
+    uint32_t named = kNone; // into Impl::mNamed
+};
+
+struct NamedSections {
+    std::map<std::string, uint32_t, NoCaseLess> members;
+    std::map<std::string, uint32_t, NoCaseLess> strings;
+    std::map<std::string, uint32_t, NoCaseLess> binaries;
 };
 
 struct ClassSections {
-    Section* section = nullptr;
-    std::map<int, InstanceSections> instances;
+    uint32_t section = kNone;
+    // Saves number the instances of a class from 0 in order, so those go in a vector;
+    // an index out of that order (only in edited or damaged saves) goes in the map.
+    std::vector<InstanceSections> dense;
+    std::map<int, InstanceSections> sparse;
 };
 
-bool ParseIndex(const std::string& text, int& out) {
+std::size_t HashNoCase(std::string_view s) {
+    std::size_t h = 1469598103934665603ull;
+    for (char c : s)
+        h = (h ^ static_cast<unsigned char>(ToLowerAscii(c))) * 1099511628211ull;
+    return h;
+}
+
+bool ParseIndex(std::string_view text, int& out) {
     if (text.empty())
         return false;
+    const std::string digits(text);
     char* end = nullptr;
     errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
+    const long v = std::strtol(digits.c_str(), &end, 10);
     if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
         return false;
     out = static_cast<int>(v);
@@ -85,65 +70,28 @@ bool ParseIndex(const std::string& text, int& out) {
 
 } // namespace
 
-struct GTextPersistReader::Impl : GConfigFile {
-    explicit Impl(const char* stop) : GConfigFile("<save>"), mStop(stop != nullptr ? stop : "") {
-        // The parser of a save is never part of a save itself.
-        if (GInstanceRecord* record = GConfigFile::sRuntimeClass.FindInstance(this))
-            record->mKind = kInstanceGhost;
-    }
+// The save is indexed once as it is read: sections by kind, class, instance and name,
+// lines by key. Lines are split exactly as GConfigFile splits them, but nothing is copied
+// per line: the index points into the text, which is the memory stream's own block or one
+// buffer holding what another stream gave. A large save's load is a few allocations.
+struct GTextPersistReader::Impl {
+    explicit Impl(const char* stop) : mStop(stop != nullptr ? stop : "") {}
 
-    bool OnSectionAdded(Section& section) override {
-        if (mFirst) {
-            mFirst = false;
-            return true;
-        }
-        if (!mStop.empty() && section.name == mStop)
-            return false;
-        const std::string& name = section.name;
-        const std::size_t colon = name.find(':');
-        if (colon == std::string::npos) {
-            mPlain[name] = &section;
-            return true;
-        }
-        // kind:class[:index[:name]], the name taking whatever follows.
-        std::string_view parts[4];
-        std::size_t count = 0;
-        std::string_view rest(name);
-        while (count < 3) {
-            const std::size_t at = rest.find(':');
-            if (at == std::string_view::npos)
-                break;
-            parts[count++] = rest.substr(0, at);
-            rest.remove_prefix(at + 1);
-        }
-        parts[count++] = rest;
-        const std::string_view kind = parts[0];
-        if (EqualNoCase(kind, "Class")) {
-            if (count == 2)
-                Class(parts[1]).section = &section;
-            return true;
-        }
-        int index = 0;
-        if (count < 3 || !ParseIndex(std::string(parts[2]), index))
-            return true;
-        if (EqualNoCase(kind, "Instance")) {
-            if (count != 3)
-                return true;
-            InstanceSections& inst = Class(parts[1]).instances[index];
-            inst.sections.push_back(&section);
-            inst.current = 0;
-            return true;
-        }
-        if (count != 4)
-            return true;
-        InstanceSections& inst = Class(parts[1]).instances[index];
-        if (EqualNoCase(kind, "Member"))
-            inst.members[std::string(parts[3])] = &section;
-        else if (EqualNoCase(kind, "String"))
-            inst.strings[std::string(parts[3])] = &section;
-        else if (EqualNoCase(kind, "Binary"))
-            inst.binaries[std::string(parts[3])] = &section;
-        return true;
+    void Read(GInputStream& stream);
+    bool AddLine(uint32_t start, uint32_t end);
+    bool AddSection(std::string_view name);
+
+    std::string_view Key(const KeyLine& line) const {
+        return std::string_view(mText + line.key, line.keyLength);
+    }
+    std::string_view Value(const KeyLine& line) const {
+        return std::string_view(mText + line.value, line.valueLength);
+    }
+    // The lines of a section: [begin, end) in mLines.
+    uint32_t LinesBegin(uint32_t section) const { return mSectionStart[section]; }
+    uint32_t LinesEnd(uint32_t section) const {
+        return section + 1 < mSectionStart.size() ? mSectionStart[section + 1]
+                                                  : static_cast<uint32_t>(mLines.size());
     }
 
     ClassSections& Class(std::string_view name) {
@@ -152,35 +100,49 @@ struct GTextPersistReader::Impl : GConfigFile {
             return it->second;
         return mClasses[std::string(name)];
     }
-
-    // Small sections are searched directly; large ones get an index, built once.
-    const GConfigFile::Entry* FindEntry(const Section* section, std::string_view key) {
-        if (section->entries.size() <= 16) {
-            for (const GConfigFile::Entry& e : section->entries) {
-                if (e.key && EqualNoCase(*e.key, key))
-                    return &e;
-            }
-            return nullptr;
+    InstanceSections& AddInstance(ClassSections& cls, int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < cls.dense.size())
+            return cls.dense[static_cast<std::size_t>(index)];
+        if (static_cast<std::size_t>(index) == cls.dense.size() &&
+            cls.sparse.find(index) == cls.sparse.end())
+            return cls.dense.emplace_back();
+        return cls.sparse[index];
+    }
+    NamedSections& Named(InstanceSections& inst) {
+        if (inst.named == kNone) {
+            inst.named = static_cast<uint32_t>(mNamed.size());
+            mNamed.emplace_back();
         }
-        auto it = mKeyIndex.find(section);
-        if (it == mKeyIndex.end())
-            it = mKeyIndex.emplace(section, std::make_unique<KeyIndex>(*section)).first;
-        return it->second->Find(key);
+        return mNamed[inst.named];
+    }
+    uint32_t SectionCount(const InstanceSections& inst) const {
+        if (inst.first == kNone)
+            return 0;
+        return inst.more == kNone ? 1 : static_cast<uint32_t>(mMoreSections[inst.more].size());
+    }
+    uint32_t SectionAt(const InstanceSections& inst, uint32_t at) const {
+        return inst.more == kNone ? inst.first : mMoreSections[inst.more][at];
     }
 
-    InstanceSections* FindInstance() {
-        const auto cls = mClasses.find(mClass);
-        if (cls == mClasses.end())
-            return nullptr;
-        const auto inst = cls->second.instances.find(mInstance);
-        return inst == cls->second.instances.end() ? nullptr : &inst->second;
-    }
+    // The first line of the section with that key, or null.
+    const KeyLine* FindLine(uint32_t section, std::string_view key);
+    InstanceSections* FindInstance();
 
     std::string mStop;
-    bool mFirst = true;
-    std::map<std::string, Section*, NoCaseLess> mPlain;
+    const char* mText = nullptr;
+    std::unique_ptr<char[]> mOwned;
+    std::size_t mLineNumber = 0;
+    std::vector<std::string> mProblems;
+    std::vector<KeyLine> mLines;
+    // First line of each section; section 0 holds what comes before the first header.
+    std::vector<uint32_t> mSectionStart;
+
+    std::map<std::string, uint32_t, NoCaseLess> mPlain;
     std::map<std::string, ClassSections, NoCaseLess> mClasses;
-    std::unordered_map<const Section*, std::unique_ptr<KeyIndex>> mKeyIndex;
+    std::vector<std::vector<uint32_t>> mMoreSections;
+    std::vector<NamedSections> mNamed;
+    // Open-addressed key indexes of the large sections, made on their first lookup.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> mKeyIndex;
 
     // Current scope.
     std::string mSectionName;
@@ -188,95 +150,298 @@ struct GTextPersistReader::Impl : GConfigFile {
     std::string mGroup;
     int mInstance = -1;
     bool mStale = true;
-    Section* mSelected = nullptr;
+    uint32_t mSelected = kNone;
     GAttributeParser mAttributes;
+    std::string mMemberText;
     uint32_t mSize = 0;
 };
+
+void GTextPersistReader::Impl::Read(GInputStream& stream) {
+    mSectionStart.push_back(0);
+    if (auto* memory = dynamic_cast<GMemoryInputStream*>(&stream)) {
+        mText = memory->GetData();
+        std::size_t at = static_cast<std::size_t>(std::max(memory->Tell(), 0));
+        const std::size_t end = static_cast<std::size_t>(std::max(memory->GetSize(), 0));
+        // Saves average some 30 characters a line; what is not used is never touched.
+        mLines.reserve((end - std::min(at, end)) / 16);
+        while (at < end) {
+            const void* lf = std::memchr(mText + at, '\n', end - at);
+            const std::size_t next =
+                lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - mText) + 1
+                              : end;
+            const bool more = AddLine(static_cast<uint32_t>(at), static_cast<uint32_t>(next));
+            at = next;
+            if (!more)
+                break;
+        }
+        // Where reading line by line would have left it.
+        memory->Seek(static_cast<int32_t>(at), 0);
+        return;
+    }
+    // Room for the whole rest of the stream when its size is known, so lines are read in
+    // place; a stream that says nothing or too little grows the buffer.
+    const int32_t remaining = stream.GetRemaining();
+    std::size_t capacity = remaining > 0 ? static_cast<std::size_t>(remaining) + 2 : 1 << 16;
+    mOwned = std::make_unique_for_overwrite<char[]>(capacity);
+    mText = mOwned.get();
+    mLines.reserve(capacity / 16);
+    std::size_t used = 0;
+    std::size_t lineStart = 0;
+    for (;;) {
+        if (capacity - used < 2) {
+            // Offsets are 32-bit, as stream sizes are.
+            if (capacity >= (std::size_t{1} << 31))
+                return;
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(grown.get(), mOwned.get(), used);
+            mOwned = std::move(grown);
+            mText = mOwned.get();
+            capacity *= 2;
+        }
+        const auto room = static_cast<int32_t>(std::min<std::size_t>(capacity - used, INT32_MAX));
+        const int32_t count = stream.ReadLine(mOwned.get() + used, room);
+        if (count <= 0)
+            break;
+        used += static_cast<std::size_t>(count);
+        if (mText[used - 1] != '\n')
+            continue; // the rest of a long line, or the end
+        if (!AddLine(static_cast<uint32_t>(lineStart), static_cast<uint32_t>(used)))
+            return;
+        lineStart = used;
+    }
+    if (used > lineStart)
+        AddLine(static_cast<uint32_t>(lineStart), static_cast<uint32_t>(used));
+}
+
+bool GTextPersistReader::Impl::AddLine(uint32_t start, uint32_t end) {
+    ++mLineNumber;
+    const std::string_view raw(mText + start, end - start);
+    const GConfigFile::Line line = GConfigFile::SplitLine(raw);
+    auto offset = [&](std::string_view piece) {
+        return static_cast<uint32_t>(piece.data() - mText);
+    };
+    auto length = [](std::string_view piece) { return static_cast<uint32_t>(piece.size()); };
+    switch (line.kind) {
+    case GConfigFile::Line::kBlank:
+    case GConfigFile::Line::kComment:
+        break;
+    case GConfigFile::Line::kBrokenHeader:
+        if (mProblems.size() < 32)
+            mProblems.push_back(GConfigFile::HeaderProblem("<save>", mLineNumber, raw));
+        break;
+    case GConfigFile::Line::kHeader:
+        return AddSection(line.text);
+    case GConfigFile::Line::kKey:
+        mLines.push_back(KeyLine{offset(line.text), length(line.text), kNone, 0});
+        break;
+    case GConfigFile::Line::kKeyValue:
+        mLines.push_back(
+            KeyLine{offset(line.text), length(line.text), offset(line.value), length(line.value)});
+        break;
+    }
+    return true;
+}
+
+bool GTextPersistReader::Impl::AddSection(std::string_view name) {
+    if (!mStop.empty() && name == mStop)
+        return false;
+    const auto section = static_cast<uint32_t>(mSectionStart.size());
+    mSectionStart.push_back(static_cast<uint32_t>(mLines.size()));
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        mPlain.insert_or_assign(std::string(name), section);
+        return true;
+    }
+    // kind:class[:index[:name]], the name taking whatever follows.
+    std::string_view parts[4];
+    std::size_t count = 0;
+    std::string_view rest(name);
+    while (count < 3) {
+        const std::size_t at = rest.find(':');
+        if (at == std::string_view::npos)
+            break;
+        parts[count++] = rest.substr(0, at);
+        rest.remove_prefix(at + 1);
+    }
+    parts[count++] = rest;
+    const std::string_view kind = parts[0];
+    if (EqualNoCase(kind, "Class")) {
+        if (count == 2)
+            Class(parts[1]).section = section;
+        return true;
+    }
+    int index = 0;
+    if (count < 3 || !ParseIndex(parts[2], index))
+        return true;
+    if (EqualNoCase(kind, "Instance")) {
+        if (count != 3)
+            return true;
+        InstanceSections& inst = AddInstance(Class(parts[1]), index);
+        if (inst.first == kNone) {
+            inst.first = section;
+        } else {
+            if (inst.more == kNone) {
+                inst.more = static_cast<uint32_t>(mMoreSections.size());
+                mMoreSections.push_back({inst.first});
+            }
+            mMoreSections[inst.more].push_back(section);
+        }
+        inst.current = 0;
+        return true;
+    }
+    if (count != 4)
+        return true;
+    InstanceSections& inst = AddInstance(Class(parts[1]), index);
+    std::map<std::string, uint32_t, NoCaseLess>* names = nullptr;
+    if (EqualNoCase(kind, "Member"))
+        names = &Named(inst).members;
+    else if (EqualNoCase(kind, "String"))
+        names = &Named(inst).strings;
+    else if (EqualNoCase(kind, "Binary"))
+        names = &Named(inst).binaries;
+    if (names != nullptr)
+        names->insert_or_assign(std::string(parts[3]), section);
+    return true;
+}
+
+const KeyLine* GTextPersistReader::Impl::FindLine(uint32_t section, std::string_view key) {
+    const uint32_t begin = LinesBegin(section);
+    const uint32_t end = LinesEnd(section);
+    // Small sections are searched directly; large ones get an index, made once.
+    if (end - begin <= 16) {
+        for (uint32_t i = begin; i < end; ++i) {
+            if (EqualNoCase(Key(mLines[i]), key))
+                return &mLines[i];
+        }
+        return nullptr;
+    }
+    auto it = mKeyIndex.find(section);
+    if (it == mKeyIndex.end()) {
+        // Twice as many slots as lines, each the number of the first line with its key.
+        std::size_t size = 32;
+        while (size < 2 * static_cast<std::size_t>(end - begin))
+            size *= 2;
+        std::vector<uint32_t> slots(size, kNone);
+        for (uint32_t i = begin; i < end; ++i) {
+            const std::string_view k = Key(mLines[i]);
+            for (std::size_t at = HashNoCase(k) & (size - 1);; at = (at + 1) & (size - 1)) {
+                if (slots[at] == kNone) {
+                    slots[at] = i;
+                    break;
+                }
+                if (EqualNoCase(Key(mLines[slots[at]]), k))
+                    break;
+            }
+        }
+        it = mKeyIndex.emplace(section, std::move(slots)).first;
+    }
+    const std::vector<uint32_t>& slots = it->second;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = HashNoCase(key) & mask;; at = (at + 1) & mask) {
+        if (slots[at] == kNone)
+            return nullptr;
+        if (EqualNoCase(Key(mLines[slots[at]]), key))
+            return &mLines[slots[at]];
+    }
+}
+
+InstanceSections* GTextPersistReader::Impl::FindInstance() {
+    const auto cls = mClasses.find(mClass);
+    if (cls == mClasses.end())
+        return nullptr;
+    ClassSections& c = cls->second;
+    if (mInstance >= 0 && static_cast<std::size_t>(mInstance) < c.dense.size())
+        return &c.dense[static_cast<std::size_t>(mInstance)];
+    const auto inst = c.sparse.find(mInstance);
+    return inst == c.sparse.end() ? nullptr : &inst->second;
+}
 
 GTextPersistReader::GTextPersistReader(GPersistLoader* loader, GInputStream& stream,
                                        const char* stopAt)
     : GPersistReader(loader, stream, true), mImpl(std::make_unique<Impl>(stopAt)) {
     const int32_t size = stream.GetSize();
     mImpl->mSize = size > 0 ? static_cast<uint32_t>(size) : 0;
-    mImpl->Parse(stream);
+    mImpl->Read(stream);
+    for (const std::string& problem : mImpl->mProblems)
+        ::Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
 }
 
 GTextPersistReader::~GTextPersistReader() = default;
 
 const std::vector<std::string>& GTextPersistReader::GetProblems() const {
-    return mImpl->GetProblems();
+    return mImpl->mProblems;
 }
 
 uint32_t GTextPersistReader::GetCountLimit() const {
     return mImpl->mSize;
 }
 
-const std::string* GTextPersistReader::FindRaw(const char* name) {
+bool GTextPersistReader::FindRaw(const char* name, std::string_view& out) {
     Impl& d = *mImpl;
     if (d.mStale) {
         d.mStale = false;
-        d.mSelected = nullptr;
+        d.mSelected = kNone;
         if (m_Level == 1) {
             const auto it = d.mPlain.find(d.mSectionName);
-            d.mSelected = it == d.mPlain.end() ? nullptr : it->second;
+            d.mSelected = it == d.mPlain.end() ? kNone : it->second;
         } else if (m_Level == 2) {
             const auto it = d.mClasses.find(d.mClass);
-            d.mSelected = it == d.mClasses.end() ? nullptr : it->second.section;
+            d.mSelected = it == d.mClasses.end() ? kNone : it->second.section;
         } else if (m_Level == 3) {
             InstanceSections* inst = d.FindInstance();
-            if (inst != nullptr && !inst->sections.empty())
-                d.mSelected = inst->sections[inst->current];
+            if (inst != nullptr && inst->first != kNone)
+                d.mSelected = d.SectionAt(*inst, inst->current);
         } else if (m_Level == 4) {
             InstanceSections* inst = d.FindInstance();
-            if (inst != nullptr) {
-                const auto it = inst->members.find(d.mGroup);
-                d.mSelected = it == inst->members.end() ? nullptr : it->second;
+            if (inst != nullptr && inst->named != kNone) {
+                const auto& members = d.mNamed[inst->named].members;
+                const auto it = members.find(d.mGroup);
+                d.mSelected = it == members.end() ? kNone : it->second;
             }
         }
     }
-    if (d.mSelected == nullptr)
-        return nullptr;
-    const GConfigFile::Entry* entry = d.FindEntry(d.mSelected, name);
-    if (entry == nullptr && m_Level == 3) {
+    if (d.mSelected == kNone)
+        return false;
+    const KeyLine* line = d.FindLine(d.mSelected, name);
+    if (line == nullptr && m_Level == 3) {
         // An instance interrupted by a group, a string or a block has several sections.
         InstanceSections* inst = d.FindInstance();
-        const std::size_t count = inst != nullptr ? inst->sections.size() : 0;
-        for (std::size_t step = 1; step < count && entry == nullptr; ++step) {
-            const std::size_t at = (inst->current + step) % count;
-            entry = d.FindEntry(inst->sections[at], name);
-            if (entry != nullptr) {
+        const uint32_t count = inst != nullptr ? d.SectionCount(*inst) : 0;
+        for (uint32_t step = 1; step < count && line == nullptr; ++step) {
+            const uint32_t at = (inst->current + step) % count;
+            line = d.FindLine(d.SectionAt(*inst, at), name);
+            if (line != nullptr) {
                 inst->current = at;
-                d.mSelected = inst->sections[at];
+                d.mSelected = d.SectionAt(*inst, at);
             }
         }
     }
     // A line without "=" has no value: it counts as missing.
-    if (entry == nullptr || !entry->value)
-        return nullptr;
-    return &*entry->value;
+    if (line == nullptr || line->value == kNone)
+        return false;
+    out = d.Value(*line);
+    return true;
 }
 
 bool GTextPersistReader::ReadMultiLine(const char* name, std::string& out) {
     Impl& d = *mImpl;
     InstanceSections* inst = m_Level == 3 ? d.FindInstance() : nullptr;
-    if (inst == nullptr)
+    if (inst == nullptr || inst->named == kNone)
         return false;
-    const auto it = inst->strings.find(name);
-    if (it == inst->strings.end())
+    const auto& strings = d.mNamed[inst->named].strings;
+    const auto it = strings.find(name);
+    if (it == strings.end())
         return false;
     out.clear();
-    bool first = true;
-    for (const GConfigFile::Entry& e : it->second->entries) {
-        if (!e.key)
-            continue;
-        std::string_view line = *e.key;
+    const uint32_t end = d.LinesEnd(it->second);
+    for (uint32_t i = d.LinesBegin(it->second); i < end; ++i) {
+        std::string_view line = d.Key(d.mLines[i]);
         if (!line.empty() && line.front() == '"')
             line.remove_prefix(1);
         if (!line.empty() && line.back() == '"')
             line.remove_suffix(1);
-        if (!first)
+        if (i != d.LinesBegin(it->second))
             out += "\r\n";
-        first = false;
         out += line;
     }
     d.mStale = true;
@@ -293,10 +458,10 @@ bool GTextPersistReader::ReadValue(const char* name, bool multiLine, std::string
         out = UnescapePersistValue(raw, true);
         return true;
     }
-    const std::string* raw = FindRaw(name);
-    if (raw == nullptr)
+    std::string_view raw;
+    if (!FindRaw(name, raw))
         return false;
-    out = UnescapePersistValue(*raw, false);
+    out = UnescapePersistValue(raw, false);
     return true;
 }
 
@@ -335,27 +500,24 @@ bool GTextPersistReader::PersistStringBuffer(const char* name, char* buffer, int
 bool GTextPersistReader::PersistBytes(const char* name, void* data, int size) {
     if (size <= 0)
         return true;
-    Impl& d = *mImpl;
-    Section* section = nullptr;
-    if (m_Level == 3) {
-        InstanceSections* inst = d.FindInstance();
-        if (inst != nullptr) {
-            const auto it = inst->binaries.find(name);
-            section = it == inst->binaries.end() ? nullptr : it->second;
-        }
-        d.mStale = true;
-    } else {
-        // Outside an instance a block cannot be told apart by its scope.
+    // Outside an instance a block cannot be told apart by its scope.
+    if (m_Level != 3)
         return false;
-    }
-    if (section == nullptr)
+    Impl& d = *mImpl;
+    d.mStale = true;
+    InstanceSections* inst = d.FindInstance();
+    if (inst == nullptr || inst->named == kNone)
+        return false;
+    const auto& binaries = d.mNamed[inst->named].binaries;
+    const auto it = binaries.find(name);
+    if (it == binaries.end())
         return false;
     auto* out = static_cast<unsigned char*>(data);
     std::size_t remaining = static_cast<std::size_t>(size);
-    for (const GConfigFile::Entry& e : section->entries) {
-        if (!e.key || remaining == 0)
-            continue;
-        const std::size_t stored = DecodeBase64(*e.key, out, std::min<std::size_t>(remaining, 98));
+    const uint32_t end = d.LinesEnd(it->second);
+    for (uint32_t i = d.LinesBegin(it->second); i < end && remaining != 0; ++i) {
+        const std::size_t stored =
+            DecodeBase64(d.Key(d.mLines[i]), out, std::min<std::size_t>(remaining, 98));
         out += stored;
         remaining -= stored;
     }
@@ -400,8 +562,15 @@ void GTextPersistReader::EndGroup() {
 }
 
 void GTextPersistReader::BeginMember(const char* name) {
-    const std::string* raw = m_InMember ? nullptr : FindRaw(name);
-    mImpl->mAttributes.SetText(raw != nullptr ? raw->c_str() : nullptr);
+    Impl& d = *mImpl;
+    std::string_view raw;
+    if (!m_InMember && FindRaw(name, raw)) {
+        // As a C string: an odd NUL ends it.
+        d.mMemberText.assign(raw.substr(0, raw.find('\0')));
+        d.mAttributes.SetText(d.mMemberText.c_str());
+    } else {
+        d.mAttributes.SetText(nullptr);
+    }
     GPersistState::BeginMember(name);
 }
 
