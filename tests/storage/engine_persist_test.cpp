@@ -2,6 +2,7 @@
 // saved has been torn down: a running timer fires when it was due, the pause cookie resumes
 // exactly the animations it paused, queued notifications and observer links come back, and
 // the handles in the save reach the rebuilt objects.
+#include "engine/core/frame_counter.h"
 #include "engine/core/notify.h"
 #include "engine/core/observer.h"
 #include "engine/core/parent_control.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,81 @@ TEST_F(EnginePersist, HandleTableFromAHostileSaveReachesEveryTargetOnce) {
         delete a;
         delete b;
     }
+}
+
+// An engine save is untrusted input too: every cut and random bit flips load or fail
+// cleanly, and whatever loads leaves the handle table and the layer's list consistent.
+TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
+    const bool text = GetParam();
+    const int savedFrame = gFrame;
+    const int savedPrevFrame = gPrevFrame;
+    std::string data;
+    {
+        EListener listener;
+        Timer timer;
+        timer.SetParent(&layer);
+        timer.mNotify.Set(&listener, 3);
+        timer.mPeriod = 50;
+        timer.Start();
+        AddAnimation("walk", kAnimFlagPlaying);
+        engine.m_PauseCookie = std::make_unique<GPauseCookie>();
+        engine.PauseAnimations(engine.m_PauseCookie.get());
+        EWatcher watcher;
+        Subject subject;
+        watcher.AddSubject(&subject);
+        engine.PostNotify(GNotification(&listener, 9));
+        GVentrixPersistEngine persistEngine(engine);
+        data = persist_fixture::Save(text, &persistEngine);
+        engine.m_NotifyQueue.Clear();
+        engine.m_Animations.Clear();
+    }
+    const auto loadAndRelease = [&](const std::string& bad) {
+        GVentrixPersistEngine persistEngine(engine);
+        GPersistLoader loader(&persistEngine);
+        persist_fixture::Load(bad, loader);
+        engine.DeliverNotifications();
+        clock.Advance(60);
+        layer.OnUpdate(engine.GetGameTime());
+        engine.DeliverNotifications();
+        const GNotifyTargetList& list = GNotifyTargetList::Global();
+        for (const auto& [address, record] : G_RUNTIME_CLASS(GNotifyTarget)->GetInstances()) {
+            const auto* target = static_cast<const GNotifyTarget*>(address);
+            if (target->GetHandle() != 0) {
+                EXPECT_EQ(list.Find(target->GetHandle()), target);
+            }
+        }
+        // Timers first: they leave their parent's list as they go.
+        for (const auto& [object, cls] : loader.GetCreated())
+            if (cls == G_RUNTIME_CLASS(Timer) && cls->FindInstance(object) != nullptr)
+                delete static_cast<Timer*>(object);
+        for (const auto& [object, cls] : loader.GetCreated()) {
+            if (cls->FindInstance(object) == nullptr)
+                continue;
+            if (cls == G_RUNTIME_CLASS(EListener))
+                delete static_cast<EListener*>(object);
+            else if (cls == G_RUNTIME_CLASS(EWatcher))
+                delete static_cast<EWatcher*>(object);
+            else if (cls == G_RUNTIME_CLASS(Subject))
+                delete static_cast<Subject*>(object);
+            else if (cls == G_RUNTIME_CLASS(GPauseCookie) && object != engine.m_PauseCookie.get())
+                delete static_cast<GPauseCookie*>(object);
+        }
+        EXPECT_EQ(layer.GetBroadcastTargets().GetCount(), 0);
+        engine.m_PauseCookie.reset();
+        engine.m_Animations.Clear();
+        engine.m_NotifyQueue.Clear();
+    };
+    for (std::size_t cut = 0; cut < data.size(); ++cut)
+        loadAndRelease(data.substr(0, cut));
+    std::mt19937 random(text ? 5 : 13);
+    for (int flip = 0; flip < 3000; ++flip) {
+        std::string bad = data;
+        const std::size_t at = random() % bad.size();
+        bad[at] = static_cast<char>(bad[at] ^ (1 << (random() % 8)));
+        loadAndRelease(bad);
+    }
+    gFrame = savedFrame;
+    gPrevFrame = savedPrevFrame;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, EnginePersist, ::testing::Values(true, false),
