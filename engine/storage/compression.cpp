@@ -40,6 +40,38 @@ void LzoInitLocked(LzoState& state) {
     }
 }
 
+// Points the stream at the buffers and runs one step; answers the output made, or -1 when the
+// step fails. Input given as 0 bytes leaves what the stream still holds from the last call.
+template <class Step>
+int StepStream(z_stream* z, void* out, int outSize, const void* in, int inSize, int& consumed,
+               Step step) {
+    consumed = 0;
+    if (z == nullptr || outSize < 0 || inSize < 0)
+        return -1;
+    if (inSize != 0) {
+        z->next_in = static_cast<Bytef*>(const_cast<void*>(in));
+        z->avail_in = static_cast<uInt>(inSize);
+    }
+    z->next_out = static_cast<Bytef*>(out);
+    z->avail_out = static_cast<uInt>(outSize);
+    const uInt inBefore = z->avail_in;
+    const int result = step(z);
+    consumed = static_cast<int>(inBefore - z->avail_in);
+    if (result != Z_OK && result != Z_STREAM_END)
+        return -1;
+    return outSize - static_cast<int>(z->avail_out);
+}
+
+// Frees the stream's state; answers the total output, or -1.
+int EndStream(std::unique_ptr<z_stream>& z, int (*end)(z_streamp)) {
+    if (!z)
+        return -1;
+    const auto total = static_cast<int>(z->total_out);
+    const int result = end(z.get());
+    z.reset();
+    return result == Z_OK ? total : -1;
+}
+
 } // namespace
 
 int ZlibCompressBound(int n) {
@@ -158,33 +190,13 @@ int ZCompressor::Init(int level) {
 
 int ZCompressor::Process(void* out, int outSize, const void* in, int inSize, bool finish,
                          int& consumed) {
-    consumed = 0;
-    if (!mpStream || outSize < 0 || inSize < 0) {
-        return -1;
-    }
-    if (inSize != 0) {
-        mpStream->next_in = static_cast<Bytef*>(const_cast<void*>(in));
-        mpStream->avail_in = static_cast<uInt>(inSize);
-    }
-    mpStream->next_out = static_cast<Bytef*>(out);
-    mpStream->avail_out = static_cast<uInt>(outSize);
-    const uInt inBefore = mpStream->avail_in;
-    const int result = deflate(mpStream.get(), finish ? Z_FINISH : Z_NO_FLUSH);
-    consumed = static_cast<int>(inBefore - mpStream->avail_in);
-    if (result != Z_OK && result != Z_STREAM_END) {
-        return -1;
-    }
-    return outSize - static_cast<int>(mpStream->avail_out);
+    const int flush = finish ? Z_FINISH : Z_NO_FLUSH;
+    return StepStream(mpStream.get(), out, outSize, in, inSize, consumed,
+                      [flush](z_stream* z) { return deflate(z, flush); });
 }
 
 int ZCompressor::End() {
-    if (!mpStream) {
-        return -1;
-    }
-    const auto total = static_cast<int>(mpStream->total_out);
-    const int result = deflateEnd(mpStream.get());
-    mpStream.reset();
-    return result == Z_OK ? total : -1;
+    return EndStream(mpStream, &deflateEnd);
 }
 
 ZDecompressor::ZDecompressor() = default;
@@ -210,33 +222,15 @@ int ZDecompressor::Init() {
 }
 
 int ZDecompressor::Process(void* out, int outSize, const void* in, int inSize, int& consumed) {
-    consumed = 0;
-    if (!mpStream || outSize < 0 || inSize < 0) {
-        return -1;
-    }
-    if (inSize != 0) {
-        mpStream->next_in = static_cast<Bytef*>(const_cast<void*>(in));
-        mpStream->avail_in = static_cast<uInt>(inSize);
-    }
-    mpStream->next_out = static_cast<Bytef*>(out);
-    mpStream->avail_out = static_cast<uInt>(outSize);
-    const uInt inBefore = mpStream->avail_in;
-    const int result = inflate(mpStream.get(), Z_NO_FLUSH);
-    consumed = static_cast<int>(inBefore - mpStream->avail_in);
-    if (result == Z_STREAM_END) {
+    return StepStream(mpStream.get(), out, outSize, in, inSize, consumed, [this](z_stream* z) {
+        const int result = inflate(z, Z_NO_FLUSH);
+        if (result != Z_STREAM_END)
+            return result;
         mbFinished = true;
-    } else if (result != Z_OK) {
-        return -1;
-    }
-    return outSize - static_cast<int>(mpStream->avail_out);
+        return Z_OK;
+    });
 }
 
 int ZDecompressor::End() {
-    if (!mpStream) {
-        return -1;
-    }
-    const auto total = static_cast<int>(mpStream->total_out);
-    const int result = inflateEnd(mpStream.get());
-    mpStream.reset();
-    return result == Z_OK ? total : -1;
+    return EndStream(mpStream, &inflateEnd);
 }
