@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -177,6 +178,14 @@ public:
     // kind is made. The resource keeps the type id it was asked for.
     GModel* CreateModel(const char* name, int typeId, int flags);
     GAnimation* CreateAnimation(const char* name, int typeId, int flags);
+    // The resource of that name in the table; when there is none, the one `make` makes, entered
+    // in the first empty slot or at the end. Null when nothing could be made.
+    static GResource* FindOrMake(GResourceTable& table, const char* name,
+                                 const std::function<GResource*(const char* name)>& make);
+    // The handle of the model (animation) of that name, made through the creator of that type
+    // when the table has none, and loaded when asked; 0 when nothing could be made.
+    std::uint32_t LoadModel(const char* name, int creator, bool loadNow);
+    std::uint32_t LoadAnimation(const char* name, int creator, bool loadNow);
     // Calls OnResourcesLoaded on every resource of the seven tables.
     void ResourcesLoaded(int value);
 

@@ -58,6 +58,44 @@ GAnimation* Ventrix::CreateAnimation(const char* name, int typeId, int flags) {
     return animation;
 }
 
+GResource* Ventrix::FindOrMake(GResourceTable& table, const char* name,
+                               const std::function<GResource*(const char* name)>& make) {
+    int slot = -1;
+    if (GResource* found = table.FindByName(name, &slot))
+        return found;
+    GResource* made = make(name);
+    if (made != nullptr) {
+        if (slot >= 0)
+            table.SetAt(slot, made);
+        else
+            table.Add(made);
+    }
+    return made;
+}
+
+namespace {
+std::uint32_t LoadResource(GResourceTable& table, GResource* resource, bool loadNow) {
+    if (resource == nullptr)
+        return 0;
+    if (loadNow && !resource->IsLoaded())
+        resource->Load();
+    return table.GetHandle(resource);
+}
+} // namespace
+
+std::uint32_t Ventrix::LoadModel(const char* name, int creator, bool loadNow) {
+    GResource* model = FindOrMake(
+        m_Models, name, [&](const char* n) -> GResource* { return CreateModel(n, creator, 0); });
+    return LoadResource(m_Models, model, loadNow);
+}
+
+std::uint32_t Ventrix::LoadAnimation(const char* name, int creator, bool loadNow) {
+    GResource* animation = FindOrMake(m_Animations, name, [&](const char* n) -> GResource* {
+        return CreateAnimation(n, creator, 0);
+    });
+    return LoadResource(m_Animations, animation, loadNow);
+}
+
 void Ventrix::ResourcesLoaded(int value) {
     for (GResourceTable* table :
          {&m_Sprites, &m_Textures, &m_Bitmap8s, &m_Models, &m_Animations, &m_Morphs, &m_Scenes})

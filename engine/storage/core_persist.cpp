@@ -172,17 +172,7 @@ bool GPauseCookie::PersistMembers(void* object, GPersistState& s, int) {
     if (!s.IsSaving())
         cookie->mSounds.clear();
     bool ok = PersistBool(s, "mStopInstead", cookie->mStopInstead, false);
-    std::vector<std::string> names;
-    Ventrix* engine = GetEngine();
-    if (s.IsSaving())
-        for (std::uint32_t handle : cookie->mAnims)
-            names.push_back(AnimationHandleName(engine, handle));
-    ok = PersistSequence(s, "mAnims", names) && ok;
-    if (!s.IsSaving()) {
-        cookie->mAnims.clear();
-        for (const std::string& name : names)
-            cookie->mAnims.push_back(AnimationHandleFromName(engine, name));
-    }
+    ok = PersistAnimationArray(s, "mAnims", cookie->mAnims) && ok;
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/pause_cookie.h"
 #include "engine/core/render_services.h"
 #include "engine/core/string_utils.h"
+#include "engine/core/text_forms.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/file_mgr.h"
@@ -77,14 +78,6 @@ int TypeIdOf(const GResource& resource) {
 
 } // namespace
 
-std::string AnimationHandleName(Ventrix* engine, std::uint32_t handle) {
-    return engine != nullptr ? ResourceName(engine->m_Animations, handle) : std::string();
-}
-
-std::uint32_t AnimationHandleFromName(Ventrix* engine, const std::string& name) {
-    return engine != nullptr ? ResourceHandle(engine->m_Animations, name) : 0;
-}
-
 bool GPersistState::PersistAnimationHandle(const char* name, std::uint32_t& handle) {
     Ventrix* engine = GetEngine();
     return PersistHandleByName(*this, name, engine ? &engine->m_Animations : nullptr, handle);
@@ -93,6 +86,58 @@ bool GPersistState::PersistAnimationHandle(const char* name, std::uint32_t& hand
 bool GPersistState::PersistSpriteHandle(const char* name, std::uint32_t& handle) {
     Ventrix* engine = GetEngine();
     return PersistHandleByName(*this, name, engine ? &engine->m_Sprites : nullptr, handle);
+}
+
+bool GPersistState::PersistModelAsText(const char* name, std::uint32_t& handle) {
+    Ventrix* engine = GetEngine();
+    std::string text;
+    if (m_Saving && engine != nullptr)
+        if (const auto* model = static_cast<const GModel*>(engine->m_Models.Get(handle)))
+            text = NameWithCreatorToString(model->GetName(), model->m_TypeId);
+    const bool ok = PersistString(name, text);
+    if (m_Saving)
+        return ok;
+    handle = 0;
+    if (!ok || text.empty() || engine == nullptr)
+        return ok;
+    std::string model;
+    int creator = -1;
+    if (!StringToNameWithCreator(text.c_str(), model, creator)) {
+        model = text;
+        creator = -1;
+    }
+    handle = engine->LoadModel(model.c_str(), creator, false);
+    return ok;
+}
+
+namespace {
+// One element of a handle array, for the container rules.
+template <bool (GPersistState::*Transfer)(const char*, std::uint32_t&)> struct HandleElement {
+    std::uint32_t handle = 0;
+    bool Persist(GPersistState& s, const char* name) { return (s.*Transfer)(name, handle); }
+};
+
+template <bool (GPersistState::*Transfer)(const char*, std::uint32_t&)>
+bool PersistHandleArray(GPersistState& s, const char* name, std::vector<std::uint32_t>& v) {
+    std::vector<HandleElement<Transfer>> elements;
+    for (std::uint32_t handle : v)
+        elements.push_back({handle});
+    const bool ok = PersistSequence(s, name, elements);
+    if (!s.IsSaving()) {
+        v.clear();
+        for (const auto& element : elements)
+            v.push_back(element.handle);
+    }
+    return ok;
+}
+} // namespace
+
+bool PersistModelArray(GPersistState& s, const char* name, std::vector<std::uint32_t>& v) {
+    return PersistHandleArray<&GPersistState::PersistModelAsText>(s, name, v);
+}
+
+bool PersistAnimationArray(GPersistState& s, const char* name, std::vector<std::uint32_t>& v) {
+    return PersistHandleArray<&GPersistState::PersistAnimationHandle>(s, name, v);
 }
 
 bool Ventrix::PersistMembers(void* object, GPersistState& s, int) {
@@ -203,33 +248,23 @@ int Ventrix::PersistResources(GPersistState& s, GPersistProgressStep* progress) 
             int type = -1;
             if (section.typed)
                 PersistInt(s, "@ Dynamic Type", type, -1);
-            int slot = -1;
-            GResource* resource = table.FindByName(name.c_str(), &slot);
-            if (resource == nullptr) {
-                const std::string kind = section.kind;
+            const std::string kind = section.kind;
+            GResource* resource = FindOrMake(table, name.c_str(), [&](const char* n) -> GResource* {
                 if (kind == "model")
-                    resource = CreateModel(name.c_str(), type, 0);
-                else if (kind == "animation")
-                    resource = CreateAnimation(name.c_str(), type, 0);
-                else if (kind == "sprite" && makers.sprite != nullptr)
-                    resource = makers.sprite(name.c_str());
-                else if (kind == "texture" && makers.texture != nullptr)
-                    resource = makers.texture(name.c_str());
-                else if (kind == "bitmap8" && makers.bitmap8 != nullptr)
-                    resource = makers.bitmap8(name.c_str());
-                else if (kind == "scene") {
-                    const auto maker =
-                        m_HardwareScene ? makers.hardwareScene : makers.softwareScene;
-                    if (maker != nullptr)
-                        resource = maker(name.c_str());
-                }
-                if (resource != nullptr) {
-                    if (slot >= 0)
-                        table.SetAt(slot, resource);
-                    else
-                        table.Add(resource);
-                }
-            }
+                    return CreateModel(n, type, 0);
+                if (kind == "animation")
+                    return CreateAnimation(n, type, 0);
+                GResourceKindMakers::Maker maker = nullptr;
+                if (kind == "sprite")
+                    maker = makers.sprite;
+                else if (kind == "texture")
+                    maker = makers.texture;
+                else if (kind == "bitmap8")
+                    maker = makers.bitmap8;
+                else if (kind == "scene")
+                    maker = m_HardwareScene ? makers.hardwareScene : makers.softwareScene;
+                return maker != nullptr ? maker(n) : nullptr;
+            });
             if (resource != nullptr) {
                 resource->Persist(s);
             } else {

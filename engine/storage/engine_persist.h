@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Ventrix;
 
-// The name of the animation a handle names, empty for none (or no engine).
-std::string AnimationHandleName(Ventrix* engine, std::uint32_t handle);
-// The handle of the animation of that name in the engine's table, 0 for none.
-std::uint32_t AnimationHandleFromName(Ventrix* engine, const std::string& name);
+// Growable arrays of model and animation handles, each handle as its resource's name (models
+// with "/" and their creator number); on reading a model is found or made by name.
+bool PersistModelArray(GPersistState& state, const char* name, std::vector<std::uint32_t>& v);
+bool PersistAnimationArray(GPersistState& state, const char* name, std::vector<std::uint32_t>& v);
 
 // Hands a save or load the engine object's resource sections.
 class GVentrixPersistEngine final : public GPersistEngine {

@@ -134,6 +134,8 @@ public:
     // not hold reads as 0.
     bool PersistAnimationHandle(const char* name, std::uint32_t& handle);
     bool PersistSpriteHandle(const char* name, std::uint32_t& handle);
+    // A model handle as "name/creator"; on reading the model is found or made by name.
+    bool PersistModelAsText(const char* name, std::uint32_t& handle);
 
 protected:
     // Transfers a name in both forms through PersistString.

@@ -12,6 +12,7 @@
 #include "engine/storage/engine_persist.h"
 #include "platform/backend/headless/manual_clock.h"
 #include "tests/support/persist_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,20 @@ public:
 
 GResource* MakeAnimation(const char* name) {
     return new FakeAnimation(name);
+}
+
+class FakeModel : public GModel {
+public:
+    explicit FakeModel(const char* name, bool typed) : GModel(name), mTyped(typed) {}
+    void Tick() override {}
+    bool mTyped;
+};
+
+GResource* MakeModel(const char* name) {
+    return new FakeModel(name, false);
+}
+GResource* MakeTypedModel(const char* name, int, int, void*) {
+    return new FakeModel(name, true);
 }
 
 class EListener : public GNotifyTarget {
@@ -345,6 +360,46 @@ TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
     }
     gFrame = savedFrame;
     gPrevFrame = savedPrevFrame;
+}
+
+// Handle arrays hold names: loading finds the models and animations by name, making a model
+// through the creator of its type when the table has none.
+TEST_P(EnginePersist, HandleArraysComeBackByName) {
+    const bool text = GetParam();
+    ResourceKindMakers().model = &MakeModel;
+    engine.AddModelFactory(4, &MakeTypedModel, nullptr);
+    std::vector<std::uint32_t> models = {engine.LoadModel("chair", 4, false), 0,
+                                         engine.LoadModel("table", -1, false)};
+    AddAnimation("walk", 0);
+    std::vector<std::uint32_t> animations = {
+        engine.m_Animations.GetHandle(engine.m_Animations.FindByName("walk")), 0x12345678};
+    const std::string data = PersistWrite(text, "Holder", [&](GPersistState& s) {
+        EXPECT_TRUE(PersistModelArray(s, "mModels", models));
+        EXPECT_TRUE(PersistAnimationArray(s, "mAnims", animations));
+    });
+    if (text) {
+        EXPECT_NE(data.find("0 = CHAIR/4"), std::string::npos) << data;
+    }
+    engine.m_Models.Clear();
+    std::vector<std::uint32_t> loadedModels;
+    std::vector<std::uint32_t> loadedAnimations;
+    PersistRead(data, text, "Holder", [&](GPersistState& s) {
+        PersistModelArray(s, "mModels", loadedModels);
+        PersistAnimationArray(s, "mAnims", loadedAnimations);
+    });
+    ASSERT_EQ(loadedModels.size(), 3u);
+    auto* chair = static_cast<FakeModel*>(engine.m_Models.Get(loadedModels[0]));
+    auto* table = static_cast<FakeModel*>(engine.m_Models.Get(loadedModels[2]));
+    ASSERT_TRUE(chair && table);
+    EXPECT_TRUE(chair->mTyped);
+    EXPECT_EQ(chair->m_TypeId, 4);
+    EXPECT_FALSE(table->mTyped);
+    EXPECT_EQ(loadedModels[1], 0u);
+    // A handle that named nothing comes back as none.
+    EXPECT_EQ(loadedAnimations, (std::vector<std::uint32_t>{animations[0], 0}));
+    engine.m_Models.Clear();
+    engine.m_Animations.Clear();
+    ResourceKindMakers().model = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, EnginePersist, ::testing::Values(true, false),
