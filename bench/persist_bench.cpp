@@ -1,5 +1,15 @@
 // Saving and loading a graph of 50,000 registered objects in both forms, and the binary
 // writer against a plain memcpy of the same bytes.
+//
+// On the shared 8-core development VM (Release), where a fresh page costs some 15 us:
+//               save binary  save text  load binary  load text
+//   before          128 ms     260 ms        85 ms     800 ms (300 ms on a warm heap)
+//   after           116 ms     266 ms       107 ms     215 ms
+// The text load stopped building an ini file of the 20 MB save (list nodes and strings for
+// 630,000 lines, 140 MB) and indexes it in place. About half of the text save is the output
+// string growing to 20 MB; most of the binary times and the rest of the text load are the
+// graph's maps and the class registry; the binary paths were not changed (their spread is
+// the shared machine's and the graph code's, which moved at the same time).
 #include "tests/support/persist_fixture.h"
 
 #include <benchmark/benchmark.h>

@@ -127,6 +127,10 @@ struct GTextPersistReader::Impl {
     // The first line of the section with that key, or null.
     const KeyLine* FindLine(uint32_t section, std::string_view key);
     InstanceSections* FindInstance();
+    void SetClass(std::string_view name) {
+        const auto it = mClasses.find(name);
+        mClass = it != mClasses.end() ? &it->second : nullptr;
+    }
 
     std::string mStop;
     const char* mText = nullptr;
@@ -146,7 +150,8 @@ struct GTextPersistReader::Impl {
 
     // Current scope.
     std::string mSectionName;
-    std::string mClass;
+    // The class scope's sections, looked up once per scope; null when there are none.
+    ClassSections* mClass = nullptr;
     std::string mGroup;
     int mInstance = -1;
     bool mStale = true;
@@ -346,10 +351,9 @@ const KeyLine* GTextPersistReader::Impl::FindLine(uint32_t section, std::string_
 }
 
 InstanceSections* GTextPersistReader::Impl::FindInstance() {
-    const auto cls = mClasses.find(mClass);
-    if (cls == mClasses.end())
+    if (mClass == nullptr)
         return nullptr;
-    ClassSections& c = cls->second;
+    ClassSections& c = *mClass;
     if (mInstance >= 0 && static_cast<std::size_t>(mInstance) < c.dense.size())
         return &c.dense[static_cast<std::size_t>(mInstance)];
     const auto inst = c.sparse.find(mInstance);
@@ -362,6 +366,7 @@ GTextPersistReader::GTextPersistReader(GPersistLoader* loader, GInputStream& str
     const int32_t size = stream.GetSize();
     mImpl->mSize = size > 0 ? static_cast<uint32_t>(size) : 0;
     mImpl->Read(stream);
+    mImpl->SetClass("");
     for (const std::string& problem : mImpl->mProblems)
         ::Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
 }
@@ -385,8 +390,7 @@ bool GTextPersistReader::FindRaw(const char* name, std::string_view& out) {
             const auto it = d.mPlain.find(d.mSectionName);
             d.mSelected = it == d.mPlain.end() ? kNone : it->second;
         } else if (m_Level == 2) {
-            const auto it = d.mClasses.find(d.mClass);
-            d.mSelected = it == d.mClasses.end() ? kNone : it->second.section;
+            d.mSelected = d.mClass != nullptr ? d.mClass->section : kNone;
         } else if (m_Level == 3) {
             InstanceSections* inst = d.FindInstance();
             if (inst != nullptr && inst->first != kNone)
@@ -526,14 +530,14 @@ bool GTextPersistReader::PersistBytes(const char* name, void* data, int size) {
 
 void GTextPersistReader::BeginClass(const char* name) {
     GPersistState::BeginClass(name);
-    mImpl->mClass = name;
+    mImpl->SetClass(name);
     mImpl->mInstance = -1;
     mImpl->mStale = true;
 }
 
 void GTextPersistReader::EndClass() {
     GPersistState::EndClass();
-    mImpl->mClass.clear();
+    mImpl->SetClass("");
     mImpl->mStale = true;
 }
 
