@@ -3,6 +3,8 @@
 #include "engine/storage/memory_input_stream.h"
 #include "engine/storage/text_persist.h"
 
+#include "tests/support/piece_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,33 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Not a memory block: hands out lines in pieces of a few bytes and does not know its size,
-// as a decompressing stream might.
-class PieceStream : public GInputStream {
-public:
-    explicit PieceStream(std::string data) : mData(std::move(data)) {}
-    int32_t Read(void*, int32_t, int32_t) override { return -1; }
-    int32_t ReadLine(char* buffer, int32_t bufferSize) override {
-        std::size_t n = 0;
-        const std::size_t limit =
-            std::min<std::size_t>(static_cast<std::size_t>(bufferSize) - 1, 7);
-        while (n < limit && mAt < mData.size()) {
-            buffer[n] = mData[mAt++];
-            if (buffer[n++] == '\n')
-                break;
-        }
-        buffer[n] = '\0';
-        return static_cast<int32_t>(n);
-    }
-    int32_t Seek(int32_t, int32_t) override { return -1; }
-    int32_t GetSize() override { return -1; }
-    int32_t Tell() override { return static_cast<int32_t>(mAt); }
-
-private:
-    std::string mData;
-    std::size_t mAt = 0;
-};
 
 std::string SampleSave() {
     std::string text = "; before any section\r\nstray = 1\r\n"
