@@ -3,6 +3,7 @@
 #include "engine/core/float_rect.h"
 #include "engine/core/rect.h"
 #include "engine/core/string_utils.h"
+#include "engine/core/text_forms.h"
 #include "engine/core/vector3.h"
 
 #include <cerrno>
@@ -62,10 +63,10 @@ std::string IntText(long long v) {
 
 } // namespace
 
+// "%f" as saves have always held floats, or more digits when "%f" would lose some: a text
+// save must give back the value it was given.
 std::string FormatFloatText(float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    return buffer;
+    return FloatToString(value);
 }
 
 bool ParseBoolText(const char* text, bool& out) {
@@ -112,7 +113,8 @@ bool ParseIntText(const char* text, int& out) {
 bool ParseFloatText(const char* text, float& out) {
     char* end = nullptr;
     const float v = std::strtof(text, &end);
-    if (end == text)
+    // Only numbers: a save never puts a NaN or an infinity into the game's state.
+    if (end == text || !std::isfinite(v))
         return false;
     while (IsSpaceChar(*end))
         ++end;

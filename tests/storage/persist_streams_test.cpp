@@ -114,7 +114,6 @@ AllValues Sample() {
     a.u = 4000000000u;
     a.i = -123456;
     a.sh = -32768;
-    a.f = 2.5f;
     a.hex = 0xDEADBEEF;
     a.fourcc = 0x21355154;
     a.pt = GPoint(-3, 4);
@@ -129,7 +128,8 @@ AllValues Sample() {
     for (int k = 0; k < 100; ++k)
         a.blob[k] = static_cast<unsigned char>(k * 37 + 11);
     a.matrix.m[3][0] = 10.0f;
-    a.matrix.m[1][2] = -0.5f;
+    a.matrix.m[1][2] = 1.2345678e-7f; // more than "%f" holds
+    a.f = 1.2345678f;
     a.time = GSystemTime{2026, 12, 6, 12, 4, 36, 59, 999};
     a.groupA = 77;
     a.groupB = "";
@@ -404,6 +404,15 @@ TEST(PersistStreams, ScalarTextParsing) {
              EXPECT_FALSE(s.PersistNounAsText("n", noun, 2));
              EXPECT_EQ(noun, 2);
          });
+    // Only finite numbers reach the game's state.
+    for (const char* text : {"nan", "inf", "-INFINITY", "1e39"}) {
+        Read(std::string("\r\n[Instance:Thing:0]\r\nf = ") + text + "\r\n", true,
+             [&](GPersistState& s) {
+                 float f = 0.0f;
+                 EXPECT_FALSE(PersistFloat(s, "f", f, 4.0f)) << text;
+                 EXPECT_EQ(f, 4.0f) << text;
+             });
+    }
 }
 
 TEST(PersistStreams, ContainersResizeAndDefault) {
