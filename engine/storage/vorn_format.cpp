@@ -1,5 +1,7 @@
 #include "engine/storage/vorn_format.h"
 
+#include "platform/os/guid.h"
+
 #include <zlib.h>
 
 #include <iterator>
@@ -80,6 +82,45 @@ const char* ProgressStageName(int stage) {
 uint32_t MakeArchiveId(const std::string& name, uint32_t salt) {
     const auto crc = crc32(0L, reinterpret_cast<const Bytef*>(name.data()), uInt(name.size()));
     return uint32_t(crc) ^ salt;
+}
+
+uint32_t MakeNewArchiveId(const std::string& name, uint32_t salt) {
+    uint8_t guid[16];
+    if (!plat::CreateGuid(guid))
+        return MakeArchiveId(name, salt);
+    return uint32_t(crc32(0L, guid, uInt(sizeof guid)));
+}
+
+bool RelocateBlock(uint8_t* block, size_t blockSize, const uint8_t* table, size_t tableSize,
+                   uint32_t base) {
+    if (tableSize < 8)
+        return false;
+    const uint64_t groups = ReadU32(table);
+    const uint64_t singles = ReadU32(table + 4);
+    if (8 + groups * 8 + singles * 4 > tableSize)
+        return false;
+    const auto inside = [&](uint64_t offset, uint64_t count) {
+        return offset <= blockSize && count <= (blockSize - offset) / 4;
+    };
+    // Everything is checked before anything changes, so a bad table leaves the block as it was.
+    for (uint64_t g = 0; g < groups; ++g)
+        if (!inside(ReadU32(table + 8 + g * 8 + 4), ReadU32(table + 8 + g * 8)))
+            return false;
+    for (uint64_t i = 0; i < singles; ++i)
+        if (!inside(ReadU32(table + 8 + groups * 8 + i * 4), 1))
+            return false;
+    const auto add = [&](uint64_t offset) {
+        WriteU32(block + offset, ReadU32(block + offset) + base);
+    };
+    for (uint64_t g = 0; g < groups; ++g) {
+        const uint64_t count = ReadU32(table + 8 + g * 8);
+        const uint64_t offset = ReadU32(table + 8 + g * 8 + 4);
+        for (uint64_t k = 0; k < count; ++k)
+            add(offset + k * 4);
+    }
+    for (uint64_t i = 0; i < singles; ++i)
+        add(ReadU32(table + 8 + groups * 8 + i * 4));
+    return true;
 }
 
 } // namespace vorn

@@ -119,5 +119,16 @@ const char* ProgressStageName(int stage);
 
 // Archive id from a name: CRC-32 of its characters XORed with a caller's value.
 uint32_t MakeArchiveId(const std::string& name, uint32_t salt);
+// A new archive id: CRC-32 of a fresh unique identifier's 16 bytes, or MakeArchiveId(name,
+// salt) when none can be made.
+uint32_t MakeNewArchiveId(const std::string& name, uint32_t salt);
+
+// Turns offsets stored in a block into addresses: `table` is {u32 group count, u32 single
+// count, group count x {u32 count, u32 offset}, single count x u32 offset}; `base` is added to
+// `count` consecutive u32 at each group's offset and to the u32 at each single offset.
+// Addresses are 32-bit in this layout, so the caller supplies the base that fits them. False,
+// with the block untouched, when the table is short or names anything outside the block.
+bool RelocateBlock(uint8_t* block, size_t blockSize, const uint8_t* table, size_t tableSize,
+                   uint32_t base);
 
 } // namespace vorn

@@ -18,6 +18,21 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+bool File::CreateAnonymous(uint64_t size) {
+    Close();
+    const int fd = ::memfd_create("tq5-shared", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    mFd = fd;
+    return true;
+}
+
 bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     int flags = O_CLOEXEC;

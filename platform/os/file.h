@@ -31,6 +31,9 @@ public:
     // Opens `path` (native). Returns false and leaves the file closed on failure; the
     // reason stays in LastError().
     bool Open(const std::string& path, OpenMode mode);
+    // Opens a new read-write file of `size` zero bytes that lives only in memory (and swap)
+    // and has no name; it goes when the last descriptor and mapping of it go.
+    bool CreateAnonymous(uint64_t size);
     // Releases the descriptor; false when the system reported a failure.
     bool Close();
     bool IsOpen() const { return mFd >= 0; }
