@@ -1,6 +1,8 @@
 #include "engine/storage/vorn_file_mgr.h"
 
+#include "engine/core/pause_cookie.h"
 #include "engine/core/runtime_class.h"
+#include "engine/core/ventrix.h"
 #include "engine/storage/archive_error.h"
 #include "engine/storage/directory_walker.h"
 #include "engine/storage/disc_mgr.h"
@@ -828,6 +830,24 @@ bool VornFileMgr::PromptForDisc(const DiscRequest& request) {
     }
     const int currentDisc = mHooks.currentDisc ? mHooks.currentDisc() : 0;
     mbDiscChanged = disc != currentDisc;
+    // The game stands still while the player changes discs: its sound tracks and the engine's
+    // animations pause, and exactly those go on when the prompt ends, however it ends.
+    struct RequestPause {
+        explicit RequestPause(const GameHooks& hooks) : mHooks(hooks) {
+            if (mHooks.pauseSoundTracks)
+                mHooks.pauseSoundTracks();
+            if (Ventrix* engine = GetEngine())
+                engine->PauseAnimations(&mCookie);
+        }
+        ~RequestPause() {
+            if (Ventrix* engine = GetEngine())
+                engine->ResumeAnimations(&mCookie);
+            if (mHooks.resumeSoundTracks)
+                mHooks.resumeSoundTracks();
+        }
+        const GameHooks& mHooks;
+        GPauseCookie mCookie;
+    } pause(mHooks);
     mpDiscMgr->StartPrompt(disc, description.c_str(), !request.cancelNotAllowed);
     int wanted = disc;
     for (;;) {

@@ -28,6 +28,9 @@ public:
         std::function<std::string(int disc)> discDescription; // "Disc N Description"
         std::function<void()> refreshDiscRoot;                // after each disc wait
         std::function<bool(int disc, std::string& missing)> checkDiscFiles;
+        // The game's sound tracks stop while the player changes discs, and go on after.
+        std::function<void()> pauseSoundTracks;
+        std::function<void()> resumeSoundTracks;
     };
 
     explicit VornFileMgr(GDiscMgr* discMgr = nullptr, bool fastSpinDown = false);

@@ -8,6 +8,10 @@
 #include "tests/storage/vorn_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include "engine/core/render_services.h"
+#include "platform/backend/headless/manual_clock.h"
+#include "tests/support/test_engine.h"
+
 #include <gtest/gtest.h>
 
 using namespace vornfixture;
@@ -188,6 +192,62 @@ TEST_F(ArchiveManagerTest, DataOnAnAbsentDiscPromptsThenReadsAfterTheInsert) {
     EXPECT_EQ(media->mSleeps, std::vector<int>{250});
     EXPECT_GE(media->mWaits, 3);
     composite.Close(file);
+}
+
+// An animation that notes its pauses in the test's log.
+class LoggedAnimation : public GAnimation {
+public:
+    LoggedAnimation(const char* name, std::vector<std::string>* log)
+        : GAnimation(name), mpLog(log) {}
+    void Update(int, int) override {}
+    void Stop(int, int) override {}
+    void Pause() override {
+        m_Flags |= kAnimFlagPaused;
+        mpLog->push_back("animation paused");
+    }
+    void Resume() override {
+        m_Flags &= ~kAnimFlagPaused;
+        mpLog->push_back("animation resumed");
+    }
+    std::vector<std::string>* mpLog;
+};
+
+TEST_F(ArchiveManagerTest, TheGameStandsStillWhileADiscIsAwaited) {
+    plat::headless::ManualClock clock(1000);
+    TestEngine engine;
+    auto* animation = new LoggedAnimation("walk", &log);
+    animation->m_Flags = kAnimFlagPlaying;
+    animation->m_Loaded = true;
+    engine.m_Animations.Add(animation);
+    VornFileMgr::GameHooks hooks;
+    hooks.pauseSoundTracks = [&] { log.push_back("tracks paused"); };
+    hooks.resumeSoundTracks = [&] { log.push_back("tracks resumed"); };
+    archives->SetGameHooks(hooks);
+    std::remove((hd + "/patch.vrn").c_str());
+    archives->Rescan();
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit during the wait" : "disc inserted");
+        log.clear();
+        uint32_t file = 0;
+        if (quit) {
+            plat::PostQuitMessage(3);
+            EXPECT_THROW(archives->Open(file, "SCENE.TXT", 1), UserAbort);
+            plat::ResetMessageQueue();
+        } else {
+            media->ScheduleInsert(1, "D", "XYZ1");
+            archives->Open(file, "SCENE.TXT", 1);
+            EXPECT_NE(file, 0u);
+        }
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(
+            std::vector<std::string>(log.begin(), log.begin() + 3),
+            (std::vector<std::string>{"tracks paused", "animation paused", "prompt 1 disc1.vrn"}));
+        EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+                  (std::vector<std::string>{"animation resumed", "tracks resumed"}));
+        EXPECT_EQ(animation->m_Flags, kAnimFlagPlaying);
+        if (file != 0)
+            archives->Close(file);
+    }
 }
 
 TEST_F(ArchiveManagerTest, QuittingDuringTheWaitAbortsAndKeepsTheQuit) {
