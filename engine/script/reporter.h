@@ -21,6 +21,10 @@ public:
     virtual void Reset() {}
 
     bool HasFailed() const { return mErrors > 0 || mFatals > 0; }
+    /// Errors and fatal messages counted so far. A load or compilation compares it before and
+    /// after, so counts left over from earlier work (a reporter whose reset keeps them, or one
+    /// restored from a save) never fail a sound script.
+    std::uint64_t FailureCount() const { return std::uint64_t(mErrors) + mFatals; }
 
     std::uint32_t mInfos = 0;
     std::uint32_t mWarnings = 0;

@@ -147,10 +147,12 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
     mOutput = std::make_unique<XVexilOutput>(mCompileMode);
     mLexer = std::make_unique<XVexilLexer>(*this, source);
     mLastToken = 0;
+    std::uint64_t failuresBefore = reporter.FailureCount();
+    auto failed = [&] { return reporter.FailureCount() != failuresBefore; };
 
     VexilParse(*this);
 
-    if (!reporter.HasFailed()) {
+    if (!failed()) {
         for (const Fixup& f : mFixups) {
             int32_t target = mLabelOffsets[static_cast<size_t>(f.slot)];
             if (target < 0) {
@@ -164,7 +166,7 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
             mOutput->Patch(f.pos, target);
         }
     }
-    bool ok = !reporter.HasFailed();
+    bool ok = !failed();
     if (!ok) {
         reporter.Reset();
         mFixups.clear();
@@ -293,6 +295,12 @@ void XVexilCompiler::DefineDeclarators(int type) {
     for (Declarator& d : mDeclarators) {
         if (!d.valid)
             continue;
+        // An uninitialised string starts empty, not as whatever text lies at offset 0. (Enter
+        // may grow the table, so this comes before any reference into it.)
+        if (type == XVexilType_String && d.constType == 0) {
+            d.constType = XVexilType_String;
+            d.constValue = Enter(kVexilKindString, "\"\"", d.name.line, d.name.column);
+        }
         Ident& id = mIdents[static_cast<size_t>(d.name.value)];
         int32_t value = d.constValue;
         if (d.constType != 0 && d.constType != type) {

@@ -133,16 +133,19 @@ int XVexilEngine::BuildProgram(const char* name, const std::uint8_t* buffer, std
         return -1;
     std::size_t slot = TakeProgramSlot();
     XVexilProgram& program = *mPrograms[slot];
+    program.Touch(Now());
     XVexilLoadContext ctx;
     ctx.mCompile = CompileVexilSource;
     ctx.mpReporter = mReporter;
     ctx.mCompileMode = mCompileMode;
     ctx.mFunctionSet = mFunctionSet;
     ctx.mpExports = mpExports.get();
+    std::uint64_t failuresBefore = mReporter->FailureCount();
     auto image = std::make_unique<SObjectData>();
     bool ok = image->Read(name ? name : "", buffer, size, ctx) &&
               program.Bind(std::move(image), ctx, *mpExports, Now());
-    if (mReporter->HasFailed()) {
+    // Only what this load reported can fail it; the reporter is reset after a failure.
+    if (mReporter->FailureCount() != failuresBefore) {
         mReporter->Reset();
         ok = false;
     }
@@ -162,13 +165,13 @@ bool XVexilEngine::CheckSyntax(const std::uint8_t* buffer, std::size_t size) {
     ctx.mCompileMode = 2;
     ctx.mFunctionSet = 2;
     ctx.mpExports = mpExports.get();
+    std::uint64_t failuresBefore = mReporter->FailureCount();
     auto image = std::make_unique<SObjectData>();
     XVexilProgram scratch;
     bool ok = image->Read("<syntax check>", buffer, size, ctx) &&
               scratch.Bind(std::move(image), ctx, *mpExports, Now());
     mReporter->mPrintInfos = printInfos;
-    // The check's messages must not fail the next real load.
-    if (mReporter->HasFailed()) {
+    if (mReporter->FailureCount() != failuresBefore) {
         mReporter->Reset();
         ok = false;
     }
@@ -297,7 +300,9 @@ int XVexilEngine::CallFunction(int handle, const char* function, const GNotifica
     if (mode == kRunToCompletion) {
         machine->Start(program, index, nullptr, CurrentLayer());
         machine->SetImmediate(true);
-        return machine->Step() == XVexilMachine::kReturn ? id : -1;
+        // The machine runs on without a completion of its own, so a caller that gave one is
+        // told at once, as on every other failure.
+        return machine->Step() == XVexilMachine::kReturn ? id : Fail(completion);
     }
     machine->Start(program, index, completion, host);
     if (mode == kRunToYield)

@@ -116,6 +116,32 @@ TEST_F(Engine, FailedLoadsAreReportedAndDoNotPoisonTheNext) {
     EXPECT_NE(Build(good, "good"), -1);
 }
 
+TEST_F(Engine, CountsLeftOnTheReporterFailNoSoundLoad) {
+    // A plain reporter's reset keeps its counts, and a save may restore counts: neither may
+    // fail a later load or compilation that reports nothing itself.
+    auto stale = std::make_unique<ZReporter>();
+    stale->mErrors = 1;
+    stale->mFatals = 2;
+    ZReporter* reporter = stale.get();
+    mVexil->SetUserReporter(std::move(stale));
+    std::string image = Image(5);
+    EXPECT_NE(mVexil->BuildProgram("image", reinterpret_cast<const std::uint8_t*>(image.data()),
+                                   image.size()),
+              -1);
+    std::string source = "symbols{int rc$;}code{eval$(){rc$=1;}}";
+    const auto* text = reinterpret_cast<const std::uint8_t*>(source.data());
+    EXPECT_NE(mVexil->BuildProgram("source", text, source.size()), -1);
+    EXPECT_TRUE(mVexil->CheckSyntax(text, source.size()));
+
+    // A load that does report an error still fails, and the next sound one still loads.
+    std::string bad = "code{f$(){ x$ = 1; }}";
+    EXPECT_EQ(
+        mVexil->BuildProgram("bad", reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()),
+        -1);
+    EXPECT_GT(reporter->mErrors, 1u);
+    EXPECT_NE(mVexil->BuildProgram("again", text, source.size()), -1);
+}
+
 TEST_F(Engine, ProgramSlotsAreReusedOnlyFromTwentyAndNeverUnderARunningMachine) {
     VexilAssembler runner;
     runner.Function("main$");

@@ -234,14 +234,20 @@ TEST_F(Machine, RunToCompletionOfAYieldingFunctionGoesOnLater) {
     a.Function("main$");
     a.Op(XOp_Yield).Op(XOp_PushI, 1).Op(XOp_StoreI, 0).End();
     int prog = Build(a);
-    EXPECT_EQ(mVexil->CallFunction(prog, nullptr, nullptr, nullptr, 2), -1);
+    // The -1 is a failure for the caller: its completion is posted at once, since the machine
+    // that runs on carries none.
+    GNotification done(&mDone, 9);
+    EXPECT_EQ(mVexil->CallFunction(prog, nullptr, &done, nullptr, 2), -1);
+    mEngineObject.DeliverNotifications();
+    EXPECT_EQ(mDone.codes, std::vector<int>{9});
     std::vector<int> running;
     mVexil->ListMachines(running);
     ASSERT_EQ(running.size(), 1u);
-    // Asked again while it runs: the same machine, nothing run.
-    EXPECT_EQ(mVexil->CallFunction(prog, "main$", nullptr, nullptr, 2), running[0]);
+    // Asked again while it runs: the same machine, nothing run, nothing posted.
+    EXPECT_EQ(mVexil->CallFunction(prog, "main$", &done, nullptr, 2), running[0]);
     Frame();
     EXPECT_EQ(XVexilToInt(Var(prog, 0)), 1);
+    EXPECT_EQ(mDone.codes, std::vector<int>{9});
 }
 
 TEST_F(Machine, EndlessLoopYieldsToTheFrame) {

@@ -113,6 +113,24 @@ TEST_F(Programs, SourceFilesLoadByNameLikeImages) {
     gFileMgr = previous;
 }
 
+TEST_F(Programs, UninitialisedStringsStartEmpty) {
+    // With or without other string constants, never the text that happens to lie first.
+    const char* sources[] = {
+        "symbols{string s$;}code{main$(){Note(s$);}}",
+        "symbols{string t$ = \"first\"; string s$;}code{main$(){Note(s$); Note(t$);}}",
+        "symbols{string s$;}code{main$(){Note(\"lit\"); Note(s$);}}",
+    };
+    const std::vector<std::string> expected[] = {{""}, {"", "first"}, {"lit", ""}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        Stubs().notes.clear();
+        int h = BuildSource(*mVexil, "strings" + std::to_string(i), sources[i]);
+        ASSERT_NE(h, -1) << sources[i];
+        ASSERT_NE(
+            mVexil->CallFunction(h, "main$", nullptr, nullptr, XVexilEngine::kRunToCompletion), -1);
+        EXPECT_EQ(Stubs().notes, expected[i]) << sources[i];
+    }
+}
+
 TEST_F(Programs, EmptyProgramsLoad) {
     for (const char* source : {"", "code{}", "symbols{}code{}", "code{f$(){}}"})
         EXPECT_NE(BuildSource(*mVexil, "empty", source), -1) << source;
