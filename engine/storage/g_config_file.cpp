@@ -5,6 +5,7 @@
 #include "engine/storage/decimal_text.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/input_stream.h"
+#include "engine/storage/persist_state.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
@@ -74,8 +75,20 @@ int ParseAutoBaseInt(const char* text) {
 } // namespace
 
 GRuntimeClass GConfigFile::sRuntimeClass("GConfigFile", 1, sizeof(GConfigFile),
-                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
-                                         nullptr);
+                                         GRuntimeClass::kDefaultOrder, nullptr,
+                                         &GConfigFile::PersistMembers, nullptr, 0, nullptr);
+
+bool GConfigFile::PersistMembers(void* object, GPersistState& state, int) {
+    auto* self = static_cast<GConfigFile*>(object);
+    std::string data;
+    if (state.IsSaving())
+        data = self->WriteToString();
+    if (!state.PersistString("data", data))
+        return false;
+    if (!state.IsSaving())
+        self->ParseText(data);
+    return true;
+}
 
 GConfigFile::GConfigFile(const char* fileName)
     : mFileName(fileName ? fileName : ""), mCurrent(mSections.end()) {

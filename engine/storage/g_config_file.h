@@ -11,6 +11,7 @@
 #include <vector>
 
 class GFileMgr;
+class GPersistState;
 class GInputStream;
 
 // Reader and writer of ini files. Unlike ConfigFile it keeps everything in file
@@ -68,6 +69,10 @@ public:
     std::string WriteToString() const;
 
     const std::string& GetFileName() const { return mFileName; }
+
+    // A save holds the whole content in its written form as "data"; the file name is not
+    // saved. Loading parses that text in place of the content.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     bool AddSection(std::string_view name);
     void SetSection(std::string_view name);

@@ -42,6 +42,16 @@ bool ParseReference(const char* text, int& classId, int& instanceId) {
     return true;
 }
 
+// A pointer read from memory that a debugging allocator filled with `fill` (freed or never
+// written): every byte of it, or of its low 32 bits alone, holds that byte.
+bool IsFillPattern(const void* pointer, unsigned fill) {
+    const auto value = reinterpret_cast<uintptr_t>(pointer);
+    uintptr_t pattern = 0;
+    for (std::size_t i = 0; i < sizeof pattern; ++i)
+        pattern = (pattern << 8) | fill;
+    return value == pattern || value == (pattern & 0xFFFFFFFFu);
+}
+
 } // namespace
 
 void GPersistProgress::ReportSavePhase(int phase, float fraction) {
@@ -166,8 +176,16 @@ bool GPersistState::PersistPointer(const char* name, void*& pointer, GRuntimeCla
             const GInstanceRecord* record =
                 declared != nullptr ? declared->FindInstance(pointer) : nullptr;
             if (record == nullptr) {
-                Report(kUnregisteredObject, "Class is '%s'",
-                       declared != nullptr ? declared->m_Name : "");
+                const char* className = declared != nullptr ? declared->m_Name : "";
+                if (IsFillPattern(pointer, 0xDD)) {
+                    Report(kUnregisteredObject, "Class is '%s', pointer exists in deleted memory!",
+                           className);
+                } else if (IsFillPattern(pointer, 0xCD)) {
+                    Report(kUnregisteredObject, "Class is '%s', pointer is uninitialized!",
+                           className);
+                } else {
+                    Report(kUnregisteredObject, "Class is '%s'", className);
+                }
                 ids[0] = ids[1] = -1;
                 unregistered = "<unregistered instance>";
             } else if (record->mKind != kInstanceGhost) {

@@ -3,6 +3,7 @@
 #include "engine/storage/memory_input_stream.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "platform/os/native_path.h"
+#include "tests/support/persist_roundtrip.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +233,33 @@ TEST(GConfigFile, EveryParsedFileWritesBackToTheSameContent) {
     file.ParseText("=[x\n=a=b\n");
     EXPECT_TRUE(file.HasKey("", "[x"));
     EXPECT_EQ(file.GetString("a=b", "d"), nullptr);
+}
+
+TEST(GConfigFile, SaveGamesCarryTheWholeContentButNotTheFileName) {
+    const std::string text = "top=1\r\n; note\r\n\r\n[A]\r\nk = v;w\r\nbare\r\n=\"q\"\r\n"
+                             "[A]\r\nx=\r\n";
+    for (bool asText : {false, true}) {
+        GConfigFile saved("saved.ini");
+        saved.ParseText(text);
+        const std::string data = PersistWrite(asText, "GConfigFile", [&](GPersistState& s) {
+            EXPECT_TRUE(GConfigFile::PersistMembers(&saved, s, 1));
+        });
+        GConfigFile loaded("other.ini");
+        loaded.ParseText("[Old]\r\ngone=1\r\n");
+        PersistRead(data, asText, "GConfigFile", [&](GPersistState& s) {
+            EXPECT_TRUE(GConfigFile::PersistMembers(&loaded, s, 1));
+        });
+        EXPECT_EQ(Written(loaded), Written(saved)) << asText;
+        EXPECT_FALSE(loaded.HasSection("Old"));
+        EXPECT_EQ(loaded.GetFileName(), "other.ini");
+        // The load leaves the unnamed section current, as a parse does.
+        EXPECT_STREQ(loaded.GetCurrentSectionName(), "");
+    }
+    // A save without the member leaves the content as it was.
+    GConfigFile kept("kept.ini");
+    kept.ParseText("[K]\r\na=1\r\n");
+    const std::string before = Written(kept);
+    PersistRead(PersistWrite(true, "GConfigFile", [](GPersistState&) {}), true, "GConfigFile",
+                [&](GPersistState& s) { EXPECT_FALSE(GConfigFile::PersistMembers(&kept, s, 1)); });
+    EXPECT_EQ(Written(kept), before);
 }

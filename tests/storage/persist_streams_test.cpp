@@ -475,6 +475,28 @@ TEST(PersistStreams, PointersWithoutLoaderAndUnregistered) {
         else
             EXPECT_EQ(data, std::string(8, '\xff'));
     }
+    // The report names what the pointer's value shows of the memory it was read from.
+    const struct {
+        uintptr_t value;
+        const char* message;
+    } causes[] = {
+        {~uintptr_t(0) / 0xFF * 0xDD, "Class is '', pointer exists in deleted memory!"},
+        {0xDDDDDDDDu, "Class is '', pointer exists in deleted memory!"},
+        {~uintptr_t(0) / 0xFF * 0xCD, "Class is '', pointer is uninitialized!"},
+        {0xCDCDCDCDu, "Class is '', pointer is uninitialized!"},
+        {0xDDDDDDDCu, "Class is ''"},
+    };
+    for (const auto& c : causes) {
+        GStringOutputStream out;
+        GBinaryPersistWriter w(nullptr, out);
+        Messages m;
+        w.SetProgress(&m);
+        void* bad = reinterpret_cast<void*>(c.value);
+        w.PersistPointer("p", bad, nullptr);
+        ASSERT_EQ(m.messages.size(), 1u);
+        EXPECT_EQ(m.messages[0],
+                  std::string("(XferSave) Attempt to resolve unregistered object: ") + c.message);
+    }
     for (const char* bad : {"12:3x", "12", ":3", "1:2:3"}) {
         const std::string data = std::string("[S]\r\np = ") + bad + "\r\n";
         GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
