@@ -942,7 +942,8 @@ void VornFileMgr::VerifyDisc(int disc, bool keepOpenEntries) {
             }
         }
     }
-    std::string missing;
+    // The game replaces the description by the first file it misses.
+    std::string missing = "<Verification>";
     if (!mHooks.checkDiscFiles || mHooks.checkDiscFiles(disc, missing)) {
         mbDiscChanged = false;
         return;

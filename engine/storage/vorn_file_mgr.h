@@ -27,7 +27,9 @@ public:
         std::function<int()> currentDisc;                     // the game's current disc
         std::function<std::string(int disc)> discDescription; // "Disc N Description"
         std::function<void()> refreshDiscRoot;                // after each disc wait
-        std::function<bool(int disc, std::string& missing)> checkDiscFiles;
+        // Whether the files listed for a disc are there; the description comes in as
+        // "<Verification>" and goes out as the first missing file.
+        std::function<bool(int disc, std::string& description)> checkDiscFiles;
         // The game's sound tracks stop while the player changes discs, and go on after.
         std::function<void()> pauseSoundTracks;
         std::function<void()> resumeSoundTracks;

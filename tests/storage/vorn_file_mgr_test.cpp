@@ -263,6 +263,37 @@ TEST_F(ArchiveManagerTest, QuittingDuringTheWaitAbortsAndKeepsTheQuit) {
     EXPECT_FALSE(discs->IsPrompting());
 }
 
+TEST_F(ArchiveManagerTest, VerifyingADiscPromptsForMissingDataOrMissingFiles) {
+    std::remove((hd + "/patch.vrn").c_str());
+    archives->Rescan();
+    std::vector<std::string> asked;
+    bool filesPresent = true;
+    VornFileMgr::GameHooks hooks;
+    hooks.checkDiscFiles = [&](int disc, std::string& description) {
+        asked.push_back(std::to_string(disc) + " " + description);
+        if (!filesPresent)
+            description = "movie.bik"; // the first missing file
+        return filesPresent;
+    };
+    archives->SetGameHooks(hooks);
+
+    // Disc 1's data is not there: its archive is asked for, the game is not.
+    media->ScheduleInsert(1, "D", "XYZ1");
+    archives->VerifyDisc(1, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"prompt 1 disc1.vrn", "end"}));
+    EXPECT_TRUE(asked.empty());
+
+    // The data is there: the game checks its files for the disc.
+    log.clear();
+    archives->VerifyDisc(1, false);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(asked, std::vector<std::string>{"1 <Verification>"});
+
+    filesPresent = false;
+    archives->VerifyDisc(1, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"prompt 1 movie.bik", "end"}));
+}
+
 TEST_F(ArchiveManagerTest, ADeclinedPromptGivesNoHandle) {
     std::remove((hd + "/patch.vrn").c_str());
     archives->Rescan();
