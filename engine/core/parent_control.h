@@ -2,6 +2,7 @@
 
 #include "engine/core/deferred_ptr_list.h"
 #include "engine/core/event_handler.h"
+#include "engine/core/rect.h"
 
 // The least of a parent control that the engine needs: its child, event-handler and
 // broadcast-target lists, which may change while they are walked. The user-interface
@@ -38,6 +39,10 @@ class ParentControl : public EventHandler {
     void OnDeactivate(int time) override;
     void OnUpdate(int time) override;
 
+    // The control's rectangle on the screen.
+    void SetRect(const GRect& rect) { mRect = rect; }
+    const GRect& GetRect() const { return mRect; }
+
     TDeferredPtrList<ParentControl>& GetChildren() { return mChildren; }
     TDeferredPtrList<EventHandler>& GetEventHandlers() { return mEventHandlers; }
     TDeferredPtrList<BroadcastTarget>& GetBroadcastTargets() { return mBroadcastTargets; }
@@ -48,6 +53,7 @@ class ParentControl : public EventHandler {
     }
 
 protected:
+    GRect mRect;
     TDeferredPtrList<ParentControl> mChildren;
     TDeferredPtrList<EventHandler> mEventHandlers;
     TDeferredPtrList<BroadcastTarget> mBroadcastTargets;

@@ -3,6 +3,7 @@
 #include "engine/core/report_host.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/string_utils.h"
+#include "engine/core/ui_hooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,10 @@ ReportMgr::ReportMgr() {
 
 ReportMgr::~ReportMgr() {
     sRuntimeClass.RemoveInstance(this);
+}
+
+void ReportMgr::OnScreenChange(GSize, const GRect&, const GRect&) {
+    SetRect(gCurrentScreenRect);
 }
 
 ReportStream* ReportMgr::GetStream(int stream) const {

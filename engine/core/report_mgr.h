@@ -40,6 +40,8 @@ class ReportMgr : public ParentControl {
 
     // Reports have nothing to do per frame.
     void OnUpdate(int) override {}
+    // The manager covers the whole screen, whatever its size becomes.
+    void OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2) override;
 
     std::vector<std::unique_ptr<ReportStream>> mStreams;
 };

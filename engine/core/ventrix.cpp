@@ -1,5 +1,6 @@
 #include "engine/core/ventrix.h"
 
+#include "engine/core/disc_service.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/memory.h"
 #include "engine/core/pause_cookie.h"
@@ -161,6 +162,8 @@ void Ventrix::Step() {
     ServiceDeferredPurge();
     RestoreLostSurfaces(false);
     const int now = GetGameTime();
+    if (m_CDMgr)
+        m_CDMgr->Tick(now);
     OnFrame(now);
     for (int i = 0; i < m_Models.GetCount(); ++i)
         if (auto* model = static_cast<GModel*>(m_Models.GetAt(i)))
@@ -330,6 +333,10 @@ void Ventrix::SetErrorFile(const char* path) {
 }
 void Ventrix::SetLogFile(const char* path) {
     m_LogFile = BoundedPath(path);
+}
+
+void Ventrix::ReportOpenError(const char* path) {
+    Error("Error opening %s", path ? path : "");
 }
 
 void Ventrix::FatalError(const char* text) {

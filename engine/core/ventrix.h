@@ -21,6 +21,7 @@
 #include <vector>
 
 class GAnimation;
+class GDiscService;
 class GModel;
 class GMorph;
 class GPauseCookie;
@@ -218,6 +219,11 @@ public:
     int ShowMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void SetErrorFile(const char* path);
     void SetLogFile(const char* path);
+    // The fatal error "Error opening <path>".
+    void ReportOpenError(const char* path);
+    // Called when a resource file is missing and the "default" file is used instead; the
+    // engine itself keeps no record of it.
+    void NoteMissingResource(const char*, const char*) {}
 
     // ---- state (named as the engine's other parts read them) ----
     plat::HINSTANCE m_Instance = nullptr;
@@ -239,6 +245,8 @@ public:
     bool m_Ready = false;
     std::uint32_t m_StartTime = 0;
     std::unique_ptr<GSoundMgr> m_SoundMgr;
+    // The disc manager, made by Init when the file side installed a maker.
+    std::unique_ptr<GDiscService> m_CDMgr;
     // The resource tables; each owns its entries (models hold GModel, animations
     // GAnimation, morphs GMorph).
     GOwningResourceTable m_Sprites{20};

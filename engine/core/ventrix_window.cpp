@@ -1,4 +1,5 @@
 // The engine object's life cycle and its ties to the main window.
+#include "engine/core/disc_service.h"
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/sound_services.h"
@@ -18,6 +19,8 @@ bool Ventrix::Init(plat::HWND window, plat::HINSTANCE instance, const char* comm
             G_RUNTIME_CLASS(GNotifyTargetList)->AddInstance(&GNotifyTargetList::Global()))
         record->mKind = kInstanceCore;
     m_WindowHooks.clear();
+    if (const GDiscServiceMaker makeDiscMgr = GetDiscServiceMaker())
+        m_CDMgr = makeDiscMgr();
     OnPreInit();
     m_SoundMgr = std::make_unique<GSoundMgr>();
     SetUpDisplay();
@@ -38,6 +41,7 @@ void Ventrix::Shutdown() {
         m_SoundMgr.reset();
     }
     OnFinalShutdown();
+    m_CDMgr.reset();
     m_WindowHooks.clear();
     G_RUNTIME_CLASS(GNotifyTargetList)->RemoveInstance(&GNotifyTargetList::Global());
 }

@@ -1,3 +1,4 @@
+#include "engine/core/disc_service.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/main_window.h"
@@ -89,6 +90,41 @@ TEST_F(MainWindowTest, StartUpOrderActivationAndFrames) {
     PumpStep(window, code);
     EXPECT_GT(session.idleWaits, waitsBefore);
     EXPECT_EQ(gMade->Count("OnFrame"), framesBefore + 2);
+}
+
+// A disc manager that writes its ticks into the engine's call record.
+struct RecordingDisc : GDiscService {
+    static inline int sAlive = 0;
+    RecordingDisc() { ++sAlive; }
+    ~RecordingDisc() override { --sAlive; }
+    void Tick(int now) override {
+        if (gMade)
+            gMade->calls.push_back("DiscTick " + std::to_string(now));
+    }
+};
+
+TEST_F(MainWindowTest, TheDiscManagerLivesFromInitToShutdownAndTicksBeforeEachFrame) {
+    SetDiscServiceMaker(
+        []() -> std::unique_ptr<GDiscService> { return std::make_unique<RecordingDisc>(); });
+    struct Uninstall {
+        ~Uninstall() { SetDiscServiceMaker(nullptr); }
+    } uninstall;
+    HWND window = Start();
+    ASSERT_NE(gMade, nullptr);
+    EXPECT_EQ(RecordingDisc::sAlive, 1);
+    EXPECT_NE(gMade->m_CDMgr, nullptr);
+
+    session.clock().Advance(16);
+    gMade->calls.clear();
+    int code = 0;
+    PumpStep(window, code);
+    ASSERT_EQ(gMade->frames.empty(), false);
+    const std::string tick = "DiscTick " + std::to_string(gMade->frames.back());
+    ASSERT_LT(IndexOf(tick), gMade->calls.size()) << "ticked with the frame's game time";
+    EXPECT_LT(IndexOf(tick), IndexOf("OnFrame"));
+
+    ShutdownEngine();
+    EXPECT_EQ(RecordingDisc::sAlive, 0);
 }
 
 TEST_F(MainWindowTest, CloseShutsDownThroughExitObjectsWithTheQuitCode) {

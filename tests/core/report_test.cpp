@@ -2,6 +2,8 @@
 #include "engine/core/report_host.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ui_message.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -181,6 +183,16 @@ TEST_F(ReportTest, FatalStreamRaisesOnceAtOutermostEnd) {
     EXPECT_EQ(mHost->mFatals.size(), 1u);
     mgr.mStreams.clear();
     EXPECT_NE(ReadLog("errors-HOST.log").find("inner\r\n"), std::string::npos);
+}
+
+TEST(ReportMgrControl, AScreenChangeGivesItTheWholeScreen) {
+    const GRect saved = gCurrentScreenRect;
+    gCurrentScreenRect = GRect(0, 0, 800, 600);
+    ReportMgr mgr;
+    mgr.HandleMessage(RefHolder<UIMessage>(new UIScreenChangeMessage(
+        kMsgScreenChange, GSize(640, 480), GRect(1, 2, 3, 4), GRect(5, 6, 7, 8))));
+    EXPECT_EQ(mgr.GetRect(), GRect(0, 0, 800, 600));
+    gCurrentScreenRect = saved;
 }
 
 TEST_F(ReportTest, BeforeTheManagerIsReady) {

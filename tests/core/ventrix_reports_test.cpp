@@ -81,6 +81,14 @@ TEST_F(VentrixReports, FatalErrorShowsOneBoxAndEndsByThrowing) {
     EXPECT_EQ(engine.Count("OnPause"), 0);
 }
 
+TEST_F(VentrixReports, AnOpenErrorIsFatalAndNamesThePath) {
+    TestEngine engine;
+    engine.SetErrorFile((dir / "errors.txt").c_str());
+    EXPECT_THROW(engine.ReportOpenError("data/scene.dat"), int);
+    ASSERT_EQ(session.backend().ShownBoxes().size(), 1u);
+    EXPECT_EQ(session.backend().ShownBoxes()[0].text, "Error opening data/scene.dat");
+}
+
 TEST_F(VentrixReports, MessageBoxTakesTheWindowTitleForANullCaption) {
     plat::WindowClass wc;
     wc.name = "ReportsTestWindow";

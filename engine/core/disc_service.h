@@ -1,0 +1,18 @@
+#pragma once
+// What the engine object needs of the disc manager, which lives with the file code: one is
+// made at start-up (before the game's pre-initialisation), ticked once a frame with the game
+// time, and deleted at shut-down. The file side installs the maker; without one the engine
+// runs without a disc manager.
+#include <memory>
+
+class GDiscService {
+public:
+    virtual ~GDiscService() = default;
+    // The per-frame tick, with the frame's game time.
+    virtual void Tick(int now) = 0;
+};
+
+using GDiscServiceMaker = std::unique_ptr<GDiscService> (*)();
+// Null removes the maker.
+void SetDiscServiceMaker(GDiscServiceMaker maker);
+GDiscServiceMaker GetDiscServiceMaker();
