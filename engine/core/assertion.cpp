@@ -16,8 +16,8 @@ constexpr const char* kFooter =
 constexpr unsigned kAssertStyle = 0x2 /* abort/retry/ignore */ | 0x10 /* error icon */ |
                                   0x200 /* third button */ | 0x2000 /* task-modal */ |
                                   0x10000 /* foreground */;
-constexpr int kIdAbort = 3;
 constexpr int kIdRetry = 4;
+constexpr int kIdIgnore = 5;
 
 } // namespace
 
@@ -79,7 +79,9 @@ bool EngineAssert(const char* expression, const char* file, int line, const char
     const int answer = ShowAssertionBox(expression, file, line, title);
     if (answer == kIdRetry)
         return true;
-    if (answer == kIdAbort)
+    // Only an explicit Ignore goes on: Abort, and a box that could not be shown, end the
+    // program.
+    if (answer != kIdIgnore)
         host.RaiseFatal(title ? title : "");
     return false;
 }

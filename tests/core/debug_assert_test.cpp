@@ -103,6 +103,10 @@ TEST(EngineAssertTest, AnswersDecideWhatHappens) {
     EXPECT_EQ(host.mLog.size(), 2u) << "no file, no log line";
     ASSERT_EQ(host.mFatals.size(), 1u);
     EXPECT_EQ(host.mFatals[0], "abort");
+    host.mAnswer = 0; // the box could not be shown
+    EXPECT_FALSE(EngineAssert("z", nullptr, 6, "unseen"));
+    ASSERT_EQ(host.mFatals.size(), 2u);
+    EXPECT_EQ(host.mFatals[1], "unseen");
     SetReportHost(nullptr);
 }
 
