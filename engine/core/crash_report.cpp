@@ -197,7 +197,7 @@ void CrashReport::Write(bool header, const char* title, bool useDebugHelp) {
     if (mCaptureAtWrite)
         plat::CaptureRegisters(mOwnedContext);
     if (header)
-        mOut.Text("\n-------------------------------------------------\n");
+        mOut.Text("\n--------------------------------------------------\n");
     if (title != nullptr && *title != '\0')
         mOut.Text(title);
 

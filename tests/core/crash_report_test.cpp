@@ -110,7 +110,7 @@ TEST_F(CrashReportTest, WithoutHeaderOnlyDataLines) {
 
     const std::string withHeader = Journal(&record, &regs, true);
     EXPECT_EQ(
-        withHeader.rfind("\n" + std::string(49, '-') + "\nTitle line\n\n-- Exception Fault ", 0),
+        withHeader.rfind("\n" + std::string(50, '-') + "\nTitle line\n\n-- Exception Fault ", 0),
         0u)
         << withHeader;
 }
