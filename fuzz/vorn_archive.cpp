@@ -8,18 +8,41 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
 
-const std::string& Directory() {
-    static const std::string dir = [] {
+// A directory of this run's own, removed at exit: fuzzers of several checkouts may run at
+// once, and one rewriting the file that another has mapped makes the reader fault.
+struct RunDirectory {
+    RunDirectory() {
         std::error_code ec;
-        const auto path = std::filesystem::temp_directory_path(ec) / "tq5-fuzz-vorn";
-        std::filesystem::create_directories(path, ec);
-        return path.string();
-    }();
-    return dir;
+        const auto base = std::filesystem::temp_directory_path(ec);
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+            const auto candidate = base / ("tq5-fuzz-vorn-" + std::to_string(random()));
+            if (std::filesystem::create_directories(candidate, ec))
+                path = candidate.string();
+        }
+        owned = !path.empty();
+        if (!owned) {
+            path = (base / "tq5-fuzz-vorn").string();
+            std::filesystem::create_directories(path, ec);
+        }
+    }
+    ~RunDirectory() {
+        std::error_code ec;
+        if (owned)
+            std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+    bool owned = false;
+};
+
+const std::string& Directory() {
+    static const RunDirectory dir;
+    return dir.path;
 }
 
 void Walk(const std::shared_ptr<VornArchive>& archive) {
