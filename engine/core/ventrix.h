@@ -187,8 +187,9 @@ public:
     // when the table has none, and loaded when asked; 0 when nothing could be made.
     std::uint32_t LoadModel(const char* name, int creator, bool loadNow);
     std::uint32_t LoadAnimation(const char* name, int creator, bool loadNow);
-    // Calls OnResourcesLoaded on every resource of the seven tables.
-    void ResourcesLoaded(int value);
+    // Calls OnResourcesLoaded on every resource of the seven tables; the game adds its own
+    // work and forwards here.
+    virtual void ResourcesLoaded(int value);
 
     // ---- persistence (defined with the persistence streams, engine/storage) ----
     static bool PersistMembers(void* object, GPersistState& state, int version);
