@@ -27,15 +27,16 @@ std::uint32_t ResourceHandle(const GResourceTable& table, const std::string& nam
     return resource != nullptr ? table.GetHandle(resource) : 0;
 }
 
-// A resource handle as the resource's name in both forms; a name the table does not hold
-// reads as 0.
+// A resource handle as the resource's name in both forms. On reading, a name the table does
+// not hold gives none and false, as any name that no longer resolves.
 bool PersistHandleByName(GPersistState& s, const char* name, const GResourceTable* table,
                          std::uint32_t& handle) {
     std::string text = s.IsSaving() && table != nullptr ? ResourceName(*table, handle) : "";
     const bool ok = s.PersistString(name, text);
-    if (!s.IsSaving())
-        handle = ok && table != nullptr ? ResourceHandle(*table, text) : 0;
-    return ok;
+    if (s.IsSaving())
+        return ok;
+    handle = ok && table != nullptr ? ResourceHandle(*table, text) : 0;
+    return ok && (text.empty() || handle != 0);
 }
 
 bool PersistShadowType(GPersistState& s, int& type) {
@@ -98,8 +99,10 @@ bool GPersistState::PersistModelAsText(const char* name, std::uint32_t& handle) 
     if (m_Saving)
         return ok;
     handle = 0;
-    if (!ok || text.empty() || engine == nullptr)
+    if (!ok || text.empty())
         return ok;
+    if (engine == nullptr)
+        return false;
     std::string model;
     int creator = -1;
     if (!StringToNameWithCreator(text.c_str(), model, creator)) {
@@ -107,7 +110,7 @@ bool GPersistState::PersistModelAsText(const char* name, std::uint32_t& handle) 
         creator = -1;
     }
     handle = engine->LoadModel(model.c_str(), creator, false);
-    return ok;
+    return handle != 0;
 }
 
 namespace {

@@ -384,8 +384,9 @@ TEST_P(EnginePersist, HandleArraysComeBackByName) {
     std::vector<std::uint32_t> loadedModels;
     std::vector<std::uint32_t> loadedAnimations;
     PersistRead(data, text, "Holder", [&](GPersistState& s) {
-        PersistModelArray(s, "mModels", loadedModels);
-        PersistAnimationArray(s, "mAnims", loadedAnimations);
+        EXPECT_TRUE(PersistModelArray(s, "mModels", loadedModels));
+        // The second animation named nothing when saved: it is no name to resolve.
+        EXPECT_TRUE(PersistAnimationArray(s, "mAnims", loadedAnimations));
     });
     ASSERT_EQ(loadedModels.size(), 3u);
     auto* chair = static_cast<FakeModel*>(engine.m_Models.Get(loadedModels[0]));
@@ -397,8 +398,14 @@ TEST_P(EnginePersist, HandleArraysComeBackByName) {
     EXPECT_EQ(loadedModels[1], 0u);
     // A handle that named nothing comes back as none.
     EXPECT_EQ(loadedAnimations, (std::vector<std::uint32_t>{animations[0], 0}));
-    engine.m_Models.Clear();
+    // A name that no longer resolves reads as none, and the transfer reports it.
     engine.m_Animations.Clear();
+    PersistRead(data, text, "Holder", [&](GPersistState& s) {
+        EXPECT_TRUE(PersistModelArray(s, "mModels", loadedModels));
+        EXPECT_FALSE(PersistAnimationArray(s, "mAnims", loadedAnimations));
+    });
+    EXPECT_EQ(loadedAnimations, (std::vector<std::uint32_t>{0, 0}));
+    engine.m_Models.Clear();
     ResourceKindMakers().model = nullptr;
 }
 
