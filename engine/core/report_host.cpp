@@ -4,6 +4,7 @@
 #include "engine/core/system_info.h"
 #include "engine/core/ventrix.h"
 #include "platform/os/dialog.h"
+#include "platform/os/local_time.h"
 #include "platform/os/process.h"
 #include "platform/os/process_paths.h"
 
@@ -24,30 +25,56 @@ ReportMgr* ReportHost::GetReadyReportMgr() {
 
 void ReportHost::GetHeaderData(ReportHeaderData& out) {
     out = ReportHeaderData{};
+    if (const GSystemInfo* info = GetSystemInfo()) {
+        out.machine = info->m_MachineName;
+        out.user = info->m_UserName;
+    } else {
+        out.machine = GetMachineNameForLogs();
+        out.user = plat::GetUserName();
+        if (out.user.empty())
+            out.user = "(unknown user)";
+    }
+    const plat::LocalTime t = plat::GetLocalTime();
+    out.localTime = GSystemTime{t.year, t.month,  t.dayOfWeek, t.day,
+                                t.hour, t.minute, t.second,    t.milliseconds};
 }
 
 std::string ReportHost::GetErrorFilePath() {
+    if (const Ventrix* engine = GetEngine())
+        return engine->m_ErrorFile;
     return "c:\\error.txt";
 }
 
 std::string ReportHost::GetLogDirectory() {
-    return ".";
+    const std::string directory = plat::FindWritableDirectory();
+    return directory.empty() ? "." : directory;
 }
 
 bool ReportHost::IsHandlingFatal() {
-    return false;
+    const Ventrix* engine = GetEngine();
+    return engine != nullptr && engine->m_InFatalError;
 }
 
 void ReportHost::RaiseFatal(const char* text) {
+    if (Ventrix* engine = GetEngine()) {
+        engine->Error("%s", text ? text : "");
+        return;
+    }
     std::fprintf(stderr, "%s\n", text ? text : "");
     EndProgram();
 }
 
 void ReportHost::ShowMessage(const char* text) {
+    if (Ventrix* engine = GetEngine()) {
+        engine->MessageBox(text, nullptr, plat::MB_OK);
+        return;
+    }
     std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
 int ReportHost::MessageBox(const char* text, const char* caption, unsigned style) {
+    if (Ventrix* engine = GetEngine())
+        return engine->MessageBox(text, caption, style);
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     // Nobody can press a button: the default one of the style.
     switch (style & 0xF) {
@@ -59,17 +86,22 @@ int ReportHost::MessageBox(const char* text, const char* caption, unsigned style
 }
 
 bool ReportHost::HasEngine() {
-    return false;
+    return GetEngine() != nullptr;
 }
 
 void ReportHost::LogError(const char* text) {
+    if (Ventrix* engine = GetEngine()) {
+        engine->LogError("%s", text ? text : "");
+        return;
+    }
     std::fprintf(stderr, "%s", text ? text : "");
 }
 
+// The engine's message box shows the desktop surface itself in full-screen mode.
 void ReportHost::FlipToGdi() {}
 
 std::string ReportHost::GetProgramPath() {
-    return {};
+    return plat::ExecutablePath();
 }
 
 void ReportHost::EndProgram() {

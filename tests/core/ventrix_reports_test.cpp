@@ -1,4 +1,6 @@
+#include "engine/core/assertion.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
 #include "engine/core/system_info.h"
 #include "engine/core/ventrix.h"
 #include "platform/backend/headless/manual_clock.h"
@@ -87,6 +89,38 @@ TEST_F(VentrixReports, AnOpenErrorIsFatalAndNamesThePath) {
     EXPECT_THROW(engine.ReportOpenError("data/scene.dat"), int);
     ASSERT_EQ(session.backend().ShownBoxes().size(), 1u);
     EXPECT_EQ(session.backend().ShownBoxes()[0].text, "Error opening data/scene.dat");
+}
+
+TEST_F(VentrixReports, TheDefaultReportHostGoesThroughTheEngine) {
+    SetReportHost(nullptr);
+    ReportHost& host = GetReportHost();
+    EXPECT_FALSE(host.HasEngine());
+    TestEngine engine;
+    engine.SetErrorFile((dir / "errors.txt").c_str());
+    EXPECT_TRUE(host.HasEngine());
+    EXPECT_EQ(host.GetErrorFilePath(), engine.m_ErrorFile);
+    EXPECT_FALSE(host.GetProgramPath().empty());
+
+    ReportHeaderData header;
+    host.GetHeaderData(header);
+    EXPECT_EQ(header.machine, GetMachineNameForLogs());
+    EXPECT_FALSE(header.user.empty());
+    EXPECT_GE(header.localTime.wYear, 2000);
+    EXPECT_GE(header.localTime.wMonth, 1);
+
+    // An assertion is logged in the engine's error file and asked through the engine's box;
+    // nobody answers here, so the default button (Ignore) goes on.
+    EXPECT_FALSE(EngineAssert("x > 0", "f.cpp", 7, "checked"));
+    EXPECT_NE(ReadAll(dir / "errors.txt").find(": checked in f.cpp line 7, expr = x > 0\r\n"),
+              std::string::npos);
+    ASSERT_EQ(session.backend().ShownBoxes().size(), 1u);
+    EXPECT_EQ(session.backend().ShownBoxes()[0].caption, "Ventrix");
+
+    // A fatal report ends in the engine's fatal error.
+    EXPECT_FALSE(host.IsHandlingFatal());
+    EXPECT_THROW(host.RaiseFatal("cannot go on"), int);
+    EXPECT_TRUE(host.IsHandlingFatal());
+    EXPECT_NE(ReadAll(dir / "errors.txt").find(": cannot go on\r\n"), std::string::npos);
 }
 
 TEST_F(VentrixReports, MessageBoxTakesTheWindowTitleForANullCaption) {
