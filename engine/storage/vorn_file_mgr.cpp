@@ -1,6 +1,7 @@
 #include "engine/storage/vorn_file_mgr.h"
 
 #include "engine/core/pause_cookie.h"
+#include "engine/core/regex.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/archive_error.h"
@@ -634,6 +635,10 @@ void VornFileMgr::FindFiles(const std::function<bool(const std::string&)>& match
             }
         }
     }
+}
+
+void VornFileMgr::FindFiles(Regex& expression, std::vector<std::string>& out) {
+    FindFiles([&](const std::string& name) { return expression.Match(name.c_str()) >= 0; }, out);
 }
 
 // ---- finding a name ----

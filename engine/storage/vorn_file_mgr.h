@@ -17,6 +17,7 @@ class DataSource;
 class EntryReader;
 class EntryRegion;
 class GDiscMgr;
+class Regex;
 class VornArchive;
 struct VornDirectoryRef;
 
@@ -68,6 +69,8 @@ public:
     bool IsDirectoryAvailable(uint32_t directoryId);
     void FindFiles(const std::function<bool(const std::string&)>& matches,
                    std::vector<std::string>& out);
+    // The names that the compiled expression matches anywhere.
+    void FindFiles(Regex& expression, std::vector<std::string>& out);
     void VerifyDisc(int disc, bool keepOpenEntries);
     void OnMediaChanged();
     void RescanNow() { Rescan(); }

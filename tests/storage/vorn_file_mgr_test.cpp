@@ -3,20 +3,31 @@
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "engine/storage/vorn_file_mgr.h"
+
 #include "platform/os/message_queue.h"
 #include "platform/os/removable_media.h"
 #include "tests/storage/vorn_fixture.h"
 #include "tests/support/temp_dir.h"
 
+#include "engine/core/regex.h"
 #include "engine/core/render_services.h"
 #include "platform/backend/headless/manual_clock.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace vornfixture;
 
 namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::string ReadAll(GFileMgr& mgr, uint32_t file) {
     std::string out(size_t(mgr.GetSize(file)), '\0');
@@ -150,6 +161,26 @@ TEST_F(ArchiveManagerTest, PatchLevelWinsAndHiddenNamesAreRefusedAlike) {
     EXPECT_FALSE(archives->IsAvailable("SECRET.TXT"));
     EXPECT_TRUE(archives->Exists("PLAIN.TXT"));
     EXPECT_TRUE(archives->IsDirectoryAvailable(vorn::FourCC('C', 'O', 'R', 'E')));
+}
+
+TEST_F(ArchiveManagerTest, FindFilesListsMatchingNamesOfDirectoriesWithTheirData) {
+    Regex expression(1);
+    ASSERT_NE(expression.Compile("\\.TXT$"), nullptr);
+    std::vector<std::string> names;
+    // Without the patch CORE's data is on a disc that is not in: nothing is listed.
+    const std::string patch = hd + "/patch.vrn";
+    const std::string image = ReadFile(patch);
+    std::remove(patch.c_str());
+    archives->Rescan();
+    archives->FindFiles(expression, names);
+    EXPECT_TRUE(names.empty());
+    // The patch's CORE holds its data; its hidden and loose names are names of it too.
+    dir.Write("Data/patch.vrn", image);
+    archives->Rescan();
+    archives->FindFiles(expression, names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"OUTSIDE.TXT", "PLAIN.TXT", "SCENE.TXT", "SECRET.TXT"}));
 }
 
 TEST_F(ArchiveManagerTest, RegionsLockAndOutliveTheirHandle) {
