@@ -3,9 +3,11 @@
 #include <lzo/lzo1x.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -38,6 +40,17 @@ void LzoInitLocked(LzoState& state) {
     if (state.workMemory.size() != kLzoWorkMemorySize) {
         state.workMemory.assign(kLzoWorkMemorySize, 0);
     }
+}
+
+voidpf EngineAlloc(voidpf, uInt items, uInt size) {
+    if (size != 0 && items > SIZE_MAX / size) {
+        return Z_NULL;
+    }
+    return ::operator new(static_cast<size_t>(items) * size, std::nothrow);
+}
+
+void EngineFree(voidpf, voidpf block) {
+    ::operator delete(block);
 }
 
 // Points the stream at the buffers and runs one step; answers the output made, or -1 when the
@@ -78,6 +91,12 @@ int ZlibCompressBound(int n) {
     return n / 1000 + n + 13;
 }
 
+void UseEngineAllocator(z_stream_s& stream) {
+    stream.zalloc = &EngineAlloc;
+    stream.zfree = &EngineFree;
+    stream.opaque = Z_NULL;
+}
+
 int ZlibCompress(void* destination, int destinationSize, const void* source, int sourceSize,
                  int level) {
     if (sourceSize == 0) {
@@ -87,6 +106,7 @@ int ZlibCompress(void* destination, int destinationSize, const void* source, int
         return -1;
     }
     z_stream stream{};
+    UseEngineAllocator(stream);
     if (deflateInit(&stream, level) != Z_OK) {
         return -1;
     }
@@ -181,6 +201,7 @@ void ZCompressor::Abandon() {
 int ZCompressor::Init(int level) {
     Abandon();
     auto stream = std::make_unique<z_stream>();
+    UseEngineAllocator(*stream);
     if (deflateInit(stream.get(), level) != Z_OK) {
         return -1;
     }
@@ -214,6 +235,7 @@ int ZDecompressor::Init() {
     }
     mbFinished = false;
     auto stream = std::make_unique<z_stream>();
+    UseEngineAllocator(*stream);
     if (inflateInit(stream.get()) != Z_OK) {
         return -1;
     }

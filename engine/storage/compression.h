@@ -19,6 +19,11 @@ int LzoDecompress(void* destination, int destinationSize, const void* source, in
 
 struct z_stream_s;
 
+// Points a zlib stream's own allocations (its state and window) at the program's global
+// allocator, so they count in the memory in use and a failure can purge and retry. Called
+// before the stream's init.
+void UseEngineAllocator(z_stream_s& stream);
+
 // Incremental deflate. Process continues the previous input when inSize is 0.
 class ZCompressor {
 public:

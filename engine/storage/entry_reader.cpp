@@ -44,6 +44,7 @@ public:
     ZlibEntryDecoder(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                      std::string where)
         : mpIn(in), mInSize(inSize), mpOut(out), mOutSize(outSize), mWhere(std::move(where)) {
+        UseEngineAllocator(mStream);
         if (inflateInit(&mStream) != Z_OK) {
             throw ArchiveReadError(kZlibCorruptText, mWhere);
         }

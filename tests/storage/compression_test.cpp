@@ -1,5 +1,7 @@
 #include "engine/storage/compression.h"
 
+#include "engine/core/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,3 +161,22 @@ TEST(ZDecompressorTest, CorruptStreamFails) {
 }
 
 } // namespace
+
+// zlib's state and window are the program's memory like any other: they count in the memory
+// in use while a stream lives and are given back when it ends.
+TEST(ZCompressorTest, ZlibStateCountsInTheMemoryInUse) {
+    const std::size_t before = GetMemoryInUse();
+    {
+        ZCompressor compressor;
+        ASSERT_EQ(compressor.Init(6), 0);
+        EXPECT_GT(GetMemoryInUse(), before + 200000); // deflate's state and window
+        EXPECT_GE(compressor.End(), 0);
+    }
+    {
+        ZDecompressor decompressor;
+        ASSERT_EQ(decompressor.Init(), 0);
+        EXPECT_GT(GetMemoryInUse(), before); // inflate's state; its window comes later
+        EXPECT_GE(decompressor.End(), 0);
+    }
+    EXPECT_EQ(GetMemoryInUse(), before);
+}
