@@ -339,6 +339,11 @@ void Ventrix::ReportOpenError(const char* path) {
     Error("Error opening %s", path ? path : "");
 }
 
+void Ventrix::EndRender() {
+    if (m_RenderNesting > 0)
+        --m_RenderNesting;
+}
+
 void Ventrix::FatalError(const char* text) {
     const bool again = m_InFatalError;
     m_InFatalError = true;
@@ -346,6 +351,8 @@ void Ventrix::FatalError(const char* text) {
     if (again)
         return;
     try {
+        for (int open = m_RenderNesting; open > 0 && m_RenderNesting > 0; --open)
+            EndRender();
         MessageBox(text, nullptr, plat::MB_ICONHAND);
     } catch (...) {
     }

@@ -139,6 +139,10 @@ public:
     // ---- frame ----
     void Step();
     bool RestoreLostSurfaces(bool force);
+    // Render levels: the 3D renderer opens one around each scene it draws and closes it again;
+    // a fatal error closes every level still open, so that its message box can be seen.
+    void BeginRender() { ++m_RenderNesting; }
+    void EndRender();
     void UpdateWindowRects();
     void OnPaint(const GRect& rect);
     // Counts a frame for the frame-rate text and shows the text: as the window title in a
@@ -272,6 +276,7 @@ public:
     int m_TimeOffset = kRealTimeBase;
     int m_TimeFreezeTime = 0;
     bool m_GammaActive = false;
+    int m_RenderNesting = 0;
     std::list<GWindowHook> m_WindowHooks;
     GResourceFactoryList m_AnimationFactories;
     GResourceFactoryList m_ModelFactories;

@@ -70,8 +70,11 @@ TEST_F(VentrixReports, ErrorAndLogLinesNameTheMachine) {
 TEST_F(VentrixReports, FatalErrorShowsOneBoxAndEndsByThrowing) {
     ReentrantBox engine;
     engine.SetErrorFile((dir / "errors.txt").c_str());
+    engine.BeginRender();
+    engine.BeginRender();
     EXPECT_THROW(engine.Error("broken %s", "state"), int);
     EXPECT_TRUE(engine.m_InFatalError);
+    EXPECT_EQ(engine.m_RenderNesting, 0) << "every open render level was closed";
     EXPECT_EQ(engine.boxes, 1);
     ASSERT_EQ(session.backend().ShownBoxes().size(), 1u);
     EXPECT_EQ(session.backend().ShownBoxes()[0].text, "broken state");
