@@ -1,6 +1,7 @@
 #include "engine/storage/disc_mgr.h"
 
 #include "engine/core/ventrix.h"
+#include "platform/os/file.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/removable_media.h"
 
@@ -10,6 +11,7 @@
 namespace {
 const char* const kLabelPrefix = "TQ5"; // only its length counts
 constexpr int kWaitSliceMs = 100;
+constexpr int64_t kKeepAliveStride = 0x200000; // between two keep-alive reads
 } // namespace
 
 void GDiscPrompter::ShowPrompt(int disc, const char* description) {
@@ -20,7 +22,8 @@ void GDiscPrompter::ShowPrompt(int disc, const char* description) {
 
 GDiscMgr::GDiscMgr(std::unique_ptr<plat::RemovableMedia> media)
     : mpMedia(media ? std::move(media) : plat::MakeSystemRemovableMedia()),
-      mpPrompter(std::make_unique<GDiscPrompter>()) {
+      mpPrompter(std::make_unique<GDiscPrompter>()),
+      mKeepAliveReadSize(static_cast<int64_t>(plat::AllocationGranularity())) {
     ScanDrives();
 }
 
@@ -183,6 +186,8 @@ int GDiscMgr::WaitForDisc(int disc) {
         IdentifyAll();
         if (FindDrive(disc)) {
             mCurrentDisc = disc;
+            mKeepAliveBase = 0;
+            mKeepAliveOffset = 0;
             return kWaitFound;
         }
         if (plat::PendingMessageCount() == 0) {
@@ -207,13 +212,30 @@ void GDiscMgr::Tick(int now) {
     }
     if (GDiscDrive* drive = FindDrive(mCurrentDisc)) {
         mLastKeepAlive = now;
-        // Keeping the drive spinning is left to the system on Linux: the probe only checks
-        // that the disc's file is still reachable.
-        const std::string probe = GetDriveRoot(drive->mLetter) + mProbePath;
-        if (std::FILE* f = std::fopen(probe.c_str(), "rb")) {
-            char word[8];
-            (void)std::fread(word, 1, sizeof word, f);
-            std::fclose(f);
+        KeepAlive(*drive);
+    }
+}
+
+void GDiscMgr::KeepAlive(const GDiscDrive& drive) {
+    plat::File file;
+    if (!file.Open(GetDriveRoot(drive.mLetter) + mProbePath, plat::OpenMode::ReadExisting)) {
+        return;
+    }
+    // Two words at the current place are enough to make the drive seek and spin.
+    std::uint32_t words[2];
+    if (file.Seek(mKeepAliveOffset, plat::SeekFrom::Begin) == mKeepAliveOffset) {
+        (void)file.Read(words, sizeof words);
+    }
+    // Big strides across the file; each pass starts one read size further in. A pass that
+    // would start beyond the last read begins again at the front, so every read stays
+    // inside the file.
+    const int64_t last = file.Size() - mKeepAliveReadSize;
+    mKeepAliveOffset += kKeepAliveStride;
+    if (mKeepAliveOffset >= last) {
+        mKeepAliveBase += mKeepAliveReadSize;
+        if (mKeepAliveBase >= last || mKeepAliveBase >= kKeepAliveStride) {
+            mKeepAliveBase = 0;
         }
+        mKeepAliveOffset = mKeepAliveBase;
     }
 }

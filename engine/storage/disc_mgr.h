@@ -5,6 +5,7 @@
 
 #include "engine/core/notify.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,8 +88,13 @@ public:
     // The disc number of a volume label: atoi of what follows the first three characters.
     static int DiscNumberFromLabel(const std::string& label);
 
+    // Where the next keep-alive read of the probe file starts.
+    int64_t GetKeepAliveOffset() const { return mKeepAliveOffset; }
+
 private:
     void Post(const GNotification& n);
+    // Reads a little of the disc's probe file, each time at another place.
+    void KeepAlive(const GDiscDrive& drive);
 
     std::unique_ptr<plat::RemovableMedia> mpMedia;
     std::unique_ptr<GDiscPrompter> mpPrompter;
@@ -102,6 +108,9 @@ private:
     int mWantedDisc = 0;
     int mCurrentDisc = 0;
     std::string mProbePath = "/data/common.vrn";
+    int64_t mKeepAliveReadSize;
+    int64_t mKeepAliveBase = 0;
+    int64_t mKeepAliveOffset = 0;
     GNotification mInserted;
     GNotification mRemoved;
 };

@@ -4,6 +4,7 @@
 #include "engine/storage/simple_file_mgr.h"
 #include "engine/storage/vorn_file_mgr.h"
 
+#include "platform/os/file.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/removable_media.h"
 #include "tests/storage/vorn_fixture.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -358,6 +360,43 @@ TEST(DiscManager, LabelsAndArrivals) {
     media->Remove("D");
     discs.PollMedia();
     EXPECT_FALSE(discs.FindDrive(3));
+}
+
+// Keeping a disc spinning reads its probe file at a new place every period: big strides
+// through the file, each pass one read size further in, always inside the file.
+TEST(DiscManager, KeepAliveWalksTheProbeFile) {
+    plat::ResetMessageQueue();
+    TempDir dir;
+    const std::string probe = dir.Write("cd/data/common.vrn", "");
+    std::filesystem::resize_file(probe, 5 << 20);
+    auto fake = std::make_unique<plat::FakeRemovableMedia>();
+    auto* media = fake.get();
+    media->AddDrive("D", dir / "cd");
+    GDiscMgr discs(std::move(fake));
+    media->Insert("D", "XYZ1");
+    ASSERT_EQ(discs.WaitForDisc(1), GDiscMgr::kWaitFound);
+
+    const int64_t step = int64_t(plat::AllocationGranularity());
+    discs.Tick(3000); // keep-alive is off until the game turns it on
+    EXPECT_EQ(discs.GetKeepAliveOffset(), 0);
+    discs.SetKeepAlive(true, 3000);
+    const struct {
+        int now;
+        int64_t next;
+    } ticks[] = {{3000, 2 << 20}, {4000, 2 << 20}, {6000, 4 << 20}, {9000, step}};
+    for (const auto& t : ticks) {
+        discs.Tick(t.now);
+        EXPECT_EQ(discs.GetKeepAliveOffset(), t.next) << t.now;
+    }
+    // A disc found again starts from the front.
+    ASSERT_EQ(discs.WaitForDisc(1), GDiscMgr::kWaitFound);
+    EXPECT_EQ(discs.GetKeepAliveOffset(), 0);
+    // In a small file the passes come back to the front instead of running past its end.
+    std::filesystem::resize_file(probe, uint64_t(step) * 2 + 100);
+    discs.Tick(12000);
+    EXPECT_EQ(discs.GetKeepAliveOffset(), step);
+    discs.Tick(15000);
+    EXPECT_EQ(discs.GetKeepAliveOffset(), 0);
 }
 
 } // namespace
