@@ -4,6 +4,7 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/system_info.h"
 #include "engine/core/win_main.h"
+#include "engine/storage/disc_mgr.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
@@ -90,6 +91,7 @@ std::unique_ptr<Ventrix> CreateGameEngine(const char*) {
 } // namespace
 
 void InstallGameServices() {
+    InstallDiscService();
     GGameServices services;
     services.installer = InstallGameHooks;
     services.factory = CreateGameEngine;

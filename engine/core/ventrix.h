@@ -22,6 +22,7 @@
 
 class GAnimation;
 class GDiscService;
+class GFileMgr;
 class GModel;
 class GMorph;
 class GPauseCookie;
@@ -226,6 +227,11 @@ public:
     void SetLogFile(const char* path);
     // The fatal error "Error opening <path>".
     void ReportOpenError(const char* path);
+    // "Error reading %s" with the path as the current file manager finds it, else as given.
+    // Defined with the file code (engine/storage/ventrix_files.cpp).
+    void ReportReadError(const char* path);
+    // Makes the manager the current file manager (gFileMgr). Defined with the file code.
+    void SetFileMgr(GFileMgr* fileMgr);
     // Called when a resource file is missing and the "default" file is used instead; the
     // engine itself keeps no record of it.
     void NoteMissingResource(const char*, const char*) {}

@@ -206,7 +206,14 @@ void GDiscMgr::EndPrompt() {
     }
 }
 
+void InstallDiscService() {
+    SetDiscServiceMaker(
+        []() -> std::unique_ptr<GDiscService> { return std::make_unique<GDiscMgr>(); });
+}
+
 void GDiscMgr::Tick(int now) {
+    if (!mbPrompting)
+        PollMedia();
     if (mbPrompting || !mbKeepAliveEnabled || now - mLastKeepAlive < mKeepAlivePeriod) {
         return;
     }

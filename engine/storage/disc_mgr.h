@@ -3,6 +3,7 @@
 // volume label: the number after its first three characters), follows arrivals and removals,
 // and runs the wait for a disc behind a replaceable prompter.
 
+#include "engine/core/disc_service.h"
 #include "engine/core/notify.h"
 
 #include <cstdint>
@@ -38,14 +39,14 @@ protected:
     int mFlags = 0;
 };
 
-class GDiscMgr {
+class GDiscMgr : public GDiscService {
 public:
     static constexpr int kWaitFound = 1;
     static constexpr int kWaitQuit = 2;
 
     // Null: the system's drives.
     explicit GDiscMgr(std::unique_ptr<plat::RemovableMedia> media = nullptr);
-    virtual ~GDiscMgr();
+    ~GDiscMgr() override;
     GDiscMgr(const GDiscMgr&) = delete;
     GDiscMgr& operator=(const GDiscMgr&) = delete;
 
@@ -79,7 +80,9 @@ public:
         mInserted = inserted;
         mRemoved = removed;
     }
-    void Tick(int now);
+    // Once a frame: delivers media changes (unless a prompt is waiting for them itself) and
+    // keeps the current disc spinning.
+    void Tick(int now) override;
     void SetKeepAlive(bool enabled, int periodMs) {
         mbKeepAliveEnabled = enabled;
         mKeepAlivePeriod = periodMs;
@@ -114,3 +117,6 @@ private:
     GNotification mInserted;
     GNotification mRemoved;
 };
+
+// Lets the engine make a disc manager over the system's drives at start-up.
+void InstallDiscService();

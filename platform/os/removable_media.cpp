@@ -82,6 +82,11 @@ public:
 
     std::vector<MediaEvent> PollEvents() override {
         std::vector<MediaEvent> events;
+        // This runs every frame: the mount table is read again only after the kernel said it
+        // changed. Configured directories come and go without mounts, so they are always
+        // looked at.
+        if (mConfigured.empty() && mFd >= 0 && !MountsChanged())
+            return events;
         auto now = Scan();
         for (const auto& [root, label] : mKnown) {
             (void)label;
@@ -111,6 +116,19 @@ public:
     void Sleep(int ms) override { plat::Sleep(uint32_t(ms)); }
 
 private:
+    // True once after each change of the mount table; reading the table to its end lets the
+    // kernel signal the next change.
+    bool MountsChanged() {
+        pollfd p{mFd, POLLPRI, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLPRI | POLLERR)))
+            return false;
+        char buffer[4096];
+        ::lseek(mFd, 0, SEEK_SET);
+        while (::read(mFd, buffer, sizeof buffer) > 0) {
+        }
+        return true;
+    }
+
     // Mount point -> label, for optical volumes and configured directories.
     std::map<std::string, std::string> Scan() {
         std::map<std::string, std::string> found;

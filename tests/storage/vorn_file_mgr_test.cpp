@@ -358,7 +358,7 @@ TEST(DiscManager, LabelsAndArrivals) {
     discs.ListDrivesWithDisc(drives);
     EXPECT_EQ(drives, std::vector<std::string>{"D"});
     media->Remove("D");
-    discs.PollMedia();
+    discs.Tick(0); // the frame tick delivers media changes too
     EXPECT_FALSE(discs.FindDrive(3));
 }
 
