@@ -1,7 +1,6 @@
 // What a save keeps of the script engine and its reporters. Programs and machines are not
 // saved: the game reloads its scripts, and waits handed out before the save resume nothing.
 
-#include "engine/core/string_utils.h"
 #include "engine/script/reporter.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_types.h"
@@ -10,22 +9,6 @@
 
 #include <string>
 #include <vector>
-
-namespace {
-// A small enumeration stored as the name of its value.
-bool PersistValueName(GPersistState& s, const char* member, int& value, const char* (*nameOf)(int),
-                      int count, int missing) {
-    std::string text = s.IsSaving() ? nameOf(value) : "";
-    bool ok = PersistString(s, member, text, nameOf(missing));
-    if (s.IsSaving())
-        return ok;
-    value = missing;
-    for (int i = 0; i < count; ++i)
-        if (EqualNoCase(text, nameOf(i)))
-            value = i;
-    return ok;
-}
-} // namespace
 
 bool XVexilEngine::NotifySlotState::Persist(GPersistState& s, const char* name) {
     GPersistScope scope(s, name, GPersistScope::kMember);

@@ -3,7 +3,6 @@
 #include "engine/core/frame_counter.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/render_services.h"
-#include "engine/core/string_utils.h"
 #include "engine/core/text_forms.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/container_persist.h"
@@ -11,6 +10,7 @@
 #include "platform/os/clock.h"
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -39,19 +39,9 @@ bool PersistHandleByName(GPersistState& s, const char* name, const GResourceTabl
     return ok && (text.empty() || handle != 0);
 }
 
-bool PersistShadowType(GPersistState& s, int& type) {
-    std::string text;
-    if (s.IsSaving())
-        text = type >= 0 && type < static_cast<int>(kShadowNames.size()) ? kShadowNames[type]
-                                                                         : kShadowNames[0];
-    const bool ok = s.PersistString("m_ShadowType", text);
-    if (s.IsSaving())
-        return ok;
-    type = kShadowNone;
-    for (std::size_t i = 0; i < kShadowNames.size(); ++i)
-        if (CompareNoCase(text.c_str(), kShadowNames[i]) == 0)
-            type = static_cast<int>(i);
-    return ok;
+const char* ShadowTypeName(int type) {
+    return type >= 0 && type < static_cast<int>(kShadowNames.size()) ? kShadowNames[type]
+                                                                     : kShadowNames[0];
 }
 
 struct TableSection {
@@ -59,7 +49,14 @@ struct TableSection {
     GResourceTable* table;
     bool typed;    // models and animations carry the type id they were made with
     bool progress; // steps the progress after each resource
+    // Makes the resource of a name (and type id) that the table does not hold.
+    std::function<GResource*(const char* name, int type)> make;
 };
+
+// A maker of one kind that the display or rendering code may not have installed.
+std::function<GResource*(const char*, int)> KindMaker(GResourceKindMakers::Maker maker) {
+    return [maker](const char* name, int) { return maker != nullptr ? maker(name) : nullptr; };
+}
 
 int LockedCount(const GResourceTable& table) {
     int count = 0;
@@ -180,7 +177,9 @@ bool Ventrix::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistVector(s, "m_LightPos", e->m_LightPos, GVector3(10.0f, 10.0f, 10.0f)) && ok;
     ok = PersistVector(s, "m_ShadowLightPos", e->m_ShadowLightPos, GVector3(10.0f, 10.0f, 10.0f)) &&
          ok;
-    ok = PersistShadowType(s, e->m_ShadowType) && ok;
+    ok = PersistValueName(s, "m_ShadowType", e->m_ShadowType, &ShadowTypeName,
+                          static_cast<int>(kShadowNames.size()), kShadowNone) &&
+         ok;
     ok = PersistHandleByName(s, "m_ShadowTex", &e->m_Textures, e->m_ShadowTex) && ok;
     ok = PersistBool(s, "m_UsedDefaultRes", e->m_UsedDefaultRes, false) && ok;
     ok = PersistInt(s, "m_LastLocalUpdateTime", e->m_LastLocalUpdateTime,
@@ -199,18 +198,21 @@ bool Ventrix::PersistMembers(void* object, GPersistState& s, int) {
 }
 
 int Ventrix::PersistResources(GPersistState& s, GPersistProgressStep* progress) {
-    const std::array<TableSection, 6> sections = {{
-        {"sprite", &m_Sprites, false, false},
-        {"texture", &m_Textures, false, false},
-        {"bitmap8", &m_Bitmap8s, false, false},
-        {"model", &m_Models, true, true},
-        {"animation", &m_Animations, true, true},
-        {"scene", &m_Scenes, false, true},
-    }};
     if (progress == nullptr)
         return LockedCount(m_Models) + LockedCount(m_Animations) + LockedCount(m_Scenes);
 
     const GResourceKindMakers& makers = ResourceKindMakers();
+    const std::array<TableSection, 6> sections = {{
+        {"sprite", &m_Sprites, false, false, KindMaker(makers.sprite)},
+        {"texture", &m_Textures, false, false, KindMaker(makers.texture)},
+        {"bitmap8", &m_Bitmap8s, false, false, KindMaker(makers.bitmap8)},
+        {"model", &m_Models, true, true,
+         [this](const char* name, int type) { return CreateModel(name, type, 0); }},
+        {"animation", &m_Animations, true, true,
+         [this](const char* name, int type) { return CreateAnimation(name, type, 0); }},
+        {"scene", &m_Scenes, false, true,
+         KindMaker(m_HardwareScene ? makers.hardwareScene : makers.softwareScene)},
+    }};
     int total = 0;
     for (const TableSection& section : sections) {
         GResourceTable& table = *section.table;
@@ -251,23 +253,8 @@ int Ventrix::PersistResources(GPersistState& s, GPersistProgressStep* progress) 
             int type = -1;
             if (section.typed)
                 PersistInt(s, "@ Dynamic Type", type, -1);
-            const std::string kind = section.kind;
-            GResource* resource = FindOrMake(table, name.c_str(), [&](const char* n) -> GResource* {
-                if (kind == "model")
-                    return CreateModel(n, type, 0);
-                if (kind == "animation")
-                    return CreateAnimation(n, type, 0);
-                GResourceKindMakers::Maker maker = nullptr;
-                if (kind == "sprite")
-                    maker = makers.sprite;
-                else if (kind == "texture")
-                    maker = makers.texture;
-                else if (kind == "bitmap8")
-                    maker = makers.bitmap8;
-                else if (kind == "scene")
-                    maker = m_HardwareScene ? makers.hardwareScene : makers.softwareScene;
-                return maker != nullptr ? maker(n) : nullptr;
-            });
+            GResource* resource = FindOrMake(table, name.c_str(),
+                                             [&](const char* n) { return section.make(n, type); });
             if (resource != nullptr) {
                 resource->Persist(s);
             } else {

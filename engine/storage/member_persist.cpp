@@ -342,3 +342,16 @@ bool PersistStringOrEmpty(GPersistState& s, const char* name, std::string& value
 bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& value) {
     return PersistHexInt(s, name, value, 0);
 }
+
+bool PersistValueName(GPersistState& s, const char* name, int& value, const char* (*nameOf)(int),
+                      int count, int missing) {
+    std::string text = s.IsSaving() ? nameOf(value) : "";
+    const bool ok = PersistString(s, name, text, nameOf(missing));
+    if (s.IsSaving())
+        return ok;
+    value = missing;
+    for (int i = 0; i < count; ++i)
+        if (EqualNoCase(text, nameOf(i)))
+            value = i;
+    return ok;
+}

@@ -45,6 +45,11 @@ bool PersistPointOrZero(GPersistState& s, const char* name, GPoint& value);
 bool PersistRectOrZero(GPersistState& s, const char* name, GRect& value);
 bool PersistStringOrEmpty(GPersistState& s, const char* name, std::string& value);
 bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& value);
+// A small enumeration (values 0 to count - 1) as the name of its value, in both forms; on
+// reading the name matches without regard to case, and a missing or unknown one gives
+// `missing`.
+bool PersistValueName(GPersistState& s, const char* name, int& value, const char* (*nameOf)(int),
+                      int count, int missing);
 
 // Text conversions shared by the helpers (the same forms in members and plain values).
 bool ParseBoolText(const char* text, bool& out);

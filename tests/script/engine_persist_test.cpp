@@ -123,9 +123,16 @@ TEST(VexilEngineGraph, BuiltInReporterIsNeverTakenAsTheUsersOwn) {
     data.replace(user, data.find('\r', user) - user, "mUserReporter = " + builtIn);
     GPersistLoader loader;
     persist_fixture::Load(data, loader);
+    XVexilEngine* loaded = nullptr;
     for (const auto& [object, cls] : loader.GetCreated())
         if (cls == G_RUNTIME_CLASS(XVexilEngine))
-            delete static_cast<XVexilEngine*>(object); // must not free its own member
+            loaded = static_cast<XVexilEngine*>(object);
+    ASSERT_NE(loaded, nullptr);
+    // The reporter in use is the one inside the engine: the built-in one, not owned apart.
+    const auto* reporter = reinterpret_cast<const char*>(&loaded->GetReporter());
+    const auto* engineBytes = reinterpret_cast<const char*>(loaded);
+    EXPECT_TRUE(reporter >= engineBytes && reporter < engineBytes + sizeof(XVexilEngine));
+    delete loaded; // must not free its own member
 }
 
 } // namespace
