@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/sdl_backend.h"
 
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_keymap.h"
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
@@ -19,7 +20,12 @@ namespace {
 class SdlBackend : public Backend {
 public:
     explicit SdlBackend(Uint32 wakeEvent) : mWakeEvent(wakeEvent) {}
-    ~SdlBackend() override { SDL_Quit(); }
+    ~SdlBackend() override {
+        ReleaseDisplay();
+        SDL_Quit();
+    }
+
+    std::unique_ptr<DisplayHost> MakeDisplayHost() override { return CreateSdlDisplayHost(); }
 
     const char* Name() const override { return "sdl"; }
     bool CharactersFromKeys() const override { return false; }
@@ -202,6 +208,9 @@ public:
 
 private:
     static void Blank(SDL_Window* window) {
+        // Once frames are presented the display's renderer owns the window.
+        if (SDL_GetRenderer(window))
+            return;
         if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
             SDL_UpdateWindowSurface(window);

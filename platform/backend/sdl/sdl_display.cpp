@@ -1,0 +1,190 @@
+#include "platform/backend/sdl/sdl_display.h"
+
+#include "platform/display/surface.h"
+#include "platform/os/window_state.h"
+
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plat::sdl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SdlDisplayHost : public DisplayHost {
+public:
+    SdlDisplayHost() {
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+            desktop.w = 1024;
+            desktop.h = 768;
+            desktop.refresh_rate = 60;
+        }
+        mSystem.desktop = {desktop.w, desktop.h, 16};
+        mSystem.refreshRate = desktop.refresh_rate > 0 ? desktop.refresh_rate : 60;
+        DisplayDriverDesc driver = MakePrimaryDriver(desktop.w, desktop.h);
+        // The desktop's sizes, each once, in SDL's order.
+        std::vector<DisplayModeSize> modes;
+        const int count = SDL_GetNumDisplayModes(0);
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDisplayMode(0, i, &mode) != 0)
+                continue;
+            const DisplayModeSize size{mode.w, mode.h, 16};
+            if (std::find(modes.begin(), modes.end(), size) == modes.end())
+                modes.push_back(size);
+        }
+        // Smaller classic sizes are shown scaled, so every one of them is offered too.
+        for (const DisplayModeSize& size : driver.modes)
+            if (std::find(modes.begin(), modes.end(), size) == modes.end())
+                modes.push_back(size);
+        driver.modes = modes;
+        mSystem.drivers.push_back(driver);
+        mPeriod = std::chrono::microseconds(1000000 / mSystem.refreshRate);
+    }
+
+    ~SdlDisplayHost() override { Release(); }
+
+    void Show(Surface& primary) override {
+        WindowState* owner = primary.ClipperWindow();
+        auto* window = owner ? static_cast<SDL_Window*>(owner->native) : nullptr;
+        if (!window)
+            return;
+        if (!Prepare(window, primary))
+            return;
+        const SurfaceMemory view = primary.Memory();
+        const GammaRamp* gamma = primary.ActiveGamma();
+        if (gamma) {
+            BuildGammaTable(*gamma, view.format);
+            mConverted.resize(static_cast<std::size_t>(view.width) * view.height);
+            for (int y = 0; y < view.height; ++y) {
+                const auto* in = reinterpret_cast<const std::uint16_t*>(
+                    view.bits + static_cast<std::ptrdiff_t>(y) * view.pitch);
+                std::uint16_t* out = &mConverted[static_cast<std::size_t>(y) * view.width];
+                for (int x = 0; x < view.width; ++x)
+                    out[x] = mGammaTable[in[x]];
+            }
+            SDL_UpdateTexture(mTexture, nullptr, mConverted.data(), view.width * 2);
+        } else {
+            SDL_UpdateTexture(mTexture, nullptr, view.bits, view.pitch);
+        }
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
+        // Scaled to fit with the aspect kept; the rest is black.
+        SDL_Rect dst{0, 0, outW, outH};
+        if (static_cast<std::int64_t>(outW) * view.height >
+            static_cast<std::int64_t>(outH) * view.width) {
+            dst.w = static_cast<int>(static_cast<std::int64_t>(outH) * view.width / view.height);
+            dst.x = (outW - dst.w) / 2;
+        } else {
+            dst.h = static_cast<int>(static_cast<std::int64_t>(outW) * view.height / view.width);
+            dst.y = (outH - dst.h) / 2;
+        }
+        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(mRenderer);
+        SDL_RenderCopy(mRenderer, mTexture, nullptr, &dst);
+        SDL_RenderPresent(mRenderer);
+        ++mShownFrames;
+    }
+
+    void WaitForRefresh() override {
+        ++mRefreshWaits;
+        const auto now = Clock::now();
+        if (mNextRefresh < now - mPeriod)
+            mNextRefresh = now;
+        mNextRefresh += mPeriod;
+        std::this_thread::sleep_until(mNextRefresh);
+    }
+
+private:
+    bool Prepare(SDL_Window* window, const Surface& primary) {
+        if (window != mWindow) {
+            Release();
+            mWindow = window;
+            // Software unless asked otherwise: an accelerated renderer on a machine without a
+            // graphics processor loads a whole GL stack for a single texture copy.
+            const char* wanted = std::getenv("TQ5_RENDERER");
+            const std::string driver = wanted && *wanted ? wanted : "software";
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+            mRenderer = SDL_CreateRenderer(window, -1, 0);
+            if (!mRenderer)
+                return false;
+        }
+        const std::uint32_t format = primary.Format().greenMask == 0x07E0
+                                         ? SDL_PIXELFORMAT_RGB565
+                                         : SDL_PIXELFORMAT_RGB555;
+        if (!mTexture || mTextureWidth != primary.Width() ||
+            mTextureHeight != primary.Height() || mTextureFormat != format) {
+            if (mTexture)
+                SDL_DestroyTexture(mTexture);
+            mTexture = SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                         primary.Width(), primary.Height());
+            mTextureWidth = primary.Width();
+            mTextureHeight = primary.Height();
+            mTextureFormat = format;
+        }
+        return mTexture != nullptr;
+    }
+
+    void BuildGammaTable(const GammaRamp& ramp, const PixelFormat& format) {
+        if (mGammaBuilt && ramp.red == mGammaRamp.red && ramp.green == mGammaRamp.green &&
+            ramp.blue == mGammaRamp.blue && format == mGammaFormat)
+            return;
+        mGammaRamp = ramp;
+        mGammaFormat = format;
+        mGammaBuilt = true;
+        mGammaTable.resize(65536);
+        const bool is565 = format.greenMask == 0x07E0;
+        const int greenBits = is565 ? 6 : 5;
+        for (std::uint32_t p = 0; p < 65536; ++p) {
+            const std::uint32_t r5 = (p >> (is565 ? 11 : 10)) & 31;
+            const std::uint32_t g = (p >> 5) & ((1u << greenBits) - 1);
+            const std::uint32_t b5 = p & 31;
+            const std::uint32_t r8 = (r5 << 3) | (r5 >> 2);
+            const std::uint32_t g8 = is565 ? ((g << 2) | (g >> 4)) : ((g << 3) | (g >> 2));
+            const std::uint32_t b8 = (b5 << 3) | (b5 >> 2);
+            const std::uint32_t r = ramp.red[r8] >> 11;
+            const std::uint32_t gg = ramp.green[g8] >> (16 - greenBits);
+            const std::uint32_t b = ramp.blue[b8] >> 11;
+            mGammaTable[p] = static_cast<std::uint16_t>((r << (is565 ? 11 : 10)) | (gg << 5) | b);
+        }
+    }
+
+    void Release() {
+        if (mTexture)
+            SDL_DestroyTexture(mTexture);
+        if (mRenderer)
+            SDL_DestroyRenderer(mRenderer);
+        mTexture = nullptr;
+        mRenderer = nullptr;
+        mWindow = nullptr;
+    }
+
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    int mTextureWidth = 0;
+    int mTextureHeight = 0;
+    std::uint32_t mTextureFormat = 0;
+    std::vector<std::uint16_t> mConverted;
+    std::vector<std::uint16_t> mGammaTable;
+    GammaRamp mGammaRamp;
+    PixelFormat mGammaFormat;
+    bool mGammaBuilt = false;
+    Clock::duration mPeriod{};
+    Clock::time_point mNextRefresh{};
+};
+
+} // namespace
+
+std::unique_ptr<DisplayHost> CreateSdlDisplayHost() {
+    return std::make_unique<SdlDisplayHost>();
+}
+
+} // namespace plat::sdl
