@@ -16,11 +16,16 @@
 namespace {
 
 using R = GRenderDevice;
-#define BOOL_KEY(name, field) {name, GHardwareKey::kBool, &R::field, nullptr, nullptr, nullptr, -1}
-#define UINT_KEY(name, field) {name, GHardwareKey::kUnsigned, nullptr, &R::field, nullptr, nullptr, -1}
-#define INT_KEY(name, field) {name, GHardwareKey::kInt, nullptr, nullptr, &R::field, nullptr, -1}
-#define FLOAT_KEY(name, field) {name, GHardwareKey::kFloat, nullptr, nullptr, nullptr, &R::field, -1}
-#define SHADER_KEY(name, shader) {name, GHardwareKey::kBool, nullptr, nullptr, nullptr, nullptr, shader}
+#define BOOL_KEY(name, field)                                                                      \
+    { name, GHardwareKey::kBool, &R::field, nullptr, nullptr, nullptr, -1 }
+#define UINT_KEY(name, field)                                                                      \
+    { name, GHardwareKey::kUnsigned, nullptr, &R::field, nullptr, nullptr, -1 }
+#define INT_KEY(name, field)                                                                       \
+    { name, GHardwareKey::kInt, nullptr, nullptr, &R::field, nullptr, -1 }
+#define FLOAT_KEY(name, field)                                                                     \
+    { name, GHardwareKey::kFloat, nullptr, nullptr, nullptr, &R::field, -1 }
+#define SHADER_KEY(name, shader)                                                                   \
+    { name, GHardwareKey::kBool, nullptr, nullptr, nullptr, nullptr, shader }
 
 const GHardwareKey kKeys[] = {
     BOOL_KEY("SquareTexturesOnly", mSquareTexturesOnly),

@@ -49,8 +49,7 @@ bool IsFormat565(const plat::PixelFormat& format) {
            format.alphaMask == 0;
 }
 
-bool PickColorTextureFormat(const std::vector<plat::PixelFormat>& formats,
-                            plat::PixelFormat& out) {
+bool PickColorTextureFormat(const std::vector<plat::PixelFormat>& formats, plat::PixelFormat& out) {
     int best = -1;
     for (const plat::PixelFormat& f : formats) {
         if (f.bitCount != 16 || !(f.flags & plat::DDPF_RGB) ||

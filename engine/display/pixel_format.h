@@ -8,10 +8,10 @@
 #include <vector>
 
 struct GChannelInfo {
-    int shift = 0;          // trailing zero bits of the mask
-    int loss = 8;           // 8 minus the bits of the channel (8 for an empty mask)
+    int shift = 0; // trailing zero bits of the mask
+    int loss = 8;  // 8 minus the bits of the channel (8 for an empty mask)
     std::uint32_t mask = 0;
-    std::uint32_t max = 0;  // the mask shifted down
+    std::uint32_t max = 0; // the mask shifted down
 };
 
 // Alpha, red, green, blue.

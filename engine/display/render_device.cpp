@@ -16,16 +16,34 @@ namespace {
 
 std::unique_ptr<GRenderDevice> gRenderDevice;
 
-const char* const kStageStateNames[kStageStates] = {
-    "",          "COLOROP",      "COLORARG1",    "COLORARG2",    "ALPHAOP",
-    "ALPHAARG1", "ALPHAARG2",    "BUMPENVMAT00", "BUMPENVMAT01", "BUMPENVMAT10",
-    "BUMPENVMAT11", "TEXCOORINDEX", "ADDRESS",   "ADDRESSU",     "ADDRESSV",
-    "BORDERCOLOR",  "MAGFILTER",    "MINFILTER", "MIPFILTER",    "MIPMAPLODBIAS",
-    "MAXMIPLEVEL",  "MAXANISOTROPY", "BUMPENVLSCALE", "BUMPENVLOFFSET"};
+const char* const kStageStateNames[kStageStates] = {"",
+                                                    "COLOROP",
+                                                    "COLORARG1",
+                                                    "COLORARG2",
+                                                    "ALPHAOP",
+                                                    "ALPHAARG1",
+                                                    "ALPHAARG2",
+                                                    "BUMPENVMAT00",
+                                                    "BUMPENVMAT01",
+                                                    "BUMPENVMAT10",
+                                                    "BUMPENVMAT11",
+                                                    "TEXCOORINDEX",
+                                                    "ADDRESS",
+                                                    "ADDRESSU",
+                                                    "ADDRESSV",
+                                                    "BORDERCOLOR",
+                                                    "MAGFILTER",
+                                                    "MINFILTER",
+                                                    "MIPFILTER",
+                                                    "MIPMAPLODBIAS",
+                                                    "MAXMIPLEVEL",
+                                                    "MAXANISOTROPY",
+                                                    "BUMPENVLSCALE",
+                                                    "BUMPENVLOFFSET"};
 
-const char* const kShaderNames[kShaderCount] = {
-    "ShaderDiffuse",   "ShaderTex",       "ShaderTexModDiffuse", "ShaderTexMod2xDiffuse",
-    "ShaderTexModTex", "ShaderTexMod2xTex"};
+const char* const kShaderNames[kShaderCount] = {"ShaderDiffuse",       "ShaderTex",
+                                                "ShaderTexModDiffuse", "ShaderTexMod2xDiffuse",
+                                                "ShaderTexModTex",     "ShaderTexMod2xTex"};
 
 void LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogLine(const char* format, ...) {
@@ -167,8 +185,7 @@ void GRenderDevice::Create(const DisplayGuid& deviceGuid, DisplayDevice& display
 
 void GRenderDevice::ReadCaps() {
     Device3DCaps hw, hel;
-    if (!mDevice ||
-        CheckDirectXResult(mDevice->GetCaps(&hw, &hel), nullptr, 0, false) != 0)
+    if (!mDevice || CheckDirectXResult(mDevice->GetCaps(&hw, &hel), nullptr, 0, false) != 0)
         return;
     const Device3DCaps& caps = hw.flags ? hw : hel;
     mSquareTexturesOnly = (caps.textureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0;
@@ -206,8 +223,10 @@ void GRenderDevice::ReadCaps() {
     LogLine("%-35s: %d", "Max texture blend stages", caps.maxTextureBlendStages);
     LogLine("%-35s: %d", "Max simultaneous textures", caps.maxSimultaneousTextures);
     LogLine("%-35s: %s", "Separate stage memory required", TrueFalse(mSeparateStageMemory));
-    LogLine("%-35s: %s", "Source blending caps", DescribeBlendCaps(caps.srcBlendCaps, src, sizeof src));
-    LogLine("%-35s: %s", "Dest blending caps", DescribeBlendCaps(caps.destBlendCaps, dst, sizeof dst));
+    LogLine("%-35s: %s", "Source blending caps",
+            DescribeBlendCaps(caps.srcBlendCaps, src, sizeof src));
+    LogLine("%-35s: %s", "Dest blending caps",
+            DescribeBlendCaps(caps.destBlendCaps, dst, sizeof dst));
     LogLine("%-35s: %s", "Alpha blending supported", TrueFalse(mCanBlendAlpha));
     LogLine("%-35s: %s", "Color blending supported", TrueFalse(mCanBlendColor));
     LogLine("%-35s: %s", "Must blend alpha", TrueFalse(mMustBlendAlpha));
@@ -268,8 +287,7 @@ void GRenderDevice::ValidateShaders(DisplayDevice& display, const PixelFormat& t
                 if (mShaders[s].states[stage][state] != mDefault[stage][state])
                     SetStageState(stage, state, mShaders[s].states[stage][state]);
         FlushStageStates();
-        std::copy(&mCurrent[0][0], &mCurrent[0][0] + 2 * kStageStates,
-                  &mShaders[s].states[0][0]);
+        std::copy(&mCurrent[0][0], &mCurrent[0][0] + 2 * kStageStates, &mShaders[s].states[0][0]);
         std::uint32_t passes = 0;
         const HRESULT result = mDevice->ValidateDevice(&passes);
         mShaders[s].valid = result >= 0;
@@ -311,11 +329,11 @@ void GRenderDevice::FlushStageStates() {
             if (mPending[stage][state] == mCurrent[stage][state])
                 continue;
             if (mDevice)
-                CheckDirectXResult(
-                    mDevice->SetTextureStageState(static_cast<std::uint32_t>(stage),
-                                                  static_cast<std::uint32_t>(state),
-                                                  static_cast<std::uint32_t>(mPending[stage][state])),
-                    nullptr, 0, false);
+                CheckDirectXResult(mDevice->SetTextureStageState(
+                                       static_cast<std::uint32_t>(stage),
+                                       static_cast<std::uint32_t>(state),
+                                       static_cast<std::uint32_t>(mPending[stage][state])),
+                                   nullptr, 0, false);
             mCurrent[stage][state] = mPending[stage][state];
         }
         if (mCurrent[stage][D3DTSS_COLOROP] == static_cast<int>(D3DTOP_DISABLE))

@@ -147,9 +147,9 @@ HRESULT RecordingDevice3D::Clear(const Rect* rects, int count, std::uint32_t fla
         if ((flags & D3DCLEAR_TARGET) && mTarget.renderTarget) {
             const std::uint32_t colorRef =
                 ((color >> 16) & 0xFF) | (color & 0xFF00) | ((color & 0xFF) << 16);
-            const HRESULT r = ClearRect(*mTarget.renderTarget, rects[i],
-                                        static_cast<std::uint16_t>(
-                                            mTarget.renderTarget->PixelFromColorRef(colorRef)));
+            const HRESULT r = ClearRect(
+                *mTarget.renderTarget, rects[i],
+                static_cast<std::uint16_t>(mTarget.renderTarget->PixelFromColorRef(colorRef)));
             if (Failed(r))
                 return r;
         }
@@ -163,8 +163,7 @@ HRESULT RecordingDevice3D::Clear(const Rect* rects, int count, std::uint32_t fla
 }
 
 HRESULT RecordingDevice3D::DrawPrimitive(std::uint32_t type, std::uint32_t vertexFormat,
-                                         const void* vertices, std::uint32_t count,
-                                         std::uint32_t) {
+                                         const void* vertices, std::uint32_t count, std::uint32_t) {
     if (vertexFormat != kEngineVertexFormat)
         return D3DERR_INVALIDVERTEXFORMAT;
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)

@@ -41,10 +41,10 @@ HRESULT EnumerateDisplayDrivers(std::uint32_t flags, const DriverCallback& callb
     for (std::size_t i = 0; i < system.drivers.size(); ++i) {
         const DisplayDriverDesc& driver = system.drivers[i];
         if (flags != 0) {
-            const bool wanted = driver.attached
-                                    ? (flags & DDENUM_ATTACHEDSECONDARYDEVICES) != 0
-                                    : (flags & (DDENUM_DETACHEDSECONDARYDEVICES |
-                                                DDENUM_NONDISPLAYDEVICES)) != 0;
+            const bool wanted =
+                driver.attached
+                    ? (flags & DDENUM_ATTACHEDSECONDARYDEVICES) != 0
+                    : (flags & (DDENUM_DETACHEDSECONDARYDEVICES | DDENUM_NONDISPLAYDEVICES)) != 0;
             // The primary display is offered by every listing, as the system does.
             if (!wanted && driver.hasGuid)
                 continue;
@@ -144,11 +144,10 @@ HRESULT DisplayDevice::GetDisplayMode(SurfaceDesc& out) const {
     out.pitch = mode.width * (mode.bitCount / 8) + mDriver.pitchPadding;
     out.hasPixelFormat = true;
     if (mode.bitCount == 16)
-        out.format =
-            mHost.System().desktop565 ? PixelFormat::Rgb565() : PixelFormat::Rgb555();
+        out.format = mHost.System().desktop565 ? PixelFormat::Rgb565() : PixelFormat::Rgb555();
     else
-        out.format = {DDPF_RGB, static_cast<std::uint32_t>(mode.bitCount), 0xFF0000, 0xFF00,
-                      0xFF, 0};
+        out.format = {DDPF_RGB, static_cast<std::uint32_t>(mode.bitCount), 0xFF0000, 0xFF00, 0xFF,
+                      0};
     return DD_OK;
 }
 
@@ -217,8 +216,8 @@ HRESULT DisplayDevice::CreateSurface(const SurfaceDesc& descIn, std::shared_ptr<
         surface->SetClipperWindow(mWindow);
         if ((desc.caps & DDSCAPS_FLIP) && desc.backBufferCount > 0) {
             SurfaceDesc back = desc;
-            back.caps = (desc.caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) |
-                        DDSCAPS_BACKBUFFER;
+            back.caps =
+                (desc.caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER;
             auto backBuffer = std::make_shared<Surface>(back, nullptr, faults);
             Track(backBuffer);
             surface->mBackBuffer = backBuffer;

@@ -8,12 +8,12 @@
 
 namespace plat {
 
-const DisplayGuid kHalDeviceGuid{0x84E63DE0, 0x46AA, 0x11CF,
-                                 {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}};
-const DisplayGuid kRgbDeviceGuid{0xA4665C60, 0x2673, 0x11CF,
-                                 {0xA3, 0x1A, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
-const DisplayGuid kRefDeviceGuid{0x50936643, 0x13E9, 0x11D1,
-                                 {0x89, 0xAA, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
+const DisplayGuid kHalDeviceGuid{
+    0x84E63DE0, 0x46AA, 0x11CF, {0x81, 0x6F, 0x00, 0x00, 0xC0, 0x20, 0x15, 0x6E}};
+const DisplayGuid kRgbDeviceGuid{
+    0xA4665C60, 0x2673, 0x11CF, {0xA3, 0x1A, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
+const DisplayGuid kRefDeviceGuid{
+    0x50936643, 0x13E9, 0x11D1, {0x89, 0xAA, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
 
 void DisplayFaults::Push(Kind kind, HRESULT result) {
     std::lock_guard<std::mutex> guard(mLock);
@@ -69,7 +69,7 @@ DisplayDriverDesc MakePrimaryDriver(int desktopWidth, int desktopHeight) {
     driver.identifier.versionLow = (0u << 16) | 1u;
     driver.identifier.vendorId = 0x7135;
     driver.identifier.deviceId = 1;
-    static const DisplayModeSize kSizes[] = {{640, 480, 16},  {800, 600, 16},  {1024, 768, 16},
+    static const DisplayModeSize kSizes[] = {{640, 480, 16},  {800, 600, 16},   {1024, 768, 16},
                                              {1280, 720, 16}, {1280, 1024, 16}, {1920, 1080, 16}};
     for (const DisplayModeSize& size : kSizes)
         if (size.width <= desktopWidth && size.height <= desktopHeight)
@@ -82,8 +82,7 @@ DisplayDriverDesc MakePrimaryDriver(int desktopWidth, int desktopHeight) {
     d3d.devCaps = D3DDEVCAPS_TEXTURENONLOCALVIDMEM;
     d3d.rasterCaps = 0;
     d3d.srcBlendCaps = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA |
-                       D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_DESTCOLOR |
-                       D3DPBLENDCAPS_SRCCOLOR;
+                       D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_DESTCOLOR | D3DPBLENDCAPS_SRCCOLOR;
     d3d.destBlendCaps = d3d.srcBlendCaps;
     d3d.textureCaps = 0;
     d3d.textureFilterCaps = D3DPTFILTERCAPS_MIPNEAREST | D3DPTFILTERCAPS_LINEARMIPLINEAR;

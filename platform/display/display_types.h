@@ -51,9 +51,9 @@ struct SurfaceDesc {
     std::uint32_t caps2 = 0; // DDSCAPS2_*
     int width = 0;
     int height = 0;
-    int pitch = 0;         // bytes per row; filled in by the layer
+    int pitch = 0; // bytes per row; filled in by the layer
     int backBufferCount = 0;
-    int mipMapCount = 0;   // 0 or 1: no chain
+    int mipMapCount = 0; // 0 or 1: no chain
     int textureStage = 0;
     bool hasPixelFormat = false; // false: the display's format
     PixelFormat format;

@@ -170,9 +170,10 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
         for (int y = 0; y < dh; ++y) {
             const int sy = static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
             const std::uint16_t* in = &rows[static_cast<std::size_t>(sy) * sw];
-            auto* out = reinterpret_cast<std::uint16_t*>(
-                mPixels.data() + static_cast<std::ptrdiff_t>(dst.top + y) * mDesc.pitch) +
-                        dst.left;
+            auto* out =
+                reinterpret_cast<std::uint16_t*>(
+                    mPixels.data() + static_cast<std::ptrdiff_t>(dst.top + y) * mDesc.pitch) +
+                dst.left;
             if (dw == sw && !keyed) {
                 std::memcpy(out, in, static_cast<std::size_t>(dw) * 2);
                 continue;
@@ -337,8 +338,8 @@ HRESULT Surface::DrawText(int x, int y, std::string_view text, std::uint32_t tex
         const int py = y + row;
         if (py < 0 || py >= mDesc.height)
             continue;
-        auto* line = reinterpret_cast<std::uint16_t*>(mPixels.data() +
-                                                      static_cast<std::ptrdiff_t>(py) * mDesc.pitch);
+        auto* line = reinterpret_cast<std::uint16_t*>(
+            mPixels.data() + static_cast<std::ptrdiff_t>(py) * mDesc.pitch);
         for (std::size_t i = 0; i < text.size(); ++i) {
             const std::uint8_t bits = FontGlyphRow(static_cast<unsigned char>(text[i]), row);
             for (int col = 0; col < kFontCellWidth; ++col) {

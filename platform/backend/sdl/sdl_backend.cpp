@@ -47,8 +47,10 @@ public:
     }
 
     void DestroyNativeWindow(WindowState& w) override {
-        if (w.native)
+        if (w.native) {
+            ForgetWindow(&Display(), static_cast<SDL_Window*>(w.native));
             SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
+        }
         w.native = nullptr;
         w.nativeId = 0;
     }
@@ -207,13 +209,12 @@ public:
     }
 
 private:
+    // Black until the display presents; everything on the window goes through its renderer.
     static void Blank(SDL_Window* window) {
-        // Once frames are presented the display's renderer owns the window.
-        if (SDL_GetRenderer(window))
-            return;
-        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            SDL_UpdateWindowSurface(window);
+        if (SDL_Renderer* renderer = GetWindowRenderer(window)) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
         }
     }
 

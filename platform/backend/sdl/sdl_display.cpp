@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -48,7 +49,7 @@ public:
         mPeriod = std::chrono::microseconds(1000000 / mSystem.refreshRate);
     }
 
-    ~SdlDisplayHost() override { Release(); }
+    ~SdlDisplayHost() override { Drop(); }
 
     void Show(Surface& primary) override {
         WindowState* owner = primary.ClipperWindow();
@@ -58,36 +59,45 @@ public:
         if (!Prepare(window, primary))
             return;
         const SurfaceMemory view = primary.Memory();
-        const GammaRamp* gamma = primary.ActiveGamma();
-        if (gamma) {
+        // A full-screen flip chain is the whole display; a window's primary is the desktop,
+        // of which the window shows its client area.
+        SDL_Rect src{0, 0, view.width, view.height};
+        if (!(primary.GetCaps() & DDSCAPS_FLIP)) {
+            const Rect& c = owner->clientRect;
+            const SDL_Rect client{c.left, c.top, c.Width(), c.Height()};
+            if (!SDL_IntersectRect(&client, &src, &src))
+                return;
+        }
+        const std::uint8_t* first =
+            view.bits + static_cast<std::ptrdiff_t>(src.y) * view.pitch + src.x * 2;
+        if (const GammaRamp* gamma = primary.ActiveGamma()) {
             BuildGammaTable(*gamma, view.format);
-            mConverted.resize(static_cast<std::size_t>(view.width) * view.height);
-            for (int y = 0; y < view.height; ++y) {
+            mConverted.resize(static_cast<std::size_t>(src.w) * src.h);
+            for (int y = 0; y < src.h; ++y) {
                 const auto* in = reinterpret_cast<const std::uint16_t*>(
-                    view.bits + static_cast<std::ptrdiff_t>(y) * view.pitch);
-                std::uint16_t* out = &mConverted[static_cast<std::size_t>(y) * view.width];
-                for (int x = 0; x < view.width; ++x)
+                    first + static_cast<std::ptrdiff_t>(y) * view.pitch);
+                std::uint16_t* out = &mConverted[static_cast<std::size_t>(y) * src.w];
+                for (int x = 0; x < src.w; ++x)
                     out[x] = mGammaTable[in[x]];
             }
-            SDL_UpdateTexture(mTexture, nullptr, mConverted.data(), view.width * 2);
+            SDL_UpdateTexture(mTexture, &src, mConverted.data(), src.w * 2);
         } else {
-            SDL_UpdateTexture(mTexture, nullptr, view.bits, view.pitch);
+            SDL_UpdateTexture(mTexture, &src, first, view.pitch);
         }
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
         // Scaled to fit with the aspect kept; the rest is black.
         SDL_Rect dst{0, 0, outW, outH};
-        if (static_cast<std::int64_t>(outW) * view.height >
-            static_cast<std::int64_t>(outH) * view.width) {
-            dst.w = static_cast<int>(static_cast<std::int64_t>(outH) * view.width / view.height);
+        if (static_cast<std::int64_t>(outW) * src.h > static_cast<std::int64_t>(outH) * src.w) {
+            dst.w = static_cast<int>(static_cast<std::int64_t>(outH) * src.w / src.h);
             dst.x = (outW - dst.w) / 2;
         } else {
-            dst.h = static_cast<int>(static_cast<std::int64_t>(outW) * view.height / view.width);
+            dst.h = static_cast<int>(static_cast<std::int64_t>(outW) * src.h / src.w);
             dst.y = (outH - dst.h) / 2;
         }
         SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
         SDL_RenderClear(mRenderer);
-        SDL_RenderCopy(mRenderer, mTexture, nullptr, &dst);
+        SDL_RenderCopy(mRenderer, mTexture, &src, &dst);
         SDL_RenderPresent(mRenderer);
         ++mShownFrames;
     }
@@ -104,23 +114,16 @@ public:
 private:
     bool Prepare(SDL_Window* window, const Surface& primary) {
         if (window != mWindow) {
-            Release();
+            Drop();
             mWindow = window;
-            // Software unless asked otherwise: an accelerated renderer on a machine without a
-            // graphics processor loads a whole GL stack for a single texture copy.
-            const char* wanted = std::getenv("TQ5_RENDERER");
-            const std::string driver = wanted && *wanted ? wanted : "software";
-            SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
-            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-            mRenderer = SDL_CreateRenderer(window, -1, 0);
+            mRenderer = GetWindowRenderer(window);
             if (!mRenderer)
                 return false;
         }
-        const std::uint32_t format = primary.Format().greenMask == 0x07E0
-                                         ? SDL_PIXELFORMAT_RGB565
-                                         : SDL_PIXELFORMAT_RGB555;
-        if (!mTexture || mTextureWidth != primary.Width() ||
-            mTextureHeight != primary.Height() || mTextureFormat != format) {
+        const std::uint32_t format =
+            primary.Format().greenMask == 0x07E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+        if (!mTexture || mTextureWidth != primary.Width() || mTextureHeight != primary.Height() ||
+            mTextureFormat != format) {
             if (mTexture)
                 SDL_DestroyTexture(mTexture);
             mTexture = SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING,
@@ -156,16 +159,18 @@ private:
         }
     }
 
-    void Release() {
+public:
+    // Lets go of the window's texture; the renderer stays with its window.
+    void Drop() {
         if (mTexture)
             SDL_DestroyTexture(mTexture);
-        if (mRenderer)
-            SDL_DestroyRenderer(mRenderer);
         mTexture = nullptr;
         mRenderer = nullptr;
         mWindow = nullptr;
     }
+    SDL_Window* Window() const { return mWindow; }
 
+private:
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mTexture = nullptr;
@@ -185,6 +190,27 @@ private:
 
 std::unique_ptr<DisplayHost> CreateSdlDisplayHost() {
     return std::make_unique<SdlDisplayHost>();
+}
+
+SDL_Renderer* GetWindowRenderer(SDL_Window* window) {
+    if (!window)
+        return nullptr;
+    if (SDL_Renderer* existing = SDL_GetRenderer(window))
+        return existing;
+    const char* wanted = std::getenv("TQ5_RENDERER");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, wanted && *wanted ? wanted : "software");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer)
+        std::fprintf(stderr, "tq5: no renderer for the window: %s\n", SDL_GetError());
+    return renderer;
+}
+
+void ForgetWindow(DisplayHost* host, SDL_Window* window) {
+    if (auto* sdlHost = dynamic_cast<SdlDisplayHost*>(host); sdlHost && sdlHost->Window() == window)
+        sdlHost->Drop();
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window))
+        SDL_DestroyRenderer(renderer);
 }
 
 } // namespace plat::sdl

@@ -6,8 +6,17 @@
 
 #include <memory>
 
+struct SDL_Renderer;
+struct SDL_Window;
+
 namespace plat::sdl {
 
 std::unique_ptr<DisplayHost> CreateSdlDisplayHost();
+// The window's renderer, made on first use: SDL's software renderer unless TQ5_RENDERER names
+// another (an accelerated renderer on a machine without a graphics processor loads a whole GL
+// stack for what is a single texture copy a frame).
+SDL_Renderer* GetWindowRenderer(SDL_Window* window);
+// Before a window goes: its renderer and the display's texture on it go first.
+void ForgetWindow(DisplayHost* host, SDL_Window* window);
 
 } // namespace plat::sdl
