@@ -46,12 +46,16 @@ bool PersistBitmapName(GPersistState& s, const char* name, std::uint32_t& handle
     const bool ok = s.PersistString(name, text);
     if (s.IsSaving())
         return ok;
-    if (!ok || !engine) {
+    if (!ok) {
         handle = def;
         return false;
     }
-    handle = text.empty() ? 0 : engine->LoadBitmap8(text.c_str(), false);
-    return true;
+    if (text.empty()) {
+        handle = 0;
+        return true;
+    }
+    handle = engine ? engine->LoadBitmap8(text.c_str(), false) : 0;
+    return handle != 0;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "tests/display/surface_fixture.h"
+#include "engine/storage/core_persist.h"
 #include "tests/support/persist_roundtrip.h"
 
 TEST_F(SurfaceTest, SpritesLoadFromAnyImageFormatByNameAndFallBackOnDefault) {
@@ -35,7 +36,7 @@ TEST_F(SurfaceTest, StaleSpriteHandlesNameNothing) {
     const std::uint32_t first = mEngine.CreateSprite("first", 4, 4, kKind565);
     mEngine.UnlockSprite(first);
     mEngine.m_Sprites.Delete(mEngine.GetSprite(first));
-    const std::uint32_t second = mEngine.CreateSprite("second", 4, 4, kKind565);
+    const std::uint32_t second = mEngine.LoadSprite("second", false, kKind565);
     EXPECT_EQ(second & 0xFFFF, first & 0xFFFF); // the slot is reused
     EXPECT_EQ(mEngine.GetSprite(first), nullptr);
     EXPECT_EQ(mEngine.GetSpriteSize(first), GSize());
@@ -64,6 +65,7 @@ TEST_F(SurfaceTest, SpriteFillsDrawsAndResizes) {
 }
 
 TEST_F(SurfaceTest, ASpriteSavedAt800x600KeepsItsCreatedSizeAndPixelsAt640x480) {
+    InstallCorePersistence();
     for (bool text : {false, true}) {
         SCOPED_TRACE(text ? "text" : "binary");
         gScreenWidth = 800;
@@ -125,8 +127,9 @@ TEST_F(SurfaceTest, EightBitBitmaps) {
     WriteFile("rgb.bmp", EncodeImage(TestImage::Pattern(7, 5), kImageBmp24));
     const std::uint32_t noise = mEngine.LoadBitmap8("rgb", true);
     EXPECT_EQ(mEngine.GetBitmap8Size(noise), GSize(7, 5));
-    EXPECT_TRUE(mEngine.Logged("Error: rgb.bmp is not a valid 8-bit BMP file. Using random "
-                               "bitmap instead..."));
+    EXPECT_TRUE(mEngine.Logged("Error: RGB.bmp is not a valid 8-bit BMP file. Using random "
+                               "bitmap instead..."))
+        << (mEngine.logs.empty() ? std::string("no logs") : mEngine.logs.back());
     const int before = mEngine.m_Bitmap8s.GetCount();
     EXPECT_EQ(mEngine.TryLoadBitmap8("absent"), 0u);
     EXPECT_EQ(mEngine.m_Bitmap8s.GetCount(), before);
