@@ -9,6 +9,7 @@
 #include "platform/display/display_device.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -75,6 +76,24 @@ void Log(const char* format, const char* a, const char* b) {
         engine->Log(format, a, b);
 }
 
+// The engine's integer conversion takes any text; a correction that is not a number is refused.
+bool IsIntegerText(const char* text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '-' || *text == '+')
+        ++text;
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex)
+        text += 2;
+    int digits = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*text)); ++text, ++digits)
+        if (!hex && !std::isdigit(static_cast<unsigned char>(*text)))
+            return false;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return digits > 0 && *text == '\0';
+}
+
 bool StoreValue(const GHardwareKey& key, GRenderDevice& record, const char* text) {
     switch (key.type) {
     case GHardwareKey::kBool: {
@@ -89,14 +108,14 @@ bool StoreValue(const GHardwareKey& key, GRenderDevice& record, const char* text
     }
     case GHardwareKey::kUnsigned: {
         std::uint32_t value = 0;
-        if (!StringToUnsigned(text, value))
+        if (!IsIntegerText(text) || !StringToUnsigned(text, value))
             return false;
         record.*key.unsignedField = value;
         return true;
     }
     case GHardwareKey::kInt: {
         std::int32_t value = 0;
-        if (!StringToInt(text, value))
+        if (!IsIntegerText(text) || !StringToInt(text, value))
             return false;
         record.*key.intField = value;
         return true;

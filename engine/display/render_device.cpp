@@ -258,8 +258,11 @@ void GRenderDevice::ApplyHardwareConfig(const GDeviceIdentity& identity) {
 }
 
 void GRenderDevice::ValidateShaders(DisplayDevice& display, const PixelFormat& textureFormat) {
-    for (GShaderBlock& shader : mShaders)
-        shader.valid = false;
+    // Shaders the device cannot be asked about (two stages on a one-stage device) keep what the
+    // hardware description files said.
+    const int validated = mBlendStages > 1 ? kShaderCount : kShaderTexModTex;
+    for (int s = 0; s < validated; ++s)
+        mShaders[s].valid = false;
     if (!mDevice)
         return;
     SurfaceDesc desc;
@@ -278,9 +281,7 @@ void GRenderDevice::ValidateShaders(DisplayDevice& display, const PixelFormat& t
     }
     mDevice->SetTexture(0, first);
     mDevice->SetTexture(1, second);
-    for (int s = 0; s < kShaderCount; ++s) {
-        if (s >= kShaderTexModTex && mBlendStages <= 1)
-            continue;
+    for (int s = 0; s < validated; ++s) {
         ResetStageStates();
         for (int stage = 0; stage < 2; ++stage)
             for (int state = 1; state < kStageStates; ++state)

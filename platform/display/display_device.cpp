@@ -104,8 +104,6 @@ HRESULT DisplayDevice::GetCaps(DriverCaps* hardware, DriverCaps* emulation) cons
 HRESULT DisplayDevice::SetCooperativeLevel(WindowState* window, std::uint32_t flags) {
     if (const HRESULT fault = mHost.Faults()->Take(DisplayFaults::kCooperativeLevel))
         return fault;
-    if ((flags & DDSCL_EXCLUSIVE) && !window)
-        return DDERR_INVALIDPARAMS;
     mCooperativeFlags = flags;
     mWindow = window;
     if (!(flags & DDSCL_FULLSCREEN) && mModeSet) {

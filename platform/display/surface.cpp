@@ -159,17 +159,24 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
             second = std::unique_lock<std::mutex>(*b);
         }
         const int sw = from.Width(), sh = from.Height();
-        std::vector<std::uint16_t> rows(static_cast<std::size_t>(sw) * sh);
-        for (int y = 0; y < sh; ++y)
-            std::memcpy(&rows[static_cast<std::size_t>(y) * sw],
-                        src->mPixels.data() +
-                            static_cast<std::ptrdiff_t>(from.top + y) * src->mDesc.pitch +
-                            from.left * 2,
-                        static_cast<std::size_t>(sw) * 2);
+        // Within one surface the source rows are read out first, so overlaps copy correctly.
+        std::vector<std::uint16_t> copy;
+        const std::uint8_t* srcBase = src->mPixels.data() +
+                                      static_cast<std::ptrdiff_t>(from.top) * src->mDesc.pitch +
+                                      from.left * 2;
+        std::ptrdiff_t srcPitch = src->mDesc.pitch;
+        if (src == this) {
+            copy.resize(static_cast<std::size_t>(sw) * sh);
+            for (int y = 0; y < sh; ++y)
+                std::memcpy(&copy[static_cast<std::size_t>(y) * sw], srcBase + y * srcPitch,
+                            static_cast<std::size_t>(sw) * 2);
+            srcBase = reinterpret_cast<const std::uint8_t*>(copy.data());
+            srcPitch = static_cast<std::ptrdiff_t>(sw) * 2;
+        }
         const int dw = dst.Width(), dh = dst.Height();
         for (int y = 0; y < dh; ++y) {
-            const int sy = static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
-            const std::uint16_t* in = &rows[static_cast<std::size_t>(sy) * sw];
+            const int sy = dh == sh ? y : static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
+            const auto* in = reinterpret_cast<const std::uint16_t*>(srcBase + sy * srcPitch);
             auto* out =
                 reinterpret_cast<std::uint16_t*>(
                     mPixels.data() + static_cast<std::ptrdiff_t>(dst.top + y) * mDesc.pitch) +

@@ -34,11 +34,14 @@ public:
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (w.fullScreen)
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
-        const int x = w.clientRect.left;
-        const int y = w.clientRect.top;
+        SDL_Rect r{w.clientRect.left, w.clientRect.top, std::max(w.clientRect.Width(), 1),
+                   std::max(w.clientRect.Height(), 1)};
+        // A full-screen window covers the desktop even where no window manager makes it so;
+        // the display scales its frames to it.
+        if (w.fullScreen)
+            SDL_GetDisplayBounds(0, &r);
         SDL_Window* window =
-            SDL_CreateWindow(AnsiToUtf8(w.title).c_str(), x, y, std::max(w.clientRect.Width(), 1),
-                             std::max(w.clientRect.Height(), 1), flags);
+            SDL_CreateWindow(AnsiToUtf8(w.title).c_str(), r.x, r.y, r.w, r.h, flags);
         if (!window)
             return false;
         w.native = window;

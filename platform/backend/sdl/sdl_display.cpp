@@ -8,14 +8,53 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace plat::sdl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// With TQ5_DISPLAY_STATS set: how long the first frame took from the process's start, which
+// renderer showed it and the memory in use, for choosing the default renderer.
+void ReportFirstFrame(SDL_Renderer* renderer) {
+    double uptime = 0.0, started = 0.0;
+    if (FILE* f = std::fopen("/proc/uptime", "r")) {
+        if (std::fscanf(f, "%lf", &uptime) != 1)
+            uptime = 0.0;
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char buffer[1024] = {};
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+        std::fclose(f);
+        // Field 22 (start time in clock ticks) counts from after the command's closing ")".
+        const char* p = std::strrchr(buffer, ')');
+        for (int field = 2; p && field < 22 && p < buffer + n; ++field)
+            p = std::strchr(p + 1, ' ');
+        if (p)
+            started = std::strtod(p + 1, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    long rssKb = 0, peakKb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "VmRSS: %ld", &rssKb);
+            std::sscanf(line, "VmHWM: %ld", &peakKb);
+        }
+        std::fclose(f);
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    std::fprintf(
+        stderr,
+        "tq5: first frame %.0f ms after start, renderer %s, %ld KB resident (peak %ld KB)\n",
+        (uptime - started) * 1000.0, info.name ? info.name : "?", rssKb, peakKb);
+}
 
 class SdlDisplayHost : public DisplayHost {
 public:
@@ -99,7 +138,8 @@ public:
         SDL_RenderClear(mRenderer);
         SDL_RenderCopy(mRenderer, mTexture, &src, &dst);
         SDL_RenderPresent(mRenderer);
-        ++mShownFrames;
+        if (++mShownFrames == 1 && std::getenv("TQ5_DISPLAY_STATS"))
+            ReportFirstFrame(mRenderer);
     }
 
     void WaitForRefresh() override {
@@ -198,7 +238,12 @@ SDL_Renderer* GetWindowRenderer(SDL_Window* window) {
     if (SDL_Renderer* existing = SDL_GetRenderer(window))
         return existing;
     const char* wanted = std::getenv("TQ5_RENDERER");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, wanted && *wanted ? wanted : "software");
+    const bool software = !wanted || !*wanted || std::strcmp(wanted, "software") == 0;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, software ? "software" : wanted);
+    // The software renderer draws into the window's surface; without this SDL would back that
+    // surface with an accelerated renderer of its own and load the GL stack after all.
+    if (software)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer)
