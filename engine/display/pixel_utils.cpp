@@ -178,6 +178,10 @@ void MedianCutQuantize(const std::uint16_t* pixels, int width, int height, int p
         Shrink(hist, box);
         boxes.push_back(split);
     }
+    // Every box is shrunk before it gives its colour, so a box that holds one colour gives
+    // that colour even when no split came after it.
+    for (Box& box : boxes)
+        Shrink(hist, box);
     std::uint32_t last = 0;
     for (int i = 0; i < n; ++i) {
         if (static_cast<std::size_t>(i) < boxes.size()) {
