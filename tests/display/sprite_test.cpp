@@ -2,11 +2,13 @@
 #include "engine/core/main_window.h"
 #include "engine/display/auto_sprite.h"
 #include "engine/display/bitmap8.h"
+#include "engine/display/blit_fx.h"
 #include "engine/display/image_reader.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
-#include "tests/display/surface_fixture.h"
+#include "engine/storage/config_file.h"
 #include "engine/storage/core_persist.h"
+#include "tests/display/surface_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
 TEST_F(SurfaceTest, SpritesLoadFromAnyImageFormatByNameAndFallBackOnDefault) {
@@ -166,4 +168,47 @@ TEST_F(SurfaceTest, AutoSpritesKeepOrReplaceTheirSprite) {
     EXPECT_EQ(bitmap.GetHandle(), 0u);
     bitmap.SetSize(4, 5);
     EXPECT_NE(bitmap.GetHandle(), 0u);
+}
+
+TEST_F(SurfaceTest, BlitEffectsFromConfigurationFiles) {
+    WriteFile("fx.cfg", "[Glyphs]\nAlpha Channel = mask\n[Eyes]\nEyelids Function = add\n"
+                        "Eyelids Source Opacity = 0.5\n");
+    ConfigFile file((mDir.Path() + "/fx.cfg").c_str());
+    ASSERT_TRUE(file.Parse(true));
+    file.SetSection("Glyphs");
+    GBlitFx fx;
+    fx.mReserved = 9;
+    GetBlitFx(file, fx, "");
+    EXPECT_EQ(fx.mFunction, kBlitAdd);
+    EXPECT_EQ(fx.mSrcOpacity, 1.0f);
+    EXPECT_EQ(fx.mDstOpacity, 1.0f);
+    EXPECT_EQ(fx.mReserved, 9u);
+    ASSERT_NE(mEngine.GetBitmap8(fx.mAlphaChannel), nullptr);
+    EXPECT_FALSE(mEngine.GetBitmap8(fx.mAlphaChannel)->IsLoaded());
+    file.SetSection("Eyes");
+    GetBlitFx(file, fx, "Eyelids ");
+    EXPECT_EQ(fx.mFunction, kBlitAdd);
+    EXPECT_EQ(fx.mSrcOpacity, 0.5f);
+    EXPECT_EQ(fx.mAlphaChannel, 0u);
+}
+
+TEST_F(SurfaceTest, SurfaceUsageListsLoadedSpritesAndReloadKeepsLocks) {
+    const std::uint32_t shown = mEngine.CreateSprite("panel", 10, 20, kKind565);
+    WriteFile("icon.bmp", EncodeImage(TestImage::Pattern(3, 3), kImageBmp24));
+    const std::uint32_t icon = mEngine.LoadSprite("icon", true, kKind565);
+    mEngine.LockSprite(icon);
+    mEngine.LockSprite(icon);
+    const std::string listing = mEngine.DumpSurfaceUsage();
+    EXPECT_NE(listing.find("PANEL                              10   20     400 sprite    1"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("                                               418\n"),
+              std::string::npos)
+        << listing;
+    // Reloading keeps every lock and loads the file-backed sprite again.
+    mEngine.ReloadSprites();
+    EXPECT_EQ(mEngine.GetSprite(icon)->GetLockCount(), 2);
+    EXPECT_TRUE(mEngine.GetSprite(icon)->IsLoaded());
+    EXPECT_EQ(mEngine.GetSpriteSize(icon), GSize(3, 3));
+    EXPECT_TRUE(mEngine.GetSprite(shown)->IsLoaded());
 }
