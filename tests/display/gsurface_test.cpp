@@ -252,3 +252,32 @@ TEST_F(SurfaceTest, MemoryPixelsWorkInEveryPath) {
     EXPECT_TRUE(pixel.Fill(0xFFFFFF, nullptr, &half));
     EXPECT_TRUE(pixel.Blit(dest, 0, 0, nullptr, nullptr));
 }
+
+TEST_F(SurfaceTest, BusySurfacesAreRetriedAndFailedBlitsReportFailure) {
+    GSurface source, dest;
+    ASSERT_TRUE(source.Create(4, 4, kKind565, 0, 2));
+    ASSERT_TRUE(dest.Create(4, 4, kKind565, 0, 2));
+    source.Fill(0x0000F8, nullptr, nullptr);
+    auto& faults = *mSession.backend().Display().Faults();
+    faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_SURFACEBUSY);
+    faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_WASSTILLDRAWING);
+    EXPECT_TRUE(dest.Blit(source, 0, 0, nullptr, nullptr));
+    EXPECT_EQ(dest.GetPixel(3, 3), 0xF8u);
+    faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_UNSUPPORTED);
+    EXPECT_FALSE(dest.Blit(source, 0, 0, nullptr, nullptr));
+    faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_INVALIDRECT);
+    EXPECT_FALSE(dest.PlainBlit(source, GRect(0, 0, 2, 2), GRect(0, 0, 2, 2)));
+    // A reader that fails part-way leaves the rest of the image black, not stale memory.
+    TestImage image = TestImage::Pattern(6, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            image.Set(x, y, 0xFFFFFF);
+    GRenderDevice& device = AddTextureDevice();
+    device.mMaxSizeX = device.mMaxSizeY = 4; // through the temporary buffer
+    GSurface partial;
+    MemoryReader reader(image, 3);
+    ASSERT_TRUE(partial.LoadImage(reader, "partial", kKind565, kCreateTexture, 2));
+    EXPECT_EQ(partial.GetSize(), GSize(4, 4));
+    EXPECT_EQ(partial.GetPixel(0, 0), 0xF8FCF8u);
+    EXPECT_EQ(partial.GetPixel(0, 3), 0u);
+}
