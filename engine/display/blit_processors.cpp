@@ -78,6 +78,38 @@ std::int64_t Fixed(float value) {
     return std::llround(static_cast<double>(std::min(value, 256.0f)) * 65536.0);
 }
 
+bool Is565(int kind) {
+    const GFormatInfo& f = GetKindFormatInfo(kind);
+    return f.red.mask == 0xF800 && f.green.mask == 0x07E0 && f.blue.mask == 0x001F &&
+           f.alpha.mask == 0;
+}
+
+// The weighted add of one row of 565 pixels over 565 pixels, in 32-bit arithmetic the
+// compiler can vectorise; the same results as the general path. Weights are at most 2.0.
+template <bool Keyed, bool Mapped>
+void AddRow565(std::uint16_t* dst, const std::uint16_t* src, const std::uint8_t* alpha, int n,
+               std::uint32_t ws0, std::uint32_t wd0, std::uint32_t k, std::uint16_t key) {
+    for (int x = 0; x < n; ++x) {
+        const std::uint32_t s = src[x], d = dst[x];
+        std::uint32_t ws = ws0, wd = wd0;
+        if constexpr (Mapped) {
+            ws = (alpha[x] * k) >> 8;
+            wd = 65536 - ws;
+        }
+        const std::uint32_t r =
+            std::min<std::uint32_t>(((s >> 8 & 0xF8) * ws + (d >> 8 & 0xF8) * wd) >> 16, 255);
+        const std::uint32_t g =
+            std::min<std::uint32_t>(((s >> 3 & 0xFC) * ws + (d >> 3 & 0xFC) * wd) >> 16, 255);
+        const std::uint32_t b =
+            std::min<std::uint32_t>(((s << 3 & 0xF8) * ws + (d << 3 & 0xF8) * wd) >> 16, 255);
+        const auto out = static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        if constexpr (Keyed)
+            dst[x] = s == key ? static_cast<std::uint16_t>(d) : out;
+        else
+            dst[x] = out;
+    }
+}
+
 } // namespace
 
 // ---- work cache ----
@@ -252,6 +284,33 @@ GAddBlitProcessor::~GAddBlitProcessor() {
 }
 
 void GAddBlitProcessor::ProcessRows(std::uint16_t* pixels, int pitch, GSize size, GPoint offset) {
+    const int left = mSourceRect.left + offset.x;
+    const bool mapCovers =
+        !mAlpha || (left >= 0 && left + size.cx <= mAlphaWidth && mSourceRect.top + offset.y >= 0 &&
+                    mSourceRect.top + offset.y + size.cy <= mAlphaHeight);
+    if (Is565(mSource.GetKind()) && Is565(mTarget.GetKind()) && mapCovers && mSrcWeight <= 131072 &&
+        mDstWeight <= 131072 && mAlphaScale <= 65794) {
+        const auto ws = static_cast<std::uint32_t>(mSrcWeight);
+        const auto wd = static_cast<std::uint32_t>(mDstWeight);
+        const auto k = static_cast<std::uint32_t>(mAlphaScale);
+        for (int y = 0; y < size.cy; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) * pitch);
+            const int sy = mSourceRect.top + offset.y + y;
+            const std::uint16_t* src =
+                mSourcePixels + static_cast<std::ptrdiff_t>(sy) * mSourcePitch + left;
+            const std::uint8_t* alpha =
+                mAlpha ? mAlphaPixels + static_cast<std::ptrdiff_t>(sy) * mAlphaStride + left
+                       : nullptr;
+            if (mAlpha)
+                mKeyed ? AddRow565<true, true>(row, src, alpha, size.cx, ws, wd, k, mKey)
+                       : AddRow565<false, true>(row, src, alpha, size.cx, ws, wd, k, mKey);
+            else
+                mKeyed ? AddRow565<true, false>(row, src, alpha, size.cx, ws, wd, k, mKey)
+                       : AddRow565<false, false>(row, src, alpha, size.cx, ws, wd, k, mKey);
+        }
+        return;
+    }
     // The source is read with its own format, the destination with its own.
     const Codec in(mSource.GetKind());
     const Codec out(mTarget.GetKind());
@@ -332,6 +391,24 @@ bool GFillBlitProcessor::LastReusedTables() {
 
 void GFillBlitProcessor::ProcessRows(std::uint16_t* pixels, int pitch, GSize size, GPoint) {
     const FillTables& t = Tables();
+    if (Is565(mTarget.GetKind())) {
+        // The tables' formula, computed in line so the loop vectorises.
+        const std::uint32_t d = 256 - static_cast<std::uint32_t>(t.inverse);
+        const std::uint32_t cr = (t.color & 0xFF) * d, cg = ((t.color >> 8) & 0xFF) * d,
+                            cb = ((t.color >> 16) & 0xFF) * d, inv = 256 - d;
+        for (int y = 0; y < size.cy; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
+                                                         static_cast<std::ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < size.cx; ++x) {
+                const std::uint32_t p = row[x];
+                const std::uint32_t r = (cr + (p >> 8 & 0xF8) * inv) >> 8;
+                const std::uint32_t g = (cg + (p >> 3 & 0xFC) * inv) >> 8;
+                const std::uint32_t b = (cb + (p << 3 & 0xF8) * inv) >> 8;
+                row[x] = static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+            }
+        }
+        return;
+    }
     const Codec c(mTarget.GetKind());
     for (int y = 0; y < size.cy; ++y) {
         auto* row = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(pixels) +

@@ -57,7 +57,7 @@ std::uint16_t Reference(std::uint16_t s, std::uint16_t d, int alpha, float srcOp
         const int mask = (1 << bits[c]) - 1;
         const long long sv = ((s >> shifts[c]) & mask) << (8 - bits[c]);
         const long long dv = ((d >> shifts[c]) & mask) << (8 - bits[c]);
-        const long long v = std::min<long long>(255, (sv * ws + dv * wd) >> 16);
+        const long long v = std::clamp<long long>((sv * ws + dv * wd) >> 16, 0, 255);
         out |= static_cast<std::uint16_t>((v >> (8 - bits[c])) << shifts[c]);
     }
     return out;
@@ -229,4 +229,24 @@ TEST(BlitFx, NamesAndPersistence) {
         EXPECT_EQ(readBlend.mFunction, kFillOld);
         EXPECT_EQ(readBlend.mOpacity, 0.125f);
     }
+}
+
+TEST_F(SurfaceTest, StrongAlphaMappedAddClampsLikeTheDefinition) {
+    // A source opacity above 1 with an alpha map takes the general path: the destination
+    // weight turns negative and the result clamps at 0.
+    GSurface source, dest;
+    ASSERT_TRUE(source.Create(2, 1, kKind565, 0, 2));
+    ASSERT_TRUE(dest.Create(2, 1, kKind565, 0, 2));
+    source.Fill(0x000000, nullptr, nullptr);
+    dest.Fill(0xFFFFFF, nullptr, nullptr);
+    const std::uint32_t alpha = mEngine.CreateBitmap8("strong", 2, 1);
+    int stride = 0;
+    std::uint8_t* bytes = mEngine.LockBitmap8Pixels(alpha, &stride);
+    bytes[0] = 255;
+    bytes[1] = 128;
+    mEngine.UnlockBitmap8(alpha);
+    const GBlitFx fx{kBlitAdd, 1.5f, 1.0f, alpha, 0};
+    ASSERT_TRUE(dest.Blit(source, 0, 0, nullptr, &fx));
+    EXPECT_EQ(dest.GetPixel(0, 0), 0u);
+    EXPECT_EQ(dest.GetPixel(1, 0), KindPixelToColor(Reference(0, 0xFFFF, 128, 1.5f), kKind565));
 }
