@@ -108,10 +108,8 @@ TEST_F(SurfaceTest, AlphaMappedAddIsTheSameOnVideoAndSystemMemoryTargetsAndMatch
 
 TEST_F(SurfaceTest, AddEdgeCases) {
     GSurface white, dest;
-    ASSERT_TRUE(white.Create(4, 4, kKind565, 0, 2));
-    ASSERT_TRUE(dest.Create(4, 4, kKind565, 0, 2));
-    white.Fill(0xFFFFFF, nullptr, nullptr);
-    dest.Fill(0xFFFFFF, nullptr, nullptr);
+    MakeFilled(white, 4, 4, 0xFFFFFF);
+    MakeFilled(dest, 4, 4, 0xFFFFFF);
     const GBlitFx add{kBlitAdd, 1.0f, 1.0f, 0, 0};
     ASSERT_TRUE(dest.Blit(white, 0, 0, nullptr, &add));
     EXPECT_EQ(dest.GetPixel(1, 1), 0xF8FCF8u); // saturates
@@ -235,10 +233,8 @@ TEST_F(SurfaceTest, StrongAlphaMappedAddClampsLikeTheDefinition) {
     // A source opacity above 1 with an alpha map takes the general path: the destination
     // weight turns negative and the result clamps at 0.
     GSurface source, dest;
-    ASSERT_TRUE(source.Create(2, 1, kKind565, 0, 2));
-    ASSERT_TRUE(dest.Create(2, 1, kKind565, 0, 2));
-    source.Fill(0x000000, nullptr, nullptr);
-    dest.Fill(0xFFFFFF, nullptr, nullptr);
+    MakeFilled(source, 2, 1, 0x000000);
+    MakeFilled(dest, 2, 1, 0xFFFFFF);
     const std::uint32_t alpha = mEngine.CreateBitmap8("strong", 2, 1);
     int stride = 0;
     std::uint8_t* bytes = mEngine.LockBitmap8Pixels(alpha, &stride);

@@ -216,10 +216,8 @@ TEST_F(SurfaceTest, AFailedLockCountsNothing) {
 
 TEST_F(SurfaceTest, ClippedBlitMovesTheDestinationPoint) {
     GSurface source, dest;
-    ASSERT_TRUE(source.Create(4, 4, kKind565, 0, 2));
-    ASSERT_TRUE(dest.Create(8, 8, kKind565, 0, 2));
-    dest.Fill(0, nullptr, nullptr);
-    source.Fill(0x0000FF, nullptr, nullptr);
+    MakeFilled(source, 4, 4, 0x0000FF);
+    MakeFilled(dest, 8, 8, 0);
     const GRect half(-2, 0, 4, 4); // the left half lies outside the source
     ASSERT_TRUE(dest.Blit(source, 1, 1, &half, nullptr));
     EXPECT_EQ(dest.GetPixel(2, 1), 0u);
@@ -255,9 +253,8 @@ TEST_F(SurfaceTest, MemoryPixelsWorkInEveryPath) {
 
 TEST_F(SurfaceTest, BusySurfacesAreRetriedAndFailedBlitsReportFailure) {
     GSurface source, dest;
-    ASSERT_TRUE(source.Create(4, 4, kKind565, 0, 2));
-    ASSERT_TRUE(dest.Create(4, 4, kKind565, 0, 2));
-    source.Fill(0x0000F8, nullptr, nullptr);
+    MakeFilled(source, 4, 4, 0x0000F8);
+    MakeFilled(dest, 4, 4, 0);
     auto& faults = *mSession.backend().Display().Faults();
     faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_SURFACEBUSY);
     faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_WASSTILLDRAWING);

@@ -47,3 +47,9 @@ GRenderDevice& SurfaceTest::AddTextureDevice() {
     d.mShallowAlphaFormat = plat::PixelFormat::Argb1555();
     return *GetRenderDevice();
 }
+
+void SurfaceTest::MakeFilled(GSurface& surface, int width, int height, std::uint32_t color,
+                             int kind) {
+    ASSERT_TRUE(surface.Create(width, height, kind, 0, 2));
+    ASSERT_TRUE(surface.Fill(color, nullptr, nullptr));
+}

@@ -5,6 +5,7 @@
 // images they load.
 #include "engine/display/display_state.h"
 #include "engine/display/render_device.h"
+#include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
 #include "tests/support/headless_session.h"
@@ -79,6 +80,9 @@ protected:
     // Adds the 3D device record with the texture formats (565, 4444 deep, 1555 shallow).
     GRenderDevice& AddTextureDevice();
     void WriteFile(const std::string& name, const std::string& bytes) { mDir.Write(name, bytes); }
+    // A surface of that size and kind filled with the colour (0x00BBGGRR).
+    static void MakeFilled(GSurface& surface, int width, int height, std::uint32_t color,
+                           int kind = kKind565);
 
     HeadlessSession mSession;
     CapturingEngine mEngine;
