@@ -88,28 +88,23 @@ inline int32_t StageOp(uint32_t op, int32_t a, int32_t b) {
     }
 }
 
-// Runs the stage cascade and the alpha test. Returns false when the pixel is dropped (colour
-// key or alpha test).
-inline bool ShadePixel(const RasterSetup& s, const PixelInput& in, Color8& out) {
-    Color8 current = in.diffuse;
+// Runs the stage cascade over the texels already sampled for each stage (white for a stage
+// without a texture), then the alpha test. Returns false when the alpha test drops the pixel.
+inline bool CombineStages(const RasterSetup& s, const Color8& diffuse, const Color8* texels,
+                          Color8& out) {
+    Color8 current = diffuse;
     for (int i = 0; i < s.stageCount; ++i) {
         const StageSetup& st = s.stages[i];
-        Color8 texel{255, 255, 255, 255};
-        if (st.usesTexture && st.sampler.texture != nullptr) {
-            const float u = st.coordSet >= 0 ? in.u[st.coordSet] : 0.0f;
-            const float v = st.coordSet >= 0 ? in.v[st.coordSet] : 0.0f;
-            if (!SampleTexture(st.sampler, u, v, in.lod[i], texel))
-                return false;
-        }
-        const Color8 c1 = StageArgument(st.colorArg1, in.diffuse, current, texel, s.textureFactor);
-        const Color8 c2 = StageArgument(st.colorArg2, in.diffuse, current, texel, s.textureFactor);
+        const Color8& texel = texels[i];
+        const Color8 c1 = StageArgument(st.colorArg1, diffuse, current, texel, s.textureFactor);
+        const Color8 c2 = StageArgument(st.colorArg2, diffuse, current, texel, s.textureFactor);
         Color8 next{StageOp(st.colorOp, c1.b, c2.b), StageOp(st.colorOp, c1.g, c2.g),
                     StageOp(st.colorOp, c1.r, c2.r), current.a};
         if (st.alphaOp != top::DISABLE) {
             const int32_t a1 =
-                StageArgument(st.alphaArg1, in.diffuse, current, texel, s.textureFactor).a;
+                StageArgument(st.alphaArg1, diffuse, current, texel, s.textureFactor).a;
             const int32_t a2 =
-                StageArgument(st.alphaArg2, in.diffuse, current, texel, s.textureFactor).a;
+                StageArgument(st.alphaArg2, diffuse, current, texel, s.textureFactor).a;
             next.a = StageOp(st.alphaOp, a1, a2);
         }
         current = next;
@@ -118,6 +113,23 @@ inline bool ShadePixel(const RasterSetup& s, const PixelInput& in, Color8& out) 
         return false;
     out = current;
     return true;
+}
+
+// Samples every stage's texture and runs the cascade. Returns false when the pixel is dropped
+// (colour key or alpha test).
+inline bool ShadePixel(const RasterSetup& s, const PixelInput& in, Color8& out) {
+    Color8 texels[2];
+    for (int i = 0; i < s.stageCount; ++i) {
+        const StageSetup& st = s.stages[i];
+        texels[i] = Color8{255, 255, 255, 255};
+        if (st.usesTexture && st.sampler.texture != nullptr) {
+            const float u = st.coordSet >= 0 ? in.u[st.coordSet] : 0.0f;
+            const float v = st.coordSet >= 0 ? in.v[st.coordSet] : 0.0f;
+            if (!SampleTexture(st.sampler, u, v, in.lod[i], texels[i]))
+                return false;
+        }
+    }
+    return CombineStages(s, in.diffuse, texels, out);
 }
 
 inline Color8 Decode565(uint16_t p) {

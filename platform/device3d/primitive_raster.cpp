@@ -1,6 +1,7 @@
 #include "platform/device3d/primitive_raster.h"
 
 #include "platform/device3d/pixel_pipeline.h"
+#include "platform/device3d/span_shader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,20 +69,6 @@ void VertexAttributes(const RasterSetup& s, const TLVertex& v, double out[kAttri
     out[kV1] = v.v1 * w;
 }
 
-// Level of detail from the screen-space derivatives of u = U/W and v = V/W, scaled to texels
-// of the top level.
-float StageLod(const SamplerSetup& sampler, float u, float v, float q, const float dU[2],
-               const float dV[2], const float dW[2]) {
-    const float tw = static_cast<float>(sampler.texture->levels[0].width);
-    const float th = static_cast<float>(sampler.texture->levels[0].height);
-    const float dudx = (dU[0] - u * dW[0]) * q * tw, dvdx = (dV[0] - v * dW[0]) * q * th;
-    const float dudy = (dU[1] - u * dW[1]) * q * tw, dvdy = (dV[1] - v * dW[1]) * q * th;
-    const float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-    if (!(rho2 > 0.0f))
-        return -1.0f;
-    return 0.5f * FastLog2(rho2) + sampler.lodBias;
-}
-
 // Depth test, shading and write of one pixel whose inputs are known.
 inline void ShadeAndWrite(const RasterSetup& s, uint16_t* colorRow, uint16_t* depthRow, int32_t x,
                           int32_t depth, const PixelInput& in) {
@@ -115,17 +102,51 @@ Edge MakeEdge(int64_t px, int64_t py, int64_t qx, int64_t qy) {
     return e;
 }
 
-// Narrows [lo, hi] to the pixels of row y on the inner side of the edge.
-void ClipSpan(const Edge& e, int64_t y, int64_t& lo, int64_t& hi) {
-    const int64_t c = e.dx * (y * kSubpixel - e.py) + e.dy * e.px;
-    if (e.dy < 0) {
-        lo = std::max(lo, CeilDiv(e.threshold - c, -e.dy * kSubpixel));
-    } else if (e.dy > 0) {
-        hi = std::min(hi, FloorDiv(c - e.threshold, e.dy * kSubpixel));
-    } else if (c < e.threshold) {
-        hi = lo - 1;
+// Walks the bound one edge puts on each row: floor((C(y) - threshold) / k) with k = 256 |dy|,
+// where C grows by 256 dx per row, kept as quotient and remainder so rows need no division.
+// Edges with dy < 0 bound the row from the left (the first pixel is minus the quotient), those
+// with dy > 0 from the right, and horizontal ones take or leave whole rows.
+struct EdgeWalk {
+    int64_t q = 0, r = 0, k = 1, stepQ = 0, stepR = 0;
+    int64_t c = 0, stepC = 0; // horizontal edges: C(y) - threshold
+    int side = 0;             // -1 left bound, +1 right bound, 0 horizontal
+
+    EdgeWalk(const Edge& e, int64_t y) {
+        const int64_t num = e.dx * (y * kSubpixel - e.py) + e.dy * e.px - e.threshold;
+        const int64_t delta = e.dx * kSubpixel;
+        if (e.dy == 0) {
+            c = num;
+            stepC = delta;
+            return;
+        }
+        side = e.dy < 0 ? -1 : 1;
+        k = (e.dy < 0 ? -e.dy : e.dy) * kSubpixel;
+        q = FloorDiv(num, k);
+        r = num - q * k;
+        stepQ = FloorDiv(delta, k);
+        stepR = delta - stepQ * k;
     }
-}
+    void Clip(int64_t& lo, int64_t& hi) const {
+        if (side < 0)
+            lo = std::max(lo, -q);
+        else if (side > 0)
+            hi = std::min(hi, q);
+        else if (c < 0)
+            hi = lo - 1;
+    }
+    void Next() {
+        if (side == 0) {
+            c += stepC;
+            return;
+        }
+        q += stepQ;
+        r += stepR;
+        if (r >= k) {
+            ++q;
+            r -= k;
+        }
+    }
+};
 
 } // namespace
 
@@ -191,82 +212,52 @@ void RasterTriangle(const RasterSetup& s, const TLVertex& a, const TLVertex& b, 
     int64_t colorStep[4];
     for (int k = 0; k < 4; ++k)
         colorStep[k] = ToAccumulator(ddx[kB + k] * 65536.0);
-    const bool flat = s.flat;
-    const Color8 flatDiffuse = UnpackArgb(flatColor);
 
-    bool needCoord[2] = {false, false};
-    bool needLod[2] = {false, false};
-    for (int i = 0; i < s.stageCount; ++i) {
-        const StageSetup& st = s.stages[i];
-        if (st.usesTexture && st.sampler.texture != nullptr && st.coordSet >= 0) {
-            needCoord[st.coordSet] = true;
-            needLod[i] = st.sampler.needLod;
-        }
-    }
-    // Texture coordinates step in double: float steps drift by whole texels across a wide
-    // span, and the drift would differ between the two triangles of a quad.
-    float dU[2][2], dV[2][2];
-    const float dW[2] = {static_cast<float>(ddx[kW]), static_cast<float>(ddy[kW])};
+    SpanInput span;
+    span.flat = s.flat;
+    span.flatColor = UnpackArgb(flatColor);
+    span.zStep = zStep;
+    span.wStep = ddx[kW];
+    span.dW[0] = static_cast<float>(ddx[kW]);
+    span.dW[1] = static_cast<float>(ddy[kW]);
+    for (int k = 0; k < 4; ++k)
+        span.colorStep[k] = colorStep[k];
     for (int set = 0; set < 2; ++set) {
-        dU[set][0] = static_cast<float>(ddx[kU0 + 2 * set]);
-        dU[set][1] = static_cast<float>(ddy[kU0 + 2 * set]);
-        dV[set][0] = static_cast<float>(ddx[kV0 + 2 * set]);
-        dV[set][1] = static_cast<float>(ddy[kV0 + 2 * set]);
+        span.uStep[set] = ddx[kU0 + 2 * set];
+        span.vStep[set] = ddx[kV0 + 2 * set];
+        span.dU[set][0] = static_cast<float>(ddx[kU0 + 2 * set]);
+        span.dU[set][1] = static_cast<float>(ddy[kU0 + 2 * set]);
+        span.dV[set][0] = static_cast<float>(ddx[kV0 + 2 * set]);
+        span.dV[set][1] = static_cast<float>(ddy[kV0 + 2 * set]);
     }
 
+    EdgeWalk walks[3] = {EdgeWalk(edges[0], rowFirst), EdgeWalk(edges[1], rowFirst),
+                         EdgeWalk(edges[2], rowFirst)};
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t lo = colFirst, hi = colLast;
-        for (const Edge& e : edges)
-            ClipSpan(e, y, lo, hi);
+        for (EdgeWalk& walk : walks) {
+            walk.Clip(lo, hi);
+            walk.Next();
+        }
         if (lo > hi)
             continue;
-        const double fx = static_cast<double>(lo), fy = static_cast<double>(y);
-        int64_t z = ToAccumulator(at(kZ, fx, fy) * kDepthScale);
-        int64_t col[4];
-        for (int k = 0; k < 4; ++k)
-            col[k] = ToAccumulator(at(kB + k, fx, fy) * 65536.0);
-        double w = at(kW, fx, fy);
-        const double wStep = ddx[kW];
-        double U[2], V[2], uStep[2], vStep[2];
-        for (int set = 0; set < 2; ++set) {
-            U[set] = at(kU0 + 2 * set, fx, fy);
-            V[set] = at(kV0 + 2 * set, fx, fy);
-            uStep[set] = ddx[kU0 + 2 * set];
-            vStep[set] = ddx[kV0 + 2 * set];
-        }
         uint16_t* colorRow = ColorRow(s, static_cast<int32_t>(y));
         uint16_t* depthRow = DepthRow(s, static_cast<int32_t>(y));
-        for (int64_t x = lo; x <= hi; ++x) {
-            const int32_t depth = DepthOf(s, z);
-            if (!(depthRow != nullptr && s.zTest && !Compare(s.zFunc, depth, depthRow[x]))) {
-                PixelInput in;
-                in.diffuse = flat ? flatDiffuse
-                                  : Color8{ChannelOf(col[0]), ChannelOf(col[1]), ChannelOf(col[2]),
-                                           ChannelOf(col[3])};
-                const double q = 1.0 / w;
-                for (int set = 0; set < 2; ++set) {
-                    if (needCoord[set]) {
-                        in.u[set] = static_cast<float>(U[set] * q);
-                        in.v[set] = static_cast<float>(V[set] * q);
-                    }
-                }
-                for (int i = 0; i < s.stageCount; ++i) {
-                    if (needLod[i]) {
-                        const int set = s.stages[i].coordSet;
-                        in.lod[i] = StageLod(s.stages[i].sampler, in.u[set], in.v[set],
-                                             static_cast<float>(q), dU[set], dV[set], dW);
-                    }
-                }
-                ShadeAndWrite(s, colorRow, depthRow, static_cast<int32_t>(x), depth, in);
-            }
-            z += zStep;
+        const double fy = static_cast<double>(y);
+        // Each run starts from the planes, so values never drift along a row.
+        for (int64_t x = lo; x <= hi; x += kSpanLength) {
+            const double fx = static_cast<double>(x);
+            span.x = static_cast<int32_t>(x);
+            span.count = static_cast<int32_t>(std::min<int64_t>(kSpanLength, hi - x + 1));
+            span.z = ToAccumulator(at(kZ, fx, fy) * kDepthScale);
             for (int k = 0; k < 4; ++k)
-                col[k] += colorStep[k];
-            w += wStep;
+                span.color[k] = ToAccumulator(at(kB + k, fx, fy) * 65536.0);
+            span.w = at(kW, fx, fy);
             for (int set = 0; set < 2; ++set) {
-                U[set] += uStep[set];
-                V[set] += vStep[set];
+                span.u[set] = at(kU0 + 2 * set, fx, fy);
+                span.v[set] = at(kV0 + 2 * set, fx, fy);
             }
+            ShadeSpan(s, span, colorRow, depthRow);
         }
     }
 }

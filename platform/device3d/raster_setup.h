@@ -30,12 +30,26 @@ struct SamplerSetup {
     bool needLod = false;
 };
 
+// The common case kept out of the general sampler's branches: one level, no colour key, and
+// wrap on a power-of-two side or clamp on each axis.
+struct FastSampler {
+    const uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    int32_t width = 0, height = 0;
+    float scaleU = 0, scaleV = 0; // side times 256
+    bool clampU = false, clampV = false;
+    bool linear = false;
+    PixelFormat format = PixelFormat::Rgb565;
+};
+
 struct StageSetup {
     uint32_t colorOp = 1, colorArg1 = 2, colorArg2 = 1;
     uint32_t alphaOp = 1, alphaArg1 = 2, alphaArg2 = 1;
     bool usesTexture = false; // an argument reads the texture
     int coordSet = 0;         // 0 or 1; -1 when the index names no set of the vertex
     SamplerSetup sampler;
+    bool hasFast = false; // sampler allows the fast path
+    FastSampler fast;
 };
 
 struct RasterSetup {

@@ -2,6 +2,7 @@
 
 #include "platform/device3d/primitive_raster.h"
 #include "platform/device3d/raster_setup.h"
+#include "platform/device3d/texture_sampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -331,6 +332,7 @@ void SoftDevice3D::BuildSetup(RasterSetup& s) const {
             sm.texture != nullptr && sm.texture->levelCount > 1 && sm.mipFilter != mipf::NONE;
         sm.needLod = out.usesTexture && (mipmapped || sm.magLinear != sm.minLinear);
         s.needLod = s.needLod || sm.needLod;
+        out.hasFast = sm.texture != nullptr && MakeFastSampler(sm, out.fast);
     }
 }
 

@@ -10,13 +10,6 @@ namespace plat::device3d {
 
 namespace {
 
-inline int32_t Expand5(uint32_t v) {
-    return static_cast<int32_t>((v << 3) | (v >> 2));
-}
-inline int32_t Expand6(uint32_t v) {
-    return static_cast<int32_t>((v << 2) | (v >> 4));
-}
-
 // Texture coordinate times 256, rounded to the nearest integer, so that a coordinate meant to
 // lie exactly on a texel boundary lands on the same side in every triangle whatever its last
 // bit of rounding. NaN gives 0 and huge values saturate: the conversion is always defined.
@@ -66,7 +59,7 @@ bool SampleLevel(const SamplerSetup& s, const SurfaceView& level, float u, float
         const uint16_t texel = Fetch(level, x, y);
         if (keyed && texel == tex.colorKey)
             return false;
-        out = DecodeTexel(level.format, texel);
+        out = ExpandTexel(level.format, texel);
         return true;
     }
     const int64_t fu = ToFixed8(u * static_cast<float>(level.width) * 256.0f) - 128;
@@ -78,6 +71,17 @@ bool SampleLevel(const SamplerSetup& s, const SurfaceView& level, float u, float
     const int32_t wx = static_cast<int32_t>(fu & 255), wy = static_cast<int32_t>(fv & 255);
     const uint16_t t[4] = {Fetch(level, x0, y0), Fetch(level, x1, y0), Fetch(level, x0, y1),
                            Fetch(level, x1, y1)};
+    if (!keyed) {
+        const uint64_t top = LerpLanes(SpreadTexel(level.format, t[0]),
+                                       SpreadTexel(level.format, t[1]), static_cast<uint32_t>(wx));
+        const uint64_t bottom =
+            LerpLanes(SpreadTexel(level.format, t[2]), SpreadTexel(level.format, t[3]),
+                      static_cast<uint32_t>(wx));
+        const uint64_t c = LerpLanes(top, bottom, static_cast<uint32_t>(wy));
+        out = Color8{static_cast<int32_t>(c & 255), static_cast<int32_t>((c >> 16) & 255),
+                     static_cast<int32_t>((c >> 32) & 255), static_cast<int32_t>(c >> 48)};
+        return true;
+    }
     int32_t w[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
     int32_t total = 65536;
     if (keyed) {
@@ -96,7 +100,7 @@ bool SampleLevel(const SamplerSetup& s, const SurfaceView& level, float u, float
     for (int i = 0; i < 4; ++i) {
         if (w[i] == 0)
             continue;
-        const Color8 c = DecodeTexel(level.format, t[i]);
+        const Color8 c = ExpandTexel(level.format, t[i]);
         b += static_cast<int64_t>(c.b) * w[i];
         g += static_cast<int64_t>(c.g) * w[i];
         r += static_cast<int64_t>(c.r) * w[i];
@@ -118,15 +122,29 @@ bool SampleLevel(const SamplerSetup& s, const SurfaceView& level, float u, float
 } // namespace
 
 Color8 DecodeTexel(PixelFormat format, uint16_t p) {
-    switch (format) {
-    case PixelFormat::Argb1555:
-        return Color8{Expand5(p & 31), Expand5((p >> 5) & 31), Expand5((p >> 10) & 31),
-                      (p & 0x8000) ? 255 : 0};
-    case PixelFormat::Argb4444:
-        return Color8{(p & 15) * 17, ((p >> 4) & 15) * 17, ((p >> 8) & 15) * 17, (p >> 12) * 17};
-    default:
-        return Color8{Expand5(p & 31), Expand6((p >> 5) & 63), Expand5(p >> 11), 255};
-    }
+    return ExpandTexel(format, p);
+}
+
+bool MakeFastSampler(const SamplerSetup& s, FastSampler& f) {
+    if (s.needLod || (s.colorKey && s.texture->hasColorKey))
+        return false;
+    const SurfaceView& level = s.texture->levels[std::min(s.baseLevel, s.texture->levelCount - 1)];
+    auto usable = [](uint32_t mode, int32_t size) {
+        return mode == tadd::CLAMP || (mode == tadd::WRAP && (size & (size - 1)) == 0);
+    };
+    if (!usable(s.addressU, level.width) || !usable(s.addressV, level.height))
+        return false;
+    f.bits = level.bits;
+    f.pitch = level.pitch;
+    f.width = level.width;
+    f.height = level.height;
+    f.scaleU = static_cast<float>(level.width) * 256.0f;
+    f.scaleV = static_cast<float>(level.height) * 256.0f;
+    f.clampU = s.addressU == tadd::CLAMP;
+    f.clampV = s.addressV == tadd::CLAMP;
+    f.linear = s.magLinear; // no level of detail: magnification and minification agree
+    f.format = level.format;
+    return true;
 }
 
 float FastLog2(float x) {
@@ -168,6 +186,18 @@ bool SampleTexture(const SamplerSetup& s, float u, float v, float lod, Color8& o
         c0.b + (((c1.b - c0.b) * frac + 128) >> 8), c0.g + (((c1.g - c0.g) * frac + 128) >> 8),
         c0.r + (((c1.r - c0.r) * frac + 128) >> 8), c0.a + (((c1.a - c0.a) * frac + 128) >> 8)};
     return true;
+}
+
+float LevelOfDetail(const SamplerSetup& sampler, float u, float v, float q, const float dU[2],
+                    const float dV[2], const float dW[2]) {
+    const float tw = static_cast<float>(sampler.texture->levels[0].width);
+    const float th = static_cast<float>(sampler.texture->levels[0].height);
+    const float dudx = (dU[0] - u * dW[0]) * q * tw, dvdx = (dV[0] - v * dW[0]) * q * th;
+    const float dudy = (dU[1] - u * dW[1]) * q * tw, dvdy = (dV[1] - v * dW[1]) * q * th;
+    const float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    if (!(rho2 > 0.0f))
+        return -1.0f;
+    return 0.5f * FastLog2(rho2) + sampler.lodBias;
 }
 
 } // namespace plat::device3d

@@ -4,6 +4,8 @@
 // clamp addressing, point and bilinear filters, nearest and linear mip selection, colour keys.
 #include "platform/device3d/raster_setup.h"
 
+#include <cstddef>
+
 namespace plat::device3d {
 
 // The texel at integer coordinates of one level, decoded to 8-bit channels.
@@ -14,6 +16,84 @@ Color8 DecodeTexel(PixelFormat format, uint16_t texel);
 // colour keying drops the pixel: keyed texels carry no weight, and a sample that is mostly
 // keyed is dropped. Non-finite coordinates sample texel 0 rather than misbehave.
 bool SampleTexture(const SamplerSetup& sampler, float u, float v, float lod, Color8& out);
+
+// Fills fast and returns true when the sampler's set-up allows the fast path.
+bool MakeFastSampler(const SamplerSetup& sampler, FastSampler& fast);
+
+inline Color8 ExpandTexel(PixelFormat format, uint32_t p) {
+    switch (format) {
+    case PixelFormat::Argb1555: {
+        const int32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
+        return Color8{(b << 3) | (b >> 2), (g << 3) | (g >> 2), (r << 3) | (r >> 2),
+                      (p & 0x8000) ? 255 : 0};
+    }
+    case PixelFormat::Argb4444:
+        return Color8{
+            static_cast<int32_t>((p & 15) * 17), static_cast<int32_t>(((p >> 4) & 15) * 17),
+            static_cast<int32_t>(((p >> 8) & 15) * 17), static_cast<int32_t>((p >> 12) * 17)};
+    default: {
+        const int32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        return Color8{(b << 3) | (b >> 2), (g << 2) | (g >> 4), (r << 3) | (r >> 2), 255};
+    }
+    }
+}
+
+// Coordinate times 256, rounded; NaN and far-away values become 0.
+inline int32_t FastFixed(float scaled) {
+    scaled += 0.5f;
+    if (!(scaled > -1073741824.0f && scaled < 1073741824.0f))
+        return 0;
+    const int32_t t = static_cast<int32_t>(scaled);
+    return static_cast<float>(t) > scaled ? t - 1 : t;
+}
+
+inline int32_t FastAddress(int32_t i, int32_t size, bool clamp) {
+    if (clamp)
+        return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    return i & (size - 1);
+}
+
+inline uint64_t SpreadTexel(PixelFormat format, uint32_t p) {
+    const Color8 c = ExpandTexel(format, p);
+    return (static_cast<uint64_t>(c.a) << 48) | (static_cast<uint64_t>(c.r) << 32) |
+           (static_cast<uint64_t>(c.g) << 16) | static_cast<uint64_t>(c.b);
+}
+
+inline uint64_t LerpLanes(uint64_t a, uint64_t b, uint32_t w) { // w in 0..256
+    return ((a * (256 - w) + b * w) >> 8) & 0x00FF00FF00FF00FFull;
+}
+
+inline uint32_t FastFetch(const FastSampler& f, int32_t x, int32_t y) {
+    uint16_t texel;
+    __builtin_memcpy(&texel, f.bits + static_cast<ptrdiff_t>(y) * f.pitch + x * 2, 2);
+    return texel;
+}
+
+inline Color8 FastSample(const FastSampler& f, float u, float v) {
+    if (!f.linear) {
+        const int32_t x = FastAddress(FastFixed(u * f.scaleU) >> 8, f.width, f.clampU);
+        const int32_t y = FastAddress(FastFixed(v * f.scaleV) >> 8, f.height, f.clampV);
+        return ExpandTexel(f.format, FastFetch(f, x, y));
+    }
+    const int32_t fu = FastFixed(u * f.scaleU) - 128, fv = FastFixed(v * f.scaleV) - 128;
+    const int32_t x0 = FastAddress(fu >> 8, f.width, f.clampU);
+    const int32_t x1 = FastAddress((fu >> 8) + 1, f.width, f.clampU);
+    const int32_t y0 = FastAddress(fv >> 8, f.height, f.clampV);
+    const int32_t y1 = FastAddress((fv >> 8) + 1, f.height, f.clampV);
+    const uint32_t wx = static_cast<uint32_t>(fu & 255), wy = static_cast<uint32_t>(fv & 255);
+    const uint64_t top = LerpLanes(SpreadTexel(f.format, FastFetch(f, x0, y0)),
+                                   SpreadTexel(f.format, FastFetch(f, x1, y0)), wx);
+    const uint64_t bottom = LerpLanes(SpreadTexel(f.format, FastFetch(f, x0, y1)),
+                                      SpreadTexel(f.format, FastFetch(f, x1, y1)), wx);
+    const uint64_t c = LerpLanes(top, bottom, wy);
+    return Color8{static_cast<int32_t>(c & 255), static_cast<int32_t>((c >> 16) & 255),
+                  static_cast<int32_t>((c >> 32) & 255), static_cast<int32_t>(c >> 48)};
+}
+
+// Level of detail at texture coordinates (u, v) with 1/w = q, from the screen derivatives
+// (d/dx, d/dy) of U = u*w, V = v*w and w, scaled to texels of the top level, bias included.
+float LevelOfDetail(const SamplerSetup& sampler, float u, float v, float q, const float dU[2],
+                    const float dV[2], const float dW[2]);
 
 // log2 of a positive float to within a few hundredths, from its bits, the same on every run.
 float FastLog2(float x);
