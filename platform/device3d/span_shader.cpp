@@ -85,24 +85,39 @@ void Operate(uint32_t op, const int32_t* a, const int32_t* b, int32_t* out, int 
     }
 }
 
-// The fast sampler's loop for one texel format and filter, with everything inlined.
+// floor(x) as an integer with NaN and far-away values pinned to +-2^30, written without
+// branches so the loop over a run vectorizes.
+inline int32_t FloorFixed(float x) {
+    float c = x > -1073741824.0f ? x : -1073741824.0f;
+    c = c < 1073741824.0f ? c : 1073741824.0f;
+    const int32_t t = static_cast<int32_t>(c);
+    return static_cast<float>(t) > c ? t - 1 : t;
+}
+
+// The fast sampler's loop for one texel format and filter: texel positions for the whole run
+// first, then the fetches and blends.
 template <PixelFormat F, bool Linear>
 void FastRun(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
+    // Coordinates in 1/256 texel, rounded; bilinear samples centre on texel middles.
+    const float bias = Linear ? 0.5f - 128.0f : 0.5f;
+    int32_t fu[N], fv[N];
+    for (int i = 0; i < n; ++i) {
+        fu[i] = FloorFixed(u[i] * f.scaleU + bias);
+        fv[i] = FloorFixed(v[i] * f.scaleV + bias);
+    }
     for (int i = 0; i < n; ++i) {
         Color8 c;
         if constexpr (!Linear) {
-            const int32_t x = FastAddress(FastFixed(u[i] * f.scaleU) >> 8, f.width, f.clampU);
-            const int32_t y = FastAddress(FastFixed(v[i] * f.scaleV) >> 8, f.height, f.clampV);
+            const int32_t x = FastAddress(fu[i] >> 8, f.width, f.clampU);
+            const int32_t y = FastAddress(fv[i] >> 8, f.height, f.clampV);
             c = ExpandTexel(F, FastFetch(f, x, y));
         } else {
-            const int32_t fu = FastFixed(u[i] * f.scaleU) - 128;
-            const int32_t fv = FastFixed(v[i] * f.scaleV) - 128;
-            const int32_t x0 = FastAddress(fu >> 8, f.width, f.clampU);
-            const int32_t x1 = FastAddress((fu >> 8) + 1, f.width, f.clampU);
-            const int32_t y0 = FastAddress(fv >> 8, f.height, f.clampV);
-            const int32_t y1 = FastAddress((fv >> 8) + 1, f.height, f.clampV);
-            const uint32_t wx = static_cast<uint32_t>(fu & 255),
-                           wy = static_cast<uint32_t>(fv & 255);
+            const int32_t x0 = FastAddress(fu[i] >> 8, f.width, f.clampU);
+            const int32_t x1 = FastAddress((fu[i] >> 8) + 1, f.width, f.clampU);
+            const int32_t y0 = FastAddress(fv[i] >> 8, f.height, f.clampV);
+            const int32_t y1 = FastAddress((fv[i] >> 8) + 1, f.height, f.clampV);
+            const uint32_t wx = static_cast<uint32_t>(fu[i] & 255);
+            const uint32_t wy = static_cast<uint32_t>(fv[i] & 255);
             if constexpr (F == PixelFormat::Rgb565) {
                 // 565 texels go into the lanes as r*8, g*4, b*8 and are widened after the
                 // blend, which is exact for unblended texels and saves the work per texel.
@@ -147,10 +162,15 @@ void SampleRun(const RasterSetup& s, int stage, const SpanInput& in, int n, uint
         std::fill(u, u + n, 0.0f);
         std::fill(v, v + n, 0.0f);
     } else {
+        // Within a run single precision is enough, and four pixels go at a time.
+        const float w0 = static_cast<float>(in.w), dw = static_cast<float>(in.wStep);
+        const float u0 = static_cast<float>(in.u[set]), du = static_cast<float>(in.uStep[set]);
+        const float v0 = static_cast<float>(in.v[set]), dv = static_cast<float>(in.vStep[set]);
         for (int i = 0; i < n; ++i) {
-            const float q = 1.0f / static_cast<float>(in.w + in.wStep * i);
-            u[i] = static_cast<float>(in.u[set] + in.uStep[set] * i) * q;
-            v[i] = static_cast<float>(in.v[set] + in.vStep[set] * i) * q;
+            const float fi = static_cast<float>(i);
+            const float q = 1.0f / (w0 + dw * fi);
+            u[i] = (u0 + du * fi) * q;
+            v[i] = (v0 + dv * fi) * q;
         }
     }
     if (st.hasFast) {
@@ -176,7 +196,8 @@ void SampleRun(const RasterSetup& s, int stage, const SpanInput& in, int n, uint
             continue;
         float lod = 0.0f;
         if (st.sampler.needLod && set >= 0) {
-            const float q = 1.0f / static_cast<float>(in.w + in.wStep * i);
+            const float q = 1.0f / (static_cast<float>(in.w) +
+                                    static_cast<float>(in.wStep) * static_cast<float>(i));
             lod = LevelOfDetail(st.sampler, u[i], v[i], q, in.dU[set], in.dV[set], in.dW);
         }
         Color8 c;
@@ -205,11 +226,19 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
     uint16_t* target = colorRow + in.x;
     uint16_t* zrow = depthRow != nullptr ? depthRow + in.x : nullptr;
 
+    // Depth and colour in single precision from the run's start: each pixel is start plus
+    // i steps, so nothing accumulates and four pixels go at a time.
     int32_t depth[N];
-    int64_t z = in.z;
-    for (int i = 0; i < n; ++i, z += in.zStep)
-        depth[i] =
-            std::max(0, static_cast<int32_t>(std::clamp<int64_t>(z >> 16, 0, 65535)) - s.zBias);
+    const float z0 = static_cast<float>(static_cast<double>(in.z) / 65536.0);
+    const float dz = static_cast<float>(static_cast<double>(in.zStep) / 65536.0);
+    const float bias = static_cast<float>(s.zBias);
+    for (int i = 0; i < n; ++i) {
+        float z = z0 + dz * static_cast<float>(i);
+        z = z < 65535.0f ? z : 65535.0f;
+        z -= bias;
+        z = z > 0.0f ? z : 0.0f; // the inputs are finite, so z is never NaN
+        depth[i] = static_cast<int32_t>(z);
+    }
     uint8_t keep[N];
     int live = n;
     if (zrow != nullptr && s.zTest) {
@@ -238,9 +267,19 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
         Fill(diffuse, in.flatColor, n);
     } else {
         for (int k = 0; k < 4; ++k) {
-            int64_t acc = in.color[k];
-            for (int i = 0; i < n; ++i, acc += in.colorStep[k])
-                diffuse.c[k][i] = Clamp255(acc);
+            const float c0 = static_cast<float>(static_cast<double>(in.color[k]) / 65536.0);
+            const float dc = static_cast<float>(static_cast<double>(in.colorStep[k]) / 65536.0);
+            int32_t* out = diffuse.c[k];
+            if (dc == 0.0f) {
+                std::fill(out, out + n, Clamp255(in.color[k]));
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                float c = c0 + dc * static_cast<float>(i);
+                c = c > 0.0f ? c : 0.0f;
+                c = c < 255.0f ? c : 255.0f;
+                out[i] = static_cast<int32_t>(c);
+            }
         }
     }
 
