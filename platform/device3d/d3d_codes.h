@@ -14,8 +14,10 @@ namespace err {
 constexpr HResult OK = 0;
 // E_INVALIDARG, which DirectDraw also calls DDERR_INVALIDPARAMS.
 constexpr HResult INVALIDPARAMS = static_cast<HResult>(0x80070057u);
-constexpr HResult SCENE_IN_SCENE = static_cast<HResult>(0x887602E4u);     // 740
-constexpr HResult SCENE_NOT_IN_SCENE = static_cast<HResult>(0x887602E5u); // 741
+constexpr HResult INVALIDPRIMITIVETYPE = static_cast<HResult>(0x887602E0u); // 736
+constexpr HResult SCENE_IN_SCENE = static_cast<HResult>(0x887602F8u);       // 760
+constexpr HResult SCENE_NOT_IN_SCENE = static_cast<HResult>(0x887602F9u);   // 761
+constexpr HResult INVALIDVERTEXFORMAT = static_cast<HResult>(0x88760800u);  // 2048
 constexpr HResult WRONGTEXTUREFORMAT = static_cast<HResult>(0x88760818u); // 2072
 constexpr HResult UNSUPPORTEDCOLOROPERATION = static_cast<HResult>(0x88760819u);
 constexpr HResult UNSUPPORTEDCOLORARG = static_cast<HResult>(0x8876081Au);

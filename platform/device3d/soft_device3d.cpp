@@ -339,8 +339,11 @@ void SoftDevice3D::BuildSetup(RasterSetup& s) const {
 HResult SoftDevice3D::CheckDraw(uint32_t type, uint32_t fvf, const void* vertices) const {
     if (!mInScene)
         return err::SCENE_NOT_IN_SCENE;
-    if (fvf != FVF_TLVERTEX2 || vertices == nullptr || type < pt::POINTLIST ||
-        type > pt::TRIANGLEFAN)
+    if (fvf != FVF_TLVERTEX2)
+        return err::INVALIDVERTEXFORMAT;
+    if (type < pt::POINTLIST || type > pt::TRIANGLEFAN)
+        return err::INVALIDPRIMITIVETYPE;
+    if (vertices == nullptr)
         return err::INVALIDPARAMS;
     return err::OK;
 }

@@ -67,8 +67,8 @@ TEST_F(DeviceFixture, ScenesBracketDrawsButNotClears) {
     EXPECT_EQ(d.Clear(0, nullptr, clearf::TARGET, 0xFFFFFFFF, 1.0f), err::OK);
     ASSERT_EQ(d.BeginScene(), err::OK);
     EXPECT_EQ(d.BeginScene(), err::SCENE_IN_SCENE);
-    EXPECT_EQ(d.DrawPrimitive(pt::TRIANGLELIST, 0x1C4, v, 3, 0), err::INVALIDPARAMS) << "FVF";
-    EXPECT_EQ(d.DrawPrimitive(7, FVF_TLVERTEX2, v, 3, 0), err::INVALIDPARAMS);
+    EXPECT_EQ(d.DrawPrimitive(pt::TRIANGLELIST, 0x1C4, v, 3, 0), err::INVALIDVERTEXFORMAT);
+    EXPECT_EQ(d.DrawPrimitive(7, FVF_TLVERTEX2, v, 3, 0), err::INVALIDPRIMITIVETYPE);
     EXPECT_EQ(d.DrawPrimitive(pt::TRIANGLELIST, FVF_TLVERTEX2, nullptr, 3, 0), err::INVALIDPARAMS);
     EXPECT_EQ(d.DrawIndexedPrimitive(pt::TRIANGLELIST, FVF_TLVERTEX2, v, 3, nullptr, 3, 0),
               err::INVALIDPARAMS);
