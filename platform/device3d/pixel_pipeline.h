@@ -132,11 +132,6 @@ inline bool ShadePixel(const RasterSetup& s, const PixelInput& in, Color8& out) 
     return CombineStages(s, in.diffuse, texels, out);
 }
 
-inline Color8 Decode565(uint16_t p) {
-    const int32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-    return Color8{(b << 3) | (b >> 2), (g << 2) | (g >> 4), (r << 3) | (r >> 2), 255};
-}
-
 inline uint16_t Encode565(const Color8& c) {
     return static_cast<uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
 }
@@ -189,7 +184,7 @@ inline void WritePixel(const RasterSetup& s, uint16_t* dst, const Color8& src) {
         *dst = Encode565(src);
         return;
     }
-    const Color8 d = Decode565(*dst);
+    const Color8 d = ExpandTexel(PixelFormat::Rgb565, *dst);
     const Color8 c{BlendChannel(s, src.b, d.b, src.a, 255, false),
                    BlendChannel(s, src.g, d.g, src.a, 255, false),
                    BlendChannel(s, src.r, d.r, src.a, 255, false), 255};

@@ -85,15 +85,6 @@ void Operate(uint32_t op, const int32_t* a, const int32_t* b, int32_t* out, int 
     }
 }
 
-// floor(x) as an integer with NaN and far-away values pinned to +-2^30, written without
-// branches so the loop over a run vectorizes.
-inline int32_t FloorFixed(float x) {
-    float c = x > -1073741824.0f ? x : -1073741824.0f;
-    c = c < 1073741824.0f ? c : 1073741824.0f;
-    const int32_t t = static_cast<int32_t>(c);
-    return static_cast<float>(t) > c ? t - 1 : t;
-}
-
 // The fast sampler's loop for one texel format and filter: texel positions for the whole run
 // first, then the fetches and blends.
 template <PixelFormat F, bool Linear>
@@ -344,7 +335,7 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
             continue;
         const Color8 src{out.c[0][i], out.c[1][i], out.c[2][i], out.c[3][i]};
         if (modulate) {
-            const Color8 d = Decode565(target[i]);
+            const Color8 d = ExpandTexel(PixelFormat::Rgb565, target[i]);
             target[i] =
                 Encode565(Color8{Mul255(d.b, src.b), Mul255(d.g, src.g), Mul255(d.r, src.r), 255});
         } else {

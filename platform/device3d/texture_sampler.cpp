@@ -12,16 +12,9 @@ namespace {
 
 // Texture coordinate times 256, rounded to the nearest integer, so that a coordinate meant to
 // lie exactly on a texel boundary lands on the same side in every triangle whatever its last
-// bit of rounding. NaN gives 0 and huge values saturate: the conversion is always defined.
+// bit of rounding.
 inline int64_t ToFixed8(float scaled) {
-    scaled += 0.5f;
-    constexpr float kLimit = 1073741824.0f; // 2^30
-    if (!(scaled > -kLimit))
-        return scaled < 0.0f ? -static_cast<int64_t>(kLimit) : 0;
-    if (!(scaled < kLimit))
-        return static_cast<int64_t>(kLimit);
-    const int64_t t = static_cast<int64_t>(scaled);
-    return static_cast<float>(t) > scaled ? t - 1 : t; // floor
+    return FloorFixed(scaled + 0.5f);
 }
 
 inline int32_t Address(int64_t i, int32_t size, uint32_t mode) {

@@ -38,13 +38,13 @@ inline Color8 ExpandTexel(PixelFormat format, uint32_t p) {
     }
 }
 
-// Coordinate times 256, rounded; NaN and far-away values become 0.
-inline int32_t FastFixed(float scaled) {
-    scaled += 0.5f;
-    if (!(scaled > -1073741824.0f && scaled < 1073741824.0f))
-        return 0;
-    const int32_t t = static_cast<int32_t>(scaled);
-    return static_cast<float>(t) > scaled ? t - 1 : t;
+// floor(x) as an integer with NaN and far-away values pinned to +-2^30, written without
+// branches so loops over runs of pixels vectorize.
+inline int32_t FloorFixed(float x) {
+    float c = x > -1073741824.0f ? x : -1073741824.0f;
+    c = c < 1073741824.0f ? c : 1073741824.0f;
+    const int32_t t = static_cast<int32_t>(c);
+    return static_cast<float>(t) > c ? t - 1 : t;
 }
 
 inline int32_t FastAddress(int32_t i, int32_t size, bool clamp) {
@@ -67,27 +67,6 @@ inline uint32_t FastFetch(const FastSampler& f, int32_t x, int32_t y) {
     uint16_t texel;
     __builtin_memcpy(&texel, f.bits + static_cast<ptrdiff_t>(y) * f.pitch + x * 2, 2);
     return texel;
-}
-
-inline Color8 FastSample(const FastSampler& f, float u, float v) {
-    if (!f.linear) {
-        const int32_t x = FastAddress(FastFixed(u * f.scaleU) >> 8, f.width, f.clampU);
-        const int32_t y = FastAddress(FastFixed(v * f.scaleV) >> 8, f.height, f.clampV);
-        return ExpandTexel(f.format, FastFetch(f, x, y));
-    }
-    const int32_t fu = FastFixed(u * f.scaleU) - 128, fv = FastFixed(v * f.scaleV) - 128;
-    const int32_t x0 = FastAddress(fu >> 8, f.width, f.clampU);
-    const int32_t x1 = FastAddress((fu >> 8) + 1, f.width, f.clampU);
-    const int32_t y0 = FastAddress(fv >> 8, f.height, f.clampV);
-    const int32_t y1 = FastAddress((fv >> 8) + 1, f.height, f.clampV);
-    const uint32_t wx = static_cast<uint32_t>(fu & 255), wy = static_cast<uint32_t>(fv & 255);
-    const uint64_t top = LerpLanes(SpreadTexel(f.format, FastFetch(f, x0, y0)),
-                                   SpreadTexel(f.format, FastFetch(f, x1, y0)), wx);
-    const uint64_t bottom = LerpLanes(SpreadTexel(f.format, FastFetch(f, x0, y1)),
-                                      SpreadTexel(f.format, FastFetch(f, x1, y1)), wx);
-    const uint64_t c = LerpLanes(top, bottom, wy);
-    return Color8{static_cast<int32_t>(c & 255), static_cast<int32_t>((c >> 16) & 255),
-                  static_cast<int32_t>((c >> 32) & 255), static_cast<int32_t>(c >> 48)};
 }
 
 // Level of detail at texture coordinates (u, v) with 1/w = q, from the screen derivatives
