@@ -116,11 +116,15 @@ void FastRun(const FastSampler& f, const float* u, const float* v, int n, Channe
                     return (static_cast<uint64_t>(p & 0xF800) << 24) |
                            (static_cast<uint64_t>(p & 0x07E0) << 13) | ((p & 0x1F) << 3);
                 };
-                const uint64_t top =
-                    LerpLanes(spread(FastFetch(f, x0, y0)), spread(FastFetch(f, x1, y0)), wx);
-                const uint64_t bottom =
-                    LerpLanes(spread(FastFetch(f, x0, y1)), spread(FastFetch(f, x1, y1)), wx);
-                const uint64_t l = LerpLanes(top, bottom, wy);
+                // One weighted sum of the four texels; the weights add up to 256 exactly and
+                // no lane can carry into the next (248 x 256 < 65536).
+                const uint64_t w11 = (wx * wy) >> 8, w10 = wx - w11, w01 = wy - w11;
+                const uint64_t w00 = 256 - wx - wy + w11;
+                const uint64_t l =
+                    ((spread(FastFetch(f, x0, y0)) * w00 + spread(FastFetch(f, x1, y0)) * w10 +
+                      spread(FastFetch(f, x0, y1)) * w01 + spread(FastFetch(f, x1, y1)) * w11) >>
+                     8) &
+                    0x00FF00FF00FF00FFull;
                 const int32_t b8 = static_cast<int32_t>(l & 255);
                 const int32_t g8 = static_cast<int32_t>((l >> 16) & 255);
                 const int32_t r8 = static_cast<int32_t>((l >> 32) & 255);
