@@ -41,15 +41,6 @@ int64_t ToAccumulator(double value) {
     return static_cast<int64_t>(std::clamp(value, -kAccumulatorLimit, kAccumulatorLimit));
 }
 
-int32_t DepthOf(const RasterSetup& s, int64_t acc) {
-    const int32_t z = static_cast<int32_t>(std::clamp<int64_t>(acc >> 16, 0, 65535));
-    return std::max(0, z - s.zBias);
-}
-
-int32_t ChannelOf(int64_t acc) {
-    return static_cast<int32_t>(std::clamp<int64_t>(acc >> 16, 0, 255));
-}
-
 // The attributes interpolated across a primitive, in the order they are stored.
 enum Attribute { kZ, kB, kG, kR, kA, kW, kU0, kV0, kU1, kV1, kAttributeCount };
 
@@ -67,17 +58,6 @@ void VertexAttributes(const RasterSetup& s, const TLVertex& v, double out[kAttri
     out[kV0] = v.v0 * w;
     out[kU1] = v.u1 * w;
     out[kV1] = v.v1 * w;
-}
-
-// Depth test, shading and write of one pixel whose inputs are known.
-inline void ShadeAndWrite(const RasterSetup& s, uint16_t* colorRow, uint16_t* depthRow, int32_t x,
-                          int32_t depth, const PixelInput& in) {
-    Color8 c;
-    if (!ShadePixel(s, in, c))
-        return;
-    if (depthRow != nullptr && s.zWrite)
-        depthRow[x] = static_cast<uint16_t>(depth);
-    WritePixel(s, colorRow + x, c);
 }
 
 uint16_t* ColorRow(const RasterSetup& s, int32_t y) {
@@ -264,36 +244,29 @@ void RasterTriangle(const RasterSetup& s, const TLVertex& a, const TLVertex& b, 
 
 namespace {
 
-// Attributes of a point along a line or at a point primitive, t in 0..1 from a to b.
-PixelInput LineInput(const RasterSetup& s, const double fa[kAttributeCount],
-                     const double fb[kAttributeCount], double t, const Color8* flat,
-                     int32_t& depth) {
+// Draws the pixel (x, y) of a line or point whose attributes are t of the way from a to b,
+// through the same run shading as triangles (a run of one pixel without slopes).
+void LinePixel(const RasterSetup& s, int64_t x, int64_t y, const double fa[kAttributeCount],
+               const double fb[kAttributeCount], double t, uint32_t flatColor) {
+    if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1)
+        return;
     double f[kAttributeCount];
     for (int k = 0; k < kAttributeCount; ++k)
         f[k] = fa[k] + (fb[k] - fa[k]) * t;
-    depth = DepthOf(s, ToAccumulator(f[kZ] * 65535.0 * 65536.0));
-    PixelInput in;
-    in.diffuse = flat != nullptr ? *flat
-                                 : Color8{ChannelOf(ToAccumulator(f[kB] * 65536.0)),
-                                          ChannelOf(ToAccumulator(f[kG] * 65536.0)),
-                                          ChannelOf(ToAccumulator(f[kR] * 65536.0)),
-                                          ChannelOf(ToAccumulator(f[kA] * 65536.0))};
-    const float q = static_cast<float>(1.0 / f[kW]);
-    in.u[0] = static_cast<float>(f[kU0]) * q;
-    in.v[0] = static_cast<float>(f[kV0]) * q;
-    in.u[1] = static_cast<float>(f[kU1]) * q;
-    in.v[1] = static_cast<float>(f[kV1]) * q;
-    return in;
-}
-
-void LinePixel(const RasterSetup& s, int64_t x, int64_t y, int32_t depth, const PixelInput& in) {
-    if (x < s.clipX0 || x >= s.clipX1 || y < s.clipY0 || y >= s.clipY1)
-        return;
-    uint16_t* depthRow = DepthRow(s, static_cast<int32_t>(y));
-    if (depthRow != nullptr && s.zTest && !Compare(s.zFunc, depth, depthRow[x]))
-        return;
-    ShadeAndWrite(s, ColorRow(s, static_cast<int32_t>(y)), depthRow, static_cast<int32_t>(x), depth,
-                  in);
+    SpanInput in;
+    in.x = static_cast<int32_t>(x);
+    in.count = 1;
+    in.z = ToAccumulator(f[kZ] * 65535.0 * 65536.0);
+    for (int k = 0; k < 4; ++k)
+        in.color[k] = ToAccumulator(f[kB + k] * 65536.0);
+    in.flat = s.flat;
+    in.flatColor = UnpackArgb(flatColor);
+    in.w = f[kW];
+    for (int set = 0; set < 2; ++set) {
+        in.u[set] = f[kU0 + 2 * set];
+        in.v[set] = f[kV0 + 2 * set];
+    }
+    ShadeSpan(s, in, ColorRow(s, static_cast<int32_t>(y)), DepthRow(s, static_cast<int32_t>(y)));
 }
 
 } // namespace
@@ -305,8 +278,6 @@ void RasterLine(const RasterSetup& s, const TLVertex& a, const TLVertex& b, bool
     double fa[kAttributeCount], fb[kAttributeCount];
     VertexAttributes(s, a, fa);
     VertexAttributes(s, b, fb);
-    const Color8 flatDiffuse = UnpackArgb(flatColor);
-    const Color8* flat = s.flat ? &flatDiffuse : nullptr;
     const double ax = static_cast<double>(Snap(a.x)) / kSubpixel;
     const double ay = static_cast<double>(Snap(a.y)) / kSubpixel;
     const double dx = static_cast<double>(Snap(b.x)) / kSubpixel - ax;
@@ -315,10 +286,8 @@ void RasterLine(const RasterSetup& s, const TLVertex& a, const TLVertex& b, bool
         static_cast<int64_t>(std::floor(std::max(std::abs(dx), std::abs(dy)) + 0.5));
     if (steps == 0) {
         if (drawLast) {
-            int32_t depth;
-            const PixelInput in = LineInput(s, fa, fb, 0.0, flat, depth);
             LinePixel(s, static_cast<int64_t>(std::floor(ax + 0.5)),
-                      static_cast<int64_t>(std::floor(ay + 0.5)), depth, in);
+                      static_cast<int64_t>(std::floor(ay + 0.5)), fa, fb, 0.0, flatColor);
         }
         return;
     }
@@ -349,10 +318,8 @@ void RasterLine(const RasterSetup& s, const TLVertex& a, const TLVertex& b, bool
                           drawLast ? steps : steps - 1);
     for (int64_t i = std::max<int64_t>(first, 0); i <= last; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(steps);
-        int32_t depth;
-        const PixelInput in = LineInput(s, fa, fb, t, flat, depth);
         LinePixel(s, static_cast<int64_t>(std::floor(ax + dx * t + 0.5)),
-                  static_cast<int64_t>(std::floor(ay + dy * t + 0.5)), depth, in);
+                  static_cast<int64_t>(std::floor(ay + dy * t + 0.5)), fa, fb, t, flatColor);
     }
 }
 
@@ -361,10 +328,9 @@ void RasterPoint(const RasterSetup& s, const TLVertex& a) {
         return;
     double fa[kAttributeCount];
     VertexAttributes(s, a, fa);
-    int32_t depth;
-    const PixelInput in = LineInput(s, fa, fa, 0.0, nullptr, depth);
     LinePixel(s, static_cast<int64_t>(std::floor(static_cast<double>(a.x) + 0.5)),
-              static_cast<int64_t>(std::floor(static_cast<double>(a.y) + 0.5)), depth, in);
+              static_cast<int64_t>(std::floor(static_cast<double>(a.y) + 0.5)), fa, fa, 0.0,
+              a.diffuse);
 }
 
 } // namespace plat::device3d
