@@ -4,6 +4,8 @@
 #include "platform/device3d/texture_sampler.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace plat::device3d {
 
@@ -96,6 +98,8 @@ void FastRun(const FastSampler& f, const float* u, const float* v, int n, Channe
         fu[i] = FloorFixed(u[i] * f.scaleU + bias);
         fv[i] = FloorFixed(v[i] * f.scaleV + bias);
     }
+    int32_t cellU = INT32_MIN, cellV = INT32_MIN; // the 2x2 cell whose texels are spread
+    uint64_t s00 = 0, s10 = 0, s01 = 0, s11 = 0;
     for (int i = 0; i < n; ++i) {
         Color8 c;
         if constexpr (!Linear) {
@@ -112,19 +116,26 @@ void FastRun(const FastSampler& f, const float* u, const float* v, int n, Channe
             if constexpr (F == PixelFormat::Rgb565) {
                 // 565 texels go into the lanes as r*8, g*4, b*8 and are widened after the
                 // blend, which is exact for unblended texels and saves the work per texel.
-                auto spread = [](uint32_t p) {
-                    return (static_cast<uint64_t>(p & 0xF800) << 24) |
-                           (static_cast<uint64_t>(p & 0x07E0) << 13) | ((p & 0x1F) << 3);
-                };
+                // A magnified texture (a light map) keeps the same four texels for many
+                // pixels in a row, so they are spread again only when the cell changes.
+                if (fu[i] >> 8 != cellU || fv[i] >> 8 != cellV) {
+                    cellU = fu[i] >> 8;
+                    cellV = fv[i] >> 8;
+                    auto spread = [](uint32_t p) {
+                        return (static_cast<uint64_t>(p & 0xF800) << 24) |
+                               (static_cast<uint64_t>(p & 0x07E0) << 13) | ((p & 0x1F) << 3);
+                    };
+                    s00 = spread(FastFetch(f, x0, y0));
+                    s10 = spread(FastFetch(f, x1, y0));
+                    s01 = spread(FastFetch(f, x0, y1));
+                    s11 = spread(FastFetch(f, x1, y1));
+                }
                 // One weighted sum of the four texels; the weights add up to 256 exactly and
                 // no lane can carry into the next (248 x 256 < 65536).
                 const uint64_t w11 = (wx * wy) >> 8, w10 = wx - w11, w01 = wy - w11;
                 const uint64_t w00 = 256 - wx - wy + w11;
                 const uint64_t l =
-                    ((spread(FastFetch(f, x0, y0)) * w00 + spread(FastFetch(f, x1, y0)) * w10 +
-                      spread(FastFetch(f, x0, y1)) * w01 + spread(FastFetch(f, x1, y1)) * w11) >>
-                     8) &
-                    0x00FF00FF00FF00FFull;
+                    ((s00 * w00 + s10 * w10 + s01 * w01 + s11 * w11) >> 8) & 0x00FF00FF00FF00FFull;
                 const int32_t b8 = static_cast<int32_t>(l & 255);
                 const int32_t g8 = static_cast<int32_t>((l >> 16) & 255);
                 const int32_t r8 = static_cast<int32_t>((l >> 32) & 255);
