@@ -5,7 +5,7 @@
 #include "engine/render/render_error.h"
 #include "engine/render/render_hooks.h"
 #include "engine/storage/file_mgr.h"
-#include "engine/storage/simple_file_mgr.h"
+#include "engine/storage/path_file_mgr.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 
 class RenderFixture : public ::testing::Test {
 protected:
     RenderFixture() {
+        files.SetSearchPath(PathFileMgr::kMainList, dir.Path().c_str(), false);
         previous = gFileMgr;
         gFileMgr = &files;
         render::RenderHooks() = render::GRenderHooks{};
@@ -28,13 +30,14 @@ protected:
         render::RenderHooks() = render::GRenderHooks{};
     }
 
-    // Writes "<name>.mod" and answers the name to load it by (the path without ".mod").
+    // Writes "<name>.mod" and answers the name to load it by.
     std::string WriteModel(const std::string& name, const tools::ModelDesc& desc) {
         return Write(name + ".mod", tools::WriteModFile(desc));
     }
     std::string Write(const std::string& file, const std::string& bytes) {
-        const std::string path = dir.Write(file, bytes);
-        return path.substr(0, path.rfind('.'));
+        dir.Write(file, bytes);
+        files.RebuildSearchPaths(); // the index must see the new file
+        return file.substr(0, file.rfind('.'));
     }
 
     // Runs the call, which must end in a fatal error, and answers the text shown.
@@ -52,7 +55,14 @@ protected:
 
     HeadlessSession session;
     TempDir dir;
-    GSimpleFileMgr files;
+    // The file name a model of that name is read from (names are kept upper-cased).
+    static std::string ModPath(const std::string& name) { return Upper(name) + ".mod"; }
+    static std::string Upper(std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    }
+    PathFileMgr files;
     GFileMgr* previous = nullptr;
     TestEngine engine;
 };
