@@ -36,6 +36,8 @@ public:
     virtual bool RayTest(const GVector3& start, const GVector3& end, float& maxDistance,
                          GVector3& outHit);
     void Tick() override;
+    // What may differ from the model's file, in a saved game.
+    bool Persist(GPersistState& state) override;
 
     // ---- reading and writing ----
     // Reads a ".mod" image (the path names it in messages). Raises the file errors.
