@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     desc.meshes.push_back(desc.meshes[0]);
     const std::string bytes = tools::WriteModFile(desc);
     render::GModel model("cube");
-    model.ReadModel(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "cube.mod");
+    model.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                         "cube.mod");
     try {
         render::GModelAction action("fuzz", std::vector<std::uint8_t>(data, data + size), &model);
         const int frames = std::min(action.GetFrameCount(), 256);

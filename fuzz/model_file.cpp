@@ -14,7 +14,7 @@ void Exercise(const std::uint8_t* data, std::size_t size, bool device) {
     render::RenderHooks().device3D = device;
     render::GModel model("fuzz");
     try {
-        model.ReadModel(data, size, "fuzz.mod");
+        model.LoadFromMemory(data, size, "fuzz.mod");
     } catch (const render::GRenderFileError&) {
         return;
     }
@@ -30,7 +30,8 @@ void Exercise(const std::uint8_t* data, std::size_t size, bool device) {
     const std::string saved = model.WriteModel();
     render::GModel again("again");
     // What was read and written must read back.
-    again.ReadModel(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size(), "again.mod");
+    again.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size(),
+                         "again.mod");
     model.Tick();
 }
 

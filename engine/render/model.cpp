@@ -79,6 +79,11 @@ void GModel::Load() {
     ReadModel(bytes.data(), bytes.size(), path.c_str());
 }
 
+void GModel::LoadFromMemory(const std::uint8_t* data, std::size_t size, const char* path) {
+    ::GModel::Load();
+    ReadModel(data, size, path);
+}
+
 int GModel::Unload() {
     const int count = ::GModel::Unload();
     if (!m_Loaded)

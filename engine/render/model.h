@@ -42,6 +42,8 @@ public:
     // ---- reading and writing ----
     // Reads a ".mod" image (the path names it in messages). Raises the file errors.
     void ReadModel(const std::uint8_t* data, std::size_t size, const char* path);
+    // Loads the model from a ".mod" image already in memory instead of its file.
+    void LoadFromMemory(const std::uint8_t* data, std::size_t size, const char* path);
     // The model as a ".mod" image of version 1.09 (face lists built where missing).
     std::string WriteModel();
     // Writes "<path>"; without pathIsFinal the path is looked up through the file manager
