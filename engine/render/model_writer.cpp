@@ -1,4 +1,5 @@
 // Writing a model as a ".mod" image of version 1.09, and saving it to a file in one step.
+#include "engine/render/byte_writer.h"
 #include "engine/render/model.h"
 #include "engine/storage/file_mgr.h"
 #include "platform/os/atomic_file.h"
@@ -9,36 +10,17 @@ namespace render {
 
 namespace {
 
-class Out {
+class Out : public ByteWriter {
 public:
-    void U8(std::uint8_t v) { mBytes.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v) {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v) {
-        U16(static_cast<std::uint16_t>(v));
-        U16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void F32(float f) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        U32(bits);
-    }
     void Vec(const GVector3& v) {
         F32(v.x);
         F32(v.y);
         F32(v.z);
     }
-    void Magic(const char* m) { mBytes.append(m, 4); }
     void Triangle(const GTriangle& t) {
         for (std::uint16_t v : t)
             U16(v);
     }
-    std::string& Bytes() { return mBytes; }
-
-private:
-    std::string mBytes;
 };
 
 constexpr int kHeaderSize = 48;

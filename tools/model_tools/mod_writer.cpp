@@ -1,11 +1,13 @@
 #include "tools/model_tools/mod_writer.h"
 
-#include "tools/model_tools/byte_writer.h"
+#include "engine/render/byte_writer.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tools {
+
+using render::ByteWriter;
 
 namespace {
 

@@ -1,11 +1,13 @@
 #pragma once
-// Little-endian byte output for the content writers: every field is written with its width,
-// so files never depend on how a compiler lays out a struct.
+// Little-endian byte output for the file writers (the engine's and the content tools'):
+// every field is written with its width, so files never depend on how a compiler lays out a
+// struct.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
-namespace tools {
+namespace render {
 
 class ByteWriter {
 public:
@@ -24,7 +26,7 @@ public:
         std::memcpy(&bits, &v, 4);
         U32(bits);
     }
-    void Magic(const char (&text)[5]) { mBytes.append(text, 4); }
+    void Magic(const char* text) { mBytes.append(text, 4); }
     // A zero-padded text field of exactly `width` bytes (cut to width - 1 characters).
     void Text(const std::string& text, std::size_t width) {
         std::string field = text.substr(0, width - 1);
@@ -38,10 +40,11 @@ public:
     }
     std::size_t Size() const { return mBytes.size(); }
     const std::string& Get() const { return mBytes; }
+    std::string& Bytes() { return mBytes; }
     std::string Take() { return std::move(mBytes); }
 
 private:
     std::string mBytes;
 };
 
-} // namespace tools
+} // namespace render
