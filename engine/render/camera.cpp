@@ -1,9 +1,13 @@
 #include "engine/render/camera.h"
 
 #include "engine/core/angles.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
+#include "engine/storage/value_persist.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace render {
 
@@ -14,9 +18,46 @@ constexpr float kSide = 0.70710677f;
 constexpr float kSteepLimit = 0.9999f;
 } // namespace
 
+GRuntimeClass GCamera::sRuntimeClass(
+    "GCamera", 3, sizeof(GCamera), 50, []() -> void* { return new GCamera(); },
+    &GCamera::PersistMembers, nullptr, 0, nullptr);
+
+GCamera::~GCamera() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool GCamera::PersistMembers(void* object, GPersistState& s, int) {
+    auto& c = *static_cast<GCamera*>(object);
+    bool ok = PersistVector(s, "m_TargetPos", c.m_TargetPos, GVector3());
+    ok = PersistFloatOrZero(s, "m_HorizAngle", c.m_HorizAngle) && ok;
+    ok = PersistFloatOrZero(s, "m_VertAngle", c.m_VertAngle) && ok;
+    ok = PersistFloatOrZero(s, "m_ViewDist", c.m_ViewDist) && ok;
+    ok = PersistVector(s, "m_EyePos", c.m_EyePos, GVector3()) && ok;
+    ok = PersistMatrix(s, "m_Transform", c.m_Transform) && ok;
+    ok = PersistIntOrZero(s, "m_ViewWidth", c.m_ViewWidth) && ok;
+    ok = PersistIntOrZero(s, "m_ViewHeight", c.m_ViewHeight) && ok;
+    ok = PersistFloatOrZero(s, "m_Fov", c.m_Fov) && ok;
+    {
+        GPersistScope planes(s, "m_ClipPlanes", GPersistScope::kGroup);
+        for (int i = 0; i < 6; ++i) {
+            GPersistScope plane(s, std::to_string(i).c_str(), GPersistScope::kGroup);
+            GPlane& p = c.m_ClipPlanes[i];
+            ok = PersistFloatOrZero(s, "a", p.n.x) && ok;
+            ok = PersistFloatOrZero(s, "b", p.n.y) && ok;
+            ok = PersistFloatOrZero(s, "c", p.n.z) && ok;
+            ok = PersistFloatOrZero(s, "d", p.d) && ok;
+        }
+    }
+    ok = PersistFloatOrZero(s, "m_AspectScale", c.m_AspectScale) && ok;
+    ok = PersistFloatOrZero(s, "m_FovScale", c.m_FovScale) && ok;
+    ok = PersistFloatOrZero(s, "m_InvFovScale", c.m_InvFovScale) && ok;
+    return ok;
+}
+
 GCamera::GCamera(int viewWidth, int viewHeight)
     : m_ViewWidth(viewWidth), m_ViewHeight(viewHeight), m_FovScale(std::tan(kDefaultFov / 2)),
       m_InvFovScale(1.0f / std::tan(kDefaultFov / 2)) {
+    sRuntimeClass.AddInstance(this);
     m_Transform.m[0][0] = 2147483648.0f; // not computed yet
     m_ClipPlanes[0] = {GVector3(0, 0, 1), -kDefaultNear * m_FovScale};
     m_ClipPlanes[1] = {GVector3(0, 0, -1), kDefaultFar * m_FovScale};

@@ -4,18 +4,26 @@
 // renderer uses (with the field of view and aspect folded in, so that the visible volume is
 // |x| <= z and |y| <= z), the projection scales and six clip planes.
 #include "engine/core/matrix.h"
+#include "engine/core/runtime_class.h"
 #include "engine/core/vector3.h"
 
 namespace render {
 
 class GCamera {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     static constexpr float kDefaultNear = 12.0f;
     static constexpr float kDefaultFar = 24000.0f;
     static constexpr float kDefaultFov = 1.0471975f; // 60 degrees
 
     explicit GCamera(int viewWidth = 640, int viewHeight = 480);
-    virtual ~GCamera() = default;
+    GCamera(const GCamera&) = delete;
+    GCamera& operator=(const GCamera&) = delete;
+    virtual ~GCamera();
+
+    // Saved and restored with the engine: every member by its name.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     void SetTargetPos(const GVector3& target, bool recompute);
     void SetViewDist(float distance, bool recompute);

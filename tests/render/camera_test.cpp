@@ -104,3 +104,40 @@ TEST(Camera, StraightUpAndDownStillGiveAView) {
 }
 
 } // namespace
+
+#include "tests/support/persist_roundtrip.h"
+
+namespace {
+
+TEST(Camera, PersistsEveryMemberInBothForms) {
+    for (const bool text : {true, false}) {
+        SCOPED_TRACE(text);
+        render::GCamera camera(800, 600);
+        camera.SetTargetPos(GVector3(1, 2, 3), false);
+        camera.SetHorizAngle(0.75f, false);
+        camera.SetVertAngle(-0.25f, false);
+        camera.SetProjection(800, 600, 5, 900, 1.1f);
+        const std::string saved = PersistWrite(text, "GCamera", [&](GPersistState& s) {
+            render::GCamera::PersistMembers(&camera, s, 3);
+        });
+        render::GCamera back(1, 1);
+        PersistRead(saved, text, "GCamera",
+                    [&](GPersistState& s) { render::GCamera::PersistMembers(&back, s, 3); });
+        EXPECT_EQ(back.GetTargetPos(), camera.GetTargetPos());
+        EXPECT_EQ(back.GetHorizAngle(), camera.GetHorizAngle());
+        EXPECT_EQ(back.GetVertAngle(), camera.GetVertAngle());
+        EXPECT_EQ(back.GetEyePos(), camera.GetEyePos());
+        EXPECT_EQ(back.GetTransform(), camera.GetTransform());
+        EXPECT_EQ(back.GetViewWidth(), 800);
+        EXPECT_EQ(back.GetViewHeight(), 600);
+        EXPECT_EQ(back.GetFovScale(), camera.GetFovScale());
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(back.GetClipPlane(i).n, camera.GetClipPlane(i).n);
+            EXPECT_EQ(back.GetClipPlane(i).d, camera.GetClipPlane(i).d);
+        }
+    }
+    EXPECT_EQ(GRuntimeClass::FindClassByName("GCamera"), render::GCamera::GetRuntimeClassStatic());
+    EXPECT_EQ(render::GCamera::GetRuntimeClassStatic()->m_Order, 50);
+}
+
+} // namespace
