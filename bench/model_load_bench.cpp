@@ -4,6 +4,7 @@
 #include "bench/ratio_reporter.h"
 #include "engine/render/camera.h"
 #include "engine/render/model.h"
+#include "engine/render/render_error.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
 #include "tools/model_tools/mod_writer.h"
@@ -54,6 +55,7 @@ struct GridFile {
         const std::string bytes = tools::WriteModFile(Grid());
         std::ofstream(directory / "grid.mod", std::ios::binary).write(bytes.data(), bytes.size());
         files.SetSearchPath(PathFileMgr::kMainList, directory.c_str(), false);
+        files.RebuildSearchPaths();
         gFileMgr = &files;
     }
     ~GridFile() {
@@ -73,7 +75,12 @@ void BM_ModelLoad(benchmark::State& state) {
     File();
     for (auto _ : state) {
         render::GModel model("grid");
-        model.Load();
+        try {
+            model.Load();
+        } catch (const render::GRenderFileError& e) {
+            state.SkipWithError(e.text.c_str());
+            break;
+        }
         benchmark::DoNotOptimize(model.m_Meshes.data());
     }
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
