@@ -119,6 +119,25 @@ TEST_F(Surfaces, FlipExchangesThePrimaryAndItsBackBufferAndWaitsUnlessNoVsync) {
     EXPECT_EQ(back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
 }
 
+TEST_F(Surfaces, GammaRampsBelongToThePrimaryAndTheIdentityRampIsNone) {
+    auto plain = Make(2, 2);
+    GammaRamp ramp = GammaRamp::Identity();
+    EXPECT_EQ(plain->SetGammaRamp(ramp), DDERR_UNSUPPORTED);
+    SurfaceDesc desc;
+    desc.caps = DDSCAPS_PRIMARYSURFACE;
+    std::shared_ptr<Surface> primary;
+    ASSERT_EQ(device->CreateSurface(desc, primary), DD_OK);
+    EXPECT_EQ(primary->SetGammaRamp(ramp), DD_OK);
+    EXPECT_EQ(primary->ActiveGamma(), nullptr);
+    ramp.red[255] = 0x8000;
+    EXPECT_EQ(primary->SetGammaRamp(ramp), DD_OK);
+    ASSERT_NE(primary->ActiveGamma(), nullptr);
+    GammaRamp back;
+    EXPECT_EQ(primary->GetGammaRamp(back), DD_OK);
+    EXPECT_EQ(back.red[255], 0x8000);
+    EXPECT_EQ(back.green[255], 0xFFFF);
+}
+
 TEST_F(Surfaces, InjectedFaultsAnswerInOrder) {
     auto faults = GetBackend().Display().Faults();
     faults->Push(DisplayFaults::kCreateSurface, DDERR_OUTOFVIDEOMEMORY);
