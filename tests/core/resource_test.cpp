@@ -289,3 +289,22 @@ TEST(MemoryBudget, SharesFollowTheRules) {
 }
 
 } // namespace
+
+namespace {
+
+// The frame counter and the ages taken from it wrap instead of overflowing: a save may hold
+// any counter and last-use frame.
+TEST_F(ResourceTest, FrameCounterAndAgesWrapWithoutOverflow) {
+    gFrame = 0x7FFFFFFF;
+    AdvanceFrameCounter();
+    EXPECT_EQ(gPrevFrame, 0x7FFFFFFF);
+    EXPECT_EQ(gFrame, static_cast<int>(0x80000000u));
+    FakeResource resource("aged", 16);
+    resource.RestorePersistedState(0, 0x7FFFFFF0);
+    EXPECT_EQ(resource.GetAge(), 16);
+    gFrame = 5;
+    resource.RestorePersistedState(0, static_cast<int>(0x80000000u));
+    EXPECT_EQ(resource.GetAge(), static_cast<int>(0x80000005u));
+}
+
+} // namespace
