@@ -157,11 +157,15 @@ TEST(CorePersist, AStreamCountBeyondWhatTheSaveHoldsIsRefused) {
     GPersistLoader loader;
     const persist_fixture::LoadResult r = persist_fixture::Load(text, loader);
     EXPECT_FALSE(r.objects);
-    for (const auto& [object, cls] : loader.GetCreated())
+    // Nothing of the refused load may stay registered: later saves would carry it.
+    for (const auto& [object, cls] : loader.GetCreated()) {
         if (cls == G_RUNTIME_CLASS(ReportMgr)) {
             EXPECT_LT(static_cast<ReportMgr*>(object)->GetStreamCount(), 100);
             delete static_cast<ReportMgr*>(object);
+        } else if (cls == G_RUNTIME_CLASS(ReportStream)) {
+            delete static_cast<ReportStream*>(object);
         }
+    }
 }
 
 } // namespace
