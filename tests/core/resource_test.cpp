@@ -3,6 +3,7 @@
 #include "engine/core/resource.h"
 #include "engine/core/resource_purge.h"
 #include "engine/core/resource_table.h"
+#include "tests/support/keep_allocation.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ public:
         : GResource(source, name), mBytes(source.mBytes) {}
     void Load() override {
         mData = std::make_unique<char[]>(mBytes);
+        KeepAllocation(mData.get());
         GResource::Load();
     }
     int Unload() override {
