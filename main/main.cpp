@@ -5,6 +5,7 @@
 // SIGINT or SIGTERM close it as a window manager would.
 #include "app/world/game_engine.h"
 #include "engine/core/win_main.h"
+#include "engine/display/display_setup.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/os/process_paths.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     }
     plat::SetBackend(std::move(backend));
 
+    InstallDisplayServices();
     InstallGameServices();
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     plat::SetBackend(nullptr);

@@ -1,6 +1,7 @@
 #include "platform/os/backend.h"
 
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/display/display_host.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +13,16 @@ std::condition_variable gWakesDone;
 std::unique_ptr<Backend> gBackend;
 int gWakesInFlight = 0;
 } // namespace
+
+DisplayHost& Backend::Display() {
+    if (!mDisplay)
+        mDisplay = MakeDisplayHost();
+    return *mDisplay;
+}
+
+std::unique_ptr<DisplayHost> Backend::MakeDisplayHost() {
+    return std::make_unique<MemoryDisplayHost>();
+}
 
 Backend& GetBackend() {
     std::lock_guard<std::mutex> lock(gBackendLock);
