@@ -78,5 +78,9 @@ Backend& GetBackend();
 // Installs a backend (null uninstalls; the next GetBackend makes a headless one).
 void SetBackend(std::unique_ptr<Backend> backend);
 bool HasBackend();
+// Wakes the installed backend's wait; from any thread. Does nothing while none is installed,
+// and never overlaps SetBackend's destruction of the backend it replaces. Threads other than
+// the main thread reach the backend only through this.
+void WakeBackend();
 
 } // namespace plat
