@@ -261,3 +261,58 @@ TEST_F(SoundFixture, ListenerIsSavedAndPutBackOnLoad) {
 }
 
 } // namespace
+
+#include "tests/audio/mpeg_fixture.h"
+
+namespace {
+
+TEST_F(SoundFixture, MpegAudioInsideWavePlaysAndAPreloadKeepsItsPcm) {
+    if (!HaveMpegTools())
+        GTEST_SKIP() << "lame is needed";
+    TempDir dir;
+    const auto mp3 = EncodeTone(dir, "music", 22050, 1, 1000, "-t -b 32 -m m");
+    ASSERT_FALSE(mp3.empty());
+    WaveSpec spec;
+    spec.formatTag = 0x55;
+    spec.channels = 1;
+    spec.sampleRate = 22050;
+    spec.bitsPerSample = 0;
+    spec.plainFormat = false;
+    files.Put("music.wav", MakeWave(spec, mp3));
+    OpenManager(22050);
+    Captured();
+    const GNotification done = recorder.Make(4);
+    const int id = mgr->PlaySound(kSoundMusic, "music", 100.0f, false, 0, &done);
+    ASSERT_NE(id, 0);
+    {
+        SoundHolder h;
+        mgr->GetPlayingSet().Find(id, h);
+        EXPECT_TRUE(h->NeedsDecoding());
+    }
+    int elapsed = 0;
+    while (Delivered().empty() && elapsed < 3000) {
+        Run(20, 20);
+        elapsed += 20;
+    }
+    EXPECT_EQ(recorder.codes, std::vector<int>{4});
+    EXPECT_GT(elapsed, 800);
+    EXPECT_LT(elapsed, 1200);
+    const auto out = Captured();
+    int loud = 0;
+    for (std::int16_t s : out)
+        loud = std::max(loud, std::abs(static_cast<int>(s)));
+    EXPECT_GT(loud, 8000);
+
+    mgr->PreloadSound(kSoundMusic, "music", 0, true);
+    GWaveData* entry = mgr->GetCache().Find("music.wav");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->format->IsPcm());
+    EXPECT_EQ(entry->useCount, 0);
+    const int again = mgr->PlaySound(kSoundMusic, "music", 100.0f, false, 0, nullptr);
+    SoundHolder h;
+    mgr->GetPlayingSet().Find(again, h);
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(h->NeedsDecoding());
+}
+
+} // namespace
