@@ -105,7 +105,7 @@ bool GDirectSoundMgr::OpenDevice() {
     CheckResult(listener->SetDistanceFactor(0.0254f, DS3D_IMMEDIATE), "SetDistanceFactor");
     DeviceCaps caps;
     if (device->GetCaps(caps) == DS_OK) {
-        maxSounds = std::max(maxSounds, static_cast<int>(caps.freeHwMixingAllBuffers));
+        maxSounds = std::max(maxSounds.load(), static_cast<int>(caps.freeHwMixingAllBuffers));
         freeHw3DVoices = static_cast<int>(caps.freeHw3DAllBuffers);
     }
     updateThread.Start();
@@ -214,7 +214,7 @@ void GDirectSoundMgr::StepFades(std::uint32_t elapsedMs) {
 }
 
 void GDirectSoundMgr::LimitVoices() {
-    playingSet->LimitVoices(maxSounds);
+    playingSet->LimitVoices(maxSounds.load());
 }
 
 // ---- settings ----

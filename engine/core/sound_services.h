@@ -137,7 +137,7 @@ public:
     GVector3 listenerPos{};
     float listenerHeading = 0.0f;
     float listenerHeadingVertAngle = 0.0f;
-    int maxSounds = 16;
+    std::atomic<int> maxSounds{16}; // read by the update thread
     int freeHw3DVoices = 0;
     // Written by the game while a change of location runs: sounds that start meanwhile wait.
     std::atomic<bool> startPaused{false};

@@ -5,7 +5,10 @@
 #include "platform/audio/sound_buffer.h"
 
 #include "tests/audio/sound_fixture.h"
+#include "tests/support/persist_roundtrip.h"
+
 #include <cmath>
+#include <cstdlib>
 
 #include <cstring>
 
@@ -254,10 +257,29 @@ TEST_F(SoundFixture, ASuspendedSoundKeepsItsTimeAndResumesWhereItWouldBe) {
 
 TEST_F(SoundFixture, ListenerIsSavedAndPutBackOnLoad) {
     OpenManager();
+    mgr->SetRolloff(2.5f);
     mgr->SetListener(GVector3{1, 2, 3}, 0.5f, 0.25f);
-    EXPECT_EQ(mgr->GetListenerSnapshot().position, (GVector3{1, 2, 3}));
-    mgr->Tick(); // commits the deferred device listener
-    EXPECT_EQ(mgr->listener->GetPosition().z, 3.0f);
+    for (bool text : {true, false}) {
+        const std::string saved = PersistWrite(text, "GSoundMgr", [&](GPersistState& s) {
+            GSoundMgr::PersistMembers(static_cast<GSoundMgr*>(mgr.get()), s, 1);
+        });
+        if (const char* dir = std::getenv("TQ5_AUDIO_SEED_DIR"); dir && text)
+            WriteFileBytes(std::string(dir) + "/state.txt",
+                           std::vector<std::uint8_t>(saved.begin(), saved.end()));
+        GDirectSoundMgr other;
+        other.SetDataRate(22050);
+        ASSERT_TRUE(other.Open());
+        PersistRead(saved, text, "GSoundMgr", [&](GPersistState& s) {
+            GSoundMgr::PersistMembers(static_cast<GSoundMgr*>(&other), s, 1);
+        });
+        EXPECT_EQ(other.soundRolloff, 2.5f);
+        EXPECT_EQ(other.GetListenerSnapshot().position, (GVector3{1, 2, 3}));
+        EXPECT_EQ(other.GetListenerSnapshot().heading, 0.5f);
+        // The device listener follows at the next tick.
+        EXPECT_EQ(other.listener->GetPosition().z, 0.0f);
+        other.Tick();
+        EXPECT_EQ(other.listener->GetPosition().z, 3.0f);
+    }
 }
 
 } // namespace
