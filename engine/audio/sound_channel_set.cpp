@@ -20,9 +20,15 @@ void GSoundChannelSet::Add(GSoundBuffer* sound) {
 }
 
 void GSoundChannelSet::Remove(GSoundBuffer* sound, bool post) {
+    RemoveChecked({sound, 0}, post);
+}
+
+void GSoundChannelSet::RemoveChecked(const Collected& c, bool post) {
+    GSoundBuffer* sound = c.sound;
     GExclusiveGate g(gate);
-    auto it = std::find_if(sounds.begin(), sounds.end(),
-                           [sound](const auto& p) { return p.get() == sound; });
+    auto it = std::find_if(sounds.begin(), sounds.end(), [&c](const auto& p) {
+        return p.get() == c.sound && (c.id == 0 || p->id == c.id);
+    });
     if (it == sounds.end())
         return;
     it->release();
@@ -56,29 +62,29 @@ void GSoundChannelSet::DeleteAll() {
     }
 }
 
-void GSoundChannelSet::RemoveEach(const std::vector<GSoundBuffer*>& list, bool post) {
-    for (GSoundBuffer* s : list)
-        Remove(s, post);
+void GSoundChannelSet::RemoveEach(const std::vector<Collected>& list, bool post) {
+    for (const Collected& c : list)
+        RemoveChecked(c, post);
 }
 
 void GSoundChannelSet::RemoveAll(bool post) {
-    std::vector<GSoundBuffer*> all;
+    std::vector<Collected> all;
     {
         GSharedGate g(gate);
         for (auto& s : sounds)
-            all.push_back(s.get());
+            all.push_back({s.get(), s->id});
     }
     RemoveEach(all, post);
 }
 
 void GSoundChannelSet::RemoveType(int type) {
-    std::vector<GSoundBuffer*> found;
+    std::vector<Collected> found;
     {
         GSharedGate g(gate);
         for (auto& s : sounds) {
             SoundHolder h(s.get());
             if (s->type == type)
-                found.push_back(s.get());
+                found.push_back({s.get(), s->id});
         }
     }
     RemoveEach(found, true);
@@ -94,26 +100,26 @@ void GSoundChannelSet::Update3D() {
 }
 
 void GSoundChannelSet::FadePass(std::uint32_t elapsedMs) {
-    std::vector<GSoundBuffer*> done;
+    std::vector<Collected> done;
     {
         GSharedGate g(gate);
         for (auto& s : sounds) {
             SoundHolder h(s.get());
             if (s->Has(GSoundBuffer::Fading) && s->FadeStep(elapsedMs))
-                done.push_back(s.get());
+                done.push_back({s.get(), s->id});
         }
     }
     RemoveEach(done, true);
 }
 
 void GSoundChannelSet::ServicePass() {
-    std::vector<GSoundBuffer*> done;
+    std::vector<Collected> done;
     {
         GSharedGate g(gate);
         for (auto& s : sounds) {
             SoundHolder h(s.get());
             if (s->Service())
-                done.push_back(s.get());
+                done.push_back({s.get(), s->id});
         }
     }
     RemoveEach(done, true);
@@ -195,13 +201,13 @@ void GSoundChannelSet::PauseMatching(SoundPredicate predicate, long userValue) {
 }
 
 void GSoundChannelSet::StopMatching(SoundPredicate predicate, long userValue, bool post) {
-    std::vector<GSoundBuffer*> found;
+    std::vector<Collected> found;
     {
         GSharedGate g(gate);
         for (auto& s : sounds) {
             SoundHolder h(s.get());
             if (predicate(s->id, userValue))
-                found.push_back(s.get());
+                found.push_back({s.get(), s->id});
         }
     }
     RemoveEach(found, post);

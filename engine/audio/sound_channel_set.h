@@ -51,7 +51,14 @@ public:
     std::size_t PendingCount();
 
 private:
-    void RemoveEach(const std::vector<GSoundBuffer*>& sounds, bool post);
+    struct Collected {
+        GSoundBuffer* sound;
+        int id;
+    };
+    // Removes what a walk collected. The id is checked against the live entry, so a sound that
+    // was removed and deleted meanwhile (its address perhaps reused) is never mistaken.
+    void RemoveEach(const std::vector<Collected>& sounds, bool post);
+    void RemoveChecked(const Collected& c, bool post);
 
     std::list<std::unique_ptr<GSoundBuffer>> sounds;
     std::vector<PendingRemoval> pendingRemovals;
