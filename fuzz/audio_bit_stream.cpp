@@ -1,6 +1,8 @@
 // The memory bit stream driven by a script of operations taken from the input.
 #include "engine/audio/bit_stream.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

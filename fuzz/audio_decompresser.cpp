@@ -1,6 +1,8 @@
 // The decompresser over arbitrary MPEG bytes: open, read, skip and decode everything.
 #include "engine/audio/audio_decompresser.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 

@@ -3,6 +3,8 @@
 #include "engine/audio/mpeg/mpeg_audio_decoder.h"
 
 #include <cinttypes>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 

@@ -1,11 +1,13 @@
 // The sound manager's saved state (rolloff and listener) read from a mutated text save, then
-// used: the listener must stay finite and the emulated 3D volume computable.
+// applied: the listener and the rolloff must stay finite.
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/storage/memory_input_stream.h"
 #include "engine/storage/text_persist.h"
 #include "platform/audio/audio_device.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,6 +3,8 @@
 #include "engine/audio/sound_data.h"
 #include "engine/audio/sound_source.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
