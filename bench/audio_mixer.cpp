@@ -167,6 +167,7 @@ void BM_UpdateThreadIdle(benchmark::State& state) {
         share = cpu / wall * 100.0;
     }
     state.counters["core_share_pct"] = share;
+    state.counters["sounds"] = static_cast<double>(mgr->GetPlayingSounds().size());
     mgr.reset();
     gFileMgr = nullptr;
     std::remove(path);

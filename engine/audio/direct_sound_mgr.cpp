@@ -359,6 +359,7 @@ int GDirectSoundMgr::Play(int type, const char* fileName, float loudness, bool l
     const int id = sound->id;
     sound->Unlock();
     playingSet->Add(sound);
+    updateThread.Wake();
     return id;
 }
 

@@ -289,3 +289,8 @@ std::size_t GSoundChannelSet::PendingCount() {
     GSharedGate g(gate);
     return pendingRemovals.size();
 }
+
+bool GSoundChannelSet::Empty() {
+    GSharedGate g(gate);
+    return sounds.empty();
+}

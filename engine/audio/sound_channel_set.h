@@ -49,6 +49,7 @@ public:
     void LimitVoices(int limit);
     std::vector<int> GetIds();
     std::size_t PendingCount();
+    bool Empty();
 
 private:
     struct Collected {

@@ -61,6 +61,16 @@ std::uint32_t GSoundUpdateThread::GetServiceInterval() {
 
 void GSoundUpdateThread::Step() {
     const std::uint32_t now = mManager.RealTime();
+    if (mManager.GetPlayingSet().Empty()) {
+        // Nothing to feed or fade: sleep until a sound is added (which wakes the thread), and
+        // count the fade and service times from then on.
+        lastMixTime = lastServiceTime = now;
+        std::lock_guard<std::mutex> lock(mMutex);
+        waitTimeout = 360000000u;
+        ++mSteps;
+        mSignal.notify_all();
+        return;
+    }
     const std::uint32_t d = now - lastMixTime;
     if (d >= 50) {
         lastMixTime = now;
@@ -95,7 +105,13 @@ void GSoundUpdateThread::Step() {
 void GSoundUpdateThread::WaitForSteps(std::uint64_t count) {
     std::unique_lock<std::mutex> lock(mMutex);
     const std::uint64_t target = mSteps + count;
-    mSignal.wait(lock, [&] { return mSteps >= target || mStopEvent || !threadHandle.joinable(); });
+    while (mSteps < target && !mStopEvent && threadHandle.joinable()) {
+        // Wake it for every step: an idle thread would otherwise never step.
+        mWakeEvent = true;
+        mSignal.notify_all();
+        const std::uint64_t seen = mSteps;
+        mSignal.wait(lock, [&] { return mSteps != seen || mStopEvent; });
+    }
 }
 
 void GSoundUpdateThread::Run() {
