@@ -183,13 +183,15 @@ TEST(ChannelSet, WalkersAndEditorsRunSideBySide) {
         if (round % 7 == 0)
             s->finished = true;
         set.Add(s);
-        SoundHolder h;
-        set.Find(s->id, h);
-        if (h && round % 2) {
-            GSoundBuffer* found = h.Get();
-            h.Release();
-            set.Remove(found, false);
+        GSoundBuffer* found = nullptr;
+        {
+            // As the manager does: a sound's lock is never held while the gate is awaited.
+            SoundHolder h;
+            set.Find(s->id, h);
+            found = h.Get();
         }
+        if (found && round % 2)
+            set.Remove(found, false);
         if (round % 10 == 0)
             set.PurgeRemoved(true);
     }
