@@ -6,6 +6,7 @@
 #include "app/world/game_engine.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
+#include "engine/display/display_setup.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/os/process_paths.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     }
     plat::SetBackend(std::move(backend));
 
+    InstallDisplayServices();
     InstallGameServices();
     InstallSoundService("tone.wav");
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);

@@ -45,7 +45,8 @@ public:
     bool OnSysKeyDown(plat::WPARAM, plat::LPARAM) override { return false; }
     bool OnSysKeyUp(plat::WPARAM, plat::LPARAM) override { return false; }
     void OnResume() override {}
-    void OnFrame(int) override {}
+    // Until the game's screens exist: the start screen, filled and titled, each frame.
+    void OnFrame(int gameTime) override;
     void OnInit() override;
     int PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 

@@ -28,6 +28,7 @@ class GMorph;
 class GPauseCookie;
 class GPersistProgressStep;
 class GPersistState;
+class GRegion;
 class GResource;
 class GSoundMgr;
 
@@ -151,6 +152,36 @@ public:
     GRect UpdateFrameRateText();
     // Whether the pump may run a frame now (the display's readiness test).
     bool IsDisplayReady() const;
+
+    // ---- display and screen (defined with the display code, engine/display) ----
+    // Start-up of the display: render settings, the device set-up, save surfaces, screen
+    // sprites, the first viewport clear and the z-buffer save test.
+    void InitDisplay();
+    // Driver and rasterizer choice, display mode and window, then surfaces, pixel formats and
+    // the 3D device.
+    void SetupDirectX();
+    void ReleaseDirectX();
+    void CreateSaveSurfaces();
+    void ShutdownDisplay();
+    // Takes the display down and builds it again from the (reloaded) display settings.
+    void ResetDisplay();
+    void Present();
+    // 0xRRGGBB; null rectangles fill the whole screen surface.
+    void FillScreenRects(std::uint32_t color, const GRect* rects, int count);
+    int GetScreenBufferCount() const;
+    GRect GetViewportRect() const;
+    void SetViewportRect(const GRect& rect, float a, float b, float c, bool rebuild);
+    void ClearViewport(std::uint32_t color, bool clearColor, bool clearDepth);
+    void SaveViewport();
+    void RestoreViewportRects(const GRegion& region);
+    void RestoreDepthRects(const GRegion& region);
+    void SetLightPos(const GVector3& position) { m_LightPos = position; }
+    void SetShadowType(int type, std::uint32_t texture);
+    void SetListener(const GVector3& position, float a, float b);
+    // Text in the built-in font on a sprite (0x00BBGGRR colours; background 0xFF00FF leaves
+    // the background as it is); the rectangle covered.
+    GRect DrawSpriteText(std::uint32_t sprite, const char* text, GPoint point,
+                         std::uint32_t textColor, std::uint32_t backColor);
 
     // ---- notifications ----
     void PostNotify(const GNotification& n) { m_NotifyQueue.Post(n); }

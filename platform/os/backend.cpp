@@ -1,6 +1,7 @@
 #include "platform/os/backend.h"
 
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/display/display_host.h"
 
 #include <mutex>
 
@@ -9,6 +10,16 @@ namespace {
 std::mutex gBackendLock;
 std::unique_ptr<Backend> gBackend;
 } // namespace
+
+DisplayHost& Backend::Display() {
+    if (!mDisplay)
+        mDisplay = MakeDisplayHost();
+    return *mDisplay;
+}
+
+std::unique_ptr<DisplayHost> Backend::MakeDisplayHost() {
+    return std::make_unique<MemoryDisplayHost>();
+}
 
 Backend& GetBackend() {
     std::lock_guard<std::mutex> lock(gBackendLock);

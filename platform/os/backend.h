@@ -9,6 +9,7 @@
 
 namespace plat {
 
+class DisplayHost;
 struct WindowState;
 
 class Backend {
@@ -57,8 +58,19 @@ public:
         return true;
     }
 
+    // ---- display ----
+    // The display host (drivers, modes, presentation), made on first use.
+    DisplayHost& Display();
+
+protected:
+    // The headless memory host unless the backend has a screen of its own.
+    virtual std::unique_ptr<DisplayHost> MakeDisplayHost();
+    // For a backend whose display must go before the window system does.
+    void ReleaseDisplay() { mDisplay.reset(); }
+
 private:
     std::string mClipboardText;
+    std::shared_ptr<DisplayHost> mDisplay;
 };
 
 // The backend in use; a headless one is made on first use when none was installed.

@@ -1,0 +1,33 @@
+#include "engine/render/render_error.h"
+
+#include "engine/core/ventrix.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace render {
+
+void RaiseFileError(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (Ventrix* engine = GetEngine())
+        engine->Error("%s", text);
+    throw GRenderFileError{text};
+}
+
+void LogRenderProblem(const char* format, ...) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    engine->Log("%s", text);
+}
+
+} // namespace render
