@@ -4,6 +4,7 @@
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system, and
 // SIGINT or SIGTERM close it as a window manager would.
 #include "app/world/game_engine.h"
+#include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
 #include "platform/backend/headless/headless_backend.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
 
     InstallDisplayServices();
     InstallGameServices();
+    InstallSoundService("tone.wav");
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     plat::SetBackend(nullptr);
     return result;
