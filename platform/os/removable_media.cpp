@@ -54,6 +54,7 @@ public:
                 }
             }
         }
+        mMounted = ScanMounts();
         mKnown = Scan();
     }
     ~SystemRemovableMedia() override {
@@ -83,9 +84,12 @@ public:
     std::vector<MediaEvent> PollEvents() override {
         std::vector<MediaEvent> events;
         // This runs every frame: the mount table is read again only after the kernel said it
-        // changed. Configured directories come and go without mounts, so they are always
-        // looked at.
-        if (mConfigured.empty() && mFd >= 0 && !MountsChanged())
+        // changed. Configured directories come and go without mounts, so they are looked at
+        // each time, with one access() each.
+        const bool mountsChanged = mFd < 0 || MountsChanged();
+        if (mountsChanged)
+            mMounted = ScanMounts();
+        else if (mConfigured.empty())
             return events;
         auto now = Scan();
         for (const auto& [root, label] : mKnown) {
@@ -131,6 +135,17 @@ private:
 
     // Mount point -> label, for optical volumes and configured directories.
     std::map<std::string, std::string> Scan() {
+        std::map<std::string, std::string> found = mMounted;
+        for (const auto& [root, label] : mConfigured) {
+            if (::access(root.c_str(), R_OK) == 0) {
+                found[root] = label;
+            }
+        }
+        return found;
+    }
+
+    // Mount point -> label, for the optical volumes of the mount table.
+    static std::map<std::string, std::string> ScanMounts() {
         std::map<std::string, std::string> found;
         std::ifstream info("/proc/self/mountinfo");
         std::string line;
@@ -155,16 +170,12 @@ private:
                 found[mount] = slash == std::string::npos ? mount : mount.substr(slash + 1);
             }
         }
-        for (const auto& [root, label] : mConfigured) {
-            if (::access(root.c_str(), R_OK) == 0) {
-                found[root] = label;
-            }
-        }
         return found;
     }
 
     int mFd = -1;
     std::map<std::string, std::string> mConfigured; // root -> label
+    std::map<std::string, std::string> mMounted;    // the mount table's part, as last read
     std::map<std::string, std::string> mKnown;
 };
 
