@@ -1,5 +1,7 @@
 #include "engine/core/crash_report.h"
 
+#include "engine/core/report_stream.h"
+
 #include "engine/core/report_host.h"
 
 #include <cstring>
@@ -346,6 +348,8 @@ CrashFilter::~CrashFilter() {
 
 void CrashFilter::OnCrash(const plat::CrashPointers& pointers, void* user) {
     auto* self = static_cast<CrashFilter*>(user);
+    // The reports written up to the fault matter most to whoever reads the journal.
+    FlushReportStreams();
     const int fd = plat::OpenJournal(self->mJournal);
     if (fd < 0)
         return;

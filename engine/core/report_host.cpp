@@ -1,5 +1,7 @@
 #include "engine/core/report_host.h"
 
+#include "engine/core/report_stream.h"
+
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
 #include "engine/core/ventrix.h"
@@ -56,6 +58,7 @@ bool ReportHost::IsHandlingFatal() {
 }
 
 void ReportHost::RaiseFatal(const char* text) {
+    FlushReportStreams();
     if (Ventrix* engine = GetEngine()) {
         engine->Error("%s", text ? text : "");
         return;
@@ -105,6 +108,7 @@ std::string ReportHost::GetProgramPath() {
 }
 
 void ReportHost::EndProgram() {
+    FlushReportStreams();
     std::exit(1);
 }
 
