@@ -144,33 +144,11 @@ private:
         return found;
     }
 
-    // Mount point -> label, for the optical volumes of the mount table.
     static std::map<std::string, std::string> ScanMounts() {
-        std::map<std::string, std::string> found;
         std::ifstream info("/proc/self/mountinfo");
-        std::string line;
-        while (std::getline(info, line)) {
-            std::istringstream fields(line);
-            std::vector<std::string> parts;
-            std::string part;
-            while (fields >> part) {
-                parts.push_back(part);
-            }
-            size_t dash = 0;
-            while (dash < parts.size() && parts[dash] != "-") {
-                ++dash;
-            }
-            if (parts.size() < 5 || dash + 1 >= parts.size()) {
-                continue;
-            }
-            const std::string& type = parts[dash + 1];
-            if (type == "iso9660" || type == "udf") {
-                const std::string mount = Unescape(parts[4]);
-                const auto slash = mount.find_last_of('/');
-                found[mount] = slash == std::string::npos ? mount : mount.substr(slash + 1);
-            }
-        }
-        return found;
+        std::stringstream text;
+        text << info.rdbuf();
+        return ParseOpticalMounts(text.str());
     }
 
     int mFd = -1;
@@ -180,6 +158,34 @@ private:
 };
 
 } // namespace
+
+std::map<std::string, std::string> ParseOpticalMounts(std::string_view mountInfo) {
+    std::map<std::string, std::string> found;
+    std::istringstream info{std::string(mountInfo)};
+    std::string line;
+    while (std::getline(info, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> parts;
+        std::string part;
+        while (fields >> part) {
+            parts.push_back(part);
+        }
+        size_t dash = 0;
+        while (dash < parts.size() && parts[dash] != "-") {
+            ++dash;
+        }
+        if (parts.size() < 5 || dash + 1 >= parts.size()) {
+            continue;
+        }
+        const std::string& type = parts[dash + 1];
+        if (type == "iso9660" || type == "udf") {
+            const std::string mount = Unescape(parts[4]);
+            const auto slash = mount.find_last_of('/');
+            found[mount] = slash == std::string::npos ? mount : mount.substr(slash + 1);
+        }
+    }
+    return found;
+}
 
 std::unique_ptr<RemovableMedia> MakeSystemRemovableMedia() {
     return std::make_unique<SystemRemovableMedia>();
