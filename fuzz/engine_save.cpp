@@ -16,6 +16,7 @@
 #include "engine/core/timer.h"
 #include "engine/script/reporter.h"
 #include "engine/script/vexil_engine.h"
+#include "engine/script/vexil_types.h"
 #include "engine/storage/core_persist.h"
 #include "engine/storage/engine_persist.h"
 #include "engine/storage/rep_ref.h"
@@ -103,9 +104,15 @@ template <class T> bool DeleteIf(void* object, GRuntimeClass* cls) {
 }
 
 // Owners first (their parts go with them and leave the registry), each object only while it
-// is still registered.
-void DestroyCreated(const GPersistLoader& loader) {
+// is still registered. The pause cookie a load gives the engine stays the engine's.
+void DestroyCreated(const GPersistLoader& loader, World& world) {
     const auto& created = loader.GetCreated();
+    GPauseCookie* cookie = world.engine.m_PauseCookie.release();
+    bool loaded = false;
+    for (const auto& entry : created)
+        loaded = loaded || entry.first == cookie;
+    if (!loaded)
+        delete cookie;
     for (const auto& [object, cls] : created) {
         DeleteIf<ReportMgr>(object, cls) || DeleteIf<CallbackMgr>(object, cls) ||
             DeleteIf<XVexilEngine>(object, cls);
@@ -166,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GPersistLoader loader(&sections);
         persist_fixture::Load(std::string(reinterpret_cast<const char*>(data), size), loader);
         FinishCoreLoad();
-        DestroyCreated(loader);
+        DestroyCreated(loader, world);
     }
     world.Empty();
     return 0;

@@ -32,13 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     char buffer[64];
-    for (unsigned id = 0; id < 8 * 16 + 2; ++id) {
-        for (int capacity : {0, 1, 2, 17, 64}) {
-            module.LoadString(id, buffer, capacity);
-            LoadText(&module, id, buffer, capacity);
+    for (uint16_t block : blocks) {
+        // Every entry of the block (ids (block - 1) * 16 on), and one on either side.
+        const int first = (block - 1) * 16;
+        for (int at = first - 1; at <= first + 16; ++at) {
+            const auto id = static_cast<unsigned>(at < 0 ? 0 : at);
+            for (int capacity : {0, 2, 64})
+                LoadText(&module, id, buffer, capacity);
+            (void)LoadStringResource(&module, id, at % 2);
         }
-        (void)LoadStringResource(&module, id, 0);
-        (void)LoadStringResource(&module, id, 1);
     }
     return 0;
 }

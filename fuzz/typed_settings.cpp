@@ -1,6 +1,7 @@
 // Settings from outside: the user hive, the machine hive and the ini file, cut from the input
 // at lines "%%", read through every typed getter of the settings store. Values of the wrong
 // type, out of range or malformed give the defaults.
+#include "engine/core/ventrix.h"
 #include "engine/storage/registry.h"
 #include "fuzz/run_directory.h"
 #include "platform/os/settings_hive.h"
