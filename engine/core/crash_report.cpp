@@ -267,7 +267,7 @@ void CrashReport::Write(bool header, const char* title, bool useDebugHelp) {
         mOut.Text("Flags:").Hex(r.eflags, 8).Text("\n");
         if (header)
             mOut.Text("\n-- Call Stack --\n\n");
-        // The symbol-help library of the original platform never loads here (nor can it be
+        // The Windows symbol-help library never loads here (nor can it be
         // loaded inside a crash handler), so every stack is walked by frame pointers.
         (void)useDebugHelp;
         WriteFramePointerStack();

@@ -127,7 +127,7 @@ std::string ResolveLogPath(const std::string& name) {
             c = '/';
     }
     const std::string dir = GetReportHost().GetLogDirectory();
-    // Drive-rooted names of the original layout land in the log directory.
+    // Drive-rooted Windows names ("c:\error.txt") land in the log directory.
     if (path.size() >= 2 && path[1] == ':') {
         path.erase(0, 2);
         while (!path.empty() && path[0] == '/')
