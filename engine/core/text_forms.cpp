@@ -90,17 +90,19 @@ std::string Format(const char* format, ...) {
     return out;
 }
 
-float ReadFloatAt(const char*& cursor) {
+// Each reader takes the value at text + at and moves `at` past it.
+// Kept out of line: inlined, GCC 12 takes the end pointer strtod writes for a dangling one.
+[[gnu::noinline]] float ReadFloatAt(const char* text, std::size_t& at) {
     char* stop = nullptr;
-    const double v = std::strtod(cursor, &stop);
-    cursor = stop;
+    const double v = std::strtod(text + at, &stop);
+    at = static_cast<std::size_t>(stop - text);
     return NarrowToFloat(v);
 }
 
-int32_t ReadIntAt(const char*& cursor) {
+[[gnu::noinline]] int32_t ReadIntAt(const char* text, std::size_t& at) {
     char* stop = nullptr;
-    const long long v = std::strtoll(cursor, &stop, 10);
-    cursor = stop;
+    const long long v = std::strtoll(text + at, &stop, 10);
+    at = static_cast<std::size_t>(stop - text);
     return Saturate32(v);
 }
 
@@ -108,14 +110,14 @@ int32_t ReadIntAt(const char*& cursor) {
 template <class T, class Read> bool ReadList(const char* text, T* out, int count, Read read) {
     if (text == nullptr)
         return false;
-    const char* cursor = text;
+    std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
-        out[i] = read(cursor);
+        out[i] = read(text, at);
         if (i + 1 < count) {
-            const char* comma = std::strchr(cursor, ',');
+            const char* comma = std::strchr(text + at, ',');
             if (comma == nullptr)
                 return false;
-            cursor = comma + 1;
+            at = static_cast<std::size_t>(comma - text) + 1;
         }
     }
     return true;
