@@ -1,8 +1,7 @@
 // The accounted global operator new/delete and the small-object allocator against plain
 // glibc malloc, for the block sizes the engine allocates most.
+#include "bench/ratio_reporter.h"
 #include "engine/core/small_object_allocator.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <new>
@@ -65,3 +64,11 @@ void BM_MallocBatch(benchmark::State& state) {
 BENCHMARK(BM_MallocBatch);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"BM_AccountedNewDelete/16", "BM_GlibcMallocFree/16"},
+                          {"BM_AccountedNewDelete/64", "BM_GlibcMallocFree/64"},
+                          {"BM_AccountedNewDelete/256", "BM_GlibcMallocFree/256"},
+                          {"BM_SmallObjectBatch", "BM_MallocBatch"}});
+}

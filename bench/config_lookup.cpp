@@ -1,10 +1,11 @@
-// The static configuration's cookie path against the plain section-and-key lookup it saves
-// (the reason the caches exist), and the scan of a large configuration text.
+// The static configuration's cookie path and its plain section-and-key lookup, each against a
+// hash map of sections holding hash maps of parsed values (what a program without the caches
+// would keep), and the scan of a large configuration text.
+#include "bench/ratio_reporter.h"
 #include "engine/storage/static_config.h"
 
-#include <benchmark/benchmark.h>
-
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -41,6 +42,27 @@ void BM_LookupRead(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupRead);
 
+// The peer: section and key found by hash, the value parsed once when the text was read.
+void BM_HashMapRead(benchmark::State& state) {
+    std::unordered_map<std::string, std::unordered_map<std::string, float>> sections;
+    for (int s = 0; s < 50; ++s) {
+        auto& keys = sections["section " + std::to_string(s)];
+        for (int k = 0; k < 40; ++k)
+            keys["some key name " + std::to_string(k)] = static_cast<float>(k * 1.5);
+    }
+    const std::string section = "section 25", key = "some key name 20";
+    for (auto _ : state) {
+        auto found = sections.find(section);
+        float value = 0.0f;
+        if (found != sections.end()) {
+            auto entry = found->second.find(key);
+            value = entry != found->second.end() ? entry->second : 0.0f;
+        }
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_HashMapRead);
+
 void BM_ScanOneMegabyte(benchmark::State& state) {
     const std::string text = MakeText(400, 60);
     for (auto _ : state) {
@@ -54,3 +76,8 @@ void BM_ScanOneMegabyte(benchmark::State& state) {
 BENCHMARK(BM_ScanOneMegabyte);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(
+        argc, argv, {{"BM_CookieRead", "BM_HashMapRead"}, {"BM_LookupRead", "BM_HashMapRead"}});
+}

@@ -2,10 +2,9 @@
 // region is the view itself) beside memcpy from memory and the system's read from the page
 // cache.
 
+#include "bench/ratio_reporter.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "platform/os/file.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
@@ -99,3 +98,9 @@ void BM_SystemReadFromPageCache(benchmark::State& state) {
 BENCHMARK(BM_SystemReadFromPageCache)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"BM_MappedFileRead", "BM_SystemReadFromPageCache"},
+                          {"BM_RegionMemcpy", "BM_MemoryMemcpy"}});
+}

@@ -1,11 +1,10 @@
 // Warm lookup-and-open of 10,000 bare names through the search-path manager, beside the
 // plain system open and read of the same files by their full paths.
 
+#include "bench/ratio_reporter.h"
 #include "engine/storage/path_file_mgr.h"
 #include "platform/os/file.h"
 #include "platform/os/native_path.h"
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -116,3 +115,9 @@ void BM_ListDirectories(benchmark::State& state) {
 BENCHMARK(BM_ListDirectories)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"BM_PathFileMgrOpenRead", "BM_PlainOpenRead"},
+                          {"BM_PathFileMgrBuildIndex", "BM_ListDirectories"}});
+}

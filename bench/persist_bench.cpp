@@ -1,5 +1,5 @@
 // Saving and loading a graph of 50,000 registered objects in both forms, and the binary
-// writer against a plain memcpy of the same bytes.
+// writer against a string growing by the same values.
 //
 // On the shared 8-core development VM (Release), where a fresh page costs some 15 us:
 //               save binary  save text  load binary  load text
@@ -10,11 +10,11 @@
 // string growing to 20 MB; most of the binary times and the rest of the text load are the
 // graph's maps and the class registry; the binary paths were not changed (their spread is
 // the shared machine's and the graph code's, which moved at the same time).
+#include "bench/ratio_reporter.h"
 #include "tests/support/persist_fixture.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstring>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -78,19 +78,29 @@ void BM_BinaryWriter(benchmark::State& state) {
 }
 BENCHMARK(BM_BinaryWriter);
 
-void BM_MemcpyPeer(benchmark::State& state) {
+// The peer: the same values appended one by one to a string that grows from empty, as the
+// writer's output does.
+void BM_StringAppendPeer(benchmark::State& state) {
     std::vector<int> values(static_cast<std::size_t>(kObjects) * 3);
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<int>(i * 2654435761u);
-    std::vector<char> out(values.size() * sizeof(int));
     for (auto _ : state) {
-        std::memcpy(out.data(), values.data(), out.size());
+        std::string out;
+        for (int v : values) {
+            const auto u = static_cast<std::uint32_t>(v);
+            const char bytes[4] = {static_cast<char>(u), static_cast<char>(u >> 8),
+                                   static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
+            out.append(bytes, sizeof bytes);
+        }
         benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(out.size()));
+                            static_cast<int64_t>(values.size() * sizeof(int)));
 }
-BENCHMARK(BM_MemcpyPeer);
+BENCHMARK(BM_StringAppendPeer);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv, {{"BM_BinaryWriter", "BM_StringAppendPeer"}});
+}

@@ -1,9 +1,16 @@
 #pragma once
 
-// Console output plus a closing line per pair of benchmarks: our time over the peer's.
+// Console output plus a closing line per pair of benchmarks: the median time of ours over the
+// median time of the peer, over every repetition. Colour codes are written only to a terminal,
+// so output redirected to a file stays plain text.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,39 +18,88 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-            // With --benchmark_repetitions the median stands for the benchmark.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred)
-                mMedians[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Iteration)
+                mTimes[name].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                mMedians[name] = run.GetAdjustedRealTime();
         }
     }
 
-    // Prints "ratio ours / peer: x" when both ran (a filter may have skipped either).
+    // The median time of a benchmark; 0 when it did not run (a filter may skip either side).
+    double Median(const std::string& name) const {
+        if (auto m = mMedians.find(name); m != mMedians.end())
+            return m->second;
+        auto t = mTimes.find(name);
+        if (t == mTimes.end() || t->second.empty())
+            return 0.0;
+        std::vector<double> times = t->second;
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
+    }
+
+    // Prints "median ratio ours / peer: x" when both ran.
     void PrintRatio(const std::string& ours, const std::string& peer) const {
-        const auto& times = mMedians.count(ours) && mMedians.count(peer) ? mMedians : mTimes;
-        auto a = times.find(ours), b = times.find(peer);
-        if (a == times.end() || b == times.end() || b->second <= 0.0)
+        const double a = Median(ours), b = Median(peer);
+        if (a <= 0.0 || b <= 0.0)
             return;
-        std::printf("ratio %s / %s: %.3f\n", ours.c_str(), peer.c_str(), a->second / b->second);
+        std::printf("median ratio %s / %s: %.3f\n", ours.c_str(), peer.c_str(), a / b);
     }
 
 private:
-    std::map<std::string, double> mTimes;
+    std::map<std::string, std::vector<double>> mTimes;
     std::map<std::string, double> mMedians;
 };
 
-// Runs the registered benchmarks and prints the ratio of each pair.
+namespace bench_detail {
+
+// The value of "--name=value" among the arguments, or null.
+inline const char* FlagValue(int argc, char** argv, const char* name) {
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return argv[i] + length + 1;
+    }
+    return nullptr;
+}
+
+// Colour as --benchmark_color asks; "auto" (the default) means only on a terminal.
+inline bool WantsColour(int argc, char** argv) {
+    const char* value = FlagValue(argc, argv, "--benchmark_color");
+    if (value == nullptr || std::strcmp(value, "auto") == 0) {
+        const char* term = std::getenv("TERM");
+        return isatty(STDOUT_FILENO) != 0 && term != nullptr && std::strcmp(term, "dumb") != 0;
+    }
+    return std::strcmp(value, "true") == 0 || std::strcmp(value, "yes") == 0 ||
+           std::strcmp(value, "1") == 0 || std::strcmp(value, "always") == 0;
+}
+
+} // namespace bench_detail
+
+// Runs the registered benchmarks and prints the median ratio of each pair. Unless the command
+// line says otherwise each benchmark runs five times, so one disturbed run cannot decide it.
 inline int RunWithRatios(int argc, char** argv,
                          const std::vector<std::pair<std::string, std::string>>& pairs) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    if (bench_detail::FlagValue(argc, argv, "--benchmark_repetitions") == nullptr)
+        args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    const bool colour = bench_detail::WantsColour(count, args.data());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    RatioReporter reporter;
+    RatioReporter reporter(colour ? benchmark::ConsoleReporter::OO_ColorTabular
+                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [ours, peer] : pairs)
         reporter.PrintRatio(ours, peer);

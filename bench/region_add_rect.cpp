@@ -1,5 +1,6 @@
 // GRegion::AddRect against pixman's region union over the same 1,000 rectangles, scattered
-// over a screen and clustered around a few spots (as dirty areas of a frame tend to be).
+// over a screen and clustered around a few spots (as dirty areas of a frame tend to be). Each
+// iteration is a frame: the region is emptied and refilled, as a screen layer's is.
 #include "bench/ratio_reporter.h"
 #include "engine/core/region.h"
 
@@ -46,8 +47,9 @@ std::vector<GRect> Clustered() {
 
 void RunRegion(benchmark::State& state, const std::vector<GRect>& rects) {
     int count = 0;
+    GRegion region;
     for (auto _ : state) {
-        GRegion region;
+        region.Clear();
         for (const GRect& r : rects)
             region.AddRect(r);
         count = region.GetCount();
@@ -58,17 +60,18 @@ void RunRegion(benchmark::State& state, const std::vector<GRect>& rects) {
 
 void RunPixman(benchmark::State& state, const std::vector<GRect>& rects) {
     int count = 0;
+    pixman_region32_t region;
+    pixman_region32_init(&region);
     for (auto _ : state) {
-        pixman_region32_t region;
-        pixman_region32_init(&region);
+        pixman_region32_clear(&region);
         for (const GRect& r : rects)
             pixman_region32_union_rect(&region, &region, r.left, r.top,
                                        static_cast<unsigned>(r.right - r.left),
                                        static_cast<unsigned>(r.bottom - r.top));
         count = pixman_region32_n_rects(&region);
         benchmark::DoNotOptimize(count);
-        pixman_region32_fini(&region);
     }
+    pixman_region32_fini(&region);
     state.counters["rects_out"] = count;
 }
 

@@ -1,8 +1,8 @@
-// Looking a resource up by name in a table of 5,000 against a hash map of the same names.
+// Looking a resource up by name in a table of 5,000 against a hash map of the same names. Both
+// sides do what a look-up ignoring case needs: the peer upper-cases the name into a key first.
+#include "bench/ratio_reporter.h"
 #include "engine/core/resource.h"
 #include "engine/core/resource_table.h"
-
-#include <benchmark/benchmark.h>
 
 #include <string>
 #include <unordered_map>
@@ -49,10 +49,19 @@ void BM_UnorderedMapFind(benchmark::State& state) {
         keys.push_back(NameOf(i * 77 % kEntries));
     }
     std::size_t k = 0;
+    std::string key;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(map.find(keys[k++ % keys.size()]));
+        const std::string& name = keys[k++ % keys.size()];
+        key.assign(name, 0, GResourceName::kMaxLength);
+        for (char& c : key)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        benchmark::DoNotOptimize(map.find(key));
     }
 }
 BENCHMARK(BM_UnorderedMapFind);
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv, {{"BM_ResourceTableFindByName", "BM_UnorderedMapFind"}});
+}

@@ -1,10 +1,10 @@
 // The configuration scanner over arbitrary bytes (no terminating NUL), then every typed
 // getter over every key it stored.
+#include "engine/storage/config_file.h"
 #include "engine/core/float_point.h"
 #include "engine/core/float_rect.h"
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
-#include "engine/storage/config_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "engine/storage/vorn_archive.h"
 #include "engine/storage/archive_error.h"
 #include "engine/storage/entry_reader.h"
+#include "fuzz/run_directory.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,38 +13,6 @@
 #include <string>
 
 namespace {
-
-// A directory of this run's own, removed at exit: fuzzers of several checkouts may run at
-// once, and one rewriting the file that another has mapped makes the reader fault.
-struct RunDirectory {
-    RunDirectory() {
-        std::error_code ec;
-        const auto base = std::filesystem::temp_directory_path(ec);
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
-            const auto candidate = base / ("tq5-fuzz-vorn-" + std::to_string(random()));
-            if (std::filesystem::create_directories(candidate, ec))
-                path = candidate.string();
-        }
-        owned = !path.empty();
-        if (!owned) {
-            path = (base / "tq5-fuzz-vorn").string();
-            std::filesystem::create_directories(path, ec);
-        }
-    }
-    ~RunDirectory() {
-        std::error_code ec;
-        if (owned)
-            std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-    bool owned = false;
-};
-
-const std::string& Directory() {
-    static const RunDirectory dir;
-    return dir.path;
-}
 
 void Walk(const std::shared_ptr<VornArchive>& archive) {
     for (uint32_t id : archive->GetIndexIds()) {
@@ -85,7 +54,7 @@ void Walk(const std::shared_ptr<VornArchive>& archive) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = Directory() + "/input.vrn";
+    const std::string path = fuzz_support::Directory() + "/input.vrn";
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -93,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     SetStorageReportSink([](bool, const std::string&) {});
-    auto archive = std::make_shared<VornArchive>(Directory(), "input.vrn");
+    auto archive = std::make_shared<VornArchive>(fuzz_support::Directory(), "input.vrn");
     if (archive->Ready()) {
         Walk(archive);
     }

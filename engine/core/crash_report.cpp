@@ -1,5 +1,7 @@
 #include "engine/core/crash_report.h"
 
+#include "engine/core/report_stream.h"
+
 #include "engine/core/report_host.h"
 
 #include <cstring>
@@ -265,7 +267,7 @@ void CrashReport::Write(bool header, const char* title, bool useDebugHelp) {
         mOut.Text("Flags:").Hex(r.eflags, 8).Text("\n");
         if (header)
             mOut.Text("\n-- Call Stack --\n\n");
-        // The symbol-help library of the original platform never loads here (nor can it be
+        // The Windows symbol-help library never loads here (nor can it be
         // loaded inside a crash handler), so every stack is walked by frame pointers.
         (void)useDebugHelp;
         WriteFramePointerStack();
@@ -346,6 +348,8 @@ CrashFilter::~CrashFilter() {
 
 void CrashFilter::OnCrash(const plat::CrashPointers& pointers, void* user) {
     auto* self = static_cast<CrashFilter*>(user);
+    // The reports written up to the fault matter most to whoever reads the journal.
+    FlushReportStreams();
     const int fd = plat::OpenJournal(self->mJournal);
     if (fd < 0)
         return;

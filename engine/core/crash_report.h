@@ -31,7 +31,7 @@ protected:
     void* mModule = nullptr;
 };
 
-// The symbol-help library of the original platform. It does not exist here, so Get()
+// The Windows symbol-help library. It does not exist here, so Get()
 // finds no instance and the journal walks the stack by frame pointers.
 class DebugHelpLibrary : public DynamicLibrary {
 public:

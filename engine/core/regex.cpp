@@ -367,8 +367,9 @@ public:
 
 private:
     // Backtracking is exponential on some patterns; names are short, so a budget that no
-    // real match comes near keeps a hostile pattern from hanging the program.
-    static constexpr long kMaxSteps = 20000000;
+    // real match comes near (matching a name takes thousands of steps) keeps a hostile
+    // pattern from stalling the program: a match that runs out of it fails.
+    static constexpr long kMaxSteps = 1000000;
     static constexpr int kMaxDepth = 4000;
 
     const uint8_t* mProg;

@@ -1,8 +1,14 @@
 #include "engine/core/region.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +31,39 @@ bool ShareFullEdge(const GRect& q, const GRect& r) {
     return false;
 }
 
+// Every rule of AddRect needs q and r to touch at least (closed edges meet); the scan for
+// the first such rectangle is where adding spends its time, so it tests four at once.
+std::size_t FindTouching(const GRect* rects, std::size_t count, std::size_t from, const GRect& r) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Lane k is set when q lies apart from r along that side: q.left > r.right,
+    // q.top > r.bottom, q.right < r.left, q.bottom < r.top. The last two compare the
+    // complements (~a > ~b exactly when a < b), which cannot overflow as negation would.
+    const __m128i flip = _mm_set_epi32(-1, -1, 0, 0);
+    const __m128i limit = _mm_set_epi32(~r.top, ~r.left, r.bottom, r.right);
+    auto apart = [&](const GRect* q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return _mm_cmpgt_epi32(_mm_xor_si128(v, flip), limit);
+    };
+    static_assert(sizeof(GRect) == 16);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i lo = _mm_packs_epi32(apart(rects + i), apart(rects + i + 1));
+        const __m128i hi = _mm_packs_epi32(apart(rects + i + 2), apart(rects + i + 3));
+        // One nibble per rectangle; a zero nibble is a rectangle touching r.
+        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+        const std::uint32_t zero = (bits - 0x1111u) & ~bits & 0x8888u;
+        if (zero != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(zero)) / 4;
+    }
+#endif
+    for (; i < count; ++i) {
+        const GRect& q = rects[i];
+        if (q.left <= r.right && r.left <= q.right && q.top <= r.bottom && r.top <= q.bottom)
+            return i;
+    }
+    return count;
+}
+
 } // namespace
 
 GRegion::GRegion() {
@@ -33,6 +72,10 @@ GRegion::GRegion() {
 
 void GRegion::RemoveAll() {
     std::vector<GRect>().swap(mRects);
+}
+
+void GRegion::Clear() {
+    mRects.clear();
 }
 
 void GRegion::RemoveAt(size_t i) {
@@ -62,7 +105,7 @@ void GRegion::AddOne(const GRect& r) {
             mPending.push_back(*it);
     };
     size_t i = 0;
-    while (i < mRects.size()) {
+    while ((i = FindTouching(mRects.data(), mRects.size(), i, r)) < mRects.size()) {
         // q is a copy, and its own entry is trimmed or removed before any piece is added:
         // adding pieces reorders the array, so an index held across it can point elsewhere.
         const GRect q = mRects[i];

@@ -13,7 +13,10 @@ public:
 
     void AddRect(const GRect& r);
     void AddRegion(const GRegion& other);
+    // Frees the array.
     void RemoveAll();
+    // Empties the region but keeps its storage, for a region refilled every frame.
+    void Clear();
 
     // True when any rectangle overlaps r (strictly on all four sides).
     bool Intersects(const GRect& r) const;

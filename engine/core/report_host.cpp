@@ -1,5 +1,7 @@
 #include "engine/core/report_host.h"
 
+#include "engine/core/report_stream.h"
+
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
 #include "engine/core/ventrix.h"
@@ -56,6 +58,7 @@ bool ReportHost::IsHandlingFatal() {
 }
 
 void ReportHost::RaiseFatal(const char* text) {
+    FlushReportStreams();
     if (Ventrix* engine = GetEngine()) {
         engine->Error("%s", text ? text : "");
         return;
@@ -105,6 +108,7 @@ std::string ReportHost::GetProgramPath() {
 }
 
 void ReportHost::EndProgram() {
+    FlushReportStreams();
     std::exit(1);
 }
 
@@ -123,7 +127,7 @@ std::string ResolveLogPath(const std::string& name) {
             c = '/';
     }
     const std::string dir = GetReportHost().GetLogDirectory();
-    // Drive-rooted names of the original layout land in the log directory.
+    // Drive-rooted Windows names ("c:\error.txt") land in the log directory.
     if (path.size() >= 2 && path[1] == ':') {
         path.erase(0, 2);
         while (!path.empty() && path[0] == '/')

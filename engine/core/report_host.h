@@ -52,6 +52,7 @@ public:
 ReportHost& GetReportHost();
 void SetReportHost(ReportHost* host);
 
-// Where a log file name goes: a plain name into the log directory, a drive-rooted name of the
-// original layout ("c:\error.txt") into the same directory, backslashes become slashes.
+// Where a log file name goes: a plain name into the log directory, a drive-rooted Windows name
+// that game data and settings still give ("c:\error.txt") into the same directory;
+// backslashes become slashes.
 std::string ResolveLogPath(const std::string& name);

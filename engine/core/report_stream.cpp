@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,10 @@ const char* const kContentNames[] = {"Begin", "Content", "End",     "Category", 
                                      "Time",  "User",    "Machine", "Timeblock", "Location"};
 
 constexpr size_t kPiece = 256;
+// File output collects up to this much before it is written.
+constexpr size_t kFileBuffer = 4096;
+
+ReportStream* gFirstStream = nullptr;
 constexpr size_t kFormatBuffer = 5000;
 constexpr size_t kHeaderBuffer = 500;
 
@@ -79,29 +84,63 @@ GRuntimeClass ReportStream::sRuntimeClass("ReportStream", 1, sizeof(ReportStream
                                           GRuntimeClass::kDefaultOrder, MakeReportStream, nullptr,
                                           nullptr, 0, nullptr);
 
+void FlushReportStreams() {
+    for (ReportStream* s = gFirstStream; s != nullptr; s = s->mNextStream)
+        s->Flush();
+}
+
 ReportStream::ReportStream() {
+    LinkStream();
     sRuntimeClass.AddInstance(this);
 }
 
 ReportStream::ReportStream(const std::string& name)
     : mName(name), mFilename(GetReportHost().GetErrorFilePath()) {
+    LinkStream();
     sRuntimeClass.AddInstance(this);
 }
 
+void ReportStream::LinkStream() {
+    // Whatever the program's way out, what the streams hold back reaches their files.
+    static const bool kFlushAtExit = std::atexit(&FlushReportStreams) == 0;
+    (void)kFlushAtExit;
+    mNextStream = gFirstStream;
+    if (mNextStream != nullptr)
+        mNextStream->mPrevStream = this;
+    gFirstStream = this;
+}
+
 ReportStream::~ReportStream() {
+    Flush();
+    (mPrevStream != nullptr ? mPrevStream->mNextStream : gFirstStream) = mNextStream;
+    if (mNextStream != nullptr)
+        mNextStream->mPrevStream = mPrevStream;
     sRuntimeClass.RemoveInstance(this);
+}
+
+void ReportStream::Flush() {
+    if (mFileBuffer.empty())
+        return;
+    if (mFile.IsOpen() && !mFile.Write(mFileBuffer.data(), mFileBuffer.size()))
+        DropFileOutput();
+    mFileBuffer.clear();
+}
+
+void ReportStream::CloseFile() {
+    Flush();
+    mFile.Close();
 }
 
 void ReportStream::SetOutput(uint32_t flags) {
     if (!(flags & kReportOutputFile))
-        mFile.Close();
+        CloseFile();
     mOutput = flags;
 }
 
 void ReportStream::SetFilename(const std::string& name) {
     if (EqualNoCase(name, mFilename))
         return;
-    mFile.Close();
+    CloseFile();
     mFilename = name;
 }
 
@@ -123,7 +162,7 @@ std::string PlainFileName(const std::string& name) {
 } // namespace
 
 void ReportStream::SanitizeRestored() {
-    mFile.Close();
+    CloseFile();
     mFilename = PlainFileName(mFilename);
 }
 
@@ -180,6 +219,8 @@ void ReportStream::EndBlock() {
         return;
     if (mContent & kReportEnd)
         Emit("\n", 1);
+    // A finished report is on disk before anything else can happen to the program.
+    Flush();
     if ((mOutput & kReportOutputWin32Dialog) && !mBuffer.empty()) {
         const std::string text = std::move(mBuffer);
         mBuffer.clear();
@@ -261,15 +302,19 @@ void ReportStream::Emit(const char* text, size_t length) {
         const char* piece = text + at;
         if (mOutput & kReportOutputFile) {
             if (mFile.IsOpen() || OpenFile()) {
-                char out[2 * kPiece];
-                size_t o = 0;
+                bool lineEnded = false;
                 for (size_t i = 0; i < n; ++i) {
-                    if (piece[i] == '\n')
-                        out[o++] = '\r';
-                    out[o++] = piece[i];
+                    if (piece[i] == '\n') {
+                        mFileBuffer.push_back('\r');
+                        lineEnded = true;
+                    }
+                    mFileBuffer.push_back(piece[i]);
                 }
-                if (!mFile.Write(out, o))
-                    DropFileOutput();
+                // Warnings and worse are written line by line, so a crash in the middle of a
+                // report keeps the lines before it; logs wait for the report's end.
+                if (mFileBuffer.size() >= kFileBuffer ||
+                    (lineEnded && mAction != kReportLog && mAction != kReportResTrack))
+                    Flush();
             }
         }
         if (mOutput & kReportOutputWin32Dialog)
@@ -295,6 +340,7 @@ bool ReportStream::OpenFile() {
 }
 
 void ReportStream::DropFileOutput() {
+    mFileBuffer.clear();
     mFile.Close();
     mOutput &= ~static_cast<uint32_t>(kReportOutputFile);
 }

@@ -44,6 +44,10 @@ bool TextToReportOutput(const char* text, uint32_t& out);
 std::string ReportContentToText(uint32_t flags);
 bool TextToReportContent(const char* text, uint32_t& out);
 
+// Writes out what every report stream holds back. The fatal-error and crash paths call it, and
+// so does the program's exit; it makes system calls only, so a crash handler may call it.
+void FlushReportStreams();
+
 class ReportStream {
     G_DECLARE_RUNTIME_CLASS()
     static constexpr uint32_t kDefaultContent = 0x37;
@@ -68,6 +72,8 @@ class ReportStream {
     void WriteText(int indent, const char* text, int length);
 
     bool IsFileOpen() const { return mFile.IsOpen(); }
+    // Writes the file output held back (see Emit).
+    void Flush();
 
     std::string mName;
     int32_t mAction = kReportFatal;
@@ -86,9 +92,19 @@ public:
     bool mReporting = false;
 
 private:
+    friend void FlushReportStreams();
+
+    void LinkStream();
     void Emit(const char* text, size_t length);
+    void CloseFile();
     void EmitIndent(int indent);
     void WriteHeader();
     bool OpenFile();
     void DropFileOutput();
+
+    // File output not yet written, line ends already in the file's form.
+    std::string mFileBuffer;
+    // Every stream, for FlushReportStreams.
+    ReportStream* mPrevStream = nullptr;
+    ReportStream* mNextStream = nullptr;
 };

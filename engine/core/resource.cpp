@@ -1,7 +1,6 @@
 #include "engine/core/resource.h"
 
 #include "engine/core/frame_counter.h"
-#include "engine/core/string_utils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,14 +26,16 @@ void GResourceName::Set(const char* text) {
     }
     int length = 0;
     while (length < kMaxLength && text[length] != '\0') {
-        m_Text[length] = ToUpperAscii(text[length]);
+        const char c = text[length];
+        m_Text[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         ++length;
     }
     m_Text[31] = static_cast<char>(length);
 }
 
 bool GResourceName::operator==(const GResourceName& other) const {
-    return m_Text[31] == other.m_Text[31] && std::memcmp(m_Text, other.m_Text, 31) == 0;
+    // Both are zero-padded, so the whole 32 bytes compare.
+    return std::memcmp(m_Text, other.m_Text, sizeof m_Text) == 0;
 }
 
 GResource::GResource(const char* name)

@@ -33,20 +33,70 @@ GResource* FindPurgeVictim(std::initializer_list<GResourceTable*> tables, GResou
     return victim;
 }
 
+namespace {
+
+// The candidates of greatest age above 0, oldest first and equal ages in the order met: the
+// order in which FindPurgeVictim would pick them one by one. A fixed array, because the purge
+// runs for a failed allocation and must not allocate itself.
+constexpr int kBatch = 64;
+
+struct Pick {
+    GResource* resource;
+    int age;
+};
+
+int GatherOldest(std::initializer_list<GResourceTable*> tables, GResourceFilter filter,
+                 Pick (&picks)[kBatch]) {
+    int count = 0;
+    for (GResourceTable* table : tables) {
+        if (table == nullptr) {
+            continue;
+        }
+        for (int i = 0; i < table->GetCount(); ++i) {
+            GResource* r = table->GetAt(i);
+            if (!IsCandidate(r, filter)) {
+                continue;
+            }
+            const int age = r->GetAge();
+            if (age <= 0 || (count == kBatch && age <= picks[kBatch - 1].age)) {
+                continue;
+            }
+            int at = count < kBatch ? count++ : kBatch - 1;
+            while (at > 0 && picks[at - 1].age < age) {
+                picks[at] = picks[at - 1];
+                --at;
+            }
+            picks[at] = Pick{r, age};
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 bool PurgeResources(std::initializer_list<GResourceTable*> tables, std::size_t target,
                     GBytesInUseFn bytesInUse, GResourceFilter filter) {
     std::lock_guard<std::recursive_mutex> lock(AllocationLock());
     bool unloaded = false;
+    // One walk of the tables yields a batch of victims in purge order, so a purge that frees
+    // many resources walks the tables once per batch rather than once per resource.
+    Pick picks[kBatch];
     while (target < bytesInUse()) {
-        GResource* victim = FindPurgeVictim(tables, filter);
-        if (victim == nullptr) {
-            break;
+        const int count = GatherOldest(tables, filter, picks);
+        bool progress = false;
+        for (int k = 0; k < count && target < bytesInUse(); ++k) {
+            GResource* victim = picks[k].resource;
+            if (!IsCandidate(victim, filter)) {
+                continue; // an earlier unload of this batch changed it
+            }
+            victim->Unload();
+            if (!victim->m_Loaded) {
+                unloaded = progress = true;
+            }
         }
-        victim->Unload();
-        if (victim->m_Loaded) {
-            break; // a kind that refuses to unload would be picked for ever
+        if (!progress) {
+            break; // nothing left that would unload
         }
-        unloaded = true;
     }
     return unloaded;
 }

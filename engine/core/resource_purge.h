@@ -19,8 +19,9 @@ using GBytesInUseFn = std::size_t (*)();
 GResource* FindPurgeVictim(std::initializer_list<GResourceTable*> tables,
                            GResourceFilter filter = nullptr);
 
-// Unloads victims while the bytes in use exceed the target; true when anything was
-// unloaded. Runs under the allocation lock.
+// Unloads victims, in the order FindPurgeVictim would pick them, while the bytes in use
+// exceed the target; a resource that stays loaded is passed over. True when anything was
+// unloaded. Runs under the allocation lock and allocates nothing.
 bool PurgeResources(std::initializer_list<GResourceTable*> tables, std::size_t target,
                     GBytesInUseFn bytesInUse, GResourceFilter filter = nullptr);
 

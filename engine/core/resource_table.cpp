@@ -34,6 +34,7 @@ int GResourceTable::Add(GResource* entry) {
         Grow(m_GrowBy);
     }
     m_Entries[m_Count] = entry;
+    Indexed(m_Count, entry);
     return m_Count++;
 }
 
@@ -43,6 +44,9 @@ void GResourceTable::AppendRange(GResource* const* entries, int n) {
     }
     Grow(n);
     std::copy(entries, entries + n, m_Entries.get() + m_Count);
+    for (int i = 0; i < n; ++i) {
+        Indexed(m_Count + i, entries[i]);
+    }
     m_Count += n;
 }
 
@@ -61,10 +65,18 @@ int GResourceTable::SetAt(int index, GResource* entry) {
     if (index >= m_Capacity) {
         Grow(index + m_GrowBy - m_Capacity);
     }
+    if (index > m_Count) {
+        SlotEmptied(m_Count); // the slots skipped stay empty
+    }
+    if (index < m_Count && m_Entries[index] != nullptr) {
+        // The resource replaced may already be gone, so its name cannot be read.
+        ForgetIndex();
+    }
     m_Entries[index] = entry;
     if (index >= m_Count) {
         m_Count = index + 1;
     }
+    Indexed(index, entry);
     return previous;
 }
 
@@ -73,7 +85,12 @@ GResource* GResourceTable::GetAt(int index) const {
 }
 
 GResource** GResourceTable::ElementAt(int index) {
-    return index >= 0 && index < m_Count ? &m_Entries[index] : nullptr;
+    if (index < 0 || index >= m_Count) {
+        return nullptr;
+    }
+    ForgetIndex();
+    SlotEmptied(index);
+    return &m_Entries[index];
 }
 
 int GResourceTable::IndexOf(const GResource* entry) const {
@@ -90,7 +107,11 @@ void GResourceTable::RemoveAt(int index) {
         return;
     }
     std::copy(m_Entries.get() + index + 1, m_Entries.get() + m_Count, m_Entries.get() + index);
-    --m_Count;
+    // The vacated last slot is cleared: a later SetAt beyond the count would otherwise bring
+    // back the resource that moved down, and it would be held (and released) twice.
+    m_Entries[--m_Count] = nullptr;
+    ForgetIndex(); // every later slot moved
+    SlotEmptied(index);
 }
 
 void GResourceTable::Remove(const GResource* entry) {
@@ -104,23 +125,75 @@ GResource* GResourceTable::FindByName(const char* name, int* outIndex) const {
     if (name == nullptr) {
         return nullptr;
     }
-    const GResourceName key(name);
-    bool emptySeen = false;
-    for (int i = 0; i < m_Count; ++i) {
-        GResource* entry = m_Entries[i];
-        if (entry == nullptr) {
-            if (!emptySeen && outIndex != nullptr) {
-                *outIndex = i;
-            }
-            emptySeen = true;
-        } else if (entry->m_Name == key) {
-            if (outIndex != nullptr) {
-                *outIndex = i;
-            }
-            return entry;
+    if (!m_NamesValid) {
+        BuildIndex();
+    }
+    if (auto found = m_Names.find(GResourceName(name)); found != m_Names.end()) {
+        if (outIndex != nullptr) {
+            *outIndex = found->second.first;
         }
+        return m_Entries[found->second.first];
+    }
+    if (outIndex != nullptr) {
+        while (m_EmptyFrom < m_Count && m_Entries[m_EmptyFrom] != nullptr) {
+            ++m_EmptyFrom;
+        }
+        *outIndex = m_EmptyFrom < m_Count ? m_EmptyFrom : -1;
     }
     return nullptr;
+}
+
+void GResourceTable::BuildIndex() const {
+    m_Names.clear();
+    m_Names.reserve(static_cast<std::size_t>(m_Count));
+    for (int i = 0; i < m_Count; ++i) {
+        if (const GResource* entry = m_Entries[i]; entry != nullptr) {
+            auto [slot, added] = m_Names.try_emplace(entry->m_Name, NameSlot{i, 1});
+            slot->second.count += added ? 0 : 1;
+        }
+    }
+    m_NamesValid = true;
+}
+
+void GResourceTable::Indexed(int index, const GResource* entry) {
+    if (entry == nullptr) {
+        SlotEmptied(index);
+        return;
+    }
+    if (!m_NamesValid) {
+        return;
+    }
+    auto [slot, added] = m_Names.try_emplace(entry->m_Name, NameSlot{index, 1});
+    if (!added) {
+        slot->second.first = std::min(slot->second.first, index);
+        ++slot->second.count;
+    }
+}
+
+void GResourceTable::Unindexed(int index, const GResource* entry) {
+    if (!m_NamesValid) {
+        return;
+    }
+    auto slot = m_Names.find(entry->m_Name);
+    if (slot == m_Names.end()) {
+        return;
+    }
+    if (slot->second.count <= 1) {
+        m_Names.erase(slot);
+    } else if (slot->second.first == index) {
+        ForgetIndex(); // the next slot of that name is found by the next look-up
+    } else {
+        --slot->second.count;
+    }
+}
+
+void GResourceTable::SlotEmptied(int index) {
+    m_EmptyFrom = std::min(m_EmptyFrom, index);
+}
+
+void GResourceTable::ForgetIndex() {
+    m_Names.clear();
+    m_NamesValid = false;
 }
 
 void GResourceTable::Delete(GResource* entry) {
@@ -128,7 +201,9 @@ void GResourceTable::Delete(GResource* entry) {
     if (index < 0) {
         return;
     }
+    Unindexed(index, entry);
     m_Entries[index] = nullptr;
+    SlotEmptied(index);
     ReleaseEntry(entry);
 }
 
@@ -145,6 +220,8 @@ void GResourceTable::FreeArray() {
     std::lock_guard<std::recursive_mutex> lock(AllocationLock());
     m_Entries.reset();
     m_Count = m_Capacity = 0;
+    ForgetIndex();
+    m_EmptyFrom = 0;
 }
 
 GResource* GResourceTable::Get(std::uint32_t handle) const {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -89,19 +90,19 @@ std::string Format(const char* format, ...) {
     return out;
 }
 
-// Each reader gives the number of characters it read: a cursor set from strtod's end
-// pointer is taken by GCC's optimizer for a pointer to that local.
-float ReadFloatAt(const char* at, std::size_t& used) {
+// Each reader takes the value at text + at and moves `at` past it.
+// Kept out of line: inlined, GCC 12 takes the end pointer strtod writes for a dangling one.
+[[gnu::noinline]] float ReadFloatAt(const char* text, std::size_t& at) {
     char* stop = nullptr;
-    const double v = std::strtod(at, &stop);
-    used = static_cast<std::size_t>(stop - at);
+    const double v = std::strtod(text + at, &stop);
+    at = static_cast<std::size_t>(stop - text);
     return NarrowToFloat(v);
 }
 
-int32_t ReadIntAt(const char* at, std::size_t& used) {
+[[gnu::noinline]] int32_t ReadIntAt(const char* text, std::size_t& at) {
     char* stop = nullptr;
-    const long long v = std::strtoll(at, &stop, 10);
-    used = static_cast<std::size_t>(stop - at);
+    const long long v = std::strtoll(text + at, &stop, 10);
+    at = static_cast<std::size_t>(stop - text);
     return Saturate32(v);
 }
 
@@ -109,16 +110,14 @@ int32_t ReadIntAt(const char* at, std::size_t& used) {
 template <class T, class Read> bool ReadList(const char* text, T* out, int count, Read read) {
     if (text == nullptr)
         return false;
-    const char* cursor = text;
+    std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
-        std::size_t used = 0;
-        out[i] = read(cursor, used);
-        cursor += used;
+        out[i] = read(text, at);
         if (i + 1 < count) {
-            const char* comma = std::strchr(cursor, ',');
+            const char* comma = std::strchr(text + at, ',');
             if (comma == nullptr)
                 return false;
-            cursor = comma + 1;
+            at = static_cast<std::size_t>(comma - text) + 1;
         }
     }
     return true;
@@ -464,4 +463,107 @@ bool StringToNameWithCreator(const char* text, std::string& name, int& creator) 
     name.assign(text, static_cast<size_t>(slash - text));
     creator = Saturate32(ParseSigned(slash + 1, 10));
     return true;
+}
+
+// The strict readers: a text save read back must hold exactly one value of the form.
+bool ParseLongText(const char* text, long long& out) {
+    const char* p = text;
+    while (IsSpaceChar(*p))
+        ++p;
+    if (*p == '\0')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const bool hex = (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) ||
+                     (p[0] == '-' && p[1] == '0' && (p[2] == 'x' || p[2] == 'X'));
+    out = std::strtoll(p, &end, hex ? 16 : 10);
+    if (end == p || errno != 0)
+        return false;
+    while (IsSpaceChar(*end))
+        ++end;
+    return *end == '\0';
+}
+
+bool ParseBoolText(const char* text, bool& out) {
+    while (IsSpaceChar(*text))
+        ++text;
+    const char c = ToUpperAscii(*text);
+    if (c >= '0' && c <= '9') {
+        long long v = 0;
+        if (!ParseLongText(text, v))
+            return false;
+        out = v != 0;
+        return true;
+    }
+    if (EqualNoCase(text, "true") || EqualNoCase(text, "t") || EqualNoCase(text, "yes") ||
+        EqualNoCase(text, "y")) {
+        out = true;
+        return true;
+    }
+    if (EqualNoCase(text, "false") || EqualNoCase(text, "f") || EqualNoCase(text, "no") ||
+        EqualNoCase(text, "n")) {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+bool ParseUIntText(const char* text, uint32_t& out) {
+    long long v = 0;
+    if (!ParseLongText(text, v) || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
+        return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseIntText(const char* text, int& out) {
+    long long v = 0;
+    if (!ParseLongText(text, v) || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
+        return false;
+    // Hexadecimal patterns above INT_MAX are the same 32 bits.
+    out = static_cast<int>(static_cast<uint32_t>(v));
+    return true;
+}
+
+bool ParseFloatText(const char* text, float& out) {
+    char* end = nullptr;
+    const float v = std::strtof(text, &end);
+    // Only numbers: a save never puts a NaN or an infinity into the game's state.
+    if (end == text || !std::isfinite(v))
+        return false;
+    while (IsSpaceChar(*end))
+        ++end;
+    if (*end != '\0')
+        return false;
+    out = v;
+    return true;
+}
+
+namespace {
+template <class T, class Parse> bool ParseList(const char* text, T* out, int count, Parse parse) {
+    std::string copy(text);
+    std::size_t start = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t comma = copy.find(',', start);
+        const bool last = i == count - 1;
+        if (last != (comma == std::string::npos))
+            return false;
+        const std::string piece =
+            copy.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!parse(piece.c_str(), out[i]))
+            return false;
+        start = comma + 1;
+    }
+    return true;
+}
+} // namespace
+
+bool ParseIntList(const char* text, int32_t* out, int count) {
+    return ParseList(text, out, count,
+                     [](const char* t, int32_t& v) { return ParseIntText(t, v); });
+}
+
+bool ParseFloatList(const char* text, float* out, int count) {
+    return ParseList(text, out, count,
+                     [](const char* t, float& v) { return ParseFloatText(t, v); });
 }

@@ -77,3 +77,17 @@ bool StringToGuid(const char* text, GGuid& out);
 std::string NameWithCreatorToString(const char* name, int creator);
 // Splits at the first "/"; false without one.
 bool StringToNameWithCreator(const char* text, std::string& name, int& creator);
+
+// The strict readers text saves use: surrounding blanks allowed, anything else besides the
+// value fails (the readers above take what they can and never fail). Integers take "0x" for
+// base 16; an int takes any 32-bit pattern, so hexadecimal values above INT_MAX keep their
+// bits.
+bool ParseLongText(const char* text, long long& out);
+bool ParseBoolText(const char* text, bool& out);
+bool ParseUIntText(const char* text, uint32_t& out);
+bool ParseIntText(const char* text, int& out);
+// Finite numbers only: a save never puts a NaN or an infinity into the game's state.
+bool ParseFloatText(const char* text, float& out);
+// Comma-separated integers or floats, exactly `count` of them.
+bool ParseIntList(const char* text, int32_t* out, int count);
+bool ParseFloatList(const char* text, float* out, int count);

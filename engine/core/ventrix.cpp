@@ -20,7 +20,7 @@ namespace {
 
 Ventrix* gEngine = nullptr;
 
-// Drive-rooted paths of the original ("c:\error.txt") land in the writable directory.
+// Drive-rooted Windows paths ("c:\error.txt") land in the writable directory.
 std::string ResolveEnginePath(const std::string& path) {
     if (path.size() >= 3 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') &&
         path[1] == ':' && (path[2] == '\\' || path[2] == '/')) {

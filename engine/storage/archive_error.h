@@ -21,7 +21,7 @@ private:
     const char* mText;
 };
 
-// The player quit while a disc was awaited (the system exception 'DIE!' of the original).
+// The player quit while a disc was awaited (raised with the user-abort code 'DIE!').
 struct UserAbort {
     static constexpr unsigned kCode = 0x44494521;
 };

@@ -85,6 +85,35 @@ int EndStream(std::unique_ptr<z_stream>& z, int (*end)(z_streamp)) {
     return result == Z_OK ? total : -1;
 }
 
+// Frees a stream's state without finishing it.
+void DropStream(std::unique_ptr<z_stream>& z, int (*end)(z_streamp)) {
+    if (z) {
+        end(z.get());
+        z.reset();
+    }
+}
+
+// Makes a stream whose allocations count in the memory in use and runs its init; answers 0,
+// or -1 leaving no stream.
+template <class InitFn> int StartStream(std::unique_ptr<z_stream>& z, InitFn init) {
+    auto stream = std::make_unique<z_stream>();
+    UseEngineAllocator(*stream);
+    if (init(stream.get()) != Z_OK)
+        return -1;
+    z = std::move(stream);
+    return 0;
+}
+
+// The common checks of the one-shot calls: 0 when there is nothing to do (an empty source),
+// -1 for a bad argument, 1 to go on.
+int CheckBlocks(const void* destination, int destinationSize, const void* source, int sourceSize) {
+    if (sourceSize == 0)
+        return 0;
+    if (sourceSize < 0 || destinationSize < 0 || !destination || !source)
+        return -1;
+    return 1;
+}
+
 } // namespace
 
 int ZlibCompressBound(int n) {
@@ -99,11 +128,9 @@ void UseEngineAllocator(z_stream_s& stream) {
 
 int ZlibCompress(void* destination, int destinationSize, const void* source, int sourceSize,
                  int level) {
-    if (sourceSize == 0) {
-        return 0;
-    }
-    if (sourceSize < 0 || destinationSize < 0 || !destination || !source) {
-        return -1;
+    if (const int check = CheckBlocks(destination, destinationSize, source, sourceSize);
+        check != 1) {
+        return check;
     }
     z_stream stream{};
     UseEngineAllocator(stream);
@@ -140,11 +167,9 @@ void LzoShutdown() {
 }
 
 int LzoCompress(void* destination, int destinationSize, const void* source, int sourceSize) {
-    if (sourceSize == 0) {
-        return 0;
-    }
-    if (sourceSize < 0 || destinationSize < 0 || !destination || !source) {
-        return -1;
+    if (const int check = CheckBlocks(destination, destinationSize, source, sourceSize);
+        check != 1) {
+        return check;
     }
     auto& state = Lzo();
     std::lock_guard guard(state.lock);
@@ -168,11 +193,9 @@ int LzoCompress(void* destination, int destinationSize, const void* source, int 
 }
 
 int LzoDecompress(void* destination, int destinationSize, const void* source, int sourceSize) {
-    if (sourceSize == 0) {
-        return 0;
-    }
-    if (sourceSize < 0 || destinationSize < 0 || !destination || !source) {
-        return -1;
+    if (const int check = CheckBlocks(destination, destinationSize, source, sourceSize);
+        check != 1) {
+        return check;
     }
     // The checking decompressor: archive entries are untrusted input.
     lzo_uint outLength = static_cast<lzo_uint>(destinationSize);
@@ -192,21 +215,12 @@ ZCompressor::~ZCompressor() {
 }
 
 void ZCompressor::Abandon() {
-    if (mpStream) {
-        deflateEnd(mpStream.get());
-        mpStream.reset();
-    }
+    DropStream(mpStream, &deflateEnd);
 }
 
 int ZCompressor::Init(int level) {
     Abandon();
-    auto stream = std::make_unique<z_stream>();
-    UseEngineAllocator(*stream);
-    if (deflateInit(stream.get(), level) != Z_OK) {
-        return -1;
-    }
-    mpStream = std::move(stream);
-    return 0;
+    return StartStream(mpStream, [level](z_stream* z) { return deflateInit(z, level); });
 }
 
 int ZCompressor::Process(void* out, int outSize, const void* in, int inSize, bool finish,
@@ -223,24 +237,13 @@ int ZCompressor::End() {
 ZDecompressor::ZDecompressor() = default;
 
 ZDecompressor::~ZDecompressor() {
-    if (mpStream) {
-        inflateEnd(mpStream.get());
-    }
+    DropStream(mpStream, &inflateEnd);
 }
 
 int ZDecompressor::Init() {
-    if (mpStream) {
-        inflateEnd(mpStream.get());
-        mpStream.reset();
-    }
+    DropStream(mpStream, &inflateEnd);
     mbFinished = false;
-    auto stream = std::make_unique<z_stream>();
-    UseEngineAllocator(*stream);
-    if (inflateInit(stream.get()) != Z_OK) {
-        return -1;
-    }
-    mpStream = std::move(stream);
-    return 0;
+    return StartStream(mpStream, [](z_stream* z) { return inflateInit(z); });
 }
 
 int ZDecompressor::Process(void* out, int outSize, const void* in, int inSize, int& consumed) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 const char* const kLabelPrefix = "TQ5"; // only its length counts
@@ -50,8 +51,9 @@ int GDiscMgr::DiscNumberFromLabel(const std::string& label) {
     if (label.size() <= prefix) {
         return 0;
     }
-    const int number = std::atoi(label.c_str() + prefix);
-    return number > 0 ? number : 0;
+    // Read without overflow: a label of many digits names no disc.
+    const long number = std::strtol(label.c_str() + prefix, nullptr, 10);
+    return number > 0 && number <= std::numeric_limits<int>::max() ? static_cast<int>(number) : 0;
 }
 
 void GDiscMgr::IdentifyDisc(GDiscDrive& drive) {

@@ -88,7 +88,8 @@ public:
         mKeepAlivePeriod = periodMs;
     }
 
-    // The disc number of a volume label: atoi of what follows the first three characters.
+    // The disc number of a volume label: the decimal number after the first three characters,
+    // 0 when there is none or it does not fit an int.
     static int DiscNumberFromLabel(const std::string& label);
 
     // Where the next keep-alive read of the probe file starts.

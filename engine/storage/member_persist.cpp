@@ -6,10 +6,7 @@
 #include "engine/core/text_forms.h"
 #include "engine/core/vector3.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -39,119 +36,11 @@ bool Transfer(GPersistState& s, const char* name, T& value, const T& def, Format
     return true;
 }
 
-bool ParseLong(const char* text, long long& out) {
-    const char* p = text;
-    while (IsSpaceChar(*p))
-        ++p;
-    if (*p == '\0')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const bool hex = (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) ||
-                     (p[0] == '-' && p[1] == '0' && (p[2] == 'x' || p[2] == 'X'));
-    out = std::strtoll(p, &end, hex ? 16 : 10);
-    if (end == p || errno != 0)
-        return false;
-    while (IsSpaceChar(*end))
-        ++end;
-    return *end == '\0';
-}
-
 std::string IntText(long long v) {
     return std::to_string(v);
 }
 
 } // namespace
-
-// "%f" as saves have always held floats, or more digits when "%f" would lose some: a text
-// save must give back the value it was given.
-std::string FormatFloatText(float value) {
-    return FloatToString(value);
-}
-
-bool ParseBoolText(const char* text, bool& out) {
-    while (IsSpaceChar(*text))
-        ++text;
-    const char c = ToUpperAscii(*text);
-    if (c >= '0' && c <= '9') {
-        long long v = 0;
-        if (!ParseLong(text, v))
-            return false;
-        out = v != 0;
-        return true;
-    }
-    if (EqualNoCase(text, "true") || EqualNoCase(text, "t") || EqualNoCase(text, "yes") ||
-        EqualNoCase(text, "y")) {
-        out = true;
-        return true;
-    }
-    if (EqualNoCase(text, "false") || EqualNoCase(text, "f") || EqualNoCase(text, "no") ||
-        EqualNoCase(text, "n")) {
-        out = false;
-        return true;
-    }
-    return false;
-}
-
-bool ParseUIntText(const char* text, uint32_t& out) {
-    long long v = 0;
-    if (!ParseLong(text, v) || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
-        return false;
-    out = static_cast<uint32_t>(v);
-    return true;
-}
-
-bool ParseIntText(const char* text, int& out) {
-    long long v = 0;
-    if (!ParseLong(text, v) || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
-        return false;
-    // Hexadecimal patterns above INT_MAX are the same 32 bits.
-    out = static_cast<int>(static_cast<uint32_t>(v));
-    return true;
-}
-
-bool ParseFloatText(const char* text, float& out) {
-    char* end = nullptr;
-    const float v = std::strtof(text, &end);
-    // Only numbers: a save never puts a NaN or an infinity into the game's state.
-    if (end == text || !std::isfinite(v))
-        return false;
-    while (IsSpaceChar(*end))
-        ++end;
-    if (*end != '\0')
-        return false;
-    out = v;
-    return true;
-}
-
-namespace {
-template <class T, class Parse> bool ParseList(const char* text, T* out, int count, Parse parse) {
-    std::string copy(text);
-    std::size_t start = 0;
-    for (int i = 0; i < count; ++i) {
-        const std::size_t comma = copy.find(',', start);
-        const bool last = i == count - 1;
-        if (last != (comma == std::string::npos))
-            return false;
-        const std::string piece =
-            copy.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!parse(piece.c_str(), out[i]))
-            return false;
-        start = comma + 1;
-    }
-    return true;
-}
-} // namespace
-
-bool ParseIntList(const char* text, int32_t* out, int count) {
-    return ParseList(text, out, count,
-                     [](const char* t, int32_t& v) { return ParseIntText(t, v); });
-}
-
-bool ParseFloatList(const char* text, float* out, int count) {
-    return ParseList(text, out, count,
-                     [](const char* t, float& v) { return ParseFloatText(t, v); });
-}
 
 bool PersistBool(GPersistState& s, const char* name, bool& value, bool def) {
     if (!s.IsText())
@@ -182,7 +71,7 @@ bool PersistShort(GPersistState& s, const char* name, int16_t& value, int16_t de
         s, name, value, def, [](int16_t v) { return IntText(v); },
         [](const char* t, int16_t& v) {
             long long n = 0;
-            if (!ParseLong(t, n) || n < INT16_MIN || n > UINT16_MAX)
+            if (!ParseLongText(t, n) || n < INT16_MIN || n > UINT16_MAX)
                 return false;
             v = static_cast<int16_t>(static_cast<uint16_t>(n));
             return true;
@@ -194,7 +83,7 @@ bool PersistUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t
         s, name, value, def, [](uint16_t v) { return IntText(v); },
         [](const char* t, uint16_t& v) {
             long long n = 0;
-            if (!ParseLong(t, n) || n < 0 || n > UINT16_MAX)
+            if (!ParseLongText(t, n) || n < 0 || n > UINT16_MAX)
                 return false;
             v = static_cast<uint16_t>(n);
             return true;
@@ -202,7 +91,7 @@ bool PersistUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t
 }
 
 bool PersistFloat(GPersistState& s, const char* name, float& value, float def) {
-    return Transfer(s, name, value, def, FormatFloatText,
+    return Transfer(s, name, value, def, FloatToString,
                     [](const char* t, float& v) { return ParseFloatText(t, v); });
 }
 
@@ -259,7 +148,7 @@ bool PersistIntFields(GPersistState& s, const char* name, T& value, const T& def
                 if (i > 0)
                     text += ',';
                 if constexpr (std::is_same_v<E, float>)
-                    text += FormatFloatText(fields[i]);
+                    text += FloatToString(fields[i]);
                 else
                     text += std::to_string(fields[i]);
             }

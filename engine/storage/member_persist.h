@@ -50,13 +50,3 @@ bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& value);
 // `missing`.
 bool PersistValueName(GPersistState& s, const char* name, int& value, const char* (*nameOf)(int),
                       int count, int missing);
-
-// Text conversions shared by the helpers (the same forms in members and plain values).
-bool ParseBoolText(const char* text, bool& out);
-bool ParseUIntText(const char* text, uint32_t& out);
-bool ParseIntText(const char* text, int& out);
-bool ParseFloatText(const char* text, float& out);
-// Comma-separated integers or floats, exactly `count` of them.
-bool ParseIntList(const char* text, int32_t* out, int count);
-bool ParseFloatList(const char* text, float* out, int count);
-std::string FormatFloatText(float value);

@@ -16,7 +16,7 @@ namespace {
 
 GRuntimeClass* const kPathFileMgrBases[] = {&GSimpleFileMgr::sRuntimeClass};
 
-// Composed paths must fit the 260 characters of the original, terminator included.
+// Composed paths must fit the game's 260-character path limit, terminator included.
 constexpr size_t kMaxPath = 260;
 
 struct Entry {

@@ -54,6 +54,7 @@ public:
                 }
             }
         }
+        mMounted = ScanMounts();
         mKnown = Scan();
     }
     ~SystemRemovableMedia() override {
@@ -83,9 +84,12 @@ public:
     std::vector<MediaEvent> PollEvents() override {
         std::vector<MediaEvent> events;
         // This runs every frame: the mount table is read again only after the kernel said it
-        // changed. Configured directories come and go without mounts, so they are always
-        // looked at.
-        if (mConfigured.empty() && mFd >= 0 && !MountsChanged())
+        // changed. Configured directories come and go without mounts, so they are looked at
+        // each time, with one access() each.
+        const bool mountsChanged = mFd < 0 || MountsChanged();
+        if (mountsChanged)
+            mMounted = ScanMounts();
+        else if (mConfigured.empty())
             return events;
         auto now = Scan();
         for (const auto& [root, label] : mKnown) {
@@ -131,30 +135,7 @@ private:
 
     // Mount point -> label, for optical volumes and configured directories.
     std::map<std::string, std::string> Scan() {
-        std::map<std::string, std::string> found;
-        std::ifstream info("/proc/self/mountinfo");
-        std::string line;
-        while (std::getline(info, line)) {
-            std::istringstream fields(line);
-            std::vector<std::string> parts;
-            std::string part;
-            while (fields >> part) {
-                parts.push_back(part);
-            }
-            size_t dash = 0;
-            while (dash < parts.size() && parts[dash] != "-") {
-                ++dash;
-            }
-            if (parts.size() < 5 || dash + 1 >= parts.size()) {
-                continue;
-            }
-            const std::string& type = parts[dash + 1];
-            if (type == "iso9660" || type == "udf") {
-                const std::string mount = Unescape(parts[4]);
-                const auto slash = mount.find_last_of('/');
-                found[mount] = slash == std::string::npos ? mount : mount.substr(slash + 1);
-            }
-        }
+        std::map<std::string, std::string> found = mMounted;
         for (const auto& [root, label] : mConfigured) {
             if (::access(root.c_str(), R_OK) == 0) {
                 found[root] = label;
@@ -163,12 +144,48 @@ private:
         return found;
     }
 
+    static std::map<std::string, std::string> ScanMounts() {
+        std::ifstream info("/proc/self/mountinfo");
+        std::stringstream text;
+        text << info.rdbuf();
+        return ParseOpticalMounts(text.str());
+    }
+
     int mFd = -1;
     std::map<std::string, std::string> mConfigured; // root -> label
+    std::map<std::string, std::string> mMounted;    // the mount table's part, as last read
     std::map<std::string, std::string> mKnown;
 };
 
 } // namespace
+
+std::map<std::string, std::string> ParseOpticalMounts(std::string_view mountInfo) {
+    std::map<std::string, std::string> found;
+    std::istringstream info{std::string(mountInfo)};
+    std::string line;
+    while (std::getline(info, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> parts;
+        std::string part;
+        while (fields >> part) {
+            parts.push_back(part);
+        }
+        size_t dash = 0;
+        while (dash < parts.size() && parts[dash] != "-") {
+            ++dash;
+        }
+        if (parts.size() < 5 || dash + 1 >= parts.size()) {
+            continue;
+        }
+        const std::string& type = parts[dash + 1];
+        if (type == "iso9660" || type == "udf") {
+            const std::string mount = Unescape(parts[4]);
+            const auto slash = mount.find_last_of('/');
+            found[mount] = slash == std::string::npos ? mount : mount.substr(slash + 1);
+        }
+    }
+    return found;
+}
 
 std::unique_ptr<RemovableMedia> MakeSystemRemovableMedia() {
     return std::make_unique<SystemRemovableMedia>();

@@ -4,8 +4,10 @@
 // is the mount directory's last component, or the configured label. Arrivals and removals are
 // found by watching /proc/self/mountinfo. Tests use FakeRemovableMedia instead.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -36,6 +38,10 @@ public:
 };
 
 std::unique_ptr<RemovableMedia> MakeSystemRemovableMedia();
+
+// The optical volumes (iso9660, udf) of a mount table in the form of /proc/self/mountinfo:
+// mount point -> volume label (the mount point's last component).
+std::map<std::string, std::string> ParseOpticalMounts(std::string_view mountInfo);
 
 // A scriptable stand-in: drives are added by the test, discs inserted and removed on demand
 // or after a number of waits, sleeps are recorded instead of taken.

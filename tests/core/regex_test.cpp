@@ -97,4 +97,14 @@ TEST(RegexTest, HostileInputsStayBounded) {
     EXPECT_EQ(star.Match(longText.c_str()), 0);
 }
 
+// Alternatives that match the same text make backtracking exponential: such a pattern fails
+// once its step budget is spent instead of running for ages, and ordinary names still match.
+TEST(Regex, ExponentialPatternGivesUpInsteadOfHanging) {
+    Regex re(10);
+    ASSERT_NE(re.Compile("^(a|a|.)*b$"), nullptr);
+    EXPECT_EQ(re.Match(std::string(60, 'a').c_str()), -1);
+    EXPECT_EQ(re.Match("aaab"), 0);
+    EXPECT_EQ(re.GetMatchLength(), 4);
+}
+
 } // namespace

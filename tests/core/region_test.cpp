@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -71,6 +72,116 @@ TEST(Region, RandomAddRectKeepsExactUnionWithoutOverlaps) {
             std::string problem = CheckRegion(region, model);
             ASSERT_EQ(problem, "") << "round " << round << " add " << k << " rect " << r.left << ","
                                    << r.top << "," << r.right << "," << r.bottom;
+        }
+    }
+}
+
+// The rules of AddRect applied one rectangle at a time, with no shortcut: the region's fast
+// scan must leave exactly the same rectangles in exactly the same order.
+class ModelRegion {
+public:
+    void Add(const GRect& added) {
+        std::vector<GRect> pending{added};
+        while (!pending.empty()) {
+            const GRect r = pending.back();
+            pending.pop_back();
+            AddOne(r, pending);
+        }
+    }
+    std::vector<GRect> rects;
+
+private:
+    void RemoveAt(size_t i) {
+        rects[i] = rects.back();
+        rects.pop_back();
+    }
+    void AddOne(const GRect& r, std::vector<GRect>& pending) {
+        if (!r.IsValid())
+            return;
+        auto then = [&](std::vector<GRect> pieces) {
+            pending.insert(pending.end(), pieces.rbegin(), pieces.rend());
+        };
+        for (size_t i = 0; i < rects.size();) {
+            const GRect q = rects[i];
+            if (r.left >= q.left && r.top >= q.top && r.right <= q.right && r.bottom <= q.bottom)
+                return;
+            if (q.left >= r.left && q.top >= r.top && q.right <= r.right && q.bottom <= r.bottom) {
+                RemoveAt(i);
+                continue;
+            }
+            if (q.left < r.right && r.left < q.right && q.top < r.bottom && r.top < q.bottom) {
+                const GRect band(std::min(q.left, r.left), std::max(q.top, r.top),
+                                 std::max(q.right, r.right), std::min(q.bottom, r.bottom));
+                if (r.top <= q.top) {
+                    const GRect above(r.left, r.top, r.right, q.top);
+                    if (q.bottom <= r.bottom) {
+                        RemoveAt(i);
+                        then({above, band, GRect(r.left, q.bottom, r.right, r.bottom)});
+                    } else {
+                        rects[i].top = r.bottom;
+                        then({above, band});
+                    }
+                } else {
+                    const GRect piece = q.bottom < r.bottom
+                                            ? GRect(r.left, q.bottom, r.right, r.bottom)
+                                            : GRect(q.left, r.bottom, q.right, q.bottom);
+                    rects[i].bottom = r.top;
+                    then({piece, band});
+                }
+                return;
+            }
+            const bool columns =
+                q.left == r.left && q.right == r.right && (q.bottom == r.top || q.top == r.bottom);
+            const bool rows =
+                q.top == r.top && q.bottom == r.bottom && (q.right == r.left || q.left == r.right);
+            if (columns || rows) {
+                RemoveAt(i);
+                then({GRect(std::min(q.left, r.left), std::min(q.top, r.top),
+                            std::max(q.right, r.right), std::max(q.bottom, r.bottom))});
+                return;
+            }
+            ++i;
+        }
+        rects.push_back(r);
+    }
+};
+
+// Random rectangles on a screen, some at the ends of the coordinate range (the scan compares
+// without negating, so extreme edges must not wrap), and a region cleared between frames.
+TEST(Region, MatchesTheRulesRectangleForRectangle) {
+    std::mt19937 rng(77u);
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    GRegion region;
+    for (int frame = 0; frame < 60; ++frame) {
+        region.Clear();
+        ModelRegion model;
+        const int spread = frame % 3 == 0 ? 64 : 512;
+        for (int k = 0; k < 200; ++k) {
+            int32_t l = static_cast<int32_t>(rng() % spread),
+                    t = static_cast<int32_t>(rng() % spread);
+            GRect r(l, t, l + 1 + static_cast<int32_t>(rng() % 40),
+                    t + 1 + static_cast<int32_t>(rng() % 40));
+            switch (rng() % 16) {
+            case 0:
+                r.left = kMin;
+                break;
+            case 1:
+                r.right = kMax;
+                break;
+            case 2:
+                r.top = kMin;
+                break;
+            case 3:
+                r.bottom = kMax;
+                break;
+            default:
+                break;
+            }
+            region.AddRect(r);
+            model.Add(r);
+            ASSERT_EQ(std::vector<GRect>(region.begin(), region.end()), model.rects)
+                << "frame " << frame << " add " << k;
         }
     }
 }

@@ -126,6 +126,39 @@ TEST_F(ReportTest, IndentIsNotDoubled) {
                                               std::string(50, ' ') + "deep\r\n");
 }
 
+// File output is held back and written in few pieces: a log at the end of its report, a
+// warning or worse at each line end, and anything held when the program must go.
+TEST_F(ReportTest, FileOutputIsHeldBackOnlyWhereACrashCannotLoseIt) {
+    ReportStream log("Chatty");
+    log.mAction = kReportLog;
+    log.mContent = kReportContent;
+    log.SetFilename("chatty.log");
+    ReportStream error("Loud");
+    error.mAction = kReportError;
+    error.mContent = kReportContent;
+    error.SetFilename("loud.log");
+
+    log.BeginBlock();
+    error.BeginBlock();
+    log.WriteText(2, "first\nsecond\n", -1);
+    error.WriteText(2, "one\ntwo", -1);
+    EXPECT_EQ(ReadLog("chatty.log"), "");
+    EXPECT_EQ(ReadLog("loud.log"), "  one\r\n");
+    log.EndBlock();
+    EXPECT_EQ(ReadLog("chatty.log"), "  first\r\n  second\r\n");
+
+    log.BeginBlock();
+    log.WriteText(0, "pending", -1);
+    FlushReportStreams(); // what the fatal, crash and exit paths do
+    EXPECT_EQ(ReadLog("chatty.log"), "  first\r\n  second\r\npending");
+    EXPECT_EQ(ReadLog("loud.log"), "  one\r\n  two");
+    log.WriteText(0, " and more", -1);
+    log.SetFilename("other.log"); // a stream leaving its file writes what it holds first
+    EXPECT_EQ(ReadLog("chatty.log"), "  first\r\n  second\r\npending and more");
+    log.EndBlock();
+    error.EndBlock();
+}
+
 TEST_F(ReportTest, ContentFlagsShapeTheBlock) {
     ReportStream s("Shape");
     s.mAction = kReportLog;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,71 @@ TEST_F(ResourceTest, TableGrowsAndMovesEntries) {
     EXPECT_EQ(table.GetCapacity(), 40);
 }
 
+// The name index against a plain scan of the slots, through a random mix of every change the
+// table offers: duplicate names, emptied and refilled slots, shifting removals, far slots.
+TEST_F(ResourceTest, NameIndexAgreesWithAScanThroughEveryChange) {
+    GOwningResourceTable table(3);
+    table.m_AutoDelete = true;
+    std::mt19937 rng(15u);
+    auto name = [&] { return "r" + std::to_string(rng() % 24); };
+    for (int step = 0; step < 3000; ++step) {
+        const int count = table.GetCount();
+        switch (rng() % 8) {
+        case 0:
+        case 1:
+            table.Add(new FakeResource(name().c_str(), 8));
+            break;
+        case 2: {
+            int slot = -1;
+            const std::string n = name();
+            if (table.FindByName(n.c_str(), &slot) == nullptr && slot >= 0)
+                table.SetAt(slot, new FakeResource(n.c_str(), 8));
+            break;
+        }
+        case 3:
+            if (count > 0)
+                table.Delete(table.GetAt(static_cast<int>(rng() % count)));
+            break;
+        case 4:
+            if (count > 0) {
+                const int at = static_cast<int>(rng() % count);
+                delete table.GetAt(at);
+                table.RemoveAt(at);
+            }
+            break;
+        case 5:
+            table.SetAt(count + static_cast<int>(rng() % 3), new FakeResource("far", 8));
+            break;
+        case 6: {
+            GResource* fresh[] = {new FakeResource(name().c_str(), 8), nullptr};
+            table.AppendRange(fresh, 2);
+            break;
+        }
+        default:
+            if (rng() % 40 == 0)
+                table.Clear();
+            break;
+        }
+        for (int probe = 0; probe < 25; ++probe) {
+            const std::string n = probe < 24 ? "R" + std::to_string(probe) : "FAR";
+            int expectedSlot = -1, firstEmpty = -1;
+            GResource* expected = nullptr;
+            for (int i = 0; i < table.GetCount(); ++i) {
+                GResource* r = table.GetAt(i);
+                if (r == nullptr && firstEmpty < 0)
+                    firstEmpty = i;
+                if (r != nullptr && expected == nullptr && r->m_Name == GResourceName(n.c_str())) {
+                    expected = r;
+                    expectedSlot = i;
+                }
+            }
+            int slot = -2;
+            ASSERT_EQ(table.FindByName(n.c_str(), &slot), expected) << "step " << step << " " << n;
+            ASSERT_EQ(slot, expected != nullptr ? expectedSlot : firstEmpty) << "step " << step;
+        }
+    }
+}
+
 // The cache under a small budget: the purge is what a failed allocation runs.
 class PurgeTest : public ResourceTest {
 protected:
@@ -232,6 +298,54 @@ TEST_F(PurgeTest, EqualAgesGoInTableOrder) {
     }
     EXPECT_EQ(FindPurgeVictim({&mScenes, &mModels}), mScenes.FindByName("s2"));
     EXPECT_EQ(FindPurgeVictim({&mModels, &mScenes}), mModels.FindByName("m1"));
+}
+
+// A resource that notes the order in which it is unloaded.
+class LoggedResource : public FakeResource {
+public:
+    LoggedResource(const char* name, std::vector<GResource*>& log)
+        : FakeResource(name, 1000), mLog(log) {}
+    int Unload() override {
+        const bool was = m_Loaded;
+        const int count = FakeResource::Unload();
+        if (was && !m_Loaded)
+            mLog.push_back(this);
+        return count;
+    }
+    std::vector<GResource*>& mLog;
+};
+
+// A purge of many resources unloads them in the order single picks would (oldest first,
+// equal ages in table order, never the locked or the current ones), walking the tables once
+// per batch of victims rather than once per victim.
+TEST_F(PurgeTest, LongPurgeFollowsThePickOrderWithFewWalks) {
+    std::vector<GResource*> log;
+    for (int i = 0; i < 300; ++i) {
+        auto* r = new LoggedResource(("bulk" + std::to_string(i)).c_str(), log);
+        (i % 2 == 0 ? mModels : mScenes).Add(r);
+        gFrame = 10 + (i * 37) % 50;
+        r->Touch();
+        if (i % 7 == 0)
+            r->Lock();
+    }
+    gFrame = 70;
+    static int sLooks = 0;
+    auto bulk = [](const GResource* r) {
+        ++sLooks;
+        return std::strncmp(r->GetName(), "BULK", 4) == 0;
+    };
+    std::vector<GResource*> expected;
+    while (GResource* victim = FindPurgeVictim({&mScenes, &mModels}, bulk)) {
+        expected.push_back(victim);
+        victim->m_Loaded = false; // out of the running, to find the next pick
+    }
+    for (GResource* r : expected)
+        r->m_Loaded = true;
+    ASSERT_GT(expected.size(), 200u);
+    sLooks = 0;
+    EXPECT_TRUE(PurgeResources({&mScenes, &mModels}, 0, &GetMemoryInUse, bulk));
+    EXPECT_EQ(log, expected);
+    EXPECT_LT(sLooks, 10 * 300);
 }
 
 TEST_F(PurgeTest, FreedSlotIsReusedByTheNextLoadByName) {

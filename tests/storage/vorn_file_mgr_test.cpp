@@ -342,7 +342,10 @@ TEST(DiscManager, LabelsAndArrivals) {
     struct Case {
         const char* label;
         int disc;
-    } cases[] = {{"ABC2", 2}, {"TQ5", 0}, {"TQ5A", 0}, {"TQ5-1", 0}, {"XYZ12", 12}};
+    } cases[] = {{"ABC2", 2},          {"TQ5", 0},
+                 {"TQ5A", 0},          {"TQ5-1", 0},
+                 {"XYZ12", 12},        {"TQ52147483647", 2147483647},
+                 {"TQ52147483648", 0}, {"TQ599999999999999999999", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(GDiscMgr::DiscNumberFromLabel(c.label), c.disc) << c.label;
     }
