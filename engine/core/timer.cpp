@@ -74,6 +74,13 @@ void Timer::Restart() {
     }
 }
 
+void Timer::OnParentGone(ParentControl* parent) {
+    if (parent == mParent) {
+        mParent = nullptr;
+        mRegistered = false;
+    }
+}
+
 void Timer::SetParent(ParentControl* parent) {
     if (parent == mParent) {
         return;
