@@ -242,6 +242,49 @@ TEST_F(Animations, StaleHandlesNameNothing) {
     EXPECT_STREQ(name, "");
 }
 
+TEST_F(Animations, SoundsFollowPauseResumeAndFadeWhenStopped) {
+    render::RenderHooks().sounds.pause = [](int id) {
+        gRecorded->sounds.push_back("pause " + std::to_string(id));
+    };
+    render::RenderHooks().sounds.resume = [](int id) {
+        gRecorded->sounds.push_back("resume " + std::to_string(id));
+    };
+    render::RenderHooks().sounds.clearNotification = [](int id) {
+        gRecorded->sounds.push_back("clear " + std::to_string(id));
+    };
+    render::RenderHooks().sounds.fade = [](int id, int loudness, int ms, int mode) {
+        gRecorded->sounds.push_back("fade " + std::to_string(id) + " " + std::to_string(loudness) +
+                                    " " + std::to_string(ms) + " " + std::to_string(mode));
+    };
+    GAnimation* a = BuildSpin();
+    render::AddAnimationSound(engine, handle, 1, 1, "bell", 70);
+    a->Play(false, nullptr);
+    a->Update(0, 0);
+    a->Update(10, 0);
+    a->Pause();
+    a->Resume();
+    a->Stop(0xFFFF, false); // the sound plays on: only its owner silences it
+    auto& bell = static_cast<render::GSoundEvent&>(*a->GetEvents().back());
+    EXPECT_EQ(bell.m_SoundId, 7);
+    bell.StopSound(false);
+    EXPECT_EQ(recorded.sounds, (std::vector<std::string>{"2D BELL 1 70", "pause 7", "resume 7",
+                                                         "clear 7", "fade 7 0 500 1"}));
+    EXPECT_EQ(bell.m_SoundId, 0);
+}
+
+TEST_F(Animations, TextureEventsCheckTheirMeshAndGroup) {
+    GAnimation* a = BuildSpin();
+    const render::GModelHandle model = engine.LoadModel("cube", -1, true);
+    render::AddAnimationMeshTexture(engine, handle, 1, model, 3, 0, 5); // no mesh 3
+    render::AddAnimationMeshTexture(engine, handle, 1, model, 0, 9, 5); // no group 9
+    a->Play(false, nullptr);
+    a->Update(0, 0);
+    a->Update(100, 0);
+    EXPECT_NE(Log().find("has no mesh 3, group 0"), std::string::npos);
+    EXPECT_NE(Log().find("has no mesh 0, group 9"), std::string::npos);
+    EXPECT_EQ(Cube().GetGroup(0, 0)->m_TextureName, "checker");
+}
+
 // ---- the file ----
 
 const char* kSpinFile = R"(// the spinning cube
