@@ -285,6 +285,64 @@ TEST_F(Animations, TextureEventsCheckTheirMeshAndGroup) {
     EXPECT_EQ(Cube().GetGroup(0, 0)->m_TextureName, "checker");
 }
 
+TEST_F(Animations, EngineOperationsByHandle) {
+    Write("walk.anm", "[HEADER]\n8\n[ACTIONS]\n1\n0,spin\n[MVISIBILITY]\n1\n0,cube,0,off\n");
+    const render::GAnimationHandle walk = render::LoadAnimation(engine, "walk", -1, false);
+    EXPECT_EQ(render::LoadAnimation(engine, "WALK", 5, false), walk); // one object per name
+    int frames = 0;
+    render::GetAnimationFrame(engine, walk, &frames); // loads it
+    EXPECT_EQ(frames, 8);
+
+    // Owner-driven animations are left alone by the engine's stop of all.
+    render::PlayAnimation(engine, walk, false, nullptr);
+    GAnimation* a = render::GetAnimation(engine, walk);
+    a->m_Flags |= render::kAnimOwnerDriven;
+    render::StopAllAnimations(engine, 0xFFFF, false);
+    EXPECT_FALSE(render::IsAnimationStopped(engine, walk));
+    render::UnloadAnimation(engine, walk); // playing: Play holds a lock
+    EXPECT_TRUE(a->IsLoaded());
+    render::PlayAnimation(engine, walk, false, nullptr);
+    EXPECT_FALSE(a->m_Flags & render::kAnimOwnerDriven);
+
+    // Skipping lands on whole frames, completing a partial step first.
+    a->m_FrameRate = 10;
+    engine.UpdateAnimations(0);
+    engine.UpdateAnimations(15);
+    render::SkipAnimationTo(engine, walk, 4, 0);
+    EXPECT_EQ(render::GetAnimationFrame(engine, walk, nullptr), 4);
+    EXPECT_EQ(a->m_Interp, 0.0f);
+    ExpectPose(4);
+    a->Update(5, 0);
+    a->SetInterpolation(false); // a shown fraction moves on to the next whole frame
+    ExpectPose(5);
+
+    // Detaching poses the model at its first frame and replays the mesh events of frame 0.
+    EXPECT_FALSE(Cube().IsMeshVisible(0));
+    Cube().SetMeshVisible(0, true);
+    render::DetachAnimationModel(engine, walk, engine.LoadModel("cube", -1, false));
+    ExpectPose(0);
+    EXPECT_FALSE(Cube().IsMeshVisible(0));
+    EXPECT_EQ(Cube().m_CurAction, nullptr);
+
+    // The transform of a mesh at a frame, by model and by action name.
+    const GMatrix byModel =
+        render::GetAnimationModelTransform(engine, walk, engine.LoadModel("cube", -1, false), 3, 0);
+    EXPECT_EQ(byModel, render::GetAnimationActionTransform(engine, walk, "SPIN", 3, 0));
+    EXPECT_NE(FatalText([&] {
+                  render::GetAnimationActionTransform(engine, walk, "run", 0, 0);
+              }).find("Action run not found in animation WALK"),
+              std::string::npos);
+
+    // A clone keeps the kinds in the mask.
+    std::unique_ptr<GAnimation> copy(a->Clone("copy", render::kEventMeshVisibility));
+    EXPECT_EQ(copy->GetEvents().size(), 1u);
+    EXPECT_TRUE(copy->GetModelActions().empty());
+    EXPECT_FALSE(copy->m_Flags & render::kAnimBuiltIn);
+    render::StopAnimation(engine, walk, 0xFFFF, false);
+    render::UnloadUnlockedAnimations(engine);
+    EXPECT_FALSE(a->IsLoaded());
+}
+
 // ---- the file ----
 
 const char* kSpinFile = R"(// the spinning cube
