@@ -424,7 +424,9 @@ void GAnimation::LoadFile() {
 }
 
 int GAnimation::ReadFile(LineSource& source, const char* path) {
-    SetInterpolation(RenderHooks().defaultInterpolation);
+    // A playing animation read again after a load keeps the switch its save gave it.
+    if (!IsPlaying())
+        SetInterpolation(RenderHooks().defaultInterpolation);
     GAnimationReader reader(*this, source, path != nullptr ? path : "");
     const int result = reader.Run(false);
     if (result == kReadDone || result == kReadDoneSkip)

@@ -528,6 +528,32 @@ TEST_F(Animations, MorphOfOneFrameLandsAtOnce) {
     EXPECT_EQ(Posted(), 1);
 }
 
+// What an actor asks: a morph it owns over four frames towards a pose placed by a transform.
+TEST_F(Animations, CallerOwnedMorphWithABaseTransform) {
+    BuildSpin();
+    GMatrix shift;
+    shift.Translate(GVector3(0, 5, 0));
+    std::unique_ptr<render::GMorph> morph =
+        render::CreateMorph(engine, handle, 2, 4, nullptr, &shift);
+    ASSERT_NE(morph, nullptr);
+    EXPECT_EQ(engine.m_Morphs.GetCount(), 0); // not listed: the engine never advances it
+    engine.UpdateAnimations(1000);
+    EXPECT_TRUE(morph->IsPlaying());
+    // Halfway each vertex lies halfway between where it was and the shifted target, in the
+    // space of the target pose (the mesh transform, then the base transform).
+    morph->m_FrameRate = 10;
+    morph->Update(15);
+    EXPECT_TRUE(morph->IsPlaying());
+    const auto target = Turned(cube.meshes[0].groups[0].positions, 2);
+    GVector3 world = Cube().GetMesh(0)->m_Transform.TransformPoint(Vertex(0));
+    world = shift.TransformPoint(world);
+    EXPECT_NEAR(world.x, (cube.meshes[0].groups[0].positions[0].x + target[0].x) / 2, 1e-4f);
+    EXPECT_NEAR(world.y, (cube.meshes[0].groups[0].positions[0].y + target[0].y + 5) / 2, 1e-4f);
+    morph->Update(20);
+    EXPECT_FALSE(morph->IsPlaying());
+    ExpectPose(2);
+}
+
 // ---- saved games ----
 
 TEST_F(Animations, PlayingAnimationResumesAfterLoading) {
