@@ -6,6 +6,7 @@
 #include "engine/render/model_action.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace render {
@@ -21,6 +22,19 @@ GMatrix MeshToWorld(const GMesh& mesh, const GMatrix& model) {
     GMatrix m = mesh.m_Transform;
     m.Multiply(model);
     return m;
+}
+
+int FrameTime(int own) {
+    if (own > 0)
+        return own;
+    const Ventrix* engine = GetEngine();
+    return engine != nullptr && engine->m_FrameRate > 0 ? engine->m_FrameRate : 67;
+}
+
+// Elapsed times saturate instead of overflowing, whatever frame count a file gives.
+int AddTime(int elapsed, long long ms) {
+    const long long total = static_cast<long long>(elapsed) + std::max(ms, 0LL);
+    return static_cast<int>(std::min<long long>(total, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -166,29 +180,27 @@ void GMorph::Play(const GNotification* notification) {
 void GMorph::Update(int elapsedMs) {
     if (!m_Playing)
         return;
-    m_ElapsedTime += std::max(elapsedMs, 0);
-    const Ventrix* engine = GetEngine();
-    const int frameTime = m_FrameRate > 0                                ? m_FrameRate
-                          : engine != nullptr && engine->m_FrameRate > 0 ? engine->m_FrameRate
-                                                                         : 67;
-    const int frame = m_ElapsedTime / frameTime;
-    m_CurFrame = std::min(frame, m_NumFrames - 1);
+    m_ElapsedTime = AddTime(m_ElapsedTime, elapsedMs);
+    const int frameTime = FrameTime(m_FrameRate);
+    m_CurFrame = std::min(m_ElapsedTime / frameTime, m_NumFrames - 1);
     // A morph of one frame lands at once (there is no span to divide).
     const float t = m_NumFrames <= 1
                         ? 1.0f
                         : static_cast<float>(m_ElapsedTime) / static_cast<float>(frameTime) /
                               static_cast<float>(m_NumFrames - 1);
     Blend(t);
-    if (m_NumFrames <= 1)
-        m_CurFrame = m_NumFrames - 1;
-    if (m_CurFrame >= m_NumFrames - 1) {
-        m_ElapsedTime = 0;
-        m_Playing = false;
-        if (m_Notify.IsValid())
-            if (Ventrix* e = GetEngine())
-                e->PostNotify(m_Notify);
-        Unlock();
-    }
+    if (m_NumFrames <= 1 || m_CurFrame >= m_NumFrames - 1)
+        Finish();
+}
+
+void GMorph::Finish() {
+    m_CurFrame = m_NumFrames - 1;
+    m_ElapsedTime = 0;
+    m_Playing = false;
+    if (m_Notify.IsValid())
+        if (Ventrix* engine = GetEngine())
+            engine->PostNotify(m_Notify);
+    Unlock();
 }
 
 void GMorph::Blend(float t) {
@@ -221,14 +233,11 @@ void GMorph::Stop(bool keepNotification) {
         return;
     if (!keepNotification)
         m_Notify.Clear();
-    const Ventrix* engine = GetEngine();
-    const int frameTime = m_FrameRate > 0                                ? m_FrameRate
-                          : engine != nullptr && engine->m_FrameRate > 0 ? engine->m_FrameRate
-                                                                         : 67;
-    Update((m_NumFrames - m_CurFrame) * frameTime);
+    // Straight to the target, however many frames were left.
+    Blend(1.0f);
+    Finish();
     m_ElapsedTime = 0;
     m_CurFrame = 0;
-    m_Playing = false;
 }
 
 } // namespace render

@@ -61,6 +61,8 @@ private:
         std::vector<GVector3> target;   // the target pose's own vertices
     };
     void Blend(float t);
+    // Ends the morph at its last frame: posts its notification and releases its lock.
+    void Finish();
 
     GAnimation* m_Source;
     bool m_Playing = false;

@@ -528,6 +528,23 @@ TEST_F(Animations, MorphOfOneFrameLandsAtOnce) {
     EXPECT_EQ(Posted(), 1);
 }
 
+TEST_F(Animations, MorphStoppedHalfwayJumpsToTheTarget) {
+    BuildSpin();
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        const int before = Posted();
+        render::PlayMorph(engine, handle, 6, 1000000000, &notify); // a frame count from a file
+        engine.UpdateAnimations(67 * 4);
+        render::StopMorph(engine, handle, keep);
+        ExpectPose(6);
+        EXPECT_EQ(Posted(), before + (keep ? 1 : 0));
+        EXPECT_EQ(render::FindPlayingMorph(engine, handle), nullptr);
+        EXPECT_EQ(render::GetAnimation(engine, handle)->GetLockCount(), 1);
+        render::PlayMorph(engine, handle, 0, 2, nullptr);
+        engine.UpdateAnimations(1000); // back to the first pose for the next round
+    }
+}
+
 // What an actor asks: a morph it owns over four frames towards a pose placed by a transform.
 TEST_F(Animations, CallerOwnedMorphWithABaseTransform) {
     BuildSpin();
