@@ -4,7 +4,9 @@
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system, and
 // SIGINT or SIGTERM close it as a window manager would.
 #include "app/world/game_engine.h"
+#include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
+#include "engine/display/display_setup.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/os/process_paths.h"
@@ -38,7 +40,9 @@ int main(int argc, char** argv) {
     }
     plat::SetBackend(std::move(backend));
 
+    InstallDisplayServices();
     InstallGameServices();
+    InstallSoundService("tone.wav");
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     plat::SetBackend(nullptr);
     return result;

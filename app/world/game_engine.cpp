@@ -1,10 +1,17 @@
 #include "app/world/game_engine.h"
 
+#include "app/screens/insert_disc_screen.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/system_info.h"
 #include "engine/core/win_main.h"
+#include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
+#include "engine/storage/g_config_file.h"
+#include "engine/storage/path_file_mgr.h"
+#include "engine/storage/registry.h"
+#include "engine/storage/static_config.h"
+#include "engine/storage/vorn_file_mgr.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
@@ -18,6 +25,7 @@ GameEngine::GameEngine() {
 }
 
 GameEngine::~GameEngine() {
+    TearDownFileMgrs();
     if (&GetReportHost() == &mReports)
         SetReportHost(nullptr);
 }
@@ -25,8 +33,6 @@ GameEngine::~GameEngine() {
 ReportMgr* GameEngine::Reports::GetReadyReportMgr() {
     return mGame.mGameReady ? mGame.mReportMgr.get() : nullptr;
 }
-
-void GameEngine::Notify(int) {}
 
 void GameEngine::LoadDisplaySettings() {
     m_DisplayMode.mWidth = gScreenWidth;
@@ -42,6 +48,19 @@ void GameEngine::OnPreInit() {
     const std::string errors = directory + "/errors-" + GetMachineNameForLogs() + ".log";
     SetErrorFile(errors.c_str());
     mReportMgr = std::make_unique<ReportMgr>();
+    LoadGameFiles();
+}
+
+void GameEngine::OnStartup() {
+    if (GDiscMgr* discMgr = GetDiscMgr()) {
+        discMgr->SetPrompter(std::make_unique<InsertDiscScreen>());
+        discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
+    }
+}
+
+void GameEngine::OnFinalShutdown() {
+    TearDownFileMgrs();
+    mRegistry.reset();
 }
 
 void GameEngine::OnInit() {

@@ -7,8 +7,16 @@
 #include "engine/core/ventrix.h"
 
 #include <memory>
+#include <string>
 
+class FileMgr;
+class GConfigFile;
+class GDiscMgr;
+class PathFileMgr;
+class Registry;
 class ReportMgr;
+class StaticConfig;
+class VornFileMgr;
 
 class GameEngine : public Ventrix {
 public:
@@ -20,12 +28,15 @@ public:
 
     bool IsGameReady() const { return mGameReady; }
 
+    // Code 0: a disc came in (the archives are rescanned); code 1: a disc went out (on this
+    // system family the archive manager lets go of its media and the current disc is
+    // verified again). The disc-drive search paths are refreshed after either.
     void Notify(int code) override;
     void Reserved() override {}
     void OnChar(plat::WPARAM, plat::LPARAM) override {}
     void OnPause() override {}
     void Redraw() override {}
-    void OnStartup() override {}
+    void OnStartup() override;
     void LoadDisplaySettings() override;
     void OnKeyDown(plat::WPARAM, plat::LPARAM) override {}
     void OnKeyUp(plat::WPARAM, plat::LPARAM) override {}
@@ -35,7 +46,7 @@ public:
     void OnMButtonUp(GPoint) override {}
     void OnMouseMove(GPoint) override {}
     void OnAppDeactivate() override {}
-    void OnFinalShutdown() override {}
+    void OnFinalShutdown() override;
     void OnPreInit() override;
     void OnRButtonDown(GPoint) override {}
     void OnRButtonUp(GPoint) override {}
@@ -45,9 +56,33 @@ public:
     bool OnSysKeyDown(plat::WPARAM, plat::LPARAM) override { return false; }
     bool OnSysKeyUp(plat::WPARAM, plat::LPARAM) override { return false; }
     void OnResume() override {}
-    void OnFrame(int) override {}
+    // Until the game's screens exist: the start screen, filled and titled, each frame.
+    void OnFrame(int gameTime) override;
     void OnInit() override;
     int PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
+
+    // ---- files, discs and settings (game_files.cpp) ----
+    // Adds the ";"-separated directories to the custom-path manager (primary) or the
+    // loose-file manager, making the manager first in the composite when it does not exist
+    // yet; the new directories are searched at once. Returns the entries that are not
+    // directories, for the caller to report.
+    std::string AddSearchPath(const char* text, bool primary);
+    // Points the disc-drive manager at the roots of the drives that hold a game disc.
+    void RefreshCDRoots();
+    void SetCurrentDisc(int disc, bool flag);
+    int GetCurrentDisc() const { return mCurrentDisc; }
+    // Whether every file the disc map lists for the disc is there; the first missing one is
+    // written into `name`.
+    bool CheckDiscFiles(int disc, std::string& name);
+    // A value of the unnamed section of the game's text configuration; empty when absent.
+    std::string GetText(const std::string& key) const;
+
+    Registry* GetRegistry() const { return mRegistry.get(); }
+    VornFileMgr* GetArchiveMgr() const { return mVornFileMgr.get(); }
+    FileMgr* GetFileMgr() const { return mFileMgr.get(); }
+    GConfigFile* GetDiscMap() const { return mDiscMap.get(); }
+    StaticConfig* GetStaticConfig() const { return mStaticConfig.get(); }
+    GDiscMgr* GetDiscMgr() const;
 
     // The report streams, made at pre-initialisation once the error file is known; reports
     // reach them while the game is ready.
@@ -63,8 +98,27 @@ private:
         GameEngine& mGame;
     };
 
+    // Builds the composite file manager and its children and makes it current; stops with
+    // the missing-data message when the install is incomplete.
+    void SetUpFileMgrs();
+    void TearDownFileMgrs();
+    // The settings store, the file managers, the text configuration, the disc map and the
+    // game's tuning file, in that order.
+    void LoadGameFiles();
+
     bool mGameReady = false;
     Reports mReports{*this};
+    int mCurrentDisc = 0;
+    std::unique_ptr<Registry> mRegistry;
+    // The composite first, so that it is destroyed after its children have gone.
+    std::unique_ptr<FileMgr> mFileMgr;
+    std::unique_ptr<PathFileMgr> mCustomPathMgr;
+    std::unique_ptr<VornFileMgr> mVornFileMgr;
+    std::unique_ptr<PathFileMgr> mDefaultPathMgr;
+    std::unique_ptr<PathFileMgr> mRemovablePathMgr;
+    std::unique_ptr<GConfigFile> mDiscMap;
+    std::unique_ptr<GConfigFile> mTexts;
+    std::unique_ptr<StaticConfig> mStaticConfig;
 };
 
 // The game's entries for the engine: the hook installer (display options of the command line:

@@ -5,5 +5,6 @@ int gPrevFrame = 0;
 
 void AdvanceFrameCounter() {
     gPrevFrame = gFrame;
-    gFrame += 1;
+    // Wraps instead of overflowing; ages are taken as wrapping differences too.
+    gFrame = static_cast<int>(static_cast<unsigned>(gFrame) + 1u);
 }

@@ -129,5 +129,6 @@ void GResource::RestorePersistedState(int lockCount, int lastUseFrame) {
 }
 
 int GResource::GetAge() const {
-    return gFrame - m_LastUseFrame;
+    // A wrapping difference: the counter and a last use loaded from a save may lie anywhere.
+    return static_cast<int>(static_cast<unsigned>(gFrame) - static_cast<unsigned>(m_LastUseFrame));
 }

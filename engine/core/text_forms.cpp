@@ -8,8 +8,8 @@
 #include "platform/os/codepage.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cfloat>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,17 +89,19 @@ std::string Format(const char* format, ...) {
     return out;
 }
 
-float ReadFloatAt(const char*& cursor) {
+// Each reader gives the number of characters it read: a cursor set from strtod's end
+// pointer is taken by GCC's optimizer for a pointer to that local.
+float ReadFloatAt(const char* at, std::size_t& used) {
     char* stop = nullptr;
-    const double v = std::strtod(cursor, &stop);
-    cursor = stop;
+    const double v = std::strtod(at, &stop);
+    used = static_cast<std::size_t>(stop - at);
     return NarrowToFloat(v);
 }
 
-int32_t ReadIntAt(const char*& cursor) {
+int32_t ReadIntAt(const char* at, std::size_t& used) {
     char* stop = nullptr;
-    const long long v = std::strtoll(cursor, &stop, 10);
-    cursor = stop;
+    const long long v = std::strtoll(at, &stop, 10);
+    used = static_cast<std::size_t>(stop - at);
     return Saturate32(v);
 }
 
@@ -109,7 +111,9 @@ template <class T, class Read> bool ReadList(const char* text, T* out, int count
         return false;
     const char* cursor = text;
     for (int i = 0; i < count; ++i) {
-        out[i] = read(cursor);
+        std::size_t used = 0;
+        out[i] = read(cursor, used);
+        cursor += used;
         if (i + 1 < count) {
             const char* comma = std::strchr(cursor, ',');
             if (comma == nullptr)

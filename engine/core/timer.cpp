@@ -10,6 +10,11 @@ GRuntimeClass* const kBases[] = {&BroadcastTarget::sRuntimeClass};
 void* CreateTimer() {
     return new Timer(BroadcastTarget::LoadPath{});
 }
+// Clock times compare as unsigned values, so a due time past the int range wraps rather
+// than overflowing (periods and due times may come from a save).
+int AddTime(int time, int period) {
+    return static_cast<int>(static_cast<unsigned>(time) + static_cast<unsigned>(period));
+}
 } // namespace
 
 GRuntimeClass Timer::sRuntimeClass("Timer", 2, sizeof(Timer), GRuntimeClass::kDefaultOrder,
@@ -48,7 +53,7 @@ void Timer::Start() {
         mRegistered = true;
     }
     mRunning = true;
-    mNextUpdate = Now() + mPeriod;
+    mNextUpdate = AddTime(Now(), mPeriod);
 }
 
 void Timer::Stop() {
@@ -65,7 +70,7 @@ void Timer::Restart() {
     if (!mRunning) {
         Start();
     } else {
-        mNextUpdate = Now() + mPeriod;
+        mNextUpdate = AddTime(Now(), mPeriod);
     }
 }
 
@@ -114,7 +119,7 @@ void Timer::OnUpdate(int time) {
                 }
             }
             if (mAutoRestart) {
-                const int next = mNextUpdate + mPeriod;
+                const int next = AddTime(mNextUpdate, mPeriod);
                 mNextUpdate = static_cast<unsigned>(next) > static_cast<unsigned>(now) ? next : now;
             } else {
                 Stop();

@@ -197,7 +197,7 @@ int Ventrix::PurgeOldAnimations(int maxAgeFrames) {
     for (int i = 0; i < m_Animations.GetCount(); ++i) {
         auto* animation = static_cast<GAnimation*>(m_Animations.GetAt(i));
         if (animation && animation->m_Loaded && animation->m_LockCount <= 0 &&
-            animation->HasTrackData() && gFrame - animation->m_LastUseFrame > maxAgeFrames)
+            animation->HasTrackData() && animation->GetAge() > maxAgeFrames)
             animation->Unload();
     }
     return m_Animations.GetCount();

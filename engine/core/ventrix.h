@@ -21,6 +21,7 @@
 #include <vector>
 
 class GAnimation;
+class GBitmap8;
 class GDiscService;
 class GFileMgr;
 class GModel;
@@ -28,8 +29,12 @@ class GMorph;
 class GPauseCookie;
 class GPersistProgressStep;
 class GPersistState;
+class GRegion;
 class GResource;
 class GSoundMgr;
+class GSprite;
+struct GBlend;
+struct GBlitFx;
 
 // A window-message hook: returns true when it handled the message; *result is then what the
 // window procedure answers (it starts at 0 for each hook).
@@ -151,6 +156,84 @@ public:
     GRect UpdateFrameRateText();
     // Whether the pump may run a frame now (the display's readiness test).
     bool IsDisplayReady() const;
+
+    // ---- display and screen (defined with the display code, engine/display) ----
+    // Start-up of the display: render settings, the device set-up, save surfaces, screen
+    // sprites, the first viewport clear and the z-buffer save test.
+    void InitDisplay();
+    // Driver and rasterizer choice, display mode and window, then surfaces, pixel formats and
+    // the 3D device.
+    void SetupDirectX();
+    void ReleaseDirectX();
+    void CreateSaveSurfaces();
+    void ShutdownDisplay();
+    // Takes the display down and builds it again from the (reloaded) display settings.
+    void ResetDisplay();
+    void Present();
+    // 0xRRGGBB; null rectangles fill the whole screen surface.
+    void FillScreenRects(std::uint32_t color, const GRect* rects, int count);
+    int GetScreenBufferCount() const;
+    GRect GetViewportRect() const;
+    void SetViewportRect(const GRect& rect, float a, float b, float c, bool rebuild);
+    void ClearViewport(std::uint32_t color, bool clearColor, bool clearDepth);
+    void SaveViewport();
+    void RestoreViewportRects(const GRegion& region);
+    void RestoreDepthRects(const GRegion& region);
+    void SetLightPos(const GVector3& position) { m_LightPos = position; }
+    void SetShadowType(int type, std::uint32_t texture);
+    void SetListener(const GVector3& position, float a, float b);
+    // Text in the built-in font on a sprite (0x00BBGGRR colours; background 0xFF00FF leaves
+    // the background as it is); the rectangle covered.
+    GRect DrawSpriteText(std::uint32_t sprite, const char* text, GPoint point,
+                         std::uint32_t textColor, std::uint32_t backColor);
+
+    // ---- sprites, 8-bit bitmaps and surface memory (defined with the display code) ----
+    // Handles whose serial no longer matches their slot name nothing: lookups give null and
+    // operations on them do nothing.
+    std::uint32_t LoadSprite(const char* name, bool loadNow, int format);
+    std::uint32_t TryLoadSprite(const char* name, int format);
+    std::uint32_t CreateSprite(const char* name, int width, int height, int format);
+    bool BlitSprite(std::uint32_t dest, std::uint32_t source, GPoint point, const GRect* sourceRect,
+                    const GBlitFx* fx);
+    void LockSprite(std::uint32_t sprite);
+    void UnlockSprite(std::uint32_t sprite);
+    void UnlockSpriteByName(const char* name);
+    GSize GetSpriteSize(std::uint32_t sprite);
+    void SetSpriteTransparent(std::uint32_t sprite, bool on);
+    void SetSpriteHitTestTransparent(std::uint32_t sprite, bool on);
+    void UnloadSprite(std::uint32_t sprite);
+    GSprite* GetSprite(std::uint32_t sprite) const;
+    bool HitTestSprite(std::uint32_t sprite, GPoint point);
+    std::uint16_t* LockSpritePixels(std::uint32_t sprite, int* pitch);
+    void UnlockSpritePixels(std::uint32_t sprite);
+    bool SaveSpriteImage(std::uint32_t sprite, const char* fileName);
+    void ResizeSprite(std::uint32_t sprite, GSize size, bool force);
+    // Bounded copy of the name; answers its length (0 for no sprite).
+    int GetSpriteName(std::uint32_t sprite, char* buffer, int length) const;
+    std::uint32_t GetSpritePixel(std::uint32_t sprite, int x, int y);
+    void UnloadUnlockedSprites();
+    void ReloadSprites();
+    bool FillSprite(std::uint32_t sprite, std::uint32_t color, const GRect* rect, float opacity);
+    bool FillSpriteBlend(std::uint32_t sprite, std::uint32_t color, const GRect* rect,
+                         const GBlend* blend);
+    std::uint32_t LoadBitmap8(const char* name, bool loadNow);
+    std::uint32_t TryLoadBitmap8(const char* name);
+    std::uint32_t CreateBitmap8(const char* name, int width, int height);
+    std::uint8_t* LockBitmap8Pixels(std::uint32_t bitmap, int* stride);
+    void UnlockBitmap8(std::uint32_t bitmap);
+    GSize GetBitmap8Size(std::uint32_t bitmap);
+    void UnloadBitmap8(std::uint32_t bitmap);
+    GBitmap8* GetBitmap8(std::uint32_t bitmap) const;
+    int GetBitmap8Name(std::uint32_t bitmap, char* buffer, int length) const;
+    int GetBitmap8Pixel(std::uint32_t bitmap, int x, int y);
+    void UnloadUnlockedBitmap8s();
+    // Values from 1 to 999,999 become 1,000,000; 0 sets no budget. Enforces it at once.
+    void SetSurfaceBudget(std::uint32_t bytes);
+    // Unloads unlocked sprites and textures, least recently used first, until the surface
+    // memory is within the budget; true when anything was unloaded.
+    bool EnforceSurfaceBudget();
+    // The table of loaded sprites and textures with their sizes, locks and ages, also logged.
+    std::string DumpSurfaceUsage();
 
     // ---- notifications ----
     void PostNotify(const GNotification& n) { m_NotifyQueue.Post(n); }

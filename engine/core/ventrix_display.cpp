@@ -1,21 +1,48 @@
-// The display device's side of the engine object. Until the display subsystem exists there
-// are no surfaces: the display is always ready and nothing is ever lost.
+// The display device's side of the engine object: the display library's entries when it is
+// installed; otherwise there are no surfaces, the display is always ready and nothing is lost.
+#include "engine/core/display_services.h"
 #include "engine/core/ventrix.h"
+
+namespace {
+const GDisplayServices* gDisplayServices = nullptr;
+} // namespace
+
+void SetDisplayServices(const GDisplayServices* services) {
+    gDisplayServices = services;
+}
+
+const GDisplayServices* GetDisplayServices() {
+    return gDisplayServices;
+}
 
 bool Ventrix::SetUpDisplay() {
     LoadDisplaySettings();
+    if (gDisplayServices && gDisplayServices->setUp) {
+        gDisplayServices->setUp(*this);
+        return true;
+    }
     UpdateWindowRects();
     return true;
 }
 
-void Ventrix::ShutDownDisplay() {}
+void Ventrix::ShutDownDisplay() {
+    if (gDisplayServices && gDisplayServices->shutDown)
+        gDisplayServices->shutDown(*this);
+}
 
-void Ventrix::FlipToGdi() {}
+void Ventrix::FlipToGdi() {
+    if (gDisplayServices && gDisplayServices->flipToGdi)
+        gDisplayServices->flipToGdi(*this);
+}
 
 bool Ventrix::IsDisplayReady() const {
+    if (gDisplayServices && gDisplayServices->isReady)
+        return gDisplayServices->isReady(*this);
     return true;
 }
 
-bool Ventrix::RestoreLostSurfaces(bool) {
+bool Ventrix::RestoreLostSurfaces(bool force) {
+    if (gDisplayServices && gDisplayServices->restoreLost)
+        return gDisplayServices->restoreLost(*this, force);
     return false;
 }

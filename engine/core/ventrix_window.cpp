@@ -22,7 +22,10 @@ bool Ventrix::Init(plat::HWND window, plat::HINSTANCE instance, const char* comm
     if (const GDiscServiceMaker makeDiscMgr = GetDiscServiceMaker())
         m_CDMgr = makeDiscMgr();
     OnPreInit();
-    m_SoundMgr = std::make_unique<GSoundMgr>();
+    if (const GSoundMgrMaker makeSoundMgr = SoundMgrMakerSlot())
+        m_SoundMgr = makeSoundMgr();
+    else
+        m_SoundMgr = std::make_unique<GSoundMgr>();
     SetUpDisplay();
     OnStartup();
     LoadMainAccelerators();

@@ -14,7 +14,7 @@ namespace {
 
 GAppHooks gHooks{CreateMainWindow, RunMessageLoop, "VarnokVentrixMutex", "VarnokVentrixWindow"};
 GGameServices gGameServices;
-// Held until the process ends, like the named mutex it stands for.
+// Held while the entry point runs.
 std::unique_ptr<plat::SingleInstanceGuard> gInstanceGuard;
 
 [[noreturn]] void TopLevelTerminate() {
@@ -94,5 +94,8 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* comm
 
     RunExitObjects();
     SetSystemInfo(nullptr);
+    // The window is gone: the guard's thread stops here, before the program takes its
+    // backend down, and the next copy may start.
+    gInstanceGuard.reset();
     return result;
 }

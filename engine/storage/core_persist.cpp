@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr int kMaxLoadedBlockLevel = 0xFFFF;
+
 bool PersistResourceBase(GResource& resource, GPersistState& s) {
     int lockCount = resource.GetLockCount();
     int lastUse = resource.m_LastUseFrame;
@@ -79,7 +81,9 @@ bool PersistReportStream(void* object, GPersistState& s, int) {
         // A save never decides where the program writes: only a plain file name in the log
         // directory is kept.
         r->SanitizeRestored();
-        if (r->mBlockLevel < 0)
+        // Blocks nest a few levels deep; a level beyond any real nesting is damage, and
+        // the stream counts up and down from it.
+        if (r->mBlockLevel < 0 || r->mBlockLevel > kMaxLoadedBlockLevel)
             r->mBlockLevel = 0;
     }
     return ok;
@@ -152,6 +156,8 @@ bool Timer::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistPointer(s, "mParent", t->mParent) && ok;
     ok = PersistBool(s, "mRegistered", t->mRegistered, false) && ok;
     if (!s.IsSaving()) {
+        if (t->mPeriod < 0)
+            t->mPeriod = 0;
         // No update runs on a timer being loaded: a saved lock count would keep a requested
         // delete from ever happening.
         t->mLockCount = 0;

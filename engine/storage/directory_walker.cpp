@@ -9,6 +9,10 @@ DirectoryWalker::DirectoryWalker(const char* list) {
     Reset(list);
 }
 
+DirectoryWalker::DirectoryWalker(const std::string& subdirectory, std::shared_ptr<Visited> visited,
+                                 int depth)
+    : mEntries{subdirectory + "/*"}, mVisited(std::move(visited)), mDepth(depth) {}
+
 DirectoryWalker::~DirectoryWalker() = default;
 
 void DirectoryWalker::Reset(const char* list) {
@@ -18,6 +22,8 @@ void DirectoryWalker::Reset(const char* list) {
     mPattern.clear();
     mFinder.reset();
     mChild.reset();
+    mVisited.reset();
+    mDepth = 0;
     mEntries = SplitDirectoryList(list);
 }
 
@@ -32,7 +38,12 @@ bool DirectoryWalker::Next(std::string& directory, std::string* failures) {
             const std::string& name = mFinder->GetName();
             if (!mFinder->IsDirectory() || name == "." || name == "..")
                 continue;
-            mChild = std::make_unique<DirectoryWalker>((mCurrent + "/" + name + "/*").c_str());
+            const std::string subdirectory = mCurrent + "/" + name;
+            plat::DirectoryIdentity identity;
+            if (mDepth >= kMaxDepth || !plat::GetDirectoryIdentity(subdirectory, identity) ||
+                !mVisited->insert(identity).second)
+                continue;
+            mChild.reset(new DirectoryWalker(subdirectory, mVisited, mDepth + 1));
             if (mChild->Next(directory, failures))
                 return true;
             mChild.reset();
@@ -53,6 +64,14 @@ bool DirectoryWalker::Next(std::string& directory, std::string* failures) {
         }
         if (!entry.empty() && DirectoryExists(entry.c_str())) {
             if (recursive) {
+                // A list entry starts a walk of its own; a subdirectory's walk goes on with
+                // its parent's record.
+                if (mDepth == 0) {
+                    mVisited = std::make_shared<Visited>();
+                    plat::DirectoryIdentity identity;
+                    if (plat::GetDirectoryIdentity(entry, identity))
+                        mVisited->insert(identity);
+                }
                 mCurrent = entry;
                 mFinder = std::make_unique<FileFinder>(mPattern.c_str());
             }

@@ -2,8 +2,14 @@
 // Walks a ";"-separated list of directories. An entry ending in "\*" (or "/*") is recursive:
 // the directory comes first, then each subdirectory before its own subdirectories, all
 // before the next entry. Subdirectory paths are the entry's text + "/" + the name on disk.
+// Symbolic links are followed, but a directory already met under the same entry is not
+// walked again (links that lead back up end there), and the walk goes at most kMaxDepth
+// levels below the entry.
+
+#include "platform/os/native_path.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,8 @@ class FileFinder;
 
 class DirectoryWalker {
 public:
+    static constexpr int kMaxDepth = 32;
+
     DirectoryWalker();
     explicit DirectoryWalker(const char* list);
     ~DirectoryWalker();
@@ -24,7 +32,13 @@ public:
     bool Next(std::string& directory, std::string* failures);
 
 private:
+    using Visited = std::set<plat::DirectoryIdentity>;
+    // One subdirectory of a recursive walk, with the walk's record of what it has met.
+    DirectoryWalker(const std::string& subdirectory, std::shared_ptr<Visited> visited, int depth);
+
     std::vector<std::string> mEntries;
+    std::shared_ptr<Visited> mVisited; // of the recursive entry being expanded
+    int mDepth = 0;
     size_t mNextEntry = 0;
     std::string mCurrent; // the recursive directory being expanded
     std::string mPattern; // its subdirectory pattern

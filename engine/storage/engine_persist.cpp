@@ -1,6 +1,7 @@
 #include "engine/storage/engine_persist.h"
 
 #include "engine/core/frame_counter.h"
+#include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/render_services.h"
 #include "engine/core/text_forms.h"
@@ -9,6 +10,7 @@
 #include "engine/storage/file_mgr.h"
 #include "platform/os/clock.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -155,6 +157,13 @@ bool Ventrix::PersistMembers(void* object, GPersistState& s, int) {
         gFileMgr = static_cast<GFileMgr*>(fileMgr);
     ok = PersistInt(s, "gFrame", gFrame, gFrame) && ok;
     ok = PersistInt(s, "gPrevFrame", gPrevFrame, gPrevFrame) && ok;
+    if (!s.IsSaving()) {
+        // The counter starts at 1 and only grows; the previous frame is the one before it.
+        if (gFrame < 1)
+            gFrame = 1;
+        if (gPrevFrame < 0 || gPrevFrame > gFrame)
+            gPrevFrame = gFrame - 1;
+    }
 
     GPauseCookie* cookie = e->m_PauseCookie.get();
     ok = PersistPointer(s, "m_PauseCookie", cookie) && ok;
@@ -273,9 +282,28 @@ int Ventrix::PersistResources(GPersistState& s, GPersistProgressStep* progress) 
     return total;
 }
 
+GRect ClipViewportToScreen(const GPoint& origin, const GSize& viewSize) {
+    // In 64 bits: a save may hold any origin, and the sums must not overflow.
+    const auto clamp = [](std::int64_t v, std::int64_t hi) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, hi));
+    };
+    const std::int64_t width = std::max(gScreenWidth, 0);
+    const std::int64_t height = std::max(gScreenHeight, 0);
+    const GRect clipped(clamp(origin.x, width), clamp(origin.y, height),
+                        clamp(std::int64_t{origin.x} + viewSize.cx, width),
+                        clamp(std::int64_t{origin.y} + viewSize.cy, height));
+    return clipped.IsValid() ? clipped : GRect::kEmpty;
+}
+
 void Ventrix::PersistEngine(GPersistState& s, GPersistProgressStep& progress) {
     PersistResources(s, &progress);
-    // The viewport is set again from the camera, which the rendering code brings.
+    if (s.IsSaving())
+        return;
+    // The viewport is read back and set again inside the screen. The view's size belongs to
+    // the camera, which the rendering code brings; until then the view is the whole screen.
+    const GRect viewport =
+        ClipViewportToScreen(m_ViewportOrigin, GSize(gScreenWidth, gScreenHeight));
+    m_ViewportOrigin = GPoint(viewport.left, viewport.top);
 }
 
 int GVentrixPersistEngine::CountResources(GPersistState& state) {

@@ -271,7 +271,7 @@ bool GConfigFile::Save(GFileMgr* manager) const {
     const std::size_t cut = mFileName.find_last_of("\\/:");
     const std::string base = cut == std::string::npos ? mFileName : mFileName.substr(cut + 1);
     const std::string target = plat::NativePath(temp.substr(0, temp.rfind('/') + 1) + base);
-    if (plat::ReplaceFile(temp, target))
+    if (plat::SyncFile(temp) && plat::ReplaceFile(temp, target))
         return true;
     plat::RemoveFile(temp);
     return false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/cycle_type.h"
 #include "engine/core/string_utils.h"
+#include "engine/core/text_forms.h"
 #include "engine/storage/persist_state.h"
 
 #include <cerrno>
@@ -16,9 +17,18 @@ const char* const kVerbs[] = {"CLOSE", "GIVE", "LOOK", "OPEN", "TAKE", "TALK", "
 const char* const kCases[] = {"DEFAULT", "FIRST", "LATER", "REPEAT"};
 const char* const kLocations[] = {"NONE", "HUB", "LIBRARY", "DOCKS", "TOWER"};
 const char* const kTimeBlocks[] = {"NONE", "DAY1", "DAY2", "DAY3"};
-const char* const kLayerTypes[] = {
-    "None",    "Title", "Menu",    "Options",   "Scene",        "Inset",  "Closeup", "Movie",
-    "Credits", "Map",   "Journal", "Inventory", "Conversation", "Puzzle", "Loading", "Overlay"};
+// Layer type n is row n - 1.
+const char* const kLayerTypes[] = {"CloseUp",      "ConfigControls", "ConfirmQuit", "Fingerprint",
+                                   "GameHelp",     "Inset",          "Inventory",   "LSR",
+                                   "ModalMessage", "Movie",          "Pause",       "Scene",
+                                   "TimeBlock",    "Title",          "Death",       "Finished"};
+// Approach type n is row n.
+const char* const kApproachTypes[] = {"NoApproach",    "WalkTo",       "WalkToAnim", "WalkNear",
+                                      "WalkNearModel", "WalkToRegion", "TurnTo",     "TurnToModel",
+                                      "WalkToSee",     "UserWalk"};
+// Noun type n is row n - 1: "Normal" first, then the kinds of model objects.
+const char* const kNounTypes[] = {"Normal",  "Ego",   "Actor",   "Prop",
+                                  "GasProp", "Scene", "HitTest", "NoClick"};
 
 template <int N> constexpr int Count(const char* const (&)[N]) {
     return N;
@@ -42,6 +52,18 @@ bool Linear(const char* const* names, int count, const char* text, int& id) {
     if (found < 0)
         return false;
     id = found;
+    return true;
+}
+
+// Row + base when the text names a row; otherwise `unknown` and false.
+bool FromRow(const char* const* names, int count, const char* text, int base, int unknown,
+             int& id) {
+    int row = 0;
+    if (!Linear(names, count, text, row)) {
+        id = unknown;
+        return false;
+    }
+    id = row + base;
     return true;
 }
 
@@ -118,24 +140,32 @@ bool FindTimeBlockByCode(const char* code, int& timeBlock) {
     return Linear(kTimeBlocks, Count(kTimeBlocks), code, timeBlock);
 }
 const char* LayerTypeToString(int layerType) {
-    return layerType >= 0 && layerType < Count(kLayerTypes) ? kLayerTypes[layerType] : "";
+    return layerType >= 1 && layerType <= Count(kLayerTypes) ? kLayerTypes[layerType - 1] : "";
 }
 bool LayerTypeFromString(const char* text, int& layerType) {
-    return Linear(kLayerTypes, Count(kLayerTypes), text, layerType);
+    return FromRow(kLayerTypes, Count(kLayerTypes), text, 1, -1, layerType);
+}
+const char* ApproachTypeToString(int type) {
+    return type >= 0 && type < Count(kApproachTypes) ? kApproachTypes[type] : "";
+}
+bool ApproachTypeFromString(const char* text, int& type) {
+    return FromRow(kApproachTypes, Count(kApproachTypes), text, 0, 0, type);
+}
+const char* NounTypeToString(int type) {
+    return type >= 1 && type <= Count(kNounTypes) ? kNounTypes[type - 1] : "";
+}
+bool NounTypeFromString(const char* text, int& type) {
+    return FromRow(kNounTypes, Count(kNounTypes), text, 1, 0, type);
 }
 const char* IntBoolToString(int value) {
     return value == 1 ? "true" : "false";
 }
 bool IntBoolFromString(const char* text, int& value) {
-    if (text != nullptr && StrEqualNoCase(text, "true")) {
-        value = 1;
-        return true;
-    }
-    if (text != nullptr && StrEqualNoCase(text, "false")) {
-        value = 0;
-        return true;
-    }
-    return false;
+    bool flag = false;
+    if (text == nullptr || !StringToBool(text, flag))
+        return false;
+    value = flag ? 1 : 0;
+    return true;
 }
 const char* BuildModeToString(int mode) {
     static const char* const kModes[] = {"Production", "Debug", "Release"};
@@ -176,6 +206,12 @@ bool GPersistState::PersistTimeBlock(const char* name, int& timeBlock, int def) 
 }
 bool GPersistState::PersistLayerTypeAsText(const char* name, int& layerType, int def) {
     return PersistName(name, layerType, def, &LayerTypeToString, &LayerTypeFromString);
+}
+bool GPersistState::PersistApproachTypeAsText(const char* name, int& type, int def) {
+    return PersistName(name, type, def, &ApproachTypeToString, &ApproachTypeFromString);
+}
+bool GPersistState::PersistNounTypeAsText(const char* name, int& type, int def) {
+    return PersistName(name, type, def, &NounTypeToString, &NounTypeFromString);
 }
 bool GPersistState::PersistIntBoolAsText(const char* name, int& flag, int def) {
     return PersistName(name, flag, def, &IntBoolToString, &IntBoolFromString);

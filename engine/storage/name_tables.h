@@ -30,8 +30,16 @@ const char* GetLocationCode(int location);
 bool FindLocationByCode(const char* code, int& location);
 const char* GetTimeBlockCode(int timeBlock);
 bool FindTimeBlockByCode(const char* code, int& timeBlock);
+// Layer type n is the n-th of the 16 names; an unknown name gives -1 (and false).
 const char* LayerTypeToString(int layerType);
 bool LayerTypeFromString(const char* text, int& layerType);
+// Approach type n is the name in row n ("NoApproach" is 0); an unknown name gives 0.
+const char* ApproachTypeToString(int type);
+bool ApproachTypeFromString(const char* text, int& type);
+// Noun type n is the name in row n - 1 ("Normal" is 1); an unknown name gives 0.
+const char* NounTypeToString(int type);
+bool NounTypeFromString(const char* text, int& type);
+// "true" for 1, else "false"; reading takes any text the engine reads as a boolean.
 const char* IntBoolToString(int value);
 bool IntBoolFromString(const char* text, int& value);
 // Executable modes: 1 "Production", 2 "Debug", 3 "Release".

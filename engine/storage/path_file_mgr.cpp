@@ -59,6 +59,9 @@ struct PathFileMgr::State {
     std::deque<Entry> queue;
     std::set<DirRef, KeyLess> sets[3];
     std::unordered_map<std::string_view, IndexValue> index;
+    // Directories scanned, by identity and flag: a symbolic link back to one of them is not
+    // scanned again, so a tree with links that loop still ends.
+    std::set<std::pair<plat::DirectoryIdentity, int>> scanned;
 
     std::string_view Intern(std::string_view text) {
         char* p = pool.Alloc(text.size() + 1);
@@ -72,6 +75,7 @@ struct PathFileMgr::State {
         for (auto& set : sets)
             set.clear();
         index.clear();
+        scanned.clear();
     }
 
     void Remember(std::string_view key, std::string_view dir, std::string_view name) {
@@ -205,6 +209,10 @@ void PathFileMgr::ScanNext() {
     State& s = *mState;
     Entry e = s.queue.front();
     s.queue.pop_front();
+    plat::DirectoryIdentity identity;
+    if (plat::GetDirectoryIdentity(e.path, identity) &&
+        !s.scanned.insert({identity, e.flag}).second)
+        return;
     s.sets[e.flag].insert({e.key, e.path});
     if (e.flag != kIndexed && e.mode == 0)
         return;

@@ -320,6 +320,7 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
         byName.try_emplace(key, cls);
     }
 
+    std::unordered_map<const GRuntimeClass*, int> mappedIds;
     state.BeginSection("Class Map");
     uint32_t count = 0;
     if (!PersistUInt(state, "count", count, 0)) {
@@ -337,7 +338,15 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
         std::string key = name;
         LowerString(key);
         const auto found = byName.find(key);
-        if (found != byName.end() && mClassById.count(id) != 0) {
+        const auto mapped = found != byName.end() ? mappedIds.find(found->second) : mappedIds.end();
+        if (mapped != mappedIds.end()) {
+            // A saver maps each class once. The same class under several ids would read its
+            // instance section once per id, which makes a hostile save's load quadratic.
+            state.Report(GPersistState::kBadFileFormat, "Class '%s' mapped twice (IDs #%d and #%d)",
+                         name.c_str(), mapped->second, id);
+            mClassList.emplace_back(nullptr, id);
+            ok = false;
+        } else if (found != byName.end() && mClassById.count(id) != 0) {
             // Two classes under one id would hand one class's objects to another's callback.
             state.Report(GPersistState::kBadFileFormat, "Class ID #%d of '%s' used twice", id,
                          name.c_str());
@@ -350,6 +359,7 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
             ok = false;
         } else {
             mClassById[id] = found->second;
+            mappedIds.emplace(found->second, id);
             mClassList.emplace_back(found->second, id);
         }
         progress.Step();

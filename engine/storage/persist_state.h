@@ -128,6 +128,8 @@ public:
     bool PersistTimeBlock(const char* name, int& timeBlock, int def);
     bool PersistLayerTypeAsText(const char* name, int& layerType, int def);
     bool PersistIntBoolAsText(const char* name, int& flag, int def);
+    bool PersistApproachTypeAsText(const char* name, int& type, int def);
+    bool PersistNounTypeAsText(const char* name, int& type, int def);
     bool PersistCycleTypeAsText(const char* name, int& cycleType, int def);
     bool PersistBuildMode(const char* name, int& mode, int def);
     // Resource handles of the engine's tables, as the resource's name; a name the table does

@@ -378,7 +378,8 @@ const std::vector<std::string>& GTextPersistReader::GetProblems() const {
 }
 
 uint32_t GTextPersistReader::GetCountLimit() const {
-    return mImpl->mSize;
+    // Every element a container saved takes a line or a section of its own.
+    return static_cast<uint32_t>(mImpl->mLines.size() + mImpl->mSectionStart.size());
 }
 
 bool GTextPersistReader::FindRaw(const char* name, std::string_view& out) {

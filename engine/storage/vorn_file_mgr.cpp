@@ -737,7 +737,7 @@ VornFileMgr::Answer VornFileMgr::TryDirectory(std::shared_ptr<VornDirectoryRef> 
         return kNotHere;
     }
     if (!handle) {
-        CopyPath(entry.kind == vorn::kEntryLoose ? entry.path + "/" + entry.name : "", path,
+        CopyPath(entry.kind == vorn::kEntryLoose ? entry.path + "\\" + entry.name : "", path,
                  length);
         return kFound;
     }
@@ -778,9 +778,13 @@ VornFileMgr::Answer VornFileMgr::TryDirectory(std::shared_ptr<VornDirectoryRef> 
         }
         const uint64_t offset = uint64_t(base) + entry.dataOffset;
         if (offset + entry.storedSize > ref->dataArchive->GetSize()) {
-            throw ArchiveReadError(kUnknownFormatText, "entry '" + entry.name + "' of '" +
-                                                           ref->dataArchive->GetFullPath() +
-                                                           "' lies outside the archive");
+            // The archive is cut short or damaged: the data the game needs is not there.
+            char text[512];
+            std::snprintf(text, sizeof text, kCriticalResourceText, entry.name.c_str());
+            ReportStorage(true, text);
+            throw ArchiveReadError(kCriticalResourceText, "entry '" + entry.name + "' of '" +
+                                                              ref->dataArchive->GetFullPath() +
+                                                              "' lies outside the archive");
         }
         reader = std::make_shared<EntryReader>(ref->dataArchive, entry.name,
                                                ref->dataArchive->GetFullPath(), uint32_t(offset),

@@ -12,7 +12,16 @@ namespace plat {
 // parent directories are created.
 bool WriteFileAtomically(const std::string& path, std::string_view data);
 
-// Renames `from` over `to` (both native) in one step.
+// Renames `from` over `to` (both native) in one step, then flushes the directory entry to the
+// disk, so that after a power cut either the old or the new file is there.
 bool ReplaceFile(const std::string& from, const std::string& to);
+
+// Flushes a file's data to the disk; false when it cannot be opened or flushed.
+bool SyncFile(const std::string& path);
+
+// Removes what WriteFileAtomically leaves beside `path` when the process is killed before
+// its rename: files named "." + the name of `path` + "." and six characters. The program
+// runs one copy at a time, so nothing else is writing them. Returns how many went.
+int RemoveStaleTemporaries(const std::string& path);
 
 } // namespace plat

@@ -9,6 +9,7 @@
 
 namespace plat {
 
+class DisplayHost;
 struct WindowState;
 
 class Backend {
@@ -57,8 +58,19 @@ public:
         return true;
     }
 
+    // ---- display ----
+    // The display host (drivers, modes, presentation), made on first use.
+    DisplayHost& Display();
+
+protected:
+    // The headless memory host unless the backend has a screen of its own.
+    virtual std::unique_ptr<DisplayHost> MakeDisplayHost();
+    // For a backend whose display must go before the window system does.
+    void ReleaseDisplay() { mDisplay.reset(); }
+
 private:
     std::string mClipboardText;
+    std::shared_ptr<DisplayHost> mDisplay;
 };
 
 // The backend in use; a headless one is made on first use when none was installed.
@@ -66,5 +78,9 @@ Backend& GetBackend();
 // Installs a backend (null uninstalls; the next GetBackend makes a headless one).
 void SetBackend(std::unique_ptr<Backend> backend);
 bool HasBackend();
+// Wakes the installed backend's wait; from any thread. Does nothing while none is installed,
+// and never overlaps SetBackend's destruction of the backend it replaces. Threads other than
+// the main thread reach the backend only through this.
+void WakeBackend();
 
 } // namespace plat

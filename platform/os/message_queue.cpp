@@ -161,7 +161,7 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         std::lock_guard<std::mutex> lock(gLock);
         gPosted.push_back(m);
     }
-    GetBackend().Wake();
+    WakeBackend();
     return true;
 }
 
@@ -177,7 +177,7 @@ void PostQuitMessage(int exitCode) {
         gQuit = true;
         gQuitCode = exitCode;
     }
-    GetBackend().Wake();
+    WakeBackend();
 }
 
 bool TranslateMessage(const MSG* msg) {
@@ -303,7 +303,7 @@ void PostRaiseRequest(const char* className) {
         std::lock_guard<std::mutex> lock(gLock);
         gRaiseRequests.emplace_back(className ? className : "");
     }
-    GetBackend().Wake();
+    WakeBackend();
 }
 
 } // namespace plat

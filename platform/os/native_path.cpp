@@ -224,6 +224,18 @@ bool ListDirectory(std::string_view name, std::vector<DirEntry>& entries) {
     return true;
 }
 
+bool GetDirectoryIdentity(std::string_view name, DirectoryIdentity& identity) {
+    std::string dir = NativePath(name);
+    if (dir.empty())
+        dir.push_back('.');
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    identity.device = static_cast<unsigned long long>(st.st_dev);
+    identity.inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*" || pattern == "*")
         return true;

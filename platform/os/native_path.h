@@ -6,6 +6,7 @@
 // keeping the spelling found on disk. Components that do not exist are kept as written, so
 // a name can be resolved before the file is created.
 
+#include <compare>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,16 @@ struct DirEntry {
 // The entries of directory `name` (a data name), "." and ".." first, the others sorted
 // without regard to case so walks are repeatable. False when it cannot be listed.
 bool ListDirectory(std::string_view name, std::vector<DirEntry>& entries);
+
+// What makes a directory the same directory whatever path reaches it (symbolic links
+// followed), so that walks can tell when a link leads back to where they have been.
+struct DirectoryIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    auto operator<=>(const DirectoryIdentity&) const = default;
+};
+// False when `name` (a data name) is not a directory that can be examined.
+bool GetDirectoryIdentity(std::string_view name, DirectoryIdentity& identity);
 
 // Windows-style wildcard match ("*" any run, "?" one character), ASCII case ignored; "*.*"
 // matches every name, with or without a dot.

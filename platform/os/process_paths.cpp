@@ -68,6 +68,25 @@ std::string StateDirectory() {
     return base + "/tq5";
 }
 
+namespace {
+// Ours alone: a real directory (not a link to one) of this user that nobody else may enter.
+bool IsPrivateDirectory(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+} // namespace
+
+std::string RuntimeDirectory() {
+    const std::string runtime = GetEnv("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && runtime[0] == '/' && IsPrivateDirectory(runtime))
+        return runtime;
+    const std::string own = TempDirectory() + "/tq5-" + std::to_string(::geteuid());
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateDirectory(own) ? own : std::string();
+}
+
 bool MakeTempFile(const std::string& directory, const std::string& prefix, unsigned unique,
                   std::string& name) {
     std::string dir = NativePath(directory.empty() ? std::string(".") : directory);

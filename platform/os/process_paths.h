@@ -23,6 +23,12 @@ std::string TempDirectory();
 // $HOME/.local/state/tq5. Not created here.
 std::string StateDirectory();
 
+// A directory only this user can reach: $XDG_RUNTIME_DIR when it is such a directory, else
+// "tq5-<uid>" under the temporary directory, made with owner-only permissions. A directory
+// that exists but another user owns, or that others may enter, is refused. Empty when
+// there is none; never with a trailing separator.
+std::string RuntimeDirectory();
+
 // Makes a temporary file name in `directory`. With `unique` 0 the file is created with a
 // name nobody else holds; otherwise the name is built from `unique` and nothing is created.
 // Returns false when no name could be had.

@@ -148,6 +148,10 @@ bool SettingsHive::Open(const std::string& path, bool writable) {
     mWritable = writable;
     mKeys.clear();
     mProblems.clear();
+    // A save that a kill cut short leaves its temporary file behind; the hive is read once
+    // at start-up, which is when they go.
+    if (writable)
+        RemoveStaleTemporaries(path);
     File file;
     if (!file.Open(path, OpenMode::ReadExisting))
         return LastError() == ENOENT;

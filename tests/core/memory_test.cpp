@@ -1,4 +1,5 @@
 #include "engine/core/memory.h"
+#include "tests/support/keep_allocation.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ bool TestPurge(std::size_t target) {
     if (gPurgeAllocates) {
         try {
             auto p = std::make_unique<char[]>(64);
-            (void)p;
+            KeepAllocation(p.get());
         } catch (const TestOutOfMemory&) {
             ++gNestedFailures;
         }
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(MemoryTest, BytesInUseFollowRequestedSizes) {
     const std::size_t before = GetMemoryInUse();
-    auto* block = new char[1000];
+    auto* block = KeepAllocation(new char[1000]);
     EXPECT_EQ(GetMemoryInUse(), before + 1000);
     delete[] block;
     EXPECT_EQ(GetMemoryInUse(), before);
@@ -66,6 +67,7 @@ TEST_F(MemoryTest, BlocksKeepSixteenByteAlignmentAndOverAlignedRequestsWork) {
     std::vector<std::unique_ptr<char[]>> blocks;
     for (int n = 1; n < 100; n += 7) {
         blocks.push_back(std::make_unique<char[]>(n));
+        KeepAllocation(blocks.back().get());
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back().get()) % 16, 0u);
     }
     struct alignas(128) Wide {
@@ -73,6 +75,7 @@ TEST_F(MemoryTest, BlocksKeepSixteenByteAlignmentAndOverAlignedRequestsWork) {
     };
     const std::size_t before = GetMemoryInUse();
     auto wide = std::make_unique<Wide>();
+    KeepAllocation(wide.get());
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide.get()) % 128, 0u);
     EXPECT_EQ(GetMemoryInUse(), before + sizeof(Wide));
     wide.reset();
@@ -82,7 +85,7 @@ TEST_F(MemoryTest, BlocksKeepSixteenByteAlignmentAndOverAlignedRequestsWork) {
 TEST_F(MemoryTest, FailedAllocationPurgesAndRetries) {
     FailNextAllocations(1);
     auto block = std::make_unique<char[]>(256);
-    EXPECT_NE(block.get(), nullptr);
+    EXPECT_NE(KeepAllocation(block.get()), nullptr);
     EXPECT_EQ(gPurgeCalls, 1);
     EXPECT_EQ(gOutOfMemoryCalls, 0);
     const std::size_t inUse = GetMemoryInUse();
@@ -92,12 +95,12 @@ TEST_F(MemoryTest, FailedAllocationPurgesAndRetries) {
 TEST_F(MemoryTest, NothingToPurgeEndsInOutOfMemory) {
     gPurgeAnswer = false;
     FailNextAllocations(1);
-    EXPECT_THROW((void)std::make_unique<char[]>(256), TestOutOfMemory);
+    EXPECT_THROW(KeepAllocation(std::make_unique<char[]>(256).get()), TestOutOfMemory);
     EXPECT_EQ(gPurgeCalls, 1);
     EXPECT_EQ(gOutOfMemoryCalls, 1);
     // The nothrow form answers null instead.
     FailNextAllocations(1);
-    EXPECT_EQ(new (std::nothrow) char[16], nullptr);
+    EXPECT_EQ(KeepAllocation(new (std::nothrow) char[16]), nullptr);
     EXPECT_EQ(gOutOfMemoryCalls, 1);
 }
 
@@ -105,6 +108,7 @@ TEST_F(MemoryTest, AllocationFailingInsideThePurgeDoesNotPurgeAgain) {
     gPurgeAllocates = true;
     FailNextAllocations(2);
     auto block = std::make_unique<char[]>(32); // first failure purges; second is nested
+    KeepAllocation(block.get());
     EXPECT_EQ(gPurgeCalls, 1);
     EXPECT_EQ(gNestedFailures, 1);
     EXPECT_EQ(gOutOfMemoryCalls, 1);
@@ -124,7 +128,7 @@ TEST_F(MemoryTest, PurgeRequestedOnAnotherThreadRunsOnTheMainThread) {
         FailNextAllocations(1);
         try {
             auto p = std::make_unique<char[]>(100);
-            (void)p;
+            KeepAllocation(p.get());
         } catch (const TestOutOfMemory&) {
             threw = true;
         }

@@ -3,6 +3,7 @@
 #include "engine/core/resource.h"
 #include "engine/core/resource_purge.h"
 #include "engine/core/resource_table.h"
+#include "tests/support/keep_allocation.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ public:
         : GResource(source, name), mBytes(source.mBytes) {}
     void Load() override {
         mData = std::make_unique<char[]>(mBytes);
+        KeepAllocation(mData.get());
         GResource::Load();
     }
     int Unload() override {
@@ -286,6 +288,25 @@ TEST(MemoryBudget, SharesFollowTheRules) {
         EXPECT_EQ(b.mSurfaces, c.expected.mSurfaces) << c.max << " " << c.surface;
         EXPECT_EQ(b.mCache, c.expected.mCache) << c.max << " " << c.surface;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The frame counter and the ages taken from it wrap instead of overflowing: a save may hold
+// any counter and last-use frame.
+TEST_F(ResourceTest, FrameCounterAndAgesWrapWithoutOverflow) {
+    gFrame = 0x7FFFFFFF;
+    AdvanceFrameCounter();
+    EXPECT_EQ(gPrevFrame, 0x7FFFFFFF);
+    EXPECT_EQ(gFrame, static_cast<int>(0x80000000u));
+    FakeResource resource("aged", 16);
+    resource.RestorePersistedState(0, 0x7FFFFFF0);
+    EXPECT_EQ(resource.GetAge(), 16);
+    gFrame = 5;
+    resource.RestorePersistedState(0, static_cast<int>(0x80000000u));
+    EXPECT_EQ(resource.GetAge(), static_cast<int>(0x80000005u));
 }
 
 } // namespace

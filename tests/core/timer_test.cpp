@@ -224,3 +224,22 @@ TEST(CallbackMgr, WaitingCallbackIsOfferedOnEveryPassAndGoesWithTheManager) {
 }
 
 } // namespace
+
+namespace {
+
+// Due times past the int range wrap, as the clock comparisons expect, instead of
+// overflowing: a period from a save may be anything.
+TEST_F(TimerTest, HugePeriodsNeverOverflow) {
+    timer.mPeriod = 0x7FFFFFFF;
+    timer.mAutoRestart = true;
+    timer.Start();
+    Frame(10);
+    EXPECT_TRUE(timer.fired.empty());
+    timer.Restart();
+    timer.mNextUpdate = 0x7FFFFFF0;
+    layer.OnUpdate(static_cast<int>(0x7FFFFFF5)); // due: restarts a period later, wrapped
+    ASSERT_EQ(timer.fired.size(), 1u);
+    EXPECT_EQ(static_cast<unsigned>(timer.mNextUpdate), 0x7FFFFFF0u + 0x7FFFFFFFu);
+}
+
+} // namespace

@@ -8,8 +8,10 @@
 #include "platform/os/window.h"
 #include "platform/os/window_registry.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -204,6 +206,24 @@ TEST_F(PlatformTest, SingleInstanceGuardRefusesASecondHolderAndRaisesTheFirst) {
     EXPECT_FALSE(BringOtherInstanceToFront(name.c_str(), "TestClass"));
     auto again = AcquireSingleInstance(name.c_str(), &exists);
     EXPECT_NE(again, nullptr) << "released with its holder";
+}
+
+// Another thread posts (and so wakes the backend) while the main thread replaces the backend:
+// no wake may reach a backend being destroyed.
+TEST_F(PlatformTest, WakesFromAnotherThreadNeverReachAReplacedBackend) {
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop.load())
+            PostRaiseRequest("NoSuchClass");
+    });
+    for (int i = 0; i < 2000; ++i)
+        SetBackend(std::make_unique<headless::HeadlessBackend>());
+    stop = true;
+    poster.join();
+    auto backend = std::make_unique<headless::HeadlessBackend>();
+    headless = backend.get();
+    SetBackend(std::move(backend));
+    Drain();
 }
 
 } // namespace

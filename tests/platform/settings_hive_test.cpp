@@ -1,5 +1,6 @@
 #include "platform/os/settings_hive.h"
 
+#include "platform/os/atomic_file.h"
 #include "platform/os/process_paths.h"
 
 #include "tests/support/temp_dir.h"
@@ -135,4 +136,27 @@ TEST(SettingsHive, PathsFollowTheEnvironment) {
         setenv("XDG_CONFIG_HOME", old.c_str(), 1);
     const std::string machine = plat::MachineSettingsHivePath();
     EXPECT_EQ(machine.substr(machine.rfind('/') + 1), "machine.hive");
+}
+
+// What a kill between writing and renaming leaves behind goes when the hive is next opened
+// for writing; files of other names stay.
+TEST(SettingsHive, StaleTemporariesGoAtOpen) {
+    TempDir dir;
+    const std::string path = dir / "user.hive";
+    dir.Write(".user.hive.Ab12Cd", "half");
+    dir.Write(".user.hive.zz99zz", "half");
+    dir.Write(".user.hive.keep", "not ours");
+    dir.Write(".other.hive.Ab12Cd", "another file's");
+    dir.Write("user.hive", "[Software\\Maker]\n");
+    SettingsHive readOnly;
+    readOnly.Open(path, false);
+    EXPECT_EQ(ReadAll(dir / ".user.hive.Ab12Cd"), "half") << "only a writer clears them";
+    SettingsHive hive;
+    ASSERT_TRUE(hive.Open(path, true));
+    EXPECT_EQ(ReadAll(dir / ".user.hive.Ab12Cd"), "");
+    EXPECT_EQ(ReadAll(dir / ".user.hive.zz99zz"), "");
+    EXPECT_EQ(ReadAll(dir / ".user.hive.keep"), "not ours");
+    EXPECT_EQ(ReadAll(dir / ".other.hive.Ab12Cd"), "another file's");
+    ASSERT_TRUE(hive.SetString("Software\\Maker", "Key", "v"));
+    EXPECT_EQ(plat::RemoveStaleTemporaries(path), 0) << "a finished save leaves none";
 }

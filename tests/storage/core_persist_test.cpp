@@ -139,4 +139,33 @@ TEST(CorePersist, ReportStreamsComeBackInsideTheLogDirectory) {
     delete mgr;
 }
 
+// A count is bounded by the entries the save holds, not by its bytes: a long value does not
+// buy a container room for elements that are not there.
+TEST(CorePersist, AStreamCountBeyondWhatTheSaveHoldsIsRefused) {
+    std::string text;
+    {
+        ReportMgr mgr(ReportMgr::LoadPath{});
+        mgr.mStreams.push_back(std::make_unique<ReportStream>());
+        mgr.mStreams[0]->mName = std::string(200000, 'n');
+        text = persist_fixture::Save(true);
+    }
+    const std::size_t at = text.find("-count = 1\r\n");
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+    text.replace(at, std::strlen("-count = 1"), "-count = 100000");
+    ASSERT_LT(100000u, text.size());
+
+    GPersistLoader loader;
+    const persist_fixture::LoadResult r = persist_fixture::Load(text, loader);
+    EXPECT_FALSE(r.objects);
+    // Nothing of the refused load may stay registered: later saves would carry it.
+    for (const auto& [object, cls] : loader.GetCreated()) {
+        if (cls == G_RUNTIME_CLASS(ReportMgr)) {
+            EXPECT_LT(static_cast<ReportMgr*>(object)->GetStreamCount(), 100);
+            delete static_cast<ReportMgr*>(object);
+        } else if (cls == G_RUNTIME_CLASS(ReportStream)) {
+            delete static_cast<ReportStream*>(object);
+        }
+    }
+}
+
 } // namespace

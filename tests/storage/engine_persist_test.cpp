@@ -413,3 +413,34 @@ INSTANTIATE_TEST_SUITE_P(BothForms, EnginePersist, ::testing::Values(true, false
                          [](const auto& info) { return info.param ? "Text" : "Binary"; });
 
 } // namespace
+
+namespace {
+
+// The viewport comes back inside the screen: an origin a save (or a smaller screen) puts
+// outside it falls back to the screen's corner.
+TEST_P(EnginePersist, ViewportIsReadBackInsideTheScreen) {
+    const struct {
+        GPoint saved;
+        GPoint loaded;
+    } cases[] = {{{12, 34}, {12, 34}},
+                 {{639, 479}, {639, 479}},
+                 {{640, 10}, {0, 0}},
+                 {{-5, 10}, {0, 10}},
+                 {{0x7FFFFFFF, 0x7FFFFFFF}, {0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.saved.x << "," << c.saved.y);
+        engine.m_ViewportOrigin = c.saved;
+        GVentrixPersistEngine saving(engine);
+        const std::string data = persist_fixture::Save(GetParam(), &saving);
+        engine.m_ViewportOrigin = GPoint(1, 1);
+        GVentrixPersistEngine loading(engine);
+        GPersistLoader loader(&loading);
+        const persist_fixture::LoadResult r = persist_fixture::Load(data, loader);
+        EXPECT_TRUE(r.objects) << r.error;
+        EXPECT_EQ(engine.m_ViewportOrigin, c.loaded);
+    }
+    EXPECT_EQ(ClipViewportToScreen(GPoint(600, 400), GSize(100, 100)), GRect(600, 400, 640, 480));
+    EXPECT_EQ(ClipViewportToScreen(GPoint(-0x7FFFFFFF, 0), GSize(0x7FFFFFFF, 480)), GRect::kEmpty);
+}
+
+} // namespace

@@ -203,6 +203,32 @@ TEST(PersistGraph, UnknownClassesAndVersionChangesAreReported) {
     }
 }
 
+// A class map that names one class under several ids is refused: each id would read the
+// class's whole instance section again, which makes the load quadratic in the save's size.
+TEST(PersistGraph, AClassMappedUnderSeveralIdsIsRefused) {
+    Scene scene(2);
+    std::string text = Save(true);
+    scene.graph.nodes.clear();
+    const std::size_t map = text.find("[Class Map]\r\ncount = ");
+    ASSERT_NE(map, std::string::npos);
+    const std::size_t countAt = map + std::strlen("[Class Map]\r\ncount = ");
+    const std::size_t countEnd = text.find("\r\n", countAt);
+    const int count = std::stoi(text.substr(countAt, countEnd - countAt));
+    std::string extra;
+    for (int k = 0; k < 50; ++k)
+        extra += std::to_string(count + k) + " = name=PNode;serial id=" + std::to_string(1000 + k) +
+                 "\r\n";
+    text.insert(countEnd + 2, extra);
+    text.replace(countAt, countEnd - countAt, std::to_string(count + 50));
+
+    GPersistLoader loader;
+    Messages messages;
+    const LoadResult r = Load(text, loader, &messages);
+    EXPECT_FALSE(r.maps);
+    EXPECT_TRUE(messages.Has("Bad file format: Class 'PNode' mapped twice"));
+    DestroyCreated(loader);
+}
+
 TEST(PersistGraph, PointerToAnotherClassIsRefused) {
     Scene scene(2);
     std::string text = Save(true);

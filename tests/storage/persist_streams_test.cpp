@@ -72,6 +72,8 @@ struct AllValues {
     std::vector<std::pair<std::string, int>> pairs;
     int noun = 0;
     int layer = 0;
+    int approach = 0;
+    int nounType = 0;
 
     bool Persist(GPersistState& s) {
         bool ok = PersistBool(s, "b", b, false);
@@ -104,6 +106,8 @@ struct AllValues {
         ok = PersistPairSequence(s, "pairs", pairs) && ok;
         ok = s.PersistNounAsText("noun", noun, 0) && ok;
         ok = s.PersistLayerTypeAsText("layer", layer, 0) && ok;
+        ok = s.PersistApproachTypeAsText("approach", approach, 0) && ok;
+        ok = s.PersistNounTypeAsText("nounType", nounType, 0) && ok;
         return ok;
     }
 };
@@ -138,7 +142,9 @@ AllValues Sample() {
     a.map = {{"one", 1}, {"two;x", 2}};
     a.pairs = {{"left", 1}, {" padded ", 2}};
     a.noun = 3;
-    a.layer = 4;
+    a.layer = 12;
+    a.approach = 7;
+    a.nounType = 3;
     return a;
 }
 
@@ -170,6 +176,8 @@ void ExpectSame(const AllValues& a, const AllValues& b) {
     EXPECT_EQ(a.pairs, b.pairs);
     EXPECT_EQ(a.noun, b.noun);
     EXPECT_EQ(a.layer, b.layer);
+    EXPECT_EQ(a.approach, b.approach);
+    EXPECT_EQ(a.nounType, b.nounType);
 }
 
 TEST(PersistStreams, EveryHelperRoundTripsInBothForms) {
@@ -206,7 +214,8 @@ TEST(PersistStreams, TextFormHasTheSectionAndLineShapes) {
         "\r\n[Member:Thing:0:map]\r\n-count = 2\r\n0-key = one\r\n0-value = 1\r\n1-key = two;x\r\n",
         "\r\n[Member:Thing:0:pairs]\r\n-count = 2\r\n0 = first=left;second=1\r\n"
         "1 = first=\" padded \";second=2\r\n",
-        "\r\n[Instance:Thing:0]\r\nnoun = DOOR\r\nlayer = Scene\r\n",
+        "\r\n[Instance:Thing:0]\r\nnoun = DOOR\r\nlayer = Scene\r\napproach = "
+        "TurnToModel\r\nnounType = Actor\r\n",
     };
     for (const char* piece : expected)
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n---\n" << text;

@@ -403,3 +403,38 @@ TEST(VornArchive, AReopenedArchiveMustBeTheSameArchive) {
 }
 
 } // namespace
+
+namespace {
+
+// Empty files are stored whatever compression was asked, and read back empty; names with
+// a path are refused, as no file manager would ever serve them.
+TEST(VornPacker, EmptyFilesAreStoredAndPathsRefused) {
+    TempDir dir;
+    vornpack::PackArchive a;
+    a.fileName = "empty.vrn";
+    vornpack::PackDirectory d;
+    d.entries = {Entry("Z.DAT", "", vorn::kCompressZlib), Entry("L.DAT", "", vorn::kCompressLzo),
+                 Entry("N.DAT", "")};
+    a.directories.push_back(d);
+    auto archive = WriteAndOpen(dir, "empty.vrn", Pack(a));
+    ASSERT_TRUE(archive->Ready()) << archive->GetError();
+    for (const char* name : {"Z.DAT", "L.DAT", "N.DAT"}) {
+        SCOPED_TRACE(name);
+        auto reader = OpenEntry(archive, kCore, name, true);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->GetSize(), 0u);
+    }
+    for (const char* name : {"SUB\\FILE.TXT", "sub/file.txt", "C:FILE.TXT"}) {
+        SCOPED_TRACE(name);
+        vornpack::PackArchive nested;
+        nested.fileName = "nested.vrn";
+        vornpack::PackDirectory n;
+        n.entries = {Entry(name, "x")};
+        nested.directories.push_back(n);
+        std::string image, error;
+        EXPECT_FALSE(vornpack::PackOne(nested, image, error));
+        EXPECT_NE(error.find("holds a path"), std::string::npos) << error;
+    }
+}
+
+} // namespace

@@ -145,7 +145,8 @@ TEST_F(ArchiveManagerTest, PatchLevelWinsAndHiddenNamesAreRefusedAlike) {
     archives->Close(file);
     char path[512];
     EXPECT_TRUE(archives->FindFile("OUTSIDE.TXT", path, sizeof path));
-    EXPECT_NE(std::string(path).find("OUTSIDE.TXT"), std::string::npos);
+    // A loose entry's path is its directory, "\" and its name.
+    EXPECT_NE(std::string(path).find("\\OUTSIDE.TXT"), std::string::npos) << path;
 
     // Names with separators or drives are not served.
     for (const char* name : {"a\\plain.txt", "a/plain.txt", "c:plain.txt"}) {
@@ -397,6 +398,46 @@ TEST(DiscManager, KeepAliveWalksTheProbeFile) {
     EXPECT_EQ(discs.GetKeepAliveOffset(), step);
     discs.Tick(15000);
     EXPECT_EQ(discs.GetKeepAliveOffset(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// An entry whose data would lie past the end of its archive (a cut or damaged file) is the
+// critical-data error naming the entry, not an unknown format.
+TEST(ArchiveManagerErrors, DataOutsideTheArchiveIsACriticalDataError) {
+    TempDir dir;
+    vornpack::PackArchive archive;
+    archive.fileName = "cut.vrn";
+    vornpack::PackDirectory directory;
+    auto entry = Entry("LAST.DAT", SampleText(4000, 3));
+    entry.storedSizeAdjust = 1 << 20;
+    directory.entries.push_back(entry);
+    archive.directories.push_back(directory);
+    std::string image, error;
+    ASSERT_TRUE(vornpack::PackOne(archive, image, error)) << error;
+    dir.Write("cut.vrn", image);
+    std::vector<std::string> reports;
+    SetStorageReportSink([&](bool fatal, const std::string& text) {
+        if (fatal)
+            reports.push_back(text);
+    });
+    VornFileMgr archives;
+    std::string failures;
+    archives.AddSearchDirectories(failures, dir.Path().c_str(), 0);
+    archives.Rescan();
+    uint32_t file = 0;
+    try {
+        archives.Open(file, "LAST.DAT", 1);
+        ADD_FAILURE() << "no error";
+    } catch (const ArchiveReadError& e) {
+        EXPECT_STREQ(e.Text(), kCriticalResourceText);
+    }
+    SetStorageReportSink(nullptr);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("critical data resource (LAST.DAT)"), std::string::npos)
+        << reports[0];
 }
 
 } // namespace

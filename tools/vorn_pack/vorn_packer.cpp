@@ -69,6 +69,10 @@ std::vector<PackEntry> SortedEntries(const PackDirectory& dir, std::string& erro
     std::vector<PackEntry> entries = dir.entries;
     for (auto& e : entries) {
         e.name = Upper(e.name);
+        // An empty file is stored: there is nothing to compress, and a compressed entry
+        // would need a stream that decodes to nothing.
+        if (e.kind == kEntryStored && e.bytes.empty())
+            e.compression = kCompressNone;
     }
     std::sort(entries.begin(), entries.end(),
               [](const PackEntry& a, const PackEntry& b) { return a.name < b.name; });
@@ -76,6 +80,9 @@ std::vector<PackEntry> SortedEntries(const PackDirectory& dir, std::string& erro
         const auto& name = entries[i].name;
         if (name.empty() || name.size() > 255 || name.find('\0') != std::string::npos) {
             error = "bad entry name '" + name + "'";
+        } else if (name.find_first_of("\\/:") != std::string::npos) {
+            // The file managers never serve a name with a separator or a drive.
+            error = "entry name '" + name + "' holds a path; archives hold bare file names";
         } else if (i > 0 && entries[i - 1].name == name) {
             error = "duplicate entry name '" + name + "'";
         }

@@ -10,8 +10,8 @@
 //     --no-trailer      write the directory without the disc/priority trailer
 //     --no-index        write no sorted name index
 //
-// Files are packed under their path relative to SOURCE_DIR with "\" between components,
-// upper-cased, in a repeatable order.
+// The files of SOURCE_DIR are packed under their names, upper-cased, in a repeatable order;
+// empty files are stored. A subfolder is refused: the game opens bare names only.
 
 #include "tools/vorn_pack/vorn_packer.h"
 
@@ -105,8 +105,16 @@ int main(int argc, char** argv) {
     const fs::path source = positional[1];
     std::error_code ec;
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(source, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::directory_iterator(source, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory()) {
+            // The game opens bare names only: a file in a subfolder could never be read.
+            std::fprintf(stderr,
+                         "vrnpack: %s holds the folder %s; archives hold bare file names, so "
+                         "pack each folder as an archive of its own\n",
+                         source.c_str(), it->path().filename().c_str());
+            return 1;
+        }
         if (it->is_regular_file()) {
             files.push_back(it->path());
         }
@@ -118,9 +126,7 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         vornpack::PackEntry entry;
-        std::string name = fs::relative(file, source).generic_string();
-        std::replace(name.begin(), name.end(), '/', '\\');
-        entry.name = name;
+        entry.name = file.filename().string();
         entry.compression = compression;
         if (!ReadWhole(file, entry.bytes)) {
             std::fprintf(stderr, "vrnpack: cannot read %s\n", file.c_str());

@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/sdl_backend.h"
 
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_keymap.h"
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
@@ -19,7 +20,12 @@ namespace {
 class SdlBackend : public Backend {
 public:
     explicit SdlBackend(Uint32 wakeEvent) : mWakeEvent(wakeEvent) {}
-    ~SdlBackend() override { SDL_Quit(); }
+    ~SdlBackend() override {
+        ReleaseDisplay();
+        SDL_Quit();
+    }
+
+    std::unique_ptr<DisplayHost> MakeDisplayHost() override { return CreateSdlDisplayHost(); }
 
     const char* Name() const override { return "sdl"; }
     bool CharactersFromKeys() const override { return false; }
@@ -28,11 +34,14 @@ public:
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (w.fullScreen)
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
-        const int x = w.clientRect.left;
-        const int y = w.clientRect.top;
+        SDL_Rect r{w.clientRect.left, w.clientRect.top, std::max(w.clientRect.Width(), 1),
+                   std::max(w.clientRect.Height(), 1)};
+        // A full-screen window covers the desktop even where no window manager makes it so;
+        // the display scales its frames to it.
+        if (w.fullScreen)
+            SDL_GetDisplayBounds(0, &r);
         SDL_Window* window =
-            SDL_CreateWindow(AnsiToUtf8(w.title).c_str(), x, y, std::max(w.clientRect.Width(), 1),
-                             std::max(w.clientRect.Height(), 1), flags);
+            SDL_CreateWindow(AnsiToUtf8(w.title).c_str(), r.x, r.y, r.w, r.h, flags);
         if (!window)
             return false;
         w.native = window;
@@ -41,8 +50,10 @@ public:
     }
 
     void DestroyNativeWindow(WindowState& w) override {
-        if (w.native)
+        if (w.native) {
+            ForgetWindow(&Display(), static_cast<SDL_Window*>(w.native));
             SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
+        }
         w.native = nullptr;
         w.nativeId = 0;
     }
@@ -201,10 +212,12 @@ public:
     }
 
 private:
+    // Black until the display presents; everything on the window goes through its renderer.
     static void Blank(SDL_Window* window) {
-        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-            SDL_UpdateWindowSurface(window);
+        if (SDL_Renderer* renderer = GetWindowRenderer(window)) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
         }
     }
 

@@ -1,0 +1,19 @@
+// The game's frame while it has no screens of its own: the start screen's colour and title.
+#include "app/world/game_engine.h"
+#include "engine/display/display_state.h"
+
+namespace {
+constexpr std::uint32_t kStartScreenColor = 0x1E3A5F; // 0xRRGGBB
+constexpr std::uint32_t kTitleColor = 0x00F0F0F0;     // 0x00BBGGRR
+constexpr std::uint32_t kTransparent = 0xFF00FF;
+} // namespace
+
+void GameEngine::OnFrame(int) {
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    if (!screen)
+        return;
+    FillScreenRects(kStartScreenColor, nullptr, 0);
+    DrawSpriteText(screen, "tq5 - Ventrix engine display ready", GPoint(24, 24), kTitleColor,
+                   kTransparent);
+    Present();
+}

@@ -1,0 +1,44 @@
+#include "engine/audio/direct_sound_mgr.h"
+#include "engine/storage/file_mgr.h"
+
+#include <string>
+
+namespace {
+
+std::string& StartupSound() {
+    static std::string name;
+    return name;
+}
+
+// The stand-in for the game's start-up until the game layer takes it over: the output is
+// opened at the configured rate, the four sound types are entered, and a start-up sound, when
+// one was named, plays once the file manager is there.
+class GStartupSoundMgr : public GDirectSoundMgr {
+public:
+    GStartupSoundMgr() {
+        for (int type : {kSoundSFX, kSoundAmbient, kSoundMusic, kSoundDialogue})
+            typeSettings[type] = SoundTypeSettings();
+        SetDataRate(44100);
+        if (Open())
+            SetMaxSounds(16);
+    }
+    void Update() override {
+        if (!mStarted && gFileMgr) {
+            mStarted = true;
+            if (!StartupSound().empty())
+                PlaySound(kSoundSFX, StartupSound().c_str(), 100.0f, false, 0, nullptr);
+        }
+        GDirectSoundMgr::Update();
+    }
+
+private:
+    bool mStarted = false;
+};
+
+} // namespace
+
+void InstallSoundService(const char* startupSound) {
+    StartupSound() = startupSound ? startupSound : "";
+    SetSoundMgrMaker(
+        []() -> std::unique_ptr<GSoundMgr> { return std::make_unique<GStartupSoundMgr>(); });
+}

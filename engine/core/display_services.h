@@ -1,0 +1,17 @@
+#pragma once
+// The display code's entries for the engine object's life cycle. The display library installs
+// them; without them the engine runs without surfaces (the display is always ready and nothing
+// is ever lost).
+class Ventrix;
+
+struct GDisplayServices {
+    void (*setUp)(Ventrix& engine) = nullptr;
+    void (*shutDown)(Ventrix& engine) = nullptr;
+    void (*flipToGdi)(Ventrix& engine) = nullptr;
+    bool (*isReady)(const Ventrix& engine) = nullptr;
+    bool (*restoreLost)(Ventrix& engine, bool force) = nullptr;
+};
+
+// Null uninstalls.
+void SetDisplayServices(const GDisplayServices* services);
+const GDisplayServices* GetDisplayServices();

@@ -1,0 +1,302 @@
+// The engine's operations on the whole screen: presenting, filling, the viewport with its
+// clear, save and restore, the screen lock, and text on sprites.
+#include "engine/core/main_window.h"
+#include "engine/core/region.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+#include "engine/display/dx_errors.h"
+#include "engine/display/render_device.h"
+#include "engine/display/screen_lock.h"
+#include "engine/display/screen_sprite.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using namespace plat;
+
+namespace {
+
+constexpr int kBusyRetries = 99999;
+
+bool IsBusy(HRESULT r) {
+    return r == DDERR_WASSTILLDRAWING || r == DDERR_SURFACEBUSY || r == DDERR_LOCKEDSURFACES;
+}
+
+// Retries while the surface is busy (and, when asked, while the call is unsupported); other
+// failures are reported.
+template <class Call> HRESULT RetryBusy(Call&& call, bool retryUnsupported = false) {
+    HRESULT result = DD_OK;
+    for (int attempt = 0; attempt < kBusyRetries; ++attempt) {
+        result = call();
+        if (!IsBusy(result) && !(retryUnsupported && result == DDERR_UNSUPPORTED))
+            break;
+        std::this_thread::yield();
+    }
+    return CheckDirectXResult(result, nullptr, 0, false);
+}
+
+Rect ToRect(const GRect& r) {
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+GRect ClipTo(const GRect& r, const Surface& s) {
+    GRect out;
+    out.IntersectOrEmpty(r, GRect(0, 0, s.Width(), s.Height()));
+    return out;
+}
+
+HRESULT FillRect(Surface& surface, const GRect& rect, std::uint32_t value, std::uint32_t mode) {
+    const GRect clipped = ClipTo(rect, surface);
+    if (!clipped.IsValid())
+        return DD_OK;
+    const Rect r = ToRect(clipped);
+    BltFx fx;
+    fx.fillColor = value;
+    fx.fillDepth = value;
+    return RetryBusy(
+        [&] { return surface.Blt(&r, nullptr, nullptr, mode | DDBLT_WAIT | DDBLT_ASYNC, &fx); });
+}
+
+// Copies a rectangle between two surfaces of the same pixel size through locked memory.
+bool CopySurfaceRect(Surface& dst, int dx, int dy, Surface& src, const GRect& from) {
+    LockedRect in, out;
+    if (Failed(src.Lock(nullptr, in, DDLOCK_WAIT | DDLOCK_READONLY)))
+        return false;
+    if (Failed(dst.Lock(nullptr, out, DDLOCK_WAIT | DDLOCK_WRITEONLY))) {
+        src.Unlock();
+        return false;
+    }
+    const int w = std::min(from.right, src.Width()) - from.left;
+    for (int y = from.top; y < from.bottom && y < src.Height(); ++y) {
+        const int ty = dy + (y - from.top);
+        if (ty < 0 || ty >= dst.Height() || w <= 0 || dx < 0 || dx + w > dst.Width())
+            continue;
+        std::memcpy(static_cast<std::uint8_t*>(out.bits) +
+                        static_cast<std::ptrdiff_t>(ty) * out.pitch + dx * 2,
+                    static_cast<const std::uint8_t*>(in.bits) +
+                        static_cast<std::ptrdiff_t>(y) * in.pitch + from.left * 2,
+                    static_cast<std::size_t>(w) * 2);
+    }
+    dst.Unlock();
+    src.Unlock();
+    return true;
+}
+
+HRESULT BlitRect(Surface& dst, const GRect& to, Surface& src, const GRect& from) {
+    const Rect t = ToRect(to), f = ToRect(from);
+    return RetryBusy([&] { return dst.Blt(&t, &src, &f, DDBLT_WAIT | DDBLT_ASYNC, nullptr); });
+}
+
+} // namespace
+
+void LockScreen() {
+    Ventrix* engine = GetEngine();
+    GDisplayState& d = GetDisplayState();
+    if (!engine || !engine->m_SoftwareRenderer || !d.mScreen)
+        return;
+    if (d.mScreenLockCount++ > 0)
+        return;
+    LockedRect screen, depth;
+    if (Succeeded(d.mScreen->Lock(nullptr, screen, DDLOCK_WAIT)))
+        d.mScreenBits = screen.bits;
+    if (d.mZBuffer && Succeeded(d.mZBuffer->Lock(nullptr, depth, DDLOCK_WAIT)))
+        d.mDepthBits = depth.bits;
+}
+
+void UnlockScreen() {
+    GDisplayState& d = GetDisplayState();
+    if (d.mScreenLockCount <= 0)
+        return;
+    if (--d.mScreenLockCount > 0)
+        return;
+    // Only what was locked is unlocked: a failed lock published nothing.
+    if (d.mScreenBits && d.mScreen)
+        d.mScreen->Unlock();
+    if (d.mDepthBits && d.mZBuffer)
+        d.mZBuffer->Unlock();
+    d.mScreenBits = nullptr;
+    d.mDepthBits = nullptr;
+}
+
+void* GetLockedScreenBits() {
+    return GetDisplayState().mScreenBits;
+}
+
+void* GetLockedDepthBits() {
+    return GetDisplayState().mDepthBits;
+}
+
+void Ventrix::Present() {
+    GDisplayState& d = GetDisplayState();
+    if (!m_Ready || m_Inactive != 0 || !d.mPrimary || !d.mScreen)
+        return;
+    RestoreLostSurfaces(false);
+    GRect dst = m_MouseRect;
+    dst.Offset(m_ClientOrigin.x, m_ClientOrigin.y);
+    if (!dst.IsValid())
+        return;
+    Surface& primary = *d.mPrimary;
+    if (!gFullScreen) {
+        const Rect to = ToRect(dst);
+        RetryBusy(
+            [&] {
+                return primary.Blt(&to, d.mScreen.get(), nullptr, DDBLT_WAIT | DDBLT_ASYNC,
+                                   nullptr);
+            },
+            true);
+    } else if (m_PageFlipping) {
+        const std::uint32_t flags =
+            (m_DebugCategories & 0x400) ? std::uint32_t{DDFLIP_NOVSYNC} : 0u;
+        RetryBusy([&] { return primary.Flip(nullptr, flags); });
+    } else {
+        RetryBusy([&] {
+            return primary.BltFast(dst.left, dst.top, d.mScreen.get(), nullptr, DDBLTFAST_WAIT);
+        });
+    }
+}
+
+void Ventrix::FillScreenRects(std::uint32_t color, const GRect* rects, int count) {
+    GDisplayState& d = GetDisplayState();
+    if (!d.mScreen)
+        return;
+    const std::uint32_t pixel = ColorToPixel(color, d.mScreenInfo);
+    auto fill = [&](const GRect& r) {
+        HRESULT result = FillRect(*d.mScreen, r, pixel, DDBLT_COLORFILL);
+        if (result == DDERR_SURFACELOST || d.mScreen->IsLost() == DDERR_SURFACELOST) {
+            RestoreLostSurfaces(false);
+            FillRect(*d.mScreen, r, pixel, DDBLT_COLORFILL);
+        }
+    };
+    if (!rects) {
+        fill(GRect(0, 0, d.mScreen->Width(), d.mScreen->Height()));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        GRect clipped;
+        if (clipped.Intersect(rects[i], m_MouseRect))
+            fill(clipped);
+    }
+}
+
+int Ventrix::GetScreenBufferCount() const {
+    if (!m_PageFlipping)
+        return 1;
+    return m_BackBufferCount + ((m_DisplayFlags & 0x8) ? 0 : 1);
+}
+
+GRect Ventrix::GetViewportRect() const {
+    const GDisplayState& d = GetDisplayState();
+    return GRect(m_ViewportOrigin, d.mViewSize);
+}
+
+void Ventrix::SetViewportRect(const GRect& rect, float a, float b, float c, bool rebuild) {
+    GDisplayState& d = GetDisplayState();
+    if (rect.left < m_MouseRect.left || rect.top < m_MouseRect.top ||
+        rect.right > m_MouseRect.right || rect.bottom > m_MouseRect.bottom ||
+        rect.right < rect.left || rect.bottom < rect.top)
+        Error("Viewport rectangle is outside screen boundaries.");
+    const GSize previous = d.mViewSize;
+    d.mViewSize = rect.GetSize();
+    d.mViewValues[0] = a;
+    d.mViewValues[1] = b;
+    d.mViewValues[2] = c;
+    m_ViewportOrigin = GPoint(rect.left, rect.top);
+    if (rebuild && !(previous == d.mViewSize))
+        CreateSaveSurfaces();
+}
+
+void Ventrix::ClearViewport(std::uint32_t color, bool clearColor, bool clearDepth) {
+    GDisplayState& d = GetDisplayState();
+    const GRect viewport = GetViewportRect();
+    if (clearColor && d.mScreen)
+        FillRect(*d.mScreen, viewport, ColorToPixel(color, d.mScreenInfo), DDBLT_COLORFILL);
+    if (!clearDepth || !d.mZBuffer)
+        return;
+    GRenderDevice* device = GetRenderDevice();
+    if (d.mHasViewport3D && device && device->GetDevice()) {
+        const GRect clipped = ClipTo(viewport, *d.mZBuffer);
+        if (clipped.IsValid()) {
+            const Rect r = ToRect(clipped);
+            CheckDirectXResult(device->GetDevice()->Clear(&r, 1, D3DCLEAR_ZBUFFER, 0, 1.0f),
+                               nullptr, 0, false);
+        }
+        return;
+    }
+    FillRect(*d.mZBuffer, viewport, 0xFFFF, m_HardwareScene ? DDBLT_DEPTHFILL : DDBLT_COLORFILL);
+}
+
+void Ventrix::SaveViewport() {
+    GDisplayState& d = GetDisplayState();
+    const GRect viewport = GetViewportRect();
+    const GRect whole(GPoint(0, 0), viewport.GetSize());
+    if (d.mScreen && d.mSaveColor)
+        BlitRect(*d.mSaveColor, whole, *d.mScreen, viewport);
+    if (!d.mZBuffer || !d.mSaveDepth)
+        return;
+    if (m_DisplayFlags & kDisplayZSaveByBlit)
+        BlitRect(*d.mSaveDepth, whole, *d.mZBuffer, viewport);
+    else if (m_DisplayFlags & kDisplayZSaveByCopy)
+        CopySurfaceRect(*d.mSaveDepth, 0, 0, *d.mZBuffer, viewport);
+}
+
+namespace {
+
+template <class Restore>
+void RestoreRegion(const GRegion& region, const GRect& viewport, Restore&& restore) {
+    for (int i = 0; i < region.GetCount(); ++i) {
+        GRect clipped;
+        if (!clipped.Intersect(region[i], viewport))
+            continue;
+        GRect from = clipped;
+        from.Offset(-viewport.left, -viewport.top);
+        restore(clipped, from);
+    }
+}
+
+} // namespace
+
+void Ventrix::RestoreViewportRects(const GRegion& region) {
+    GDisplayState& d = GetDisplayState();
+    if (!d.mScreen || !d.mSaveColor)
+        return;
+    RestoreRegion(region, GetViewportRect(), [&](const GRect& to, const GRect& from) {
+        BlitRect(*d.mScreen, to, *d.mSaveColor, from);
+    });
+}
+
+void Ventrix::RestoreDepthRects(const GRegion& region) {
+    GDisplayState& d = GetDisplayState();
+    if (!d.mZBuffer || !d.mSaveDepth)
+        return;
+    RestoreRegion(region, GetViewportRect(), [&](const GRect& to, const GRect& from) {
+        if (m_DisplayFlags & kDisplayZSaveByBlit)
+            BlitRect(*d.mZBuffer, to, *d.mSaveDepth, from);
+        else if (m_DisplayFlags & kDisplayZSaveByCopy)
+            CopySurfaceRect(*d.mZBuffer, to.left, to.top, *d.mSaveDepth, from);
+    });
+}
+
+void Ventrix::SetShadowType(int type, std::uint32_t texture) {
+    m_ShadowType = type;
+    m_ShadowTex = texture;
+    if (type == kShadowBlobby && texture == 0)
+        m_ShadowType = kShadowNone;
+    OnRenderStateChanged();
+}
+
+void Ventrix::SetListener(const GVector3&, float, float) {
+    // The sound manager takes the listener once it has a 3D listener of its own.
+}
+
+GRect Ventrix::DrawSpriteText(std::uint32_t sprite, const char* text, GPoint point,
+                              std::uint32_t textColor, std::uint32_t backColor) {
+    Surface* surface = FindSpriteSurface(*this, sprite);
+    const std::string_view shown = text ? text : "";
+    const TextSize size = Surface::MeasureText(shown);
+    if (surface)
+        CheckDirectXResult(surface->DrawText(point.x, point.y, shown, textColor, backColor,
+                                             backColor != 0xFF00FF, nullptr),
+                           nullptr, 0, false);
+    return GRect(point.x, point.y, point.x + size.width, point.y + size.height);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What a device and its buffers share: the voices, the movie streams, the committed listener
+// and the output that pulls mixed frames. Buffers hold it by shared pointer, so a buffer that
+// outlives its device stays harmless.
+#include "platform/audio/mixer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace plat::audio {
+
+class AudioOutput;
+
+class DeviceCore {
+public:
+    explicit DeviceCore(std::uint32_t outRate);
+    ~DeviceCore();
+
+    // Lock order: `mutex`, then one voice's mutex. Never take `mutex` while holding a voice.
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Voice>> voices;
+    std::vector<std::shared_ptr<StreamSource>> streams;
+    ListenerState listener;
+    std::uint32_t outRate;
+    std::unique_ptr<AudioOutput> output;
+
+    // Mixes `frames` frames of 16-bit stereo; takes `mutex`.
+    void Mix(std::int16_t* out, std::size_t frames);
+    // A headless output mixes what its clock says is due; other outputs do nothing.
+    void Pump();
+
+    // The same with `mutex` already held (an output's pump).
+    void MixLocked(std::int16_t* out, std::size_t frames);
+
+    void AddVoice(const std::shared_ptr<Voice>& voice);
+    void RemoveVoice(const Voice* voice);
+
+private:
+    std::vector<std::int32_t> mAccum;
+    std::vector<std::int16_t> mStream;
+};
+
+// Where mixed frames go: the sound card through SDL, or memory on a virtual clock.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Starts pulling frames at `rate`; false when the output cannot run at all.
+    virtual bool Start(DeviceCore& core, std::uint32_t rate) = 0;
+    virtual void Stop() = 0;
+    // Called with core.mutex held: mix what is due now (headless only).
+    virtual void PumpLocked(DeviceCore&) {}
+};
+
+} // namespace plat::audio

@@ -1,0 +1,159 @@
+#include "platform/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plat::audio {
+
+float MillibelsToGain(std::int32_t millibels) {
+    if (millibels <= DSBVOLUME_MIN)
+        return 0.0f;
+    if (millibels >= 0)
+        return 1.0f;
+    return std::pow(10.0f, static_cast<float>(millibels) / 2000.0f);
+}
+
+namespace {
+
+Vec3 Sub(const Vec3& a, const Vec3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Length(const Vec3& a) {
+    return std::sqrt(Dot(a, a));
+}
+
+// Distance gain of the usual inverse-distance model, scaled by the rolloff factor.
+float DistanceGain(const Voice& voice, const ListenerState& listener, float distance) {
+    const float minD = std::max(voice.minDistance, 1e-6f);
+    float d = distance;
+    if (d > voice.maxDistance) {
+        if (voice.flags & DSBCAPS_MUTE3DATMAXDISTANCE)
+            return 0.0f;
+        d = voice.maxDistance;
+    }
+    if (d <= minD)
+        return 1.0f;
+    const float g = minD / (minD + listener.rolloff * (d - minD));
+    return std::isfinite(g) ? std::clamp(g, 0.0f, 1.0f) : 0.0f;
+}
+
+// Q15 gain from a float gain in 0..1.
+std::int32_t ToQ15(float g) {
+    if (!(g > 0.0f))
+        return 0;
+    if (g >= 1.0f)
+        return 32768;
+    return static_cast<std::int32_t>(g * 32768.0f + 0.5f);
+}
+
+template <typename Sample> inline std::int32_t ReadSample(const std::uint8_t* p);
+template <> inline std::int32_t ReadSample<std::uint8_t>(const std::uint8_t* p) {
+    return (static_cast<std::int32_t>(*p) - 128) * 256;
+}
+template <> inline std::int32_t ReadSample<std::int16_t>(const std::uint8_t* p) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+template <typename Sample, int Channels>
+void MixLoop(Voice& v, std::int32_t gl, std::int32_t gr, std::uint64_t step, std::int32_t* out,
+             std::size_t frames) {
+    const std::uint8_t* data = v.ring.data();
+    const std::uint32_t count = v.FrameCount();
+    const std::uint32_t block = v.format.blockAlign;
+    const std::uint32_t chanBytes = sizeof(Sample);
+    std::uint64_t pos = (static_cast<std::uint64_t>(v.frame) << 32) | v.frac;
+    const std::uint64_t end = static_cast<std::uint64_t>(count) << 32;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::uint32_t f0 = static_cast<std::uint32_t>(pos >> 32);
+        std::uint32_t f1 = f0 + 1;
+        if (f1 >= count)
+            f1 = v.looping ? 0 : f0;
+        const std::int32_t t = static_cast<std::int32_t>((pos >> 17) & 0x7FFF); // Q15 fraction
+        const std::uint8_t* p0 = data + f0 * block;
+        const std::uint8_t* p1 = data + f1 * block;
+        std::int32_t l0 = ReadSample<Sample>(p0);
+        std::int32_t l1 = ReadSample<Sample>(p1);
+        const std::int32_t l = l0 + (((l1 - l0) * t) >> 15);
+        std::int32_t r = l;
+        if constexpr (Channels == 2) {
+            const std::int32_t r0 = ReadSample<Sample>(p0 + chanBytes);
+            const std::int32_t r1 = ReadSample<Sample>(p1 + chanBytes);
+            r = r0 + (((r1 - r0) * t) >> 15);
+        }
+        out[2 * i] += (l * gl) >> 15;
+        out[2 * i + 1] += (r * gr) >> 15;
+        pos += step;
+        if (pos >= end) {
+            if (!v.looping) {
+                pos = 0;
+                v.playing = false;
+                break;
+            }
+            pos -= end;
+            if (pos >= end) // a step longer than the ring
+                pos %= end;
+        }
+    }
+    v.frame = static_cast<std::uint32_t>(pos >> 32);
+    v.frac = static_cast<std::uint32_t>(pos);
+}
+
+} // namespace
+
+void VoiceGains(const Voice& voice, const ListenerState& listener, float& left, float& right) {
+    const float g = MillibelsToGain(voice.volume);
+    left = right = g;
+    if (voice.pan > 0)
+        left *= MillibelsToGain(-voice.pan);
+    else if (voice.pan < 0)
+        right *= MillibelsToGain(voice.pan);
+    if (!voice.has3D)
+        return;
+    const Vec3 toSound = Sub(voice.position, listener.position);
+    const float distance = Length(toSound);
+    const float dg = DistanceGain(voice, listener, distance);
+    left *= dg;
+    right *= dg;
+    if (distance > 1e-6f && std::isfinite(distance)) {
+        Vec3 rightAxis = Cross(listener.top, listener.front);
+        const float len = Length(rightAxis);
+        if (len > 1e-6f) {
+            const float x = std::clamp(Dot(toSound, rightAxis) / (len * distance), -1.0f, 1.0f);
+            left *= std::min(1.0f, 1.0f - x);
+            right *= std::min(1.0f, 1.0f + x);
+        }
+    }
+}
+
+void MixVoice(Voice& v, const ListenerState& listener, std::uint32_t outRate, std::int32_t* accum,
+              std::size_t frames) {
+    if (!v.playing || v.lost || outRate == 0 || v.FrameCount() == 0)
+        return;
+    const std::uint32_t rate = v.frequency ? v.frequency : v.format.samplesPerSec;
+    const std::uint64_t step = (static_cast<std::uint64_t>(rate) << 32) / outRate;
+    float lf = 0, rf = 0;
+    VoiceGains(v, listener, lf, rf);
+    const std::int32_t gl = ToQ15(lf);
+    const std::int32_t gr = ToQ15(rf);
+    const bool eight = v.format.bitsPerSample == 8;
+    const bool stereo = v.format.channels == 2;
+    if (eight)
+        stereo ? MixLoop<std::uint8_t, 2>(v, gl, gr, step, accum, frames)
+               : MixLoop<std::uint8_t, 1>(v, gl, gr, step, accum, frames);
+    else
+        stereo ? MixLoop<std::int16_t, 2>(v, gl, gr, step, accum, frames)
+               : MixLoop<std::int16_t, 1>(v, gl, gr, step, accum, frames);
+}
+
+void ClipTo16(const std::int32_t* accum, std::int16_t* out, std::size_t samples) {
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<std::int16_t>(std::clamp(accum[i], -32768, 32767));
+}
+
+} // namespace plat::audio

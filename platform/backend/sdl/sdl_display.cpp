@@ -1,0 +1,261 @@
+#include "platform/backend/sdl/sdl_display.h"
+
+#include "platform/display/surface.h"
+#include "platform/os/window_state.h"
+
+#include <SDL2/SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace plat::sdl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// With TQ5_DISPLAY_STATS set: how long the first frame took from the process's start, which
+// renderer showed it and the memory in use, for choosing the default renderer.
+void ReportFirstFrame(SDL_Renderer* renderer) {
+    double uptime = 0.0, started = 0.0;
+    if (FILE* f = std::fopen("/proc/uptime", "r")) {
+        if (std::fscanf(f, "%lf", &uptime) != 1)
+            uptime = 0.0;
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char buffer[1024] = {};
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+        std::fclose(f);
+        // Field 22 (start time in clock ticks) counts from after the command's closing ")".
+        const char* p = std::strrchr(buffer, ')');
+        for (int field = 2; p && field < 22 && p < buffer + n; ++field)
+            p = std::strchr(p + 1, ' ');
+        if (p)
+            started = std::strtod(p + 1, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    long rssKb = 0, peakKb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "VmRSS: %ld", &rssKb);
+            std::sscanf(line, "VmHWM: %ld", &peakKb);
+        }
+        std::fclose(f);
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    std::fprintf(
+        stderr,
+        "tq5: first frame %.0f ms after start, renderer %s, %ld KB resident (peak %ld KB)\n",
+        (uptime - started) * 1000.0, info.name ? info.name : "?", rssKb, peakKb);
+}
+
+class SdlDisplayHost : public DisplayHost {
+public:
+    SdlDisplayHost() {
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+            desktop.w = 1024;
+            desktop.h = 768;
+            desktop.refresh_rate = 60;
+        }
+        mSystem.desktop = {desktop.w, desktop.h, 16};
+        mSystem.refreshRate = desktop.refresh_rate > 0 ? desktop.refresh_rate : 60;
+        DisplayDriverDesc driver = MakePrimaryDriver(desktop.w, desktop.h);
+        // The desktop's sizes, each once, in SDL's order.
+        std::vector<DisplayModeSize> modes;
+        const int count = SDL_GetNumDisplayModes(0);
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDisplayMode(0, i, &mode) != 0)
+                continue;
+            const DisplayModeSize size{mode.w, mode.h, 16};
+            if (std::find(modes.begin(), modes.end(), size) == modes.end())
+                modes.push_back(size);
+        }
+        // Smaller classic sizes are shown scaled, so every one of them is offered too.
+        for (const DisplayModeSize& size : driver.modes)
+            if (std::find(modes.begin(), modes.end(), size) == modes.end())
+                modes.push_back(size);
+        driver.modes = modes;
+        mSystem.drivers.push_back(driver);
+        mPeriod = std::chrono::microseconds(1000000 / mSystem.refreshRate);
+    }
+
+    ~SdlDisplayHost() override { Drop(); }
+
+    void Show(Surface& primary) override {
+        WindowState* owner = primary.ClipperWindow();
+        auto* window = owner ? static_cast<SDL_Window*>(owner->native) : nullptr;
+        if (!window)
+            return;
+        if (!Prepare(window, primary))
+            return;
+        const SurfaceMemory view = primary.Memory();
+        // A full-screen flip chain is the whole display; a window's primary is the desktop,
+        // of which the window shows its client area.
+        SDL_Rect src{0, 0, view.width, view.height};
+        if (!(primary.GetCaps() & DDSCAPS_FLIP)) {
+            const Rect& c = owner->clientRect;
+            const SDL_Rect client{c.left, c.top, c.Width(), c.Height()};
+            if (!SDL_IntersectRect(&client, &src, &src))
+                return;
+        }
+        const std::uint8_t* first =
+            view.bits + static_cast<std::ptrdiff_t>(src.y) * view.pitch + src.x * 2;
+        if (const GammaRamp* gamma = primary.ActiveGamma()) {
+            BuildGammaTable(*gamma, view.format);
+            mConverted.resize(static_cast<std::size_t>(src.w) * src.h);
+            for (int y = 0; y < src.h; ++y) {
+                const auto* in = reinterpret_cast<const std::uint16_t*>(
+                    first + static_cast<std::ptrdiff_t>(y) * view.pitch);
+                std::uint16_t* out = &mConverted[static_cast<std::size_t>(y) * src.w];
+                for (int x = 0; x < src.w; ++x)
+                    out[x] = mGammaTable[in[x]];
+            }
+            SDL_UpdateTexture(mTexture, &src, mConverted.data(), src.w * 2);
+        } else {
+            SDL_UpdateTexture(mTexture, &src, first, view.pitch);
+        }
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
+        // Scaled to fit with the aspect kept; the rest is black.
+        SDL_Rect dst{0, 0, outW, outH};
+        if (static_cast<std::int64_t>(outW) * src.h > static_cast<std::int64_t>(outH) * src.w) {
+            dst.w = static_cast<int>(static_cast<std::int64_t>(outH) * src.w / src.h);
+            dst.x = (outW - dst.w) / 2;
+        } else {
+            dst.h = static_cast<int>(static_cast<std::int64_t>(outW) * src.h / src.w);
+            dst.y = (outH - dst.h) / 2;
+        }
+        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+        SDL_RenderClear(mRenderer);
+        SDL_RenderCopy(mRenderer, mTexture, &src, &dst);
+        SDL_RenderPresent(mRenderer);
+        if (++mShownFrames == 1 && std::getenv("TQ5_DISPLAY_STATS"))
+            ReportFirstFrame(mRenderer);
+    }
+
+    void WaitForRefresh() override {
+        ++mRefreshWaits;
+        const auto now = Clock::now();
+        if (mNextRefresh < now - mPeriod)
+            mNextRefresh = now;
+        mNextRefresh += mPeriod;
+        std::this_thread::sleep_until(mNextRefresh);
+    }
+
+private:
+    bool Prepare(SDL_Window* window, const Surface& primary) {
+        if (window != mWindow) {
+            Drop();
+            mWindow = window;
+            mRenderer = GetWindowRenderer(window);
+            if (!mRenderer)
+                return false;
+        }
+        const std::uint32_t format =
+            primary.Format().greenMask == 0x07E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+        if (!mTexture || mTextureWidth != primary.Width() || mTextureHeight != primary.Height() ||
+            mTextureFormat != format) {
+            if (mTexture)
+                SDL_DestroyTexture(mTexture);
+            mTexture = SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                         primary.Width(), primary.Height());
+            mTextureWidth = primary.Width();
+            mTextureHeight = primary.Height();
+            mTextureFormat = format;
+        }
+        return mTexture != nullptr;
+    }
+
+    void BuildGammaTable(const GammaRamp& ramp, const PixelFormat& format) {
+        if (mGammaBuilt && ramp.red == mGammaRamp.red && ramp.green == mGammaRamp.green &&
+            ramp.blue == mGammaRamp.blue && format == mGammaFormat)
+            return;
+        mGammaRamp = ramp;
+        mGammaFormat = format;
+        mGammaBuilt = true;
+        mGammaTable.resize(65536);
+        const bool is565 = format.greenMask == 0x07E0;
+        const int greenBits = is565 ? 6 : 5;
+        for (std::uint32_t p = 0; p < 65536; ++p) {
+            const std::uint32_t r5 = (p >> (is565 ? 11 : 10)) & 31;
+            const std::uint32_t g = (p >> 5) & ((1u << greenBits) - 1);
+            const std::uint32_t b5 = p & 31;
+            const std::uint32_t r8 = (r5 << 3) | (r5 >> 2);
+            const std::uint32_t g8 = is565 ? ((g << 2) | (g >> 4)) : ((g << 3) | (g >> 2));
+            const std::uint32_t b8 = (b5 << 3) | (b5 >> 2);
+            const std::uint32_t r = ramp.red[r8] >> 11;
+            const std::uint32_t gg = ramp.green[g8] >> (16 - greenBits);
+            const std::uint32_t b = ramp.blue[b8] >> 11;
+            mGammaTable[p] = static_cast<std::uint16_t>((r << (is565 ? 11 : 10)) | (gg << 5) | b);
+        }
+    }
+
+public:
+    // Lets go of the window's texture; the renderer stays with its window.
+    void Drop() {
+        if (mTexture)
+            SDL_DestroyTexture(mTexture);
+        mTexture = nullptr;
+        mRenderer = nullptr;
+        mWindow = nullptr;
+    }
+    SDL_Window* Window() const { return mWindow; }
+
+private:
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    int mTextureWidth = 0;
+    int mTextureHeight = 0;
+    std::uint32_t mTextureFormat = 0;
+    std::vector<std::uint16_t> mConverted;
+    std::vector<std::uint16_t> mGammaTable;
+    GammaRamp mGammaRamp;
+    PixelFormat mGammaFormat;
+    bool mGammaBuilt = false;
+    Clock::duration mPeriod{};
+    Clock::time_point mNextRefresh{};
+};
+
+} // namespace
+
+std::unique_ptr<DisplayHost> CreateSdlDisplayHost() {
+    return std::make_unique<SdlDisplayHost>();
+}
+
+SDL_Renderer* GetWindowRenderer(SDL_Window* window) {
+    if (!window)
+        return nullptr;
+    if (SDL_Renderer* existing = SDL_GetRenderer(window))
+        return existing;
+    const char* wanted = std::getenv("TQ5_RENDERER");
+    const bool software = !wanted || !*wanted || std::strcmp(wanted, "software") == 0;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, software ? "software" : wanted);
+    // The software renderer draws into the window's surface; without this SDL would back that
+    // surface with an accelerated renderer of its own and load the GL stack after all.
+    if (software)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer)
+        std::fprintf(stderr, "tq5: no renderer for the window: %s\n", SDL_GetError());
+    return renderer;
+}
+
+void ForgetWindow(DisplayHost* host, SDL_Window* window) {
+    if (auto* sdlHost = dynamic_cast<SdlDisplayHost*>(host); sdlHost && sdlHost->Window() == window)
+        sdlHost->Drop();
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window))
+        SDL_DestroyRenderer(renderer);
+}
+
+} // namespace plat::sdl

@@ -1,0 +1,362 @@
+#include "platform/device3d/span_shader.h"
+
+#include "platform/device3d/pixel_pipeline.h"
+#include "platform/device3d/texture_sampler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace plat::device3d {
+
+namespace {
+
+constexpr int N = kSpanLength;
+
+// Four channels (b, g, r, a) of a run.
+struct Channels {
+    int32_t c[4][N];
+};
+
+inline int32_t Clamp255(int64_t acc) {
+    return static_cast<int32_t>(std::clamp<int64_t>(acc >> 16, 0, 255));
+}
+
+template <class Test>
+int DepthTest(const int32_t* depth, const uint16_t* row, int n, uint8_t* keep, Test test) {
+    int live = 0;
+    for (int i = 0; i < n; ++i) {
+        keep[i] = test(depth[i], static_cast<int32_t>(row[i])) ? 1 : 0;
+        live += keep[i];
+    }
+    return live;
+}
+
+// Points an argument at its source run, or builds the modified copy in scratch.
+const Channels& Argument(uint32_t arg, const Channels& diffuse, const Channels& current,
+                         const Channels& texel, const Channels& factor, int n, Channels& scratch) {
+    const Channels* source;
+    switch (arg & ta::SELECTMASK) {
+    case ta::DIFFUSE:
+        source = &diffuse;
+        break;
+    case ta::CURRENT:
+        source = &current;
+        break;
+    case ta::TEXTURE:
+        source = &texel;
+        break;
+    default:
+        source = &factor;
+        break;
+    }
+    if ((arg & (ta::ALPHAREPLICATE | ta::COMPLEMENT)) == 0)
+        return *source;
+    for (int k = 0; k < 4; ++k) {
+        const int32_t* from = source->c[(arg & ta::ALPHAREPLICATE) ? 3 : k];
+        for (int i = 0; i < n; ++i)
+            scratch.c[k][i] = (arg & ta::COMPLEMENT) ? 255 - from[i] : from[i];
+    }
+    return scratch;
+}
+
+void Operate(uint32_t op, const int32_t* a, const int32_t* b, int32_t* out, int n) {
+    switch (op) {
+    case top::SELECTARG2:
+        std::copy(b, b + n, out);
+        break;
+    case top::MODULATE:
+        for (int i = 0; i < n; ++i)
+            out[i] = Mul255(a[i], b[i]);
+        break;
+    case top::MODULATE2X:
+        for (int i = 0; i < n; ++i)
+            out[i] = std::min(255, 2 * Mul255(a[i], b[i]));
+        break;
+    case top::MODULATE4X:
+        for (int i = 0; i < n; ++i)
+            out[i] = std::min(255, 4 * Mul255(a[i], b[i]));
+        break;
+    case top::ADD:
+        for (int i = 0; i < n; ++i)
+            out[i] = std::min(255, a[i] + b[i]);
+        break;
+    default:
+        std::copy(a, a + n, out);
+        break;
+    }
+}
+
+// The fast sampler's loop for one texel format and filter: texel positions for the whole run
+// first, then the fetches and blends.
+template <PixelFormat F, bool Linear>
+void FastRun(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
+    // Coordinates in 1/256 texel, rounded; bilinear samples centre on texel middles.
+    const float bias = Linear ? 0.5f - 128.0f : 0.5f;
+    int32_t fu[N], fv[N];
+    for (int i = 0; i < n; ++i) {
+        fu[i] = FloorFixed(u[i] * f.scaleU + bias);
+        fv[i] = FloorFixed(v[i] * f.scaleV + bias);
+    }
+    int32_t cellU = INT32_MIN, cellV = INT32_MIN; // the 2x2 cell whose texels are spread
+    uint64_t s00 = 0, s10 = 0, s01 = 0, s11 = 0;
+    for (int i = 0; i < n; ++i) {
+        Color8 c;
+        if constexpr (!Linear) {
+            const int32_t x = FastAddress(fu[i] >> 8, f.width, f.clampU);
+            const int32_t y = FastAddress(fv[i] >> 8, f.height, f.clampV);
+            c = ExpandTexel(F, FastFetch(f, x, y));
+        } else {
+            const int32_t x0 = FastAddress(fu[i] >> 8, f.width, f.clampU);
+            const int32_t x1 = FastAddress((fu[i] >> 8) + 1, f.width, f.clampU);
+            const int32_t y0 = FastAddress(fv[i] >> 8, f.height, f.clampV);
+            const int32_t y1 = FastAddress((fv[i] >> 8) + 1, f.height, f.clampV);
+            const uint32_t wx = static_cast<uint32_t>(fu[i] & 255);
+            const uint32_t wy = static_cast<uint32_t>(fv[i] & 255);
+            if constexpr (F == PixelFormat::Rgb565) {
+                // 565 texels go into the lanes as r*8, g*4, b*8 and are widened after the
+                // blend, which is exact for unblended texels and saves the work per texel.
+                // A magnified texture (a light map) keeps the same four texels for many
+                // pixels in a row, so they are spread again only when the cell changes.
+                if (fu[i] >> 8 != cellU || fv[i] >> 8 != cellV) {
+                    cellU = fu[i] >> 8;
+                    cellV = fv[i] >> 8;
+                    auto spread = [](uint32_t p) {
+                        return (static_cast<uint64_t>(p & 0xF800) << 24) |
+                               (static_cast<uint64_t>(p & 0x07E0) << 13) | ((p & 0x1F) << 3);
+                    };
+                    s00 = spread(FastFetch(f, x0, y0));
+                    s10 = spread(FastFetch(f, x1, y0));
+                    s01 = spread(FastFetch(f, x0, y1));
+                    s11 = spread(FastFetch(f, x1, y1));
+                }
+                // One weighted sum of the four texels; the weights add up to 256 exactly and
+                // no lane can carry into the next (248 x 256 < 65536).
+                const uint64_t w11 = (wx * wy) >> 8, w10 = wx - w11, w01 = wy - w11;
+                const uint64_t w00 = 256 - wx - wy + w11;
+                const uint64_t l =
+                    ((s00 * w00 + s10 * w10 + s01 * w01 + s11 * w11) >> 8) & 0x00FF00FF00FF00FFull;
+                const int32_t b8 = static_cast<int32_t>(l & 255);
+                const int32_t g8 = static_cast<int32_t>((l >> 16) & 255);
+                const int32_t r8 = static_cast<int32_t>((l >> 32) & 255);
+                c = Color8{b8 + (b8 >> 5), g8 + (g8 >> 6), r8 + (r8 >> 5), 255};
+            } else {
+                const uint64_t top = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y0)),
+                                               SpreadTexel(F, FastFetch(f, x1, y0)), wx);
+                const uint64_t bottom = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y1)),
+                                                  SpreadTexel(F, FastFetch(f, x1, y1)), wx);
+                const uint64_t l = LerpLanes(top, bottom, wy);
+                c = Color8{static_cast<int32_t>(l & 255), static_cast<int32_t>((l >> 16) & 255),
+                           static_cast<int32_t>((l >> 32) & 255), static_cast<int32_t>(l >> 48)};
+            }
+        }
+        texel.c[0][i] = c.b;
+        texel.c[1][i] = c.g;
+        texel.c[2][i] = c.r;
+        texel.c[3][i] = c.a;
+    }
+}
+
+// Samples a stage's texture for the kept pixels of the run; the general sampler may drop
+// pixels (colour key).
+void SampleRun(const RasterSetup& s, int stage, const SpanInput& in, int n, uint8_t* keep,
+               Channels& texel) {
+    const StageSetup& st = s.stages[stage];
+    const int set = st.coordSet;
+    float u[N], v[N];
+    if (set < 0) {
+        std::fill(u, u + n, 0.0f);
+        std::fill(v, v + n, 0.0f);
+    } else {
+        // Within a run single precision is enough, and four pixels go at a time.
+        const float w0 = static_cast<float>(in.w), dw = static_cast<float>(in.wStep);
+        const float u0 = static_cast<float>(in.u[set]), du = static_cast<float>(in.uStep[set]);
+        const float v0 = static_cast<float>(in.v[set]), dv = static_cast<float>(in.vStep[set]);
+        for (int i = 0; i < n; ++i) {
+            const float fi = static_cast<float>(i);
+            const float q = 1.0f / (w0 + dw * fi);
+            u[i] = (u0 + du * fi) * q;
+            v[i] = (v0 + dv * fi) * q;
+        }
+    }
+    if (st.hasFast) {
+        const FastSampler& f = st.fast;
+        switch (f.format) {
+        case PixelFormat::Argb1555:
+            f.linear ? FastRun<PixelFormat::Argb1555, true>(f, u, v, n, texel)
+                     : FastRun<PixelFormat::Argb1555, false>(f, u, v, n, texel);
+            break;
+        case PixelFormat::Argb4444:
+            f.linear ? FastRun<PixelFormat::Argb4444, true>(f, u, v, n, texel)
+                     : FastRun<PixelFormat::Argb4444, false>(f, u, v, n, texel);
+            break;
+        default:
+            f.linear ? FastRun<PixelFormat::Rgb565, true>(f, u, v, n, texel)
+                     : FastRun<PixelFormat::Rgb565, false>(f, u, v, n, texel);
+            break;
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!keep[i])
+            continue;
+        float lod = 0.0f;
+        if (st.sampler.needLod && set >= 0) {
+            const float q = 1.0f / (static_cast<float>(in.w) +
+                                    static_cast<float>(in.wStep) * static_cast<float>(i));
+            lod = LevelOfDetail(st.sampler, u[i], v[i], q, in.dU[set], in.dV[set], in.dW);
+        }
+        Color8 c;
+        if (!SampleTexture(st.sampler, u[i], v[i], lod, c)) {
+            keep[i] = 0;
+            continue;
+        }
+        texel.c[0][i] = c.b;
+        texel.c[1][i] = c.g;
+        texel.c[2][i] = c.r;
+        texel.c[3][i] = c.a;
+    }
+}
+
+void Fill(Channels& ch, const Color8& c, int n) {
+    std::fill(ch.c[0], ch.c[0] + n, c.b);
+    std::fill(ch.c[1], ch.c[1] + n, c.g);
+    std::fill(ch.c[2], ch.c[2] + n, c.r);
+    std::fill(ch.c[3], ch.c[3] + n, c.a);
+}
+
+} // namespace
+
+void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, uint16_t* depthRow) {
+    const int n = std::clamp(in.count, 0, N);
+    uint16_t* target = colorRow + in.x;
+    uint16_t* zrow = depthRow != nullptr ? depthRow + in.x : nullptr;
+
+    // Depth and colour in single precision from the run's start: each pixel is start plus
+    // i steps, so nothing accumulates and four pixels go at a time.
+    int32_t depth[N];
+    const float z0 = static_cast<float>(static_cast<double>(in.z) / 65536.0);
+    const float dz = static_cast<float>(static_cast<double>(in.zStep) / 65536.0);
+    const float bias = static_cast<float>(s.zBias);
+    for (int i = 0; i < n; ++i) {
+        float z = z0 + dz * static_cast<float>(i);
+        z = z < 65535.0f ? z : 65535.0f;
+        z -= bias;
+        z = z > 0.0f ? z : 0.0f; // the inputs are finite, so z is never NaN
+        depth[i] = static_cast<int32_t>(z);
+    }
+    uint8_t keep[N];
+    int live = n;
+    if (zrow != nullptr && s.zTest) {
+        switch (s.zFunc) {
+        case cmp::LESSEQUAL:
+            live = DepthTest(depth, zrow, n, keep, [](int32_t a, int32_t b) { return a <= b; });
+            break;
+        case cmp::LESS:
+            live = DepthTest(depth, zrow, n, keep, [](int32_t a, int32_t b) { return a < b; });
+            break;
+        default: {
+            const uint32_t func = s.zFunc;
+            live = DepthTest(depth, zrow, n, keep,
+                             [func](int32_t a, int32_t b) { return Compare(func, a, b); });
+            break;
+        }
+        }
+    } else {
+        std::fill(keep, keep + n, 1);
+    }
+    if (live == 0)
+        return;
+
+    Channels diffuse;
+    if (in.flat) {
+        Fill(diffuse, in.flatColor, n);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            const float c0 = static_cast<float>(static_cast<double>(in.color[k]) / 65536.0);
+            const float dc = static_cast<float>(static_cast<double>(in.colorStep[k]) / 65536.0);
+            int32_t* out = diffuse.c[k];
+            if (dc == 0.0f) {
+                std::fill(out, out + n, Clamp255(in.color[k]));
+                continue;
+            }
+            for (int i = 0; i < n; ++i) {
+                float c = c0 + dc * static_cast<float>(i);
+                c = c > 0.0f ? c : 0.0f;
+                c = c < 255.0f ? c : 255.0f;
+                out[i] = static_cast<int32_t>(c);
+            }
+        }
+    }
+
+    // The cascade: two buffers for the current colour, since a stage may read it.
+    Channels buffers[2], texel, factor, scratch1, scratch2;
+    const Channels* current = &diffuse;
+    bool factorFilled = false;
+    for (int st = 0; st < s.stageCount; ++st) {
+        const StageSetup& stage = s.stages[st];
+        // A stage without a texture reads white from it.
+        if (stage.usesTexture && stage.sampler.texture != nullptr)
+            SampleRun(s, st, in, n, keep, texel);
+        else
+            Fill(texel, Color8{255, 255, 255, 255}, n);
+        if (!factorFilled &&
+            ((stage.colorArg1 | stage.colorArg2 | stage.alphaArg1 | stage.alphaArg2) &
+             ta::SELECTMASK) >= ta::TFACTOR) {
+            Fill(factor, s.textureFactor, n);
+            factorFilled = true;
+        }
+        Channels& next = buffers[st & 1];
+        const Channels& c1 =
+            Argument(stage.colorArg1, diffuse, *current, texel, factor, n, scratch1);
+        const Channels& c2 =
+            Argument(stage.colorArg2, diffuse, *current, texel, factor, n, scratch2);
+        for (int k = 0; k < 3; ++k)
+            Operate(stage.colorOp, c1.c[k], c2.c[k], next.c[k], n);
+        if (stage.alphaOp == top::DISABLE) {
+            std::copy(current->c[3], current->c[3] + n, next.c[3]);
+        } else {
+            const Channels& a1 =
+                Argument(stage.alphaArg1, diffuse, *current, texel, factor, n, scratch1);
+            const Channels& a2 =
+                Argument(stage.alphaArg2, diffuse, *current, texel, factor, n, scratch2);
+            Operate(stage.alphaOp, a1.c[3], a2.c[3], next.c[3], n);
+        }
+        current = &next;
+    }
+    const Channels& out = *current;
+    if (s.alphaTest) {
+        for (int i = 0; i < n; ++i)
+            keep[i] = keep[i] && Compare(s.alphaFunc, out.c[3][i], s.alphaRef);
+    }
+
+    if (zrow != nullptr && s.zWrite) {
+        for (int i = 0; i < n; ++i) {
+            if (keep[i])
+                zrow[i] = static_cast<uint16_t>(depth[i]);
+        }
+    }
+    if (!s.blend) {
+        for (int i = 0; i < n; ++i) {
+            if (keep[i])
+                target[i] = static_cast<uint16_t>(((out.c[2][i] >> 3) << 11) |
+                                                  ((out.c[1][i] >> 2) << 5) | (out.c[0][i] >> 3));
+        }
+        return;
+    }
+    const bool modulate = s.srcBlend == blend::ZERO && s.dstBlend == blend::SRCCOLOR;
+    for (int i = 0; i < n; ++i) {
+        if (!keep[i])
+            continue;
+        const Color8 src{out.c[0][i], out.c[1][i], out.c[2][i], out.c[3][i]};
+        if (modulate) {
+            const Color8 d = ExpandTexel(PixelFormat::Rgb565, target[i]);
+            target[i] =
+                Encode565(Color8{Mul255(d.b, src.b), Mul255(d.g, src.g), Mul255(d.r, src.r), 255});
+        } else {
+            WritePixel(s, target + i, src);
+        }
+    }
+}
+
+} // namespace plat::device3d

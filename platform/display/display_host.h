@@ -1,0 +1,86 @@
+#pragma once
+// The backend's side of the display: it describes the machine's display drivers and shows the
+// primary surface. The headless host keeps everything in memory on a virtual clock; the SDL host
+// shows the primary in the program's window.
+#include "platform/display/display_types.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace plat {
+
+class Surface;
+struct WindowState;
+
+// Results the headless backend makes the next calls of a kind answer, in order.
+struct DisplayFaults {
+    enum Kind { kCreateSurface, kLock, kBlt, kFlip, kSetMode, kCooperativeLevel, kKindCount };
+    void Push(Kind kind, HRESULT result);
+    // The next injected result of the kind, or DD_OK.
+    HRESULT Take(Kind kind);
+    void Clear();
+
+private:
+    std::mutex mLock;
+    std::deque<HRESULT> mQueues[kKindCount];
+};
+
+class DisplayHost {
+public:
+    DisplayHost();
+    virtual ~DisplayHost();
+    DisplayHost(const DisplayHost&) = delete;
+    DisplayHost& operator=(const DisplayHost&) = delete;
+
+    // The machine's displays. Tests change the headless host's description freely.
+    DisplaySystem& System() { return mSystem; }
+    const std::shared_ptr<DisplayFaults>& Faults() const { return mFaults; }
+
+    // The display mode in use: the desktop's until a full-screen mode is set.
+    DisplayModeSize CurrentMode() const { return mModeSet ? mMode : mSystem.desktop; }
+    virtual HRESULT SetMode(int width, int height, bool fullScreen);
+    virtual void RestoreMode();
+
+    // Shows the primary's pixels (with its gamma) in its window. Called on the main thread
+    // with the primary's pixel lock held.
+    virtual void Show(Surface& primary) = 0;
+    // Blocks until the display's next refresh (a page flip's wait); the headless host returns
+    // at once and only counts.
+    virtual void WaitForRefresh() = 0;
+
+    int ShownFrames() const { return mShownFrames; }
+    int RefreshWaits() const { return mRefreshWaits; }
+
+protected:
+    DisplaySystem mSystem;
+    DisplayModeSize mMode;
+    bool mModeSet = false;
+    int mShownFrames = 0;
+    int mRefreshWaits = 0;
+
+private:
+    std::shared_ptr<DisplayFaults> mFaults;
+};
+
+// The host of a backend without a screen: one primary display driver with a 3D device, the
+// desktop at 1024 x 768 in 565, presentation into memory.
+class MemoryDisplayHost : public DisplayHost {
+public:
+    MemoryDisplayHost();
+    void Show(Surface& primary) override;
+    void WaitForRefresh() override { ++mRefreshWaits; }
+    // The pixels last shown, in the primary's format and with its pitch.
+    const std::vector<std::uint8_t>& LastShown() const { return mLastShown; }
+    int LastShownPitch() const { return mLastPitch; }
+
+private:
+    std::vector<std::uint8_t> mLastShown;
+    int mLastPitch = 0;
+};
+
+// The driver every backend offers: the primary display with the software 3D device.
+DisplayDriverDesc MakePrimaryDriver(int desktopWidth, int desktopHeight);
+
+} // namespace plat

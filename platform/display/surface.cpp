@@ -1,0 +1,379 @@
+#include "platform/display/surface.h"
+
+#include "platform/display/bitmap_font.h"
+#include "platform/display/display_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+int ChannelShift(std::uint32_t mask) {
+    int shift = 0;
+    while (mask && !(mask & 1u)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+int ChannelBits(std::uint32_t mask) {
+    int bits = 0;
+    for (; mask; mask &= mask - 1)
+        ++bits;
+    return bits;
+}
+
+std::uint32_t PackChannel(std::uint32_t value8, std::uint32_t mask) {
+    if (!mask)
+        return 0;
+    const int bits = ChannelBits(mask);
+    return ((value8 >> (8 - std::min(bits, 8))) << ChannelShift(mask)) & mask;
+}
+
+void Fill16(std::uint8_t* base, int pitch, const Rect& r, std::uint16_t value) {
+    for (int y = r.top; y < r.bottom; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch);
+        std::fill(row + r.left, row + r.right, value);
+    }
+}
+
+} // namespace
+
+GammaRamp GammaRamp::Identity() {
+    GammaRamp ramp;
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<std::uint16_t>(i * 257);
+        ramp.red[i] = ramp.green[i] = ramp.blue[i] = v;
+    }
+    return ramp;
+}
+
+bool GammaRamp::IsIdentity() const {
+    const GammaRamp identity = Identity();
+    return red == identity.red && green == identity.green && blue == identity.blue;
+}
+
+Surface::Surface(const SurfaceDesc& desc, DisplayHost* host, std::shared_ptr<DisplayFaults> faults)
+    : mDesc(desc), mHost(host), mFaults(std::move(faults)) {
+    if (mDesc.pitch < mDesc.width * 2)
+        mDesc.pitch = mDesc.width * 2;
+    mPixels.assign(static_cast<std::size_t>(mDesc.pitch) * static_cast<std::size_t>(mDesc.height),
+                   0);
+}
+
+Surface::~Surface() = default;
+
+HRESULT Surface::TakeFault(int which) const {
+    return mFaults ? mFaults->Take(static_cast<DisplayFaults::Kind>(which)) : DD_OK;
+}
+
+bool Surface::ValidRect(const Rect& r) const {
+    return r.left >= 0 && r.top >= 0 && r.right <= mDesc.width && r.bottom <= mDesc.height &&
+           r.left <= r.right && r.top <= r.bottom;
+}
+
+HRESULT Surface::Lock(const Rect* rect, LockedRect& out, std::uint32_t) {
+    out = {};
+    if (const HRESULT fault = TakeFault(DisplayFaults::kLock))
+        return fault;
+    if (mLost)
+        return DDERR_SURFACELOST;
+    Rect r{0, 0, mDesc.width, mDesc.height};
+    if (rect) {
+        if (!ValidRect(*rect))
+            return DDERR_INVALIDRECT;
+        r = *rect;
+    }
+    ++mLockCount;
+    out.bits = mPixels.data() + static_cast<std::ptrdiff_t>(r.top) * mDesc.pitch + r.left * 2;
+    out.pitch = mDesc.pitch;
+    return DD_OK;
+}
+
+HRESULT Surface::Unlock() {
+    if (mLockCount == 0)
+        return DDERR_NOTLOCKED;
+    --mLockCount;
+    return DD_OK;
+}
+
+HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::uint32_t flags,
+                     const BltFx* fx) {
+    if (const HRESULT fault = TakeFault(DisplayFaults::kBlt))
+        return fault;
+    if (mLost || (src && src->mLost))
+        return DDERR_SURFACELOST;
+    Rect dst = dstIn ? *dstIn : Rect{0, 0, mDesc.width, mDesc.height};
+    Rect from{};
+    if (src)
+        from = srcIn ? *srcIn : Rect{0, 0, src->mDesc.width, src->mDesc.height};
+    if (IsPrimary() && mClipperWindow && src && dst.Width() == from.Width() &&
+        dst.Height() == from.Height()) {
+        // A window's clipper trims what lies outside the visible primary.
+        const int dl = std::max(0, -dst.left), dt = std::max(0, -dst.top);
+        const int dr = std::max(0, dst.right - mDesc.width);
+        const int db = std::max(0, dst.bottom - mDesc.height);
+        dst = {dst.left + dl, dst.top + dt, dst.right - dr, dst.bottom - db};
+        from = {from.left + dl, from.top + dt, from.right - dr, from.bottom - db};
+    }
+    if (!ValidRect(dst))
+        return DDERR_INVALIDRECT;
+    if (flags & (DDBLT_COLORFILL | DDBLT_DEPTHFILL)) {
+        if (!fx)
+            return DDERR_INVALIDPARAMS;
+        const std::uint32_t value = (flags & DDBLT_COLORFILL) ? fx->fillColor : fx->fillDepth;
+        {
+            std::lock_guard<std::mutex> guard(mPixelLock);
+            Fill16(mPixels.data(), mDesc.pitch, dst, static_cast<std::uint16_t>(value));
+        }
+        if (IsPrimary())
+            Present();
+        return DD_OK;
+    }
+    if (!src)
+        return DDERR_INVALIDPARAMS;
+    if (!src->ValidRect(from))
+        return DDERR_INVALIDRECT;
+    const bool keyed = (flags & DDBLT_KEYSRC) != 0;
+    if (keyed && !src->mHasKey)
+        return DDERR_NOCOLORKEY;
+    const auto key = static_cast<std::uint16_t>(src->mKey.low);
+    if (dst.IsEmpty() || from.IsEmpty())
+        return DD_OK;
+    if (IsPrimary() && (flags & DDBLT_WAIT) && mHost)
+        mHost->WaitForRefresh();
+    {
+        // The pixels of both surfaces, taken in a fixed order; a copy within one surface takes
+        // its lock once and works from a copy of the source rows.
+        std::unique_lock<std::mutex> first, second;
+        if (src == this) {
+            first = std::unique_lock<std::mutex>(mPixelLock);
+        } else {
+            std::mutex* a = &mPixelLock;
+            std::mutex* b = &src->mPixelLock;
+            if (b < a)
+                std::swap(a, b);
+            first = std::unique_lock<std::mutex>(*a);
+            second = std::unique_lock<std::mutex>(*b);
+        }
+        const int sw = from.Width(), sh = from.Height();
+        // Within one surface the source rows are read out first, so overlaps copy correctly.
+        std::vector<std::uint16_t> copy;
+        const std::uint8_t* srcBase = src->mPixels.data() +
+                                      static_cast<std::ptrdiff_t>(from.top) * src->mDesc.pitch +
+                                      from.left * 2;
+        std::ptrdiff_t srcPitch = src->mDesc.pitch;
+        if (src == this) {
+            copy.resize(static_cast<std::size_t>(sw) * sh);
+            for (int y = 0; y < sh; ++y)
+                std::memcpy(&copy[static_cast<std::size_t>(y) * sw], srcBase + y * srcPitch,
+                            static_cast<std::size_t>(sw) * 2);
+            srcBase = reinterpret_cast<const std::uint8_t*>(copy.data());
+            srcPitch = static_cast<std::ptrdiff_t>(sw) * 2;
+        }
+        const int dw = dst.Width(), dh = dst.Height();
+        for (int y = 0; y < dh; ++y) {
+            const int sy = dh == sh ? y : static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
+            const auto* in = reinterpret_cast<const std::uint16_t*>(srcBase + sy * srcPitch);
+            auto* out =
+                reinterpret_cast<std::uint16_t*>(
+                    mPixels.data() + static_cast<std::ptrdiff_t>(dst.top + y) * mDesc.pitch) +
+                dst.left;
+            if (dw == sw && !keyed) {
+                std::memcpy(out, in, static_cast<std::size_t>(dw) * 2);
+                continue;
+            }
+            for (int x = 0; x < dw; ++x) {
+                const std::uint16_t p =
+                    in[dw == sw ? x : static_cast<int>(static_cast<std::int64_t>(x) * sw / dw)];
+                if (!keyed || p != key)
+                    out[x] = p;
+            }
+        }
+    }
+    if (IsPrimary())
+        Present();
+    return DD_OK;
+}
+
+HRESULT Surface::BltFast(int x, int y, Surface* src, const Rect* srcRect, std::uint32_t flags) {
+    if (!src)
+        return DDERR_INVALIDPARAMS;
+    const Rect from = srcRect ? *srcRect : Rect{0, 0, src->mDesc.width, src->mDesc.height};
+    const Rect dst{x, y, x + from.Width(), y + from.Height()};
+    std::uint32_t bltFlags = (flags & DDBLTFAST_WAIT) ? std::uint32_t{DDBLT_WAIT} : 0u;
+    if (flags & DDBLTFAST_SRCCOLORKEY)
+        bltFlags |= DDBLT_KEYSRC;
+    return Blt(&dst, src, &from, bltFlags, nullptr);
+}
+
+HRESULT Surface::Flip(Surface*, std::uint32_t flags) {
+    if (const HRESULT fault = TakeFault(DisplayFaults::kFlip))
+        return fault;
+    if (!IsPrimary() || !mBackBuffer)
+        return DDERR_NOTFLIPPABLE;
+    if (mLost || mBackBuffer->mLost)
+        return DDERR_SURFACELOST;
+    if (!(flags & DDFLIP_NOVSYNC) && mHost)
+        mHost->WaitForRefresh();
+    {
+        std::mutex* a = &mPixelLock;
+        std::mutex* b = &mBackBuffer->mPixelLock;
+        if (b < a)
+            std::swap(a, b);
+        std::scoped_lock guard(*a, *b);
+        mPixels.swap(mBackBuffer->mPixels);
+    }
+    Present();
+    return DD_OK;
+}
+
+void Surface::Present() {
+    if (!mHost)
+        return;
+    std::lock_guard<std::mutex> guard(mPixelLock);
+    mHost->Show(*this);
+}
+
+HRESULT Surface::SetColorKey(std::uint32_t, const ColorKey* key) {
+    if (!key) {
+        mHasKey = false;
+        return DD_OK;
+    }
+    mHasKey = true;
+    mKey = *key;
+    return DD_OK;
+}
+
+HRESULT Surface::GetColorKey(std::uint32_t, ColorKey& out) const {
+    if (!mHasKey)
+        return DDERR_NOCOLORKEY;
+    out = mKey;
+    return DD_OK;
+}
+
+HRESULT Surface::IsLost() const {
+    return mLost ? DDERR_SURFACELOST : DD_OK;
+}
+
+HRESULT Surface::Restore() {
+    if (!mLost)
+        return DD_OK;
+    std::lock_guard<std::mutex> guard(mPixelLock);
+    // A restored surface has its memory back, not its contents.
+    std::fill(mPixels.begin(), mPixels.end(), 0);
+    mLost = false;
+    return DD_OK;
+}
+
+void Surface::MarkLost() {
+    mLost = true;
+    if (mBackBuffer)
+        mBackBuffer->mLost = true;
+    if (mNextMip)
+        mNextMip->MarkLost();
+}
+
+HRESULT Surface::GetAttachedSurface(std::uint32_t caps, std::shared_ptr<Surface>& out) {
+    out.reset();
+    if (caps & DDSCAPS_BACKBUFFER)
+        out = mBackBuffer;
+    else if (caps & DDSCAPS_MIPMAP)
+        out = mNextMip;
+    else if (caps & DDSCAPS_ZBUFFER)
+        out = mZBuffer;
+    return out ? DD_OK : DDERR_NOTFOUND;
+}
+
+HRESULT Surface::AddAttachedSurface(const std::shared_ptr<Surface>& surface) {
+    if (!surface || !(surface->mDesc.caps & DDSCAPS_ZBUFFER))
+        return DDERR_INVALIDPARAMS;
+    if (mZBuffer)
+        return DDERR_SURFACEALREADYATTACHED;
+    if (surface->mDesc.width < mDesc.width || surface->mDesc.height < mDesc.height)
+        return DDERR_INVALIDPARAMS;
+    mZBuffer = surface;
+    return DD_OK;
+}
+
+HRESULT Surface::DeleteAttachedSurface(Surface* surface) {
+    if (!mZBuffer || (surface && surface != mZBuffer.get()))
+        return DDERR_SURFACENOTATTACHED;
+    mZBuffer.reset();
+    return DD_OK;
+}
+
+HRESULT Surface::SetGammaRamp(const GammaRamp& ramp) {
+    if (!IsPrimary())
+        return DDERR_UNSUPPORTED;
+    std::lock_guard<std::mutex> guard(mPixelLock);
+    mGamma = ramp;
+    mGammaSet = !ramp.IsIdentity();
+    return DD_OK;
+}
+
+HRESULT Surface::GetGammaRamp(GammaRamp& out) const {
+    if (!IsPrimary())
+        return DDERR_UNSUPPORTED;
+    out = mGammaSet ? mGamma : GammaRamp::Identity();
+    return DD_OK;
+}
+
+std::uint32_t Surface::PixelFromColorRef(std::uint32_t color) const {
+    return PackChannel(color & 0xFF, mDesc.format.redMask) |
+           PackChannel((color >> 8) & 0xFF, mDesc.format.greenMask) |
+           PackChannel((color >> 16) & 0xFF, mDesc.format.blueMask) | mDesc.format.alphaMask;
+}
+
+TextSize Surface::MeasureText(std::string_view text) {
+    return {static_cast<int>(text.size()) * kFontCellWidth, kFontCellHeight};
+}
+
+HRESULT Surface::DrawText(int x, int y, std::string_view text, std::uint32_t textColor,
+                          std::uint32_t backColor, bool opaque, TextSize* covered) {
+    const TextSize size = MeasureText(text);
+    if (covered)
+        *covered = size;
+    if (mLost)
+        return DDERR_SURFACELOST;
+    const auto ink = static_cast<std::uint16_t>(PixelFromColorRef(textColor));
+    const auto paper = static_cast<std::uint16_t>(PixelFromColorRef(backColor));
+    std::lock_guard<std::mutex> guard(mPixelLock);
+    for (int row = 0; row < kFontCellHeight; ++row) {
+        const int py = y + row;
+        if (py < 0 || py >= mDesc.height)
+            continue;
+        auto* line = reinterpret_cast<std::uint16_t*>(
+            mPixels.data() + static_cast<std::ptrdiff_t>(py) * mDesc.pitch);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const std::uint8_t bits = FontGlyphRow(static_cast<unsigned char>(text[i]), row);
+            for (int col = 0; col < kFontCellWidth; ++col) {
+                const int px = x + static_cast<int>(i) * kFontCellWidth + col;
+                if (px < 0 || px >= mDesc.width)
+                    continue;
+                const bool set = col < 5 && (bits & (0x10 >> col));
+                if (set)
+                    line[px] = ink;
+                else if (opaque)
+                    line[px] = paper;
+            }
+        }
+    }
+    return DD_OK;
+}
+
+SurfaceMemory Surface::Memory() {
+    SurfaceMemory view;
+    view.bits = mPixels.data();
+    view.pitch = mDesc.pitch;
+    view.width = mDesc.width;
+    view.height = mDesc.height;
+    view.format = mDesc.format;
+    view.hasColorKey = mHasKey;
+    view.colorKey = mKey.low;
+    return view;
+}
+
+} // namespace plat

@@ -1,0 +1,147 @@
+#pragma once
+// A 16-bit surface in memory with the semantics the engine's drawing code expects of a
+// hardware surface: locks with a pitch, rectangle blits (copy, stretch, source colour key,
+// colour and depth fills), fast copies, a flip chain, colour keys, gamma ramps on the primary,
+// text from a built-in font, and loss and restoration.
+//
+// The pixels are plain memory: Memory() hands a view of them (bits, pitch, size, format,
+// colour key) to code that draws directly, such as a 3D rasterizer.
+#include "platform/display/display_types.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+class DisplayHost;
+struct DisplayFaults;
+
+struct BltFx {
+    std::uint32_t fillColor = 0; // DDBLT_COLORFILL: a pixel in the surface's format
+    std::uint32_t fillDepth = 0; // DDBLT_DEPTHFILL
+};
+
+struct LockedRect {
+    void* bits = nullptr;
+    int pitch = 0;
+};
+
+struct GammaRamp {
+    std::array<std::uint16_t, 256> red{};
+    std::array<std::uint16_t, 256> green{};
+    std::array<std::uint16_t, 256> blue{};
+    static GammaRamp Identity();
+    bool IsIdentity() const;
+};
+
+// A view of a surface's pixels for code that draws into them directly.
+struct SurfaceMemory {
+    std::uint8_t* bits = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+    PixelFormat format;
+    bool hasColorKey = false;
+    std::uint32_t colorKey = 0;
+};
+
+struct TextSize {
+    int width = 0;
+    int height = 0;
+};
+
+class Surface : public std::enable_shared_from_this<Surface> {
+public:
+    // Made by DisplayDevice::CreateSurface; public for make_shared.
+    Surface(const SurfaceDesc& desc, DisplayHost* host, std::shared_ptr<DisplayFaults> faults);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    const SurfaceDesc& GetDesc() const { return mDesc; }
+    std::uint32_t GetCaps() const { return mDesc.caps; }
+    int Width() const { return mDesc.width; }
+    int Height() const { return mDesc.height; }
+    int Pitch() const { return mDesc.pitch; }
+    const PixelFormat& Format() const { return mDesc.format; }
+    bool IsPrimary() const { return (mDesc.caps & DDSCAPS_PRIMARYSURFACE) != 0; }
+
+    // The whole surface; rect must be null or the whole surface. A lost surface answers
+    // DDERR_SURFACELOST and counts no lock.
+    HRESULT Lock(const Rect* rect, LockedRect& out, std::uint32_t flags);
+    HRESULT Unlock();
+    int LockCount() const { return mLockCount; }
+
+    // Null rectangles mean the whole surface. Sizes that differ stretch (nearest pixel).
+    HRESULT Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
+                const BltFx* fx);
+    HRESULT BltFast(int x, int y, Surface* src, const Rect* srcRect, std::uint32_t flags);
+    // On the primary of a flip chain: exchanges the pixels of the primary and its back buffer
+    // and shows the result; without DDFLIP_NOVSYNC it waits for the display's refresh.
+    HRESULT Flip(Surface* target, std::uint32_t flags);
+
+    HRESULT SetColorKey(std::uint32_t flags, const ColorKey* key);
+    HRESULT GetColorKey(std::uint32_t flags, ColorKey& out) const;
+
+    HRESULT IsLost() const;
+    HRESULT Restore();
+    // What the system does on a mode change or a lost device (the headless backend's faults).
+    void MarkLost();
+
+    // The back buffer (DDSCAPS_BACKBUFFER), the next mip level (DDSCAPS_MIPMAP) or the
+    // attached z-buffer (DDSCAPS_ZBUFFER).
+    HRESULT GetAttachedSurface(std::uint32_t caps, std::shared_ptr<Surface>& out);
+    HRESULT AddAttachedSurface(const std::shared_ptr<Surface>& surface);
+    HRESULT DeleteAttachedSurface(Surface* surface);
+
+    // On the primary only.
+    HRESULT SetGammaRamp(const GammaRamp& ramp);
+    HRESULT GetGammaRamp(GammaRamp& out) const;
+    const GammaRamp* ActiveGamma() const { return mGammaSet ? &mGamma : nullptr; }
+    // Binds the primary of a windowed display to the window it shows in (the clipper).
+    void SetClipperWindow(WindowState* window) { mClipperWindow = window; }
+    WindowState* ClipperWindow() const { return mClipperWindow; }
+
+    // Text through the built-in bitmap font. Colours are 0x00BBGGRR; an opaque background
+    // fills the text's cell rectangle. Answers the size covered.
+    HRESULT DrawText(int x, int y, std::string_view text, std::uint32_t textColor,
+                     std::uint32_t backColor, bool opaque, TextSize* covered);
+    static TextSize MeasureText(std::string_view text);
+
+    // The pixels for direct drawing; no lock is counted (callers keep their own lock).
+    SurfaceMemory Memory();
+    // Serialises presentation with writers of the pixels from other threads.
+    std::mutex& PixelLock() { return mPixelLock; }
+
+    // Converts 0x00BBGGRR to a pixel of this surface's format.
+    std::uint32_t PixelFromColorRef(std::uint32_t color) const;
+
+private:
+    HRESULT TakeFault(int which) const;
+    bool ValidRect(const Rect& r) const;
+    void Present();
+
+    SurfaceDesc mDesc;
+    DisplayHost* mHost;
+    std::shared_ptr<DisplayFaults> mFaults;
+    std::vector<std::uint8_t> mPixels;
+    int mLockCount = 0;
+    bool mLost = false;
+    bool mHasKey = false;
+    ColorKey mKey;
+    bool mGammaSet = false;
+    GammaRamp mGamma;
+    WindowState* mClipperWindow = nullptr;
+    std::shared_ptr<Surface> mBackBuffer;
+    std::shared_ptr<Surface> mNextMip;
+    std::shared_ptr<Surface> mZBuffer;
+    std::mutex mPixelLock;
+
+    friend class DisplayDevice;
+};
+
+} // namespace plat

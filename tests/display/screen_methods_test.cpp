@@ -1,0 +1,172 @@
+// The engine's screen methods: fill, present, viewport save and restore, lock, text, and the
+// display's restart and lost-surface cycle.
+#include "engine/core/region.h"
+#include "engine/display/screen_lock.h"
+#include "engine/display/screen_sprite.h"
+#include "tests/display/display_fixture.h"
+
+using namespace plat;
+
+namespace {
+
+class ScreenMethods : public DisplayTest {
+protected:
+    std::uint16_t ScreenAt(int x, int y) {
+        const SurfaceMemory m = GetDisplayState().mScreen->Memory();
+        return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
+    }
+    std::uint16_t DepthAt(int x, int y) {
+        const SurfaceMemory m = GetDisplayState().mZBuffer->Memory();
+        return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
+    }
+    void SetScreen(int x, int y, std::uint16_t p) {
+        const SurfaceMemory m = GetDisplayState().mScreen->Memory();
+        reinterpret_cast<std::uint16_t*>(m.bits + y * m.pitch)[x] = p;
+    }
+    int ScreenSpriteCount() {
+        int count = 0;
+        for (int i = 0; i < engine->m_Sprites.GetCount(); ++i)
+            count += dynamic_cast<GScreenSprite*>(engine->m_Sprites.GetAt(i)) != nullptr;
+        return count;
+    }
+};
+
+TEST_F(ScreenMethods, FillAndPresentShowTheFrameInTheWindowsPartOfTheDesktop) {
+    Start(kRasterDetect, 640, 480, false);
+    engine->FillScreenRects(0xFF0000, nullptr, 0);
+    EXPECT_EQ(ScreenAt(0, 0), 0xF800);
+    const GRect rects[] = {GRect(-10, -10, 5, 5), GRect(700, 0, 800, 10)};
+    engine->FillScreenRects(0x0000FF, rects, 2);
+    EXPECT_EQ(ScreenAt(4, 4), 0x001F);
+    EXPECT_EQ(ScreenAt(5, 5), 0xF800);
+    auto& host = static_cast<MemoryDisplayHost&>(this->host());
+    const int shown = host.ShownFrames();
+    engine->m_Inactive = 1;
+    engine->Present();
+    EXPECT_EQ(host.ShownFrames(), shown);
+    engine->m_Inactive = 0;
+    engine->Present();
+    EXPECT_EQ(host.ShownFrames(), shown + 1);
+    EXPECT_EQ(host.RefreshWaits(), 1);
+    // The primary is the desktop: the frame lies where the window's client area is.
+    const GPoint origin = engine->m_ClientOrigin;
+    const auto* desktop = reinterpret_cast<const std::uint16_t*>(host.LastShown().data());
+    const int stride = host.LastShownPitch() / 2;
+    EXPECT_EQ(desktop[(origin.y + 4) * stride + origin.x + 4], 0x001F);
+    EXPECT_EQ(desktop[(origin.y + 100) * stride + origin.x + 100], 0xF800);
+}
+
+TEST_F(ScreenMethods, FullScreenFlipsAndNoVsyncSkipsTheWait) {
+    Start(kRasterDetect, 640, 480, true);
+    auto& host = static_cast<MemoryDisplayHost&>(this->host());
+    engine->FillScreenRects(0x00FF00, nullptr, 0);
+    engine->Present();
+    EXPECT_EQ(host.RefreshWaits(), 1);
+    LockedRect locked;
+    ASSERT_EQ(GetDisplayState().mPrimary->Lock(nullptr, locked, 0), DD_OK);
+    EXPECT_EQ(*static_cast<std::uint16_t*>(locked.bits), 0x07E0);
+    GetDisplayState().mPrimary->Unlock();
+    engine->m_DebugCategories |= 0x400;
+    engine->Present();
+    EXPECT_EQ(host.RefreshWaits(), 1);
+    EXPECT_EQ(host.ShownFrames(), 2);
+}
+
+TEST_F(ScreenMethods, ViewportRectangleMustLieOnTheScreen) {
+    Start(kRasterDetect, 640, 480, false);
+    engine->SetViewportRect(GRect(10, 20, 330, 260), 1.0f, 2.0f, 3.0f, true);
+    EXPECT_EQ(engine->GetViewportRect(), GRect(10, 20, 330, 260));
+    EXPECT_EQ(GetDisplayState().mSaveColor->Width(), 320);
+    EXPECT_ANY_THROW(engine->SetViewportRect(GRect(0, 0, 641, 480), 1.0f, 2.0f, 3.0f, true));
+    EXPECT_TRUE(engine->HasError("Viewport rectangle is outside screen boundaries."));
+}
+
+TEST_F(ScreenMethods, SavedViewportRepairsOnlyInsideTheViewport) {
+    Start(kRasterSoftware, 640, 480, false);
+    engine->SetViewportRect(GRect(100, 100, 200, 200), 1.0f, 1.0f, 1.0f, true);
+    engine->FillScreenRects(0xFFFFFF, nullptr, 0);
+    engine->ClearViewport(0x0000FF, true, true);
+    EXPECT_EQ(ScreenAt(150, 150), 0x001F);
+    EXPECT_EQ(DepthAt(150, 150), 0xFFFF);
+    engine->SaveViewport();
+    engine->FillScreenRects(0, nullptr, 0);
+    GRegion region;
+    region.AddRect(GRect(90, 90, 110, 110));
+    region.AddRect(GRect(300, 300, 310, 310));
+    engine->RestoreViewportRects(region);
+    EXPECT_EQ(ScreenAt(105, 105), 0x001F);
+    EXPECT_EQ(ScreenAt(95, 95), 0);
+    EXPECT_EQ(ScreenAt(150, 150), 0);
+    // Neither flag: nothing changes.
+    engine->ClearViewport(0xFFFFFF, false, false);
+    EXPECT_EQ(ScreenAt(150, 150), 0);
+}
+
+TEST_F(ScreenMethods, TextOnASpriteKeepsOrPaintsTheBackground) {
+    Start(kRasterDetect, 640, 480, false);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    engine->FillScreenRects(0x00FF00, nullptr, 0);
+    const GRect covered = engine->DrawSpriteText(screen, "Hi", GPoint(10, 10), 0x0000FF, 0xFF00FF);
+    EXPECT_EQ(covered, GRect(10, 10, 22, 20));
+    EXPECT_EQ(ScreenAt(10, 10), 0x07E0);
+    EXPECT_EQ(ScreenAt(10, 11), 0xF800);
+    engine->DrawSpriteText(screen, "Hi", GPoint(10, 10), 0x0000FF, 0xFF00FE);
+    EXPECT_EQ(ScreenAt(10, 10), 0xF81F);
+    EXPECT_EQ(engine->DrawSpriteText(0, "x", GPoint(0, 0), 0, 0), GRect(0, 0, 6, 10));
+}
+
+TEST_F(ScreenMethods, ShadowTypeBlobbyNeedsATexture) {
+    engine->SetShadowType(kShadowBlobby, 0);
+    EXPECT_EQ(engine->m_ShadowType, kShadowNone);
+    engine->SetShadowType(kShadowBlobby, 7);
+    EXPECT_EQ(engine->m_ShadowType, kShadowBlobby);
+}
+
+TEST_F(ScreenMethods, ResetDisplayLeavesNoSurfaceBehindAndTheScreenSpritesInPlace) {
+    Start(kRasterDetect, 640, 480, false);
+    std::weak_ptr<Surface> oldScreen = GetDisplayState().mScreen;
+    std::weak_ptr<Surface> oldPrimary = GetDisplayState().mPrimary;
+    std::weak_ptr<Surface> oldDepth = GetDisplayState().mZBuffer;
+    EXPECT_EQ(ScreenSpriteCount(), 3);
+    engine->m_DisplayMode.mWidth = 800;
+    engine->m_DisplayMode.mHeight = 600;
+    engine->ResetDisplay();
+    EXPECT_TRUE(oldScreen.expired());
+    EXPECT_TRUE(oldPrimary.expired());
+    EXPECT_TRUE(oldDepth.expired());
+    EXPECT_EQ(ScreenSpriteCount(), 3);
+    EXPECT_EQ(GetDisplayState().mScreen->Width(), 800);
+    EXPECT_EQ(FindSpriteSurface(*engine, GetDisplayState().mScreenSprite),
+              GetDisplayState().mScreen.get());
+    EXPECT_TRUE(engine->m_Ready);
+}
+
+TEST_F(ScreenMethods, LostSurfacesAreRestoredByTheFrameAndALostLockPublishesNothing) {
+    Start(kRasterSoftware, 640, 480, false);
+    GDisplayState& d = GetDisplayState();
+    Surface* screen = d.mScreen.get();
+    d.mDirectDraw->LoseAllSurfaces();
+    LockScreen();
+    EXPECT_EQ(GetLockedScreenBits(), nullptr);
+    UnlockScreen();
+    EXPECT_EQ(screen->LockCount(), 0);
+    engine->Step();
+    EXPECT_EQ(d.mScreen->IsLost(), DD_OK);
+    EXPECT_EQ(d.mPrimary->IsLost(), DD_OK);
+    EXPECT_EQ(d.mSaveColor->IsLost(), DD_OK);
+    EXPECT_EQ(FindSpriteSurface(*engine, d.mScreenSprite), screen);
+    LockScreen();
+    LockScreen();
+    EXPECT_NE(GetLockedScreenBits(), nullptr);
+    EXPECT_EQ(screen->LockCount(), 1);
+    UnlockScreen();
+    EXPECT_EQ(screen->LockCount(), 1);
+    UnlockScreen();
+    EXPECT_EQ(screen->LockCount(), 0);
+    // A fill on a lost screen restores it and fills.
+    d.mDirectDraw->LoseAllSurfaces();
+    engine->FillScreenRects(0xFF0000, nullptr, 0);
+    EXPECT_EQ(ScreenAt(0, 0), 0xF800);
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+// Sprites, 8-bit bitmaps and auto-managed sprites through the engine's methods.
+#include "engine/core/main_window.h"
+#include "engine/display/auto_sprite.h"
+#include "engine/display/bitmap8.h"
+#include "engine/display/blit_fx.h"
+#include "engine/display/image_reader.h"
+#include "engine/display/sprite.h"
+#include "engine/display/surface.h"
+#include "engine/storage/config_file.h"
+#include "engine/storage/core_persist.h"
+#include "tests/display/surface_fixture.h"
+#include "tests/support/persist_roundtrip.h"
+
+TEST_F(SurfaceTest, SpritesLoadFromAnyImageFormatByNameAndFallBackOnDefault) {
+    TestImage image = TestImage::Pattern(5, 3);
+    image.Set(0, 0, 0x0000F8);
+    for (int format : {kImagePng, kImageBmp24, kImageRaw24, kImageRaw565}) {
+        SCOPED_TRACE(format);
+        WriteFile("logo.bmp", EncodeImage(image, format));
+        const std::uint32_t logo = mEngine.LoadSprite("logo", true, kKind565);
+        ASSERT_NE(logo, 0u);
+        EXPECT_EQ(mEngine.GetSpriteSize(logo), GSize(5, 3));
+        EXPECT_EQ(mEngine.GetSpritePixel(logo, 0, 0), 0xF8u);
+        mEngine.UnloadSprite(logo);
+    }
+    TestImage fallback = TestImage::Pattern(2, 2);
+    WriteFile("default.bmp", EncodeImage(fallback, kImageBmp24));
+    const std::uint32_t missing = mEngine.LoadSprite("missing", true, kKind565);
+    EXPECT_EQ(mEngine.GetSpriteSize(missing), GSize(2, 2));
+
+    const int before = mEngine.m_Sprites.GetCount();
+    EXPECT_EQ(mEngine.TryLoadSprite("nowhere", kKind565), 0u);
+    EXPECT_EQ(mEngine.m_Sprites.GetCount(), before);
+    EXPECT_EQ(mEngine.m_Sprites.FindByName("nowhere"), nullptr);
+}
+
+TEST_F(SurfaceTest, StaleSpriteHandlesNameNothing) {
+    const std::uint32_t first = mEngine.CreateSprite("first", 4, 4, kKind565);
+    mEngine.UnlockSprite(first);
+    mEngine.m_Sprites.Delete(mEngine.GetSprite(first));
+    const std::uint32_t second = mEngine.LoadSprite("second", false, kKind565);
+    EXPECT_EQ(second & 0xFFFF, first & 0xFFFF); // the slot is reused
+    EXPECT_EQ(mEngine.GetSprite(first), nullptr);
+    EXPECT_EQ(mEngine.GetSpriteSize(first), GSize());
+    EXPECT_FALSE(mEngine.FillSprite(first, 0, nullptr, 1.0f));
+    EXPECT_NE(mEngine.GetSprite(second), nullptr);
+}
+
+TEST_F(SurfaceTest, SpriteFillsDrawsAndResizes) {
+    const std::uint32_t sprite = mEngine.CreateSprite("canvas", 8, 8, kKind565);
+    ASSERT_TRUE(mEngine.FillSprite(sprite, 0xFFFFFF, nullptr, 1.0f));
+    EXPECT_EQ(mEngine.GetSpritePixel(sprite, 1, 1), 0xF8FCF8u);
+    ASSERT_TRUE(mEngine.FillSprite(sprite, 0x000000, nullptr, 0.5f));
+    EXPECT_EQ(mEngine.GetSpritePixel(sprite, 1, 1), 0x787C78u);
+    const std::uint32_t pen = mEngine.CreateSprite("pen", 2, 2, kKind565);
+    mEngine.FillSprite(pen, 0x0000F8, nullptr, 1.0f);
+    ASSERT_TRUE(mEngine.BlitSprite(sprite, pen, GPoint(6, 6), nullptr, nullptr));
+    EXPECT_EQ(mEngine.GetSpritePixel(sprite, 7, 7), 0xF8u);
+    mEngine.ResizeSprite(sprite, GSize(16, 16), false);
+    EXPECT_EQ(mEngine.GetSpriteSize(sprite), GSize(16, 16));
+    EXPECT_EQ(mEngine.GetSpritePixel(sprite, 15, 15), 0xF8u); // the picture is stretched
+    EXPECT_TRUE(mEngine.HitTestSprite(sprite, GPoint(0, 0)));
+    EXPECT_FALSE(mEngine.HitTestSprite(sprite, GPoint(16, 0)));
+    char name[4];
+    EXPECT_EQ(mEngine.GetSpriteName(sprite, name, sizeof name), 3);
+    EXPECT_STREQ(name, "CAN");
+}
+
+TEST_F(SurfaceTest, ASpriteSavedAt800x600KeepsItsCreatedSizeAndPixelsAt640x480) {
+    InstallCorePersistence();
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        gScreenWidth = 800;
+        gScreenHeight = 600;
+        GSprite saved("scratch", kKind565);
+        saved.Create(6, 4);
+        saved.SetSavePixels(true);
+        const GRect area(1, 1, 3, 2);
+        saved.Fill(0x00FC00, nullptr, nullptr);
+        saved.Fill(0x0000F8, &area, nullptr);
+        saved.Resize(GSize(12, 8), false);
+        saved.Lock();
+        const std::string data =
+            PersistWrite(text, "S", [&](GPersistState& s) { saved.Persist(s); });
+
+        gScreenWidth = 640;
+        gScreenHeight = 480;
+        GSprite loaded("scratch", kKind565);
+        PersistRead(data, text, "S", [&](GPersistState& s) { loaded.Persist(s); });
+        EXPECT_EQ(loaded.GetSize(), GSize(12, 8));
+        EXPECT_EQ(loaded.GetLockCount(), 1);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(loaded.GetPixel(x, y), saved.GetPixel(x, y)) << x << "," << y;
+
+        // Loaded at the resolution it was saved at, it takes its current size instead.
+        gScreenWidth = 800;
+        gScreenHeight = 600;
+        GSprite again("scratch", kKind565);
+        PersistRead(data, text, "S", [&](GPersistState& s) { again.Persist(s); });
+        EXPECT_EQ(again.GetSize(), GSize(12, 8));
+    }
+    gScreenWidth = 640;
+    gScreenHeight = 480;
+}
+
+TEST_F(SurfaceTest, SavedPixelsAreConvertedWhenTheKindDiffers) {
+    GSprite saved("k", kKind565);
+    saved.m_Flags = GSprite::kSavePixels;
+    saved.Create(2, 2);
+    saved.Fill(0x0000F8, nullptr, nullptr); // 565 0xF800
+    std::string data = PersistWrite(true, "S", [&](GPersistState& s) { saved.Persist(s); });
+    // A save whose pixels were 1555: 0xF800 reads as red 30 of 31, alpha set, and is stored
+    // as that colour in the sprite's 565 surface.
+    const std::string from = "m_SurfaceKind = 3";
+    const auto at = data.find(from);
+    ASSERT_NE(at, std::string::npos) << data;
+    data.replace(at, from.size(), "m_SurfaceKind = 4");
+    GSprite loaded("k", kKind565);
+    PersistRead(data, true, "S", [&](GPersistState& s) { loaded.Persist(s); });
+    EXPECT_EQ(loaded.GetSurface()->GetKind(), kKind565);
+    EXPECT_EQ(loaded.GetPixel(1, 1), 0xF0u);
+    // A save of another size than it declares leaves the surface as created, never overrun.
+    std::string shortData = PersistWrite(true, "S", [&](GPersistState& s) { saved.Persist(s); });
+    const std::string size = "createdSize = 2,2";
+    const auto sizeAt = shortData.find(size);
+    ASSERT_NE(sizeAt, std::string::npos);
+    shortData.replace(sizeAt, size.size(), "createdSize = 40,30");
+    GSprite bigger("k", kKind565);
+    PersistRead(shortData, true, "S", [&](GPersistState& s) { bigger.Persist(s); });
+    EXPECT_EQ(bigger.GetSize(), GSize(40, 30));
+}
+
+TEST_F(SurfaceTest, EightBitBitmaps) {
+    const std::uint32_t made = mEngine.CreateBitmap8("ten", 10, 3);
+    GBitmap8* bitmap = mEngine.GetBitmap8(made);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetStride(), 12);
+    EXPECT_EQ(bitmap->GetPixel(10, 0), 0);
+
+    WriteFile("rgb.bmp", EncodeImage(TestImage::Pattern(7, 5), kImageBmp24));
+    const std::uint32_t noise = mEngine.LoadBitmap8("rgb", true);
+    EXPECT_EQ(mEngine.GetBitmap8Size(noise), GSize(7, 5));
+    EXPECT_TRUE(mEngine.Logged("Error: RGB.bmp is not a valid 8-bit BMP file. Using random "
+                               "bitmap instead..."))
+        << (mEngine.logs.empty() ? std::string("no logs") : mEngine.logs.back());
+    const int before = mEngine.m_Bitmap8s.GetCount();
+    EXPECT_EQ(mEngine.TryLoadBitmap8("absent"), 0u);
+    EXPECT_EQ(mEngine.m_Bitmap8s.GetCount(), before);
+}
+
+TEST_F(SurfaceTest, AutoSpritesKeepOrReplaceTheirSprite) {
+    GAutoSprite::SetCounter(0);
+    GAutoSprite a, b;
+    a.SetSize("caption", 10, 4, kKind565);
+    b.SetSize("caption", 10, 4, kKind565);
+    char name[32];
+    mEngine.GetSpriteName(a.GetHandle(), name, sizeof name);
+    EXPECT_STREQ(name, "#0#CAPTION");
+    mEngine.GetSpriteName(b.GetHandle(), name, sizeof name);
+    EXPECT_STREQ(name, "#1#CAPTION");
+    const std::uint32_t kept = a.GetHandle();
+    a.SetSize("caption", 10, 4, kKind565);
+    EXPECT_EQ(a.GetHandle(), kept);
+    a.SetSize("caption", 0, 4, kKind565);
+    EXPECT_EQ(a.GetHandle(), 0u);
+    EXPECT_EQ(mEngine.GetSprite(kept), nullptr);
+
+    for (int running : {3, 12}) {
+        GAutoSprite::SetCounter(10);
+        const std::string data =
+            PersistWrite(true, "A", [](GPersistState& s) { GAutoSprite::PersistCounter(s); });
+        GAutoSprite::SetCounter(running);
+        PersistRead(data, true, "A", [](GPersistState& s) { GAutoSprite::PersistCounter(s); });
+        EXPECT_EQ(GAutoSprite::GetCounter(), std::max(running, 10));
+    }
+
+    GAutoBitmap8 bitmap;
+    bitmap.SetSize(0, 5);
+    EXPECT_EQ(bitmap.GetHandle(), 0u);
+    bitmap.SetSize(4, 5);
+    EXPECT_NE(bitmap.GetHandle(), 0u);
+}
+
+TEST_F(SurfaceTest, BlitEffectsFromConfigurationFiles) {
+    WriteFile("fx.cfg", "[Glyphs]\nAlpha Channel = mask\n[Eyes]\nEyelids Function = add\n"
+                        "Eyelids Source Opacity = 0.5\n");
+    ConfigFile file((mDir.Path() + "/fx.cfg").c_str());
+    ASSERT_TRUE(file.Parse(true));
+    file.SetSection("Glyphs");
+    GBlitFx fx;
+    fx.mReserved = 9;
+    GetBlitFx(file, fx, "");
+    EXPECT_EQ(fx.mFunction, kBlitAdd);
+    EXPECT_EQ(fx.mSrcOpacity, 1.0f);
+    EXPECT_EQ(fx.mDstOpacity, 1.0f);
+    EXPECT_EQ(fx.mReserved, 9u);
+    ASSERT_NE(mEngine.GetBitmap8(fx.mAlphaChannel), nullptr);
+    EXPECT_FALSE(mEngine.GetBitmap8(fx.mAlphaChannel)->IsLoaded());
+    file.SetSection("Eyes");
+    GetBlitFx(file, fx, "Eyelids ");
+    EXPECT_EQ(fx.mFunction, kBlitAdd);
+    EXPECT_EQ(fx.mSrcOpacity, 0.5f);
+    EXPECT_EQ(fx.mAlphaChannel, 0u);
+}
+
+TEST_F(SurfaceTest, SurfaceUsageListsLoadedSpritesAndReloadKeepsLocks) {
+    const std::uint32_t shown = mEngine.CreateSprite("panel", 10, 20, kKind565);
+    WriteFile("icon.bmp", EncodeImage(TestImage::Pattern(3, 3), kImageBmp24));
+    const std::uint32_t icon = mEngine.LoadSprite("icon", true, kKind565);
+    mEngine.LockSprite(icon);
+    mEngine.LockSprite(icon);
+    const std::string listing = mEngine.DumpSurfaceUsage();
+    EXPECT_NE(listing.find("PANEL                              10   20     400 sprite    1"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("                                               418\n"),
+              std::string::npos)
+        << listing;
+    // Reloading keeps every lock and loads the file-backed sprite again.
+    mEngine.ReloadSprites();
+    EXPECT_EQ(mEngine.GetSprite(icon)->GetLockCount(), 2);
+    EXPECT_TRUE(mEngine.GetSprite(icon)->IsLoaded());
+    EXPECT_EQ(mEngine.GetSpriteSize(icon), GSize(3, 3));
+    EXPECT_TRUE(mEngine.GetSprite(shown)->IsLoaded());
+}

@@ -1,0 +1,199 @@
+// The platform surfaces: locks with padded pitches, blits, flips, colour keys, loss and faults.
+#include "platform/display/display_device.h"
+#include "platform/display/display_host.h"
+#include "platform/os/backend.h"
+#include "tests/support/headless_session.h"
+
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+
+class Surfaces : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(DisplayDevice::Create(nullptr, device), DD_OK); }
+    std::shared_ptr<Surface> Make(int w, int h, std::uint32_t caps = DDSCAPS_OFFSCREENPLAIN) {
+        SurfaceDesc desc;
+        desc.caps = caps;
+        desc.width = w;
+        desc.height = h;
+        std::shared_ptr<Surface> s;
+        EXPECT_EQ(device->CreateSurface(desc, s), DD_OK);
+        return s;
+    }
+    static std::uint16_t At(Surface& s, int x, int y) {
+        const SurfaceMemory m = s.Memory();
+        return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
+    }
+    static void Put(Surface& s, int x, int y, std::uint16_t p) {
+        const SurfaceMemory m = s.Memory();
+        reinterpret_cast<std::uint16_t*>(m.bits + y * m.pitch)[x] = p;
+    }
+
+    HeadlessSession session;
+    std::unique_ptr<DisplayDevice> device;
+};
+
+TEST_F(Surfaces, LockGivesThePaddedPitchAndALostSurfaceCountsNoLock) {
+    GetBackend().Display().System().drivers[0].pitchPadding = 12;
+    ASSERT_EQ(DisplayDevice::Create(nullptr, device), DD_OK);
+    auto s = Make(10, 4);
+    LockedRect locked;
+    ASSERT_EQ(s->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+    EXPECT_EQ(locked.pitch, 32);
+    EXPECT_EQ(s->LockCount(), 1);
+    EXPECT_EQ(s->Unlock(), DD_OK);
+    EXPECT_EQ(s->Unlock(), DDERR_NOTLOCKED);
+    s->MarkLost();
+    EXPECT_EQ(s->Lock(nullptr, locked, DDLOCK_WAIT), DDERR_SURFACELOST);
+    EXPECT_EQ(locked.bits, nullptr);
+    EXPECT_EQ(s->LockCount(), 0);
+    EXPECT_EQ(s->Restore(), DD_OK);
+    EXPECT_EQ(s->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+    s->Unlock();
+}
+
+TEST_F(Surfaces, BlitsCopyStretchKeyAndFill) {
+    auto src = Make(4, 4);
+    auto dst = Make(8, 8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            Put(*src, x, y, static_cast<std::uint16_t>(y * 4 + x + 1));
+    const Rect from{1, 1, 3, 3};
+    const Rect to{0, 0, 2, 2};
+    ASSERT_EQ(dst->Blt(&to, src.get(), &from, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(At(*dst, 0, 0), 6);
+    EXPECT_EQ(At(*dst, 1, 1), 11);
+    // Stretch 2x2 -> 4x4 by nearest pixel.
+    const Rect big{4, 4, 8, 8};
+    ASSERT_EQ(dst->Blt(&big, src.get(), &from, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(At(*dst, 4, 4), 6);
+    EXPECT_EQ(At(*dst, 5, 5), 6);
+    EXPECT_EQ(At(*dst, 7, 7), 11);
+    // A source colour key leaves key pixels out.
+    EXPECT_EQ(dst->Blt(&to, src.get(), &from, DDBLT_KEYSRC, nullptr), DDERR_NOCOLORKEY);
+    ColorKey key{6, 6};
+    src->SetColorKey(DDCKEY_SRCBLT, &key);
+    BltFx fx;
+    fx.fillColor = 0x1234;
+    ASSERT_EQ(dst->Blt(&to, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    ASSERT_EQ(dst->Blt(&to, src.get(), &from, DDBLT_KEYSRC, nullptr), DD_OK);
+    EXPECT_EQ(At(*dst, 0, 0), 0x1234);
+    EXPECT_EQ(At(*dst, 1, 0), 7);
+    // BltFast with the key, and rectangles outside the surface are refused.
+    ASSERT_EQ(dst->BltFast(6, 0, src.get(), &from, DDBLTFAST_SRCCOLORKEY), DD_OK);
+    EXPECT_EQ(At(*dst, 7, 0), 7);
+    const Rect outside{6, 6, 9, 9};
+    EXPECT_EQ(dst->Blt(&outside, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDRECT);
+    EXPECT_EQ(dst->BltFast(7, 7, src.get(), &from, 0), DDERR_INVALIDRECT);
+}
+
+TEST_F(Surfaces, OverlappingBlitWithinOneSurfaceReadsTheSourceFirst) {
+    auto s = Make(6, 1);
+    for (int x = 0; x < 6; ++x)
+        Put(*s, x, 0, static_cast<std::uint16_t>(x));
+    const Rect from{0, 0, 4, 1};
+    const Rect to{2, 0, 6, 1};
+    ASSERT_EQ(s->Blt(&to, s.get(), &from, 0, nullptr), DD_OK);
+    for (int x = 2; x < 6; ++x)
+        EXPECT_EQ(At(*s, x, 0), x - 2);
+}
+
+TEST_F(Surfaces, FlipExchangesThePrimaryAndItsBackBufferAndWaitsUnlessNoVsync) {
+    SurfaceDesc desc;
+    desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.backBufferCount = 1;
+    std::shared_ptr<Surface> primary, back;
+    ASSERT_EQ(device->CreateSurface(desc, primary), DD_OK);
+    ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+    Put(*back, 0, 0, 0xABCD);
+    auto& host = static_cast<MemoryDisplayHost&>(GetBackend().Display());
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(At(*primary, 0, 0), 0xABCD);
+    EXPECT_EQ(host.RefreshWaits(), 1);
+    EXPECT_EQ(host.ShownFrames(), 1);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_NOVSYNC), DD_OK);
+    EXPECT_EQ(host.RefreshWaits(), 1);
+    EXPECT_EQ(At(*back, 0, 0), 0xABCD);
+    EXPECT_EQ(back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+}
+
+TEST_F(Surfaces, GammaRampsBelongToThePrimaryAndTheIdentityRampIsNone) {
+    auto plain = Make(2, 2);
+    GammaRamp ramp = GammaRamp::Identity();
+    EXPECT_EQ(plain->SetGammaRamp(ramp), DDERR_UNSUPPORTED);
+    SurfaceDesc desc;
+    desc.caps = DDSCAPS_PRIMARYSURFACE;
+    std::shared_ptr<Surface> primary;
+    ASSERT_EQ(device->CreateSurface(desc, primary), DD_OK);
+    EXPECT_EQ(primary->SetGammaRamp(ramp), DD_OK);
+    EXPECT_EQ(primary->ActiveGamma(), nullptr);
+    ramp.red[255] = 0x8000;
+    EXPECT_EQ(primary->SetGammaRamp(ramp), DD_OK);
+    ASSERT_NE(primary->ActiveGamma(), nullptr);
+    GammaRamp back;
+    EXPECT_EQ(primary->GetGammaRamp(back), DD_OK);
+    EXPECT_EQ(back.red[255], 0x8000);
+    EXPECT_EQ(back.green[255], 0xFFFF);
+}
+
+TEST_F(Surfaces, InjectedFaultsAnswerInOrder) {
+    auto faults = GetBackend().Display().Faults();
+    faults->Push(DisplayFaults::kCreateSurface, DDERR_OUTOFVIDEOMEMORY);
+    faults->Push(DisplayFaults::kCreateSurface, DDERR_OUTOFMEMORY);
+    SurfaceDesc desc;
+    desc.caps = DDSCAPS_OFFSCREENPLAIN;
+    desc.width = desc.height = 2;
+    std::shared_ptr<Surface> s;
+    EXPECT_EQ(device->CreateSurface(desc, s), DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(device->CreateSurface(desc, s), DDERR_OUTOFMEMORY);
+    ASSERT_EQ(device->CreateSurface(desc, s), DD_OK);
+    faults->Push(DisplayFaults::kBlt, DDERR_SURFACEBUSY);
+    BltFx fx;
+    EXPECT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACEBUSY);
+    EXPECT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    device->LoseAllSurfaces();
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    device->RestoreAllSurfaces();
+    EXPECT_EQ(s->IsLost(), DD_OK);
+    // A refused mode.
+    device->SetCooperativeLevel(nullptr, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+    EXPECT_EQ(device->SetDisplayMode(333, 222, 16), DDERR_INVALIDMODE);
+    faults->Push(DisplayFaults::kSetMode, DDERR_UNSUPPORTEDMODE);
+    EXPECT_EQ(device->SetDisplayMode(640, 480, 16), DDERR_UNSUPPORTEDMODE);
+    EXPECT_EQ(device->SetDisplayMode(640, 480, 16), DD_OK);
+}
+
+TEST_F(Surfaces, MipChainsAndTextFromTheBuiltInFont) {
+    SurfaceDesc desc;
+    desc.caps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    desc.width = 8;
+    desc.height = 4;
+    desc.mipMapCount = 4;
+    desc.hasPixelFormat = true;
+    desc.format = PixelFormat::Argb4444();
+    std::shared_ptr<Surface> level;
+    ASSERT_EQ(device->CreateSurface(desc, level), DD_OK);
+    int sizes[4][2] = {};
+    for (int i = 0; level && i < 4; ++i) {
+        sizes[i][0] = level->Width();
+        sizes[i][1] = level->Height();
+        EXPECT_EQ(level->Format(), PixelFormat::Argb4444());
+        std::shared_ptr<Surface> next;
+        level->GetAttachedSurface(DDSCAPS_MIPMAP, next);
+        level = next;
+    }
+    EXPECT_EQ(sizes[3][0], 1);
+    EXPECT_EQ(sizes[3][1], 1);
+    auto s = Make(20, 12);
+    TextSize covered;
+    ASSERT_EQ(s->DrawText(0, 0, "I", 0x0000FF, 0, false, &covered), DD_OK);
+    EXPECT_EQ(covered.width, 6);
+    EXPECT_EQ(covered.height, 10);
+    // The "I" has its stem in the middle column: red in a 565 surface.
+    EXPECT_EQ(At(*s, 2, 3), 0xF800);
+    EXPECT_EQ(At(*s, 0, 3), 0);
+}
+
+} // namespace
