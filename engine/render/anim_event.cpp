@@ -43,6 +43,11 @@ void UnlockScene(GSceneHandle scene) {
         RenderHooks().scenes.unlock(scene);
 }
 
+GSoundMgr* SoundMgr() {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr ? engine->m_SoundMgr.get() : nullptr;
+}
+
 std::string SceneModelName(const char* name) {
     return std::string(name != nullptr ? name : "").substr(0, 31);
 }
@@ -228,64 +233,52 @@ GAnimEvent* GSoundEvent::Clone(GAnimation&) const {
 }
 
 void GSoundEvent::Execute(GAnimation&) {
-    const GSoundSeam& seam = RenderHooks().sounds;
+    GSoundMgr* sounds = SoundMgr();
+    if (sounds == nullptr)
+        return;
     const float volume = static_cast<float>(m_Volume);
     const int priority = 10 * m_Type;
     if (!m_Is3D) {
-        m_SoundId = seam.play != nullptr ? seam.play(m_Type, m_Name.Get(), volume, priority) : 0;
+        m_SoundId = sounds->PlaySound(m_Type, m_Name.Get(), volume, false, priority, nullptr);
         return;
     }
     GVector3 position = m_Position;
-    if (m_Model != 0)
-        if (Ventrix* engine = GetEngine()) {
-            const GBox box = GetModelBounds(*engine, m_Model);
-            if (!IsEmptyBox(box))
-                position = position + (box.pmin + box.pmax) * 0.5f;
-        }
-    m_SoundId = seam.play3D != nullptr ? seam.play3D(m_Type, m_Name.Get(), volume, priority,
-                                                     position, m_MinDistance, m_MaxDistance)
-                                       : 0;
+    if (m_Model != 0) {
+        const GBox box = GetModelBounds(*GetEngine(), m_Model);
+        if (!IsEmptyBox(box))
+            position = position + (box.pmin + box.pmax) * 0.5f;
+    }
+    m_SoundId = sounds->PlaySound3D(m_Type, m_Name.Get(), volume, false, priority, &position,
+                                    m_MinDistance, m_MaxDistance, nullptr);
 }
 
 void GSoundEvent::LoadResources() {
-    if (RenderHooks().sounds.preload != nullptr)
-        RenderHooks().sounds.preload(m_Type, m_Name.Get(), m_Is3D);
+    if (GSoundMgr* sounds = SoundMgr())
+        sounds->PreloadSound(m_Type, m_Name.Get(), m_Is3D ? 1 : 0, false);
     LoadModelOf(m_Model);
 }
 
 void GSoundEvent::Pause() {
-    if (m_SoundId == 0)
-        return;
-    if (RenderHooks().sounds.pause != nullptr)
-        RenderHooks().sounds.pause(m_SoundId);
-    else if (Ventrix* engine = GetEngine(); engine != nullptr && engine->m_SoundMgr)
-        engine->m_SoundMgr->PauseSound(m_SoundId);
+    if (GSoundMgr* sounds = SoundMgr(); sounds != nullptr && m_SoundId != 0)
+        sounds->PauseSound(m_SoundId);
 }
 
 void GSoundEvent::Resume() {
-    if (m_SoundId == 0)
-        return;
-    if (RenderHooks().sounds.resume != nullptr)
-        RenderHooks().sounds.resume(m_SoundId);
-    else if (Ventrix* engine = GetEngine(); engine != nullptr && engine->m_SoundMgr)
-        engine->m_SoundMgr->ResumeSound(m_SoundId);
+    if (GSoundMgr* sounds = SoundMgr(); sounds != nullptr && m_SoundId != 0)
+        sounds->ResumeSound(m_SoundId);
 }
 
 void GSoundEvent::StopSound(bool keepNotification) {
-    if (m_SoundId == 0)
+    GSoundMgr* sounds = SoundMgr();
+    if (sounds == nullptr || m_SoundId == 0)
         return;
-    const GSoundSeam& seam = RenderHooks().sounds;
-    Ventrix* engine = GetEngine();
-    const bool stopNow = (engine != nullptr && engine->m_InFatalError) || seam.fade == nullptr;
-    if (stopNow) {
-        if (seam.stop != nullptr)
-            seam.stop(m_SoundId, keepNotification);
-        else if (engine != nullptr && engine->m_SoundMgr)
-            engine->m_SoundMgr->StopSound(m_SoundId);
+    if (GetEngine()->m_InFatalError) {
+        sounds->StopSound(m_SoundId, keepNotification);
     } else {
-        if (!keepNotification && seam.clearNotification != nullptr)
-            seam.clearNotification(m_SoundId);
-        seam.fade(m_SoundId, 0, 500, 1);
+        if (!keepNotification)
+            sounds->SetSoundNotification(m_SoundId, nullptr);
+        // Fade out over half a second, then stop (end mode 1).
+        sounds->FadeSound(m_SoundId, 0.0f, 500, 1, nullptr);
     }
     m_SoundId = 0;
 }

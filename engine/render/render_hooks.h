@@ -26,23 +26,6 @@ struct GTextureSeam {
     const char* (*name)(GTextureHandle texture) = nullptr;
 };
 
-// What animations need of the sound manager beyond what the engine's pause uses. Unset
-// operations do nothing (a sound that cannot play answers id 0); pause, resume and stop fall
-// back on the engine's sound manager.
-struct GSoundSeam {
-    int (*play)(int type, const char* name, float volume, int priority) = nullptr;
-    int (*play3D)(int type, const char* name, float volume, int priority, const GVector3& position,
-                  float minDistance, float maxDistance) = nullptr;
-    void (*preload)(int type, const char* name, bool is3D) = nullptr;
-    void (*pause)(int id) = nullptr;
-    void (*resume)(int id) = nullptr;
-    void (*stop)(int id, bool keepNotification) = nullptr;
-    // Drops the notification the sound would post when it ends.
-    void (*clearNotification)(int id) = nullptr;
-    // Fades to the loudness over the time; end mode 1 stops the sound when the fade ends.
-    void (*fade)(int id, int loudness, int ms, int endMode) = nullptr;
-};
-
 // Scenes come later: what animation events ask of them by handle.
 struct GSceneSeam {
     GSceneHandle (*load)(const char* name) = nullptr;
@@ -59,7 +42,6 @@ struct GRenderHooks {
     // New animations interpolate their model actions between frames (the game's setting).
     bool defaultInterpolation = true;
     GTextureSeam textures;
-    GSoundSeam sounds;
     GSceneSeam scenes;
     // A note of an animation reached its frame (the game reads notes; the engine ignores them).
     void (*animationNote)(GAnimationHandle animation, int frame, const char* text) = nullptr;

@@ -1,6 +1,7 @@
 // Animations: a spinning cube built by code and read from a file, frame by frame, with
 // interpolation, notifications, looping, stop, pause, morphs and saved games.
 #include "engine/core/line_reader.h"
+#include "engine/core/sound_services.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/model_action.h"
 #include "engine/render/model_ops.h"
@@ -36,6 +37,40 @@ struct Recorded {
 };
 Recorded* gRecorded = nullptr;
 
+// The sound manager's calls, as text.
+class RecordingSounds : public GSoundMgr {
+public:
+    int PlaySound(int type, const char* name, float volume, bool, int priority,
+                  const GNotification*) override {
+        Note("2D " + std::string(name) + " " + std::to_string(type) + " " +
+             std::to_string(int(volume)) + " " + std::to_string(priority));
+        return 7;
+    }
+    int PlaySound3D(int, const char* name, float volume, bool, int, const GVector3* p, float, float,
+                    const GNotification*) override {
+        std::ostringstream text;
+        text << "3D " << name << " " << int(volume) << " " << p->x << "," << p->y << "," << p->z;
+        Note(text.str());
+        return 8;
+    }
+    void PauseSound(int id) override { Note("pause " + std::to_string(id)); }
+    void ResumeSound(int id) override { Note("resume " + std::to_string(id)); }
+    void SetSoundNotification(int id, const GNotification* n) override {
+        Note("notify " + std::to_string(id) + (n == nullptr ? " none" : ""));
+    }
+    void FadeSound(int id, float loudness, int ms, int mode, const GNotification*) override {
+        Note("fade " + std::to_string(id) + " " + std::to_string(int(loudness)) + " " +
+             std::to_string(ms) + " " + std::to_string(mode));
+    }
+
+private:
+    void Note(const std::string& text);
+};
+
+void RecordingSounds::Note(const std::string& text) {
+    gRecorded->sounds.push_back(text);
+}
+
 class Animations : public RenderFixture {
 protected:
     Animations() {
@@ -46,18 +81,7 @@ protected:
                                                  const char* text) {
             gRecorded->notes.push_back(std::to_string(frame) + ":" + text);
         };
-        render::RenderHooks().sounds.play = [](int type, const char* name, float volume, int) {
-            gRecorded->sounds.push_back(std::string("2D ") + name + " " + std::to_string(type) +
-                                        " " + std::to_string(int(volume)));
-            return 7;
-        };
-        render::RenderHooks().sounds.play3D = [](int, const char* name, float volume, int,
-                                                 const GVector3& p, float, float) {
-            std::ostringstream text;
-            text << "3D " << name << " " << int(volume) << " " << p.x << "," << p.y << "," << p.z;
-            gRecorded->sounds.push_back(text.str());
-            return 8;
-        };
+        engine.m_SoundMgr = std::make_unique<RecordingSounds>();
         cube = tools::MakeCubeModel();
         WriteModel("cube", cube);
         tools::ActionDesc action;
@@ -243,19 +267,6 @@ TEST_F(Animations, StaleHandlesNameNothing) {
 }
 
 TEST_F(Animations, SoundsFollowPauseResumeAndFadeWhenStopped) {
-    render::RenderHooks().sounds.pause = [](int id) {
-        gRecorded->sounds.push_back("pause " + std::to_string(id));
-    };
-    render::RenderHooks().sounds.resume = [](int id) {
-        gRecorded->sounds.push_back("resume " + std::to_string(id));
-    };
-    render::RenderHooks().sounds.clearNotification = [](int id) {
-        gRecorded->sounds.push_back("clear " + std::to_string(id));
-    };
-    render::RenderHooks().sounds.fade = [](int id, int loudness, int ms, int mode) {
-        gRecorded->sounds.push_back("fade " + std::to_string(id) + " " + std::to_string(loudness) +
-                                    " " + std::to_string(ms) + " " + std::to_string(mode));
-    };
     GAnimation* a = BuildSpin();
     render::AddAnimationSound(engine, handle, 1, 1, "bell", 70);
     a->Play(false, nullptr);
@@ -267,8 +278,8 @@ TEST_F(Animations, SoundsFollowPauseResumeAndFadeWhenStopped) {
     auto& bell = static_cast<render::GSoundEvent&>(*a->GetEvents().back());
     EXPECT_EQ(bell.m_SoundId, 7);
     bell.StopSound(false);
-    EXPECT_EQ(recorded.sounds, (std::vector<std::string>{"2D BELL 1 70", "pause 7", "resume 7",
-                                                         "clear 7", "fade 7 0 500 1"}));
+    EXPECT_EQ(recorded.sounds, (std::vector<std::string>{"2D BELL 1 70 10", "pause 7", "resume 7",
+                                                         "notify 7 none", "fade 7 0 500 1"}));
     EXPECT_EQ(bell.m_SoundId, 0);
 }
 
@@ -431,7 +442,7 @@ TEST_F(Animations, FileWithEveryEngineSectionAndAHookedOne) {
     EXPECT_TRUE(Cube().IsVisible()) << "frame 5 shows the whole model";
     EXPECT_EQ(recorded.notes, (std::vector<std::string>{"4:say \"hello, world\""}));
     ASSERT_EQ(recorded.sounds.size(), 3u);
-    EXPECT_EQ(recorded.sounds[0], "2D CREAK 0 80");
+    EXPECT_EQ(recorded.sounds[0], "2D CREAK 0 80 0");
     EXPECT_EQ(recorded.sounds[1], "3D THUD 50 1.5,3.5,2.5");
     EXPECT_EQ(recorded.sounds[2].substr(0, 11), "3D HUM 100 ");
     EXPECT_EQ(Posted(), 1);
