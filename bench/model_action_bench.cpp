@@ -1,12 +1,15 @@
 // A model action posing a 5,000-vertex model: each frame moves every vertex by a packed
 // byte delta (SetFrame), then half a frame more (Interpolate), against the memory bound of
-// touching the same vertices (adding a constant to each).
+// touching the same vertices (adding a constant to each); and the same action played by an
+// animation, whose updates of half a frame alternate interpolating and completing a frame.
 #include "bench/ratio_reporter.h"
+#include "engine/render/animation.h"
 #include "engine/render/model.h"
 #include "engine/render/model_action.h"
 #include "tools/model_tools/act_writer.h"
 #include "tools/model_tools/mod_writer.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,24 @@ void BM_ActionFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionFrames);
 
+void BM_AnimationUpdate(benchmark::State& state) {
+    Posed posed;
+    render::GAnimation animation("walk");
+    animation.AddLoadedEvent(new render::GModelActionEvent(
+        0, std::make_unique<render::GModelAction>("walk", posed.image, &posed.model), nullptr,
+        false));
+    animation.m_NumFrames = kFrames;
+    animation.m_FrameRate = 10;
+    animation.Play(true, nullptr);
+    animation.Update(0, 0);
+    for (auto _ : state) {
+        animation.Update(5, 0);
+        benchmark::DoNotOptimize(posed.model.m_Meshes[0].m_Groups[0].m_Positions.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+}
+BENCHMARK(BM_AnimationUpdate);
+
 void BM_TouchVertices(benchmark::State& state) {
     Posed posed;
     std::vector<GVector3>& points = posed.model.m_Meshes[0].m_Groups[0].m_Positions;
@@ -71,5 +92,7 @@ BENCHMARK(BM_TouchVertices);
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"BM_ActionFrames", "BM_TouchVertices"}});
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_ActionFrames", "BM_TouchVertices"}, {"BM_AnimationUpdate", "BM_TouchVertices"}});
 }
