@@ -195,7 +195,9 @@ void MoveSphere(GVector3& pos, const GVector3& target, float radius,
                 return;
             }
         }
-        if (last || pos.DistanceTo(previous) < 1.0f)
+        // A step shorter than a unit is still progress for a small sphere: stop only when the
+        // step fell well short of its length.
+        if (last || pos.DistanceTo(previous) < std::min(1.0f, half * 0.5f))
             return;
         previous = pos;
     }

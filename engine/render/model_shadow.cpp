@@ -155,8 +155,11 @@ void DrawShadowQuad(const GVector3& a, const GVector3& b, float lo, float hi) {
 
 namespace {
 
-// The projected shadow's image and floor rectangle; false when the model gets none.
-bool DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin, GVector3& outMax) {
+enum class Projected { kDrawn, kOutside, kTooLarge };
+
+// The projected shadow's image and floor rectangle.
+Projected DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin,
+                             GVector3& outMax) {
     GRenderContext& ctx = RenderContext();
     const GVector3 l = ctx.shadowLight;
     const float kx = -l.x / l.y, kz = -l.z / l.y;
@@ -175,7 +178,7 @@ bool DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin, GVe
                                                       floorBox.pmin.y,
                                                       (i & 4) ? floorBox.pmax.z : floorBox.pmin.z));
     if (ComputeClipFlags(corners, 8, sizeof(GVector3)) == kClipAllOut)
-        return false;
+        return Projected::kOutside;
 
     struct Part {
         std::vector<GVector3> world;
@@ -186,7 +189,7 @@ bool DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin, GVe
     const bool identity = model.m_Transform == GMatrix::kIdentity;
     for (GMesh& mesh : model.m_Meshes) {
         if (groups + mesh.GetGroupCount() > kShadowMaxGroups)
-            return false;
+            return Projected::kTooLarge;
         groups += mesh.GetGroupCount();
         GMatrix toWorld = mesh.m_Transform;
         if (!identity)
@@ -195,7 +198,7 @@ bool DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin, GVe
             Part part;
             if (!ProjectGroupForShadow(group, toWorld, part.world, part.triangles,
                                        kShadowMaxPoints - points))
-                return false;
+                return Projected::kTooLarge;
             points += static_cast<int>(part.world.size());
             parts.push_back(std::move(part));
         }
@@ -212,7 +215,7 @@ bool DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin, GVe
     // A shadow without width on either axis (a flat model edge-on to the light, or no points)
     // has no image to scale to.
     if (!(maxX - minX >= 1e-3f) || !(maxZ - minZ >= 1e-3f))
-        return false;
+        return Projected::kTooLarge;
     const float inner = static_cast<float>(kShadowSize - 4);
     const float sx = inner / (maxX - minX), sz = inner / (maxZ - minZ);
 
@@ -241,7 +244,7 @@ bool DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin, GVe
     }
     outMin = GVector3(minX, height, minZ);
     outMax = GVector3(maxX, height, maxZ);
-    return true;
+    return Projected::kDrawn;
 }
 
 } // namespace
@@ -259,13 +262,18 @@ void DrawModelShadow(GModel& model, GRect* rect) {
     const GRenderTexture saved = mc.texture;
     GVector3 a, b;
     float lo = 0.0f, hi = 1.0f;
+    Projected projected = Projected::kTooLarge;
     if (!(model.m_Flags & kModelBlobShadow) && ctx.settings.shadowType != 1) {
-        if (!DrawProjectedImage(model, bounds, a, b))
+        projected = DrawProjectedImage(model, bounds, a, b);
+        if (projected == Projected::kOutside)
             return;
+    }
+    if (projected == Projected::kDrawn) {
         mc.texture = GRenderTexture{ShadowSurface(), false, false};
         lo = 2.0f / kShadowSize;
         hi = 1.0f - 2.0f / kShadowSize;
     } else {
+        // The blob, also for a model too large for the projected image.
         const float hx = (bounds.pmax.x - bounds.pmin.x) / 2.0f;
         const float hz = (bounds.pmax.z - bounds.pmin.z) / 2.0f;
         const GVector3& s = model.m_ShadowPos;
