@@ -237,13 +237,14 @@ Projected DrawProjectedImage(GModel& model, const GBox& bounds, GVector3& outMin
             for (int k = 0; k < 3; ++k) {
                 const GVector3 f = flatten(*p[k]);
                 x[k] = (f.x - minX) * sx + 2.0f;
-                y[k] = (f.z - minZ) * sz + 2.0f;
+                // Image rows run from the far (+z) edge, where the floor quad starts.
+                y[k] = (maxZ - f.z) * sz + 2.0f;
             }
             FillShadowTriangle(x, y);
         }
     }
-    outMin = GVector3(minX, height, minZ);
-    outMax = GVector3(maxX, height, maxZ);
+    outMin = GVector3(minX, height, maxZ);
+    outMax = GVector3(maxX, height, minZ);
     return Projected::kDrawn;
 }
 
@@ -277,8 +278,8 @@ void DrawModelShadow(GModel& model, GRect* rect) {
         const float hx = (bounds.pmax.x - bounds.pmin.x) / 2.0f;
         const float hz = (bounds.pmax.z - bounds.pmin.z) / 2.0f;
         const GVector3& s = model.m_ShadowPos;
-        a = GVector3(s.x - hx, s.y, s.z - hz);
-        b = GVector3(s.x + hx, s.y, s.z + hz);
+        a = GVector3(s.x - hx, s.y, s.z + hz);
+        b = GVector3(s.x + hx, s.y, s.z - hz);
         const GTextureHandle handle =
             model.m_ShadowTexture != 0 ? model.m_ShadowTexture : ctx.settings.shadowTexture;
         const GTextureResolver resolve = TextureResolver();

@@ -24,7 +24,9 @@ inline constexpr std::uint16_t kShadowDark = 0x8410;
 // Draws the model's shadow; rect gets the screen extents of the floor quad ((0, 0, 0, 0) for
 // none).
 void DrawModelShadow(GModel& model, GRect* rect);
-// The textured floor rectangle between two corners at the height of a.
+// The textured floor rectangle between two corners at the height of a: a is the corner of
+// least x and greatest z (texture coordinates (lo, lo)), b the opposite one, so that the quad
+// faces up.
 void DrawShadowQuad(const GVector3& a, const GVector3& b, float lo, float hi);
 
 // A group's world points and triangles for the shadow: its coarsest

@@ -60,6 +60,7 @@ protected:
         plat::SetDevice3DFactory(nullptr);
     }
 
+public:
     static std::shared_ptr<plat::Surface>
     MakeSurface(int width, int height, const plat::PixelFormat& format, std::uint32_t caps) {
         plat::SurfaceDesc desc;
@@ -70,6 +71,8 @@ protected:
         desc.format = format;
         return std::make_shared<plat::Surface>(desc, nullptr, nullptr);
     }
+
+protected:
     static void SetShader(GRenderDevice& record, int shader, int op, int arg1, int arg2) {
         GShaderBlock& block = record.mShaders[shader];
         std::memcpy(block.states, record.mDefault, sizeof block.states);
