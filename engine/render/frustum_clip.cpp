@@ -97,8 +97,10 @@ std::uint32_t LerpColor(std::uint32_t a, std::uint32_t b, float t) {
     for (int shift = 0; shift < 32; shift += 8) {
         const float ca = static_cast<float>((a >> shift) & 0xFF);
         const float cb = static_cast<float>((b >> shift) & 0xFF);
-        const auto v = static_cast<std::uint32_t>(ca + t * (cb - ca));
-        out |= (v & 0xFF) << shift;
+        const float v = ca + t * (cb - ca);
+        // Hostile coordinates can make t anything: keep the channel a byte.
+        const auto c = v >= 0.0f && v <= 255.0f ? static_cast<std::uint32_t>(v) : 0u;
+        out |= c << shift;
     }
     return out;
 }

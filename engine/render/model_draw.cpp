@@ -41,7 +41,7 @@ GMatrix Product(const GMatrix& first, const GMatrix& then) {
 }
 
 float Clamp01(float v) {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; // NaN gives 0
 }
 
 void ClipToViewport(GRect& r, const GRect& viewport) {
@@ -110,8 +110,8 @@ void DrawGroup(GMeshGroup& group, const GMatrix& meshToView, int clipFlags) {
     int triangleCount = group.GetTriangleCount();
     const std::vector<std::uint16_t>* map = nullptr;
     if (!group.m_Lods.empty()) {
-        const int k =
-            std::min(static_cast<int>(group.m_Lods.size()) - 1, static_cast<int>(mc.lodLevel));
+        const int k = std::min(static_cast<int>(group.m_Lods.size()) - 1,
+                               static_cast<int>(std::clamp(mc.lodLevel, 0.0f, 65535.0f)));
         const GMeshLod& lod = group.m_Lods[static_cast<std::size_t>(std::max(k, 0))];
         if (!lod.vertexMap.empty()) {
             map = &lod.vertexMap;

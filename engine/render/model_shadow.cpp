@@ -50,7 +50,8 @@ void FillShadowTriangle(const float x[3], const float y[3]) {
     for (int i = 0; i < 3; ++i)
         if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
             return;
-    const float top = std::min({y[0], y[1], y[2]}), bottom = std::max({y[0], y[1], y[2]});
+    const float top = std::clamp(std::min({y[0], y[1], y[2]}), -1.0f, 1e6f);
+    const float bottom = std::clamp(std::max({y[0], y[1], y[2]}), -1.0f, 1e6f);
     const int first = std::max(0, static_cast<int>(std::ceil(top - 0.5f)));
     const int last = std::min(m.height - 1, static_cast<int>(std::ceil(bottom - 0.5f)) - 1);
     // Rows sample at their centres; the span of a row is where its centre line lies inside
@@ -67,9 +68,14 @@ void FillShadowTriangle(const float x[3], const float y[3]) {
             lo = std::min(lo, xc);
             hi = std::max(hi, xc);
         }
-        if (lo <= hi)
+        if (lo <= hi) {
+            // Edges far outside the image are cut to it before becoming integers.
+            const float limit = static_cast<float>(m.width + 1);
+            lo = std::clamp(lo, -1.0f, limit);
+            hi = std::clamp(hi, -1.0f, limit);
             FillRow(m, row, static_cast<int>(std::ceil(lo - 0.5f)),
                     static_cast<int>(std::ceil(hi - 0.5f)));
+        }
     }
     RenderContext().trianglesDrawn += 1;
 }

@@ -121,9 +121,14 @@ GRect ReadExtents() {
     GRenderContext& c = RenderContext();
     if (GRenderDevice* device = ActiveDevice()) {
         plat::ClipStatus3D status;
-        if (device->GetDevice()->GetClipStatus(&status) < 0 || status.minx > status.maxx ||
-            status.miny > status.maxy)
+        if (device->GetDevice()->GetClipStatus(&status) < 0 || !(status.minx <= status.maxx) ||
+            !(status.miny <= status.maxy))
             return GRect();
+        const auto keep = [](float& v) { v = std::clamp(v, -1e6f, 1e6f); };
+        keep(status.minx);
+        keep(status.maxx);
+        keep(status.miny);
+        keep(status.maxy);
         return GRect(static_cast<int>(std::lround(status.minx)),
                      static_cast<int>(std::lround(status.miny)),
                      static_cast<int>(std::lround(status.maxx)) + 1,

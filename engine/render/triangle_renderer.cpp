@@ -255,7 +255,8 @@ void MorphLodVertices(const GMeshLod& lod, GRenderVertex* vertices, int vertexCo
             for (int s = 0; s < 32; s += 8) {
                 const float a = static_cast<float>((vr.diffuse >> s) & 0xFF);
                 const float b = static_cast<float>((vk.diffuse >> s) & 0xFF);
-                c |= (static_cast<std::uint32_t>(a + t * (b - a)) & 0xFF) << s;
+                const float v = a + t * (b - a);
+                c |= (v >= 0.0f && v <= 255.0f ? static_cast<std::uint32_t>(v) : 0u) << s;
             }
             vr.diffuse = c;
         }
