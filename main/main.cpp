@@ -9,6 +9,7 @@
 #include "engine/display/display_setup.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/device3d/seam/soft_device3d_seam.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     }
     plat::SetBackend(std::move(backend));
 
+    // Every 3D device the display layer makes draws with the software rasterizer.
+    plat::InstallSoftDevice3D();
     InstallDisplayServices();
     InstallGameServices();
     InstallSoundService("tone.wav");

@@ -2,6 +2,7 @@
 // The engine's 3D model resource: named, cached, loaded on first need from "<name>.mod"
 // through the file manager, animated by model actions and drawn by the renderer. It derives
 // from the engine core's model base, which gives the engine its per-frame tick.
+#include "engine/core/rect.h"
 #include "engine/core/render_services.h"
 #include "engine/render/mesh.h"
 
@@ -36,6 +37,11 @@ public:
     virtual bool RayTest(const GVector3& start, const GVector3& end, float& maxDistance,
                          GVector3& outHit);
     void Tick() override;
+    // Draws the model into the open render level; the screen rectangle it covered goes to
+    // rect when given (model_draw.cpp).
+    virtual void Draw(GRect* rect);
+    // Replaces every group's level-of-detail records by simplifying it (lod_generate.cpp).
+    void GenerateLod(float threshold, int levels);
     // What may differ from the model's file, in a saved game.
     bool Persist(GPersistState& state) override;
 

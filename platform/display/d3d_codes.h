@@ -140,6 +140,10 @@ enum : std::uint32_t {
     D3DFVF_TEX2 = 0x200,
     // The one vertex format the engine draws: screen position, colour, two texture sets.
     kEngineVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2,
+    D3DDP_DONOTCLIP = 0x4,
+    D3DDP_DONOTUPDATEEXTENTS = 0x8,
+    D3DCLIPSTATUS_STATUS = 0x1,
+    D3DCLIPSTATUS_EXTENTS2 = 0x2,
     D3DCLEAR_TARGET = 0x1,
     D3DCLEAR_ZBUFFER = 0x2,
 };

@@ -57,6 +57,14 @@ HRESULT RecordingDevice3D::EnumTextureFormats(std::vector<PixelFormat>& out) {
     return DD_OK;
 }
 
+HRESULT Device3D::SetClipStatus(const ClipStatus3D&) {
+    return DDERR_UNSUPPORTED;
+}
+
+HRESULT Device3D::GetClipStatus(ClipStatus3D*) {
+    return DDERR_UNSUPPORTED;
+}
+
 HRESULT RecordingDevice3D::BeginScene() {
     if (mInScene)
         return D3DERR_SCENE_IN_SCENE;

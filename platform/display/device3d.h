@@ -27,6 +27,14 @@ struct EngineVertex {
 };
 static_assert(sizeof(EngineVertex) == 36);
 
+// The screen extents a device accumulates over the vertices it draws (unless a draw passes
+// D3DDP_DONOTUPDATEEXTENTS); the model drawing resets and reads them to learn what it covered.
+struct ClipStatus3D {
+    std::uint32_t flags = 0;
+    std::uint32_t status = 0;
+    float minx = 0, maxx = 0, miny = 0, maxy = 0, minz = 0, maxz = 0;
+};
+
 struct Viewport3D {
     int x = 0, y = 0, width = 0, height = 0;
     float clipX = -1.0f, clipY = 1.0f, clipWidth = 2.0f, clipHeight = 2.0f;
@@ -67,6 +75,10 @@ public:
                                          const void* vertices, std::uint32_t vertexCount,
                                          const std::uint16_t* indices, std::uint32_t indexCount,
                                          std::uint32_t flags) = 0;
+
+    // Devices that keep no extents answer DDERR_UNSUPPORTED.
+    virtual HRESULT SetClipStatus(const ClipStatus3D& status);
+    virtual HRESULT GetClipStatus(ClipStatus3D* status);
 };
 
 // What a device is made from: the driver's description, the device kind, the render target

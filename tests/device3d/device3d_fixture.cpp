@@ -171,18 +171,23 @@ void WriteDiff(const std::string& name, int width, int height,
 } // namespace
 
 void ExpectMatchesGolden(const Canvas& canvas, const std::string& name) {
-    const std::string path = std::string(TQ5_DEVICE3D_GOLDEN) + "/" + name + ".png";
-    const std::vector<uint16_t> actual = canvas.Pixels();
+    ExpectMatchesGolden(TQ5_DEVICE3D_GOLDEN, name, canvas.Width(), canvas.Height(),
+                        canvas.Pixels());
+}
+
+void ExpectMatchesGolden(const std::string& folder, const std::string& name, int width, int height,
+                         const std::vector<uint16_t>& actual) {
+    const std::string path = folder + "/" + name + ".png";
     if (std::getenv("TQ5_UPDATE_GOLDEN") != nullptr) {
-        EXPECT_TRUE(WritePng565(path, canvas.Width(), canvas.Height(), actual)) << path;
+        EXPECT_TRUE(WritePng565(path, width, height, actual)) << path;
         return;
     }
     int w = 0, h = 0;
     std::vector<uint16_t> expected;
     ASSERT_TRUE(ReadPng565(path, w, h, expected))
         << "missing golden " << path << " (run with TQ5_UPDATE_GOLDEN=1 to write it)";
-    ASSERT_EQ(w, canvas.Width());
-    ASSERT_EQ(h, canvas.Height());
+    ASSERT_EQ(w, width);
+    ASSERT_EQ(h, height);
     const auto differing = std::inner_product(expected.begin(), expected.end(), actual.begin(), 0,
                                               std::plus<>(), std::not_equal_to<>());
     if (differing != 0) {

@@ -76,6 +76,9 @@ void DrawQuad(SoftDevice3D& device, float x0, float y0, float x1, float y1, floa
 
 // Compares the canvas with the named golden image (see the top of this file).
 void ExpectMatchesGolden(const Canvas& canvas, const std::string& name);
+// The same for any 565 picture, with goldens in the folder given (other suites' pictures).
+void ExpectMatchesGolden(const std::string& folder, const std::string& name, int width, int height,
+                         const std::vector<uint16_t>& actual);
 
 // Writes 565 pixels as an RGB PNG; false on failure.
 bool WritePng565(const std::string& path, int width, int height,

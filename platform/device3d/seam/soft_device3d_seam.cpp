@@ -224,6 +224,28 @@ HRESULT SoftDevice3DSeam::GetClipStatus(dev::ClipStatus* status) {
     return mDevice->GetClipStatus(status);
 }
 
+HRESULT SoftDevice3DSeam::SetClipStatus(const ClipStatus3D& status) {
+    dev::ClipStatus own;
+    own.flags = status.flags;
+    own.status = status.status;
+    own.minx = status.minx;
+    own.maxx = status.maxx;
+    own.miny = status.miny;
+    own.maxy = status.maxy;
+    own.minz = status.minz;
+    own.maxz = status.maxz;
+    return mDevice->SetClipStatus(own);
+}
+
+HRESULT SoftDevice3DSeam::GetClipStatus(ClipStatus3D* status) {
+    dev::ClipStatus own;
+    const HRESULT result = mDevice->GetClipStatus(&own);
+    if (status != nullptr && result >= 0)
+        *status = {own.flags, own.status, own.minx, own.maxx,
+                   own.miny,  own.maxy,   own.minz, own.maxz};
+    return result;
+}
+
 void InstallSoftDevice3D() {
     SetDevice3DFactory([](const Device3DTarget& target) -> std::unique_ptr<Device3D> {
         return SoftDevice3DSeam::Make(target);

@@ -38,7 +38,9 @@ public:
                                  const std::uint16_t* indices, std::uint32_t indexCount,
                                  std::uint32_t flags) override;
 
-    // The clip-status extents the model drawing reads back (not part of the seam yet).
+    HRESULT SetClipStatus(const ClipStatus3D& status) override;
+    HRESULT GetClipStatus(ClipStatus3D* status) override;
+    // The same in the software device's own record.
     HRESULT SetClipStatus(const device3d::ClipStatus& status);
     HRESULT GetClipStatus(device3d::ClipStatus* status);
 
