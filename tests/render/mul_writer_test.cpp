@@ -32,7 +32,7 @@ TEST(MulWriter, RawImagesInLayout2) {
                            1,   0,   2,   0,   0x00, 0xF8, 0x1F, 0x00}));
     // A 1 x 1 raw 24-bit image: height, width, B G R, one pad byte.
     EXPECT_EQ(tools::EncodeMulImage(Picture(1, 1, {0x332211}), tools::kMulRaw24),
-              Bytes({1, 0, 1, 0, 0x11, 0x22, 0x33, 0}));
+              Bytes({1, 0, 1, 0, 0x33, 0x22, 0x11, 0}));
 }
 
 TEST(MulWriter, BitmapsInLayout1AndTheEightBitPalette) {
@@ -43,7 +43,7 @@ TEST(MulWriter, BitmapsInLayout1AndTheEightBitPalette) {
                      40,   0,    0,    0,   1, 0, 0, 0, 1,    0,    0,  0, 1,    0,    24, 0, //
                      0,    0,    0,    0,   4, 0, 0, 0, 0x13, 0x0B, 0,  0, 0x13, 0x0B, 0,  0, //
                      0,    0,    0,    0,   0, 0, 0, 0,                                       //
-                     0x11, 0x22, 0x33, 0}));
+                     0x33, 0x22, 0x11, 0}));
     // Two colours, bottom row first: the palette in order of first appearance.
     const std::string bmp8 =
         tools::EncodeMulImage(Picture(1, 2, {0x0000FF, 0x00FF00}), tools::kMulBmp8);

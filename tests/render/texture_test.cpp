@@ -3,6 +3,7 @@
 
 #include "engine/display/surface.h"
 #include "engine/render/texture_mul.h"
+#include "platform/display/surface.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cctype>
@@ -264,4 +265,30 @@ TEST_F(Textures, TheSeamGivesModelsRealHandles) {
     seam.unlock(h);
     EXPECT_EQ(texture->GetLockCount(), 0);
     EXPECT_EQ(render::GetTexture(engine, h + 0x10000), nullptr); // another serial
+}
+
+TEST_F(Textures, WithADeviceTheAttachedMipChainIsFilledOnFirstUse) {
+    SetRenderDevice(std::make_unique<GRenderDevice>());
+    GetRenderDevice()->mCanMipmap = true;
+    GetDisplayState().mColorTextureFormat = plat::PixelFormat::Rgb565();
+    GTexture texture("canvas");
+    EXPECT_EQ(texture.m_Flags & GTexture::kSoftwareMips, 0u);
+    ASSERT_TRUE(texture.CreateBlank(8, 8, true));
+    EXPECT_EQ(texture.GetSoftwareChainTexels(), 0u);
+    ASSERT_TRUE(texture.GetSurface(0)->Fill(kRed, nullptr, nullptr));
+    const std::uint16_t red = texture.GetLevelBits(0)[0];
+    texture.ReleaseLevelBits(0);
+    plat::Surface* top = texture.GetD3DTexture(0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(texture.GetDirtyMask(), 0);
+    // The levels are the mip surfaces the surface layer attached to the top one.
+    const int levels = texture.GetSurface(0)->GetMipLevels();
+    for (int level = 1; level < levels; ++level) {
+        plat::Surface* mip = texture.GetD3DTexture(level);
+        ASSERT_NE(mip, nullptr) << level;
+        const plat::SurfaceMemory m = mip->Memory();
+        EXPECT_EQ(m.width, 8 >> level);
+        EXPECT_EQ(*reinterpret_cast<const std::uint16_t*>(m.bits), red) << level;
+    }
+    EXPECT_EQ(texture.GetD3DTexture(levels), nullptr);
 }
