@@ -208,3 +208,17 @@ TEST(ImageIo, UnknownWriterCodeHoldsNoWriter) {
     GStringOutputStream out;
     EXPECT_FALSE(writer.Begin(out));
 }
+
+TEST_F(SurfaceTest, PngWarningsAreLoggedAndTheImageStillReads) {
+    const TestImage image = TestImage::Pattern(4, 3);
+    std::string png = EncodeImage(image, kImagePng);
+    // A text chunk with a wrong checksum after the header: an ancillary chunk libpng warns
+    // about and skips.
+    const std::string chunk = std::string("\0\0\0\3tEXta\0b\xDE\xAD\xBE\xEF", 15);
+    png.insert(8 + 25, chunk);
+    GImageFileReader reader(png.data(), png.size(), "warned.png");
+    std::vector<std::uint8_t> row(12);
+    for (int y = 0; y < 3; ++y)
+        EXPECT_EQ(std::memcmp(reader.NextRow(row.data()), &image.bgr[y * 12], 12), 0);
+    EXPECT_TRUE(mEngine.Logged("Warning while processing PNG 'warned.png'"));
+}

@@ -108,15 +108,27 @@ TEST_F(SurfaceTest, SavedPixelsAreConvertedWhenTheKindDiffers) {
     GSprite saved("k", kKind565);
     saved.m_Flags = GSprite::kSavePixels;
     saved.Create(2, 2);
-    saved.Fill(0x0000F8, nullptr, nullptr);
+    saved.Fill(0x0000F8, nullptr, nullptr); // 565 0xF800
     std::string data = PersistWrite(true, "S", [&](GPersistState& s) { saved.Persist(s); });
-    GSprite loaded("k", kKind1555);
-    loaded.m_Format = kKind1555;
-    // The save's own kind says how its pixels read, whatever kind the sprite now has.
-    const auto at = data.find("m_Format");
-    ASSERT_NE(at, std::string::npos);
+    // A save whose pixels were 1555: 0xF800 reads as red 30 of 31, alpha set, and is stored
+    // as that colour in the sprite's 565 surface.
+    const std::string from = "m_SurfaceKind = 3";
+    const auto at = data.find(from);
+    ASSERT_NE(at, std::string::npos) << data;
+    data.replace(at, from.size(), "m_SurfaceKind = 4");
+    GSprite loaded("k", kKind565);
     PersistRead(data, true, "S", [&](GPersistState& s) { loaded.Persist(s); });
-    EXPECT_EQ(loaded.GetPixel(1, 1) & 0xFFFFFF, 0xF8u);
+    EXPECT_EQ(loaded.GetSurface()->GetKind(), kKind565);
+    EXPECT_EQ(loaded.GetPixel(1, 1), 0xF0u);
+    // A save of another size than it declares leaves the surface as created, never overrun.
+    std::string shortData = PersistWrite(true, "S", [&](GPersistState& s) { saved.Persist(s); });
+    const std::string size = "createdSize = 2,2";
+    const auto sizeAt = shortData.find(size);
+    ASSERT_NE(sizeAt, std::string::npos);
+    shortData.replace(sizeAt, size.size(), "createdSize = 40,30");
+    GSprite bigger("k", kKind565);
+    PersistRead(shortData, true, "S", [&](GPersistState& s) { bigger.Persist(s); });
+    EXPECT_EQ(bigger.GetSize(), GSize(40, 30));
 }
 
 TEST_F(SurfaceTest, EightBitBitmaps) {
