@@ -2,9 +2,11 @@
 #include "tests/render/texture_fixture.h"
 
 #include "engine/display/surface.h"
+#include "engine/render/model.h"
 #include "engine/render/texture_mul.h"
 #include "platform/display/surface.h"
 #include "tests/support/persist_roundtrip.h"
+#include "tools/model_tools/mod_writer.h"
 
 #include <cctype>
 #include <set>
@@ -291,4 +293,22 @@ TEST_F(Textures, WithADeviceTheAttachedMipChainIsFilledOnFirstUse) {
         EXPECT_EQ(*reinterpret_cast<const std::uint16_t*>(m.bits), red) << level;
     }
     EXPECT_EQ(texture.GetD3DTexture(levels), nullptr);
+}
+
+TEST_F(Textures, ModelsLoadWithRealTextureHandlesAndLockThem) {
+    Write("checker.bmp", tools::EncodeMulImage(Filled(4, 4, kWhite), tools::kMulBmp24));
+    Write("cube.mod", tools::WriteModFile(tools::MakeCubeModel()));
+    files.RebuildSearchPaths();
+    render::GModel model("cube");
+    model.Load();
+    ASSERT_GT(model.GetMeshCount(), 0);
+    const render::GTextureHandle h = model.GetMesh(0)->m_Groups[0].m_Texture;
+    GTexture* texture = render::GetTexture(engine, h);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "CHECKER");
+    model.Lock();
+    EXPECT_EQ(texture->GetLockCount(), 1);
+    EXPECT_EQ(texture->GetLevelCount(), 1);
+    model.Unlock();
+    EXPECT_EQ(texture->GetLockCount(), 0);
 }
