@@ -87,8 +87,11 @@ TEST_F(Textures, LowerLevelsAreRebuiltWhenDirty) {
     texture.ReleaseLevelBits(2);
     EXPECT_EQ(texture.GetSurface(0)->GetLockCount(), 0);
 
-    ASSERT_TRUE(texture.GetSurface(0)->Fill(kBlue, nullptr, nullptr));
-    texture.MarkChanged();
+    // A blit into the texture marks every lower level for rebuilding.
+    GTexture blue("blue");
+    ASSERT_TRUE(blue.CreateBlank(8, 8, false));
+    ASSERT_TRUE(blue.GetSurface(0)->Fill(kBlue, nullptr, nullptr));
+    EXPECT_TRUE(texture.BlitFromTexture(blue, GPoint(0, 0), nullptr, nullptr));
     EXPECT_EQ(texture.GetDirtyMask(), -2);
     EXPECT_NE(texture.GetLevelBits(1)[0], red);
 }
