@@ -1,0 +1,60 @@
+#include "engine/render/texture_table.h"
+
+#include "engine/core/ventrix.h"
+#include "engine/render/texture.h"
+
+namespace render {
+
+namespace {
+
+GTexture* FromSeam(GTextureHandle texture) {
+    Ventrix* engine = GetEngine();
+    return engine ? GetTexture(*engine, texture) : nullptr;
+}
+
+} // namespace
+
+GTexture* GetTexture(Ventrix& engine, GTextureHandle texture) {
+    return dynamic_cast<GTexture*>(engine.m_Textures.Get(texture));
+}
+
+GTextureHandle LoadTexture(Ventrix& engine, const char* name, bool load, int format, int quality) {
+    if (name == nullptr || *name == '\0')
+        return 0;
+    GResource* found = Ventrix::FindOrMake(engine.m_Textures, name,
+                                           [format, quality](const char* n) -> GResource* {
+                                               return new GTexture(n, format, quality);
+                                           });
+    if (found == nullptr)
+        return 0;
+    if (load)
+        found->Touch();
+    return engine.m_Textures.GetHandle(found);
+}
+
+void InstallTextureSeam() {
+    InstallTextureMaker();
+    GTextureSeam& seam = RenderHooks().textures;
+    seam.load = [](const char* name) -> GTextureHandle {
+        Ventrix* engine = GetEngine();
+        return engine ? LoadTexture(*engine, name, false) : 0;
+    };
+    seam.lock = [](GTextureHandle texture) {
+        if (GTexture* t = FromSeam(texture))
+            t->Lock();
+    };
+    seam.unlock = [](GTextureHandle texture) {
+        if (GTexture* t = FromSeam(texture))
+            t->Unlock();
+    };
+    seam.isTransparentAt = [](GTextureHandle texture, float u, float v) {
+        GTexture* t = FromSeam(texture);
+        return t != nullptr && t->IsTransparentAt(u, v);
+    };
+    seam.name = [](GTextureHandle texture) -> const char* {
+        GTexture* t = FromSeam(texture);
+        return t ? t->GetName() : nullptr;
+    };
+}
+
+} // namespace render
