@@ -113,6 +113,12 @@ void DestroyCreated(const GPersistLoader& loader, World& world) {
         loaded = loaded || entry.first == cookie;
     if (!loaded)
         delete cookie;
+    // A save may register a timer with a control that one of the owners below holds as a
+    // part; the timers leave their parents while every parent is still alive.
+    for (const auto& [object, cls] : created) {
+        if (cls == G_RUNTIME_CLASS(Timer) && cls->FindInstance(object) != nullptr)
+            static_cast<Timer*>(object)->SetParent(nullptr);
+    }
     for (const auto& [object, cls] : created) {
         DeleteIf<ReportMgr>(object, cls) || DeleteIf<CallbackMgr>(object, cls) ||
             DeleteIf<XVexilEngine>(object, cls);

@@ -116,5 +116,3 @@ void BroadcastTarget::OnLayerMessage1033(ParentControl*, ParentControl*) {}
 void BroadcastTarget::OnLayerMessage1034(ParentControl*, ParentControl*) {}
 void BroadcastTarget::OnStateMessage(int) {}
 void BroadcastTarget::OnScreenChange(GSize, const GRect&, const GRect&) {}
-
-void BroadcastTarget::OnParentGone(ParentControl*) {}

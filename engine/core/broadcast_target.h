@@ -34,9 +34,6 @@ class BroadcastTarget {
     virtual void OnLayerMessage1034(ParentControl* layer1, ParentControl* layer2);
     virtual void OnStateMessage(int state);
     virtual void OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2);
-    // The control this target is registered with is being destroyed: a target that keeps a
-    // pointer to it must drop it.
-    virtual void OnParentGone(ParentControl* parent);
 
     bool IsActive() const { return mIsActive; }
 

@@ -17,9 +17,6 @@ ParentControl::ParentControl(LoadPath path) : EventHandler(path) {
 }
 
 ParentControl::~ParentControl() {
-    // Targets outlive their parent when a load fails or a layer goes first; none may keep a
-    // pointer to it.
-    mBroadcastTargets.ForEach([this](BroadcastTarget* target) { target->OnParentGone(this); });
     sRuntimeClass.RemoveInstance(this);
 }
 

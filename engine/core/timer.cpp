@@ -74,13 +74,6 @@ void Timer::Restart() {
     }
 }
 
-void Timer::OnParentGone(ParentControl* parent) {
-    if (parent == mParent) {
-        mParent = nullptr;
-        mRegistered = false;
-    }
-}
-
 void Timer::SetParent(ParentControl* parent) {
     if (parent == mParent) {
         return;

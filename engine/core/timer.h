@@ -29,7 +29,6 @@ class Timer : public BroadcastTarget {
     void Delete();
 
     void OnUpdate(int time) override;
-    void OnParentGone(ParentControl* parent) override;
     virtual void OnTimer(int dueTime, int currentTime);
 
     // Defined with the persistence streams (engine/storage/core_persist.cpp).

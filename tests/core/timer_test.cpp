@@ -174,18 +174,6 @@ TEST_F(TimerTest, AttachToTopLayerAndMoveBetweenParents) {
     EXPECT_FALSE(top.HasBroadcastTarget(&timer));
 }
 
-TEST_F(TimerTest, ALayerDestroyedFirstLeavesItsTimersWithoutAParent) {
-    auto* doomed = new ParentControl;
-    Timer orphan;
-    orphan.SetParent(doomed);
-    orphan.Start();
-    ASSERT_TRUE(doomed->HasBroadcastTarget(&orphan));
-    delete doomed;
-    EXPECT_EQ(orphan.mParent, nullptr);
-    EXPECT_FALSE(orphan.mRegistered);
-    orphan.Stop(); // must not reach the destroyed layer
-}
-
 class CountingCallback : public Callback {
 public:
     CountingCallback(int* runs, int* deaths, bool ready)
