@@ -38,6 +38,8 @@ public:
     static constexpr std::uint8_t kNoGlyph = 255;
 
     explicit Font(const char* name);
+    // A font without glyphs until Configure is given a description.
+    Font() { mCharMap.fill(kNoGlyph); }
     ~Font() = default;
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
