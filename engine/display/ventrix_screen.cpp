@@ -5,6 +5,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/display/render_device.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
@@ -132,6 +133,13 @@ void Ventrix::Present() {
     if (!m_Ready || m_Inactive != 0 || !d.mPrimary || !d.mScreen)
         return;
     RestoreLostSurfaces(false);
+    // The cursor is painted into the drawing surface for the flip and taken out again after.
+    GMouse& mouse = GMouse::Get();
+    mouse.BeginPresent();
+    struct EndPresent {
+        GMouse& mouse;
+        ~EndPresent() { mouse.EndPresent(); }
+    } endPresent{mouse};
     GRect dst = m_MouseRect;
     dst.Offset(m_ClientOrigin.x, m_ClientOrigin.y);
     if (!dst.IsValid())

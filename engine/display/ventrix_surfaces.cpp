@@ -4,6 +4,7 @@
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
@@ -339,6 +340,8 @@ void Ventrix::ReleaseDirectX() {
 
 void Ventrix::ShutdownDisplay() {
     GDisplayState& d = GetDisplayState();
+    // The cursor thread draws on the surfaces that go now.
+    GMouse::Get().ReleaseSurfaces();
     m_PauseCookie.reset();
     for (std::uint32_t* handle :
          {&d.mScreenSprite, &d.mScreen2Sprite, &d.mPrimarySprite, &d.mZBufferSprite})

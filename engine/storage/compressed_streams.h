@@ -59,6 +59,9 @@ public:
     int32_t Seek(int32_t offset, int32_t origin) override { return mpSource->Seek(offset, origin); }
     int32_t GetSize() override { return mpSource->GetSize(); }
     int32_t Tell() override { return mpSource->Tell(); }
+    // The bytes still to come cannot be told from the compressed bytes left (the source is
+    // read ahead in pieces and every byte may stand for many): unknown while decompressing.
+    int32_t GetRemaining() override { return mbDecompressing ? -1 : GInputStream::GetRemaining(); }
 
 private:
     GInputStream* mpSource;

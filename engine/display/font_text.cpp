@@ -1,0 +1,228 @@
+// Bitmap fonts: measuring, wrapping and drawing text.
+#include "engine/core/ventrix.h"
+#include "engine/display/font.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxWidth = 0x7FFFFFFF;
+
+// The text's length: as given, or up to the NUL; a NUL within the length ends it too.
+int TextLength(const char* text, int length) {
+    if (!text)
+        return 0;
+    if (length < 0)
+        return static_cast<int>(std::strlen(text));
+    const void* nul = std::memchr(text, 0, static_cast<std::size_t>(length));
+    return nul ? static_cast<int>(static_cast<const char*>(nul) - text) : length;
+}
+
+} // namespace
+
+void Font::MeasureText(GSize* size, int* count, int maxWidth, const char* text, int length) const {
+    const int n = TextLength(text, length);
+    long long w = 0;
+    int h = mGlyphHeight;
+    int chars = 0;
+    long long widest = 0;
+    int longest = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            widest = std::max(widest, w - mCharExtra);
+            longest = std::max(longest, chars);
+            w = 0;
+            h += mLineExtra + mGlyphHeight;
+            chars = 1;
+        } else if (c == '\r') {
+            ++chars;
+        } else {
+            const int g = GetGlyphWidth(GetGlyphIndex(c == '\t' ? ' ' : c));
+            if (w + g > maxWidth)
+                break;
+            w += g + mCharExtra;
+            ++chars;
+        }
+    }
+    widest = std::max(widest, w - mCharExtra);
+    longest = std::max(longest, chars);
+    if (size)
+        *size = GSize(static_cast<int>(std::clamp<long long>(widest, 0, kMaxWidth)), h);
+    if (count)
+        *count = longest;
+}
+
+GSize Font::GetTextExtent(const char* text, int length) const {
+    GSize size;
+    MeasureText(&size, nullptr, kMaxWidth, text, length);
+    return size;
+}
+
+int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* breakChars,
+                   int maxWidth, const char* text, int length) const {
+    if (!breakChars)
+        breakChars = " \t-/";
+    const int end = TextLength(text, length);
+    int lines = 0;
+    int pos = 0;
+    while (pos < end) {
+        const void* feed = std::memchr(text + pos, '\n', static_cast<std::size_t>(end - pos));
+        const int segEnd = feed ? static_cast<int>(static_cast<const char*>(feed) - text) : end;
+        int lineEnd = segEnd;
+        int next = feed ? segEnd + 1 : end;
+        GSize size;
+        int fits = 0;
+        MeasureText(&size, &fits, maxWidth, text + pos, segEnd - pos);
+        if (fits < segEnd - pos) {
+            int k = pos + fits - 1;
+            while (k >= pos && !std::strchr(breakChars, text[k]))
+                --k;
+            // A line always takes one character, so a width narrower than a glyph still ends.
+            lineEnd = k >= pos ? k + 1 : pos + std::max(fits, 1);
+            next = lineEnd;
+            MeasureText(&size, nullptr, kMaxWidth, text + pos, lineEnd - pos);
+        }
+        if (lines < maxLines) {
+            if (lineEnds)
+                lineEnds[lines] = next;
+            if (lineWidths)
+                lineWidths[lines] = size.cx;
+        }
+        ++lines;
+        pos = next;
+    }
+    return lines;
+}
+
+void Font::DrawText(std::uint32_t target, GPoint point, int anchor, const char* text, int length,
+                    const GRect* clip, const GBlitFx* fx) const {
+    Ventrix* engine = GetEngine();
+    if (!engine || mGlyphCount == 0)
+        return;
+    switch (anchor) {
+    case kFontAnchorBaseline:
+        point.y -= mAscent;
+        break;
+    case kFontAnchorHalfAscent:
+        point.y -= mAscent / 2;
+        break;
+    case kFontAnchorMiddle:
+        point.y -= mGlyphHeight / 2;
+        break;
+    case kFontAnchorBottom:
+        point.y -= mGlyphHeight;
+        break;
+    default:
+        break;
+    }
+    GRect bounds;
+    if (clip) {
+        bounds = *clip;
+    } else {
+        const GSize size = engine->GetSpriteSize(target);
+        bounds = GRect(0, 0, size.cx, size.cy);
+    }
+    GBlitFx effect = mBlitFx;
+    if (fx) {
+        effect = *fx;
+        effect.mAlphaChannel = mBlitFx.mAlphaChannel;
+    }
+    const int n = TextLength(text, length);
+    int i = 0;
+    for (int y = point.y; i < n; y += GetLineStep()) {
+        if (y >= bounds.bottom)
+            return;
+        const int cutTop = std::max(0, bounds.top - y);
+        const int cutBottom = std::max(0, y + mGlyphHeight - bounds.bottom);
+        const bool visible = cutTop + cutBottom < mGlyphHeight;
+        int x = point.x;
+        for (; i < n && text[i] != '\n'; ++i) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\r' || !visible || x >= bounds.right)
+                continue;
+            if (c == '\t')
+                c = ' ';
+            const int glyph = GetGlyphIndex(c);
+            const int width = GetGlyphWidth(glyph);
+            if (width > 0) {
+                GRect source = GlyphSource(glyph);
+                source.top += cutTop;
+                source.bottom -= cutBottom;
+                const int cutLeft = std::max(0, bounds.left - x);
+                source.left += cutLeft;
+                source.right -= std::max(0, x + width - bounds.right);
+                if (source.left < source.right)
+                    engine->BlitSprite(target, mBitmap, GPoint(x + cutLeft, y + cutTop), &source,
+                                       &effect);
+            }
+            x += width + mCharExtra;
+        }
+        ++i; // past the line feed
+    }
+}
+
+void Font::DrawTextAligned(std::uint32_t target, GPoint point, int anchor, int align,
+                           const char* text, int length, const GRect* clip,
+                           const GBlitFx* fx) const {
+    const int horizontal = align & kAlignHorzMask;
+    const int vertical = align & kAlignVertMask;
+    if (horizontal == kAlignLeft && vertical == kAlignTop) {
+        DrawText(target, point, anchor, text, length, clip, fx);
+        return;
+    }
+    const int n = TextLength(text, length);
+    int lines = 0;
+    for (int i = 0; i < n; ++i)
+        if (text[i] == '\n' && i + 1 < n)
+            ++lines;
+    lines += n > 0 ? 1 : 0;
+    if (lines > 1 && vertical != kAlignTop) {
+        const int block = (lines - 1) * GetLineStep() - mLineExtra;
+        point.y -= vertical == kAlignBottom ? block : block / 2;
+    }
+    if (horizontal != kAlignRight && horizontal != kAlignCenter) {
+        DrawText(target, point, anchor, text, n, clip, fx);
+        return;
+    }
+    int start = 0;
+    for (int k = 0; start < n; ++k) {
+        const void* feed = std::memchr(text + start, '\n', static_cast<std::size_t>(n - start));
+        const int end = feed ? static_cast<int>(static_cast<const char*>(feed) - text) : n;
+        const int width = GetTextExtent(text + start, end - start).cx;
+        const int x = point.x - (horizontal == kAlignRight ? width : width / 2);
+        DrawText(target, GPoint(x, point.y + k * GetLineStep()), anchor, text + start, end - start,
+                 clip, fx);
+        start = end + 1;
+    }
+}
+
+void Font::DrawTextInRect(std::uint32_t target, const GRect& rect, int anchor, int align,
+                          const char* text, int length, const GRect* clip,
+                          const GBlitFx* fx) const {
+    GPoint point;
+    switch (align & kAlignHorzMask) {
+    case kAlignRight:
+        point.x = rect.right;
+        break;
+    case kAlignCenter:
+        point.x = rect.left + (rect.right - rect.left) / 2;
+        break;
+    default:
+        point.x = rect.left;
+        break;
+    }
+    switch (align & kAlignVertMask) {
+    case kAlignBottom:
+        point.y = rect.bottom;
+        break;
+    case kAlignVCenter:
+        point.y = rect.top + (rect.bottom - rect.top) / 2;
+        break;
+    default:
+        point.y = rect.top;
+        break;
+    }
+    DrawTextAligned(target, point, anchor, align, text, length, clip, fx);
+}

@@ -1,0 +1,380 @@
+// The cursor thread, the painter stack and the cursor's part of a page flip.
+#include "engine/display/mouse_painter.h"
+
+#include "engine/core/debug_category.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+#include "engine/display/sprite.h"
+#include "engine/display/surface.h"
+#include "platform/display/surface.h"
+#include "platform/os/window.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// Changed only under the paint lock, so the thread never uses a painter being destroyed.
+GMousePainter* gCurrentPainter = nullptr;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+plat::Surface* SpriteSurface(std::uint32_t sprite) {
+    Ventrix* engine = GetEngine();
+    return engine ? FindSpriteSurface(*engine, sprite) : nullptr;
+}
+
+// Copies the source rectangle to the point, cut to both surfaces.
+void Copy(plat::Surface* dest, GPoint at, plat::Surface* source, GRect from) {
+    if (!dest || !source)
+        return;
+    const int dx = at.x - from.left, dy = at.y - from.top;
+    from.left = std::max({from.left, 0, -dx});
+    from.top = std::max({from.top, 0, -dy});
+    from.right = std::min({from.right, source->Width(), dest->Width() - dx});
+    from.bottom = std::min({from.bottom, source->Height(), dest->Height() - dy});
+    if (from.left >= from.right || from.top >= from.bottom)
+        return;
+    const plat::Rect src{from.left, from.top, from.right, from.bottom};
+    const plat::Rect dst{from.left + dx, from.top + dy, from.right + dx, from.bottom + dy};
+    dest->Blt(&dst, source, &src, 0, nullptr);
+}
+
+GRect Sized(GSize size) {
+    return GRect(0, 0, size.cx, size.cy);
+}
+
+bool Overlap(const GRect& a, const GRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+GPoint ClientOrigin() {
+    Ventrix* engine = GetEngine();
+    return engine ? engine->m_ClientOrigin : GPoint();
+}
+
+} // namespace
+
+GMousePainter::GMousePainter() {
+    GMouse::Get(); // the default painter goes first
+    Push();
+}
+
+GMousePainter::GMousePainter(DefaultTag) {
+    Push();
+}
+
+void GMousePainter::Push() {
+    if (Ventrix* engine = GetEngine())
+        mSize = GSize(engine->m_DisplayMode.mWidth, engine->m_DisplayMode.mHeight);
+    GMouse& mouse = GMouse::Instance();
+    std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
+    mPrevious = gCurrentPainter;
+    gCurrentPainter = this;
+}
+
+GMousePainter::~GMousePainter() {
+    GMouse& mouse = GMouse::Instance();
+    std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
+    if (gCurrentPainter == this) {
+        gCurrentPainter = mPrevious;
+        return;
+    }
+    // Not the newest: unlink it so no painter keeps pointing at it.
+    for (GMousePainter* p = gCurrentPainter; p; p = p->mPrevious)
+        if (p->mPrevious == this) {
+            p->mPrevious = mPrevious;
+            break;
+        }
+}
+
+GMousePainter* GMousePainter::GetCurrent() {
+    GMouse::Get();
+    return gCurrentPainter;
+}
+
+GRect GMousePainter::GetRect(GPoint p) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    return GRect(p.x - mHotSpot.x, p.y - mHotSpot.y, p.x - mHotSpot.x + mSize.cx,
+                 p.y - mHotSpot.y + mSize.cy);
+}
+
+void GMousePainter::Paint(std::uint32_t target, GPoint position) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    Ventrix* engine = GetEngine();
+    if (!engine || !mSprite)
+        return;
+    const GRect rect = GetRect(position);
+    const GRect source = Sized(mSize);
+    engine->BlitSprite(target, mSprite, GPoint(rect.left, rect.top), &source, &mBlitFx);
+}
+
+void GMousePainter::SetSprite(std::uint32_t sprite) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mSprite = sprite;
+    if (Ventrix* engine = GetEngine())
+        mSize = engine->GetSpriteSize(sprite);
+}
+
+void GMousePainter::SetBlitFx(const GBlitFx* fx) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mBlitFx = fx ? *fx : GBlitFx{};
+}
+
+void GMousePainter::SetHotSpot(GPoint hotSpot) {
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    mHotSpot = hotSpot;
+}
+
+GMouse& GMouse::Instance() {
+    static GMouse mouse;
+    return mouse;
+}
+
+GMouse& GMouse::Get() {
+    GMouse& mouse = Instance();
+    static GMousePainter defaultPainter{GMousePainter::DefaultTag{}};
+    return mouse;
+}
+
+GMouse::~GMouse() {
+    StopThread();
+}
+
+void GMouse::CreateSurfaces(GSize area, int periodMs) {
+    std::lock_guard<std::recursive_mutex> guard(mMouseLock);
+    Ventrix* engine = GetEngine();
+    if (!engine)
+        return;
+    ReleaseSurfaces();
+    mStop = false;
+    mActive = true;
+    mArea = GSize(std::max(1, area.cx), std::max(1, area.cy));
+    mUnder = engine->CreateSprite("(MouseUnder)", mArea.cx, mArea.cy, kKindScreen);
+    mWork = engine->CreateSprite("(MouseWork)", 2 * mArea.cx, 2 * mArea.cy, kKindScreen);
+    engine->GetSprite(mUnder)->SetLockTracked(false);
+    engine->GetSprite(mWork)->SetLockTracked(false);
+    mLastRect = mSavedRect = GRect();
+    mPeriod = periodMs;
+    if (mPeriod > 0)
+        StartThread();
+}
+
+void GMouse::ReleaseSurfaces() {
+    std::lock_guard<std::recursive_mutex> guard(mMouseLock);
+    if (!mActive)
+        return;
+    mActive = false;
+    StopThread();
+    if (Ventrix* engine = GetEngine())
+        for (std::uint32_t sprite : {mUnder, mWork})
+            if (GSprite* s = engine->GetSprite(sprite)) {
+                engine->UnlockSprite(sprite);
+                engine->m_Sprites.Delete(s);
+            }
+    mUnder = mWork = 0;
+    mLastRect = mSavedRect = GRect();
+    mPaused = false; // a flip that was under way ends with the surfaces
+}
+
+void GMouse::StartThread() {
+    {
+        std::lock_guard<std::mutex> wait(mWaitLock);
+        mStop = false;
+    }
+    mNextTick = NowMs();
+    mThread = std::thread([this] { ThreadMain(); });
+}
+
+void GMouse::StopThread() {
+    if (!mThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> wait(mWaitLock);
+        mStop = true;
+    }
+    mWake.notify_all();
+    mThread.join();
+}
+
+void GMouse::ThreadMain() {
+    std::unique_lock<std::mutex> wait(mWaitLock);
+    while (!mStop) {
+        wait.unlock();
+        Ventrix* engine = GetEngine();
+        const bool disabled =
+            engine && (engine->m_DebugCategories & DebugCategoryBit(kDebugDisableAsyncMouse));
+        if (!disabled)
+            Tick();
+        wait.lock();
+        mWake.wait_for(wait, std::chrono::milliseconds(std::max(1, mPeriod)),
+                       [this] { return mStop; });
+    }
+}
+
+void GMouse::SetCount(int count) {
+    std::lock_guard<std::recursive_mutex> guard(mMouseLock);
+    const bool was = mShowCount > 0;
+    mShowCount = count;
+    const bool is = mShowCount > 0;
+    if (was != is)
+        if (GMousePainter* painter = GMousePainter::GetCurrent())
+            painter->OnVisibilityChanged(is);
+}
+
+void GMouse::SetShowCount(int count) {
+    SetCount(count);
+}
+
+void GMouse::ShowCursor(bool show) {
+    std::lock_guard<std::recursive_mutex> guard(mMouseLock);
+    SetCount(mShowCount + (show ? 1 : -1));
+}
+
+void GMouse::SetCursorVisible(bool visible) {
+    SetCount(visible ? 1 : 0);
+}
+
+GRect GMouse::GetCursorRect(GPoint position) {
+    std::lock_guard<std::recursive_mutex> guard(mPaintLock);
+    GMousePainter* painter = GMousePainter::GetCurrent();
+    if (mShowCount <= 0 || !painter)
+        return GRect();
+    GRect rect = painter->GetRect(position);
+    if (mActive) {
+        rect.right = std::min(rect.right, rect.left + mArea.cx);
+        rect.bottom = std::min(rect.bottom, rect.top + mArea.cy);
+    }
+    return rect.IsValid() ? rect : GRect();
+}
+
+void GMouse::PaintCursor(std::uint32_t target, GPoint position) {
+    std::lock_guard<std::recursive_mutex> guard(mPaintLock);
+    GMousePainter* painter = GMousePainter::GetCurrent();
+    if (mShowCount <= 0 || !painter)
+        return;
+    // Composed in the right half of the work buffer (the left half may hold a saved
+    // background), so a cursor larger than the saved area is cut to it.
+    plat::Surface* work = SpriteSurface(mWork);
+    const GRect rect = GetCursorRect(position);
+    if (mActive && work && target != mWork) {
+        const GSize size = rect.GetSize();
+        const GPoint at(rect.left, rect.top);
+        Copy(work, GPoint(mArea.cx, 0), SpriteSurface(target), rect);
+        painter->Paint(mWork, GPoint(position.x - at.x + mArea.cx, position.y - at.y));
+        Copy(SpriteSurface(target), at, work, GRect(mArea.cx, 0, mArea.cx + size.cx, size.cy));
+        return;
+    }
+    painter->Paint(target, position);
+}
+
+void GMouse::Tick() {
+    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
+    GMousePainter* painter = GMousePainter::GetCurrent();
+    plat::Surface* primary = GetDisplayState().mPrimary.get();
+    plat::Surface* under = SpriteSurface(mUnder);
+    plat::Surface* work = SpriteSurface(mWork);
+    if (mPaused || !mActive || !painter || !primary || !under || !work)
+        return;
+    std::lock_guard<std::recursive_mutex> painterLock(painter->GetLock());
+    const bool visible = mShowCount > 0;
+    if (visible)
+        painter->OnBeforeThreadPaint();
+    const GPoint pos = GetMousePos();
+    const GRect rect = visible ? GetCursorRect(pos) : GRect();
+    const GPoint origin = ClientOrigin();
+    const GRect old = mLastRect;
+    if (rect.IsValid() && old.IsValid() && Overlap(rect, old)) {
+        GRect all = rect;
+        all.left = std::min(rect.left, old.left);
+        all.top = std::min(rect.top, old.top);
+        all.right = std::max(rect.right, old.right);
+        all.bottom = std::max(rect.bottom, old.bottom);
+        GRect onScreen = all;
+        onScreen.Offset(origin.x, origin.y);
+        Copy(work, GPoint(), primary, onScreen);
+        Copy(work, GPoint(old.left - all.left, old.top - all.top), under, Sized(old.GetSize()));
+        GRect saved = rect;
+        saved.Offset(-all.left, -all.top);
+        Copy(under, GPoint(), work, saved);
+        painter->Paint(mWork, GPoint(pos.x - all.left, pos.y - all.top));
+        Copy(primary, GPoint(onScreen.left, onScreen.top), work, Sized(all.GetSize()));
+        mLastRect = rect;
+        return;
+    }
+    if (old.IsValid())
+        Copy(primary, GPoint(old.left + origin.x, old.top + origin.y), under, Sized(old.GetSize()));
+    mLastRect = GRect();
+    if (!rect.IsValid())
+        return;
+    GRect onScreen = rect;
+    onScreen.Offset(origin.x, origin.y);
+    Copy(under, GPoint(), primary, onScreen);
+    Copy(work, GPoint(), primary, onScreen);
+    painter->Paint(mWork, GPoint(pos.x - rect.left, pos.y - rect.top));
+    Copy(primary, GPoint(onScreen.left, onScreen.top), work, Sized(rect.GetSize()));
+    mLastRect = rect;
+}
+
+void GMouse::BeginPresent() {
+    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
+    Ventrix* engine = GetEngine();
+    GMousePainter* painter = GMousePainter::GetCurrent();
+    if (!mActive || !engine || !painter)
+        return;
+    mPaused = true;
+    std::lock_guard<std::recursive_mutex> painterLock(painter->GetLock());
+    const GDisplayState& d = GetDisplayState();
+    plat::Surface* under = SpriteSurface(mUnder);
+    plat::Surface* work = SpriteSurface(mWork);
+    if (engine->GetScreenBufferCount() >= 2) {
+        mSavedRect = mLastRect;
+        Copy(work, GPoint(), under, Sized(mLastRect.GetSize()));
+    } else {
+        mSavedRect = GRect();
+    }
+    if (mShowCount <= 0) {
+        mLastRect = GRect();
+        return;
+    }
+    painter->OnBeforePresentPaint();
+    const GPoint pos = GetMousePos();
+    mLastRect = GetCursorRect(pos);
+    Copy(under, GPoint(), d.mScreen.get(), mLastRect);
+    PaintCursor(d.mScreenSprite, pos);
+}
+
+void GMouse::EndPresent() {
+    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
+    Ventrix* engine = GetEngine();
+    if (!mActive || !engine)
+        return;
+    const GDisplayState& d = GetDisplayState();
+    const int buffers = engine->GetScreenBufferCount();
+    const GRect rect = buffers < 2 ? mLastRect : mSavedRect;
+    plat::Surface* from = SpriteSurface(buffers < 2 ? mUnder : mWork);
+    plat::Surface* to = buffers >= 3 && d.mScreen2 ? d.mScreen2.get() : d.mScreen.get();
+    if (rect.IsValid())
+        Copy(to, GPoint(rect.left, rect.top), from, Sized(rect.GetSize()));
+    mNextTick = NowMs() + mPeriod;
+    mPaused = false;
+}
+
+GPoint GMouse::GetMousePos() const {
+    return GPoint(mX.load(), mY.load());
+}
+
+void GMouse::SetMousePos(GPoint point) {
+    OnMouseMove(point);
+    const GPoint origin = ClientOrigin();
+    plat::SetCursorPos(point.x + origin.x, point.y + origin.y);
+}
+
+void GMouse::OnMouseMove(GPoint point) {
+    mX.store(point.x);
+    mY.store(point.y);
+}

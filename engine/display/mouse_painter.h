@@ -1,0 +1,121 @@
+#pragma once
+// The program's own cursor. A worker thread redraws it straight onto the primary surface at a
+// fixed period, saving and restoring the background under it, so the cursor moves smoothly
+// however long a frame takes; around every page flip the main thread pauses the thread,
+// paints the cursor into the drawing surface itself and repairs the buffers afterwards.
+// What the cursor looks like is decided by the current painter; painters form a stack.
+#include "engine/core/rect.h"
+#include "engine/display/blit_fx.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class GMousePainter {
+public:
+    // Pushes this painter: it becomes the current one.
+    GMousePainter();
+    // Pops it: the previous painter becomes current again.
+    virtual ~GMousePainter();
+    GMousePainter(const GMousePainter&) = delete;
+    GMousePainter& operator=(const GMousePainter&) = delete;
+
+    // The cursor's screen rectangle at the cursor position (client coordinates).
+    virtual GRect GetRect(GPoint position);
+    // Draws the cursor into the target sprite for the cursor position.
+    virtual void Paint(std::uint32_t target, GPoint position);
+    virtual void OnVisibilityChanged(bool) {}
+    // Called before the thread paints, and before a flip paints.
+    virtual void OnBeforeThreadPaint() {}
+    virtual void OnBeforePresentPaint() {}
+
+    // The sprite also gives the cursor's size.
+    void SetSprite(std::uint32_t sprite);
+    void SetBlitFx(const GBlitFx* fx);
+    void SetHotSpot(GPoint hotSpot);
+    std::recursive_mutex& GetLock() { return mLock; }
+    GMousePainter* GetPrevious() const { return mPrevious; }
+
+    // The current painter (never null while the program runs).
+    static GMousePainter* GetCurrent();
+
+protected:
+    friend class GMouse;
+    struct DefaultTag {};
+    // Pushes without making the default painter first (the default painter itself).
+    explicit GMousePainter(DefaultTag);
+    void Push();
+
+    GMousePainter* mPrevious = nullptr;
+    std::uint32_t mSprite = 0;
+    GSize mSize;
+    GBlitFx mBlitFx;
+    GPoint mHotSpot;
+    std::recursive_mutex mLock;
+};
+
+class GMouse {
+public:
+    static GMouse& Get();
+
+    // Scratch sprites for a cursor area of that size; a period above 0 starts the thread.
+    void CreateSurfaces(GSize cursorArea, int periodMs);
+    void ReleaseSurfaces();
+    bool IsActive() const { return mActive; }
+    bool IsThreadRunning() const { return mThread.joinable(); }
+
+    void SetShowCount(int count);
+    int GetShowCount() const { return mShowCount; }
+    void ShowCursor(bool show);
+    void SetCursorVisible(bool visible);
+    // Empty when hidden; cut to the scratch size (a larger cursor would leave trails).
+    GRect GetCursorRect(GPoint position);
+    void PaintCursor(std::uint32_t target, GPoint position);
+
+    // Around showing the drawing surface (Ventrix::Present).
+    void BeginPresent();
+    void EndPresent();
+
+    // The cursor position in client coordinates, as the window's mouse messages report it.
+    GPoint GetMousePos() const;
+    void SetMousePos(GPoint point);
+    void OnMouseMove(GPoint point);
+
+    // One round of the thread's work; the thread calls it each period (tests may call it).
+    void Tick();
+    // Held while a cursor image is moved; tests take it to look at a settled screen.
+    std::recursive_mutex& GetPaintLock() { return mPaintLock; }
+    GRect GetLastRect() const { return mLastRect; }
+
+private:
+    friend class GMousePainter;
+    GMouse() = default;
+    ~GMouse();
+    // The singleton without the default painter (which itself needs the singleton).
+    static GMouse& Instance();
+    void StartThread();
+    void StopThread();
+    void ThreadMain();
+    void SetCount(int count);
+
+    bool mActive = false;
+    std::uint32_t mUnder = 0;
+    std::uint32_t mWork = 0;
+    GSize mArea;
+    GRect mLastRect;
+    GRect mSavedRect;
+    std::int64_t mNextTick = 0;
+    int mShowCount = 1;
+    int mPeriod = 0;
+    bool mStop = false;
+    bool mPaused = false;
+    std::atomic<int> mX{0};
+    std::atomic<int> mY{0};
+    std::thread mThread;
+    std::mutex mWaitLock;
+    std::condition_variable mWake;
+    std::recursive_mutex mPaintLock;
+    std::recursive_mutex mMouseLock;
+};

@@ -1,0 +1,86 @@
+// Scoped view and sound state.
+#include "engine/display/state_cookies.h"
+
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+
+#include <algorithm>
+
+ViewStateCookie::ViewStateCookie(const GRect& rect, bool flag, GViewCamera* camera) : mFlag(flag) {
+    Save(camera);
+    if (Ventrix* engine = GetEngine())
+        engine->SetViewportRect(rect, mValues[0], mValues[1], mValues[2], mFlag);
+}
+
+ViewStateCookie::ViewStateCookie(const GRect& rect, float value, bool flag, GViewCamera* camera)
+    : mFlag(flag) {
+    Save(camera);
+    if (Ventrix* engine = GetEngine())
+        engine->SetViewportRect(rect, mValues[0], mValues[1], value, mFlag);
+}
+
+void ViewStateCookie::Save(GViewCamera* camera) {
+    mCamera = camera;
+    const GDisplayState& d = GetDisplayState();
+    std::copy(std::begin(d.mViewValues), std::end(d.mViewValues), mValues);
+    if (Ventrix* engine = GetEngine()) {
+        mViewport = engine->GetViewportRect();
+        mLightPos = engine->m_LightPos;
+    }
+    if (mCamera) {
+        mHorizontal = mCamera->GetHorizontalAngle();
+        mVertical = mCamera->GetVerticalAngle();
+        mTarget = mCamera->GetTarget();
+        mDistance = mCamera->GetDistance();
+    }
+}
+
+ViewStateCookie::~ViewStateCookie() {
+    Ventrix* engine = GetEngine();
+    if (!engine)
+        return;
+    try {
+        GRect rect = mViewport;
+        const GRect& screen = engine->m_MouseRect;
+        const GRect cut(std::clamp(rect.left, screen.left, screen.right),
+                        std::clamp(rect.top, screen.top, screen.bottom),
+                        std::clamp(rect.right, screen.left, screen.right),
+                        std::clamp(rect.bottom, screen.top, screen.bottom));
+        if (!(cut == rect)) {
+            engine->Log("Saved viewport %d,%d,%d,%d no longer fits the screen; cut to %d,%d,%d,%d",
+                        rect.left, rect.top, rect.right, rect.bottom, cut.left, cut.top, cut.right,
+                        cut.bottom);
+            rect = cut;
+        }
+        engine->SetViewportRect(rect, mValues[0], mValues[1], mValues[2], mFlag);
+        engine->SetLightPos(mLightPos);
+        if (mCamera) {
+            mCamera->SetHorizontalAngle(mHorizontal);
+            mCamera->SetVerticalAngle(mVertical);
+            mCamera->SetTarget(mTarget);
+            mCamera->SetDistance(mDistance);
+            mCamera->UpdateCamera();
+        }
+    } catch (...) {
+        // A destructor must not throw: whatever failed has been reported on its way.
+    }
+}
+
+SoundCategoryCookie::~SoundCategoryCookie() {
+    for (auto it = mChanges.rbegin(); it != mChanges.rend(); ++it)
+        mSound.EnableSoundCategories(it->first, it->second);
+}
+
+void SoundCategoryCookie::SetEnabled(int category, bool enabled, bool stopNow) {
+    const bool current = mSound.IsSoundCategoryEnabled(category);
+    if (current != enabled) {
+        mChanges.emplace_back(category, current);
+        mSound.EnableSoundCategories(category, enabled);
+    }
+    if (stopNow) {
+        if (category == GSoundCategories::kGlobal)
+            mSound.StopAllSounds();
+        else
+            mSound.StopSoundsOfType(category);
+    }
+}

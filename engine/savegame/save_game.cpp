@@ -1,0 +1,344 @@
+// Saving and loading the game file.
+#include "engine/savegame/save_game.h"
+
+#include "engine/core/report_mgr.h"
+#include "engine/core/ventrix.h"
+#include "engine/savegame/save_game_header.h"
+#include "engine/storage/binary_persist.h"
+#include "engine/storage/compressed_streams.h"
+#include "engine/storage/compression.h"
+#include "engine/storage/memory_input_stream.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+#include "engine/storage/string_output_stream.h"
+#include "engine/storage/text_persist.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/file.h"
+#include "platform/os/native_path.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Larger files are not saves of this game.
+constexpr std::int64_t kMaxSaveBytes = std::int64_t(1) << 30;
+constexpr std::size_t kMinSaveBytes = 20;
+
+const char* ModeName(int mode) {
+    switch (mode) {
+    case 1:
+        return "Production";
+    case 2:
+        return "Debug";
+    case 3:
+        return "Release";
+    default:
+        return "Unknown";
+    }
+}
+
+void CopyHeaderToJournal(const GPersistHeader& header, SaveJournal& journal) {
+    journal.mExecutableBuild = static_cast<int>(header.mExecutableBuild);
+    journal.mExecutableMode = header.mExecutableMode;
+    journal.mTimestamp = header.mTimestamp;
+}
+
+// Collects the warnings of a save or load and passes progress on to the game's screen.
+class SaveProgress : public GPersistProgress {
+public:
+    explicit SaveProgress(GPersistProgress* screen) : mScreen(screen) {}
+    void OnProgress(float fraction) override {
+        if (mScreen)
+            mScreen->OnProgress(fraction);
+    }
+    void OnMessage(const char* text) override {
+        ++mWarnings;
+        mText += text ? text : "";
+        mText += "\n";
+        if (mScreen)
+            mScreen->OnMessage(text);
+    }
+    int mWarnings = 0;
+    std::string mText;
+
+private:
+    GPersistProgress* mScreen;
+};
+
+void ReportWarnings(SaveGameHost& host, const SaveProgress& progress, bool saving,
+                    const std::string& path, bool binary) {
+    if (progress.mWarnings <= 0)
+        return;
+    const char* doing = saving ? "saving" : "loading";
+    Report(kStreamSeriousError, 0, "While %s file '%s' in %s mode %d warnings were logged:\n\n",
+           doing, path.c_str(), binary ? "binary" : "text", progress.mWarnings);
+    ReportText(kStreamSeriousError, 0, progress.mText.c_str());
+    ReportText(kStreamSeriousError, 0, "\n");
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "While %s file '%s', %d warnings were logged. System may be unstable.\n\n"
+                  "Warnings have been logged to the error file.",
+                  doing, path.c_str(), progress.mWarnings);
+    host.ShowMessage(text);
+}
+
+// The whole file, or empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path) {
+    plat::File file;
+    if (!file.Open(plat::NativePath(path), plat::OpenMode::ReadExisting))
+        throw GPersistState::kFileNotFound;
+    const std::int64_t size = file.Size();
+    if (size < 0 || size > kMaxSaveBytes)
+        throw GPersistState::kUnrecognizedFormat;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (size > 0 && file.Read(bytes.data(), bytes.size()) != size)
+        throw GPersistState::kReadError;
+    return bytes;
+}
+
+// True when the compressed objects from `offset` on form one complete zlib stream whose
+// checksum holds, so a damaged save is refused before the game is touched.
+bool CompressedDataIsWhole(const std::string& bytes, std::size_t offset) {
+    if (offset >= bytes.size())
+        return false;
+    ZDecompressor inflater;
+    if (inflater.Init() < 0)
+        return false;
+    std::vector<unsigned char> scratch(1 << 16);
+    std::size_t position = offset;
+    while (!inflater.IsFinished()) {
+        int consumed = 0;
+        const int left = static_cast<int>(std::min<std::size_t>(bytes.size() - position, 1 << 16));
+        const int produced = inflater.Process(scratch.data(), static_cast<int>(scratch.size()),
+                                              bytes.data() + position, left, consumed);
+        if (produced < 0 || (produced == 0 && consumed == 0))
+            break;
+        position += static_cast<std::size_t>(consumed);
+    }
+    const bool whole = inflater.IsFinished();
+    inflater.End();
+    return whole;
+}
+
+} // namespace
+
+void SaveGameHost::ReleaseGame() {
+    if (Ventrix* engine = GetEngine())
+        engine->ReleaseResources();
+}
+
+void SaveGameHost::ShowMessage(const std::string& text) {
+    if (Ventrix* engine = GetEngine())
+        engine->MessageBox(text.c_str(), nullptr, 0);
+}
+
+std::string SaveJournal::Print() const {
+    if (mName.empty())
+        return "<No recorded journal data>\n";
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "Name:                 %s\n"
+                  "Executable Build:     %d\n"
+                  "Executable Mode:      %s\n"
+                  "Timestamp:            %04u-%02u-%02u %02u:%02u:%02u\n"
+                  "Warnings Encountered: %d\n"
+                  "Final Success:        %s\n",
+                  mName.c_str(), mExecutableBuild, ModeName(mExecutableMode),
+                  unsigned(mTimestamp.wYear), unsigned(mTimestamp.wMonth),
+                  unsigned(mTimestamp.wDay), unsigned(mTimestamp.wHour),
+                  unsigned(mTimestamp.wMinute), unsigned(mTimestamp.wSecond), mWarnings,
+                  mSuccess ? "true" : "false");
+    return text;
+}
+
+std::string SaveFailureText(bool saving, int code) {
+    // The game's own wording of the unrecognised format names the game.
+    const char* reason = code == GPersistState::kUnrecognizedFormat
+                             ? "Unrecognized format (not a Tobiah Brannoc 3 save file)"
+                             : GPersistState::GetXText(code);
+    return std::string("An error occurred while ") + (saving ? "saving" : "loading") +
+           " the game: '" + reason + "'";
+}
+
+std::string BuildSavePath(const std::string& name, const std::string& saveDir) {
+    std::string path = name;
+    if (path.find('.') == std::string::npos)
+        path += ".tq5";
+    if (path.find_first_of("\\:/") == std::string::npos && !saveDir.empty()) {
+        const char last = saveDir.back();
+        const bool separated = last == ':' || last == '\\' || last == '/';
+        path = saveDir + (separated ? "" : "\\") + path;
+    }
+    return path;
+}
+
+bool ReadSaveHeader(const std::string& path, SaveGameHeader& header) {
+    try {
+        const std::string bytes = ReadWholeFile(path);
+        GMemoryInputStream stream(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        return header.Probe(SaveGameHeader::kProductId, stream);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IsSaveFile(const std::string& path) {
+    try {
+        SaveGameHeader header;
+        return ReadSaveHeader(path, header);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
+              const std::string& description, bool binary, int timeBlockOverride) {
+    journal = SaveJournal{};
+    journal.mName = path;
+    SaveProgress progress(host.GetProgress());
+    int code = -1;
+    host.Broadcast(kMsgSaveStarting);
+    try {
+        SaveGameHeader header;
+        header.StampTime();
+        host.CaptureGameState(header);
+        header.CaptureThumbnail();
+        header.mUserDescription = description;
+        if (timeBlockOverride != 0)
+            header.mTimeBlock = timeBlockOverride;
+        CopyHeaderToJournal(header, journal);
+
+        GStringOutputStream file;
+        GDeflateOutputStream deflate(&file);
+        GPersistSaver saver(host.GetPersistEngine());
+        std::unique_ptr<GPersistState> writer;
+        if (binary)
+            writer = std::make_unique<GBinaryPersistWriter>(&saver, deflate);
+        else
+            writer = std::make_unique<GTextPersistWriter>(&saver, deflate);
+        writer->SetProgress(&progress);
+        progress.ReportSavePhase(1, 0.0f);
+        saver.BuildMaps(*writer);
+        progress.ReportSavePhase(2, 0.0f);
+        saver.WriteHeader(*writer, header);
+        if (!binary) {
+            auto& text = static_cast<GTextPersistWriter&>(*writer);
+            text.Flush();
+            static const char kDelimiter[] = "\r\n\r\n[PersistHeaderDelimiter]\r\n\r\n";
+            file.Write(kDelimiter, sizeof kDelimiter - 1, 1);
+        }
+        header.mDataOffset = static_cast<std::uint32_t>(file.Tell());
+        progress.ReportSavePhase(3, 0.0f);
+        const bool compress = binary && header.mCompressed;
+        if (compress && !deflate.BeginCompression())
+            throw GPersistState::kWriteError;
+        saver.WriteObjects(*writer);
+        if (!binary)
+            static_cast<GTextPersistWriter&>(*writer).Flush();
+        if (compress && !deflate.EndCompression())
+            throw GPersistState::kWriteError;
+        progress.ReportSavePhase(4, 0.0f);
+        if (binary) {
+            // The header is rewritten in place with the size; its data offset is recorded now.
+            const std::int32_t end = file.Tell();
+            saver.RewriteHeader(*writer, header, static_cast<std::uint32_t>(end), 0);
+            file.Seek(end, 0);
+        }
+        writer.reset();
+        // The file is replaced only by a complete save.
+        if (!plat::WriteFileAtomically(plat::NativePath(path), file.GetData()))
+            throw GPersistState::kCannotCreateFile;
+        ReportWarnings(host, progress, true, path, binary);
+        progress.ReportSavePhase(5, 0.0f);
+        journal.mWarnings = progress.mWarnings;
+        journal.mSuccess = true;
+    } catch (GPersistState::X x) {
+        code = x;
+    } catch (...) {
+        code = GPersistState::kUnknownError;
+    }
+    if (code >= 0)
+        host.ShowMessage(SaveFailureText(true, code));
+    host.Broadcast(kMsgSaveFinished);
+    return journal.mSuccess;
+}
+
+bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path) {
+    journal = SaveJournal{};
+    journal.mName = path;
+    SaveProgress progress(host.GetProgress());
+    int code = -1;
+    bool replacing = false;
+    host.Broadcast(kMsgLoadStarting);
+    try {
+        progress.ReportLoadPhase(1, 0.0f);
+        const std::string bytes = ReadWholeFile(path);
+        if (bytes.size() < kMinSaveBytes)
+            throw GPersistState::kUnrecognizedFormat;
+        const bool binary = bytes.compare(4, 4, "Save") == 0;
+        GMemoryInputStream memory(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        GInflateInputStream inflate(&memory);
+        GPersistLoader loader(host.GetPersistEngine());
+        std::unique_ptr<GPersistState> reader;
+        if (binary)
+            reader = std::make_unique<GBinaryPersistReader>(&loader, inflate);
+        else
+            reader = std::make_unique<GTextPersistReader>(&loader, inflate);
+        reader->SetProgress(&progress);
+        progress.ReportLoadPhase(2, 0.0f);
+        SaveGameHeader header;
+        header.Persist(*reader, true);
+        if (header.mProductId != SaveGameHeader::kProductId ||
+            header.mSaveId != GPersistHeader::kSaveId)
+            throw GPersistState::kUnrecognizedFormat;
+        CopyHeaderToJournal(header, journal);
+        if (binary) {
+            // Everything is checked before the running game is given up.
+            if (header.mFileSize != bytes.size())
+                throw GPersistState::kCorruption;
+            if (header.mCompressed) {
+                if (!CompressedDataIsWhole(bytes, static_cast<std::size_t>(memory.Tell())))
+                    throw GPersistState::kCorruption;
+                if (!inflate.BeginDecompression())
+                    throw GPersistState::kWriteError;
+            }
+        }
+        Ventrix* engine = GetEngine();
+        replacing = true;
+        if (engine)
+            engine->m_Ready = false;
+        progress.ReportLoadPhase(3, 0.0f);
+        host.ReleaseGame();
+        progress.ReportLoadPhase(4, 0.0f);
+        if (!loader.ReadMaps(*reader))
+            throw GPersistState::kCorruption;
+        progress.ReportLoadPhase(5, 0.0f);
+        if (!loader.ReadObjects(*reader))
+            throw GPersistState::kCorruption;
+        if (engine)
+            engine->m_Ready = true;
+        host.OnGameLoaded();
+        if (engine && (header.mScreenWidth != engine->m_DisplayMode.mWidth ||
+                       header.mScreenHeight != engine->m_DisplayMode.mHeight))
+            host.Broadcast(kMsgScreenChange, header.mScreenWidth, header.mScreenHeight);
+        progress.ReportLoadPhase(6, 0.0f);
+        ReportWarnings(host, progress, false, path, binary);
+        progress.ReportLoadPhase(7, 0.0f);
+        journal.mWarnings = progress.mWarnings;
+        journal.mSuccess = true;
+    } catch (GPersistState::X x) {
+        code = x;
+    } catch (...) {
+        code = GPersistState::kUnknownError;
+    }
+    if (code >= 0) {
+        host.ShowMessage(SaveFailureText(false, code));
+        if (replacing)
+            throw kGameStateLost;
+    }
+    host.Broadcast(kMsgLoadFinished);
+    return journal.mSuccess;
+}

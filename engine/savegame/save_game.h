@@ -1,0 +1,65 @@
+#pragma once
+// Saving and loading the game as one ".tq5" file: the save game header, then the object graph,
+// compressed in the binary form. A save is built in memory and replaces the file in one step,
+// so an interrupted save leaves the previous one whole; a load checks the whole file before
+// the running game is touched.
+#include "engine/core/system_time.h"
+#include "engine/core/ui_message.h"
+
+#include <string>
+
+class GPersistEngine;
+class GPersistProgress;
+class SaveGameHeader;
+
+// What the last save or load did; the crash journal prints it.
+struct SaveJournal {
+    std::string mName;
+    int mExecutableBuild = 0;
+    int mExecutableMode = 0;
+    GSystemTime mTimestamp{};
+    int mWarnings = 0;
+    bool mSuccess = false;
+
+    // Six labelled lines, or "<No recorded journal data>\n" for an empty record.
+    std::string Print() const;
+};
+
+// The game's side of a save or load. Every operation has a neutral default.
+class SaveGameHost {
+public:
+    virtual ~SaveGameHost() = default;
+    // The engine's resources, written among the objects; null for none.
+    virtual GPersistEngine* GetPersistEngine() { return nullptr; }
+    // Location, time block, score and disc into the header.
+    virtual void CaptureGameState(SaveGameHeader&) {}
+    // Interface broadcasts: 1125/1126 save, 1127/1128 load, 1129 screen change.
+    virtual void Broadcast(int, int = 0, int = 0) {}
+    // The running game is about to be replaced by the loaded one.
+    virtual void ReleaseGame();
+    // The loaded game is complete.
+    virtual void OnGameLoaded() {}
+    // The progress receiver of the screen the game shows; null for none.
+    virtual GPersistProgress* GetProgress() { return nullptr; }
+    // Failures and warnings for the player (the engine's message box by default).
+    virtual void ShowMessage(const std::string& text);
+};
+
+// Thrown when a load failed after the running game was replaced: nothing can go on.
+constexpr int kGameStateLost = 0x43525348;
+
+// "name" + ".tq5" when it has no dot; the save directory in front when it has no "\" and no
+// ":" (and no "/"). `saveDir` is the "Save Game Path" setting.
+std::string BuildSavePath(const std::string& name, const std::string& saveDir);
+// True when the file is a save of this game. Never throws.
+bool IsSaveFile(const std::string& path);
+// Reads the header of a save of this game (description, thumbnail, ...) for a load screen;
+// false when the file is not one. Never throws.
+bool ReadSaveHeader(const std::string& path, SaveGameHeader& header);
+
+bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
+              const std::string& description, bool binary, int timeBlockOverride);
+bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path);
+
+// "An error occurred while saving the game: 'Write error'" and the like.
+std::string SaveFailureText(bool saving, int code);

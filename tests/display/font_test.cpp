@@ -1,0 +1,176 @@
+// Bitmap fonts: the glyph scan, measuring, wrapping and drawing, with fonts made by the font
+// tool's layout library.
+#include "engine/core/ventrix.h"
+#include "engine/display/font_mgr.h"
+#include "engine/display/surface.h"
+#include "tests/display/font_fixture.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+constexpr std::uint32_t kWhite565 = 0xF8FCF8; // white as a 565 pixel reads back
+} // namespace
+
+TEST_F(FontTest, TwoRowFontCentredInARectPutsEveryGlyphWhereItBelongs) {
+    WriteFont(PatternLayout("two", "ABCDEFGH", 2));
+    Font font("two");
+    ASSERT_EQ(font.GetGlyphCount(), 8);
+    EXPECT_EQ(font.GetLineCount(), 2);
+    EXPECT_EQ(font.GetGlyphHeight(), 7);
+    EXPECT_EQ(font.GetAscent(), 5);
+    EXPECT_EQ(font.GetWidestGlyph(), 5);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(font.GetGlyphWidth(i), 2 + i % 4) << i;
+
+    const std::uint32_t canvas = mEngine.CreateSprite("canvas", 80, 40, kKind565);
+    ASSERT_TRUE(mEngine.FillSprite(canvas, 0, nullptr, 1.0f));
+    font.DrawTextInRect(canvas, GRect(0, 0, 80, 40), kFontAnchorMiddle,
+                        kAlignCenter | kAlignVCenter, "AB\nCDE", -1, nullptr, nullptr);
+
+    // Two lines of 7 pixels centred on y = 20; each line centred on x = 40.
+    std::set<std::pair<int, int>> ink;
+    const struct {
+        const char* text;
+        int top;
+    } lines[] = {{"AB", 14}, {"CDE", 21}};
+    for (const auto& line : lines) {
+        int width = 0;
+        for (const char* c = line.text; *c; ++c)
+            width += 2 + (*c - 'A') % 4;
+        int x = 40 - width / 2;
+        for (const char* c = line.text; *c; ++c) {
+            const int glyph = *c - 'A';
+            for (int y = 0; y < 7; ++y)
+                for (int gx = 0; gx < 2 + glyph % 4; ++gx)
+                    if (Ink(glyph, gx, y))
+                        ink.insert({x + gx, line.top + y});
+            x += 2 + glyph % 4;
+        }
+    }
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const std::uint32_t expected = ink.count({x, y}) ? kWhite565 : 0;
+            if (mEngine.GetSpritePixel(canvas, x, y) != expected && ++wrong < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(FontTest, MeasuringCountsLinesAndUnmappedCharactersHaveNoWidth) {
+    // "Font" names fewer characters than there are glyphs; the space has no glyph either.
+    WriteFont(PatternLayout("short", "abcd", 1), "Font = ab\n");
+    Font font("short");
+    EXPECT_EQ(font.GetGlyphCount(), 4);
+    EXPECT_EQ(font.GetGlyphIndex('a'), 0);
+    EXPECT_EQ(font.GetGlyphIndex('c'), Font::kNoGlyph);
+    const struct {
+        const char* text;
+        GSize size;
+        int count;
+    } cases[] = {
+        {"", GSize(0, 7), 0},       {"a", GSize(2, 7), 1},     {"a\n", GSize(2, 14), 1},
+        {"ab\nb", GSize(5, 14), 2}, {"abc d", GSize(5, 7), 5}, {"a\r\nb", GSize(3, 14), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        GSize size;
+        int count = -1;
+        font.MeasureText(&size, &count, 1000, c.text, -1);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(count, c.count);
+    }
+    GSize size;
+    int count = 0;
+    font.MeasureText(&size, &count, 4, "abab", -1);
+    EXPECT_EQ(count, 1); // "ab" is 5 wide
+    EXPECT_EQ(size.cx, 2);
+}
+
+TEST_F(FontTest, WrappingBreaksAfterBreakCharactersAndAlwaysMakesProgress) {
+    // Widths: a 2, blank 3, b 4, c 5, d 2.
+    WriteFont(PatternLayout("wrap", "a bcd", 1));
+    Font font("wrap");
+    const struct {
+        const char* text;
+        int width;
+        std::vector<int> ends;
+        std::vector<int> widths;
+    } cases[] = {
+        {"ab cd", 14, {3, 5}, {9, 7}},         // fits "ab c": breaks after the blank
+        {"abc", 1, {1, 2, 3}, {2, 4, 5}},      // narrower than any glyph: one character a line
+        {"a\n\nb", 100, {2, 3, 4}, {2, 0, 4}}, // an empty line between
+        {"a\n", 100, {2}, {2}},                // a final line feed starts no line
+        {"bcbc", 10, {2, 4}, {9, 9}},          // no break character: cut where it stops fitting
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int ends[8] = {};
+        int widths[8] = {};
+        const int lines = font.WrapText(ends, widths, 8, nullptr, c.width, c.text, -1);
+        ASSERT_EQ(lines, static_cast<int>(c.ends.size()));
+        for (int i = 0; i < lines; ++i) {
+            EXPECT_EQ(ends[i], c.ends[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(widths[i], c.widths[static_cast<std::size_t>(i)]) << i;
+        }
+    }
+    // More lines than recorded are still counted.
+    int end = 0;
+    EXPECT_EQ(font.WrapText(&end, nullptr, 1, nullptr, 1, "abcd", -1), 4);
+    EXPECT_EQ(end, 1);
+}
+
+TEST_F(FontTest, DrawingOutsideTheClipDrawsNothing) {
+    WriteFont(PatternLayout("clip", "ABCD", 1));
+    Font font("clip");
+    const std::uint32_t canvas = mEngine.CreateSprite("canvas", 30, 30, kKind565);
+    ASSERT_TRUE(mEngine.FillSprite(canvas, 0, nullptr, 1.0f));
+    const GRect clip(5, 5, 25, 15);
+    font.DrawText(canvas, GPoint(5, 15), kFontAnchorBottom + 0, "ABCD", -1, &clip, nullptr);
+    font.DrawText(canvas, GPoint(5, 30), kFontAnchorBaseline, "ABCD", -1, &clip, nullptr);
+    font.DrawText(canvas, GPoint(25, 10), kFontAnchorMiddle, "ABCD", -1, &clip, nullptr);
+    // The first line is drawn, cut at the clip; nothing lands outside it.
+    int inside = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (mEngine.GetSpritePixel(canvas, x, y) != 0) {
+                EXPECT_TRUE(x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom)
+                    << x << "," << y;
+                ++inside;
+            }
+    EXPECT_GT(inside, 0);
+}
+
+TEST_F(FontTest, OddLineCountsAreClampedAndAMissingDescriptionIsReported) {
+    for (const char* count : {"0", "-3", "1000"}) {
+        SCOPED_TRACE(count);
+        WriteFont(PatternLayout("odd", "ABCD", 1), std::string("Line Count = ") + count + "\n");
+        Font font("odd");
+        EXPECT_GE(font.GetLineCount(), 1);
+        EXPECT_LE(font.GetLineCount(), 4);
+        font.GetTextExtent("ABCD", -1);
+        mEngine.m_Sprites.Clear();
+    }
+    EXPECT_ANY_THROW(Font("nowhere"));
+    bool reported = false;
+    for (const std::string& line : mEngine.errors)
+        reported |= line.find("Unable to initialize font 'nowhere' - cannot find configuration "
+                              "file.") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(FontTest, TheManagerKeepsOneFontPerNameIgnoringCase) {
+    WriteFont(PatternLayout("f_arial_t12", "ABCD", 1));
+    WriteFont(PatternLayout("other", "ABCD", 1));
+    FontMgr fonts;
+    EXPECT_EQ(GetFontMgr(), &fonts);
+    Font* standard = fonts.GetFont(nullptr);
+    EXPECT_EQ(standard->GetName(), "f_arial_t12");
+    EXPECT_EQ(fonts.GetFont(""), standard);
+    EXPECT_EQ(fonts.GetFont("F_Arial_T12"), standard);
+    Font* other = fonts.GetFont("Other");
+    EXPECT_NE(other, standard);
+    EXPECT_EQ(fonts.GetCount(), 2);
+    EXPECT_TRUE(other->IsSameAs(*standard)); // the same glyphs under two names
+}

@@ -1,0 +1,145 @@
+// The program's own cursor: the painter thread over a headless primary, flips, the show count
+// and the painter stack.
+#include "engine/display/mouse_painter.h"
+#include "engine/display/surface.h"
+#include "tests/display/display_fixture.h"
+
+#include <mutex>
+
+using namespace plat;
+
+namespace {
+
+class CountingPainter : public GMousePainter {
+public:
+    std::vector<bool> changes;
+    void OnVisibilityChanged(bool visible) override { changes.push_back(visible); }
+};
+
+class MousePainterTest : public DisplayTest {
+protected:
+    void TearDown() override {
+        GMouse::Get().ReleaseSurfaces();
+        GMouse::Get().SetShowCount(1);
+        DisplayTest::TearDown();
+    }
+
+    static std::uint16_t At(Surface& s, int x, int y) {
+        const SurfaceMemory m = s.Memory();
+        return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
+    }
+
+    // The primary's client area is the drawing surface's picture with one cursor at the
+    // mouse position when it is shown: no trails, no missing background.
+    void ExpectOneCursor(const char* step) {
+        SCOPED_TRACE(step);
+        GMouse& mouse = GMouse::Get();
+        mouse.Tick();
+        std::lock_guard<std::recursive_mutex> settled(mouse.GetPaintLock());
+        const GRect cursor = mouse.GetCursorRect(mouse.GetMousePos());
+        Surface& primary = *GetDisplayState().mPrimary;
+        Surface& screen = *GetDisplayState().mScreen;
+        const GPoint o = engine->m_ClientOrigin;
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool inCursor =
+                    x >= cursor.left && x < cursor.right && y >= cursor.top && y < cursor.bottom;
+                const std::uint16_t expected = inCursor ? kCursorPixel : At(screen, x, y);
+                if (At(primary, o.x + x, o.y + y) != expected && ++wrong < 4)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " " << At(primary, o.x + x, o.y + y) << " want " << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // A striped background, a 12x10 cursor with its hot spot at (3, 2), the thread running.
+    void StartCursor(CountingPainter& painter) {
+        Start(kRasterDetect, 640, 480, false);
+        for (int i = 0; i < 20; ++i) {
+            const GRect band(0, i * 10, 640, i * 10 + 10);
+            engine->FillScreenRects(i % 2 ? 0x00FF00 : 0x0000FF, &band, 1);
+        }
+        const std::uint32_t cursor = engine->CreateSprite("cursor", 12, 10, kKind565);
+        engine->FillSprite(cursor, 0xFFFFFF, nullptr, 1.0f);
+        painter.SetSprite(cursor);
+        painter.SetHotSpot(GPoint(3, 2));
+        engine->Present();
+        GMouse::Get().CreateSurfaces(GSize(40, 40), 1);
+    }
+
+    static constexpr std::uint16_t kCursorPixel = 0xFFFF;
+};
+
+} // namespace
+
+TEST_F(MousePainterTest, ScriptedMovesHidesAndFlipsLeaveOneCursorAndNoTrails) {
+    CountingPainter painter;
+    StartCursor(painter);
+    GMouse& mouse = GMouse::Get();
+    ASSERT_TRUE(mouse.IsThreadRunning());
+    const struct {
+        const char* step;
+        GPoint to;
+        int show; // +1 show, -1 hide, 0 none
+        bool flip;
+    } steps[] = {
+        {"first", {50, 50}, 0, false},        {"overlapping", {55, 53}, 0, false},
+        {"apart", {150, 120}, 0, false},      {"flip", {150, 120}, 0, true},
+        {"after flip", {152, 121}, 0, false}, {"hide", {152, 121}, -1, false},
+        {"hidden move", {20, 20}, 0, false},  {"hidden flip", {20, 20}, 0, true},
+        {"show", {22, 20}, +1, false},        {"edge", {1, 1}, 0, false},
+        {"flip moved", {30, 40}, 0, true},    {"back", {31, 41}, 0, false},
+    };
+    for (const auto& s : steps) {
+        mouse.OnMouseMove(s.to);
+        if (s.show)
+            mouse.ShowCursor(s.show > 0);
+        if (s.flip)
+            engine->Present();
+        ExpectOneCursor(s.step);
+    }
+    EXPECT_EQ(painter.changes, (std::vector<bool>{false, true}));
+}
+
+TEST_F(MousePainterTest, ShowCountChangesVisibilityOnlyAtZero) {
+    CountingPainter painter;
+    GMouse& mouse = GMouse::Get();
+    mouse.SetShowCount(0);
+    painter.changes.clear();
+    mouse.ShowCursor(true);
+    mouse.ShowCursor(true);
+    mouse.ShowCursor(false);
+    EXPECT_EQ(mouse.GetShowCount(), 1);
+    EXPECT_EQ(painter.changes, (std::vector<bool>{true}));
+    mouse.SetCursorVisible(false);
+    EXPECT_EQ(mouse.GetCursorRect(GPoint(5, 5)), GRect());
+    EXPECT_EQ(painter.changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MousePainterTest, StoppingWhilePausedAtAFlipEndsTheThreadAndPeriodZeroStartsNone) {
+    CountingPainter painter;
+    StartCursor(painter);
+    GMouse& mouse = GMouse::Get();
+    mouse.OnMouseMove(GPoint(60, 60));
+    mouse.BeginPresent(); // the thread is paused here
+    mouse.ReleaseSurfaces();
+    EXPECT_FALSE(mouse.IsThreadRunning());
+    mouse.CreateSurfaces(GSize(40, 40), 0);
+    EXPECT_FALSE(mouse.IsThreadRunning());
+}
+
+TEST_F(MousePainterTest, ACursorLargerThanTheScratchAreaIsCutToIt) {
+    CountingPainter painter;
+    StartCursor(painter);
+    const std::uint32_t big = engine->CreateSprite("big", 90, 70, kKind565);
+    engine->FillSprite(big, 0xFFFFFF, nullptr, 1.0f);
+    painter.SetSprite(big);
+    GMouse& mouse = GMouse::Get();
+    EXPECT_EQ(mouse.GetCursorRect(GPoint(50, 50)).GetSize(), GSize(40, 40));
+    for (GPoint p : {GPoint(50, 50), GPoint(60, 55), GPoint(140, 100)}) {
+        mouse.OnMouseMove(p);
+        ExpectOneCursor("big");
+    }
+    engine->Present();
+    ExpectOneCursor("big flip");
+}
