@@ -5,7 +5,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config bison
           libsdl2-dev zlib1g-dev liblzo2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
           clang libclang-rt-14-dev xvfb xauth xdotool liblua5.4-dev
-          libosmesa6-dev)
+          libosmesa6-dev libavformat-dev libavcodec-dev libswscale-dev
+          libswresample-dev ffmpeg)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
