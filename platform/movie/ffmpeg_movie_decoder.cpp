@@ -15,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -115,10 +116,25 @@ public:
                                       target, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
         if (!mScale)
             return false;
-        std::uint8_t* planes[4] = {static_cast<std::uint8_t*>(pixels), nullptr, nullptr, nullptr};
-        int strides[4] = {pitch, 0, 0, 0};
-        return sws_scale(mScale, mFrame->data, mFrame->linesize, 0, mFrame->height, planes,
-                         strides) > 0;
+        // swscale's vector code may write past the end of a row, so it fills a padded
+        // buffer of our own and only whole rows of pixels reach the caller's.
+        const int stride = (width * 2 + 63) & ~63;
+        const std::size_t need = static_cast<std::size_t>(stride) * (height + 1) + 64;
+        if (mScratch.size() < need)
+            mScratch.assign(need, 0);
+        std::uint8_t* aligned =
+            mScratch.data() + (-reinterpret_cast<std::uintptr_t>(mScratch.data()) & 31);
+        std::uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
+        int strides[4] = {stride, 0, 0, 0};
+        if (sws_scale(mScale, mFrame->data, mFrame->linesize, 0, mFrame->height, planes, strides) <=
+            0)
+            return false;
+        auto* out = static_cast<std::uint8_t*>(pixels);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out + static_cast<std::size_t>(y) * pitch,
+                        aligned + static_cast<std::size_t>(y) * stride,
+                        static_cast<std::size_t>(width) * 2);
+        return true;
     }
 
     void NextFrame() override {
@@ -341,6 +357,7 @@ private:
     int mAudioIndex = -1;
     MovieAudioSink* mSink = nullptr;
     std::vector<std::int16_t> mSamples;
+    std::vector<std::uint8_t> mScratch;
     MovieInfo mInfo;
     MoviePacer mPacer;
     std::uint32_t mCurrent = 0; // index of the frame DoFrame shows
