@@ -1,0 +1,223 @@
+// The movie resource: loading, locking, play state, notifications and the factory.
+#include "engine/display/movie.h"
+
+#include "engine/core/sound_services.h"
+#include "engine/core/string_utils.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/screen_sprite.h"
+#include "engine/display/sprite.h"
+#include "engine/display/surface.h"
+#include "engine/storage/file_mgr.h"
+#include "platform/display/surface.h"
+#include "platform/movie/movie_decoder.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+GMovieDecoderMaker& DecoderMaker() {
+    static GMovieDecoderMaker maker;
+    return maker;
+}
+
+// The extension with its ".", or "" when the last name of the path has none.
+std::string SplitExtension(const std::string& name, std::string* base) {
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t slash = name.find_last_of("\\/");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) {
+        if (base)
+            *base = name;
+        return {};
+    }
+    if (base)
+        *base = name.substr(0, dot);
+    return name.substr(dot);
+}
+
+bool SameText(const std::string& a, const char* b) {
+    return IsEqualNoCase(a.c_str(), b);
+}
+
+template <class Movie> std::unique_ptr<GMovie> MakeLoaded(const std::string& name) {
+    auto movie = std::make_unique<Movie>(name.c_str());
+    if (!movie->TryLoad())
+        return nullptr;
+    return movie;
+}
+
+} // namespace
+
+GMovieDecoderMaker SetMovieDecoderMaker(GMovieDecoderMaker maker) {
+    GMovieDecoderMaker previous = std::move(DecoderMaker());
+    DecoderMaker() = std::move(maker);
+    return previous;
+}
+
+std::uint32_t MovieFramesToMs(std::uint64_t frames, std::uint32_t rate, std::uint32_t div) {
+    if (rate == 0 || div == 0)
+        return 0;
+    // frames / (rate / div) seconds, rounded to the nearest millisecond.
+    const std::uint64_t ms = (frames * 1000u * div * 2 + rate) / (2ull * rate);
+    return ms > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(ms);
+}
+
+std::unique_ptr<GMovie> OpenMovie(const char* name) {
+    if (!name || !*name)
+        return nullptr;
+    std::string base;
+    const std::string extension = SplitExtension(name, &base);
+    if (SameText(extension, ".avi"))
+        return MakeLoaded<GAviMovie>(name);
+    if (SameText(extension, ".bik"))
+        return MakeLoaded<GBinkMovie>(name);
+    if (!extension.empty() || !gFileMgr)
+        return nullptr;
+    if (gFileMgr->Exists((base + ".bik").c_str()))
+        return MakeLoaded<GBinkMovie>(base + ".bik");
+    if (gFileMgr->Exists((base + ".avi").c_str()))
+        return MakeLoaded<GAviMovie>(base + ".avi");
+    return nullptr;
+}
+
+GMovie::GMovie(const char* name) : GResource(name) {}
+
+GMovie::~GMovie() = default;
+
+bool GMovie::TryLoad() {
+    if (m_Loaded)
+        return true;
+    GResource::Load();
+    std::string path = GetName();
+    if (path.find('.') == std::string::npos)
+        path += ".avi";
+    if (!Open(path.c_str()))
+        return false;
+    const GSize size = GetSize();
+    mRect = GRect(0, 0, size.cx, size.cy);
+    return true;
+}
+
+void GMovie::Load() {
+    TryLoad();
+}
+
+int GMovie::Unload() {
+    const int count = GResource::Unload();
+    if (!m_Loaded)
+        Close();
+    return count;
+}
+
+int GMovie::Unlock() {
+    const int count = GResource::Unlock();
+    if (count == 0)
+        Unload();
+    return count;
+}
+
+void GMovie::Play(bool loop, const GNotification& notification) {
+    Lock();
+    mNotification.SendAndAssign(&notification);
+    mFlags = static_cast<std::uint8_t>((mFlags | kPlaying) & ~kPaused);
+    mFlags = static_cast<std::uint8_t>(loop ? (mFlags | kLooping) : (mFlags & ~kLooping));
+    StartPlayback();
+}
+
+void GMovie::Stop(bool notify) {
+    if (!m_Loaded)
+        return;
+    StopPlayback();
+    if (notify)
+        mNotification.Send();
+    else
+        mNotification.Clear();
+    mFlags = static_cast<std::uint8_t>(mFlags & ~(kPlaying | kPaused));
+    Unlock();
+}
+
+void GMovie::Pause() {
+    if ((mFlags & kPlaying) == 0 || (mFlags & kPaused) != 0)
+        return;
+    Touch();
+    PausePlayback();
+    mFlags |= kPaused;
+}
+
+void GMovie::Resume() {
+    if ((mFlags & kPaused) == 0)
+        return;
+    Touch();
+    ResumePlayback();
+    mFlags = static_cast<std::uint8_t>(mFlags & ~kPaused);
+}
+
+bool GMovie::Update() {
+    if ((mFlags & kPlaying) == 0)
+        return false;
+    Touch();
+    return AdvanceFrame();
+}
+
+void GMovie::Draw(std::uint32_t sprite) {
+    if ((mFlags & kPlaying) == 0)
+        return;
+    Touch();
+    DrawFrame(sprite);
+}
+
+void GMovie::SetRect(const GRect& rect) {
+    mRect = rect;
+    const bool stretched = !(rect.GetSize() == GetSize());
+    mFlags = static_cast<std::uint8_t>(stretched ? (mFlags | kStretched) : (mFlags & ~kStretched));
+}
+
+void GMovie::SetTransparency(bool on, std::uint32_t colorKey) {
+    mFlags = static_cast<std::uint8_t>(on ? (mFlags | kTransparent) : (mFlags & ~kTransparent));
+    ApplyTransparency(on, colorKey);
+}
+
+void GMovie::GetTimes(std::uint32_t& position, std::uint32_t& length) {
+    position = 0;
+    length = 0;
+    QueryTimes(position, length);
+}
+
+std::unique_ptr<plat::MovieDecoder> GMovie::MakeDecoder() {
+    if (const GMovieDecoderMaker& maker = DecoderMaker())
+        return maker();
+    return plat::MakeFfmpegMovieDecoder();
+}
+
+plat::MovieAudioSink* GMovie::GetAudioSink() {
+    // Sound only when the sound manager has an output; until movie sound has a mixer stream
+    // of its own it is decoded in step and dropped.
+    Ventrix* engine = GetEngine();
+    if (!engine || !engine->m_SoundMgr || !engine->m_SoundMgr->mRunning)
+        return nullptr;
+    if (!mAudioSink)
+        mAudioSink = std::make_unique<plat::NullMovieAudioSink>();
+    return mAudioSink.get();
+}
+
+void GMovie::BlitToSprite(std::uint32_t sprite, GSurface& source) {
+    Ventrix* engine = GetEngine();
+    if (!engine)
+        return;
+    const GRect from(0, 0, source.GetWidth(), source.GetHeight());
+    if (GSprite* target = engine->GetSprite(sprite)) {
+        if (GSurface* surface = target->GetSurface())
+            surface->StretchBlit(source, &mRect, &from);
+        return;
+    }
+    // The screen sprites hold their platform surface directly.
+    plat::Surface* screen = FindSpriteSurface(*engine, sprite);
+    if (!screen || !source.GetPlatformSurface())
+        return;
+    const plat::Rect to{mRect.left, mRect.top, mRect.right, mRect.bottom};
+    const plat::Rect whole{0, 0, source.GetWidth(), source.GetHeight()};
+    std::uint32_t flags = plat::DDBLT_WAIT;
+    if (source.IsTransparent() && (source.GetFlags() & GSurface::kColorKeyed))
+        flags |= plat::DDBLT_KEYSRC;
+    screen->Blt(&to, source.GetPlatformSurface(), &whole, flags, nullptr);
+}

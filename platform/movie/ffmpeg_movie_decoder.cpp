@@ -1,0 +1,377 @@
+// Movies through FFmpeg: libavformat reads the container from a MovieSource through a custom
+// I/O context (so movies inside archives play), libavcodec decodes, libswscale converts to
+// the 16-bit screen formats and libswresample converts the sound to the sink's format.
+#include "platform/movie/movie_decoder.h"
+#include "platform/movie/movie_pacer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+namespace {
+
+constexpr int kIoBufferSize = 32 * 1024;
+
+int ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
+    const int n = static_cast<MovieSource*>(opaque)->Read(buffer, size);
+    return n == 0 ? AVERROR_EOF : n < 0 ? AVERROR(EIO) : n;
+}
+
+std::int64_t SeekSource(void* opaque, std::int64_t offset, int whence) {
+    auto* source = static_cast<MovieSource*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return source->GetSize();
+    whence &= ~AVSEEK_FORCE;
+    const int origin = whence == SEEK_CUR ? 1 : whence == SEEK_END ? 2 : 0;
+    return source->Seek(offset, origin);
+}
+
+bool ValidRate(AVRational rate) {
+    return rate.num > 0 && rate.den > 0;
+}
+
+class FfmpegMovieDecoder : public MovieDecoder {
+public:
+    ~FfmpegMovieDecoder() override { Close(); }
+
+    bool Open(std::unique_ptr<MovieSource> source, MovieAudioSink* audio) override {
+        Close();
+        static std::once_flag quiet;
+        // Bad data is reported by the caller with the file's name; FFmpeg's own lines on
+        // stderr would only repeat it.
+        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+        mSource = std::move(source);
+        if (!mSource || !OpenContainer() || !OpenVideo()) {
+            Close();
+            return false;
+        }
+        if (audio)
+            OpenAudio(audio);
+        mFrame = av_frame_alloc();
+        mPacket = av_packet_alloc();
+        if (!mFrame || !mPacket) {
+            Close();
+            return false;
+        }
+        mPacer.Reset(mInfo.frameRate, mInfo.frameRateDiv);
+        return true;
+    }
+
+    bool IsOpen() const override { return mFormat != nullptr; }
+    const MovieInfo& GetInfo() const override { return mInfo; }
+
+    void Close() override {
+        sws_freeContext(mScale);
+        mScale = nullptr;
+        swr_free(&mResample);
+        av_frame_free(&mFrame);
+        av_frame_free(&mAudioFrame);
+        av_packet_free(&mPacket);
+        avcodec_free_context(&mVideo);
+        avcodec_free_context(&mAudio);
+        avformat_close_input(&mFormat);
+        if (mIo) {
+            av_freep(&mIo->buffer);
+            avio_context_free(&mIo);
+        }
+        mSource.reset();
+        mSink = nullptr;
+        mInfo = MovieInfo{};
+        ResetPosition();
+        mRunning = false;
+    }
+
+    void Pause(bool on) override { mPacer.SetPaused(on); }
+    bool Wait() override { return IsOpen() && mPacer.IsEarly(mCurrent); }
+
+    bool DoFrame() override {
+        if (!IsOpen())
+            return false;
+        while (mDecoded < mCurrent + 1)
+            if (!DecodeNext())
+                return false;
+        return true;
+    }
+
+    bool CopyToBuffer(void* pixels, int pitch, int width, int height,
+                      MoviePixelFormat format) override {
+        if (!IsOpen() || !mHaveFrame || !pixels || width <= 0 || height <= 0 || pitch < width * 2)
+            return false;
+        const auto target =
+            format == MoviePixelFormat::k565 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_RGB555LE;
+        mScale = sws_getCachedContext(mScale, mFrame->width, mFrame->height,
+                                      static_cast<AVPixelFormat>(mFrame->format), width, height,
+                                      target, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        if (!mScale)
+            return false;
+        // swscale's vector code may write past the end of a row, so it fills a padded
+        // buffer of our own and only whole rows of pixels reach the caller's.
+        const int stride = (width * 2 + 63) & ~63;
+        const std::size_t need = static_cast<std::size_t>(stride) * (height + 1) + 64;
+        if (mScratch.size() < need)
+            mScratch.assign(need, 0);
+        std::uint8_t* aligned =
+            mScratch.data() + (-reinterpret_cast<std::uintptr_t>(mScratch.data()) & 31);
+        std::uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
+        int strides[4] = {stride, 0, 0, 0};
+        if (sws_scale(mScale, mFrame->data, mFrame->linesize, 0, mFrame->height, planes, strides) <=
+            0)
+            return false;
+        auto* out = static_cast<std::uint8_t*>(pixels);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out + static_cast<std::size_t>(y) * pitch,
+                        aligned + static_cast<std::size_t>(y) * stride,
+                        static_cast<std::size_t>(width) * 2);
+        return true;
+    }
+
+    void NextFrame() override {
+        if (IsOpen())
+            ++mCurrent;
+    }
+    std::uint32_t GetFrameNumber() const override { return mDecoded; }
+
+    MovieSummary GetSummary() const override {
+        return {mDecoded, mInfo.frameCount, mInfo.frameRate, mInfo.frameRateDiv};
+    }
+
+    bool Rewind() override {
+        if (!IsOpen())
+            return false;
+        const std::int64_t start = mFormat->start_time == AV_NOPTS_VALUE ? 0 : mFormat->start_time;
+        if (av_seek_frame(mFormat, -1, start, AVSEEK_FLAG_BACKWARD) < 0 &&
+            avformat_seek_file(mFormat, -1, INT64_MIN, start, start, 0) < 0)
+            return false;
+        avcodec_flush_buffers(mVideo);
+        if (mAudio)
+            avcodec_flush_buffers(mAudio);
+        ResetPosition();
+        mPacer.Reset(mInfo.frameRate, mInfo.frameRateDiv);
+        mPacer.SetPaused(true);
+        return true;
+    }
+
+    void SetRunning(bool on) override {
+        mRunning = on;
+        mPacer.SetPaused(!on);
+    }
+
+    bool UpdateSample() override {
+        if (!IsOpen())
+            return false;
+        if (!mRunning || (mDecoded > 0 && mPacer.IsEarly(mDecoded)))
+            return true;
+        if (!DecodeNext())
+            return false;
+        mCurrent = mDecoded;
+        return true;
+    }
+
+    std::int64_t GetPosition() const override { return mDecoded; }
+    std::int64_t GetDuration() const override { return mInfo.frameCount; }
+
+private:
+    bool OpenContainer() {
+        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+        if (!buffer)
+            return false;
+        mIo = avio_alloc_context(buffer, kIoBufferSize, 0, mSource.get(), ReadPacket, nullptr,
+                                 SeekSource);
+        if (!mIo) {
+            av_free(buffer);
+            return false;
+        }
+        mFormat = avformat_alloc_context();
+        if (!mFormat)
+            return false;
+        mFormat->pb = mIo;
+        mFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (avformat_open_input(&mFormat, nullptr, nullptr, nullptr) < 0) {
+            mFormat = nullptr; // freed by the failed open
+            return false;
+        }
+        return avformat_find_stream_info(mFormat, nullptr) >= 0;
+    }
+
+    static AVCodecContext* OpenCodec(const AVStream* stream) {
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec)
+            return nullptr;
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        if (!context)
+            return nullptr;
+        // One thread: frames come out in order at once and the cost stays on the caller.
+        context->thread_count = 1;
+        if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+            avcodec_open2(context, codec, nullptr) < 0)
+            avcodec_free_context(&context);
+        return context;
+    }
+
+    bool OpenVideo() {
+        mVideoIndex = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (mVideoIndex < 0)
+            return false;
+        const AVStream* stream = mFormat->streams[mVideoIndex];
+        mVideo = OpenCodec(stream);
+        if (!mVideo || mVideo->width <= 0 || mVideo->height <= 0 ||
+            mVideo->width > kMaxMovieDimension || mVideo->height > kMaxMovieDimension)
+            return false;
+        AVRational rate = stream->avg_frame_rate;
+        if (!ValidRate(rate))
+            rate = stream->r_frame_rate;
+        if (!ValidRate(rate))
+            return false; // a movie without a frame rate cannot be paced
+        mInfo.width = mVideo->width;
+        mInfo.height = mVideo->height;
+        mInfo.frameRate = static_cast<std::uint32_t>(rate.num);
+        mInfo.frameRateDiv = static_cast<std::uint32_t>(rate.den);
+        std::int64_t frames = stream->nb_frames;
+        if (frames <= 0 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            frames = av_rescale_q(stream->duration, stream->time_base, av_inv_q(rate));
+        if (frames <= 0 && mFormat->duration > 0)
+            frames = av_rescale(mFormat->duration, rate.num,
+                                static_cast<std::int64_t>(rate.den) * AV_TIME_BASE);
+        mInfo.frameCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(frames, 0, INT_MAX));
+        return true;
+    }
+
+    // Sound is optional: a track that cannot be decoded leaves the movie silent.
+    void OpenAudio(MovieAudioSink* sink) {
+        mAudioIndex = av_find_best_stream(mFormat, AVMEDIA_TYPE_AUDIO, -1, mVideoIndex, nullptr, 0);
+        if (mAudioIndex < 0)
+            return;
+        mAudio = OpenCodec(mFormat->streams[mAudioIndex]);
+        mAudioFrame = mAudio ? av_frame_alloc() : nullptr;
+        if (!mAudioFrame) {
+            avcodec_free_context(&mAudio);
+            return;
+        }
+        mSink = sink;
+        mInfo.hasAudio = true;
+    }
+
+    void ResetPosition() {
+        mCurrent = 0;
+        mDecoded = 0;
+        mHaveFrame = false;
+        mDraining = false;
+        mEnded = false;
+    }
+
+    // The next picture of the video stream into mFrame; sound met on the way goes to the sink.
+    bool DecodeNext() {
+        if (mEnded)
+            return false;
+        for (;;) {
+            const int got = avcodec_receive_frame(mVideo, mFrame);
+            if (got == 0) {
+                if (mFrame->width <= 0 || mFrame->height <= 0 ||
+                    mFrame->width > kMaxMovieDimension || mFrame->height > kMaxMovieDimension)
+                    continue;
+                ++mDecoded;
+                mHaveFrame = true;
+                return true;
+            }
+            if (got != AVERROR(EAGAIN) || mDraining)
+                break;
+            if (av_read_frame(mFormat, mPacket) < 0) {
+                avcodec_send_packet(mVideo, nullptr);
+                mDraining = true;
+                continue;
+            }
+            if (mPacket->stream_index == mVideoIndex)
+                avcodec_send_packet(mVideo, mPacket); // a bad packet is skipped
+            else if (mPacket->stream_index == mAudioIndex && mAudio)
+                DecodeAudio();
+            av_packet_unref(mPacket);
+        }
+        mEnded = true;
+        // The container's count was a guess or a lie: the frames that came are the movie.
+        mInfo.frameCount = mDecoded;
+        return false;
+    }
+
+    void DecodeAudio() {
+        if (avcodec_send_packet(mAudio, mPacket) < 0)
+            return;
+        while (avcodec_receive_frame(mAudio, mAudioFrame) == 0) {
+            if (!mResample && !StartResampler())
+                continue;
+            const int room = swr_get_out_samples(mResample, mAudioFrame->nb_samples);
+            if (room <= 0 || room > (1 << 20))
+                continue;
+            mSamples.resize(static_cast<std::size_t>(room) * mSink->GetChannels());
+            std::uint8_t* out = reinterpret_cast<std::uint8_t*>(mSamples.data());
+            const int made = swr_convert(
+                mResample, &out, room, const_cast<const std::uint8_t**>(mAudioFrame->extended_data),
+                mAudioFrame->nb_samples);
+            if (made > 0)
+                mSink->Write(mSamples.data(), made);
+        }
+    }
+
+    bool StartResampler() {
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, mSink->GetChannels());
+        AVChannelLayout inLayout;
+        if (av_channel_layout_copy(&inLayout, &mAudioFrame->ch_layout) < 0)
+            return false;
+        if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&inLayout, inLayout.nb_channels);
+        const int made = swr_alloc_set_opts2(
+            &mResample, &outLayout, AV_SAMPLE_FMT_S16, mSink->GetSampleRate(), &inLayout,
+            static_cast<AVSampleFormat>(mAudioFrame->format), mAudioFrame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        if (made < 0 || swr_init(mResample) < 0) {
+            swr_free(&mResample);
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<MovieSource> mSource;
+    AVIOContext* mIo = nullptr;
+    AVFormatContext* mFormat = nullptr;
+    AVCodecContext* mVideo = nullptr;
+    AVCodecContext* mAudio = nullptr;
+    SwsContext* mScale = nullptr;
+    SwrContext* mResample = nullptr;
+    AVFrame* mFrame = nullptr;
+    AVFrame* mAudioFrame = nullptr;
+    AVPacket* mPacket = nullptr;
+    int mVideoIndex = -1;
+    int mAudioIndex = -1;
+    MovieAudioSink* mSink = nullptr;
+    std::vector<std::int16_t> mSamples;
+    std::vector<std::uint8_t> mScratch;
+    MovieInfo mInfo;
+    MoviePacer mPacer;
+    std::uint32_t mCurrent = 0; // index of the frame DoFrame shows
+    std::uint32_t mDecoded = 0; // frames decoded so far
+    bool mHaveFrame = false;
+    bool mDraining = false;
+    bool mEnded = false;
+    bool mRunning = false;
+};
+
+} // namespace
+
+std::unique_ptr<MovieDecoder> MakeFfmpegMovieDecoder() {
+    return std::make_unique<FfmpegMovieDecoder>();
+}
+
+} // namespace plat

@@ -1,0 +1,168 @@
+// Real movie files through the FFmpeg decoder: files made here by ffmpeg, played through the
+// resource and both players into sprites, compared with ffmpeg's own decode of the frames.
+#include "tests/movie/movie_files.h"
+#include "tests/movie/movie_fixture.h"
+
+#include "engine/core/sound_services.h"
+#include "platform/movie/movie_decoder.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FfmpegMovieTest : public MovieTest {
+protected:
+    void SetUp() override {
+        MovieTest::SetUp();
+        if (!HaveFfmpeg())
+            GTEST_SKIP() << "the ffmpeg program is not installed";
+    }
+
+    // Plays `name` to its end into a target, the destination `scale` times the movie's size;
+    // checks the last frame drawn against ffmpeg's and the end notification.
+    void PlayAndCompare(const std::string& name, int scale, const TestMovieSpec& spec) {
+        auto movie = OpenMovie(name.c_str());
+        ASSERT_TRUE(movie);
+        ASSERT_EQ(movie->GetSize(), GSize(spec.width, spec.height));
+        movie->SetRect(GRect(0, 0, spec.width * scale, spec.height * scale));
+        EXPECT_EQ((movie->GetFlags() & GMovie::kStretched) != 0, scale != 1);
+        const std::uint32_t target = MakeTarget(spec.width * scale, spec.height * scale);
+        mTarget.codes.clear();
+        movie->Play(false, GNotification(&mTarget, 42));
+        int updates = 0;
+        std::uint32_t position = 0, length = 0;
+        while (updates < 100 && movie->Update()) {
+            movie->Draw(target);
+            if (updates == 1)
+                movie->GetTimes(position, length);
+            Tick(1000 / spec.rate);
+            ++updates;
+        }
+        EXPECT_EQ(updates, spec.frames);
+        EXPECT_EQ(position, 2000u / spec.rate);
+        EXPECT_EQ(length, 1000u * spec.frames / spec.rate);
+        mEngine.DeliverNotifications();
+        EXPECT_EQ(mTarget.codes, std::vector<int>{42});
+
+        const auto reference = ReferenceFrame565(mDir / name, spec.frames - 1);
+        ASSERT_EQ(reference.size(), static_cast<std::size_t>(spec.width * spec.height));
+        int off = 0;
+        for (int y = 0; y < spec.height * scale; ++y)
+            for (int x = 0; x < spec.width * scale; ++x)
+                off += PixelAt(target, x, y) != reference[(y / scale) * spec.width + x / scale];
+        EXPECT_EQ(off, 0) << "pixels unlike ffmpeg's last frame";
+        mEngine.UnloadSprite(target);
+    }
+};
+
+TEST_F(FfmpegMovieTest, AviPlaysToItsLastFrameAtItsOwnSizeAndDoubled) {
+    const TestMovieSpec spec;
+    ASSERT_TRUE(MakeTestMovie(mDir / "clip.avi", spec));
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        PlayAndCompare("clip.avi", scale, spec);
+    }
+}
+
+// No free encoder writes Bink data: the frame-stepping player is shown here on an AVI stream
+// under a ".bik" name, which FFmpeg recognises by its content.
+TEST_F(FfmpegMovieTest, BikNamedMoviePlaysThroughTheFrameSteppingPlayer) {
+    TestMovieSpec spec;
+    spec.width = 48;
+    spec.height = 32;
+    spec.frames = 6;
+    spec.rate = 20;
+    ASSERT_TRUE(MakeTestMovie(mDir / "intro.bik", spec));
+    ASSERT_TRUE(dynamic_cast<GBinkMovie*>(OpenMovie("intro").get()));
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        PlayAndCompare("intro.bik", scale, spec);
+    }
+}
+
+TEST_F(FfmpegMovieTest, SoundGoesToTheSinkOnlyWhileTheSoundManagerRuns) {
+    TestMovieSpec spec;
+    spec.sound = true;
+    ASSERT_TRUE(MakeTestMovie(mDir / "talk.avi", spec));
+    const auto bytes = ReadAll(mDir / "talk.avi");
+    for (bool withSink : {false, true}) {
+        plat::NullMovieAudioSink sink;
+        auto decoder = plat::MakeFfmpegMovieDecoder();
+        ASSERT_TRUE(decoder->Open(plat::MakeMemoryMovieSource(bytes.data(), bytes.size()),
+                                  withSink ? &sink : nullptr));
+        EXPECT_EQ(decoder->GetInfo().hasAudio, withSink);
+        while (decoder->DoFrame())
+            decoder->NextFrame();
+        EXPECT_EQ(decoder->GetFrameNumber(), 5u);
+        EXPECT_EQ(sink.mFramesWritten > 0, withSink);
+    }
+    // Through the resource: the engine's sound manager decides.
+    mEngine.m_SoundMgr = std::make_unique<GSoundMgr>();
+    mEngine.m_SoundMgr->mRunning = true;
+    auto movie = OpenMovie("talk.avi");
+    ASSERT_TRUE(movie);
+    movie->Play(false, GNotification());
+    EXPECT_TRUE(movie->Update());
+    movie->Stop(false);
+}
+
+TEST_F(FfmpegMovieTest, DecoderRewindsConvertsTo555AndRefusesGarbage) {
+    TestMovieSpec spec;
+    spec.codec = "mjpeg";
+    ASSERT_TRUE(MakeTestMovie(mDir / "m.avi", spec));
+    const auto bytes = ReadAll(mDir / "m.avi");
+    auto decoder = plat::MakeFfmpegMovieDecoder();
+    ASSERT_TRUE(decoder->Open(plat::MakeMemoryMovieSource(bytes.data(), bytes.size()), nullptr));
+    const plat::MovieInfo info = decoder->GetInfo();
+    EXPECT_EQ(info.width, 32);
+    EXPECT_EQ(info.frameCount, 5u);
+    EXPECT_EQ(info.frameRate / info.frameRateDiv, 10u);
+    ASSERT_TRUE(decoder->DoFrame());
+    std::vector<std::uint16_t> pixels(40 * 24, 0xFFFF);
+    EXPECT_FALSE(decoder->CopyToBuffer(pixels.data(), 40, 32, 24, plat::MoviePixelFormat::k555));
+    ASSERT_TRUE(decoder->CopyToBuffer(pixels.data(), 80, 32, 24, plat::MoviePixelFormat::k555));
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(pixels[y * 40 + x] & 0x8000, 0) << x << "," << y;
+        EXPECT_EQ(pixels[y * 40 + 35], 0xFFFF); // beyond the width, untouched
+    }
+    decoder->NextFrame();
+    ASSERT_TRUE(decoder->DoFrame());
+    EXPECT_EQ(decoder->GetFrameNumber(), 2u);
+    ASSERT_TRUE(decoder->Rewind());
+    EXPECT_EQ(decoder->GetFrameNumber(), 0u);
+    EXPECT_TRUE(decoder->Wait()); // rewound movies wait paused
+    decoder->Pause(false);
+    EXPECT_FALSE(decoder->Wait());
+    ASSERT_TRUE(decoder->DoFrame());
+    EXPECT_EQ(decoder->GetFrameNumber(), 1u);
+    decoder->Close();
+    decoder->Close();
+    EXPECT_FALSE(decoder->IsOpen());
+    EXPECT_FALSE(decoder->DoFrame());
+
+    // Garbage, a truncated file and nothing at all are refused.
+    const std::vector<std::uint8_t> noise(4096, 0x5A);
+    const std::vector<std::uint8_t> truncated(bytes.begin(), bytes.begin() + 64);
+    for (const auto* data : {&noise, &truncated}) {
+        EXPECT_FALSE(
+            decoder->Open(plat::MakeMemoryMovieSource(data->data(), data->size()), nullptr));
+        EXPECT_FALSE(decoder->IsOpen());
+    }
+    EXPECT_FALSE(decoder->Open(nullptr, nullptr));
+}
+
+TEST_F(FfmpegMovieTest, FilesThatAreNotMoviesMakeNoMovie) {
+    WriteFile("fake.avi", std::string(2000, 'A'));
+    WriteFile("empty.bik", "");
+    EXPECT_FALSE(OpenMovie("fake.avi"));
+    EXPECT_FALSE(OpenMovie("empty.bik"));
+}
+
+} // namespace
