@@ -231,6 +231,7 @@ bool GScene::Pick(const GCamera& camera, const GRect& viewport, GPoint point, ch
 
 bool GScene::PickSky(const GVector3& direction, char* outModel, int bufferSize,
                      std::uint32_t* outTexel, char* outTexture) {
+    Touch();
     // Turn the direction by -azimuth about the vertical axis.
     const float turn = -m_Azimuth * 3.14159265f / 180.0f;
     const float cs = std::cos(turn), sn = std::sin(turn);
