@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -173,6 +175,32 @@ TEST_F(SceneTest, MissingFilesAndVersionErrors) {
     render::GScene empty{"empty", ""};
     EXPECT_FALSE(empty.RayTest({256, 200, 256}, {256, -10, 256}, nullptr, 0, nullptr, nullptr,
                                nullptr, nullptr, nullptr));
+}
+
+TEST_F(SceneTest, ALightMapSetMustHaveOneImagePerSurface) {
+    engine.SetLogFile((dir.Path() + "/log.txt").c_str());
+    engine.m_DebugCategories |= kDebugEnableLogs;
+    Write("room.mul", "lights");
+    Write("lit.mul", "lights");
+    render::SceneServices().imageCount = [](render::GTextureHandle h) { return h == 9 ? 8 : 7; };
+    render::SceneServices().loadWithFormat = [](const char* name, int format, int) {
+        if (format == 7)
+            return std::strcmp(name, "lit") == 0 ? 9u : 8u;
+        return LoadTexture(name, format, 0);
+    };
+    render::GScene own{"room", nullptr};
+    own.Load();
+    EXPECT_EQ(own.GetLightMaps(), 0u);
+    std::ifstream file(dir.Path() + "/log.txt");
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Error: light map set room.mul does not match BSP tree ROOM.bsp - # "
+                       "surfaces in scene: 8, # textures in light map: 7"),
+              std::string::npos)
+        << log;
+    own.SetLightMap("lit");
+    EXPECT_EQ(own.GetLightMaps(), 9u);
+    own.SetLightMap("");
+    EXPECT_EQ(own.GetLightMaps(), 0u);
 }
 
 TEST(SceneLightMapBlock, RefitsToWholeBlocksAndRefusesZeroScales) {
