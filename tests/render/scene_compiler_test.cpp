@@ -1,0 +1,100 @@
+#include "engine/render/byte_writer.h"
+#include "tests/render/scene_fixture.h"
+
+#include <cstdint>
+
+namespace {
+
+// One triangle at z = 2 facing -z, compiled and checked field by field against the layout.
+TEST(SceneCompiler, OneTriangleMatchesTheHandComputedFile) {
+    tools::SceneDesc desc;
+    std::string error;
+    ASSERT_TRUE(tools::ParseSceneText("bsp tri\nface F t 0\n v 0 0 2 0 0\n v 0 1 2 0 1\n"
+                                      " v 1 0 2 1 0\nend\n",
+                                      "tri.txt", desc, error))
+        << error;
+    render::BspData bsp;
+    ASSERT_TRUE(tools::CompileScene(desc, bsp, error)) << error;
+
+    render::ByteWriter x;
+    const auto name = [&](const char* text) { x.Text(text, 32); };
+    x.Magic("NECS");
+    for (std::uint32_t v : {0x202u, 0u, 0u, 1u, 3u, 3u, 3u, 3u, 1u, 1u, 1u, 1u})
+        x.U32(v); // version, reserved, root, then the nine counts
+    name("F");
+    x.U16(0), x.U16(0), name("t");
+    for (std::uint32_t v : {0u, 0u, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0u})
+        x.U32(v); // offsets 0, scales 1, detail 1, flags
+    for (std::uint16_t v : {0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 1, 0, 0})
+        x.U16(v); // node: children (none), plane 0, list A = face 0, list B empty
+    for (std::uint16_t v : {0, 0, 3, 0})
+        x.U16(v); // face: first 0, 3 corners, surface 0
+    // The normal is (0, 0, -1) and d = 2; the file stores the plane negated.
+    for (std::uint32_t v : {0x80000000u, 0x80000000u, 0x3F800000u, 0xC0000000u})
+        x.U32(v);
+    for (float v : {0.f, 0.f, 2.f, 0.f, 1.f, 2.f, 1.f, 0.f, 2.f})
+        x.F32(v);
+    for (float v : {0.f, 0.f, 0.f, 1.f, 1.f, 0.f})
+        x.F32(v);
+    for (std::uint16_t v : {0, 1, 2, 0, 1, 2})
+        x.U16(v);                                // vertex list, texture-coordinate list
+    for (int sphere = 0; sphere < 2; ++sphere) { // the node's, then the surface mesh's
+        for (float v : {0.5f, 0.5f, 2.0f, 0.70710677f})
+            x.F32(v);
+        if (sphere == 1) {
+            x.U32(0), x.F32(1.0f), x.U32(0xFFFFFF), x.U32(3), x.U32(1);
+            for (std::uint16_t v : {0, 1, 2, 0, 1, 2})
+                x.U16(v); // indices, then one triangle's corners
+        }
+    }
+    EXPECT_EQ(tools::WriteBsp(bsp), x.Get());
+    EXPECT_EQ(x.Size(), 52u + 32 + 60 + 16 + 8 + 16 + 36 + 24 + 12 + 16 + 36 + 12);
+    EXPECT_EQ(tools::WriteSceneDescription(desc, "tri"),
+              "bsp=tri\r\nversion=2\r\n[Skybox]\r\nAzimuth=0\r\n");
+}
+
+TEST(SceneCompiler, TheRoomReadsBackAsWritten) {
+    const render::BspData room = CompileRoom();
+    const std::string bytes = tools::WriteBsp(room);
+    render::BspData back;
+    render::ReadBsp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), "room.bsp",
+                    "room", true, back);
+    EXPECT_EQ(tools::WriteBsp(back), bytes);
+    EXPECT_EQ(back.modelNames.size(), 8u); // "floor" is stored apart from "FLOOR"
+    EXPECT_EQ(back.surfaces.size(), 8u);
+    ASSERT_EQ(back.meshes.size(), 8u);
+    // Split pieces keep their surface: every face's corners are in its surface's mesh.
+    std::size_t corners = 0;
+    for (const render::BspSurfaceMesh& mesh : back.meshes)
+        corners += mesh.indices.size();
+    EXPECT_EQ(corners, back.vertexList.size());
+}
+
+TEST(SceneCompiler, BadDescriptionsNameTheLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"face A t 0\n v 0 0 0 0 0\nend\n", "x.txt(3): a face needs three corners"},
+        {"sky Sideways s\n", "x.txt(1): sky face must be Left, Right, Front, Back, Up or Down"},
+        {"\nface A t 0\n v 0 0 0 0\n", "x.txt(3): expected \"v X Y Z U V\" or \"end\""},
+        {"face A t 0\n v 0 0 0 0 0\n", "x.txt(2): face without \"end\""},
+        {"wobble\n", "x.txt(1): unknown statement"},
+        {"face A t 70000\n", "x.txt(1): face needs a model, a texture and flags"},
+    };
+    for (const auto& c : cases) {
+        tools::SceneDesc desc;
+        std::string error;
+        EXPECT_FALSE(tools::ParseSceneText(c.text, "x.txt", desc, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    tools::SceneDesc desc;
+    std::string error;
+    ASSERT_TRUE(tools::ParseSceneText("face A t 0\n v 0 0 0 0 0\n v 1 1 1 0 0\n v 2 2 2 0 0\nend",
+                                      "x.txt", desc, error));
+    render::BspData bsp;
+    EXPECT_FALSE(tools::CompileScene(desc, bsp, error));
+    EXPECT_EQ(error, "face of A has no area");
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+// Writes the seed corpus of the scene fuzz target when TQ5_WRITE_RENDER_SEEDS names the seed
+// directory (fuzz/seeds): the test room in the current version and in 1.01 and 1.00.
+#include "tests/render/scene_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace {
+
+TEST(RenderSeeds, WriteSceneFuzzSeeds) {
+    std::map<std::string, std::string> seeds;
+    render::BspData room = CompileRoom();
+    seeds["scene_file/room.bsp"] = tools::WriteBsp(room);
+    for (std::uint32_t version : {0x100u, 0x101u}) {
+        room.version = version;
+        seeds["scene_file/v" + std::to_string(version) + ".bsp"] = tools::WriteBsp(room);
+    }
+    const char* root = std::getenv("TQ5_WRITE_RENDER_SEEDS");
+    if (root == nullptr)
+        return;
+    for (const auto& [name, bytes] : seeds) {
+        const std::filesystem::path path = std::filesystem::path(root) / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+}
+
+} // namespace

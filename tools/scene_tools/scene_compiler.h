@@ -1,0 +1,51 @@
+#pragma once
+// The scene compiler: from a plain text room description to a ".bsp" image and its ".scn"
+// description. The text, one statement a line ("#" or "//" start a comment):
+//
+//   bsp NAME                 base name of the BSP file (default: the scene's name)
+//   sky FACE NAME            FACE is Left, Right, Front, Back, Up or Down
+//   azimuth DEGREES
+//   face MODEL TEXTURE FLAGS then one "v X Y Z U V" line per corner and "end"
+//
+// Corners wind clockwise as seen from the side the face is seen from (its front). Every
+// face gets its own surface; the tree splits faces that straddle a splitter's plane.
+#include "engine/render/bsp_file.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct SceneCorner {
+    GVector3 position;
+    float u = 0.0f, v = 0.0f;
+};
+
+struct SceneFaceDesc {
+    std::string model;
+    std::string texture;
+    std::uint16_t flags = 0;
+    std::vector<SceneCorner> corners;
+};
+
+struct SceneDesc {
+    std::string bspName;
+    std::array<std::string, 6> sky; // Left, Right, Front, Back, Up, Down
+    float azimuth = 0.0f;
+    std::vector<SceneFaceDesc> faces;
+};
+
+// Reads the text; false with "file(line): what" in `error` on a bad line.
+bool ParseSceneText(const std::string& text, const char* fileName, SceneDesc& out,
+                    std::string& error);
+
+// Builds the tree and the file's arrays (version 2.02, with surface meshes). False with a
+// message when the description cannot be stored (too many faces or corners for 16-bit
+// indices, a face with fewer than three corners or no area).
+bool CompileScene(const SceneDesc& desc, render::BspData& out, std::string& error);
+
+// The ".scn" text naming the BSP file and the sky.
+std::string WriteSceneDescription(const SceneDesc& desc, const std::string& sceneName);
+
+} // namespace tools
