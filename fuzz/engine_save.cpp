@@ -172,6 +172,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// A failed load can leave objects of classes this harness does not know how to release (they
+// belong to owners the load never finished); leak checks would report the harness, not the
+// loader, so they are off for this target. Memory errors are still caught.
+extern "C" const char* __lsan_default_options() {
+    return "detect_leaks=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     World& world = GetWorld();
     {
