@@ -31,10 +31,10 @@ constexpr std::size_t kFrames = 1024;
 constexpr std::uint32_t kOutRate = 44100;
 
 std::vector<std::uint8_t> Tone(std::uint32_t rate, std::uint32_t frames) {
-    WaveSpec spec;
-    spec.sampleRate = rate;
-    spec.channels = 1;
-    return MakeTone(spec, 330.0, frames, 0.3);
+    WaveFormat format;
+    format.sampleRate = rate;
+    format.channels = 1;
+    return MakeTone(format, 330.0, frames, 0.3);
 }
 
 void BM_MixerOurs(benchmark::State& state) {
@@ -149,8 +149,8 @@ void BM_UpdateThreadIdle(benchmark::State& state) {
     const int sounds = static_cast<int>(state.range(0));
     // An absolute path is a short enough sound name for the simple file manager.
     const char* path = "/tmp/tq5-bench-idle.wav";
-    WaveSpec spec;
-    WriteFileBytes(path, MakeWave(spec, MakeTone(spec, 440.0, 22050, 0.3)));
+    WaveFormat format;
+    WriteFileBytes(path, MakeWave(format, MakeTone(format, 440.0, 22050, 0.3)));
     GSimpleFileMgr files;
     gFileMgr = &files;
     mgr->typeSettings[kSoundSFX] = SoundTypeSettings();
@@ -180,10 +180,10 @@ std::vector<std::uint8_t>& Mp3File() {
         if (!mkdtemp(wav))
             return out;
         const std::string dir = wav;
-        WaveSpec spec;
-        spec.sampleRate = 44100;
-        spec.channels = 2;
-        WriteFileBytes(dir + "/in.wav", MakeWave(spec, MakeTone(spec, 440.0, 44100 * 10, 0.4)));
+        WaveFormat format;
+        format.sampleRate = 44100;
+        format.channels = 2;
+        WriteFileBytes(dir + "/in.wav", MakeWave(format, MakeTone(format, 440.0, 44100 * 10, 0.4)));
         const std::string cmd = "lame --quiet -b 128 '" + dir + "/in.wav' '" + dir + "/out.mp3'";
         if (std::system(cmd.c_str()) == 0) {
             std::FILE* f = std::fopen((dir + "/out.mp3").c_str(), "rb");

@@ -143,7 +143,7 @@ void BM_ClipAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ClipAndDraw);
 
-// Mean squared distance of the original vertices to the nearest plane of a simplified
+// Mean squared distance of the full-detail vertices to the nearest plane of a simplified
 // triangle that lies over them (both simplifiers measured alike).
 double MeanError(const GMeshGroup& g, const std::vector<std::array<GVector3, 3>>& tris) {
     double sum = 0.0;

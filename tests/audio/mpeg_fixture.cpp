@@ -23,14 +23,14 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 std::vector<std::uint8_t> EncodeTone(const TempDir& dir, const std::string& stem,
                                      std::uint32_t rate, std::uint16_t channels, int ms,
                                      const std::string& options) {
-    WaveSpec spec;
-    spec.sampleRate = rate;
-    spec.channels = channels;
-    spec.bitsPerSample = 16;
+    WaveFormat format;
+    format.sampleRate = rate;
+    format.channels = channels;
+    format.bitsPerSample = 16;
     const auto frames = static_cast<std::uint32_t>(static_cast<long>(rate) * ms / 1000);
     const std::string wav = dir / (stem + ".wav");
     const std::string mp3 = dir / (stem + ".mp3");
-    if (!WriteFileBytes(wav, MakeWave(spec, MakeTone(spec, 523.25, frames, 0.5))))
+    if (!WriteFileBytes(wav, MakeWave(format, MakeTone(format, 523.25, frames, 0.5))))
         return {};
     const std::string command = "lame --quiet " + options + " '" + wav + "' '" + mp3 + "'";
     if (std::system(command.c_str()) != 0)

@@ -18,8 +18,8 @@ protected:
     MemoryFileMgr files;
 };
 
-std::vector<std::uint8_t> Pcm(WaveSpec spec, std::size_t bytes = 400) {
-    return MakeWave(spec, std::vector<std::uint8_t>(bytes, 0x22));
+std::vector<std::uint8_t> Pcm(WaveFormat format, std::size_t bytes = 400) {
+    return MakeWave(format, std::vector<std::uint8_t>(bytes, 0x22));
 }
 
 TEST_F(SoundData, ParseTable) {
@@ -30,18 +30,18 @@ TEST_F(SoundData, ParseTable) {
         int extraSize;
         std::uint16_t tag;
     };
-    WaveSpec plain;
-    WaveSpec extra = plain;
+    WaveFormat plain;
+    WaveFormat extra = plain;
     extra.formatExtra.assign(12, 1); // a 30-byte record
-    WaveSpec dataFirst = plain;
+    WaveFormat dataFirst = plain;
     dataFirst.dataFirst = true;
-    WaveSpec odd = plain;
+    WaveFormat odd = plain;
     odd.chunksBefore.push_back({"LIST", std::vector<std::uint8_t>(3, 'x')}); // padded
-    WaveSpec extensible = plain;
+    WaveFormat extensible = plain;
     extensible.formatTag = 0xFFFE;
     extensible.formatExtra.assign(22, 0);
     extensible.formatExtra[6] = 1; // sub-format PCM
-    WaveSpec stereo8 = plain;
+    WaveFormat stereo8 = plain;
     stereo8.channels = 3; // no such PCM layout
     std::vector<std::uint8_t> notRiff = Pcm(plain);
     notRiff[0] = 'X';
@@ -79,8 +79,8 @@ TEST_F(SoundData, ParseTable) {
 }
 
 TEST_F(SoundData, CacheSharesEntriesAndSourcesReadToTheExactEnd) {
-    WaveSpec spec;
-    files.Put("a.wav", Pcm(spec, 400));
+    WaveFormat format;
+    files.Put("a.wav", Pcm(format, 400));
     SoundDataCache cache;
     {
         GSoundSource one(&cache), two(&cache);

@@ -65,14 +65,14 @@ protected:
     static std::vector<std::uint8_t> Wave(std::uint16_t channels, std::uint32_t rate,
                                           std::uint16_t bits, std::uint32_t frames,
                                           std::vector<std::uint8_t>* samples = nullptr) {
-        WaveSpec spec;
-        spec.channels = channels;
-        spec.sampleRate = rate;
-        spec.bitsPerSample = bits;
-        std::vector<std::uint8_t> data = MakeTone(spec, 441.0, frames, 0.6);
+        WaveFormat format;
+        format.channels = channels;
+        format.sampleRate = rate;
+        format.bitsPerSample = bits;
+        std::vector<std::uint8_t> data = MakeTone(format, 441.0, frames, 0.6);
         if (samples)
             *samples = data;
-        return MakeWave(spec, data);
+        return MakeWave(format, data);
     }
 
     plat::headless::ManualClock clock{1000};

@@ -26,13 +26,13 @@ protected:
 
     // Plays `name` to its end into a target, the destination `scale` times the movie's size;
     // checks the last frame drawn against ffmpeg's and the end notification.
-    void PlayAndCompare(const std::string& name, int scale, const TestMovieSpec& spec) {
+    void PlayAndCompare(const std::string& name, int scale, const TestMovieShape& shape) {
         auto movie = OpenMovie(name.c_str());
         ASSERT_TRUE(movie);
-        ASSERT_EQ(movie->GetSize(), GSize(spec.width, spec.height));
-        movie->SetRect(GRect(0, 0, spec.width * scale, spec.height * scale));
+        ASSERT_EQ(movie->GetSize(), GSize(shape.width, shape.height));
+        movie->SetRect(GRect(0, 0, shape.width * scale, shape.height * scale));
         EXPECT_EQ((movie->GetFlags() & GMovie::kStretched) != 0, scale != 1);
-        const std::uint32_t target = MakeTarget(spec.width * scale, spec.height * scale);
+        const std::uint32_t target = MakeTarget(shape.width * scale, shape.height * scale);
         mTarget.codes.clear();
         movie->Play(false, GNotification(&mTarget, 42));
         int updates = 0;
@@ -41,55 +41,55 @@ protected:
             movie->Draw(target);
             if (updates == 1)
                 movie->GetTimes(position, length);
-            Tick(1000 / spec.rate);
+            Tick(1000 / shape.rate);
             ++updates;
         }
-        EXPECT_EQ(updates, spec.frames);
-        EXPECT_EQ(position, 2000u / spec.rate);
-        EXPECT_EQ(length, 1000u * spec.frames / spec.rate);
+        EXPECT_EQ(updates, shape.frames);
+        EXPECT_EQ(position, 2000u / shape.rate);
+        EXPECT_EQ(length, 1000u * shape.frames / shape.rate);
         mEngine.DeliverNotifications();
         EXPECT_EQ(mTarget.codes, std::vector<int>{42});
 
-        const auto reference = ReferenceFrame565(mDir / name, spec.frames - 1);
-        ASSERT_EQ(reference.size(), static_cast<std::size_t>(spec.width * spec.height));
+        const auto reference = ReferenceFrame565(mDir / name, shape.frames - 1);
+        ASSERT_EQ(reference.size(), static_cast<std::size_t>(shape.width * shape.height));
         int off = 0;
-        for (int y = 0; y < spec.height * scale; ++y)
-            for (int x = 0; x < spec.width * scale; ++x)
-                off += PixelAt(target, x, y) != reference[(y / scale) * spec.width + x / scale];
+        for (int y = 0; y < shape.height * scale; ++y)
+            for (int x = 0; x < shape.width * scale; ++x)
+                off += PixelAt(target, x, y) != reference[(y / scale) * shape.width + x / scale];
         EXPECT_EQ(off, 0) << "pixels unlike ffmpeg's last frame";
         mEngine.UnloadSprite(target);
     }
 };
 
 TEST_F(FfmpegMovieTest, AviPlaysToItsLastFrameAtItsOwnSizeAndDoubled) {
-    const TestMovieSpec spec;
-    ASSERT_TRUE(MakeTestMovie(mDir / "clip.avi", spec));
+    const TestMovieShape shape;
+    ASSERT_TRUE(MakeTestMovie(mDir / "clip.avi", shape));
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
-        PlayAndCompare("clip.avi", scale, spec);
+        PlayAndCompare("clip.avi", scale, shape);
     }
 }
 
 // No free encoder writes Bink data: the frame-stepping player is shown here on an AVI stream
 // under a ".bik" name, which FFmpeg recognises by its content.
 TEST_F(FfmpegMovieTest, BikNamedMoviePlaysThroughTheFrameSteppingPlayer) {
-    TestMovieSpec spec;
-    spec.width = 48;
-    spec.height = 32;
-    spec.frames = 6;
-    spec.rate = 20;
-    ASSERT_TRUE(MakeTestMovie(mDir / "intro.bik", spec));
+    TestMovieShape shape;
+    shape.width = 48;
+    shape.height = 32;
+    shape.frames = 6;
+    shape.rate = 20;
+    ASSERT_TRUE(MakeTestMovie(mDir / "intro.bik", shape));
     ASSERT_TRUE(dynamic_cast<GBinkMovie*>(OpenMovie("intro").get()));
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
-        PlayAndCompare("intro.bik", scale, spec);
+        PlayAndCompare("intro.bik", scale, shape);
     }
 }
 
 TEST_F(FfmpegMovieTest, SoundGoesToTheSinkOnlyWhileTheSoundManagerRuns) {
-    TestMovieSpec spec;
-    spec.sound = true;
-    ASSERT_TRUE(MakeTestMovie(mDir / "talk.avi", spec));
+    TestMovieShape shape;
+    shape.sound = true;
+    ASSERT_TRUE(MakeTestMovie(mDir / "talk.avi", shape));
     const auto bytes = ReadAll(mDir / "talk.avi");
     for (bool withSink : {false, true}) {
         plat::NullMovieAudioSink sink;
@@ -113,9 +113,9 @@ TEST_F(FfmpegMovieTest, SoundGoesToTheSinkOnlyWhileTheSoundManagerRuns) {
 }
 
 TEST_F(FfmpegMovieTest, DecoderRewindsConvertsTo555AndRefusesGarbage) {
-    TestMovieSpec spec;
-    spec.codec = "mjpeg";
-    ASSERT_TRUE(MakeTestMovie(mDir / "m.avi", spec));
+    TestMovieShape shape;
+    shape.codec = "mjpeg";
+    ASSERT_TRUE(MakeTestMovie(mDir / "m.avi", shape));
     const auto bytes = ReadAll(mDir / "m.avi");
     auto decoder = plat::MakeFfmpegMovieDecoder();
     ASSERT_TRUE(decoder->Open(plat::MakeMemoryMovieSource(bytes.data(), bytes.size()), nullptr));

@@ -18,14 +18,14 @@ bool HaveFfmpeg() {
     return have;
 }
 
-bool MakeTestMovie(const std::string& path, const TestMovieSpec& spec) {
+bool MakeTestMovie(const std::string& path, const TestMovieShape& shape) {
     std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(spec.width) + "x" +
-        std::to_string(spec.height) + ":rate=" + std::to_string(spec.rate);
-    if (spec.sound)
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(shape.width) +
+        "x" + std::to_string(shape.height) + ":rate=" + std::to_string(shape.rate);
+    if (shape.sound)
         command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a pcm_s16le";
-    command += " -frames:v " + std::to_string(spec.frames) + " -c:v " + spec.codec;
-    if (spec.codec == "rawvideo")
+    command += " -frames:v " + std::to_string(shape.frames) + " -c:v " + shape.codec;
+    if (shape.codec == "rawvideo")
         command += " -pix_fmt bgr24";
     command += " -f avi '" + path + "'";
     return Run(command);

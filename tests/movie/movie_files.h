@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct TestMovieSpec {
+struct TestMovieShape {
     int width = 32;
     int height = 24;
     int frames = 5;
@@ -17,6 +17,6 @@ struct TestMovieSpec {
 
 bool HaveFfmpeg();
 // Writes an AVI container whatever the file's extension; true when ffmpeg succeeded.
-bool MakeTestMovie(const std::string& path, const TestMovieSpec& spec);
+bool MakeTestMovie(const std::string& path, const TestMovieShape& shape);
 // Frame `index` (from 0) of the movie as ffmpeg decodes it, in 16-bit 565; empty on failure.
 std::vector<std::uint16_t> ReferenceFrame565(const std::string& path, int index);

@@ -23,27 +23,29 @@ void PutChunk(std::vector<std::uint8_t>& out, const std::string& id,
 }
 } // namespace
 
-std::vector<std::uint8_t> MakeWave(const WaveSpec& spec, const std::vector<std::uint8_t>& data) {
+std::vector<std::uint8_t> MakeWave(const WaveFormat& format,
+                                   const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> fmt;
-    const std::uint16_t block = static_cast<std::uint16_t>(spec.channels * spec.bitsPerSample / 8);
-    Put16(fmt, spec.formatTag);
-    Put16(fmt, spec.channels);
-    Put32(fmt, spec.sampleRate);
-    Put32(fmt, block * spec.sampleRate);
+    const std::uint16_t block =
+        static_cast<std::uint16_t>(format.channels * format.bitsPerSample / 8);
+    Put16(fmt, format.formatTag);
+    Put16(fmt, format.channels);
+    Put32(fmt, format.sampleRate);
+    Put32(fmt, block * format.sampleRate);
     Put16(fmt, block);
-    Put16(fmt, spec.bitsPerSample);
-    if (!spec.plainFormat || !spec.formatExtra.empty()) {
-        Put16(fmt, static_cast<std::uint16_t>(spec.formatExtra.size()));
-        fmt.insert(fmt.end(), spec.formatExtra.begin(), spec.formatExtra.end());
+    Put16(fmt, format.bitsPerSample);
+    if (!format.plainFormat || !format.formatExtra.empty()) {
+        Put16(fmt, static_cast<std::uint16_t>(format.formatExtra.size()));
+        fmt.insert(fmt.end(), format.formatExtra.begin(), format.formatExtra.end());
     }
     std::vector<std::uint8_t> body;
     body.insert(body.end(), {'W', 'A', 'V', 'E'});
-    if (spec.dataFirst)
+    if (format.dataFirst)
         PutChunk(body, "data", data);
     PutChunk(body, "fmt ", fmt);
-    for (const WaveChunk& c : spec.chunksBefore)
+    for (const WaveChunk& c : format.chunksBefore)
         PutChunk(body, c.id, c.bytes);
-    if (!spec.dataFirst)
+    if (!format.dataFirst)
         PutChunk(body, "data", data);
     std::vector<std::uint8_t> out{'R', 'I', 'F', 'F'};
     Put32(out, static_cast<std::uint32_t>(body.size()));
@@ -51,15 +53,15 @@ std::vector<std::uint8_t> MakeWave(const WaveSpec& spec, const std::vector<std::
     return out;
 }
 
-std::vector<std::uint8_t> MakeTone(const WaveSpec& spec, double hz, std::uint32_t frames,
+std::vector<std::uint8_t> MakeTone(const WaveFormat& format, double hz, std::uint32_t frames,
                                    double amplitude) {
     std::vector<std::uint8_t> out;
     for (std::uint32_t i = 0; i < frames; ++i) {
-        const double v = amplitude * std::sin(2 * std::numbers::pi * hz * i / spec.sampleRate);
-        for (int c = 0; c < spec.channels; ++c) {
+        const double v = amplitude * std::sin(2 * std::numbers::pi * hz * i / format.sampleRate);
+        for (int c = 0; c < format.channels; ++c) {
             // The second channel a little quieter, so the channels differ.
             const double s = c == 0 ? v : v * 0.5;
-            if (spec.bitsPerSample == 8) {
+            if (format.bitsPerSample == 8) {
                 out.push_back(static_cast<std::uint8_t>(std::lround(128 + 127 * s)));
             } else {
                 Put16(out, static_cast<std::uint16_t>(

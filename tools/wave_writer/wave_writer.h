@@ -10,7 +10,7 @@ struct WaveChunk {
     std::vector<std::uint8_t> bytes;
 };
 
-struct WaveSpec {
+struct WaveFormat {
     std::uint16_t formatTag = 1;
     std::uint16_t channels = 1;
     std::uint32_t sampleRate = 22050;
@@ -21,11 +21,11 @@ struct WaveSpec {
     bool dataFirst = false;                // "data" before "fmt "
 };
 
-std::vector<std::uint8_t> MakeWave(const WaveSpec& spec, const std::vector<std::uint8_t>& data);
+std::vector<std::uint8_t> MakeWave(const WaveFormat& format, const std::vector<std::uint8_t>& data);
 
-// Sample data: a tone of `hz` for `frames` frames at `spec`'s rate, channels and bits (8-bit
+// Sample data: a tone of `hz` for `frames` frames at `format`'s rate, channels and bits (8-bit
 // unsigned or 16-bit little-endian signed); `amplitude` is 0..1.
-std::vector<std::uint8_t> MakeTone(const WaveSpec& spec, double hz, std::uint32_t frames,
+std::vector<std::uint8_t> MakeTone(const WaveFormat& format, double hz, std::uint32_t frames,
                                    double amplitude);
 
 bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
