@@ -641,40 +641,32 @@ int LowestFreeId(const std::vector<int>& used) {
 }
 } // namespace
 
-int MpegAudioDecoder::AddInputFilter(const InputFilter* filter, int position) {
+template <class Filter>
+int MpegAudioDecoder::AddToChain(std::vector<FilterEntry>& chain, const Filter* filter,
+                                 int position) {
     if (!filter || !filter->name || position < -1)
         return kInvalidArgument;
     std::vector<int> used;
-    for (const FilterEntry& f : mInputFilters)
+    for (const FilterEntry& f : chain)
         used.push_back(f.id);
     const int id = LowestFreeId(used);
     void* instance = nullptr;
     if (filter->create)
         if (const int rc = filter->create(&instance, id, this); rc != kOk)
             return rc;
-    AddFilter(mInputFilters, filter, position, id);
-    for (FilterEntry& f : mInputFilters)
+    AddFilter(chain, filter, position, id);
+    for (FilterEntry& f : chain)
         if (f.id == id)
             f.instance = instance;
     return id;
 }
 
+int MpegAudioDecoder::AddInputFilter(const InputFilter* filter, int position) {
+    return AddToChain(mInputFilters, filter, position);
+}
+
 int MpegAudioDecoder::AddOutputFilter(const OutputFilter* filter, int position) {
-    if (!filter || !filter->name || position < -1)
-        return kInvalidArgument;
-    std::vector<int> used;
-    for (const FilterEntry& f : mOutputFilters)
-        used.push_back(f.id);
-    const int id = LowestFreeId(used);
-    void* instance = nullptr;
-    if (filter->create)
-        if (const int rc = filter->create(&instance, id, this); rc != kOk)
-            return rc;
-    AddFilter(mOutputFilters, filter, position, id);
-    for (FilterEntry& f : mOutputFilters)
-        if (f.id == id)
-            f.instance = instance;
-    return id;
+    return AddToChain(mOutputFilters, filter, position);
 }
 
 int MpegAudioDecoder::RemoveFilter(std::vector<FilterEntry>& chain, const char* filterName,

@@ -259,6 +259,9 @@ private:
     void Notify(Property& p, const char* name);
     static int AddFilter(std::vector<FilterEntry>& chain, const void* descriptor, int position,
                          int id);
+    // Gives a filter the lowest free id of its chain, creates its instance and inserts it.
+    template <class Filter>
+    int AddToChain(std::vector<FilterEntry>& chain, const Filter* filter, int position);
     static int RemoveFilter(std::vector<FilterEntry>& chain, const char* name, int selector,
                             bool input);
 
