@@ -17,6 +17,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build"
 seconds=${TQ5_FUZZ_SECONDS:-10}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A target's own sanitizer defaults (a target may turn leak checks off) must not be overridden
+# by options meant for the unit tests.
+unset ASAN_OPTIONS LSAN_OPTIONS
 for src in "${targets[@]}"; do
     name=$(basename "$src" .cpp)
     corpus="$build/corpus/$name"
