@@ -64,6 +64,10 @@ struct GRuntimeClass::Instances {
     InstanceMap mByAddress;
     // Loading resolves every pointer by serial; a walk of the map would make it quadratic.
     std::unordered_map<int, const void*> mBySerial;
+    // The instance added last: a loader checks each object it has just made (and the parts
+    // the object's constructor registered), which would otherwise be a walk of the tree.
+    const void* mLastAddress = nullptr;
+    GInstanceRecord* mLastRecord = nullptr;
 };
 
 GRuntimeClass::GRuntimeClass(const char* name, int version, int size, int order, FactoryFn factory,
@@ -112,6 +116,8 @@ GInstanceRecord* GRuntimeClass::AddInstance(const void* address) {
         it->second = GInstanceRecord{this, m_NextSerial++, kInstanceDefault};
         m_Instances->mBySerial[it->second.mSerial] = address;
     }
+    m_Instances->mLastAddress = address;
+    m_Instances->mLastRecord = &it->second;
     return &it->second;
 }
 
@@ -127,12 +133,19 @@ void GRuntimeClass::RemoveInstance(const void* address) {
     if (serial != m_Instances->mBySerial.end() && serial->second == address) {
         m_Instances->mBySerial.erase(serial);
     }
+    if (m_Instances->mLastAddress == address) {
+        m_Instances->mLastAddress = nullptr;
+        m_Instances->mLastRecord = nullptr;
+    }
     m_Instances->mByAddress.erase(it);
 }
 
 GInstanceRecord* GRuntimeClass::FindInstance(const void* address) const {
     if (m_Instances == nullptr) {
         return nullptr;
+    }
+    if (address != nullptr && address == m_Instances->mLastAddress) {
+        return m_Instances->mLastRecord;
     }
     auto it = m_Instances->mByAddress.find(address);
     return it == m_Instances->mByAddress.end() ? nullptr : &it->second;

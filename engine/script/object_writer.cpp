@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 const char kSObjectBanner[80] = "TQ5 Vexil compiled script, Ventrix engine\r\n"
                                 "Object data for the Vexil machine v5";
@@ -108,10 +109,9 @@ void SObjectWriter::PutSignature(Bytes& out, int returnType, std::span<const int
 SObjectWriter::Bytes SObjectWriter::WriteComponent(std::string_view name,
                                                    std::span<const std::uint8_t> extra,
                                                    std::span<const Bytes> entries) {
-    Bytes out;
     char field[12] = {};
     std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), sizeof field));
-    out.insert(out.end(), field, field + sizeof field);
+    Bytes out(std::begin(field), std::end(field));
     std::uint32_t extraOffset = static_cast<std::uint32_t>(28 + 4 * entries.size());
     std::uint32_t dataSize = 0;
     for (const Bytes& e : entries)

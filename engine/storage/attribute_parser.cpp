@@ -37,32 +37,38 @@ std::string_view Trim(std::string_view s) {
 } // namespace
 
 void GAttributeParser::SetText(const char* text) {
+    SetText(text != nullptr ? std::string_view(text) : std::string_view());
+}
+
+void GAttributeParser::SetText(std::string_view text) {
     mValues.clear();
-    if (text == nullptr || *text == '\0')
+    text = text.substr(0, text.find('\0'));
+    if (text.empty())
         return;
-    // Member lines rarely hold a comment; only those are copied.
-    std::string_view clean(text);
-    if (clean.find('/') != std::string_view::npos) {
-        StripComments(clean, mClean);
-        clean = mClean;
-    }
+    // Member lines rarely hold a comment; only those are cleaned.
+    if (text.find('/') != std::string_view::npos)
+        StripComments(text, mText);
+    else
+        mText.assign(text);
+    char* const base = mText.data();
+    const std::size_t size = mText.size();
     std::size_t start = 0;
     bool quoted = false;
-    for (std::size_t i = 0; i <= clean.size(); ++i) {
-        const bool end = i == clean.size();
-        if (!end && quoted && clean[i] == '\\') {
+    for (std::size_t i = 0; i <= size; ++i) {
+        const bool end = i == size;
+        if (!end && quoted && base[i] == '\\') {
             // An escaped character never closes the quote, not even an escaped backslash
             // before the closing quote.
             ++i;
             continue;
         }
-        if (!end && clean[i] == '"') {
+        if (!end && base[i] == '"') {
             quoted = !quoted;
             continue;
         }
-        if (!end && (quoted || clean[i] != ';'))
+        if (!end && (quoted || base[i] != ';'))
             continue;
-        const std::string_view piece(clean.data() + start, i - start);
+        const std::string_view piece(base + start, std::min(i, size) - start);
         start = i + 1;
         const std::size_t equals = piece.find('=');
         const std::string_view name = Trim(piece.substr(0, equals));
@@ -70,7 +76,15 @@ void GAttributeParser::SetText(const char* text) {
             continue;
         const std::string_view value =
             equals == std::string_view::npos ? std::string_view() : Trim(piece.substr(equals + 1));
-        mValues.emplace_back(std::string(name), std::string(value));
+        // Both ends lie at or before this piece's separator, which has been read: the NULs
+        // change nothing still to be parsed.
+        base[name.data() + name.size() - base] = '\0';
+        const char* valueText = "";
+        if (!value.empty()) {
+            base[value.data() + value.size() - base] = '\0';
+            valueText = value.data();
+        }
+        mValues.emplace_back(name, valueText);
     }
     // A later piece with the same name replaces the earlier one. Lines of a few
     // attributes, the usual kind, are sorted in place without stable_sort's buffer.
@@ -101,17 +115,17 @@ const char* GAttributeParser::Find(const char* name) const {
     const auto it = std::lower_bound(
         mValues.begin(), mValues.end(), key,
         [](const auto& entry, std::string_view k) { return CompareNoCase(entry.first, k) < 0; });
-    return it != mValues.end() && EqualNoCase(it->first, key) ? it->second.c_str() : nullptr;
+    return it != mValues.end() && EqualNoCase(it->first, key) ? it->second : nullptr;
 }
 
 const char* GAttributeParser::GetName(int i) const {
     if (i < 0 || i >= GetCount())
         return nullptr;
-    return mValues[static_cast<std::size_t>(i)].first.c_str();
+    return mValues[static_cast<std::size_t>(i)].first.data();
 }
 
 const char* GAttributeParser::GetValue(int i) const {
     if (i < 0 || i >= GetCount())
         return nullptr;
-    return mValues[static_cast<std::size_t>(i)].second.c_str();
+    return mValues[static_cast<std::size_t>(i)].second;
 }

@@ -48,11 +48,14 @@ bool FileDataSource::Open(uint32_t& size) {
             return false;
         }
         const auto slash = canonical.find_last_of('/');
-        mDirectory = slash == std::string::npos ? std::string() : canonical.substr(0, slash);
-        if (slash == 0) {
-            mDirectory = "/";
+        if (slash == std::string::npos) {
+            mDirectory.clear();
+            mFileName = canonical;
+        } else {
+            // A file in the root keeps "/" as its directory.
+            mDirectory = canonical.substr(0, std::max<std::size_t>(slash, 1));
+            mFileName = canonical.substr(slash + 1);
         }
-        mFileName = slash == std::string::npos ? canonical : canonical.substr(slash + 1);
         mbPathSplit = true;
     }
     if (!mpFile->Open(mDirectory == "/" ? "/" + mFileName : GetFullPath(),

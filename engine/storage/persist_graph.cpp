@@ -282,12 +282,17 @@ GRuntimeClass* GPersistLoader::ResolveClass(int classId) {
     return cls;
 }
 
+bool GPersistLoader::IsAlive(const Placed& placed) {
+    return placed.object != nullptr &&
+           placed.cls->FindInstanceBySerial(placed.serial) == placed.object;
+}
+
 void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) {
-    const auto it = mInstances.find({classId, instanceId});
+    const auto found = mInstances.find(Key(classId, instanceId));
+    const Placed* placed = found != mInstances.end() ? &found->second : nullptr;
     // A smart reference may have deleted a loaded object already (a crafted save can drop its
     // count to zero mid-load); only objects still registered are handed out.
-    if (it == mInstances.end() || it->second.first == nullptr ||
-        it->second.second->FindInstance(it->second.first) == nullptr) {
+    if (placed == nullptr || !IsAlive(*placed)) {
         if (cls != nullptr)
             *cls = nullptr;
         if (mState != nullptr)
@@ -298,8 +303,8 @@ void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) 
         return nullptr;
     }
     if (cls != nullptr)
-        *cls = it->second.second;
-    return it->second.first;
+        *cls = placed->cls;
+    return placed->object;
 }
 
 bool GPersistLoader::ReadMaps(GPersistState& state) {
@@ -374,6 +379,10 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
     }
     state.CheckCount(count);
     progress.SetRange(1, static_cast<int>(count));
+    // The count is bounded by the save's size, so this reserves no more than it holds.
+    mInstances.reserve(count);
+    mCreated.reserve(count);
+    mCreatedSet.reserve(count);
     for (uint32_t n = 0; n < count; ++n) {
         GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
         int classId = 0;
@@ -388,16 +397,18 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
 
         GRuntimeClass* cls = FindClassById(classId);
         void* object = nullptr;
+        int serial = 0;
         if (cls == nullptr) {
             state.Report(GPersistState::kClassMissing,
                          "Cannot resolve saved class by ID #%d in save-to-RTTI database", classId);
             ok = false;
-        } else if (mInstances.count({classId, instanceId}) != 0) {
+        } else if (mInstances.count(Key(classId, instanceId)) != 0) {
             state.Report(GPersistState::kBadFileFormat, "Instance #%d of class '%s' listed twice",
                          instanceId, cls->m_Name);
             ok = false;
         } else if (core) {
             object = cls->FindInstanceBySerial(instanceId);
+            serial = instanceId;
             if (object == nullptr) {
                 state.Report(GPersistState::kPointerLookupFailure,
                              "Core instance #%d of class '%s' not found in RTTI database",
@@ -411,13 +422,21 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
             ok = false;
         } else {
             object = cls->m_Factory();
-            if (object != nullptr) {
+            const GInstanceRecord* record = object != nullptr ? cls->FindInstance(object) : nullptr;
+            if (record != nullptr) {
+                serial = record->mSerial;
                 mCreated.emplace_back(object, cls);
                 mCreatedSet.insert(object);
+            } else if (object != nullptr) {
+                // An object that is not registered under its class is never handed out (its
+                // data and the pointers to it report it missing), but it is still this load's.
+                mCreated.emplace_back(object, cls);
+                mCreatedSet.insert(object);
+                object = nullptr;
             }
         }
         if (object != nullptr)
-            mInstances[{classId, instanceId}] = {object, cls};
+            mInstances.emplace(Key(classId, instanceId), Placed{object, cls, serial});
 
         for (uint32_t j = 0; j < contained; ++j) {
             const std::string base = std::to_string(j);
@@ -442,8 +461,9 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
             const uintptr_t address = reinterpret_cast<uintptr_t>(object) +
                                       static_cast<uintptr_t>(static_cast<intptr_t>(offset));
             const bool inside = offset >= 0 && offset < cls->m_Size;
-            if (!inside || inner->FindInstance(reinterpret_cast<const void*>(address)) == nullptr ||
-                mInstances.count({innerClassId, innerId}) != 0) {
+            const GInstanceRecord* record =
+                inside ? inner->FindInstance(reinterpret_cast<const void*>(address)) : nullptr;
+            if (record == nullptr || mInstances.count(Key(innerClassId, innerId)) != 0) {
                 state.Report(GPersistState::kContainedChanged,
                              "Contained class instance offset mismatch for '%s' - class structure "
                              "for leaf (container) class '%s' may have changed",
@@ -451,7 +471,8 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
                 ok = false;
                 continue;
             }
-            mInstances[{innerClassId, innerId}] = {reinterpret_cast<void*>(address), inner};
+            mInstances.emplace(Key(innerClassId, innerId),
+                               Placed{reinterpret_cast<void*>(address), inner, record->mSerial});
         }
         progress.Step();
     }
@@ -513,10 +534,10 @@ bool GPersistLoader::ReadObjects(GPersistState& state) {
                 state.BeginInstance(static_cast<int>(k));
                 int serial = 0;
                 PersistInt(state, "@ Serial ID", serial, 0);
-                const auto it = mInstances.find({savedId, serial});
-                if (it != mInstances.end() && it->second.first != nullptr &&
-                    it->second.second == cls && cls->FindInstance(it->second.first) != nullptr) {
-                    cls->m_PersistMembers(it->second.first, state, version);
+                const auto found = mInstances.find(Key(savedId, serial));
+                const Placed* placed = found != mInstances.end() ? &found->second : nullptr;
+                if (placed != nullptr && placed->cls == cls && IsAlive(*placed)) {
+                    cls->m_PersistMembers(placed->object, state, version);
                 } else {
                     state.Report(GPersistState::kPointerLookupFailure,
                                  "Instance #%d of class '%s' not found in RTTI database", serial,

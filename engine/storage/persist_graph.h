@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -110,11 +111,25 @@ public:
     const std::vector<std::pair<void*, GRuntimeClass*>>& GetCreated() const { return mCreated; }
 
 private:
+    // Serials are never reused, so a placed object is still the one placed exactly while its
+    // class finds it by the serial it had (a hash look-up, where a search by address walks a
+    // tree): a smart reference may have deleted it meanwhile.
+    struct Placed {
+        void* object;
+        GRuntimeClass* cls;
+        int serial;
+    };
+    static std::uint64_t Key(int classId, int instanceId) {
+        return (std::uint64_t{static_cast<std::uint32_t>(classId)} << 32) |
+               static_cast<std::uint32_t>(instanceId);
+    }
+    static bool IsAlive(const Placed& placed);
+
     GPersistEngine* mEngine;
     GPersistState* mState = nullptr;
     std::map<int, GRuntimeClass*> mClassById;
     std::vector<std::pair<GRuntimeClass*, int>> mClassList;
-    std::map<std::pair<int, int>, std::pair<void*, GRuntimeClass*>> mInstances;
+    std::unordered_map<std::uint64_t, Placed> mInstances;
     std::vector<std::pair<void*, GRuntimeClass*>> mCreated;
     std::unordered_set<const void*> mCreatedSet;
     std::unordered_set<const void*> mClaimed;

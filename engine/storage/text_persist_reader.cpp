@@ -157,7 +157,6 @@ struct GTextPersistReader::Impl {
     bool mStale = true;
     uint32_t mSelected = kNone;
     GAttributeParser mAttributes;
-    std::string mMemberText;
     uint32_t mSize = 0;
 };
 
@@ -571,8 +570,7 @@ void GTextPersistReader::BeginMember(const char* name) {
     std::string_view raw;
     if (!m_InMember && FindRaw(name, raw)) {
         // As a C string: an odd NUL ends it.
-        d.mMemberText.assign(raw.substr(0, raw.find('\0')));
-        d.mAttributes.SetText(d.mMemberText.c_str());
+        d.mAttributes.SetText(raw);
     } else {
         d.mAttributes.SetText(nullptr);
     }
