@@ -195,6 +195,9 @@ public:
     std::uint32_t CreateSprite(const char* name, int width, int height, int format);
     bool BlitSprite(std::uint32_t dest, std::uint32_t source, GPoint point, const GRect* sourceRect,
                     const GBlitFx* fx);
+    // The texture's top level onto the sprite; false for a stale handle on either side.
+    bool BlitTextureToSprite(std::uint32_t dest, std::uint32_t texture, GPoint point,
+                             const GRect* sourceRect, const GBlitFx* fx);
     void LockSprite(std::uint32_t sprite);
     void UnlockSprite(std::uint32_t sprite);
     void UnlockSpriteByName(const char* name);

@@ -6,6 +6,7 @@
 #include "engine/display/display_state.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
+#include "engine/display/surface_dc.h"
 #include "platform/display/surface.h"
 #include "platform/os/window.h"
 
@@ -281,6 +282,11 @@ void GMouse::Tick() {
     if (mPaused || !mActive || !painter || !primary || !under || !work)
         return;
     std::lock_guard<std::recursive_mutex> painterLock(painter->GetLock());
+    // The primary's lock for the whole move: drawing contexts on the primary take it too, so
+    // a move never interleaves with them.
+    std::unique_lock<std::recursive_mutex> primaryLock;
+    if (GSurface* primarySurface = GSurfaceDC::GetPrimarySurface())
+        primaryLock = std::unique_lock<std::recursive_mutex>(primarySurface->GetMutex());
     const bool visible = mShowCount > 0;
     if (visible)
         painter->OnBeforeThreadPaint();

@@ -5,27 +5,22 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/blit_processors.h"
+#include "engine/display/busy_wait.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/render_device.h"
 #include "platform/display/display_device.h"
 #include "platform/display/surface.h"
-#include "platform/os/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using namespace plat;
 
 namespace {
 
-// How long a blit waits for a busy surface, and how often it tries.
-constexpr std::uint32_t kBusyWaitMs = 1000;
-constexpr int kBusyTries = 1000;
-
-bool IsBusy(HRESULT hr) {
-    return hr == DDERR_LOCKEDSURFACES || hr == DDERR_SURFACEBUSY || hr == DDERR_WASSTILLDRAWING;
-}
+std::atomic<unsigned> gRestoreCount{0};
 
 Rect ToRect(const GRect& r) {
     return Rect{r.left, r.top, r.right, r.bottom};
@@ -51,6 +46,21 @@ int TextureLimit(int quality, int sizeClass) {
 }
 
 } // namespace
+
+int FullMipChainLength(int width, int height) {
+    int levels = 1;
+    for (; width > 1 && height > 1; width /= 2, height /= 2)
+        ++levels;
+    return levels;
+}
+
+void NoteSurfacesRestored() {
+    ++gRestoreCount;
+}
+
+unsigned GetSurfaceRestoreCount() {
+    return gRestoreCount.load();
+}
 
 GLockPair::GLockPair(const GSurface& a, const GSurface& b)
     : mFirst(&a.GetMutex()), mSecond(&b.GetMutex()) {
@@ -114,8 +124,10 @@ bool GSurface::CreateOnce(int width, int height, int kind, int creationFlags, in
     if ((creationFlags & kCreateTexture) && device) {
         mFlags |= kDirect3DTexture;
         desc.caps = DDSCAPS_TEXTURE;
-        if ((creationFlags & kCreateMipMapped) && device->mCanMipmap)
+        if ((creationFlags & kCreateMipMapped) && device->mCanMipmap) {
             desc.caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+            desc.mipMapCount = FullMipChainLength(width, height);
+        }
         desc.caps2 = DDSCAPS2_TEXTUREMANAGE |
                      ((creationFlags & kCreateStatic) ? DDSCAPS2_HINTSTATIC : DDSCAPS2_HINTDYNAMIC);
     } else {
@@ -378,8 +390,8 @@ bool GSurface::Blit(GSurface& source, int x, int y, const GRect* sourceRect, con
 }
 
 bool GSurface::PlainBlit(GSurface& source, const GRect& destRect, const GRect& sourceRect) {
-    const std::uint32_t start = TimeGetTime();
-    for (int attempt = 0;; ++attempt) {
+    GBusyWait wait;
+    for (;;) {
         HRESULT hr = DD_OK;
         {
             GLockPair pair(*this, source);
@@ -414,12 +426,11 @@ bool GSurface::PlainBlit(GSurface& source, const GRect& destRect, const GRect& s
         }
         if (Succeeded(hr))
             return true;
-        if (!IsBusy(hr) || attempt + 1 >= kBusyTries || TimeGetTime() - start > kBusyWaitMs) {
+        // Waiting happens with neither surface held, so the other thread can unlock them.
+        if (!IsBusyResult(hr) || !wait.Next()) {
             CheckDirectXResult(hr, __FILE__, __LINE__, false);
             return false;
         }
-        // Waiting happens with neither surface held, so the other thread can unlock them.
-        Sleep(1);
     }
 }
 

@@ -154,6 +154,15 @@ private:
     std::recursive_mutex* mSecond;
 };
 
+// The levels of a mip-mapped texture of that size: each halves both sides of the one above, so
+// the chain ends when the shorter side reaches 1 and every level is a 2 x 2 reduction.
+int FullMipChainLength(int width, int height);
+
+// Counts the times the display's surfaces were restored after a loss or made anew with the
+// display: pixels drawn before then are gone, so owners of drawn surfaces compare counts.
+void NoteSurfacesRestored();
+unsigned GetSurfaceRestoreCount();
+
 // The surface quality level of the render settings (0, 1 or 2; 2 sets no texture limit),
 // which limits texture sizes per size class when a 3D device is in use.
 void SetSurfaceQualityLevel(int level);

@@ -3,12 +3,14 @@
 #include "engine/core/main_window.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/busy_wait.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/render_device.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
+#include "engine/display/surface_dc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,17 +22,13 @@ namespace {
 
 constexpr int kBusyRetries = 99999;
 
-bool IsBusy(HRESULT r) {
-    return r == DDERR_WASSTILLDRAWING || r == DDERR_SURFACEBUSY || r == DDERR_LOCKEDSURFACES;
-}
-
 // Retries while the surface is busy (and, when asked, while the call is unsupported); other
 // failures are reported.
 template <class Call> HRESULT RetryBusy(Call&& call, bool retryUnsupported = false) {
     HRESULT result = DD_OK;
     for (int attempt = 0; attempt < kBusyRetries; ++attempt) {
         result = call();
-        if (!IsBusy(result) && !(retryUnsupported && result == DDERR_UNSUPPORTED))
+        if (!IsBusyResult(result) && !(retryUnsupported && result == DDERR_UNSUPPORTED))
             break;
         std::this_thread::yield();
     }
@@ -299,12 +297,18 @@ void Ventrix::SetListener(const GVector3&, float, float) {
 
 GRect Ventrix::DrawSpriteText(std::uint32_t sprite, const char* text, GPoint point,
                               std::uint32_t textColor, std::uint32_t backColor) {
-    Surface* surface = FindSpriteSurface(*this, sprite);
     const std::string_view shown = text ? text : "";
     const TextSize size = Surface::MeasureText(shown);
-    if (surface)
-        CheckDirectXResult(surface->DrawText(point.x, point.y, shown, textColor, backColor,
-                                             backColor != 0xFF00FF, nullptr),
-                           nullptr, 0, false);
+    // Through a drawing context, which keeps the cursor thread off the primary meanwhile and
+    // never writes into pixels someone holds locked.
+    if (GSurface* surface = FindSpriteGSurface(*this, sprite)) {
+        GSurfaceDC dc(*surface);
+        dc.SetTextColor(textColor);
+        if (backColor == 0xFF00FF)
+            dc.SetBkTransparent(true);
+        else
+            dc.SetBkColor(backColor);
+        dc.TextOut(point.x, point.y, shown);
+    }
     return GRect(point.x, point.y, point.x + size.width, point.y + size.height);
 }

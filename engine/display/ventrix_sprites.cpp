@@ -5,6 +5,7 @@
 #include "engine/display/screen_sprite.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
+#include "engine/display/texture_services.h"
 #include "platform/display/surface.h"
 
 #include <algorithm>
@@ -71,24 +72,42 @@ std::uint32_t Ventrix::CreateSprite(const char* name, int width, int height, int
     return m_Sprites.GetHandle(m_Sprites.Add(sprite));
 }
 
-bool Ventrix::BlitSprite(std::uint32_t dest, std::uint32_t source, GPoint point,
-                         const GRect* sourceRect, const GBlitFx* fx) {
-    GSprite* from = GetSprite(source);
-    GSprite* to = GetSprite(dest);
-    if (!from)
-        return false;
-    if (to)
-        return to->Blit(*from, point, sourceRect, fx);
+namespace {
+
+// Onto a sprite or a screen sprite.
+bool BlitOntoSprite(Ventrix& engine, std::uint32_t dest, GSurface& source, GPoint point,
+                    const GRect* sourceRect, const GBlitFx* fx) {
+    if (GSprite* to = engine.GetSprite(dest))
+        return to->BlitSurface(source, point, sourceRect, fx);
     // Screen sprites made elsewhere: the platform surface behind the handle.
-    if (plat::Surface* screen = FindSpriteSurface(*this, dest)) {
-        if (m_Sprites.Get(dest) == nullptr)
+    if (plat::Surface* screen = FindSpriteSurface(engine, dest)) {
+        if (engine.m_Sprites.Get(dest) == nullptr)
             return false;
         GSurface target(true);
         target.Attach(screen->shared_from_this());
-        GSurface* surface = from->GetSurface();
-        return surface && target.Blit(*surface, point.x, point.y, sourceRect, fx);
+        return target.Blit(source, point.x, point.y, sourceRect, fx);
     }
     return false;
+}
+
+} // namespace
+
+bool Ventrix::BlitSprite(std::uint32_t dest, std::uint32_t source, GPoint point,
+                         const GRect* sourceRect, const GBlitFx* fx) {
+    GSprite* from = GetSprite(source);
+    if (!from)
+        return false;
+    if (GSprite* to = GetSprite(dest))
+        return to->Blit(*from, point, sourceRect, fx);
+    GSurface* surface = from->GetSurface();
+    return surface && BlitOntoSprite(*this, dest, *surface, point, sourceRect, fx);
+}
+
+bool Ventrix::BlitTextureToSprite(std::uint32_t dest, std::uint32_t texture, GPoint point,
+                                  const GRect* sourceRect, const GBlitFx* fx) {
+    const GTextureServices& services = TextureServices();
+    GSurface* surface = services.getSurface ? services.getSurface(texture, 0) : nullptr;
+    return surface && BlitOntoSprite(*this, dest, *surface, point, sourceRect, fx);
 }
 
 void Ventrix::LockSprite(std::uint32_t sprite) {

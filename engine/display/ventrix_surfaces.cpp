@@ -4,13 +4,14 @@
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/ventrix.h"
-#include "engine/display/mouse_painter.h"
 #include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/hardware_config.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/display/render_device.h"
 #include "engine/display/screen_sprite.h"
+#include "engine/display/surface.h"
 #include "platform/display/display_device.h"
 
 #include <exception>
@@ -134,8 +135,10 @@ bool ServiceRestoreLost(Ventrix&, bool force) {
             (*surface)->Restore();
             restored = true;
         }
-    if (restored || force)
+    if (restored || force) {
         d.mDirectDraw->RestoreAllSurfaces();
+        NoteSurfacesRestored();
+    }
     return restored;
 }
 
@@ -286,6 +289,7 @@ void Ventrix::InitDisplay() {
     d.mShuttingDown = false;
     m_PauseCookie = std::make_unique<GPauseCookie>();
     SetupDirectX();
+    NoteSurfacesRestored();
     d.mViewSize = GSize(gScreenWidth, gScreenHeight);
     m_ViewportOrigin = GPoint(0, 0);
     CreateSaveSurfaces();

@@ -34,6 +34,7 @@ GTextureHandle LoadTexture(Ventrix& engine, const char* name, bool load, int for
 
 void InstallTextureSeam() {
     InstallTextureMaker();
+    InstallDisplayTextureServices();
     GTextureSeam& seam = RenderHooks().textures;
     seam.load = [](const char* name) -> GTextureHandle {
         Ventrix* engine = GetEngine();

@@ -18,5 +18,7 @@ GTextureHandle LoadTexture(Ventrix& engine, const char* name, bool load, int for
 // Fills the models' texture seam with the engine's texture table, and makes the engine able to
 // create textures by name.
 void InstallTextureSeam();
+// Gives the display code its texture services (blank textures by size, surfaces by handle).
+void InstallDisplayTextureServices();
 
 } // namespace render

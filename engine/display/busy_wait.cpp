@@ -1,0 +1,22 @@
+#include "engine/display/busy_wait.h"
+
+#include "platform/os/clock.h"
+
+namespace {
+constexpr std::uint32_t kBusyWaitMs = 1000;
+constexpr int kBusyTries = 1000;
+} // namespace
+
+bool IsBusyResult(plat::HRESULT result) {
+    return result == plat::DDERR_LOCKEDSURFACES || result == plat::DDERR_SURFACEBUSY ||
+           result == plat::DDERR_WASSTILLDRAWING;
+}
+
+GBusyWait::GBusyWait() : mStart(plat::TimeGetTime()) {}
+
+bool GBusyWait::Next() {
+    if (++mTries >= kBusyTries || plat::TimeGetTime() - mStart > kBusyWaitMs)
+        return false;
+    plat::Sleep(1);
+    return true;
+}
