@@ -2,11 +2,13 @@
 // buffer against the sky, deferred keyed and translucent faces, mip levels, the walk's stack,
 // and the cache entries freed when a surface changes.
 #include "engine/render/camera.h"
+#include "engine/render/frustum_clip.h"
 #include "engine/render/render_context.h"
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/soft_scene_services.h"
 #include "engine/render/soft/soft_scene_settings.h"
 #include "engine/render/soft/soft_target.h"
+#include "engine/render/soft/triangle_raster.h"
 #include "tests/device3d/device3d_fixture.h"
 #include "tests/render/soft_scene_assets.h"
 #include "tests/render/texture_fixture.h"
@@ -143,16 +145,17 @@ TEST_F(SoftSceneTest, KeyedAndTranslucentFacesAreDrawnAfterTheSpans) {
     Scene().SetModelVisible("GLASS", false);
     Render();
     const std::vector<std::uint16_t> without = color, withoutDepth = depth;
-    int fence = 0, holes = 0, glass = 0;
+    int fence = 0, glass = 0;
+    GRect fenceBox(kWidth, kHeight, 0, 0);
     for (int i = 0; i < kWidth * kHeight; ++i) {
-        if (with[i] == without[i]) {
-            // Through a keyed texel or beside both: the wall behind stays, and so does its depth.
-            if (withDepth[i] == withoutDepth[i])
-                ++holes;
+        if (with[i] == without[i])
             continue;
-        }
+        const int x = i % kWidth, y = i / kWidth;
         if (withDepth[i] < withoutDepth[i]) {
-            ++fence; // an opaque fence texel covers colour and depth
+            // An opaque fence texel covers colour and depth.
+            ++fence;
+            fenceBox = GRect(std::min(fenceBox.left, x), std::min(fenceBox.top, y),
+                             std::max(fenceBox.right, x + 1), std::max(fenceBox.bottom, y + 1));
             continue;
         }
         // A translucent pixel: the same depth, each channel multiplied down.
@@ -162,9 +165,47 @@ TEST_F(SoftSceneTest, KeyedAndTranslucentFacesAreDrawnAfterTheSpans) {
         EXPECT_LE(with[i] & 31, without[i] & 31);
         ++glass;
     }
+    // Inside the fence, its keyed texels leave the wall behind and its depth as they were.
+    int holes = 0;
+    for (int y = fenceBox.top; y < fenceBox.bottom; ++y)
+        for (int x = fenceBox.left; x < fenceBox.right; ++x) {
+            const int i = y * kWidth + x;
+            holes += with[i] == without[i] && withDepth[i] == withoutDepth[i];
+        }
     EXPECT_GT(fence, 50);
     EXPECT_GT(glass, 50);
-    EXPECT_GT(holes, 0);
+    EXPECT_GT(holes, fence / 4);
+}
+
+// A flat quad across the room (both windings, so one faces the camera) drawn by the triangle
+// rasterizer after the scene, against the depths its spans left.
+TEST_F(SoftSceneTest, AModelBehindAWallIsHiddenByTheSceneDepths) {
+    Look(GVector3(250, 60, 330), 260.0f, 0.0f, 0.15f);
+    Scene().SetModelVisible("FENCE", false);
+    Scene().SetModelVisible("GLASS", false);
+    const auto drawQuad = [&](float z) {
+        Render();
+        const std::vector<std::uint16_t> scene = color;
+        const GMatrix& view = render::RenderContext().view;
+        const GVector3 corners[4] = {{150, 20, z}, {350, 20, z}, {350, 120, z}, {150, 120, z}};
+        render::GRenderVertex v[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const GVector3 p = view.TransformPoint(corners[i]);
+            v[i].x = p.x;
+            v[i].y = p.y;
+            v[i].z = p.z;
+        }
+        const render::GTriangle triangles[4] = {
+            {0, 1, 2, 0}, {0, 2, 3, 0}, {0, 2, 1, 0}, {0, 3, 2, 0}};
+        const std::uint32_t colors[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+        DrawFlatTriangles(v, 4, triangles, 4, render::kClipCompute, colors);
+        int changed = 0;
+        for (std::size_t i = 0; i < color.size(); ++i)
+            changed += color[i] != scene[i];
+        return changed;
+    };
+    EXPECT_EQ(drawQuad(560.0f), 0);   // behind the north wall
+    EXPECT_GT(drawQuad(480.0f), 500); // in front of it
 }
 
 TEST_F(SoftSceneTest, DebugViewsSendKeyedAndTranslucentFacesThroughTheSpans) {
