@@ -1,5 +1,6 @@
 // The surface cache: mip level choice, the texel cap, LRU eviction within a budget,
 // allocation failures, and the fills that light a surface image.
+#include "engine/render/render_settings.h"
 #include "engine/render/soft/surface_cache.h"
 #include "engine/render/soft/surface_cache_fill.h"
 
@@ -117,6 +118,21 @@ TEST_F(CacheTest, EmptySizesAreRaisedToOneTexel) {
     EXPECT_EQ(entry.height, 1);
     cache.Insert(entry);
     EXPECT_EQ(cache.GetTotal(), 2u);
+}
+
+TEST(SurfaceCacheHooks, ANewSurfaceQualityEmptiesTheCache) {
+    render::GRenderSettings& settings = render::GetRenderSettings();
+    const render::GRenderSettingsHooks saved = settings.mHooks;
+    const int quality = settings.m_SurfaceQuality;
+    InstallSurfaceCacheHooks();
+    SurfaceCacheEntry entry;
+    ASSERT_TRUE(SurfaceCache().Allocate(entry, 8, 8));
+    SurfaceCache().Insert(entry);
+    settings.SetSurfaceQuality(2);
+    EXPECT_FALSE(entry.IsCached());
+    EXPECT_EQ(SurfaceCache().GetTotal(), 0u);
+    settings.SetSurfaceQuality(quality);
+    settings.mHooks = saved;
 }
 
 // ---- fills ----

@@ -1,5 +1,7 @@
 #include "engine/render/soft/surface_cache.h"
 
+#include "engine/render/render_settings.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -125,6 +127,12 @@ void GSurfaceCache::FreeAll() {
         Free(*entry);
     mTotal = 0;
     mPublished = 0;
+}
+
+void InstallSurfaceCacheHooks() {
+    GRenderSettingsHooks& hooks = GetRenderSettings().mHooks;
+    hooks.flushSurfaceCache = FlushSurfaceCache;
+    hooks.freeSurfaceCache = FreeSurfaceCache;
 }
 
 int SelectMipLevel(int detailDistance, std::uint32_t nearestDepth, std::uint16_t flags,

@@ -82,6 +82,10 @@ void FreeSurfaceCache();
 // the next frame rebuilds every surface.
 void FlushSurfaceCache();
 
+// Makes the render settings flush and free this cache when gamma, the scene shade mode or the
+// surface quality change, so the next frame rebuilds every surface with them.
+void InstallSurfaceCacheHooks();
+
 // The mip level of a surface from its detail distance and its nearest depth this frame,
 // adjusted by the surface quality (0..2) and the surface's keep-detail (0x01) and low-detail
 // (0x02) flags.
