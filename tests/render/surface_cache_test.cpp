@@ -3,6 +3,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/soft/surface_cache.h"
 #include "engine/render/soft/surface_cache_fill.h"
+#include "engine/render/soft/surface_cache_label.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,26 @@ TEST_F(FillTest, ScaledCopyTakesTheNearestTexel) {
     EXPECT_EQ(out[0], Lit(63, 63, 63, 0xF800));
     EXPECT_EQ(out[3], Lit(63, 63, 63, 0x07E0));
     EXPECT_EQ(out[15], Lit(63, 63, 63, 0xFFFF));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FillTest, SizeLabelsNeedRoomForTheirText) {
+    // "16x8" needs 24 pixels across.
+    EXPECT_FALSE(DrawSizeLabel(Out(16, 8)));
+    for (std::uint16_t p : out)
+        ASSERT_EQ(p, 0xDEAD);
+    // "64x32": glyphs 5 + 5 + 5 + 5 + 5 wide, so the text starts at (64 - 25) / 2 = 19 and row
+    // (32 - 7) / 2 = 12; the first glyph "6" has its top bar at columns 1-3 of row 0.
+    const GFillTarget image = Out(64, 32);
+    EXPECT_TRUE(DrawSizeLabel(image));
+    EXPECT_EQ(out[12 * 64 + 19], 0xDEAD);
+    EXPECT_EQ(out[12 * 64 + 20], 0xFFFF);
+    EXPECT_EQ(out[13 * 64 + 19], 0xFFFF); // "X...." on the second row
+    EXPECT_EQ(out[13 * 64 + 21], 0x0000); // the black copy one pixel down and right
+    EXPECT_EQ(out[11 * 64 + 20], 0xDEAD);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/render/soft/soft_scene_settings.h"
 #include "engine/render/soft/soft_scene_texels.h"
 #include "engine/render/soft/soft_target.h"
+#include "engine/render/soft/surface_cache_label.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture.h"
 
@@ -445,6 +446,8 @@ void GSoftwareScene::BuildSurface(SurfaceCacheEntry& entry, int surface, int lev
         else
             FillLightMapped(out, window, tables, map.Image());
     }
+    if (mDebug & kShowSurfSizes)
+        DrawSizeLabel(out);
     cache.Insert(entry);
 }
 
