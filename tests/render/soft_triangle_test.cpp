@@ -233,8 +233,10 @@ TEST_F(SoftTriangleTest, AffineTexturesOverSixtyFiveThousandTexels) {
         return Rgb((x >> 4) & 31, (y >> 2) & 63, x >= 256 ? 31 : 0);
     };
     MemTexture tex(512, 256, 1, GTexelLayout::k565, texel);
+    // Pixels sample at their integer coordinates: the half-pixel offset puts each pixel in the
+    // middle of its 4 x 4 texels.
     GRenderVertex quad[4];
-    Quad(0, 0, 128, 64, 20, quad);
+    Quad(-0.5f, -0.5f, 127.5f, 63.5f, 20, quad);
     for (bool perspective : {false, true}) {
         SCOPED_TRACE(perspective ? "perspective" : "affine");
         ClearSoft();

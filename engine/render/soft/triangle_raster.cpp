@@ -21,6 +21,9 @@ struct PVertex {
 };
 
 constexpr double kDepthMax = 65535.0 * 65536.0;
+// Pixel (x, y) samples the triangle at its integer coordinates, as the 3D device does, so both
+// paths cover the same pixels.
+constexpr double kCentre = 0.0;
 
 PVertex Project(const GRenderVertex& in) {
     const GRenderContext& c = RenderContext();
@@ -84,8 +87,8 @@ public:
         const PVertex* s[3] = {v[0], v[1], v[2]};
         std::sort(s, s + 3, [](const PVertex* p, const PVertex* q) { return p->y < q->y; });
         const auto first = [](double y, int lo, int hi) {
-            return static_cast<int>(
-                std::clamp(std::ceil(y - 0.5), static_cast<double>(lo), static_cast<double>(hi)));
+            return static_cast<int>(std::clamp(std::ceil(y - kCentre), static_cast<double>(lo),
+                                               static_cast<double>(hi)));
         };
         const int top = first(s[0]->y, clip.top, clip.bottom);
         const int bottom = first(s[2]->y, clip.top, clip.bottom);
@@ -97,7 +100,7 @@ public:
         const double upperSlope = slope(s[0], s[1]);
         const double lowerSlope = slope(s[1], s[2]);
         for (int y = top; y < bottom; ++y) {
-            const double yc = y + 0.5;
+            const double yc = y + kCentre;
             const double xLong = s[0]->x + (yc - s[0]->y) * longSlope;
             const double xShort = yc < s[1]->y ? s[0]->x + (yc - s[0]->y) * upperSlope
                                                : s[1]->x + (yc - s[1]->y) * lowerSlope;
@@ -117,9 +120,9 @@ private:
 // The depth of a span in 16.16: the start at the first pixel's centre and the step per pixel,
 // both kept inside the depth range.
 void DepthSpan(const Plane& depth, int y, int x0, int x1, std::int64_t& start, std::int64_t& step) {
-    const double yc = y + 0.5;
-    const double a = std::clamp(depth.At(x0 + 0.5, yc) * 65536.0, 0.0, kDepthMax);
-    const double b = std::clamp(depth.At(x1 - 0.5, yc) * 65536.0, 0.0, kDepthMax);
+    const double yc = y + kCentre;
+    const double a = std::clamp(depth.At(x0 + kCentre, yc) * 65536.0, 0.0, kDepthMax);
+    const double b = std::clamp(depth.At(x1 - 1 + kCentre, yc) * 65536.0, 0.0, kDepthMax);
     start = static_cast<std::int64_t>(a);
     step = x1 - x0 > 1 ? static_cast<std::int64_t>((b - a) / (x1 - x0 - 1)) : 0;
 }
@@ -260,7 +263,7 @@ void DrawPerspectiveTriangle(const Triangle& tri, const GSoftTexture& texture, S
         std::uint16_t* depths = target.DepthRow(y);
         std::int64_t d, dd;
         DepthSpan(depth, y, x0, x1, d, dd);
-        const double yc = y + 0.5;
+        const double yc = y + kCentre;
         // Texel positions come from one division every 8 pixels; between them they step.
         const auto texelAt = [&](double xc, std::int64_t& s, std::int64_t& t) {
             const double mz = std::max(m.At(xc, yc), 1e-12);
@@ -268,12 +271,12 @@ void DrawPerspectiveTriangle(const Triangle& tri, const GSoftTexture& texture, S
             t = ToFixed(vm.At(xc, yc) / mz);
         };
         std::int64_t s, t;
-        texelAt(x0 + 0.5, s, t);
+        texelAt(x0 + kCentre, s, t);
         for (int x = x0; x < x1;) {
             const int n = std::min(8, x1 - x);
             std::int64_t s2 = s, t2 = t;
             if (n > 1)
-                texelAt(x + n - 1 + 0.5, s2, t2);
+                texelAt(x + n - 1 + kCentre, s2, t2);
             const std::int64_t steps = n > 1 ? n - 1 : 1;
             std::uint32_t su = static_cast<std::uint32_t>(s), tu = static_cast<std::uint32_t>(t);
             span(tx, pixels + x, depths + x, n, d, dd, su,
@@ -281,7 +284,7 @@ void DrawPerspectiveTriangle(const Triangle& tri, const GSoftTexture& texture, S
                  static_cast<std::uint32_t>((t2 - t) / steps));
             x += n;
             if (x < x1)
-                texelAt(x + 0.5, s, t);
+                texelAt(x + kCentre, s, t);
         }
     });
 }
@@ -306,7 +309,7 @@ void DrawAffineTriangle(const Triangle& tri, const GSoftTexture& texture, std::u
     tri.Scan(clip, [&](int y, int x0, int x1) {
         std::int64_t d, dd;
         DepthSpan(depth, y, x0, x1, d, dd);
-        const double xc = x0 + 0.5, yc = y + 0.5;
+        const double xc = x0 + kCentre, yc = y + kCentre;
         auto s = static_cast<std::uint32_t>(ToFixed(u.At(xc, yc)));
         auto t = static_cast<std::uint32_t>(ToFixed(v.At(xc, yc)));
         span(tx, target.ColorRow(y) + x0, target.DepthRow(y) + x0, x1 - x0, d, dd, s, du, t, dv);
