@@ -61,11 +61,22 @@ GPoint ClientOrigin() {
 
 GMousePainter::GMousePainter() {
     GMouse::Get(); // the default painter goes first
+    sRuntimeClass.AddInstance(this);
     Push();
 }
 
 GMousePainter::GMousePainter(DefaultTag) {
+    // Exists in every run: a save refers to it, a load finds it.
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
     Push();
+}
+
+void GMousePainter::SetCurrent(GMousePainter* painter) {
+    GMouse& mouse = GMouse::Instance();
+    std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
+    if (painter)
+        gCurrentPainter = painter;
 }
 
 void GMousePainter::Push() {
@@ -78,6 +89,7 @@ void GMousePainter::Push() {
 }
 
 GMousePainter::~GMousePainter() {
+    sRuntimeClass.RemoveInstance(this);
     GMouse& mouse = GMouse::Instance();
     std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
     if (gCurrentPainter == this) {

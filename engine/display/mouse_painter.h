@@ -5,6 +5,7 @@
 // paints the cursor into the drawing surface itself and repairs the buffers afterwards.
 // What the cursor looks like is decided by the current painter; painters form a stack.
 #include "engine/core/rect.h"
+#include "engine/core/runtime_class.h"
 #include "engine/display/blit_fx.h"
 
 #include <atomic>
@@ -13,7 +14,11 @@
 #include <mutex>
 #include <thread>
 
+class GPersistState;
+
 class GMousePainter {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // Pushes this painter: it becomes the current one.
     GMousePainter();
@@ -41,12 +46,19 @@ public:
     // The current painter (never null while the program runs).
     static GMousePainter* GetCurrent();
 
+    // Saved with the game: the previous painter, sprite, size, effect and hot spot; the
+    // class's static "painter" is the current one, so the stack survives a save and load.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    static bool PersistStatic(GPersistState& state, int version);
+
 protected:
     friend class GMouse;
     struct DefaultTag {};
     // Pushes without making the default painter first (the default painter itself).
     explicit GMousePainter(DefaultTag);
     void Push();
+    // Makes the painter current (a loaded stack); null keeps the current one.
+    static void SetCurrent(GMousePainter* painter);
 
     GMousePainter* mPrevious = nullptr;
     std::uint32_t mSprite = 0;

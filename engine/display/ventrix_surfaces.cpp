@@ -5,6 +5,7 @@
 #include "engine/core/pause_cookie.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/mouse_painter.h"
+#include "engine/display/mouse_input.h"
 #include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
@@ -295,6 +296,7 @@ void Ventrix::InitDisplay() {
     d.mZBufferSprite = AddScreenSprite(*this, "(ZBufferSprite)", d.mZBuffer);
     ClearViewport(0, true, true);
     TestDepthSaveRestore(*this);
+    InstallMouseInput(*this);
     LogError("Ventrix initialization complete");
 }
 
@@ -342,6 +344,7 @@ void Ventrix::ShutdownDisplay() {
     GDisplayState& d = GetDisplayState();
     // The cursor thread draws on the surfaces that go now.
     GMouse::Get().ReleaseSurfaces();
+    RemoveMouseInput(*this);
     m_PauseCookie.reset();
     for (std::uint32_t* handle :
          {&d.mScreenSprite, &d.mScreen2Sprite, &d.mPrimarySprite, &d.mZBufferSprite})
