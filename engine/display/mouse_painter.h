@@ -40,6 +40,8 @@ public:
     void SetSprite(std::uint32_t sprite);
     void SetBlitFx(const GBlitFx* fx);
     void SetHotSpot(GPoint hotSpot);
+    std::uint32_t GetSprite() const { return mSprite; }
+    const GBlitFx& GetBlitFx() const { return mBlitFx; }
     std::recursive_mutex& GetLock() { return mLock; }
     GMousePainter* GetPrevious() const { return mPrevious; }
 
