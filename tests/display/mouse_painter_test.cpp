@@ -143,3 +143,22 @@ TEST_F(MousePainterTest, ACursorLargerThanTheScratchAreaIsCutToIt) {
     engine->Present();
     ExpectOneCursor("big flip");
 }
+
+TEST_F(MousePainterTest, TheWindowsMouseMessagesMoveTheCursorAndStayUnhandled) {
+    Start(kRasterDetect, 640, 480, false);
+    engine->m_MouseOffset = GPoint(2, 3);
+    GMouse& mouse = GMouse::Get();
+    for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONUP}) {
+        LRESULT result = 0;
+        const GPoint at(40 + static_cast<int>(message & 0xF), 70);
+        EXPECT_FALSE(engine->CallWindowHooks(engine->m_Window, message, 0,
+                                             MAKELPARAM(at.x, at.y), &result));
+        EXPECT_EQ(mouse.GetMousePos(), GPoint(at.x + 2, at.y + 3)) << message;
+    }
+    LRESULT result = 0;
+    engine->CallWindowHooks(engine->m_Window, WM_KEYDOWN, 'A', MAKELPARAM(1, 1), &result);
+    EXPECT_EQ(mouse.GetMousePos(), GPoint(40 + (WM_RBUTTONUP & 0xF) + 2, 73));
+    engine->ShutdownDisplay(); // takes the feed away with the display
+    engine->CallWindowHooks(engine->m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), &result);
+    EXPECT_NE(mouse.GetMousePos(), GPoint(7, 8));
+}
