@@ -24,6 +24,10 @@ public:
     GMousePainter();
     // Pops it: the previous painter becomes current again.
     virtual ~GMousePainter();
+    // Pops it now. The cursor thread calls the current painter's operations, so a painter that
+    // overrides them pops itself first in its own destructor, before its part is gone; popping
+    // again does nothing.
+    void Pop();
     GMousePainter(const GMousePainter&) = delete;
     GMousePainter& operator=(const GMousePainter&) = delete;
 
@@ -63,6 +67,7 @@ protected:
     static void SetCurrent(GMousePainter* painter);
 
     GMousePainter* mPrevious = nullptr;
+    bool mPopped = false;
     std::uint32_t mSprite = 0;
     GSize mSize;
     GBlitFx mBlitFx;
@@ -114,14 +119,15 @@ private:
     void ThreadMain();
     void SetCount(int count);
 
-    bool mActive = false;
+    // Read by the cursor thread, written under the mouse lock.
+    std::atomic<bool> mActive{false};
     std::uint32_t mUnder = 0;
     std::uint32_t mWork = 0;
     GSize mArea;
     GRect mLastRect;
     GRect mSavedRect;
     std::int64_t mNextTick = 0;
-    int mShowCount = 1;
+    std::atomic<int> mShowCount{1};
     int mPeriod = 0;
     bool mStop = false;
     bool mPaused = false;
