@@ -5,6 +5,7 @@
 // game), and empty hooks where the game's managers will act.
 #include "engine/core/report_host.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/font_mgr.h"
 
 #include <memory>
 #include <string>
@@ -84,6 +85,9 @@ public:
     StaticConfig* GetStaticConfig() const { return mStaticConfig.get(); }
     GDiscMgr* GetDiscMgr() const;
 
+    // The fonts of the run; persisted fonts are found here.
+    FontMgr& GetFonts() { return mFontMgr; }
+
     // The report streams, made at pre-initialisation once the error file is known; reports
     // reach them while the game is ready.
     std::unique_ptr<ReportMgr> mReportMgr;
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<GConfigFile> mDiscMap;
     std::unique_ptr<GConfigFile> mTexts;
     std::unique_ptr<StaticConfig> mStaticConfig;
+    FontMgr mFontMgr;
 };
 
 // The game's entries for the engine: the hook installer (display options of the command line:

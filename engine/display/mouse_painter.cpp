@@ -62,11 +62,22 @@ GPoint ClientOrigin() {
 
 GMousePainter::GMousePainter() {
     GMouse::Get(); // the default painter goes first
+    sRuntimeClass.AddInstance(this);
     Push();
 }
 
 GMousePainter::GMousePainter(DefaultTag) {
+    // Exists in every run: a save refers to it, a load finds it.
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
     Push();
+}
+
+void GMousePainter::SetCurrent(GMousePainter* painter) {
+    GMouse& mouse = GMouse::Instance();
+    std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
+    if (painter)
+        gCurrentPainter = painter;
 }
 
 void GMousePainter::Push() {
@@ -79,8 +90,16 @@ void GMousePainter::Push() {
 }
 
 GMousePainter::~GMousePainter() {
+    sRuntimeClass.RemoveInstance(this);
+    Pop();
+}
+
+void GMousePainter::Pop() {
     GMouse& mouse = GMouse::Instance();
     std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
+    if (mPopped)
+        return;
+    mPopped = true;
     if (gCurrentPainter == this) {
         gCurrentPainter = mPrevious;
         return;
@@ -294,7 +313,10 @@ void GMouse::Tick() {
     const GRect rect = visible ? GetCursorRect(pos) : GRect();
     const GPoint origin = ClientOrigin();
     const GRect old = mLastRect;
-    if (rect.IsValid() && old.IsValid() && Overlap(rect, old)) {
+    // A cursor cut to the scratch size would paint past its rectangle in the composed union;
+    // it takes the plain path, whose copy back is only the rectangle.
+    const bool cut = visible && !(painter->GetRect(pos) == rect);
+    if (!cut && rect.IsValid() && old.IsValid() && Overlap(rect, old)) {
         GRect all = rect;
         all.left = std::min(rect.left, old.left);
         all.top = std::min(rect.top, old.top);

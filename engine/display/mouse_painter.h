@@ -5,6 +5,7 @@
 // paints the cursor into the drawing surface itself and repairs the buffers afterwards.
 // What the cursor looks like is decided by the current painter; painters form a stack.
 #include "engine/core/rect.h"
+#include "engine/core/runtime_class.h"
 #include "engine/display/blit_fx.h"
 
 #include <atomic>
@@ -13,12 +14,20 @@
 #include <mutex>
 #include <thread>
 
+class GPersistState;
+
 class GMousePainter {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // Pushes this painter: it becomes the current one.
     GMousePainter();
     // Pops it: the previous painter becomes current again.
     virtual ~GMousePainter();
+    // Pops it now. The cursor thread calls the current painter's operations, so a painter that
+    // overrides them pops itself first in its own destructor, before its part is gone; popping
+    // again does nothing.
+    void Pop();
     GMousePainter(const GMousePainter&) = delete;
     GMousePainter& operator=(const GMousePainter&) = delete;
 
@@ -35,11 +44,18 @@ public:
     void SetSprite(std::uint32_t sprite);
     void SetBlitFx(const GBlitFx* fx);
     void SetHotSpot(GPoint hotSpot);
+    std::uint32_t GetSprite() const { return mSprite; }
+    const GBlitFx& GetBlitFx() const { return mBlitFx; }
     std::recursive_mutex& GetLock() { return mLock; }
     GMousePainter* GetPrevious() const { return mPrevious; }
 
     // The current painter (never null while the program runs).
     static GMousePainter* GetCurrent();
+
+    // Saved with the game: the previous painter, sprite, size, effect and hot spot; the
+    // class's static "painter" is the current one, so the stack survives a save and load.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    static bool PersistStatic(GPersistState& state, int version);
 
 protected:
     friend class GMouse;
@@ -47,8 +63,11 @@ protected:
     // Pushes without making the default painter first (the default painter itself).
     explicit GMousePainter(DefaultTag);
     void Push();
+    // Makes the painter current (a loaded stack); null keeps the current one.
+    static void SetCurrent(GMousePainter* painter);
 
     GMousePainter* mPrevious = nullptr;
+    bool mPopped = false;
     std::uint32_t mSprite = 0;
     GSize mSize;
     GBlitFx mBlitFx;
@@ -100,14 +119,15 @@ private:
     void ThreadMain();
     void SetCount(int count);
 
-    bool mActive = false;
+    // Read by the cursor thread, written under the mouse lock.
+    std::atomic<bool> mActive{false};
     std::uint32_t mUnder = 0;
     std::uint32_t mWork = 0;
     GSize mArea;
     GRect mLastRect;
     GRect mSavedRect;
     std::int64_t mNextTick = 0;
-    int mShowCount = 1;
+    std::atomic<int> mShowCount{1};
     int mPeriod = 0;
     bool mStop = false;
     bool mPaused = false;

@@ -84,3 +84,47 @@ void SoundCategoryCookie::SetEnabled(int category, bool enabled, bool stopNow) {
             mSound.StopSoundsOfType(category);
     }
 }
+
+ModelVisCookie::~ModelVisCookie() {
+    for (auto it = mChanges.rbegin(); it != mChanges.rend(); ++it)
+        mModels.SetModelVisible(it->first, it->second);
+}
+
+void ModelVisCookie::SetVisible(std::uint32_t model, bool visible, bool force) {
+    const bool current = mModels.IsModelVisible(model);
+    if (!force && current == visible)
+        return;
+    mChanges.emplace_back(model, current);
+    mModels.SetModelVisible(model, visible);
+}
+
+SceneModelVisCookie::SceneModelVisCookie(GModelVisibility& models)
+    : mModels(models), mScene(models.GetCurrentScene()) {}
+
+SceneModelVisCookie::SceneModelVisCookie(GModelVisibility& models, const std::string& model,
+                                         bool visible, bool force)
+    : SceneModelVisCookie(models) {
+    SetVisible(model, visible, force);
+}
+
+SceneModelVisCookie::~SceneModelVisCookie() {
+    for (auto it = mChanges.rbegin(); it != mChanges.rend(); ++it)
+        mModels.SetSceneModelVisible(mScene, it->first, it->second);
+}
+
+void SceneModelVisCookie::SetVisible(const std::string& model, bool visible, bool force) {
+    const bool current = mModels.IsSceneModelVisible(mScene, model);
+    if (!force && current == visible)
+        return;
+    mChanges.emplace_back(model, current);
+    mModels.SetSceneModelVisible(mScene, model, visible);
+}
+
+bool SetShadowEnabled(std::uint32_t& flags, std::uint32_t& changeFlags, bool enabled) {
+    const std::uint32_t next = enabled ? (flags | kModelFlagShadow) : (flags & ~kModelFlagShadow);
+    if (next == flags)
+        return false;
+    flags = next;
+    changeFlags |= kModelChangedShadow;
+    return true;
+}

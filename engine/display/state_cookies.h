@@ -5,6 +5,8 @@
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
 
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,3 +92,60 @@ private:
     GSoundCategories& mSound;
     std::vector<std::pair<int, bool>> mChanges;
 };
+
+// What the visibility cookies change: models by handle, and the named models of a scene by
+// scene handle. The renderer's models and scenes supply it.
+class GModelVisibility {
+public:
+    virtual ~GModelVisibility() = default;
+    virtual bool IsModelVisible(std::uint32_t model) = 0;
+    virtual void SetModelVisible(std::uint32_t model, bool visible) = 0;
+    // The scene shown now (0: none).
+    virtual std::uint32_t GetCurrentScene() = 0;
+    virtual bool IsSceneModelVisible(std::uint32_t scene, const std::string& model) = 0;
+    virtual void SetSceneModelVisible(std::uint32_t scene, const std::string& model,
+                                      bool visible) = 0;
+};
+
+class ModelVisCookie {
+public:
+    explicit ModelVisCookie(GModelVisibility& models) : mModels(models) {}
+    // Puts every recorded model back, the last change first.
+    ~ModelVisCookie();
+    ModelVisCookie(const ModelVisCookie&) = delete;
+    ModelVisCookie& operator=(const ModelVisCookie&) = delete;
+
+    // Records and changes the visibility when forced or when it differs.
+    void SetVisible(std::uint32_t model, bool visible, bool force);
+
+private:
+    GModelVisibility& mModels;
+    std::vector<std::pair<std::uint32_t, bool>> mChanges;
+};
+
+// The same for the named models of the scene shown when the cookie was made; it restores that
+// scene even when another is shown by then.
+class SceneModelVisCookie {
+public:
+    explicit SceneModelVisCookie(GModelVisibility& models);
+    SceneModelVisCookie(GModelVisibility& models, const std::string& model, bool visible,
+                        bool force);
+    ~SceneModelVisCookie();
+    SceneModelVisCookie(const SceneModelVisCookie&) = delete;
+    SceneModelVisCookie& operator=(const SceneModelVisCookie&) = delete;
+
+    void SetVisible(const std::string& model, bool visible, bool force);
+    std::uint32_t GetScene() const { return mScene; }
+
+private:
+    GModelVisibility& mModels;
+    std::uint32_t mScene;
+    std::vector<std::pair<std::string, bool>> mChanges;
+};
+
+// Model flag and change bits the shadow switch uses.
+enum : std::uint32_t { kModelFlagShadow = 0x10, kModelChangedShadow = 0x2 };
+
+// Sets or clears the shadow bit of a model's flags; when it changed, marks the model changed
+// so its shadow is drawn or left out from the next draw on. True when it changed.
+bool SetShadowEnabled(std::uint32_t& flags, std::uint32_t& changeFlags, bool enabled);

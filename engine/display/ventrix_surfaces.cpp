@@ -8,6 +8,7 @@
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/hardware_config.h"
+#include "engine/display/mouse_input.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/render_device.h"
 #include "engine/display/screen_sprite.h"
@@ -299,6 +300,7 @@ void Ventrix::InitDisplay() {
     d.mZBufferSprite = AddScreenSprite(*this, "(ZBufferSprite)", d.mZBuffer);
     ClearViewport(0, true, true);
     TestDepthSaveRestore(*this);
+    InstallMouseInput(*this);
     LogError("Ventrix initialization complete");
 }
 
@@ -346,6 +348,7 @@ void Ventrix::ShutdownDisplay() {
     GDisplayState& d = GetDisplayState();
     // The cursor thread draws on the surfaces that go now.
     GMouse::Get().ReleaseSurfaces();
+    RemoveMouseInput(*this);
     m_PauseCookie.reset();
     for (std::uint32_t* handle :
          {&d.mScreenSprite, &d.mScreen2Sprite, &d.mPrimarySprite, &d.mZBufferSprite})

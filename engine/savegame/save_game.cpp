@@ -2,11 +2,14 @@
 #include "engine/savegame/save_game.h"
 
 #include "engine/core/report_mgr.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/hide_cursor.h"
 #include "engine/savegame/save_game_header.h"
 #include "engine/storage/binary_persist.h"
 #include "engine/storage/compressed_streams.h"
 #include "engine/storage/compression.h"
+#include "engine/storage/engine_persist.h"
 #include "engine/storage/memory_input_stream.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
@@ -123,7 +126,36 @@ bool CompressedDataIsWhole(const std::string& bytes, std::size_t offset) {
     return whole;
 }
 
+// Engine time stands still while a save or load runs.
+class FrozenTime {
+public:
+    FrozenTime() : mEngine(GetEngine()) {
+        if (mEngine)
+            mEngine->FreezeTime();
+    }
+    ~FrozenTime() {
+        if (mEngine && GetEngine() == mEngine)
+            mEngine->ThawTime();
+    }
+    FrozenTime(const FrozenTime&) = delete;
+    FrozenTime& operator=(const FrozenTime&) = delete;
+
+private:
+    Ventrix* mEngine;
+};
+
 } // namespace
+
+EngineSaveHost::EngineSaveHost() {
+    if (Ventrix* engine = GetEngine())
+        mPersistEngine = std::make_unique<GVentrixPersistEngine>(*engine);
+}
+
+EngineSaveHost::~EngineSaveHost() = default;
+
+void EngineSaveHost::Broadcast(int message, int value1, int value2) {
+    SendUIMessage(RefHolder<UIMessage>(new UIDataMessage(message, value1, value2)));
+}
 
 void SaveGameHost::ReleaseGame() {
     if (Ventrix* engine = GetEngine())
@@ -198,9 +230,12 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
               const std::string& description, bool binary, int timeBlockOverride) {
     journal = SaveJournal{};
     journal.mName = path;
-    SaveProgress progress(host.GetProgress());
-    int code = -1;
+    host.PrepareForSaveOrLoad();
+    const HideCursor hideCursor;
+    const FrozenTime frozen;
     host.Broadcast(kMsgSaveStarting);
+    SaveProgress progress(host.BeginProgress(true));
+    int code = -1;
     try {
         SaveGameHeader header;
         header.StampTime();
@@ -260,6 +295,7 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
     } catch (...) {
         code = GPersistState::kUnknownError;
     }
+    host.EndProgress();
     if (code >= 0)
         host.ShowMessage(SaveFailureText(true, code));
     host.Broadcast(kMsgSaveFinished);
@@ -269,10 +305,13 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
 bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path) {
     journal = SaveJournal{};
     journal.mName = path;
-    SaveProgress progress(host.GetProgress());
+    host.PrepareForSaveOrLoad();
+    const HideCursor hideCursor;
+    const FrozenTime frozen;
+    host.Broadcast(kMsgLoadStarting);
+    SaveProgress progress(host.BeginProgress(false));
     int code = -1;
     bool replacing = false;
-    host.Broadcast(kMsgLoadStarting);
     try {
         progress.ReportLoadPhase(1, 0.0f);
         const std::string bytes = ReadWholeFile(path);
@@ -334,6 +373,7 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
     } catch (...) {
         code = GPersistState::kUnknownError;
     }
+    host.EndProgress();
     if (code >= 0) {
         host.ShowMessage(SaveFailureText(false, code));
         if (replacing)

@@ -6,6 +6,7 @@
 #include "engine/core/system_time.h"
 #include "engine/core/ui_message.h"
 
+#include <memory>
 #include <string>
 
 class GPersistEngine;
@@ -39,10 +40,26 @@ public:
     virtual void ReleaseGame();
     // The loaded game is complete.
     virtual void OnGameLoaded() {}
-    // The progress receiver of the screen the game shows; null for none.
-    virtual GPersistProgress* GetProgress() { return nullptr; }
+    // Before anything else: the game closes its overlays and settles its activation.
+    virtual void PrepareForSaveOrLoad() {}
+    // The progress screen the game shows from now on (null for none), and its end.
+    virtual GPersistProgress* BeginProgress(bool /*saving*/) { return nullptr; }
+    virtual void EndProgress() {}
     // Failures and warnings for the player (the engine's message box by default).
     virtual void ShowMessage(const std::string& text);
+};
+
+// The engine's side of a save filled from what the engine has: its resource tables among the
+// objects, and the interface broadcasts through the interface hooks.
+class EngineSaveHost : public SaveGameHost {
+public:
+    EngineSaveHost();
+    ~EngineSaveHost() override;
+    GPersistEngine* GetPersistEngine() override { return mPersistEngine.get(); }
+    void Broadcast(int message, int value1 = 0, int value2 = 0) override;
+
+private:
+    std::unique_ptr<GPersistEngine> mPersistEngine;
 };
 
 // Thrown when a load failed after the running game was replaced: nothing can go on.

@@ -12,6 +12,8 @@ namespace {
 
 class CountingPainter : public GMousePainter {
 public:
+    // The cursor thread may be calling this painter: it leaves the stack before it goes.
+    ~CountingPainter() override { Pop(); }
     std::vector<bool> changes;
     void OnVisibilityChanged(bool visible) override { changes.push_back(visible); }
 };
@@ -52,8 +54,9 @@ protected:
         EXPECT_EQ(wrong, 0);
     }
 
-    // A striped background, a 12x10 cursor with its hot spot at (3, 2), the thread running.
-    void StartCursor(CountingPainter& painter) {
+    // A striped background, a 12x10 cursor with its hot spot at (3, 2), the thread running
+    // at the period (none for 0).
+    void StartCursor(CountingPainter& painter, int period = 1) {
         Start(kRasterDetect, 640, 480, false);
         for (int i = 0; i < 20; ++i) {
             const GRect band(0, i * 10, 640, i * 10 + 10);
@@ -64,7 +67,7 @@ protected:
         painter.SetSprite(cursor);
         painter.SetHotSpot(GPoint(3, 2));
         engine->Present();
-        GMouse::Get().CreateSurfaces(GSize(40, 40), 1);
+        GMouse::Get().CreateSurfaces(GSize(40, 40), period);
     }
 
     static constexpr std::uint16_t kCursorPixel = 0xFFFF;
@@ -130,11 +133,15 @@ TEST_F(MousePainterTest, StoppingWhilePausedAtAFlipEndsTheThreadAndPeriodZeroSta
 
 TEST_F(MousePainterTest, ACursorLargerThanTheScratchAreaIsCutToIt) {
     CountingPainter painter;
-    StartCursor(painter);
+    // Sprites are made before the thread starts: the thread looks sprites up in the engine's
+    // sprite table, which is not guarded against the main thread adding to it.
+    StartCursor(painter, 0);
     const std::uint32_t big = engine->CreateSprite("big", 90, 70, kKind565);
     engine->FillSprite(big, 0xFFFFFF, nullptr, 1.0f);
     painter.SetSprite(big);
     GMouse& mouse = GMouse::Get();
+    mouse.CreateSurfaces(GSize(40, 40), 1);
+    ASSERT_TRUE(mouse.IsThreadRunning());
     EXPECT_EQ(mouse.GetCursorRect(GPoint(50, 50)).GetSize(), GSize(40, 40));
     for (GPoint p : {GPoint(50, 50), GPoint(60, 55), GPoint(140, 100)}) {
         mouse.OnMouseMove(p);
@@ -142,4 +149,23 @@ TEST_F(MousePainterTest, ACursorLargerThanTheScratchAreaIsCutToIt) {
     }
     engine->Present();
     ExpectOneCursor("big flip");
+}
+
+TEST_F(MousePainterTest, TheWindowsMouseMessagesMoveTheCursorAndStayUnhandled) {
+    Start(kRasterDetect, 640, 480, false);
+    engine->m_MouseOffset = GPoint(2, 3);
+    GMouse& mouse = GMouse::Get();
+    for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONUP}) {
+        LRESULT result = 0;
+        const GPoint at(40 + static_cast<int>(message & 0xF), 70);
+        EXPECT_FALSE(engine->CallWindowHooks(engine->m_Window, message, 0,
+                                             MAKELPARAM(at.x, at.y), &result));
+        EXPECT_EQ(mouse.GetMousePos(), GPoint(at.x + 2, at.y + 3)) << message;
+    }
+    LRESULT result = 0;
+    engine->CallWindowHooks(engine->m_Window, WM_KEYDOWN, 'A', MAKELPARAM(1, 1), &result);
+    EXPECT_EQ(mouse.GetMousePos(), GPoint(40 + (WM_RBUTTONUP & 0xF) + 2, 73));
+    engine->ShutdownDisplay(); // takes the feed away with the display
+    engine->CallWindowHooks(engine->m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), &result);
+    EXPECT_NE(mouse.GetMousePos(), GPoint(7, 8));
 }

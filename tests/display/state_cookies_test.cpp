@@ -35,6 +35,29 @@ public:
     void StopAllSounds() override { calls.push_back("stop all"); }
 };
 
+// Models by handle and the models of two scenes; every change is logged.
+class FakeModels : public GModelVisibility {
+public:
+    std::map<std::uint32_t, bool> models{{1, true}, {2, false}};
+    std::map<std::pair<std::uint32_t, std::string>, bool> sceneModels{
+        {{7, "door"}, true}, {{7, "lamp"}, false}, {{8, "door"}, true}};
+    std::uint32_t current = 7;
+    std::vector<std::string> calls;
+    bool IsModelVisible(std::uint32_t m) override { return models[m]; }
+    void SetModelVisible(std::uint32_t m, bool on) override {
+        models[m] = on;
+        calls.push_back(std::to_string(m) + (on ? " on" : " off"));
+    }
+    std::uint32_t GetCurrentScene() override { return current; }
+    bool IsSceneModelVisible(std::uint32_t scene, const std::string& m) override {
+        return sceneModels[{scene, m}];
+    }
+    void SetSceneModelVisible(std::uint32_t scene, const std::string& m, bool on) override {
+        sceneModels[{scene, m}] = on;
+        calls.push_back(std::to_string(scene) + " " + m + (on ? " on" : " off"));
+    }
+};
+
 class StateCookies : public DisplayTest {};
 
 } // namespace
@@ -94,4 +117,48 @@ TEST(SoundCookie, ChangesComeBackLastFirstAndGlobalStopStopsEverything) {
               (std::vector<std::string>{"enable 2 off", "enable 16 on", "enable 2 on"}));
     EXPECT_TRUE(sound.enabled[2]);
     EXPECT_TRUE(sound.enabled[16]);
+}
+
+TEST(ModelCookies, VisibilityComesBackLastChangeFirstAndUnchangedModelsAreNotRecorded) {
+    FakeModels models;
+    {
+        ModelVisCookie cookie(models);
+        cookie.SetVisible(1, true, false); // already visible: nothing recorded
+        cookie.SetVisible(1, false, false);
+        cookie.SetVisible(1, true, false); // hidden and shown again under one cookie
+        cookie.SetVisible(2, false, true); // forced: recorded though unchanged
+        EXPECT_EQ(models.calls, (std::vector<std::string>{"1 off", "1 on", "2 off"}));
+        models.calls.clear();
+    }
+    EXPECT_EQ(models.calls, (std::vector<std::string>{"2 off", "1 off", "1 on"}));
+    EXPECT_TRUE(models.models[1]);
+    EXPECT_FALSE(models.models[2]);
+}
+
+TEST(ModelCookies, SceneCookieRestoresTheSceneItWasMadeIn) {
+    FakeModels models;
+    {
+        SceneModelVisCookie cookie(models, "lamp", true, false);
+        EXPECT_EQ(cookie.GetScene(), 7u);
+        models.current = 8; // another scene is shown meanwhile
+        cookie.SetVisible("door", false, false);
+        cookie.SetVisible("door", false, false);
+        EXPECT_FALSE((models.sceneModels[{7, "door"}]));
+        EXPECT_TRUE((models.sceneModels[{8, "door"}]));
+        models.calls.clear();
+    }
+    EXPECT_EQ(models.calls, (std::vector<std::string>{"7 door on", "7 lamp off"}));
+}
+
+TEST(ModelCookies, ShadowSwitchMarksTheModelChangedOnlyWhenItChanges) {
+    std::uint32_t flags = 0x1, changes = 0;
+    EXPECT_TRUE(SetShadowEnabled(flags, changes, true));
+    EXPECT_EQ(flags, 0x11u);
+    EXPECT_EQ(changes, 0x2u);
+    changes = 0;
+    EXPECT_FALSE(SetShadowEnabled(flags, changes, true));
+    EXPECT_EQ(changes, 0u);
+    EXPECT_TRUE(SetShadowEnabled(flags, changes, false));
+    EXPECT_EQ(flags, 0x1u);
+    EXPECT_EQ(changes, 0x2u);
 }

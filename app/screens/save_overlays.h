@@ -1,0 +1,48 @@
+#pragma once
+// The overlays a save or load closes first (the verb chooser and the options bar), and the
+// test whether the game may be saved now. Until the game's screens exist, each overlay is the
+// least they need: whether one is up, and closing it.
+
+// The verb chooser: at most one is open.
+class VerbChooser {
+public:
+    VerbChooser();
+    virtual ~VerbChooser();
+    VerbChooser(const VerbChooser&) = delete;
+    VerbChooser& operator=(const VerbChooser&) = delete;
+
+    // Whether one is shown.
+    static bool IsOpen();
+    // Closes the one shown, if any.
+    static void Close();
+
+protected:
+    // What the chooser does when it is told to close; the base only forgets it.
+    virtual void OnClose() {}
+};
+
+// The options bar: at most one exists.
+class RCBarPopper {
+public:
+    RCBarPopper();
+    virtual ~RCBarPopper();
+    RCBarPopper(const RCBarPopper&) = delete;
+    RCBarPopper& operator=(const RCBarPopper&) = delete;
+
+    static bool Exists();
+    // The bar, or null.
+    static RCBarPopper* Get();
+    // Closes the bar (it stops being the bar).
+    virtual void Close();
+};
+
+// Closes the verb chooser and the options bar when they are up.
+void CloseSaveOverlays();
+
+// The location where the game is never saved.
+constexpr int kNoSaveLocation = 69;
+
+// Whether the game may be saved with a top layer of that type: not when the game's
+// interruption test says no, when the verb chooser is open, at the location that forbids it,
+// or over the layer types that do not allow it (0, 1, 2, 4, 6, 7, 8, 9, 10 and 15).
+bool CanSaveGame(int layerType, bool interruptible, int location);

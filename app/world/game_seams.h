@@ -1,0 +1,86 @@
+#pragma once
+// The game's implementations of the engine's scoped-state and save seams, over what the engine
+// has: the renderer's camera, models and scenes, the sound manager, and the game's own screens
+// for a save or load.
+#include "engine/display/state_cookies.h"
+#include "engine/render/model.h"
+#include "engine/savegame/save_game.h"
+
+#include <memory>
+
+class GameEngine;
+class SaveProgressScreen;
+
+namespace render {
+class GCamera;
+}
+
+// The view cookie's camera values on the renderer's orbit camera.
+class GameViewCamera : public GViewCamera {
+public:
+    explicit GameViewCamera(render::GCamera& camera) : mCamera(camera) {}
+    float GetHorizontalAngle() const override;
+    float GetVerticalAngle() const override;
+    GVector3 GetTarget() const override;
+    float GetDistance() const override;
+    void SetHorizontalAngle(float radians) override;
+    void SetVerticalAngle(float radians) override;
+    void SetTarget(const GVector3& target) override;
+    void SetDistance(float distance) override;
+    void UpdateCamera() override;
+
+private:
+    render::GCamera& mCamera;
+};
+
+// Models by handle and scene models by scene handle, in the engine's tables. The scene shown
+// is the one the game last named (0 until it names one).
+class GameModelVisibility : public GModelVisibility {
+public:
+    bool IsModelVisible(std::uint32_t model) override;
+    void SetModelVisible(std::uint32_t model, bool visible) override;
+    std::uint32_t GetCurrentScene() override { return mCurrentScene; }
+    void SetCurrentScene(std::uint32_t scene) { mCurrentScene = scene; }
+    bool IsSceneModelVisible(std::uint32_t scene, const std::string& model) override;
+    void SetSceneModelVisible(std::uint32_t scene, const std::string& model,
+                              bool visible) override;
+
+private:
+    std::uint32_t mCurrentScene = 0;
+};
+
+// Sound categories on the engine's sound manager: the four sound types and its global switch.
+class GameSoundCategories : public GSoundCategories {
+public:
+    bool IsSoundCategoryEnabled(int category) override;
+    void EnableSoundCategories(int category, bool enabled) override;
+    void StopSoundsOfType(int category) override;
+    void StopAllSounds() override;
+};
+
+// A model of the game: the renderer's model with the game's switches.
+class GameModel : public render::GModel {
+public:
+    using render::GModel::GModel;
+    // Shadow drawn or left out from the next draw on; the model is marked changed when it
+    // changes.
+    void SetShadowEnabled(bool enabled);
+};
+
+// The game's side of a save or load: its overlays are closed first, its current disc goes
+// into the header, its progress screen is shown, and a load played at another screen size
+// tells the interface to scale.
+class GameSaveHost : public EngineSaveHost {
+public:
+    explicit GameSaveHost(GameEngine& game);
+    ~GameSaveHost() override;
+    void PrepareForSaveOrLoad() override;
+    void CaptureGameState(SaveGameHeader& header) override;
+    void Broadcast(int message, int value1 = 0, int value2 = 0) override;
+    GPersistProgress* BeginProgress(bool saving) override;
+    void EndProgress() override;
+
+private:
+    GameEngine& mGame;
+    std::unique_ptr<SaveProgressScreen> mProgress;
+};

@@ -1,0 +1,185 @@
+// Bitmap-font text: glyphs drawn per second on a 640 x 480 sprite (a 2 KB caption wrapped into
+// a rectangle) and the wrapping of that caption alone, beside SDL2_ttf with every glyph cached
+// as a colour-keyed RGB565 surface and blitted (a loose peer: the same keyed blits of glyphs of
+// about the same size) and a greedy wrap measured with TTF_SizeText.
+#include "bench/bench_display.h"
+#include "bench/ratio_reporter.h"
+#include "engine/display/font.h"
+#include "engine/display/surface.h"
+#include "tools/font_tools/font_layout.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// About 2 KB of words of various lengths.
+std::string Caption() {
+    static const char* words[] = {"the",   "lantern", "swung", "over",    "a",     "dark",
+                                  "river", "while",   "Wren",  "counted", "coins", "aloud,"};
+    std::string text;
+    for (int i = 0; text.size() < 2048; ++i) {
+        text += words[(i * 7) % 12];
+        text += ' ';
+    }
+    return text;
+}
+
+// Printable ASCII in the bitmap font's format: glyphs 5 to 8 pixels wide, 14 high.
+void WriteFont(BenchDisplay& display) {
+    fonttools::FontLayout layout;
+    layout.name = "benchfont";
+    layout.cellHeight = 14;
+    layout.ascent = 11;
+    std::string chars = "! ";
+    for (int c = 34; c < 127; ++c)
+        chars += static_cast<char>(c);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        fonttools::Glyph g;
+        g.code = static_cast<unsigned char>(chars[i]);
+        g.width = 5 + static_cast<int>(i % 4);
+        for (int y = 0; y < layout.cellHeight; ++y)
+            for (int x = 0; x < g.width; ++x)
+                g.coverage.push_back(chars[i] != ' ' && (x + y + static_cast<int>(i)) % 3 ? 255 : 0);
+        layout.glyphs.push_back(g);
+    }
+    fonttools::FontFiles files;
+    std::string error;
+    fonttools::BuildFont(layout, files, error);
+    display.dir.Write("benchfont.fon", files.description);
+    display.dir.Write("benchfont.bmp", files.bitmap);
+}
+
+int CountGlyphs(const std::string& text) {
+    int n = 0;
+    for (char c : text)
+        n += c != ' ';
+    return n;
+}
+
+void BM_FontDrawCaption(benchmark::State& state) {
+    BenchDisplay display;
+    WriteFont(display);
+    Font font("benchfont");
+    const std::uint32_t target = display.engine->CreateSprite("page", 640, 480, kKind565);
+    const std::string text = Caption();
+    for (auto _ : state)
+        font.DrawTextInRect(target, GRect(0, 0, 640, 480), kFontAnchorBaseline,
+                            kAlignLeft | kAlignTop, text.c_str(), -1, nullptr, nullptr);
+    state.SetItemsProcessed(state.iterations() * CountGlyphs(text));
+}
+BENCHMARK(BM_FontDrawCaption);
+
+void BM_FontWrapCaption(benchmark::State& state) {
+    BenchDisplay display;
+    WriteFont(display);
+    Font font("benchfont");
+    const std::string text = Caption();
+    std::vector<int> ends(512), widths(512);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.WrapText(ends.data(), widths.data(), 512, nullptr, 400,
+                                               text.c_str(), -1));
+}
+BENCHMARK(BM_FontWrapCaption);
+
+struct TtfCache {
+    TTF_Font* font = nullptr;
+    SDL_Surface* glyphs[128] = {};
+    int advance[128] = {};
+    int height = 0;
+    TtfCache() {
+        if (TTF_Init() != 0 || !(font = TTF_OpenFont(kTtf, 12)))
+            return;
+        height = TTF_FontLineSkip(font);
+        const SDL_Color white{255, 255, 255, 255};
+        for (int c = 32; c < 127; ++c) {
+            int minx, maxx, miny, maxy;
+            TTF_GlyphMetrics(font, static_cast<Uint16>(c), &minx, &maxx, &miny, &maxy, &advance[c]);
+            SDL_Surface* solid = TTF_RenderGlyph_Solid(font, static_cast<Uint16>(c), white);
+            if (!solid)
+                continue;
+            glyphs[c] = SDL_ConvertSurfaceFormat(solid, SDL_PIXELFORMAT_RGB565, 0);
+            SDL_SetColorKey(glyphs[c], SDL_TRUE, 0);
+            SDL_FreeSurface(solid);
+        }
+    }
+    ~TtfCache() {
+        for (SDL_Surface* g : glyphs)
+            SDL_FreeSurface(g);
+        if (font)
+            TTF_CloseFont(font);
+        TTF_Quit();
+    }
+};
+
+void BM_TtfCachedBlitCaption(benchmark::State& state) {
+    TtfCache cache;
+    if (!cache.font) {
+        state.SkipWithError("no TrueType font");
+        return;
+    }
+    SDL_Surface* page = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 16, SDL_PIXELFORMAT_RGB565);
+    const std::string text = Caption();
+    for (auto _ : state) {
+        int x = 0, y = 0;
+        for (char c : text) {
+            const int code = static_cast<unsigned char>(c) & 127;
+            if (x + cache.advance[code] > 640) {
+                x = 0;
+                y += cache.height;
+            }
+            if (SDL_Surface* g = cache.glyphs[code]; g && c != ' ') {
+                SDL_Rect at{x, y, g->w, g->h};
+                SDL_BlitSurface(g, nullptr, page, &at);
+            }
+            x += cache.advance[code];
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * CountGlyphs(text));
+    SDL_FreeSurface(page);
+}
+BENCHMARK(BM_TtfCachedBlitCaption);
+
+void BM_TtfWrapCaption(benchmark::State& state) {
+    TtfCache cache;
+    if (!cache.font) {
+        state.SkipWithError("no TrueType font");
+        return;
+    }
+    const std::string text = Caption();
+    for (auto _ : state) {
+        // Greedy: extend the line word by word while TTF_SizeText says it fits.
+        int lines = 0;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = start, fit = start;
+            while (end < text.size()) {
+                std::size_t next = text.find(' ', end + 1);
+                if (next == std::string::npos)
+                    next = text.size();
+                int w = 0, h = 0;
+                TTF_SizeText(cache.font, text.substr(start, next - start).c_str(), &w, &h);
+                if (w > 400 && fit > start)
+                    break;
+                fit = end = next;
+            }
+            start = fit + 1;
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+}
+BENCHMARK(BM_TtfWrapCaption);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv,
+                         {{"BM_FontDrawCaption", "BM_TtfCachedBlitCaption"},
+                          {"BM_FontWrapCaption", "BM_TtfWrapCaption"}});
+}

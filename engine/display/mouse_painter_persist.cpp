@@ -1,0 +1,39 @@
+// The painter's part of a saved game.
+#include "engine/display/mouse_painter.h"
+
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
+
+namespace {
+void* CreatePainter() {
+    return new GMousePainter;
+}
+} // namespace
+
+GRuntimeClass GMousePainter::sRuntimeClass("GMousePainter", 1, sizeof(GMousePainter), 50,
+                                           &CreatePainter, &GMousePainter::PersistMembers,
+                                           &GMousePainter::PersistStatic, 0, nullptr);
+
+bool GMousePainter::PersistMembers(void* object, GPersistState& s, int) {
+    auto* p = static_cast<GMousePainter*>(object);
+    std::lock_guard<std::recursive_mutex> guard(p->mLock);
+    GMousePainter* previous = p->mPrevious;
+    bool ok = PersistPointer(s, "oldPainter", previous);
+    // A painter is never its own previous one: that would loop the stack.
+    if (!s.IsSaving() && previous != p)
+        p->mPrevious = previous;
+    ok = s.PersistSpriteHandle("mSprite", p->mSprite) && ok;
+    ok = PersistSize(s, "mSize", p->mSize, p->mSize) && ok;
+    ok = PersistBlitFx(s, "mBlitFx", p->mBlitFx, GBlitFx{}) && ok;
+    PersistPoint(s, "mHotSpot", p->mHotSpot, GPoint()); // missing in old saves: (0, 0)
+    return ok;
+}
+
+bool GMousePainter::PersistStatic(GPersistState& s, int) {
+    GMousePainter* current = GetCurrent();
+    const bool ok = PersistPointer(s, "painter", current);
+    // A pointer that did not resolve keeps the running stack rather than leaving none.
+    if (!s.IsSaving())
+        SetCurrent(current);
+    return ok;
+}
