@@ -1,5 +1,6 @@
 // ".mod" model images: read with and without a 3D device (the face-list block is read only
-// with one), then bounds, a ray test, face lists, visibility, and a save read back again.
+// with one), then bounds, a ray test, face lists and smooth normals, visibility, and a save read
+// back again.
 #include "engine/render/model.h"
 #include "engine/render/render_error.h"
 #include "engine/render/render_hooks.h"
@@ -23,6 +24,10 @@ void Exercise(const std::uint8_t* data, std::size_t size, bool device) {
     float distance = 2147483648.0f;
     GVector3 hit;
     model.RayTest(GVector3(0.5f, 0.25f, -1000.0f), GVector3(0.5f, 0.25f, 1000.0f), distance, hit);
+    // Smooth normals follow the face lists (read or built) across meshes and groups.
+    model.UpdateFaceNormals();
+    for (render::GMesh& mesh : model.m_Meshes)
+        model.UpdateSmoothNormals(mesh);
     model.SetGroupVisible(0, 0, false);
     model.GetBounds();
     int group = 0, vertex = 0;

@@ -48,6 +48,13 @@ public:
     int m_TypeId = -1; // the creator type it was made with, -1 for none
 };
 
+// The engine's 3D camera, made by the rendering code the first time something asks for it; the
+// engine object owns it.
+class GEngineCamera {
+public:
+    virtual ~GEngineCamera() = default;
+};
+
 // Makers of the plain resource of each kind, filled in by the display and rendering code:
 // the engine makes resources of these kinds by name when a save names them, and models and
 // animations whose type has no creator. A kind without a maker cannot be made.

@@ -23,6 +23,7 @@
 class GAnimation;
 class GBitmap8;
 class GDiscService;
+class GEngineCamera;
 class GFileMgr;
 class GModel;
 class GMorph;
@@ -377,6 +378,8 @@ public:
     GVector3 m_ShadowLightPos{10.0f, 10.0f, 10.0f};
     int m_ShadowType = kShadowNone;
     std::uint32_t m_ShadowTex = 0; // texture handle
+    // The 3D camera (the rendering code makes it on first use).
+    std::unique_ptr<GEngineCamera> m_Camera;
 
 private:
     void WriteLine(const std::string& path, const char* format, va_list args);

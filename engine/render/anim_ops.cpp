@@ -2,7 +2,6 @@
 
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
-#include "engine/render/camera.h"
 #include "engine/render/model_ops.h"
 
 #include <cmath>
@@ -328,47 +327,6 @@ void LockTexture(GTextureHandle texture) {
 void UnlockTexture(GTextureHandle texture) {
     if (texture != 0 && RenderHooks().textures.unlock != nullptr)
         RenderHooks().textures.unlock(texture);
-}
-
-bool GetTextureName(GTextureHandle texture, char* buffer, int length) {
-    if (buffer == nullptr || length <= 0)
-        return false;
-    const GTextureSeam& seam = RenderHooks().textures;
-    const char* name = texture != 0 && seam.name != nullptr ? seam.name(texture) : nullptr;
-    CopyTextBounded(buffer, name != nullptr ? name : "", static_cast<size_t>(length));
-    return name != nullptr;
-}
-
-// ---- the camera ----
-
-void SetCameraTargetPos(GCamera& camera, const GVector3& point, bool recompute) {
-    camera.SetTargetPos(point, recompute);
-}
-
-void SetCameraViewDist(GCamera& camera, float distance, bool recompute) {
-    camera.SetViewDist(distance, recompute);
-}
-
-void SetCameraHorizAngle(GCamera& camera, float radians, bool recompute) {
-    camera.SetHorizAngle(radians, recompute);
-}
-
-void SetCameraVertAngle(GCamera& camera, float radians, bool recompute) {
-    camera.SetVertAngle(radians, recompute);
-}
-
-void SetCameraEyePos(GCamera& camera, const GVector3& eye) {
-    camera.LookFrom(eye);
-}
-
-GVector3 GetCameraDirection(const GCamera& camera) {
-    const GVector3 d = camera.GetTargetPos() - camera.GetEyePos();
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    return length > 0.0f ? d * (1.0f / length) : GVector3();
-}
-
-void UpdateCamera(GCamera& camera) {
-    camera.Update();
 }
 
 } // namespace render

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's operations on animations, morphs, textures and the camera by handle. Like the
+// The engine's operations on animations and morphs by handle. Like the
 // model operations they look the handle up in the engine's table (slot and serial), so a stale
 // handle names nothing: getters answer 0, false or nothing and setters do nothing.
 #include "engine/core/notify.h"
@@ -13,8 +13,6 @@
 class Ventrix;
 
 namespace render {
-
-class GCamera;
 
 // ---- animations ----
 GAnimation* GetAnimation(Ventrix& engine, GAnimationHandle h);
@@ -90,20 +88,9 @@ GMorph* FindPlayingMorph(Ventrix& engine, GAnimationHandle h);
 void StopMorph(Ventrix& engine, GAnimationHandle h, bool keepNotification);
 void DeleteAllMorphs(Ventrix& engine, bool keepNotification);
 
-// ---- textures (through the texture seam until the texture code exists) ----
+// ---- textures as animation events use them (through the texture seam) ----
 GTextureHandle LoadTexture(const char* name);
 void LockTexture(GTextureHandle texture);
 void UnlockTexture(GTextureHandle texture);
-bool GetTextureName(GTextureHandle texture, char* buffer, int length);
-
-// ---- the camera ----
-void SetCameraTargetPos(GCamera& camera, const GVector3& point, bool recompute);
-void SetCameraViewDist(GCamera& camera, float distance, bool recompute);
-void SetCameraHorizAngle(GCamera& camera, float radians, bool recompute);
-void SetCameraVertAngle(GCamera& camera, float radians, bool recompute);
-void SetCameraEyePos(GCamera& camera, const GVector3& eye);
-// The unit vector from the eye to the target (0 when they meet).
-GVector3 GetCameraDirection(const GCamera& camera);
-void UpdateCamera(GCamera& camera);
 
 } // namespace render

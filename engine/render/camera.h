@@ -4,12 +4,13 @@
 // renderer uses (with the field of view and aspect folded in, so that the visible volume is
 // |x| <= z and |y| <= z), the projection scales and six clip planes.
 #include "engine/core/matrix.h"
+#include "engine/core/render_services.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/vector3.h"
 
 namespace render {
 
-class GCamera {
+class GCamera : public ::GEngineCamera {
     G_DECLARE_RUNTIME_CLASS()
 
 public:
@@ -20,7 +21,7 @@ public:
     explicit GCamera(int viewWidth = 640, int viewHeight = 480);
     GCamera(const GCamera&) = delete;
     GCamera& operator=(const GCamera&) = delete;
-    virtual ~GCamera();
+    ~GCamera() override;
 
     // Saved and restored with the engine: every member by its name.
     static bool PersistMembers(void* object, GPersistState& state, int version);

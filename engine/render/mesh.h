@@ -69,7 +69,8 @@ struct GMeshGroup {
     std::vector<GVector3> m_Positions;
     std::vector<GVector3> m_Transformed; // scratch
     std::vector<GVector3> m_Normals;
-    std::vector<GVector3> m_FaceNormals; // scratch
+    std::vector<GVector3> m_FaceNormals;   // scratch
+    std::vector<GVector3> m_SmoothNormals; // scratch: world-space normals of smooth shading
     std::vector<std::array<float, 2>> m_UVs;
     std::vector<GTriangle> m_Triangles;
     std::vector<GMeshLod> m_Lods;

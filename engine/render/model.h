@@ -82,6 +82,14 @@ public:
     const GVector3& GetForwardCenter() const { return m_ForwardCenter; }
     bool HasLod();
     void BuildFaceLists();
+    // Turns the model about the vertical axis through its forward centre by the camera's
+    // horizontal angle (billboards); every change flag is set when the transform changed.
+    void UpdateBillboard(float cameraHorizAngle);
+    // The face normals of every group from its transformed (world-space) positions.
+    void UpdateFaceNormals();
+    // The mesh's world-space vertex normals from the face normals of the triangles that share
+    // each vertex (face lists are built first when a group has none).
+    void UpdateSmoothNormals(GMesh& mesh);
     // The first group of the mesh with reference points and its first reference vertex;
     // -1 when there is none.
     int FindReferenceGroup(int mesh, int* outFirstVertex);

@@ -146,9 +146,11 @@ void DrawGroup(GMeshGroup& group, const GMatrix& meshToView, int clipFlags) {
     mc.groupColor = GVector3(static_cast<float>(group.m_Color & 0xFF) / 255.0f,
                              static_cast<float>((group.m_Color >> 8) & 0xFF) / 255.0f,
                              static_cast<float>((group.m_Color >> 16) & 0xFF) / 255.0f);
+    const std::vector<GVector3>& normals =
+        mc.smoothNormals ? group.m_SmoothNormals : group.m_Normals;
     int mode = mc.lightingMode;
-    if (mode == kLightPerVertex && (!(group.m_Flags & kGroupLit) ||
-                                    group.m_Normals.size() < static_cast<std::size_t>(vertexCount)))
+    if (mode == kLightPerVertex &&
+        (!(group.m_Flags & kGroupLit) || normals.size() < static_cast<std::size_t>(vertexCount)))
         mode = kLightPerTriangle;
     const float half = mc.lighting2x ? 0.5f : 1.0f;
     switch (mode) {
@@ -156,7 +158,7 @@ void DrawGroup(GMeshGroup& group, const GMatrix& meshToView, int clipFlags) {
         for (int i = 0; i < n; ++i)
             buffer[static_cast<std::size_t>(i)].diffuse =
                 LitColor(mc.groupColor, mc.lightColor, mc.lightRange,
-                         group.m_Normals[static_cast<std::size_t>(source(i))], mc.lightDir);
+                         normals[static_cast<std::size_t>(source(i))], mc.lightDir);
         break;
     case kLightPerTriangle: {
         const bool world = group.m_Transformed.size() >= static_cast<std::size_t>(vertexCount);
@@ -212,7 +214,10 @@ void DrawMesh(GModel& model, GMesh& mesh, const GMatrix* modelTransform, const G
     if (clipFlags == kClipAllOut)
         return;
     const GVector3 worldLight = mc.lightDir;
-    if (mc.lightingMode == kLightPerVertex && !(model.m_Flags & kModelSmoothNormals)) {
+    if (mc.lightingMode == kLightPerVertex && mc.smoothNormals) {
+        // Smooth normals are world space: the light direction stays as it is.
+        model.UpdateSmoothNormals(mesh);
+    } else if (mc.lightingMode == kLightPerVertex) {
         GMatrix inverse = modelTransform != nullptr ? Product(mesh.m_Transform, *modelTransform)
                                                     : mesh.m_Transform;
         inverse.Invert();
@@ -234,7 +239,7 @@ void GModel::Draw(GRect* rect) {
     GFpuControl fpu(0xF00, 0xC00);
     GRenderContext& ctx = RenderContext();
     GModelContext& mc = ctx.model;
-    const GBox bounds = GetBounds(); // loads the model and stamps its use
+    GBox bounds = GetBounds(); // loads the model and stamps its use
     const bool device = ActiveDevice() != nullptr;
     mc.lodScale = ctx.settings.lodFactor * m_LodDistance;
     mc.lightColor = m_LightColor;
@@ -272,6 +277,13 @@ void GModel::Draw(GRect* rect) {
         mc.lightingMode = kLightConstant;
         break;
     }
+    mc.smoothNormals =
+        (m_Flags & kModelSmoothNormals) &&
+        (ctx.settings.modelShadeMode == kShadeFlat || ctx.settings.modelShadeMode == kShadeDiffuse);
+    if (m_Flags & kModelBillboard) {
+        UpdateBillboard(ctx.cameraHorizAngle);
+        bounds = GetBounds(); // the turn moved them
+    }
     const bool identity = m_Transform == GMatrix::kIdentity;
     const GMatrix v = identity ? ctx.view : Product(m_Transform, ctx.view);
     GVector3 corners[8];
@@ -288,8 +300,9 @@ void GModel::Draw(GRect* rect) {
     for (const GVector3& c : corners)
         nearest = std::min(nearest, c.z);
     mc.lodLevel = ComputeLodLevel(std::max(nearest, ctx.nearDist), mc.lodScale);
+    // Smooth normals average faces of every mesh, hidden ones too: all are placed first.
     for (GMesh& mesh : m_Meshes) {
-        if (!(mesh.m_MeshFlags & kMeshVisible))
+        if (!(mesh.m_MeshFlags & kMeshVisible) && !mc.smoothNormals)
             continue;
         const GMatrix toWorld =
             identity ? mesh.m_Transform : Product(mesh.m_Transform, m_Transform);
@@ -298,8 +311,12 @@ void GModel::Draw(GRect* rect) {
             for (std::size_t i = 0; i < group.m_Positions.size(); ++i)
                 group.m_Transformed[i] = toWorld.TransformPoint(group.m_Positions[i]);
         }
-        DrawMesh(*this, mesh, identity ? nullptr : &m_Transform, v);
     }
+    if (mc.smoothNormals)
+        UpdateFaceNormals();
+    for (GMesh& mesh : m_Meshes)
+        if (mesh.m_MeshFlags & kMeshVisible)
+            DrawMesh(*this, mesh, identity ? nullptr : &m_Transform, v);
     GRect covered = ReadExtents();
     if ((m_Flags & kModelShadow) && ctx.settings.shadowType != 0) {
         GRect shadowRect;

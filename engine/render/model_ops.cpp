@@ -5,8 +5,11 @@
 #include "engine/core/ventrix.h"
 #include "engine/core/view.h"
 #include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/model_list.h"
 #include "engine/render/render_error.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_table.h"
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
 
@@ -143,6 +146,11 @@ float GetModelLodDistance(Ventrix& engine, GModelHandle h) {
     return m != nullptr ? m->GetLodDistance() : 0.0f;
 }
 
+void GenerateModelLod(Ventrix& engine, GModelHandle h, float threshold, int levels) {
+    if (GModel* m = GetModel(engine, h))
+        m->GenerateLod(threshold, levels);
+}
+
 bool ModelHasLod(Ventrix& engine, GModelHandle h) {
     GModel* m = GetModel(engine, h);
     return m != nullptr && m->HasLod();
@@ -190,6 +198,15 @@ void SetModelShadowTexture(Ventrix& engine, GModelHandle h, GTextureHandle tex) 
     m->m_ChangeFlags |= 2;
 }
 
+void MakeModelBillboard(Ventrix& engine, GModelHandle h, GTextureHandle texture) {
+    GModel* m = GetModel(engine, h);
+    if (m == nullptr)
+        return;
+    SetFlag(*m, kModelBillboard, true);
+    if (GTexture* t = GetTexture(engine, texture))
+        t->MarkChanged();
+}
+
 bool IsModelBillboard(Ventrix& engine, GModelHandle h) {
     GModel* m = GetModel(engine, h);
     if (m == nullptr)
@@ -232,10 +249,11 @@ GModelHandle PickModel(Ventrix& engine, GModelHandle* outHandle, const GModelHan
 }
 
 GModelHandle RayTestModels(Ventrix& engine, GModelHandle* outHandle, const GModelHandle* handles,
-                           int count, const GCamera& camera, const GRect& viewport, GPoint point,
-                           GVector3* outHit) {
+                           int count, GPoint point, GVector3* outHit) {
     if (outHandle != nullptr)
         *outHandle = 0;
+    const GCamera& camera = GetCamera(engine);
+    const GRect viewport = engine.GetViewportRect();
     float nearDist = 0.0f, farDist = 0.0f;
     camera.GetProjection(nullptr, nullptr, &nearDist, &farDist, nullptr);
     // Camera space is scaled: depths there are the distances times the field-of-view scale.
@@ -250,6 +268,32 @@ GModelHandle RayTestModels(Ventrix& engine, GModelHandle* outHandle, const GMode
                           start, end))
         return 0;
     return PickModel(engine, outHandle, handles, count, start, end, outHit);
+}
+
+std::unique_ptr<GModelHull> CreateModelHull(Ventrix& engine, GModelHandle h, bool withTextureData) {
+    GModel* m = GetModel(engine, h);
+    if (m == nullptr)
+        return nullptr;
+    auto hull = std::make_unique<GModelHull>();
+    hull->Build(*m, withTextureData, 0);
+    return hull;
+}
+
+void MoveSphere(Ventrix& engine, GVector3& pos, const GVector3& target, float radius,
+                GModelHull* const* hulls, const GModelHandle* handles, int count) {
+    std::vector<GModelHull*> list;
+    for (int i = 0; i < count; ++i) {
+        GModelHull* hull = hulls[i];
+        list.push_back(hull);
+        if (hull == nullptr || hull->m_Rebuild != 1)
+            continue;
+        if (GModel* m = handles != nullptr ? GetModel(engine, handles[i]) : nullptr)
+            hull->Build(*m, false, 1);
+        else
+            hull->Clear();
+    }
+    // Rebuilt above: the hull form has no models to rebuild from.
+    MoveSphere(pos, target, radius, list, {});
 }
 
 bool ForEachModelHandle(Ventrix& engine, int (*function)(GModelHandle h, void* data), void* data) {

@@ -6,15 +6,15 @@
 // getters answer 0, false or nothing, setters do nothing.
 #include "engine/core/rect.h"
 #include "engine/render/model.h"
+#include "engine/render/model_hull.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Ventrix;
 
 namespace render {
-
-class GCamera;
 
 // Makes the engine create plain models of this library for names nobody else creates.
 void InstallModelMaker();
@@ -46,10 +46,14 @@ int GetGroupCount(Ventrix& engine, GModelHandle h, int mesh);
 GBox GetModelBounds(Ventrix& engine, GModelHandle h);
 void SetModelLodDistance(Ventrix& engine, GModelHandle h, float distance);
 float GetModelLodDistance(Ventrix& engine, GModelHandle h);
+// Replaces the model's level-of-detail records by simplifying each group.
+void GenerateModelLod(Ventrix& engine, GModelHandle h, float threshold, int levels);
 bool ModelHasLod(Ventrix& engine, GModelHandle h);
 void SetModelSWAmbientRange(Ventrix& engine, GModelHandle h, float range);
 void SetModelBlobShadow(Ventrix& engine, GModelHandle h, bool on);
 void SetModelShadowTexture(Ventrix& engine, GModelHandle h, GTextureHandle tex);
+// Makes the model turn with the camera; its texture is uploaded afresh.
+void MakeModelBillboard(Ventrix& engine, GModelHandle h, GTextureHandle texture);
 bool IsModelBillboard(Ventrix& engine, GModelHandle h);
 void SetModelSmoothNormals(Ventrix& engine, GModelHandle h, bool on);
 // Writes "<name>.mod"; a failure shows "Error writing %s" and answers false.
@@ -58,10 +62,18 @@ bool SaveModel(Ventrix& engine, GModelHandle h, bool pathIsFinal);
 // The closest visible model of the list hit by the segment (its handle, 0 for none).
 GModelHandle PickModel(Ventrix& engine, GModelHandle* outHandle, const GModelHandle* handles,
                        int count, const GVector3& start, const GVector3& end, GVector3* outHit);
-// The same for the ray through a point of the viewport seen by the camera.
+// The same for the ray through a point of the engine's viewport seen by its camera.
 GModelHandle RayTestModels(Ventrix& engine, GModelHandle* outHandle, const GModelHandle* handles,
-                           int count, const GCamera& camera, const GRect& viewport, GPoint point,
-                           GVector3* outHit);
+                           int count, GPoint point, GVector3* outHit);
+
+// A hull of the model's triangles as they lie now, owned by the caller (rebuild flag 0); null
+// for a handle that names no model.
+std::unique_ptr<GModelHull> CreateModelHull(Ventrix& engine, GModelHandle h, bool withTextureData);
+// Sweeps the sphere from pos towards the target through the hulls (see the hull form). A hull
+// with its rebuild flag is built again from the model of the handle at the same index first;
+// one whose handle names no model is emptied and blocks nothing until its model is back.
+void MoveSphere(Ventrix& engine, GVector3& pos, const GVector3& target, float radius,
+                GModelHull* const* hulls, const GModelHandle* handles, int count);
 
 // Calls the function for each model in table order; stops and answers false when it answers 0.
 bool ForEachModelHandle(Ventrix& engine, int (*function)(GModelHandle h, void* data), void* data);

@@ -1,8 +1,10 @@
 #include "engine/render/render_context.h"
 
+#include "engine/core/ventrix.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/render_device.h"
 #include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +53,7 @@ void SetUpContext(GRenderContext& c, const GCamera& camera, const GRect& viewpor
     c.view = camera.GetTransform();
     c.fovScale = camera.GetFovScale();
     c.aspectScale = camera.GetAspectScale();
+    c.cameraHorizAngle = camera.GetHorizAngle();
     c.settings = settings;
     GVector3 l = -settings.shadowLightPos;
     const float len = l.Length();
@@ -79,6 +82,10 @@ void StartRender(const GCamera& camera, const GRect& viewport, const GRenderSett
     } else if (SoftwareRaster().beginFrame != nullptr) {
         SoftwareRaster().beginFrame();
     }
+}
+
+void StartRender(Ventrix& engine, const GRenderSettings& settings) {
+    StartRender(GetCamera(engine), engine.GetViewportRect(), settings);
 }
 
 void EndRender() {

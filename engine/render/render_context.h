@@ -15,6 +15,7 @@
 #include <vector>
 
 class GRenderDevice;
+class Ventrix;
 namespace plat {
 class Surface;
 }
@@ -76,6 +77,8 @@ struct GModelContext {
     float lightRange = 0.3f;
     bool lighting2x = false;
     int lightingMode = kLightPerVertex;
+    // Per-vertex lighting takes the groups' smooth normals (world space) instead of the file's.
+    bool smoothNormals = false;
     float lodScale = 0.0f;
     float lodLevel = 0.0f;
     std::uint32_t wireColor = 0xFFB400B4u;
@@ -99,6 +102,8 @@ struct GRenderContext {
     float centreX = 0.0f, centreY = 0.0f;
     GMatrix view;
     float fovScale = 1.0f, aspectScale = 1.0f;
+    // Billboards turn about the vertical axis with the camera.
+    float cameraHorizAngle = 0.0f;
     float depthA = 0.0f, depthB = 0.0f;
     GVector3 shadowLight{0.0f, -1.0f, 0.0f};
     GRenderSettings settings;
@@ -139,6 +144,8 @@ GRenderDevice* ActiveDevice();
 // Opens a render level; the first fills the context from the camera, the viewport (screen
 // rectangle) and the settings and begins the frame.
 void StartRender(const GCamera& camera, const GRect& viewport, const GRenderSettings& settings);
+// The same with the engine's camera and viewport.
+void StartRender(Ventrix& engine, const GRenderSettings& settings);
 // Closes a level; the last ends the frame. Nothing when none is open.
 void EndRender();
 

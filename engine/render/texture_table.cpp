@@ -1,7 +1,9 @@
 #include "engine/render/texture_table.h"
 
 #include "engine/core/ventrix.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_ops.h"
 
 namespace render {
 
@@ -35,6 +37,11 @@ GTextureHandle LoadTexture(Ventrix& engine, const char* name, bool load, int for
 void InstallTextureSeam() {
     InstallTextureMaker();
     InstallDisplayTextureServices();
+    // A change of surface quality reads the textures again.
+    GetRenderSettings().mHooks.reloadTextures = [] {
+        if (Ventrix* engine = GetEngine())
+            ReloadTextures(*engine);
+    };
     GTextureSeam& seam = RenderHooks().textures;
     seam.load = [](const char* name) -> GTextureHandle {
         Ventrix* engine = GetEngine();

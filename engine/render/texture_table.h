@@ -15,8 +15,8 @@ GTexture* GetTexture(Ventrix& engine, GTextureHandle texture);
 // 0 when nothing could be made.
 GTextureHandle LoadTexture(Ventrix& engine, const char* name, bool load, int format = 1,
                            int quality = 2);
-// Fills the models' texture seam with the engine's texture table, and makes the engine able to
-// create textures by name.
+// Fills the models' texture seam with the engine's texture table, makes the engine able to
+// create textures by name, and has surface-quality changes reload the textures.
 void InstallTextureSeam();
 // Gives the display code its texture services (blank textures by size, surfaces by handle).
 void InstallDisplayTextureServices();

@@ -1,12 +1,15 @@
 // Models drawn through the 3D device: the picture, the rectangle, the lighting, the clipper
 // and level-of-detail selection.
+#include "engine/display/pixel_format.h"
 #include "engine/render/frustum_clip.h"
+#include "engine/render/screen_color.h"
 #include "engine/render/triangle_renderer.h"
 #include "tests/render/draw_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -243,6 +246,159 @@ TEST_F(ModelDrawTest, LongTriangleListsAreDrawnInBatches) {
     EndRender();
     EXPECT_EQ(RenderContext().trianglesSubmitted, grid->GetTriangleCount());
     EXPECT_EQ(RenderContext().trianglesDrawn, grid->GetTriangleCount());
+}
+
+} // namespace
+
+namespace {
+
+// A square of side 2 x half in the plane z = 0 about the point, facing -z (towards an eye at
+// horizontal angle 0), one colour, lit.
+tools::ModelDesc Square(float half, tools::Vec3 centre, std::uint32_t color) {
+    tools::GroupDesc g;
+    g.color = color;
+    g.lit = true;
+    for (const auto& [x, y] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        g.positions.push_back({centre.x + x * half, centre.y + y * half, centre.z});
+        g.normals.push_back({0, 0, -1});
+        g.uvs.push_back({0, 0});
+    }
+    g.triangles = {{0, 2, 1, 0}, {0, 3, 2, 0}};
+    tools::ModelDesc desc;
+    desc.meshes.resize(1);
+    desc.meshes[0].groups.push_back(g);
+    return desc;
+}
+
+TEST_F(ModelDrawTest, SmoothNormalsAverageTheFacesAtEachCorner) {
+    auto cube = Load("cube", ColoredCube(10, {}, 0x2080E0));
+    cube->UpdateFaceNormals();
+    render::GMesh& mesh = cube->m_Meshes[0];
+    cube->UpdateSmoothNormals(mesh);
+    const render::GMeshGroup& g = mesh.m_Groups[0];
+    ASSERT_EQ(g.m_SmoothNormals.size(), g.m_Positions.size());
+    for (std::size_t v = 0; v < g.m_Positions.size(); ++v) {
+        const GVector3& p = g.m_Positions[v];
+        const GVector3& n = g.m_SmoothNormals[v];
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(n.Length(), 1.0f, 1e-5f);
+        // Every corner's normal points out through its octant, and away from no face.
+        EXPECT_GT(n.x * p.x, 0.0f);
+        EXPECT_GT(n.y * p.y, 0.0f);
+        EXPECT_GT(n.z * p.z, 0.0f);
+        EXPECT_GT(DotProduct(n, g.m_Normals[v]), 0.0f);
+    }
+    // A vertex in one triangle takes its face normal as it is; one in none gets zero.
+    auto square = Load("square", Square(5, {}, 0xFFFFFF));
+    render::GMeshGroup& s = square->m_Meshes[0].m_Groups[0];
+    s.m_Positions.push_back(GVector3(50, 50, 50)); // in no triangle
+    s.m_FaceLists.clear();
+    square->UpdateFaceNormals();
+    square->UpdateSmoothNormals(square->m_Meshes[0]);
+    EXPECT_EQ(s.m_SmoothNormals[1], s.m_FaceNormals[0]);
+    EXPECT_EQ(s.m_SmoothNormals[4], GVector3());
+    // Face lists naming triangles that do not exist count no face.
+    s.m_FaceLists[0] = {{0, 0, 999}, {7, 0, 0}, {0, 9, 0}};
+    square->UpdateSmoothNormals(square->m_Meshes[0]);
+    EXPECT_EQ(s.m_SmoothNormals[0], GVector3());
+}
+
+TEST_F(ModelDrawTest, SmoothShadedCubeMatchesItsGolden) {
+    auto cube = Load("cube", ColoredCube(10, {}, 0x2080E0));
+    cube->m_Flags |= render::kModelSmoothNormals;
+    render::GModel* list[1] = {cube.get()};
+    Start();
+    RenderModelList(list, 1, nullptr);
+    EndRender();
+    ExpectGolden("cube_smooth");
+    const std::vector<std::uint16_t> smooth = Pixels();
+
+    // The same cube with its file normals is flat per face: the pictures differ.
+    Clear();
+    cube->m_Flags &= ~render::kModelSmoothNormals;
+    Start();
+    RenderModelList(list, 1, nullptr);
+    EndRender();
+    EXPECT_NE(Pixels(), smooth);
+    // Smooth shading of the top face varies across it; with file normals it is one colour.
+    std::set<std::uint16_t> flat, shaded;
+    for (const GVector3& p : {GVector3(-7, 10, -7), GVector3(-7, 10, 7), GVector3(7, 10, 7),
+                              GVector3(7, 10, -7), GVector3(0, 10, 0)}) {
+        const GFloatPoint at = ScreenOf(p);
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        flat.insert(Pixel(x, y));
+        shaded.insert(smooth[static_cast<std::size_t>(y * kWidth + x)]);
+    }
+    EXPECT_EQ(flat.size(), 1u);
+    EXPECT_GT(shaded.size(), 1u);
+}
+
+TEST_F(ModelDrawTest, BillboardsTurnToTheCameraAndMatchTheirGolden) {
+    auto board = Load("board", Square(12, {5, 0, 0}, 0x40C0FF));
+    board->m_Flags |= render::kModelBillboard;
+    render::GModel* list[1] = {board.get()};
+    GRect rect;
+    Start();
+    RenderModelList(list, 1, &rect);
+    EndRender();
+    ExpectGolden("billboard");
+    // Turned about the vertical axis through its centre by the camera's horizontal angle.
+    EXPECT_NE(board->m_Flags & render::kModelForwardCenterValid, 0u);
+    EXPECT_NEAR(board->m_ForwardCenter.x, 5.0f, 1e-4f);
+    GMatrix expected;
+    expected.Translate(GVector3(-5, 0, 0));
+    expected.RotateY(0.6f);
+    expected.Translate(GVector3(5, 0, 0));
+    EXPECT_EQ(board->m_Transform, expected);
+    // Its left and right edges lie at the same depth: it faces the camera.
+    const GVector3 left =
+        camera.GetTransform().TransformPoint(board->m_Transform.TransformPoint(GVector3(-7, 0, 0)));
+    const GVector3 right =
+        camera.GetTransform().TransformPoint(board->m_Transform.TransformPoint(GVector3(17, 0, 0)));
+    EXPECT_NEAR(left.z, right.z, 1e-3f);
+    // One colour: group times light, whatever the normals say.
+    const GFloatPoint c = ScreenOf(GVector3(5, 0, 0));
+    EXPECT_EQ(Pixel(static_cast<int>(c.x), static_cast<int>(c.y)),
+              To565(PackColor(GVector3(1.0f * 0.5f, 0xC0 / 255.0f * 0.5f, 0x40 / 255.0f * 0.5f))));
+    ASSERT_LT(rect.left, rect.right);
+
+    // Drawn again at the same angle the transform is already right: nothing changes.
+    board->m_ChangeFlags = 0;
+    Start();
+    RenderModelList(list, 1, nullptr);
+    EndRender();
+    EXPECT_EQ(board->m_ChangeFlags & 1, 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PackScreenColor, ChannelsLoseTheirLowBitsAndTakeTheirPlaces) {
+    const GFormatInfo f565 = GetFormatInfo(plat::PixelFormat::Rgb565());
+    const GFormatInfo f555 = GetFormatInfo(plat::PixelFormat::Rgb555());
+    struct Case {
+        const GFormatInfo& format;
+        int r, g, b;
+        std::uint16_t pixel;
+    };
+    const Case cases[] = {
+        {f565, 255, 255, 255, 0xFFFF},
+        {f565, 255, 0, 0, 0xF800},
+        {f565, 0, 255, 0, 0x07E0},
+        {f565, 0, 0, 255, 0x001F},
+        {f565, 7, 3, 7, 0x0000},
+        {f565, 8, 4, 8, 0x0821},
+        {f555, 255, 255, 255, 0x7FFF},
+        {f555, 0, 255, 0, 0x03E0},
+        {f555, 8, 8, 8, 0x0421},
+        // Values past a byte keep their low eight bits, never another channel's place.
+        {f565, 0x1FF, 0, 0, 0xF800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
+        EXPECT_EQ(render::PackScreenColor(c.r, c.g, c.b, c.format), c.pixel);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The engine's model operations by handle, model lists and picking.
 #include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
 #include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/model_ops.h"
 #include "tests/render/model_fixture.h"
 
@@ -99,15 +101,13 @@ TEST_F(ModelOps, PickingFindsTheNearerOfTwoCubes) {
     const GModelHandle farCube = render::LoadModel(engine, "far", -1, true);
     render::SetModelVisible(engine, nearCube, true);
     render::SetModelVisible(engine, farCube, true);
-    render::GCamera camera(640, 480);
-    camera.SetViewDist(30.0f, false);
-    camera.SetProjection(640, 480, 0, 0, 0); // eye at (0, 0, -30), looking along +z
-    const GRect viewport{0, 0, 640, 480};
+    GetDisplayState().mViewSize = GSize(640, 480);
+    engine.m_ViewportOrigin = GPoint{0, 0};
+    render::SetCameraViewDist(engine, 30.0f, true); // eye at (0, 0, -30), looking along +z
     for (const auto& order : {std::vector{nearCube, farCube}, std::vector{farCube, nearCube}}) {
         GModelHandle hit = 0;
         GVector3 point;
-        EXPECT_EQ(render::RayTestModels(engine, &hit, order.data(), 2, camera, viewport,
-                                        GPoint{320, 240}, &point),
+        EXPECT_EQ(render::RayTestModels(engine, &hit, order.data(), 2, GPoint{320, 240}, &point),
                   nearCube);
         EXPECT_EQ(hit, nearCube);
         EXPECT_NEAR(point.z, -1.0f, 1e-3f);
@@ -115,18 +115,13 @@ TEST_F(ModelOps, PickingFindsTheNearerOfTwoCubes) {
     // The far cube alone is hit at its own face; a hidden model is never hit.
     GModelHandle hit = 0;
     GVector3 point;
-    EXPECT_EQ(render::RayTestModels(engine, &hit, &farCube, 1, camera, viewport, GPoint{320, 240},
-                                    &point),
-              farCube);
+    EXPECT_EQ(render::RayTestModels(engine, &hit, &farCube, 1, GPoint{320, 240}, &point), farCube);
     EXPECT_NEAR(point.z, -0.5f, 1e-3f);
     render::SetModelVisible(engine, farCube, false);
-    EXPECT_EQ(render::RayTestModels(engine, &hit, &farCube, 1, camera, viewport, GPoint{320, 240},
-                                    &point),
-              0u);
+    EXPECT_EQ(render::RayTestModels(engine, &hit, &farCube, 1, GPoint{320, 240}, &point), 0u);
     // A point off to the side misses both.
     const GModelHandle both[2] = {nearCube, farCube};
-    EXPECT_EQ(render::RayTestModels(engine, &hit, both, 2, camera, viewport, GPoint{5, 5}, &point),
-              0u);
+    EXPECT_EQ(render::RayTestModels(engine, &hit, both, 2, GPoint{5, 5}, &point), 0u);
 }
 
 TEST_F(ModelOps, SaveFailuresAreShown) {
@@ -163,6 +158,80 @@ TEST_F(ModelOps, GroupTexturesMoveTheirLocks) {
     EXPECT_EQ(render::GetModel(engine, h)->GetGroup(0, 1)->m_TextureName, "marble");
     render::UnlockModel(engine, h);
     EXPECT_EQ(gLocks[5], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelOps, HullsByHandleAndSweepsThroughThem) {
+    WriteModel("cube", tools::MakeCubeModel(10));
+    const GModelHandle h = render::LoadModel(engine, "cube", -1, true);
+    std::unique_ptr<render::GModelHull> hull = render::CreateModelHull(engine, h, true);
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->GetCount(), 12);
+    EXPECT_EQ(hull->m_Rebuild, 0);
+    EXPECT_EQ(hull->m_Values.size(), 12u); // with texture data
+    EXPECT_FLOAT_EQ(hull->GetBox().pmin.z, -10.0f);
+
+    render::GModelHull* hulls[1] = {hull.get()};
+    GVector3 pos(0, 0, -50);
+    render::MoveSphere(engine, pos, GVector3(0, 0, 0), 2.0f, hulls, &h, 1);
+    EXPECT_NEAR(pos.z, -12.1f, 1e-3f); // radius plus the push margin from the wall
+
+    // A rebuilt hull follows its model through the handle.
+    hull->m_Rebuild = 1;
+    GMatrix moved;
+    moved.Translate(GVector3(0, 0, 100));
+    render::SetModelTransform(engine, h, moved, -1);
+    pos = GVector3(0, 0, -50);
+    render::MoveSphere(engine, pos, GVector3(0, 0, 0), 2.0f, hulls, &h, 1);
+    EXPECT_EQ(pos, GVector3(0, 0, 0));
+    EXPECT_FLOAT_EQ(hull->GetBox().pmin.z, 90.0f);
+    EXPECT_EQ(hull->m_Rebuild, 1);
+}
+
+TEST_F(ModelOps, HullsOfHandlesThatNameNoModel) {
+    WriteModel("cube", tools::MakeCubeModel(10));
+    const GModelHandle h = render::LoadModel(engine, "cube", -1, true);
+    const GModelHandle stale = h + 0x10000; // same slot, another serial
+    EXPECT_EQ(render::CreateModelHull(engine, stale, false), nullptr);
+    EXPECT_EQ(render::CreateModelHull(engine, 0, false), nullptr);
+
+    // A hull to rebuild whose handle names nothing is emptied rather than kept stale, and the
+    // sweep goes through where the model no longer is.
+    std::unique_ptr<render::GModelHull> hull = render::CreateModelHull(engine, h, false);
+    ASSERT_NE(hull, nullptr);
+    hull->m_Rebuild = 1;
+    render::GModelHull* hulls[1] = {hull.get()};
+    GVector3 pos(0, 0, -50);
+    render::MoveSphere(engine, pos, GVector3(0, 0, 0), 2.0f, hulls, &stale, 1);
+    EXPECT_EQ(pos, GVector3(0, 0, 0));
+    EXPECT_EQ(hull->GetCount(), 0);
+    EXPECT_EQ(hull->m_Rebuild, 1);
+    // A hull kept as it is (no rebuild) still blocks, whatever its handle.
+    std::unique_ptr<render::GModelHull> fixed = render::CreateModelHull(engine, h, false);
+    hulls[0] = fixed.get();
+    pos = GVector3(0, 0, -50);
+    render::MoveSphere(engine, pos, GVector3(0, 0, 0), 2.0f, hulls, &stale, 1);
+    EXPECT_NEAR(pos.z, -12.1f, 1e-3f);
+}
+
+TEST_F(ModelOps, BillboardsAndSmoothNormalsByHandle) {
+    WriteModel("cube", tools::MakeCubeModel());
+    const GModelHandle h = render::LoadModel(engine, "cube", -1, true);
+    render::GModel* m = render::GetModel(engine, h);
+    m->m_ChangeFlags = 0;
+    render::MakeModelBillboard(engine, h, 0);
+    EXPECT_TRUE(render::IsModelBillboard(engine, h));
+    EXPECT_NE(m->m_ChangeFlags & 2, 0u);
+    render::SetModelSmoothNormals(engine, h, true);
+    EXPECT_NE(m->m_Flags & render::kModelSmoothNormals, 0u);
+    render::SetModelSmoothNormals(engine, h, false);
+    EXPECT_EQ(m->m_Flags & render::kModelSmoothNormals, 0u);
+    // Handles that name nothing change nothing.
+    render::MakeModelBillboard(engine, h + 0x10000, 0);
+    EXPECT_FALSE(render::IsModelBillboard(engine, h + 0x10000));
 }
 
 } // namespace

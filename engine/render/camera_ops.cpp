@@ -1,0 +1,79 @@
+#include "engine/render/camera_ops.h"
+
+#include "engine/core/ventrix.h"
+#include "engine/render/camera.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace render {
+
+GCamera& GetCamera(Ventrix& engine) {
+    auto* camera = dynamic_cast<GCamera*>(engine.m_Camera.get());
+    if (camera == nullptr) {
+        const GRect view = engine.GetViewportRect();
+        const int width = view.right - view.left;
+        const int height = view.bottom - view.top;
+        // A view without size (no display yet) gets the default screen's.
+        auto made = width > 0 && height > 0 ? std::make_unique<GCamera>(width, height)
+                                            : std::make_unique<GCamera>();
+        made->Update();
+        camera = made.get();
+        engine.m_Camera = std::move(made);
+    }
+    return *camera;
+}
+
+void SetCameraTargetPos(Ventrix& engine, const GVector3& point, bool recompute) {
+    GetCamera(engine).SetTargetPos(point, recompute);
+}
+
+void SetCameraViewDist(Ventrix& engine, float distance, bool recompute) {
+    GetCamera(engine).SetViewDist(distance, recompute);
+}
+
+void SetCameraHorizAngle(Ventrix& engine, float radians, bool recompute) {
+    GetCamera(engine).SetHorizAngle(radians, recompute);
+}
+
+void SetCameraVertAngle(Ventrix& engine, float radians, bool recompute) {
+    GetCamera(engine).SetVertAngle(radians, recompute);
+}
+
+void SetCameraEyePos(Ventrix& engine, const GVector3& eye) {
+    GetCamera(engine).LookFrom(eye);
+}
+
+GVector3 GetCameraTargetPos(Ventrix& engine) {
+    return GetCamera(engine).GetTargetPos();
+}
+
+GVector3 GetCameraEyePos(Ventrix& engine) {
+    return GetCamera(engine).GetEyePos();
+}
+
+float GetCameraHorizAngle(Ventrix& engine) {
+    return GetCamera(engine).GetHorizAngle();
+}
+
+float GetCameraVertAngle(Ventrix& engine) {
+    return GetCamera(engine).GetVertAngle();
+}
+
+float GetCameraViewDist(Ventrix& engine) {
+    return GetCamera(engine).GetViewDist();
+}
+
+GVector3 GetCameraDirection(Ventrix& engine) {
+    const GCamera& camera = GetCamera(engine);
+    const GVector3 d = camera.GetTargetPos() - camera.GetEyePos();
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return length > 0.0f ? d * (1.0f / length) : GVector3();
+}
+
+void UpdateCamera(Ventrix& engine) {
+    GetCamera(engine).Update();
+}
+
+} // namespace render

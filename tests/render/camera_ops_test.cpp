@@ -1,0 +1,62 @@
+// The engine's camera operations: the engine owns one camera, made on first use with its
+// viewport's size, and every operation works on it.
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+#include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
+#include "tests/support/headless_session.h"
+#include "tests/support/test_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class CameraOps : public ::testing::Test {
+protected:
+    CameraOps() { GetDisplayState().mViewSize = GSize(640, 480); }
+    HeadlessSession session;
+    TestEngine engine;
+};
+
+TEST_F(CameraOps, TheEngineOwnsOneCameraSizedToItsViewport) {
+    EXPECT_EQ(engine.m_Camera, nullptr);
+    render::GCamera& camera = render::GetCamera(engine);
+    EXPECT_EQ(engine.m_Camera.get(), &camera);
+    EXPECT_EQ(&render::GetCamera(engine), &camera);
+    EXPECT_EQ(camera.GetViewWidth(), 640);
+    EXPECT_EQ(camera.GetViewHeight(), 480);
+    EXPECT_FLOAT_EQ(camera.GetAspectScale(), 1.3333334f);
+    // Computed at once: the eye is behind the target at the default distance.
+    EXPECT_EQ(render::GetCameraEyePos(engine), GVector3(0, 0, -10));
+    EXPECT_EQ(render::GetCameraDirection(engine), GVector3(0, 0, 1));
+}
+
+TEST_F(CameraOps, SettersChangeTheEnginesCamera) {
+    render::SetCameraTargetPos(engine, GVector3(5, 1, 2), false);
+    render::SetCameraViewDist(engine, 20.0f, false);
+    // Nothing is recomputed until asked.
+    EXPECT_EQ(render::GetCameraEyePos(engine), GVector3(0, 0, -10));
+    render::UpdateCamera(engine);
+    EXPECT_EQ(render::GetCameraTargetPos(engine), GVector3(5, 1, 2));
+    EXPECT_FLOAT_EQ(render::GetCameraViewDist(engine), 20.0f);
+    EXPECT_EQ(render::GetCameraEyePos(engine), GVector3(5, 1, -18));
+
+    render::SetCameraHorizAngle(engine, 7.0f, false);
+    EXPECT_FLOAT_EQ(render::GetCameraHorizAngle(engine), 7.0f - 6.2831855f);
+    render::SetCameraVertAngle(engine, -7.0f, true);
+    EXPECT_FLOAT_EQ(render::GetCameraVertAngle(engine), -7.0f + 6.2831855f);
+
+    // Placing the eye keeps the target and recomputes the angles and the distance.
+    render::SetCameraEyePos(engine, GVector3(5, 11, 2));
+    EXPECT_FLOAT_EQ(render::GetCameraViewDist(engine), 10.0f);
+    EXPECT_NEAR(std::fabs(render::GetCameraVertAngle(engine)), 1.5707964f, 1e-6f);
+    EXPECT_NEAR(render::GetCameraEyePos(engine).DistanceTo(GVector3(5, 11, 2)), 0.0f, 1e-4f);
+    const GVector3 d = render::GetCameraDirection(engine);
+    EXPECT_NEAR(d.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(d.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(d.z, 0.0f, 1e-5f);
+}
+
+} // namespace
