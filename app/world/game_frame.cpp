@@ -1,4 +1,6 @@
-// The game's frame while it has no screens of its own: the start screen's colour and title.
+// The game's frame while it has no screens of its own: the demo's room when it is there,
+// else the start screen's colour; the title on top.
+#include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "engine/display/display_state.h"
 
@@ -8,12 +10,16 @@ constexpr std::uint32_t kTitleColor = 0x00F0F0F0;     // 0x00BBGGRR
 constexpr std::uint32_t kTransparent = 0xFF00FF;
 } // namespace
 
-void GameEngine::OnFrame(int) {
+void GameEngine::OnFrame(int gameTime) {
     const std::uint32_t screen = GetDisplayState().mScreenSprite;
     if (!screen)
         return;
-    FillScreenRects(kStartScreenColor, nullptr, 0);
-    DrawSpriteText(screen, "tq5 - Ventrix engine display ready", GPoint(24, 24), kTitleColor,
-                   kTransparent);
+    if (mRoom) {
+        mRoom->Advance(gameTime);
+        mRoom->Draw();
+    } else {
+        FillScreenRects(kStartScreenColor, nullptr, 0);
+    }
+    DrawSpriteText(screen, "tq5 demo", GPoint(12, 12), kTitleColor, kTransparent);
     Present();
 }
