@@ -153,16 +153,15 @@ bool DemoRoom::Load(const std::string& path, std::string& error) {
         error = path + "(" + std::to_string(number) + "): " + what;
         return false;
     };
+    number = 1;
+    if (!std::getline(in, line) || line != kSaveMagic)
+        return fail("not a saved demo room");
+    // The file is a few short lines; a long one is not a save of the room.
     while (number < 16 && std::getline(in, line)) {
         ++number;
         std::istringstream words(line);
         std::string key;
         words >> key;
-        if (number == 1) {
-            if (line != kSaveMagic)
-                return fail("not a saved demo room");
-            continue;
-        }
         if (key == "camera") {
             haveCamera = static_cast<bool>(words >> horiz >> vert >> dist) &&
                          std::isfinite(horiz) && std::isfinite(vert) && std::isfinite(dist) &&

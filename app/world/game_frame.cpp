@@ -11,11 +11,12 @@ constexpr std::uint32_t kTransparent = 0xFF00FF;
 } // namespace
 
 void GameEngine::OnFrame(int gameTime) {
+    if (mRoom)
+        mRoom->Advance(gameTime);
     const std::uint32_t screen = GetDisplayState().mScreenSprite;
     if (!screen)
         return;
     if (mRoom) {
-        mRoom->Advance(gameTime);
         mRoom->Draw();
     } else {
         FillScreenRects(kStartScreenColor, nullptr, 0);
