@@ -10,6 +10,7 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/render_context.h"
 #include "engine/render/scene.h"
+#include "engine/storage/file_mgr.h"
 #include "platform/os/atomic_file.h"
 
 #include <algorithm>
@@ -28,6 +29,11 @@ constexpr std::uint32_t kBackground = 0x101820;
 constexpr const char* kSaveMagic = "tq5 demo room 1";
 
 } // namespace
+
+bool DemoRoom::IsInData() {
+    const std::string description = std::string(kSceneName) + ".scn";
+    return gFileMgr != nullptr && gFileMgr->Exists(description.c_str());
+}
 
 DemoRoom::DemoRoom(Ventrix& engine) : mEngine(engine) {}
 

@@ -26,6 +26,9 @@ public:
     // One orbit every 24 seconds of game time.
     static constexpr float kOrbitRadiansPerMs = 6.2831853f / 24000.0f;
 
+    // Whether the game's files hold the room's scene.
+    static bool IsInData();
+
     explicit DemoRoom(Ventrix& engine);
     ~DemoRoom() override;
 

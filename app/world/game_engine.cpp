@@ -76,8 +76,11 @@ void GameEngine::OnStartup() {
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
     }
     OnRenderStateChanged();
-    mRoom = std::make_unique<DemoRoom>(*this);
-    mRoom->Start(GetGameTime());
+    // Data without the room (a bare CORE archive) shows the start screen instead.
+    if (gFileMgr != nullptr && DemoRoom::IsInData()) {
+        mRoom = std::make_unique<DemoRoom>(*this);
+        mRoom->Start(GetGameTime());
+    }
 }
 
 void GameEngine::OnRenderStateChanged() {

@@ -27,10 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -214,6 +216,32 @@ TEST_F(DemoRoomRun, ADamagedSaveIsRefusedByNameAndLineAndChangesNothing) {
     EXPECT_FALSE(room->Load(mGame / "absent.sav", error));
     EXPECT_EQ(error, "Error opening " + (mGame / "absent.sav"));
     EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
+}
+
+// Start-up stops with a message box that says what is wrong with the archive, by name.
+void ExpectStartUpStopsNaming(HeadlessSession& session, const char* named) {
+    InstallGameServices();
+    const std::string guard = "tq5-test-demo-" + std::to_string(getpid());
+    const char* const oldGuard = GetAppHooks().mutexName;
+    GetAppHooks().mutexName = guard.c_str();
+    const int result = WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT);
+    GetAppHooks().mutexName = oldGuard;
+    EXPECT_EQ(result, kResultFatal);
+    ASSERT_FALSE(session.backend().ShownBoxes().empty());
+    const std::string text = session.backend().ShownBoxes().back().text;
+    EXPECT_NE(text.find("data files"), std::string::npos) << text;
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+}
+
+TEST_F(DemoRoomRun, ADamagedArchiveIsNamedInTheMessage) {
+    const std::string whole = ReadBytes(mGame / "core.vrn");
+    mGame.Write("core.vrn", whole.substr(0, whole.size() / 3));
+    ExpectStartUpStopsNaming(session, "core.vrn' is not a usable");
+}
+
+TEST_F(DemoRoomRun, AMissingArchiveIsNamedInTheMessage) {
+    std::remove((mGame / "core.vrn").c_str());
+    ExpectStartUpStopsNaming(session, "Missing: core.vrn");
 }
 
 // The "Rasterizer" choice of the command line decides whether models draw through the 3D
