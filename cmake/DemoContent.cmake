@@ -10,14 +10,14 @@ set(demo_font_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 file(MAKE_DIRECTORY ${demo_stage} ${demo_images} ${PROJECT_BINARY_DIR}/main)
 set(demo_outputs)
 
-# Room descriptions: "<name>.bsp" and "<name>.scn".
+# Room descriptions: "<name>.bsp", "<name>.scn" and the light maps "<name>.mul".
 file(GLOB demo_scenes CONFIGURE_DEPENDS ${demo_dir}/*.scene)
 foreach(source IN LISTS demo_scenes)
     get_filename_component(stem ${source} NAME_WE)
-    add_custom_command(OUTPUT ${demo_stage}/${stem}.bsp ${demo_stage}/${stem}.scn
-                       COMMAND mkscn ${source} ${demo_stage} ${stem}
+    set(outputs ${demo_stage}/${stem}.bsp ${demo_stage}/${stem}.scn ${demo_stage}/${stem}.mul)
+    add_custom_command(OUTPUT ${outputs} COMMAND mkscn ${source} ${demo_stage} ${stem}
                        DEPENDS mkscn ${source} COMMENT "Compiling scene ${stem}")
-    list(APPEND demo_outputs ${demo_stage}/${stem}.bsp ${demo_stage}/${stem}.scn)
+    list(APPEND demo_outputs ${outputs})
 endforeach()
 
 # Models and model actions.
