@@ -26,6 +26,8 @@ const GVector3 kOrbitTarget(256.0f, 40.0f, 256.0f);
 constexpr float kOrbitDistance = 560.0f;
 constexpr float kOrbitPitch = 0.42f;
 constexpr std::uint32_t kBackground = 0x101820;
+// The lamp over the room that lights the models (the light maps carry the scene's own light).
+const GVector3 kLamp(300.0f, 400.0f, 160.0f);
 constexpr const char* kSaveMagic = "tq5 demo room 1";
 
 } // namespace
@@ -59,6 +61,12 @@ void DemoRoom::LoadScene() {
     mScene = dynamic_cast<render::GScene*>(resource);
     if (mScene != nullptr)
         mScene->Lock();
+    // Said on the terminal too: the screenshot test checks the room only when it can draw.
+    const char* drawing = maker == nullptr          ? "none"
+                          : mEngine.m_HardwareScene ? "3D device"
+                                                    : "software";
+    mEngine.Log("Room scene drawing: %s", drawing);
+    std::fprintf(stderr, "tq5: Room scene drawing: %s\n", drawing);
 }
 
 void DemoRoom::Start(int gameTime) {
@@ -67,6 +75,8 @@ void DemoRoom::Start(int gameTime) {
     mCamera.SetTargetPos(kOrbitTarget, false);
     mCamera.SetViewDist(kOrbitDistance, false);
     mCamera.SetVertAngle(kOrbitPitch, false);
+    mEngine.SetLightPos(kLamp);
+    mEngine.m_ShadowLightPos = kLamp;
     mLastTime = gameTime;
     mOrbitStart = -kOrbitRadiansPerMs * static_cast<float>(gameTime);
     Advance(gameTime);
