@@ -20,6 +20,9 @@
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -27,6 +30,8 @@
 namespace {
 // The "-rasterizer" choice of the command line; empty leaves the setting's.
 std::string gRasterizerChoice;
+// "-frames N": the program closes itself after N frames (benchmarks); 0 runs on.
+int gFrameLimit = 0;
 } // namespace
 
 GameEngine::GameEngine() {
@@ -81,6 +86,10 @@ void GameEngine::OnStartup() {
         mRoom = std::make_unique<DemoRoom>(*this);
         mRoom->Start(GetGameTime());
     }
+}
+
+int GameEngine::GetFrameLimit() {
+    return gFrameLimit;
 }
 
 void GameEngine::OnRenderStateChanged() {
@@ -142,6 +151,7 @@ namespace {
 
 void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine, int) {
     gRasterizerChoice.clear();
+    gFrameLimit = 0;
     std::istringstream words(commandLine ? commandLine : "");
     std::string word;
     while (words >> word) {
@@ -151,6 +161,16 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
             gFullScreen = true;
         else if (word == "-rasterizer" && words >> word)
             gRasterizerChoice = word;
+        else if (word == "-frames" && words >> word)
+            gFrameLimit = std::max(0, std::atoi(word.c_str()));
+        else if (word == "-size" && words >> word) {
+            int width = 0, height = 0;
+            if (std::sscanf(word.c_str(), "%dx%d", &width, &height) == 2 && width >= 320 &&
+                height >= 200 && width <= 4096 && height <= 4096) {
+                gScreenWidth = width;
+                gScreenHeight = height;
+            }
+        }
     }
 }
 

@@ -89,6 +89,8 @@ public:
     StaticConfig* GetStaticConfig() const { return mStaticConfig.get(); }
     GDiscMgr* GetDiscMgr() const;
     DemoRoom* GetRoom() const { return mRoom.get(); }
+    // The "-frames" limit of the command line (0: none).
+    static int GetFrameLimit();
     // Where F5 and F9 keep the room's state.
     static std::string RoomSavePath();
 
@@ -128,9 +130,11 @@ private:
     std::unique_ptr<GConfigFile> mTexts;
     std::unique_ptr<StaticConfig> mStaticConfig;
     std::unique_ptr<DemoRoom> mRoom;
+    int mFramesShown = 0;
+    std::uint32_t mFirstFrameTime = 0;
 };
 
 // The game's entries for the engine: the hook installer (display options of the command line:
-// "-window", "-fullscreen", "-rasterizer NAME" with a name of the "Rasterizer" setting), the
-// engine factory and the window title.
+// "-window", "-fullscreen", "-rasterizer NAME" with a name of the "Rasterizer" setting,
+// "-size WxH", and "-frames N" to close after N frames), the engine factory and the window title.
 void InstallGameServices();

@@ -2,7 +2,11 @@
 // else the start screen's colour; the title on top.
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
+#include "engine/core/main_window.h"
 #include "engine/display/display_state.h"
+#include "platform/os/clock.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/window.h"
 
 namespace {
 constexpr std::uint32_t kStartScreenColor = 0x1E3A5F; // 0xRRGGBB
@@ -23,4 +27,14 @@ void GameEngine::OnFrame(int gameTime) {
     }
     DrawSpriteText(screen, "tq5 demo", GPoint(12, 12), kTitleColor, kTransparent);
     Present();
+    // With a frame limit the frames after the first are timed, for the benchmark script.
+    ++mFramesShown;
+    if (mFramesShown == 1)
+        mFirstFrameTime = plat::TimeGetTime();
+    if (mFramesShown == GetFrameLimit()) {
+        if (mFramesShown > 1)
+            LogError("Frames: %d in %u ms at %dx%d", mFramesShown - 1,
+                     plat::TimeGetTime() - mFirstFrameTime, gScreenWidth, gScreenHeight);
+        plat::PostMessage(m_Window, plat::WM_CLOSE, 0, 0);
+    }
 }
