@@ -7,6 +7,9 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
+#include "engine/render/animation.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/texture_table.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -44,6 +47,13 @@ int main(int argc, char** argv) {
     // Every 3D device the display layer makes draws with the software rasterizer.
     plat::InstallSoftDevice3D();
     InstallDisplayServices();
+    // Textures, models and animations by name through the engine's tables. The scene kinds
+    // of the two renderers (the engine's resource-kind makers) and the software rasterizer's
+    // entry points are installed by the renderers' own code; the "Rasterizer" setting picks
+    // between them.
+    render::InstallTextureSeam();
+    render::InstallModelMaker();
+    render::InstallAnimationMaker();
     InstallGameServices();
     InstallSoundService("tone.wav");
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);

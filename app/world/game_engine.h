@@ -2,7 +2,8 @@
 // The game's engine object. For now it holds only what the engine's start-up and frame loop
 // need of the game: its files, its first start-up message, the pre-filter of window messages
 // (input is held back until the game is ready or while the clock is frozen; closing asks the
-// game), and empty hooks where the game's managers will act.
+// game), the demo's first room (the stand-in for the game's stages), and empty hooks where the
+// game's managers will act.
 #include "engine/core/report_host.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class DemoRoom;
 class FileMgr;
 class GConfigFile;
 class GDiscMgr;
@@ -39,7 +41,8 @@ public:
     void Redraw() override {}
     void OnStartup() override;
     void LoadDisplaySettings() override;
-    void OnKeyDown(plat::WPARAM, plat::LPARAM) override {}
+    // F5 saves the room's state, F9 reads it back.
+    void OnKeyDown(plat::WPARAM key, plat::LPARAM) override;
     void OnKeyUp(plat::WPARAM, plat::LPARAM) override {}
     void OnLButtonDown(GPoint) override {}
     void OnLButtonUp(GPoint) override {}
@@ -57,8 +60,10 @@ public:
     bool OnSysKeyDown(plat::WPARAM, plat::LPARAM) override { return false; }
     bool OnSysKeyUp(plat::WPARAM, plat::LPARAM) override { return false; }
     void OnResume() override {}
-    // Until the game's screens exist: the start screen, filled and titled, each frame.
+    // Until the game's screens exist: the demo's room (or, without one, the start screen).
     void OnFrame(int gameTime) override;
+    // The renderer may have changed: the models draw through the 3D device when there is one.
+    void OnRenderStateChanged() override;
     void OnInit() override;
     int PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam) override;
 
@@ -84,6 +89,11 @@ public:
     GConfigFile* GetDiscMap() const { return mDiscMap.get(); }
     StaticConfig* GetStaticConfig() const { return mStaticConfig.get(); }
     GDiscMgr* GetDiscMgr() const;
+    DemoRoom* GetRoom() const { return mRoom.get(); }
+    // The "-frames" limit of the command line (0: none).
+    static int GetFrameLimit();
+    // Where F5 and F9 keep the room's state.
+    static std::string RoomSavePath();
 
     // The fonts of the run; persisted fonts are found here.
     FontMgr& GetFonts() { return mFontMgr; }
@@ -124,8 +134,12 @@ private:
     std::unique_ptr<GConfigFile> mTexts;
     std::unique_ptr<StaticConfig> mStaticConfig;
     FontMgr mFontMgr;
+    std::unique_ptr<DemoRoom> mRoom;
+    int mFramesShown = 0;
+    std::uint32_t mFirstFrameTime = 0;
 };
 
 // The game's entries for the engine: the hook installer (display options of the command line:
-// "-window", "-fullscreen"), the engine factory and the window title.
+// "-window", "-fullscreen", "-rasterizer NAME" with a name of the "Rasterizer" setting,
+// "-size WxH", and "-frames N" to close after N frames), the engine factory and the window title.
 void InstallGameServices();

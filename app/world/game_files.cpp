@@ -4,6 +4,7 @@
 #include "app/world/game_texts.h"
 
 #include "engine/core/system_info.h"
+#include "engine/storage/archive_error.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/g_config_file.h"
@@ -84,11 +85,19 @@ void GameEngine::SetUpFileMgrs() {
     const std::string vornDefaults = mRegistry->GetVornDefaultPaths();
     if (!vornDefaults.empty())
         archivePaths += ";" + vornDefaults;
+    // What the scan finds wrong with an archive (cut short, damaged) goes into the message
+    // start-up stops with, so the player learns which file it is.
+    std::string archiveProblems;
+    SetStorageReportSink([&archiveProblems](bool, const std::string& text) {
+        if (archiveProblems.size() < 2000)
+            archiveProblems += text + "\n";
+    });
     mVornFileMgr->AddSearchDirectories(failures, archivePaths.c_str(), -1);
     const std::string removable = mRegistry->GetRemovablePaths();
     if (!removable.empty())
         mVornFileMgr->AddRemovablePaths(failures, removable.c_str());
     mVornFileMgr->Rescan();
+    SetStorageReportSink(nullptr);
 
     mDefaultPathMgr = std::make_unique<PathFileMgr>();
     mFileMgr->AppendFileMgr(mDefaultPathMgr.get());
@@ -112,7 +121,13 @@ void GameEngine::SetUpFileMgrs() {
     if (!installed || !mVornFileMgr->IsDirectoryAvailable(core)) {
         if (!missing.empty())
             LogError("Missing archives: %s", missing.c_str());
-        Error("%s", kMissingDataText);
+        std::string detail = archiveProblems;
+        if (!missing.empty())
+            detail += "Missing: " + missing + "\n";
+        if (detail.empty())
+            detail = std::string("Missing: ") + kCoreArchiveFile +
+                     " (looked beside the program and in " + plat::CurrentDirectory() + ")\n";
+        Error("%s\n\n%s", kMissingDataText, detail.c_str());
     }
 
     if (discMgr != nullptr) {

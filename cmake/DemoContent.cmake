@@ -1,0 +1,95 @@
+# The demo game's content: every source of data/demo/ is turned into the engine's formats by
+# the content tools, one build rule per output, in a staging folder that is packed into the
+# "CORE" archive next to the program. A changed source remakes only its own outputs (and the
+# archive); nothing generated lives in the source tree.
+set(demo_dir ${PROJECT_SOURCE_DIR}/data/demo)
+set(demo_stage ${PROJECT_BINARY_DIR}/demo_stage)
+set(demo_images ${PROJECT_BINARY_DIR}/demo_images)
+set(demo_archive ${PROJECT_BINARY_DIR}/main/core.vrn)
+set(demo_font_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+file(MAKE_DIRECTORY ${demo_stage} ${demo_images} ${PROJECT_BINARY_DIR}/main)
+set(demo_outputs)
+
+# Room descriptions: "<name>.bsp", "<name>.scn" and the light maps "<name>.mul".
+file(GLOB demo_scenes CONFIGURE_DEPENDS ${demo_dir}/*.scene)
+foreach(source IN LISTS demo_scenes)
+    get_filename_component(stem ${source} NAME_WE)
+    set(outputs ${demo_stage}/${stem}.bsp ${demo_stage}/${stem}.scn ${demo_stage}/${stem}.mul)
+    add_custom_command(OUTPUT ${outputs} COMMAND mkscn ${source} ${demo_stage} ${stem}
+                       DEPENDS mkscn ${source} COMMENT "Compiling scene ${stem}")
+    list(APPEND demo_outputs ${outputs})
+endforeach()
+
+# Models and model actions.
+file(GLOB demo_models CONFIGURE_DEPENDS ${demo_dir}/*.model)
+foreach(source IN LISTS demo_models)
+    get_filename_component(stem ${source} NAME_WE)
+    add_custom_command(OUTPUT ${demo_stage}/${stem}.mod COMMAND mkmod ${source} ${demo_stage}/${stem}.mod
+                       DEPENDS mkmod ${source} COMMENT "Writing model ${stem}")
+    list(APPEND demo_outputs ${demo_stage}/${stem}.mod)
+endforeach()
+file(GLOB demo_actions CONFIGURE_DEPENDS ${demo_dir}/*.action)
+foreach(source IN LISTS demo_actions)
+    get_filename_component(stem ${source} NAME_WE)
+    add_custom_command(OUTPUT ${demo_stage}/${stem}.act COMMAND mkact ${source} ${demo_stage}/${stem}.act
+                       DEPENDS mkact ${source} COMMENT "Writing model action ${stem}")
+    list(APPEND demo_outputs ${demo_stage}/${stem}.act)
+endforeach()
+
+# Textures: drawn as PNG from their descriptions; sky faces are read as BMP, the others as
+# multi-image files holding the PNG.
+file(GLOB demo_textures CONFIGURE_DEPENDS ${demo_dir}/textures/*.tex)
+foreach(source IN LISTS demo_textures)
+    get_filename_component(stem ${source} NAME_WE)
+    set(png ${demo_images}/${stem}.png)
+    add_custom_command(OUTPUT ${png} COMMAND mktex ${source} ${png}
+                       DEPENDS mktex ${source} COMMENT "Drawing texture ${stem}")
+    if(stem MATCHES "^sky_")
+        set(out ${demo_stage}/${stem}.bmp)
+        add_custom_command(OUTPUT ${out} COMMAND mktex ${png} ${out} DEPENDS mktex ${png})
+    else()
+        set(out ${demo_stage}/${stem}.mul)
+        add_custom_command(OUTPUT ${out} COMMAND mkmul --type 1 ${out} ${png} DEPENDS mkmul ${png})
+    endif()
+    list(APPEND demo_outputs ${out})
+endforeach()
+
+# Sounds: tones from their descriptions.
+file(GLOB demo_tones CONFIGURE_DEPENDS ${demo_dir}/sounds/*.tone)
+foreach(source IN LISTS demo_tones)
+    get_filename_component(stem ${source} NAME_WE)
+    add_custom_command(OUTPUT ${demo_stage}/${stem}.wav
+                       COMMAND wavtone ${source} ${demo_stage}/${stem}.wav
+                       DEPENDS wavtone ${source} COMMENT "Making sound ${stem}")
+    list(APPEND demo_outputs ${demo_stage}/${stem}.wav)
+endforeach()
+
+# Fonts rendered from the system's DejaVu Sans.
+function(demo_font name size)
+    add_custom_command(OUTPUT ${demo_stage}/${name}.fon ${demo_stage}/${name}.bmp
+                       COMMAND mkfont ${ARGN} ${demo_font_file} ${size} ${name} ${demo_stage}
+                       DEPENDS mkfont ${demo_font_file} COMMENT "Rendering font ${name}")
+endfunction()
+demo_font(f_arial_t12 12)
+demo_font(f_arial_t16 16 --rows 2)
+list(APPEND demo_outputs ${demo_stage}/f_arial_t12.fon ${demo_stage}/f_arial_t12.bmp
+     ${demo_stage}/f_arial_t16.fon ${demo_stage}/f_arial_t16.bmp)
+
+# Everything else (configuration, animations, texts) is packed as it is.
+file(GLOB demo_plain CONFIGURE_DEPENDS ${demo_dir}/*)
+list(FILTER demo_plain EXCLUDE REGEX "\\.(scene|model|action)$")
+foreach(source IN LISTS demo_plain)
+    if(IS_DIRECTORY ${source})
+        continue()
+    endif()
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${demo_stage}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${source} ${demo_stage}/${name}
+                       DEPENDS ${source})
+    list(APPEND demo_outputs ${demo_stage}/${name})
+endforeach()
+
+add_custom_command(OUTPUT ${demo_archive}
+                   COMMAND vrnpack --id CORE --name Core ${demo_archive} ${demo_stage}
+                   DEPENDS vrnpack ${demo_outputs} COMMENT "Packing the demo's CORE archive")
+add_custom_target(demo_core_archive ALL DEPENDS ${demo_archive})

@@ -1,0 +1,269 @@
+// The demo's first room, run headless from the demo's own CORE archive on the virtual clock:
+// the animation plays to its end and the chime to its completion, both notified; the room's
+// state survives a save and a load; the "Rasterizer" choice decides whether models draw
+// through the 3D device.
+#include "app/world/demo_room.h"
+#include "app/world/game_engine.h"
+#include "engine/audio/direct_sound_mgr.h"
+#include "engine/core/exit_object.h"
+#include "engine/core/main_window.h"
+#include "engine/core/win_main.h"
+#include "engine/display/display_setup.h"
+#include "engine/display/display_state.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/animation.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/render_hooks.h"
+#include "engine/render/scene.h"
+#include "engine/render/texture_table.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/headless_audio.h"
+#include "platform/device3d/seam/soft_device3d_seam.h"
+#include "platform/os/process_paths.h"
+#include "platform/os/window.h"
+#include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DemoRoomRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::audio::GetHeadlessAudioConfig().Reset();
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
+        mOldDirectory = plat::CurrentDirectory();
+        mOldConfig = plat::GetEnv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", (mSettings / "config").c_str(), 1);
+        const std::string archive = ReadBytes(TQ5_DEMO_ARCHIVE);
+        ASSERT_FALSE(archive.empty()) << "the demo's archive is not built: " << TQ5_DEMO_ARCHIVE;
+        mGame.Write("core.vrn", archive);
+        ASSERT_TRUE(plat::ChangeDirectory(mGame.Path()));
+    }
+    void TearDown() override {
+        Stop();
+        plat::ChangeDirectory(mOldDirectory);
+        if (mOldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", mOldConfig.c_str(), 1);
+        SetGameServices({});
+        plat::SetDevice3DFactory(nullptr);
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Automatic);
+        render::RenderHooks().device3D = false;
+    }
+
+    // Starts the program's window and engine as the entry point does.
+    GameEngine* Start(const char* commandLine) {
+        plat::InstallSoftDevice3D();
+        InstallDisplayServices();
+        InstallGameServices();
+        InstallSoundService("tone.wav");
+        render::InstallTextureSeam();
+        render::InstallModelMaker();
+        render::InstallAnimationMaker();
+        GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
+        const plat::HWND window =
+            CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
+        mStarted = true;
+        auto* game = dynamic_cast<GameEngine*>(GetEngine());
+        // Frames run once the window's activation has come through the queue.
+        int code = 0;
+        for (int i = 0; game != nullptr && game->m_Inactive != 0 && i < 20; ++i)
+            PumpStep(window, code);
+        return game;
+    }
+    void Stop() {
+        if (!mStarted)
+            return;
+        mStarted = false;
+        ShutdownEngine();
+        RunExitObjects();
+    }
+
+    // One frame after `ms` of virtual time; the sound thread takes its steps first.
+    void Frame(GameEngine& game, int ms) {
+        session.clock().Advance(static_cast<std::uint32_t>(ms));
+        if (auto* sounds = dynamic_cast<GDirectSoundMgr*>(game.m_SoundMgr.get()))
+            sounds->GetUpdateThread().WaitForSteps(2);
+        int code = 0;
+        PumpStep(game.m_Window, code);
+    }
+
+    HeadlessSession session;
+    TempDir mSettings, mGame;
+    std::string mOldDirectory, mOldConfig;
+    bool mStarted = false;
+};
+
+TEST_F(DemoRoomRun, PlaysToTheEndAndComesBackFromASave) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    DemoRoom* room = game->GetRoom();
+    ASSERT_NE(room, nullptr);
+
+    // Everything came out of the archive the build made.
+    ASSERT_NE(room->GetScene(), nullptr);
+    EXPECT_TRUE(room->GetScene()->HasModel("FLOOR"));
+    EXPECT_EQ(room->GetScene()->GetSkyName(render::GScene::kUp), "sky_up");
+    ASSERT_NE(render::GetModel(*game, room->GetModel()), nullptr);
+    EXPECT_EQ(render::GetMeshCount(*game, room->GetModel()), 1);
+    int frames = 0;
+    render::GetAnimationFrame(*game, room->GetAnimation(), &frames);
+    EXPECT_EQ(frames, 48);
+    EXPECT_NE(room->GetSound(), 0);
+
+    // The camera orbits with the game time.
+    const float angle = room->GetCamera().GetHorizAngle();
+    Frame(*game, 500);
+    EXPECT_NEAR(room->GetCamera().GetHorizAngle() - angle, 500 * DemoRoom::kOrbitRadiansPerMs,
+                1e-4f);
+
+    for (int i = 0; i < 400 && !(room->HasAnimationEnded() && room->HasSoundEnded()); ++i)
+        Frame(*game, 20);
+    EXPECT_TRUE(room->HasAnimationEnded());
+    EXPECT_TRUE(room->HasSoundEnded());
+    EXPECT_EQ(room->GetAnimationFrame(), frames - 1);
+    EXPECT_TRUE(render::IsAnimationStopped(*game, room->GetAnimation()));
+    EXPECT_FALSE(room->IsSoundPlaying());
+
+    // Saved, moved on and disturbed, then loaded: everything is where it was.
+    const std::string save = mGame / "room.sav";
+    std::string error;
+    ASSERT_TRUE(room->Save(save, error)) << error;
+    const float savedAngle = room->GetCamera().GetHorizAngle();
+    Frame(*game, 3000);
+    render::SkipAnimationTo(*game, room->GetAnimation(), 10, 0);
+    EXPECT_GT(std::fabs(room->GetCamera().GetHorizAngle() - savedAngle), 0.1f);
+    ASSERT_TRUE(room->Load(save, error)) << error;
+    EXPECT_NEAR(room->GetCamera().GetHorizAngle(), savedAngle, 1e-4f);
+    EXPECT_EQ(room->GetAnimationFrame(), frames - 1);
+    EXPECT_TRUE(room->HasAnimationEnded());
+    EXPECT_TRUE(room->HasSoundEnded());
+    EXPECT_FALSE(room->IsSoundPlaying());
+    // The orbit goes on from the loaded place.
+    Frame(*game, 100);
+    EXPECT_NEAR(room->GetCamera().GetHorizAngle() - savedAngle, 100 * DemoRoom::kOrbitRadiansPerMs,
+                1e-4f);
+}
+
+TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    DemoRoom* room = game->GetRoom();
+    ASSERT_NE(room, nullptr);
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 67);
+    const int frame = room->GetAnimationFrame();
+    ASSERT_GT(frame, 0);
+    ASSERT_TRUE(room->IsSoundPlaying());
+    std::string error;
+    const std::string save = mGame / "midway.sav";
+    ASSERT_TRUE(room->Save(save, error)) << error;
+    for (int i = 0; i < 200 && !room->HasAnimationEnded(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(room->Load(save, error)) << error;
+    EXPECT_EQ(room->GetAnimationFrame(), frame);
+    EXPECT_FALSE(render::IsAnimationStopped(*game, room->GetAnimation()));
+    EXPECT_FALSE(room->HasAnimationEnded());
+    EXPECT_TRUE(room->IsSoundPlaying());
+    // It plays on to its end and notifies again.
+    for (int i = 0; i < 400 && !(room->HasAnimationEnded() && room->HasSoundEnded()); ++i)
+        Frame(*game, 20);
+    EXPECT_TRUE(room->HasAnimationEnded());
+    EXPECT_TRUE(room->HasSoundEnded());
+}
+
+TEST_F(DemoRoomRun, ADamagedSaveIsRefusedByNameAndLineAndChangesNothing) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    DemoRoom* room = game->GetRoom();
+    ASSERT_NE(room, nullptr);
+    const float angle = room->GetCamera().GetHorizAngle();
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "(1): not a saved demo room"},
+        {"something else\n", "(1): not a saved demo room"},
+        {"tq5 demo room 1\ncamera 1 2\n", "(2): bad camera"},
+        {"tq5 demo room 1\ncamera 1 0.4 nan\n", "(2): bad camera"},
+        {"tq5 demo room 1\ncamera 1 0.4 500\nanimation -3 1 0\n", "(3): bad animation"},
+        {"tq5 demo room 1\ncamera 1 0.4 500\nanimation 3 1 0\n", "(3): incomplete"},
+        {"tq5 demo room 1\nteapot 1\n", "(2): unknown line"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = mGame.Write("bad.sav", c.text);
+        std::string error;
+        EXPECT_FALSE(room->Load(path, error)) << c.text;
+        EXPECT_EQ(error, path + c.message) << c.text;
+    }
+    std::string error;
+    EXPECT_FALSE(room->Load(mGame / "absent.sav", error));
+    EXPECT_EQ(error, "Error opening " + (mGame / "absent.sav"));
+    EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
+}
+
+// Start-up stops with a message box that says what is wrong with the archive, by name.
+void ExpectStartUpStopsNaming(HeadlessSession& session, const char* named) {
+    InstallGameServices();
+    const std::string guard = "tq5-test-demo-" + std::to_string(getpid());
+    const char* const oldGuard = GetAppHooks().mutexName;
+    GetAppHooks().mutexName = guard.c_str();
+    const int result = WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT);
+    GetAppHooks().mutexName = oldGuard;
+    EXPECT_EQ(result, kResultFatal);
+    ASSERT_FALSE(session.backend().ShownBoxes().empty());
+    const std::string text = session.backend().ShownBoxes().back().text;
+    EXPECT_NE(text.find("data files"), std::string::npos) << text;
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+}
+
+TEST_F(DemoRoomRun, ADamagedArchiveIsNamedInTheMessage) {
+    const std::string whole = ReadBytes(mGame / "core.vrn");
+    mGame.Write("core.vrn", whole.substr(0, whole.size() / 3));
+    ExpectStartUpStopsNaming(session, "core.vrn' is not a usable");
+}
+
+TEST_F(DemoRoomRun, AMissingArchiveIsNamedInTheMessage) {
+    std::remove((mGame / "core.vrn").c_str());
+    ExpectStartUpStopsNaming(session, "Missing: core.vrn");
+}
+
+// The "Rasterizer" choice of the command line decides whether models draw through the 3D
+// device; the frame runs either way.
+void ExpectRenderer(GameEngine* game, bool device) {
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(GetDisplayState().mDirect3D, device);
+    EXPECT_EQ(render::RenderHooks().device3D, device);
+    EXPECT_EQ(game->m_HardwareScene, device);
+    EXPECT_EQ(game->m_SoftwareRenderer, !device);
+}
+
+TEST_F(DemoRoomRun, TheSoftwareRasterizerCanBeChosen) {
+    GameEngine* game = Start("-window -rasterizer software");
+    ExpectRenderer(game, false);
+    Frame(*game, 20);
+}
+
+TEST_F(DemoRoomRun, TheHardwareRasterizerCanBeChosen) {
+    GameEngine* game = Start("-window -rasterizer Hardware");
+    ExpectRenderer(game, true);
+    Frame(*game, 20);
+}
+
+} // namespace

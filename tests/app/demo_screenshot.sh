@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The demo's room on screen: starts tq5 in a window under Xvfb, takes a screenshot of the window
+# after its first frames and another later in the camera's orbit, and checks them: the crate is
+# drawn, the two moments differ, and (once the renderer draws scenes) the sky shows above the
+# walls and the lit floor below. Closing the window must end the program with code 0.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR [PROGRAM OPTIONS...]
+# Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
+set -euo pipefail
+program=$1
+out=$2
+shift 2
+for tool in Xvfb xwd xdotool convert compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+xvfb=""
+game=""
+cleanup() {
+    [ -n "$game" ] && kill -KILL "$game" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "skipped: Xvfb did not start"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=0
+
+"$program" -window "$@" >"$work/output.txt" 2>&1 &
+game=$!
+window=""
+for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    echo "FAIL: the window never appeared"
+    cat "$work/output.txt"
+    exit 1
+fi
+# The first frames, then a later moment of the orbit.
+sleep 2
+xwd -silent -id "$window" | convert xwd:- "$out/first.png"
+sleep 2
+xwd -silent -id "$window" | convert xwd:- "$out/second.png"
+
+failures=0
+check() { # description, condition as an awk expression over $1
+    if awk -v v="$2" "BEGIN { exit !($3) }"; then
+        echo "ok: $1 ($2)"
+    else
+        echo "FAIL: $1 ($2)"
+        failures=$((failures + 1))
+    fi
+}
+# The crate's sides are the only strongly coloured pixels before the room is drawn; their share.
+crate=$(convert "$out/first.png" -colorspace HSL -channel G -separate +channel \
+        -threshold 45% -format "%[fx:mean]" info:)
+check "the crate is drawn" "$crate" "v > 0.002"
+changed=$(compare -metric AE -fuzz 3% "$out/first.png" "$out/second.png" null: 2>&1 || true)
+check "the orbit moves the view" "$changed" "v > 500"
+
+# The room's own pixels come with the renderers' scene drawing; the program says whether the
+# scene it loaded draws.
+log=$(ls -t "$(dirname "$program")"/errors-*.log "$XDG_CONFIG_HOME"/*/errors-*.log 2>/dev/null | head -1 || true)
+drawing=$(grep -h "Room scene drawing" "$log" 2>/dev/null | tail -1 || true)
+if [ -z "$drawing" ] || [[ "$drawing" == *"drawing: none"* ]]; then
+    echo "room checks skipped: no scene drawing is installed in this build"
+else
+    # Sky: the top tenth is blue. Floor: the lower middle is lit (not the clear colour).
+    sky=$(convert "$out/first.png" -gravity north -crop 100%x10%+0+0 +repage \
+          -format "%[fx:mean.b - mean.r]" info:)
+    check "the sky shows above the walls" "$sky" "v > 0.15"
+    floor=$(convert "$out/first.png" -gravity south -crop 50%x20%+0+0 +repage \
+            -format "%[fx:mean]" info:)
+    check "the lit floor shows" "$floor" "v > 0.25"
+fi
+
+# Closing ends the program cleanly: the window system's close request (SDL turns the
+# termination signal into one; Xvfb has no window manager to send it).
+kill -TERM "$game"
+code=0
+for _ in $(seq 200); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$game" 2>/dev/null; then
+    echo "FAIL: the program did not end after its window was closed"
+    failures=$((failures + 1))
+else
+    wait "$game" || code=$?
+    game=""
+    check "the program ends with code 0 when closed" "$code" "v == 0"
+fi
+exit $((failures > 0))

@@ -1,0 +1,195 @@
+// mktex: draws a texture from a short text description and writes it as PNG or 24-bit BMP
+// (by the output's extension); or converts an image (PNG or BMP) into the other form.
+//   mktex <description.tex | image.png | image.bmp> <out.png | out.bmp>
+//
+// The description, one statement a line ("#" starts a comment), colours as RRGGBB:
+//   size W H                        (first; at most 1024 x 1024)
+//   fill COLOUR
+//   gradient TOP BOTTOM             (top row to bottom row)
+//   checker CELL COLOUR             (every other CELL x CELL square)
+//   rect X Y W H COLOUR
+//   noise AMOUNT SEED               (each texel brightened or darkened by up to AMOUNT)
+#include "engine/display/image_reader.h"
+#include "engine/display/image_writer.h"
+#include "engine/storage/memory_output_stream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> bgr;
+    void Set(int x, int y, std::uint32_t rgb) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        std::uint8_t* p = &bgr[(static_cast<std::size_t>(y) * width + x) * 3];
+        p[0] = static_cast<std::uint8_t>(rgb);
+        p[1] = static_cast<std::uint8_t>(rgb >> 8);
+        p[2] = static_cast<std::uint8_t>(rgb >> 16);
+    }
+};
+
+bool EndsWith(const std::string& text, const char* tail) {
+    const std::string t = tail;
+    return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
+}
+
+std::string ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(std::string("cannot open ") + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::uint32_t Colour(std::istringstream& words) {
+    std::string text;
+    if (!(words >> text) || text.size() != 6 ||
+        text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw std::runtime_error("a colour is six hex digits");
+    return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+int Number(std::istringstream& words, int lo, int hi) {
+    int value = 0;
+    if (!(words >> value) || value < lo || value > hi)
+        throw std::runtime_error("a number out of range");
+    return value;
+}
+
+std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int i, int n) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = static_cast<int>((a >> shift) & 0xFF),
+                  cb = static_cast<int>((b >> shift) & 0xFF);
+        out |= static_cast<std::uint32_t>(ca + (cb - ca) * i / std::max(n, 1)) << shift;
+    }
+    return out;
+}
+
+void Statement(Image& image, const std::string& keyword, std::istringstream& words) {
+    if (keyword == "size") {
+        image.width = Number(words, 1, 1024);
+        image.height = Number(words, 1, 1024);
+        image.bgr.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
+        return;
+    }
+    if (image.width == 0)
+        throw std::runtime_error("\"size\" must come first");
+    if (keyword == "fill") {
+        const std::uint32_t c = Colour(words);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                image.Set(x, y, c);
+    } else if (keyword == "gradient") {
+        const std::uint32_t top = Colour(words), bottom = Colour(words);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                image.Set(x, y, Mix(top, bottom, y, image.height - 1));
+    } else if (keyword == "checker") {
+        const int cell = Number(words, 1, 1024);
+        const std::uint32_t c = Colour(words);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (((x / cell) + (y / cell)) % 2 == 1)
+                    image.Set(x, y, c);
+    } else if (keyword == "rect") {
+        const int x0 = Number(words, 0, 1024), y0 = Number(words, 0, 1024);
+        const int w = Number(words, 0, 1024), h = Number(words, 0, 1024);
+        const std::uint32_t c = Colour(words);
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                image.Set(x, y, c);
+    } else if (keyword == "noise") {
+        const int amount = Number(words, 0, 255);
+        std::uint32_t seed = static_cast<std::uint32_t>(Number(words, 0, 1 << 30));
+        for (std::uint8_t& channel : image.bgr) {
+            seed = seed * 214013u + 2531011u;
+            const int delta = static_cast<int>((seed >> 16) & 0x7FFF) % (2 * amount + 1) - amount;
+            channel = static_cast<std::uint8_t>(std::clamp(channel + delta, 0, 255));
+        }
+    } else {
+        throw std::runtime_error("unknown statement \"" + keyword + "\"");
+    }
+}
+
+Image Describe(const std::string& text, const char* path) {
+    Image image;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string keyword;
+        if (!(words >> keyword))
+            continue;
+        try {
+            Statement(image, keyword, words);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string(path) + "(" + std::to_string(number) +
+                                     "): " + e.what());
+        }
+    }
+    if (image.width == 0)
+        throw std::runtime_error(std::string(path) + ": no \"size\"");
+    return image;
+}
+
+Image Decode(const std::string& bytes, const char* path) {
+    GImageFileReader reader(bytes.data(), bytes.size(), path);
+    Image image;
+    image.width = reader.GetWidth();
+    image.height = reader.GetHeight();
+    const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+    std::vector<std::uint8_t> scratch(row);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* p = reader.NextRow(scratch.data());
+        image.bgr.insert(image.bgr.end(), p, p + row);
+    }
+    return image;
+}
+
+void Write(const Image& image, const char* path) {
+    const int format = EndsWith(path, ".bmp") ? 2 : 1;
+    GImageFileWriter writer(image.width, image.height, format, false);
+    std::vector<char> buffer(static_cast<std::size_t>(writer.GetMaxSize()));
+    GMemoryOutputStream out(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+    bool ok = writer.Begin(out);
+    for (int y = 0; ok && y < image.height; ++y)
+        ok = writer.WriteRow(out, &image.bgr[static_cast<std::size_t>(y) * row]);
+    ok = ok && writer.End(out);
+    std::ofstream file(path, std::ios::binary);
+    if (!ok || !file.write(buffer.data(), out.Tell()))
+        throw std::runtime_error(std::string("cannot write ") + path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mktex <description.tex | image> <out.png | out.bmp>\n");
+        return 2;
+    }
+    try {
+        const std::string input = argv[1];
+        const std::string bytes = ReadAll(argv[1]);
+        const bool image = EndsWith(input, ".png") || EndsWith(input, ".bmp");
+        Write(image ? Decode(bytes, argv[1]) : Describe(bytes, argv[1]), argv[2]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mktex: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
