@@ -100,7 +100,7 @@ private:
     void ThreadMain();
     void SetCount(int count);
 
-    std::atomic<bool> mActive{false};
+    bool mActive = false;
     std::uint32_t mUnder = 0;
     std::uint32_t mWork = 0;
     GSize mArea;
