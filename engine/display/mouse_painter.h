@@ -107,8 +107,7 @@ private:
     GRect mLastRect;
     GRect mSavedRect;
     std::int64_t mNextTick = 0;
-    // Changed under the mouse lock, read by the cursor thread under the paint lock.
-    std::atomic<int> mShowCount{1};
+    int mShowCount = 1;
     int mPeriod = 0;
     bool mStop = false;
     bool mPaused = false;
