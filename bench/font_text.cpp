@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,21 @@ void BM_FontDrawCaption(benchmark::State& state) {
     Font font("benchfont");
     const std::uint32_t target = display.engine->CreateSprite("page", 640, 480, kKind565);
     const std::string text = Caption();
-    for (auto _ : state)
-        font.DrawTextInRect(target, GRect(0, 0, 640, 480), kFontAnchorBaseline,
-                            kAlignLeft | kAlignTop, text.c_str(), -1, nullptr, nullptr);
+    // Lines of the page's width, drawn one under the other.
+    std::vector<int> ends(256), widths(256);
+    const int lines =
+        std::min(256, font.WrapText(ends.data(), widths.data(), 256, nullptr, 640, text.c_str(), -1));
+    for (auto _ : state) {
+        int start = 0;
+        for (int i = 0; i < lines; ++i) {
+            font.DrawText(target, GPoint(0, 11 + i * font.GetLineStep()), kFontAnchorBaseline,
+                          text.c_str() + start, ends[static_cast<std::size_t>(i)] - start, nullptr,
+                          nullptr);
+            start = ends[static_cast<std::size_t>(i)];
+        }
+    }
     state.SetItemsProcessed(state.iterations() * CountGlyphs(text));
+    state.counters["lines"] = lines;
 }
 BENCHMARK(BM_FontDrawCaption);
 
