@@ -46,7 +46,8 @@ void WriteFont(BenchDisplay& display) {
         g.width = 5 + static_cast<int>(i % 4);
         for (int y = 0; y < layout.cellHeight; ++y)
             for (int x = 0; x < g.width; ++x)
-                g.coverage.push_back(chars[i] != ' ' && (x + y + static_cast<int>(i)) % 3 ? 255 : 0);
+                g.coverage.push_back(chars[i] != ' ' && (x + y + static_cast<int>(i)) % 3 ? 255
+                                                                                          : 0);
         layout.glyphs.push_back(g);
     }
     fonttools::FontFiles files;
@@ -71,8 +72,8 @@ void BM_FontDrawCaption(benchmark::State& state) {
     const std::string text = Caption();
     // Lines of the page's width, drawn one under the other.
     std::vector<int> ends(256), widths(256);
-    const int lines =
-        std::min(256, font.WrapText(ends.data(), widths.data(), 256, nullptr, 640, text.c_str(), -1));
+    const int lines = std::min(
+        256, font.WrapText(ends.data(), widths.data(), 256, nullptr, 640, text.c_str(), -1));
     for (auto _ : state) {
         int start = 0;
         for (int i = 0; i < lines; ++i) {
@@ -94,8 +95,8 @@ void BM_FontWrapCaption(benchmark::State& state) {
     const std::string text = Caption();
     std::vector<int> ends(512), widths(512);
     for (auto _ : state)
-        benchmark::DoNotOptimize(font.WrapText(ends.data(), widths.data(), 512, nullptr, 400,
-                                               text.c_str(), -1));
+        benchmark::DoNotOptimize(
+            font.WrapText(ends.data(), widths.data(), 512, nullptr, 400, text.c_str(), -1));
 }
 BENCHMARK(BM_FontWrapCaption);
 

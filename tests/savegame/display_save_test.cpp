@@ -29,7 +29,8 @@ TEST_F(DisplaySaveTest, AGameSavedWithTheDisplayUpLoadsAgain) {
         SaveJournal journal;
         ASSERT_TRUE(SaveGame(host, journal, path, "running", binary, 0));
         graph.nodes.clear();
-        EXPECT_TRUE(LoadGame(host, journal, path)) << (host.messages.empty() ? "" : host.messages[0]);
+        EXPECT_TRUE(LoadGame(host, journal, path))
+            << (host.messages.empty() ? "" : host.messages[0]);
         std::vector<PNode*> loaded;
         for (const auto& [address, record] : PNode::sRuntimeClass.GetInstances())
             loaded.push_back(static_cast<PNode*>(const_cast<void*>(address)));
