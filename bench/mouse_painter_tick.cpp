@@ -57,11 +57,11 @@ void BM_MemcpyTickPixels(benchmark::State& state) {
     const std::size_t row = 2 * kCursor * 2;
     std::vector<std::uint8_t> a(row * 2 * kCursor), b(a.size());
     for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());             // union in
-        std::memcpy(b.data(), a.data(), a.size() / 4);         // old background
-        std::memcpy(a.data(), b.data(), a.size() / 4);         // new background
-        std::memcpy(b.data(), a.data(), a.size() / 4);         // the cursor
-        std::memcpy(a.data(), b.data(), a.size());             // union out
+        std::memcpy(b.data(), a.data(), a.size());     // union in
+        std::memcpy(b.data(), a.data(), a.size() / 4); // old background
+        std::memcpy(a.data(), b.data(), a.size() / 4); // new background
+        std::memcpy(b.data(), a.data(), a.size() / 4); // the cursor
+        std::memcpy(a.data(), b.data(), a.size());     // union out
         benchmark::DoNotOptimize(a.data());
     }
 }

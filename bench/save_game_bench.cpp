@@ -2,15 +2,22 @@
 // third with a shared one) as a binary, compressed save through the real file layer, beside
 // the bare work under it: zlib compressing the same uncompressed graph bytes and writing them
 // in one step, and reading and inflating them again. The target is under 20 ms each.
-#include "bench/bench_display.h"
 #include "bench/ratio_reporter.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+#include "engine/display/pixel_format.h"
 #include "engine/savegame/save_game.h"
+#include "platform/display/display_device.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/native_path.h"
+#include "tests/support/headless_session.h"
 #include "tests/support/persist_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -22,7 +29,9 @@ constexpr int kObjects = 10000;
 class BenchHost : public SaveGameHost {
 public:
     void ReleaseGame() override {}
-    void ShowMessage(const std::string&) override {}
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 };
 
 void DeleteLoadedNodes(persist_fixture::Graph& keep) {
@@ -41,14 +50,33 @@ void DeleteLoadedNodes(persist_fixture::Graph& keep) {
         delete node;
 }
 
+// A display device and a 640 x 480 screen for the thumbnail, an engine, and the graph.
 struct State {
-    BenchDisplay display;
+    HeadlessSession session;
+    TestEngine engine;
+    TempDir dir;
     PCore core;
     persist_fixture::Graph graph;
     BenchHost host;
     std::string path;
-    State() : path(display.dir / "bench.tq5") {
+    State() : path(dir / "bench.tq5") {
+        GDisplayState& d = GetDisplayState();
+        plat::DisplayDevice::Create(nullptr, d.mDirectDraw);
+        d.mScreenFormat = plat::PixelFormat::Rgb565();
+        d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
+        plat::SurfaceDesc desc;
+        desc.caps = plat::DDSCAPS_OFFSCREENPLAIN | plat::DDSCAPS_SYSTEMMEMORY;
+        desc.width = 640;
+        desc.height = 480;
+        d.mDirectDraw->CreateSurface(desc, d.mScreen);
         persist_fixture::Build(graph, kObjects, &core, nullptr);
+    }
+    ~State() {
+        graph.nodes.clear();
+        engine.m_Sprites.Clear();
+        GDisplayState& d = GetDisplayState();
+        d.mScreen.reset();
+        d.mDirectDraw.reset();
     }
 };
 
@@ -108,7 +136,8 @@ void BM_ReadAndInflate(benchmark::State& state) {
         const std::string packed((std::istreambuf_iterator<char>(in)), {});
         uLongf size = static_cast<uLongf>(out.size());
         uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                   reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size()));
+                   reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size()));
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -117,7 +146,6 @@ BENCHMARK(BM_ReadAndInflate)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"BM_SaveGame", "BM_CompressAndWrite"},
-                          {"BM_LoadGame", "BM_ReadAndInflate"}});
+    return RunWithRatios(
+        argc, argv, {{"BM_SaveGame", "BM_CompressAndWrite"}, {"BM_LoadGame", "BM_ReadAndInflate"}});
 }

@@ -42,8 +42,7 @@ public:
     std::uint32_t GetCurrentScene() override { return mCurrentScene; }
     void SetCurrentScene(std::uint32_t scene) { mCurrentScene = scene; }
     bool IsSceneModelVisible(std::uint32_t scene, const std::string& model) override;
-    void SetSceneModelVisible(std::uint32_t scene, const std::string& model,
-                              bool visible) override;
+    void SetSceneModelVisible(std::uint32_t scene, const std::string& model, bool visible) override;
 
 private:
     std::uint32_t mCurrentScene = 0;

@@ -75,4 +75,3 @@ private:
     std::unique_ptr<HideCursor> mHideCursor;
     bool mHooked = false;
 };
-

@@ -67,7 +67,8 @@ bool SubSprite::Build(std::uint32_t source, int columns, int rows, bool enlarge,
     const GSize size = engine->GetSpriteSize(source);
     if (size.cx < 2 || size.cy < 2)
         return Refuse("source too small");
-    const bool transparent = engine->GetSprite(source) && engine->GetSprite(source)->IsTransparent();
+    const bool transparent =
+        engine->GetSprite(source) && engine->GetSprite(source)->IsTransparent();
 
     if (columns == 1) {
         mTile = GSize(size.cx - 1, size.cy - 1);

@@ -26,6 +26,6 @@ bool CopySpriteRect(std::uint32_t dest, GPoint at, std::uint32_t source, const G
     Ventrix* engine = GetEngine();
     if (!engine)
         return false;
-    return CopyClipped(FindSpriteSurface(*engine, dest), at,
-                           FindSpriteSurface(*engine, source), from);
+    return CopyClipped(FindSpriteSurface(*engine, dest), at, FindSpriteSurface(*engine, source),
+                       from);
 }

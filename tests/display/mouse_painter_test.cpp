@@ -49,7 +49,8 @@ protected:
                     x >= cursor.left && x < cursor.right && y >= cursor.top && y < cursor.bottom;
                 const std::uint16_t expected = inCursor ? kCursorPixel : At(screen, x, y);
                 if (At(primary, o.x + x, o.y + y) != expected && ++wrong < 4)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " " << At(primary, o.x + x, o.y + y) << " want " << expected;
+                    ADD_FAILURE() << "pixel " << x << "," << y << " "
+                                  << At(primary, o.x + x, o.y + y) << " want " << expected;
             }
         EXPECT_EQ(wrong, 0);
     }
@@ -158,8 +159,8 @@ TEST_F(MousePainterTest, TheWindowsMouseMessagesMoveTheCursorAndStayUnhandled) {
     for (UINT message : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONUP}) {
         LRESULT result = 0;
         const GPoint at(40 + static_cast<int>(message & 0xF), 70);
-        EXPECT_FALSE(engine->CallWindowHooks(engine->m_Window, message, 0,
-                                             MAKELPARAM(at.x, at.y), &result));
+        EXPECT_FALSE(
+            engine->CallWindowHooks(engine->m_Window, message, 0, MAKELPARAM(at.x, at.y), &result));
         EXPECT_EQ(mouse.GetMousePos(), GPoint(at.x + 2, at.y + 3)) << message;
     }
     LRESULT result = 0;

@@ -213,7 +213,8 @@ TEST_F(ScreenGrabberTest, FullScreenPaintShowsThePictureAgain) {
     EXPECT_TRUE(Swallowed(WM_PAINT));
     ExpectPictureShown(grabber);
     grabber.Redraw(false);
-    EXPECT_NE(At(Screen(), r.left, r.top), At(*FindSpriteSurface(*engine, grabber.GetPicture()), 0, 0));
+    EXPECT_NE(At(Screen(), r.left, r.top),
+              At(*FindSpriteSurface(*engine, grabber.GetPicture()), 0, 0));
     grabber.Redraw(true);
     ExpectPictureShown(grabber);
     grabber.Restore();

@@ -50,7 +50,8 @@ TEST_F(SubSpriteTest, OneColumnIsTheSourceLessItsFirstRowAndColumn) {
             ASSERT_EQ(Pixel(sub.GetResult(), x, y), Pixel(source, x + 1, y + 1)) << x << "," << y;
     char name[64] = {};
     mEngine.GetSpriteName(sub.GetResult(), name, sizeof name);
-    EXPECT_NE(std::string(name).find("SUBSPRITE"), std::string::npos) << name; // names are kept upper-case
+    EXPECT_NE(std::string(name).find("SUBSPRITE"), std::string::npos)
+        << name; // names are kept upper-case
 }
 
 TEST_F(SubSpriteTest, TwoAndFourColumnsShiftSuccessiveTilesByAFractionOfAPixel) {
@@ -82,10 +83,11 @@ TEST_F(SubSpriteTest, SubdivisionsThatCannotBeMadeAreRefused) {
         std::uint32_t source;
         int columns, rows;
         bool enlarge;
-    } cases[] = {{source, 0, 1, false},  {source, 1, 0, false},  {source, -1, -1, true},
-                 {source, 3, 3, true},   {source, 2, 1, false},  {source, 4, 2, true},
-                 {source, 8, 8, false},  {tiny, 1, 1, false},    {tiny, 2, 2, true},
-                 {Gradient("small", 3, 3), 4, 4, false}};
+    } cases[] = {{source, 0, 1, false},  {source, 1, 0, false},
+                 {source, -1, -1, true}, {source, 3, 3, true},
+                 {source, 2, 1, false},  {source, 4, 2, true},
+                 {source, 8, 8, false},  {tiny, 1, 1, false},
+                 {tiny, 2, 2, true},     {Gradient("small", 3, 3), 4, 4, false}};
     for (const auto& c : cases) {
         SubSprite sub;
         EXPECT_FALSE(sub.Build(c.source, c.columns, c.rows, c.enlarge, kKind565))
@@ -107,7 +109,8 @@ TEST_F(SubSpriteTest, TileBlitsAreCutToTheTileAndTheTarget) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             const bool inside = x >= 5 && y >= 6; // the 7x7 tile cut by the target's edge
-            const std::uint16_t want = inside ? Pixel(sub.GetResult(), 7 + x - 5, 7 + y - 6) : white;
+            const std::uint16_t want =
+                inside ? Pixel(sub.GetResult(), 7 + x - 5, 7 + y - 6) : white;
             ASSERT_EQ(Pixel(target, x, y), want) << x << "," << y;
         }
     EXPECT_FALSE(sub.Draw(target, 2, 0, GPoint(), nullptr));

@@ -6,8 +6,8 @@
 #include "engine/display/pixel_format.h"
 #include "engine/display/surface.h"
 #include "engine/savegame/save_game.h"
-#include "platform/display/display_device.h"
 #include "engine/storage/member_persist.h"
+#include "platform/display/display_device.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
@@ -101,7 +101,8 @@ TEST_F(PainterPersistTest, OwnedPaintersComeBackAsTheStackWithTheirState) {
         ASSERT_EQ(GMousePainter::GetCurrent(), base);
 
         SaveJournal journal;
-        ASSERT_TRUE(LoadGame(host, journal, path)) << (host.messages.empty() ? "" : host.messages[0]);
+        ASSERT_TRUE(LoadGame(host, journal, path))
+            << (host.messages.empty() ? "" : host.messages[0]);
         PCursorOwner* loaded[3] = {};
         for (const auto& [address, record] : PCursorOwner::sRuntimeClass.GetInstances()) {
             auto* owner = static_cast<PCursorOwner*>(const_cast<void*>(address));
