@@ -5,6 +5,7 @@
 #include "engine/display/state_cookies.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_ops.h"
+#include "engine/render/render_context.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/test_engine.h"
 
@@ -79,6 +80,18 @@ TEST_F(CameraOps, ViewCookiesPutTheEnginesCameraBack) {
     EXPECT_FLOAT_EQ(render::GetCameraViewDist(engine), 40.0f);
     EXPECT_EQ(render::GetCameraEyePos(engine), eye); // recomputed
     EXPECT_EQ(engine.GetViewportRect(), GRect(0, 0, 640, 480));
+}
+
+TEST_F(CameraOps, RenderLevelsOpenWithTheEnginesCameraAndViewport) {
+    engine.m_ViewportOrigin = GPoint{0, 0};
+    render::SetCameraHorizAngle(engine, 0.75f, true);
+    render::StartRender(engine, render::GRenderSettings{});
+    const render::GRenderContext& c = render::RenderContext();
+    EXPECT_EQ(c.viewport, GRect(0, 0, 640, 480));
+    EXPECT_FLOAT_EQ(c.cameraHorizAngle, 0.75f);
+    EXPECT_EQ(c.view, render::GetCamera(engine).GetTransform());
+    render::EndRender();
+    EXPECT_EQ(c.renderLevel, 0);
 }
 
 } // namespace
