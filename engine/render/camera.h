@@ -7,10 +7,11 @@
 #include "engine/core/render_services.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/vector3.h"
+#include "engine/display/state_cookies.h"
 
 namespace render {
 
-class GCamera : public ::GEngineCamera {
+class GCamera : public ::GEngineCamera, public ::GViewCamera {
     G_DECLARE_RUNTIME_CLASS()
 
 public:
@@ -54,6 +55,17 @@ public:
     float GetAspectScale() const { return m_AspectScale; }
     float GetFovScale() const { return m_FovScale; }
     float GetInvFovScale() const { return m_InvFovScale; }
+
+    // What view cookies keep and put back.
+    float GetHorizontalAngle() const override { return m_HorizAngle; }
+    float GetVerticalAngle() const override { return m_VertAngle; }
+    GVector3 GetTarget() const override { return m_TargetPos; }
+    float GetDistance() const override { return m_ViewDist; }
+    void SetHorizontalAngle(float radians) override { SetHorizAngle(radians, false); }
+    void SetVerticalAngle(float radians) override { SetVertAngle(radians, false); }
+    void SetTarget(const GVector3& target) override { SetTargetPos(target, false); }
+    void SetDistance(float distance) override { SetViewDist(distance, false); }
+    void UpdateCamera() override { Update(); }
 
     GVector3 m_TargetPos;
     float m_HorizAngle = 0.0f;

@@ -262,6 +262,9 @@ void GModel::Draw(GRect* rect) {
     }
     ResetExtents();
     m_ChangeFlags &= ~2u;
+    mc.smoothNormals =
+        (m_Flags & kModelSmoothNormals) &&
+        (ctx.settings.modelShadeMode == kShadeFlat || ctx.settings.modelShadeMode == kShadeDiffuse);
     switch (ctx.settings.modelShadeMode) {
     case kShadeHide:
         return;
@@ -277,9 +280,6 @@ void GModel::Draw(GRect* rect) {
         mc.lightingMode = kLightConstant;
         break;
     }
-    mc.smoothNormals =
-        (m_Flags & kModelSmoothNormals) &&
-        (ctx.settings.modelShadeMode == kShadeFlat || ctx.settings.modelShadeMode == kShadeDiffuse);
     if (m_Flags & kModelBillboard) {
         UpdateBillboard(ctx.cameraHorizAngle);
         bounds = GetBounds(); // the turn moved them

@@ -2,8 +2,10 @@
 // viewport's size, and every operation works on it.
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
+#include "engine/display/state_cookies.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_ops.h"
+#include "engine/render/render_context.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/test_engine.h"
 
@@ -57,6 +59,39 @@ TEST_F(CameraOps, SettersChangeTheEnginesCamera) {
     EXPECT_NEAR(d.x, 0.0f, 1e-5f);
     EXPECT_NEAR(d.y, -1.0f, 1e-5f);
     EXPECT_NEAR(d.z, 0.0f, 1e-5f);
+}
+
+TEST_F(CameraOps, ViewCookiesPutTheEnginesCameraBack) {
+    engine.m_MouseRect = GRect(0, 0, 640, 480);
+    render::SetCameraTargetPos(engine, GVector3(1, 2, 3), false);
+    render::SetCameraHorizAngle(engine, 0.25f, false);
+    render::SetCameraVertAngle(engine, 0.5f, false);
+    render::SetCameraViewDist(engine, 40.0f, true);
+    const GVector3 eye = render::GetCameraEyePos(engine);
+    {
+        ViewStateCookie cookie(GRect(0, 0, 320, 240), false, &render::GetCamera(engine));
+        render::SetCameraTargetPos(engine, GVector3(9, 9, 9), false);
+        render::SetCameraHorizAngle(engine, 2.0f, false);
+        render::SetCameraViewDist(engine, 5.0f, true);
+    }
+    EXPECT_EQ(render::GetCameraTargetPos(engine), GVector3(1, 2, 3));
+    EXPECT_FLOAT_EQ(render::GetCameraHorizAngle(engine), 0.25f);
+    EXPECT_FLOAT_EQ(render::GetCameraVertAngle(engine), 0.5f);
+    EXPECT_FLOAT_EQ(render::GetCameraViewDist(engine), 40.0f);
+    EXPECT_EQ(render::GetCameraEyePos(engine), eye); // recomputed
+    EXPECT_EQ(engine.GetViewportRect(), GRect(0, 0, 640, 480));
+}
+
+TEST_F(CameraOps, RenderLevelsOpenWithTheEnginesCameraAndViewport) {
+    engine.m_ViewportOrigin = GPoint{0, 0};
+    render::SetCameraHorizAngle(engine, 0.75f, true);
+    render::StartRender(engine, render::GRenderSettings{});
+    const render::GRenderContext& c = render::RenderContext();
+    EXPECT_EQ(c.viewport, GRect(0, 0, 640, 480));
+    EXPECT_FLOAT_EQ(c.cameraHorizAngle, 0.75f);
+    EXPECT_EQ(c.view, render::GetCamera(engine).GetTransform());
+    render::EndRender();
+    EXPECT_EQ(c.renderLevel, 0);
 }
 
 } // namespace
