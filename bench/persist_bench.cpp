@@ -10,6 +10,13 @@
 // string growing to 20 MB; most of the binary times and the rest of the text load are the
 // graph's maps and the class registry; the binary paths were not changed (their spread is
 // the shared machine's and the graph code's, which moved at the same time).
+// Later, profiled with perf on the same (heavily loaded) machine, the text load spent a quarter
+// of its time reading the maps and 7% in instance look-ups by address (tree walks that miss
+// the cache). The loader now indexes placed instances in a hash table keyed by (class id,
+// instance id), checks that an object is still alive by the serial it was placed with (a hash
+// look-up), finds just-made objects through the class's last-added entry, and splits member
+// lines in place: the load's CPU time went from 311 ms to 258-277 ms (medians of three runs on
+// a machine with a load average near 25; a best-of-seven standalone load took 145-175 ms).
 #include "bench/ratio_reporter.h"
 #include "tests/support/persist_fixture.h"
 

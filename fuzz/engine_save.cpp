@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -95,16 +96,42 @@ World& GetWorld() {
     return *world;
 }
 
-template <class T> bool DeleteIf(void* object, GRuntimeClass* cls) {
-    if (cls != G_RUNTIME_CLASS(T))
-        return false;
-    if (cls->FindInstance(object) != nullptr)
-        delete static_cast<T*>(object);
-    return true;
+template <class T> void Delete(void* object) {
+    delete static_cast<T*>(object);
 }
 
-// Owners first (their parts go with them and leave the registry), each object only while it
-// is still registered. The pause cookie a load gives the engine stays the engine's.
+// How to delete an object of each class a load can make (every class with a factory in this
+// program), in the order objects are released: owners first, so that what they own goes with
+// them and leaves the registry before its own turn.
+struct Release {
+    GRuntimeClass* cls;
+    void (*destroy)(void*);
+};
+const Release kReleases[] = {
+    {G_RUNTIME_CLASS(ReportMgr), &Delete<ReportMgr>},
+    {G_RUNTIME_CLASS(CallbackMgr), &Delete<CallbackMgr>},
+    {G_RUNTIME_CLASS(XVexilEngine), &Delete<XVexilEngine>},
+    {G_RUNTIME_CLASS(PNode), &Delete<PNode>},
+    {G_RUNTIME_CLASS(StaticConfig), &Delete<StaticConfig>},
+    {G_RUNTIME_CLASS(ConfigFile), &Delete<ConfigFile>},
+    {G_RUNTIME_CLASS(GSimpleFileMgr), &Delete<GSimpleFileMgr>},
+    {G_RUNTIME_CLASS(ZBasicReporter), &Delete<ZBasicReporter>},
+    {G_RUNTIME_CLASS(ZReporter), &Delete<ZReporter>},
+    {G_RUNTIME_CLASS(ReportStream), &Delete<ReportStream>},
+    {G_RUNTIME_CLASS(GPauseCookie), &Delete<GPauseCookie>},
+    {G_RUNTIME_CLASS(GCacheCookie), &Delete<GCacheCookie>},
+    {G_RUNTIME_CLASS(Timer), &Delete<Timer>},
+    {G_RUNTIME_CLASS(Subject), &Delete<Subject>},
+    {G_RUNTIME_CLASS(DevSubject), &Delete<DevSubject>},
+    {G_RUNTIME_CLASS(DevObserver), &Delete<DevObserver>},
+    {G_RUNTIME_CLASS(Multilink), &Delete<Multilink>},
+    {G_RUNTIME_CLASS(PLeaf), &Delete<PLeaf>},
+    {G_RUNTIME_CLASS(PShared), &Delete<PShared>},
+    {G_RUNTIME_CLASS(SRepRttiBase), &Delete<SRepRttiBase>},
+};
+
+// Each object only while it is still registered (an owner, or a smart reference, may have
+// taken it already). The pause cookie a load gives the engine stays the engine's.
 void DestroyCreated(const GPersistLoader& loader, World& world) {
     const auto& created = loader.GetCreated();
     GPauseCookie* cookie = world.engine.m_PauseCookie.release();
@@ -113,25 +140,25 @@ void DestroyCreated(const GPersistLoader& loader, World& world) {
         loaded = loaded || entry.first == cookie;
     if (!loaded)
         delete cookie;
-    // A save may register a timer with a control that one of the owners below holds as a
-    // part; the timers leave their parents while every parent is still alive.
+    // A save may register a timer with a control that one of the owners holds as a part;
+    // the timers leave their parents while every parent is still alive.
     for (const auto& [object, cls] : created) {
         if (cls == G_RUNTIME_CLASS(Timer) && cls->FindInstance(object) != nullptr)
             static_cast<Timer*>(object)->SetParent(nullptr);
     }
-    for (const auto& [object, cls] : created) {
-        DeleteIf<ReportMgr>(object, cls) || DeleteIf<CallbackMgr>(object, cls) ||
-            DeleteIf<XVexilEngine>(object, cls);
+    for (const Release& release : kReleases) {
+        for (const auto& [object, cls] : created) {
+            if (cls == release.cls && cls->FindInstance(object) != nullptr)
+                release.destroy(object);
+        }
     }
+    // A class given a factory later must be added above, or its objects would leak unseen.
     for (const auto& [object, cls] : created) {
-        DeleteIf<StaticConfig>(object, cls) || DeleteIf<ConfigFile>(object, cls) ||
-            DeleteIf<GSimpleFileMgr>(object, cls) || DeleteIf<ZReporter>(object, cls) ||
-            DeleteIf<ReportStream>(object, cls) || DeleteIf<GPauseCookie>(object, cls) ||
-            DeleteIf<GCacheCookie>(object, cls) || DeleteIf<Timer>(object, cls) ||
-            DeleteIf<Subject>(object, cls) || DeleteIf<DevSubject>(object, cls) ||
-            DeleteIf<Multilink>(object, cls);
+        if (cls->FindInstance(object) != nullptr) {
+            std::fprintf(stderr, "engine_save: no release for a '%s' the load made\n", cls->m_Name);
+            std::abort();
+        }
     }
-    persist_fixture::DestroyCreated(loader);
 }
 
 void WriteSeeds(const char* directory) {
@@ -170,13 +197,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* directory = std::getenv("TQ5_FUZZ_WRITE_SEEDS"))
         WriteSeeds(directory);
     return 0;
-}
-
-// A failed load can leave objects of classes this harness does not know how to release (they
-// belong to owners the load never finished); leak checks would report the harness, not the
-// loader, so they are off for this target. Memory errors are still caught.
-extern "C" const char* __lsan_default_options() {
-    return "detect_leaks=0";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

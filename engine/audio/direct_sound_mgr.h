@@ -116,6 +116,7 @@ public:
     std::uint32_t GameTime();
 
     plat::audio::AudioDevice* GetDevice() { return device.get(); }
+    plat::audio::AudioDevice* GetAudioDevice() override { return device.get(); }
     GSoundChannelSet& GetPlayingSet() { return *playingSet; }
     SoundDataCache& GetCache() { return *cache; }
     GSoundUpdateThread& GetUpdateThread() { return updateThread; }

@@ -277,7 +277,10 @@ void CrashReport::Write(bool header, const char* title, bool useDebugHelp) {
     mOut.Flush();
 }
 
-void CrashReport::WriteFramePointerStack() {
+// The walk reads whatever the frame pointers name, once the kernel has said it is readable:
+// memory a sanitizer poisoned (the redzones around locals) is read without its checks, which
+// would otherwise end the journal at the first frame of a caller that keeps no frame pointer.
+__attribute__((no_sanitize("address"))) void CrashReport::WriteFramePointerStack() {
     mOut.Text("Address   Frame     Logical addr  Module\n");
     uint64_t address = mRecord != nullptr ? mRecord->address : mContext->rip;
     uint64_t frame = mContext->rbp;

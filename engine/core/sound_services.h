@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+namespace plat::audio {
+class AudioDevice;
+}
+
 // Sound types: single bits, so that masks select several.
 enum GSoundType : int {
     kSoundUnknown = 0,
@@ -70,6 +74,9 @@ public:
 
     // ---- device and settings ----
     virtual bool Open() { return false; }
+    // The open sound device, which also mixes streams beside the sounds (movie sound); null
+    // while none is open.
+    virtual plat::audio::AudioDevice* GetAudioDevice() { return nullptr; }
     virtual void SetDataRate(int hz) {
         dataRate = hz == 44100 ? 44100 : hz == 11025 ? 11025 : 22050;
     }

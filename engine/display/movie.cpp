@@ -9,6 +9,7 @@
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
 #include "platform/display/surface.h"
+#include "platform/movie/device_movie_audio_sink.h"
 #include "platform/movie/movie_decoder.h"
 
 #include <cstring>
@@ -82,7 +83,9 @@ std::unique_ptr<GMovie> OpenMovie(const char* name) {
 
 GMovie::GMovie(const char* name) : GResource(name) {}
 
-GMovie::~GMovie() = default;
+GMovie::~GMovie() {
+    ReleaseAudioSink();
+}
 
 bool GMovie::TryLoad() {
     if (m_Loaded)
@@ -190,14 +193,35 @@ std::unique_ptr<plat::MovieDecoder> GMovie::MakeDecoder() {
 }
 
 plat::MovieAudioSink* GMovie::GetAudioSink() {
-    // Sound only when the sound manager has an output; until movie sound has a mixer stream
-    // of its own it is decoded in step and dropped.
+    // Sound only when the sound manager runs. Its device mixes the movie's sound beside the
+    // game's; a manager without a device gets the sound decoded in step and dropped.
     Ventrix* engine = GetEngine();
     if (!engine || !engine->m_SoundMgr || !engine->m_SoundMgr->mRunning)
         return nullptr;
-    if (!mAudioSink)
-        mAudioSink = std::make_unique<plat::NullMovieAudioSink>();
+    plat::audio::AudioDevice* device = engine->m_SoundMgr->GetAudioDevice();
+    const auto* onDevice = dynamic_cast<const plat::DeviceMovieAudioSink*>(mAudioSink.get());
+    if (mAudioSink && (onDevice ? onDevice->GetDevice() != device : device != nullptr))
+        ReleaseAudioSink();
+    if (!mAudioSink) {
+        if (device)
+            mAudioSink = std::make_unique<plat::DeviceMovieAudioSink>(*device);
+        else
+            mAudioSink = std::make_unique<plat::NullMovieAudioSink>();
+    }
     return mAudioSink.get();
+}
+
+void GMovie::ReleaseAudioSink() {
+    if (auto* sink = dynamic_cast<plat::DeviceMovieAudioSink*>(mAudioSink.get())) {
+        // A device closed since the sink was made took the stream with it; a pointer equal
+        // to the open one is the same device (a removal from any other would find nothing).
+        Ventrix* engine = GetEngine();
+        plat::audio::AudioDevice* open =
+            engine && engine->m_SoundMgr ? engine->m_SoundMgr->GetAudioDevice() : nullptr;
+        if (open != sink->GetDevice())
+            sink->Forget();
+    }
+    mAudioSink.reset();
 }
 
 void GMovie::BlitToSprite(std::uint32_t sprite, GSurface& source) {

@@ -85,6 +85,9 @@ protected:
     GRect mRect;
 
 private:
+    // Takes the sink's stream off the sound device when that device is still the one open.
+    void ReleaseAudioSink();
+
     std::unique_ptr<plat::MovieAudioSink> mAudioSink;
 };
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -417,12 +418,14 @@ bool IsReadable(const void* p, size_t size) {
     if (p == nullptr || gProbe[1] < 0 || size > 4096)
         return false;
     // The kernel reads the bytes for us: an unreadable address fails with EFAULT instead
-    // of a fault in this process.
-    const ssize_t n = ::write(gProbe[1], p, size);
+    // of a fault in this process. The calls go straight to the kernel: a sanitizer's wrapper
+    // of write() would check the bytes itself and report a probe of memory it has poisoned
+    // (a stack redzone that a stray frame pointer names), ending the journal half written.
+    const long n = ::syscall(SYS_write, gProbe[1], p, size);
     if (n <= 0)
         return false;
     char drain[4096];
-    while (::read(gProbe[0], drain, sizeof drain) > 0) {
+    while (::syscall(SYS_read, gProbe[0], drain, sizeof drain) > 0) {
     }
     return static_cast<size_t>(n) == size;
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +147,27 @@ TEST_F(CrashReportTest, FrameWalkStopsOnLoopsAndDepth) {
     regs.rbp = 0x10;
     EXPECT_EQ(CountFrameLines(Journal(nullptr, &regs, true)), 1);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A frame pointer of a caller built without frame pointers can name any stack memory,
+// redzones included: the walk reads it as the kernel allows, never through the sanitizer.
+TEST_F(CrashReportTest, FrameWalkReadsFramesTheSanitizerPoisoned) {
+    alignas(16) static uint64_t frames[8];
+    plat::CrashRegisters regs;
+    regs.rip = 0x1234;
+    for (int i = 0; i < 3; ++i) {
+        frames[2 * i] = reinterpret_cast<uint64_t>(&frames[2 * (i + 1)]);
+        frames[2 * i + 1] = 0x1000 + i;
+    }
+    frames[6] = 0;
+    frames[7] = 0x2000;
+    regs.rbp = reinterpret_cast<uint64_t>(&frames[0]);
+    ASAN_POISON_MEMORY_REGION(&frames[2], 2 * sizeof(uint64_t));
+    const std::string text = Journal(nullptr, &regs, true);
+    ASAN_UNPOISON_MEMORY_REGION(&frames[2], 2 * sizeof(uint64_t));
+    EXPECT_EQ(CountFrameLines(text), 4) << text;
+}
+#endif
 
 class CrashHost : public ReportHost {
 public:

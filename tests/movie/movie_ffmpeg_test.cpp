@@ -4,6 +4,8 @@
 #include "tests/movie/movie_fixture.h"
 
 #include "engine/core/sound_services.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/headless_audio.h"
 #include "platform/movie/movie_decoder.h"
 
 #include <fstream>
@@ -163,6 +165,79 @@ TEST_F(FfmpegMovieTest, FilesThatAreNotMoviesMakeNoMovie) {
     WriteFile("empty.bik", "");
     EXPECT_FALSE(OpenMovie("fake.avi"));
     EXPECT_FALSE(OpenMovie("empty.bik"));
+}
+
+} // namespace
+
+namespace {
+
+// A running sound manager over a headless sound device, as the audio side's manager offers
+// its device.
+class DeviceSoundMgr : public GSoundMgr {
+public:
+    DeviceSoundMgr() {
+        plat::audio::GetHeadlessAudioConfig().Reset();
+        plat::audio::GetHeadlessAudioConfig().capture = true;
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
+        plat::audio::DirectSoundCreate(device);
+        mRunning = device != nullptr;
+    }
+    ~DeviceSoundMgr() override {
+        device.reset();
+        plat::audio::GetHeadlessAudioConfig().Reset();
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Automatic);
+    }
+    plat::audio::AudioDevice* GetAudioDevice() override { return device.get(); }
+    std::unique_ptr<plat::audio::AudioDevice> device;
+};
+
+bool AnyNonZero(const std::vector<std::int16_t>& samples) {
+    for (std::int16_t s : samples)
+        if (s != 0)
+            return true;
+    return false;
+}
+
+TEST_F(FfmpegMovieTest, MovieSoundReachesTheSoundDeviceUntilTheMovieGoes) {
+    TestMovieShape shape;
+    shape.sound = true;
+    shape.frames = 10;
+    ASSERT_TRUE(MakeTestMovie(mDir / "talk.avi", shape));
+    auto owned = std::make_unique<DeviceSoundMgr>();
+    plat::audio::AudioDevice* device = owned->device.get();
+    ASSERT_NE(device, nullptr);
+    mEngine.m_SoundMgr = std::move(owned);
+
+    auto movie = OpenMovie("talk.avi");
+    ASSERT_TRUE(movie);
+    movie->Play(false, GNotification());
+    device->TakeCaptured();
+    std::vector<std::int16_t> heard;
+    for (int i = 0; i < 20 && movie->Update(); ++i) {
+        Tick(100);
+        device->Pump();
+        const std::vector<std::int16_t> mixed = device->TakeCaptured();
+        heard.insert(heard.end(), mixed.begin(), mixed.end());
+    }
+    EXPECT_TRUE(AnyNonZero(heard)) << heard.size() << " samples mixed";
+
+    // Once the movie is gone its stream leaves the device: what is mixed then is silence.
+    movie->Play(false, GNotification());
+    EXPECT_TRUE(movie->Update());
+    movie.reset();
+    Tick(500);
+    device->Pump();
+    const std::vector<std::int16_t> after = device->TakeCaptured();
+    EXPECT_FALSE(after.empty());
+    EXPECT_FALSE(AnyNonZero(after));
+
+    // A movie that outlives the sound manager lets go of its device without touching it.
+    movie = OpenMovie("talk.avi");
+    ASSERT_TRUE(movie);
+    movie->Play(false, GNotification());
+    EXPECT_TRUE(movie->Update());
+    mEngine.m_SoundMgr.reset();
+    movie.reset();
 }
 
 } // namespace
