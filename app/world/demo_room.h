@@ -63,7 +63,8 @@ private:
 
     Ventrix& mEngine;
     render::GCamera mCamera;
-    render::GScene* mScene = nullptr; // held in the engine's scene table, locked
+    render::GSceneHandle mSceneHandle = 0; // locked while the room lives
+    render::GScene* mScene = nullptr;
     render::GModelHandle mModel = 0;
     render::GAnimationHandle mAnimation = 0;
     int mSound = 0;

@@ -68,10 +68,12 @@ check() { # description, condition as an awk expression over $1
         failures=$((failures + 1))
     fi
 }
-# The crate's sides are the only strongly coloured pixels before the room is drawn; their share.
-crate=$(convert "$out/first.png" -colorspace HSL -channel G -separate +channel \
-        -threshold 45% -format "%[fx:mean]" info:)
-check "the crate is drawn" "$crate" "v > 0.002"
+# The crate's share of the picture: its green sides and its yellow top have colours nothing
+# else in the room has.
+crate=$(convert "$out/first.png" \
+        -fx "(g - r > 0.2 && g - b > 0.2) || (r > 0.55 && g > 0.45 && b < 0.25)" \
+        -format "%[fx:mean]" info:)
+check "the crate is drawn" "$crate" "v > 0.001"
 changed=$(compare -metric AE -fuzz 3% "$out/first.png" "$out/second.png" null: 2>&1 || true)
 check "the orbit moves the view" "$changed" "v > 500"
 
