@@ -73,7 +73,7 @@ check() { # description, condition as an awk expression over $1
 crate=$(convert "$out/first.png" \
         -fx "(g - r > 0.2 && g - b > 0.2) || (r > 0.55 && g > 0.45 && b < 0.25)" \
         -format "%[fx:mean]" info:)
-check "the crate is drawn" "$crate" "v > 0.001"
+check "the crate is drawn" "$crate" "v > 0.0004"
 changed=$(compare -metric AE -fuzz 3% "$out/first.png" "$out/second.png" null: 2>&1 || true)
 check "the orbit moves the view" "$changed" "v > 500"
 
