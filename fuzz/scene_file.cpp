@@ -1,23 +1,40 @@
 // ".bsp" scene files with a fixed ".scn": loaded with and without the surface meshes (the
 // 3D device path reads them), then model queries, bounds, ray tests, picks from three camera
-// poses, and sky picks over a grid of directions through a mask made of the input's bytes.
+// poses (the device scene also drawn from each through a small software 3D device), and sky
+// picks over a grid of directions through a mask made of the input's bytes.
+#include "engine/display/render_device.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_error.h"
-#include "engine/render/scene.h"
+#include "engine/render/scene_draw.h"
+#include "platform/device3d/seam/soft_device3d_seam.h"
+#include "platform/display/surface.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
 
-class MeshScene : public render::GScene {
-public:
-    using GScene::GScene;
-    bool WantsSurfaceMeshes() const override { return true; }
-};
+constexpr int kWidth = 64, kHeight = 48;
 
-void Exercise(render::GScene& scene, const std::uint8_t* data, std::size_t size) {
+// A small software 3D device as the engine's, made once.
+void InstallDevice() {
+    static plat::Device3DTarget target;
+    if (target.renderTarget)
+        return;
+    target = plat::MakeMemoryTarget(kWidth, kHeight);
+    plat::InstallSoftDevice3D();
+    auto record = std::make_unique<GRenderDevice>();
+    record->Attach(plat::MakeDevice3D(target));
+    plat::Viewport3D vp;
+    vp.width = kWidth;
+    vp.height = kHeight;
+    record->GetDevice()->SetViewport(vp);
+    SetRenderDevice(std::move(record));
+}
+
+void Exercise(render::GScene& scene, const std::uint8_t* data, std::size_t size, bool draw) {
     try {
         scene.LoadFromMemory("bsp=fuzz\r\n[Skybox]\r\nAzimuth=30\r\n", data, size, "fuzz.bsp");
     } catch (const render::GRenderFileError&) {
@@ -49,16 +66,28 @@ void Exercise(render::GScene& scene, const std::uint8_t* data, std::size_t size)
         camera.SetProjection(320, 240, 0, 0, 0);
         for (GPoint p : {GPoint{160, 120}, GPoint{0, 0}, GPoint{319, 239}, GPoint{40, 200}})
             scene.Pick(camera, GRect{0, 0, 320, 240}, p, name, name, sizeof name, nullptr);
+        if (!draw)
+            continue;
+        camera.SetProjection(kWidth, kHeight, 0, 0, 0);
+        render::GRenderSettings settings;
+        settings.sceneShadeMode = 2; // wireframe too: lines and fills both run
+        render::StartRender(camera, GRect{0, 0, kWidth, kHeight}, settings);
+        scene.Render(1);
+        render::EndRender();
     }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    InstallDevice();
+    render::RenderHooks().device3D = false;
     render::GScene plain("fuzz", "");
-    Exercise(plain, data, size);
-    MeshScene meshes("fuzz", "");
-    Exercise(meshes, data, size);
+    Exercise(plain, data, size, false);
+    render::RenderHooks().device3D = true;
+    render::GHardwareScene meshes("fuzz", "");
+    Exercise(meshes, data, size, true);
+    render::RenderHooks().device3D = false;
     // The input's first bytes as a sky mask on every face.
     if (size >= 2) {
         render::GSkyMask mask{"mask", data[0] % 16 + 1, data[1] % 16 + 1, {}};

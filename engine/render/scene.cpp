@@ -268,6 +268,8 @@ void GScene::LockResources(bool lock) {
     LockTexture(m_LightMaps, lock);
     for (GTextureHandle sky : m_SkyTextures)
         LockTexture(sky, lock);
+    for (GTextureHandle quarter : m_SkyQuads)
+        LockTexture(quarter, lock);
     for (const GSceneSurface& s : m_Surfaces)
         LockTexture(s.texture, lock);
 }
@@ -396,6 +398,13 @@ void GScene::SetSkyFace(int face, const char* baseName) {
     m_SkySplit = SkyNeedsQuads();
     if (m_LockCount > 0)
         LockTexture(m_SkyTextures[face], false);
+    // The quarters are the scene's own: they go with the face.
+    for (int q = 0; q < 4; ++q) {
+        GTextureHandle& quarter = m_SkyQuads[static_cast<std::size_t>(face + 6 * q)];
+        if (quarter != 0 && SceneServices().destroy != nullptr)
+            SceneServices().destroy(quarter);
+        quarter = 0;
+    }
     m_SkyTextures[face] = 0;
     m_SkyNames[face].clear();
     m_SkyMasks[face] = GSkyMask{};
@@ -406,8 +415,18 @@ void GScene::SetSkyFace(int face, const char* baseName) {
         return;
     m_SkyNames[face] = baseName;
     m_SkyTextures[face] = LoadSceneTexture(baseName, RenderHooks().device3D ? 1 : 0, 2);
-    if (m_LockCount > 0)
+    if (m_SkySplit && m_SkyTextures[face] != 0 && SceneServices().makeQuarter != nullptr) {
+        for (int q = 0; q < 4; ++q) {
+            const std::string name = std::string(baseName) + "_SKYQUAD" + std::to_string(q);
+            m_SkyQuads[static_cast<std::size_t>(face + 6 * q)] =
+                SceneServices().makeQuarter(m_SkyTextures[face], q, name.c_str());
+        }
+    }
+    if (m_LockCount > 0) {
         LockTexture(m_SkyTextures[face], true);
+        for (int q = 0; q < 4; ++q)
+            LockTexture(m_SkyQuads[static_cast<std::size_t>(face + 6 * q)], true);
+    }
 }
 
 void GScene::SetSkyMask(int face, GSkyMask mask) {

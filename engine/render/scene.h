@@ -6,6 +6,7 @@
 #include "engine/core/rect.h"
 #include "engine/core/resource.h"
 #include "engine/render/bsp_file.h"
+#include "engine/render/render_context.h"
 #include "engine/render/render_hooks.h"
 
 #include <array>
@@ -32,6 +33,10 @@ struct GSceneServices {
     int (*imageCount)(GTextureHandle texture) = nullptr;
     bool (*imageSize)(GTextureHandle texture, int image, int& width, int& height) = nullptr;
     std::uint32_t (*imagePixel)(GTextureHandle texture, int image, int x, int y) = nullptr;
+    // A texture of the quarter (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of a
+    // sky face's texture, made under the name and owned by the scene; and its release.
+    GTextureHandle (*makeQuarter)(GTextureHandle face, int quarter, const char* name) = nullptr;
+    void (*destroy)(GTextureHandle texture) = nullptr;
     // The view width the light-map detail distances are measured for.
     int viewWidth = 640;
     // The 3D device's largest texture (0 = no limit) when a device is in use.
@@ -81,6 +86,9 @@ public:
     int Lock() override;
     int Unlock() override;
     const char* GetTypeName() const override { return "scene"; }
+    // The light-map set name, the resource members, the models' visibility and the textures
+    // of models whose surfaces share one.
+    bool Persist(GPersistState& state) override;
     // Loads the scene from images in memory (tools, fuzzers); the description text may be
     // empty. Raises the file errors as Load does.
     void LoadFromMemory(const std::string& description, const std::uint8_t* bsp, std::size_t size,
@@ -92,6 +100,13 @@ public:
     virtual void Render(int /*options*/) {}
     virtual void OnTextureChanged(GTextureHandle /*texture*/) {}
     virtual void OnSurfaceChanged(int /*surface*/) {}
+    virtual void PreloadTextures() {}
+    virtual void PreloadLightMaps() {}
+    // Draws one camera-space sky quad of the slot (face + 6 x quarter); the vertices' x, y, z
+    // and first texture coordinates are set, the rest is the renderer's.
+    virtual void DrawSkyPolygon(int /*slot*/, GRenderVertex* /*vertices*/, int /*count*/) {}
+    // Hands the sky box around the eye of the current render context to DrawSkyPolygon.
+    void DrawSky();
     // Whether the surface meshes after the common sections are read (the device path).
     virtual bool WantsSurfaceMeshes() const { return false; }
     void Reload();
@@ -120,6 +135,9 @@ public:
     void ClearSky();
     void SetSkyMask(int face, GSkyMask mask);
     const std::string& GetSkyName(int face) const { return m_SkyNames[face]; }
+    // The texture of a sky slot (face + 6 x quarter; the quarters only when split), 0 for none.
+    GTextureHandle GetSkyTexture(int slot) const;
+    bool IsSkySplit() const { return m_SkySplit; }
     float GetAzimuth() const { return m_Azimuth; }
     // Whether sky faces of 512 x 512 must be split into quads for the device's limits.
     static bool SkyNeedsQuads();
@@ -157,6 +175,8 @@ protected:
     GTextureHandle m_LightMaps = 0;
     std::array<std::string, 6> m_SkyNames;
     std::array<GTextureHandle, 6> m_SkyTextures{};
+    // The quarters of split faces (face + 6 x quarter), made and owned by the scene.
+    std::array<GTextureHandle, 24> m_SkyQuads{};
     std::array<GSkyMask, 6> m_SkyMasks;
     bool m_SkySplit = false;
     float m_Azimuth = 0.0f;

@@ -22,10 +22,7 @@ protected:
 
     DrawFixture() {
         using namespace plat;
-        target.renderTarget = MakeSurface(kWidth, kHeight, PixelFormat::Rgb565(),
-                                          DDSCAPS_3DDEVICE | DDSCAPS_OFFSCREENPLAIN);
-        target.depthBuffer = MakeSurface(kWidth, kHeight, PixelFormat::Depth16(), DDSCAPS_ZBUFFER);
-        target.renderTarget->AddAttachedSurface(target.depthBuffer);
+        target = MakeMemoryTarget(kWidth, kHeight);
         InstallSoftDevice3D();
         auto record = std::make_unique<GRenderDevice>();
         record->Attach(MakeDevice3D(target));

@@ -1,5 +1,6 @@
 #include "engine/render/byte_writer.h"
 #include "tests/render/scene_fixture.h"
+#include "tools/scene_tools/light_mapper.h"
 
 #include <cstdint>
 
@@ -95,6 +96,83 @@ TEST(SceneCompiler, BadDescriptionsNameTheLine) {
     render::BspData bsp;
     EXPECT_FALSE(tools::CompileScene(desc, bsp, error));
     EXPECT_EQ(error, "face of A has no area");
+}
+
+} // namespace
+
+namespace {
+
+// A 32 x 32 floor (16 units a texel: 2 x 2 texels at x, z = 8 and 24) under one white light
+// of radius 50 straight above texel (0, 0); no ambient. Texel (0, 0): distance 10, facing 1,
+// fading 1 - 10 / 50: 0.8 x 255 = 204. Texel (1, 0): light 16 across and 10 up, distance
+// sqrt(356) = 18.868, facing 0.5300, fading 0.6226: 0.3300 x 255 = 84.
+const char* kLitFloor = "ambient 0 0 0\nlight 8 10 8 1 1 1 50\n"
+                        "face F t 0\n v 0 0 0 0 0\n v 0 0 32 0 1\n v 32 0 32 1 1\n"
+                        " v 32 0 0 1 0\nend\n";
+
+std::vector<tools::MulPicture> LightMapsOf(const std::string& text) {
+    tools::SceneDesc desc;
+    std::string error;
+    EXPECT_TRUE(tools::ParseSceneText(text, "lit.txt", desc, error)) << error;
+    render::BspData bsp;
+    EXPECT_TRUE(tools::CompileScene(desc, bsp, error)) << error;
+    return tools::ComputeLightMaps(desc, bsp);
+}
+
+std::uint32_t Texel(const tools::MulPicture& p, int x, int y) {
+    const std::uint8_t* c = &p.bgr[(static_cast<std::size_t>(y) * p.width + x) * 3];
+    return static_cast<std::uint32_t>(c[2]) | c[1] << 8 | c[0] << 16;
+}
+
+TEST(SceneLightMaps, DirectLightFadesWithDistanceAndAngle) {
+    const auto maps = LightMapsOf(kLitFloor);
+    ASSERT_EQ(maps.size(), 1u);
+    ASSERT_EQ(maps[0].width, 2);
+    ASSERT_EQ(maps[0].height, 2);
+    EXPECT_EQ(Texel(maps[0], 0, 0), 0xCCCCCCu); // 204
+    EXPECT_EQ(Texel(maps[0], 1, 0), 0x545454u); // 84
+    EXPECT_EQ(Texel(maps[0], 0, 1), 0x545454u);
+}
+
+TEST(SceneLightMaps, OpaqueFacesShadowAndGlassDoesNot) {
+    // A small square 5 units above texel (0, 0) blocks its light; texel (1, 1) still sees it.
+    const std::string blocker = "face B t 0\n v 6 5 6 0 0\n v 10 5 6 1 0\n v 10 5 10 1 1\n"
+                                " v 6 5 10 0 1\nend\n";
+    auto maps = LightMapsOf(std::string(kLitFloor) + blocker);
+    EXPECT_EQ(Texel(maps[0], 0, 0), 0u);
+    EXPECT_EQ(Texel(maps[0], 0, 1), 0x545454u);
+    std::string glass = blocker;
+    glass.replace(glass.find("t 0"), 3, "t 64");
+    maps = LightMapsOf(std::string(kLitFloor) + glass);
+    EXPECT_EQ(Texel(maps[0], 0, 0), 0xCCCCCCu);
+}
+
+TEST(SceneLightMaps, EvenLightGivesOneTexelAndTheSetHasOneImageASurface) {
+    // Without lights a scene keeps its textures' own colours: one white texel a surface.
+    tools::SceneDesc desc;
+    std::string error;
+    ASSERT_TRUE(tools::ParseSceneText("face F t 0\n v 0 0 0 0 0\n v 0 0 64 0 2\n"
+                                      " v 64 0 64 2 2\n v 64 0 0 2 0\nend\n",
+                                      "plain.txt", desc, error));
+    render::BspData bsp;
+    ASSERT_TRUE(tools::CompileScene(desc, bsp, error));
+    EXPECT_FLOAT_EQ(bsp.surfaces[0].uScale, 0.5f); // the light map spans the 0..2 box
+    const auto maps = tools::ComputeLightMaps(desc, bsp);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(maps[0].width, 1);
+    EXPECT_EQ(Texel(maps[0], 0, 0), 0xFFFFFFu);
+    const std::string set = tools::WriteLightMapSet(maps);
+    EXPECT_EQ(set.substr(0, 4), "2LUM");
+    EXPECT_EQ(static_cast<std::uint8_t>(set[4]), 1); // one image
+}
+
+TEST(SceneLightMaps, BadLightLinesNameTheLine) {
+    tools::SceneDesc desc;
+    std::string error;
+    EXPECT_FALSE(tools::ParseSceneText("\nlight 1 2 3 1 1 1 0\n", "l.txt", desc, error));
+    EXPECT_EQ(error, "l.txt(2): light needs X Y Z R G B and a positive radius");
+    EXPECT_FALSE(tools::ParseSceneText("ambient 1 x 1\n", "l.txt", desc, error));
+    EXPECT_FALSE(tools::ParseSceneText("lightmap 0\n", "l.txt", desc, error));
 }
 
 } // namespace

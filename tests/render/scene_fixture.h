@@ -13,6 +13,9 @@ inline const char* kRoomText = R"(# the test room
 sky Left sky_left
 sky Up sky_up
 azimuth 30
+ambient 0.3 0.3 0.35
+light 256 200 256 0.9 0.85 0.7 600
+light 440 120 80 0.5 0.5 0.6 300
 face FLOOR checker 0
   v 0 0 0 0 0
   v 0 0 512 0 1

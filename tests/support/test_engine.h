@@ -48,6 +48,7 @@ public:
         frames.push_back(gameTime);
     }
     void OnInit() override { Note("OnInit"); }
+    void OnRenderStateChanged() override { Note("OnRenderStateChanged"); }
     int PreTranslateMessage(plat::UINT, plat::WPARAM, plat::LPARAM) override {
         return preTranslateResult;
     }

@@ -1,7 +1,9 @@
-// mkscn: compiles a text room description into "<name>.bsp" and "<name>.scn".
+// mkscn: compiles a text room description into "<name>.bsp", "<name>.scn" and its light-map
+// set "<name>.mul".
 //   mkscn INPUT OUTPUT_DIR [NAME]     (NAME defaults to the input's base name)
 #include "platform/os/atomic_file.h"
 #include "tools/scene_tools/bsp_writer.h"
+#include "tools/scene_tools/light_mapper.h"
 #include "tools/scene_tools/scene_compiler.h"
 
 #include <cstdio>
@@ -37,7 +39,9 @@ int main(int argc, char** argv) {
     const std::string bspName = desc.bspName.empty() ? name : desc.bspName;
     if (!plat::WriteFileAtomically(dir + "/" + bspName + ".bsp", tools::WriteBsp(bsp)) ||
         !plat::WriteFileAtomically(dir + "/" + name + ".scn",
-                                   tools::WriteSceneDescription(desc, name))) {
+                                   tools::WriteSceneDescription(desc, name)) ||
+        !plat::WriteFileAtomically(dir + "/" + name + ".mul",
+                                   tools::WriteLightMapSet(tools::ComputeLightMaps(desc, bsp)))) {
         std::fprintf(stderr, "mkscn: cannot write into %s\n", dir.c_str());
         return 1;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <sstream>
 
 namespace tools {
@@ -29,6 +30,27 @@ bool PolyPlane(const std::vector<SceneCorner>& c, render::BspPlane& out) {
     n = n * (1.0f / length);
     out = {n.x, n.y, n.z, -DotProduct(n, c[0].position)};
     return true;
+}
+
+bool AllFinite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// The light map covers the whole-number box around the face's texture coordinates.
+void MapLightMap(const std::vector<SceneCorner>& corners, render::BspSurfaceRecord& surface) {
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const SceneCorner& c : corners) {
+        lo[0] = std::min(lo[0], c.u), hi[0] = std::max(hi[0], c.u);
+        lo[1] = std::min(lo[1], c.v), hi[1] = std::max(hi[1], c.v);
+    }
+    float* offsets[2] = {&surface.uOffset, &surface.vOffset};
+    float* scales[2] = {&surface.uScale, &surface.vScale};
+    for (int k = 0; k < 2; ++k) {
+        const float first = std::floor(lo[k]);
+        const float span = std::max(1.0f, std::ceil(hi[k]) - first);
+        *offsets[k] = first == 0.0f ? 0.0f : -first;
+        *scales[k] = 1.0f / span;
+    }
 }
 
 SceneCorner Lerp(const SceneCorner& a, const SceneCorner& b, float t) {
@@ -230,6 +252,24 @@ bool ParseSceneText(const std::string& text, const char* fileName, SceneDesc& ou
         } else if (word == "azimuth") {
             if (!(words >> out.azimuth) || !std::isfinite(out.azimuth))
                 return fail("azimuth needs a number");
+        } else if (word == "light") {
+            SceneLight light;
+            if (!(words >> light.position.x >> light.position.y >> light.position.z >>
+                  light.color.x >> light.color.y >> light.color.z >> light.radius) ||
+                !AllFinite({light.position.x, light.position.y, light.position.z, light.color.x,
+                            light.color.y, light.color.z, light.radius}) ||
+                !(light.radius > 0.0f))
+                return fail("light needs X Y Z R G B and a positive radius");
+            out.lights.push_back(light);
+        } else if (word == "ambient") {
+            if (!(words >> out.ambient.x >> out.ambient.y >> out.ambient.z) ||
+                !AllFinite({out.ambient.x, out.ambient.y, out.ambient.z}))
+                return fail("ambient needs R G B");
+            out.hasAmbient = true;
+        } else if (word == "lightmap") {
+            if (!(words >> out.lightMapUnits) || !std::isfinite(out.lightMapUnits) ||
+                !(out.lightMapUnits >= 0.01f))
+                return fail("lightmap needs a positive size in world units");
         } else if (word == "sky") {
             std::string key, name;
             if (!(words >> key >> name))
@@ -278,6 +318,7 @@ bool CompileScene(const SceneDesc& desc, render::BspData& out, std::string& erro
         surface.model = static_cast<std::uint16_t>(name - out.modelNames.begin());
         surface.texture = f.texture;
         surface.flags = f.flags;
+        MapLightMap(f.corners, surface);
         polys.push_back({f.corners, static_cast<std::uint16_t>(out.surfaces.size())});
         out.surfaces.push_back(surface);
     }

@@ -6,6 +6,9 @@
 //   sky FACE NAME            FACE is Left, Right, Front, Back, Up or Down
 //   azimuth DEGREES
 //   face MODEL TEXTURE FLAGS then one "v X Y Z U V" line per corner and "end"
+//   light X Y Z R G B RADIUS a point light (colour 0..1 per channel, fading to 0 at RADIUS)
+//   ambient R G B            light everywhere (default 0.25 each with lights, 1 without)
+//   lightmap UNITS           world units per light-map texel (default 16)
 //
 // Corners wind clockwise as seen from the side the face is seen from (its front). Every
 // face gets its own surface; the tree splits faces that straddle a splitter's plane.
@@ -29,8 +32,18 @@ struct SceneFaceDesc {
     std::vector<SceneCorner> corners;
 };
 
+struct SceneLight {
+    GVector3 position;
+    GVector3 color{1.0f, 1.0f, 1.0f};
+    float radius = 0.0f;
+};
+
 struct SceneDesc {
     std::string bspName;
+    std::vector<SceneLight> lights;
+    bool hasAmbient = false;
+    GVector3 ambient{0.25f, 0.25f, 0.25f};
+    float lightMapUnits = 16.0f;
     std::array<std::string, 6> sky; // Left, Right, Front, Back, Up, Down
     float azimuth = 0.0f;
     std::vector<SceneFaceDesc> faces;

@@ -252,4 +252,21 @@ void InstallSoftDevice3D() {
     });
 }
 
+Device3DTarget MakeMemoryTarget(int width, int height) {
+    const auto make = [&](const PixelFormat& format, std::uint32_t caps) {
+        SurfaceDesc desc;
+        desc.caps = caps;
+        desc.width = width;
+        desc.height = height;
+        desc.hasPixelFormat = true;
+        desc.format = format;
+        return std::make_shared<Surface>(desc, nullptr, nullptr);
+    };
+    Device3DTarget target;
+    target.renderTarget = make(PixelFormat::Rgb565(), DDSCAPS_3DDEVICE | DDSCAPS_OFFSCREENPLAIN);
+    target.depthBuffer = make(PixelFormat::Depth16(), DDSCAPS_ZBUFFER);
+    target.renderTarget->AddAttachedSurface(target.depthBuffer);
+    return target;
+}
+
 } // namespace plat

@@ -60,4 +60,8 @@ private:
 // Installs SoftDevice3DSeam::Make as the display layer's maker of 3D devices.
 void InstallSoftDevice3D();
 
+// A 565 render target of that size in memory with a 16-bit z-buffer attached (benchmarks,
+// fuzzers and tests that draw without a display).
+Device3DTarget MakeMemoryTarget(int width, int height);
+
 } // namespace plat
