@@ -10,6 +10,8 @@
 #include "engine/render/animation.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/scene_ops.h"
+#include "engine/render/soft/soft_scene.h"
+#include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
     render::InstallModelMaker();
     render::InstallAnimationMaker();
     render::InstallSceneServices();
+    // Without a 3D device the engine's own rasterizer draws scenes and models.
+    render::soft::GSoftwareScene::Install();
+    render::soft::InstallSoftwareRaster();
     InstallGameServices();
     InstallSoundService("tone.wav");
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);

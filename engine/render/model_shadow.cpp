@@ -128,8 +128,9 @@ void DrawShadowQuad(const GVector3& a, const GVector3& b, float lo, float hi) {
     GRenderDevice* device = ActiveDevice();
     if (device == nullptr) {
         const GTriangle tris[2] = {{0, 1, 2, 0}, {0, 2, 3, 0}};
-        if (SoftwareRaster().drawPerspective != nullptr)
-            SoftwareRaster().drawPerspective(quad, 4, tris, 2, kClipCompute, nullptr);
+        // The quad multiplies the floor: white leaves it, the shadow darkens it.
+        if (SoftwareRaster().drawShadow != nullptr)
+            SoftwareRaster().drawShadow(quad, 4, tris, 2, kClipCompute, nullptr);
         return;
     }
     std::uint32_t src = 0, dst = 0;

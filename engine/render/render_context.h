@@ -22,6 +22,7 @@ class Surface;
 namespace render {
 
 class GCamera;
+class GTexture;
 
 // The vertex every 3D path draws: camera space until projected, then screen x, y, depth, 1/z.
 using GRenderVertex = plat::EngineVertex;
@@ -64,6 +65,8 @@ struct GRenderTexture {
     std::shared_ptr<plat::Surface> surface;
     bool transparent = false; // the top level is colour-keyed
     bool mipmapped = false;
+    // The texture the surface belongs to, when known: the software rasterizer reads its levels.
+    GTexture* texture = nullptr;
     explicit operator bool() const { return surface != nullptr; }
 };
 
@@ -117,6 +120,8 @@ struct GSoftwareRaster {
     TriangleFn drawFlat = nullptr;
     TriangleFn drawAffine = nullptr;
     TriangleFn drawPerspective = nullptr;
+    // Perspective triangles that multiply what is behind them (shadows, translucent faces).
+    TriangleFn drawShadow = nullptr;
     void (*drawLines)(GRenderVertex* vertices, int count) = nullptr;
     void (*beginFrame)() = nullptr;
     void (*endFrame)() = nullptr;

@@ -16,6 +16,8 @@
 #include "engine/render/render_hooks.h"
 #include "engine/render/scene.h"
 #include "engine/render/scene_ops.h"
+#include "engine/render/soft/soft_scene.h"
+#include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
@@ -78,6 +80,8 @@ protected:
         render::InstallModelMaker();
         render::InstallAnimationMaker();
         render::InstallSceneServices();
+        render::soft::GSoftwareScene::Install();
+        render::soft::InstallSoftwareRaster();
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         const plat::HWND window =
             CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);

@@ -1,0 +1,44 @@
+#include "engine/render/soft/soft_target.h"
+
+#include "engine/display/display_state.h"
+#include "engine/display/screen_lock.h"
+
+#include <algorithm>
+
+namespace render::soft {
+
+GRect GSoftTarget::Clip() const {
+    GRect r(std::max(view.left, 0), std::max(view.top, 0), std::min(view.right, width),
+            std::min(view.bottom, height));
+    if (r.left > r.right)
+        r.right = r.left;
+    if (r.top > r.bottom)
+        r.bottom = r.top;
+    return r;
+}
+
+GSoftTarget& SoftTarget() {
+    static GSoftTarget target;
+    return target;
+}
+
+bool BindLockedScreen(const GRect& view) {
+    GDisplayState& d = GetDisplayState();
+    void* color = GetLockedScreenBits();
+    void* depth = GetLockedDepthBits();
+    if (color == nullptr || depth == nullptr || !d.mScreen || !d.mZBuffer)
+        return false;
+    GSoftTarget& t = SoftTarget();
+    t.color = static_cast<std::uint16_t*>(color);
+    t.depth = static_cast<std::uint16_t*>(depth);
+    t.colorPitch = d.mScreen->Pitch();
+    t.depthPitch = d.mZBuffer->Pitch();
+    // Both buffers bound the drawing: a smaller depth buffer is never written past.
+    t.width = std::min(d.mScreen->Width(), d.mZBuffer->Width());
+    t.height = std::min(d.mScreen->Height(), d.mZBuffer->Height());
+    t.view = view;
+    t.format = d.mScreenInfo;
+    return true;
+}
+
+} // namespace render::soft
