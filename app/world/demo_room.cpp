@@ -71,7 +71,7 @@ void DemoRoom::Start(int gameTime) {
     mEngine.SetLightPos(kLamp);
     mEngine.m_ShadowLightPos = kLamp;
     mLastTime = gameTime;
-    mOrbitStart = -kOrbitRadiansPerMs * static_cast<float>(gameTime);
+    mOrbitStart = mOrbiting ? -kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
     Advance(gameTime);
 
     LoadScene();
@@ -103,9 +103,8 @@ void DemoRoom::Notify(int code) {
 
 void DemoRoom::Advance(int gameTime) {
     mLastTime = gameTime;
-    mCamera.SetHorizAngle(
-        std::remainder(mOrbitStart + kOrbitRadiansPerMs * static_cast<float>(gameTime), 6.2831853f),
-        false);
+    const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
+    mCamera.SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
     mCamera.Update();
 }
 
@@ -193,7 +192,7 @@ bool DemoRoom::Load(const std::string& path, std::string& error) {
 
     mCamera.SetVertAngle(vert, false);
     mCamera.SetViewDist(dist, false);
-    mOrbitStart = horiz - kOrbitRadiansPerMs * static_cast<float>(mLastTime);
+    mOrbitStart = horiz - (mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(mLastTime) : 0.0f);
     Advance(mLastTime);
 
     int frames = 0;

@@ -38,6 +38,8 @@ public:
     void Notify(int code) override;
     // Places the camera on its orbit for the game time.
     void Advance(int gameTime);
+    // A still camera stays where the orbit starts (renderer comparisons).
+    void SetOrbiting(bool on) { mOrbiting = on; }
     // Draws the frame into the screen (the caller presents it).
     void Draw();
 
@@ -73,4 +75,5 @@ private:
     // The orbit angle at game time 0; a load moves it so the camera continues from its place.
     float mOrbitStart = 0.0f;
     int mLastTime = 0;
+    bool mOrbiting = true;
 };
