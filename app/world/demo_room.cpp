@@ -22,10 +22,10 @@
 
 namespace {
 
-// The room is 512 x 128 x 512; the camera circles its middle from above the walls.
+// The room is 512 x 256 x 512; the camera circles its middle from above the walls.
 const GVector3 kOrbitTarget(256.0f, 40.0f, 256.0f);
-constexpr float kOrbitDistance = 560.0f;
-constexpr float kOrbitPitch = 0.42f;
+constexpr float kOrbitDistance = 600.0f;
+constexpr float kOrbitPitch = 0.62f;
 constexpr std::uint32_t kBackground = 0x101820;
 // The lamp over the room that lights the models (the light maps carry the scene's own light).
 const GVector3 kLamp(300.0f, 400.0f, 160.0f);
