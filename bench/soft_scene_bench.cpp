@@ -8,8 +8,8 @@
 #include "engine/display/pixel_format.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
+#include "engine/render/scene_ops.h"
 #include "engine/render/soft/soft_scene.h"
-#include "engine/render/soft/soft_scene_services.h"
 #include "engine/render/soft/soft_target.h"
 #include "engine/render/texture_table.h"
 #include "engine/storage/file_mgr.h"
@@ -52,7 +52,7 @@ public:
         mFiles.RebuildSearchPaths();
         gFileMgr = &mFiles;
         render::InstallTextureSeam();
-        InstallSceneTextureServices();
+        render::InstallSceneServices();
         mScene = std::make_unique<GSoftwareScene>("room", nullptr);
         mScene->Load();
         GSoftwareScene::ReserveBuffers();

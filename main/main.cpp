@@ -9,6 +9,9 @@
 #include "engine/display/display_setup.h"
 #include "engine/render/animation.h"
 #include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
+#include "engine/render/soft/soft_scene.h"
+#include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
@@ -47,13 +50,15 @@ int main(int argc, char** argv) {
     // Every 3D device the display layer makes draws with the software rasterizer.
     plat::InstallSoftDevice3D();
     InstallDisplayServices();
-    // Textures, models and animations by name through the engine's tables. The scene kinds
-    // of the two renderers (the engine's resource-kind makers) and the software rasterizer's
-    // entry points are installed by the renderers' own code; the "Rasterizer" setting picks
-    // between them.
+    // Textures, models, animations and scenes by name through the engine's tables; the
+    // "Rasterizer" setting picks the scene kind (the 3D device's, or the software renderer's).
     render::InstallTextureSeam();
     render::InstallModelMaker();
     render::InstallAnimationMaker();
+    render::InstallSceneServices();
+    // Without a 3D device the engine's own rasterizer draws scenes and models.
+    render::soft::GSoftwareScene::Install();
+    render::soft::InstallSoftwareRaster();
     InstallGameServices();
     InstallSoundService("tone.wav");
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);

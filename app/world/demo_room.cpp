@@ -1,6 +1,5 @@
 #include "app/world/demo_room.h"
 
-#include "engine/core/render_services.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
@@ -10,6 +9,7 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/render_context.h"
 #include "engine/render/scene.h"
+#include "engine/render/scene_ops.h"
 #include "engine/storage/file_mgr.h"
 #include "platform/os/atomic_file.h"
 
@@ -18,13 +18,14 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <typeinfo>
 
 namespace {
 
-// The room is 512 x 128 x 512; the camera circles its middle from above the walls.
+// The room is 512 x 256 x 512; the camera circles its middle from above the walls.
 const GVector3 kOrbitTarget(256.0f, 40.0f, 256.0f);
-constexpr float kOrbitDistance = 560.0f;
-constexpr float kOrbitPitch = 0.42f;
+constexpr float kOrbitDistance = 600.0f;
+constexpr float kOrbitPitch = 0.62f;
 constexpr std::uint32_t kBackground = 0x101820;
 // The lamp over the room that lights the models (the light maps carry the scene's own light).
 const GVector3 kLamp(300.0f, 400.0f, 160.0f);
@@ -40,8 +41,8 @@ bool DemoRoom::IsInData() {
 DemoRoom::DemoRoom(Ventrix& engine) : mEngine(engine) {}
 
 DemoRoom::~DemoRoom() {
-    if (mScene != nullptr)
-        mScene->Unlock();
+    if (mSceneHandle != 0)
+        render::UnlockScene(mEngine, mSceneHandle);
     if (mAnimation != 0)
         render::UnlockAnimation(mEngine, mAnimation);
     if (mModel != 0)
@@ -49,24 +50,16 @@ DemoRoom::~DemoRoom() {
 }
 
 void DemoRoom::LoadScene() {
-    // The renderers bring their own scene kinds; without them the scene is loaded (answers
-    // its queries) but draws nothing.
-    const GResourceKindMakers& makers = ResourceKindMakers();
-    const GResourceKindMakers::Maker maker =
-        mEngine.m_HardwareScene ? makers.hardwareScene : makers.softwareScene;
-    GResource* resource =
-        Ventrix::FindOrMake(mEngine.m_Scenes, kSceneName, [maker](const char* name) -> GResource* {
-            return maker != nullptr ? maker(name) : new render::GScene(name, nullptr);
-        });
-    mScene = dynamic_cast<render::GScene*>(resource);
-    if (mScene != nullptr)
-        mScene->Lock();
-    // Said on the terminal too: the screenshot test checks the room only when it can draw.
-    const char* drawing = maker == nullptr          ? "none"
+    // The scene kind of the renderer in use draws it; a plain scene (no scene drawing for this
+    // path in the build) loads and answers queries but draws nothing.
+    mSceneHandle = render::LoadScene(mEngine, kSceneName, nullptr, true);
+    render::LockScene(mEngine, mSceneHandle);
+    mScene = render::GetScene(mEngine, mSceneHandle);
+    // The screenshot test checks the room's pixels only when its scene can draw.
+    const char* drawing = mScene == nullptr || typeid(*mScene) == typeid(render::GScene) ? "none"
                           : mEngine.m_HardwareScene ? "3D device"
                                                     : "software";
-    mEngine.Log("Room scene drawing: %s", drawing);
-    std::fprintf(stderr, "tq5: Room scene drawing: %s\n", drawing);
+    mEngine.LogError("Room scene drawing: %s", drawing);
 }
 
 void DemoRoom::Start(int gameTime) {
@@ -78,7 +71,7 @@ void DemoRoom::Start(int gameTime) {
     mEngine.SetLightPos(kLamp);
     mEngine.m_ShadowLightPos = kLamp;
     mLastTime = gameTime;
-    mOrbitStart = -kOrbitRadiansPerMs * static_cast<float>(gameTime);
+    mOrbitStart = mOrbiting ? -kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
     Advance(gameTime);
 
     LoadScene();
@@ -110,9 +103,8 @@ void DemoRoom::Notify(int code) {
 
 void DemoRoom::Advance(int gameTime) {
     mLastTime = gameTime;
-    mCamera.SetHorizAngle(
-        std::remainder(mOrbitStart + kOrbitRadiansPerMs * static_cast<float>(gameTime), 6.2831853f),
-        false);
+    const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
+    mCamera.SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
     mCamera.Update();
 }
 
@@ -123,8 +115,7 @@ void DemoRoom::Draw() {
     settings.shadowLightPos = mEngine.m_ShadowLightPos;
     mEngine.BeginRender();
     render::StartRender(mCamera, mEngine.GetViewportRect(), settings);
-    if (mScene != nullptr)
-        mScene->Render(0);
+    render::RenderScene(mEngine, mSceneHandle, 0);
     render::RenderModels(mEngine, &mModel, 1, nullptr);
     render::EndRender();
     mEngine.EndRender();
@@ -201,7 +192,7 @@ bool DemoRoom::Load(const std::string& path, std::string& error) {
 
     mCamera.SetVertAngle(vert, false);
     mCamera.SetViewDist(dist, false);
-    mOrbitStart = horiz - kOrbitRadiansPerMs * static_cast<float>(mLastTime);
+    mOrbitStart = horiz - (mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(mLastTime) : 0.0f);
     Advance(mLastTime);
 
     int frames = 0;

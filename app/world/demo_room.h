@@ -38,6 +38,8 @@ public:
     void Notify(int code) override;
     // Places the camera on its orbit for the game time.
     void Advance(int gameTime);
+    // A still camera stays where the orbit starts (renderer comparisons).
+    void SetOrbiting(bool on) { mOrbiting = on; }
     // Draws the frame into the screen (the caller presents it).
     void Draw();
 
@@ -63,7 +65,8 @@ private:
 
     Ventrix& mEngine;
     render::GCamera mCamera;
-    render::GScene* mScene = nullptr; // held in the engine's scene table, locked
+    render::GSceneHandle mSceneHandle = 0; // locked while the room lives
+    render::GScene* mScene = nullptr;
     render::GModelHandle mModel = 0;
     render::GAnimationHandle mAnimation = 0;
     int mSound = 0;
@@ -72,4 +75,5 @@ private:
     // The orbit angle at game time 0; a load moves it so the camera continues from its place.
     float mOrbitStart = 0.0f;
     int mLastTime = 0;
+    bool mOrbiting = true;
 };

@@ -32,6 +32,8 @@ namespace {
 std::string gRasterizerChoice;
 // "-frames N": the program closes itself after N frames (benchmarks); 0 runs on.
 int gFrameLimit = 0;
+// "-still": the camera does not orbit (comparisons of the render paths).
+bool gStillCamera = false;
 } // namespace
 
 GameEngine::GameEngine() {
@@ -84,6 +86,7 @@ void GameEngine::OnStartup() {
     // Data without the room (a bare CORE archive) shows the start screen instead.
     if (gFileMgr != nullptr && DemoRoom::IsInData()) {
         mRoom = std::make_unique<DemoRoom>(*this);
+        mRoom->SetOrbiting(!gStillCamera);
         mRoom->Start(GetGameTime());
     }
 }
@@ -152,6 +155,7 @@ namespace {
 void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine, int) {
     gRasterizerChoice.clear();
     gFrameLimit = 0;
+    gStillCamera = false;
     std::istringstream words(commandLine ? commandLine : "");
     std::string word;
     while (words >> word) {
@@ -161,6 +165,8 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
             gFullScreen = true;
         else if (word == "-rasterizer" && words >> word)
             gRasterizerChoice = word;
+        else if (word == "-still")
+            gStillCamera = true;
         else if (word == "-frames" && words >> word)
             gFrameLimit = std::max(0, std::atoi(word.c_str()));
         else if (word == "-size" && words >> word) {

@@ -141,5 +141,6 @@ private:
 
 // The game's entries for the engine: the hook installer (display options of the command line:
 // "-window", "-fullscreen", "-rasterizer NAME" with a name of the "Rasterizer" setting,
-// "-size WxH", and "-frames N" to close after N frames), the engine factory and the window title.
+// "-size WxH", "-frames N" to close after N frames, "-still" for a camera that does not orbit),
+// the engine factory and the window title.
 void InstallGameServices();

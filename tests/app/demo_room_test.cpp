@@ -15,6 +15,9 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/scene.h"
+#include "engine/render/scene_ops.h"
+#include "engine/render/soft/soft_scene.h"
+#include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
@@ -76,6 +79,9 @@ protected:
         render::InstallTextureSeam();
         render::InstallModelMaker();
         render::InstallAnimationMaker();
+        render::InstallSceneServices();
+        render::soft::GSoftwareScene::Install();
+        render::soft::InstallSoftwareRaster();
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         const plat::HWND window =
             CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The demo's room on screen: starts tq5 in a window under Xvfb, takes a screenshot of the window
-# after its first frames and another later in the camera's orbit, and checks them: the crate is
-# drawn, the two moments differ, and (once the renderer draws scenes) the sky shows above the
-# walls and the lit floor below. Closing the window must end the program with code 0.
+# The demo's room on screen: starts tq5 in a window under Xvfb and checks screenshots of it.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR [PROGRAM OPTIONS...]
+#     a shot after the first frames and one later in the camera's orbit: the crate is drawn,
+#     the two moments differ, and (where the build draws scenes) the sky shows above the walls
+#     and the lit floor below; closing the window ends the program with code 0.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
+#     the same still camera through the 3D device and through the software renderer, once the
+#     crate's animation is over: the two pictures differ little on average.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -40,27 +43,8 @@ export DISPLAY=":$(head -1 "$work/display")"
 export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0
 
-"$program" -window "$@" >"$work/output.txt" 2>&1 &
-game=$!
-window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-if [ -z "$window" ]; then
-    echo "FAIL: the window never appeared"
-    cat "$work/output.txt"
-    exit 1
-fi
-# The first frames, then a later moment of the orbit.
-sleep 2
-xwd -silent -id "$window" | convert xwd:- "$out/first.png"
-sleep 2
-xwd -silent -id "$window" | convert xwd:- "$out/second.png"
-
 failures=0
-check() { # description, condition as an awk expression over $1
+check() { # description, value, condition as an awk expression over v
     if awk -v v="$2" "BEGIN { exit !($3) }"; then
         echo "ok: $1 ($2)"
     else
@@ -68,19 +52,80 @@ check() { # description, condition as an awk expression over $1
         failures=$((failures + 1))
     fi
 }
-# The crate's sides are the only strongly coloured pixels before the room is drawn; their share.
-crate=$(convert "$out/first.png" -colorspace HSL -channel G -separate +channel \
-        -threshold 45% -format "%[fx:mean]" info:)
-check "the crate is drawn" "$crate" "v > 0.002"
+
+# shoot SECONDS NAME [SECONDS NAME ...] -- OPTIONS: runs the program with the options and saves
+# a shot of its window at each moment (seconds after the window appears), then closes it.
+shoot() {
+    local moments=()
+    while [ "$1" != "--" ]; do
+        moments+=("$1")
+        shift
+    done
+    shift
+    "$program" -window "$@" >"$work/output.txt" 2>&1 &
+    game=$!
+    local window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "FAIL: the window never appeared"
+        cat "$work/output.txt"
+        exit 1
+    fi
+    local waited=0
+    for ((i = 0; i < ${#moments[@]}; i += 2)); do
+        sleep $((moments[i] - waited))
+        waited=${moments[i]}
+        xwd -silent -id "$window" | convert xwd:- "$out/${moments[i + 1]}.png"
+    done
+    # Closing ends the program cleanly: the window system's close request (SDL turns the
+    # termination signal into one; Xvfb has no window manager to send it).
+    kill -TERM "$game"
+    for _ in $(seq 200); do
+        kill -0 "$game" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$game" 2>/dev/null; then
+        echo "FAIL: the program did not end after its window was closed"
+        failures=$((failures + 1))
+        return
+    fi
+    local code=0
+    wait "$game" || code=$?
+    game=""
+    check "the program ends with code 0 when closed" "$code" "v == 0"
+}
+
+if [ "${1:-}" = "--compare" ]; then
+    shoot 5 device -- -still -rasterizer hardware
+    shoot 5 software -- -still -rasterizer software
+    # Mean absolute difference of the channels (0..1); the paths may differ in filtering and
+    # rounding, not in what they draw.
+    mean=$(compare -metric MAE "$out/device.png" "$out/software.png" null: 2>&1 |
+           sed 's/.*(\(.*\))/\1/' || true)
+    check "the two render paths draw the room nearly alike" "$mean" "v < 0.047"
+    exit $((failures > 0))
+fi
+
+shoot 2 first 4 second -- "$@"
+# The crate's share of the picture: its green sides and its yellow top have colours nothing
+# else in the room has.
+crate=$(convert "$out/first.png" \
+        -fx "(g - r > 0.2 && g - b > 0.2) || (r > 0.55 && g > 0.45 && b < 0.25)" \
+        -format "%[fx:mean]" info:)
+check "the crate is drawn" "$crate" "v > 0.0004"
 changed=$(compare -metric AE -fuzz 3% "$out/first.png" "$out/second.png" null: 2>&1 || true)
 check "the orbit moves the view" "$changed" "v > 500"
 
-# The room's own pixels come with the renderers' scene drawing; the program says whether the
-# scene it loaded draws.
-log=$(ls -t "$(dirname "$program")"/errors-*.log "$XDG_CONFIG_HOME"/*/errors-*.log 2>/dev/null | head -1 || true)
+# The room's own pixels need scene drawing for the path; the program logs whether it has it.
+log=$(ls -t "$(dirname "$program")"/errors-*.log "$XDG_CONFIG_HOME"/*/errors-*.log 2>/dev/null |
+      head -1 || true)
 drawing=$(grep -h "Room scene drawing" "$log" 2>/dev/null | tail -1 || true)
 if [ -z "$drawing" ] || [[ "$drawing" == *"drawing: none"* ]]; then
-    echo "room checks skipped: no scene drawing is installed in this build"
+    echo "room checks skipped: no scene drawing for this path in this build"
 else
     # Sky: the top tenth is blue. Floor: the lower middle is lit (not the clear colour).
     sky=$(convert "$out/first.png" -gravity north -crop 100%x10%+0+0 +repage \
@@ -89,22 +134,5 @@ else
     floor=$(convert "$out/first.png" -gravity south -crop 50%x20%+0+0 +repage \
             -format "%[fx:mean]" info:)
     check "the lit floor shows" "$floor" "v > 0.25"
-fi
-
-# Closing ends the program cleanly: the window system's close request (SDL turns the
-# termination signal into one; Xvfb has no window manager to send it).
-kill -TERM "$game"
-code=0
-for _ in $(seq 200); do
-    kill -0 "$game" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$game" 2>/dev/null; then
-    echo "FAIL: the program did not end after its window was closed"
-    failures=$((failures + 1))
-else
-    wait "$game" || code=$?
-    game=""
-    check "the program ends with code 0 when closed" "$code" "v == 0"
 fi
 exit $((failures > 0))

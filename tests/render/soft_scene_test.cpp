@@ -1,11 +1,12 @@
 // The demo room drawn by the software scene at fixed cameras: golden pictures, the depth
 // buffer against the sky, deferred keyed and translucent faces, mip levels, the walk's stack,
 // and the cache entries freed when a surface changes.
+#include "engine/core/render_services.h"
 #include "engine/render/camera.h"
 #include "engine/render/frustum_clip.h"
 #include "engine/render/render_context.h"
+#include "engine/render/scene_ops.h"
 #include "engine/render/soft/soft_scene.h"
-#include "engine/render/soft/soft_scene_services.h"
 #include "engine/render/soft/soft_scene_settings.h"
 #include "engine/render/soft/soft_target.h"
 #include "engine/render/soft/triangle_raster.h"
@@ -25,7 +26,7 @@ protected:
 
     SoftSceneTest() {
         render::SceneServices() = render::GSceneServices{};
-        InstallSceneTextureServices();
+        render::InstallSceneServices();
         for (const auto& file : soft_scene_assets::RoomFiles(
                  soft_scene_assets::ReadText(TQ5_DEMO_DATA "/room.scene"), 150.0f, false))
             Write(file.name, file.bytes);
@@ -255,6 +256,14 @@ TEST_F(SoftSceneTest, SmallerLevelsAreHalvedFromALargerOne) {
     ASSERT_TRUE(e.IsCached());
     EXPECT_EQ(e.width, 64 >> level);
     EXPECT_GT(built, 0);
+}
+
+TEST_F(SoftSceneTest, TheEngineMakesSoftwareScenesWithoutADevice) {
+    GSoftwareScene::Install();
+    const render::GSceneHandle h = render::LoadScene(engine, "room", nullptr, true);
+    EXPECT_NE(dynamic_cast<GSoftwareScene*>(render::GetScene(engine, h)), nullptr);
+    engine.m_Scenes.Clear();
+    ResourceKindMakers() = GResourceKindMakers{};
 }
 
 TEST_F(SoftSceneTest, AStackDeeperThan400EntriesGrowsByHalf) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/float_to_int.h"
 #include "engine/core/fpu_control.h"
+#include "engine/core/render_services.h"
 #include "engine/display/pixel_utils.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/surface.h"
@@ -62,6 +63,13 @@ GSoftwareScene::GSoftwareScene(const char* name, const char* lightMapSet)
 
 GSoftwareScene::~GSoftwareScene() {
     FreeAllEntries();
+}
+
+void GSoftwareScene::Install() {
+    ResourceKindMakers().softwareScene = [](const char* name) -> GResource* {
+        return new GSoftwareScene(name, nullptr);
+    };
+    InstallSurfaceCacheHooks();
 }
 
 void GSoftwareScene::ReserveBuffers() {
@@ -307,7 +315,7 @@ void GSoftwareScene::DrawFaceList(int first, int count) {
     }
 }
 
-void GSoftwareScene::DrawSkyPolygon(int slot, const GRenderVertex* vertices, int count) {
+void GSoftwareScene::DrawSkyPolygon(int slot, GRenderVertex* vertices, int count) {
     if (slot < 0 || slot >= kSkySlots || count < 3)
         return;
     GRenderContext& c = RenderContext();
@@ -339,35 +347,6 @@ void GSoftwareScene::DrawSkyPolygon(int slot, const GRenderVertex* vertices, int
     GSpanConverter& converter = SpanConverter();
     std::copy_n(mClip.data(), n, converter.AllocScanVertices(n));
     converter.AddScanFace(n, &mSkyRecords[slot], mKey++);
-}
-
-void GSoftwareScene::DrawSky() {
-    static constexpr float kCorners[8][3] = {{-1, 1, -1}, {1, 1, -1}, {-1, -1, -1}, {1, -1, -1},
-                                             {-1, 1, 1},  {1, 1, 1},  {-1, -1, 1},  {1, -1, 1}};
-    static constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {5, 1, 3, 7}, {1, 0, 2, 3},
-                                         {4, 5, 7, 6}, {4, 0, 1, 5}, {2, 6, 7, 3}};
-    static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    GMatrix turn;
-    turn.RotateY(m_Azimuth * 0.017453292f);
-    const GMatrix& view = RenderContext().view;
-    GVector3 corners[8];
-    for (int i = 0; i < 8; ++i)
-        corners[i] = view.TransformPoint(
-            turn.TransformPoint(GVector3(kCorners[i][0], kCorners[i][1], kCorners[i][2])) + mEye);
-    for (int face = 0; face < 6; ++face) {
-        if (m_SkyTextures[face] == 0)
-            continue;
-        GRenderVertex quad[4] = {};
-        for (int k = 0; k < 4; ++k) {
-            const GVector3& p = corners[kFaces[face][k]];
-            quad[k].x = p.x;
-            quad[k].y = p.y;
-            quad[k].z = p.z;
-            quad[k].tu0 = kUv[k][0];
-            quad[k].tv0 = kUv[k][1];
-        }
-        DrawSkyPolygon(face, quad, 4);
-    }
 }
 
 int GSoftwareScene::SelectMipLevel(int surface) const {
@@ -472,7 +451,7 @@ void GSoftwareScene::DrawSkySpans() {
         const GSurfaceFrameRecord& record = mSkyRecords[slot];
         if (record.faceHead == -1)
             continue;
-        GSceneTexels texels(m_SkyTextures[slot % 6], std::max(2 - mQuality, 0));
+        GSceneTexels texels(GetSkyTexture(slot), std::max(2 - mQuality, 0));
         const GTexelImage& t = texels.Image();
         if (!t)
             continue;

@@ -45,7 +45,7 @@ public:
     void OnTextureChanged(GTextureHandle texture) override;
     void OnSurfaceChanged(int surface) override;
     // A sky quad in camera space (slot = face + 6 x quarter), drawn behind everything.
-    void DrawSkyPolygon(int slot, const GRenderVertex* vertices, int count);
+    void DrawSkyPolygon(int slot, GRenderVertex* vertices, int count) override;
 
     // The mip level of a surface this frame (its nearest depth, detail distance and flags).
     int SelectMipLevel(int surface) const;
@@ -65,11 +65,13 @@ public:
     static int GetStackCapacity();
     // Faces deferred this frame, nearest first.
     static const std::vector<std::uint16_t>& GetDeferredFaces();
+    // Makes the engine's scenes drawn without a 3D device software scenes, and the render
+    // settings flush the surface cache.
+    static void Install();
 
 private:
     void WalkTree();
     void DrawFaceList(int first, int count);
-    void DrawSky();
     void DrawSurfaces();
     void DrawSkySpans();
     void DrawDeferredFaces();
