@@ -1,5 +1,6 @@
 // The software rasterizer's colour tables: light levels, gamma, double intensity and the
 // screen formats they are built for.
+#include "engine/render/render_settings.h"
 #include "engine/render/soft/color_tables.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,25 @@ TEST_F(ColorTablesTest, FiveFiveFiveScreenGetsFiveBitGreen) {
     tables.shadeKey = 0;
     InitShadeConstants(tables);
     EXPECT_EQ(tables.shadeKey, 0xFFFF);
+}
+
+TEST_F(ColorTablesTest, GammaChangeRebuildsTheProcessTables) {
+    render::GRenderSettings& settings = render::GetRenderSettings();
+    const auto savedHooks = settings.mHooks;
+    const int savedFlags = settings.m_FilterFlags;
+    InstallGammaHook();
+    ASSERT_NE(settings.mHooks.buildGammaModulateTables, nullptr);
+    settings.m_FilterFlags = 0;
+    settings.mHooks.buildGammaModulateTables(2.0f);
+    EXPECT_EQ(ColorTables().gamma, 2.0f);
+    EXPECT_EQ(ColorTables().maxLight, 63);
+    settings.m_FilterFlags = render::kFilter2xLighting;
+    settings.mHooks.buildGammaModulateTables(1.0f);
+    EXPECT_EQ(ColorTables().maxLight, 31);
+    // Back to what the other tests draw with.
+    BuildGammaModulateTables(ColorTables(), 1.0f, f565, false);
+    settings.mHooks = savedHooks;
+    settings.m_FilterFlags = savedFlags;
 }
 
 } // namespace

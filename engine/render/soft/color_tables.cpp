@@ -52,6 +52,14 @@ void InitShadeConstants(GColorTables& tables) {
     tables.shadeKey = kDefaultShadeKey;
 }
 
+void InstallGammaHook() {
+    GetRenderSettings().mHooks.buildGammaModulateTables = [](float gamma) {
+        GColorTables& t = ColorTables();
+        BuildGammaModulateTables(t, gamma, t.format,
+                                 (GetRenderSettings().m_FilterFlags & kFilter2xLighting) != 0);
+    };
+}
+
 GColorTables& ColorTables() {
     static GColorTables tables;
     static const bool built =

@@ -63,6 +63,10 @@ void BuildGammaModulateTables(GColorTables& tables, float gamma, const GFormatIn
 // Sets the shade key at the start of a software frame.
 void InitShadeConstants(GColorTables& tables);
 
+// Makes a change of the render settings' gamma rebuild the process's tables (for the screen
+// format they were last built for, with double intensity as the settings' 2x-lighting flag).
+void InstallGammaHook();
+
 // The process's tables (one screen per process); built for 5-6-5 at gamma 1 until the display
 // set-up builds them for its screen.
 GColorTables& ColorTables();

@@ -42,6 +42,7 @@ void InstallSoftwareRaster() {
     };
     r.beginFrame = [] { InitShadeConstants(ColorTables()); };
     r.endFrame = nullptr;
+    InstallGammaHook();
 }
 
 } // namespace render::soft

@@ -63,6 +63,7 @@ GSoftTextureLock::GSoftTextureLock(const GRenderTexture& texture) {
         t.levels[l] = {reinterpret_cast<const std::uint16_t*>(m.bits), m.width, m.height,
                        m.pitch / 2};
         t.levelCount = l + 1;
+        mSurfaces[l] = keep;
         std::shared_ptr<plat::Surface> next;
         if (surface->GetAttachedSurface(plat::DDSCAPS_TEXTURE | plat::DDSCAPS_MIPMAP, next) !=
             plat::DD_OK)

@@ -7,7 +7,11 @@
 #include "engine/render/render_context.h"
 
 #include <cstdint>
+#include <memory>
 
+namespace plat {
+class Surface;
+}
 namespace render {
 class GTexture;
 }
@@ -49,6 +53,8 @@ public:
 private:
     GSoftTexture mTexture;
     GTexture* mOwner = nullptr;
+    // The surfaces whose pixels the levels point into stay alive while the lock is held.
+    std::shared_ptr<plat::Surface> mSurfaces[GSoftTexture::kMaxLevels];
 };
 
 } // namespace render::soft

@@ -79,13 +79,41 @@ inline void DrawTexel(const SpanTexture& tx, std::uint16_t& pixel, std::uint16_t
 // count pixels from pixel/depth, stepping d, s, t per pixel.
 template <SpanMode Mode, bool Keyed, bool Convert>
 inline void DrawSpan(const SpanTexture& tx, std::uint16_t* pixel, std::uint16_t* depth, int count,
-                     std::int64_t& d, std::int64_t dd, std::uint32_t& s, std::uint32_t ds,
-                     std::uint32_t& t, std::uint32_t dt) {
+                     std::int64_t& dRef, std::int64_t dd, std::uint32_t& sRef, std::uint32_t ds,
+                     std::uint32_t& tRef, std::uint32_t dt) {
+    std::int64_t d = dRef;
+    std::uint32_t s = sRef, t = tRef;
     for (int i = 0; i < count; ++i) {
         DrawTexel<Mode, Keyed, Convert>(tx, pixel[i], depth[i], d, s, t);
         d += dd;
         s += ds;
         t += dt;
+    }
+    dRef = d;
+    sRef = s;
+    tRef = t;
+}
+
+// A drawer as a type, so the row loops that call it are compiled once per drawer.
+template <SpanMode Mode, bool Keyed, bool Convert> struct SpanKind {
+    static void Draw(const SpanTexture& tx, std::uint16_t* pixel, std::uint16_t* depth, int count,
+                     std::int64_t& d, std::int64_t dd, std::uint32_t& s, std::uint32_t ds,
+                     std::uint32_t& t, std::uint32_t dt) {
+        DrawSpan<Mode, Keyed, Convert>(tx, pixel, depth, count, d, dd, s, ds, t, dt);
+    }
+};
+
+// Calls fn with the drawer of the mode for the key and conversion flags.
+template <SpanMode Mode, class Fn> void WithSpanKind(bool keyed, bool convert, Fn&& fn) {
+    if (keyed) {
+        if (convert)
+            fn(SpanKind<Mode, true, true>{});
+        else
+            fn(SpanKind<Mode, true, false>{});
+    } else if (convert) {
+        fn(SpanKind<Mode, false, true>{});
+    } else {
+        fn(SpanKind<Mode, false, false>{});
     }
 }
 

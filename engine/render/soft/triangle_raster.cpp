@@ -193,17 +193,15 @@ void ForEachTriangle(const GRenderVertex* vertices, int vertexCount, const GTria
     }
 }
 
-using SpanFn = void (*)(const SpanTexture&, std::uint16_t*, std::uint16_t*, int, std::int64_t&,
-                        std::int64_t, std::uint32_t&, std::uint32_t, std::uint32_t&, std::uint32_t);
-
-template <SpanMode Mode> SpanFn PickSpan(bool keyed, bool convert) {
-    if (keyed)
-        return convert ? &DrawSpan<Mode, true, true> : &DrawSpan<Mode, true, false>;
-    return convert ? &DrawSpan<Mode, false, true> : &DrawSpan<Mode, false, false>;
-}
-
 bool Is565(const GFormatInfo& f) {
     return f.red.mask == 0xF800 && f.green.mask == 0x07E0 && f.blue.mask == 0x001F;
+}
+
+// Texels the tables cannot read as they are: a foreign layout, or screen-format texels on a
+// screen that is not 5-6-5.
+bool NeedsConvert(const GSoftTexture& texture) {
+    return texture.layout == GTexelLayout::kOther ||
+           (texture.layout == GTexelLayout::kScreen && !Is565(texture.format));
 }
 
 float TextureArea(const Triangle& tri) {
@@ -236,57 +234,66 @@ void DrawPerspectiveTriangle(const Triangle& tri, const GSoftTexture& texture, S
         SelectTriangleLevel(texture, static_cast<float>(tri.ScreenArea()), TextureArea(tri));
     const GSoftLevel& l = texture.levels[level];
     SpanTexture tx = LevelSpans(texture, level);
-    SpanFn span = nullptr;
-    const bool convert = texture.layout == GTexelLayout::kOther ||
-                         (texture.layout == GTexelLayout::kScreen && !Is565(texture.format));
-    switch (mode) {
-    case SpanMode::kShadow:
-        span = PickSpan<SpanMode::kShadow>(false, convert);
-        break;
-    case SpanMode::kPlain:
-        tx.key = ColorTables().ScreenMagenta();
-        span = PickSpan<SpanMode::kPlain>(texture.keyed, false);
-        break;
-    case SpanMode::kModulate:
-        tx.rows = ColorTables().RowsForColor(color);
-        span = PickSpan<SpanMode::kModulate>(texture.keyed, convert);
-        break;
-    }
+    const bool convert = NeedsConvert(texture);
     const PVertex &a = *tri.v[0], &b = *tri.v[1], &c = *tri.v[2];
     const double w = l.width, h = l.height;
     const Plane depth = tri.MakePlane(a.depth, b.depth, c.depth);
     const Plane m = tri.MakePlane(a.m, b.m, c.m);
     const Plane um = tri.MakePlane(a.u * w * a.m, b.u * w * b.m, c.u * w * c.m);
     const Plane vm = tri.MakePlane(a.v * h * a.m, b.v * h * b.m, c.v * h * c.m);
-    tri.Scan(clip, [&](int y, int x0, int x1) {
-        std::uint16_t* pixels = target.ColorRow(y);
-        std::uint16_t* depths = target.DepthRow(y);
-        std::int64_t d, dd;
-        DepthSpan(depth, y, x0, x1, d, dd);
-        const double yc = y + kCentre;
-        // Texel positions come from one division every 8 pixels; between them they step.
-        const auto texelAt = [&](double xc, std::int64_t& s, std::int64_t& t) {
-            const double mz = std::max(m.At(xc, yc), 1e-12);
-            s = ToFixed(um.At(xc, yc) / mz);
-            t = ToFixed(vm.At(xc, yc) / mz);
-        };
-        std::int64_t s, t;
-        texelAt(x0 + kCentre, s, t);
-        for (int x = x0; x < x1;) {
-            const int n = std::min(8, x1 - x);
-            std::int64_t s2 = s, t2 = t;
-            if (n > 1)
-                texelAt(x + n - 1 + kCentre, s2, t2);
-            const std::int64_t steps = n > 1 ? n - 1 : 1;
-            std::uint32_t su = static_cast<std::uint32_t>(s), tu = static_cast<std::uint32_t>(t);
-            span(tx, pixels + x, depths + x, n, d, dd, su,
-                 static_cast<std::uint32_t>((s2 - s) / steps), tu,
-                 static_cast<std::uint32_t>((t2 - t) / steps));
-            x += n;
-            if (x < x1)
-                texelAt(x + kCentre, s, t);
-        }
-    });
+    const auto rows = [&](auto kind) {
+        using Kind = decltype(kind);
+        tri.Scan(clip, [&](int y, int x0, int x1) {
+            std::uint16_t* pixels = target.ColorRow(y);
+            std::uint16_t* depths = target.DepthRow(y);
+            std::int64_t d, dd;
+            DepthSpan(depth, y, x0, x1, d, dd);
+            const double yc = y + kCentre;
+            // Texel positions come from one division every 8 pixels (at the next group's first
+            // pixel, or the row's last); between them they step.
+            const auto fixedAt = [](double mz, double uz, double vz, std::int64_t& s,
+                                    std::int64_t& t) {
+                const double r = 1.0 / std::max(mz, 1e-12);
+                s = ToFixed(uz * r);
+                t = ToFixed(vz * r);
+            };
+            double mz = m.At(x0 + kCentre, yc), uz = um.At(x0 + kCentre, yc),
+                   vz = vm.At(x0 + kCentre, yc);
+            std::int64_t s, t;
+            fixedAt(mz, uz, vz, s, t);
+            for (int x = x0; x < x1;) {
+                const int n = std::min(8, x1 - x);
+                const int k = x + 8 < x1 ? 8 : n - 1;
+                std::int64_t s2 = s, t2 = t;
+                mz += k * m.dx;
+                uz += k * um.dx;
+                vz += k * vm.dx;
+                if (k > 0)
+                    fixedAt(mz, uz, vz, s2, t2);
+                const std::int64_t steps = k > 0 ? k : 1;
+                auto su = static_cast<std::uint32_t>(s), tu = static_cast<std::uint32_t>(t);
+                Kind::Draw(tx, pixels + x, depths + x, n, d, dd, su,
+                           static_cast<std::uint32_t>((s2 - s) / steps), tu,
+                           static_cast<std::uint32_t>((t2 - t) / steps));
+                x += n;
+                s = s2;
+                t = t2;
+            }
+        });
+    };
+    switch (mode) {
+    case SpanMode::kShadow:
+        WithSpanKind<SpanMode::kShadow>(false, convert, rows);
+        break;
+    case SpanMode::kPlain:
+        tx.key = ColorTables().ScreenMagenta();
+        WithSpanKind<SpanMode::kPlain>(texture.keyed, false, rows);
+        break;
+    case SpanMode::kModulate:
+        tx.rows = ColorTables().RowsForColor(color);
+        WithSpanKind<SpanMode::kModulate>(texture.keyed, convert, rows);
+        break;
+    }
 }
 
 void DrawAffineTriangle(const Triangle& tri, const GSoftTexture& texture, std::uint32_t color,
@@ -296,8 +303,7 @@ void DrawAffineTriangle(const Triangle& tri, const GSoftTexture& texture, std::u
     const GSoftLevel& l = texture.levels[level];
     SpanTexture tx = LevelSpans(texture, level);
     tx.rows = ColorTables().RowsForColor(color);
-    const bool convert = !Is565(texture.format);
-    const SpanFn span = PickSpan<SpanMode::kModulate>(texture.keyed, convert);
+    const bool convert = NeedsConvert(texture);
     const PVertex &a = *tri.v[0], &b = *tri.v[1], &c = *tri.v[2];
     const double w = l.width, h = l.height;
     const Plane depth = tri.MakePlane(a.depth, b.depth, c.depth);
@@ -306,13 +312,17 @@ void DrawAffineTriangle(const Triangle& tri, const GSoftTexture& texture, std::u
     const Plane v = tri.MakePlane(a.v * h, b.v * h, c.v * h);
     const auto du = static_cast<std::uint32_t>(ToFixed(u.dx));
     const auto dv = static_cast<std::uint32_t>(ToFixed(v.dx));
-    tri.Scan(clip, [&](int y, int x0, int x1) {
-        std::int64_t d, dd;
-        DepthSpan(depth, y, x0, x1, d, dd);
-        const double xc = x0 + kCentre, yc = y + kCentre;
-        auto s = static_cast<std::uint32_t>(ToFixed(u.At(xc, yc)));
-        auto t = static_cast<std::uint32_t>(ToFixed(v.At(xc, yc)));
-        span(tx, target.ColorRow(y) + x0, target.DepthRow(y) + x0, x1 - x0, d, dd, s, du, t, dv);
+    WithSpanKind<SpanMode::kModulate>(texture.keyed, convert, [&](auto kind) {
+        using Kind = decltype(kind);
+        tri.Scan(clip, [&](int y, int x0, int x1) {
+            std::int64_t d, dd;
+            DepthSpan(depth, y, x0, x1, d, dd);
+            const double xc = x0 + kCentre, yc = y + kCentre;
+            auto s = static_cast<std::uint32_t>(ToFixed(u.At(xc, yc)));
+            auto t = static_cast<std::uint32_t>(ToFixed(v.At(xc, yc)));
+            Kind::Draw(tx, target.ColorRow(y) + x0, target.DepthRow(y) + x0, x1 - x0, d, dd, s, du,
+                       t, dv);
+        });
     });
 }
 
