@@ -239,8 +239,11 @@ void GHardwareScene::Render(int clear) {
     Touch();
     SharedBuffers& buffers = Buffers();
     ++buffers.frame;
-    if (buffers.frame == 0) // a wrapped counter must not match stamps of old frames
-        std::fill(m_MeshStamps.begin(), m_MeshStamps.end(), 0), ++buffers.frame;
+    if (buffers.frame == 0) { // a wrapped counter must not match stamps of old frames
+        std::fill(m_MeshStamps.begin(), m_MeshStamps.end(), 0);
+        std::fill(m_VertexStamps.begin(), m_VertexStamps.end(), 0);
+        ++buffers.frame;
+    }
     const GRenderContext& ctx = RenderContext();
     const int mode = ctx.settings.sceneShadeMode;
     // The viewport's depth always, its colour (black) when asked or when nothing will cover it.

@@ -232,3 +232,63 @@ TEST_F(SceneDraw, OldVersionsLoadWithTheirMessagesAndVersionOneZeroShowsOnlySky)
 }
 
 } // namespace
+
+namespace {
+
+// The room lit red everywhere: every light map is one red texel (a solid colour).
+std::string RedRoom() {
+    std::string text = kRoomText, out = "ambient 1 0 0\n";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("light", 0) != 0 && line.rfind("ambient", 0) != 0)
+            out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(SceneDraw, SolidLightMapsTintInTheVertexColourOrder) {
+    WriteRoom(RedRoom().c_str());
+    // One pass with the colour in the vertices, and two passes with an untextured second one.
+    for (const Profile& profile : {kProfiles[0], kProfiles[2]}) {
+        SCOPED_TRACE(profile.name);
+        Use(profile);
+        ASSERT_NE(LoadRoom(), nullptr);
+        Look(kViews[1].eye, kViews[1].target);
+        Draw();
+        const GFloatPoint floor = ScreenOf(GVector3(256, 0, 200));
+        const std::uint16_t p = Pixel(static_cast<int>(floor.x), static_cast<int>(floor.y));
+        EXPECT_GT(p >> 11, 0) << p;   // red stays red
+        EXPECT_EQ(p & 0x7FF, 0) << p; // no green, no blue
+    }
+}
+
+TEST_F(SceneDraw, SplitSkyFacesDrawAsTheirFourQuarters) {
+    Use(kProfiles[0]);
+    device->mMaxSizeX = device->mMaxSizeY = 32; // 512 does not fit: faces go in quarters
+    render::GScene* room = LoadRoom();
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(room->IsSkySplit());
+    for (int slot = 0; slot < 24; ++slot)
+        EXPECT_NE(room->GetSkyTexture(slot), 0u) << slot;
+    room->SetAllModelsVisible(false);
+    Look(GVector3(256, 100, 256), GVector3(376, 100, 356));
+    Draw();
+    const std::vector<std::uint16_t> quarters = Pixels();
+    // The same view with whole faces.
+    device->mMaxSizeX = device->mMaxSizeY = 0;
+    engine.m_Scenes.Clear();
+    room = LoadRoom();
+    ASSERT_FALSE(room->IsSkySplit());
+    room->SetAllModelsVisible(false);
+    Draw();
+    int differ = 0;
+    const std::vector<std::uint16_t> whole = Pixels();
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        differ += whole[i] != quarters[i];
+    EXPECT_LT(differ, kWidth * kHeight / 50); // seams may round apart, nothing else
+}
+
+} // namespace
