@@ -1,13 +1,16 @@
 // The software scene: the demo room with ten boxes drawn from a camera orbiting its centre at
-// 640 x 480, 800 x 600 and 1024 x 768 on one core (frames per second); the span copy's fill
-// rate beside memset of the same bytes; surface-cache builds per second while orbiting with
-// the cache flushed every frame.
+// 640 x 480, 800 x 600 and 1024 x 768 on one core (frames per second), beside the same frames
+// through the software 3D device (the device scene); the span copy's fill rate beside memset
+// of the same bytes; surface-cache builds per second while orbiting with the cache flushed
+// every frame.
 #include "app/world/game_engine.h"
 #include "bench/ratio_reporter.h"
 #include "engine/display/display_state.h"
 #include "engine/display/pixel_format.h"
+#include "engine/display/render_device.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
+#include "engine/render/scene_draw.h"
 #include "engine/render/scene_ops.h"
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/soft_target.h"
@@ -15,6 +18,7 @@
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
 #include "platform/backend/headless/headless_backend.h"
+#include "platform/device3d/seam/soft_device3d_seam.h"
 #include "platform/os/backend.h"
 #include "tests/render/soft_scene_assets.h"
 
@@ -59,9 +63,56 @@ public:
     }
     ~Room() {
         mScene.reset();
+        mDeviceScene.reset();
+        SetRenderDevice(nullptr);
         FlushSurfaceCache();
         gFileMgr = nullptr;
         std::filesystem::remove_all(mDirectory);
+    }
+
+    // The device scene of the same files, drawn into a device target of the size.
+    void DeviceFrame(int width, int height, float angle) {
+        if (mDeviceWidth != width || mDeviceHeight != height) {
+            mTarget = plat::MakeMemoryTarget(width, height);
+            plat::InstallSoftDevice3D();
+            auto record = std::make_unique<GRenderDevice>();
+            record->Attach(plat::MakeDevice3D(mTarget));
+            for (int shader : {kShaderTex, kShaderTexModDiffuse, kShaderTexModTex}) {
+                GShaderBlock& block = record->mShaders[shader];
+                std::copy(&record->mDefault[0][0], &record->mDefault[0][0] + 2 * kStageStates,
+                          &block.states[0][0]);
+                block.states[0][plat::D3DTSS_COLOROP] = shader == kShaderTexModDiffuse
+                                                            ? plat::D3DTOP_MODULATE
+                                                            : plat::D3DTOP_SELECTARG1;
+                block.states[0][plat::D3DTSS_COLORARG1] = plat::D3DTA_TEXTURE;
+                block.states[0][plat::D3DTSS_COLORARG2] = plat::D3DTA_DIFFUSE;
+                block.states[1][plat::D3DTSS_COLOROP] =
+                    shader == kShaderTexModTex ? plat::D3DTOP_MODULATE : plat::D3DTOP_DISABLE;
+                block.states[1][plat::D3DTSS_COLORARG1] = plat::D3DTA_TEXTURE;
+                block.states[1][plat::D3DTSS_COLORARG2] = plat::D3DTA_CURRENT;
+                block.valid = true;
+            }
+            record->mDestBlendSrc = true;
+            record->SetRenderState(plat::D3DRENDERSTATE_ZENABLE, 1);
+            record->SetRenderState(plat::D3DRENDERSTATE_ZFUNC, plat::D3DCMP_LESSEQUAL);
+            plat::Viewport3D vp;
+            vp.width = width;
+            vp.height = height;
+            record->GetDevice()->SetViewport(vp);
+            SetRenderDevice(std::move(record));
+            mDeviceWidth = width;
+            mDeviceHeight = height;
+        }
+        render::RenderHooks().device3D = true;
+        if (!mDeviceScene) {
+            mDeviceScene = std::make_unique<render::GHardwareScene>("room", nullptr);
+            mDeviceScene->Load();
+        }
+        Orbit(width, height, angle);
+        render::StartRender(mCamera, GRect(0, 0, width, height), render::GRenderSettings{});
+        mDeviceScene->Render(1);
+        render::EndRender();
+        render::RenderHooks().device3D = false;
     }
 
     // Binds buffers of the size and draws one frame from the orbit angle.
@@ -70,23 +121,30 @@ public:
             mColor.assign(static_cast<std::size_t>(width) * height, 0);
             mDepth.assign(mColor.size(), 0);
             SoftTarget() = soft_scene_assets::BufferTarget(mColor, mDepth, width, height);
-            mCamera.SetProjection(width, height, 0, 0, 0);
         }
-        mCamera.SetTargetPos(GVector3(256, 60, 256), false);
-        mCamera.SetViewDist(340.0f, false);
-        mCamera.SetHorizAngle(angle, false);
-        mCamera.SetVertAngle(0.45f, false);
-        mCamera.Update();
+        Orbit(width, height, angle);
         render::StartRender(mCamera, GRect(0, 0, width, height), render::GRenderSettings{});
         mScene->Render(0);
         render::EndRender();
     }
 
 private:
+    void Orbit(int width, int height, float angle) {
+        mCamera.SetProjection(width, height, 0, 0, 0);
+        mCamera.SetTargetPos(GVector3(256, 60, 256), false);
+        mCamera.SetViewDist(340.0f, false);
+        mCamera.SetHorizAngle(angle, false);
+        mCamera.SetVertAngle(0.45f, false);
+        mCamera.Update();
+    }
+
     std::unique_ptr<GameEngine> mEngine;
     std::filesystem::path mDirectory;
     PathFileMgr mFiles;
     std::unique_ptr<GSoftwareScene> mScene;
+    std::unique_ptr<render::GHardwareScene> mDeviceScene;
+    plat::Device3DTarget mTarget;
+    int mDeviceWidth = 0, mDeviceHeight = 0;
     render::GCamera mCamera{640, 480};
     std::vector<std::uint16_t> mColor, mDepth;
 };
@@ -111,6 +169,21 @@ void BM_SoftSceneFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 BENCHMARK(BM_SoftSceneFrame)->Args({640, 480})->Args({800, 600})->Args({1024, 768});
+
+// The same frames through the software 3D device (the device scene's light-map passes).
+void BM_DeviceSceneFrame(benchmark::State& state) {
+    Room& room = TheRoom();
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    float angle = 0.0f;
+    for (auto _ : state) {
+        room.DeviceFrame(width, height, angle);
+        angle += 0.01f;
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * width * height);
+}
+BENCHMARK(BM_DeviceSceneFrame)->Args({640, 480})->Args({800, 600})->Args({1024, 768});
 
 // Surface builds per second: the cache is flushed before every frame, so each frame lights
 // every visible surface again.
@@ -186,5 +259,9 @@ BENCHMARK(BM_SpanFillMemset);
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"BM_SpanFill", "BM_SpanFillMemset"}});
+    return RunWithRatios(argc, argv,
+                         {{"BM_SoftSceneFrame/640/480", "BM_DeviceSceneFrame/640/480"},
+                          {"BM_SoftSceneFrame/800/600", "BM_DeviceSceneFrame/800/600"},
+                          {"BM_SoftSceneFrame/1024/768", "BM_DeviceSceneFrame/1024/768"},
+                          {"BM_SpanFill", "BM_SpanFillMemset"}});
 }

@@ -207,4 +207,24 @@ TEST_F(SpanTest, FacesWithoutAreaOrRowsDrawNothing) {
         ASSERT_EQ(c, 0);
 }
 
+TEST_F(SpanTest, AFaceWhoseAreaCancelsDrawsWithoutDividingByZero) {
+    // A bow-tie: its two halves wind opposite ways, so the gradients' denominator is zero
+    // while its edges still cover rows.
+    GSurfaceFrameRecord record;
+    Begin();
+    AddFace({{0, 0, 0, 0}, {10, 0, 1, 0}, {0, 10, 0, 1}, {10, 10, 1, 1}}, record, 0);
+    converter.ScanOut(target);
+    ASSERT_NE(record.faceHead, -1);
+    Draw(record, 0x1000, 4, 4);
+    int drawn = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (Color(x, y) != 0) {
+                const int texel = Color(x, y) - 0x1000;
+                ASSERT_TRUE(texel >= 0 && texel % 16 < 4 && texel / 16 < 4) << x << "," << y;
+                ++drawn;
+            }
+    EXPECT_GT(drawn, 0);
+}
+
 } // namespace
