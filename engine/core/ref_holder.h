@@ -2,6 +2,13 @@
 
 #include <type_traits>
 
+// GCC 12 follows inlined releases of holders that share one record down the path where an
+// earlier one deleted it, which the count rules out.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 // A shared, counted pointer to an object with a virtual destructor. Copies share one
 // record; the last Release deletes the object. Main thread only: the count is plain.
 template <class T> class RefHolder {
@@ -46,3 +53,7 @@ private:
     };
     Record* m_Record = nullptr;
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -3,6 +3,7 @@
 #include "platform/backend/headless/manual_clock.h"
 #include "tests/support/test_engine.h"
 
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -198,9 +199,11 @@ TEST(NotifyClasses, RecordsAndInstances) {
     std::vector<int> log;
     auto r = std::make_unique<Recorder>(&log);
     EXPECT_NE(target->FindInstance(r.get()), nullptr);
-    const void* address = r.get();
+    // Kept as a number the compiler cannot trace back to the object: only the address is asked
+    // about once the object has gone.
+    volatile std::uintptr_t address = reinterpret_cast<std::uintptr_t>(r.get());
     r.reset();
-    EXPECT_EQ(target->FindInstance(address), nullptr);
+    EXPECT_EQ(target->FindInstance(reinterpret_cast<const void*>(address)), nullptr);
 }
 
 } // namespace
