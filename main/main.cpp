@@ -8,6 +8,7 @@
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
 #include "engine/render/animation.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/scene_ops.h"
 #include "engine/render/soft/soft_scene.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     render::InstallModelMaker();
     render::InstallAnimationMaker();
     render::InstallSceneServices();
+    render::InstallCameraPersistence();
     // Without a 3D device the engine's own rasterizer draws scenes and models.
     render::soft::GSoftwareScene::Install();
     render::soft::InstallSoftwareRaster();

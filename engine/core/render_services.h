@@ -55,6 +55,19 @@ public:
     virtual ~GEngineCamera() = default;
 };
 
+class GRuntimeClass;
+
+// How the engine saves its camera: the camera's class record and the casts between the
+// engine's view of the camera and the object that record knows. The rendering code fills it
+// in; until then a save holds no camera and a load keeps the camera there is.
+struct GEngineCameraClass {
+    GRuntimeClass* runtimeClass = nullptr;
+    void* (*toObject)(GEngineCamera* camera) = nullptr;
+    GEngineCamera* (*fromObject)(void* object) = nullptr;
+};
+
+GEngineCameraClass& EngineCameraClass();
+
 // Makers of the plain resource of each kind, filled in by the display and rendering code:
 // the engine makes resources of these kinds by name when a save names them, and models and
 // animations whose type has no creator. A kind without a maker cannot be made.

@@ -7,6 +7,11 @@ GResourceKindMakers& ResourceKindMakers() {
     return makers;
 }
 
+GEngineCameraClass& EngineCameraClass() {
+    static GEngineCameraClass cameraClass;
+    return cameraClass;
+}
+
 namespace {
 
 void AddFactory(GResourceFactoryList& list, int typeId,

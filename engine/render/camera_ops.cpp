@@ -25,6 +25,17 @@ GCamera& GetCamera(Ventrix& engine) {
     return *camera;
 }
 
+void InstallCameraPersistence() {
+    GEngineCameraClass& cameraClass = EngineCameraClass();
+    cameraClass.runtimeClass = &GCamera::sRuntimeClass;
+    cameraClass.toObject = [](GEngineCamera* camera) -> void* {
+        return dynamic_cast<GCamera*>(camera);
+    };
+    cameraClass.fromObject = [](void* object) -> GEngineCamera* {
+        return static_cast<GCamera*>(object);
+    };
+}
+
 void SetCameraTargetPos(Ventrix& engine, const GVector3& point, bool recompute) {
     GetCamera(engine).SetTargetPos(point, recompute);
 }

@@ -13,6 +13,9 @@ class GCamera;
 // viewport) when the engine has none yet.
 GCamera& GetCamera(Ventrix& engine);
 
+// Lets the engine save its camera and own the one a load makes.
+void InstallCameraPersistence();
+
 void SetCameraTargetPos(Ventrix& engine, const GVector3& point, bool recompute);
 void SetCameraViewDist(Ventrix& engine, float distance, bool recompute);
 // Angles are kept within [-2 pi, 2 pi].

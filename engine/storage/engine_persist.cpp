@@ -76,6 +76,25 @@ int TypeIdOf(const GResource& resource) {
     return -1;
 }
 
+// The camera is the rendering code's class; without it installed the member holds no camera.
+// A save without a camera keeps the camera there is, as does one whose camera the engine
+// cannot own (it belongs to another member already).
+bool PersistCamera(GPersistState& s, Ventrix& e) {
+    const GEngineCameraClass& cameraClass = EngineCameraClass();
+    const bool known = cameraClass.runtimeClass != nullptr && cameraClass.toObject != nullptr &&
+                       cameraClass.fromObject != nullptr;
+    void* camera =
+        known && e.m_Camera != nullptr ? cameraClass.toObject(e.m_Camera.get()) : nullptr;
+    const bool ok =
+        s.PersistPointer("m_Camera", camera, known ? cameraClass.runtimeClass : nullptr);
+    if (s.IsSaving() || !known || camera == nullptr)
+        return ok;
+    GPersistLoader* loader = s.GetLoader();
+    if (loader != nullptr && loader->Claim(camera))
+        e.m_Camera.reset(cameraClass.fromObject(camera));
+    return ok;
+}
+
 } // namespace
 
 bool GPersistState::PersistAnimationHandle(const char* name, std::uint32_t& handle) {
@@ -176,9 +195,7 @@ bool Ventrix::PersistMembers(void* object, GPersistState& s, int) {
         else if (loader != nullptr && loader->Claim(cookie))
             e->m_PauseCookie.reset(cookie);
     }
-    // The camera comes with the rendering code; until then the member holds no camera.
-    void* camera = nullptr;
-    ok = s.PersistPointer("m_Camera", camera, nullptr) && ok;
+    ok = PersistCamera(s, *e) && ok;
 
     ok = PersistInt(s, "m_FrameRate", e->m_FrameRate, 67) && ok;
     ok = PersistSequence(s, "m_NotifyQueue", e->m_NotifyQueue.Entries()) && ok;
