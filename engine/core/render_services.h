@@ -83,3 +83,17 @@ struct GResourceKindMakers {
 };
 
 GResourceKindMakers& ResourceKindMakers();
+
+// What the display set-up and teardown ask of the renderer that draws the scenes. With a 3D
+// device (once its viewport is current) the hardware scene reserves its buffers; with the
+// software rasterizer the rasterizer reserves its buffers and builds its colour tables for the
+// screen's pixel format at gamma 1. Teardown frees what the set-up's renderer holds. The
+// renderer fills these in; each may be left empty.
+struct GSceneRendererHooks {
+    void (*hardwareStartup)() = nullptr;
+    void (*hardwareShutdown)() = nullptr;
+    void (*softwareStartup)() = nullptr;
+    void (*softwareShutdown)() = nullptr;
+};
+
+GSceneRendererHooks& SceneRendererHooks();

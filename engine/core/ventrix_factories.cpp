@@ -7,6 +7,11 @@ GResourceKindMakers& ResourceKindMakers() {
     return makers;
 }
 
+GSceneRendererHooks& SceneRendererHooks() {
+    static GSceneRendererHooks hooks;
+    return hooks;
+}
+
 GEngineCameraClass& EngineCameraClass() {
     static GEngineCameraClass cameraClass;
     return cameraClass;

@@ -3,13 +3,14 @@
 #include "engine/core/display_services.h"
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
+#include "engine/core/render_services.h"
 #include "engine/core/ventrix.h"
-#include "engine/display/mouse_painter.h"
 #include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/hardware_config.h"
 #include "engine/display/mouse_input.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/display/render_device.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
@@ -276,11 +277,15 @@ void SetupScreenSurfaces(Ventrix& engine) {
             viewport.clipHeight = 2.0f * aspect;
             Fatal(engine, d3d->SetViewport(viewport));
             d.mHasViewport3D = true;
+            if (auto startup = SceneRendererHooks().hardwareStartup)
+                startup();
         } else {
             engine.Error("DirectX call failure: no 3D device");
         }
     } else {
         engine.m_DisplayFlags |= kDisplayTexture565;
+        if (auto startup = SceneRendererHooks().softwareStartup)
+            startup();
     }
     d.mDrivers.clear();
 }
@@ -355,6 +360,11 @@ void Ventrix::ShutdownDisplay() {
         RemoveScreenSprite(*this, *handle);
     d.mShuttingDown = true;
     d.mRowOffsets.clear();
+    if (d.mDirectDraw) {
+        const GSceneRendererHooks& hooks = SceneRendererHooks();
+        if (auto shutdown = d.mDirect3D ? hooks.hardwareShutdown : hooks.softwareShutdown)
+            shutdown();
+    }
     ReleaseDirectX();
 }
 

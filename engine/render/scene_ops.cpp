@@ -141,6 +141,10 @@ void InstallSceneServices() {
     if (TextureResolver() == nullptr)
         TextureResolver() = ResolveTexture;
 
+    GSceneRendererHooks& renderer = SceneRendererHooks();
+    renderer.hardwareStartup = &GHardwareScene::ReserveBuffers;
+    renderer.hardwareShutdown = &GHardwareScene::FreeBuffers;
+
     GResourceKindMakers& makers = ResourceKindMakers();
     makers.hardwareScene = [](const char* name) -> GResource* {
         return new GHardwareScene(name, nullptr);

@@ -1,4 +1,5 @@
 // Choice of adapter, rasterizer and resolution over fake driver sets.
+#include "engine/core/render_services.h"
 #include "engine/display/render_device.h"
 #include "platform/display/d3d_codes.h"
 #include "tests/display/display_fixture.h"
@@ -196,6 +197,40 @@ TEST_F(DisplaySetup, ANonSixteenBitDisplayIsFatalInAWindowToo) {
     system().desktop = {1024, 768, 32};
     EXPECT_ANY_THROW(Start(kRasterDetect, 640, 480, false));
     EXPECT_TRUE(engine->HasError("Sorry, this program requires support for 16-bit color mode."));
+}
+
+// The renderer that draws scenes hears of the display's set-up (the 3D device's only once
+// its viewport is current) and teardown, the renderer the set-up chose and only it.
+std::vector<std::string> gRendererCalls;
+
+TEST_F(DisplaySetup, TheChosenSceneRendererIsStartedAndShutDown) {
+    GSceneRendererHooks& hooks = SceneRendererHooks();
+    const GSceneRendererHooks saved = hooks;
+    hooks.hardwareStartup = [] {
+        gRendererCalls.push_back(GetDisplayState().mHasViewport3D ? "hardware up"
+                                                                  : "hardware up early");
+    };
+    hooks.hardwareShutdown = [] { gRendererCalls.push_back("hardware down"); };
+    hooks.softwareStartup = [] {
+        gRendererCalls.push_back(GetDisplayState().mScreen ? "software up" : "software up early");
+    };
+    hooks.softwareShutdown = [] { gRendererCalls.push_back("software down"); };
+    struct Case {
+        int kind;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{kRasterSoftware, {"software up", "software down"}},
+                          Case{kRasterHardware, {"hardware up", "hardware down"}},
+                          Case{kRasterRgb, {"hardware up", "hardware down"}}}) {
+        SCOPED_TRACE(c.kind);
+        gRendererCalls.clear();
+        Start(c.kind, 640, 480, false);
+        engine->ShutdownDisplay();
+        // A second teardown finds nothing set up and frees nothing again.
+        engine->ShutdownDisplay();
+        EXPECT_EQ(gRendererCalls, c.calls);
+    }
+    hooks = saved;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/render/soft/color_tables.h"
 
 #include "engine/core/fpu_control.h"
+#include "engine/display/display_state.h"
 #include "engine/render/render_settings.h"
 
 #include <algorithm>
@@ -58,6 +59,11 @@ void InstallGammaHook() {
         BuildGammaModulateTables(t, gamma, t.format,
                                  (GetRenderSettings().m_FilterFlags & kFilter2xLighting) != 0);
     };
+}
+
+void BuildScreenColorTables() {
+    BuildGammaModulateTables(ColorTables(), 1.0f, GetDisplayState().mScreenInfo,
+                             (GetRenderSettings().m_FilterFlags & kFilter2xLighting) != 0);
 }
 
 GColorTables& ColorTables() {

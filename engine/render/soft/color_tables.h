@@ -67,6 +67,10 @@ void InitShadeConstants(GColorTables& tables);
 // format they were last built for, with double intensity as the settings' 2x-lighting flag).
 void InstallGammaHook();
 
+// Builds the process's tables at gamma 1 for the display's screen format (the display set-up
+// calls it once the screen exists).
+void BuildScreenColorTables();
+
 // The process's tables (one screen per process); built for 5-6-5 at gamma 1 until the display
 // set-up builds them for its screen.
 GColorTables& ColorTables();

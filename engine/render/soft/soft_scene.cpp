@@ -70,6 +70,12 @@ void GSoftwareScene::Install() {
         return new GSoftwareScene(name, nullptr);
     };
     InstallSurfaceCacheHooks();
+    GSceneRendererHooks& renderer = SceneRendererHooks();
+    renderer.softwareStartup = [] {
+        ReserveBuffers();
+        BuildScreenColorTables();
+    };
+    renderer.softwareShutdown = &FreeBuffers;
 }
 
 void GSoftwareScene::ReserveBuffers() {
