@@ -55,7 +55,7 @@ void SetUpView() {
     camera.Update();
     while (RenderContext().renderLevel > 0)
         EndRender();
-    StartRender(camera, GRect(0, 0, 320, 240), GRenderSettings{});
+    StartRender(camera, GRect(0, 0, 320, 240), GFrameSettings{});
     RenderContext().model.lightingMode = kLightPerVertex;
     RenderContext().model.lightDir = GVector3(0.0f, -1.0f, 0.0f);
 }

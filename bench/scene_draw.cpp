@@ -133,7 +133,7 @@ void BM_SceneFrame(benchmark::State& state) {
     float angle = 0.0f;
     for (auto _ : state) {
         room.Orbit(angle += 0.01f);
-        StartRender(room.camera, kView, GRenderSettings{});
+        StartRender(room.camera, kView, GFrameSettings{});
         RenderScene(room.engine, room.handle, 1);
         EndRender();
     }
@@ -152,7 +152,7 @@ void BM_SceneFramePlainList(benchmark::State& state) {
     float angle = 0.0f;
     for (auto _ : state) {
         room.Orbit(angle += 0.01f);
-        StartRender(room.camera, kView, GRenderSettings{});
+        StartRender(room.camera, kView, GFrameSettings{});
         const plat::Rect all{0, 0, kWidth, kHeight};
         device.GetDevice()->Clear(&all, 1, plat::D3DCLEAR_TARGET | plat::D3DCLEAR_ZBUFFER, 0, 1.0f);
         for (std::size_t s = 0; s < bsp.meshes.size(); ++s) {

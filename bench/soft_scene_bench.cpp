@@ -109,7 +109,7 @@ public:
             mDeviceScene->Load();
         }
         Orbit(width, height, angle);
-        render::StartRender(mCamera, GRect(0, 0, width, height), render::GRenderSettings{});
+        render::StartRender(mCamera, GRect(0, 0, width, height), render::GFrameSettings{});
         mDeviceScene->Render(1);
         render::EndRender();
         render::RenderHooks().device3D = false;
@@ -123,7 +123,7 @@ public:
             SoftTarget() = soft_scene_assets::BufferTarget(mColor, mDepth, width, height);
         }
         Orbit(width, height, angle);
-        render::StartRender(mCamera, GRect(0, 0, width, height), render::GRenderSettings{});
+        render::StartRender(mCamera, GRect(0, 0, width, height), render::GFrameSettings{});
         mScene->Render(0);
         render::EndRender();
     }

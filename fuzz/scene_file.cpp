@@ -69,7 +69,7 @@ void Exercise(render::GScene& scene, const std::uint8_t* data, std::size_t size,
         if (!draw)
             continue;
         camera.SetProjection(kWidth, kHeight, 0, 0, 0);
-        render::GRenderSettings settings;
+        render::GFrameSettings settings;
         settings.sceneShadeMode = 2; // wireframe too: lines and fills both run
         render::StartRender(camera, GRect{0, 0, kWidth, kHeight}, settings);
         scene.Render(1);

@@ -110,7 +110,7 @@ void DemoRoom::Advance(int gameTime) {
 
 void DemoRoom::Draw() {
     mEngine.ClearViewport(kBackground, true, true);
-    render::GRenderSettings settings;
+    render::GFrameSettings settings;
     settings.lightPos = mEngine.m_LightPos;
     settings.shadowLightPos = mEngine.m_ShadowLightPos;
     mEngine.BeginRender();

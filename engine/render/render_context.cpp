@@ -35,7 +35,7 @@ GRenderDevice* ActiveDevice() {
 namespace {
 
 void SetUpContext(GRenderContext& c, const GCamera& camera, const GRect& viewport,
-                  const GRenderSettings& settings) {
+                  const GFrameSettings& settings) {
     const int level = c.renderLevel;
     c = GRenderContext{};
     c.renderLevel = level;
@@ -72,7 +72,7 @@ void SetUpContext(GRenderContext& c, const GCamera& camera, const GRect& viewpor
 
 } // namespace
 
-void StartRender(const GCamera& camera, const GRect& viewport, const GRenderSettings& settings) {
+void StartRender(const GCamera& camera, const GRect& viewport, const GFrameSettings& settings) {
     GRenderContext& c = RenderContext();
     if (c.renderLevel++ > 0)
         return;
@@ -84,7 +84,7 @@ void StartRender(const GCamera& camera, const GRect& viewport, const GRenderSett
     }
 }
 
-void StartRender(Ventrix& engine, const GRenderSettings& settings) {
+void StartRender(Ventrix& engine, const GFrameSettings& settings) {
     StartRender(GetCamera(engine), engine.GetViewportRect(), settings);
 }
 

@@ -48,7 +48,7 @@ enum : int {
 
 // What the frame draws with; the caller (the game's viewport) copies it from the engine and
 // the user's settings before the first render level.
-struct GRenderSettings {
+struct GFrameSettings {
     int sceneShadeMode = 4;
     int modelShadeMode = kShadeDiffuse;
     float lodFactor = 1.0f;
@@ -106,7 +106,7 @@ struct GRenderContext {
     float cameraHorizAngle = 0.0f;
     float depthA = 0.0f, depthB = 0.0f;
     GVector3 shadowLight{0.0f, -1.0f, 0.0f};
-    GRenderSettings settings;
+    GFrameSettings settings;
     int renderLevel = 0;
     bool modelsDrawn = false;
     // Frame counters.
@@ -143,9 +143,9 @@ GRenderDevice* ActiveDevice();
 
 // Opens a render level; the first fills the context from the camera, the viewport (screen
 // rectangle) and the settings and begins the frame.
-void StartRender(const GCamera& camera, const GRect& viewport, const GRenderSettings& settings);
+void StartRender(const GCamera& camera, const GRect& viewport, const GFrameSettings& settings);
 // The same with the engine's camera and viewport.
-void StartRender(Ventrix& engine, const GRenderSettings& settings);
+void StartRender(Ventrix& engine, const GFrameSettings& settings);
 // Closes a level; the last ends the frame. Nothing when none is open.
 void EndRender();
 

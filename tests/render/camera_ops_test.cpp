@@ -85,7 +85,7 @@ TEST_F(CameraOps, ViewCookiesPutTheEnginesCameraBack) {
 TEST_F(CameraOps, RenderLevelsOpenWithTheEnginesCameraAndViewport) {
     engine.m_ViewportOrigin = GPoint{0, 0};
     render::SetCameraHorizAngle(engine, 0.75f, true);
-    render::StartRender(engine, render::GRenderSettings{});
+    render::StartRender(engine, render::GFrameSettings{});
     const render::GRenderContext& c = render::RenderContext();
     EXPECT_EQ(c.viewport, GRect(0, 0, 640, 480));
     EXPECT_FLOAT_EQ(c.cameraHorizAngle, 0.75f);

@@ -119,5 +119,5 @@ protected:
     plat::Device3DTarget target;
     GRenderDevice* device = nullptr;
     render::GCamera camera{kWidth, kHeight};
-    render::GRenderSettings settings;
+    render::GFrameSettings settings;
 };

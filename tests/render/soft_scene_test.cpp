@@ -64,7 +64,7 @@ protected:
     }
 
     void Render(int shadeMode = 4) {
-        render::GRenderSettings settings;
+        render::GFrameSettings settings;
         settings.sceneShadeMode = shadeMode;
         render::StartRender(camera, GRect(0, 0, kWidth, kHeight), settings);
         Scene().Render(0);
