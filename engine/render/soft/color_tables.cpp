@@ -62,8 +62,9 @@ void InstallGammaHook() {
 }
 
 void BuildScreenColorTables() {
-    BuildGammaModulateTables(ColorTables(), 1.0f, GetDisplayState().mScreenInfo,
-                             (GetRenderSettings().m_FilterFlags & kFilter2xLighting) != 0);
+    // Single intensity, as the tables start out; the settings' 2x-lighting flag applies once a
+    // gamma is set through them.
+    BuildGammaModulateTables(ColorTables(), 1.0f, GetDisplayState().mScreenInfo, false);
 }
 
 GColorTables& ColorTables() {
