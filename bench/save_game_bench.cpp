@@ -94,8 +94,8 @@ void BM_LoadGame(benchmark::State& state) {
     State s;
     SaveJournal journal;
     SaveGame(s.host, journal, s.path, "bench", true, 0);
-    // Loading makes a second graph beside the kept one; the original is emptied so the loaded
-    // graph is the only one, as in a game.
+    // Loading makes a second graph beside the kept one; the saved graph is emptied first so the
+    // loaded graph is the only one, as in a game.
     s.graph.nodes.clear();
     for (auto _ : state) {
         if (!LoadGame(s.host, journal, s.path))
