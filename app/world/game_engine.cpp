@@ -2,7 +2,10 @@
 
 #include "app/screens/insert_disc_screen.h"
 #include "app/world/demo_room.h"
+#include "app/world/generics.h"
+#include "app/world/vexil_engine.h"
 #include "engine/core/main_window.h"
+#include "engine/core/parent_control.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
@@ -34,6 +37,30 @@ std::string gRasterizerChoice;
 int gFrameLimit = 0;
 // "-still": the camera does not orbit (comparisons of the render paths).
 bool gStillCamera = false;
+// "-vexil TEXT": script text run at start-up; a quoted text may hold spaces.
+std::string gStartupVexil;
+
+// Takes "-vexil" and its text out of the command line.
+std::string TakeVexilOption(std::string& line) {
+    const std::size_t at = line.find("-vexil");
+    if (at == std::string::npos || (at > 0 && line[at - 1] != ' '))
+        return {};
+    std::size_t start = line.find_first_not_of(' ', at + 6);
+    std::size_t end = start;
+    std::string text;
+    if (start != std::string::npos && line[start] == '"') {
+        end = line.find('"', start + 1);
+        text = line.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        end = end == std::string::npos ? line.size() : end + 1;
+    } else if (start != std::string::npos) {
+        end = std::min(line.find(' ', start), line.size());
+        text = line.substr(start, end - start);
+    } else {
+        end = line.size();
+    }
+    line.erase(at, end - at);
+    return text;
+}
 } // namespace
 
 GameEngine::GameEngine() {
@@ -41,6 +68,7 @@ GameEngine::GameEngine() {
 }
 
 GameEngine::~GameEngine() {
+    StopScripts();
     TearDownFileMgrs();
     if (&GetReportHost() == &mReports)
         SetReportHost(nullptr);
@@ -83,6 +111,7 @@ void GameEngine::OnStartup() {
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
     }
     OnRenderStateChanged();
+    StartScripts();
     // Data without the room (a bare CORE archive) shows the start screen instead.
     if (gFileMgr != nullptr && DemoRoom::IsInData()) {
         mRoom = std::make_unique<DemoRoom>(*this);
@@ -93,6 +122,10 @@ void GameEngine::OnStartup() {
 
 int GameEngine::GetFrameLimit() {
     return gFrameLimit;
+}
+
+const std::string& GameEngine::GetStartupVexil() {
+    return gStartupVexil;
 }
 
 void GameEngine::OnRenderStateChanged() {
@@ -118,6 +151,7 @@ void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
 }
 
 void GameEngine::OnFinalShutdown() {
+    StopScripts();
     mRoom.reset();
     TearDownFileMgrs();
     mRegistry.reset();
@@ -156,7 +190,9 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
     gRasterizerChoice.clear();
     gFrameLimit = 0;
     gStillCamera = false;
-    std::istringstream words(commandLine ? commandLine : "");
+    std::string line = commandLine ? commandLine : "";
+    gStartupVexil = TakeVexilOption(line);
+    std::istringstream words(line);
     std::string word;
     while (words >> word) {
         if (word == "-window")

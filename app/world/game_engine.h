@@ -15,6 +15,9 @@ class DemoRoom;
 class FileMgr;
 class GConfigFile;
 class GDiscMgr;
+class Generics;
+class ParentControl;
+class VexilEngine;
 class PathFileMgr;
 class Registry;
 class ReportMgr;
@@ -92,11 +95,19 @@ public:
     DemoRoom* GetRoom() const { return mRoom.get(); }
     // The "-frames" limit of the command line (0: none).
     static int GetFrameLimit();
+    // The text of the "-vexil" option (empty: none), run at start-up under "Startup".
+    static const std::string& GetStartupVexil();
     // Where F5 and F9 keep the room's state.
     static std::string RoomSavePath();
 
     // The fonts of the run; persisted fonts are found here.
     FontMgr& GetFonts() { return mFontMgr; }
+
+    // Until the application object holds them: the script commands, the script facade and the
+    // layer scripts are bound to (standing in for the interface manager's global layer).
+    std::unique_ptr<Generics> mGenerics;
+    std::unique_ptr<VexilEngine> mVexilEngine;
+    std::unique_ptr<ParentControl> mScriptLayer;
 
     // The report streams, made at pre-initialisation once the error file is known; reports
     // reach them while the game is ready.
@@ -119,6 +130,9 @@ private:
     // The settings store, the file managers, the text configuration, the disc map and the
     // game's tuning file, in that order.
     void LoadGameFiles();
+    // Makes the script objects and runs "autoexec" and the "-vexil" text (game_scripts.cpp).
+    void StartScripts();
+    void StopScripts();
 
     bool mGameReady = false;
     Reports mReports{*this};

@@ -3,6 +3,7 @@
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "engine/core/main_window.h"
+#include "engine/core/parent_control.h"
 #include "engine/display/display_state.h"
 #include "platform/os/clock.h"
 #include "platform/os/message_queue.h"
@@ -15,6 +16,8 @@ constexpr std::uint32_t kTransparent = 0xFF00FF;
 } // namespace
 
 void GameEngine::OnFrame(int gameTime) {
+    if (mScriptLayer)
+        mScriptLayer->OnUpdate(gameTime);
     if (mRoom)
         mRoom->Advance(gameTime);
     const std::uint32_t screen = GetDisplayState().mScreenSprite;

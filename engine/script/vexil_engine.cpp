@@ -405,6 +405,13 @@ void XVexilEngine::OnNotify(int code) {
         machine->CompleteWait(s.mIndex);
 }
 
+bool XVexilEngine::ReplaceExportTable(std::unique_ptr<XVexilExportTable> exports) {
+    if (!exports || !mPrograms.empty())
+        return false;
+    mpExports = std::move(exports);
+    return true;
+}
+
 void XVexilEngine::SetUserReporter(std::unique_ptr<ZReporter> reporter) {
     mUserReporter = std::move(reporter);
     mReporter = mUserReporter ? mUserReporter.get() : &mBuiltInReporter;

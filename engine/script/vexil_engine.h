@@ -76,6 +76,10 @@ public:
     void SetUserReporter(std::unique_ptr<ZReporter> reporter);
     ZReporter& GetReporter() const { return *mReporter; }
     const XVexilExportTable& GetExportTable() const { return *mpExports; }
+    /// Gives an engine that holds no program another table (the game binds its handlers to an
+    /// engine a save brought back). False, and nothing changes, while any program slot is
+    /// taken: its imports point into the old table.
+    bool ReplaceExportTable(std::unique_ptr<XVexilExportTable> exports);
 
     XVexilProgram* GetProgram(int handle) const;
     XVexilMachine* GetMachine(int id) const;

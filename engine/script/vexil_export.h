@@ -40,6 +40,8 @@ struct XVexilExport {
     int mReturnType = XVexilType_Void;
     int mParamCount = 0;
     std::array<std::uint8_t, kXVexilMaxParams> mParamTypes{};
+    /// What the game's handler acts on (its command object); the engine never reads it.
+    void* mpTarget = nullptr;
 
     constexpr XVexilExport() = default;
     constexpr XVexilExport(const char* name, const char* signature, XVexilHandler handler,

@@ -1,0 +1,35 @@
+#include "app/world/game_scripts.h"
+
+#include "app/world/game_engine.h"
+#include "app/world/generics.h"
+#include "app/world/vexil_engine.h"
+#include "engine/core/parent_control.h"
+
+void RunStartupScripts(VexilEngine& vexil, ParentControl* globalLayer,
+                       const std::string& startupText) {
+    const int autoexec = vexil.LoadProgram("autoexec");
+    if (autoexec != -1) {
+        const bool printInfos = vexil.GetPrintInfos();
+        vexil.SetPrintInfos(false);
+        vexil.StartFunction(autoexec, nullptr, nullptr, globalLayer);
+        vexil.SetPrintInfos(printInfos);
+    }
+    if (!startupText.empty())
+        vexil.RunCommand("Startup", startupText.c_str(), nullptr, globalLayer);
+}
+
+void GameEngine::StartScripts() {
+    mScriptLayer = std::make_unique<ParentControl>();
+    mScriptLayer->Activate();
+    mGenerics = std::make_unique<Generics>();
+    mVexilEngine = std::make_unique<VexilEngine>(*mGenerics);
+    mGenerics->SetVexilEngine(mVexilEngine.get());
+    RunStartupScripts(*mVexilEngine, mScriptLayer.get(), GetStartupVexil());
+}
+
+void GameEngine::StopScripts() {
+    // Scripts leave their layer as the facade goes; the commands outlive the facade.
+    mVexilEngine.reset();
+    mGenerics.reset();
+    mScriptLayer.reset();
+}

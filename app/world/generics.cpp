@@ -1,0 +1,77 @@
+#include "app/world/generics.h"
+
+#include "app/world/vexil_engine.h"
+#include "engine/core/notify.h"
+#include "engine/core/ventrix.h"
+#include "engine/script/vexil_machine.h"
+
+#include <string>
+
+#include "app/world/generics_pending.inc"
+
+Generics::Generics(VexilEngine* vexil) : mVexil(vexil) {}
+
+Generics::~Generics() = default;
+
+std::span<const char* const> Generics::GetPendingCommands() {
+    return kPendingCommands;
+}
+
+int Generics::NotAvailable(const char* name) {
+    if (mReportedPending.insert(name).second)
+        if (Ventrix* engine = GetEngine())
+            engine->LogError("Script function %s is not available yet", name);
+    return 1;
+}
+
+int Generics::NotAvailable(const char* name, int* result) {
+    if (result)
+        *result = 0;
+    return NotAvailable(name);
+}
+
+int Generics::NotAvailable(const char* name, float* result) {
+    if (result)
+        *result = 0.0f;
+    return NotAvailable(name);
+}
+
+int Generics::NotAvailable(const char* name, const char** result) {
+    if (result)
+        *result = "";
+    return NotAvailable(name);
+}
+
+int Generics::StartAnimation(int, GNotification*, int, int, int, const char*) {
+    return NotAvailable("StartAnimation");
+}
+
+int Generics::PlayMovie(int, GNotification*, const char*, int, int) {
+    return NotAvailable("PlayMovie");
+}
+
+int Generics::CallVexil(int preload, GNotification* notify, const char* program,
+                        const char* function, ParentControl* layer) {
+    if (!mVexil)
+        return 1;
+    const int handle = mVexil->LoadProgram(program);
+    if (handle == -1)
+        return 1;
+    // Script function names end in "$"; scripts may leave it out.
+    std::string name = function ? function : "";
+    if (!name.empty() && name.back() != '$')
+        name += '$';
+    if (preload)
+        return mVexil->PreloadFunction(handle, name.c_str()) ? 0 : 1;
+    return mVexil->StartFunction(handle, name.c_str(), notify, layer) != -1 ? 0 : 1;
+}
+
+int Generics::ExecCommand(int preload, GNotification* notify, const char* vexilCommand) {
+    if (!vexilCommand || !*vexilCommand || !mVexil)
+        return 1;
+    constexpr char kName[] = "Generics::ExecCommand";
+    if (preload)
+        return mVexil->PreloadCommand(kName, vexilCommand) ? 0 : 2;
+    // A text that does not compile has posted the notification already.
+    return mVexil->RunCommand(kName, vexilCommand, notify, nullptr) ? 0 : 2;
+}

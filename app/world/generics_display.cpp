@@ -1,0 +1,69 @@
+// Script commands on the display: gamma and screen shots.
+#include "app/world/game_engine.h"
+#include "app/world/generics.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ui_message.h"
+#include "engine/display/display_state.h"
+#include "engine/render/render_settings.h"
+#include "engine/storage/file_system.h"
+#include "engine/storage/registry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+// Broadcast when the gamma was changed elsewhere than on the options screen.
+constexpr int kMsgGammaChanged = 1130;
+// Until the game's localized texts exist.
+constexpr char kScreenShotBase[] = "ScreenShot";
+} // namespace
+
+int Generics::GetGamma(float* result) {
+    *result = render::GetRenderSettings().m_Gamma;
+    return 0;
+}
+
+int Generics::SetGamma(float gamma) {
+    if (!(gamma >= 0.5f && gamma <= 4.0f))
+        return 1;
+    render::GRenderSettings& settings = render::GetRenderSettings();
+    if (!settings.IsGammaAdjustable())
+        return 0;
+    settings.SetGamma(gamma, false);
+    if (auto* game = dynamic_cast<GameEngine*>(GetEngine()); game && game->GetRegistry())
+        game->GetRegistry()->SetGamma(gamma);
+    SendUIMessage(RefHolder<UIMessage>(new UIMessage(kMsgGammaChanged)));
+    return 0;
+}
+
+std::string Generics::NextScreenShotName(const std::string& directory, const std::string& base) {
+    for (int i = 0; i < 1000; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", i);
+        std::string name = directory + base + number + ".png";
+        if (!FileExists(name.c_str()))
+            return name;
+    }
+    return {};
+}
+
+int Generics::SaveScreenShot(bool) {
+    auto* game = dynamic_cast<GameEngine*>(GetEngine());
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    if (!game || !screen)
+        return 1;
+    const std::string directory =
+        game->GetRegistry() ? game->GetRegistry()->GetScreenShotDirectory() : std::string("./");
+    const std::string name = NextScreenShotName(directory, std::string(kScreenShotBase) + "_");
+    // The screen sprite holds the frame last drawn, which is also the one shown.
+    return !name.empty() && game->SaveSpriteImage(screen, name.c_str()) ? 0 : 1;
+}
+
+int Generics::ScreenShot() {
+    return SaveScreenShot(false);
+}
+
+int Generics::ScreenShotFront() {
+    return SaveScreenShot(true);
+}

@@ -1,0 +1,166 @@
+#include "app/world/script_functions.h"
+
+#include "app/world/generics.h"
+#include "engine/core/notify.h"
+#include "engine/script/vexil_export_table.h"
+#include "engine/script/vexil_machine.h"
+#include "engine/script/vexil_program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+Generics& G(XVexilCall& c) {
+    return *static_cast<Generics*>(c.Export().mpTarget);
+}
+
+int PreloadOf(const XVexilCall& c) {
+    return c.IsImmediate() ? 1 : 0;
+}
+
+struct GeneratedHandler {
+    const char* mName;
+    XVexilHandler mHandler;
+};
+
+namespace generated {
+#include "app/world/generics_handlers.inc"
+} // namespace generated
+
+// Script functions that share one implementation: the handler adds the constants.
+namespace shared {
+int Animation(XVexilCall& c, int kind, int loop, int move) {
+    return G(c).StartAnimation(PreloadOf(c), c.GetWait(), kind, loop, move, c.GetString(0));
+}
+int StartAnimation(XVexilCall& c) {
+    return Animation(c, -1, 0, 0);
+}
+int LoopAnimation(XVexilCall& c) {
+    return Animation(c, -1, 1, 0);
+}
+int StartMoveAnimation(XVexilCall& c) {
+    return Animation(c, -1, 0, 1);
+}
+int StartMom(XVexilCall& c) {
+    return Animation(c, 1, 0, 0);
+}
+int StartYak(XVexilCall& c) {
+    return Animation(c, 2, 0, 0);
+}
+
+int PlayFullScreenMovie(XVexilCall& c) {
+    return G(c).PlayMovie(PreloadOf(c), c.GetWait(), c.GetString(0), 1, 1);
+}
+int PlayFullScreenMovieX(XVexilCall& c) {
+    return G(c).PlayMovie(PreloadOf(c), c.GetWait(), c.GetString(0), 1, c.GetInt(1) != 0);
+}
+int PlayMovie(XVexilCall& c) {
+    return G(c).PlayMovie(PreloadOf(c), c.GetWait(), c.GetString(0), 0, 1);
+}
+
+int CallVexil(XVexilCall& c) {
+    return G(c).CallVexil(PreloadOf(c), c.GetWait(), c.GetString(0), c.GetString(1), nullptr);
+}
+int CallDefaultVexil(XVexilCall& c) {
+    return G(c).CallVexil(PreloadOf(c), c.GetWait(), c.GetString(0), nullptr, nullptr);
+}
+int CallIndexedVexil(XVexilCall& c) {
+    const std::string program = c.GetString(0) + std::to_string(c.GetInt(1));
+    return G(c).CallVexil(PreloadOf(c), c.GetWait(), program.c_str(), c.GetString(2), nullptr);
+}
+int Call(XVexilCall& c) {
+    const XVexilContext* context = c.GetContext();
+    const std::string program =
+        context && context->mpProgram ? context->mpProgram->GetName() : std::string();
+    if (program.empty())
+        return 1;
+    return G(c).CallVexil(PreloadOf(c), c.GetWait(), program.c_str(), c.GetString(0), nullptr);
+}
+// Bound to the pausing global layer, which the interface manager does not offer yet.
+int CallGlobalVexil(XVexilCall& c) {
+    return G(c).NotAvailable("CallGlobalVexil");
+}
+int CallGlobal(XVexilCall& c) {
+    return G(c).NotAvailable("CallGlobal");
+}
+
+const GeneratedHandler kHandlers[] = {
+    {"StartAnimation", &StartAnimation},
+    {"LoopAnimation", &LoopAnimation},
+    {"StartMoveAnimation", &StartMoveAnimation},
+    {"StartMom", &StartMom},
+    {"StartYak", &StartYak},
+    {"PlayFullScreenMovie", &PlayFullScreenMovie},
+    {"PlayFullScreenMovieX", &PlayFullScreenMovieX},
+    {"PlayMovie", &PlayMovie},
+    {"CallVexil", &CallVexil},
+    {"CallDefaultVexil", &CallDefaultVexil},
+    {"CallIndexedVexil", &CallIndexedVexil},
+    {"Call", &Call},
+    {"CallGlobalVexil", &CallGlobalVexil},
+    {"CallGlobal", &CallGlobal},
+};
+} // namespace shared
+
+// A production or development function without a game handler still answers, and says so.
+int Unbound(XVexilCall& c) {
+    switch (c.Export().mReturnType) {
+    case XVexilType_Int: {
+        int r = 0;
+        const int rc = G(c).NotAvailable(c.Export().mName, &r);
+        c.ReturnInt(r);
+        return rc;
+    }
+    case XVexilType_Float: {
+        float r = 0.0f;
+        const int rc = G(c).NotAvailable(c.Export().mName, &r);
+        c.ReturnFloat(r);
+        return rc;
+    }
+    case XVexilType_String: {
+        const char* r = "";
+        const int rc = G(c).NotAvailable(c.Export().mName, &r);
+        c.ReturnString(r);
+        return rc;
+    }
+    default:
+        return G(c).NotAvailable(c.Export().mName);
+    }
+}
+
+} // namespace
+
+XVexilHandler ScriptFunctionTable::FindHandler(std::string_view name) {
+    for (const GeneratedHandler& h : generated::kGeneratedHandlers)
+        if (name == h.mName)
+            return h.mHandler;
+    for (const GeneratedHandler& h : shared::kHandlers)
+        if (name == h.mName)
+            return h.mHandler;
+    return nullptr;
+}
+
+ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generics) {
+    const auto builtins = XVexilExportTable::Builtins();
+    mRecords.reserve(builtins.size());
+    for (const XVexilExport* builtin : builtins) {
+        XVexilExport& record = mRecords.emplace_back(*builtin);
+        if (record.mLevel > XVexilLevel_Development) {
+            record.mHandler = nullptr;
+            continue;
+        }
+        const XVexilHandler handler = FindHandler(record.mName);
+        record.mHandler = handler ? handler : &Unbound;
+        record.mpTarget = &generics;
+    }
+}
+
+std::unique_ptr<XVexilExportTable> ScriptFunctionTable::MakeExportTable() const {
+    std::vector<const XVexilExport*> pointers;
+    pointers.reserve(mRecords.size());
+    for (const XVexilExport& record : mRecords)
+        pointers.push_back(&record);
+    return std::make_unique<XVexilExportTable>(pointers.size(), pointers.data());
+}

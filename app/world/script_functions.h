@@ -1,0 +1,33 @@
+#pragma once
+// The game's records of the exported script functions: the engine's descriptors, each
+// production and development one bound by name to the game's handler, which calls the
+// `Generics` method of that name. Debug-level functions keep no handler.
+
+#include "engine/script/vexil_export.h"
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class Generics;
+class XVexilExportTable;
+
+class ScriptFunctionTable {
+public:
+    explicit ScriptFunctionTable(Generics& generics);
+    ScriptFunctionTable(const ScriptFunctionTable&) = delete;
+    ScriptFunctionTable& operator=(const ScriptFunctionTable&) = delete;
+
+    /// A sorted table over these records for a script engine; the records must outlive it.
+    std::unique_ptr<XVexilExportTable> MakeExportTable() const;
+    std::span<const XVexilExport> Records() const { return mRecords; }
+    Generics& GetGenerics() const { return mGenerics; }
+
+    /// The game's handler of a script function (exact name); null when it has none.
+    static XVexilHandler FindHandler(std::string_view name);
+
+private:
+    Generics& mGenerics;
+    std::vector<XVexilExport> mRecords;
+};
