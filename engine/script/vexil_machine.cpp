@@ -55,7 +55,9 @@ void XVexilContext::Clear() {
 XVexilMachine::XVexilMachine(XVexilEngine* engine) : mpEngine(engine), mSerial(sNextMachineSerial) {
     sNextMachineSerial =
         sNextMachineSerial == 0xFFFF ? 1 : static_cast<std::uint16_t>(sNextMachineSerial + 1);
-    sRuntimeClass.AddInstance(this);
+    // Script threads are not saved (the game starts its scripts again), and a class without a
+    // factory in a save would fail its load.
+    sRuntimeClass.AddInstance(this)->mKind = kInstanceGhost;
     mContext.mpMachine = this;
     mStack.resize(20);
 }
