@@ -7,13 +7,16 @@
 
 void VexilReporter::Report(const ZReportMessage& message) {
     ZBasicReporter::Report(message);
-    const bool logged = message.mKind == ZReport_Warning || message.mKind == ZReport_Error ||
-                        (message.mKind == ZReport_Info && mPrintInfos);
+    const bool problem = message.mKind == ZReport_Warning || message.mKind == ZReport_Error;
     Ventrix* engine = GetEngine();
-    if (!logged || engine == nullptr)
+    if (engine == nullptr || (!problem && !(message.mKind == ZReport_Info && mPrintInfos)))
         return;
     std::string text = message.Format();
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
-    engine->LogError("%s", text.c_str());
+    // Problems go to the error file; the compiler's progress only to the log.
+    if (problem)
+        engine->LogError("%s", text.c_str());
+    else
+        engine->Log("%s", text.c_str());
 }
