@@ -23,13 +23,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv) {
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
             commandLine += ' ';
-        commandLine += argv[i];
+        // One command line as the engine reads it: an argument with spaces keeps its quotes.
+        const bool quote = std::string_view(argv[i]).find(' ') != std::string_view::npos;
+        commandLine += quote ? std::string("\"") + argv[i] + "\"" : std::string(argv[i]);
     }
 
     const std::string wanted = plat::GetEnv("TQ5_BACKEND");
