@@ -3,6 +3,7 @@
 #include "app/world/script_functions.h"
 #include "app/world/vexil_reporter.h"
 #include "engine/core/notify.h"
+#include "engine/core/ventrix.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_export_table.h"
 #include "engine/script/vexil_machine.h"
@@ -81,7 +82,17 @@ int VexilEngine::CompileSnippet(const char* name, const char* text) {
     char programName[300];
     std::snprintf(programName, sizeof programName, "`%s`:%d", name, sCounter++);
     const std::string source = WrapCommand(text ? text : "");
-    return BuildProgram(programName, source.data(), source.size());
+    const int handle = BuildProgram(programName, source.data(), source.size());
+    // A command is the body of one function: text that closes it and opens others would run
+    // something the caller never asked for.
+    if (handle != -1 && text && text[0] != '#' &&
+        (GetExportCount(handle) != 1 || std::strcmp(GetExportName(handle, 0), "X$") != 0)) {
+        UnloadProgram(handle);
+        if (Ventrix* engine = GetEngine())
+            engine->LogError("Script '%s': the command text leaves its function", programName);
+        return -1;
+    }
+    return handle;
 }
 
 bool VexilEngine::RunCommand(const char* name, const char* text, const GNotification* notify,

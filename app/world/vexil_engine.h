@@ -53,7 +53,8 @@ public:
 
     // ---- command texts ----
     /// "`name`:n" from the snippet counter; "#" text is a whole program, other text the body
-    /// of one function. Handle or -1 (the errors go to the error file under that name).
+    /// of one function (text that closes that function and adds others is refused). Handle or
+    /// -1 (the errors go to the error file under that name).
     int CompileSnippet(const char* name, const char* text);
     /// Compiles the text and runs its first function to its first wait. When it does not
     /// compile the notification (or an empty one) is posted once and the result is false.

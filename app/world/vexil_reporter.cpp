@@ -6,8 +6,11 @@
 #include <string>
 
 void VexilReporter::Report(const ZReportMessage& message) {
-    ZBasicReporter::Report(message);
-    const bool problem = message.mKind == ZReport_Warning || message.mKind == ZReport_Error;
+    // Counted as every reporter counts; a fatal script message is logged like an error: a
+    // broken script must not end the game.
+    ZReporter::Report(message);
+    const bool problem = message.mKind == ZReport_Warning || message.mKind == ZReport_Error ||
+                         message.mKind == ZReport_Fatal;
     Ventrix* engine = GetEngine();
     if (engine == nullptr || (!problem && !(message.mKind == ZReport_Info && mPrintInfos)))
         return;

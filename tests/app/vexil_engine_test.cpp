@@ -25,6 +25,14 @@ TEST_F(Facade, SnippetNamesCountFromTheSharedCounter) {
     }
 }
 
+TEST_F(Facade, CommandTextStaysTheBodyOfOneFunction) {
+    EXPECT_NE(Snippet("Console", "if (GetFlag(\"a\")) { SetFlag(\"b\"); }"), -1);
+    const std::string name = NextName("Console");
+    EXPECT_EQ(Snippet("Console", "GetFlag(\"a\");} export Y$(){ClearMood(\"b\")"), -1);
+    EXPECT_EQ(mEngine.CountErrors("'" + name + "': the command text leaves its function"), 1);
+    EXPECT_FALSE(mVexil.RunCommand("Console", "} Y$(){"));
+}
+
 TEST_F(Facade, HashTextIsAWholeProgramWhoseFirstExportStarts) {
     const std::string name = NextName("Menu Item Vexil");
     ASSERT_TRUE(
