@@ -4,6 +4,8 @@
 // Whatever a load creates is deleted again and the engine emptied, so nothing outlives one
 // input. Run with TQ5_FUZZ_WRITE_SEEDS=<directory> it writes a text and a binary save of a
 // small world there, as seeds.
+#include "app/world/generics.h"
+#include "app/world/vexil_engine.h"
 #include "engine/core/callback.h"
 #include "engine/core/multilink.h"
 #include "engine/core/notify.h"
@@ -108,6 +110,7 @@ struct Release {
     void (*destroy)(void*);
 };
 const Release kReleases[] = {
+    {G_RUNTIME_CLASS(VexilEngine), &Delete<VexilEngine>},
     {G_RUNTIME_CLASS(ReportMgr), &Delete<ReportMgr>},
     {G_RUNTIME_CLASS(CallbackMgr), &Delete<CallbackMgr>},
     {G_RUNTIME_CLASS(XVexilEngine), &Delete<XVexilEngine>},
@@ -206,6 +209,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GPersistLoader loader(&sections);
         persist_fixture::Load(std::string(reinterpret_cast<const char*>(data), size), loader);
         FinishCoreLoad();
+        // A loaded script facade restarts its background scripts; missing programs are skipped.
+        static Generics generics;
+        for (const auto& [object, cls] : loader.GetCreated()) {
+            if (cls == G_RUNTIME_CLASS(VexilEngine) && cls->FindInstance(object) != nullptr) {
+                auto* facade = static_cast<VexilEngine*>(object);
+                facade->BindGenerics(generics);
+                facade->RestartBackgroundScripts();
+                facade->StopAllScripts();
+            }
+        }
         DestroyCreated(loader, world);
     }
     world.Empty();

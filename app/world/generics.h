@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 class GNotification;
@@ -59,5 +60,6 @@ protected:
 
 private:
     VexilEngine* mVexil;
-    std::unordered_set<std::string> mReportedPending;
+    // Names of script functions, which live as long as the program.
+    std::unordered_set<std::string_view> mReportedPending;
 };

@@ -80,7 +80,10 @@ int VexilEngine::CompileSnippet(const char* name, const char* text) {
     if (!name || !*name)
         name = "Unknown";
     char programName[300];
-    std::snprintf(programName, sizeof programName, "`%s`:%d", name, sCounter++);
+    const int number = sCounter;
+    // A save may bring the counter to its top: it goes on past it without overflowing.
+    sCounter = static_cast<int>(static_cast<unsigned>(sCounter) + 1u);
+    std::snprintf(programName, sizeof programName, "`%s`:%d", name, number);
     const std::string source = WrapCommand(text ? text : "");
     const int handle = BuildProgram(programName, source.data(), source.size());
     // A command is the body of one function: text that closes it and opens others would run

@@ -5,6 +5,7 @@
 #include "engine/script/vexil_machine.h"
 #include "engine/storage/engine_persist.h"
 #include "tests/support/persist_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
 #include <string>
 #include <vector>
@@ -115,6 +116,21 @@ TEST_F(FacadePersist, BackgroundScriptsRestartFromTheirStartAfterALoad) {
         loaded->StopAllScripts();
         DestroyCreated(loader);
     }
+}
+
+TEST_F(FacadePersist, ASavedCounterNeverLowersTheRunningOneAndMayBeAtItsTop) {
+    const auto load = [](int saved) {
+        const std::string data = PersistWrite(
+            true, "VexilEngine", [&](GPersistState& s) { PersistInt(s, "counter", saved, 0); });
+        PersistRead(data, true, "VexilEngine",
+                    [](GPersistState& s) { VexilEngine::PersistStatics(s, 2); });
+    };
+    const int running = VexilEngine::GetSnippetCounter();
+    load(0);
+    EXPECT_EQ(VexilEngine::GetSnippetCounter(), running);
+    load(2147483647);
+    EXPECT_EQ(mVexil.GetProgram(Snippet("Top", "GetFlag(\"a\")"))->GetName(), "`Top`:2147483647");
+    EXPECT_EQ(mVexil.GetProgram(Snippet("Top", "GetFlag(\"a\")"))->GetName(), "`Top`:-2147483648");
 }
 
 } // namespace
