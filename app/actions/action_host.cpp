@@ -1,0 +1,25 @@
+#include "app/actions/action_host.h"
+
+namespace {
+ActionHost gQuietHost;
+ActionHost* gHost = &gQuietHost;
+} // namespace
+
+bool ActionHost::EvaluateCase(int, int, int) {
+    return false;
+}
+std::string ActionHost::GetInspectTarget() {
+    return {};
+}
+int ActionHost::GetTimeBlock() {
+    return 0;
+}
+void ActionHost::PreloadSprite(const std::string&) {}
+
+ActionHost& GetActionHost() {
+    return *gHost;
+}
+
+void SetActionHost(ActionHost* host) {
+    gHost = host != nullptr ? host : &gQuietHost;
+}
