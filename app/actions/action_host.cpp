@@ -15,6 +15,13 @@ int ActionHost::GetTimeBlock() {
     return 0;
 }
 void ActionHost::PreloadSprite(const std::string&) {}
+bool ActionHost::HasValidCase(int, int) {
+    return false;
+}
+bool ActionHost::CanStartAction() {
+    return false;
+}
+void ActionHost::ExecuteAction(int, int) {}
 
 ActionHost& GetActionHost() {
     return *gHost;

@@ -19,6 +19,8 @@ const SortedNames& Nouns() {
 // character that is no digit (none at all reads as 0). Negative numbers and numbers that
 // would carry the id past INT_MAX are refused.
 bool ReadDynamicNumber(const char* text, int& n) {
+    if (text[0] == '-')
+        return false;
     long long value = 0;
     int base = 10;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
