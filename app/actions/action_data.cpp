@@ -161,7 +161,7 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
         ++lineNumber;
         const std::size_t length = std::strlen(buffer.data());
         if (length > static_cast<std::size_t>(kLineLimit) && buffer[length - 1] != '\n') {
-            Report(0, 0, "Error reading %s, line %d", name, lineNumber);
+            Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
             continue;
         }
         const char* text = buffer.data();
@@ -190,7 +190,7 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
             complete = true;
         } else if (line.find('{') != std::string::npos || gathered.size() > kMaxGathered) {
             if (gathered.size() > kMaxGathered)
-                Report(0, 0, "Error reading %s, line %d", name, lineNumber);
+                Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
             gathered.clear();
             complete = true;
         } else {
