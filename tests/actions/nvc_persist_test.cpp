@@ -8,12 +8,17 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/nvc_index.h"
 #include "app/actions/verb_table.h"
+#include "app/world/flag_mgr.h"
 #include "engine/core/line_reader.h"
 #include "engine/storage/name_tables.h"
 #include "tests/actions/action_test_host.h"
 #include "tests/support/persist_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -146,6 +151,43 @@ TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
         EXPECT_GE(nodes, 1);
         EXPECT_EQ(index->FindNode(N("WINDOW")), nullptr);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(NvcPersist, WriteFuzzSeeds) {
+    const char* dir = std::getenv("TQ5_WRITE_VOCAB_SEEDS");
+    if (dir == nullptr)
+        GTEST_SKIP() << "set TQ5_WRITE_VOCAB_SEEDS to fuzz/seeds to regenerate";
+    Vocabulary vocabulary;
+    TestActionHost host;
+    const auto write = [&](const std::string& name, char kind, const std::string& bytes) {
+        std::FILE* f = std::fopen((std::string(dir) + "/flag_save/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << name;
+        std::fputc(kind, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    {
+        ActionData actions;
+        TextLineSource lines(kStage);
+        actions.LoadLines(lines, "stage.nvc");
+        NVCIndex index(&actions);
+        NounList list;
+        list.AddNoun(N("LAMP"), "lamp");
+        list.SetNounNodeForNoun(N("LAMP"), index.FindNode(N("LAMP")));
+        write("index.txt", 2, persist_fixture::Save(true));
+        write("index.bin", 2, persist_fixture::Save(false));
+    }
+    FlagMgr flags;
+    flags.SetGameFlagOn(3);
+    flags.SetNounVerbCount(N("MAID"), V("TALK"), 2);
+    for (bool text : {true, false})
+        write(text ? "flags.txt" : "flags.bin", text ? 0 : 1,
+              PersistWrite(text, "FlagMgr",
+                           [&](GPersistState& s) { FlagMgr::PersistMembers(&flags, s, 5); }));
 }
 
 } // namespace
