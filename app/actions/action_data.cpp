@@ -254,14 +254,29 @@ bool ActionData::AddAction(int noun, int verb, int caseId, const NVCActionBody& 
         host.PreloadSprite(verbs.GetHoverSprite(verb));
         host.PreloadSprite(verbs.GetDisableSprite(verb));
     }
-    for (NVCAction& existing : mActions) {
-        if (existing.Matches(action) && existing.mBody.isDefault) {
-            existing = action;
-            return true;
-        }
+    const std::tuple<int, int, int> key{noun, verb, caseId};
+    const auto defaults = mDefaultAt.find(key);
+    if (defaults != mDefaultAt.end()) {
+        const std::size_t at = defaults->second.front();
+        defaults->second.pop_front();
+        if (defaults->second.empty())
+            mDefaultAt.erase(defaults);
+        mActions[at] = std::move(action);
+        if (mActions[at].mBody.isDefault)
+            mDefaultAt[key].push_front(at);
+        return true;
     }
+    if (action.mBody.isDefault)
+        mDefaultAt[key].push_back(mActions.size());
     mActions.push_back(std::move(action));
     return true;
+}
+
+void ActionData::IndexDefaults() {
+    mDefaultAt.clear();
+    for (std::size_t i = 0; i < mActions.size(); ++i)
+        if (mActions[i].mBody.isDefault)
+            mDefaultAt[{mActions[i].mNoun, mActions[i].mVerb, mActions[i].mCase}].push_back(i);
 }
 
 bool ActionData::AddCase(const std::string& text) {
@@ -317,7 +332,10 @@ bool ActionData::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistMap(s, "mApproaches", d->mApproaches) && ok;
     ok = PersistSequence(s, "mActions", d->mActions) && ok;
     ok = PersistSequence(s, "mCases", d->mCases) && ok;
-    if (!s.IsSaving() && d->mCurrent > d->mActions.size())
-        d->mCurrent = static_cast<uint32_t>(d->mActions.size());
+    if (!s.IsSaving()) {
+        if (d->mCurrent > d->mActions.size())
+            d->mCurrent = static_cast<uint32_t>(d->mActions.size());
+        d->IndexDefaults();
+    }
     return ok;
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class LineSource;
@@ -58,7 +59,12 @@ private:
     void FillApproaches();
     void ReadActionLine(const std::string& line);
 
+    void IndexDefaults();
+
     uint32_t mCurrent = 0;
+    // Positions of the generated default actions by noun, verb and case, so that adding an
+    // action does not walk every action before it.
+    std::map<std::tuple<int, int, int>, std::deque<std::size_t>> mDefaultAt;
     std::map<std::string, int, NoCaseLess> mApproaches;
     std::deque<NVCAction> mActions;
     std::vector<CaseLogic> mCases;

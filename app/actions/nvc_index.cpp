@@ -299,6 +299,7 @@ NVCIndex::~NVCIndex() {
 // Every node reachable from the head and every node cut from a refused save, once each,
 // whatever the chains look like.
 void NVCIndex::DeleteAll() {
+    mMade.clear();
     std::unordered_set<void*> nouns = std::move(mCutNouns), verbs = std::move(mCutVerbs),
                               cases = std::move(mCutCases), walked;
     for (NounNode* n = mpNounList; n != nullptr && walked.insert(n).second; n = n->mpNext)
@@ -328,6 +329,11 @@ NounNode* NVCIndex::FindNode(int noun) const {
 }
 
 void NVCIndex::Insert(int key, int noun, int verb, int caseId, const NVCActionBody& body) {
+    const auto made = mMade.find(key);
+    if (made != mMade.end()) {
+        made->second->AddVerbCase(noun, verb, caseId, body);
+        return;
+    }
     NounNode** link = &mpNounList;
     while (*link != nullptr && (*link)->mNoun < key)
         link = &(*link)->mpNext;
@@ -339,6 +345,7 @@ void NVCIndex::Insert(int key, int noun, int verb, int caseId, const NVCActionBo
     node->AddVerbCase(noun, verb, caseId, body);
     node->mpNext = *link;
     *link = node;
+    mMade[key] = node;
 }
 
 bool NVCIndex::CheckLoaded() {

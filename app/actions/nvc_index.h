@@ -6,6 +6,7 @@
 #include "app/actions/nvc_action.h"
 #include "engine/core/runtime_class.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 class ActionData;
@@ -109,6 +110,8 @@ private:
     void DeleteAll();
 
     NounNode* mpNounList = nullptr;
+    // The nodes made by Insert, by noun, so that building does not walk the list per action.
+    std::unordered_map<int, NounNode*> mMade;
     // Nodes cut from a refused save, deleted with the index.
     std::unordered_set<void*> mCutNouns, mCutVerbs, mCutCases;
 };
