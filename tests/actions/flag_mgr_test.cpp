@@ -1,6 +1,8 @@
 // The flag manager: counts, inventory, built-in and compiled cases, checkpoints and resets.
+#include "app/actions/action_data.h"
 #include "app/actions/case_table.h"
 #include "app/actions/noun_table.h"
+#include "app/actions/nvc_index.h"
 #include "app/actions/verb_table.h"
 #include "app/world/flag_tables.h"
 #include "engine/core/line_reader.h"
@@ -210,6 +212,41 @@ TEST(FlagMgrTest, CheckpointsAndResets) {
     EXPECT_FALSE(f.IsGameFlagSet(7));
     EXPECT_EQ(f.GetInvStatus(Item("ROPE")), InvItemStatus_NotPlaced);
     EXPECT_EQ(f.GetNounVerbCount(N("OLD_LADY"), V("TALK")), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FlagMgrTest, DialogueTopicCasesFollowTheTopicsLeft) {
+    FlagTestWorld w;
+    FlagMgr& f = *w.flags;
+    TextLineSource verbs("T_WEATHER, type = topic\nT_RUMOURS, type = recurringTopic\n");
+    VerbTable::Get().Load(verbs, "verbs.txt");
+    ActionData data;
+    TextLineSource lines("MAID, T_WEATHER, 1ST_TIME\n"
+                         "MAID, T_RUMOURS, DIALOGUE_TOPICS_LEFT\n"
+                         "MAID, TALK, DIALOGUE_TOPICS_INTRO\n"
+                         "MAID, TALK, DIALOGUE_TOPICS_NOT_INTRO\n"
+                         "MAID, TALK, NOT_DIALOGUE_TOPICS_LEFT\n");
+    data.LoadLines(lines, "maid.nvc");
+    NVCIndex index(&data);
+    NounList nouns;
+    nouns.AddNoun(N("MAID"), "maid");
+    nouns.SetNounNodeForNoun(N("MAID"), index.FindNode(N("MAID")));
+    w.host.nouns = &nouns;
+    NounObject* maid = nouns.FindObjectByName("maid");
+    NVCAction action;
+    ASSERT_TRUE(maid->FindCase(V("TALK"), action));
+    EXPECT_EQ(action.mCase, C("DIALOGUE_TOPICS_INTRO"));
+    f.IncTopicCount(N("MAID"), V("T_INTRODUCE"));
+    ASSERT_TRUE(maid->FindCase(V("TALK"), action));
+    EXPECT_EQ(action.mCase, C("DIALOGUE_TOPICS_NOT_INTRO"));
+    // The weather is asked; the rumours' case asks for topics left itself, which holds none.
+    f.IncTopicCount(N("MAID"), V("T_WEATHER"));
+    ASSERT_TRUE(maid->FindCase(V("TALK"), action));
+    EXPECT_EQ(action.mCase, C("NOT_DIALOGUE_TOPICS_LEFT"));
+    VerbTable::Get().Reset();
 }
 
 } // namespace
