@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config bison
           libsdl2-dev zlib1g-dev liblzo2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-          clang libclang-rt-14-dev xvfb xauth xdotool liblua5.4-dev
+          clang libclang-rt-14-dev xvfb xauth xdotool liblua5.4-dev libinih-dev
           libosmesa6-dev libmpg123-dev mpg123 lame libopenal-dev libmeshoptimizer-dev
           libfreetype-dev fonts-dejavu-core libavformat-dev libavcodec-dev
           libswscale-dev libswresample-dev ffmpeg libsdl2-ttf-dev x11-apps imagemagick)

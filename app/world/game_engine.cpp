@@ -1,5 +1,6 @@
 #include "app/world/game_engine.h"
 
+#include "app/actions/game_vocabulary.h"
 #include "app/screens/insert_disc_screen.h"
 #include "app/world/demo_room.h"
 #include "app/world/generics.h"
@@ -102,6 +103,7 @@ void GameEngine::OnPreInit() {
     const std::string errors = directory + "/errors-" + GetMachineNameForLogs() + ".log";
     SetErrorFile(errors.c_str());
     mReportMgr = std::make_unique<ReportMgr>();
+    InstallGameVocabulary();
     LoadGameFiles();
 }
 

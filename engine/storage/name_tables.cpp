@@ -69,7 +69,13 @@ bool FromRow(const char* const* names, int count, const char* text, int base, in
 
 } // namespace
 
-const char* NounTable::GetName(int id) {
+namespace {
+
+// Ids at or above this are "#" followed by id - kDynamicBase.
+constexpr int kDynamicBase = 1363;
+const GameNameTables* gGameTables = nullptr;
+
+const char* StandinNounName(int id) {
     if (id >= kDynamicBase) {
         static thread_local char buffer[16];
         std::snprintf(buffer, sizeof buffer, "#%d", id - kDynamicBase);
@@ -80,7 +86,7 @@ const char* NounTable::GetName(int id) {
     return id > 0 && id <= Count(kNouns) ? kNouns[id - 1] : "";
 }
 
-bool NounTable::Lookup(const char* name, int& id) {
+bool StandinNounLookup(const char* name, int& id) {
     if (name == nullptr)
         return false;
     if (name[0] == '#') {
@@ -99,13 +105,13 @@ bool NounTable::Lookup(const char* name, int& id) {
     return ByName(kNouns, Count(kNouns), name, true, id, 1);
 }
 
-const char* VerbTable::GetName(int id) {
+const char* StandinVerbName(int id) {
     if (id == 0)
         return "NONE";
     return id > 0 && id <= Count(kVerbs) ? kVerbs[id - 1] : "";
 }
 
-bool VerbTable::Lookup(const char* name, int& id) {
+bool StandinVerbLookup(const char* name, int& id) {
     if (name != nullptr && StrEqual(name, "NONE")) {
         id = 0;
         return true;
@@ -113,13 +119,13 @@ bool VerbTable::Lookup(const char* name, int& id) {
     return ByName(kVerbs, Count(kVerbs), name, true, id, 1);
 }
 
-const char* CaseTable::GetName(int id) {
+const char* StandinCaseName(int id) {
     if (id == 0)
         return "NONE";
     return id > 0 && id <= Count(kCases) ? kCases[id - 1] : "";
 }
 
-bool CaseTable::Lookup(const char* name, int& id) {
+bool StandinCaseLookup(const char* name, int& id) {
     if (name != nullptr && StrEqualNoCase(name, "NONE")) {
         id = 0;
         return true;
@@ -127,18 +133,24 @@ bool CaseTable::Lookup(const char* name, int& id) {
     return ByName(kCases, Count(kCases), name, false, id, 1);
 }
 
-const char* GetLocationCode(int location) {
+const char* StandinLocationCode(int location) {
     return location >= 0 && location < Count(kLocations) ? kLocations[location] : "";
 }
-bool FindLocationByCode(const char* code, int& location) {
+bool StandinLocationLookup(const char* code, int& location) {
     return Linear(kLocations, Count(kLocations), code, location);
 }
-const char* GetTimeBlockCode(int timeBlock) {
+const char* StandinTimeBlockCode(int timeBlock) {
     return timeBlock >= 0 && timeBlock < Count(kTimeBlocks) ? kTimeBlocks[timeBlock] : "";
 }
-bool FindTimeBlockByCode(const char* code, int& timeBlock) {
+bool StandinTimeBlockLookup(const char* code, int& timeBlock) {
     return Linear(kTimeBlocks, Count(kTimeBlocks), code, timeBlock);
 }
+} // namespace
+
+void InstallGameNameTables(const GameNameTables* tables) {
+    gGameTables = tables;
+}
+
 const char* LayerTypeToString(int layerType) {
     return layerType >= 1 && layerType <= Count(kLayerTypes) ? kLayerTypes[layerType - 1] : "";
 }
@@ -189,20 +201,48 @@ const char* CycleTo(int type) {
 }
 } // namespace
 
+namespace {
+
+// A game vocabulary when one is installed, else the stand-in.
+bool PersistVocabulary(GPersistState& state, const char* name, int& value, int def,
+                       const GameNameTable GameNameTables::*table, const char* (*toName)(int),
+                       bool (*fromName)(const char*, int&)) {
+    const GameNameTable* game = gGameTables != nullptr ? &(gGameTables->*table) : nullptr;
+    const bool installed = game != nullptr && game->toName != nullptr && game->fromName != nullptr;
+    if (state.IsSaving()) {
+        std::string text = installed ? game->toName(value) : std::string(toName(value));
+        return state.PersistString(name, text);
+    }
+    std::string text;
+    int parsed = 0;
+    const bool found =
+        state.PersistString(name, text) &&
+        (installed ? game->fromName(text.c_str(), parsed) : fromName(text.c_str(), parsed));
+    value = found ? parsed : def;
+    return found;
+}
+
+} // namespace
+
 bool GPersistState::PersistNounAsText(const char* name, int& noun, int def) {
-    return PersistName(name, noun, def, &NounTable::GetName, &NounTable::Lookup);
+    return PersistVocabulary(*this, name, noun, def, &GameNameTables::nouns, &StandinNounName,
+                             &StandinNounLookup);
 }
 bool GPersistState::PersistVerbAsText(const char* name, int& verb, int def) {
-    return PersistName(name, verb, def, &VerbTable::GetName, &VerbTable::Lookup);
+    return PersistVocabulary(*this, name, verb, def, &GameNameTables::verbs, &StandinVerbName,
+                             &StandinVerbLookup);
 }
 bool GPersistState::PersistCaseAsText(const char* name, int& caseId, int def) {
-    return PersistName(name, caseId, def, &CaseTable::GetName, &CaseTable::Lookup);
+    return PersistVocabulary(*this, name, caseId, def, &GameNameTables::cases, &StandinCaseName,
+                             &StandinCaseLookup);
 }
 bool GPersistState::PersistLocation(const char* name, int& location, int def) {
-    return PersistName(name, location, def, &GetLocationCode, &FindLocationByCode);
+    return PersistVocabulary(*this, name, location, def, &GameNameTables::locations,
+                             &StandinLocationCode, &StandinLocationLookup);
 }
 bool GPersistState::PersistTimeBlock(const char* name, int& timeBlock, int def) {
-    return PersistName(name, timeBlock, def, &GetTimeBlockCode, &FindTimeBlockByCode);
+    return PersistVocabulary(*this, name, timeBlock, def, &GameNameTables::timeBlocks,
+                             &StandinTimeBlockCode, &StandinTimeBlockLookup);
 }
 bool GPersistState::PersistLayerTypeAsText(const char* name, int& layerType, int def) {
     return PersistName(name, layerType, def, &LayerTypeToString, &LayerTypeFromString);

@@ -1,35 +1,25 @@
 #pragma once
-// Name tables through which game enumerations are saved by name. The vocabularies belong to
-// the game layer; until it supplies them these are small stand-in tables with the same
-// lookup rules.
+// Name tables through which game enumerations are saved by name. Nouns, verbs, cases,
+// locations and time blocks are the game's vocabularies: the game installs them, and until
+// it does small stand-in tables with the same lookup rules answer.
 
-class NounTable {
-public:
-    // Ids at or above kDynamicBase are "#" followed by id - kDynamicBase.
-    static constexpr int kDynamicBase = 1363;
-    static const char* GetName(int id);
-    // "#n", "NONE" (0) or a known name (index + 1 in sorted order).
-    static bool Lookup(const char* name, int& id);
+#include <string>
+
+// One vocabulary: an id's name, and a name's id (false and 0 when it names nothing).
+struct GameNameTable {
+    std::string (*toName)(int) = nullptr;
+    bool (*fromName)(const char*, int&) = nullptr;
 };
-
-class VerbTable {
-public:
-    static const char* GetName(int id);
-    static bool Lookup(const char* name, int& id);
+struct GameNameTables {
+    GameNameTable nouns;
+    GameNameTable verbs;
+    GameNameTable cases;
+    GameNameTable locations;
+    GameNameTable timeBlocks;
 };
+// The tables stay the caller's; null puts the stand-ins back.
+void InstallGameNameTables(const GameNameTables* tables);
 
-class CaseTable {
-public:
-    // "NONE" for 0.
-    static const char* GetName(int id);
-    // Ignores case.
-    static bool Lookup(const char* name, int& id);
-};
-
-const char* GetLocationCode(int location);
-bool FindLocationByCode(const char* code, int& location);
-const char* GetTimeBlockCode(int timeBlock);
-bool FindTimeBlockByCode(const char* code, int& timeBlock);
 // Layer type n is the n-th of the 16 names; an unknown name gives -1 (and false).
 const char* LayerTypeToString(int layerType);
 bool LayerTypeFromString(const char* text, int& layerType);

@@ -26,6 +26,16 @@ int Base64Value(char c) {
     return -1;
 }
 
+// Whether the '/' or '*' at i forms "//", "/*" or "*/" with a neighbour.
+bool IsCommentPair(std::string_view value, std::size_t i) {
+    const char c = value[i];
+    const char prev = i > 0 ? value[i - 1] : '\0';
+    const char next = i + 1 < value.size() ? value[i + 1] : '\0';
+    if (c == '/')
+        return next == '/' || next == '*' || prev == '/' || prev == '*';
+    return next == '/' || prev == '/';
+}
+
 } // namespace
 
 std::string EscapePersistValue(std::string_view value, bool attribute) {
@@ -37,7 +47,6 @@ std::string EscapePersistValue(std::string_view value, bool attribute) {
         quote = true;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        const char next = i + 1 < value.size() ? value[i + 1] : '\0';
         switch (c) {
         case '\t':
             out += "\\t";
@@ -68,13 +77,11 @@ std::string EscapePersistValue(std::string_view value, bool attribute) {
         } else if (c == ';') {
             out += c;
             quote = true;
-        } else if (c == '/' && (next == '/' || next == '*')) {
-            out += next == '/' ? "\\/\\/" : "\\/\\*";
-            ++i;
-            quote = true;
-        } else if (c == '*' && next == '/') {
-            out += "\\*\\/";
-            ++i;
+        } else if ((c == '/' || c == '*') && IsCommentPair(value, i)) {
+            // Every character of a run such as "///" is escaped, so no two of them stand
+            // side by side in the output and start a comment there.
+            out += '\\';
+            out += c;
             quote = true;
         } else {
             out += c;

@@ -313,6 +313,8 @@ TEST(PersistStreams, TextValuesRoundTripWhateverTheirContent) {
         "tab\tcr\rlf\n",
         "// comment?",
         "*/ /* */",
+        "///three slashes",
+        "a///b/*/c**/",
         std::string(1200, 'z') + ";" + std::string(300, '"'),
     };
     for (const std::string& value : values) {

@@ -1,0 +1,341 @@
+#include "app/actions/action_data.h"
+
+#include "app/actions/action_host.h"
+#include "app/actions/case_table.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/time_blocks.h"
+#include "app/actions/verb_table.h"
+#include "engine/core/field_tokens.h"
+#include "engine/core/line_reader.h"
+#include "engine/core/report_mgr.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/file_handle.h"
+#include "engine/storage/file_line_source.h"
+#include "engine/storage/file_mgr.h"
+
+#include <cstring>
+
+namespace {
+
+void* CreateActionData() {
+    return new ActionData;
+}
+
+// A condition still being gathered over several lines stops growing here.
+constexpr std::size_t kMaxGathered = 64 * 1024;
+
+std::string Trimmed(std::string s) {
+    TrimString(s);
+    return s;
+}
+
+// Fields end at a comma outside braces (nested braces counted) or at a line feed; leading
+// white space is skipped; at most `limit` fields.
+std::vector<std::string> SplitFields(const std::string& line, std::size_t limit) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    const std::size_t end = std::min(line.find('\n'), line.size());
+    while (i < end && fields.size() < limit) {
+        while (i < end && IsSpaceChar(line[i]))
+            ++i;
+        if (i >= end)
+            break;
+        int depth = 0;
+        std::size_t j = i;
+        for (; j < end; ++j) {
+            if (line[j] == '{')
+                ++depth;
+            else if (line[j] == '}' && depth > 0)
+                --depth;
+            else if (line[j] == ',' && depth == 0)
+                break;
+        }
+        fields.push_back(line.substr(i, j - i));
+        i = j + 1;
+    }
+    return fields;
+}
+
+// The text inside the braces that open at `open`, nested braces kept; npos when they never
+// close.
+std::size_t MatchingBrace(const std::string& text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '{')
+            ++depth;
+        else if (text[i] == '}' && --depth == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+// "script = {...}": the braces' contents, trimmed; without braces the value up to a "}".
+std::string ReadScript(const std::string& value) {
+    std::size_t i = 0;
+    while (i < value.size() && IsSpaceChar(value[i]))
+        ++i;
+    if (i < value.size() && value[i] == '{') {
+        const std::size_t close = MatchingBrace(value, i);
+        if (close != std::string::npos)
+            return Trimmed(value.substr(i + 1, close - i - 1));
+        return Trimmed(value.substr(i + 1));
+    }
+    return Trimmed(value.substr(i, value.find('}', i) - i));
+}
+
+std::string NameField(const std::string& field) {
+    return Trimmed(field.substr(0, field.find_first_of("=,")));
+}
+
+} // namespace
+
+GRuntimeClass ActionData::sRuntimeClass("ActionData", 1, sizeof(ActionData),
+                                        GRuntimeClass::kDefaultOrder, &CreateActionData,
+                                        &ActionData::PersistMembers, nullptr, 0, nullptr);
+
+ActionData::ActionData() {
+    sRuntimeClass.AddInstance(this);
+}
+
+ActionData::~ActionData() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void ActionData::FillApproaches() {
+    static const char* const words[] = {"none",   "walkTo", "anim",        "near",     "nearModel",
+                                        "region", "turnTo", "turnToModel", "walkToSee"};
+    for (int i = 0; i < 9; ++i)
+        mApproaches[words[i]] = i;
+}
+
+bool ActionData::IsFileOfDay(const std::string& name, int timeBlock) {
+    // A name too short to hold a prefix, a suffix and ".nvc" belongs to every day.
+    if (name.size() < 7)
+        return true;
+    const std::string suffix = name.substr(3, name.size() - 7);
+    auto startsWith = [&](const char* p) {
+        return suffix.size() >= std::strlen(p) && EqualNoCase(suffix.substr(0, std::strlen(p)), p);
+    };
+    if (IsDay1TimeBlock(timeBlock))
+        return !startsWith("_2") && !startsWith("_3");
+    if (IsDay2TimeBlock(timeBlock))
+        return !EqualNoCase(suffix, "_1ALL") && !EqualNoCase(suffix, "_3ALL");
+    if (IsDay3TimeBlock(timeBlock))
+        return !startsWith("_1") && !EqualNoCase(suffix, "_2ALL");
+    return true;
+}
+
+void ActionData::LoadFiles(const std::vector<std::string>& names) {
+    const int timeBlock = GetActionHost().GetTimeBlock();
+    for (const std::string& name : names) {
+        if (!IsFileOfDay(name, timeBlock))
+            continue;
+        FillApproaches();
+        LoadFile(name.c_str());
+    }
+}
+
+bool ActionData::LoadFile(const char* name) {
+    uint32_t file = 0;
+    if (gFileMgr == nullptr || name == nullptr)
+        return false;
+    gFileMgr->Open(file, name, GFileMgr::kModeRead);
+    if (file == 0)
+        return false;
+    GFileHandle owner(file);
+    FileLineSource lines(file);
+    LoadLines(lines, name);
+    return true;
+}
+
+void ActionData::LoadLines(LineSource& lines, const char* name) {
+    if (mApproaches.empty())
+        FillApproaches();
+    std::vector<char> buffer(kLineLimit + 2);
+    int lineNumber = 0;
+    bool actionPart = true;
+    bool logicOn = false;
+    bool complete = true;
+    std::string gathered;
+    while (lines.ReadLine(buffer.data(), static_cast<int>(buffer.size()))) {
+        ++lineNumber;
+        const std::size_t length = std::strlen(buffer.data());
+        if (length > static_cast<std::size_t>(kLineLimit) && buffer[length - 1] != '\n') {
+            Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
+            continue;
+        }
+        const char* text = buffer.data();
+        if (IsBlankLine(text) || IsCommentLine(text))
+            continue;
+        if (IsSectionLine(text)) {
+            actionPart = false;
+            logicOn = EqualNoCase(Trimmed(text), "[LOGIC]");
+            continue;
+        }
+        if (actionPart) {
+            ReadActionLine(text);
+            continue;
+        }
+        if (!logicOn)
+            continue;
+        std::string line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (complete)
+            gathered = line;
+        else
+            gathered += line;
+        if (gathered.find('}') != std::string::npos) {
+            AddCase(gathered);
+            complete = true;
+        } else if (line.find('{') != std::string::npos || gathered.size() > kMaxGathered) {
+            if (gathered.size() > kMaxGathered)
+                Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
+            gathered.clear();
+            complete = true;
+        } else {
+            complete = false;
+        }
+    }
+}
+
+void ActionData::ReadActionLine(const std::string& line) {
+    const std::vector<std::string> fields = SplitFields(line, kMaxFields);
+    if (fields.size() < 3)
+        return;
+    const int noun = NounTable::GetId(NameField(fields[0]).c_str());
+    const int verb = VerbTable::GetId(NameField(fields[1]).c_str());
+    int caseId = 0;
+    CaseTable::Lookup(NameField(fields[2]).c_str(), caseId);
+    if (noun == 0 || verb == 0 || caseId == 0)
+        return;
+    NVCActionBody body;
+    for (std::size_t i = 3; i < fields.size(); ++i) {
+        const std::size_t eq = fields[i].find('=');
+        if (eq == std::string::npos)
+            break;
+        const std::string key = Trimmed(fields[i].substr(0, eq));
+        const std::string value = fields[i].substr(eq + 1);
+        if (EqualNoCase(key, "script")) {
+            body.action = ReadScript(value);
+        } else if (EqualNoCase(key, "target")) {
+            body.egoTarget = Trimmed(value);
+            if (body.egoApproach == ApproachType_NoApproach)
+                body.egoApproach = ApproachType_WalkTo;
+        } else if (EqualNoCase(key, "talkTo")) {
+            int talker = 0;
+            if (NounTable::Lookup(Trimmed(value).c_str(), talker))
+                body.talker = talker;
+        } else if (EqualNoCase(key, "approach")) {
+            const auto it = mApproaches.find(Trimmed(value));
+            if (it == mApproaches.end())
+                break;
+            body.egoApproach = it->second;
+        } else {
+            break;
+        }
+    }
+    AddAction(noun, verb, caseId, body, false);
+}
+
+bool ActionData::AddAction(int noun, int verb, int caseId, const NVCActionBody& body,
+                           bool allowEasySkip) {
+    NVCAction action;
+    action.mNoun = noun;
+    action.mVerb = verb;
+    action.mCase = caseId;
+    action.mBody = body;
+    action.mAllowEasySkip = allowEasySkip;
+    const VerbTable& verbs = VerbTable::Get();
+    if (verbs.HasButton(verb)) {
+        ActionHost& host = GetActionHost();
+        host.PreloadSprite(verbs.GetUpSprite(verb));
+        host.PreloadSprite(verbs.GetDownSprite(verb));
+        host.PreloadSprite(verbs.GetHoverSprite(verb));
+        host.PreloadSprite(verbs.GetDisableSprite(verb));
+    }
+    const std::tuple<int, int, int> key{noun, verb, caseId};
+    const auto defaults = mDefaultAt.find(key);
+    if (defaults != mDefaultAt.end()) {
+        const std::size_t at = defaults->second.front();
+        defaults->second.pop_front();
+        if (defaults->second.empty())
+            mDefaultAt.erase(defaults);
+        mActions[at] = std::move(action);
+        if (mActions[at].mBody.isDefault)
+            mDefaultAt[key].push_front(at);
+        return true;
+    }
+    if (action.mBody.isDefault)
+        mDefaultAt[key].push_back(mActions.size());
+    mActions.push_back(std::move(action));
+    return true;
+}
+
+void ActionData::IndexDefaults() {
+    mDefaultAt.clear();
+    for (std::size_t i = 0; i < mActions.size(); ++i)
+        if (mActions[i].mBody.isDefault)
+            mDefaultAt[{mActions[i].mNoun, mActions[i].mVerb, mActions[i].mCase}].push_back(i);
+}
+
+bool ActionData::AddCase(const std::string& text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos)
+        return false;
+    std::string name = Trimmed(text.substr(0, eq));
+    name = name.substr(0, name.find_first_of(" \t\r\n"));
+    int caseId = 0;
+    if (!CaseTable::Lookup(name.c_str(), caseId) || caseId == 0)
+        return false;
+    std::size_t i = eq + 1;
+    while (i < text.size() && IsSpaceChar(text[i]))
+        ++i;
+    if (i >= text.size() || text[i] != '{')
+        return false;
+    const std::size_t close = MatchingBrace(text, i);
+    if (close == std::string::npos)
+        return false;
+    mCases.push_back({caseId, text.substr(i + 1, close - i - 1)});
+    return true;
+}
+
+const NVCAction* ActionData::Current() const {
+    return mCurrent < mActions.size() ? &mActions[mCurrent] : nullptr;
+}
+
+void ActionData::Next() {
+    if (mCurrent < mActions.size())
+        ++mCurrent;
+}
+
+int ActionData::GetNoun() const {
+    const NVCAction* a = Current();
+    return a ? a->mNoun : 0;
+}
+int ActionData::GetVerb() const {
+    const NVCAction* a = Current();
+    return a ? a->mVerb : 0;
+}
+int ActionData::GetCase() const {
+    const NVCAction* a = Current();
+    return a ? a->mCase : 0;
+}
+void ActionData::GetAction(NVCActionBody& body) const {
+    const NVCAction* a = Current();
+    body = a ? a->mBody : NVCActionBody{};
+}
+
+bool ActionData::PersistMembers(void* object, GPersistState& s, int) {
+    auto* d = static_cast<ActionData*>(object);
+    bool ok = PersistUInt(s, "mCurrent", d->mCurrent, 0);
+    ok = PersistMap(s, "mApproaches", d->mApproaches) && ok;
+    ok = PersistSequence(s, "mActions", d->mActions) && ok;
+    ok = PersistSequence(s, "mCases", d->mCases) && ok;
+    if (!s.IsSaving()) {
+        if (d->mCurrent > d->mActions.size())
+            d->mCurrent = static_cast<uint32_t>(d->mActions.size());
+        d->IndexDefaults();
+    }
+    return ok;
+}

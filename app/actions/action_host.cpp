@@ -1,0 +1,32 @@
+#include "app/actions/action_host.h"
+
+namespace {
+ActionHost gQuietHost;
+ActionHost* gHost = &gQuietHost;
+} // namespace
+
+bool ActionHost::EvaluateCase(int, int, int) {
+    return false;
+}
+std::string ActionHost::GetInspectTarget() {
+    return {};
+}
+int ActionHost::GetTimeBlock() {
+    return 0;
+}
+void ActionHost::PreloadSprite(const std::string&) {}
+bool ActionHost::HasValidCase(int, int) {
+    return false;
+}
+bool ActionHost::CanStartAction() {
+    return false;
+}
+void ActionHost::ExecuteAction(int, int) {}
+
+ActionHost& GetActionHost() {
+    return *gHost;
+}
+
+void SetActionHost(ActionHost* host) {
+    gHost = host != nullptr ? host : &gQuietHost;
+}

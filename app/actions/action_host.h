@@ -1,0 +1,28 @@
+#pragma once
+// What the action system asks of the running game: whether a case holds now (the flag
+// manager), what the camera inspects, the current time block (the stage manager), the
+// preloading of verb button art, and the action manager's answers for triggers. Until the
+// game installs its host, a quiet one answers: no case holds, nothing is inspected, time
+// block 0, nothing is preloaded, no action can start.
+
+#include <string>
+
+class ActionHost {
+public:
+    virtual ~ActionHost() = default;
+    virtual bool EvaluateCase(int noun, int verb, int caseId);
+    // The name of the object the camera inspects, empty when none.
+    virtual std::string GetInspectTarget();
+    virtual int GetTimeBlock();
+    virtual void PreloadSprite(const std::string& name);
+    // The action manager: a case of the verb holds for the noun now; an action may start;
+    // run the noun's action for the verb (not from a click, without a noun object).
+    virtual bool HasValidCase(int noun, int verb);
+    virtual bool CanStartAction();
+    virtual void ExecuteAction(int noun, int verb);
+};
+
+// The installed host, or the quiet one.
+ActionHost& GetActionHost();
+// Null puts the quiet host back. The caller keeps ownership.
+void SetActionHost(ActionHost* host);

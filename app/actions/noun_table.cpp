@@ -1,0 +1,100 @@
+#include "app/actions/noun_table.h"
+
+#include "app/actions/sorted_names.h"
+#include "app/actions/vocab_data.h"
+#include "engine/core/string_utils.h"
+
+#include <climits>
+
+using namespace vocab_data;
+
+namespace {
+
+const SortedNames& Nouns() {
+    static const SortedNames names(kNounNames, kNounCount);
+    return names;
+}
+
+// The number after "#": decimal, or hexadecimal after "0x"; reading stops at the first
+// character that is no digit (none at all reads as 0). Negative numbers and numbers that
+// would carry the id past INT_MAX are refused.
+bool ReadDynamicNumber(const char* text, int& n) {
+    if (text[0] == '-')
+        return false;
+    long long value = 0;
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text += 2;
+    }
+    for (;; ++text) {
+        int digit = -1;
+        const char c = *text;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = value * base + digit;
+        if (value > INT_MAX - NounTable::kDynamicBase)
+            return false;
+    }
+    n = static_cast<int>(value);
+    return true;
+}
+
+// Moves past the previous hit (when there was one), then to the next pair whose key column
+// holds the key; the other column of that pair, or 0 at the terminator.
+int Step(int key, int& pos, bool& started, int keyColumn) {
+    if (started && kGroupPairs[pos][0] != 0)
+        ++pos;
+    started = true;
+    for (; kGroupPairs[pos][0] != 0; ++pos)
+        if (kGroupPairs[pos][keyColumn] == key)
+            return kGroupPairs[pos][1 - keyColumn];
+    return 0;
+}
+
+} // namespace
+
+std::string NounTable::GetName(int noun) {
+    if (noun >= kDynamicBase)
+        return "#" + std::to_string(noun - kDynamicBase);
+    return noun >= 0 ? kNounNames[noun] : "";
+}
+
+bool NounTable::Lookup(const char* name, int& noun) {
+    noun = 0;
+    if (name == nullptr)
+        return false;
+    if (name[0] == '#') {
+        int n = 0;
+        if (!ReadDynamicNumber(name + 1, n))
+            return false;
+        noun = kDynamicBase + n;
+        return true;
+    }
+    if (StrEqualNoCase(name, "NONE"))
+        return true;
+    noun = Nouns().Find(name);
+    if (noun == 0 && StrEqualNoCase(name, kNounAlias))
+        noun = kAliasNoun;
+    return noun != 0;
+}
+
+int NounTable::GetId(const char* name) {
+    int noun = 0;
+    Lookup(name, noun);
+    return noun;
+}
+
+int NounTable::GroupIterator::NextGroup() {
+    return Step(mKey, mPos, mStarted, 0);
+}
+
+int NounTable::MemberIterator::NextMember() {
+    return Step(mKey, mPos, mStarted, 1);
+}

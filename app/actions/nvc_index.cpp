@@ -1,0 +1,372 @@
+#include "app/actions/nvc_index.h"
+
+#include "app/actions/action_data.h"
+#include "app/actions/action_host.h"
+#include "app/actions/case_table.h"
+#include "app/actions/noun_table.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
+
+#include <vector>
+
+namespace {
+
+void* CreateCaseNode() {
+    return new CaseNode;
+}
+void* CreateVerbNode() {
+    return new VerbNode;
+}
+void* CreateNounNode() {
+    return new NounNode;
+}
+void* CreateIndex() {
+    return new NVCIndex;
+}
+
+bool Holds(const CaseNode& c) {
+    return GetActionHost().EvaluateCase(c.mNoun, c.mVerb, c.mCase);
+}
+
+// Whether case node a is tried before b.
+bool TriedBefore(const CaseNode& a, const CaseNode& b) {
+    return a.mPri > b.mPri || (a.mPri == b.mPri && a.mCase < b.mCase);
+}
+
+// Walks a loaded chain; cuts it at the first node seen before or out of order, so every
+// chain ends. True when nothing had to be cut.
+template <class Node, class Ordered>
+bool CutChain(Node*& head, Node* Node::*next, std::unordered_set<void*>& seen,
+              std::unordered_set<void*>& cut, Ordered ordered) {
+    Node** link = &head;
+    Node* previous = nullptr;
+    while (*link != nullptr) {
+        Node* node = *link;
+        if (seen.count(node) != 0) {
+            *link = nullptr;
+            return false;
+        }
+        if (previous != nullptr && !ordered(*previous, *node)) {
+            // The refused tail is kept aside, to be deleted with the index.
+            for (Node* n = node; n != nullptr && seen.count(n) == 0 && cut.insert(n).second;
+                 n = n->*next) {
+            }
+            *link = nullptr;
+            return false;
+        }
+        seen.insert(node);
+        previous = node;
+        link = &(node->*next);
+    }
+    return true;
+}
+
+} // namespace
+
+GRuntimeClass CaseNode::sRuntimeClass("CaseNode", 1, sizeof(CaseNode), GRuntimeClass::kDefaultOrder,
+                                      &CreateCaseNode, &CaseNode::PersistMembers, nullptr, 0,
+                                      nullptr);
+GRuntimeClass VerbNode::sRuntimeClass("VerbNode", 1, sizeof(VerbNode), GRuntimeClass::kDefaultOrder,
+                                      &CreateVerbNode, &VerbNode::PersistMembers, nullptr, 0,
+                                      nullptr);
+GRuntimeClass NounNode::sRuntimeClass("NounNode", 1, sizeof(NounNode), GRuntimeClass::kDefaultOrder,
+                                      &CreateNounNode, &NounNode::PersistMembers, nullptr, 0,
+                                      nullptr);
+GRuntimeClass NVCIndex::sRuntimeClass("NVCIndex", 1, sizeof(NVCIndex), GRuntimeClass::kDefaultOrder,
+                                      &CreateIndex, &NVCIndex::PersistMembers, nullptr, 0, nullptr);
+
+// ---- CaseNode ----
+
+CaseNode::CaseNode() {
+    sRuntimeClass.AddInstance(this);
+}
+
+CaseNode::CaseNode(int noun, int verb, int caseId, const NVCActionBody& body, int priority)
+    : mNoun(noun), mVerb(verb), mCase(caseId), mAct(body), mPri(priority) {
+    sRuntimeClass.AddInstance(this);
+}
+
+CaseNode::~CaseNode() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void CaseNode::Fill(NVCAction& action) const {
+    action.mNoun = mNoun;
+    action.mVerb = mVerb;
+    action.mCase = mCase;
+    action.mBody = mAct;
+}
+
+bool CaseNode::PersistMembers(void* object, GPersistState& s, int) {
+    auto* n = static_cast<CaseNode*>(object);
+    bool ok = s.PersistNounAsText("mNoun", n->mNoun, 0);
+    ok = s.PersistVerbAsText("mVerb", n->mVerb, 0) && ok;
+    ok = s.PersistCaseAsText("mCase", n->mCase, 0) && ok;
+    {
+        GPersistScope scope(s, "mAct", GPersistScope::kMember);
+        ok = n->mAct.PersistFields(s) && ok;
+    }
+    ok = PersistInt(s, "mPri", n->mPri, -1) && ok;
+    ok = PersistPointer(s, "mpNext", n->mpNext) && ok;
+    return ok;
+}
+
+// ---- VerbNode ----
+
+VerbNode::VerbNode() {
+    sRuntimeClass.AddInstance(this);
+}
+
+VerbNode::VerbNode(int noun, int verb) : mNoun(noun), mVerb(verb) {
+    sRuntimeClass.AddInstance(this);
+}
+
+VerbNode::~VerbNode() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void VerbNode::AddCase(int noun, int caseId, const NVCActionBody& body) {
+    const int priority = GetCasePriority(caseId);
+    CaseNode** link = &mpCaseList;
+    while (*link != nullptr &&
+           ((*link)->mPri > priority || ((*link)->mPri == priority && (*link)->mCase < caseId)))
+        link = &(*link)->mpNext;
+    if (*link != nullptr && (*link)->mCase == caseId && (*link)->mPri == priority) {
+        // The first action that is not a generated default wins.
+        if ((*link)->mAct.isDefault)
+            (*link)->mAct = body;
+        return;
+    }
+    auto* node = new CaseNode(noun, mVerb, caseId, body, priority);
+    node->mpNext = *link;
+    *link = node;
+}
+
+bool VerbNode::HasValidCase() const {
+    for (const CaseNode* c = mpCaseList; c != nullptr; c = c->mpNext)
+        if (Holds(*c))
+            return true;
+    return false;
+}
+
+bool VerbNode::FirstValidCase(NVCAction& action) const {
+    for (const CaseNode* c = mpCaseList; c != nullptr; c = c->mpNext) {
+        if (Holds(*c)) {
+            c->Fill(action);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VerbNode::FindGivenCase(int caseId, NVCAction& action) const {
+    for (const CaseNode* c = mpCaseList; c != nullptr; c = c->mpNext) {
+        if (c->mCase == caseId) {
+            c->Fill(action);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VerbNode::PersistMembers(void* object, GPersistState& s, int) {
+    auto* n = static_cast<VerbNode*>(object);
+    bool ok = s.PersistNounAsText("mNoun", n->mNoun, 0);
+    ok = s.PersistVerbAsText("mVerb", n->mVerb, 0) && ok;
+    ok = PersistPointer(s, "mpCaseList", n->mpCaseList) && ok;
+    ok = PersistPointer(s, "mpNext", n->mpNext) && ok;
+    return ok;
+}
+
+// ---- NounNode ----
+
+NounNode::NounNode() {
+    sRuntimeClass.AddInstance(this);
+}
+
+NounNode::NounNode(int noun) : mNoun(noun) {
+    sRuntimeClass.AddInstance(this);
+}
+
+NounNode::~NounNode() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void NounNode::AddVerbCase(int noun, int verb, int caseId, const NVCActionBody& body) {
+    VerbNode** link = &mpVerbList;
+    while (*link != nullptr && (*link)->mVerb < verb)
+        link = &(*link)->mpNext;
+    if (*link != nullptr && (*link)->mVerb == verb) {
+        (*link)->AddCase(noun, caseId, body);
+        return;
+    }
+    auto* node = new VerbNode(noun, verb);
+    node->AddCase(noun, caseId, body);
+    node->mpNext = *link;
+    *link = node;
+}
+
+VerbNode* NounNode::FindVerb(int verb) const {
+    for (VerbNode* v = mpVerbList; v != nullptr; v = v->mpNext)
+        if (v->mVerb == verb)
+            return v;
+    return nullptr;
+}
+
+bool NounNode::FindVerbCase(int verb, NVCAction& action) const {
+    const VerbNode* v = FindVerb(verb);
+    return v != nullptr && v->FirstValidCase(action);
+}
+
+bool NounNode::FindGivenCase(int verb, int caseId, NVCAction& action) const {
+    const VerbNode* v = FindVerb(verb);
+    return v != nullptr && v->FindGivenCase(caseId, action);
+}
+
+VerbNode* NounNode::AfterLatest() const {
+    if (mLatestVerb == 0)
+        return mpVerbList;
+    const VerbNode* latest = FindVerb(mLatestVerb);
+    return latest != nullptr ? latest->mpNext : nullptr;
+}
+
+int NounNode::NextVerb() {
+    VerbNode* v = AfterLatest();
+    if (v == nullptr)
+        return 0;
+    mLatestVerb = v->mVerb;
+    return mLatestVerb;
+}
+
+bool NounNode::NextValidCase(NVCAction& action) {
+    if (mLatestVerb == 0) {
+        if (mpVerbList == nullptr)
+            return false;
+        mLatestVerb = mpVerbList->mVerb;
+        if (mpVerbList->FirstValidCase(action))
+            return true;
+    }
+    for (VerbNode* v = AfterLatest(); v != nullptr; v = v->mpNext) {
+        if (v->FirstValidCase(action)) {
+            mLatestVerb = v->mVerb;
+            return true;
+        }
+    }
+    return false;
+}
+
+int NounNode::NextValidVerb() {
+    NVCAction action;
+    return NextValidCase(action) ? action.mVerb : 0;
+}
+
+bool NounNode::PersistMembers(void* object, GPersistState& s, int) {
+    auto* n = static_cast<NounNode*>(object);
+    bool ok = s.PersistNounAsText("mNoun", n->mNoun, 0);
+    ok = PersistPointer(s, "mpVerbList", n->mpVerbList) && ok;
+    ok = PersistPointer(s, "mpNext", n->mpNext) && ok;
+    ok = s.PersistVerbAsText("mLatestVerb", n->mLatestVerb, 0) && ok;
+    return ok;
+}
+
+// ---- NVCIndex ----
+
+NVCIndex::NVCIndex(ActionData* data) {
+    sRuntimeClass.AddInstance(this);
+    if (data == nullptr)
+        return;
+    data->Rewind();
+    for (int noun = data->GetNoun(); noun != 0; data->Next(), noun = data->GetNoun()) {
+        NVCActionBody body;
+        data->GetAction(body);
+        const int verb = data->GetVerb();
+        const int caseId = data->GetCase();
+        Insert(noun, noun, verb, caseId, body);
+        // A generated INSPECT of a group is no action of its members.
+        if (verb == 108 && body.isDefault)
+            continue;
+        NounTable::MemberIterator members(noun);
+        for (int member = members.NextMember(); member != 0; member = members.NextMember())
+            Insert(member, noun, verb, caseId, body);
+    }
+}
+
+NVCIndex::~NVCIndex() {
+    DeleteAll();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+// Every node reachable from the head and every node cut from a refused save, once each,
+// whatever the chains look like.
+void NVCIndex::DeleteAll() {
+    mMade.clear();
+    std::unordered_set<void*> nouns = std::move(mCutNouns), verbs = std::move(mCutVerbs),
+                              cases = std::move(mCutCases), walked;
+    for (NounNode* n = mpNounList; n != nullptr && walked.insert(n).second; n = n->mpNext)
+        nouns.insert(n);
+    mpNounList = nullptr;
+    for (void* p : nouns)
+        for (VerbNode* v = static_cast<NounNode*>(p)->mpVerbList;
+             v != nullptr && walked.insert(v).second; v = v->mpNext)
+            verbs.insert(v);
+    for (void* p : verbs)
+        for (CaseNode* c = static_cast<VerbNode*>(p)->mpCaseList;
+             c != nullptr && walked.insert(c).second; c = c->mpNext)
+            cases.insert(c);
+    for (void* p : cases)
+        delete static_cast<CaseNode*>(p);
+    for (void* p : verbs)
+        delete static_cast<VerbNode*>(p);
+    for (void* p : nouns)
+        delete static_cast<NounNode*>(p);
+}
+
+NounNode* NVCIndex::FindNode(int noun) const {
+    for (NounNode* n = mpNounList; n != nullptr && n->mNoun <= noun; n = n->mpNext)
+        if (n->mNoun == noun)
+            return n;
+    return nullptr;
+}
+
+void NVCIndex::Insert(int key, int noun, int verb, int caseId, const NVCActionBody& body) {
+    const auto made = mMade.find(key);
+    if (made != mMade.end()) {
+        made->second->AddVerbCase(noun, verb, caseId, body);
+        return;
+    }
+    NounNode** link = &mpNounList;
+    while (*link != nullptr && (*link)->mNoun < key)
+        link = &(*link)->mpNext;
+    if (*link != nullptr && (*link)->mNoun == key) {
+        (*link)->AddVerbCase(noun, verb, caseId, body);
+        return;
+    }
+    auto* node = new NounNode(key);
+    node->AddVerbCase(noun, verb, caseId, body);
+    node->mpNext = *link;
+    *link = node;
+    mMade[key] = node;
+}
+
+bool NVCIndex::CheckLoaded() {
+    std::unordered_set<void*> seenNouns, seenVerbs, seenCases;
+    bool sound = CutChain(mpNounList, &NounNode::mpNext, seenNouns, mCutNouns,
+                          [](const NounNode& a, const NounNode& b) { return a.mNoun < b.mNoun; });
+    for (NounNode* n = mpNounList; n != nullptr; n = n->mpNext) {
+        sound = CutChain(n->mpVerbList, &VerbNode::mpNext, seenVerbs, mCutVerbs,
+                         [](const VerbNode& a, const VerbNode& b) { return a.mVerb < b.mVerb; }) &&
+                sound;
+        for (VerbNode* v = n->mpVerbList; v != nullptr; v = v->mpNext)
+            sound =
+                CutChain(v->mpCaseList, &CaseNode::mpNext, seenCases, mCutCases,
+                         [](const CaseNode& a, const CaseNode& b) { return TriedBefore(a, b); }) &&
+                sound;
+    }
+    return sound;
+}
+
+bool NVCIndex::PersistMembers(void* object, GPersistState& s, int) {
+    auto* index = static_cast<NVCIndex*>(object);
+    GPersistScope scope(s, "mpIndex", GPersistScope::kMember);
+    return PersistPointer(s, "mpNounList", index->mpNounList);
+}

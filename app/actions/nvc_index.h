@@ -1,0 +1,117 @@
+#pragma once
+// The noun-verb-case index of a stage: noun nodes in ascending noun id, each with its verb
+// nodes in ascending verb id, each with its case nodes in the order they are tried
+// (priority down, then case id up). The index owns every node.
+
+#include "app/actions/nvc_action.h"
+#include "engine/core/runtime_class.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+class ActionData;
+
+class CaseNode {
+    G_DECLARE_RUNTIME_CLASS()
+
+public:
+    CaseNode();
+    CaseNode(int noun, int verb, int caseId, const NVCActionBody& body, int priority);
+    ~CaseNode();
+    CaseNode(const CaseNode&) = delete;
+    CaseNode& operator=(const CaseNode&) = delete;
+
+    // The node's action with its noun, verb and case.
+    void Fill(NVCAction& action) const;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    int mNoun = 0;
+    int mVerb = 0;
+    int mCase = 0;
+    NVCActionBody mAct;
+    int mPri = -1;
+    CaseNode* mpNext = nullptr;
+};
+
+class VerbNode {
+    G_DECLARE_RUNTIME_CLASS()
+
+public:
+    VerbNode();
+    VerbNode(int noun, int verb);
+    ~VerbNode();
+    VerbNode(const VerbNode&) = delete;
+    VerbNode& operator=(const VerbNode&) = delete;
+
+    void AddCase(int noun, int caseId, const NVCActionBody& body);
+    bool HasValidCase() const;
+    bool FirstValidCase(NVCAction& action) const;
+    bool FindGivenCase(int caseId, NVCAction& action) const;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    int mNoun = 0;
+    int mVerb = 0;
+    CaseNode* mpCaseList = nullptr;
+    VerbNode* mpNext = nullptr;
+};
+
+class NounNode {
+    G_DECLARE_RUNTIME_CLASS()
+
+public:
+    NounNode();
+    explicit NounNode(int noun);
+    ~NounNode();
+    NounNode(const NounNode&) = delete;
+    NounNode& operator=(const NounNode&) = delete;
+
+    void AddVerbCase(int noun, int verb, int caseId, const NVCActionBody& body);
+    VerbNode* FindVerb(int verb) const;
+    bool FindVerbCase(int verb, NVCAction& action) const;
+    bool FindGivenCase(int verb, int caseId, NVCAction& action) const;
+    // Verb iteration over mLatestVerb: every verb, or only those with a case that holds.
+    void ResetVerbIteration() { mLatestVerb = 0; }
+    int NextVerb();
+    bool NextValidCase(NVCAction& action);
+    int NextValidVerb();
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    int mNoun = 0;
+    VerbNode* mpVerbList = nullptr;
+    NounNode* mpNext = nullptr;
+    int mLatestVerb = 0;
+
+private:
+    // The node after the one of mLatestVerb, the first with mLatestVerb 0.
+    VerbNode* AfterLatest() const;
+};
+
+class NVCIndex {
+    G_DECLARE_RUNTIME_CLASS()
+
+public:
+    // An absent action data gives an empty index.
+    explicit NVCIndex(ActionData* data = nullptr);
+    ~NVCIndex();
+    NVCIndex(const NVCIndex&) = delete;
+    NVCIndex& operator=(const NVCIndex&) = delete;
+
+    NounNode* FindNode(int noun) const;
+    void Insert(int key, int noun, int verb, int caseId, const NVCActionBody& body);
+    NounNode* GetFirst() const { return mpNounList; }
+
+    // After a load: true when every chain is in order and ends. A cycle, a node reached
+    // twice or a key out of order or repeated is refused: the chain is cut before it.
+    bool CheckLoaded();
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+private:
+    void DeleteAll();
+
+    NounNode* mpNounList = nullptr;
+    // The nodes made by Insert, by noun, so that building does not walk the list per action.
+    std::unordered_map<int, NounNode*> mMade;
+    // Nodes cut from a refused save, deleted with the index.
+    std::unordered_set<void*> mCutNouns, mCutVerbs, mCutCases;
+};

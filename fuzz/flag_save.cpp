@@ -1,0 +1,92 @@
+// Saves of the flag manager and of the noun-verb-case index from outside, both forms. The
+// flag manager reads rows by name and caps every count; the index refuses and cuts chains
+// that loop, repeat a node or break the order, after which every walk ends.
+#include "app/actions/action_data.h"
+#include "app/actions/game_vocabulary.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/nvc_index.h"
+#include "app/world/flag_mgr.h"
+#include "engine/storage/persist_graph.h"
+#include "tests/support/persist_fixture.h"
+#include "tests/support/persist_roundtrip.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+void FlagSave(const std::string& data, bool text) {
+    FlagMgr flags;
+    try {
+        PersistRead(data, text, "FlagMgr",
+                    [&](GPersistState& s) { FlagMgr::PersistMembers(&flags, s, 5); });
+    } catch (GPersistState::X) {
+    }
+    for (int noun = 0; noun < 1400; ++noun)
+        flags.GetChatCount(noun);
+}
+
+void IndexSave(const std::string& data) {
+    GPersistLoader loader;
+    persist_fixture::Load(data, loader);
+    // Owners first: the index takes its nodes, lists their objects.
+    std::vector<NVCIndex*> indexes;
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(NVCIndex))
+            indexes.push_back(static_cast<NVCIndex*>(object));
+    for (NVCIndex* index : indexes) {
+        index->CheckLoaded();
+        for (NounNode* n = index->GetFirst(); n != nullptr; n = n->mpNext)
+            index->FindNode(n->mNoun);
+        delete index;
+    }
+    for (const auto& [object, cls] : loader.GetCreated()) {
+        if (cls->FindInstance(object) == nullptr)
+            continue;
+        if (cls == G_RUNTIME_CLASS(NounList))
+            delete static_cast<NounList*>(object);
+        else if (cls == G_RUNTIME_CLASS(ActionData))
+            delete static_cast<ActionData*>(object);
+        else if (cls == G_RUNTIME_CLASS(FlagMgr))
+            delete static_cast<FlagMgr*>(object);
+    }
+    for (const auto& [object, cls] : loader.GetCreated()) {
+        if (cls->FindInstance(object) == nullptr)
+            continue;
+        if (cls == G_RUNTIME_CLASS(NounObject))
+            delete static_cast<NounObject*>(object);
+        else if (cls == G_RUNTIME_CLASS(NounNode))
+            delete static_cast<NounNode*>(object);
+        else if (cls == G_RUNTIME_CLASS(VerbNode))
+            delete static_cast<VerbNode*>(object);
+        else if (cls == G_RUNTIME_CLASS(CaseNode))
+            delete static_cast<CaseNode*>(object);
+    }
+    persist_fixture::DestroyCreated(loader);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    static const bool installed = [] {
+        InstallGameVocabulary();
+        return true;
+    }();
+    (void)installed;
+    if (size == 0 || size > 400000)
+        return 0;
+    const std::string data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+    switch (bytes[0] % 3) {
+    case 0:
+        FlagSave(data, true);
+        break;
+    case 1:
+        FlagSave(data, false);
+        break;
+    default:
+        IndexSave(data);
+        break;
+    }
+    return 0;
+}

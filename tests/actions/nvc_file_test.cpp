@@ -1,0 +1,152 @@
+// Noun-verb-case files: which files a day reads, action lines and their fields, the logic
+// section, and how actions of the same noun, verb and case combine.
+#include "app/actions/action_data.h"
+#include "app/actions/case_table.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/verb_table.h"
+#include "engine/core/line_reader.h"
+#include "tests/actions/action_test_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int N(const char* name) {
+    return NounTable::GetId(name);
+}
+int V(const char* name) {
+    return VerbTable::GetId(name);
+}
+int C(const char* name) {
+    return CaseTable::GetId(name);
+}
+
+void Load(ActionData& data, const std::string& text) {
+    TextLineSource lines(text);
+    data.LoadLines(lines, "test.nvc");
+}
+
+TEST(NvcFile, FilesOfTheDay) {
+    const struct {
+        const char* name;
+        int timeBlock;
+        bool read;
+    } cases[] = {{"inv_23all.nvc", 5, false},
+                 {"inv_23all.nvc", 6, true},
+                 {"inv_23all.nvc", 12, true},
+                 {"glb_3all.nvc", 11, false},
+                 {"glb_3all.nvc", 12, true},
+                 {"glb_all.nvc", 3, true},
+                 {"glb_1all.nvc", 6, false},
+                 {"glb_1all.nvc", 1, true},
+                 {"glb_2all.nvc", 12, false},
+                 {"glb_3all.nvc", 0, true},
+                 {"a.nvc", 3, true},
+                 {"x", 12, true},
+                 {"", 6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.timeBlock));
+        EXPECT_EQ(ActionData::IsFileOfDay(c.name, c.timeBlock), c.read);
+    }
+}
+
+TEST(NvcFile, ActionLineFields) {
+    TestActionHost host;
+    ActionData data;
+    Load(data, "// the crate\n"
+               "\n"
+               "CRATE, OPEN, ALL, target = crate_spot, script = { OpenCrate(); }\n"
+               "CRATE, PUSH, ALL, approach = turnTo, target = crate_spot\n"
+               "CRATE, READ, ALL, talkTo = MAID, script = {If(x){Say(1);} Done();}, near\n"
+               "CRATE, CLIMB, ALL, talkTo = NOBODY, approach = fly, script = {Never();}\n"
+               "CRATE, USE, ALL, script= {Blank();}\n"
+               "NO_SUCH_NOUN, OPEN, ALL, script = {Lost();}\n"
+               "LAMP, OPEN\n");
+    ASSERT_EQ(data.GetCount(), 5u);
+    const auto& a = data.GetActions();
+    EXPECT_EQ(a[0].mNoun, N("CRATE"));
+    EXPECT_EQ(a[0].mVerb, V("OPEN"));
+    EXPECT_EQ(a[0].mCase, C("ALL"));
+    EXPECT_EQ(a[0].mBody.egoTarget, "crate_spot");
+    EXPECT_EQ(a[0].mBody.egoApproach, ApproachType_WalkTo);
+    EXPECT_EQ(a[0].mBody.action, "OpenCrate();");
+    EXPECT_EQ(a[1].mBody.egoApproach, ApproachType_TurnTo); // given before the target
+    EXPECT_EQ(a[2].mBody.talker, N("MAID"));
+    EXPECT_EQ(a[2].mBody.action, "If(x){Say(1);} Done();"); // an inner block is kept whole
+    EXPECT_EQ(a[3].mBody.talker, 0);
+    EXPECT_EQ(a[3].mBody.action, ""); // the unknown approach ended the line
+    EXPECT_EQ(a[4].mBody.action, "Blank();");
+}
+
+TEST(NvcFile, NothingAfterASectionLineIsAnAction) {
+    TestActionHost host;
+    for (const char* section : {"[LOGIC]", "[Other]"}) {
+        ActionData data;
+        Load(data, std::string("LAMP, OPEN, ALL\n") + section + "\nCRATE, OPEN, ALL\n");
+        EXPECT_EQ(data.GetCount(), 1u) << section;
+    }
+}
+
+TEST(NvcFile, LogicConditions) {
+    TestActionHost host;
+    ActionData data;
+    Load(data, "[logic]\n"
+               "CRATE_OPEN = {IsGameFlagSet(3)}\n"
+               "LAMP_LIT\n"
+               "  = {GetVar(2) == 4}\n"
+               "CRATE_SHUT = {\n"
+               "  1 }\n"
+               "NO_SUCH_CASE = {1}\n"
+               "DOOR_LOCKED = {a(1) && (b || {c})}\n"
+               "[Other]\n"
+               "EGG = {1}\n"
+               "[LOGIC]\n"
+               "EGG ={2}\n");
+    const auto& cases = data.GetCases();
+    ASSERT_EQ(cases.size(), 4u);
+    EXPECT_EQ(cases[0].mCase, C("CRATE_OPEN"));
+    EXPECT_EQ(cases[0].evalString, "IsGameFlagSet(3)");
+    EXPECT_EQ(cases[1].mCase, C("LAMP_LIT")); // name and "=" before the braces' line
+    EXPECT_EQ(cases[1].evalString, "GetVar(2) == 4");
+    EXPECT_EQ(cases[2].mCase, C("DOOR_LOCKED"));
+    EXPECT_EQ(cases[2].evalString, "a(1) && (b || {c})");
+    EXPECT_EQ(cases[3].mCase, C("EGG"));
+    EXPECT_EQ(cases[3].evalString, "2"); // a blank after "=" no longer breaks the condition
+}
+
+TEST(NvcFile, DefaultsGiveWayAndFileActionsStay) {
+    TestActionHost host;
+    ActionData data;
+    NVCActionBody generated;
+    generated.isDefault = true;
+    generated.action = "Default();";
+    data.AddAction(N("LAMP"), V("INSPECT"), C("ALL"), generated, false);
+    Load(data, "LAMP, INSPECT, ALL, script = {First();}\n"
+               "LAMP, INSPECT, ALL, script = {Second();}\n");
+    ASSERT_EQ(data.GetCount(), 2u);
+    EXPECT_EQ(data.GetActions()[0].mBody.action, "First();");
+    EXPECT_EQ(data.GetActions()[1].mBody.action, "Second();");
+    // The cursor stops at the end.
+    data.Rewind();
+    data.Next();
+    data.Next();
+    data.Next();
+    EXPECT_EQ(data.GetNoun(), 0);
+    NVCActionBody body;
+    body.action = "x";
+    data.GetAction(body);
+    EXPECT_TRUE(body.action.empty());
+}
+
+TEST(NvcFile, AnOverlongLineIsSkippedAndTheNextOneRead) {
+    TestActionHost host;
+    ActionData data;
+    Load(data, "LAMP, OPEN, ALL, script = {" + std::string(6000, 'x') + "}\n" +
+                   "CRATE, OPEN, ALL\n" + "LAMP, PUSH, ALL, script = {" + std::string(4900, 'y') +
+                   "}\n");
+    ASSERT_EQ(data.GetCount(), 2u);
+    EXPECT_EQ(data.GetActions()[0].mNoun, N("CRATE"));
+    EXPECT_EQ(data.GetActions()[1].mBody.action.size(), 4900u);
+}
+
+} // namespace

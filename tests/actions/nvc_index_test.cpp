@@ -1,0 +1,156 @@
+// The index: the order cases are tried in, group actions, default verbs, verb iteration and
+// the noun list.
+#include "app/actions/action_data.h"
+#include "app/actions/case_table.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/nvc_index.h"
+#include "app/actions/verb_table.h"
+#include "engine/core/line_reader.h"
+#include "tests/actions/action_test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+int N(const char* name) {
+    return NounTable::GetId(name);
+}
+int V(const char* name) {
+    return VerbTable::GetId(name);
+}
+int C(const char* name) {
+    return CaseTable::GetId(name);
+}
+
+void Load(ActionData& data, const std::string& text) {
+    TextLineSource lines(text);
+    data.LoadLines(lines, "test.nvc");
+}
+
+TEST(NvcIndex, CasesAreTriedByPriorityThenCaseId) {
+    TestActionHost host;
+    ActionData data;
+    Load(data, "LAMP, OPEN, ALL, script = {all}\n"
+               "LAMP, OPEN, LAMP_LIT, script = {lit}\n"
+               "LAMP, OPEN, IN_INVENTORY, script = {inv}\n"
+               "LAMP, OPEN, CRATE_OPEN, script = {crate}\n"
+               "LAMP, OPEN, CLOSE_UP, script = {close}\n");
+    NVCIndex index(&data);
+    const NounNode* node = index.FindNode(N("LAMP"));
+    ASSERT_NE(node, nullptr);
+    std::vector<int> order;
+    for (const CaseNode* c = node->FindVerb(V("OPEN"))->mpCaseList; c != nullptr; c = c->mpNext)
+        order.push_back(c->mCase);
+    // CRATE_OPEN sorts before LAMP_LIT, so it has the lower id of the two at priority 10.
+    EXPECT_EQ(order, (std::vector<int>{C("CLOSE_UP"), C("IN_INVENTORY"), C("CRATE_OPEN"),
+                                       C("LAMP_LIT"), C("ALL")}));
+    // The first case that holds is taken.
+    NounObject lamp(N("LAMP"), "lamp", 0);
+    lamp.SetNounNode(index.FindNode(N("LAMP")));
+    host.holds = [](int, int, int c) { return c == C("LAMP_LIT") || c == C("ALL"); };
+    NVCAction action;
+    ASSERT_TRUE(lamp.FindCase(V("OPEN"), action));
+    EXPECT_EQ(action.mCase, C("LAMP_LIT"));
+    EXPECT_EQ(action.mBody.action, "lit");
+    host.holds = [](int, int, int) { return false; };
+    EXPECT_FALSE(lamp.FindCase(V("OPEN"), action));
+    EXPECT_TRUE(lamp.FindGivenCase(V("OPEN"), C("CRATE_OPEN"), action));
+    EXPECT_EQ(action.mBody.action, "crate");
+}
+
+TEST(NvcIndex, GroupActionsHoldForMembersAndNameTheGroup) {
+    TestActionHost host;
+    ActionData data;
+    NVCActionBody generated;
+    generated.isDefault = true;
+    data.AddAction(N("DOORS"), V("INSPECT"), C("ALL"), generated, false);
+    data.AddAction(N("FRONT_DOOR"), V("OPEN"), C("ALL"), generated, false);
+    Load(data, "DOORS, OPEN, ALL, script = {group}\n"
+               "DOORS, CLOSE, ALL, script = {shut}\n"
+               "BACK_DOOR, CLOSE, ALL, script = {own}\n");
+    NVCIndex index(&data);
+    NVCAction action;
+    for (const char* door : {"FRONT_DOOR", "BACK_DOOR", "CELLAR_DOOR"}) {
+        SCOPED_TRACE(door);
+        NounObject object(N(door), door, 0);
+        object.SetNounNode(index.FindNode(N(door)));
+        ASSERT_TRUE(object.FindCase(V("OPEN"), action));
+        // The front door's generated action gave way to the group's body.
+        if (N(door) != N("FRONT_DOOR")) {
+            EXPECT_EQ(action.mNoun, N("DOORS"));
+        }
+        EXPECT_EQ(action.mBody.action, "group");
+        // A generated INSPECT of the group is not the members' own.
+        EXPECT_FALSE(object.FindCase(V("INSPECT"), action));
+    }
+    // The member's own action came later than the group's for the same three ids: the
+    // first one added stays.
+    NounObject back(N("BACK_DOOR"), "back", 0);
+    back.SetNounNode(index.FindNode(N("BACK_DOOR")));
+    ASSERT_TRUE(back.FindCase(V("CLOSE"), action));
+    EXPECT_EQ(action.mBody.action, "shut");
+}
+
+TEST(NvcIndex, DefaultVerbsAndVerbIteration) {
+    TestActionHost host;
+    ActionData data;
+    Load(data, "CRATE, OPEN, ALL\n"
+               "LAMP, OPEN, ALL\nLAMP, PUSH, ALL\nLAMP, T_WEATHER, ALL\n");
+    NVCIndex index(&data);
+    NounList list;
+    list.AddNounWithDefaultVerb(N("CRATE"), "crate", V("PUSH"));
+    list.AddNoun(N("CRATE"), "crate2");
+    list.AddNoun(N("LAMP"), "lamp");
+    list.AddNoun(N("WINDOW"), "window");
+    for (list.Rewind(); list.GetNoun() != 0; list.Next())
+        list.SetCurrentNounNode(index.FindNode(list.GetNoun()));
+    EXPECT_EQ(list.FindObjectByName("CRATE")->GetDefaultVerb(), V("PUSH"));  // given stays
+    EXPECT_EQ(list.FindObjectByName("crate2")->GetDefaultVerb(), V("OPEN")); // one verb
+    EXPECT_EQ(list.FindObjectByName("lamp")->GetDefaultVerb(), 0);           // two or more
+    NounObject* window = list.FindObjectByName("Window");
+    EXPECT_EQ(window->GetDefaultVerb(), V("INSPECT")); // no actions
+    host.inspecting = "WINDOW";
+    EXPECT_EQ(window->GetDefaultVerb(), V("INSPECT_UNDO"));
+    host.inspecting.clear();
+    EXPECT_EQ(window->GetDefaultVerb(), V("INSPECT"));
+
+    NounObject* lamp = list.FindObjectByName("lamp");
+    lamp->ResetVerbIteration();
+    std::vector<int> verbs;
+    for (int v = lamp->NextVerb(); v != 0; v = lamp->NextVerb())
+        verbs.push_back(v);
+    std::vector<int> expected{V("OPEN"), V("PUSH"), V("T_WEATHER")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(verbs, expected);
+    host.holds = [](int, int v, int) { return v != V("OPEN"); };
+    lamp->ResetVerbIteration();
+    std::vector<int> valid;
+    NVCAction action;
+    while (lamp->NextValidAction(action))
+        valid.push_back(action.mVerb);
+    expected.erase(std::find(expected.begin(), expected.end(), V("OPEN")));
+    EXPECT_EQ(valid, expected);
+    EXPECT_TRUE(lamp->HasValidVerb());
+    EXPECT_FALSE(lamp->HasValidCase(V("OPEN")));
+}
+
+TEST(NounListTest, GroupObjectsAndDynamicNouns) {
+    NounList list;
+    list.AddNoun(N("BUZZER_1"), "buzzer");
+    EXPECT_EQ(list.GetCount(), 4u); // the noun and its three groups
+    EXPECT_EQ(list.FindNounId("BUZZER"), N("BUZZER_1"));
+    EXPECT_NE(list.GetObject(N("ALARMS")), nullptr);
+    EXPECT_EQ(list.AddDynamicNoun("first"), 1363);
+    EXPECT_EQ(list.AddDynamicNoun("second"), 1364);
+    EXPECT_EQ(NounTable::GetName(1364), "#1");
+    list.Rewind();
+    for (std::size_t i = 0; i < 10; ++i)
+        list.Next();
+    EXPECT_EQ(list.GetNoun(), 0);
+    EXPECT_EQ(list.GetName(), "");
+}
+
+} // namespace

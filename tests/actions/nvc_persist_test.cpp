@@ -1,0 +1,193 @@
+// The stage's action data, noun list and index in whole-graph saves, text and binary: the
+// same answers after a load, and chains that a crafted save bends into a cycle or a repeated
+// key are refused and cut.
+#include "app/actions/action_data.h"
+#include "app/actions/case_table.h"
+#include "app/actions/game_vocabulary.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/nvc_index.h"
+#include "app/actions/verb_table.h"
+#include "app/world/flag_mgr.h"
+#include "engine/core/line_reader.h"
+#include "engine/storage/name_tables.h"
+#include "tests/actions/action_test_host.h"
+#include "tests/support/persist_fixture.h"
+#include "tests/support/persist_roundtrip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int N(const char* name) {
+    return NounTable::GetId(name);
+}
+int V(const char* name) {
+    return VerbTable::GetId(name);
+}
+int C(const char* name) {
+    return CaseTable::GetId(name);
+}
+
+struct Vocabulary {
+    Vocabulary() { InstallGameVocabulary(); }
+    ~Vocabulary() { InstallGameNameTables(nullptr); }
+};
+
+const char* const kStage = "LAMP, OPEN, ALL, target = lamp_spot, script = {Open(1);}\n"
+                           "LAMP, OPEN, LAMP_LIT, approach = turnTo, script = {Lit();}\n"
+                           "LAMP, PUSH, CLOSE_UP, talkTo = MAID\n"
+                           "DOORS, OPEN, DOOR_LOCKED, script = {Locked();}\n"
+                           "CRATE, READ, ALL\n"
+                           "[LOGIC]\n"
+                           "LAMP_LIT = {IsGameFlagSet(2)}\n";
+
+// What the stage's objects found for every noun and verb.
+std::string Answers(NounList& list) {
+    std::string out;
+    for (list.Rewind(); list.GetNoun() != 0; list.Next()) {
+        NounObject* o = list.GetObject(list.GetNoun());
+        out += NounTable::GetName(o->GetNoun()) + " " + std::to_string(o->GetDefaultVerb()) + ":";
+        for (const char* verb : {"OPEN", "PUSH", "READ"}) {
+            NVCAction a;
+            if (o->FindCase(V(verb), a))
+                out += " " + CaseTable::GetName(a.mCase) + "/" + NounTable::GetName(a.mNoun) + "/" +
+                       a.mBody.action + "/" + a.mBody.egoTarget + "/" +
+                       std::to_string(a.mBody.egoApproach) + "/" + std::to_string(a.mBody.talker);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+template <class T> T* Created(const GPersistLoader& loader) {
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(T))
+            return static_cast<T*>(object);
+    return nullptr;
+}
+
+TEST(NvcPersist, TheStageAnswersTheSameAfterALoad) {
+    Vocabulary vocabulary;
+    TestActionHost host;
+    host.holds = [](int, int, int c) { return c != C("LAMP_LIT") && c != C("CLOSE_UP"); };
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        std::string before;
+        std::string data;
+        {
+            auto actions = std::make_unique<ActionData>();
+            TextLineSource lines(kStage);
+            actions->LoadLines(lines, "stage.nvc");
+            auto index = std::make_unique<NVCIndex>(actions.get());
+            auto list = std::make_unique<NounList>();
+            for (const char* n : {"LAMP", "FRONT_DOOR", "CRATE", "WINDOW"})
+                list->AddNoun(N(n), n);
+            list->AddDynamicNoun("spare");
+            for (list->Rewind(); list->GetNoun() != 0; list->Next())
+                list->SetCurrentNounNode(index->FindNode(list->GetNoun()));
+            before = Answers(*list);
+            EXPECT_NE(before.find("DOOR_LOCKED/DOORS/Locked();"), std::string::npos) << before;
+            EXPECT_NE(before.find("ALL/LAMP/Open(1);/lamp_spot/1/0"), std::string::npos);
+            data = persist_fixture::Save(text);
+        }
+        GPersistLoader loader;
+        const persist_fixture::LoadResult result = persist_fixture::Load(data, loader);
+        EXPECT_TRUE(result.maps && result.objects) << result.error;
+        std::unique_ptr<ActionData> actions(Created<ActionData>(loader));
+        std::unique_ptr<NVCIndex> index(Created<NVCIndex>(loader));
+        std::unique_ptr<NounList> list(Created<NounList>(loader));
+        ASSERT_TRUE(actions && index && list);
+        EXPECT_TRUE(index->CheckLoaded());
+        EXPECT_EQ(Answers(*list), before);
+        EXPECT_EQ(actions->GetCount(), 5u);
+        ASSERT_EQ(actions->GetCases().size(), 1u);
+        EXPECT_EQ(actions->GetCases()[0].evalString, "IsGameFlagSet(2)");
+        EXPECT_EQ(list->AddDynamicNoun("next"), 1364);
+    }
+}
+
+TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
+    Vocabulary vocabulary;
+    TestActionHost host;
+    ActionData actions;
+    TextLineSource lines(kStage);
+    actions.LoadLines(lines, "stage.nvc");
+    for (int fault = 0; fault < 3; ++fault) {
+        SCOPED_TRACE(fault);
+        std::string data;
+        {
+            NVCIndex index(&actions);
+            NounNode* first = index.GetFirst();
+            NounNode* last = first;
+            while (last->mpNext != nullptr)
+                last = last->mpNext;
+            VerbNode* open = index.FindNode(N("LAMP"))->FindVerb(V("OPEN"));
+            if (fault == 0)
+                last->mpNext = first; // a cycle of noun nodes
+            else if (fault == 1)
+                open->mpCaseList->mpNext->mpNext = open->mpCaseList; // a cycle of cases
+            else
+                first->mpNext->mNoun = first->mNoun; // one key twice
+            data = persist_fixture::Save(true);
+            if (fault == 0)
+                last->mpNext = nullptr;
+            else if (fault == 1)
+                open->mpCaseList->mpNext->mpNext = nullptr;
+        }
+        GPersistLoader loader;
+        persist_fixture::Load(data, loader);
+        std::unique_ptr<NVCIndex> index(Created<NVCIndex>(loader));
+        std::unique_ptr<ActionData> copy(Created<ActionData>(loader));
+        ASSERT_TRUE(index);
+        EXPECT_FALSE(index->CheckLoaded());
+        EXPECT_TRUE(index->CheckLoaded()); // what is left is sound
+        int nodes = 0;
+        for (NounNode* n = index->GetFirst(); n != nullptr; n = n->mpNext)
+            ++nodes;
+        EXPECT_GE(nodes, 1);
+        EXPECT_EQ(index->FindNode(N("WINDOW")), nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(NvcPersist, WriteFuzzSeeds) {
+    const char* dir = std::getenv("TQ5_WRITE_VOCAB_SEEDS");
+    if (dir == nullptr)
+        GTEST_SKIP() << "set TQ5_WRITE_VOCAB_SEEDS to fuzz/seeds to regenerate";
+    Vocabulary vocabulary;
+    TestActionHost host;
+    const auto write = [&](const std::string& name, char kind, const std::string& bytes) {
+        std::FILE* f = std::fopen((std::string(dir) + "/flag_save/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr) << name;
+        std::fputc(kind, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    {
+        ActionData actions;
+        TextLineSource lines(kStage);
+        actions.LoadLines(lines, "stage.nvc");
+        NVCIndex index(&actions);
+        NounList list;
+        list.AddNoun(N("LAMP"), "lamp");
+        list.SetNounNodeForNoun(N("LAMP"), index.FindNode(N("LAMP")));
+        write("index.txt", 2, persist_fixture::Save(true));
+        write("index.bin", 2, persist_fixture::Save(false));
+    }
+    FlagMgr flags;
+    flags.SetGameFlagOn(3);
+    flags.SetNounVerbCount(N("MAID"), V("TALK"), 2);
+    for (bool text : {true, false})
+        write(text ? "flags.txt" : "flags.bin", text ? 0 : 1,
+              PersistWrite(text, "FlagMgr",
+                           [&](GPersistState& s) { FlagMgr::PersistMembers(&flags, s, 5); }));
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The demo's noun-verb-case files with the case logic compiled by the script engine: one
+// flag switches the case a noun and verb find, and a text save and load keeps the answers.
+#include "app/actions/action_data.h"
+#include "app/actions/case_table.h"
+#include "app/actions/game_vocabulary.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/nvc_index.h"
+#include "app/actions/verb_table.h"
+#include "engine/storage/name_tables.h"
+#include "engine/storage/simple_file_mgr.h"
+#include "tests/actions/flag_test_world.h"
+#include "tests/support/persist_roundtrip.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int N(const char* name) {
+    return NounTable::GetId(name);
+}
+int V(const char* name) {
+    return VerbTable::GetId(name);
+}
+
+// A stage as the game builds one: action data from files, its case logic in the flag
+// manager, the index, and the noun list attached to it.
+struct Stage {
+    explicit Stage(FlagMgr& flags, std::unique_ptr<ActionData> loaded = nullptr)
+        : actions(std::move(loaded)) {
+        if (!actions) {
+            actions = std::make_unique<ActionData>();
+            EXPECT_TRUE(actions->LoadFile(TQ5_DEMO_DATA "/glb_all.nvc"));
+        }
+        flags.ResetCaseLogic();
+        bool taken = false;
+        for (const CaseLogic& c : actions->GetCases())
+            taken = flags.AddCaseLogic(c.mCase, c.evalString) || taken;
+        if (taken)
+            flags.CommitCaseLogic();
+        index = std::make_unique<NVCIndex>(actions.get());
+        for (const char* n : {"FRONT_DOOR", "CRATE", "MAID", "LAMP", "SCENE"})
+            nouns.AddNoun(N(n), n);
+        for (nouns.Rewind(); nouns.GetNoun() != 0; nouns.Next())
+            nouns.SetCurrentNounNode(index->FindNode(nouns.GetNoun()));
+    }
+
+    std::string Find(const char* noun, const char* verb) {
+        NVCAction action;
+        NounObject* o = nouns.FindObjectByName(noun);
+        return o && o->FindCase(V(verb), action)
+                   ? CaseTable::GetName(action.mCase) + " " + action.mBody.action
+                   : "none";
+    }
+
+    std::unique_ptr<ActionData> actions;
+    std::unique_ptr<NVCIndex> index;
+    NounList nouns;
+};
+
+TEST(StageActions, OneFlagSwitchesTheCaseAndASaveKeepsTheAnswers) {
+    GSimpleFileMgr files;
+    gFileMgr = &files;
+    InstallGameVocabulary();
+    {
+        FlagTestWorld w;
+        Stage stage(*w.flags);
+        ASSERT_NE(w.flags->GetProgram(), -1) << w.flags->GetVexilCode();
+        EXPECT_EQ(stage.Find("FRONT_DOOR", "OPEN"), "DOOR_LOCKED Say(\"Locked.\");");
+        EXPECT_EQ(stage.Find("CRATE", "OPEN"), "CRATE_SHUT Say(\"It will not budge.\");");
+        EXPECT_EQ(stage.Find("MAID", "TALK"), "1ST_TIME Dialogue(\"maid_hello\");");
+        EXPECT_EQ(stage.Find("SCENE", "ENTER"), "ALL EnterDemoRoom();");
+        EXPECT_EQ(stage.nouns.FindObjectByName("LAMP")->GetDefaultVerb(), V("PUSH"));
+
+        w.flags->SetGameFlagOn(3);
+        w.flags->IncTopicCount(N("MAID"), V("TALK"));
+        const std::string door = stage.Find("FRONT_DOOR", "OPEN");
+        const std::string crate = stage.Find("CRATE", "OPEN");
+        const std::string maid = stage.Find("MAID", "TALK");
+        EXPECT_EQ(door, "DOOR_UNLOCKED OpenDoor();");
+        EXPECT_EQ(crate, "CRATE_OPEN Say(\"Empty.\");");
+        EXPECT_EQ(maid, "OTR_TIME Dialogue(\"maid_again\");");
+
+        // Save the story and the stage's actions as text, load them into new objects.
+        const std::string flagsSaved = PersistWrite(true, "FlagMgr", [&](GPersistState& s) {
+            FlagMgr::PersistMembers(w.flags.get(), s, 5);
+        });
+        const std::string actionsSaved = PersistWrite(true, "ActionData", [&](GPersistState& s) {
+            ActionData::PersistMembers(stage.actions.get(), s, 1);
+        });
+        FlagMgr flags;
+        w.Attach(flags);
+        PersistRead(flagsSaved, true, "FlagMgr",
+                    [&](GPersistState& s) { FlagMgr::PersistMembers(&flags, s, 5); });
+        auto actions = std::make_unique<ActionData>();
+        PersistRead(actionsSaved, true, "ActionData",
+                    [&](GPersistState& s) { ActionData::PersistMembers(actions.get(), s, 1); });
+        Stage again(flags, std::move(actions));
+        EXPECT_EQ(again.Find("FRONT_DOOR", "OPEN"), door);
+        EXPECT_EQ(again.Find("CRATE", "OPEN"), crate);
+        EXPECT_EQ(again.Find("MAID", "TALK"), maid);
+        w.Attach(*w.flags);
+    }
+    InstallGameNameTables(nullptr);
+    gFileMgr = nullptr;
+}
+
+} // namespace
