@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat::device3d {
 
 namespace {
@@ -92,17 +96,37 @@ template <bool Linear>
 void FastPositions(const FastSampler& f, const float* u, const float* v, int n, int32_t* fu,
                    int32_t* fv) {
     const float bias = Linear ? 0.5f - 128.0f : 0.5f;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // FloorFixed four at a time: the compiler keeps its compares as branches (they could trap),
+    // so the same steps are spelt out. maxps gives its second operand for a NaN, as FloorFixed
+    // pins NaN low; every step rounds as the scalar one does.
+    const __m128 low = _mm_set1_ps(-1073741824.0f), high = _mm_set1_ps(1073741824.0f);
+    const __m128 add = _mm_set1_ps(bias);
+    const __m128 su = _mm_set1_ps(f.scaleU), sv = _mm_set1_ps(f.scaleV);
+    auto floorFixed = [&](__m128 x) {
+        const __m128 c = _mm_min_ps(_mm_max_ps(x, low), high);
+        const __m128i t = _mm_cvttps_epi32(c);
+        // The compare's all-ones lanes are -1: t - 1 where t lies above c.
+        return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), c)));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(u + i), su), add);
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v + i), sv), add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fu + i), floorFixed(x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fv + i), floorFixed(y));
+    }
+#endif
+    for (; i < n; ++i) {
         fu[i] = FloorFixed(u[i] * f.scaleU + bias);
         fv[i] = FloorFixed(v[i] * f.scaleV + bias);
     }
 }
 
-// The fast sampler's texel for one format and filter at a position of FastPositions.
+// The fast sampler's texel for one format and filter at a position of FastPositions (565
+// textures take Point565Run and Linear565Run).
 template <PixelFormat F, bool Linear> struct FastTexel {
     const FastSampler& f;
-    int32_t cellU = INT32_MIN, cellV = INT32_MIN; // the 2x2 cell whose texels are spread
-    uint64_t s00 = 0, s10 = 0, s01 = 0, s11 = 0;
 
     explicit FastTexel(const FastSampler& sampler) : f(sampler) {}
 
@@ -118,42 +142,13 @@ template <PixelFormat F, bool Linear> struct FastTexel {
             const int32_t y1 = FastAddress((fv >> 8) + 1, f.height, f.clampV);
             const uint32_t wx = static_cast<uint32_t>(fu & 255);
             const uint32_t wy = static_cast<uint32_t>(fv & 255);
-            if constexpr (F == PixelFormat::Rgb565) {
-                // 565 texels go into the lanes as r*8, g*4, b*8 and are widened after the
-                // blend, which is exact for unblended texels and saves the work per texel.
-                // A magnified texture (a light map) keeps the same four texels for many
-                // pixels in a row, so they are spread again only when the cell changes.
-                if (fu >> 8 != cellU || fv >> 8 != cellV) {
-                    cellU = fu >> 8;
-                    cellV = fv >> 8;
-                    auto spread = [](uint32_t p) {
-                        return (static_cast<uint64_t>(p & 0xF800) << 24) |
-                               (static_cast<uint64_t>(p & 0x07E0) << 13) | ((p & 0x1F) << 3);
-                    };
-                    s00 = spread(FastFetch(f, x0, y0));
-                    s10 = spread(FastFetch(f, x1, y0));
-                    s01 = spread(FastFetch(f, x0, y1));
-                    s11 = spread(FastFetch(f, x1, y1));
-                }
-                // One weighted sum of the four texels; the weights add up to 256 exactly and
-                // no lane can carry into the next (248 x 256 < 65536).
-                const uint64_t w11 = (wx * wy) >> 8, w10 = wx - w11, w01 = wy - w11;
-                const uint64_t w00 = 256 - wx - wy + w11;
-                const uint64_t l =
-                    ((s00 * w00 + s10 * w10 + s01 * w01 + s11 * w11) >> 8) & 0x00FF00FF00FF00FFull;
-                const int32_t b8 = static_cast<int32_t>(l & 255);
-                const int32_t g8 = static_cast<int32_t>((l >> 16) & 255);
-                const int32_t r8 = static_cast<int32_t>((l >> 32) & 255);
-                return Color8{b8 + (b8 >> 5), g8 + (g8 >> 6), r8 + (r8 >> 5), 255};
-            } else {
-                const uint64_t top = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y0)),
-                                               SpreadTexel(F, FastFetch(f, x1, y0)), wx);
-                const uint64_t bottom = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y1)),
-                                                  SpreadTexel(F, FastFetch(f, x1, y1)), wx);
-                const uint64_t l = LerpLanes(top, bottom, wy);
-                return Color8{static_cast<int32_t>(l & 255), static_cast<int32_t>((l >> 16) & 255),
-                              static_cast<int32_t>((l >> 32) & 255), static_cast<int32_t>(l >> 48)};
-            }
+            const uint64_t top = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y0)),
+                                           SpreadTexel(F, FastFetch(f, x1, y0)), wx);
+            const uint64_t bottom = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y1)),
+                                              SpreadTexel(F, FastFetch(f, x1, y1)), wx);
+            const uint64_t l = LerpLanes(top, bottom, wy);
+            return Color8{static_cast<int32_t>(l & 255), static_cast<int32_t>((l >> 16) & 255),
+                          static_cast<int32_t>((l >> 32) & 255), static_cast<int32_t>(l >> 48)};
         }
     }
 };
@@ -189,30 +184,54 @@ void FastRunKept(const FastSampler& f, const float* u, const float* v, int n, co
     }
 }
 
-template <bool ClampU, bool ClampV>
-void Corners(const FastSampler& f, const int32_t* fu, const int32_t* fv, int n, int32_t* x0,
-             int32_t* x1, int32_t* y0, int32_t* y1) {
+// Texel addresses along one axis for a run: the cell FastPositions gives plus offset.
+template <bool Clamp>
+void AxisRun(const int32_t* fixed, int32_t size, int32_t offset, int n, int32_t* out) {
+    for (int i = 0; i < n; ++i)
+        out[i] = FastAddress((fixed[i] >> 8) + offset, size, Clamp);
+}
+
+void Axis(bool clamp, const int32_t* fixed, int32_t size, int32_t offset, int n, int32_t* out) {
+    clamp ? AxisRun<true>(fixed, size, offset, n, out)
+          : AxisRun<false>(fixed, size, offset, n, out);
+}
+
+// Point-sampled 565 texels of a whole run, the steps apart so that all but the fetches
+// vectorise; the channels widen as ExpandTexel widens them.
+void Point565Run(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
+    int32_t fu[N], fv[N];
+    FastPositions<false>(f, u, v, n, fu, fv);
+    int32_t x[N], y[N];
+    Axis(f.clampU, fu, f.width, 0, n, x);
+    Axis(f.clampV, fv, f.height, 0, n, y);
+    uint16_t t[N];
+    for (int i = 0; i < n; ++i)
+        t[i] = static_cast<uint16_t>(FastFetch(f, x[i], y[i]));
     for (int i = 0; i < n; ++i) {
-        x0[i] = FastAddress(fu[i] >> 8, f.width, ClampU);
-        x1[i] = FastAddress((fu[i] >> 8) + 1, f.width, ClampU);
-        y0[i] = FastAddress(fv[i] >> 8, f.height, ClampV);
-        y1[i] = FastAddress((fv[i] >> 8) + 1, f.height, ClampV);
+        const int32_t b = t[i] & 31;
+        texel.c[0][i] = (b << 3) | (b >> 2);
+    }
+    for (int i = 0; i < n; ++i) {
+        const int32_t g = (t[i] >> 5) & 63;
+        texel.c[1][i] = (g << 2) | (g >> 4);
+    }
+    for (int i = 0; i < n; ++i) {
+        const int32_t r = t[i] >> 11;
+        texel.c[2][i] = (r << 3) | (r >> 2);
     }
 }
 
-// Bilinear 565 texels of a whole run with the arithmetic of FastTexel, one step at a time so
-// that all but the fetches vectorise: every channel's weighted sum fits in 16 bits (at most
-// 252 x 256), so the blends run eight pixels to a register.
+// Bilinear 565 texels of a whole run, one step at a time so that all but the fetches
+// vectorise: the four weights add up to 256 and every channel's weighted sum fits in 16 bits
+// (at most 252 x 256), so the blends run eight pixels to a register.
 void Linear565Run(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
     int32_t fu[N], fv[N];
     FastPositions<true>(f, u, v, n, fu, fv);
     int32_t x0[N], x1[N], y0[N], y1[N];
-    if (f.clampU)
-        f.clampV ? Corners<true, true>(f, fu, fv, n, x0, x1, y0, y1)
-                 : Corners<true, false>(f, fu, fv, n, x0, x1, y0, y1);
-    else
-        f.clampV ? Corners<false, true>(f, fu, fv, n, x0, x1, y0, y1)
-                 : Corners<false, false>(f, fu, fv, n, x0, x1, y0, y1);
+    Axis(f.clampU, fu, f.width, 0, n, x0);
+    Axis(f.clampU, fu, f.width, 1, n, x1);
+    Axis(f.clampV, fv, f.height, 0, n, y0);
+    Axis(f.clampV, fv, f.height, 1, n, y1);
     uint16_t t00[N], t10[N], t01[N], t11[N];
     for (int i = 0; i < n; ++i) {
         t00[i] = static_cast<uint16_t>(FastFetch(f, x0[i], y0[i]));
@@ -228,12 +247,14 @@ void Linear565Run(const FastSampler& f, const float* u, const float* v, int n, C
         w10[i] = static_cast<uint16_t>(wx - w11[i]);
         w01[i] = static_cast<uint16_t>(wy - w11[i]);
         w00[i] = static_cast<uint16_t>(256 - wx - wy + w11[i]);
-        // FastTexel's first weight is formed in 32 bits before it is widened: past wx + wy =
-        // 256 it wraps to 2^32 plus its value, which adds the first texel's blue lane to the
-        // red one. The pictures carry that, so it is kept here.
+        // The device has always blended 565 texels as one 64-bit word with a 16-bit lane per
+        // channel, its first weight formed in 32 bits: past wx + wy = 256 that weight wrapped
+        // to 2^32 plus its value and added the first texel's blue lane into the red one (at
+        // most one step of red). Every picture made so far carries it, so it is kept.
         bleed[i] = wx + wy > 256 ? 0xFFFF : 0;
     }
-    // The channels as FastTexel spreads them: b*8, g*4, r*8, widened after the blend.
+    // The channels as b*8, g*4 and r*8, widened after the blend, which is exact for unblended
+    // texels.
     auto channel = [&](auto spread, int widen, bool withBleed, int32_t* out) {
         for (int i = 0; i < n; ++i) {
             uint16_t sum = static_cast<uint16_t>(spread(t00[i]) * w00[i] + spread(t10[i]) * w10[i] +
@@ -291,8 +312,8 @@ void SampleRun(const RasterSetup& s, int stage, const SpanInput& in, int n, uint
                      : FastRun<PixelFormat::Argb4444, false>(f, u, v, n, texel);
             break;
         default:
-            f.linear ? FastRun<PixelFormat::Rgb565, true>(f, u, v, n, texel)
-                     : FastRun<PixelFormat::Rgb565, false>(f, u, v, n, texel);
+            f.linear ? Linear565Run(f, u, v, n, texel) : Point565Run(f, u, v, n, texel);
+            std::fill(texel.c[3], texel.c[3] + n, 255);
             break;
         }
         return;
@@ -364,8 +385,7 @@ void SampleKept(const StageSetup& st, const SpanInput& in, int n, const uint8_t*
                  : FastRunKept<PixelFormat::Argb4444, false>(f, u, v, n, keep, texel);
         break;
     default:
-        f.linear ? Linear565Run(f, u, v, n, texel)
-                 : FastRunKept<PixelFormat::Rgb565, false>(f, u, v, n, keep, texel);
+        f.linear ? Linear565Run(f, u, v, n, texel) : Point565Run(f, u, v, n, texel);
         break;
     }
 }
