@@ -218,7 +218,13 @@ public:
         return out;
     }
 
+    // The frame starts from a cleared target and depth buffer, as the device's frames do (the
+    // display clears them before the scene draws).
     void Replay(const GlFrame& frame) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (const GlFrame::Draw& d : frame.draws) {
             const Command& c = *d.command;
             if (c.kind == Command::kClear) {
@@ -322,19 +328,20 @@ private:
         } else {
             glDisable(GL_ALPHA_TEST);
         }
-        // The device's clockwise is on a screen with y down, which GL's window (y up) sees
-        // the other way round.
+        // The projection flips y and the buffer's rows run top down, so a triangle turns the
+        // same way in GL's window as on the device's screen: the device culls what turns the
+        // way it names, and GL's front faces turn counter-clockwise.
         switch (State(c, plat::D3DRENDERSTATE_CULLMODE, plat::D3DCULL_CCW)) {
         case plat::D3DCULL_NONE:
             glDisable(GL_CULL_FACE);
             break;
         case plat::D3DCULL_CW:
             glEnable(GL_CULL_FACE);
-            glCullFace(GL_FRONT);
+            glCullFace(GL_BACK);
             break;
         default:
             glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
+            glCullFace(GL_FRONT);
             break;
         }
         const std::uint32_t factor = State(c, plat::D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu);
