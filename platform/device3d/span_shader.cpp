@@ -30,8 +30,9 @@ template <class Test>
 int DepthTest(const int32_t* depth, const uint16_t* row, int n, uint8_t* keep, Test test) {
     int live = 0;
     for (int i = 0; i < n; ++i) {
-        keep[i] = test(depth[i], static_cast<int32_t>(row[i])) ? 1 : 0;
-        live += keep[i];
+        const uint8_t k = static_cast<uint8_t>(test(depth[i], static_cast<int32_t>(row[i])));
+        keep[i] = k;
+        live += k;
     }
     return live;
 }
