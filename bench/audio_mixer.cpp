@@ -23,6 +23,7 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,6 +36,17 @@ std::vector<std::uint8_t> Tone(std::uint32_t rate, std::uint32_t frames) {
     format.sampleRate = rate;
     format.channels = 1;
     return MakeTone(format, 330.0, frames, 0.3);
+}
+
+// A rate counter is events per second, and inverted seconds per event: the values below are
+// scaled so that the inverse reads in nanoseconds per frame and in percent of one core.
+void SetMixCounters(benchmark::State& state) {
+    const double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Share of one core to mix in real time: seconds per frame x frames per second x 100.
+    state.counters["core_share_pct"] = benchmark::Counter(
+        frames / (kOutRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_MixerOurs(benchmark::State& state) {
@@ -65,13 +77,7 @@ void BM_MixerOurs(benchmark::State& state) {
         plat::audio::ClipTo16(accum.data(), out.data(), out.size());
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(kFrames) * state.iterations(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    // Share of one core to mix in real time: time per frame x frames per second.
-    state.counters["core_share_pct"] =
-        benchmark::Counter(static_cast<double>(kFrames) * state.iterations() / kOutRate * 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SetMixCounters(state);
 }
 
 void BM_MixerOpenAL(benchmark::State& state) {
@@ -85,15 +91,11 @@ void BM_MixerOpenAL(benchmark::State& state) {
         return;
     }
     ALCdevice* device = openLoopback(nullptr);
-    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
-                            ALC_STEREO_SOFT,
-                            ALC_FORMAT_TYPE_SOFT,
-                            ALC_SHORT_SOFT,
-                            ALC_FREQUENCY,
-                            static_cast<ALCint>(kOutRate),
-                            ALC_MONO_SOURCES,
-                            128,
-                            0};
+    const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                            ALC_SHORT_SOFT, ALC_FREQUENCY, static_cast<ALCint>(kOutRate),
+                            ALC_MONO_SOURCES, 128,
+                            // Our mixer clips and neither limits nor dithers.
+                            ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
     ALCcontext* context = device ? alcCreateContext(device, attrs) : nullptr;
     if (!context) {
         state.SkipWithError("no OpenAL context");
@@ -124,9 +126,7 @@ void BM_MixerOpenAL(benchmark::State& state) {
         render(device, out.data(), static_cast<ALCsizei>(kFrames));
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(kFrames) * state.iterations(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SetMixCounters(state);
     alDeleteSources(voices, sources.data());
     alDeleteBuffers(1, &buffer);
     alcMakeContextCurrent(nullptr);
@@ -257,11 +257,26 @@ BENCHMARK(BM_Mp3DecodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp3DecodeMpg123)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    // OpenAL Soft dithers 16-bit output unless its configuration says not to, and reads that
+    // configuration once, at its first call: a file of our own switches it off for the peer.
+    char conf[] = "/tmp/tq5-bench-alsoft-XXXXXX";
+    const int fd = mkstemp(conf);
+    if (fd >= 0) {
+        const char text[] = "[general]\ndither = false\noutput-limiter = false\n";
+        const bool written =
+            write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1);
+        close(fd);
+        if (written)
+            setenv("ALSOFT_CONF", conf, 1);
+    }
     mpg123_init();
-    return RunWithRatios(argc, argv,
-                         {{"BM_MixerOurs/8", "BM_MixerOpenAL/8"},
-                          {"BM_MixerOurs/16", "BM_MixerOpenAL/16"},
-                          {"BM_MixerOurs/32", "BM_MixerOpenAL/32"},
-                          {"BM_MixerOurs/64", "BM_MixerOpenAL/64"},
-                          {"BM_Mp3DecodeOurs", "BM_Mp3DecodeMpg123"}});
+    const int result = RunWithRatios(argc, argv,
+                                     {{"BM_MixerOurs/8", "BM_MixerOpenAL/8"},
+                                      {"BM_MixerOurs/16", "BM_MixerOpenAL/16"},
+                                      {"BM_MixerOurs/32", "BM_MixerOpenAL/32"},
+                                      {"BM_MixerOurs/64", "BM_MixerOpenAL/64"},
+                                      {"BM_Mp3DecodeOurs", "BM_Mp3DecodeMpg123"}});
+    if (fd >= 0)
+        std::remove(conf);
+    return result;
 }

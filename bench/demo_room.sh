@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The demo's room as a whole program: start-up to the first presented frame, resident memory
 # after 10 seconds, and frames per second of the room at 640x480 and 1024x768 through each
-# render path (the 3D device and the software rasterizer), on one core.
+# render path (the 3D device and the software rasterizer), on one core. Every figure is the
+# median of five runs.
 #   bash bench/demo_room.sh [PROGRAM]    (default: build/bench/main/tq5, then build/release)
-# Runs on the headless backend (no display needed, no refresh pacing); with Xvfb installed the
-# start-up is measured through the SDL window as well.
+# The environment chooses where it runs:
+#   TQ5_BENCH_CORE   the core every run is pinned to (default 0; empty: not pinned)
+#   DISPLAY          an X display to start the program's window on; when unset and Xvfb is
+#                    installed, a private Xvfb is started (it picks a free display itself)
+# Without any display the program runs on the headless backend (no refresh pacing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-}
@@ -18,56 +22,85 @@ if [ -z "$program" ] || [ ! -x "$program" ]; then
     exit 2
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
 export XDG_CONFIG_HOME="$work/config" ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy
-one_core="taskset -c 0"
-command -v taskset >/dev/null || one_core=""
 
+core=${TQ5_BENCH_CORE-0}
+pin=()
+if [ -n "$core" ] && command -v taskset >/dev/null; then
+    pin=(taskset -c "$core")
+fi
+
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] && export DISPLAY=":$(head -1 "$work/display")"
+fi
+windowed=""
+[ -n "${DISPLAY:-}" ] && windowed=sdl
+
+median() { sort -n | sed -n 3p; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Milliseconds from exec to the program's exit, median of five runs.
-run_ms() {
-    local times=()
+run_ms() { # backend, options...
+    local backend=$1
+    shift
     for _ in 1 2 3 4 5; do
         local start
         start=$(now_ms)
-        $one_core "$program" "$@" >/dev/null 2>&1
-        times+=($(($(now_ms) - start)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
+        TQ5_BACKEND=$backend "${pin[@]}" "$program" "$@" >/dev/null 2>&1 || true
+        echo $(($(now_ms) - start))
+    done | median
 }
 
-echo "program: $program"
-first=$(TQ5_BACKEND=headless run_ms -window -frames 1)
+echo "program: $program, core: ${core:-any}, display: ${DISPLAY:-none}"
+first=$(run_ms headless -window -frames 1)
 echo "start-up to first frame, headless (includes shut-down): ${first} ms (goal < 100 ms)"
-if command -v Xvfb >/dev/null; then
-    Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    sleep 1
-    sdl=$(DISPLAY=:97 TQ5_BACKEND=sdl run_ms -window -frames 1)
-    echo "start-up to first frame, SDL window under Xvfb (includes shut-down): ${sdl} ms"
-    kill "$xvfb" 2>/dev/null || true
+if [ -n "$windowed" ]; then
+    sdl=$(run_ms sdl -window -frames 1)
+    echo "start-up to first frame, window on ${DISPLAY} (includes shut-down): ${sdl} ms" \
+        "(goal < 150 ms)"
 fi
 
-TQ5_BACKEND=headless "$program" -window >/dev/null 2>&1 &
-pid=$!
-sleep 10
-rss=$(awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$pid/status")
-kill -TERM "$pid"
-wait "$pid" || true
-echo "resident memory after 10 s: ${rss} MB (goal < 64 MB)"
+# Resident memory of the program as a player runs it: in its window when there is a display,
+# pinned like every other run.
+backend=${windowed:-headless}
+for _ in 1 2 3 4 5; do
+    TQ5_BACKEND=$backend "${pin[@]}" "$program" -window >/dev/null 2>&1 &
+    pid=$!
+    sleep 10
+    awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$pid/status"
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+done >"$work/rss"
+echo "resident memory after 10 s ($backend): $(median <"$work/rss") MB (goal < 64 MB)"
 
 frames=300
 for size in 640x480 1024x768; do
     for path in hardware software; do
-        # The program logs the time of the frames after its first into its errors file.
-        TQ5_BACKEND=headless $one_core "$program" -window -size "$size" -rasterizer "$path" \
-            -frames $((frames + 1)) >/dev/null 2>&1
-        log=$(ls -t "$(dirname "$program")"/errors-*.log "$XDG_CONFIG_HOME"/*/errors-*.log \
-              2>/dev/null | head -1 || true)
-        line=$(grep -ho "Frames: .*" "$log" | tail -1)
-        count=$(echo "$line" | awk '{ print $2 }')
-        ms=$(echo "$line" | awk '{ print $4 }')
-        [ -n "$ms" ] && [ "$ms" -gt 0 ] || ms=1
-        echo "room at $size, $path path: $((count * 1000 / ms)) frames per second ($line)"
+        for _ in 1 2 3 4 5; do
+            touch "$work/mark"
+            # The program logs the time of the frames after its first into its errors file.
+            TQ5_BACKEND=headless "${pin[@]}" "$program" -window -size "$size" \
+                -rasterizer "$path" -frames $((frames + 1)) >/dev/null 2>&1 || true
+            log=$(find "$(dirname "$program")" "$XDG_CONFIG_HOME" -maxdepth 2 \
+                  -name 'errors-*.log' -newer "$work/mark" 2>/dev/null | head -1 || true)
+            line=$( ([ -n "$log" ] && grep -ho "Frames: .*" "$log" | tail -1) || true)
+            count=$(echo "$line" | awk '{ print $2 }')
+            ms=$(echo "$line" | awk '{ print $4 }')
+            [ -n "$ms" ] && [ "$ms" -gt 0 ] || ms=1
+            echo $((${count:-0} * 1000 / ms))
+        done >"$work/fps"
+        echo "room at $size, $path path: $(median <"$work/fps") frames per second" \
+            "(median of five; runs: $(tr '\n' ' ' <"$work/fps"))"
     done
 done

@@ -1,7 +1,7 @@
 // Bitmap-font text: glyphs drawn per second on a 640 x 480 sprite (a 2 KB caption wrapped into
 // a rectangle) and the wrapping of that caption alone, beside SDL2_ttf with every glyph cached
 // as a colour-keyed RGB565 surface and blitted (a loose peer: the same keyed blits of glyphs of
-// about the same size) and a greedy wrap measured with TTF_SizeText.
+// about the same size) and a greedy wrap that sums the glyphs' cached advances.
 #include "bench/bench_display.h"
 #include "bench/ratio_reporter.h"
 #include "engine/display/font.h"
@@ -165,26 +165,30 @@ void BM_TtfWrapCaption(benchmark::State& state) {
         return;
     }
     const std::string text = Caption();
+    std::vector<int> ends(512), widths(512);
     for (auto _ : state) {
-        // Greedy: extend the line word by word while TTF_SizeText says it fits.
-        int lines = 0;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = start, fit = start;
-            while (end < text.size()) {
-                std::size_t next = text.find(' ', end + 1);
-                if (next == std::string::npos)
-                    next = text.size();
-                int w = 0, h = 0;
-                TTF_SizeText(cache.font, text.substr(start, next - start).c_str(), &w, &h);
-                if (w > 400 && fit > start)
-                    break;
-                fit = end = next;
+        // Greedy over the cached advances, as ours wraps over its glyph table: a word goes
+        // on the line while the line with it fits, and a line ends before the word that
+        // does not; each character is visited once.
+        int lines = 0, lineWidth = 0, wordWidth = 0;
+        std::size_t wordStart = 0;
+        for (std::size_t i = 0; i <= text.size() && lines < 512; ++i) {
+            const char c = i < text.size() ? text[i] : ' ';
+            if (c != ' ') {
+                wordWidth += cache.advance[static_cast<unsigned char>(c) & 127];
+                continue;
             }
-            start = fit + 1;
-            ++lines;
+            if (lineWidth > 0 && lineWidth + wordWidth > 400) {
+                ends[static_cast<std::size_t>(lines)] = static_cast<int>(wordStart);
+                widths[static_cast<std::size_t>(lines++)] = lineWidth - cache.advance[' '];
+                lineWidth = 0;
+            }
+            lineWidth += wordWidth + cache.advance[' '];
+            wordWidth = 0;
+            wordStart = i + 1;
         }
         benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(ends.data());
     }
 }
 BENCHMARK(BM_TtfWrapCaption);

@@ -103,8 +103,11 @@ void BM_ReadSameBytes(benchmark::State& state) {
 BENCHMARK(BM_ReadSameBytes);
 
 std::vector<GVector3> GridPoints() {
+    // The model is kept while its positions are walked: indexing into a temporary would leave
+    // the loop reading a destroyed vector.
+    const tools::ModelDesc grid = Grid();
     std::vector<GVector3> points;
-    for (const tools::Vec3& p : Grid().meshes[0].groups[0].positions)
+    for (const tools::Vec3& p : grid.meshes[0].groups[0].positions)
         points.emplace_back(p.x, p.y, p.z);
     return points;
 }

@@ -1,7 +1,8 @@
 // Per-frame cost of a movie at 640x480: decode, conversion to 565 and the draw into a target
-// surface, beside a plain libavformat/libavcodec decode loop of the same file (what
-// `ffmpeg -benchmark -i f.avi -f null -` times, which is printed too). The difference is our
-// overhead beyond the decode.
+// surface, beside the same work done with FFmpeg alone: libavcodec decodes, libswscale converts
+// to 565 and the rows are copied into a target of the same size (at twice the size, libswscale
+// stretches the 565 frame with its nearest-neighbour scaler). What
+// `ffmpeg -benchmark -i f.avi -f null -` times for the decode alone is printed too.
 #include "bench/ratio_reporter.h"
 #include "engine/display/display_state.h"
 #include "engine/display/movie_source.h"
@@ -12,10 +13,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -74,8 +77,8 @@ void BM_MovieDecodeConvertDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieDecodeConvertDraw)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The peer: demux and decode only, one thread, as ffmpeg's null output does.
-void BM_FfmpegDecodeOnly(benchmark::State& state) {
+// The peer: demux and decode on one thread, convert to 565 and copy (or stretch) into a target.
+void BM_FfmpegDecodeConvertCopy(benchmark::State& state) {
     if (MoviePath().empty())
         return state.SkipWithError("ffmpeg could not make the movie");
     AVFormatContext* format = nullptr;
@@ -90,6 +93,17 @@ void BM_FfmpegDecodeOnly(benchmark::State& state) {
     avcodec_open2(context, codec, nullptr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    const int scale = static_cast<int>(state.range(0));
+    const int width = 640, height = 480, pitch = width * 2;
+    const int targetPitch = width * scale * 2;
+    std::vector<std::uint8_t> converted(static_cast<std::size_t>(pitch) * height + 64);
+    std::vector<std::uint8_t> target(static_cast<std::size_t>(targetPitch) * height * scale + 64);
+    SwsContext* convert = nullptr;
+    SwsContext* stretch =
+        scale == 1
+            ? nullptr
+            : sws_getContext(width, height, AV_PIX_FMT_RGB565LE, width * scale, height * scale,
+                             AV_PIX_FMT_RGB565LE, SWS_POINT, nullptr, nullptr, nullptr);
     for (auto _ : state) {
         for (;;) {
             if (avcodec_receive_frame(context, frame) == 0)
@@ -103,14 +117,34 @@ void BM_FfmpegDecodeOnly(benchmark::State& state) {
                 avcodec_send_packet(context, packet);
             av_packet_unref(packet);
         }
-        benchmark::DoNotOptimize(frame->data[0]);
+        convert = sws_getCachedContext(
+            convert, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+            height, AV_PIX_FMT_RGB565LE, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        std::uint8_t* planes[4] = {converted.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {pitch, 0, 0, 0};
+        sws_scale(convert, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        if (stretch == nullptr) {
+            for (int y = 0; y < height; ++y)
+                std::memcpy(target.data() + static_cast<std::size_t>(y) * targetPitch,
+                            converted.data() + static_cast<std::size_t>(y) * pitch,
+                            static_cast<std::size_t>(pitch));
+        } else {
+            const std::uint8_t* from[4] = {converted.data(), nullptr, nullptr, nullptr};
+            std::uint8_t* to[4] = {target.data(), nullptr, nullptr, nullptr};
+            int toStrides[4] = {targetPitch, 0, 0, 0};
+            sws_scale(stretch, from, strides, 0, height, to, toStrides);
+        }
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
     }
+    sws_freeContext(stretch);
+    sws_freeContext(convert);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
     avformat_close_input(&format);
 }
-BENCHMARK(BM_FfmpegDecodeOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FfmpegDecodeConvertCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -123,6 +157,6 @@ int main(int argc, char** argv) {
         [[maybe_unused]] const int ignored = std::system(command.c_str());
     }
     return RunWithRatios(argc, argv,
-                         {{"BM_MovieDecodeConvertDraw/1", "BM_FfmpegDecodeOnly"},
-                          {"BM_MovieDecodeConvertDraw/2", "BM_FfmpegDecodeOnly"}});
+                         {{"BM_MovieDecodeConvertDraw/1", "BM_FfmpegDecodeConvertCopy/1"},
+                          {"BM_MovieDecodeConvertDraw/2", "BM_FfmpegDecodeConvertCopy/2"}});
 }

@@ -1,8 +1,10 @@
 // The demo room at 640 x 480 through the software 3D device, frames per second from a camera
-// orbiting it: the scene drawing (tree walk, light-map passes, sky) beside the plain peer that
-// hands every surface's triangles to the device once with its texture. Then the ray test and
-// the pick per call, the ray test beside a loop over every face of the room.
+// orbiting it: the scene drawing (tree walk, light-map passes, sky) beside Mesa's llvmpipe on
+// one thread drawing the very same calls (recorded from the device's frames: both passes, the
+// sky, the same states and textures). Then the ray test and the pick per call, the ray test
+// beside a loop over every face of the room.
 #include "engine/render/scene_draw.h"
+#include "bench/mesa_replay.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/geometry.h"
 #include "engine/display/display_state.h"
@@ -52,9 +54,11 @@ struct Room {
         Build4444Table(d.m4444Table);
         engine.m_DisplayFlags |= kDisplayScreen565;
         target = plat::MakeMemoryTarget(kWidth, kHeight);
-        plat::InstallSoftDevice3D();
+        auto capturing =
+            std::make_unique<bench_replay::CaptureDevice3D>(plat::SoftDevice3DSeam::Make(target));
+        capture = capturing.get();
         auto record = std::make_unique<GRenderDevice>();
-        record->Attach(plat::MakeDevice3D(target));
+        record->Attach(std::move(capturing));
         for (int shader : {kShaderTex, kShaderTexModDiffuse}) {
             GShaderBlock& block = record->mShaders[shader];
             std::copy(&record->mDefault[0][0], &record->mDefault[0][0] + 2 * kStageStates,
@@ -119,6 +123,7 @@ struct Room {
     GCamera camera{kWidth, kHeight};
     GSceneHandle handle = 0;
     GScene* scene = nullptr;
+    bench_replay::CaptureDevice3D* capture = nullptr;
 };
 
 Room& TheRoom() {
@@ -128,65 +133,51 @@ Room& TheRoom() {
 
 const GRect kView(0, 0, kWidth, kHeight);
 
+void DrawFrame(Room& room, float angle) {
+    room.Orbit(angle);
+    StartRender(room.camera, kView, GFrameSettings{});
+    RenderScene(room.engine, room.handle, 1);
+    EndRender();
+}
+
+constexpr int kOrbitFrames = 64;
+
 void BM_SceneFrame(benchmark::State& state) {
     Room& room = TheRoom();
-    float angle = 0.0f;
-    for (auto _ : state) {
-        room.Orbit(angle += 0.01f);
-        StartRender(room.camera, kView, GFrameSettings{});
-        RenderScene(room.engine, room.handle, 1);
-        EndRender();
-    }
+    int frame = 0;
+    for (auto _ : state)
+        DrawFrame(room, 0.01f * static_cast<float>(++frame % kOrbitFrames));
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
 
-// The peer: the same surfaces, transformed and projected, each drawn once with its texture.
-void BM_SceneFramePlainList(benchmark::State& state) {
+// The peer: the device's calls for the same orbit, recorded once and replayed through Mesa.
+void BM_SceneFrameLlvmpipe(benchmark::State& state) {
     Room& room = TheRoom();
-    GRenderDevice& device = *GetRenderDevice();
-    const BspData& bsp = room.scene->GetBsp();
-    std::vector<GRenderVertex> vertices;
-    std::vector<std::uint16_t> corners;
-    float angle = 0.0f;
-    for (auto _ : state) {
-        room.Orbit(angle += 0.01f);
-        StartRender(room.camera, kView, GFrameSettings{});
-        const plat::Rect all{0, 0, kWidth, kHeight};
-        device.GetDevice()->Clear(&all, 1, plat::D3DCLEAR_TARGET | plat::D3DCLEAR_ZBUFFER, 0, 1.0f);
-        for (std::size_t s = 0; s < bsp.meshes.size(); ++s) {
-            const BspSurfaceMesh& mesh = bsp.meshes[s];
-            vertices.clear();
-            for (std::uint16_t index : mesh.indices) {
-                const GVector3 p = RenderContext().view.TransformPoint(bsp.vertices[index]);
-                GRenderVertex v{p.x,
-                                p.y,
-                                p.z,
-                                1.0f,
-                                0xFFFFFFFFu,
-                                bsp.texCoords[index].u,
-                                bsp.texCoords[index].v,
-                                0.0f,
-                                0.0f};
-                ProjectVertex(v);
-                vertices.push_back(v);
-            }
-            GTexture* texture = GetTexture(room.engine, room.scene->GetSurfaces()[s].texture);
-            plat::Surface* surface = texture != nullptr ? texture->GetD3DTexture(0) : nullptr;
-            device.GetDevice()->SetTexture(0, surface != nullptr ? surface->shared_from_this()
-                                                                 : nullptr);
-            device.GetDevice()->DrawIndexedPrimitive(
-                plat::D3DPT_TRIANGLELIST, plat::kEngineVertexFormat, vertices.data(),
-                static_cast<std::uint32_t>(vertices.size()), mesh.corners.data(),
-                static_cast<std::uint32_t>(mesh.corners.size()), plat::D3DDP_DONOTCLIP);
-        }
-        EndRender();
+    static bench_replay::MesaReplay mesa(kWidth, kHeight);
+    if (!mesa.Ok()) {
+        state.SkipWithError("no OSMesa context");
+        return;
     }
+    static std::vector<bench_replay::MesaReplay::GlFrame> frames = [&] {
+        for (int i = 0; i < kOrbitFrames; ++i) {
+            room.capture->Start();
+            DrawFrame(room, 0.01f * static_cast<float>(i));
+        }
+        room.capture->Stop();
+        std::vector<bench_replay::MesaReplay::GlFrame> out;
+        for (const auto& frame : room.capture->Frames())
+            out.push_back(mesa.Prepare(frame));
+        return out;
+    }();
+    int frame = 0;
+    for (auto _ : state)
+        mesa.Replay(frames[static_cast<std::size_t>(++frame % kOrbitFrames)]);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SceneFramePlainList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrameLlvmpipe)->Unit(benchmark::kMillisecond);
 
 // Segments from above the room down through it, fanned over the floor.
 std::vector<std::pair<GVector3, GVector3>> Segments() {
@@ -258,5 +249,5 @@ BENCHMARK(BM_Pick);
 int main(int argc, char** argv) {
     return RunWithRatios(
         argc, argv,
-        {{"BM_SceneFrame", "BM_SceneFramePlainList"}, {"BM_RayTest", "BM_RayTestAllFaces"}});
+        {{"BM_SceneFrame", "BM_SceneFrameLlvmpipe"}, {"BM_RayTest", "BM_RayTestAllFaces"}});
 }

@@ -1,6 +1,7 @@
 // The script machine against Lua 5.4 on the same two loops: counting to a million, and a
-// million calls of a native function that adds one. Prints the time ratios at the end.
+// million calls of a native function that adds one.
 
+#include "bench/ratio_reporter.h"
 #include "engine/script/object_data.h"
 #include "engine/script/object_writer.h"
 #include "engine/script/vexil_export_table.h"
@@ -8,16 +9,12 @@
 #include "engine/script/vexil_opcodes.h"
 #include "engine/script/vexil_program.h"
 
-#include <benchmark/benchmark.h>
-
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
 }
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,29 +143,10 @@ BENCHMARK(BM_LuaCountLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VexilCallLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaCallLoop)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            mTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> mTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* loop : {"Count", "Call"}) {
-        double vexil = reporter.mTimes[std::string("BM_Vexil") + loop + "Loop"];
-        double lua = reporter.mTimes[std::string("BM_Lua") + loop + "Loop"];
-        if (vexil > 0 && lua > 0)
-            std::printf("%s loop: Vexil takes %.2f times Lua's time\n", loop, vexil / lua);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(
+        argc, argv,
+        {{"BM_VexilCountLoop", "BM_LuaCountLoop"}, {"BM_VexilCallLoop", "BM_LuaCallLoop"}});
 }

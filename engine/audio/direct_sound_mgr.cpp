@@ -82,7 +82,10 @@ bool GDirectSoundMgr::Open() {
 bool GDirectSoundMgr::OpenDevice() {
     if (mShutDown)
         return false;
-    if (DirectSoundCreate(device) != DS_OK || !device) {
+    // The output starts at the rate the primary buffer is given below, so setting that
+    // format does not restart it (each restart waits on the sound system).
+    const std::uint32_t rate = static_cast<std::uint32_t>(dataRate);
+    if (DirectSoundCreate(device, rate) != DS_OK || !device) {
         ReleaseDevice();
         return false;
     }
@@ -95,7 +98,6 @@ bool GDirectSoundMgr::OpenDevice() {
         ReleaseDevice();
         return false;
     }
-    const std::uint32_t rate = static_cast<std::uint32_t>(dataRate);
     const WaveFormat format{WAVE_FORMAT_PCM, 2, rate, rate * 4, 4, 16};
     CheckResult(primaryBuffer->SetFormat(format), "SetFormat");
     if (device->QueryListener(*primaryBuffer, &listener) != DS_OK) {

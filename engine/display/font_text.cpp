@@ -1,6 +1,8 @@
 // Bitmap fonts: measuring, wrapping and drawing text.
 #include "engine/core/ventrix.h"
 #include "engine/display/font.h"
+#include "engine/display/sprite.h"
+#include "engine/display/surface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,6 +131,16 @@ void Font::DrawText(std::uint32_t target, GPoint point, int anchor, const char* 
         effect = *fx;
         effect.mAlphaChannel = mBlitFx.mAlphaChannel;
     }
+    // Both surfaces are looked up once for the whole text; a target that is no sprite of its
+    // own (a screen sprite) goes through the engine glyph by glyph.
+    GSprite* from = engine->GetSprite(mBitmap);
+    GSurface* glyphs = from ? from->GetSurface() : nullptr;
+    if (!glyphs)
+        return;
+    GSprite* to = engine->GetSprite(target);
+    GSurface* page = to ? to->GetSurface() : nullptr;
+    if (to && !page)
+        return;
     const int n = TextLength(text, length);
     int i = 0;
     for (int y = point.y; i < n; y += GetLineStep()) {
@@ -153,9 +165,13 @@ void Font::DrawText(std::uint32_t target, GPoint point, int anchor, const char* 
                 const int cutLeft = std::max(0, bounds.left - x);
                 source.left += cutLeft;
                 source.right -= std::max(0, x + width - bounds.right);
-                if (source.left < source.right)
-                    engine->BlitSprite(target, mBitmap, GPoint(x + cutLeft, y + cutTop), &source,
-                                       &effect);
+                if (source.left < source.right) {
+                    if (page)
+                        page->Blit(*glyphs, x + cutLeft, y + cutTop, &source, &effect);
+                    else
+                        engine->BlitSprite(target, mBitmap, GPoint(x + cutLeft, y + cutTop),
+                                           &source, &effect);
+                }
             }
             x += width + mCharExtra;
         }

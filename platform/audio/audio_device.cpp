@@ -170,7 +170,15 @@ void AudioDevice::LoseAllBuffers() {
 }
 
 std::int32_t DirectSoundCreate(std::unique_ptr<AudioDevice>& out) {
+    return DirectSoundCreate(out, kDefaultRate);
+}
+
+std::int32_t DirectSoundCreate(std::unique_ptr<AudioDevice>& out, std::uint32_t rate) {
     out.reset();
+    // A device that refuses formats (as the headless one can be told to) keeps its own rate.
+    if (rate < DSBFREQUENCY_MIN || rate > DSBFREQUENCY_MAX ||
+        GetHeadlessAudioConfig().refuseFormat.load())
+        rate = kDefaultRate;
     HeadlessAudioConfig& config = GetHeadlessAudioConfig();
     for (int n = config.failCreates.load(); n > 0; n = config.failCreates.load()) {
         if (config.failCreates.compare_exchange_weak(n, n - 1))
@@ -181,12 +189,12 @@ std::int32_t DirectSoundCreate(std::unique_ptr<AudioDevice>& out) {
         kind = plat::HasBackend() && std::strcmp(plat::GetBackend().Name(), "sdl") == 0
                    ? OutputKind::Sdl
                    : OutputKind::Headless;
-    auto core = std::make_shared<DeviceCore>(kDefaultRate);
+    auto core = std::make_shared<DeviceCore>(rate);
     if (kind == OutputKind::Sdl)
         core->output = CreateSdlAudioOutput();
     else
         core->output = std::make_unique<HeadlessAudioOutput>();
-    if (!core->output || !core->output->Start(*core, kDefaultRate))
+    if (!core->output || !core->output->Start(*core, rate))
         return DSERR_NODRIVER;
     out = std::make_unique<AudioDevice>(core, kind == OutputKind::Headless);
     return DS_OK;

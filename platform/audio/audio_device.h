@@ -60,5 +60,9 @@ private:
 
 // Makes a device with the chosen output; a failure code leaves `out` empty.
 std::int32_t DirectSoundCreate(std::unique_ptr<AudioDevice>& out);
+// The same with the output started at `rate` (Hz; outside the buffers' range: the default), so that
+// a caller about to set that format on the primary buffer does not make the output stop and
+// start again, each of which waits on the sound system.
+std::int32_t DirectSoundCreate(std::unique_ptr<AudioDevice>& out, std::uint32_t rate);
 
 } // namespace plat::audio

@@ -16,6 +16,7 @@ void HeadlessAudioConfig::Reset() {
     hw3DVoices = 0;
     capture = false;
     captureLimitFrames = 1u << 24;
+    outputStarts = 0;
 }
 
 HeadlessAudioConfig& GetHeadlessAudioConfig() {
@@ -24,6 +25,7 @@ HeadlessAudioConfig& GetHeadlessAudioConfig() {
 }
 
 bool HeadlessAudioOutput::Start(DeviceCore&, std::uint32_t rate) {
+    ++GetHeadlessAudioConfig().outputStarts;
     std::lock_guard<std::mutex> guard(mStateMutex);
     mRate = rate;
     mLastTick = plat::TimeGetTime();

@@ -21,6 +21,7 @@ struct HeadlessAudioConfig {
     std::atomic<std::uint32_t> hw3DVoices{0};
     std::atomic<bool> capture{false}; // keep the mixed output in memory
     std::atomic<std::uint32_t> captureLimitFrames{1u << 24};
+    std::atomic<int> outputStarts{0}; // how often an output started (each waits on real ones)
 
     // Back to the defaults (no faults, no capture).
     void Reset();

@@ -69,11 +69,8 @@ void MixLoop(Voice& v, std::int32_t gl, std::int32_t gr, std::uint64_t step, std
     const std::uint32_t chanBytes = sizeof(Sample);
     std::uint64_t pos = (static_cast<std::uint64_t>(v.frame) << 32) | v.frac;
     const std::uint64_t end = static_cast<std::uint64_t>(count) << 32;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const std::uint32_t f0 = static_cast<std::uint32_t>(pos >> 32);
-        std::uint32_t f1 = f0 + 1;
-        if (f1 >= count)
-            f1 = v.looping ? 0 : f0;
+    // One output frame: the two source frames around pos, interpolated, scaled and added.
+    auto mix = [&](std::size_t i, std::uint32_t f0, std::uint32_t f1) {
         const std::int32_t t = static_cast<std::int32_t>((pos >> 17) & 0x7FFF); // Q15 fraction
         const std::uint8_t* p0 = data + f0 * block;
         const std::uint8_t* p1 = data + f1 * block;
@@ -88,6 +85,33 @@ void MixLoop(Voice& v, std::int32_t gl, std::int32_t gr, std::uint64_t step, std
         }
         out[2 * i] += (l * gl) >> 15;
         out[2 * i + 1] += (r * gr) >> 15;
+    };
+    // Frames mix in blocks within which the next source frame is inside the ring and the
+    // position stays short of its end, so they need no test; the frame at an edge takes the
+    // careful way, with the wrap or the stop.
+    const std::uint64_t lastPair = static_cast<std::uint64_t>(count - 1) << 32;
+    const std::uint64_t bound = end > step ? std::min(lastPair, end - step) : 0;
+    std::size_t i = 0;
+    while (i < frames) {
+        if (pos < bound) {
+            const std::uint64_t room = bound - pos;
+            std::size_t run = frames - i;
+            if (step != 0)
+                run = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(run, (room + step - 1) / step));
+            for (const std::size_t stop = i + run; i < stop; ++i) {
+                const std::uint32_t f0 = static_cast<std::uint32_t>(pos >> 32);
+                mix(i, f0, f0 + 1);
+                pos += step;
+            }
+            continue;
+        }
+        const std::uint32_t f0 = static_cast<std::uint32_t>(pos >> 32);
+        std::uint32_t f1 = f0 + 1;
+        if (f1 >= count)
+            f1 = v.looping ? 0 : f0;
+        mix(i, f0, f1);
+        ++i;
         pos += step;
         if (pos >= end) {
             if (!v.looping) {

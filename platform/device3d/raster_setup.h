@@ -52,6 +52,11 @@ struct StageSetup {
     FastSampler fast;
 };
 
+// The colour of a plain run (see ChoosePlainPath): kNone takes the general cascade.
+enum class PlainColor : uint8_t { kNone, kTexture, kTextureModDiffuse, kTextureModTexture };
+// How a plain run's colour meets the target: written, or multiplied in (once or twice).
+enum class PlainWrite : uint8_t { kReplace, kModulate, kModulate2x };
+
 struct RasterSetup {
     SurfaceView target;
     SurfaceView depth;
@@ -77,6 +82,10 @@ struct RasterSetup {
     int stageCount = 0; // stages before the first whose colour operation is DISABLE
     StageSetup stages[2];
     bool needLod = false;
+
+    PlainColor plainColor = PlainColor::kNone;
+    int plainShift = 0; // the stages' modulation: 0 once, 1 twice, 2 four times
+    PlainWrite plainWrite = PlainWrite::kReplace;
 };
 
 } // namespace plat::device3d

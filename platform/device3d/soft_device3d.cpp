@@ -2,6 +2,7 @@
 
 #include "platform/device3d/primitive_raster.h"
 #include "platform/device3d/raster_setup.h"
+#include "platform/device3d/span_shader.h"
 #include "platform/device3d/texture_sampler.h"
 
 #include <algorithm>
@@ -334,6 +335,7 @@ void SoftDevice3D::BuildSetup(RasterSetup& s) const {
         s.needLod = s.needLod || sm.needLod;
         out.hasFast = sm.texture != nullptr && MakeFastSampler(sm, out.fast);
     }
+    ChoosePlainPath(s);
 }
 
 HResult SoftDevice3D::CheckDraw(uint32_t type, uint32_t fvf, const void* vertices) const {

@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat::device3d {
 
 namespace {
@@ -26,8 +30,9 @@ template <class Test>
 int DepthTest(const int32_t* depth, const uint16_t* row, int n, uint8_t* keep, Test test) {
     int live = 0;
     for (int i = 0; i < n; ++i) {
-        keep[i] = test(depth[i], static_cast<int32_t>(row[i])) ? 1 : 0;
-        live += keep[i];
+        const uint8_t k = static_cast<uint8_t>(test(depth[i], static_cast<int32_t>(row[i])));
+        keep[i] = k;
+        live += k;
     }
     return live;
 }
@@ -87,73 +92,204 @@ void Operate(uint32_t op, const int32_t* a, const int32_t* b, int32_t* out, int 
     }
 }
 
+// Texel positions of a run in 1/256 texel, rounded; bilinear samples centre on texel middles.
+template <bool Linear>
+void FastPositions(const FastSampler& f, const float* u, const float* v, int n, int32_t* fu,
+                   int32_t* fv) {
+    const float bias = Linear ? 0.5f - 128.0f : 0.5f;
+    int i = 0;
+#if defined(__SSE2__)
+    // FloorFixed four at a time: the compiler keeps its compares as branches (they could trap),
+    // so the same steps are spelt out. maxps gives its second operand for a NaN, as FloorFixed
+    // pins NaN low; every step rounds as the scalar one does.
+    const __m128 low = _mm_set1_ps(-1073741824.0f), high = _mm_set1_ps(1073741824.0f);
+    const __m128 add = _mm_set1_ps(bias);
+    const __m128 su = _mm_set1_ps(f.scaleU), sv = _mm_set1_ps(f.scaleV);
+    auto floorFixed = [&](__m128 x) {
+        const __m128 c = _mm_min_ps(_mm_max_ps(x, low), high);
+        const __m128i t = _mm_cvttps_epi32(c);
+        // The compare's all-ones lanes are -1: t - 1 where t lies above c.
+        return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), c)));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(u + i), su), add);
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(v + i), sv), add);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fu + i), floorFixed(x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(fv + i), floorFixed(y));
+    }
+#endif
+    for (; i < n; ++i) {
+        fu[i] = FloorFixed(u[i] * f.scaleU + bias);
+        fv[i] = FloorFixed(v[i] * f.scaleV + bias);
+    }
+}
+
+// The fast sampler's texel for one format and filter at a position of FastPositions (565
+// textures take Point565Run and Linear565Run).
+template <PixelFormat F, bool Linear> struct FastTexel {
+    const FastSampler& f;
+
+    explicit FastTexel(const FastSampler& sampler) : f(sampler) {}
+
+    Color8 At(int32_t fu, int32_t fv) {
+        if constexpr (!Linear) {
+            const int32_t x = FastAddress(fu >> 8, f.width, f.clampU);
+            const int32_t y = FastAddress(fv >> 8, f.height, f.clampV);
+            return ExpandTexel(F, FastFetch(f, x, y));
+        } else {
+            const int32_t x0 = FastAddress(fu >> 8, f.width, f.clampU);
+            const int32_t x1 = FastAddress((fu >> 8) + 1, f.width, f.clampU);
+            const int32_t y0 = FastAddress(fv >> 8, f.height, f.clampV);
+            const int32_t y1 = FastAddress((fv >> 8) + 1, f.height, f.clampV);
+            const uint32_t wx = static_cast<uint32_t>(fu & 255);
+            const uint32_t wy = static_cast<uint32_t>(fv & 255);
+            const uint64_t top = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y0)),
+                                           SpreadTexel(F, FastFetch(f, x1, y0)), wx);
+            const uint64_t bottom = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y1)),
+                                              SpreadTexel(F, FastFetch(f, x1, y1)), wx);
+            const uint64_t l = LerpLanes(top, bottom, wy);
+            return Color8{static_cast<int32_t>(l & 255), static_cast<int32_t>((l >> 16) & 255),
+                          static_cast<int32_t>((l >> 32) & 255), static_cast<int32_t>(l >> 48)};
+        }
+    }
+};
+
 // The fast sampler's loop for one texel format and filter: texel positions for the whole run
 // first, then the fetches and blends.
 template <PixelFormat F, bool Linear>
 void FastRun(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
-    // Coordinates in 1/256 texel, rounded; bilinear samples centre on texel middles.
-    const float bias = Linear ? 0.5f - 128.0f : 0.5f;
     int32_t fu[N], fv[N];
+    FastPositions<Linear>(f, u, v, n, fu, fv);
+    FastTexel<F, Linear> sample(f);
     for (int i = 0; i < n; ++i) {
-        fu[i] = FloorFixed(u[i] * f.scaleU + bias);
-        fv[i] = FloorFixed(v[i] * f.scaleV + bias);
-    }
-    int32_t cellU = INT32_MIN, cellV = INT32_MIN; // the 2x2 cell whose texels are spread
-    uint64_t s00 = 0, s10 = 0, s01 = 0, s11 = 0;
-    for (int i = 0; i < n; ++i) {
-        Color8 c;
-        if constexpr (!Linear) {
-            const int32_t x = FastAddress(fu[i] >> 8, f.width, f.clampU);
-            const int32_t y = FastAddress(fv[i] >> 8, f.height, f.clampV);
-            c = ExpandTexel(F, FastFetch(f, x, y));
-        } else {
-            const int32_t x0 = FastAddress(fu[i] >> 8, f.width, f.clampU);
-            const int32_t x1 = FastAddress((fu[i] >> 8) + 1, f.width, f.clampU);
-            const int32_t y0 = FastAddress(fv[i] >> 8, f.height, f.clampV);
-            const int32_t y1 = FastAddress((fv[i] >> 8) + 1, f.height, f.clampV);
-            const uint32_t wx = static_cast<uint32_t>(fu[i] & 255);
-            const uint32_t wy = static_cast<uint32_t>(fv[i] & 255);
-            if constexpr (F == PixelFormat::Rgb565) {
-                // 565 texels go into the lanes as r*8, g*4, b*8 and are widened after the
-                // blend, which is exact for unblended texels and saves the work per texel.
-                // A magnified texture (a light map) keeps the same four texels for many
-                // pixels in a row, so they are spread again only when the cell changes.
-                if (fu[i] >> 8 != cellU || fv[i] >> 8 != cellV) {
-                    cellU = fu[i] >> 8;
-                    cellV = fv[i] >> 8;
-                    auto spread = [](uint32_t p) {
-                        return (static_cast<uint64_t>(p & 0xF800) << 24) |
-                               (static_cast<uint64_t>(p & 0x07E0) << 13) | ((p & 0x1F) << 3);
-                    };
-                    s00 = spread(FastFetch(f, x0, y0));
-                    s10 = spread(FastFetch(f, x1, y0));
-                    s01 = spread(FastFetch(f, x0, y1));
-                    s11 = spread(FastFetch(f, x1, y1));
-                }
-                // One weighted sum of the four texels; the weights add up to 256 exactly and
-                // no lane can carry into the next (248 x 256 < 65536).
-                const uint64_t w11 = (wx * wy) >> 8, w10 = wx - w11, w01 = wy - w11;
-                const uint64_t w00 = 256 - wx - wy + w11;
-                const uint64_t l =
-                    ((s00 * w00 + s10 * w10 + s01 * w01 + s11 * w11) >> 8) & 0x00FF00FF00FF00FFull;
-                const int32_t b8 = static_cast<int32_t>(l & 255);
-                const int32_t g8 = static_cast<int32_t>((l >> 16) & 255);
-                const int32_t r8 = static_cast<int32_t>((l >> 32) & 255);
-                c = Color8{b8 + (b8 >> 5), g8 + (g8 >> 6), r8 + (r8 >> 5), 255};
-            } else {
-                const uint64_t top = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y0)),
-                                               SpreadTexel(F, FastFetch(f, x1, y0)), wx);
-                const uint64_t bottom = LerpLanes(SpreadTexel(F, FastFetch(f, x0, y1)),
-                                                  SpreadTexel(F, FastFetch(f, x1, y1)), wx);
-                const uint64_t l = LerpLanes(top, bottom, wy);
-                c = Color8{static_cast<int32_t>(l & 255), static_cast<int32_t>((l >> 16) & 255),
-                           static_cast<int32_t>((l >> 32) & 255), static_cast<int32_t>(l >> 48)};
-            }
-        }
+        const Color8 c = sample.At(fu[i], fv[i]);
         texel.c[0][i] = c.b;
         texel.c[1][i] = c.g;
         texel.c[2][i] = c.r;
         texel.c[3][i] = c.a;
+    }
+}
+
+// The same for the kept pixels only, colour channels only: the plain paths read nothing else.
+template <PixelFormat F, bool Linear>
+void FastRunKept(const FastSampler& f, const float* u, const float* v, int n, const uint8_t* keep,
+                 Channels& texel) {
+    int32_t fu[N], fv[N];
+    FastPositions<Linear>(f, u, v, n, fu, fv);
+    FastTexel<F, Linear> sample(f);
+    for (int i = 0; i < n; ++i) {
+        const Color8 c = keep[i] ? sample.At(fu[i], fv[i]) : Color8{};
+        texel.c[0][i] = c.b;
+        texel.c[1][i] = c.g;
+        texel.c[2][i] = c.r;
+    }
+}
+
+// Texel addresses along one axis for a run: the cell FastPositions gives plus offset.
+template <bool Clamp>
+void AxisRun(const int32_t* fixed, int32_t size, int32_t offset, int n, int32_t* out) {
+    for (int i = 0; i < n; ++i)
+        out[i] = FastAddress((fixed[i] >> 8) + offset, size, Clamp);
+}
+
+void Axis(bool clamp, const int32_t* fixed, int32_t size, int32_t offset, int n, int32_t* out) {
+    clamp ? AxisRun<true>(fixed, size, offset, n, out)
+          : AxisRun<false>(fixed, size, offset, n, out);
+}
+
+// Point-sampled 565 texels of a whole run, the steps apart so that all but the fetches
+// vectorise; the channels widen as ExpandTexel widens them.
+void Point565Run(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
+    int32_t fu[N], fv[N];
+    FastPositions<false>(f, u, v, n, fu, fv);
+    int32_t x[N], y[N];
+    Axis(f.clampU, fu, f.width, 0, n, x);
+    Axis(f.clampV, fv, f.height, 0, n, y);
+    uint16_t t[N];
+    for (int i = 0; i < n; ++i)
+        t[i] = static_cast<uint16_t>(FastFetch(f, x[i], y[i]));
+    for (int i = 0; i < n; ++i) {
+        const int32_t b = t[i] & 31;
+        texel.c[0][i] = (b << 3) | (b >> 2);
+    }
+    for (int i = 0; i < n; ++i) {
+        const int32_t g = (t[i] >> 5) & 63;
+        texel.c[1][i] = (g << 2) | (g >> 4);
+    }
+    for (int i = 0; i < n; ++i) {
+        const int32_t r = t[i] >> 11;
+        texel.c[2][i] = (r << 3) | (r >> 2);
+    }
+}
+
+// Bilinear 565 texels of a whole run, one step at a time so that all but the fetches
+// vectorise: the four weights add up to 256 and every channel's weighted sum fits in 16 bits
+// (at most 252 x 256), so the blends run eight pixels to a register.
+void Linear565Run(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
+    int32_t fu[N], fv[N];
+    FastPositions<true>(f, u, v, n, fu, fv);
+    int32_t x0[N], x1[N], y0[N], y1[N];
+    Axis(f.clampU, fu, f.width, 0, n, x0);
+    Axis(f.clampU, fu, f.width, 1, n, x1);
+    Axis(f.clampV, fv, f.height, 0, n, y0);
+    Axis(f.clampV, fv, f.height, 1, n, y1);
+    uint16_t t00[N], t10[N], t01[N], t11[N];
+    for (int i = 0; i < n; ++i) {
+        t00[i] = static_cast<uint16_t>(FastFetch(f, x0[i], y0[i]));
+        t10[i] = static_cast<uint16_t>(FastFetch(f, x1[i], y0[i]));
+        t01[i] = static_cast<uint16_t>(FastFetch(f, x0[i], y1[i]));
+        t11[i] = static_cast<uint16_t>(FastFetch(f, x1[i], y1[i]));
+    }
+    uint16_t w00[N], w10[N], w01[N], w11[N], bleed[N];
+    for (int i = 0; i < n; ++i) {
+        const uint16_t wx = static_cast<uint16_t>(fu[i] & 255);
+        const uint16_t wy = static_cast<uint16_t>(fv[i] & 255);
+        w11[i] = static_cast<uint16_t>((wx * wy) >> 8);
+        w10[i] = static_cast<uint16_t>(wx - w11[i]);
+        w01[i] = static_cast<uint16_t>(wy - w11[i]);
+        w00[i] = static_cast<uint16_t>(256 - wx - wy + w11[i]);
+        // The device has always blended 565 texels as one 64-bit word with a 16-bit lane per
+        // channel, its first weight formed in 32 bits: past wx + wy = 256 that weight wrapped
+        // to 2^32 plus its value and added the first texel's blue lane into the red one (at
+        // most one step of red). Every picture made so far carries it, so it is kept.
+        bleed[i] = wx + wy > 256 ? 0xFFFF : 0;
+    }
+    // The channels as b*8, g*4 and r*8, widened after the blend, which is exact for unblended
+    // texels.
+    auto channel = [&](auto spread, int widen, bool withBleed, int32_t* out) {
+        for (int i = 0; i < n; ++i) {
+            uint16_t sum = static_cast<uint16_t>(spread(t00[i]) * w00[i] + spread(t10[i]) * w10[i] +
+                                                 spread(t01[i]) * w01[i] + spread(t11[i]) * w11[i]);
+            if (withBleed)
+                sum = static_cast<uint16_t>(sum + (((t00[i] & 0x001F) << 3) & bleed[i]));
+            const int32_t c = sum >> 8;
+            out[i] = c + (c >> widen);
+        }
+    };
+    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0x001F) << 3); }, 5, false,
+            texel.c[0]);
+    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0x07E0) >> 3); }, 6, false,
+            texel.c[1]);
+    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0xF800) >> 8); }, 5, true,
+            texel.c[2]);
+}
+
+// Texture coordinates of a run for one coordinate set (none: 0).
+void Coordinates(int set, const SpanInput& in, int n, float* u, float* v) {
+    if (set < 0) {
+        std::fill(u, u + n, 0.0f);
+        std::fill(v, v + n, 0.0f);
+        return;
+    }
+    // Within a run single precision is enough, and four pixels go at a time.
+    const float w0 = static_cast<float>(in.w), dw = static_cast<float>(in.wStep);
+    const float u0 = static_cast<float>(in.u[set]), du = static_cast<float>(in.uStep[set]);
+    const float v0 = static_cast<float>(in.v[set]), dv = static_cast<float>(in.vStep[set]);
+    for (int i = 0; i < n; ++i) {
+        const float fi = static_cast<float>(i);
+        const float q = 1.0f / (w0 + dw * fi);
+        u[i] = (u0 + du * fi) * q;
+        v[i] = (v0 + dv * fi) * q;
     }
 }
 
@@ -164,21 +300,7 @@ void SampleRun(const RasterSetup& s, int stage, const SpanInput& in, int n, uint
     const StageSetup& st = s.stages[stage];
     const int set = st.coordSet;
     float u[N], v[N];
-    if (set < 0) {
-        std::fill(u, u + n, 0.0f);
-        std::fill(v, v + n, 0.0f);
-    } else {
-        // Within a run single precision is enough, and four pixels go at a time.
-        const float w0 = static_cast<float>(in.w), dw = static_cast<float>(in.wStep);
-        const float u0 = static_cast<float>(in.u[set]), du = static_cast<float>(in.uStep[set]);
-        const float v0 = static_cast<float>(in.v[set]), dv = static_cast<float>(in.vStep[set]);
-        for (int i = 0; i < n; ++i) {
-            const float fi = static_cast<float>(i);
-            const float q = 1.0f / (w0 + dw * fi);
-            u[i] = (u0 + du * fi) * q;
-            v[i] = (v0 + dv * fi) * q;
-        }
-    }
+    Coordinates(set, in, n, u, v);
     if (st.hasFast) {
         const FastSampler& f = st.fast;
         switch (f.format) {
@@ -191,8 +313,8 @@ void SampleRun(const RasterSetup& s, int stage, const SpanInput& in, int n, uint
                      : FastRun<PixelFormat::Argb4444, false>(f, u, v, n, texel);
             break;
         default:
-            f.linear ? FastRun<PixelFormat::Rgb565, true>(f, u, v, n, texel)
-                     : FastRun<PixelFormat::Rgb565, false>(f, u, v, n, texel);
+            f.linear ? Linear565Run(f, u, v, n, texel) : Point565Run(f, u, v, n, texel);
+            std::fill(texel.c[3], texel.c[3] + n, 255);
             break;
         }
         return;
@@ -225,6 +347,99 @@ void Fill(Channels& ch, const Color8& c, int n) {
     std::fill(ch.c[3], ch.c[3] + n, c.a);
 }
 
+// The diffuse colour of each pixel of the run.
+void Diffuse(const SpanInput& in, int n, Channels& diffuse) {
+    if (in.flat) {
+        Fill(diffuse, in.flatColor, n);
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const float c0 = static_cast<float>(static_cast<double>(in.color[k]) / 65536.0);
+        const float dc = static_cast<float>(static_cast<double>(in.colorStep[k]) / 65536.0);
+        int32_t* out = diffuse.c[k];
+        if (dc == 0.0f) {
+            std::fill(out, out + n, Clamp255(in.color[k]));
+            continue;
+        }
+        for (int i = 0; i < n; ++i) {
+            float c = c0 + dc * static_cast<float>(i);
+            c = c > 0.0f ? c : 0.0f;
+            c = c < 255.0f ? c : 255.0f;
+            out[i] = static_cast<int32_t>(c);
+        }
+    }
+}
+
+// A stage's fast texels (colour channels) for the kept pixels of the run.
+void SampleKept(const StageSetup& st, const SpanInput& in, int n, const uint8_t* keep,
+                Channels& texel) {
+    float u[N], v[N];
+    Coordinates(st.coordSet, in, n, u, v);
+    const FastSampler& f = st.fast;
+    switch (f.format) {
+    case PixelFormat::Argb1555:
+        f.linear ? FastRunKept<PixelFormat::Argb1555, true>(f, u, v, n, keep, texel)
+                 : FastRunKept<PixelFormat::Argb1555, false>(f, u, v, n, keep, texel);
+        break;
+    case PixelFormat::Argb4444:
+        f.linear ? FastRunKept<PixelFormat::Argb4444, true>(f, u, v, n, keep, texel)
+                 : FastRunKept<PixelFormat::Argb4444, false>(f, u, v, n, keep, texel);
+        break;
+    default:
+        f.linear ? Linear565Run(f, u, v, n, texel) : Point565Run(f, u, v, n, texel);
+        break;
+    }
+}
+
+// a = min(255, a x b / 255 << shift) over a run, channel by channel.
+void ModulateRun(Channels& a, const Channels& b, int n, int shift) {
+    for (int k = 0; k < 3; ++k) {
+        int32_t* x = a.c[k];
+        const int32_t* y = b.c[k];
+        for (int i = 0; i < n; ++i)
+            x[i] = std::min(255, Mul255(x[i], y[i]) << shift);
+    }
+}
+
+// The plain paths: the colour is a texture, alone or modulated by the diffuse colour or a
+// second texture, written over the target or multiplied into it; alpha plays no part. The
+// numbers are those of the general cascade for the same states; pixels not kept hold
+// whatever the loops left in them and are never written.
+void ShadePlain(const RasterSetup& s, const SpanInput& in, int n, const uint8_t* keep,
+                uint16_t* target) {
+    Channels colour;
+    SampleKept(s.stages[0], in, n, keep, colour);
+    if (s.plainColor == PlainColor::kTextureModTexture) {
+        Channels second;
+        SampleKept(s.stages[1], in, n, keep, second);
+        ModulateRun(colour, second, n, s.plainShift);
+    } else if (s.plainColor == PlainColor::kTextureModDiffuse) {
+        Channels diffuse;
+        Diffuse(in, n, diffuse);
+        ModulateRun(colour, diffuse, n, s.plainShift);
+    }
+    const int32_t* b = colour.c[0];
+    const int32_t* g = colour.c[1];
+    const int32_t* r = colour.c[2];
+    if (s.plainWrite == PlainWrite::kReplace) {
+        for (int i = 0; i < n; ++i) {
+            const uint16_t p =
+                static_cast<uint16_t>(((r[i] >> 3) << 11) | ((g[i] >> 2) << 5) | (b[i] >> 3));
+            target[i] = keep[i] ? p : target[i];
+        }
+        return;
+    }
+    const int shift = s.plainWrite == PlainWrite::kModulate2x ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        const Color8 d = ExpandTexel(PixelFormat::Rgb565, target[i]);
+        const int32_t mb = std::min(255, Mul255(d.b, b[i]) << shift);
+        const int32_t mg = std::min(255, Mul255(d.g, g[i]) << shift);
+        const int32_t mr = std::min(255, Mul255(d.r, r[i]) << shift);
+        const uint16_t p = static_cast<uint16_t>(((mr >> 3) << 11) | ((mg >> 2) << 5) | (mb >> 3));
+        target[i] = keep[i] ? p : target[i];
+    }
+}
+
 } // namespace
 
 void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, uint16_t* depthRow) {
@@ -234,17 +449,31 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
 
     // Depth and colour in single precision from the run's start: each pixel is start plus
     // i steps, so nothing accumulates and four pixels go at a time.
-    int32_t depth[N];
     const float z0 = static_cast<float>(static_cast<double>(in.z) / 65536.0);
     const float dz = static_cast<float>(static_cast<double>(in.zStep) / 65536.0);
     const float bias = static_cast<float>(s.zBias);
-    for (int i = 0; i < n; ++i) {
+    auto depthAt = [&](int i) {
         float z = z0 + dz * static_cast<float>(i);
         z = z < 65535.0f ? z : 65535.0f;
         z -= bias;
         z = z > 0.0f ? z : 0.0f; // the inputs are finite, so z is never NaN
-        depth[i] = static_cast<int32_t>(z);
+        return static_cast<int32_t>(z);
+    };
+    if (n == 0)
+        return;
+    // Every step above is monotonic in i, so the run's nearest depth is at one of its ends: a
+    // run wholly behind what the depth buffer holds (the sky, hidden walls) ends here.
+    if (zrow != nullptr && s.zTest && (s.zFunc == cmp::LESSEQUAL || s.zFunc == cmp::LESS)) {
+        const int32_t nearest = std::min(depthAt(0), depthAt(n - 1));
+        uint16_t farthest = 0;
+        for (int i = 0; i < n; ++i)
+            farthest = std::max(farthest, zrow[i]);
+        if (s.zFunc == cmp::LESSEQUAL ? nearest > farthest : nearest >= farthest)
+            return;
     }
+    int32_t depth[N];
+    for (int i = 0; i < n; ++i)
+        depth[i] = depthAt(i);
     uint8_t keep[N];
     int live = n;
     if (zrow != nullptr && s.zTest) {
@@ -268,26 +497,17 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
     if (live == 0)
         return;
 
-    Channels diffuse;
-    if (in.flat) {
-        Fill(diffuse, in.flatColor, n);
-    } else {
-        for (int k = 0; k < 4; ++k) {
-            const float c0 = static_cast<float>(static_cast<double>(in.color[k]) / 65536.0);
-            const float dc = static_cast<float>(static_cast<double>(in.colorStep[k]) / 65536.0);
-            int32_t* out = diffuse.c[k];
-            if (dc == 0.0f) {
-                std::fill(out, out + n, Clamp255(in.color[k]));
-                continue;
-            }
-            for (int i = 0; i < n; ++i) {
-                float c = c0 + dc * static_cast<float>(i);
-                c = c > 0.0f ? c : 0.0f;
-                c = c < 255.0f ? c : 255.0f;
-                out[i] = static_cast<int32_t>(c);
-            }
+    if (s.plainColor != PlainColor::kNone) {
+        if (zrow != nullptr && s.zWrite) {
+            for (int i = 0; i < n; ++i)
+                zrow[i] = keep[i] ? static_cast<uint16_t>(depth[i]) : zrow[i];
         }
+        ShadePlain(s, in, n, keep, target);
+        return;
     }
+
+    Channels diffuse;
+    Diffuse(in, n, diffuse);
 
     // The cascade: two buffers for the current colour, since a stage may read it.
     Channels buffers[2], texel, factor, scratch1, scratch2;
@@ -356,6 +576,57 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
         } else {
             WritePixel(s, target + i, src);
         }
+    }
+}
+
+void ChoosePlainPath(RasterSetup& s) {
+    s.plainColor = PlainColor::kNone;
+    s.plainShift = 0;
+    s.plainWrite = PlainWrite::kReplace;
+    if (s.alphaTest || s.stageCount < 1)
+        return;
+    if (s.blend) {
+        if ((s.srcBlend == blend::ZERO && s.dstBlend == blend::SRCCOLOR) ||
+            (s.srcBlend == blend::DESTCOLOR && s.dstBlend == blend::ZERO))
+            s.plainWrite = PlainWrite::kModulate;
+        else if (s.srcBlend == blend::DESTCOLOR && s.dstBlend == blend::SRCCOLOR)
+            s.plainWrite = PlainWrite::kModulate2x;
+        else
+            return;
+    }
+    auto fast = [&](int stage) {
+        const StageSetup& st = s.stages[stage];
+        return st.usesTexture && st.sampler.texture != nullptr && st.hasFast;
+    };
+    auto shift = [](uint32_t op) {
+        return op == top::MODULATE ? 0 : op == top::MODULATE2X ? 1 : op == top::MODULATE4X ? 2 : -1;
+    };
+    const StageSetup& first = s.stages[0];
+    if (!fast(0))
+        return;
+    if (s.stageCount == 1) {
+        if ((first.colorOp == top::SELECTARG1 && first.colorArg1 == ta::TEXTURE) ||
+            (first.colorOp == top::SELECTARG2 && first.colorArg2 == ta::TEXTURE)) {
+            s.plainColor = PlainColor::kTexture;
+            return;
+        }
+        // In the first stage the current colour is the diffuse one.
+        const auto diffuse = [](uint32_t arg) { return arg == ta::DIFFUSE || arg == ta::CURRENT; };
+        if (shift(first.colorOp) >= 0 &&
+            ((first.colorArg1 == ta::TEXTURE && diffuse(first.colorArg2)) ||
+             (first.colorArg2 == ta::TEXTURE && diffuse(first.colorArg1)))) {
+            s.plainColor = PlainColor::kTextureModDiffuse;
+            s.plainShift = shift(first.colorOp);
+        }
+        return;
+    }
+    const StageSetup& second = s.stages[1];
+    if (first.colorOp == top::SELECTARG1 && first.colorArg1 == ta::TEXTURE && fast(1) &&
+        shift(second.colorOp) >= 0 &&
+        ((second.colorArg1 == ta::TEXTURE && second.colorArg2 == ta::CURRENT) ||
+         (second.colorArg2 == ta::TEXTURE && second.colorArg1 == ta::CURRENT))) {
+        s.plainColor = PlainColor::kTextureModTexture;
+        s.plainShift = shift(second.colorOp);
     }
 }
 

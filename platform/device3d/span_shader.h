@@ -28,4 +28,7 @@ struct SpanInput {
 
 void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, uint16_t* depthRow);
 
+// Fills the set-up's plain path: whether its states let runs skip the general cascade.
+void ChoosePlainPath(RasterSetup& s);
+
 } // namespace plat::device3d

@@ -18,14 +18,18 @@ const DisplayGuid kRefDeviceGuid{
 void DisplayFaults::Push(Kind kind, HRESULT result) {
     std::lock_guard<std::mutex> guard(mLock);
     mQueues[kind].push_back(result);
+    ++mPending;
 }
 
 HRESULT DisplayFaults::Take(Kind kind) {
+    if (mPending.load() == 0)
+        return DD_OK;
     std::lock_guard<std::mutex> guard(mLock);
     if (mQueues[kind].empty())
         return DD_OK;
     const HRESULT result = mQueues[kind].front();
     mQueues[kind].pop_front();
+    --mPending;
     return result;
 }
 
@@ -33,6 +37,7 @@ void DisplayFaults::Clear() {
     std::lock_guard<std::mutex> guard(mLock);
     for (auto& queue : mQueues)
         queue.clear();
+    mPending = 0;
 }
 
 DisplayHost::DisplayHost() : mFaults(std::make_shared<DisplayFaults>()) {}

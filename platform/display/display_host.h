@@ -4,6 +4,7 @@
 // shows the primary in the program's window.
 #include "platform/display/display_types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -25,6 +26,9 @@ struct DisplayFaults {
 private:
     std::mutex mLock;
     std::deque<HRESULT> mQueues[kKindCount];
+    // Results queued of any kind: with none, Take answers without the lock (it is asked on
+    // every blit, lock and flip).
+    std::atomic<int> mPending{0};
 };
 
 class DisplayHost {

@@ -174,6 +174,9 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
             srcPitch = static_cast<std::ptrdiff_t>(sw) * 2;
         }
         const int dw = dst.Width(), dh = dst.Height();
+        // A stretched row steps through the source by sw / dw pixels, whole part and
+        // remainder apart, which lands on x * sw / dw exactly without a division per pixel.
+        const int stepWhole = sw / dw, stepPart = sw % dw;
         for (int y = 0; y < dh; ++y) {
             const int sy = dh == sh ? y : static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
             const auto* in = reinterpret_cast<const std::uint16_t*>(srcBase + sy * srcPitch);
@@ -183,13 +186,23 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
                 dst.left;
             if (dw == sw && !keyed) {
                 std::memcpy(out, in, static_cast<std::size_t>(dw) * 2);
-                continue;
-            }
-            for (int x = 0; x < dw; ++x) {
-                const std::uint16_t p =
-                    in[dw == sw ? x : static_cast<int>(static_cast<std::int64_t>(x) * sw / dw)];
-                if (!keyed || p != key)
-                    out[x] = p;
+            } else if (dw == sw) {
+                // Keyed pixels write back what is there, so the row has no branch.
+                for (int x = 0; x < dw; ++x)
+                    out[x] = in[x] == key ? out[x] : in[x];
+            } else {
+                int sx = 0, part = 0;
+                for (int x = 0; x < dw; ++x) {
+                    const std::uint16_t p = in[sx];
+                    if (!keyed || p != key)
+                        out[x] = p;
+                    sx += stepWhole;
+                    part += stepPart;
+                    if (part >= dw) {
+                        part -= dw;
+                        ++sx;
+                    }
+                }
             }
         }
     }

@@ -112,10 +112,15 @@ fi
 
 shoot 2 first 4 second -- "$@"
 # The crate's share of the picture: its green sides and its yellow top have colours nothing
-# else in the room has.
-crate=$(convert "$out/first.png" \
-        -fx "(g - r > 0.2 && g - b > 0.2) || (r > 0.55 && g > 0.45 && b < 0.25)" \
-        -format "%[fx:mean]" info:)
+# else in the room has. Which of its faces are lit and in view depends on where the orbit is
+# at the moment of the shot, and so on how fast the program came up: the better shot counts.
+crate=0
+for shot in first second; do
+    share=$(convert "$out/$shot.png" \
+            -fx "(g - r > 0.2 && g - b > 0.2) || (r > 0.55 && g > 0.45 && b < 0.25)" \
+            -format "%[fx:mean]" info:)
+    crate=$(awk -v a="$crate" -v b="$share" 'BEGIN { print (b > a ? b : a) }')
+done
 check "the crate is drawn" "$crate" "v > 0.0004"
 changed=$(compare -metric AE -fuzz 3% "$out/first.png" "$out/second.png" null: 2>&1 || true)
 check "the orbit moves the view" "$changed" "v > 500"

@@ -213,6 +213,14 @@ TEST_F(SoundFixture, HardwareVoicesGoFirstComeFirstServed) {
     EXPECT_EQ(mgr->listener->GetRolloffFactor(), 0.0f);
 }
 
+TEST_F(SoundFixture, TheOutputStartsOnceAtTheManagersRate) {
+    plat::audio::GetHeadlessAudioConfig().outputStarts = 0;
+    OpenManager(44100);
+    EXPECT_TRUE(mgr->deviceOpen);
+    EXPECT_EQ(mgr->GetDevice()->GetOutputRate(), 44100u);
+    EXPECT_EQ(plat::audio::GetHeadlessAudioConfig().outputStarts.load(), 1);
+}
+
 TEST_F(SoundFixture, ARefusedPrimaryFormatStillOpens) {
     plat::audio::GetHeadlessAudioConfig().refuseFormat = true;
     OpenManager(44100);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace plat;
 
 namespace {
@@ -87,6 +89,49 @@ TEST_F(Surfaces, BlitsCopyStretchKeyAndFill) {
     const Rect outside{6, 6, 9, 9};
     EXPECT_EQ(dst->Blt(&outside, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDRECT);
     EXPECT_EQ(dst->BltFast(7, 7, src.get(), &from, 0), DDERR_INVALIDRECT);
+}
+
+// Stretched and keyed rows of any proportion land on source column x * sw / dw and row
+// y * sh / dh, keyed pixels leaving the target as it was.
+TEST_F(Surfaces, StretchedBlitsPickTheNearestPixelAtEveryProportion) {
+    struct Size {
+        int sw, sh, dw, dh;
+    };
+    const Size sizes[] = {{7, 5, 3, 2},   {7, 5, 13, 11},  {5, 3, 5, 7},   {64, 3, 129, 3},
+                          {3, 64, 2, 97}, {31, 1, 640, 1}, {640, 2, 17, 1}};
+    for (const Size& z : sizes) {
+        for (const bool keyed : {false, true}) {
+            SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " -> " +
+                         std::to_string(z.dw) + "x" + std::to_string(z.dh) +
+                         (keyed ? " keyed" : ""));
+            auto src = Make(z.sw, z.sh);
+            auto dst = Make(z.dw, z.dh);
+            for (int y = 0; y < z.sh; ++y)
+                for (int x = 0; x < z.sw; ++x)
+                    Put(*src, x, y,
+                        static_cast<std::uint16_t>((x * 7 + y * 3) % 5 == 0 ? 0xF81F
+                                                                            : y * 1000 + x));
+            for (int y = 0; y < z.dh; ++y)
+                for (int x = 0; x < z.dw; ++x)
+                    Put(*dst, x, y, 0x0123);
+            ColorKey key{0xF81F, 0xF81F};
+            src->SetColorKey(DDCKEY_SRCBLT, &key);
+            const Rect from{0, 0, z.sw, z.sh}, to{0, 0, z.dw, z.dh};
+            ASSERT_EQ(dst->Blt(&to, src.get(), &from, keyed ? DDBLT_KEYSRC : 0u, nullptr), DD_OK);
+            int wrong = 0;
+            for (int y = 0; y < z.dh; ++y) {
+                for (int x = 0; x < z.dw; ++x) {
+                    const int sx = static_cast<int>(static_cast<long long>(x) * z.sw / z.dw);
+                    const int sy = static_cast<int>(static_cast<long long>(y) * z.sh / z.dh);
+                    std::uint16_t want = At(*src, sx, sy);
+                    if (keyed && want == 0xF81F)
+                        want = 0x0123;
+                    wrong += At(*dst, x, y) != want;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST_F(Surfaces, OverlappingBlitWithinOneSurfaceReadsTheSourceFirst) {
