@@ -42,12 +42,18 @@ GameEngine::GameEngine() {
 
 GameEngine::~GameEngine() {
     TearDownFileMgrs();
-    if (&GetReportHost() == &mReports)
+    if (&GetReportHost() == &mReports) {
         SetReportHost(nullptr);
+        DropEarlyReports();
+    }
 }
 
 ReportMgr* GameEngine::Reports::GetReadyReportMgr() {
     return mGame.mGameReady ? mGame.mReportMgr.get() : nullptr;
+}
+
+bool GameEngine::Reports::KeepsEarlyReports() {
+    return !mGame.mGameReady;
 }
 
 void GameEngine::LoadDisplaySettings() {
@@ -131,6 +137,7 @@ int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, pla
     using namespace plat;
     if (message == kStartupMessage) {
         mGameReady = true;
+        DeliverEarlyReports();
         return 1;
     }
     const bool input = (message >= WM_KEYFIRST && message <= 263) ||

@@ -107,6 +107,8 @@ private:
     public:
         explicit Reports(GameEngine& game) : mGame(game) {}
         ReportMgr* GetReadyReportMgr() override;
+        // Start-up's reports (settings that cannot be read) wait for the report manager.
+        bool KeepsEarlyReports() override;
 
     private:
         GameEngine& mGame;
