@@ -2,6 +2,7 @@
 
 #include "app/screens/insert_disc_screen.h"
 #include "app/world/demo_room.h"
+#include "app/world/game_seams.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
@@ -9,6 +10,7 @@
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
 #include "engine/render/render_hooks.h"
+#include "engine/savegame/save_game.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/g_config_file.h"
@@ -105,22 +107,36 @@ void GameEngine::OnRenderStateChanged() {
     render::RenderHooks().device3D = GetDisplayState().mDirect3D;
 }
 
-std::string GameEngine::RoomSavePath() {
-    std::string directory = plat::FindWritableDirectory();
+std::string GameEngine::QuickSavePath() const {
+    std::string directory = mRegistry ? mRegistry->GetSaveGameDirectory() : std::string();
     if (directory.empty())
-        directory = plat::TempDirectory();
-    return directory + "/demo-room.sav";
+        directory = plat::FindWritableDirectory() + "/";
+    return BuildSavePath("quicksave", directory);
+}
+
+bool GameEngine::QuickSave() {
+    GameSaveHost host(*this);
+    return SaveGame(host, mSaveJournal, QuickSavePath(), "Quick save", true, 0);
+}
+
+bool GameEngine::QuickLoad() {
+    GameSaveHost host(*this);
+    return LoadGame(host, mSaveJournal, QuickSavePath());
+}
+
+void GameEngine::OnGameLoaded() {
+    if (mRoom)
+        mRoom->OnGameLoaded();
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
     constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
     if (!mRoom || (key != kF5 && key != kF9))
         return;
-    std::string error;
-    const bool done =
-        key == kF5 ? mRoom->Save(RoomSavePath(), error) : mRoom->Load(RoomSavePath(), error);
-    if (!done)
-        LogError("%s", error.c_str());
+    if (key == kF5)
+        QuickSave();
+    else
+        QuickLoad();
 }
 
 void GameEngine::OnFinalShutdown() {

@@ -3,6 +3,8 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_texts.h"
 
+#include "engine/core/report_mgr.h"
+#include "engine/core/runtime_class.h"
 #include "engine/core/system_info.h"
 #include "engine/storage/archive_check.h"
 #include "engine/storage/archive_error.h"
@@ -46,6 +48,15 @@ std::string Joined(std::initializer_list<std::string> parts) {
         text += part;
     }
     return text;
+}
+
+// The game's files and settings live for the whole run: a save game finds them by their
+// serials and never makes others.
+template <class T> void KeepAsCore(const std::unique_ptr<T>& object) {
+    if (!object)
+        return;
+    if (GInstanceRecord* record = T::sRuntimeClass.FindInstance(object.get()))
+        record->mKind = kInstanceCore;
 }
 
 } // namespace
@@ -259,4 +270,14 @@ void GameEngine::LoadGameFiles() {
     if (!mDiscMap->Load())
         mDiscMap.reset();
     mStaticConfig = std::make_unique<StaticConfig>();
+    KeepAsCore(mReportMgr);
+    KeepAsCore(mRegistry);
+    KeepAsCore(mFileMgr);
+    KeepAsCore(mCustomPathMgr);
+    KeepAsCore(mVornFileMgr);
+    KeepAsCore(mDefaultPathMgr);
+    KeepAsCore(mRemovablePathMgr);
+    KeepAsCore(mDiscMap);
+    KeepAsCore(mTexts);
+    KeepAsCore(mStaticConfig);
 }

@@ -288,6 +288,12 @@ int RunSaveOrLoad(SaveGameHost& host, SaveJournal& journal, const std::string& p
         code = GPersistState::kUnknownError;
     }
     host.EndProgress();
+    if (code >= 0 && progress.mWarnings > 0) {
+        // What went wrong before the failure goes to the error log for whoever looks into it.
+        Report(kStreamSeriousError, 0, "%s '%s' failed after %d warnings:\n\n",
+               saving ? "Saving" : "Loading", path.c_str(), progress.mWarnings);
+        ReportText(kStreamSeriousError, 0, progress.mText.c_str());
+    }
     if (code >= 0)
         host.ShowMessage(SaveFailureText(saving, code));
     return code;

@@ -199,6 +199,34 @@ std::string ReadWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Saves killed before their rename leave temporaries; the next start-up removes those of our
+// naming from the save directory and leaves everything else there alone.
+TEST_F(GameFilesTest, StartUpClearsTheTemporariesOfKilledSaves) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    const std::string saves = mGame / "saves";
+    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + saves + "\r\n");
+    const struct {
+        const char* name;
+        int mode;
+        bool stays;
+    } files[] = {
+        {".slot1.tq5.aB3xY9", 0600, false},     // a killed save
+        {".demo-room.sav.Q1w2E3", 0600, false}, // a killed room state
+        {".slot1.tq5.aB3xY9x", 0600, true},     // not six characters
+        {".notes.txt.abcdef", 0644, true},      // not made as our temporaries are
+        {"slot1.tq5", 0600, true},              // a save
+    };
+    for (const auto& f : files) {
+        mGame.Write("saves/" + std::string(f.name), "partial");
+        ASSERT_EQ(chmod((saves + "/" + f.name).c_str(), static_cast<mode_t>(f.mode)), 0);
+    }
+    GameEngine* game = Start();
+    ASSERT_NE(game, nullptr);
+    for (const auto& f : files)
+        EXPECT_EQ(access((saves + "/" + f.name).c_str(), F_OK) == 0, f.stays) << f.name;
+    Stop();
+}
+
 // Settings the program cannot use are reported once its report manager is ready; an ini that
 // is a FIFO neither hangs the start-up nor goes unmentioned.
 TEST_F(GameFilesTest, UnreadableSettingsReachTheErrorLogOnceTheGameIsReady) {

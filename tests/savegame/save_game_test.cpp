@@ -1,11 +1,13 @@
 // Save game files through the real file layer: header, thumbnail and object graph; saves
 // killed part-way; damaged files refused before the game is touched.
+#include "engine/core/main_window.h"
 #include "engine/display/display_state.h"
 #include "engine/display/pixel_format.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "engine/savegame/save_game.h"
 #include "engine/savegame/save_game_header.h"
+#include "engine/storage/version_info.h"
 #include "platform/display/display_device.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/persist_fixture.h"
@@ -161,6 +163,9 @@ TEST_F(SaveGameTest, ASaveCarriesHeaderThumbnailAndGraphInBothForms) {
         SaveGameHeader header;
         ASSERT_TRUE(ReadSaveHeader(path, header));
         EXPECT_EQ(header.mUserDescription, "By the well");
+        EXPECT_EQ(header.mExecutableBuild,
+                  static_cast<std::uint32_t>(VersionInfo().GetBuildNumber()));
+        EXPECT_EQ(journal.mExecutableBuild, VersionInfo().GetBuildNumber());
         EXPECT_EQ(header.mLocation, 12);
         EXPECT_EQ(header.mScore, 40);
         // The thumbnail is the screen halved: its quarters keep their colours.
@@ -333,6 +338,26 @@ TEST_F(SaveGameTest, AlteredSavesAreRefusedBeforeTheRunningGameIsReleased) {
     const std::vector<int> loaded = TakeLoadedNodes();
     EXPECT_NE(std::find(loaded.begin(), loaded.end(), 2 * 1000 + 8), loaded.end());
     EXPECT_EQ(host.lingered, std::vector<int>(3, 250)); // two saves and this load
+}
+
+// The screen-change message follows the screen as it is: after a fall-back from the mode the
+// game asked for, a save made on that screen loads without one.
+TEST_F(SaveGameTest, AScreenChangeIsSentOnlyWhenTheSavedScreenDiffers) {
+    const int width = gScreenWidth, height = gScreenHeight;
+    engine.m_DisplayMode.mWidth = 1024; // asked for; the screen fell back
+    engine.m_DisplayMode.mHeight = 768;
+    SaveJournal journal;
+    ASSERT_TRUE(SaveGame(host, journal, path, "fallen back", true, 0));
+    host.broadcasts.clear();
+    ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+    TakeLoadedNodes();
+    EXPECT_EQ(std::count(host.broadcasts.begin(), host.broadcasts.end(), kMsgScreenChange), 0);
+    gScreenWidth = width + 160;
+    ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+    TakeLoadedNodes();
+    gScreenWidth = width;
+    gScreenHeight = height;
+    EXPECT_EQ(std::count(host.broadcasts.begin(), host.broadcasts.end(), kMsgScreenChange), 1);
 }
 
 // A FIFO where the save should be neither hangs the load nor is taken for a save.
