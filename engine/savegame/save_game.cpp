@@ -134,33 +134,51 @@ bool CompressedDataIsWhole(const std::string& bytes, std::size_t offset) {
     return whole;
 }
 
-// Refuses a save whose structure does not check out, before anything of the running game is
-// released: a binary save must hold its recorded size and one whole zlib stream of objects; a
-// text save is walked once by name. Values are data and are not judged.
-void CheckWholeSave(const std::string& bytes, bool binary, const SaveGameHeader& header,
-                    std::size_t dataOffset, const GPersistLoader& loader, GPersistState& reader) {
-    if (binary) {
-        if (header.mFileSize != bytes.size())
-            throw GPersistState::kCorruption;
-        // Our binary saves are always compressed; objects that form a whole zlib stream in a
-        // save that says they are not compressed are a save whose flag was altered.
-        if (CompressedDataIsWhole(bytes, dataOffset) != header.mCompressed)
-            throw GPersistState::kCorruption;
-        return;
-    }
-    std::string why;
+// True when a text save ends with its closing line (trailing blanks aside).
+bool EndsWithClosingLine(const std::string& bytes) {
     std::size_t end = bytes.size();
     while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == ' ' ||
                        bytes[end - 1] == '\t'))
         --end;
-    const std::string_view last = std::string_view(bytes).substr(0, end);
-    if (!last.ends_with(kTextEndName) || last.size() == kTextEndName.size() ||
-        (last[last.size() - kTextEndName.size() - 1] != '\n'))
-        why = "it does not end with its closing line (cut short?)";
-    if (!why.empty() || !loader.CheckStructure(reader, why)) {
-        Report(kStreamSeriousError, 0, "Save refused before loading: %s\n", why.c_str());
-        throw GPersistState::kCorruption;
+    const std::string_view text = std::string_view(bytes).substr(0, end);
+    return text.ends_with(kTextEndName) && text.size() > kTextEndName.size() &&
+           text[text.size() - kTextEndName.size() - 1] == '\n';
+}
+
+[[noreturn]] void Refuse(const std::string& why) {
+    Report(kStreamSeriousError, 0, "Save refused before loading: %s\n", why.c_str());
+    throw GPersistState::kCorruption;
+}
+
+// Refuses a save whose structure does not check out, before anything of the running game is
+// released: a binary save must hold its recorded size and one whole zlib stream of objects,
+// and its maps are read once ahead; a text save must end with its closing line and is walked
+// once by name. Values are data and are not judged.
+void CheckWholeSave(const std::string& bytes, bool binary, const SaveGameHeader& header,
+                    std::size_t dataOffset, const GPersistLoader& loader, GPersistState& reader) {
+    std::string why;
+    if (!binary) {
+        if (!EndsWithClosingLine(bytes))
+            Refuse("it does not end with its closing line (cut short?)");
+        if (!loader.CheckStructure(reader, why))
+            Refuse(why);
+        return;
     }
+    if (header.mFileSize != bytes.size())
+        throw GPersistState::kCorruption;
+    // Our binary saves are always compressed; objects that form a whole zlib stream in a save
+    // that says they are not compressed are a save whose flag was altered.
+    if (CompressedDataIsWhole(bytes, dataOffset) != header.mCompressed)
+        throw GPersistState::kCorruption;
+    // The maps from a stream of their own: the real reader stays where the header left it.
+    GMemoryInputStream again(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    again.Seek(static_cast<std::int32_t>(dataOffset), 0);
+    GInflateInputStream inflate(&again);
+    if (header.mCompressed && !inflate.BeginDecompression())
+        throw GPersistState::kCorruption;
+    GBinaryPersistReader maps(nullptr, inflate);
+    if (!loader.CheckStructure(maps, why))
+        Refuse(why);
 }
 
 // Engine time stands still while a save or load runs.

@@ -21,8 +21,6 @@ bool Fail(std::string& why, std::string text) {
 } // namespace
 
 bool GPersistLoader::CheckStructure(GPersistState& state, std::string& why) const {
-    if (!state.IsText())
-        return Fail(why, "only a save read by name can be checked before it is loaded");
     std::unordered_map<std::string, GRuntimeClass*> byName;
     for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
         std::string key = cls->m_Name;
@@ -113,6 +111,9 @@ bool GPersistLoader::CheckStructure(GPersistState& state, std::string& why) cons
     state.EndSection();
     if (!engine)
         return Fail(why, "the engine's section is missing");
+    // The class blocks of a binary save can only be read by their classes' callbacks.
+    if (!state.IsText())
+        return true;
 
     for (const auto& [savedId, cls] : order) {
         if (cls->m_PersistMembers == nullptr && cls->m_PersistStatic == nullptr)

@@ -360,6 +360,30 @@ TEST_F(SaveGameTest, AScreenChangeIsSentOnlyWhenTheSavedScreenDiffers) {
     EXPECT_EQ(std::count(host.broadcasts.begin(), host.broadcasts.end(), kMsgScreenChange), 1);
 }
 
+// A save naming a class this build does not have (an older or newer build's) is refused
+// before the game is released, binary or text.
+TEST_F(SaveGameTest, ASaveOfAClassThisBuildLacksIsRefusedBeforeTheGameIsReleased) {
+    std::string saves[2];
+    {
+        GRuntimeClass gone(
+            "PGone", 1, 8, 500, nullptr, nullptr,
+            [](GPersistState& state, int) {
+                int value = 7;
+                return PersistInt(state, "value", value, 0);
+            },
+            0, nullptr);
+        SaveJournal journal;
+        for (const bool binary : {true, false}) {
+            ASSERT_TRUE(SaveGame(host, journal, path, "with PGone", binary, 0));
+            saves[binary ? 0 : 1] = ReadFile(path);
+        }
+    }
+    for (const std::string& bytes : saves) {
+        ExpectRefused(bytes, "Corruption detected in save file'");
+        EXPECT_EQ(host.graph.nodes.size(), 30u);
+    }
+}
+
 // A FIFO where the save should be neither hangs the load nor is taken for a save.
 TEST_F(SaveGameTest, AFifoInPlaceOfTheSaveIsRefusedWithoutWaiting) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
