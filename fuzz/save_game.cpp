@@ -3,8 +3,8 @@
 // writes once with the engine's own save procedure. A load that fails must leave the running
 // graph as it was and never have released it; a load may only give the game up (the integer
 // it throws) after its checks passed.
-#include "engine/display/display_state.h"
 #include "engine/savegame/save_game.h"
+#include "engine/display/display_state.h"
 #include "fuzz/run_directory.h"
 #include "platform/display/display_device.h"
 #include "tests/support/persist_fixture.h"
@@ -45,15 +45,27 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Deletes what a load made (nodes first; their shared objects go with the last holder).
+// Deletes what a load made: the running graph was released before, so every node, shared
+// object and holder still registered is the load's (a damaged value can leave some unowned).
+template <class T> std::vector<T*> Registered() {
+    std::vector<T*> objects;
+    for (const auto& [address, record] : T::sRuntimeClass.GetInstances())
+        objects.push_back(static_cast<T*>(const_cast<void*>(address)));
+    return objects;
+}
+
 void DeleteLoaded() {
-    std::vector<PNode*> nodes;
-    for (const auto& [address, record] : PNode::sRuntimeClass.GetInstances())
-        nodes.push_back(static_cast<PNode*>(const_cast<void*>(address)));
+    const std::vector<PNode*> nodes = Registered<PNode>();
     for (PNode* node : nodes)
         node->mShared = nullptr;
     for (PNode* node : nodes)
         delete node;
+    for (SRepRttiBase* holder : Registered<SRepRttiBase>())
+        delete holder;
+    for (PShared* shared : Registered<PShared>())
+        delete shared;
+    for (PLeaf* leaf : Registered<PLeaf>())
+        delete leaf;
 }
 
 struct World {
