@@ -1,5 +1,7 @@
 // Archive open and directory walk on arbitrary bytes: every directory is listed and every
-// entry looked up, read and decoded. Damaged archives must fail cleanly.
+// entry looked up, read and decoded. Damaged archives must fail cleanly: an archive that opens
+// answers every entry with all its bytes or one of the fixed read-error texts, never with
+// another exception (which ends the run as a crash).
 
 #include "engine/storage/vorn_archive.h"
 #include "engine/storage/archive_error.h"
@@ -7,6 +9,7 @@
 #include "fuzz/run_directory.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -41,11 +44,25 @@ void Walk(const std::shared_ptr<VornArchive>& archive) {
                 }
                 char line[256];
                 reader->ReadLine(line, sizeof line);
+                reader->Seek(0, 0);
+                uint64_t total = 0;
+                char piece[4096];
+                for (int32_t n; (n = reader->Read(piece, sizeof piece)) > 0;) {
+                    total += uint64_t(n);
+                }
+                if (total != reader->GetSize()) {
+                    std::abort(); // an entry that decoded must give all its bytes
+                }
                 auto region = reader->MapRegion(0, -1);
                 if (region) {
                     region->Release();
                 }
-            } catch (const ArchiveReadError&) {
+            } catch (const ArchiveReadError& error) {
+                const char* text = error.Text();
+                if (text != kZlibCorruptText && text != kLzoCorruptText &&
+                    text != kUnknownFormatText) {
+                    std::abort(); // only the fixed texts reach the player
+                }
             }
         }
     }

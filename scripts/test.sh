@@ -13,4 +13,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A suite that fails is run once more, so one flaky death test under load cannot fail a run;
 # a real fault fails twice.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+# A test must not depend on what ran before it: the quick suites run again three times in a
+# shuffled order (the slow ones would add minutes for little).
+for suite in platform core script display savegame; do
+    "$build/tests/test_$suite" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1
+done
 bash scripts/fuzz.sh

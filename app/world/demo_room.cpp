@@ -11,13 +11,11 @@
 #include "engine/render/scene.h"
 #include "engine/render/scene_ops.h"
 #include "engine/storage/file_mgr.h"
-#include "platform/os/atomic_file.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <typeinfo>
 
 namespace {
@@ -29,7 +27,7 @@ constexpr float kOrbitPitch = 0.62f;
 constexpr std::uint32_t kBackground = 0x101820;
 // The lamp over the room that lights the models (the light maps carry the scene's own light).
 const GVector3 kLamp(300.0f, 400.0f, 160.0f);
-constexpr const char* kSaveMagic = "tq5 demo room 1";
+GRuntimeClass* const kRoomBases[] = {&GNotifyTarget::sRuntimeClass};
 
 } // namespace
 
@@ -38,9 +36,17 @@ bool DemoRoom::IsInData() {
     return gFileMgr != nullptr && gFileMgr->Exists(description.c_str());
 }
 
-DemoRoom::DemoRoom(Ventrix& engine) : mEngine(engine) {}
+// A core object: a save finds the room that is there by its serial and never makes one.
+GRuntimeClass DemoRoom::sRuntimeClass("DemoRoom", 1, sizeof(DemoRoom), GRuntimeClass::kDefaultOrder,
+                                      nullptr, &DemoRoom::PersistMembers, nullptr, 1, kRoomBases);
+
+DemoRoom::DemoRoom(Ventrix& engine) : mEngine(engine) {
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
+}
 
 DemoRoom::~DemoRoom() {
+    sRuntimeClass.RemoveInstance(this);
     if (mSceneHandle != 0)
         render::UnlockScene(mEngine, mSceneHandle);
     if (mAnimation != 0)
@@ -129,89 +135,79 @@ int DemoRoom::GetAnimationFrame() const {
     return mAnimation != 0 ? render::GetAnimationFrame(mEngine, mAnimation, nullptr) : 0;
 }
 
-bool DemoRoom::Save(const std::string& path, std::string& error) const {
-    std::ostringstream text;
-    text << kSaveMagic << "\n";
-    text << "camera " << mCamera.GetHorizAngle() << " " << mCamera.GetVertAngle() << " "
-         << mCamera.GetViewDist() << "\n";
-    text << "animation " << GetAnimationFrame() << " "
-         << (render::IsAnimationStopped(mEngine, mAnimation) ? 0 : 1) << " "
-         << (mAnimationEnded ? 1 : 0) << "\n";
-    text << "sound " << (IsSoundPlaying() ? 1 : 0) << " " << (mSoundEnded ? 1 : 0) << "\n";
-    if (!plat::WriteFileAtomically(path, text.str())) {
-        error = "Error writing " + path;
-        return false;
-    }
-    return true;
+DemoRoom::SavedState DemoRoom::CaptureState() const {
+    SavedState state;
+    state.horiz = mCamera.GetHorizAngle();
+    state.vert = mCamera.GetVertAngle();
+    state.dist = mCamera.GetViewDist();
+    state.frame = GetAnimationFrame();
+    state.playing = mAnimation != 0 && !render::IsAnimationStopped(mEngine, mAnimation);
+    state.ended = mAnimationEnded;
+    state.soundPlaying = IsSoundPlaying();
+    state.soundEnded = mSoundEnded;
+    return state;
 }
 
-bool DemoRoom::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Error opening " + path;
-        return false;
-    }
-    float horiz = 0, vert = 0, dist = 0;
-    int frame = 0, playing = 0, ended = 0, soundPlaying = 0, soundEnded = 0;
-    bool haveCamera = false, haveAnimation = false, haveSound = false;
-    std::string line;
-    int number = 0;
-    auto fail = [&](const char* what) {
-        error = path + "(" + std::to_string(number) + "): " + what;
-        return false;
-    };
-    number = 1;
-    if (!std::getline(in, line) || line != kSaveMagic)
-        return fail("not a saved demo room");
-    // The file is a few short lines; a long one is not a save of the room.
-    while (number < 16 && std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "camera") {
-            haveCamera = static_cast<bool>(words >> horiz >> vert >> dist) &&
-                         std::isfinite(horiz) && std::isfinite(vert) && std::isfinite(dist) &&
-                         dist > 0.0f && dist < 1.0e6f;
-            if (!haveCamera)
-                return fail("bad camera");
-        } else if (key == "animation") {
-            haveAnimation = static_cast<bool>(words >> frame >> playing >> ended) && frame >= 0;
-            if (!haveAnimation)
-                return fail("bad animation");
-        } else if (key == "sound") {
-            haveSound = static_cast<bool>(words >> soundPlaying >> soundEnded);
-            if (!haveSound)
-                return fail("bad sound");
-        } else if (!key.empty()) {
-            return fail("unknown line");
+bool DemoRoom::PersistMembers(void* object, GPersistState& state, int) {
+    auto* room = static_cast<DemoRoom*>(object);
+    SavedState saved = state.IsSaving() ? room->CaptureState() : SavedState{};
+    bool ok = PersistFloat(state, "Orbit Angle", saved.horiz, 0.0f);
+    ok = PersistFloat(state, "Pitch", saved.vert, kOrbitPitch) && ok;
+    ok = PersistFloat(state, "Distance", saved.dist, kOrbitDistance) && ok;
+    ok = PersistInt(state, "Animation Frame", saved.frame, 0) && ok;
+    ok = PersistBool(state, "Animation Playing", saved.playing, false) && ok;
+    ok = PersistBool(state, "Animation Ended", saved.ended, false) && ok;
+    ok = PersistBool(state, "Chime Playing", saved.soundPlaying, false) && ok;
+    ok = PersistBool(state, "Chime Ended", saved.soundEnded, false) && ok;
+    if (!state.IsSaving()) {
+        // Values are data: one that cannot stand keeps what the room has.
+        if (!std::isfinite(saved.horiz) || !std::isfinite(saved.vert) ||
+            !(saved.dist > 0.0f && saved.dist < 1.0e6f) || saved.frame < 0) {
+            state.Report(GPersistState::kBadFileFormat, "The room's saved camera is unusable");
+            return false;
         }
+        room->mLoaded = saved;
+        room->mHasLoaded = true;
     }
-    if (!haveCamera || !haveAnimation || !haveSound)
-        return fail("incomplete");
+    return ok;
+}
 
-    mCamera.SetVertAngle(vert, false);
-    mCamera.SetViewDist(dist, false);
-    mOrbitStart = horiz - (mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(mLastTime) : 0.0f);
+void DemoRoom::OnGameLoaded() {
+    // The load gave the engine's scenes and animations up; the room takes its own again.
+    mSceneHandle = 0;
+    mScene = nullptr;
+    LoadScene();
+    mAnimation = render::LoadAnimation(mEngine, kAnimationName, -1, true);
+    render::LockAnimation(mEngine, mAnimation);
+    if (!mHasLoaded)
+        return;
+    mHasLoaded = false;
+    const SavedState& saved = mLoaded;
+    // The load put the engine's clock back to the save's time: the orbit goes on from there.
+    mLastTime = mEngine.GetGameTime();
+    mCamera.SetVertAngle(saved.vert, false);
+    mCamera.SetViewDist(saved.dist, false);
+    mOrbitStart =
+        saved.horiz - (mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(mLastTime) : 0.0f);
     Advance(mLastTime);
 
     int frames = 0;
     render::GetAnimationFrame(mEngine, mAnimation, &frames);
-    const int target = frames > 0 ? std::min(frame, frames - 1) : 0;
-    mAnimationEnded = ended != 0;
-    if (playing != 0) {
+    const int target = frames > 0 ? std::min(saved.frame, frames - 1) : 0;
+    mAnimationEnded = saved.ended;
+    if (saved.playing) {
         const GNotification notify(this, kAnimationEnded);
         render::PlayAnimation(mEngine, mAnimation, false, &notify);
     }
     render::SkipAnimationTo(mEngine, mAnimation, target, 0);
-    if (playing == 0)
+    if (!saved.playing)
         render::StopAnimation(mEngine, mAnimation, 0, false);
 
+    // Sounds cannot seek: a chime that was playing starts again.
     if (mEngine.m_SoundMgr && mSound != 0)
         mEngine.m_SoundMgr->StopSound(mSound, false);
     mSound = 0;
-    if (soundPlaying != 0)
+    if (saved.soundPlaying)
         PlayChime();
-    mSoundEnded = soundEnded != 0;
-    return true;
+    mSoundEnded = saved.soundEnded;
 }

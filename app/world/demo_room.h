@@ -3,19 +3,23 @@
 // through the engine's own operations. It loads the room scene, the crate with its turning
 // animation and the chime, orbits the camera round the room with the game time and draws each
 // frame through the renderer the display chose (the 3D device, or the software rasterizer).
-// Its state (camera, animation frame, sound) is saved to a small text file and read back.
+// Its state (camera, animation frame, sound) is part of the engine's save games: the room is a
+// core object of the save, found again by its serial.
 #include "engine/core/notify.h"
+#include "engine/core/runtime_class.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_hooks.h"
 
 #include <string>
 
+class GPersistState;
 class Ventrix;
 namespace render {
 class GScene;
 }
 
 class DemoRoom : public GNotifyTarget {
+    G_DECLARE_RUNTIME_CLASS()
 public:
     // Notification codes.
     enum : int { kAnimationEnded = 1, kSoundEnded = 2 };
@@ -43,11 +47,9 @@ public:
     // Draws the frame into the screen (the caller presents it).
     void Draw();
 
-    // Writes the room's state to the file through a temporary file; false with a message.
-    bool Save(const std::string& path, std::string& error) const;
-    // Reads a state Save wrote and puts the room back in it; false with a message naming the
-    // file and line, changing nothing, for a file that is not one.
-    bool Load(const std::string& path, std::string& error);
+    // After a load of a save game: the load released the engine's scenes and animations, so
+    // the room takes its own again by name, then goes back to the state the save held.
+    void OnGameLoaded();
 
     render::GCamera& GetCamera() { return mCamera; }
     render::GScene* GetScene() const { return mScene; }
@@ -60,6 +62,19 @@ public:
     bool HasSoundEnded() const { return mSoundEnded; }
 
 private:
+    // What a save holds of the room.
+    struct SavedState {
+        float horiz = 0.0f;
+        float vert = 0.0f;
+        float dist = 0.0f;
+        int frame = 0;
+        bool playing = false;
+        bool ended = false;
+        bool soundPlaying = false;
+        bool soundEnded = false;
+    };
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    SavedState CaptureState() const;
     void LoadScene();
     void PlayChime();
 
@@ -76,4 +91,7 @@ private:
     float mOrbitStart = 0.0f;
     int mLastTime = 0;
     bool mOrbiting = true;
+    // The state the last load read, until the load is complete.
+    SavedState mLoaded;
+    bool mHasLoaded = false;
 };

@@ -5,6 +5,7 @@
 #include "app/world/demo_room.h"
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
+#include "app/world/game_seams.h"
 #include "engine/core/main_window.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/report_mgr.h"
@@ -13,6 +14,7 @@
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
 #include "engine/render/render_hooks.h"
+#include "engine/savegame/save_game.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/g_config_file.h"
@@ -71,12 +73,18 @@ GameEngine::GameEngine() {
 GameEngine::~GameEngine() {
     StopScripts();
     TearDownFileMgrs();
-    if (&GetReportHost() == &mReports)
+    if (&GetReportHost() == &mReports) {
         SetReportHost(nullptr);
+        DropEarlyReports();
+    }
 }
 
 ReportMgr* GameEngine::Reports::GetReadyReportMgr() {
     return mGame.mGameReady ? mGame.mReportMgr.get() : nullptr;
+}
+
+bool GameEngine::Reports::KeepsEarlyReports() {
+    return !mGame.mGameReady;
 }
 
 void GameEngine::LoadDisplaySettings() {
@@ -134,22 +142,36 @@ void GameEngine::OnRenderStateChanged() {
     render::RenderHooks().device3D = GetDisplayState().mDirect3D;
 }
 
-std::string GameEngine::RoomSavePath() {
-    std::string directory = plat::FindWritableDirectory();
+std::string GameEngine::QuickSavePath() const {
+    std::string directory = mRegistry ? mRegistry->GetSaveGameDirectory() : std::string();
     if (directory.empty())
-        directory = plat::TempDirectory();
-    return directory + "/demo-room.sav";
+        directory = plat::FindWritableDirectory() + "/";
+    return BuildSavePath("quicksave", directory);
+}
+
+bool GameEngine::QuickSave() {
+    GameSaveHost host(*this);
+    return SaveGame(host, mSaveJournal, QuickSavePath(), "Quick save", true, 0);
+}
+
+bool GameEngine::QuickLoad() {
+    GameSaveHost host(*this);
+    return LoadGame(host, mSaveJournal, QuickSavePath());
+}
+
+void GameEngine::OnGameLoaded() {
+    if (mRoom)
+        mRoom->OnGameLoaded();
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
     constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
     if (!mRoom || (key != kF5 && key != kF9))
         return;
-    std::string error;
-    const bool done =
-        key == kF5 ? mRoom->Save(RoomSavePath(), error) : mRoom->Load(RoomSavePath(), error);
-    if (!done)
-        LogError("%s", error.c_str());
+    if (key == kF5)
+        QuickSave();
+    else
+        QuickLoad();
 }
 
 void GameEngine::OnFinalShutdown() {
@@ -167,6 +189,7 @@ int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, pla
     using namespace plat;
     if (message == kStartupMessage) {
         mGameReady = true;
+        DeliverEarlyReports();
         return 1;
     }
     const bool input = (message >= WM_KEYFIRST && message <= 263) ||

@@ -7,6 +7,7 @@
 #include "engine/core/report_host.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
+#include "engine/savegame/save_game.h"
 
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ public:
     void Redraw() override {}
     void OnStartup() override;
     void LoadDisplaySettings() override;
-    // F5 saves the room's state, F9 reads it back.
+    // F5 saves the game (the quick save), F9 loads it back.
     void OnKeyDown(plat::WPARAM key, plat::LPARAM) override;
     void OnKeyUp(plat::WPARAM, plat::LPARAM) override {}
     void OnLButtonDown(GPoint) override {}
@@ -97,8 +98,16 @@ public:
     static int GetFrameLimit();
     // The text of the "-vexil" option (empty: none), run at start-up under "Startup".
     static const std::string& GetStartupVexil();
-    // Where F5 and F9 keep the room's state.
-    static std::string RoomSavePath();
+    // The quick save of F5 and F9: the engine's own save game, in the save directory. A failure
+    // is shown to the player; a load that fails after the running game was given up ends
+    // the program (the integer it throws).
+    std::string QuickSavePath() const;
+    bool QuickSave();
+    bool QuickLoad();
+    // A load has put the game back together.
+    void OnGameLoaded();
+    // What the last save or load did (for the crash journal).
+    const SaveJournal& GetSaveJournal() const { return mSaveJournal; }
 
     // The fonts of the run; persisted fonts are found here.
     FontMgr& GetFonts() { return mFontMgr; }
@@ -118,6 +127,8 @@ private:
     public:
         explicit Reports(GameEngine& game) : mGame(game) {}
         ReportMgr* GetReadyReportMgr() override;
+        // Start-up's reports (settings that cannot be read) wait for the report manager.
+        bool KeepsEarlyReports() override;
 
     private:
         GameEngine& mGame;
@@ -136,6 +147,7 @@ private:
 
     bool mGameReady = false;
     Reports mReports{*this};
+    SaveJournal mSaveJournal;
     int mCurrentDisc = 0;
     std::unique_ptr<Registry> mRegistry;
     // The composite first, so that it is destroyed after its children have gone.

@@ -3,7 +3,10 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_texts.h"
 
+#include "engine/core/report_mgr.h"
+#include "engine/core/runtime_class.h"
 #include "engine/core/system_info.h"
+#include "engine/storage/archive_check.h"
 #include "engine/storage/archive_error.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
@@ -13,6 +16,8 @@
 #include "engine/storage/static_config.h"
 #include "engine/storage/vorn_file_mgr.h"
 #include "engine/storage/vorn_format.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 
 #include <string>
@@ -43,6 +48,15 @@ std::string Joined(std::initializer_list<std::string> parts) {
         text += part;
     }
     return text;
+}
+
+// The game's files and settings live for the whole run: a save game finds them by their
+// serials and never makes others.
+template <class T> void KeepAsCore(const std::unique_ptr<T>& object) {
+    if (!object)
+        return;
+    if (GInstanceRecord* record = T::sRuntimeClass.FindInstance(object.get()))
+        record->mKind = kInstanceCore;
 }
 
 } // namespace
@@ -122,6 +136,13 @@ void GameEngine::SetUpFileMgrs() {
         if (!missing.empty())
             LogError("Missing archives: %s", missing.c_str());
         std::string detail = archiveProblems;
+        // A core archive that is there but cannot serve the core directory is damaged, not
+        // missing: say what is wrong with it.
+        for (const std::string& place : {programDirectory, plat::CurrentDirectory()}) {
+            const std::string fault = DescribeArchiveFault(place, kCoreArchiveFile, core);
+            if (!fault.empty() && detail.find(fault) == std::string::npos)
+                detail += "Damaged: " + fault + "\n";
+        }
         if (!missing.empty())
             detail += "Missing: " + missing + "\n";
         if (detail.empty())
@@ -230,6 +251,16 @@ std::string GameEngine::GetText(const std::string& key) const {
 
 void GameEngine::LoadGameFiles() {
     mRegistry = std::make_unique<Registry>();
+    // Saves killed before their rename leave their temporaries beside the files they were to
+    // replace; one copy of the program runs at a time, so none of them is being written now.
+    std::string writable = plat::FindWritableDirectory();
+    std::string saves = plat::NativePath(mRegistry->GetSaveGameDirectory());
+    while (saves.size() > 1 && saves.back() == '/')
+        saves.pop_back();
+    if (!writable.empty())
+        plat::RemoveStaleTemporariesIn(writable);
+    if (!saves.empty() && saves != writable)
+        plat::RemoveStaleTemporariesIn(saves);
     SetUpFileMgrs();
     const std::string texts = std::string("strings") + mRegistry->GetLanguage() + ".txt";
     mTexts = std::make_unique<GConfigFile>(texts.c_str());
@@ -239,4 +270,14 @@ void GameEngine::LoadGameFiles() {
     if (!mDiscMap->Load())
         mDiscMap.reset();
     mStaticConfig = std::make_unique<StaticConfig>();
+    KeepAsCore(mReportMgr);
+    KeepAsCore(mRegistry);
+    KeepAsCore(mFileMgr);
+    KeepAsCore(mCustomPathMgr);
+    KeepAsCore(mVornFileMgr);
+    KeepAsCore(mDefaultPathMgr);
+    KeepAsCore(mRemovablePathMgr);
+    KeepAsCore(mDiscMap);
+    KeepAsCore(mTexts);
+    KeepAsCore(mStaticConfig);
 }

@@ -132,6 +132,10 @@ void GameSaveHost::Broadcast(int message, int value1, int value2) {
         EngineSaveHost::Broadcast(message, value1, value2);
 }
 
+void GameSaveHost::OnGameLoaded() {
+    mGame.OnGameLoaded();
+}
+
 GPersistProgress* GameSaveHost::BeginProgress(bool saving) {
     mProgress = std::make_unique<SaveProgressScreen>(saving);
     return mProgress.get();

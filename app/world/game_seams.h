@@ -76,6 +76,7 @@ public:
     void PrepareForSaveOrLoad() override;
     void CaptureGameState(SaveGameHeader& header) override;
     void Broadcast(int message, int value1 = 0, int value2 = 0) override;
+    void OnGameLoaded() override;
     GPersistProgress* BeginProgress(bool saving) override;
     void EndProgress() override;
 

@@ -24,6 +24,9 @@ public:
     virtual ~ReportHost();
     // The application's report manager when the game is ready to take reports, else null.
     virtual ReportMgr* GetReadyReportMgr();
+    // True while reports made before the report manager is ready should be kept for it
+    // (the game's start-up, whose settings problems the player must be able to read).
+    virtual bool KeepsEarlyReports() { return false; }
     virtual void GetHeaderData(ReportHeaderData& out);
     // The engine's error file: where a stream made by name writes.
     virtual std::string GetErrorFilePath();

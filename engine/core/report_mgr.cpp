@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 const char* const kBuiltInNames[] = {"Fatal", "SeriousError", "ResTrack"};
@@ -14,6 +17,28 @@ constexpr size_t kEarlyBuffer = 6000;
 constexpr int kReportMgrOrder = 200;
 
 GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+
+// Reports made before the report manager was ready, kept for it: bounded, so a start-up that
+// reports in a loop cannot grow them without end.
+struct EarlyReport {
+    int stream;
+    std::string name; // a stream made by name, when not empty
+    int indent;
+    std::string text;
+};
+constexpr std::size_t kMaxEarlyReports = 64;
+std::mutex gEarlyLock;
+std::vector<EarlyReport> gEarlyReports;
+
+// True when the report was kept.
+bool KeepEarly(int stream, const char* name, int indent, std::string text) {
+    if (stream == kStreamFatal || !GetReportHost().KeepsEarlyReports())
+        return false;
+    std::lock_guard guard(gEarlyLock);
+    if (gEarlyReports.size() < kMaxEarlyReports)
+        gEarlyReports.push_back(EarlyReport{stream, name ? name : "", indent, std::move(text)});
+    return true;
+}
 
 void* MakeReportMgr() {
     return new ReportMgr(ReportMgr::LoadPath{});
@@ -85,16 +110,38 @@ int ReportMgr::GetStreamIndex(const char* name) {
     return GetStreamCount() - 1;
 }
 
+void DeliverEarlyReports() {
+    ReportMgr* mgr = GetReportHost().GetReadyReportMgr();
+    if (mgr == nullptr)
+        return;
+    std::vector<EarlyReport> reports;
+    {
+        std::lock_guard guard(gEarlyLock);
+        reports.swap(gEarlyReports);
+    }
+    for (const EarlyReport& report : reports) {
+        const int stream =
+            report.name.empty() ? report.stream : mgr->GetStreamIndex(report.name.c_str());
+        mgr->WriteText(stream, report.indent, report.text.c_str(),
+                       static_cast<int>(report.text.size()));
+    }
+}
+
+void DropEarlyReports() {
+    std::lock_guard guard(gEarlyLock);
+    gEarlyReports.clear();
+}
+
 void ReportV(int stream, int indent, const char* format, va_list args) {
     ReportHost& host = GetReportHost();
     if (ReportMgr* mgr = host.GetReadyReportMgr()) {
         mgr->WriteV(stream, indent, format, args);
         return;
     }
-    if (stream != kStreamFatal)
-        return;
     char text[kEarlyBuffer];
     std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (KeepEarly(stream, nullptr, indent, text) || stream != kStreamFatal)
+        return;
     host.RaiseFatal(text);
 }
 
@@ -111,26 +158,34 @@ void ReportText(int stream, int indent, const char* text, int length) {
         mgr->WriteText(stream, indent, text, length);
         return;
     }
-    if (stream != kStreamFatal)
-        return;
     char buf[kEarlyBuffer];
     CopyTextBounded(buf, text, sizeof buf, length);
+    if (KeepEarly(stream, nullptr, indent, buf) || stream != kStreamFatal)
+        return;
     host.RaiseFatal(buf);
 }
 
 void ReportNamed(const char* name, int indent, const char* format, ...) {
-    ReportMgr* mgr = GetReportHost().GetReadyReportMgr();
-    if (mgr == nullptr)
-        return;
     va_list args;
     va_start(args, format);
-    mgr->WriteV(mgr->GetStreamIndex(name), indent, format, args);
+    if (ReportMgr* mgr = GetReportHost().GetReadyReportMgr()) {
+        mgr->WriteV(mgr->GetStreamIndex(name), indent, format, args);
+    } else {
+        char text[kEarlyBuffer];
+        std::vsnprintf(text, sizeof text, format ? format : "", args);
+        KeepEarly(-1, name ? name : "", indent, text);
+    }
     va_end(args);
 }
 
 void ReportNamedText(const char* name, int indent, const char* text, int length) {
-    if (ReportMgr* mgr = GetReportHost().GetReadyReportMgr())
+    if (ReportMgr* mgr = GetReportHost().GetReadyReportMgr()) {
         mgr->WriteText(mgr->GetStreamIndex(name), indent, text, length);
+        return;
+    }
+    char buf[kEarlyBuffer];
+    CopyTextBounded(buf, text, sizeof buf, length);
+    KeepEarly(-1, name ? name : "", indent, buf);
 }
 
 ReportBlock::ReportBlock(int stream) : mStream(stream) {

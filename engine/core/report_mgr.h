@@ -47,13 +47,19 @@ class ReportMgr : public ParentControl {
 };
 
 // Global entry points, usable before the report manager exists: until then a report to
-// stream 0 raises the engine's fatal error and every other report is dropped.
+// stream 0 raises the engine's fatal error, and every other report is kept while the report
+// host asks for it (`KeepsEarlyReports`) and dropped otherwise.
 void ReportV(int stream, int indent, const char* format, va_list args);
 void Report(int stream, int indent, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void ReportText(int stream, int indent, const char* text, int length = -1);
 void ReportNamed(const char* name, int indent, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void ReportNamedText(const char* name, int indent, const char* text, int length = -1);
+// Writes the reports kept before the report manager was ready into it, in the order they
+// were made; does nothing until it is ready.
+void DeliverEarlyReports();
+// Forgets the kept reports (the host that asked for them goes).
+void DropEarlyReports();
 
 // A report block on the stack: opens a block on its stream, and closes it when it goes.
 // Closing never throws out of the destructor: when the block closes a fatal stream the

@@ -87,6 +87,11 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* comm
         result = kResultText;
     } catch (int) {
         result = kResultFatal;
+    } catch (const std::exception& error) {
+        // The engine's own errors carry their text (a damaged archive entry names itself and
+        // its archive): the player sees it as a thrown text.
+        ReportUnhandled(error.what());
+        result = kResultText;
     } catch (...) {
         ReportUnhandled("Unrecognized fatal exception");
         result = kResultUnknown;

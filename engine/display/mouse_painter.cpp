@@ -2,6 +2,7 @@
 #include "engine/display/mouse_painter.h"
 
 #include "engine/core/debug_category.h"
+#include "engine/core/main_window.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/sprite.h"
@@ -81,8 +82,9 @@ void GMousePainter::SetCurrent(GMousePainter* painter) {
 }
 
 void GMousePainter::Push() {
-    if (Ventrix* engine = GetEngine())
-        mSize = GSize(engine->m_DisplayMode.mWidth, engine->m_DisplayMode.mHeight);
+    // The screen as it is, not the mode asked for: a fall-back can make it smaller.
+    if (GetEngine() != nullptr)
+        mSize = GSize(gScreenWidth, gScreenHeight);
     GMouse& mouse = GMouse::Instance();
     std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
     mPrevious = gCurrentPainter;

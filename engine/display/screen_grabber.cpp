@@ -27,9 +27,8 @@ GRect Sized(GSize size) {
 } // namespace
 
 GPoint GGrabHost::GetScreenCenter() {
-    Ventrix* engine = GetEngine();
-    return engine ? GPoint(engine->m_DisplayMode.mWidth / 2, engine->m_DisplayMode.mHeight / 2)
-                  : GPoint();
+    // The screen as it is, not the mode asked for: a fall-back can make it smaller.
+    return GetEngine() ? GPoint(gScreenWidth / 2, gScreenHeight / 2) : GPoint();
 }
 
 void GGrabHost::FlushInputMessages() {

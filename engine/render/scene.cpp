@@ -1,6 +1,7 @@
 #include "engine/render/scene.h"
 
 #include "engine/core/float_to_int.h"
+#include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/render_error.h"
@@ -15,6 +16,13 @@
 namespace render {
 
 namespace {
+
+// A scene's description is read again whenever the scene is: a save game holds the scene by
+// name, never its description (which no load could make).
+void KeepOutOfSaves(GConfigFile& description) {
+    if (GInstanceRecord* record = GConfigFile::sRuntimeClass.FindInstance(&description))
+        record->mKind = kInstanceGhost;
+}
 
 constexpr const char* kSkyKeys[6] = {"Left", "Right", "Front", "Back", "Up", "Down"};
 
@@ -117,6 +125,7 @@ void GScene::Load() {
     if (gFileMgr->FindFile(scnPath.c_str(), found, sizeof found) && found[0] != '\0')
         scnPath = found;
     auto description = std::make_unique<GConfigFile>(scnPath.c_str());
+    KeepOutOfSaves(*description);
     description->Load(gFileMgr); // a missing description reads as empty
     description->SetSection("");
     std::string path = std::string(description->GetString("bsp", GetName())) + ".bsp";
@@ -138,6 +147,7 @@ void GScene::LoadFromMemory(const std::string& description, const std::uint8_t* 
         Unload();
     GResource::Load();
     auto config = std::make_unique<GConfigFile>((std::string(GetName()) + ".scn").c_str());
+    KeepOutOfSaves(*config);
     config->ParseText(description);
     m_Description = std::move(config);
     ReadScene(*m_Description, bsp, size, path);

@@ -1,6 +1,7 @@
 // Saving and loading the game file.
 #include "engine/savegame/save_game.h"
 
+#include "engine/core/main_window.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
@@ -16,12 +17,14 @@
 #include "engine/storage/string_output_stream.h"
 #include "engine/storage/text_persist.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/native_path.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,6 +32,11 @@ namespace {
 // Larger files are not saves of this game.
 constexpr std::int64_t kMaxSaveBytes = std::int64_t(1) << 30;
 constexpr std::size_t kMinSaveBytes = 20;
+// The closing line of a text save, after the objects.
+constexpr char kTextEnd[] = "\r\n[PersistEndDelimiter]\r\n";
+constexpr std::string_view kTextEndName = "[PersistEndDelimiter]";
+// How long the finished progress screen stays up.
+constexpr int kLingerMs = 250;
 
 const char* ModeName(int mode) {
     switch (mode) {
@@ -126,6 +134,53 @@ bool CompressedDataIsWhole(const std::string& bytes, std::size_t offset) {
     return whole;
 }
 
+// True when a text save ends with its closing line (trailing blanks aside).
+bool EndsWithClosingLine(const std::string& bytes) {
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n' || bytes[end - 1] == ' ' ||
+                       bytes[end - 1] == '\t'))
+        --end;
+    const std::string_view text = std::string_view(bytes).substr(0, end);
+    return text.ends_with(kTextEndName) && text.size() > kTextEndName.size() &&
+           text[text.size() - kTextEndName.size() - 1] == '\n';
+}
+
+[[noreturn]] void Refuse(const std::string& why) {
+    Report(kStreamSeriousError, 0, "Save refused before loading: %s\n", why.c_str());
+    throw GPersistState::kCorruption;
+}
+
+// Refuses a save whose structure does not check out, before anything of the running game is
+// released: a binary save must hold its recorded size and one whole zlib stream of objects,
+// and its maps are read once ahead; a text save must end with its closing line and is walked
+// once by name. Values are data and are not judged.
+void CheckWholeSave(const std::string& bytes, bool binary, const SaveGameHeader& header,
+                    std::size_t dataOffset, const GPersistLoader& loader, GPersistState& reader) {
+    std::string why;
+    if (!binary) {
+        if (!EndsWithClosingLine(bytes))
+            Refuse("it does not end with its closing line (cut short?)");
+        if (!loader.CheckStructure(reader, why))
+            Refuse(why);
+        return;
+    }
+    if (header.mFileSize != bytes.size())
+        throw GPersistState::kCorruption;
+    // Our binary saves are always compressed; objects that form a whole zlib stream in a save
+    // that says they are not compressed are a save whose flag was altered.
+    if (CompressedDataIsWhole(bytes, dataOffset) != header.mCompressed)
+        throw GPersistState::kCorruption;
+    // The maps from a stream of their own: the real reader stays where the header left it.
+    GMemoryInputStream again(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    again.Seek(static_cast<std::int32_t>(dataOffset), 0);
+    GInflateInputStream inflate(&again);
+    if (header.mCompressed && !inflate.BeginDecompression())
+        throw GPersistState::kCorruption;
+    GBinaryPersistReader maps(nullptr, inflate);
+    if (!loader.CheckStructure(maps, why))
+        Refuse(why);
+}
+
 // Engine time stands still while a save or load runs.
 class FrozenTime {
 public:
@@ -175,14 +230,11 @@ std::string SaveJournal::Print() const {
                   "Name:                 %s\n"
                   "Executable Build:     %d\n"
                   "Executable Mode:      %s\n"
-                  "Timestamp:            %04u-%02u-%02u %02u:%02u:%02u\n"
+                  "Timestamp:            %s\n"
                   "Warnings Encountered: %d\n"
                   "Final Success:        %s\n",
                   mName.c_str(), mExecutableBuild, ModeName(mExecutableMode),
-                  unsigned(mTimestamp.wYear), unsigned(mTimestamp.wMonth),
-                  unsigned(mTimestamp.wDay), unsigned(mTimestamp.wHour),
-                  unsigned(mTimestamp.wMinute), unsigned(mTimestamp.wSecond), mWarnings,
-                  mSuccess ? "true" : "false");
+                  FormatDateTime(mTimestamp).c_str(), mWarnings, mSuccess ? "true" : "false");
     return text;
 }
 
@@ -226,17 +278,54 @@ bool IsSaveFile(const std::string& path) {
     }
 }
 
-bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
-              const std::string& description, bool binary, int timeBlockOverride) {
+namespace {
+
+// What a save and a load share: the journal, the game's preparation, the hidden cursor and the
+// frozen clock for the whole run, the start and end broadcasts and the progress screen; the
+// body's failure becomes the failure message. Returns the failure code, -1 for none.
+template <class Body>
+int RunSaveOrLoad(SaveGameHost& host, SaveJournal& journal, const std::string& path, bool saving,
+                  Body&& body) {
     journal = SaveJournal{};
     journal.mName = path;
     host.PrepareForSaveOrLoad();
     const HideCursor hideCursor;
     const FrozenTime frozen;
-    host.Broadcast(kMsgSaveStarting);
-    SaveProgress progress(host.BeginProgress(true));
+    host.Broadcast(saving ? kMsgSaveStarting : kMsgLoadStarting);
+    SaveProgress progress(host.BeginProgress(saving));
     int code = -1;
     try {
+        body(progress);
+        journal.mWarnings = progress.mWarnings;
+        journal.mSuccess = true;
+        // The finished progress screen stays up a moment, so the player sees it complete.
+        host.Linger(kLingerMs);
+    } catch (GPersistState::X x) {
+        code = x;
+    } catch (...) {
+        code = GPersistState::kUnknownError;
+    }
+    host.EndProgress();
+    if (code >= 0 && progress.mWarnings > 0) {
+        // What went wrong before the failure goes to the error log for whoever looks into it.
+        Report(kStreamSeriousError, 0, "%s '%s' failed after %d warnings:\n\n",
+               saving ? "Saving" : "Loading", path.c_str(), progress.mWarnings);
+        ReportText(kStreamSeriousError, 0, progress.mText.c_str());
+    }
+    if (code >= 0)
+        host.ShowMessage(SaveFailureText(saving, code));
+    return code;
+}
+
+} // namespace
+
+void SaveGameHost::Linger(int ms) {
+    plat::Sleep(static_cast<std::uint32_t>(ms));
+}
+
+bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
+              const std::string& description, bool binary, int timeBlockOverride) {
+    RunSaveOrLoad(host, journal, path, true, [&](SaveProgress& progress) {
         SaveGameHeader header;
         header.StampTime();
         host.CaptureGameState(header);
@@ -271,8 +360,11 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
         if (compress && !deflate.BeginCompression())
             throw GPersistState::kWriteError;
         saver.WriteObjects(*writer);
-        if (!binary)
+        if (!binary) {
+            // The text form records no length: its last line shows that nothing was cut off.
             static_cast<GTextPersistWriter&>(*writer).Flush();
+            file.Write(kTextEnd, sizeof kTextEnd - 1, 1);
+        }
         if (compress && !deflate.EndCompression())
             throw GPersistState::kWriteError;
         progress.ReportSavePhase(4, 0.0f);
@@ -288,31 +380,14 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
             throw GPersistState::kCannotCreateFile;
         ReportWarnings(host, progress, true, path, binary);
         progress.ReportSavePhase(5, 0.0f);
-        journal.mWarnings = progress.mWarnings;
-        journal.mSuccess = true;
-    } catch (GPersistState::X x) {
-        code = x;
-    } catch (...) {
-        code = GPersistState::kUnknownError;
-    }
-    host.EndProgress();
-    if (code >= 0)
-        host.ShowMessage(SaveFailureText(true, code));
+    });
     host.Broadcast(kMsgSaveFinished);
     return journal.mSuccess;
 }
 
 bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path) {
-    journal = SaveJournal{};
-    journal.mName = path;
-    host.PrepareForSaveOrLoad();
-    const HideCursor hideCursor;
-    const FrozenTime frozen;
-    host.Broadcast(kMsgLoadStarting);
-    SaveProgress progress(host.BeginProgress(false));
-    int code = -1;
     bool replacing = false;
-    try {
+    const int code = RunSaveOrLoad(host, journal, path, false, [&](SaveProgress& progress) {
         progress.ReportLoadPhase(1, 0.0f);
         const std::string bytes = ReadWholeFile(path);
         if (bytes.size() < kMinSaveBytes)
@@ -334,17 +409,11 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
             header.mSaveId != GPersistHeader::kSaveId)
             throw GPersistState::kUnrecognizedFormat;
         CopyHeaderToJournal(header, journal);
-        if (binary) {
-            // Everything is checked before the running game is given up.
-            if (header.mFileSize != bytes.size())
-                throw GPersistState::kCorruption;
-            if (header.mCompressed) {
-                if (!CompressedDataIsWhole(bytes, static_cast<std::size_t>(memory.Tell())))
-                    throw GPersistState::kCorruption;
-                if (!inflate.BeginDecompression())
-                    throw GPersistState::kWriteError;
-            }
-        }
+        // Everything is checked before the running game is given up.
+        CheckWholeSave(bytes, binary, header, static_cast<std::size_t>(memory.Tell()), loader,
+                       *reader);
+        if (binary && header.mCompressed && !inflate.BeginDecompression())
+            throw GPersistState::kWriteError;
         Ventrix* engine = GetEngine();
         replacing = true;
         if (engine)
@@ -360,25 +429,18 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
         if (engine)
             engine->m_Ready = true;
         host.OnGameLoaded();
-        if (engine && (header.mScreenWidth != engine->m_DisplayMode.mWidth ||
-                       header.mScreenHeight != engine->m_DisplayMode.mHeight))
+        // The screen as it is, not the mode asked for: after a fall-back they differ.
+        if (engine &&
+            (header.mScreenWidth != gScreenWidth || header.mScreenHeight != gScreenHeight))
             host.Broadcast(kMsgScreenChange, header.mScreenWidth, header.mScreenHeight);
         progress.ReportLoadPhase(6, 0.0f);
         ReportWarnings(host, progress, false, path, binary);
         progress.ReportLoadPhase(7, 0.0f);
-        journal.mWarnings = progress.mWarnings;
-        journal.mSuccess = true;
-    } catch (GPersistState::X x) {
-        code = x;
-    } catch (...) {
-        code = GPersistState::kUnknownError;
-    }
-    host.EndProgress();
-    if (code >= 0) {
-        host.ShowMessage(SaveFailureText(false, code));
-        if (replacing)
-            throw kGameStateLost;
-    }
-    host.Broadcast(kMsgLoadFinished);
+        host.Broadcast(kMsgLoadFinished);
+    });
+    if (code >= 0 && replacing)
+        throw kGameStateLost;
+    if (code >= 0)
+        host.Broadcast(kMsgLoadFinished);
     return journal.mSuccess;
 }

@@ -47,6 +47,9 @@ public:
     virtual void EndProgress() {}
     // Failures and warnings for the player (the engine's message box by default).
     virtual void ShowMessage(const std::string& text);
+    // The pause after a save or load that went through, with the finished progress screen
+    // still up (a sleep by default).
+    virtual void Linger(int ms);
 };
 
 // The engine's side of a save filled from what the engine has: its resource tables among the

@@ -20,8 +20,9 @@ namespace {
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// The program's own build number, read once from its version information.
 std::uint32_t ProgramBuild() {
-    static const std::uint32_t build = 1;
+    static const std::uint32_t build = static_cast<std::uint32_t>(VersionInfo().GetBuildNumber());
     return build;
 }
 

@@ -94,6 +94,12 @@ public:
     // does not know cannot be read past that class, so it fails before reading objects.
     bool ReadObjects(GPersistState& state);
 
+    // A first pass over a save, from its maps on: true when its maps (and, in a text save,
+    // its class blocks) are whole and every class and core object they name is here, so that
+    // ReadMaps (and a text save's ReadObjects) cannot fail part-way through. Nothing is
+    // created, changed or reported; `why` says what is wrong. Values are data: not judged.
+    bool CheckStructure(GPersistState& state, std::string& why) const;
+
     // Reports code 9 through `state` when given one.
     GRuntimeClass* ResolveClass(int classId);
     void* Resolve(int classId, int instanceId, GRuntimeClass** cls = nullptr);

@@ -4,8 +4,12 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/config_file.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/settings_hive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 GRuntimeClass Registry::sRuntimeClass("Registry", 1, sizeof(Registry), GRuntimeClass::kDefaultOrder,
                                       nullptr, nullptr, nullptr, 0, nullptr);
@@ -58,7 +62,20 @@ Registry::Registry(std::unique_ptr<plat::SettingsHive> user,
       mMachine(machine ? std::move(machine) : std::make_unique<plat::SettingsHive>()),
       mIni(std::make_unique<ConfigFile>(iniPath.c_str(), nullptr)) {
     sRuntimeClass.AddInstance(this);
-    mIni->Parse(true); // a missing ini is an empty one
+    // The ini is read again at every start: a save game never holds it.
+    if (GInstanceRecord* record = ConfigFile::sRuntimeClass.FindInstance(mIni.get()))
+        record->mKind = kInstanceGhost;
+    // A missing ini is an empty one; one that is there but cannot be read is said so, since
+    // the player who wrote it would otherwise never learn why it does nothing.
+    if (!mIni->Parse(true) && !iniPath.empty()) {
+        struct stat st;
+        const std::string native = plat::NativePath(iniPath);
+        const bool there = ::stat(native.c_str(), &st) == 0;
+        const bool emptyFile =
+            there && S_ISREG(st.st_mode) && st.st_size == 0 && ::access(native.c_str(), R_OK) == 0;
+        if (there && !emptyFile)
+            Report(kStreamSeriousError, 0, "%s: settings cannot be read\n", iniPath.c_str());
+    }
 }
 
 Registry::~Registry() {

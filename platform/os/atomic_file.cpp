@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -86,6 +87,45 @@ int RemoveStaleTemporaries(const std::string& path) {
         const std::string name = e->d_name;
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
             ::unlink((directory + "/" + name).c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
+namespace {
+
+// "." + a name + "." + six letters or digits, as MakeTempFile names the temporaries.
+bool IsTemporaryName(const std::string& name) {
+    constexpr std::size_t kTail = 6;
+    if (name.size() < kTail + 3 || name[0] != '.' || name[name.size() - kTail - 1] != '.')
+        return false;
+    for (std::size_t i = name.size() - kTail; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int RemoveStaleTemporariesIn(const std::string& directory) {
+    DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (d == nullptr)
+        return 0;
+    const std::string base = directory.empty() ? "./" : directory + "/";
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!IsTemporaryName(name))
+            continue;
+        const std::string path = base + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
+            (st.st_mode & 07777) != 0600)
+            continue;
+        if (::unlink(path.c_str()) == 0)
             ++removed;
     }
     ::closedir(d);

@@ -24,4 +24,10 @@ bool SyncFile(const std::string& path);
 // runs one copy at a time, so nothing else is writing them. Returns how many went.
 int RemoveStaleTemporaries(const std::string& path);
 
+// The same for every file of `directory` (native): a killed save of any name leaves its
+// temporary there. Only files that are ours by every mark are removed: named "." + a name +
+// "." + six letters or digits, regular, owned by this user and with the owner-only mode the
+// temporary is made with. Returns how many went.
+int RemoveStaleTemporariesIn(const std::string& directory);
+
 } // namespace plat

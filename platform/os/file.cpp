@@ -50,20 +50,24 @@ bool File::Open(const std::string& path, OpenMode mode) {
         flags |= O_RDWR;
         break;
     }
+    // Without blocking: a FIFO put in place of a file would hold the open until a writer came.
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    // Directories open fine for reading on Linux but are never files to the engine.
+    // Only regular files are files to the engine: directories open for reading on Linux, and
+    // FIFOs, sockets and devices never end or never answer.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const int err = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         errno = err;
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     mFd = fd;
     return true;
 }

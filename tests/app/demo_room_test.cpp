@@ -1,7 +1,7 @@
 // The demo's first room, run headless from the demo's own CORE archive on the virtual clock:
 // the animation plays to its end and the chime to its completion, both notified; the room's
-// state survives a save and a load; the "Rasterizer" choice decides whether models draw
-// through the 3D device.
+// state survives the quick save and load of the engine's save games; the "Rasterizer" choice
+// decides whether models draw through the 3D device.
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "engine/audio/direct_sound_mgr.h"
@@ -19,9 +19,11 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "engine/savegame/save_game.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
@@ -55,6 +57,8 @@ protected:
         const std::string archive = ReadBytes(TQ5_DEMO_ARCHIVE);
         ASSERT_FALSE(archive.empty()) << "the demo's archive is not built: " << TQ5_DEMO_ARCHIVE;
         mGame.Write("core.vrn", archive);
+        // Saves go to this test's directory.
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
         ASSERT_TRUE(plat::ChangeDirectory(mGame.Path()));
     }
     void TearDown() override {
@@ -99,6 +103,14 @@ protected:
         mStarted = false;
         ShutdownEngine();
         RunExitObjects();
+    }
+
+    // The message boxes shown so far, for failure output.
+    std::string Boxes() {
+        std::string text;
+        for (const auto& box : session.backend().ShownBoxes())
+            text += box.text + "\n";
+        return text;
     }
 
     // One frame after `ms` of virtual time; the sound thread takes its steps first.
@@ -147,15 +159,17 @@ TEST_F(DemoRoomRun, PlaysToTheEndAndComesBackFromASave) {
     EXPECT_TRUE(render::IsAnimationStopped(*game, room->GetAnimation()));
     EXPECT_FALSE(room->IsSoundPlaying());
 
-    // Saved, moved on and disturbed, then loaded: everything is where it was.
-    const std::string save = mGame / "room.sav";
-    std::string error;
-    ASSERT_TRUE(room->Save(save, error)) << error;
+    // Saved (the engine's own save game), moved on and disturbed, then loaded: everything is
+    // where it was.
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    EXPECT_EQ(plat::NativePath(game->QuickSavePath()), mGame / "quicksave.tq5");
+    EXPECT_TRUE(IsSaveFile(game->QuickSavePath()));
     const float savedAngle = room->GetCamera().GetHorizAngle();
     Frame(*game, 3000);
     render::SkipAnimationTo(*game, room->GetAnimation(), 10, 0);
     EXPECT_GT(std::fabs(room->GetCamera().GetHorizAngle() - savedAngle), 0.1f);
-    ASSERT_TRUE(room->Load(save, error)) << error;
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    EXPECT_TRUE(game->GetSaveJournal().mSuccess);
     EXPECT_NEAR(room->GetCamera().GetHorizAngle(), savedAngle, 1e-4f);
     EXPECT_EQ(room->GetAnimationFrame(), frames - 1);
     EXPECT_TRUE(room->HasAnimationEnded());
@@ -177,12 +191,10 @@ TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
     const int frame = room->GetAnimationFrame();
     ASSERT_GT(frame, 0);
     ASSERT_TRUE(room->IsSoundPlaying());
-    std::string error;
-    const std::string save = mGame / "midway.sav";
-    ASSERT_TRUE(room->Save(save, error)) << error;
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
     for (int i = 0; i < 200 && !room->HasAnimationEnded(); ++i)
         Frame(*game, 20);
-    ASSERT_TRUE(room->Load(save, error)) << error;
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
     EXPECT_EQ(room->GetAnimationFrame(), frame);
     EXPECT_FALSE(render::IsAnimationStopped(*game, room->GetAnimation()));
     EXPECT_FALSE(room->HasAnimationEnded());
@@ -194,34 +206,44 @@ TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
     EXPECT_TRUE(room->HasSoundEnded());
 }
 
-TEST_F(DemoRoomRun, ADamagedSaveIsRefusedByNameAndLineAndChangesNothing) {
+// A quick load that cannot be made is shown to the player, and the room goes on as it was.
+TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     DemoRoom* room = game->GetRoom();
     ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    const std::string good = ReadBytes(mGame / "quicksave.tq5");
+    Frame(*game, 500);
     const float angle = room->GetCamera().GetHorizAngle();
     const struct {
-        const char* text;
-        const char* message;
+        const char* what;
+        std::string bytes; // none: no save at all
+        const char* reason;
     } cases[] = {
-        {"", "(1): not a saved demo room"},
-        {"something else\n", "(1): not a saved demo room"},
-        {"tq5 demo room 1\ncamera 1 2\n", "(2): bad camera"},
-        {"tq5 demo room 1\ncamera 1 0.4 nan\n", "(2): bad camera"},
-        {"tq5 demo room 1\ncamera 1 0.4 500\nanimation -3 1 0\n", "(3): bad animation"},
-        {"tq5 demo room 1\ncamera 1 0.4 500\nanimation 3 1 0\n", "(3): incomplete"},
-        {"tq5 demo room 1\nteapot 1\n", "(2): unknown line"},
+        {"no quick save yet", "", "File not found"},
+        {"its last 7 bytes cut", good.substr(0, good.size() - 7),
+         "Corruption detected in save file"},
+        {"cut in half", good.substr(0, good.size() / 2), "Read error"},
+        {"another file", "tq5 demo room 1\ncamera 1 0.4 500\n",
+         "Unrecognized format (not a Tobiah Brannoc 3 save file)"},
     };
     for (const auto& c : cases) {
-        const std::string path = mGame.Write("bad.sav", c.text);
-        std::string error;
-        EXPECT_FALSE(room->Load(path, error)) << c.text;
-        EXPECT_EQ(error, path + c.message) << c.text;
+        SCOPED_TRACE(c.what);
+        std::remove((mGame / "quicksave.tq5").c_str());
+        if (!c.bytes.empty())
+            mGame.Write("quicksave.tq5", c.bytes);
+        const std::size_t boxes = session.backend().ShownBoxes().size();
+        EXPECT_FALSE(game->QuickLoad());
+        ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
+        EXPECT_EQ(session.backend().ShownBoxes().back().text,
+                  std::string("An error occurred while loading the game: '") + c.reason + "'");
+        EXPECT_FALSE(game->GetSaveJournal().mSuccess);
+        EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
+        EXPECT_EQ(game->GetRoom(), room);
+        EXPECT_NE(room->GetScene(), nullptr);
     }
-    std::string error;
-    EXPECT_FALSE(room->Load(mGame / "absent.sav", error));
-    EXPECT_EQ(error, "Error opening " + (mGame / "absent.sav"));
-    EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
+    Frame(*game, 20);
 }
 
 // Start-up stops with a message box that says what is wrong with the archive, by name.

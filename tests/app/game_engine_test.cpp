@@ -6,6 +6,7 @@
 #include "engine/core/disc_service.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_stream.h"
 #include "engine/core/ventrix.h"
 #include "engine/core/win_main.h"
 #include "engine/storage/composite_file_mgr.h"
@@ -13,7 +14,9 @@
 #include "engine/storage/file_handle.h"
 #include "engine/storage/path_file_mgr.h"
 #include "engine/storage/static_config.h"
+#include "engine/storage/vorn_archive.h"
 #include "engine/storage/vorn_file_mgr.h"
+#include "engine/storage/vorn_format.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/removable_media.h"
 #include "platform/os/window.h"
@@ -24,7 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -186,6 +192,147 @@ TEST_F(GameFilesTest, WithoutTheCoreArchiveStartUpStops) {
     EXPECT_EQ(gFileMgr, nullptr);
     ASSERT_FALSE(session.backend().ShownBoxes().empty());
     EXPECT_NE(session.backend().ShownBoxes().back().text.find("data files"), std::string::npos);
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Saves killed before their rename leave temporaries; the next start-up removes those of our
+// naming from the save directory and leaves everything else there alone.
+TEST_F(GameFilesTest, StartUpClearsTheTemporariesOfKilledSaves) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    const std::string saves = mGame / "saves";
+    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + saves + "\r\n");
+    const struct {
+        const char* name;
+        int mode;
+        bool stays;
+    } files[] = {
+        {".slot1.tq5.aB3xY9", 0600, false},     // a killed save
+        {".demo-room.sav.Q1w2E3", 0600, false}, // a killed room state
+        {".slot1.tq5.aB3xY9x", 0600, true},     // not six characters
+        {".notes.txt.abcdef", 0644, true},      // not made as our temporaries are
+        {"slot1.tq5", 0600, true},              // a save
+    };
+    for (const auto& f : files) {
+        mGame.Write("saves/" + std::string(f.name), "partial");
+        ASSERT_EQ(chmod((saves + "/" + f.name).c_str(), static_cast<mode_t>(f.mode)), 0);
+    }
+    GameEngine* game = Start();
+    ASSERT_NE(game, nullptr);
+    for (const auto& f : files)
+        EXPECT_EQ(access((saves + "/" + f.name).c_str(), F_OK) == 0, f.stays) << f.name;
+    Stop();
+}
+
+// Settings the program cannot use are reported once its report manager is ready; an ini that
+// is a FIFO neither hangs the start-up nor goes unmentioned.
+TEST_F(GameFilesTest, UnreadableSettingsReachTheErrorLogOnceTheGameIsReady) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    mSettings.Write("config/tq5/user.hive", "this line is no setting\n");
+    ASSERT_EQ(mkfifo((mGame / "tq5.ini").c_str(), 0600), 0);
+    // The messages name this test's own directories, so the shared log can be searched whole.
+    const std::string log = plat::FindWritableDirectory() + "/errors.log";
+    GameEngine* game = Start();
+    ASSERT_NE(game, nullptr);
+    int code = 0;
+    for (int step = 0; step < 4; ++step)
+        PumpStep(mWindow, code);
+    FlushReportStreams();
+    const std::string written = ReadWhole(log);
+    EXPECT_NE(written.find((mGame / "tq5.ini") + ": settings cannot be read"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find((mSettings / "config/tq5/user.hive") + "(1): "), std::string::npos)
+        << written;
+    Stop();
+}
+
+// A core archive made by the packer, damaged one byte at a time: the player is told which
+// file is damaged and how, and the program ends with the thrown text's result or the fatal one.
+// Each case runs the entry point in a session of its own (`which` picks it).
+void DamagedCoreArchiveStops(TempDir& game, HeadlessSession& session, std::size_t which);
+
+TEST_F(GameFilesTest, ADamagedEntryOfTheCoreArchiveEndsWithItsReadErrorNamed) {
+    DamagedCoreArchiveStops(mGame, session, 0);
+}
+
+TEST_F(GameFilesTest, ACoreArchiveWithoutItsDirectoryIsNamedAsDamaged) {
+    DamagedCoreArchiveStops(mGame, session, 1);
+}
+
+void DamagedCoreArchiveStops(TempDir& mGame, HeadlessSession& session, std::size_t which) {
+    std::string config = "[Game]\r\n";
+    for (int line = 0; config.size() < 4000; ++line)
+        config += "Key" + std::to_string(line) + " = value " + std::to_string(line * 7) + "\r\n";
+    vornpack::PackArchive packed = Archive("CORE", "game.cfg", config.c_str());
+    packed.directories[0].entries[0].compression = vorn::kCompressZlib;
+    std::string good, error;
+    ASSERT_TRUE(vornpack::PackOne(packed, good, error)) << error;
+    mGame.Write("core.vrn", good);
+
+    // Where the named bytes lie, as the reader sees them.
+    std::size_t directoryBlock = 0, packedData = 0, packedSize = 0;
+    {
+        auto archive = std::make_shared<VornArchive>(mGame.Path(), "core.vrn");
+        ASSERT_TRUE(archive->Ready()) << archive->GetError();
+        const uint32_t index = archive->GetIndexIds().at(0);
+        VornDirectoryInfo info;
+        ASSERT_TRUE(archive->GetDirectoryInfo(index, info));
+        for (const VornArchive::Section& section : archive->GetSections())
+            if (section.kind == vorn::kKindDDir)
+                directoryBlock = section.blockOffset;
+        uint32_t base = 0;
+        ASSERT_TRUE(archive->FindDataSection(info.dataSectionId, base));
+        VornEntryInfo entry;
+        ASSERT_TRUE(archive->ReadEntry(index, uint32_t(archive->Lookup(index, "GAME.CFG")), entry));
+        packedData = base + entry.dataOffset;
+        packedSize = entry.storedSize;
+    }
+    ASSERT_GT(directoryBlock, 0u);
+    ASSERT_GT(packedSize, 100u);
+
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        int result;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"a byte in the middle of game.cfg's compressed data",
+         packedData + packedSize / 2,
+         kResultText,
+         {"Read error: ZLib data corrupted (CD may be scratched?)", "GAME.CFG"}},
+        {"the 'C' of the directory id",
+         directoryBlock + vorn::kDirId + 3,
+         kResultFatal,
+         {"Damaged: ", "core.vrn", "holds no CORE directory"}},
+    };
+    InstallGameServices();
+    SetDiscServiceMaker(&MakeFakeDiscMgr);
+    const std::string guard = "tq5-test-app-" + std::to_string(getpid());
+    const char* const oldGuard = GetAppHooks().mutexName;
+    GetAppHooks().mutexName = guard.c_str();
+    {
+        const Case& c = cases[which];
+        SCOPED_TRACE(c.what);
+        std::string damaged = good;
+        ASSERT_LT(c.offset, damaged.size());
+        damaged[c.offset] = static_cast<char>(damaged[c.offset] ^ 0x01);
+        mGame.Write("core.vrn", damaged);
+        const std::size_t boxes = session.backend().ShownBoxes().size();
+        EXPECT_EQ(WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT), c.result);
+        // The program would end here; the tests that follow in this process start afresh.
+        gReportingUnhandled = false;
+        ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
+        const std::string shown = session.backend().ShownBoxes().back().text;
+        for (const std::string& part : c.says)
+            EXPECT_NE(shown.find(part), std::string::npos) << part << " not in: " << shown;
+        EXPECT_EQ(shown.find("Unrecognized fatal exception"), std::string::npos);
+        EXPECT_EQ(gFileMgr, nullptr);
+    }
+    GetAppHooks().mutexName = oldGuard;
 }
 
 TEST(InsertDiscScreen, TheDiscManagerDrivesItInOrder) {

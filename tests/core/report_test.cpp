@@ -48,9 +48,11 @@ public:
         throw FatalThrown{};
     }
     void ShowMessage(const char* text) override { mMessages.push_back(text); }
+    bool KeepsEarlyReports() override { return mKeepEarly; }
 
     fs::path mDir;
     ReportMgr* mReady = nullptr;
+    bool mKeepEarly = false;
     bool mHasStage = false;
     std::string mErrorFile = "errors-HOST.log";
     std::vector<std::string> mFatals;
@@ -63,7 +65,10 @@ protected:
         mHost = std::make_unique<TestHost>(mDir);
         SetReportHost(mHost.get());
     }
-    void TearDown() override { SetReportHost(nullptr); }
+    void TearDown() override {
+        SetReportHost(nullptr);
+        DropEarlyReports();
+    }
     std::string ReadLog(const std::string& name) {
         std::ifstream in(mDir / name, std::ios::binary);
         std::stringstream ss;
@@ -238,6 +243,33 @@ TEST_F(ReportTest, BeforeTheManagerIsReady) {
     EXPECT_EQ(mHost->mFatals[0], "early 7");
     EXPECT_EQ(mHost->mFatals[1].size(), 5999u);
     EXPECT_TRUE(fs::is_empty(mDir));
+}
+
+// The game's start-up reports (settings it cannot read) before its report manager is ready;
+// they reach the error log once it is, in the order they were made.
+TEST_F(ReportTest, EarlyReportsAreKeptForTheManagerWhenTheHostAsks) {
+    mHost->mKeepEarly = true;
+    Report(kStreamSeriousError, 0, "user.hive: settings cannot be read\n");
+    ReportText(kStreamSeriousError, 0, "tq5.ini(3): bad line\n");
+    ReportNamed("Early", 0, "named %d\n", 5);
+    EXPECT_THROW(Report(kStreamFatal, 0, "still fatal"), FatalThrown);
+    DeliverEarlyReports(); // nothing is ready yet: they stay
+    EXPECT_TRUE(fs::is_empty(mDir));
+
+    ReportMgr mgr;
+    mHost->mReady = &mgr;
+    mHost->mKeepEarly = false;
+    DeliverEarlyReports();
+    const std::string log = ReadLog("errors.log");
+    const auto first = log.find("user.hive: settings cannot be read");
+    const auto second = log.find("tq5.ini(3): bad line");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_LT(first, second);
+    EXPECT_NE(ReadLog("errors-HOST.log").find("named 5"), std::string::npos);
+    // Delivered once only.
+    DeliverEarlyReports();
+    EXPECT_EQ(ReadLog("errors.log"), log);
 }
 
 TEST_F(ReportTest, NamedReportsAndDialogOutput) {

@@ -142,6 +142,10 @@ TEST_F(SurfaceTest, AddEdgeCases) {
 TEST_F(SurfaceTest, TranslucentFillBlendsKeepsAlphaAndReusesItsTables) {
     GSurface white;
     ASSERT_TRUE(white.Create(8, 8, kKind565, 0, 2));
+    // The tables outlive a test: another colour and opacity first, so the fill below must
+    // build its own however often the test runs.
+    const GBlend quarter{kFillOld, 0.25f};
+    ASSERT_TRUE(white.Fill(0x123456, nullptr, &quarter));
     white.Fill(0xFFFFFF, nullptr, nullptr);
     const GBlend half{kFillOld, 0.5f};
     ASSERT_TRUE(white.Fill(0, nullptr, &half));

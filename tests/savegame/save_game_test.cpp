@@ -1,11 +1,13 @@
 // Save game files through the real file layer: header, thumbnail and object graph; saves
 // killed part-way; damaged files refused before the game is touched.
+#include "engine/core/main_window.h"
 #include "engine/display/display_state.h"
 #include "engine/display/pixel_format.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "engine/savegame/save_game.h"
 #include "engine/savegame/save_game_header.h"
+#include "engine/storage/version_info.h"
 #include "platform/display/display_device.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/persist_fixture.h"
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +63,8 @@ public:
         graph.nodes.clear();
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void Linger(int ms) override { lingered.push_back(ms); }
+    std::vector<int> lingered;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -118,6 +123,23 @@ protected:
         host.graph.nodes.clear();
     }
 
+    // Writes `bytes` as the save and loads it: refused with the failure message giving
+    // `reason`, the running game never released.
+    void ExpectRefused(const std::string& bytes, const char* reason) {
+        WriteFile(path, bytes);
+        host.messages.clear();
+        host.releases = 0;
+        SaveJournal journal;
+        EXPECT_FALSE(LoadGame(host, journal, path));
+        EXPECT_FALSE(journal.mSuccess);
+        EXPECT_EQ(host.releases, 0);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_NE(host.messages[0].find(std::string("An error occurred while loading the game: '") +
+                                        reason),
+                  std::string::npos)
+            << host.messages[0];
+    }
+
     HeadlessSession session;
     SaveEngine engine;
     TempDir dir;
@@ -141,6 +163,9 @@ TEST_F(SaveGameTest, ASaveCarriesHeaderThumbnailAndGraphInBothForms) {
         SaveGameHeader header;
         ASSERT_TRUE(ReadSaveHeader(path, header));
         EXPECT_EQ(header.mUserDescription, "By the well");
+        EXPECT_EQ(header.mExecutableBuild,
+                  static_cast<std::uint32_t>(VersionInfo().GetBuildNumber()));
+        EXPECT_EQ(journal.mExecutableBuild, VersionInfo().GetBuildNumber());
         EXPECT_EQ(header.mLocation, 12);
         EXPECT_EQ(header.mScore, 40);
         // The thumbnail is the screen halved: its quarters keep their colours.
@@ -196,16 +221,7 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWithAMessageAndTheGameUntouched) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(path, c.bytes);
-        host.messages.clear();
-        host.releases = 0;
-        EXPECT_FALSE(LoadGame(host, journal, path));
-        EXPECT_FALSE(journal.mSuccess);
-        EXPECT_EQ(host.releases, 0);
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_NE(host.messages[0].find("An error occurred while loading the game: '"),
-                  std::string::npos);
-        EXPECT_NE(host.messages[0].find(c.reason), std::string::npos) << host.messages[0];
+        ExpectRefused(c.bytes, c.reason);
         EXPECT_EQ(host.graph.nodes.size(), 30u);
     }
     host.messages.clear();
@@ -251,6 +267,134 @@ TEST_F(SaveGameTest, ASaveKilledAtAnyPointLeavesThePreviousSaveWhole) {
     TakeLoadedNodes();
 }
 
+// The smallest change that shows each fault, made to saves our writers wrote: a flipped byte
+// at a named place or a cut at a named length. Each is refused with the failure message
+// before the running game is released; a changed value is data and loads.
+TEST_F(SaveGameTest, AlteredSavesAreRefusedBeforeTheRunningGameIsReleased) {
+    persist_fixture::Build(host.graph, 4, &host.core, nullptr);
+    SaveJournal journal;
+    ASSERT_TRUE(SaveGame(host, journal, path, "binary", true, 0));
+    const std::string binary = ReadFile(path);
+    SaveGameHeader header;
+    ASSERT_TRUE(ReadSaveHeader(path, header));
+    ASSERT_TRUE(SaveGame(host, journal, path, "text", false, 0));
+    const std::string text = ReadFile(path);
+
+    // "Compressed Data" follows "TQ5 Save Version" (1) and comes before "Data Offset".
+    std::string flagged("\x01\x00\x00\x00\x01", 5);
+    for (int shift = 0; shift < 32; shift += 8)
+        flagged += static_cast<char>((header.mDataOffset >> shift) & 0xFF);
+    ASSERT_NE(binary.find(flagged), std::string::npos);
+    const std::size_t compressedAt = binary.find(flagged) + 4;
+    auto flip = [](std::string bytes, std::size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        return bytes;
+    };
+    // The text with `from` (the first after `after`) replaced by `to`.
+    auto edit = [&](const std::string& after, const std::string& from, const std::string& to) {
+        std::string bytes = text;
+        const std::size_t at = bytes.find(from, bytes.find(after));
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string what;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"binary: \"Compressed Data\" 1 -> 0 at byte " + std::to_string(compressedAt),
+         flip(binary, compressedAt)},
+        {"text: the class map's \"PNode\" -> \"PNodf\"",
+         edit("[Class Map]", "name=PNode;", "name=PNodf;")},
+        {"text: the first class id of the instance map -> 9999...",
+         edit("[Instance Map]", "0 = class id=", "0 = class id=9999")},
+        {"text: \"[Instance Map]\" -> \"[Instance Mbp]\"",
+         edit("", "[Instance Map]", "[Instance Mbp]")},
+        {"text: a node's contained leaf offset gains a leading 1",
+         edit("isCore=false;contained count=1;", ";0o=", ";0o=1")},
+        {"text: the first node's serial -> 999...",
+         edit("[Instance:PNode:0]", "@ Serial ID = ", "@ Serial ID = 999")},
+        {"text: the closing line cut off (23 bytes)", text.substr(0, text.size() - 23)},
+    };
+    for (std::size_t cut = 4; cut <= 8; ++cut)
+        cases.push_back(
+            {"text: cut by " + std::to_string(cut) + " bytes", text.substr(0, text.size() - cut)});
+    std::vector<int> before;
+    for (const auto& node : host.graph.nodes)
+        before.push_back(node->mValue * 1000 + node->mNext->mValue);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectRefused(c.bytes, "Corruption detected in save file'");
+        std::vector<int> now;
+        for (const auto& node : host.graph.nodes)
+            now.push_back(node->mValue * 1000 + node->mNext->mValue);
+        EXPECT_EQ(now, before);
+    }
+
+    // A value is data: a changed one loads.
+    WriteFile(path, edit("[Instance:PNode:0]", "mValue = 1\r\n", "mValue = 2\r\n"));
+    host.messages.clear();
+    ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+    const std::vector<int> loaded = TakeLoadedNodes();
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), 2 * 1000 + 8), loaded.end());
+    EXPECT_EQ(host.lingered, std::vector<int>(3, 250)); // two saves and this load
+}
+
+// The screen-change message follows the screen as it is: after a fall-back from the mode the
+// game asked for, a save made on that screen loads without one.
+TEST_F(SaveGameTest, AScreenChangeIsSentOnlyWhenTheSavedScreenDiffers) {
+    const int width = gScreenWidth, height = gScreenHeight;
+    engine.m_DisplayMode.mWidth = 1024; // asked for; the screen fell back
+    engine.m_DisplayMode.mHeight = 768;
+    SaveJournal journal;
+    ASSERT_TRUE(SaveGame(host, journal, path, "fallen back", true, 0));
+    host.broadcasts.clear();
+    ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+    TakeLoadedNodes();
+    EXPECT_EQ(std::count(host.broadcasts.begin(), host.broadcasts.end(), kMsgScreenChange), 0);
+    gScreenWidth = width + 160;
+    ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+    TakeLoadedNodes();
+    gScreenWidth = width;
+    gScreenHeight = height;
+    EXPECT_EQ(std::count(host.broadcasts.begin(), host.broadcasts.end(), kMsgScreenChange), 1);
+}
+
+// A save naming a class this build does not have (an older or newer build's) is refused
+// before the game is released, binary or text.
+TEST_F(SaveGameTest, ASaveOfAClassThisBuildLacksIsRefusedBeforeTheGameIsReleased) {
+    std::string saves[2];
+    {
+        GRuntimeClass gone(
+            "PGone", 1, 8, 500, nullptr, nullptr,
+            [](GPersistState& state, int) {
+                int value = 7;
+                return PersistInt(state, "value", value, 0);
+            },
+            0, nullptr);
+        SaveJournal journal;
+        for (const bool binary : {true, false}) {
+            ASSERT_TRUE(SaveGame(host, journal, path, "with PGone", binary, 0));
+            saves[binary ? 0 : 1] = ReadFile(path);
+        }
+    }
+    for (const std::string& bytes : saves) {
+        ExpectRefused(bytes, "Corruption detected in save file'");
+        EXPECT_EQ(host.graph.nodes.size(), 30u);
+    }
+}
+
+// A FIFO where the save should be neither hangs the load nor is taken for a save.
+TEST_F(SaveGameTest, AFifoInPlaceOfTheSaveIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    SaveJournal journal;
+    EXPECT_FALSE(LoadGame(host, journal, path));
+    EXPECT_EQ(host.releases, 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("An error occurred while loading the game"), std::string::npos);
+    EXPECT_FALSE(IsSaveFile(path));
+}
+
 TEST(SavePath, NamesGetTheExtensionAndTheSaveDirectory) {
     const struct {
         const char* name;
@@ -277,4 +421,9 @@ TEST(SaveJournalText, PrintsSixLinesOrNoData) {
     EXPECT_NE(text.find("Name:                 x.tq5\n"), std::string::npos);
     EXPECT_NE(text.find("Warnings Encountered: 2\n"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    // The time stamp as the engine's date and time text gives it.
+    journal.mTimestamp = GSystemTime{2001, 3, 0, 9, 14, 5, 7, 0};
+    EXPECT_NE(journal.Print().find("Timestamp:            03/09/2001 14:05:07\n"),
+              std::string::npos)
+        << journal.Print();
 }

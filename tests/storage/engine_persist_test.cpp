@@ -236,9 +236,12 @@ TEST_P(EnginePersist, TimerCookieQueueAndLinksSurviveARoundTrip) {
 // its own handle and through no other, and no slot reaches anything but a live target.
 TEST_F(EnginePersist, HandleTableFromAHostileSaveReachesEveryTargetOnce) {
     std::string saved;
+    GHandle handleA = 0, handleB = 0;
     {
         EListener a;
         EListener b;
+        handleA = a.GetHandle();
+        handleB = b.GetHandle();
         GVentrixPersistEngine persistEngine(engine);
         saved = persist_fixture::Save(true, &persistEngine);
     }
@@ -249,17 +252,38 @@ TEST_F(EnginePersist, HandleTableFromAHostileSaveReachesEveryTargetOnce) {
             text.replace(at, from.size(), to);
         return text;
     };
-    const std::string swapped = edit(edit(saved, "1 = 26:2", "1 = 26:X"), "2 = 26:3", "2 = 26:2");
+    // Handles and slots as this run numbered them (other tests may have run before).
+    const auto handleText = [](GHandle handle) {
+        return std::to_string(HandleIndex(handle)) + ":" + std::to_string(HandleSerial(handle));
+    };
+    const std::size_t list = saved.find("[Member:GNotifyTargetList:0:list]");
+    ASSERT_NE(list, std::string::npos);
+    const auto slotValue = [&](GHandle handle) {
+        const std::string key = "\r\n" + std::to_string(HandleIndex(handle)) + " = ";
+        const std::size_t at = saved.find(key, list);
+        EXPECT_NE(at, std::string::npos) << key;
+        const std::size_t from = at + key.size();
+        return saved.substr(from, saved.find("\r\n", from) - from);
+    };
+    const std::string slotA = std::to_string(HandleIndex(handleA)) + " = ";
+    const std::string slotB = std::to_string(HandleIndex(handleB)) + " = ";
+    const std::string valueA = slotValue(handleA), valueB = slotValue(handleB);
+    const std::string swapped =
+        edit(edit(saved, slotA + valueA, slotA + "X"), slotB + valueB, slotB + valueA);
     const struct {
         const char* what;
         std::string data;
     } cases[] = {
         {"as saved", saved},
-        {"slots swapped", edit(swapped, "1 = 26:X", "1 = 26:3")},
-        {"one target in two slots", edit(saved, "2 = 26:3", "2 = 26:2")},
-        {"a handle naming the engine's slot", edit(saved, "m_Handle = 1:2", "m_Handle = 0:1")},
-        {"an unreadable handle", edit(saved, "m_Handle = 2:3", "m_Handle = two")},
-        {"a slot far beyond the table", edit(saved, "m_Handle = 2:3", "m_Handle = 65535:3")},
+        {"slots swapped", edit(swapped, slotA + "X", slotA + valueB)},
+        {"one target in two slots", edit(saved, slotB + valueB, slotB + valueA)},
+        {"a handle naming the engine's slot",
+         edit(saved, "m_Handle = " + handleText(handleA), "m_Handle = 0:1")},
+        {"an unreadable handle",
+         edit(saved, "m_Handle = " + handleText(handleB), "m_Handle = two")},
+        {"a slot far beyond the table",
+         edit(saved, "m_Handle = " + handleText(handleB),
+              "m_Handle = 65535:" + std::to_string(HandleSerial(handleB)))},
         {"no table", edit(saved, "[Member:GNotifyTargetList:0:list]", "[Member:Gone:0:list]")},
     };
     for (const auto& c : cases) {
