@@ -4,6 +4,7 @@
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/parent_control.h"
+#include "engine/core/runtime_class.h"
 
 void RunStartupScripts(VexilEngine& vexil, ParentControl* globalLayer,
                        const std::string& startupText) {
@@ -24,6 +25,13 @@ void GameEngine::StartScripts() {
     mGenerics = std::make_unique<Generics>();
     mVexilEngine = std::make_unique<VexilEngine>(*mGenerics);
     mGenerics->SetVexilEngine(mVexilEngine.get());
+    // Until the application object owns the script side, it lives for the whole run like the
+    // game's files: a save finds it again by its serial instead of making another.
+    for (GInstanceRecord* record :
+         {ParentControl::sRuntimeClass.FindInstance(mScriptLayer.get()),
+          VexilEngine::sRuntimeClass.FindInstance(mVexilEngine.get())})
+        if (record)
+            record->mKind = kInstanceCore;
     RunStartupScripts(*mVexilEngine, mScriptLayer.get(), GetStartupVexil());
 }
 
