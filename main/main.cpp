@@ -14,6 +14,7 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "engine/storage/registry.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -62,7 +63,15 @@ int main(int argc, char** argv) {
     render::soft::GSoftwareScene::Install();
     render::soft::InstallSoftwareRaster();
     InstallGameServices();
-    InstallSoundService("tone.wav");
+    InstallSoundService("tone.wav", [] {
+        GSoundStartup settings;
+        const auto* game = dynamic_cast<GameEngine*>(GetEngine());
+        if (const Registry* registry = game != nullptr ? game->GetRegistry() : nullptr) {
+            settings.dataRate = registry->GetSoundDataRate();
+            settings.maxSounds = registry->GetSoundMax();
+        }
+        return settings;
+    });
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     plat::SetBackend(nullptr);
     return result;

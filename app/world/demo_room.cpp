@@ -5,9 +5,11 @@
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/model_draw.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/scene.h"
 #include "engine/render/scene_ops.h"
 #include "engine/storage/file_mgr.h"
@@ -40,6 +42,10 @@ bool DemoRoom::IsInData() {
 
 DemoRoom::DemoRoom(Ventrix& engine) : mEngine(engine) {}
 
+render::GCamera& DemoRoom::GetCamera() const {
+    return render::GetCamera(mEngine);
+}
+
 DemoRoom::~DemoRoom() {
     if (mSceneHandle != 0)
         render::UnlockScene(mEngine, mSceneHandle);
@@ -64,10 +70,12 @@ void DemoRoom::LoadScene() {
 
 void DemoRoom::Start(int gameTime) {
     const GDisplayState& display = GetDisplayState();
-    mCamera.SetProjection(display.mViewSize.cx, display.mViewSize.cy, 0, 0, 0);
-    mCamera.SetTargetPos(kOrbitTarget, false);
-    mCamera.SetViewDist(kOrbitDistance, false);
-    mCamera.SetVertAngle(kOrbitPitch, false);
+    GetCamera().SetProjection(display.mViewSize.cx, display.mViewSize.cy, 0, 0, 0);
+    GetCamera().SetTargetPos(kOrbitTarget, false);
+    GetCamera().SetViewDist(kOrbitDistance, false);
+    GetCamera().SetVertAngle(kOrbitPitch, false);
+    // The room's light maps are made for single intensity, as a game script would say.
+    render::GetRenderSettings().m_FilterFlags &= ~render::kFilter2xLighting;
     mEngine.SetLightPos(kLamp);
     mEngine.m_ShadowLightPos = kLamp;
     mLastTime = gameTime;
@@ -104,17 +112,14 @@ void DemoRoom::Notify(int code) {
 void DemoRoom::Advance(int gameTime) {
     mLastTime = gameTime;
     const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
-    mCamera.SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
-    mCamera.Update();
+    GetCamera().SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
+    GetCamera().Update();
 }
 
 void DemoRoom::Draw() {
     mEngine.ClearViewport(kBackground, true, true);
-    render::GFrameSettings settings;
-    settings.lightPos = mEngine.m_LightPos;
-    settings.shadowLightPos = mEngine.m_ShadowLightPos;
     mEngine.BeginRender();
-    render::StartRender(mCamera, mEngine.GetViewportRect(), settings);
+    render::StartRender(mEngine, render::GetFrameSettings(mEngine));
     render::RenderScene(mEngine, mSceneHandle, 0);
     render::RenderModels(mEngine, &mModel, 1, nullptr);
     render::EndRender();
@@ -132,8 +137,8 @@ int DemoRoom::GetAnimationFrame() const {
 bool DemoRoom::Save(const std::string& path, std::string& error) const {
     std::ostringstream text;
     text << kSaveMagic << "\n";
-    text << "camera " << mCamera.GetHorizAngle() << " " << mCamera.GetVertAngle() << " "
-         << mCamera.GetViewDist() << "\n";
+    text << "camera " << GetCamera().GetHorizAngle() << " " << GetCamera().GetVertAngle() << " "
+         << GetCamera().GetViewDist() << "\n";
     text << "animation " << GetAnimationFrame() << " "
          << (render::IsAnimationStopped(mEngine, mAnimation) ? 0 : 1) << " "
          << (mAnimationEnded ? 1 : 0) << "\n";
@@ -190,8 +195,8 @@ bool DemoRoom::Load(const std::string& path, std::string& error) {
     if (!haveCamera || !haveAnimation || !haveSound)
         return fail("incomplete");
 
-    mCamera.SetVertAngle(vert, false);
-    mCamera.SetViewDist(dist, false);
+    GetCamera().SetVertAngle(vert, false);
+    GetCamera().SetViewDist(dist, false);
     mOrbitStart = horiz - (mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(mLastTime) : 0.0f);
     Advance(mLastTime);
 

@@ -49,7 +49,8 @@ public:
     // file and line, changing nothing, for a file that is not one.
     bool Load(const std::string& path, std::string& error);
 
-    render::GCamera& GetCamera() { return mCamera; }
+    // The engine's camera (it saves and loads with the engine).
+    render::GCamera& GetCamera() const;
     render::GScene* GetScene() const { return mScene; }
     render::GModelHandle GetModel() const { return mModel; }
     render::GAnimationHandle GetAnimation() const { return mAnimation; }
@@ -64,7 +65,6 @@ private:
     void PlayChime();
 
     Ventrix& mEngine;
-    render::GCamera mCamera;
     render::GSceneHandle mSceneHandle = 0; // locked while the room lives
     render::GScene* mScene = nullptr;
     render::GModelHandle mModel = 0;

@@ -76,6 +76,7 @@ void GSoftwareScene::Install() {
         BuildScreenColorTables();
     };
     renderer.softwareShutdown = &FreeBuffers;
+    renderer.setSurfaceCacheBudget = &SetSurfaceCacheBudget;
 }
 
 void GSoftwareScene::ReserveBuffers() {
