@@ -4,6 +4,7 @@
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system, and
 // SIGINT or SIGTERM close it as a window manager would.
 #include "app/world/game_engine.h"
+#include "app/world/game_model.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     // "Rasterizer" setting picks the scene kind (the 3D device's, or the software renderer's).
     render::InstallTextureSeam();
     render::InstallModelMaker();
+    // Every model the game names is a GameModel, lit from the scene it stands in.
+    GameModel::Install();
     render::InstallAnimationMaker();
     render::InstallSceneServices();
     render::InstallCameraPersistence();

@@ -1,5 +1,6 @@
 #include "app/world/demo_room.h"
 
+#include "app/world/game_model.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
@@ -47,8 +48,10 @@ render::GCamera& DemoRoom::GetCamera() const {
 }
 
 DemoRoom::~DemoRoom() {
-    if (mSceneHandle != 0)
+    if (mSceneHandle != 0) {
+        GameModel::SetFloorScene(0);
         render::UnlockScene(mEngine, mSceneHandle);
+    }
     if (mAnimation != 0)
         render::UnlockAnimation(mEngine, mAnimation);
     if (mModel != 0)
@@ -61,6 +64,7 @@ void DemoRoom::LoadScene() {
     mSceneHandle = render::LoadScene(mEngine, kSceneName, nullptr, true);
     render::LockScene(mEngine, mSceneHandle);
     mScene = render::GetScene(mEngine, mSceneHandle);
+    GameModel::SetFloorScene(mSceneHandle);
     // The screenshot test checks the room's pixels only when its scene can draw.
     const char* drawing = mScene == nullptr || typeid(*mScene) == typeid(render::GScene) ? "none"
                           : mEngine.m_HardwareScene ? "3D device"
