@@ -4,6 +4,7 @@
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system, and
 // SIGINT or SIGTERM close it as a window manager would.
 #include "app/world/game_engine.h"
+#include "app/world/game_model.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
@@ -14,6 +15,7 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "engine/storage/registry.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     // "Rasterizer" setting picks the scene kind (the 3D device's, or the software renderer's).
     render::InstallTextureSeam();
     render::InstallModelMaker();
+    // Every model the game names is a GameModel, lit from the scene it stands in.
+    GameModel::Install();
     render::InstallAnimationMaker();
     render::InstallSceneServices();
     render::InstallCameraPersistence();
@@ -65,7 +69,15 @@ int main(int argc, char** argv) {
     render::soft::GSoftwareScene::Install();
     render::soft::InstallSoftwareRaster();
     InstallGameServices();
-    InstallSoundService("tone.wav");
+    InstallSoundService("tone.wav", [] {
+        GSoundStartup settings;
+        const auto* game = dynamic_cast<GameEngine*>(GetEngine());
+        if (const Registry* registry = game != nullptr ? game->GetRegistry() : nullptr) {
+            settings.dataRate = registry->GetSoundDataRate();
+            settings.maxSounds = registry->GetSoundMax();
+        }
+        return settings;
+    });
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     plat::SetBackend(nullptr);
     return result;

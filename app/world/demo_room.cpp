@@ -1,13 +1,16 @@
 #include "app/world/demo_room.h"
 
+#include "app/world/game_model.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/model_draw.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_context.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/scene.h"
 #include "engine/render/scene_ops.h"
 #include "engine/storage/file_mgr.h"
@@ -45,10 +48,16 @@ DemoRoom::DemoRoom(Ventrix& engine) : mEngine(engine) {
         record->mKind = kInstanceCore;
 }
 
+render::GCamera& DemoRoom::GetCamera() const {
+    return render::GetCamera(mEngine);
+}
+
 DemoRoom::~DemoRoom() {
     sRuntimeClass.RemoveInstance(this);
-    if (mSceneHandle != 0)
+    if (mSceneHandle != 0) {
+        GameModel::SetFloorScene(0);
         render::UnlockScene(mEngine, mSceneHandle);
+    }
     if (mAnimation != 0)
         render::UnlockAnimation(mEngine, mAnimation);
     if (mModel != 0)
@@ -61,6 +70,7 @@ void DemoRoom::LoadScene() {
     mSceneHandle = render::LoadScene(mEngine, kSceneName, nullptr, true);
     render::LockScene(mEngine, mSceneHandle);
     mScene = render::GetScene(mEngine, mSceneHandle);
+    GameModel::SetFloorScene(mSceneHandle);
     // The screenshot test checks the room's pixels only when its scene can draw.
     const char* drawing = mScene == nullptr || typeid(*mScene) == typeid(render::GScene) ? "none"
                           : mEngine.m_HardwareScene ? "3D device"
@@ -70,10 +80,12 @@ void DemoRoom::LoadScene() {
 
 void DemoRoom::Start(int gameTime) {
     const GDisplayState& display = GetDisplayState();
-    mCamera.SetProjection(display.mViewSize.cx, display.mViewSize.cy, 0, 0, 0);
-    mCamera.SetTargetPos(kOrbitTarget, false);
-    mCamera.SetViewDist(kOrbitDistance, false);
-    mCamera.SetVertAngle(kOrbitPitch, false);
+    GetCamera().SetProjection(display.mViewSize.cx, display.mViewSize.cy, 0, 0, 0);
+    GetCamera().SetTargetPos(kOrbitTarget, false);
+    GetCamera().SetViewDist(kOrbitDistance, false);
+    GetCamera().SetVertAngle(kOrbitPitch, false);
+    // The room's light maps are made for single intensity, as a game script would say.
+    render::GetRenderSettings().m_FilterFlags &= ~render::kFilter2xLighting;
     mEngine.SetLightPos(kLamp);
     mEngine.m_ShadowLightPos = kLamp;
     mLastTime = gameTime;
@@ -110,17 +122,14 @@ void DemoRoom::Notify(int code) {
 void DemoRoom::Advance(int gameTime) {
     mLastTime = gameTime;
     const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
-    mCamera.SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
-    mCamera.Update();
+    GetCamera().SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
+    GetCamera().Update();
 }
 
 void DemoRoom::Draw() {
     mEngine.ClearViewport(kBackground, true, true);
-    render::GFrameSettings settings;
-    settings.lightPos = mEngine.m_LightPos;
-    settings.shadowLightPos = mEngine.m_ShadowLightPos;
     mEngine.BeginRender();
-    render::StartRender(mCamera, mEngine.GetViewportRect(), settings);
+    render::StartRender(mEngine, render::GetFrameSettings(mEngine));
     render::RenderScene(mEngine, mSceneHandle, 0);
     render::RenderModels(mEngine, &mModel, 1, nullptr);
     render::EndRender();
@@ -137,9 +146,9 @@ int DemoRoom::GetAnimationFrame() const {
 
 DemoRoom::SavedState DemoRoom::CaptureState() const {
     SavedState state;
-    state.horiz = mCamera.GetHorizAngle();
-    state.vert = mCamera.GetVertAngle();
-    state.dist = mCamera.GetViewDist();
+    state.horiz = GetCamera().GetHorizAngle();
+    state.vert = GetCamera().GetVertAngle();
+    state.dist = GetCamera().GetViewDist();
     state.frame = GetAnimationFrame();
     state.playing = mAnimation != 0 && !render::IsAnimationStopped(mEngine, mAnimation);
     state.ended = mAnimationEnded;
@@ -185,8 +194,8 @@ void DemoRoom::OnGameLoaded() {
     const SavedState& saved = mLoaded;
     // The load put the engine's clock back to the save's time: the orbit goes on from there.
     mLastTime = mEngine.GetGameTime();
-    mCamera.SetVertAngle(saved.vert, false);
-    mCamera.SetViewDist(saved.dist, false);
+    GetCamera().SetVertAngle(saved.vert, false);
+    GetCamera().SetViewDist(saved.dist, false);
     mOrbitStart =
         saved.horiz - (mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(mLastTime) : 0.0f);
     Advance(mLastTime);

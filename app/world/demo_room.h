@@ -51,7 +51,8 @@ public:
     // the room takes its own again by name, then goes back to the state the save held.
     void OnGameLoaded();
 
-    render::GCamera& GetCamera() { return mCamera; }
+    // The engine's camera (it saves and loads with the engine).
+    render::GCamera& GetCamera() const;
     render::GScene* GetScene() const { return mScene; }
     render::GModelHandle GetModel() const { return mModel; }
     render::GAnimationHandle GetAnimation() const { return mAnimation; }
@@ -79,7 +80,6 @@ private:
     void PlayChime();
 
     Ventrix& mEngine;
-    render::GCamera mCamera;
     render::GSceneHandle mSceneHandle = 0; // locked while the room lives
     render::GScene* mScene = nullptr;
     render::GModelHandle mModel = 0;

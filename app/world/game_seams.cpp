@@ -105,10 +105,6 @@ void GameSoundCategories::StopAllSounds() {
         sound->StopAllSounds(true);
 }
 
-void GameModel::SetShadowEnabled(bool enabled) {
-    ::SetShadowEnabled(m_Flags, m_ChangeFlags, enabled);
-}
-
 GameSaveHost::GameSaveHost(GameEngine& game) : mGame(game) {}
 
 GameSaveHost::~GameSaveHost() = default;

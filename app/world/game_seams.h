@@ -2,6 +2,7 @@
 // The game's implementations of the engine's scoped-state and save seams, over what the engine
 // has: the renderer's camera, models and scenes, the sound manager, and the game's own screens
 // for a save or load.
+#include "app/world/game_model.h"
 #include "engine/display/state_cookies.h"
 #include "engine/render/model.h"
 #include "engine/savegame/save_game.h"
@@ -55,15 +56,6 @@ public:
     void EnableSoundCategories(int category, bool enabled) override;
     void StopSoundsOfType(int category) override;
     void StopAllSounds() override;
-};
-
-// A model of the game: the renderer's model with the game's switches.
-class GameModel : public render::GModel {
-public:
-    using render::GModel::GModel;
-    // Shadow drawn or left out from the next draw on; the model is marked changed when it
-    // changes.
-    void SetShadowEnabled(bool enabled);
 };
 
 // The game's side of a save or load: its overlays are closed first, its current disc goes

@@ -140,6 +140,14 @@ private:
     bool mShutDown = false;
 };
 
+// The settings the sound output starts with ("Sound Data Rate" and "Sound Max").
+struct GSoundStartup {
+    int dataRate = 44100;
+    int maxSounds = 16;
+};
+
 // Installs the maker the engine object uses, so the engine runs with this manager. A start-up
-// sound (may be null) is played once the file manager is there, at the first frame.
-void InstallSoundService(const char* startupSound = nullptr);
+// sound (may be null) is played once the file manager is there, at the first frame. The
+// settings are read when the manager is made (the defaults without a reader).
+void InstallSoundService(const char* startupSound = nullptr,
+                         GSoundStartup (*readSettings)() = nullptr);

@@ -1,6 +1,7 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/storage/file_mgr.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -8,6 +9,11 @@ namespace {
 std::string& StartupSound() {
     static std::string name;
     return name;
+}
+
+GSoundStartup (*&SettingsReader())() {
+    static GSoundStartup (*reader)() = nullptr;
+    return reader;
 }
 
 // The stand-in for the game's start-up until the game layer takes it over: the output is
@@ -18,9 +24,11 @@ public:
     GStartupSoundMgr() {
         for (int type : {kSoundSFX, kSoundAmbient, kSoundMusic, kSoundDialogue})
             typeSettings[type] = SoundTypeSettings();
-        SetDataRate(44100);
+        const GSoundStartup settings = SettingsReader() ? SettingsReader()() : GSoundStartup{};
+        // The rate snaps to one the output offers; a voice limit below one would play nothing.
+        SetDataRate(settings.dataRate);
         if (Open())
-            SetMaxSounds(16);
+            SetMaxSounds(std::max(1, settings.maxSounds));
     }
     void Update() override {
         if (!mStarted && gFileMgr) {
@@ -37,8 +45,9 @@ private:
 
 } // namespace
 
-void InstallSoundService(const char* startupSound) {
+void InstallSoundService(const char* startupSound, GSoundStartup (*readSettings)()) {
     StartupSound() = startupSound ? startupSound : "";
+    SettingsReader() = readSettings;
     SetSoundMgrMaker(
         []() -> std::unique_ptr<GSoundMgr> { return std::make_unique<GStartupSoundMgr>(); });
 }

@@ -4,6 +4,8 @@
 // derives its real classes from these.
 #include "engine/core/resource.h"
 
+#include <cstddef>
+
 // Animation state flags the engine reads.
 enum : int {
     kAnimFlagStopped = 0x1,
@@ -94,6 +96,10 @@ struct GSceneRendererHooks {
     void (*hardwareShutdown)() = nullptr;
     void (*softwareStartup)() = nullptr;
     void (*softwareShutdown)() = nullptr;
+    // The software scenes' share of the memory budget (bytes), from `SetMemoryBudget`.
+    void (*setSurfaceCacheBudget)(std::size_t bytes) = nullptr;
+    // Ends every render level the renderer has open (a fatal error ends the frame).
+    void (*closeRenderLevels)() = nullptr;
 };
 
 GSceneRendererHooks& SceneRendererHooks();

@@ -353,6 +353,8 @@ void Ventrix::FatalError(const char* text) {
     try {
         for (int open = m_RenderNesting; open > 0 && m_RenderNesting > 0; --open)
             EndRender();
+        if (auto close = SceneRendererHooks().closeRenderLevels)
+            close();
         MessageBox(text, nullptr, plat::MB_ICONHAND);
     } catch (...) {
     }

@@ -52,6 +52,9 @@ void Ventrix::SetMemoryBudget(std::int64_t maxBytes, int surfacePercent, int cac
     m_HeapLimit = static_cast<std::uint32_t>(budget.mHeap);
     m_SurfaceBudget = static_cast<std::uint32_t>(budget.mSurfaces);
     m_SurfaceCacheBudget = static_cast<std::uint32_t>(budget.mCache);
+    if (auto setBudget = SceneRendererHooks().setSurfaceCacheBudget;
+        setBudget != nullptr && m_SoftwareRenderer)
+        setBudget(m_SurfaceCacheBudget);
     if (m_SurfaceBudget != 0 && GetSurfaceBytesInUse() > m_SurfaceBudget)
         PurgeSurfaces(static_cast<std::size_t>(m_SurfaceBudget) * 10 / 9);
 }

@@ -94,9 +94,11 @@ void GBitmap8::LoadFromData(const void* data, std::size_t size, const char* file
     try {
         if (data && IsBmpData(data, size, 8)) {
             GBmp8Reader reader(data, size, fileName);
-            mPalette.assign(static_cast<std::size_t>(reader.GetColorCount()), 0);
-            reader.GetPalette(mPalette.data());
+            // Create starts afresh (palette too): the file's palette goes in after it.
+            std::vector<std::uint32_t> palette(static_cast<std::size_t>(reader.GetColorCount()), 0);
+            reader.GetPalette(palette.data());
             Create(reader.GetWidth(), reader.GetHeight());
+            mPalette = std::move(palette);
             for (int y = 0; y < mHeight; ++y)
                 std::memcpy(&mPixels[static_cast<std::size_t>(y) * mStride], reader.NextIndexRow(),
                             static_cast<std::size_t>(mWidth));

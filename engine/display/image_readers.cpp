@@ -20,6 +20,15 @@ std::size_t Stride(int width, int bytesPerPixel) {
            ~std::size_t{3};
 }
 
+// The bytes the rows take from the first pixel on: every row but the last is padded to four
+// bytes; the last may end at its pixels (writers skip the padding by seeking, so a file can end
+// there).
+std::uint64_t PixelBytes(int width, int height, int bytesPerPixel) {
+    return static_cast<std::uint64_t>(Stride(width, bytesPerPixel)) *
+               static_cast<std::uint64_t>(height - 1) +
+           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bytesPerPixel);
+}
+
 // The BMP headers both BMP readers share; raises the reader's error when they do not fit.
 struct BmpLayout {
     int width = 0;
@@ -44,10 +53,8 @@ BmpLayout ReadBmpLayout(const std::uint8_t* d, std::size_t size, int bits, const
     layout.height = height;
     layout.pixelOffset = Read32(d + 10);
     layout.colorsUsed = Read32(d + 46);
-    const std::size_t stride = Stride(width, bits / 8);
     const std::uint64_t end =
-        static_cast<std::uint64_t>(layout.pixelOffset) +
-        static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
+        static_cast<std::uint64_t>(layout.pixelOffset) + PixelBytes(width, height, bits / 8);
     if (layout.pixelOffset < 54 || end > size)
         RaiseImageError(message, name);
     return layout;
@@ -62,7 +69,7 @@ void ReadRawLayout(const std::uint8_t* d, std::size_t size, int bytesPerPixel, c
     width = static_cast<int>(Read16(d + 2));
     stride = Stride(width, bytesPerPixel);
     if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
-        4 + static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height) > size)
+        4 + PixelBytes(width, height, bytesPerPixel) > size)
         RaiseImageError("%s is not a valid raw image file", name);
 }
 

@@ -29,7 +29,7 @@ public:
         va_start(args, format);
         std::vsnprintf(what, sizeof what, format, args);
         va_end(args);
-        RaiseFileError("Error reading %s (%s)", mPath, what);
+        RaiseReadError(mPath, what);
     }
 
     // A section of `count` records of `size` bytes must lie in what is left of the file.

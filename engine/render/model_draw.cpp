@@ -1,12 +1,17 @@
 #include "engine/render/model_draw.h"
 
+#include "engine/core/debug_category.h"
 #include "engine/core/fpu_control.h"
 #include "engine/core/geometry.h"
+#include "engine/core/ventrix.h"
 #include "engine/display/render_device.h"
 #include "engine/display/screen_lock.h"
 #include "engine/render/frustum_clip.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/model_shadow.h"
+#include "engine/render/scratch_texture.h"
+#include "engine/render/texture_ops.h"
+#include "engine/render/texture_table.h"
 #include "engine/render/triangle_renderer.h"
 
 #include <algorithm>
@@ -99,6 +104,18 @@ int BoxClipFlags(const GBox& box, const GMatrix& toView, GVector3 out[8]) {
     return ComputeClipFlags(out, 8, sizeof(GVector3));
 }
 
+// With the debug view ShowTexSizes a textured group shows the texture of its size class.
+GTextureHandle SizeClassStandIn(GTextureHandle texture) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr ||
+        (engine->m_DebugCategories & DebugCategoryBit(kDebugShowTexSizes)) == 0)
+        return texture;
+    const GSize size = GetTextureSize(*engine, texture);
+    if (size.cx <= 0 || size.cy <= 0)
+        return texture;
+    return LoadTexture(*engine, GetScratchTextureName(size.cx, size.cy), true);
+}
+
 void DrawGroup(GMeshGroup& group, const GMatrix& meshToView, int clipFlags) {
     GRenderContext& ctx = RenderContext();
     GModelContext& mc = ctx.model;
@@ -187,7 +204,7 @@ void DrawGroup(GMeshGroup& group, const GMatrix& meshToView, int clipFlags) {
     }
     const GTextureResolver resolve = TextureResolver();
     mc.texture = group.IsTextured() && group.m_Texture != 0 && resolve != nullptr
-                     ? resolve(group.m_Texture)
+                     ? resolve(SizeClassStandIn(group.m_Texture))
                      : GRenderTexture{};
     const std::uint32_t* triangleColors = mode == kLightPerVertex ? nullptr : colors.data();
     if (ActiveDevice() != nullptr) {
@@ -196,12 +213,18 @@ void DrawGroup(GMeshGroup& group, const GMatrix& meshToView, int clipFlags) {
         return;
     }
     const GSoftwareRaster& raster = SoftwareRaster();
-    GSoftwareRaster::TriangleFn draw = !mc.texture ? raster.drawFlat
-                                       : (group.m_Flags & kGroupLargeTriangles)
-                                           ? raster.drawPerspective
-                                           : raster.drawAffine;
-    if (draw != nullptr)
-        draw(buffer.data(), n, triangles, triangleCount, clipFlags, colors.data());
+    const int shade = RenderContext().settings.modelShadeMode;
+    if (shade != kShadeWireframeNoFill) {
+        GSoftwareRaster::TriangleFn draw = !mc.texture ? raster.drawFlat
+                                           : (group.m_Flags & kGroupLargeTriangles)
+                                               ? raster.drawPerspective
+                                               : raster.drawAffine;
+        if (draw != nullptr)
+            draw(buffer.data(), n, triangles, triangleCount, clipFlags, colors.data());
+    }
+    // The wireframe modes draw the edges over (or instead of) the fill, as the device does.
+    if (shade == kShadeWireframeNoFill || shade == kShadeWireframe)
+        DrawTriangleEdges(buffer.data(), n, triangles, triangleCount, mc.wireColor);
 }
 
 void DrawMesh(GModel& model, GMesh& mesh, const GMatrix* modelTransform, const GMatrix& view) {

@@ -146,6 +146,10 @@ GRenderDevice* ActiveDevice();
 void StartRender(const GCamera& camera, const GRect& viewport, const GFrameSettings& settings);
 // The same with the engine's camera and viewport.
 void StartRender(Ventrix& engine, const GFrameSettings& settings);
+// The frame's settings as the engine holds them: shade modes, LOD factor, 2x lighting and its
+// maximum from the render settings; light, shadow light, shadow type and texture from the
+// engine.
+GFrameSettings GetFrameSettings(const Ventrix& engine);
 // Closes a level; the last ends the frame. Nothing when none is open.
 void EndRender();
 

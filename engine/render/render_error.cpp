@@ -15,7 +15,17 @@ void RaiseFileError(const char* format, ...) {
     va_end(args);
     if (Ventrix* engine = GetEngine())
         engine->Error("%s", text);
-    throw GRenderFileError{text};
+    throw GRenderFileError{text, {}};
+}
+
+void RaiseReadError(const char* path, const char* reason) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "Error reading %s", path);
+    if (Ventrix* engine = GetEngine()) {
+        engine->Log("%s: %s", path, reason);
+        engine->Error("%s", text);
+    }
+    throw GRenderFileError{text, reason};
 }
 
 void LogRenderProblem(const char* format, ...) {

@@ -9,9 +9,12 @@ namespace render {
 
 struct GRenderFileError {
     std::string text;
+    std::string reason; // what was wrong, when the reader can tell (not part of the message)
 };
 
 [[noreturn]] void RaiseFileError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "Error reading <path>", with the reason logged on a line of its own before it.
+[[noreturn]] void RaiseReadError(const char* path, const char* reason);
 // A line of the engine's log, when there is an engine; nothing otherwise.
 void LogRenderProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

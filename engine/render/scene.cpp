@@ -4,6 +4,7 @@
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/bitmap8.h"
 #include "engine/render/render_error.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/g_config_file.h"
@@ -236,6 +237,7 @@ void GScene::ResetRenderData() {
     m_Bsp = BspData{};
     m_Surfaces.clear();
     m_LightMaps = 0;
+    m_AuxTexture = 0;
     m_SkySplit = false;
     m_Version = 0;
 }
@@ -274,8 +276,24 @@ int GScene::Unlock() {
     return count;
 }
 
+void GScene::SetAuxTexture(const char* name) {
+    if (name == nullptr || name[0] == '\0' || gFileMgr == nullptr ||
+        !gFileMgr->Exists((std::string(name) + ".bmp").c_str()))
+        return;
+    const GTextureHandle texture = LoadSceneTexture(name, 1, 2);
+    if (texture == m_AuxTexture)
+        return;
+    // The scene's locks move from the old texture to the new one.
+    if (m_LockCount > 0) {
+        LockTexture(m_AuxTexture, false);
+        LockTexture(texture, true);
+    }
+    m_AuxTexture = texture;
+}
+
 void GScene::LockResources(bool lock) {
     LockTexture(m_LightMaps, lock);
+    LockTexture(m_AuxTexture, lock);
     for (GTextureHandle sky : m_SkyTextures)
         LockTexture(sky, lock);
     for (GTextureHandle quarter : m_SkyQuads)
@@ -437,6 +455,28 @@ void GScene::SetSkyFace(int face, const char* baseName) {
         for (int q = 0; q < 4; ++q)
             LockTexture(m_SkyQuads[static_cast<std::size_t>(face + 6 * q)], true);
     }
+    LoadSkyMask(face, std::string(baseName) + "_mask");
+}
+
+void GScene::LoadSkyMask(int face, const std::string& name) {
+    // The pick regions of the face: an 8-bit bitmap whose bytes name them (0 = none).
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || gFileMgr == nullptr || !gFileMgr->Exists((name + ".bmp").c_str()))
+        return;
+    GBitmap8* bitmap = engine->GetBitmap8(engine->LoadBitmap8(name.c_str(), true));
+    if (bitmap == nullptr || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)
+        return;
+    GSkyMask mask;
+    mask.name = name;
+    mask.width = bitmap->GetWidth();
+    mask.height = bitmap->GetHeight();
+    mask.pixels.resize(static_cast<std::size_t>(mask.width) * mask.height);
+    const std::uint8_t* pixels = bitmap->GetPixels();
+    for (int y = 0; y < mask.height; ++y)
+        std::memcpy(&mask.pixels[static_cast<std::size_t>(y) * mask.width],
+                    pixels + static_cast<std::ptrdiff_t>(y) * bitmap->GetStride(),
+                    static_cast<std::size_t>(mask.width));
+    SetSkyMask(face, std::move(mask));
 }
 
 void GScene::SetSkyMask(int face, GSkyMask mask) {

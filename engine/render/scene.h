@@ -131,8 +131,13 @@ public:
     void SetLightMap(const char* setName);
     const std::string& GetLightMapName() const { return m_LMapName; }
     GTextureHandle GetLightMaps() const { return m_LightMaps; }
+    // A texture held and locked with the scene: "<name>.bmp" when that file exists.
+    void SetAuxTexture(const char* name);
+    GTextureHandle GetAuxTexture() const { return m_AuxTexture; }
     void SetSkyFace(int face, const char* baseName);
     void ClearSky();
+    // Loads "<name>.bmp" as the face's pick mask when it exists.
+    void LoadSkyMask(int face, const std::string& name);
     void SetSkyMask(int face, GSkyMask mask);
     const std::string& GetSkyName(int face) const { return m_SkyNames[face]; }
     // The texture of a sky slot (face + 6 x quarter; the quarters only when split), 0 for none.
@@ -173,6 +178,7 @@ protected:
     std::vector<std::uint8_t> m_ModelVisible;
     std::vector<std::string> m_ModelNames;
     GTextureHandle m_LightMaps = 0;
+    GTextureHandle m_AuxTexture = 0;
     std::array<std::string, 6> m_SkyNames;
     std::array<GTextureHandle, 6> m_SkyTextures{};
     // The quarters of split faces (face + 6 x quarter), made and owned by the scene.

@@ -655,12 +655,16 @@ void GHardwareScene::PreloadTextures() {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return;
+    // The device copies are made inside a frame, as drawing makes them. (Our device keeps its
+    // textures in memory: there are no managed textures to evict first.)
+    StartRender(*engine, GetFrameSettings(*engine));
     for (const GSceneSurface& s : m_Surfaces)
         if (GTexture* t = GetTexture(*engine, s.texture))
             t->GetD3DTexture(0);
     for (int slot = 0; slot < 24; ++slot)
         if (GTexture* t = GetTexture(*engine, GetSkyTexture(slot)))
             t->GetD3DTexture(0);
+    EndRender();
     PreloadLightMaps();
 }
 
@@ -669,9 +673,11 @@ void GHardwareScene::PreloadLightMaps() {
     GTexture* maps = engine != nullptr ? GetTexture(*engine, m_LightMaps) : nullptr;
     if (maps == nullptr)
         return;
+    StartRender(*engine, GetFrameSettings(*engine));
     for (int i = 0; i < maps->GetLevelCount(); ++i)
         if (GSurface* image = maps->GetSurface(i); image != nullptr && !image->IsMemoryPixel())
             maps->GetD3DTexture(i);
+    EndRender();
 }
 
 } // namespace render

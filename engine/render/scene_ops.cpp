@@ -5,6 +5,8 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/render_device.h"
 #include "engine/display/surface.h"
+#include "engine/render/render_context.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/scene_draw.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_table.h"
@@ -144,6 +146,27 @@ void InstallSceneServices() {
     GSceneRendererHooks& renderer = SceneRendererHooks();
     renderer.hardwareStartup = &GHardwareScene::ReserveBuffers;
     renderer.hardwareShutdown = &GHardwareScene::FreeBuffers;
+    renderer.closeRenderLevels = [] {
+        while (RenderContext().renderLevel > 0)
+            EndRender();
+    };
+    // A change of surface quality: the device's scenes read their surfaces again (their
+    // textures come back at the new quality), and the game redraws what shows them.
+    GRenderSettingsHooks& settings = GetRenderSettings().mHooks;
+    settings.resetHardwareScene = [] {
+        Ventrix* engine = GetEngine();
+        if (engine == nullptr)
+            return;
+        for (int i = 0; i < engine->m_Scenes.GetCount(); ++i) {
+            auto* scene = dynamic_cast<GHardwareScene*>(engine->m_Scenes.GetAt(i));
+            if (scene != nullptr && scene->m_Loaded)
+                ReloadScene(*engine, engine->m_Scenes.GetHandle(i));
+        }
+    };
+    settings.refreshDisplay = [] {
+        if (Ventrix* engine = GetEngine())
+            engine->OnRenderStateChanged();
+    };
 
     GResourceKindMakers& makers = ResourceKindMakers();
     makers.hardwareScene = [](const char* name) -> GResource* {

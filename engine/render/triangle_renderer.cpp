@@ -228,6 +228,20 @@ void DrawLine3D(const GVector3& a, const GVector3& b, std::uint32_t color) {
     }
 }
 
+void DrawTriangleEdges(const GRenderVertex* vertices, int vertexCount, const GTriangle* triangles,
+                       int triangleCount, std::uint32_t color) {
+    for (int i = 0; i < triangleCount; ++i) {
+        const GTriangle& t = triangles[i];
+        if (t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount ||
+            !FacesEye(vertices[t[0]], vertices[t[1]], vertices[t[2]]))
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const GRenderVertex &a = vertices[t[k]], &b = vertices[t[(k + 1) % 3]];
+            DrawLine3D(GVector3(a.x, a.y, a.z), GVector3(b.x, b.y, b.z), color);
+        }
+    }
+}
+
 void DrawBox3D(const GVector3 corners[8], std::uint32_t color) {
     static const int kEdges[12][2] = {{0, 3}, {3, 2}, {2, 1}, {1, 0}, {4, 7}, {7, 6},
                                       {6, 5}, {5, 4}, {4, 0}, {5, 1}, {7, 3}, {6, 2}};

@@ -20,6 +20,9 @@ void BeginFrame3D();
 void EndFrame3D();
 // View-space points.
 void DrawLine3D(const GVector3& a, const GVector3& b, std::uint32_t color);
+// The edges of the triangles that face the eye (camera-space vertices), as lines of one colour.
+void DrawTriangleEdges(const GRenderVertex* vertices, int vertexCount, const GTriangle* triangles,
+                       int triangleCount, std::uint32_t color);
 void DrawBox3D(const GVector3 corners[8], std::uint32_t color);
 
 // Moves each removed vertex of the record's collapse list towards its kept vertex by t.

@@ -105,20 +105,23 @@ public:
         return true;
     }
 
+    // Frames are converted to 24-bit colour with chroma interpolated at full resolution (the
+    // fast bilinear path halves it), then reduced to 16 bits here by truncation: swscale's own
+    // 16-bit output dithers, which costs more than the reduction.
+    static constexpr int kScaleFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT;
+
     bool CopyToBuffer(void* pixels, int pitch, int width, int height,
                       MoviePixelFormat format) override {
         if (!IsOpen() || !mHaveFrame || !pixels || width <= 0 || height <= 0 || pitch < width * 2)
             return false;
-        const auto target =
-            format == MoviePixelFormat::k565 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_RGB555LE;
         mScale = sws_getCachedContext(mScale, mFrame->width, mFrame->height,
                                       static_cast<AVPixelFormat>(mFrame->format), width, height,
-                                      target, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                                      AV_PIX_FMT_BGR24, kScaleFlags, nullptr, nullptr, nullptr);
         if (!mScale)
             return false;
         // swscale's vector code may write past the end of a row, so it fills a padded
         // buffer of our own and only whole rows of pixels reach the caller's.
-        const int stride = (width * 2 + 63) & ~63;
+        const int stride = (width * 3 + 63) & ~63;
         const std::size_t need = static_cast<std::size_t>(stride) * (height + 1) + 64;
         if (mScratch.size() < need)
             mScratch.assign(need, 0);
@@ -129,11 +132,18 @@ public:
         if (sws_scale(mScale, mFrame->data, mFrame->linesize, 0, mFrame->height, planes, strides) <=
             0)
             return false;
+        const bool is565 = format == MoviePixelFormat::k565;
         auto* out = static_cast<std::uint8_t*>(pixels);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(out + static_cast<std::size_t>(y) * pitch,
-                        aligned + static_cast<std::size_t>(y) * stride,
-                        static_cast<std::size_t>(width) * 2);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* bgr = aligned + static_cast<std::size_t>(y) * stride;
+            auto* row = reinterpret_cast<std::uint16_t*>(out + static_cast<std::size_t>(y) * pitch);
+            for (int x = 0; x < width; ++x, bgr += 3) {
+                const unsigned b = bgr[0], g = bgr[1], r = bgr[2];
+                const unsigned p = is565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+                                         : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+                std::memcpy(row + x, &p, 2); // little-endian: the low two bytes
+            }
+        }
         return true;
     }
 

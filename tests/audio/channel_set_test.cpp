@@ -2,6 +2,7 @@
 // the gate under two threads.
 #include "engine/audio/sound_buffer.h"
 #include "engine/audio/sound_channel_set.h"
+#include "tests/audio/sound_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,9 @@ namespace {
 
 class FakeSound : public GSoundBuffer {
 public:
-    FakeSound(const char* n, int prio, bool decoded, std::vector<std::string>* log = nullptr)
-        : GSoundBuffer(kSoundSFX, nullptr), mDecoded(decoded), mLog(log) {
+    FakeSound(const char* n, int prio, bool decoded, std::vector<std::string>* log = nullptr,
+              GDirectSoundMgr* manager = nullptr)
+        : GSoundBuffer(kSoundSFX, manager), mDecoded(decoded), mLog(log) {
         std::strncpy(name, n, sizeof name - 1);
         priority = prio;
     }
@@ -102,10 +104,14 @@ TEST(ChannelSet, VoiceLimitRanksDecodedStreamsAndSparesTheRest) {
     EXPECT_FALSE(Suspended(b));
 }
 
-TEST(ChannelSet, RemovingTwiceStopsAndDeletesOnceAndStopPostsFadeFirst) {
+TEST_F(SoundFixture, RemovingTwiceStopsAndDeletesOnceAndStopPostsFadeFirst) {
+    OpenManager();
     std::vector<std::string> log;
     GSoundChannelSet set;
-    auto* s = new FakeSound("x", 0, false, &log);
+    auto* s = new FakeSound("x", 0, false, &log, mgr.get());
+    const GNotification ended = recorder.Make(1), faded = recorder.Make(2);
+    s->Start(&ended);
+    s->FadeTo(0.0f, 1000, 1, &faded);
     set.Add(s);
     set.Remove(s, true);
     set.Remove(s, true);
@@ -113,6 +119,17 @@ TEST(ChannelSet, RemovingTwiceStopsAndDeletesOnceAndStopPostsFadeFirst) {
     set.PurgeRemoved(false);
     EXPECT_EQ(log, (std::vector<std::string>{"stop x", "delete x"}));
     EXPECT_TRUE(set.GetIds().empty());
+    // The fade's notification comes first, then the sound's own; each once.
+    EXPECT_EQ(Delivered(), (std::vector<int>{2, 1}));
+
+    // Removed without posting, a sound tells nobody.
+    auto* quiet = new FakeSound("q", 0, false, &log, mgr.get());
+    const GNotification quietEnd = recorder.Make(3);
+    quiet->Start(&quietEnd);
+    set.Add(quiet);
+    set.Remove(quiet, false);
+    set.PurgeRemoved(false);
+    EXPECT_EQ(Delivered(), (std::vector<int>{2, 1}));
 }
 
 TEST(SoundBuffer, VolumeEmulated3DAndFades) {

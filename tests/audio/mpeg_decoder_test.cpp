@@ -162,6 +162,9 @@ TEST_F(MpegFiles, XingTableOfContentsSeeksAndGivesTheDuration) {
     // 2.5 s of MPEG-2 audio: 576 samples per frame, not 1152.
     EXPECT_EQ(decoder.d->input.duration, 2);
     EXPECT_GT(decoder.d->status.averageBitrate, 0);
+    // A time in the status's own form is a fraction of the duration: 1 s of 2 is the middle.
+    ASSERT_EQ(decoder.d->SeekToTime(0, 0, 1, 0), 0);
+    EXPECT_EQ(decoder.d->input.position, static_cast<long>(toc[50] / 256.0 * mp3.size()));
     // A file under a second has a duration of 0 and no division by it.
     const auto tiny = EncodeTone(dir, "tiny", 22050, 1, 200, "-V 2 -m m");
     Decoder small(tiny);
@@ -210,7 +213,17 @@ TEST_F(MpegFiles, SynchronisationSkipsGarbageButKeepsRealFrames) {
     bad[4 + 5] |= 0xF8;
     Decoder badDecoder(bad);
     EXPECT_EQ(badDecoder.d->DecodeFrame(nullptr), mpeg::kBadFrame);
+    // The abandoned frame is not counted; the next one is.
+    EXPECT_EQ(badDecoder.d->status.frameCount, 0);
+    EXPECT_EQ(badDecoder.d->DecodeFrame(nullptr), 0);
+    EXPECT_EQ(badDecoder.d->status.frameCount, 1);
     (void)frame;
+
+    // The search for the first header runs to the end of the input: more than a megabyte
+    // of zeros before the frames costs nothing but time.
+    std::vector<std::uint8_t> late(1100000, 0);
+    late.insert(late.end(), mp3.begin(), mp3.end());
+    EXPECT_EQ(Decoder(late).All().frames.size(), clean.frames.size());
 }
 
 TEST_F(MpegFiles, OptionsAndOutputFormats) {

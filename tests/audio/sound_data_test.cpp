@@ -124,19 +124,38 @@ TEST(BitStream, BitsBytesAndCopies) {
     std::uint8_t out[8];
     EXPECT_EQ(s.Read(out, 8), 5);
 
-    // Bits written come back in the same order.
+    // Bits written come back in the same order (whole words: the memory stream's close drops
+    // bits still pending).
+    std::uint8_t written[16] = {};
     GMemoryBitStream w;
-    w.Attach(nullptr, 16, true, 2);
+    w.Attach(written, 16, false, 2);
     EXPECT_TRUE(w.WriteBits(0x678, 12));
     EXPECT_TRUE(w.WriteBits(0x12345F, 24));
-    EXPECT_TRUE(w.WriteBits(0xABCDEF01u, 32));
+    EXPECT_TRUE(w.WriteBits(0xABCDEF01u, 28));
+    EXPECT_EQ(w.Tell(), 8);
     w.Close();
-    EXPECT_EQ(w.block, nullptr);
+    EXPECT_EQ(std::memcmp(written, bytes, 4), 0); // the same first word as the bytes above
+    GMemoryBitStream r;
+    r.Attach(written, 16, false, 1);
+    EXPECT_EQ(r.ReadBits(v, 12), 12);
+    EXPECT_EQ(v, 0x678u);
+    EXPECT_EQ(r.ReadBits(v, 24), 24);
+    EXPECT_EQ(v, 0x12345Fu);
+    EXPECT_EQ(r.ReadBits(v, 28), 28);
+    EXPECT_EQ(v, 0xBCDEF01u);
+    GMemoryBitStream owned;
+    owned.Attach(nullptr, 16, true, 2);
+    owned.Close();
+    EXPECT_EQ(owned.block, nullptr);
 
+    // Copies carry the bytes.
     GMemoryBitStream from, to;
     from.Attach(nullptr, 10000, true, 1);
+    for (int i = 0; i < 10000; ++i)
+        from.block[i] = static_cast<std::uint8_t>(i * 7);
     to.Attach(nullptr, 10000, true, 2);
     EXPECT_EQ(from.CopyTo(to, 10000), 10000);
+    EXPECT_EQ(std::memcmp(from.block, to.block, 10000), 0);
     GMemoryBitStream small;
     small.Attach(nullptr, 5000, true, 2);
     from.Seek(0);

@@ -346,3 +346,23 @@ TEST_F(SoundFixture, MpegAudioInsideWavePlaysAndAPreloadKeepsItsPcm) {
 }
 
 } // namespace
+
+namespace {
+
+// The sound output starts with the settings' data rate and voice limit, not fixed values.
+TEST_F(SoundFixture, StartUpReadsTheDataRateAndTheVoiceLimitFromTheSettings) {
+    InstallSoundService(nullptr, [] { return GSoundStartup{11025, 5}; });
+    std::unique_ptr<GSoundMgr> made = SoundMgrMakerSlot()();
+    InstallSoundService(nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->dataRate, 11025);
+    EXPECT_EQ(made->maxSounds.load(), 5);
+    made.reset();
+    // Without a reader the defaults hold.
+    made = SoundMgrMakerSlot()();
+    EXPECT_EQ(made->dataRate, 44100);
+    EXPECT_EQ(made->maxSounds.load(), 16);
+    SetSoundMgrMaker(nullptr);
+}
+
+} // namespace

@@ -138,7 +138,9 @@ TEST(ImageIo, TruncatedAndForgedHeadersAreRefusedWithoutReadingPastTheData) {
     const TestImage image = TestImage::Pattern(9, 7);
     for (int format : {kImagePng, kImageBmp24, kImageRaw24, kImageRaw565}) {
         const std::string whole = EncodeImage(image, format);
-        for (std::size_t cut : {format == kImagePng ? whole.size() / 3 : whole.size() - 1,
+        // The last row's padding may be missing (see below); one byte of its pixels may not.
+        const std::size_t pad = format == kImageRaw565 ? 2 : format == kImagePng ? 0 : 1;
+        for (std::size_t cut : {format == kImagePng ? whole.size() / 3 : whole.size() - pad - 1,
                                 whole.size() / 2, std::size_t{20}, std::size_t{9}}) {
             // A copy of exactly the cut length, so the sanitizer sees any read past it.
             const std::string part = whole.substr(0, cut);
@@ -154,6 +156,24 @@ TEST(ImageIo, TruncatedAndForgedHeadersAreRefusedWithoutReadingPastTheData) {
             }
             delete[] copy;
         }
+    }
+    // Files that end right after the last row's pixels, as writers that seek over the padding
+    // leave them, read in full.
+    for (int format : {kImageBmp24, kImageRaw24, kImageRaw565}) {
+        const std::string whole = EncodeImage(image, format);
+        const std::size_t pad = format == kImageRaw565 ? 2 : 1;
+        const std::string part = whole.substr(0, whole.size() - pad);
+        auto* copy = new std::uint8_t[part.size()];
+        std::memcpy(copy, part.data(), part.size());
+        GImageFileReader full(whole.data(), whole.size(), "whole");
+        GImageFileReader cut(copy, part.size(), "unpadded");
+        std::vector<std::uint8_t> a(static_cast<std::size_t>(image.width) * 3), b(a.size());
+        for (int y = 0; y < image.height; ++y) {
+            const std::uint8_t* ra = full.NextRow(a.data());
+            const std::uint8_t* rb = cut.NextRow(b.data());
+            EXPECT_EQ(std::memcmp(ra, rb, a.size()), 0) << "format " << format << " row " << y;
+        }
+        delete[] copy;
     }
     // A BMP with compression, one of 32 bits and one claiming a huge size.
     std::string bmp = EncodeImage(image, kImageBmp24);

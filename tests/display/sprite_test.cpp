@@ -138,6 +138,31 @@ TEST_F(SurfaceTest, EightBitBitmaps) {
     EXPECT_EQ(bitmap->GetStride(), 12);
     EXPECT_EQ(bitmap->GetPixel(10, 0), 0);
 
+    // An 8-bit file keeps its palette.
+    // A 4 x 2 image of two colours (blue 0, red 1) alternating along its rows.
+    std::string bmp = "BM";
+    const auto u32 = [&bmp](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    const auto u16 = [&bmp](std::uint16_t v) {
+        bmp += static_cast<char>(v & 0xFF);
+        bmp += static_cast<char>(v >> 8);
+    };
+    u32(14 + 40 + 8 + 8), u32(0), u32(14 + 40 + 8);
+    u32(40), u32(4), u32(2), u16(1), u16(8), u32(0), u32(8), u32(0), u32(0), u32(2), u32(0);
+    u32(0x00FF0000u), u32(0x000000FFu); // palette entries as BMP stores them: B, G, R, 0
+    for (int i = 0; i < 8; ++i)
+        bmp += static_cast<char>(i % 2);
+    WriteFile("pal.bmp", bmp);
+    GBitmap8* pal = mEngine.GetBitmap8(mEngine.LoadBitmap8("pal", true));
+    ASSERT_NE(pal, nullptr);
+    int count = 0;
+    const std::uint32_t* palette = pal->GetPalette(&count);
+    ASSERT_NE(palette, nullptr);
+    EXPECT_GE(count, 2);
+    EXPECT_NE(palette[pal->GetPixel(0, 0)], palette[pal->GetPixel(1, 0)]);
+
     WriteFile("rgb.bmp", EncodeImage(TestImage::Pattern(7, 5), kImageBmp24));
     const std::uint32_t noise = mEngine.LoadBitmap8("rgb", true);
     EXPECT_EQ(mEngine.GetBitmap8Size(noise), GSize(7, 5));

@@ -8,6 +8,8 @@
 #include "platform/audio/headless_audio.h"
 #include "platform/movie/movie_decoder.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -158,6 +160,43 @@ TEST_F(FfmpegMovieTest, DecoderRewindsConvertsTo555AndRefusesGarbage) {
         EXPECT_FALSE(decoder->IsOpen());
     }
     EXPECT_FALSE(decoder->Open(nullptr, nullptr));
+}
+
+// Frames reach the game's 16-bit pixels with their colour intact: within 35 dB of ffmpeg's own
+// decode, for chroma at full resolution (4:4:4) and at a quarter (4:2:0).
+TEST_F(FfmpegMovieTest, FramesKeepTheirColourAgainstFfmpegsDecode) {
+    for (const char* format : {"yuvj444p", "yuvj420p"}) {
+        TestMovieShape shape;
+        shape.width = 64;
+        shape.height = 48;
+        shape.frames = 2;
+        shape.codec = "mjpeg";
+        shape.pixelFormat = format;
+        const std::string path = mDir / (std::string(format) + ".avi");
+        ASSERT_TRUE(MakeTestMovie(path, shape)) << format;
+        const std::vector<std::uint16_t> reference = ReferenceFrame565(path, 0);
+        ASSERT_EQ(reference.size(), 64u * 48u) << format;
+        const auto bytes = ReadAll(path);
+        auto decoder = plat::MakeFfmpegMovieDecoder();
+        ASSERT_TRUE(
+            decoder->Open(plat::MakeMemoryMovieSource(bytes.data(), bytes.size()), nullptr));
+        ASSERT_TRUE(decoder->DoFrame());
+        std::vector<std::uint16_t> pixels(64 * 48);
+        ASSERT_TRUE(
+            decoder->CopyToBuffer(pixels.data(), 128, 64, 48, plat::MoviePixelFormat::k565));
+        double sum = 0.0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::uint16_t a = pixels[i], b = reference[i];
+            const double d[3] = {((a >> 11) - (b >> 11)) * 255.0 / 31.0,
+                                 (((a >> 5) & 63) - ((b >> 5) & 63)) * 255.0 / 63.0,
+                                 ((a & 31) - (b & 31)) * 255.0 / 31.0};
+            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        }
+        const double mse = sum / (3.0 * static_cast<double>(pixels.size()));
+        const double psnr = mse > 0.0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+        std::printf("%s: %.1f dB\n", format, psnr);
+        EXPECT_GT(psnr, 35.0) << format;
+    }
 }
 
 TEST_F(FfmpegMovieTest, FilesThatAreNotMoviesMakeNoMovie) {

@@ -27,6 +27,8 @@ bool MakeTestMovie(const std::string& path, const TestMovieShape& shape) {
     command += " -frames:v " + std::to_string(shape.frames) + " -c:v " + shape.codec;
     if (shape.codec == "rawvideo")
         command += " -pix_fmt bgr24";
+    else if (!shape.pixelFormat.empty())
+        command += " -pix_fmt " + shape.pixelFormat;
     command += " -f avi '" + path + "'";
     return Run(command);
 }

@@ -12,6 +12,8 @@ struct TestMovieShape {
     int rate = 10;
     // "rawvideo" (exact pixels), "mjpeg", "mpeg4", ...
     std::string codec = "rawvideo";
+    // The coded pixel format ("yuvj444p", "yuvj420p", ...); empty for the codec's own choice.
+    std::string pixelFormat;
     bool sound = false;
 };
 

@@ -11,7 +11,11 @@ std::string ReadError(const std::string& bytes, bool meshes = true) {
         render::ReadBsp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
                         "room.bsp", "room", meshes, out);
     } catch (const render::GRenderFileError& e) {
-        return e.text;
+        // The message is the reader's plain one; the reason goes to the log beside it.
+        if (!e.reason.empty()) {
+            EXPECT_EQ(e.text, "Error reading room.bsp");
+        }
+        return e.reason.empty() ? e.text : e.text + " (" + e.reason + ")";
     }
     return "(read)";
 }

@@ -71,6 +71,36 @@ TEST(SceneCompiler, TheRoomReadsBackAsWritten) {
     EXPECT_EQ(corners, back.vertexList.size());
 }
 
+// The software renderer draws a surface from its finest cached image while it is nearer than
+// its detail distance (the detail factor x half the view's width / the block's texels): with
+// the factor the world size of the texture block, that is while a texel covers a pixel.
+TEST(SceneCompiler, TheDetailFactorIsTheWorldSizeOfTheTextureBlock) {
+    const struct {
+        const char* text;
+        float detail;
+    } cases[] = {
+        // A 512 x 256 wall with the texture once across: the block spans 512 units.
+        {"face W t 0\n v 0 0 0 0 1\n v 0 256 0 0 0\n v 512 256 0 1 0\n v 512 0 0 1 1\nend\n",
+         512.0f},
+        // Four repeats across 512 units: 128 units a repeat, the block four repeats wide.
+        {"face W t 0\n v 0 0 0 0 1\n v 0 256 0 0 0\n v 512 256 0 4 0\n v 512 0 0 4 1\nend\n",
+         512.0f},
+        // Texture coordinates that do not vary: the face's largest extent.
+        {"face W t 0\n v 0 0 0 0 0\n v 0 30 0 0 0\n v 40 30 0 0 0\nend\n", 50.0f},
+        // The source's own factor wins.
+        {"detail 3\nface W t 0\n v 0 0 0 0 1\n v 0 256 0 0 0\n v 512 256 0 1 0\nend\n", 3.0f},
+    };
+    for (const auto& c : cases) {
+        tools::SceneDesc desc;
+        std::string error;
+        ASSERT_TRUE(tools::ParseSceneText(c.text, "x.txt", desc, error)) << error;
+        render::BspData bsp;
+        ASSERT_TRUE(tools::CompileScene(desc, bsp, error)) << error;
+        ASSERT_EQ(bsp.surfaces.size(), 1u);
+        EXPECT_NEAR(bsp.surfaces[0].detail, c.detail, 0.01f) << c.text;
+    }
+}
+
 TEST(SceneCompiler, BadDescriptionsNameTheLine) {
     const struct {
         const char* text;
@@ -82,6 +112,7 @@ TEST(SceneCompiler, BadDescriptionsNameTheLine) {
         {"face A t 0\n v 0 0 0 0 0\n", "x.txt(2): face without \"end\""},
         {"wobble\n", "x.txt(1): unknown statement"},
         {"face A t 70000\n", "x.txt(1): face needs a model, a texture and flags"},
+        {"detail 0\n", "x.txt(1): detail needs a positive factor"},
     };
     for (const auto& c : cases) {
         tools::SceneDesc desc;

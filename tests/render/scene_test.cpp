@@ -2,6 +2,7 @@
 #include "engine/render/scene.h"
 #include "tests/render/model_fixture.h"
 #include "tests/render/scene_fixture.h"
+#include "tools/mul_tools/mul_writer.h"
 
 #include <cmath>
 #include <cstring>
@@ -139,6 +140,38 @@ TEST_F(SceneTest, PickGivesTheFloorAndAboveTheWallsTheSky) {
     ASSERT_TRUE(scene.Pick(camera, view, {320, 240}, model, texture, sizeof model, nullptr));
     EXPECT_STREQ(model, "Skybox_1");
     EXPECT_STREQ(texture, "sky_up_mask");
+}
+
+TEST_F(SceneTest, ASkyFaceLoadsItsMaskAndTheSkyPicksThroughIt) {
+    tools::MulPicture face{4, 4, std::vector<std::uint8_t>(48, 200)};
+    Write("sky_up.bmp", tools::EncodeMulImage(face, tools::kMulBmp24));
+    // Index 0 (no region) in the first pixel only; region 1 everywhere else.
+    tools::MulPicture mask{4, 4, std::vector<std::uint8_t>(48, 90)};
+    mask.Set(0, 0, 0x000000u);
+    Write("sky_up_mask.bmp", tools::EncodeMulImage(mask, tools::kMulBmp8));
+    Write("room.scn", "bsp=room\r\n[Skybox]\r\nUp=sky_up\r\n");
+    render::GScene sky{"room", ""};
+    sky.Load();
+    render::GCamera camera;
+    camera.SetTargetPos({256, 2000, 300}, false);
+    camera.LookFrom({256, 128, 256});
+    ASSERT_TRUE(camera.SetProjection(640, 480, 0, 0, 0));
+    char model[32] = {}, texture[32] = {};
+    ASSERT_TRUE(
+        sky.Pick(camera, GRect{0, 0, 640, 480}, {320, 240}, model, texture, sizeof model, nullptr));
+    EXPECT_STREQ(model, "Skybox_1");
+}
+
+TEST_F(SceneTest, AnAuxTextureIsTakenOnlyWhenItsFileExists) {
+    scene.Load();
+    scene.SetAuxTexture("glass");
+    EXPECT_EQ(scene.GetAuxTexture(), 0u); // no "glass.bmp"
+    Write("glass.bmp", tools::EncodeMulImage(tools::MulPicture{2, 2, std::vector<std::uint8_t>(12)},
+                                             tools::kMulBmp24));
+    scene.SetAuxTexture("glass");
+    EXPECT_EQ(scene.GetAuxTexture(), 2u);
+    scene.SetAuxTexture(nullptr);
+    EXPECT_EQ(scene.GetAuxTexture(), 2u);
 }
 
 TEST_F(SceneTest, SkyPickTurnsByTheAzimuthAndStaysInsideTheMask) {

@@ -129,6 +129,39 @@ TEST_F(SoftModelTest, CubeMatchesItsGoldenAndTheDevicePicture) {
     ExpectCloseToDevice(1.0, 0.01);
 }
 
+// The wireframe modes draw the edges in the wire colour (no green in it): without fill only
+// edges, with fill the faces and their edges.
+TEST_F(SoftModelTest, WireframeModesDrawEdges) {
+    auto cube = Load("cube", ColoredCube(10, {}, 0x2080E0));
+    const auto count = [this](int& wire, int& other) {
+        wire = other = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const std::uint16_t p = SoftPixel(x, y);
+                if (p == kBackground)
+                    continue;
+                (((p >> 5) & 63) == 0 && (p >> 11) > 0 ? wire : other) += 1;
+            }
+    };
+    int filledWire = 0, filled = 0;
+    DrawSoft({cube.get()});
+    count(filledWire, filled);
+    settings.modelShadeMode = kShadeWireframeNoFill;
+    ClearSoft();
+    DrawSoft({cube.get()});
+    int wire = 0, other = 0;
+    count(wire, other);
+    EXPECT_GT(wire, 30);
+    EXPECT_EQ(other, 0);
+    EXPECT_LT(wire, filled / 2);
+    settings.modelShadeMode = kShadeWireframe;
+    ClearSoft();
+    DrawSoft({cube.get()});
+    count(wire, other);
+    EXPECT_GT(wire, 30);
+    EXPECT_GT(other, filled / 2);
+}
+
 TEST_F(SoftModelTest, TexturedCubesPerspectiveAndAffineMatchTheDevice) {
     TextureResolver() = Checker;
     // The large cube's edges (20) make its group draw with perspective; the small one affine.

@@ -217,6 +217,23 @@ TEST_F(SoftSceneTest, DebugViewsSendKeyedAndTranslucentFacesThroughTheSpans) {
     FlushSurfaceCache();
 }
 
+TEST_F(SoftSceneTest, ShowTexSizesDrawsTheSizeClassTexture) {
+    // The room's 64 x 64 textures (8 KB) stand for the smallest class.
+    tools::MulPicture red = soft_scene_assets::Picture(8, 8);
+    for (int i = 0; i < 64; ++i)
+        red.Set(i % 8, i / 8, soft_scene_assets::Rgb(255, 0, 0));
+    Write("TexMgrOther.bmp", soft_scene_assets::Bmp(red));
+    engine.m_DebugCategories |= kShowTexSizes;
+    FlushSurfaceCache();
+    Render();
+    engine.m_DebugCategories &= ~kShowTexSizes;
+    FlushSurfaceCache();
+    int pure = 0;
+    for (std::uint16_t p : color)
+        pure += p == 0xF800;
+    EXPECT_GT(pure, static_cast<int>(color.size() / 4));
+}
+
 TEST_F(SoftSceneTest, FarSurfacesAreCachedSmallAndChangesFreeTheirLevels) {
     Look(GVector3(256, 40, 256), 5000.0f, 0.7f, 0.6f);
     Render();

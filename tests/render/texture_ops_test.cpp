@@ -1,5 +1,6 @@
 // The engine's texture operations by handle: blank textures, names, locks, texel access,
 // blits, unloading and reloading after a display change.
+#include "engine/display/render_device.h"
 #include "tests/render/texture_fixture.h"
 
 #include "engine/display/surface.h"
@@ -146,9 +147,11 @@ TEST_F(TextureOps, SurfaceQualityChangesReloadTheTextures) {
     int pitch = 0;
     render::LockTextureBits(engine, wall, &pitch)[0] = 0x1234;
     render::UnlockTextureBits(engine, wall);
-    const auto hook = render::GetRenderSettings().mHooks.reloadTextures;
-    ASSERT_NE(hook, nullptr);
-    hook();
+    // With a 3D device in use a change of surface quality reloads every texture.
+    SetRenderDevice(std::make_unique<GRenderDevice>());
+    render::GetRenderSettings().SetSurfaceQuality(2);
+    SetRenderDevice(nullptr);
+    render::GetRenderSettings().SetSurfaceQuality(1);
     EXPECT_TRUE(w->IsLoaded());
     EXPECT_EQ(w->GetLockCount(), 1);
     // Read again from its file: what was written is gone.

@@ -53,6 +53,34 @@ void MapLightMap(const std::vector<SceneCorner>& corners, render::BspSurfaceReco
     }
 }
 
+// The world size of the texture block a face's light map covers (the whole-number box of its
+// texture coordinates): the larger of the two texture axes' world length per unit of texture
+// coordinate times the box's span along it. Faces whose texture coordinates do not vary give
+// their largest extent.
+float DefaultDetail(const std::vector<SceneCorner>& c, const render::BspSurfaceRecord& surface) {
+    for (std::size_t i = 1; i + 1 < c.size(); ++i) {
+        const GVector3 e1 = c[i].position - c[0].position, e2 = c[i + 1].position - c[0].position;
+        const float du1 = c[i].u - c[0].u, dv1 = c[i].v - c[0].v;
+        const float du2 = c[i + 1].u - c[0].u, dv2 = c[i + 1].v - c[0].v;
+        const float det = du1 * dv2 - du2 * dv1;
+        if (!(std::fabs(det) > 1e-6f))
+            continue;
+        // Position = corner 0 + along u x (u - u0) + along v x (v - v0) over the face's plane.
+        const GVector3 alongU = (e1 * dv2 - e2 * dv1) * (1.0f / det);
+        const GVector3 alongV = (e2 * du1 - e1 * du2) * (1.0f / det);
+        const float detail =
+            std::max(alongU.Length() / surface.uScale, alongV.Length() / surface.vScale);
+        if (std::isfinite(detail) && detail >= 1.0f)
+            return detail;
+        break;
+    }
+    float extent = 1.0f;
+    for (const SceneCorner& a : c)
+        for (const SceneCorner& b : c)
+            extent = std::max(extent, (a.position - b.position).Length());
+    return extent;
+}
+
 SceneCorner Lerp(const SceneCorner& a, const SceneCorner& b, float t) {
     return {a.position + (b.position - a.position) * t, a.u + (b.u - a.u) * t,
             a.v + (b.v - a.v) * t};
@@ -270,6 +298,9 @@ bool ParseSceneText(const std::string& text, const char* fileName, SceneDesc& ou
             if (!(words >> out.lightMapUnits) || !std::isfinite(out.lightMapUnits) ||
                 !(out.lightMapUnits >= 0.01f))
                 return fail("lightmap needs a positive size in world units");
+        } else if (word == "detail") {
+            if (!(words >> out.detail) || !std::isfinite(out.detail) || !(out.detail > 0.0f))
+                return fail("detail needs a positive factor");
         } else if (word == "sky") {
             std::string key, name;
             if (!(words >> key >> name))
@@ -319,6 +350,7 @@ bool CompileScene(const SceneDesc& desc, render::BspData& out, std::string& erro
         surface.texture = f.texture;
         surface.flags = f.flags;
         MapLightMap(f.corners, surface);
+        surface.detail = desc.detail > 0.0f ? desc.detail : DefaultDetail(f.corners, surface);
         polys.push_back({f.corners, static_cast<std::uint16_t>(out.surfaces.size())});
         out.surfaces.push_back(surface);
     }

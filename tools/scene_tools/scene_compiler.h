@@ -9,6 +9,12 @@
 //   light X Y Z R G B RADIUS a point light (colour 0..1 per channel, fading to 0 at RADIUS)
 //   ambient R G B            light everywhere (default 0.25 each with lights, 1 without)
 //   lightmap UNITS           world units per light-map texel (default 16)
+//   detail FACTOR            every surface's detail factor (default: each face's own, below)
+//
+// A surface's detail factor sets how near the software renderer must come before it draws
+// the surface from its finest cached image. By default it is the world size the surface's
+// texture block spans, so that the finest image is used while one texel covers at least a
+// pixel, as a 3D device's mip-mapping does.
 //
 // Corners wind clockwise as seen from the side the face is seen from (its front). Every
 // face gets its own surface; the tree splits faces that straddle a splitter's plane.
@@ -44,6 +50,7 @@ struct SceneDesc {
     bool hasAmbient = false;
     GVector3 ambient{0.25f, 0.25f, 0.25f};
     float lightMapUnits = 16.0f;
+    float detail = 0.0f;            // 0: each face's own
     std::array<std::string, 6> sky; // Left, Right, Front, Back, Up, Down
     float azimuth = 0.0f;
     std::vector<SceneFaceDesc> faces;

@@ -907,8 +907,10 @@ int MpegAudioDecoder::ReadFrame(MpegHeader& header) {
         mHeld = false;
         PushBack(mHeldBytes, 4);
     }
-    // Bounded work per call: a hostile input ends instead of spinning.
-    for (long budget = 1L << 20; budget > 0; --budget) {
+    // Every pass moves the search on by at least one byte, so the search ends at the end of
+    // the input; the budget (the input's size when it is known) only guards a streaming input.
+    const long budget = input.size > 0 ? input.size + 4 : 1L << 20;
+    for (long left = budget; left > 0; --left) {
         const long got = ReadBytes(window, 4);
         if (got != 4)
             return static_cast<int>(got);
@@ -1068,19 +1070,18 @@ int MpegAudioDecoder::DecodeFrame(void* pcm) {
     if (rc != kOk)
         return rc;
     auto* out = pcm ? static_cast<std::uint8_t*>(pcm) : mPcm.data();
-    if (CheckFrame(header) != kOk) {
-        UpdateStatus(header);
+    // A frame abandoned for a forbidden value leaves the status as it was.
+    if (CheckFrame(header) != kOk)
         return kBadFrame;
-    }
     std::vector<std::int16_t> samples;
     int channels = header.Channels();
     int rate = header.SampleRate();
     const bool ok = mEngine->Decode(mFrame.data(), mFrame.size(), samples, channels, rate);
-    UpdateStatus(header);
     if (!ok) {
         mEngine->Reset();
         return kBadFrame;
     }
+    UpdateStatus(header);
     // A frame the audio side gave nothing for (its reservoir reaches back beyond what it
     // holds) plays as silence of its length.
     const int perFrame = header.SamplesPerFrame();
@@ -1148,4 +1149,8 @@ int MpegAudioDecoder::SeekToFraction(double fraction) {
 int MpegAudioDecoder::SeekToTime(double seconds) {
     const double fraction = input.duration > 0 ? seconds / static_cast<double>(input.duration) : 0;
     return SeekToFraction(fraction);
+}
+
+int MpegAudioDecoder::SeekToTime(int hours, int minutes, int seconds, int hundredths) {
+    return SeekToTime(hours * 3600.0 + minutes * 60.0 + seconds + hundredths / 100.0);
 }

@@ -178,6 +178,8 @@ public:
     int SeekToOffset(long offset);
     int SeekToFraction(double fraction);
     int SeekToTime(double seconds);
+    // The time as the status gives it: hours, minutes, seconds and hundredths.
+    int SeekToTime(int hours, int minutes, int seconds, int hundredths);
 
     void SetChannelOption(int option) { mChannelOption = option >= 0 && option <= 3 ? option : 0; }
     int GetChannelOption() const { return mChannelOption; }

@@ -3,10 +3,12 @@
 #include "engine/core/float_to_int.h"
 #include "engine/core/fpu_control.h"
 #include "engine/core/render_services.h"
+#include "engine/core/ventrix.h"
 #include "engine/display/pixel_utils.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/surface.h"
 #include "engine/render/frustum_clip.h"
+#include "engine/render/scratch_texture.h"
 #include "engine/render/soft/color_tables.h"
 #include "engine/render/soft/soft_scene_settings.h"
 #include "engine/render/soft/soft_scene_texels.h"
@@ -14,6 +16,8 @@
 #include "engine/render/soft/surface_cache_label.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_ops.h"
+#include "engine/render/texture_table.h"
 
 #include <algorithm>
 
@@ -76,6 +80,7 @@ void GSoftwareScene::Install() {
         BuildScreenColorTables();
     };
     renderer.softwareShutdown = &FreeBuffers;
+    renderer.setSurfaceCacheBudget = &SetSurfaceCacheBudget;
 }
 
 void GSoftwareScene::ReserveBuffers() {
@@ -395,6 +400,22 @@ bool GSoftwareScene::GetCachedSurface(int surface, GSpanImage& out) {
     return true;
 }
 
+bool GSoftwareScene::FillSizeClass(const GFillTarget& out, GTextureHandle texture,
+                                   const GColorTables& tables) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return false;
+    const GSize size = GetTextureSize(*engine, texture);
+    if (size.cx <= 0 || size.cy <= 0)
+        return false;
+    const GSceneTexels stand(LoadTexture(*engine, GetScratchTextureName(size.cx, size.cy), true),
+                             0);
+    if (!stand.Image())
+        return false;
+    FillScaled(out, stand.Image(), tables);
+    return true;
+}
+
 void GSoftwareScene::BuildSurface(SurfaceCacheEntry& entry, int surface, int level, int shift) {
     const GSceneSurface& s = m_Surfaces[surface];
     GSurfaceCache& cache = SurfaceCache();
@@ -413,6 +434,8 @@ void GSoftwareScene::BuildSurface(SurfaceCacheEntry& entry, int surface, int lev
     if (!window.texture) {
         std::fill_n(entry.pixels, static_cast<std::size_t>(entry.width) * entry.height,
                     std::uint16_t{0});
+    } else if ((mDebug & kShowTexSizes) && FillSizeClass(out, s.texture, tables)) {
+        // The texture stands for its memory class.
     } else if (lightMaps && (mDebug & kShowLightmaps)) {
         GLightMapTexels map(m_LightMaps, surface);
         std::uint16_t solid = ColorToKindPixel(map.SolidColor(), kKind565);

@@ -19,6 +19,9 @@
 
 namespace render::soft {
 
+struct GColorTables;
+struct GFillTarget;
+
 class GSoftwareScene : public GScene {
 public:
     static constexpr int kSkySlots = 24;
@@ -79,6 +82,9 @@ private:
     void FreeSurfaceEntries(int surface);
     void FreeAllEntries();
     std::uint32_t LightColorOf(int surface);
+    // The size-class texture of the texture, scaled over the image; false without one.
+    static bool FillSizeClass(const GFillTarget& out, GTextureHandle texture,
+                              const GColorTables& tables);
 
     std::vector<GSurfaceFrameRecord> mRecords;
     std::unique_ptr<SurfaceCacheEntry[]> mEntries; // kMipLevels per surface

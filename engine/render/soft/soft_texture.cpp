@@ -1,5 +1,6 @@
 #include "engine/render/soft/soft_texture.h"
 
+#include "engine/display/surface.h"
 #include "engine/render/soft/color_tables.h"
 #include "engine/render/texture.h"
 #include "platform/display/surface.h"
@@ -42,9 +43,13 @@ GSoftTextureLock::GSoftTextureLock(const GRenderTexture& texture) {
             t.levels[l] = {bits, size.cx, size.cy, pitch};
             t.levelCount = l + 1;
         }
-        t.layout = owner.m_Format != 0 ? GTexelLayout::k565 : GTexelLayout::kScreen;
-        t.format = t.layout == GTexelLayout::k565 ? GetFormatInfo(plat::PixelFormat::Rgb565())
-                                                  : ColorTables().format;
+        // A texture loaded while a 3D device was in use keeps the device's format (a keyed one
+        // has an alpha bit) until it is reloaded: its texels are read in that format.
+        const GSurface* top = owner.GetSurface(0);
+        t.format = top != nullptr        ? GetKindFormatInfo(top->GetKind())
+                   : owner.m_Format != 0 ? GetFormatInfo(plat::PixelFormat::Rgb565())
+                                         : ColorTables().format;
+        t.layout = LayoutOf(t.format);
         return;
     }
     if (!texture.surface)
