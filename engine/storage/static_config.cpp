@@ -18,8 +18,9 @@ GRuntimeClass StaticConfig::sRuntimeClass("StaticConfig", 1, sizeof(StaticConfig
                                           1, kStaticConfigBases);
 
 StaticConfig::StaticConfig() : ConfigFile("game.cfg", "game") {
-    sRuntimeClass.AddInstance(this);
+    // A read error throws out of the constructor, where no destructor would unregister it.
     Parse(true);
+    sRuntimeClass.AddInstance(this);
 }
 
 StaticConfig::StaticConfig(Unparsed) : ConfigFile(nullptr, nullptr) {
