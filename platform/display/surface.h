@@ -142,6 +142,7 @@ private:
     std::mutex mPixelLock;
 
     friend class DisplayDevice;
+    friend class DisplayHost; // shows a primary a pump step asked for
 };
 
 } // namespace plat

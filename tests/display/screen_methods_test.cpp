@@ -3,6 +3,7 @@
 #include "engine/core/region.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
+#include "engine/display/sprite.h"
 #include "tests/display/display_fixture.h"
 
 using namespace plat;
@@ -26,7 +27,8 @@ protected:
     int ScreenSpriteCount() {
         int count = 0;
         for (int i = 0; i < engine->m_Sprites.GetCount(); ++i)
-            count += dynamic_cast<GScreenSprite*>(engine->m_Sprites.GetAt(i)) != nullptr;
+            if (auto* sprite = dynamic_cast<GSprite*>(engine->m_Sprites.GetAt(i)))
+                count += (sprite->m_Flags & GSprite::kWrapsScreen) != 0;
         return count;
     }
 };
@@ -170,3 +172,28 @@ TEST_F(ScreenMethods, LostSurfacesAreRestoredByTheFrameAndALostLockPublishesNoth
 }
 
 } // namespace
+
+TEST_F(ScreenMethods, TheScreenSpritesAnswerEverySpriteOperation) {
+    Start(kRasterDetect, 640, 480, false);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    GSprite* sprite = engine->GetSprite(screen);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->m_Flags & GSprite::kWrapsScreen);
+    // Locked once by the display, but not reported: saves leave the screen out.
+    EXPECT_EQ(sprite->GetLockCount(), 1);
+    EXPECT_FALSE(sprite->IsLocked());
+    EXPECT_EQ(engine->GetSpriteSize(screen), GSize(640, 480));
+
+    engine->FillSprite(screen, 0x0000FF, nullptr, 1.0f);
+    EXPECT_EQ(ScreenAt(10, 10), 0xF800);
+    EXPECT_EQ(engine->GetSpritePixel(screen, 10, 10) & 0xFFFFFF, 0x0000F8u);
+    EXPECT_TRUE(engine->HitTestSprite(screen, GPoint(639, 479)));
+    EXPECT_FALSE(engine->HitTestSprite(screen, GPoint(640, 0)));
+
+    // Blitting from the screen into a sprite copies the screen's pixels.
+    const std::uint32_t copy = engine->CreateSprite("copy", 8, 8, 0);
+    SetScreen(3, 2, 0x001F);
+    const GRect from(0, 0, 8, 8);
+    EXPECT_TRUE(engine->BlitSprite(copy, screen, GPoint(0, 0), &from, nullptr));
+    EXPECT_EQ(engine->GetSpritePixel(copy, 3, 2) & 0xFFFFFF, 0xF80000u);
+}
