@@ -17,5 +17,9 @@ plat::Surface* FindSpriteSurface(Ventrix& engine, std::uint32_t handle) {
 GSurface* FindSpriteGSurface(Ventrix& engine, std::uint32_t handle) {
     GResource* entry = engine.m_Sprites.Get(handle);
     auto* sprite = dynamic_cast<GSprite*>(entry);
-    return sprite ? sprite->GetSurface() : nullptr;
+    if (!sprite)
+        return nullptr;
+    // Screen sprites are never purged, and the cursor thread finds the primary here.
+    return (sprite->m_Flags & GSprite::kWrapsScreen) ? sprite->GetLoadedSurface()
+                                                     : sprite->GetSurface();
 }

@@ -1,6 +1,7 @@
 // The engine's screen methods: fill, present, viewport save and restore, lock, text, and the
 // display's restart and lost-surface cycle.
 #include "engine/core/region.h"
+#include "engine/core/render_services.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/sprite.h"
@@ -9,6 +10,31 @@
 using namespace plat;
 
 namespace {
+
+// The engine camera as far as the viewport goes.
+class ViewCamera : public GEngineCamera {
+public:
+    static inline int sLiving = 0;
+    ViewCamera() { ++sLiving; }
+    ~ViewCamera() override { --sLiving; }
+    bool SetViewSize(int w, int h, float a, float b, float c) override {
+        if (w <= 0 || h <= 0)
+            return false;
+        width = w, height = h, values[0] = a, values[1] = b, values[2] = c;
+        return true;
+    }
+    void GetViewSize(int* w, int* h, float* a, float* b, float* c) const override {
+        for (auto [out, value] : {std::pair{w, width}, std::pair{h, height}})
+            if (out)
+                *out = value;
+        for (auto [out, value] :
+             {std::pair{a, values[0]}, std::pair{b, values[1]}, std::pair{c, values[2]}})
+            if (out)
+                *out = value;
+    }
+    int width = 640, height = 480;
+    float values[3] = {};
+};
 
 class ScreenMethods : public DisplayTest {
 protected:
@@ -196,4 +222,41 @@ TEST_F(ScreenMethods, TheScreenSpritesAnswerEverySpriteOperation) {
     const GRect from(0, 0, 8, 8);
     EXPECT_TRUE(engine->BlitSprite(copy, screen, GPoint(0, 0), &from, nullptr));
     EXPECT_EQ(engine->GetSpritePixel(copy, 3, 2) & 0xFFFFFF, 0xF80000u);
+}
+
+TEST_F(ScreenMethods, TheViewportIsTheCamerasAndALoadSetsItAgain) {
+    GEngineCameraClass& cameraClass = EngineCameraClass();
+    const GEngineCameraClass saved = cameraClass;
+    cameraClass.make = []() -> GEngineCamera* { return new ViewCamera; };
+    Start(kRasterDetect, 640, 480, false);
+    auto* camera = dynamic_cast<ViewCamera*>(engine->m_Camera.get());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->width, 640);
+    engine->SetViewportRect(GRect(10, 20, 330, 260), 12.0f, 900.0f, 1.0f, true);
+    EXPECT_EQ(camera->width, 320);
+    EXPECT_EQ(camera->height, 240);
+    EXPECT_EQ(camera->values[1], 900.0f);
+    EXPECT_EQ(GetDisplayState().mSaveColor->Width(), 320);
+
+    // A loaded camera and origin: the viewport is set again inside this screen, with the
+    // camera's values, and the save surfaces follow.
+    const GDisplayServices* display = GetDisplayServices();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->restoreViewport, nullptr);
+    camera->SetViewSize(400, 300, 12.0f, 800.0f, 1.0f);
+    engine->m_ViewportOrigin = GPoint(500, 400);
+    display->restoreViewport(*engine);
+    EXPECT_EQ(engine->GetViewportRect(), GRect(500, 400, 640, 480));
+    EXPECT_EQ(camera->values[1], 800.0f);
+    EXPECT_EQ(GetDisplayState().mSaveColor->Width(), 140);
+    // Wholly off the screen: the view keeps its size at the top-left.
+    engine->m_ViewportOrigin = GPoint(2000, 10);
+    display->restoreViewport(*engine);
+    EXPECT_EQ(engine->GetViewportRect(), GRect(0, 0, 140, 80));
+
+    // The display's shutdown destroys the camera.
+    engine->ShutdownDisplay();
+    EXPECT_EQ(engine->m_Camera, nullptr);
+    EXPECT_EQ(ViewCamera::sLiving, 0);
+    cameraClass = saved;
 }
