@@ -36,6 +36,26 @@ public:
     float values[3] = {};
 };
 
+class CountedMorph : public GMorph {
+public:
+    static inline int sLiving = 0;
+    CountedMorph() : GMorph("morph") { ++sLiving; }
+    ~CountedMorph() override { --sLiving; }
+    void Update(int) override {}
+    int GetCurrentStep() const override { return 0; }
+    int GetStepCount() const override { return 1; }
+};
+
+class StoppedAnimation : public GAnimation {
+public:
+    StoppedAnimation() : GAnimation("walk") {}
+    int stops = 0;
+    void Update(int, int) override {}
+    void Stop(int, int) override { ++stops; }
+    void Pause() override {}
+    void Resume() override {}
+};
+
 class ScreenMethods : public DisplayTest {
 protected:
     std::uint16_t ScreenAt(int x, int y) {
@@ -259,4 +279,19 @@ TEST_F(ScreenMethods, TheViewportIsTheCamerasAndALoadSetsItAgain) {
     EXPECT_EQ(engine->m_Camera, nullptr);
     EXPECT_EQ(ViewCamera::sLiving, 0);
     cameraClass = saved;
+}
+
+TEST_F(ScreenMethods, TheDisplayShutdownLetsGoOfMorphsAndAnimations) {
+    Start(kRasterDetect, 640, 480, false);
+    engine->m_Morphs.Add(new CountedMorph);
+    auto* animation = new StoppedAnimation;
+    engine->m_Animations.Add(animation);
+    animation->Lock();
+    animation->Lock();
+    engine->ShutdownDisplay();
+    EXPECT_EQ(CountedMorph::sLiving, 0);
+    EXPECT_EQ(engine->m_Morphs.GetCount(), 0);
+    EXPECT_EQ(animation->stops, 1);
+    EXPECT_EQ(animation->GetLockCount(), 0);
+    EXPECT_EQ(engine->m_Animations.GetAt(0), animation);
 }
