@@ -1,6 +1,6 @@
 // A bitmap font from any glyph bitmap and description: configured, then measuring, wrapping
 // and drawing text. Byte 0 and 1 give the bitmap's size, the pixels follow, the rest is the
-// description (also drawn as the text).
+// description (also drawn as the text). Tall bitmaps repeat a band of pixels.
 #include "engine/display/font.h"
 #include "engine/display/display_state.h"
 #include "engine/display/surface.h"
@@ -21,22 +21,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
         return new TestEngine;
     }();
-    if (size < 2)
+    if (size < 3)
         return 0;
-    const int width = 1 + data[0] % 96, height = 1 + data[1] % 48;
-    const std::size_t pixels = static_cast<std::size_t>(width) * height * 2;
-    if (size < 2 + pixels)
+    // A height byte with its top bit set asks for a tall bitmap (up to 1271 lines) whose band
+    // of 1 + byte 2 % 48 lines of pixels repeats down to the bottom; otherwise the pixels give
+    // the whole bitmap of up to 48 lines.
+    const bool tall = (data[1] & 0x80) != 0;
+    const int width = 1 + data[0] % 96;
+    const int height = tall ? 1 + (data[1] & 0x7F) * 10 : 1 + data[1] % 48;
+    const int band = tall ? 1 + data[2] % 48 : height;
+    const std::size_t start = tall ? 3 : 2;
+    const std::size_t pixels = static_cast<std::size_t>(width) * band * 2;
+    if (size < start + pixels)
         return 0;
     const std::uint32_t bitmap = engine->CreateSprite("fuzzfont", width, height, kKindScreen);
     int pitch = 0;
     if (std::uint16_t* out = engine->LockSpritePixels(bitmap, &pitch)) {
         for (int y = 0; y < height; ++y)
             std::memcpy(reinterpret_cast<std::uint8_t*>(out) + static_cast<std::size_t>(y) * pitch,
-                        data + 2 + static_cast<std::size_t>(y) * width * 2,
+                        data + start + static_cast<std::size_t>(y % band) * width * 2,
                         static_cast<std::size_t>(width) * 2);
         engine->UnlockSpritePixels(bitmap);
     }
-    const std::string text(reinterpret_cast<const char*>(data) + 2 + pixels, size - 2 - pixels);
+    const std::string text(reinterpret_cast<const char*>(data) + start + pixels,
+                           size - start - pixels);
     ConfigFile description;
     description.Scan("Bitmap Name = fuzzfont\n" + text);
     description.SetSection("");

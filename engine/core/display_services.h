@@ -10,6 +10,8 @@ struct GDisplayServices {
     void (*flipToGdi)(Ventrix& engine) = nullptr;
     bool (*isReady)(const Ventrix& engine) = nullptr;
     bool (*restoreLost)(Ventrix& engine, bool force) = nullptr;
+    // After a load: the loaded viewport origin and camera set the viewport again.
+    void (*restoreViewport)(Ventrix& engine) = nullptr;
 };
 
 // Null uninstalls.

@@ -55,6 +55,10 @@ public:
 class GEngineCamera {
 public:
     virtual ~GEngineCamera() = default;
+    // The view the camera renders into: its size in pixels and three values (near, far and
+    // field of view; 0 for the camera's default). A view without width or height is refused.
+    virtual bool SetViewSize(int width, int height, float a, float b, float c) = 0;
+    virtual void GetViewSize(int* width, int* height, float* a, float* b, float* c) const = 0;
 };
 
 class GRuntimeClass;
@@ -64,6 +68,8 @@ class GRuntimeClass;
 // in; until then a save holds no camera and a load keeps the camera there is.
 struct GEngineCameraClass {
     GRuntimeClass* runtimeClass = nullptr;
+    // Makes the camera the display start-up gives the engine.
+    GEngineCamera* (*make)() = nullptr;
     void* (*toObject)(GEngineCamera* camera) = nullptr;
     GEngineCamera* (*fromObject)(void* object) = nullptr;
 };

@@ -10,6 +10,8 @@ GResourceTable::GResourceTable(int growBy) : m_GrowBy(growBy < 1 ? 1 : growBy) {
 
 GResourceTable::~GResourceTable() = default;
 
+// Only one thread changes a table: sizes are read unguarded by it, and the guard is taken
+// after the allocation lock (the purge's order), never around a call that takes that lock.
 void GResourceTable::Grow(int n) {
     if (n <= 0) {
         return;
@@ -19,6 +21,7 @@ void GResourceTable::Grow(int n) {
     std::copy(m_Entries.get(), m_Entries.get() + m_Count, entries.get());
     // The purge walks the tables under the allocation lock.
     std::lock_guard<std::recursive_mutex> lock(AllocationLock());
+    const auto guard = Guard();
     m_Entries = std::move(entries);
     m_Capacity = capacity;
 }
@@ -33,6 +36,7 @@ int GResourceTable::Add(GResource* entry) {
     if (m_Count == m_Capacity) {
         Grow(m_GrowBy);
     }
+    const auto guard = Guard();
     m_Entries[m_Count] = entry;
     Indexed(m_Count, entry);
     return m_Count++;
@@ -43,6 +47,7 @@ void GResourceTable::AppendRange(GResource* const* entries, int n) {
         return;
     }
     Grow(n);
+    const auto guard = Guard();
     std::copy(entries, entries + n, m_Entries.get() + m_Count);
     for (int i = 0; i < n; ++i) {
         Indexed(m_Count + i, entries[i]);
@@ -65,6 +70,7 @@ int GResourceTable::SetAt(int index, GResource* entry) {
     if (index >= m_Capacity) {
         Grow(index + m_GrowBy - m_Capacity);
     }
+    const auto guard = Guard();
     if (index > m_Count) {
         SlotEmptied(m_Count); // the slots skipped stay empty
     }
@@ -81,10 +87,12 @@ int GResourceTable::SetAt(int index, GResource* entry) {
 }
 
 GResource* GResourceTable::GetAt(int index) const {
+    const auto guard = Guard();
     return index >= 0 && index < m_Count ? m_Entries[index] : nullptr;
 }
 
 GResource** GResourceTable::ElementAt(int index) {
+    const auto guard = Guard();
     if (index < 0 || index >= m_Count) {
         return nullptr;
     }
@@ -94,6 +102,7 @@ GResource** GResourceTable::ElementAt(int index) {
 }
 
 int GResourceTable::IndexOf(const GResource* entry) const {
+    const auto guard = Guard();
     for (int i = 0; i < m_Count; ++i) {
         if (m_Entries[i] == entry) {
             return i;
@@ -103,6 +112,7 @@ int GResourceTable::IndexOf(const GResource* entry) const {
 }
 
 void GResourceTable::RemoveAt(int index) {
+    const auto guard = Guard();
     if (index < 0 || index >= m_Count) {
         return;
     }
@@ -197,20 +207,27 @@ void GResourceTable::ForgetIndex() {
 }
 
 void GResourceTable::Delete(GResource* entry) {
-    const int index = entry != nullptr ? IndexOf(entry) : -1;
-    if (index < 0) {
-        return;
+    {
+        const auto guard = Guard();
+        const int index = entry != nullptr ? IndexOf(entry) : -1;
+        if (index < 0) {
+            return;
+        }
+        Unindexed(index, entry);
+        m_Entries[index] = nullptr;
+        SlotEmptied(index);
     }
-    Unindexed(index, entry);
-    m_Entries[index] = nullptr;
-    SlotEmptied(index);
     ReleaseEntry(entry);
 }
 
 void GResourceTable::Clear() {
     for (int i = 0; i < m_Count; ++i) {
-        GResource* entry = m_Entries[i];
-        m_Entries[i] = nullptr;
+        GResource* entry = nullptr;
+        {
+            const auto guard = Guard();
+            entry = m_Entries[i];
+            m_Entries[i] = nullptr;
+        }
         ReleaseEntry(entry);
     }
     FreeArray();
@@ -218,6 +235,7 @@ void GResourceTable::Clear() {
 
 void GResourceTable::FreeArray() {
     std::lock_guard<std::recursive_mutex> lock(AllocationLock());
+    const auto guard = Guard();
     m_Entries.reset();
     m_Count = m_Capacity = 0;
     ForgetIndex();
@@ -225,6 +243,7 @@ void GResourceTable::FreeArray() {
 }
 
 GResource* GResourceTable::Get(std::uint32_t handle) const {
+    const auto guard = Guard();
     const int index = static_cast<int>(handle & 0xFFFFu);
     if (handle == 0 || index >= m_Count) {
         return nullptr;
@@ -234,6 +253,7 @@ GResource* GResourceTable::Get(std::uint32_t handle) const {
 }
 
 std::uint32_t GResourceTable::GetHandle(int index) const {
+    const auto guard = Guard();
     const GResource* entry = index <= 0xFFFF ? GetAt(index) : nullptr;
     return entry != nullptr ? static_cast<std::uint32_t>(index) |
                                   (static_cast<std::uint32_t>(entry->m_Serial) << 16)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 class GResource;
@@ -55,9 +56,18 @@ public:
     int GetCount() const { return m_Count; }
     int GetCapacity() const { return m_Capacity; }
 
+    // A table that another thread looks resources up in (by index or handle) while this one
+    // changes it: slot changes and look-ups take the lock, resources are released outside it.
+    void SetGuarded(bool on) { m_Guarded = on; }
+
     bool m_AutoDelete = false;
 
 private:
+    std::unique_lock<std::recursive_mutex> Guard() const {
+        return m_Guarded ? std::unique_lock<std::recursive_mutex>(m_Guard)
+                         : std::unique_lock<std::recursive_mutex>();
+    }
+
     // Names are zero-padded to 32 bytes, so the hash mixes four whole words with no loop
     // over characters.
     struct NameHash {
@@ -95,6 +105,8 @@ private:
     mutable bool m_NamesValid = false;
     // Every slot below it holds a resource.
     mutable int m_EmptyFrom = 0;
+    bool m_Guarded = false;
+    mutable std::recursive_mutex m_Guard;
 };
 
 // The kind the engine's tables use: releasing an entry deletes the resource, and a table

@@ -205,14 +205,18 @@ int Ventrix::PurgeOldAnimations(int maxAgeFrames) {
 
 void ResetFrameRateSampler();
 
-void Ventrix::ReleaseResources() {
-    ResetFrameRateSampler();
-    m_PauseCookie.reset();
+void Ventrix::DeleteMorphsAndStopAnimations() {
     for (int i = 0; i < m_Morphs.GetCount(); ++i)
         m_Morphs.Delete(m_Morphs.GetAt(i));
     for (int i = 0; i < m_Animations.GetCount(); ++i)
         if (auto* animation = static_cast<GAnimation*>(m_Animations.GetAt(i)))
             animation->Stop(0, 0);
+}
+
+void Ventrix::ReleaseResources() {
+    ResetFrameRateSampler();
+    m_PauseCookie.reset();
+    DeleteMorphsAndStopAnimations();
     m_Morphs.Clear();
     m_Animations.Clear();
     m_Scenes.Clear();

@@ -127,6 +127,8 @@ public:
     virtual int PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM lParam);
     virtual void OnRenderStateChanged() {}
     virtual void ReleaseResources();
+    // Deletes every morph (leaving empty slots) and stops every animation.
+    void DeleteMorphsAndStopAnimations();
 
     // ---- life cycle ----
     // Stores the window, instance and command line, creates the sound manager, sets up the

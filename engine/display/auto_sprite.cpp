@@ -1,6 +1,7 @@
 // Auto-managed sprites and 8-bit bitmaps.
 #include "engine/display/auto_sprite.h"
 
+#include "engine/core/runtime_class.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/bitmap8.h"
 #include "engine/display/sprite.h"
@@ -14,6 +15,15 @@
 namespace {
 int gSpriteCounter = 0;
 int gBitmapCounter = 0;
+
+bool PersistAutoSpriteStatic(GPersistState& s, int) {
+    return GAutoSprite::PersistCounter(s);
+}
+
+// Holders are saved as members of their owners; the class record carries only the counter,
+// so every save holds it.
+GRuntimeClass gAutoSpriteClass("GAutoSprite", 1, sizeof(GAutoSprite), 50, nullptr, nullptr,
+                               &PersistAutoSpriteStatic, 0, nullptr);
 } // namespace
 
 int GAutoSprite::GetCounter() {

@@ -108,7 +108,7 @@ bool ParseQualityLevel(const char* name, int& value) {
 }
 
 bool PersistBlitFx(GPersistState& s, const char* name, GBlitFx& value, const GBlitFx& def) {
-    GPersistScope scope(s, name, GPersistScope::kGroup);
+    GPersistScope scope(s, name, GPersistScope::kMember);
     bool ok =
         PersistValueName(s, "mFunction", value.mFunction, &BlitFunctionName, 2, def.mFunction);
     ok = PersistFloat(s, "mSrcOpacity", value.mSrcOpacity, def.mSrcOpacity) && ok;
@@ -118,7 +118,7 @@ bool PersistBlitFx(GPersistState& s, const char* name, GBlitFx& value, const GBl
 }
 
 bool PersistBlend(GPersistState& s, const char* name, GBlend& value, const GBlend& def) {
-    GPersistScope scope(s, name, GPersistScope::kGroup);
+    GPersistScope scope(s, name, GPersistScope::kMember);
     bool ok =
         PersistValueName(s, "mFunction", value.mFunction, &FillFunctionName, 2, def.mFunction);
     ok = PersistFloat(s, "mOpacity", value.mOpacity, def.mOpacity) && ok;

@@ -147,30 +147,45 @@ GSize GBlitWorkCache::GetTileSize() {
     return cache->tileSize;
 }
 
+// Blits call these holding surface locks, so the cache's lock is taken after surface locks
+// and never held while a tile surface is made or destroyed (which takes surface locks).
 GSurface* GBlitWorkCache::Acquire(int kind) {
     WorkCache* cache = Cache();
-    std::lock_guard<std::mutex> guard(cache->lock);
-    for (auto& entry : cache->entries)
-        if (!entry.inUse && entry.surface->GetKind() == kind) {
-            entry.inUse = true;
-            return entry.surface.get();
-        }
+    GSize size;
+    {
+        std::lock_guard<std::mutex> guard(cache->lock);
+        for (auto& entry : cache->entries)
+            if (!entry.inUse && entry.surface->GetKind() == kind) {
+                entry.inUse = true;
+                return entry.surface.get();
+            }
+        size = cache->tileSize;
+    }
     auto surface = std::make_unique<GSurface>(true);
-    if (!surface->Create(cache->tileSize.cx, cache->tileSize.cy, kind, 0, 2))
+    if (!surface->Create(size.cx, size.cy, kind, 0, 2))
         return nullptr;
+    GSurface* tile = surface.get();
+    std::lock_guard<std::mutex> guard(cache->lock);
     cache->entries.push_back({true, std::move(surface)});
-    return cache->entries.back().surface.get();
+    return tile;
 }
 
 void GBlitWorkCache::Release(GSurface* tile) {
     WorkCache* cache = Cache();
+    std::vector<std::unique_ptr<GSurface>> doomed;
     std::lock_guard<std::mutex> guard(cache->lock);
     for (auto& entry : cache->entries)
         if (entry.surface.get() == tile)
             entry.inUse = false;
     for (auto it = cache->entries.begin();
-         cache->entries.size() >= 7 && it != cache->entries.end();)
-        it = it->inUse ? it + 1 : cache->entries.erase(it);
+         cache->entries.size() >= 7 && it != cache->entries.end();) {
+        if (it->inUse) {
+            ++it;
+            continue;
+        }
+        doomed.push_back(std::move(it->surface));
+        it = cache->entries.erase(it);
+    }
 }
 
 int GBlitWorkCache::GetCachedCount() {

@@ -10,3 +10,6 @@ void PlaceMainWindow(Ventrix& engine, plat::MonitorHandle monitor);
 void SetupScreenSurfaces(Ventrix& engine);
 // Makes the display code the engine's (set-up, shut-down, readiness, lost surfaces).
 void InstallDisplayServices();
+// After a load: the loaded origin with the loaded camera's view, clipped to the screen, is set
+// as the viewport again.
+void RestoreViewportAfterLoad(Ventrix& engine);

@@ -104,11 +104,6 @@ struct GDisplayState {
     std::vector<std::uint16_t> m4444Table;
     std::vector<int> mRowOffsets;
 
-    // ---- render settings the device record feeds ----
-    bool mTrilinear = false;
-    int mAnisotropy = 0;
-    bool mNoMipMap = false;
-
     // ---- the camera's view size until the camera exists ----
     GSize mViewSize{640, 480};
     float mViewValues[3] = {};

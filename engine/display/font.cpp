@@ -122,7 +122,10 @@ void Font::ScanGlyphs(const std::uint16_t* pixels, int pitch, int width, int hei
     const bool multiRow = mLineCount > 1;
     int count = 0; // edges recorded
     int u = 0;
-    for (int r = 0; r < mLineCount; ++r) {
+    // A glyph's row is kept in a byte: rows past the row tables of a tall bitmap are not
+    // scanned.
+    const int rows = std::min(mLineCount, kMaxRows);
+    for (int r = 0; r < rows && count < kMaxGlyphs; ++r) {
         const int top = r * rowHeight;
         if (multiRow) {
             mRowOffset[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(u);

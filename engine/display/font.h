@@ -36,6 +36,8 @@ class Font {
 public:
     static constexpr int kMaxGlyphs = 256;
     static constexpr std::uint8_t kNoGlyph = 255;
+    // Rows past this many are not scanned: a glyph's row is kept in a byte.
+    static constexpr int kMaxRows = 256;
 
     explicit Font(const char* name);
     // A font without glyphs until Configure is given a description.
@@ -106,8 +108,8 @@ private:
     int mGlyphCount = 0;
     std::array<std::uint16_t, kMaxGlyphs + 1> mEdges{};
     std::array<std::uint8_t, kMaxGlyphs> mGlyphRow{};
-    std::array<std::uint16_t, kMaxGlyphs> mRowOffset{};
-    std::array<std::uint16_t, kMaxGlyphs> mRowTop{};
+    std::array<std::uint16_t, kMaxRows> mRowOffset{};
+    std::array<std::uint16_t, kMaxRows> mRowTop{};
     std::array<std::uint8_t, 256> mCharMap{};
     unsigned char mDefaultChar = ' ';
 };

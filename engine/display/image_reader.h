@@ -2,7 +2,7 @@
 // Image sources: each reader turns one stored format into rows of 24-bit pixels (blue, green,
 // red), top row first. The data stays in memory; rows of 24-bit formats are handed out as
 // pointers into it. Every header field is checked against the data size before use, and a
-// bad image raises GImageError (after the engine's fatal-error report when an engine exists).
+// bad image raises GImageError (after naming it in the engine's error file).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reports through the engine's fatal path (when an engine exists) and throws GImageError.
+// Writes the text to the engine's error file (when an engine exists) and throws GImageError.
 [[noreturn]] void RaiseImageError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 class GImageReader {

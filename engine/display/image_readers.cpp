@@ -81,12 +81,10 @@ void RaiseImageError(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (Ventrix* engine = GetEngine()) {
-        try {
-            engine->Error("%s", text);
-        } catch (...) {
-        }
-    }
+    // A damaged picture ends only the load that reads it: it is written to the error file and
+    // the caller goes on without it, so the engine's fatal path stays for what is fatal.
+    if (Ventrix* engine = GetEngine())
+        engine->LogError("%s", text);
     throw GImageError(text);
 }
 

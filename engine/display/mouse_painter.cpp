@@ -180,6 +180,8 @@ void GMouse::CreateSurfaces(GSize area, int periodMs) {
     mWork = engine->CreateSprite("(MouseWork)", 2 * mArea.cx, 2 * mArea.cy, kKindScreen);
     engine->GetSprite(mUnder)->SetLockTracked(false);
     engine->GetSprite(mWork)->SetLockTracked(false);
+    mUnderSurface = SpriteSurface(mUnder);
+    mWorkSurface = SpriteSurface(mWork);
     mLastRect = mSavedRect = GRect();
     mPeriod = periodMs;
     if (mPeriod > 0)
@@ -192,6 +194,15 @@ void GMouse::ReleaseSurfaces() {
         return;
     mActive = false;
     StopThread();
+    {
+        // The cursor the thread left on the primary goes with the surfaces that remember it.
+        std::lock_guard<std::recursive_mutex> paint(mPaintLock);
+        const GPoint origin = ClientOrigin();
+        if (mLastRect.IsValid() && !mPaused)
+            Copy(GetDisplayState().mPrimary.get(),
+                 GPoint(mLastRect.left + origin.x, mLastRect.top + origin.y), mUnderSurface,
+                 Sized(mLastRect.GetSize()));
+    }
     if (Ventrix* engine = GetEngine())
         for (std::uint32_t sprite : {mUnder, mWork})
             if (GSprite* s = engine->GetSprite(sprite)) {
@@ -199,6 +210,7 @@ void GMouse::ReleaseSurfaces() {
                 engine->m_Sprites.Delete(s);
             }
     mUnder = mWork = 0;
+    mUnderSurface = mWorkSurface = nullptr;
     mLastRect = mSavedRect = GRect();
     mPaused = false; // a flip that was under way ends with the surfaces
 }
@@ -209,6 +221,9 @@ void GMouse::StartThread() {
         mStop = false;
     }
     mNextTick = NowMs();
+    // The thread looks painters' sprites up while this thread makes and deletes sprites.
+    if (Ventrix* engine = GetEngine())
+        engine->m_Sprites.SetGuarded(true);
     mThread = std::thread([this] { ThreadMain(); });
 }
 
@@ -230,8 +245,16 @@ void GMouse::ThreadMain() {
         Ventrix* engine = GetEngine();
         const bool disabled =
             engine && (engine->m_DebugCategories & DebugCategoryBit(kDebugDisableAsyncMouse));
+        // A flip has just drawn the cursor: the thread waits out the rest of its period.
+        const std::int64_t early = mNextTick - NowMs();
+        if (!disabled && early > 0) {
+            wait.lock();
+            mWake.wait_for(wait, std::chrono::milliseconds(early), [this] { return mStop; });
+            continue;
+        }
         if (!disabled)
             Tick();
+        mNextTick = NowMs() + mPeriod;
         wait.lock();
         mWake.wait_for(wait, std::chrono::milliseconds(std::max(1, mPeriod)),
                        [this] { return mStop; });
@@ -281,7 +304,7 @@ void GMouse::PaintCursor(std::uint32_t target, GPoint position) {
         return;
     // Composed in the right half of the work buffer (the left half may hold a saved
     // background), so a cursor larger than the saved area is cut to it.
-    plat::Surface* work = SpriteSurface(mWork);
+    plat::Surface* work = mWorkSurface;
     const GRect rect = GetCursorRect(position);
     if (mActive && work && target != mWork) {
         const GSize size = rect.GetSize();
@@ -298,8 +321,8 @@ void GMouse::Tick() {
     std::lock_guard<std::recursive_mutex> paint(mPaintLock);
     GMousePainter* painter = GMousePainter::GetCurrent();
     plat::Surface* primary = GetDisplayState().mPrimary.get();
-    plat::Surface* under = SpriteSurface(mUnder);
-    plat::Surface* work = SpriteSurface(mWork);
+    plat::Surface* under = mUnderSurface;
+    plat::Surface* work = mWorkSurface;
     if (mPaused || !mActive || !painter || !primary || !under || !work)
         return;
     std::lock_guard<std::recursive_mutex> painterLock(painter->GetLock());
@@ -359,8 +382,8 @@ void GMouse::BeginPresent() {
     mPaused = true;
     std::lock_guard<std::recursive_mutex> painterLock(painter->GetLock());
     const GDisplayState& d = GetDisplayState();
-    plat::Surface* under = SpriteSurface(mUnder);
-    plat::Surface* work = SpriteSurface(mWork);
+    plat::Surface* under = mUnderSurface;
+    plat::Surface* work = mWorkSurface;
     if (engine->GetScreenBufferCount() >= 2) {
         mSavedRect = mLastRect;
         Copy(work, GPoint(), under, Sized(mLastRect.GetSize()));
@@ -386,7 +409,7 @@ void GMouse::EndPresent() {
     const GDisplayState& d = GetDisplayState();
     const int buffers = engine->GetScreenBufferCount();
     const GRect rect = buffers < 2 ? mLastRect : mSavedRect;
-    plat::Surface* from = SpriteSurface(buffers < 2 ? mUnder : mWork);
+    plat::Surface* from = (buffers < 2 ? mUnderSurface : mWorkSurface);
     plat::Surface* to = buffers >= 3 && d.mScreen2 ? d.mScreen2.get() : d.mScreen.get();
     if (rect.IsValid())
         Copy(to, GPoint(rect.left, rect.top), from, Sized(rect.GetSize()));

@@ -15,6 +15,9 @@
 #include <thread>
 
 class GPersistState;
+namespace plat {
+class Surface;
+}
 
 class GMousePainter {
     G_DECLARE_RUNTIME_CLASS()
@@ -123,10 +126,15 @@ private:
     std::atomic<bool> mActive{false};
     std::uint32_t mUnder = 0;
     std::uint32_t mWork = 0;
+    // Their surfaces, found once on the main thread: the sprites are locked scratch sprites
+    // that live until ReleaseSurfaces, which stops the thread first.
+    plat::Surface* mUnderSurface = nullptr;
+    plat::Surface* mWorkSurface = nullptr;
     GSize mArea;
     GRect mLastRect;
     GRect mSavedRect;
-    std::int64_t mNextTick = 0;
+    // When the thread paints next: a flip puts it a period after the flip.
+    std::atomic<std::int64_t> mNextTick{0};
     std::atomic<int> mShowCount{1};
     int mPeriod = 0;
     bool mStop = false;

@@ -55,12 +55,12 @@ int CopySurfaceRect(Surface& dest, Surface& source, const GRect& destRect, GPoin
     LockedRect out, in;
     HRESULT hr = dest.Lock(nullptr, out, DDLOCK_WAIT | DDLOCK_WRITEONLY | DDLOCK_NOSYSLOCK);
     if (Failed(hr)) {
-        CheckDirectXResult(hr, __FILE__, __LINE__, false);
+        CheckDirectXResult(hr, nullptr, 0, false);
         return 0;
     }
     hr = source.Lock(nullptr, in, DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_NOSYSLOCK);
     if (Failed(hr)) {
-        CheckDirectXResult(hr, __FILE__, __LINE__, false);
+        CheckDirectXResult(hr, nullptr, 0, false);
         dest.Unlock();
         return 0;
     }
@@ -71,8 +71,8 @@ int CopySurfaceRect(Surface& dest, Surface& source, const GRect& destRect, GPoin
             static_cast<const std::uint8_t*>(in.bits) +
                 static_cast<std::ptrdiff_t>(sourcePoint.y + y) * in.pitch + sourcePoint.x * 2,
             static_cast<std::size_t>(width) * 2);
-    CheckDirectXResult(source.Unlock(), __FILE__, __LINE__, false);
-    CheckDirectXResult(dest.Unlock(), __FILE__, __LINE__, false);
+    CheckDirectXResult(source.Unlock(), nullptr, 0, false);
+    CheckDirectXResult(dest.Unlock(), nullptr, 0, false);
     return width;
 }
 

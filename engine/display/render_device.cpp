@@ -1,8 +1,10 @@
 #include "engine/display/render_device.h"
 
+#include "engine/core/debug_category.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
+#include "engine/display/filter_settings.h"
 #include "engine/display/hardware_config.h"
 #include "platform/display/display_device.h"
 
@@ -240,14 +242,19 @@ void GRenderDevice::ReadCaps() {
         LogLine("%-35s: %d", "Anisotropic filtering level", mMaxAnisotropy);
 }
 
+GFilterSettings& FilterSettings() {
+    static GFilterSettings settings;
+    return settings;
+}
+
 void GRenderDevice::ApplyHardwareConfig(const GDeviceIdentity& identity) {
     ApplyHardwareConfigFile(identity, *this, "HARDWARE.CFG", 1);
     ApplyHardwareConfigFile(identity, *this, "LOCALHW.CFG", 1);
-    GDisplayState& state = GetDisplayState();
-    if (mTrilinearFilter)
-        state.mTrilinear = true;
-    if (mMaxAnisotropy > 0)
-        state.mAnisotropy = mMaxAnisotropy;
+    const GFilterSettings& filters = FilterSettings();
+    if (mTrilinearFilter && filters.setTrilinear)
+        filters.setTrilinear(true);
+    if (mMaxAnisotropy > 0 && filters.setAnisotropy)
+        filters.setAnisotropy(mMaxAnisotropy);
     if (mMipLodBias != 0.0f) {
         float bias = mMipLodBias;
         int bits = 0;
@@ -358,14 +365,17 @@ void GRenderDevice::SetStageFiltering(int stage, bool on) {
         mPending[stage][D3DTSS_MINFILTER] = D3DTFN_POINT;
         return;
     }
-    const GDisplayState& display = GetDisplayState();
-    if (display.mNoMipMap)
+    const Ventrix* engine = GetEngine();
+    if (engine && (engine->m_DebugCategories & DebugCategoryBit(kDebugNoMipMap)))
         return;
-    mPending[stage][D3DTSS_MIPFILTER] = display.mTrilinear ? D3DTFP_LINEAR : D3DTFP_POINT;
-    if (display.mAnisotropy > 0) {
+    const GFilterSettings& filters = FilterSettings();
+    const bool trilinear = filters.getTrilinear && filters.getTrilinear();
+    const int anisotropy = filters.getAnisotropy ? filters.getAnisotropy() : 0;
+    mPending[stage][D3DTSS_MIPFILTER] = trilinear ? D3DTFP_LINEAR : D3DTFP_POINT;
+    if (anisotropy > 0) {
         mPending[stage][D3DTSS_MAGFILTER] = D3DTFG_ANISOTROPIC;
         mPending[stage][D3DTSS_MINFILTER] = D3DTFN_ANISOTROPIC;
-        mPending[stage][D3DTSS_MAXANISOTROPY] = display.mAnisotropy;
+        mPending[stage][D3DTSS_MAXANISOTROPY] = anisotropy;
     }
 }
 

@@ -3,15 +3,6 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
-#include "platform/display/surface.h"
-
-GScreenSprite::GScreenSprite(const char* name, std::shared_ptr<plat::Surface> surface)
-    : GResource(name), mSurface(std::move(surface)), mView(std::make_unique<GSurface>(true)) {
-    m_Loaded = true;
-    mView->Attach(mSurface);
-}
-
-GScreenSprite::~GScreenSprite() = default;
 
 plat::Surface* FindSpriteSurface(Ventrix& engine, std::uint32_t handle) {
     if (handle == 0)
@@ -25,9 +16,10 @@ plat::Surface* FindSpriteSurface(Ventrix& engine, std::uint32_t handle) {
 
 GSurface* FindSpriteGSurface(Ventrix& engine, std::uint32_t handle) {
     GResource* entry = engine.m_Sprites.Get(handle);
-    if (auto* sprite = dynamic_cast<GSprite*>(entry))
-        return sprite->GetSurface();
-    if (auto* screen = dynamic_cast<GScreenSprite*>(entry))
-        return screen->GetSurface();
-    return nullptr;
+    auto* sprite = dynamic_cast<GSprite*>(entry);
+    if (!sprite)
+        return nullptr;
+    // Screen sprites are never purged, and the cursor thread finds the primary here.
+    return (sprite->m_Flags & GSprite::kWrapsScreen) ? sprite->GetLoadedSurface()
+                                                     : sprite->GetSurface();
 }

@@ -55,6 +55,8 @@ public:
     std::uint32_t GetPixel(int x, int y);
     // Loads when needed; null only when no surface could be made.
     GSurface* GetSurface();
+    // The surface as it is, without loading or stamping a use (other threads may ask).
+    GSurface* GetLoadedSurface() const { return mSurface.get(); }
     GSize GetSize();
     std::uint16_t* LockPixels();
     void UnlockPixels();

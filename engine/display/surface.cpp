@@ -255,7 +255,7 @@ bool GSurface::Create(int width, int height, int kind, int creationFlags, int si
     if (lowered && engine)
         engine->m_SurfaceBudget = budgetBefore;
     if (!made) {
-        CheckDirectXResult(static_cast<HRESULT>(hr), __FILE__, __LINE__, false);
+        CheckDirectXResult(static_cast<HRESULT>(hr), nullptr, 0, false);
         mFlags &= ~kDirect3DTexture;
         return false;
     }
@@ -318,7 +318,7 @@ std::uint16_t* GSurface::Lock(int mode) {
     const HRESULT hr = mSurface->Lock(nullptr, locked, flags);
     if (Failed(hr) || !locked.bits) {
         // A failed lock counts nothing and gives no pixels.
-        CheckDirectXResult(hr, __FILE__, __LINE__, false);
+        CheckDirectXResult(hr, nullptr, 0, false);
         return nullptr;
     }
     mLocked = static_cast<std::uint16_t*>(locked.bits);
@@ -428,7 +428,7 @@ bool GSurface::PlainBlit(GSurface& source, const GRect& destRect, const GRect& s
             return true;
         // Waiting happens with neither surface held, so the other thread can unlock them.
         if (!IsBusyResult(hr) || !wait.Next()) {
-            CheckDirectXResult(hr, __FILE__, __LINE__, false);
+            CheckDirectXResult(hr, nullptr, 0, false);
             return false;
         }
     }
@@ -439,37 +439,51 @@ bool GSurface::StretchBlit(GSurface& source, const GRect* destRect, const GRect*
     const GRect from = sourceRect ? *sourceRect : GRect(0, 0, source.mWidth, source.mHeight);
     if (to.GetSize() == from.GetSize())
         return PlainBlit(source, to, from);
+    GBusyWait wait;
+    for (;;) {
+        const std::int32_t hr = TryStretchBlit(source, to, from);
+        if (hr == kStretchDone)
+            return true;
+        if (hr == kStretchRefused)
+            return false;
+        // As with plain blits, waiting happens with neither surface held.
+        if (!IsBusyResult(hr) || !wait.Next()) {
+            CheckDirectXResult(hr, nullptr, 0, false);
+            return false;
+        }
+    }
+}
+
+std::int32_t GSurface::TryStretchBlit(GSurface& source, const GRect& to, const GRect& from) {
     GLockPair pair(*this, source);
     if (IsMemoryPixel() || source.IsMemoryPixel()) {
         if (source.IsMemoryPixel()) {
             // One pixel stretched over the rectangle is a fill.
             GRect clipped;
             if (!clipped.Intersect(to, GRect(0, 0, mWidth, mHeight)))
-                return true;
+                return kStretchDone;
             std::uint16_t* out = Lock(kLockWrite);
             if (!out)
-                return false;
+                return kStretchRefused;
             for (int y = clipped.top; y < clipped.bottom; ++y)
                 for (int x = clipped.left; x < clipped.right; ++x)
                     out[static_cast<std::size_t>(y) * (mPitch / 2) + x] = source.mMemoryPixel;
             Unlock();
-            return true;
+            return kStretchDone;
         }
         return PlainBlit(source, GRect(to.left, to.top, to.left + 1, to.top + 1),
-                         GRect(from.left, from.top, from.left + 1, from.top + 1));
+                         GRect(from.left, from.top, from.left + 1, from.top + 1))
+                   ? kStretchDone
+                   : kStretchRefused;
     }
     if (!mSurface || !source.mSurface)
-        return false;
+        return kStretchRefused;
     std::uint32_t flags = DDBLT_WAIT | DDBLT_ASYNC;
     if (source.IsTransparent() && (source.mFlags & kColorKeyed))
         flags |= DDBLT_KEYSRC;
     const Rect t = ToRect(to), f = ToRect(from);
     const HRESULT hr = mSurface->Blt(&t, source.mSurface.get(), &f, flags, nullptr);
-    if (Failed(hr)) {
-        CheckDirectXResult(hr, __FILE__, __LINE__, false);
-        return false;
-    }
-    return true;
+    return Succeeded(hr) ? kStretchDone : hr;
 }
 
 bool GSurface::Fill(std::uint32_t color, const GRect* rect, const GBlend* blend) {
@@ -497,7 +511,7 @@ bool GSurface::Fill(std::uint32_t color, const GRect* rect, const GBlend* blend)
     const HRESULT hr =
         mSurface->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT | DDBLT_ASYNC, &fx);
     if (Failed(hr)) {
-        CheckDirectXResult(hr, __FILE__, __LINE__, false);
+        CheckDirectXResult(hr, nullptr, 0, false);
         return false;
     }
     return true;
@@ -527,7 +541,7 @@ void GSurface::SetColorKey(std::uint32_t color) {
     const ColorKey key{mKeyPixel, mKeyPixel};
     const HRESULT hr = mSurface->SetColorKey(DDCKEY_SRCBLT, &key);
     if (Failed(hr))
-        CheckDirectXResult(hr, __FILE__, __LINE__, false);
+        CheckDirectXResult(hr, nullptr, 0, false);
     else
         mFlags |= kColorKeyed;
 }

@@ -120,6 +120,11 @@ public:
     std::recursive_mutex& GetMutex() const { return mMutex; }
 
 private:
+    // One stretched blit under both surfaces' locks: kStretchDone, kStretchRefused (nothing
+    // to report), or the failed result.
+    static constexpr std::int32_t kStretchDone = 0;
+    static constexpr std::int32_t kStretchRefused = 1;
+    std::int32_t TryStretchBlit(GSurface& source, const GRect& to, const GRect& from);
     bool LoadFile(const char* name, int kind, int creationFlags, int sizeClass, bool fallback);
     bool CreateOnce(int width, int height, int kind, int creationFlags, int sizeClass, long& hr);
 

@@ -28,7 +28,7 @@ GSurfaceDC::GSurfaceDC(GSurface& target) : mPrimary(GetPrimarySurface()), mTarge
         mTargetLock = {};
         mPrimaryLock = {};
         if (!wait.Next()) {
-            mResult = CheckDirectXResult(DDERR_SURFACEBUSY, __FILE__, __LINE__, false);
+            mResult = CheckDirectXResult(DDERR_SURFACEBUSY, nullptr, 0, false);
             return;
         }
     }
@@ -65,6 +65,6 @@ bool GSurfaceDC::TextOut(int x, int y, std::string_view text) {
         return false;
     const HRESULT result =
         mDC->DrawText(x, y, text, mTextColor, mBackColor, !mTransparent, nullptr);
-    CheckDirectXResult(result, __FILE__, __LINE__, false);
+    CheckDirectXResult(result, nullptr, 0, false);
     return Succeeded(result);
 }

@@ -18,6 +18,8 @@ struct GTextureServices {
     bool (*recreate)(std::uint32_t texture, int width, int height) = nullptr;
     // The top level was drawn into: lower levels are made again before they are used.
     void (*markChanged)(std::uint32_t texture) = nullptr;
+    // The display was made anew: every texture that may be is read again.
+    void (*reloadAll)() = nullptr;
 };
 
 GTextureServices& TextureServices();

@@ -2,8 +2,10 @@
 // clear, save and restore, the screen lock, and text on sprites.
 #include "engine/core/main_window.h"
 #include "engine/core/region.h"
+#include "engine/core/render_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/busy_wait.h"
+#include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/mouse_painter.h"
@@ -11,6 +13,7 @@
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface_dc.h"
+#include "engine/storage/engine_persist.h"
 
 #include <algorithm>
 #include <cstring>
@@ -192,8 +195,10 @@ int Ventrix::GetScreenBufferCount() const {
 }
 
 GRect Ventrix::GetViewportRect() const {
-    const GDisplayState& d = GetDisplayState();
-    return GRect(m_ViewportOrigin, d.mViewSize);
+    GSize size = GetDisplayState().mViewSize;
+    if (m_Camera)
+        m_Camera->GetViewSize(&size.cx, &size.cy, nullptr, nullptr, nullptr);
+    return GRect(m_ViewportOrigin, size);
 }
 
 void Ventrix::SetViewportRect(const GRect& rect, float a, float b, float c, bool rebuild) {
@@ -202,14 +207,32 @@ void Ventrix::SetViewportRect(const GRect& rect, float a, float b, float c, bool
         rect.right > m_MouseRect.right || rect.bottom > m_MouseRect.bottom ||
         rect.right < rect.left || rect.bottom < rect.top)
         Error("Viewport rectangle is outside screen boundaries.");
-    const GSize previous = d.mViewSize;
+    const GSize previous = GetViewportRect().GetSize();
     d.mViewSize = rect.GetSize();
     d.mViewValues[0] = a;
     d.mViewValues[1] = b;
     d.mViewValues[2] = c;
+    if (m_Camera)
+        m_Camera->SetViewSize(d.mViewSize.cx, d.mViewSize.cy, a, b, c);
     m_ViewportOrigin = GPoint(rect.left, rect.top);
-    if (rebuild && !(previous == d.mViewSize))
+    if (rebuild && !(previous == GetViewportRect().GetSize()))
         CreateSaveSurfaces();
+}
+
+void RestoreViewportAfterLoad(Ventrix& engine) {
+    GDisplayState& d = GetDisplayState();
+    const GRect viewport =
+        ClipViewportToScreen(engine.m_ViewportOrigin, engine.GetViewportRect().GetSize());
+    // A viewport that lies wholly off this screen (a save from a larger one) keeps the present
+    // size at the top-left: a view of no pixels would leave nothing to render or save.
+    if (viewport.right <= viewport.left || viewport.bottom <= viewport.top) {
+        engine.m_ViewportOrigin = GPoint(0, 0);
+        return;
+    }
+    float values[3] = {d.mViewValues[0], d.mViewValues[1], d.mViewValues[2]};
+    if (engine.m_Camera)
+        engine.m_Camera->GetViewSize(nullptr, nullptr, &values[0], &values[1], &values[2]);
+    engine.SetViewportRect(viewport, values[0], values[1], values[2], true);
 }
 
 void Ventrix::ClearViewport(std::uint32_t color, bool clearColor, bool clearDepth) {

@@ -12,8 +12,9 @@
 #include "engine/display/mouse_input.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/render_device.h"
-#include "engine/display/screen_sprite.h"
+#include "engine/display/sprite.h"
 #include "engine/display/surface.h"
+#include "engine/display/texture_services.h"
 #include "platform/display/display_device.h"
 
 #include <exception>
@@ -21,6 +22,10 @@
 using namespace plat;
 
 namespace {
+
+// The cursor area and painting rate until the game configures its cursor.
+constexpr int kDefaultCursorSize = 40;
+constexpr int kDefaultCursorRate = 30;
 
 void Fatal(Ventrix& engine, HRESULT result) {
     CheckDirectXResult(result, nullptr, 0, true);
@@ -31,7 +36,8 @@ std::uint32_t AddScreenSprite(Ventrix& engine, const char* name,
                               const std::shared_ptr<Surface>& surface) {
     if (!surface)
         return 0;
-    auto* sprite = new GScreenSprite(name, surface);
+    auto* sprite = new GSprite(name, kKindScreen);
+    sprite->CreateFromSurface(surface);
     const int index = engine.m_Sprites.Add(sprite);
     return engine.m_Sprites.GetHandle(index);
 }
@@ -40,8 +46,11 @@ void RemoveScreenSprite(Ventrix& engine, std::uint32_t& handle) {
     if (!handle)
         return;
     if (GResource* entry = engine.m_Sprites.GetAt(static_cast<int>(handle & 0xFFFF)))
-        if (dynamic_cast<GScreenSprite*>(entry))
+        if (auto* sprite = dynamic_cast<GSprite*>(entry);
+            sprite && (sprite->m_Flags & GSprite::kWrapsScreen)) {
+            sprite->UnlockAll();
             engine.m_Sprites.Delete(entry);
+        }
     handle = 0;
 }
 
@@ -144,8 +153,8 @@ bool ServiceRestoreLost(Ventrix&, bool force) {
     return restored;
 }
 
-const GDisplayServices kServices{ServiceSetUp, ServiceShutDown, ServiceFlipToGdi, ServiceIsReady,
-                                 ServiceRestoreLost};
+const GDisplayServices kServices{ServiceSetUp,   ServiceShutDown,    ServiceFlipToGdi,
+                                 ServiceIsReady, ServiceRestoreLost, RestoreViewportAfterLoad};
 
 } // namespace
 
@@ -298,6 +307,11 @@ void Ventrix::InitDisplay() {
     NoteSurfacesRestored();
     d.mViewSize = GSize(gScreenWidth, gScreenHeight);
     m_ViewportOrigin = GPoint(0, 0);
+    if (auto make = EngineCameraClass().make) {
+        m_Camera.reset(make());
+        m_Camera->SetViewSize(d.mViewSize.cx, d.mViewSize.cy, d.mViewValues[0], d.mViewValues[1],
+                              d.mViewValues[2]);
+    }
     CreateSaveSurfaces();
     d.mPrimarySprite = AddScreenSprite(*this, "(PrimarySprite)", d.mPrimary);
     d.mScreenSprite = AddScreenSprite(*this, "(ScreenSprite)", d.mScreen);
@@ -306,6 +320,9 @@ void Ventrix::InitDisplay() {
     ClearViewport(0, true, true);
     TestDepthSaveRestore(*this);
     InstallMouseInput(*this);
+    // The cursor thread runs with the display; the game's cursor sets its own area and period.
+    GMouse::Get().CreateSurfaces(GSize(kDefaultCursorSize, kDefaultCursorSize),
+                                 1000 / kDefaultCursorRate);
     LogError("Ventrix initialization complete");
 }
 
@@ -315,15 +332,16 @@ void Ventrix::CreateSaveSurfaces() {
     d.mSaveDepth.reset();
     if (!d.mDirectDraw || !d.mScreen)
         return;
+    const GSize view = GetViewportRect().GetSize();
     SurfaceDesc depth;
     depth.caps = (d.mDirect3D ? DDSCAPS_ZBUFFER : DDSCAPS_OFFSCREENPLAIN) | DDSCAPS_SYSTEMMEMORY;
-    depth.width = d.mViewSize.cx;
-    depth.height = d.mViewSize.cy;
+    depth.width = view.cx;
+    depth.height = view.cy;
     Fatal(*this, d.mDirectDraw->CreateSurface(depth, d.mSaveDepth));
     SurfaceDesc color;
     color.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    color.width = d.mViewSize.cx;
-    color.height = d.mViewSize.cy;
+    color.width = view.cx;
+    color.height = view.cy;
     color.hasPixelFormat = true;
     color.format = d.mScreen->Format();
     Fatal(*this, d.mDirectDraw->CreateSurface(color, d.mSaveColor));
@@ -358,13 +376,20 @@ void Ventrix::ShutdownDisplay() {
     for (std::uint32_t* handle :
          {&d.mScreenSprite, &d.mScreen2Sprite, &d.mPrimarySprite, &d.mZBufferSprite})
         RemoveScreenSprite(*this, *handle);
+    // Morphs and running animations hold device state of the display that goes now.
+    DeleteMorphsAndStopAnimations();
     d.mShuttingDown = true;
-    d.mRowOffsets.clear();
+    m_Camera.reset();
     if (d.mDirectDraw) {
         const GSceneRendererHooks& hooks = SceneRendererHooks();
         if (auto shutdown = d.mDirect3D ? hooks.hardwareShutdown : hooks.softwareShutdown)
             shutdown();
     }
+    d.mRowOffsets.clear();
+    m_Morphs.Clear();
+    for (int i = 0; i < m_Animations.GetCount(); ++i)
+        if (GResource* animation = m_Animations.GetAt(i))
+            animation->UnlockAll();
     ReleaseDirectX();
 }
 
@@ -375,5 +400,8 @@ void Ventrix::ResetDisplay() {
     m_Ready = false;
     LoadDisplaySettings();
     InitDisplay();
+    if (auto reload = TextureServices().reloadAll)
+        reload();
+    ReloadSprites();
     m_Ready = true;
 }

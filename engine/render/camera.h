@@ -66,6 +66,13 @@ public:
     void SetTarget(const GVector3& target) override { SetTargetPos(target, false); }
     void SetDistance(float distance) override { SetViewDist(distance, false); }
     void UpdateCamera() override { Update(); }
+    // The engine's viewport: its size and near, far and field of view.
+    bool SetViewSize(int width, int height, float a, float b, float c) override {
+        return SetProjection(width, height, a, b, c);
+    }
+    void GetViewSize(int* width, int* height, float* a, float* b, float* c) const override {
+        GetProjection(width, height, a, b, c);
+    }
 
     GVector3 m_TargetPos;
     float m_HorizAngle = 0.0f;

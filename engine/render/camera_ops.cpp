@@ -28,6 +28,7 @@ GCamera& GetCamera(Ventrix& engine) {
 void InstallCameraPersistence() {
     GEngineCameraClass& cameraClass = EngineCameraClass();
     cameraClass.runtimeClass = &GCamera::sRuntimeClass;
+    cameraClass.make = []() -> GEngineCamera* { return new GCamera(); };
     cameraClass.toObject = [](GEngineCamera* camera) -> void* {
         return dynamic_cast<GCamera*>(camera);
     };

@@ -4,6 +4,7 @@
 #include "engine/display/surface.h"
 #include "engine/display/texture_services.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_ops.h"
 #include "engine/render/texture_table.h"
 
 namespace render {
@@ -52,6 +53,10 @@ void InstallDisplayTextureServices() {
     services.getSurface = Surface;
     services.recreate = Recreate;
     services.markChanged = MarkChanged;
+    services.reloadAll = [] {
+        if (Ventrix* engine = GetEngine())
+            ReloadTextures(*engine);
+    };
 }
 
 } // namespace render

@@ -1,6 +1,7 @@
 #include "engine/render/texture_table.h"
 
 #include "engine/core/ventrix.h"
+#include "engine/display/filter_settings.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_ops.h"
@@ -37,6 +38,17 @@ GTextureHandle LoadTexture(Ventrix& engine, const char* name, bool load, int for
 void InstallTextureSeam() {
     InstallTextureMaker();
     InstallDisplayTextureServices();
+    // The device record's filtering choices are the render settings'.
+    GFilterSettings& filters = FilterSettings();
+    filters.getTrilinear = [] {
+        return (GetRenderSettings().m_FilterFlags & kFilterTrilinear) != 0;
+    };
+    filters.setTrilinear = [](bool on) {
+        int& flags = GetRenderSettings().m_FilterFlags;
+        flags = on ? (flags | kFilterTrilinear) : (flags & ~kFilterTrilinear);
+    };
+    filters.getAnisotropy = [] { return GetRenderSettings().m_MaxAnisotropy; };
+    filters.setAnisotropy = [](int level) { GetRenderSettings().m_MaxAnisotropy = level; };
     // A change of surface quality reads the textures again.
     GetRenderSettings().mHooks.reloadTextures = [] {
         if (Ventrix* engine = GetEngine())

@@ -1,5 +1,6 @@
 #include "engine/storage/engine_persist.h"
 
+#include "engine/core/display_services.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
@@ -316,8 +317,13 @@ void Ventrix::PersistEngine(GPersistState& s, GPersistProgressStep& progress) {
     PersistResources(s, &progress);
     if (s.IsSaving())
         return;
-    // The viewport is read back and set again inside the screen. The view's size belongs to
-    // the camera, which the rendering code brings; until then the view is the whole screen.
+    // The viewport is read back and set again inside the screen, with the loaded camera's view.
+    if (const GDisplayServices* display = GetDisplayServices();
+        display != nullptr && display->restoreViewport != nullptr) {
+        display->restoreViewport(*this);
+        return;
+    }
+    // Without a display there is no view but the whole screen.
     const GRect viewport =
         ClipViewportToScreen(m_ViewportOrigin, GSize(gScreenWidth, gScreenHeight));
     m_ViewportOrigin = GPoint(viewport.left, viewport.top);

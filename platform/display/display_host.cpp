@@ -43,6 +43,13 @@ void DisplayFaults::Clear() {
 DisplayHost::DisplayHost() : mFaults(std::make_shared<DisplayFaults>()) {}
 DisplayHost::~DisplayHost() = default;
 
+void DisplayHost::ShowPending() {
+    if (!OnShowingThread())
+        return;
+    if (Surface* primary = mPendingShow.exchange(nullptr))
+        primary->Present();
+}
+
 HRESULT DisplayHost::SetMode(int width, int height, bool fullScreen) {
     mMode = {width, height, 16};
     mModeSet = fullScreen;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace plat {
 
@@ -50,6 +51,17 @@ public:
     // Shows the primary's pixels (with its gamma) in its window. Called on the main thread
     // with the primary's pixel lock held.
     virtual void Show(Surface& primary) = 0;
+    // The thread the host was made on, the only one that shows.
+    bool OnShowingThread() const { return std::this_thread::get_id() == mShowingThread; }
+    // From another thread (the cursor's): the primary is shown by the next ShowPending.
+    void RequestShow(Surface& primary) { mPendingShow.store(&primary); }
+    // On the showing thread: shows a requested primary. The event pump calls it.
+    void ShowPending();
+    // A primary that goes takes its request with it.
+    void ForgetShow(const Surface& primary) {
+        Surface* expected = const_cast<Surface*>(&primary);
+        mPendingShow.compare_exchange_strong(expected, nullptr);
+    }
     // Blocks until the display's next refresh (a page flip's wait); the headless host returns
     // at once and only counts.
     virtual void WaitForRefresh() = 0;
@@ -62,6 +74,8 @@ protected:
     DisplayModeSize mMode;
     bool mModeSet = false;
     int mShownFrames = 0;
+    std::thread::id mShowingThread = std::this_thread::get_id();
+    std::atomic<Surface*> mPendingShow{nullptr};
     int mRefreshWaits = 0;
 
 private:

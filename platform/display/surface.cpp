@@ -63,7 +63,10 @@ Surface::Surface(const SurfaceDesc& desc, DisplayHost* host, std::shared_ptr<Dis
                    0);
 }
 
-Surface::~Surface() = default;
+Surface::~Surface() {
+    if (mHost)
+        mHost->ForgetShow(*this);
+}
 
 HRESULT Surface::TakeFault(int which) const {
     return mFaults ? mFaults->Take(static_cast<DisplayFaults::Kind>(which)) : DD_OK;
@@ -246,6 +249,12 @@ HRESULT Surface::Flip(Surface*, std::uint32_t flags) {
 void Surface::Present() {
     if (!mHost)
         return;
+    // Window systems draw on one thread: another thread's change (the cursor's) is shown by
+    // that thread's next pump.
+    if (!mHost->OnShowingThread()) {
+        mHost->RequestShow(*this);
+        return;
+    }
     std::lock_guard<std::mutex> guard(mPixelLock);
     mHost->Show(*this);
 }

@@ -9,6 +9,7 @@
 #include "platform/display/display_types.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -130,7 +131,8 @@ private:
     std::shared_ptr<DisplayFaults> mFaults;
     std::vector<std::uint8_t> mPixels;
     int mLockCount = 0;
-    bool mLost = false;
+    // Read by the cursor thread's blits while the main thread loses and restores surfaces.
+    std::atomic<bool> mLost{false};
     bool mHasKey = false;
     ColorKey mKey;
     bool mGammaSet = false;
@@ -142,6 +144,7 @@ private:
     std::mutex mPixelLock;
 
     friend class DisplayDevice;
+    friend class DisplayHost; // shows a primary a pump step asked for
 };
 
 } // namespace plat

@@ -3,6 +3,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
 #include "engine/display/surface.h"
+#include "engine/storage/config_file.h"
 #include "tests/display/font_fixture.h"
 
 #include <set>
@@ -173,4 +174,29 @@ TEST_F(FontTest, TheManagerKeepsOneFontPerNameIgnoringCase) {
     EXPECT_NE(other, standard);
     EXPECT_EQ(fonts.GetCount(), 2);
     EXPECT_TRUE(other->IsSameAs(*standard)); // the same glyphs under two names
+}
+
+TEST_F(FontTest, ATallBitmapWithManyRowsKeepsItsTablesInBounds) {
+    // 600 rows of one two-pixel glyph each, over a 4 x 1200 bitmap: more rows than a glyph's row
+    // byte can name and more glyphs than the font holds.
+    const int width = 4, height = 1200, rows = 600;
+    const std::uint32_t bitmap = mEngine.CreateSprite("tall", width, height, kKindScreen);
+    int pitch = 0;
+    std::uint16_t* pixels = mEngine.LockSpritePixels(bitmap, &pitch);
+    ASSERT_NE(pixels, nullptr);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * (pitch / 2) + x] =
+                y % (height / rows) == 0 && (x == 1 || x == 3) ? 0xFFFF : 0;
+    mEngine.UnlockSpritePixels(bitmap);
+    ConfigFile description;
+    description.Scan("Bitmap Name = tall\nLine Count = 600\nFont = ABC\n");
+    description.SetSection("");
+    Font font;
+    font.Configure(description);
+    EXPECT_EQ(font.GetLineCount(), rows);
+    EXPECT_LE(font.GetGlyphCount(), Font::kMaxGlyphs);
+    EXPECT_GE(font.GetGlyphCount(), 200);
+    EXPECT_EQ(font.GetGlyphWidth(200), 2);
+    EXPECT_EQ(font.GetTextExtent("ABC", -1).cx, 6);
 }

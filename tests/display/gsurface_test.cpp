@@ -264,6 +264,15 @@ TEST_F(SurfaceTest, BusySurfacesAreRetriedAndFailedBlitsReportFailure) {
     EXPECT_FALSE(dest.Blit(source, 0, 0, nullptr, nullptr));
     faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_INVALIDRECT);
     EXPECT_FALSE(dest.PlainBlit(source, GRect(0, 0, 2, 2), GRect(0, 0, 2, 2)));
+    // Stretched blits wait out a busy surface the same way.
+    GSurface wide;
+    MakeFilled(wide, 8, 4, 0);
+    faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_SURFACEBUSY);
+    faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_WASSTILLDRAWING);
+    EXPECT_TRUE(wide.StretchBlit(source, nullptr, nullptr));
+    EXPECT_EQ(wide.GetPixel(7, 3), 0xF8u);
+    faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_INVALIDRECT);
+    EXPECT_FALSE(wide.StretchBlit(source, nullptr, nullptr));
     // A reader that fails part-way leaves the rest of the image black, not stale memory.
     TestImage image = TestImage::Pattern(6, 6);
     for (int y = 0; y < 6; ++y)

@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -241,4 +242,29 @@ TEST_F(SurfaceTest, PngWarningsAreLoggedAndTheImageStillReads) {
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(std::memcmp(reader.NextRow(row.data()), &image.bgr[y * 12], 12), 0);
     EXPECT_TRUE(mEngine.Logged("Warning while processing PNG 'warned.png'"));
+}
+
+TEST_F(SurfaceTest, ADamagedPictureIsReportedByNameAndLeavesTheFatalPathAlone) {
+    // A BMP signature over a header that lies about its size, and a PNG cut after its header.
+    std::string png = EncodeImage(TestImage::Pattern(8, 8), kImagePng);
+    png.resize(40);
+    const std::pair<const char*, std::string> files[] = {
+        {"forged", std::string("BM\x10\0\0\0\0\0\0\0\x36\0\0\0", 14) + std::string(40, '\xFF')},
+        {"cut", png},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        WriteFile(std::string(name) + ".bmp", bytes);
+        GSurface surface;
+        EXPECT_NO_THROW(surface.TryLoadBitmapFile(name, kKind565, 0, 2));
+        bool named = false;
+        for (const std::string& line : mEngine.errors)
+            named |= line.find(std::string(name) + ".bmp") != std::string::npos;
+        EXPECT_TRUE(named);
+        EXPECT_FALSE(mEngine.m_InFatalError);
+    }
+    // A real fatal error afterwards still ends the program's operation.
+    EXPECT_ANY_THROW(mEngine.Error("the next fatal error"));
+    EXPECT_TRUE(mEngine.m_InFatalError);
+    mEngine.m_InFatalError = false;
 }

@@ -1,5 +1,9 @@
 // The device record: render-state cache, texture-stage flushing and shader validation.
+#include "engine/core/debug_category.h"
+#include "engine/display/hardware_config.h"
 #include "engine/display/render_device.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/texture_table.h"
 #include "platform/display/display_device.h"
 #include "tests/display/display_fixture.h"
 
@@ -85,14 +89,34 @@ TEST_F(RenderDevice, OneBlendStageLeavesTheTwoStageShadersAsConfigured) {
 }
 
 TEST_F(RenderDevice, FilteringFollowsTheRenderSettings) {
-    GetDisplayState().mTrilinear = true;
-    GetDisplayState().mAnisotropy = 4;
+    render::InstallTextureSeam();
+    render::GRenderSettings& settings = render::GetRenderSettings();
+    const render::GRenderSettings saved = settings;
+    settings.m_FilterFlags &= ~render::kFilterTrilinear;
+    settings.m_MaxAnisotropy = 0;
+    // What the device measured reaches the render settings...
+    record.mTrilinearFilter = true;
+    record.mMaxAnisotropy = 4;
+    record.ApplyHardwareConfig(GDeviceIdentity{});
+    EXPECT_TRUE(settings.m_FilterFlags & render::kFilterTrilinear);
+    EXPECT_EQ(settings.m_MaxAnisotropy, 4);
+    // ...and the stage filters follow the render settings.
+    settings.m_MaxAnisotropy = 2;
     record.SetStageFiltering(0, true);
     EXPECT_EQ(record.mPending[0][D3DTSS_MIPFILTER], static_cast<int>(D3DTFP_LINEAR));
     EXPECT_EQ(record.mPending[0][D3DTSS_MAGFILTER], static_cast<int>(D3DTFG_ANISOTROPIC));
-    EXPECT_EQ(record.mPending[0][D3DTSS_MAXANISOTROPY], 4);
+    EXPECT_EQ(record.mPending[0][D3DTSS_MAXANISOTROPY], 2);
     record.SetStageFiltering(0, false);
     EXPECT_EQ(record.mPending[0][D3DTSS_MINFILTER], static_cast<int>(D3DTFN_POINT));
+    // The "NoMipMap" debug flag leaves a stage's filters alone.
+    settings.m_FilterFlags &= ~render::kFilterTrilinear;
+    engine->m_DebugCategories |= DebugCategoryBit(kDebugNoMipMap);
+    record.SetStageFiltering(1, true);
+    EXPECT_NE(record.mPending[1][D3DTSS_MIPFILTER], static_cast<int>(D3DTFP_POINT));
+    engine->m_DebugCategories &= ~DebugCategoryBit(kDebugNoMipMap);
+    record.SetStageFiltering(1, true);
+    EXPECT_EQ(record.mPending[1][D3DTSS_MIPFILTER], static_cast<int>(D3DTFP_POINT));
+    settings = saved;
 }
 
 } // namespace

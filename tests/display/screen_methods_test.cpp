@@ -1,13 +1,60 @@
 // The engine's screen methods: fill, present, viewport save and restore, lock, text, and the
 // display's restart and lost-surface cycle.
 #include "engine/core/region.h"
+#include "engine/core/render_services.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
+#include "engine/display/sprite.h"
 #include "tests/display/display_fixture.h"
 
 using namespace plat;
 
 namespace {
+
+// The engine camera as far as the viewport goes.
+class ViewCamera : public GEngineCamera {
+public:
+    static inline int sLiving = 0;
+    ViewCamera() { ++sLiving; }
+    ~ViewCamera() override { --sLiving; }
+    bool SetViewSize(int w, int h, float a, float b, float c) override {
+        if (w <= 0 || h <= 0)
+            return false;
+        width = w, height = h, values[0] = a, values[1] = b, values[2] = c;
+        return true;
+    }
+    void GetViewSize(int* w, int* h, float* a, float* b, float* c) const override {
+        for (auto [out, value] : {std::pair{w, width}, std::pair{h, height}})
+            if (out)
+                *out = value;
+        for (auto [out, value] :
+             {std::pair{a, values[0]}, std::pair{b, values[1]}, std::pair{c, values[2]}})
+            if (out)
+                *out = value;
+    }
+    int width = 640, height = 480;
+    float values[3] = {};
+};
+
+class CountedMorph : public GMorph {
+public:
+    static inline int sLiving = 0;
+    CountedMorph() : GMorph("morph") { ++sLiving; }
+    ~CountedMorph() override { --sLiving; }
+    void Update(int) override {}
+    int GetCurrentStep() const override { return 0; }
+    int GetStepCount() const override { return 1; }
+};
+
+class StoppedAnimation : public GAnimation {
+public:
+    StoppedAnimation() : GAnimation("walk") {}
+    int stops = 0;
+    void Update(int, int) override {}
+    void Stop(int, int) override { ++stops; }
+    void Pause() override {}
+    void Resume() override {}
+};
 
 class ScreenMethods : public DisplayTest {
 protected:
@@ -26,7 +73,8 @@ protected:
     int ScreenSpriteCount() {
         int count = 0;
         for (int i = 0; i < engine->m_Sprites.GetCount(); ++i)
-            count += dynamic_cast<GScreenSprite*>(engine->m_Sprites.GetAt(i)) != nullptr;
+            if (auto* sprite = dynamic_cast<GSprite*>(engine->m_Sprites.GetAt(i)))
+                count += (sprite->m_Flags & GSprite::kWrapsScreen) != 0;
         return count;
     }
 };
@@ -170,3 +218,80 @@ TEST_F(ScreenMethods, LostSurfacesAreRestoredByTheFrameAndALostLockPublishesNoth
 }
 
 } // namespace
+
+TEST_F(ScreenMethods, TheScreenSpritesAnswerEverySpriteOperation) {
+    Start(kRasterDetect, 640, 480, false);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    GSprite* sprite = engine->GetSprite(screen);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->m_Flags & GSprite::kWrapsScreen);
+    // Locked once by the display, but not reported: saves leave the screen out.
+    EXPECT_EQ(sprite->GetLockCount(), 1);
+    EXPECT_FALSE(sprite->IsLocked());
+    EXPECT_EQ(engine->GetSpriteSize(screen), GSize(640, 480));
+
+    engine->FillSprite(screen, 0x0000FF, nullptr, 1.0f);
+    EXPECT_EQ(ScreenAt(10, 10), 0xF800);
+    EXPECT_EQ(engine->GetSpritePixel(screen, 10, 10) & 0xFFFFFF, 0x0000F8u);
+    EXPECT_TRUE(engine->HitTestSprite(screen, GPoint(639, 479)));
+    EXPECT_FALSE(engine->HitTestSprite(screen, GPoint(640, 0)));
+
+    // Blitting from the screen into a sprite copies the screen's pixels.
+    const std::uint32_t copy = engine->CreateSprite("copy", 8, 8, 0);
+    SetScreen(3, 2, 0x001F);
+    const GRect from(0, 0, 8, 8);
+    EXPECT_TRUE(engine->BlitSprite(copy, screen, GPoint(0, 0), &from, nullptr));
+    EXPECT_EQ(engine->GetSpritePixel(copy, 3, 2) & 0xFFFFFF, 0xF80000u);
+}
+
+TEST_F(ScreenMethods, TheViewportIsTheCamerasAndALoadSetsItAgain) {
+    GEngineCameraClass& cameraClass = EngineCameraClass();
+    const GEngineCameraClass saved = cameraClass;
+    cameraClass.make = []() -> GEngineCamera* { return new ViewCamera; };
+    Start(kRasterDetect, 640, 480, false);
+    auto* camera = dynamic_cast<ViewCamera*>(engine->m_Camera.get());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->width, 640);
+    engine->SetViewportRect(GRect(10, 20, 330, 260), 12.0f, 900.0f, 1.0f, true);
+    EXPECT_EQ(camera->width, 320);
+    EXPECT_EQ(camera->height, 240);
+    EXPECT_EQ(camera->values[1], 900.0f);
+    EXPECT_EQ(GetDisplayState().mSaveColor->Width(), 320);
+
+    // A loaded camera and origin: the viewport is set again inside this screen, with the
+    // camera's values, and the save surfaces follow.
+    const GDisplayServices* display = GetDisplayServices();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->restoreViewport, nullptr);
+    camera->SetViewSize(400, 300, 12.0f, 800.0f, 1.0f);
+    engine->m_ViewportOrigin = GPoint(500, 400);
+    display->restoreViewport(*engine);
+    EXPECT_EQ(engine->GetViewportRect(), GRect(500, 400, 640, 480));
+    EXPECT_EQ(camera->values[1], 800.0f);
+    EXPECT_EQ(GetDisplayState().mSaveColor->Width(), 140);
+    // Wholly off the screen: the view keeps its size at the top-left.
+    engine->m_ViewportOrigin = GPoint(2000, 10);
+    display->restoreViewport(*engine);
+    EXPECT_EQ(engine->GetViewportRect(), GRect(0, 0, 140, 80));
+
+    // The display's shutdown destroys the camera.
+    engine->ShutdownDisplay();
+    EXPECT_EQ(engine->m_Camera, nullptr);
+    EXPECT_EQ(ViewCamera::sLiving, 0);
+    cameraClass = saved;
+}
+
+TEST_F(ScreenMethods, TheDisplayShutdownLetsGoOfMorphsAndAnimations) {
+    Start(kRasterDetect, 640, 480, false);
+    engine->m_Morphs.Add(new CountedMorph);
+    auto* animation = new StoppedAnimation;
+    engine->m_Animations.Add(animation);
+    animation->Lock();
+    animation->Lock();
+    engine->ShutdownDisplay();
+    EXPECT_EQ(CountedMorph::sLiving, 0);
+    EXPECT_EQ(engine->m_Morphs.GetCount(), 0);
+    EXPECT_EQ(animation->stops, 1);
+    EXPECT_EQ(animation->GetLockCount(), 0);
+    EXPECT_EQ(engine->m_Animations.GetAt(0), animation);
+}

@@ -151,6 +151,8 @@ TEST_F(SurfaceDCTest, SurfacesWithoutPixelsToDrawOnGiveNoContext) {
 }
 
 TEST_F(SurfaceDCTest, AContextHoldsThePrimaryAndItsTarget) {
+    // No cursor thread: its moves take the primary's lock too.
+    GMouse::Get().CreateSurfaces(GSize(40, 40), 0);
     GSurface* primary = GSurfaceDC::GetPrimarySurface();
     ASSERT_NE(primary, nullptr);
     GSurface& target = *Sprite().GetSurface();

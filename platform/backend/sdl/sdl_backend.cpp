@@ -138,6 +138,7 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event))
             Translate(event);
+        Display().ShowPending();
     }
 
     void WaitEvents(int timeoutMs) override {
