@@ -1,5 +1,6 @@
 #include "engine/render/camera_ops.h"
 
+#include "engine/core/runtime_class.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"
 
@@ -9,6 +10,19 @@
 
 namespace render {
 
+namespace {
+
+// The engine's camera lives as long as its display: a save game finds it again by its serial
+// and loads its view into it, whether or not the engine object itself is in the save.
+template <class... Args> std::unique_ptr<GCamera> MakeEngineCamera(Args... args) {
+    auto camera = std::make_unique<GCamera>(args...);
+    if (GInstanceRecord* record = GCamera::sRuntimeClass.FindInstance(camera.get()))
+        record->mKind = kInstanceCore;
+    return camera;
+}
+
+} // namespace
+
 GCamera& GetCamera(Ventrix& engine) {
     auto* camera = dynamic_cast<GCamera*>(engine.m_Camera.get());
     if (camera == nullptr) {
@@ -16,8 +30,7 @@ GCamera& GetCamera(Ventrix& engine) {
         const int width = view.right - view.left;
         const int height = view.bottom - view.top;
         // A view without size (no display yet) gets the default screen's.
-        auto made = width > 0 && height > 0 ? std::make_unique<GCamera>(width, height)
-                                            : std::make_unique<GCamera>();
+        auto made = width > 0 && height > 0 ? MakeEngineCamera(width, height) : MakeEngineCamera();
         made->Update();
         camera = made.get();
         engine.m_Camera = std::move(made);
@@ -28,7 +41,7 @@ GCamera& GetCamera(Ventrix& engine) {
 void InstallCameraPersistence() {
     GEngineCameraClass& cameraClass = EngineCameraClass();
     cameraClass.runtimeClass = &GCamera::sRuntimeClass;
-    cameraClass.make = []() -> GEngineCamera* { return new GCamera(); };
+    cameraClass.make = []() -> GEngineCamera* { return MakeEngineCamera().release(); };
     cameraClass.toObject = [](GEngineCamera* camera) -> void* {
         return dynamic_cast<GCamera*>(camera);
     };
