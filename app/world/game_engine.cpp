@@ -1,11 +1,15 @@
 #include "app/world/game_engine.h"
 
 #include "app/screens/insert_disc_screen.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
 #include "engine/render/render_hooks.h"
@@ -89,6 +93,11 @@ void GameEngine::OnStartup() {
         mRoom->SetOrbiting(!gStillCamera);
         mRoom->Start(GetGameTime());
     }
+    // The interface: the game view over the bottom layer, drawing the room (or the start
+    // screen without one).
+    gCurrentScreenRect = GetScreenRect();
+    mApp = std::make_unique<App>(mReportMgr.get(), mStaticConfig.get());
+    mApp->mLayerMgr->OpenLayer(kLayerScene, 2);
 }
 
 int GameEngine::GetFrameLimit() {
@@ -108,6 +117,9 @@ std::string GameEngine::RoomSavePath() {
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
     constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
+    NoteKey(static_cast<int>(key), true);
+    if (mApp)
+        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
     if (!mRoom || (key != kF5 && key != kF9))
         return;
     std::string error;
@@ -118,6 +130,7 @@ void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
 }
 
 void GameEngine::OnFinalShutdown() {
+    mApp.reset();
     mRoom.reset();
     TearDownFileMgrs();
     mRegistry.reset();
