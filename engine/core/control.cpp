@@ -5,15 +5,7 @@
 namespace {
 GRuntimeClass* const kControlBases[] = {&EventHandler::sRuntimeClass};
 GRuntimeClass* const kSpriteBases[] = {&Control::sRuntimeClass};
-void* MakeControl() {
-    return new Control(BroadcastTarget::LoadPath{});
-}
-void* MakeSpriteControl() {
-    return new SpriteControl(BroadcastTarget::LoadPath{});
-}
-void* MakeToolTipSpec() {
-    return new ToolTipSpec();
-}
+// No factories yet: saves do not carry the interface's controls.
 
 bool Overlap(const GRect& a, const GRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -25,13 +17,13 @@ std::int64_t Area(const GRect& r) {
 } // namespace
 
 GRuntimeClass ToolTipSpec::sRuntimeClass("ToolTipSpec", 1, sizeof(ToolTipSpec),
-                                         GRuntimeClass::kDefaultOrder, &MakeToolTipSpec, nullptr,
-                                         nullptr, 0, nullptr);
+                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
+                                         nullptr);
 GRuntimeClass Control::sRuntimeClass("Control", 2, sizeof(Control), GRuntimeClass::kDefaultOrder,
-                                     &MakeControl, nullptr, nullptr, 1, kControlBases);
+                                     nullptr, nullptr, nullptr, 1, kControlBases);
 GRuntimeClass SpriteControl::sRuntimeClass("SpriteControl", 1, sizeof(SpriteControl),
-                                           GRuntimeClass::kDefaultOrder, &MakeSpriteControl,
-                                           nullptr, nullptr, 1, kSpriteBases);
+                                           GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+                                           1, kSpriteBases);
 
 ToolTipSpec::ToolTipSpec() {
     sRuntimeClass.AddInstance(this);

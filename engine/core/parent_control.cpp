@@ -6,14 +6,11 @@
 
 namespace {
 GRuntimeClass* const kBases[] = {&SpriteControl::sRuntimeClass};
-void* MakeParentControl() {
-    return new ParentControl(BroadcastTarget::LoadPath{});
-}
 } // namespace
 
 GRuntimeClass ParentControl::sRuntimeClass("ParentControl", 1, sizeof(ParentControl),
-                                           GRuntimeClass::kDefaultOrder, &MakeParentControl,
-                                           nullptr, nullptr, 1, kBases);
+                                           GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+                                           1, kBases);
 
 ParentControl::ParentControl() {
     sRuntimeClass.AddInstance(this);
