@@ -392,3 +392,26 @@ TEST_F(LayersTest, PauseCookiePausesPlayingSoundsByType) {
     }
     engine->m_SoundMgr.reset();
 }
+
+TEST_F(LayersTest, DrawTouchesOnlyTheDirtyRegion) {
+    const std::uint32_t sprite = engine->CreateSprite("red", 100, 100, kKind565);
+    engine->FillSprite(sprite, 0xFF0000, nullptr, 1.0f);
+    ParentControl parent(GRect(0, 0, 640, 480));
+    parent.Show(true);
+    SpriteControl child(GPoint(50, 50), sprite);
+    child.Show(true);
+    parent.AddChild(&child);
+    FillOnto(GetDisplayState().mScreenSprite, 0xFFFFFF, nullptr, 1.0f);
+    const std::uint16_t white = ScreenAt(0, 0);
+    GRegion clip;
+    clip.AddRect(GRect(60, 60, 80, 70));
+    clip.AddRect(GRect(120, 130, 200, 200));
+    parent.Draw(GetDisplayState().mScreenSprite, &clip);
+    for (int y = 40; y < 160; y += 3)
+        for (int x = 40; x < 160; x += 3) {
+            const bool inClip = (x >= 60 && x < 80 && y >= 60 && y < 70) ||
+                                (x >= 120 && x < 150 && y >= 130 && y < 150);
+            ASSERT_EQ(ScreenAt(x, y) != white, inClip) << x << "," << y;
+        }
+    parent.RemoveChild(&child);
+}
