@@ -2,15 +2,17 @@
 
 #include "app/actions/game_vocabulary.h"
 #include "app/screens/insert_disc_screen.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
 #include "app/world/demo_room.h"
-#include "app/world/generics.h"
-#include "app/world/vexil_engine.h"
 #include "app/world/game_seams.h"
 #include "engine/core/main_window.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
 #include "engine/render/render_hooks.h"
@@ -71,7 +73,7 @@ GameEngine::GameEngine() {
 }
 
 GameEngine::~GameEngine() {
-    StopScripts();
+    mApp.reset();
     TearDownFileMgrs();
     if (&GetReportHost() == &mReports) {
         SetReportHost(nullptr);
@@ -121,13 +123,18 @@ void GameEngine::OnStartup() {
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
     }
     OnRenderStateChanged();
-    StartScripts();
     // Data without the room (a bare CORE archive) shows the start screen instead.
     if (gFileMgr != nullptr && DemoRoom::IsInData()) {
         mRoom = std::make_unique<DemoRoom>(*this);
         mRoom->SetOrbiting(!gStillCamera);
         mRoom->Start(GetGameTime());
     }
+    // The interface: the game view over the bottom layer, drawing the room (or the start
+    // screen without one).
+    gCurrentScreenRect = GetScreenRect();
+    mApp = std::make_unique<App>(mReportMgr.get(), mStaticConfig.get());
+    mApp->mLayerMgr->OpenLayer(kLayerScene, 2);
+    StartScripts();
 }
 
 int GameEngine::GetFrameLimit() {
@@ -166,6 +173,9 @@ void GameEngine::OnGameLoaded() {
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
     constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
+    NoteKey(static_cast<int>(key), true);
+    if (mApp)
+        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
     if (!mRoom || (key != kF5 && key != kF9))
         return;
     if (key == kF5)
@@ -175,7 +185,7 @@ void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
 }
 
 void GameEngine::OnFinalShutdown() {
-    StopScripts();
+    mApp.reset();
     mRoom.reset();
     TearDownFileMgrs();
     mRegistry.reset();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class App;
 class DemoRoom;
 class FileMgr;
 class GConfigFile;
@@ -40,30 +41,52 @@ public:
     // verified again). The disc-drive search paths are refreshed after either.
     void Notify(int code) override;
     void Reserved() override {}
-    void OnChar(plat::WPARAM, plat::LPARAM) override {}
+    void OnChar(plat::WPARAM character, plat::LPARAM) override;
     void OnPause() override {}
     void Redraw() override {}
     void OnStartup() override;
     void LoadDisplaySettings() override;
-    // F5 saves the game (the quick save), F9 loads it back.
+    // Every key goes to the interface; then F5 saves the game (the quick save), F9 loads it.
     void OnKeyDown(plat::WPARAM key, plat::LPARAM) override;
-    void OnKeyUp(plat::WPARAM, plat::LPARAM) override {}
-    void OnLButtonDown(GPoint) override {}
-    void OnLButtonUp(GPoint) override {}
-    void OnMButtonDown(GPoint) override {}
-    void OnMButtonUp(GPoint) override {}
-    void OnMouseMove(GPoint) override {}
+    void OnKeyUp(plat::WPARAM key, plat::LPARAM) override;
+    void OnLButtonDown(GPoint point) override;
+    void OnLButtonUp(GPoint point) override;
+    void OnMButtonDown(GPoint point) override;
+    void OnMButtonUp(GPoint point) override;
+    void OnMouseMove(GPoint point) override;
     void OnAppDeactivate() override {}
     void OnFinalShutdown() override;
     void OnPreInit() override;
-    void OnRButtonDown(GPoint) override {}
-    void OnRButtonUp(GPoint) override {}
+    void OnRButtonDown(GPoint point) override;
+    void OnRButtonUp(GPoint point) override;
     void OnAppActivate() override {}
     void OnShutdown() override {}
     bool OnSysChar(plat::WPARAM, plat::LPARAM) override { return false; }
     bool OnSysKeyDown(plat::WPARAM, plat::LPARAM) override { return false; }
     bool OnSysKeyUp(plat::WPARAM, plat::LPARAM) override { return false; }
     void OnResume() override {}
+    // The top layer's clock once the interface exists, else the game time.
+    int GetTime() override;
+
+    // ---- display and input for the interface (game_display.cpp) ----
+    // Sends the update message carrying the time (with sendUpdate), polls the keys, draws the
+    // dirty part of the screen through the interface manager and, with flip, presents.
+    void UpdateDisplay(int time, bool sendUpdate, bool flip);
+    void InvalidateRect(const GRect& rect);
+    // A one-pixel outline, and a filled rectangle with its outline, on the sprite.
+    void FrameRect(std::uint32_t sprite, std::uint32_t color, const GRect& rect);
+    void FillRectGdi(std::uint32_t sprite, std::uint32_t outline, std::uint32_t fill,
+                     const GRect& rect);
+    // Buttons 1 left, 2 middle, 4 right; 8 Shift, 16 Ctrl, 32 Alt. With poll, read now.
+    int GetInputFlags(bool poll) const;
+    void ResetInputState();
+    void SetMousePos(GPoint point);
+    // The window takes or lets go of the system's mouse capture.
+    void CaptureMouse(bool capture);
+    bool IsForeground() const;
+    // The localised text of the key in the section of the game's texts.
+    std::string GetString(const char* section, const char* key) const;
+    App* GetApp() const { return mApp.get(); }
     // Until the game's screens exist: the demo's room (or, without one, the start screen).
     void OnFrame(int gameTime) override;
     // The renderer may have changed: the models draw through the 3D device when there is one.
@@ -114,15 +137,15 @@ public:
 
     // Until the application object holds them: the script commands, the script facade and the
     // layer scripts are bound to (standing in for the interface manager's global layer).
-    std::unique_ptr<Generics> mGenerics;
-    std::unique_ptr<VexilEngine> mVexilEngine;
-    std::unique_ptr<ParentControl> mScriptLayer;
 
     // The report streams, made at pre-initialisation once the error file is known; reports
     // reach them while the game is ready.
     std::unique_ptr<ReportMgr> mReportMgr;
 
 private:
+    // Keeps the modifier flags in step with Shift, Ctrl and Alt.
+    void NoteKey(int key, bool down);
+
     class Reports : public ReportHost {
     public:
         explicit Reports(GameEngine& game) : mGame(game) {}
@@ -143,7 +166,6 @@ private:
     void LoadGameFiles();
     // Makes the script objects and runs "autoexec" and the "-vexil" text (game_scripts.cpp).
     void StartScripts();
-    void StopScripts();
 
     bool mGameReady = false;
     Reports mReports{*this};
@@ -161,6 +183,14 @@ private:
     std::unique_ptr<StaticConfig> mStaticConfig;
     FontMgr mFontMgr;
     std::unique_ptr<DemoRoom> mRoom;
+    // After the room: the interface's game view draws it.
+    std::unique_ptr<App> mApp;
+    // Buttons held and modifiers, as GetInputFlags reports them; the left button's press point
+    // for drags (unset when none) and whether a drag runs.
+    int mInputFlags = 0;
+    GPoint mLButtonDownPos{65535, 65535};
+    GPoint mMousePos{65535, 65535};
+    bool mDragging = false;
     int mFramesShown = 0;
     std::uint32_t mFirstFrameTime = 0;
 };
@@ -170,3 +200,8 @@ private:
 // "-size WxH", "-frames N" to close after N frames, "-still" for a camera that does not orbit),
 // the engine factory and the window title.
 void InstallGameServices();
+
+// The engine object when it is the game's; null otherwise (tools and tests).
+GameEngine* GetGameEngine();
+// The game engine's input flags, 0 without one.
+int GetGameInputFlags(bool poll);

@@ -242,11 +242,7 @@ bool GameEngine::CheckDiscFiles(int disc, std::string& name) {
 }
 
 std::string GameEngine::GetText(const std::string& key) const {
-    if (!mTexts || !mTexts->HasKey("", key))
-        return {};
-    mTexts->SetSection("");
-    const char* value = mTexts->GetString(key, "");
-    return value != nullptr ? value : "";
+    return GetString("", key.c_str());
 }
 
 void GameEngine::LoadGameFiles() {

@@ -7,6 +7,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/storage/file_system.h"
 #include "engine/storage/registry.h"
+#include "platform/os/process_paths.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,15 +50,18 @@ std::string Generics::NextScreenShotName(const std::string& directory, const std
 }
 
 int Generics::SaveScreenShot(bool) {
-    auto* game = dynamic_cast<GameEngine*>(GetEngine());
-    const std::uint32_t screen = GetDisplayState().mScreenSprite;
-    if (!game || !screen)
+    Ventrix* engine = GetEngine();
+    const std::uint32_t screen = engine != nullptr ? GetDisplayState().mScreenSprite : 0;
+    if (!screen)
         return 1;
-    const std::string directory =
-        game->GetRegistry() ? game->GetRegistry()->GetScreenShotDirectory() : std::string("./");
+    auto* game = dynamic_cast<GameEngine*>(engine);
+    // Without the game's settings the shots go where the program may write.
+    std::string directory = game && game->GetRegistry()
+                                ? game->GetRegistry()->GetScreenShotDirectory()
+                                : plat::FindWritableDirectory() + "/";
     const std::string name = NextScreenShotName(directory, std::string(kScreenShotBase) + "_");
     // The screen sprite holds the frame last drawn, which is also the one shown.
-    return !name.empty() && game->SaveSpriteImage(screen, name.c_str()) ? 0 : 1;
+    return !name.empty() && engine->SaveSpriteImage(screen, name.c_str()) ? 0 : 1;
 }
 
 int Generics::ScreenShot() {

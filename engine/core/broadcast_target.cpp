@@ -1,6 +1,7 @@
 #include "engine/core/broadcast_target.h"
 
 #include "engine/core/game_clock.h"
+#include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"
 
 GRuntimeClass BroadcastTarget::sRuntimeClass("BroadcastTarget", 1, sizeof(BroadcastTarget),
@@ -16,6 +17,10 @@ BroadcastTarget::BroadcastTarget(LoadPath) {
 }
 
 BroadcastTarget::~BroadcastTarget() {
+    // A target destroyed while listed would leave a freed pointer in its parents' lists.
+    const std::vector<ParentControl*> parents = std::move(mListedBy);
+    for (ParentControl* parent : parents)
+        parent->ForgetTarget(this);
     sRuntimeClass.RemoveInstance(this);
 }
 

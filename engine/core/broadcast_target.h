@@ -5,6 +5,7 @@
 #include "engine/core/ui_message.h"
 
 #include <cstdint>
+#include <vector>
 
 // Receives the user-interface framework's messages, one handler per kind. Activation
 // and deactivation are messages too, so the active state changes only through them.
@@ -41,4 +42,6 @@ class BroadcastTarget {
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
     bool mIsActive = false;
+    // The parent controls listing this target, so that it leaves their lists when it goes.
+    std::vector<ParentControl*> mListedBy;
 };

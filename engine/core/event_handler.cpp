@@ -18,54 +18,54 @@ EventHandler::~EventHandler() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-int EventHandler::OnLButtonDown(GPoint, int) {
-    return 0;
+bool EventHandler::OnLButtonDown(GPoint) {
+    return false;
 }
-int EventHandler::OnMButtonDown(GPoint, int) {
-    return 0;
+bool EventHandler::OnMButtonDown(GPoint) {
+    return false;
 }
-int EventHandler::OnRButtonDown(GPoint, int) {
-    return 0;
+bool EventHandler::OnRButtonDown(GPoint) {
+    return false;
 }
-int EventHandler::OnMouseOver(GPoint, int) {
-    return 0;
+bool EventHandler::OnMouseOver(GPoint) {
+    return false;
 }
-int EventHandler::OnLButtonUp(GPoint, int) {
-    return 0;
+bool EventHandler::OnLButtonUp(GPoint) {
+    return false;
 }
-int EventHandler::OnMButtonUp(GPoint, int) {
-    return 0;
+bool EventHandler::OnMButtonUp(GPoint) {
+    return false;
 }
-int EventHandler::OnRButtonUp(GPoint, int) {
-    return 0;
+bool EventHandler::OnRButtonUp(GPoint) {
+    return false;
 }
-int EventHandler::OnPollKeys() {
-    return 0;
+bool EventHandler::OnPollKeys() {
+    return false;
 }
-int EventHandler::OnKeyDown(int, int) {
-    return 0;
+bool EventHandler::OnKeyDown(int, int) {
+    return false;
 }
-int EventHandler::OnKeyUp(int, int) {
-    return 0;
+bool EventHandler::OnKeyUp(int, int) {
+    return false;
 }
-int EventHandler::OnChar(int, int) {
-    return 0;
+bool EventHandler::OnChar(int, int) {
+    return false;
 }
-int EventHandler::OnClick(GPoint, int) {
-    return 0;
+bool EventHandler::OnClick(GPoint, int) {
+    return false;
 }
-int EventHandler::OnRightClick(GPoint, int) {
-    return 0;
+bool EventHandler::OnRightClick(GPoint, int) {
+    return false;
 }
-int EventHandler::OnMouseMove(GPoint, int) {
-    return 0;
+bool EventHandler::OnMouseMove(GPoint, GPoint, int) {
+    return false;
 }
-int EventHandler::OnDragStart(GPoint, int) {
-    return 0;
+bool EventHandler::OnDragStart(GPoint, GPoint, int) {
+    return false;
 }
-int EventHandler::OnDrag(GPoint, int) {
-    return 0;
+bool EventHandler::OnDrag(GPoint, GPoint, int) {
+    return false;
 }
-int EventHandler::OnDragEnd(GPoint, int) {
-    return 0;
+bool EventHandler::OnDragEnd(GPoint, int) {
+    return false;
 }

@@ -12,30 +12,30 @@ enum : int {
     kButtonAlt = 32,
 };
 
-// A broadcast target that also takes input. Every input handler answers 0 ("not
-// handled") here; an answer other than 0 stops the routing of the event.
+// A broadcast target that also takes input. Every input handler answers false ("not
+// handled") here; true stops the routing of the event.
 class EventHandler : public BroadcastTarget {
     G_DECLARE_RUNTIME_CLASS()
     EventHandler();
     explicit EventHandler(LoadPath);
     ~EventHandler() override;
 
-    virtual int OnLButtonDown(GPoint point, int flags);
-    virtual int OnMButtonDown(GPoint point, int flags);
-    virtual int OnRButtonDown(GPoint point, int flags);
-    virtual int OnMouseOver(GPoint point, int flags);
-    virtual int OnLButtonUp(GPoint point, int flags);
-    virtual int OnMButtonUp(GPoint point, int flags);
-    virtual int OnRButtonUp(GPoint point, int flags);
+    virtual bool OnLButtonDown(GPoint point);
+    virtual bool OnMButtonDown(GPoint point);
+    virtual bool OnRButtonDown(GPoint point);
+    virtual bool OnMouseOver(GPoint point);
+    virtual bool OnLButtonUp(GPoint point);
+    virtual bool OnMButtonUp(GPoint point);
+    virtual bool OnRButtonUp(GPoint point);
     // Once per frame.
-    virtual int OnPollKeys();
-    virtual int OnKeyDown(int key, int flags);
-    virtual int OnKeyUp(int key, int flags);
-    virtual int OnChar(int character, int flags);
-    virtual int OnClick(GPoint point, int flags);
-    virtual int OnRightClick(GPoint point, int flags);
-    virtual int OnMouseMove(GPoint point, int flags);
-    virtual int OnDragStart(GPoint point, int flags);
-    virtual int OnDrag(GPoint point, int flags);
-    virtual int OnDragEnd(GPoint point, int flags);
+    virtual bool OnPollKeys();
+    virtual bool OnKeyDown(int key, int flags);
+    virtual bool OnKeyUp(int key, int flags);
+    virtual bool OnChar(int character, int flags);
+    virtual bool OnClick(GPoint point, int flags);
+    virtual bool OnRightClick(GPoint point, int flags);
+    virtual bool OnMouseMove(GPoint point, GPoint movement, int flags);
+    virtual bool OnDragStart(GPoint point, GPoint pressPoint, int flags);
+    virtual bool OnDrag(GPoint point, GPoint movement, int flags);
+    virtual bool OnDragEnd(GPoint point, int flags);
 };

@@ -49,7 +49,7 @@ void Timer::Start() {
         return;
     }
     if (mParent != nullptr && !mRegistered) {
-        mParent->AddBroadcastTargetFront(this);
+        mParent->AddBroadcastTarget(this);
         mRegistered = true;
     }
     mRunning = true;
@@ -87,7 +87,7 @@ void Timer::SetParent(ParentControl* parent) {
     }
     mParent = parent;
     if (mParent != nullptr) {
-        mParent->AddBroadcastTargetFront(this);
+        mParent->AddBroadcastTarget(this);
     } else {
         mRegistered = false;
     }

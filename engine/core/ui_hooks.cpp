@@ -11,6 +11,10 @@ void InstallUIHooks(GUIHooks* hooks) {
     gHooks = hooks != nullptr ? hooks : &gDefaultHooks;
 }
 
+GUIHooks& UIHooks() {
+    return *gHooks;
+}
+
 ParentControl* GetCurrentLayer() {
     return gHooks->GetCurrentLayer();
 }

@@ -22,7 +22,7 @@ ParentControl* XVexilEngine::CurrentLayer() {
 }
 
 void XVexilEngine::AttachToHost(ParentControl* host, XVexilMachine* machine) {
-    host->AddBroadcastTarget(machine, true);
+    host->AddBroadcastTargetBack(machine, true);
 }
 
 void XVexilEngine::DetachFromHost(ParentControl* host, XVexilMachine* machine) {

@@ -168,7 +168,7 @@ bool Timer::PersistMembers(void* object, GPersistState& s, int) {
         if (t->mParent == nullptr)
             t->mRegistered = false;
         else if (t->mRegistered && !t->mParent->HasBroadcastTarget(t))
-            t->mParent->GetBroadcastTargets().LockedAddFront(t);
+            t->mParent->AddBroadcastTarget(t, false);
     }
     return ok;
 }

@@ -116,6 +116,12 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
     progress.SetRange(1, static_cast<int>(all.size()));
     for (std::size_t i = 0; i < all.size();) {
         const Placed& outer = all[i];
+        // An object no load could make again (its class has no factory and it is not found
+        // again as a core object) stays out of the save with what lies inside it, so the save
+        // it is in still loads.
+        if ((outer.record->mKind == kInstanceDefault || outer.record->mKind == kInstanceDynamic) &&
+            outer.cls->m_Factory == nullptr)
+            outer.record->mKind = kInstanceGhost;
         const bool ghost = outer.record->mKind == kInstanceGhost;
         const uintptr_t end =
             outer.address + static_cast<uintptr_t>(std::max(outer.cls->m_Size, 1));

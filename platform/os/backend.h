@@ -45,6 +45,8 @@ public:
     // ---- cursor ----
     virtual void WarpMouse(WindowState& window, Point client) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
+    // The mouse keeps reporting to the window outside it while captured.
+    virtual void CaptureMouse(WindowState*, bool) {}
 
     // ---- dialogs ----
     virtual int MessageBox(WindowState* owner, const std::string& textUtf8,

@@ -14,6 +14,8 @@ namespace {
 std::vector<WindowClass> gClasses;
 std::vector<std::unique_ptr<WindowState>> gWindows;
 bool gAppActive = false;
+// The window holding the mouse capture.
+HWND gCaptureWindow = nullptr;
 bool gCursorVisible = true;
 
 const WindowClass* FindClass(const std::string& name) {
@@ -240,6 +242,37 @@ int GetShowState(HWND window) {
 
 bool IsAppActive() {
     return gAppActive;
+}
+
+HWND SetCapture(HWND window) {
+    HWND before = gCaptureWindow;
+    if (!IsWindow(window))
+        return before;
+    gCaptureWindow = window;
+    GetBackend().CaptureMouse(window, true);
+    return before;
+}
+
+bool ReleaseCapture() {
+    if (gCaptureWindow == nullptr)
+        return false;
+    HWND before = gCaptureWindow;
+    gCaptureWindow = nullptr;
+    GetBackend().CaptureMouse(IsWindow(before) ? before : nullptr, false);
+    return true;
+}
+
+HWND GetCapture() {
+    return IsWindow(gCaptureWindow) ? gCaptureWindow : nullptr;
+}
+
+HWND GetForegroundWindow() {
+    if (!gAppActive)
+        return nullptr;
+    for (const auto& w : gWindows)
+        if (w->visible)
+            return w.get();
+    return nullptr;
 }
 
 bool GetWindowRect(HWND window, Rect* rect) {

@@ -84,6 +84,13 @@ std::string GetWindowText(HWND window);
 int GetSystemMetrics(int index);
 // Screen coordinates.
 bool SetCursorPos(int x, int y);
+// The mouse reports to the window even outside it until released; GetCapture answers the
+// window holding it (null when none).
+HWND SetCapture(HWND window);
+bool ReleaseCapture();
+HWND GetCapture();
+// The window with the input focus: our first visible window while the program is active.
+HWND GetForegroundWindow();
 // The system cursor over client areas: false hides it (SetCursor(NULL)).
 void SetCursorVisible(bool visible);
 // Marks the rectangle (null: the client area) for WM_PAINT.

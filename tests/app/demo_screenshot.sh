@@ -4,6 +4,9 @@
 #     a shot after the first frames and one later in the camera's orbit: the crate is drawn,
 #     the two moments differ, and (where the build draws scenes) the sky shows above the walls
 #     and the lit floor below; closing the window ends the program with code 0.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --pause
+#     P opens the pause layer: the room around its picture is dimmed and stands still; P again
+#     lets the camera orbit on.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -53,6 +56,21 @@ check() { # description, value, condition as an awk expression over v
     fi
 }
 
+# wait_window: sets window to the program's window once it shows; fails when it never does.
+wait_window() {
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "FAIL: the window never appeared"
+        cat "$work/output.txt"
+        exit 1
+    fi
+}
+
 # shoot SECONDS NAME [SECONDS NAME ...] -- OPTIONS: runs the program with the options and saves
 # a shot of its window at each moment (seconds after the window appears), then closes it.
 shoot() {
@@ -64,17 +82,7 @@ shoot() {
     shift
     "$program" -window "$@" >"$work/output.txt" 2>&1 &
     game=$!
-    local window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    if [ -z "$window" ]; then
-        echo "FAIL: the window never appeared"
-        cat "$work/output.txt"
-        exit 1
-    fi
+    wait_window
     local waited=0
     for ((i = 0; i < ${#moments[@]}; i += 2)); do
         sleep $((moments[i] - waited))
@@ -98,6 +106,37 @@ shoot() {
     game=""
     check "the program ends with code 0 when closed" "$code" "v == 0"
 }
+
+if [ "${1:-}" = "--pause" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    sleep 2
+    snap running
+    xdotool key --window "$window" p
+    sleep 1
+    snap paused1
+    sleep 2
+    snap paused2
+    xdotool key --window "$window" p
+    sleep 2
+    snap resumed
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    still=$(compare -metric AE -fuzz 3% "$out/paused1.png" "$out/paused2.png" null: 2>&1 || true)
+    check "the paused room stands still" "$still" "v < 50"
+    corner() { convert "$out/$1.png" -crop 60x60+0+0 +repage -format "%[fx:mean]" info:; }
+    before=$(corner running)
+    dimmed=$(corner paused1)
+    check "the room around the pause picture is dimmed" "$(awk -v a="$dimmed" -v b="$before" 'BEGIN { print a / (b + 1e-6) }')" "v > 0.3 && v < 0.7"
+    middle=$(convert "$out/paused1.png" -gravity center -crop 200x60+0+0 +repage -format "%[fx:mean]" info:)
+    check "the pause picture is in the middle" "$middle" "v < 0.3"
+    moved=$(compare -metric AE -fuzz 3% "$out/paused2.png" "$out/resumed.png" null: 2>&1 || true)
+    check "after the pause the camera orbits on" "$moved" "v > 500"
+    exit $((failures > 0))
+fi
 
 if [ "${1:-}" = "--compare" ]; then
     shoot 5 device -- -still -rasterizer hardware

@@ -62,7 +62,7 @@ protected:
     // One frame: the layer's update, then the engine's notifications.
     void Frame() {
         mTime += 16;
-        mLayer.OnUpdate(mTime);
+        mLayer.HandleMessage(CreateTimeMessage(kMsgUpdate, mTime));
         mEngine.DeliverNotifications();
     }
 

@@ -2,6 +2,7 @@
 // "-vexil" option, whose errors are reported and do not stop the game.
 #include "app/world/game_engine.h"
 #include "app/world/game_scripts.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/win_main.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_machine.h"
@@ -40,7 +41,7 @@ TEST_F(StartupScripts, AutoexecRunsOnTheGlobalLayerAndBadStartupTextIsReported) 
     ASSERT_EQ(running.size(), 1u);
     EXPECT_EQ(mVexil.GetMachine(running[0])->GetHost(), &global);
     EXPECT_EQ(Variable(autoexec), 1);
-    global.OnUpdate(16);
+    global.HandleMessage(CreateTimeMessage(kMsgUpdate, 16));
     EXPECT_EQ(Variable(autoexec), 2);
     EXPECT_TRUE(mVexil.GetPrintInfos());
     EXPECT_GE(mEngine.CountErrors("'`Startup`:" + startup.substr(startup.find(':') + 1) + "'"), 1);

@@ -84,28 +84,17 @@ TEST_F(BroadcastTest, MessagesReachTheHandlerOfTheirKindOnly) {
                                               "r screen 800 800"}));
 }
 
-TEST_F(BroadcastTest, BareEventHandlerAnswersZeroToEveryInput) {
+TEST_F(BroadcastTest, BareEventHandlerAnswersFalseToEveryInput) {
     EventHandler h;
     const GPoint p(1, 2);
-    const int answers[] = {h.OnLButtonDown(p, kButtonLeft),
-                           h.OnMButtonDown(p, 0),
-                           h.OnRButtonDown(p, 0),
-                           h.OnMouseOver(p, 0),
-                           h.OnLButtonUp(p, 0),
-                           h.OnMButtonUp(p, 0),
-                           h.OnRButtonUp(p, 0),
-                           h.OnPollKeys(),
-                           h.OnKeyDown(65, 0),
-                           h.OnKeyUp(65, 0),
-                           h.OnChar(65, 0),
-                           h.OnClick(p, 0),
-                           h.OnRightClick(p, 0),
-                           h.OnMouseMove(p, 0),
-                           h.OnDragStart(p, 0),
-                           h.OnDrag(p, 0),
-                           h.OnDragEnd(p, 0)};
-    for (int a : answers) {
-        EXPECT_EQ(a, 0);
+    const bool answers[] = {h.OnLButtonDown(p),   h.OnMButtonDown(p),     h.OnRButtonDown(p),
+                            h.OnMouseOver(p),     h.OnLButtonUp(p),       h.OnMButtonUp(p),
+                            h.OnRButtonUp(p),     h.OnPollKeys(),         h.OnKeyDown(65, 0),
+                            h.OnKeyUp(65, 0),     h.OnChar(65, 0),        h.OnClick(p, 0),
+                            h.OnRightClick(p, 0), h.OnMouseMove(p, p, 0), h.OnDragStart(p, p, 0),
+                            h.OnDrag(p, p, 0),    h.OnDragEnd(p, 0)};
+    for (bool a : answers) {
+        EXPECT_FALSE(a);
     }
     EXPECT_NE(EventHandler::sRuntimeClass.FindInstance(static_cast<EventHandler*>(&h)), nullptr);
     EXPECT_NE(BroadcastTarget::sRuntimeClass.FindInstance(static_cast<BroadcastTarget*>(&h)),
@@ -116,18 +105,18 @@ TEST_F(BroadcastTest, WalkWithTargetsRemovingThemselvesAndAddingOthers) {
     ParentControl layer;
     layer.Activate();
     Recorder a("a"), b("b"), c("c"), d("d"), e("e");
-    layer.AddBroadcastTarget(&a);
-    layer.AddBroadcastTarget(&b);
-    layer.AddBroadcastTarget(&c);
+    layer.AddBroadcastTargetBack(&a);
+    layer.AddBroadcastTargetBack(&b);
+    layer.AddBroadcastTargetBack(&c);
     // b leaves and brings d to the front and e to the back; c leaves too.
     b.mOnUpdate = [&] {
         layer.RemoveBroadcastTarget(&b);
-        layer.AddBroadcastTargetFront(&d);
-        layer.AddBroadcastTarget(&e);
+        layer.AddBroadcastTarget(&d);
+        layer.AddBroadcastTargetBack(&e);
     };
     c.mOnUpdate = [&] { layer.RemoveBroadcastTarget(&c); };
     gLog.clear();
-    layer.OnUpdate(100);
+    layer.HandleMessage(CreateTimeMessage(kMsgUpdate, 100));
     EXPECT_EQ(gLog, (std::vector<std::string>{"a update 100", "b update 100", "d activate",
                                               "e activate", "c update 100"}));
     EXPECT_EQ(Targets(layer), (std::vector<BroadcastTarget*>{&d, &a, &e}));
@@ -135,7 +124,7 @@ TEST_F(BroadcastTest, WalkWithTargetsRemovingThemselvesAndAddingOthers) {
     // Deactivating and activating the layer reaches each remaining target exactly once,
     // even when a target adds another while it is being activated.
     Recorder f("f");
-    a.mOnActivate = [&] { layer.AddBroadcastTarget(&f); };
+    a.mOnActivate = [&] { layer.AddBroadcastTargetBack(&f); };
     gLog.clear();
     layer.Deactivate();
     layer.Activate();

@@ -42,7 +42,7 @@ protected:
     // One frame of the layer: its update message carries the layer clock.
     void Frame(int advance) {
         clock.Advance(advance);
-        layer.OnUpdate(engine.GetTime());
+        layer.HandleMessage(CreateTimeMessage(kMsgUpdate, engine.GetTime()));
         engine.DeliverNotifications();
     }
     plat::headless::ManualClock clock{5000};
@@ -237,7 +237,8 @@ TEST_F(TimerTest, HugePeriodsNeverOverflow) {
     EXPECT_TRUE(timer.fired.empty());
     timer.Restart();
     timer.mNextUpdate = 0x7FFFFFF0;
-    layer.OnUpdate(static_cast<int>(0x7FFFFFF5)); // due: restarts a period later, wrapped
+    layer.HandleMessage(CreateTimeMessage(
+        kMsgUpdate, static_cast<int>(0x7FFFFFF5))); // due: restarts a period later, wrapped
     ASSERT_EQ(timer.fired.size(), 1u);
     EXPECT_EQ(static_cast<unsigned>(timer.mNextUpdate), 0x7FFFFFF0u + 0x7FFFFFFFu);
 }

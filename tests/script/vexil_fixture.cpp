@@ -1,5 +1,6 @@
 #include "tests/script/vexil_fixture.h"
 
+#include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 
 StubLog& Stubs() {
@@ -103,7 +104,7 @@ int VexilFixture::Build(VexilAssembler& a, const char* name) {
 
 void VexilFixture::Frame() {
     mTime += 16;
-    mLayer.OnUpdate(mTime);
+    mLayer.HandleMessage(CreateTimeMessage(kMsgUpdate, mTime));
     mEngineObject.DeliverNotifications();
 }
 

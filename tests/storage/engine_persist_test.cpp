@@ -9,6 +9,7 @@
 #include "engine/core/pause_cookie.h"
 #include "engine/core/render_services.h"
 #include "engine/core/timer.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/storage/engine_persist.h"
 #include "platform/backend/headless/manual_clock.h"
 #include "tests/support/persist_fixture.h"
@@ -205,11 +206,11 @@ TEST_P(EnginePersist, TimerCookieQueueAndLinksSurviveARoundTrip) {
     // The timer is back in its layer and fires when it was due.
     EXPECT_TRUE(layer.HasBroadcastTarget(timer));
     clock.Advance(699);
-    layer.OnUpdate(engine.GetGameTime());
+    layer.HandleMessage(CreateTimeMessage(kMsgUpdate, engine.GetGameTime()));
     engine.DeliverNotifications();
     EXPECT_TRUE(listener->codes.empty());
     clock.Advance(1);
-    layer.OnUpdate(engine.GetGameTime());
+    layer.HandleMessage(CreateTimeMessage(kMsgUpdate, engine.GetGameTime()));
     engine.DeliverNotifications();
     EXPECT_EQ(listener->codes, std::vector<int>{7});
 
@@ -343,7 +344,7 @@ TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
         persist_fixture::Load(bad, loader);
         engine.DeliverNotifications();
         clock.Advance(60);
-        layer.OnUpdate(engine.GetGameTime());
+        layer.HandleMessage(CreateTimeMessage(kMsgUpdate, engine.GetGameTime()));
         engine.DeliverNotifications();
         const GNotifyTargetList& list = GNotifyTargetList::Global();
         for (const auto& [address, record] : G_RUNTIME_CLASS(GNotifyTarget)->GetInstances()) {

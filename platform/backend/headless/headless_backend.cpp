@@ -1,5 +1,6 @@
 #include "platform/backend/headless/headless_backend.h"
 
+#include "platform/os/clock.h"
 #include "platform/os/dialog.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/window.h"
@@ -7,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace plat::headless {
 namespace {
@@ -18,7 +21,13 @@ extern "C" void OnCloseSignal(int) {
 }
 } // namespace
 
-HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend() {
+    if (const char* path = std::getenv("TQ5_REPLAY_INPUT"); path != nullptr && *path != '\0') {
+        std::string error;
+        if (!ReadInputJournal(path, mJournal, error))
+            std::fprintf(stderr, "%s\n", error.c_str());
+    }
+}
 
 HeadlessBackend* Current() {
     if (!HasBackend())
@@ -73,7 +82,22 @@ int HeadlessBackend::GetSystemMetric(int index) {
     }
 }
 
+void HeadlessBackend::SetInputJournal(std::vector<InputEvent> events) {
+    mJournal = std::move(events);
+    mJournalNext = 0;
+}
+
 void HeadlessBackend::PollEvents() {
+    const std::uint32_t now = TimeGetTime();
+    while (mJournalNext < mJournal.size() && mJournal[mJournalNext].time <= now &&
+           WindowCount() > 0) {
+        const InputEvent& e = mJournal[mJournalNext++];
+        if (e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN || e.message == WM_KEYUP ||
+            e.message == WM_SYSKEYUP)
+            SetKeyDown(static_cast<int>(e.wParam & 0xFF),
+                       e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN);
+        PostMessage(WindowAt(0), e.message, e.wParam, e.lParam);
+    }
     if (gCloseRequested.exchange(false)) {
         if (WindowCount() > 0)
             PostMessage(WindowAt(0), WM_CLOSE, 0, 0);

@@ -3,6 +3,7 @@
 // what tests post; message boxes answer from a script (else their default button) and are
 // recorded; screen metrics are fixed and settable.
 #include "platform/os/backend.h"
+#include "platform/os/input_journal.h"
 
 #include <condition_variable>
 #include <deque>
@@ -51,6 +52,9 @@ public:
     Point LastWarp() const { return mLastWarp; }
     int WarpCount() const { return mWarpCount; }
     int RaiseCount() const { return mRaiseCount; }
+    // Recorded input, posted to the first window as the clock reaches each event's time.
+    void SetInputJournal(std::vector<InputEvent> events);
+    std::size_t PendingJournalEvents() const { return mJournal.size() - mJournalNext; }
     // SIGINT or SIGTERM close the main window, as a window manager's close would.
     static void InstallCloseOnSignal();
 
@@ -70,6 +74,8 @@ private:
     int mWarpCount = 0;
     int mRaiseCount = 0;
     std::uint32_t mNextId = 1;
+    std::vector<InputEvent> mJournal;
+    std::size_t mJournalNext = 0;
 
     std::mutex mWakeLock;
     std::condition_variable mWakeSignal;

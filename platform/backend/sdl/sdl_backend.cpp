@@ -2,8 +2,10 @@
 
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_keymap.h"
+#include "platform/os/clock.h"
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
+#include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
@@ -19,7 +21,11 @@ namespace {
 
 class SdlBackend : public Backend {
 public:
-    explicit SdlBackend(Uint32 wakeEvent) : mWakeEvent(wakeEvent) {}
+    explicit SdlBackend(Uint32 wakeEvent) : mWakeEvent(wakeEvent) {
+        if (const char* path = std::getenv("TQ5_RECORD_INPUT"); path != nullptr && *path != '\0')
+            if (!mJournal.Open(path))
+                std::fprintf(stderr, "%s: the input journal cannot be written\n", path);
+    }
     ~SdlBackend() override {
         ReleaseDisplay();
         SDL_Quit();
@@ -161,6 +167,10 @@ public:
 
     void SetCursorVisible(bool visible) override {
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void CaptureMouse(WindowState*, bool on) override {
+        SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
     }
 
     bool HasClipboardText() override { return SDL_HasClipboardText() == SDL_TRUE; }
@@ -326,8 +336,15 @@ private:
         const bool system = alt || vk == VK_F10;
         const UINT message =
             down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-        PostMessage(w, message, static_cast<WPARAM>(vk),
-                    static_cast<LPARAM>(static_cast<std::int32_t>(l)));
+        Deliver(w, message, static_cast<WPARAM>(vk),
+                static_cast<LPARAM>(static_cast<std::int32_t>(l)));
+    }
+
+    // Posts an input message, writing it to the input journal when one is kept.
+    void Deliver(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (mJournal.IsOpen())
+            mJournal.Write(InputEvent{TimeGetTime(), message, wParam, lParam});
+        PostMessage(w, message, wParam, lParam);
     }
 
     void Translate(const SDL_Event& event) {
@@ -352,13 +369,12 @@ private:
             if (!w && WindowCount() > 0)
                 w = WindowAt(0);
             for (char ch : Utf8ToAnsi(event.text.text))
-                PostMessage(w, WM_CHAR, static_cast<unsigned char>(ch), 1);
+                Deliver(w, WM_CHAR, static_cast<unsigned char>(ch), 1);
             break;
         }
         case SDL_MOUSEMOTION:
             if (HWND w = FindById(event.motion.windowID))
-                PostMessage(w, WM_MOUSEMOVE, MouseFlags(),
-                            MAKELPARAM(event.motion.x, event.motion.y));
+                Deliver(w, WM_MOUSEMOVE, MouseFlags(), MAKELPARAM(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -381,7 +397,7 @@ private:
             default:
                 return;
             }
-            PostMessage(w, message, MouseFlags(), MAKELPARAM(event.button.x, event.button.y));
+            Deliver(w, message, MouseFlags(), MAKELPARAM(event.button.x, event.button.y));
             break;
         }
         default:
@@ -390,6 +406,7 @@ private:
     }
 
     Uint32 mWakeEvent;
+    InputJournalWriter mJournal;
 };
 
 } // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The pause screen: a centred "paused" picture over the dimmed, still game.
+#include "app/ui/layer.h"
+
+class PauseLayer : public Layer {
+    G_DECLARE_RUNTIME_CLASS()
+    static constexpr int kWidth = 240;
+    static constexpr int kHeight = 80;
+    PauseLayer();
+    explicit PauseLayer(LoadPath path);
+    ~PauseLayer() override;
+    void LoadResources() override;
+
+private:
+    void MakePicture();
+};

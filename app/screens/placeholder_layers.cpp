@@ -1,0 +1,30 @@
+#include "app/screens/placeholder_layers.h"
+
+#define TQ5_PLACEHOLDER_LAYER(Name)                                                                \
+    namespace {                                                                                    \
+    GRuntimeClass* const k##Name##Bases[] = {&Layer::sRuntimeClass};                               \
+    }                                                                                              \
+    GRuntimeClass Name::sRuntimeClass(#Name, 1, sizeof(Name), GRuntimeClass::kDefaultOrder,        \
+                                      nullptr, nullptr, nullptr, 1, k##Name##Bases);           \
+    Name::Name() : Layer(GetScreenRect()) {                                                        \
+        sRuntimeClass.AddInstance(this);                                                           \
+    }                                                                                              \
+    Name::Name(LoadPath path) : Layer(path) {                                                      \
+        sRuntimeClass.AddInstance(this);                                                           \
+    }                                                                                              \
+    Name::~Name() {                                                                                \
+        sRuntimeClass.RemoveInstance(this);                                                        \
+    }
+
+TQ5_PLACEHOLDER_LAYER(CloseUpLayer)
+TQ5_PLACEHOLDER_LAYER(ConfigControlsLayer)
+TQ5_PLACEHOLDER_LAYER(ConfirmQuitLayer)
+TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
+TQ5_PLACEHOLDER_LAYER(GameHelpLayer)
+TQ5_PLACEHOLDER_LAYER(InventoryLayer)
+TQ5_PLACEHOLDER_LAYER(LSRLayer)
+TQ5_PLACEHOLDER_LAYER(ModalMessageLayer)
+TQ5_PLACEHOLDER_LAYER(TimeBlockLayer)
+TQ5_PLACEHOLDER_LAYER(TitleLayer)
+TQ5_PLACEHOLDER_LAYER(DeathLayer)
+TQ5_PLACEHOLDER_LAYER(FinishedLayer)

@@ -1,0 +1,27 @@
+#pragma once
+// The game's screens that do not exist yet: each is a plain screen-sized layer under its own
+// class name, so that the layer manager, saves and the key translator see the real types.
+#include "app/ui/layer.h"
+
+#define TQ5_PLACEHOLDER_LAYER(Name)                                                                \
+    class Name : public Layer {                                                                    \
+        G_DECLARE_RUNTIME_CLASS()                                                                  \
+        Name();                                                                                    \
+        explicit Name(LoadPath path);                                                              \
+        ~Name() override;                                                                          \
+    };
+
+TQ5_PLACEHOLDER_LAYER(CloseUpLayer)
+TQ5_PLACEHOLDER_LAYER(ConfigControlsLayer)
+TQ5_PLACEHOLDER_LAYER(ConfirmQuitLayer)
+TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
+TQ5_PLACEHOLDER_LAYER(GameHelpLayer)
+TQ5_PLACEHOLDER_LAYER(InventoryLayer)
+TQ5_PLACEHOLDER_LAYER(LSRLayer)
+TQ5_PLACEHOLDER_LAYER(ModalMessageLayer)
+TQ5_PLACEHOLDER_LAYER(TimeBlockLayer)
+TQ5_PLACEHOLDER_LAYER(TitleLayer)
+TQ5_PLACEHOLDER_LAYER(DeathLayer)
+TQ5_PLACEHOLDER_LAYER(FinishedLayer)
+
+#undef TQ5_PLACEHOLDER_LAYER

@@ -1,0 +1,155 @@
+#include "app/ui/game_ui_hooks.h"
+
+#include "app/ui/interface_mgr.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/blit_fx.h"
+#include "engine/display/screen_sprite.h"
+#include "engine/display/surface.h"
+
+#include <algorithm>
+
+bool BlitOnto(std::uint32_t dest, std::uint32_t source, GPoint point, const GRect* sourceRect,
+              const GBlitFx* fx) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return false;
+    GSurface* to = FindSpriteGSurface(*engine, dest);
+    GSurface* from = FindSpriteGSurface(*engine, source);
+    return to != nullptr && from != nullptr && to->Blit(*from, point.x, point.y, sourceRect, fx);
+}
+
+bool FillOnto(std::uint32_t sprite, std::uint32_t color, const GRect* rect, float opacity) {
+    Ventrix* engine = GetEngine();
+    GSurface* to = engine != nullptr ? FindSpriteGSurface(*engine, sprite) : nullptr;
+    const GBlend blend{opacity != 1.0f ? kFillOld : kFillNone, opacity};
+    return to != nullptr && to->Fill(color, rect, &blend);
+}
+
+GameUIHooks::GameUIHooks() : mDirty(2) {
+    InstallUIHooks(this);
+}
+
+GameUIHooks::~GameUIHooks() {
+    if (&UIHooks() == this)
+        InstallUIHooks(nullptr);
+}
+
+ParentControl* GameUIHooks::GetCurrentLayer() {
+    InterfaceMgr* mgr = GetInterfaceMgr();
+    return mgr != nullptr ? mgr->GetCurrentLayer() : nullptr;
+}
+
+void GameUIHooks::SendUIMessage(const RefHolder<UIMessage>& message) {
+    if (InterfaceMgr* mgr = GetInterfaceMgr())
+        mgr->DispatchMessage(message);
+}
+
+bool GameUIHooks::HasApp() {
+    return GetApp() != nullptr;
+}
+
+void GameUIHooks::InvalidateRect(const GRect& rect) {
+    GRect clipped;
+    if (!clipped.Intersect(rect, GetScreenRect()))
+        return;
+    for (GRegion& region : mDirty)
+        region.AddRect(clipped);
+}
+
+void GameUIHooks::InvalidateHover(Control* control) {
+    if (InterfaceMgr* mgr = GetInterfaceMgr())
+        mgr->InvalidateHover(control);
+}
+
+void GameUIHooks::ReleaseCapturesOf(Control* control) {
+    if (InterfaceMgr* mgr = GetInterfaceMgr()) {
+        mgr->ReleaseMouseCaptureOf(control);
+        mgr->ReleaseKeyCaptureOf(control);
+    }
+}
+
+void GameUIHooks::ForgetControl(Control* control) {
+    if (InterfaceMgr* mgr = GetInterfaceMgr())
+        mgr->ForgetControl(control);
+}
+
+std::string GameUIHooks::GetString(const char* section, const char* key) {
+    GameEngine* game = GetGameEngine();
+    return game != nullptr ? game->GetString(section, key) : std::string(key ? key : "");
+}
+
+GSize GameUIHooks::GetSpriteSize(std::uint32_t sprite) {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr && sprite != 0 ? engine->GetSpriteSize(sprite) : GSize();
+}
+
+bool GameUIHooks::HitTestSprite(std::uint32_t sprite, GPoint point) {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr && sprite != 0 && engine->HitTestSprite(sprite, point);
+}
+
+void GameUIHooks::LoadSprite(std::uint32_t sprite) {
+    if (Ventrix* engine = GetEngine()) {
+        engine->LockSprite(sprite);
+        engine->UnlockSprite(sprite);
+    }
+}
+
+void GameUIHooks::UnloadSprite(std::uint32_t sprite) {
+    if (Ventrix* engine = GetEngine())
+        engine->UnloadSprite(sprite);
+}
+
+void GameUIHooks::DrawClipped(std::uint32_t target, std::uint32_t sprite, const GRect& dest,
+                              GPoint sourceOrigin, const GRect& clip, const GBlitFx* fx) {
+    GRect part;
+    if (!part.Intersect(dest, clip))
+        return;
+    const GRect source(sourceOrigin.x + part.left - dest.left, sourceOrigin.y + part.top - dest.top,
+                       sourceOrigin.x + part.right - dest.left,
+                       sourceOrigin.y + part.bottom - dest.top);
+    BlitOnto(target, sprite, GPoint(part.left, part.top), &source, fx);
+}
+
+void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint point,
+                             const GRect* source, const GRegion* clip, const GBlitFx* fx) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || sprite == 0 || target == 0)
+        return;
+    const GRect whole(GPoint(), engine->GetSpriteSize(sprite));
+    GRect from = whole;
+    if (source != nullptr && !from.Intersect(*source, whole))
+        return;
+    const GRect dest(point, from.GetSize());
+    const GPoint origin(from.left, from.top);
+    if (clip == nullptr) {
+        DrawClipped(target, sprite, dest, origin, dest, fx);
+        return;
+    }
+    for (const GRect& r : *clip)
+        DrawClipped(target, sprite, dest, origin, r, fx);
+}
+
+GRegion GameUIHooks::TakeDirtyRegion() {
+    if (Ventrix* engine = GetEngine()) {
+        const std::size_t buffers =
+            static_cast<std::size_t>(std::max(1, engine->GetScreenBufferCount()));
+        if (buffers != mDirty.size()) {
+            // A buffer count that changed starts every buffer over with the whole screen.
+            mDirty.assign(buffers, GRegion());
+            for (GRegion& region : mDirty)
+                region.AddRect(GetScreenRect());
+            mBuffer = 0;
+        }
+    }
+    GRegion taken = mDirty[mBuffer];
+    mDirty[mBuffer].Clear();
+    mBuffer = (mBuffer + 1) % mDirty.size();
+    return taken;
+}
+
+const GRegion& GameUIHooks::PeekDirtyRegion() const {
+    return mDirty[mBuffer];
+}

@@ -1,0 +1,515 @@
+#include "app/ui/interface_mgr.h"
+
+#include "app/ui/layer_mgr.h"
+#include "app/ui/ui_translator.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/generics.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+GRuntimeClass* const kCookieBases[] = {&GPauseCookie::sRuntimeClass};
+constexpr int kKeyF11 = 122;
+constexpr int kKeyEscape = 27;
+} // namespace
+
+GRuntimeClass PauseCookie::sRuntimeClass("PauseCookie", 1, sizeof(PauseCookie),
+                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr,
+                                         nullptr, 1, kCookieBases);
+
+PauseCookie::PauseCookie() {
+    sRuntimeClass.AddInstance(this);
+}
+
+PauseCookie::~PauseCookie() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool PauseCookie::ShouldPauseSound(int soundId) {
+    Ventrix* engine = GetEngine();
+    GSoundMgr* sounds = engine != nullptr ? engine->m_SoundMgr.get() : nullptr;
+    if (sounds == nullptr)
+        return false;
+    const int type = sounds->GetSoundType(soundId);
+    if (type == kSoundAmbient || type == kSoundMusic)
+        return false;
+    if (type == kSoundSFX) {
+        LayerMgr* layers = GetLayerMgr();
+        if (layers == nullptr || layers->GetCurrentLayerType() != kLayerScene)
+            return false;
+    }
+    // Only what is playing needs pausing (and resuming afterwards).
+    return sounds->IsPlaying(soundId);
+}
+
+InterfaceMgr* GetInterfaceMgr() {
+    App* app = GetApp();
+    return app != nullptr ? app->mInterfaceMgr : nullptr;
+}
+
+LayerMgr* GetLayerMgr() {
+    App* app = GetApp();
+    return app != nullptr ? app->mLayerMgr : nullptr;
+}
+
+InterfaceMgr::InterfaceMgr() = default;
+
+InterfaceMgr::~InterfaceMgr() {
+    mLayerStack.clear();
+    mMouseCaptured = nullptr;
+    mKeyCaptured = nullptr;
+    delete mUITranslator;
+    mUITranslator = nullptr;
+    delete mPrivateBottomLayer;
+    mPrivateBottomLayer = nullptr;
+    delete mPausingGlobalLayer;
+    mPausingGlobalLayer = nullptr;
+    delete mGlobalLayer;
+    mGlobalLayer = nullptr;
+}
+
+void InterfaceMgr::Init() {
+    const GRect screen = GetScreenRect();
+    auto global = [&](Layer* layer) {
+        layer->Activate();
+        layer->Show(true);
+        layer->HandleMessage(RefHolder<UIMessage>(new UILayerMessage(1031, nullptr, layer)));
+        layer->HandleMessage(RefHolder<UIMessage>(new UILayerMessage(1032, nullptr, layer)));
+    };
+    mGlobalLayer = new Layer(screen);
+    global(mGlobalLayer);
+    mPausingGlobalLayer = new Layer(screen);
+    global(mPausingGlobalLayer);
+    mPrivateBottomLayer = new PrivateBottomLayer();
+    mPrivateBottomLayer->Activate();
+    mPrivateBottomLayer->Show(true);
+    mLayerStack.push_back(LayerStackEntry{mPrivateBottomLayer, nullptr, nullptr, 0});
+    mPrivateBottomLayer->HandleMessage(
+        RefHolder<UIMessage>(new UILayerMessage(1031, nullptr, mPrivateBottomLayer)));
+    mPrivateBottomLayer->HandleMessage(
+        RefHolder<UIMessage>(new UILayerMessage(1032, nullptr, mPrivateBottomLayer)));
+    if (GameEngine* game = GetGameEngine(); game != nullptr && game->IsForeground())
+        game->SetMousePos(
+            GPoint((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2));
+    mUITranslator = new UITranslator();
+}
+
+// ---- the stack ----
+
+Layer* InterfaceMgr::TopStackLayer() const {
+    return mLayerStack.empty() ? nullptr : mLayerStack.back().mLayer;
+}
+
+Layer* InterfaceMgr::GetCurrentLayer() const {
+    return mPendingLayer != nullptr ? mPendingLayer : TopStackLayer();
+}
+
+bool InterfaceMgr::IsInStack(const Layer* layer) const {
+    return std::any_of(mLayerStack.begin(), mLayerStack.end(),
+                       [&](const LayerStackEntry& e) { return e.mLayer == layer; });
+}
+
+void InterfaceMgr::RemoveLayer(Layer* layer) {
+    auto it = std::find_if(mLayerStack.begin(), mLayerStack.end(),
+                           [&](const LayerStackEntry& e) { return e.mLayer == layer; });
+    if (it != mLayerStack.end())
+        mLayerStack.erase(it);
+}
+
+int InterfaceMgr::GetTopLayerTime(int time) const {
+    const Layer* top = TopStackLayer();
+    return top != nullptr ? top->GetTime(time) : time;
+}
+
+void InterfaceMgr::Push(Layer* layer, int pauseMode) {
+    if (layer == nullptr || mLayerStack.empty())
+        return;
+    LayerPushOperation(*this, layer, pauseMode).RunStage(4);
+}
+
+void InterfaceMgr::Pop(bool resume) {
+    // The private bottom layer stays: the interface is never without a screen.
+    if (mLayerStack.size() <= 1)
+        return;
+    LayerPopOperation(*this, resume).RunStage(3);
+}
+
+LayerPushOperation::LayerPushOperation(InterfaceMgr& mgr, Layer* layer, int pauseMode)
+    : mMgr(mgr), mLayer(layer), mPauseMode(pauseMode), mCovered(mgr.TopStackLayer()) {
+    if (!mgr.mLayerStack.empty())
+        mCoveredEntry = mgr.mLayerStack.back();
+}
+
+void LayerPushOperation::RunStage(int stage) {
+    while (mDone < stage) {
+        const int next = ++mDone;
+        if (next == 1) {
+            if (mCovered != nullptr)
+                mCovered->HandleMessage(
+                    RefHolder<UIMessage>(new UILayerMessage(1033, mCovered, mLayer)));
+            mMgr.DeactivateLayer(mLayer, mCovered);
+        } else if (next == 2) {
+            mCoveredEntry.mPauseCookie.reset();
+            mCoveredEntry.mSndPauseCookie.reset();
+            if (mPauseMode != 2) {
+                // Sound tracks pause through the sound-track manager once there is one.
+                mCoveredEntry.mPauseCookie = std::make_shared<PauseCookie>();
+                if (Ventrix* engine = GetEngine())
+                    engine->PauseAnimations(mCoveredEntry.mPauseCookie.get());
+            }
+            mCoveredEntry.mSaveAmbientSound = mPauseMode;
+            if (!mMgr.mLayerStack.empty() && mMgr.mLayerStack.back().mLayer == mCovered)
+                mMgr.mLayerStack.back() = mCoveredEntry;
+        } else if (next == 3) {
+            mMgr.mPendingLayer = mLayer;
+            mLayer->HandleMessage(RefHolder<UIMessage>(new UILayerMessage(1031, mCovered, mLayer)));
+            mLayer->HandleMessage(RefHolder<UIMessage>(new UIMessage(1037)));
+        } else if (next == 4) {
+            mMgr.mLayerStack.push_back(LayerStackEntry{mLayer, nullptr, nullptr, 0});
+            mMgr.mPendingLayer = nullptr;
+            mMgr.ActivateLayer(mLayer);
+            mLayer->HandleMessage(RefHolder<UIMessage>(new UILayerMessage(1032, mCovered, mLayer)));
+            if (mLayer->GetRect().IsValid())
+                UIHooks().InvalidateRect(mLayer->GetRect());
+        }
+    }
+}
+
+LayerPopOperation::LayerPopOperation(InterfaceMgr& mgr, bool resume)
+    : mMgr(mgr), mResume(resume), mPopped(mgr.TopStackLayer()) {
+    if (mgr.mLayerStack.size() >= 2)
+        mBelow = mgr.mLayerStack[mgr.mLayerStack.size() - 2];
+}
+
+void LayerPopOperation::RunStage(int stage) {
+    while (mDone < stage) {
+        const int next = ++mDone;
+        if (next == 1) {
+            if (mPopped != nullptr) {
+                mPopped->HandleMessage(RefHolder<UIMessage>(new UIMessage(1038)));
+                mPopped->HandleMessage(
+                    RefHolder<UIMessage>(new UILayerMessage(1033, mPopped, mBelow.mLayer)));
+                if (mPopped->GetRect().IsValid())
+                    UIHooks().InvalidateRect(mPopped->GetRect());
+            }
+            mMgr.DeactivateLayer(nullptr, mPopped);
+            // Modes 0 and 2 stop every sound track here once sound tracks exist.
+            if (!mMgr.mLayerStack.empty())
+                mMgr.mLayerStack.pop_back();
+        } else if (next == 2) {
+            if (mResume && mBelow.mPauseCookie)
+                if (Ventrix* engine = GetEngine())
+                    engine->ResumeAnimations(mBelow.mPauseCookie.get());
+            mBelow.mPauseCookie.reset();
+            mBelow.mSndPauseCookie.reset();
+        } else if (next == 3) {
+            mMgr.ActivateLayer(mBelow.mLayer);
+            if (mBelow.mLayer != nullptr)
+                mBelow.mLayer->HandleMessage(
+                    RefHolder<UIMessage>(new UILayerMessage(1032, mPopped, mBelow.mLayer)));
+            if (mPopped != nullptr)
+                mPopped->HandleMessage(
+                    RefHolder<UIMessage>(new UILayerMessage(1034, mPopped, mBelow.mLayer)));
+        }
+    }
+}
+
+void InterfaceMgr::DeactivateLayer(Layer* incoming, Layer* outgoing) {
+    mActivatePairPending = true;
+    ReleaseMouseCapture();
+    ReleaseKeyCapture();
+    if (outgoing != nullptr)
+        outgoing->Deactivate();
+    if (incoming != nullptr && outgoing != nullptr && incoming->GetRect() != GetScreenRect()) {
+        if (GameEngine* game = GetGameEngine())
+            game->UpdateDisplay(0, false, false);
+        if (GetEngine() != nullptr)
+            outgoing->CaptureBorders(GetDisplayState().mScreenSprite, incoming->GetRect());
+    }
+}
+
+void InterfaceMgr::ActivateLayer(Layer* layer) {
+    mActivatePairPending = false;
+    if (layer != nullptr)
+        layer->Activate();
+    if (mLastMousePos != kUnsetPoint) {
+        UpdateCursor(mLastMousePos, true);
+        UpdateToolTip(mLastMousePos);
+    }
+    if (mUpdateOnLayerChange)
+        UIHooks().InvalidateRect(GetScreenRect());
+}
+
+// ---- capture ----
+
+void InterfaceMgr::SetMouseCapture(Control* control) {
+    Control* before = mMouseCaptured;
+    mMouseCaptured = control;
+    if (before != nullptr)
+        before->HandleMessage(RefHolder<UIMessage>(new UIMessage(kMsgMouseCaptureLost)));
+    else if (GameEngine* game = GetGameEngine())
+        game->CaptureMouse(true);
+}
+
+void InterfaceMgr::ReleaseMouseCapture() {
+    Control* before = mMouseCaptured;
+    mMouseCaptured = nullptr;
+    if (before != nullptr) {
+        before->HandleMessage(RefHolder<UIMessage>(new UIMessage(kMsgMouseCaptureLost)));
+        if (GameEngine* game = GetGameEngine())
+            game->CaptureMouse(false);
+    }
+}
+
+void InterfaceMgr::ReleaseMouseCaptureOf(Control* control) {
+    if (control != nullptr && control == mMouseCaptured)
+        ReleaseMouseCapture();
+}
+
+void InterfaceMgr::SetKeyCapture(EventHandler* handler) {
+    EventHandler* before = mKeyCaptured;
+    mKeyCaptured = handler;
+    if (before != nullptr)
+        before->HandleMessage(RefHolder<UIMessage>(new UIMessage(kMsgKeyCaptureLost)));
+}
+
+void InterfaceMgr::ReleaseKeyCapture() {
+    EventHandler* before = mKeyCaptured;
+    mKeyCaptured = nullptr;
+    if (before != nullptr)
+        before->HandleMessage(RefHolder<UIMessage>(new UIMessage(kMsgKeyCaptureLost)));
+}
+
+void InterfaceMgr::ReleaseKeyCaptureOf(EventHandler* handler) {
+    if (handler != nullptr && handler == mKeyCaptured)
+        ReleaseKeyCapture();
+}
+
+void InterfaceMgr::ForgetControl(Control* control) {
+    // No message: the control is being destroyed.
+    if (mMouseCaptured == control) {
+        mMouseCaptured = nullptr;
+        if (GameEngine* game = GetGameEngine())
+            game->CaptureMouse(false);
+    }
+    if (mKeyCaptured == control)
+        mKeyCaptured = nullptr;
+    if (control != nullptr && mLastToolTip != nullptr && mLastToolTip == control->mToolTip.get()) {
+        mLastToolTip = nullptr;
+        mRefreshToolTip = true;
+    }
+    if (control != nullptr && mLastCursor != nullptr && mLastCursor == control->mCursor) {
+        mLastCursor = nullptr;
+        mRefreshCursor = true;
+    }
+    if (mPendingLayer == control)
+        mPendingLayer = nullptr;
+    for (auto it = mLayerStack.begin(); it != mLayerStack.end();)
+        it = it->mLayer == control ? mLayerStack.erase(it) : it + 1;
+}
+
+// ---- routing ----
+
+bool InterfaceMgr::PausingGlobalTakesPart() const {
+    return mPausingGlobalLayer != nullptr && mPausingGlobalLayer->IsActive();
+}
+
+template <class Fn> bool InterfaceMgr::RouteMouseTo(GPoint point, Fn&& fn) {
+    if (point != mLastMousePos)
+        mLastMousePos = point;
+    if (mMouseCaptured != nullptr && fn(mMouseCaptured))
+        return true;
+    if (mGlobalLayer != nullptr && fn(mGlobalLayer))
+        return true;
+    if (PausingGlobalTakesPart() && fn(mPausingGlobalLayer))
+        return true;
+    Layer* top = TopStackLayer();
+    return top != nullptr && fn(top);
+}
+
+template <class Fn> bool InterfaceMgr::RouteKeyTo(Fn&& fn, bool withCapture) {
+    if (withCapture && mKeyCaptured != nullptr && fn(mKeyCaptured))
+        return true;
+    if (mGlobalLayer != nullptr && fn(mGlobalLayer))
+        return true;
+    if (PausingGlobalTakesPart() && fn(mPausingGlobalLayer))
+        return true;
+    if (mUITranslator != nullptr && fn(mUITranslator))
+        return true;
+    Layer* top = TopStackLayer();
+    return top != nullptr && fn(top);
+}
+
+bool InterfaceMgr::RouteMouse(GPoint point, bool (EventHandler::*operation)(GPoint)) {
+    return RouteMouseTo(point, [&](EventHandler* h) { return (h->*operation)(point); });
+}
+
+bool InterfaceMgr::RouteMouseButton(GPoint point, int flags,
+                                    bool (EventHandler::*operation)(GPoint, int)) {
+    return RouteMouseTo(point, [&](EventHandler* h) { return (h->*operation)(point, flags); });
+}
+
+bool InterfaceMgr::RouteDragStart(GPoint point, GPoint pressPoint, int flags,
+                                  bool (EventHandler::*operation)(GPoint, GPoint, int)) {
+    return RouteMouseTo(point,
+                        [&](EventHandler* h) { return (h->*operation)(point, pressPoint, flags); });
+}
+
+bool InterfaceMgr::RouteMouseMove(GPoint point, GPoint movement, int flags,
+                                  bool (EventHandler::*operation)(GPoint, GPoint, int)) {
+    return RouteMouseTo(point,
+                        [&](EventHandler* h) { return (h->*operation)(point, movement, flags); });
+}
+
+bool InterfaceMgr::RouteKey(int key, int flags, bool (EventHandler::*operation)(int, int)) {
+    return RouteKeyTo([&](EventHandler* h) { return (h->*operation)(key, flags); }, true);
+}
+
+bool InterfaceMgr::RoutePollKeys() {
+    return RouteKeyTo([](EventHandler* h) { return h->OnPollKeys(); }, false);
+}
+
+void InterfaceMgr::OnMouseMove(GPoint point) {
+    UpdateCursor(point, false);
+    UpdateToolTip(point);
+    RouteMouse(point, &EventHandler::OnMouseOver);
+}
+
+void InterfaceMgr::OnLButtonDown(GPoint point) {
+    RouteMouse(point, &EventHandler::OnLButtonDown);
+}
+
+void InterfaceMgr::OnMButtonDown(GPoint point) {
+    RouteMouse(point, &EventHandler::OnMButtonDown);
+}
+
+void InterfaceMgr::OnRButtonDown(GPoint point) {
+    RouteMouse(point, &EventHandler::OnRButtonDown);
+}
+
+void InterfaceMgr::OnKeyDown(int key, int flags) {
+    if (key == kKeyF11) {
+        if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
+            (GetGameInputFlags(false) & kButtonShift) != 0 ? app->mGenerics->ScreenShotFront()
+                                                           : app->mGenerics->ScreenShot();
+        return;
+    }
+    RouteKey(key, flags, &EventHandler::OnKeyDown);
+}
+
+void InterfaceMgr::OnChar(int character, int flags) {
+    RouteKey(character, flags, &EventHandler::OnChar);
+}
+
+void InterfaceMgr::SimulateEscape() {
+    OnKeyDown(kKeyEscape, 0);
+}
+
+// ---- messages and drawing ----
+
+void InterfaceMgr::DispatchMessage(const RefHolder<UIMessage>& message) {
+    if (!message)
+        return;
+    const int id = message->mId;
+    if (message->mKind == 6 && static_cast<const UIStateMessage&>(*message).mState == 3) {
+        ReleaseMouseCapture();
+        ReleaseKeyCapture();
+        if (GameEngine* game = GetGameEngine())
+            game->ResetInputState();
+    }
+    if ((id == kMsgActivate || id == kMsgDeactivate) && mActivatePairPending)
+        return;
+    if (mGlobalLayer != nullptr)
+        mGlobalLayer->HandleMessage(message);
+    if (mPausingGlobalLayer != nullptr &&
+        (mPausingGlobalLayer->IsActive() || id == kMsgActivate || id > kMsgLastLayerLocal))
+        mPausingGlobalLayer->HandleMessage(message);
+    if (id > kMsgLastLayerLocal) {
+        std::vector<Layer*> reached;
+        auto reach = [&](Layer* layer) {
+            if (layer == nullptr ||
+                std::find(reached.begin(), reached.end(), layer) != reached.end())
+                return;
+            reached.push_back(layer);
+        };
+        for (const LayerStackEntry& entry : mLayerStack)
+            reach(entry.mLayer);
+        if (LayerMgr* layers = GetLayerMgr())
+            for (Layer* layer : layers->mLayers)
+                reach(layer);
+        for (Layer* layer : reached)
+            layer->HandleMessage(message);
+        return;
+    }
+    if (Layer* top = TopStackLayer())
+        top->HandleMessage(message);
+}
+
+void InterfaceMgr::Draw(std::uint32_t target, const GRegion* clip) {
+    if (mRefreshCursor) {
+        mRefreshCursor = false;
+        if (mLastMousePos != kUnsetPoint)
+            UpdateCursor(mLastMousePos, false);
+    }
+    if (mRefreshToolTip) {
+        mRefreshToolTip = false;
+        if (mLastMousePos != kUnsetPoint)
+            UpdateToolTip(mLastMousePos);
+    }
+    if (mLayerStack.size() > 1)
+        mLayerStack[mLayerStack.size() - 2].mLayer->DrawBorders(target, clip);
+    if (Layer* top = TopStackLayer())
+        top->Draw(target, clip);
+    if (PausingGlobalTakesPart())
+        mPausingGlobalLayer->Draw(target, clip);
+    if (mGlobalLayer != nullptr)
+        mGlobalLayer->Draw(target, clip);
+}
+
+void InterfaceMgr::InvalidateHover(Control* control) {
+    mRefreshCursor = true;
+    if (control == nullptr)
+        return;
+    mLastToolTip = nullptr;
+    mRefreshToolTip = true;
+}
+
+void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
+    CursorSpec* cursor = nullptr;
+    if (mMouseCaptured != nullptr && !ignoreCapture) {
+        cursor = mMouseCaptured->GetCursorAt(point);
+        if (cursor == nullptr)
+            cursor = mLastCursor;
+    } else {
+        if (mGlobalLayer != nullptr)
+            cursor = mGlobalLayer->GetCursorAt(point);
+        if (cursor == nullptr && PausingGlobalTakesPart())
+            cursor = mPausingGlobalLayer->GetCursorAt(point);
+        if (cursor == nullptr)
+            if (Layer* top = TopStackLayer())
+                cursor = top->GetCursorAt(point);
+    }
+    // The cursor object shows it once cursors exist.
+    mLastCursor = cursor;
+}
+
+void InterfaceMgr::UpdateToolTip(GPoint point) {
+    ToolTipSpec* tip = nullptr;
+    if (mGlobalLayer != nullptr)
+        tip = mGlobalLayer->GetToolTipAt(point);
+    if (tip == nullptr && PausingGlobalTakesPart())
+        tip = mPausingGlobalLayer->GetToolTipAt(point);
+    if (tip == nullptr)
+        if (Layer* top = TopStackLayer())
+            tip = top->GetToolTipAt(point);
+    if (tip != nullptr && tip == mLastToolTip)
+        return;
+    // The tool-tip control shows or hides it once tool tips exist.
+    mLastToolTip = tip;
+}

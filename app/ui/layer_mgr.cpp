@@ -1,0 +1,183 @@
+#include "app/ui/layer_mgr.h"
+
+#include "app/screens/caption_mgr.h"
+#include "app/screens/game_layer.h"
+#include "app/screens/pause_layer.h"
+#include "app/screens/placeholder_layers.h"
+#include "app/screens/save_overlays.h"
+#include "app/ui/interface_mgr.h"
+#include "engine/core/ventrix.h"
+
+namespace {
+constexpr const char* kTypeNames[kLayerTypeCount] = {
+    "CloseUp", "ConfigControls", "ConfirmQuit", "Fingerprint", "GameHelp", "Inset",     "Inventory",
+    "LSR",     "ModalMessage",   "Movie",       "Pause",       "Scene",    "TimeBlock", "Title",
+    "Death",   "Finished"};
+
+bool InRange(int type) {
+    return type >= 0 && type < kLayerTypeCount;
+}
+
+Layer* MakeLayer(int type) {
+    switch (type) {
+    case kLayerCloseUp:
+        return new CloseUpLayer();
+    case kLayerConfigControls:
+        return new ConfigControlsLayer();
+    case kLayerConfirmQuit:
+        return new ConfirmQuitLayer();
+    case kLayerFingerprint:
+        return new FingerprintLayer();
+    case kLayerGameHelp:
+        return new GameHelpLayer();
+    case kLayerInset:
+    case kLayerScene:
+        return new GameLayer();
+    case kLayerInventory:
+        return new InventoryLayer();
+    case kLayerLSR:
+        return new LSRLayer();
+    case kLayerModalMessage:
+        return new ModalMessageLayer();
+    case kLayerPause:
+        return new PauseLayer();
+    case kLayerTimeBlock:
+        return new TimeBlockLayer();
+    case kLayerTitle:
+        return new TitleLayer();
+    case kLayerDeath:
+        return new DeathLayer();
+    case kLayerFinished:
+        return new FinishedLayer();
+    default:
+        // The movie layer comes with the movie controls.
+        return nullptr;
+    }
+}
+} // namespace
+
+GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 1, sizeof(LayerMgr), 200, nullptr, nullptr,
+                                      nullptr, 0, nullptr);
+
+const char* LayerTypeName(int type) {
+    return InRange(type) ? kTypeNames[type] : nullptr;
+}
+
+LayerMgr::LayerMgr() {
+    sRuntimeClass.AddInstance(this);
+    if (!RCBarPopper::Exists())
+        mRCBarPopper = std::make_unique<RCBarPopper>();
+}
+
+LayerMgr::~LayerMgr() {
+    mRCBarPopper.reset();
+    delete mCaptionMgr;
+    mCaptionMgr = nullptr;
+    for (Layer*& layer : mLayers) {
+        // A layer leaves the stack with itself (the interface manager forgets it).
+        delete layer;
+        layer = nullptr;
+    }
+    sRuntimeClass.RemoveInstance(this);
+}
+
+Layer* LayerMgr::GetLayer(int type, bool create) {
+    if (!InRange(type))
+        return nullptr;
+    if (mLayers[type] == nullptr && create) {
+        mLayers[type] = MakeLayer(type);
+        if (type == kLayerInset)
+            GetLayer(kLayerScene, true);
+    }
+    return mLayers[type];
+}
+
+bool LayerMgr::OpenLayer(int type, int pauseMode) {
+    Layer* layer = GetLayer(type, true);
+    if (layer == nullptr)
+        return false;
+    layer->Push(pauseMode);
+    return true;
+}
+
+void LayerMgr::CloseLayer(int type) {
+    if (Layer* layer = GetLayer(type, false))
+        layer->Pop();
+}
+
+void LayerMgr::CloseLayerNoResume(int type) {
+    if (Layer* layer = GetLayer(type, false))
+        layer->PopNoResume();
+}
+
+bool LayerMgr::HasLayer(int type) const {
+    return InRange(type) && mLayers[type] != nullptr;
+}
+
+bool LayerMgr::IsLayerOnTop(int type) const {
+    return HasLayer(type) && mLayers[type]->IsTopLayer();
+}
+
+bool LayerMgr::IsLayerInStack(int type) const {
+    return HasLayer(type) && mLayers[type]->IsInStack();
+}
+
+int LayerMgr::GetLayerType(const Layer* layer) const {
+    if (layer == nullptr)
+        return -1;
+    for (int type = 0; type < kLayerTypeCount; ++type)
+        if (mLayers[type] == layer)
+            return type;
+    if (static_cast<const void*>(layer) == static_cast<const void*>(mCaptionMgr))
+        return kLayerTypeCount;
+    return -1;
+}
+
+int LayerMgr::GetCurrentLayerType() const {
+    InterfaceMgr* mgr = GetInterfaceMgr();
+    return mgr != nullptr ? GetLayerType(mgr->GetCurrentLayer()) : -1;
+}
+
+void LayerMgr::PopToLayer(int type) {
+    InterfaceMgr* mgr = GetInterfaceMgr();
+    if (mgr == nullptr)
+        return;
+    // Time stands still while the layers close (the wait cursor comes with cursors).
+    Ventrix* engine = GetEngine();
+    if (engine != nullptr)
+        engine->FreezeTime();
+    const bool keep = mgr->mUpdateOnLayerChange;
+    mgr->mUpdateOnLayerChange = false;
+    // At most as many pops as the stack had entries; the private bottom layer, which is not
+    // one of ours, stops the walk.
+    for (std::size_t pops = mgr->GetLayerStack().size(); pops > 0; --pops) {
+        if (IsLayerOnTop(type))
+            break;
+        const int top = GetCurrentLayerType();
+        if (top < 0 || top >= kLayerTypeCount)
+            break;
+        const std::size_t before = mgr->GetLayerStack().size();
+        CloseLayer(top);
+        if (mgr->GetLayerStack().size() == before)
+            break;
+    }
+    mgr->mUpdateOnLayerChange = keep;
+    if (engine != nullptr)
+        engine->ThawTime();
+}
+
+void LayerMgr::DeleteTitleLayer() {
+    Layer*& title = mLayers[kLayerTitle];
+    if (title == nullptr)
+        return;
+    if (InterfaceMgr* mgr = GetInterfaceMgr())
+        mgr->RemoveLayer(title);
+    delete title;
+    title = nullptr;
+}
+
+CaptionMgr* LayerMgr::GetCaptionMgr() {
+    if (mCaptionMgr == nullptr)
+        mCaptionMgr = new CaptionMgr();
+    return mCaptionMgr;
+}

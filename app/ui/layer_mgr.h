@@ -1,0 +1,63 @@
+#pragma once
+// Owns the concrete layers, one per layer type, made on first request, and opens, closes and
+// finds them by type.
+#include "engine/core/runtime_class.h"
+
+#include <memory>
+
+class CaptionMgr;
+class Layer;
+class RCBarPopper;
+
+enum LayerType : int {
+    kLayerCloseUp = 0,
+    kLayerConfigControls = 1,
+    kLayerConfirmQuit = 2,
+    kLayerFingerprint = 3,
+    kLayerGameHelp = 4,
+    kLayerInset = 5,
+    kLayerInventory = 6,
+    kLayerLSR = 7,
+    kLayerModalMessage = 8,
+    kLayerMovie = 9,
+    kLayerPause = 10,
+    kLayerScene = 11,
+    kLayerTimeBlock = 12,
+    kLayerTitle = 13,
+    kLayerDeath = 14,
+    kLayerFinished = 15,
+    kLayerTypeCount = 16,
+};
+
+// The name of a layer type ("CloseUp" ... "Finished"); null outside 0..15.
+const char* LayerTypeName(int type);
+
+class LayerMgr {
+    G_DECLARE_RUNTIME_CLASS()
+    LayerMgr();
+    ~LayerMgr();
+    LayerMgr(const LayerMgr&) = delete;
+    LayerMgr& operator=(const LayerMgr&) = delete;
+
+    // Null for a type outside 0..15, and for an empty slot without create.
+    Layer* GetLayer(int type, bool create);
+    bool OpenLayer(int type, int pauseMode);
+    void CloseLayer(int type);
+    void CloseLayerNoResume(int type);
+    bool HasLayer(int type) const;
+    bool IsLayerOnTop(int type) const;
+    bool IsLayerInStack(int type) const;
+    // 0..15, 16 for the caption manager, -1 otherwise.
+    int GetLayerType(const Layer* layer) const;
+    int GetCurrentLayerType() const;
+    void PopToLayer(int type);
+    void DeleteTitleLayer();
+    CaptionMgr* GetCaptionMgr();
+
+    Layer* mLayers[kLayerTypeCount] = {};
+    CaptionMgr* mCaptionMgr = nullptr;
+
+private:
+    // The options bar the screens pop up, made with the manager and deleted with it.
+    std::unique_ptr<RCBarPopper> mRCBarPopper;
+};

@@ -1,0 +1,153 @@
+#include "app/ui/ui_translator.h"
+
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_state.h"
+#include "app/world/generics.h"
+#include "engine/storage/registry.h"
+#include "platform/os/settings_hive.h"
+
+#include <algorithm>
+
+namespace {
+GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+
+constexpr float kGammaStep = 0.1f;
+constexpr float kGammaMax = 4.0f;
+constexpr float kGammaMin = 0.5f;
+
+bool IsIdle() {
+    App* app = GetApp();
+    return app == nullptr || app->mGameState == nullptr || app->mGameState->IsIdle();
+}
+
+// No dialogue sequence plays, and the verbs are not modal, until dialogue and stages exist.
+bool NoDialogueSequence() {
+    return true;
+}
+bool VerbsNotModal() {
+    return true;
+}
+bool ConversationWaiting() {
+    return false;
+}
+} // namespace
+
+GRuntimeClass UITranslator::sRuntimeClass("UITranslator", 1, sizeof(UITranslator),
+                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr,
+                                          nullptr, 1, kBases);
+
+UITranslator::UITranslator() {
+    sRuntimeClass.AddInstance(this);
+    LoadKeys();
+}
+
+UITranslator::UITranslator(LoadPath path) : ParentControl(path) {
+    sRuntimeClass.AddInstance(this);
+    LoadKeys();
+}
+
+UITranslator::~UITranslator() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+Registry& UITranslator::Settings() {
+    if (GameEngine* game = GetGameEngine(); game != nullptr && game->GetRegistry() != nullptr)
+        return *game->GetRegistry();
+    if (!mDefaults)
+        mDefaults = std::make_unique<Registry>(nullptr, nullptr, std::string());
+    return *mDefaults;
+}
+
+void UITranslator::LoadKeys() {
+    Registry& settings = Settings();
+    for (int action = 0; action < kUIKeyCount; ++action)
+        mKeys[action] = settings.GetKeyBinding(action);
+}
+
+void UITranslator::SetKey(int action, int key) {
+    if (action < 0 || action >= kUIKeyCount)
+        return;
+    mKeys[action] = key;
+    Settings().SetKeyBinding(action, key);
+}
+
+int UITranslator::GetKey(int action) const {
+    return action >= 0 && action < kUIKeyCount ? mKeys[action] : 0;
+}
+
+bool UITranslator::OnKeyDown(int key, int) {
+    if ((GetGameInputFlags(false) & (kButtonShift | kButtonCtrl | kButtonAlt)) != 0)
+        return false;
+    LayerMgr* layers = GetLayerMgr();
+    if (layers == nullptr)
+        return false;
+    const int type = layers->GetCurrentLayerType();
+    const int* found = std::find(mKeys, mKeys + kUIKeyCount, key);
+    const int action = static_cast<int>(found - mKeys);
+    if (action > kUIKeyHelp2)
+        return false;
+    auto closeable = [] { return IsIdle() && NoDialogueSequence(); };
+    switch (action) {
+    case kUIKeyBack:
+        if ((type == kLayerCloseUp || type == kLayerFingerprint || type == kLayerLSR) &&
+            closeable()) {
+            layers->CloseLayer(type);
+            return true;
+        }
+        return false;
+    case kUIKeyTop:
+        if ((type == kLayerCloseUp || type == kLayerFingerprint) && closeable()) {
+            layers->CloseLayer(type);
+            layers->GetLayer(kLayerInventory, true);
+            if (layers->IsLayerOnTop(kLayerInventory))
+                layers->CloseLayer(kLayerInventory);
+            return true;
+        }
+        return false;
+    case kUIKeyInventory:
+        if (type == kLayerInventory && closeable()) {
+            layers->CloseLayer(kLayerInventory);
+            return true;
+        }
+        if (type == kLayerScene && IsIdle() && VerbsNotModal())
+            return layers->OpenLayer(kLayerInventory, 1);
+        return false;
+    case kUIKeyPause:
+    case kUIKeyPause2:
+        if (type == kLayerPause) {
+            layers->CloseLayer(kLayerPause);
+            return true;
+        }
+        if ((type == kLayerMovie || type == kLayerScene) && !ConversationWaiting())
+            return layers->OpenLayer(kLayerPause, 0);
+        return false;
+    case kUIKeyQuickSave:
+    case kUIKeyQuickLoad:
+        return true;
+    case kUIKeyGammaUp:
+    case kUIKeyGammaDown:
+        if (type == kLayerScene) {
+            App* app = GetApp();
+            if (app != nullptr && app->mGenerics != nullptr) {
+                const float step = action == kUIKeyGammaUp ? kGammaStep : -kGammaStep;
+                float gamma = 1.0f;
+                app->mGenerics->GetGamma(&gamma);
+                app->mGenerics->SetGamma(std::clamp(gamma + step, kGammaMin, kGammaMax));
+            }
+        }
+        return false;
+    case kUIKeyHelp:
+    case kUIKeyHelp2:
+        if (type == kLayerScene) {
+            if (IsIdle() && VerbsNotModal())
+                layers->OpenLayer(kLayerGameHelp, 1);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}

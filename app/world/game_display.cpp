@@ -1,0 +1,74 @@
+// The game engine's display update: the interface manager draws the dirty part of the screen.
+#include "app/ui/game_ui_hooks.h"
+#include "app/ui/interface_mgr.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_state.h"
+#include "engine/display/display_state.h"
+#include "engine/storage/g_config_file.h"
+
+namespace {
+// Animations no frame has used for this many frames are unloaded.
+constexpr int kAnimationAge = 2000;
+} // namespace
+
+void GameEngine::UpdateDisplay(int time, bool sendUpdate, bool flip) {
+    if (!mApp)
+        return;
+    InterfaceMgr& ui = *mApp->mInterfaceMgr;
+    if (sendUpdate)
+        ui.DispatchMessage(CreateTimeMessage(kMsgUpdate, time));
+    if (mApp->mGameState->IsSkipping())
+        return;
+    if (sendUpdate)
+        ui.RoutePollKeys();
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    if (screen != 0) {
+        const GRegion dirty = GetGameUIHooks()->TakeDirtyRegion();
+        if (!dirty.IsEmpty())
+            ui.Draw(screen, &dirty);
+        if (flip)
+            Present();
+    }
+    if (!mApp->mGameState->IsPlayingMovie())
+        PurgeOldAnimations(kAnimationAge);
+}
+
+int GameEngine::GetTime() {
+    const int time = GetGameTime();
+    return mApp ? mApp->mInterfaceMgr->GetTopLayerTime(time) : time;
+}
+
+void GameEngine::InvalidateRect(const GRect& rect) {
+    UIHooks().InvalidateRect(rect);
+}
+
+void GameEngine::FrameRect(std::uint32_t sprite, std::uint32_t color, const GRect& rect) {
+    if (!rect.IsValid())
+        return;
+    const GRect edges[] = {GRect(rect.left, rect.top, rect.right, rect.top + 1),
+                           GRect(rect.left, rect.bottom - 1, rect.right, rect.bottom),
+                           GRect(rect.left, rect.top, rect.left + 1, rect.bottom),
+                           GRect(rect.right - 1, rect.top, rect.right, rect.bottom)};
+    for (const GRect& edge : edges)
+        FillOnto(sprite, color, &edge, 1.0f);
+}
+
+void GameEngine::FillRectGdi(std::uint32_t sprite, std::uint32_t outline, std::uint32_t fill,
+                             const GRect& rect) {
+    if (!rect.IsValid())
+        return;
+    FillOnto(sprite, fill, &rect, 1.0f);
+    FrameRect(sprite, outline, rect);
+}
+
+std::string GameEngine::GetString(const char* section, const char* key) const {
+    if (!mTexts || key == nullptr)
+        return {};
+    const char* name = section != nullptr ? section : "";
+    if (!mTexts->HasKey(name, key))
+        return {};
+    mTexts->SetSection(name);
+    const char* value = mTexts->GetString(key, "");
+    return value != nullptr ? value : "";
+}

@@ -1,0 +1,83 @@
+// Recorded input: the journal's lines, its errors by file and line, and its replay by the
+// headless backend at the clock's times.
+#include "platform/os/input_journal.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/window.h"
+#include "tests/support/headless_session.h"
+
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+TEST(InputJournal, LinesReadBackAsTheEventsWritten) {
+    const std::vector<InputEvent> events = {
+        {10, WM_KEYDOWN, 80, 1},
+        {10, WM_CHAR, 'p', 1},
+        {25, WM_MOUSEMOVE, 0, MAKELPARAM(320, 240)},
+        {40, WM_KEYUP, 80, static_cast<LPARAM>(static_cast<std::int32_t>(0xC0000001u))}};
+    std::string text = "# recorded\n";
+    for (const InputEvent& e : events)
+        text += FormatInputEvent(e) + "\r\n";
+    std::vector<InputEvent> read;
+    std::string error;
+    ASSERT_TRUE(ParseInputJournal(text, "run.txt", read, error)) << error;
+    EXPECT_EQ(read, events);
+}
+
+TEST(InputJournal, ABadLineNamesTheFileAndLineAndKeepsNothing) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"10 256 80 1\n10 256 80\n", "j.txt:2: expected: time message wParam lParam"},
+        {"10 256 80 1 5\n", "j.txt:1: expected: time message wParam lParam"},
+        {"x 256 80 1\n", "j.txt:1: bad time"},
+        {"10 16 0 0\n", "j.txt:1: not an input message"},
+        {"10 256 -1 0\n", "j.txt:1: bad wParam"},
+        {"10 256 1 99999999999\n", "j.txt:1: bad lParam"},
+        {"20 256 1 0\n10 257 1 0\n", "j.txt:2: time goes backwards"},
+        {"99999999999999999999999 256 1 0\n", "j.txt:1: bad time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<InputEvent> read = {{1, WM_KEYDOWN, 1, 1}};
+        std::string error;
+        EXPECT_FALSE(ParseInputJournal(c.text, "j.txt", read, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(read.size(), 1u);
+    }
+    std::string error;
+    std::vector<InputEvent> read;
+    EXPECT_FALSE(ParseInputJournal(std::string(300, '1') + "\n", "j.txt", read, error));
+    EXPECT_EQ(error, "j.txt:1: line too long");
+}
+
+TEST(InputJournal, HeadlessReplayPostsEachEventWhenTheClockReachesIt) {
+    HeadlessSession session(1000);
+    WindowClass wc;
+    wc.name = "JournalWindow";
+    wc.proc = DefWindowProc;
+    RegisterClass(wc);
+    HWND window = CreateWindowEx(0, "JournalWindow", "J", 0, 0, 0, 100, 100);
+    session.backend().SetInputJournal(
+        {{1000, WM_KEYDOWN, 80, 1}, {1500, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6)}});
+    auto drain = [] {
+        std::vector<UINT> seen;
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (IsJournalledMessage(msg.message))
+                seen.push_back(msg.message);
+        return seen;
+    };
+    GetBackend().PollEvents();
+    EXPECT_EQ(drain(), std::vector<UINT>{WM_KEYDOWN});
+    EXPECT_TRUE(GetAsyncKeyState(80) & 0x8000);
+    session.clock().Advance(499);
+    GetBackend().PollEvents();
+    EXPECT_TRUE(drain().empty());
+    session.clock().Advance(1);
+    GetBackend().PollEvents();
+    EXPECT_EQ(drain(), std::vector<UINT>{WM_LBUTTONDOWN});
+    EXPECT_EQ(session.backend().PendingJournalEvents(), 0u);
+    DestroyWindow(window);
+}
