@@ -1,5 +1,6 @@
 #include "app/actors/boundary_map.h"
 #include "engine/storage/path_file_mgr.h"
+#include "tests/actors/draw_cells.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/support/temp_dir.h"
 #include "tools/boundary_map/boundary_bmp.h"
@@ -11,15 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr float kNone = 2147483648.0f;
-
-BoundaryCells Cells(const std::vector<std::string>& rows) {
-    BoundaryCells map;
-    std::string error;
-    EXPECT_TRUE(DrawBoundaryCells(rows, map, error)) << error;
-    return map;
-}
 
 // One world unit per cell, no offset: cell (x, y) has its centre at (x + 0.5, h - y - 0.5).
 void Load(Collision& map, const BoundaryCells& cells) {
@@ -39,7 +31,7 @@ std::vector<std::uint8_t> Decode(const std::string& bytes, int& width, int& heig
 }
 
 TEST(BoundaryMapBmp, EightBitIndicesInEitherRowOrderPaletteIgnored) {
-    const BoundaryCells cells = Cells({".A#", "~3.", "B.."});
+    const BoundaryCells cells = DrawCells({".A#", "~3.", "B.."});
     for (bool topDown : {false, true}) {
         int width = 0;
         int height = 0;
@@ -59,7 +51,7 @@ TEST(BoundaryMapBmp, TwentyFourBitOnlyPureWhiteIsFree) {
 }
 
 TEST(BoundaryMapBmp, MalformedFilesRefused) {
-    const std::string good = WriteBoundaryBmp8(Cells({"..", ".."}));
+    const std::string good = WriteBoundaryBmp8(DrawCells({"..", ".."}));
     auto with = [&good](std::size_t at, std::uint32_t value, int bytes) {
         std::string bad = good;
         for (int i = 0; i < bytes; ++i) {
@@ -110,7 +102,7 @@ protected:
 };
 
 TEST_F(BoundaryMapFiles, LoadsDrawnMapsAndRefusesBadOnes) {
-    const BoundaryCells cells = Cells({"..#", "A~."});
+    const BoundaryCells cells = DrawCells({"..#", "A~."});
     mDir.Write("room.bmp", WriteBoundaryBmp8(cells));
     mDir.Write("grey.bmp", WriteBoundaryBmp24(cells, 0xFEFEFE));
     mDir.Write("bad.bmp", "BM not a picture at all, not even close to fifty-four bytes");
@@ -139,12 +131,12 @@ TEST(BoundaryMap, WorldSizeZeroAndWrongGridRefused) {
     EXPECT_FALSE(map.SetMap(std::vector<std::uint8_t>(3, 0), GSize(2, 2), {10.0f, 10.0f}, {}));
     EXPECT_FALSE(map.HasMap());
     std::vector<GVector3> path;
-    EXPECT_EQ(map.FindPath(kNone, {1, 0, 1}, kNone, {5, 0, 5}, 0.0f, path, false), 0);
+    EXPECT_EQ(map.FindPath(kNoHeading, {1, 0, 1}, kNoHeading, {5, 0, 5}, 0.0f, path, false), 0);
     EXPECT_FALSE(map.IsWalkable({1, 0, 1}));
 }
 
 TEST(BoundaryMap, CellsFloorBelowZero) {
-    const BoundaryCells cells = Cells({"....", "....", "...."});
+    const BoundaryCells cells = DrawCells({"....", "....", "...."});
     Collision map;
     Load(map, cells);
     EXPECT_EQ(map.WorldToMap({0.5f, 0.0f, 0.5f}), GPoint(0, 2));
@@ -159,7 +151,7 @@ TEST(BoundaryMap, CellsFloorBelowZero) {
 
 TEST(BoundaryMap, RegionsBlockAndUnblock) {
     // Region A (128) is a door; B (129) the floor round it.
-    const BoundaryCells cells = Cells({"BBBB", "BAAB", "BBBB", "...."});
+    const BoundaryCells cells = DrawCells({"BBBB", "BAAB", "BBBB", "...."});
     Collision map;
     Load(map, cells);
     int replans = 0;
@@ -190,7 +182,7 @@ TEST(BoundaryMap, RegionsBlockAndUnblock) {
 }
 
 TEST(BoundaryMap, RegionAssociationsFollowOneStepAndCyclesEnd) {
-    const BoundaryCells cells = Cells({"ABC."});
+    const BoundaryCells cells = DrawCells({"ABC."});
     Collision map;
     Load(map, cells);
     map.BlockRegion(128, 129);
@@ -204,7 +196,7 @@ TEST(BoundaryMap, RegionAssociationsFollowOneStepAndCyclesEnd) {
 }
 
 TEST(BoundaryMap, BlockedModelWithExpensiveRingReplans) {
-    const BoundaryCells cells = Cells({".....", ".....", ".....", ".....", "....."});
+    const BoundaryCells cells = DrawCells({".....", ".....", ".....", ".....", "....."});
     Collision map;
     Load(map, cells);
     int replans = 0;
@@ -248,7 +240,7 @@ TEST(BoundaryMap, WalkerFootprintRings) {
 class BoundaryMapPaths : public testing::Test {
 protected:
     void SetUp() override {
-        cells = Cells({
+        cells = DrawCells({
             "........", //
             "..####..", //
             "..#~~#..", //
@@ -265,7 +257,7 @@ protected:
 TEST_F(BoundaryMapPaths, SameCellIsTheStraightPair) {
     const GVector3 a{0.2f, 0.0f, 0.3f};
     const GVector3 b{0.7f, 0.0f, 0.9f};
-    EXPECT_EQ(map.FindPath(kNone, a, kNone, b, 0.0f, path, true), PathFinder::kFound);
+    EXPECT_EQ(map.FindPath(kNoHeading, a, kNoHeading, b, 0.0f, path, true), PathFinder::kFound);
     ASSERT_EQ(path.size(), 2u);
     EXPECT_FLOAT_EQ(path[1].x, b.x);
 }
@@ -273,7 +265,8 @@ TEST_F(BoundaryMapPaths, SameCellIsTheStraightPair) {
 TEST_F(BoundaryMapPaths, RouteKeepsTheCellBeforeTheDestination) {
     const GVector3 start = Centre(cells, 0, 4);
     const GVector3 goal{5.3f, 0.0f, 4.7f}; // in cell (5, 0)
-    EXPECT_EQ(map.FindPath(kNone, start, kNone, goal, 0.0f, path, false), PathFinder::kFound);
+    EXPECT_EQ(map.FindPath(kNoHeading, start, kNoHeading, goal, 0.0f, path, false),
+              PathFinder::kFound);
     ASSERT_GE(path.size(), 3u);
     EXPECT_FLOAT_EQ(path.back().x, goal.x);
     // Every step stays within one cell of the last, also the step onto the destination.
@@ -286,7 +279,8 @@ TEST_F(BoundaryMapPaths, RouteKeepsTheCellBeforeTheDestination) {
 
 TEST_F(BoundaryMapPaths, OffMapDestinationEndsOnNearestCell) {
     const GVector3 start = Centre(cells, 0, 4);
-    const int bits = map.FindPath(kNone, start, kNone, {30.0f, 0.0f, 2.5f}, 0.0f, path, false);
+    const int bits =
+        map.FindPath(kNoHeading, start, kNoHeading, {30.0f, 0.0f, 2.5f}, 0.0f, path, false);
     EXPECT_EQ(bits, PathFinder::kFound | Collision::kOffMap);
     ASSERT_FALSE(path.empty());
     EXPECT_FLOAT_EQ(path.back().x, 7.5f);
@@ -297,19 +291,21 @@ TEST_F(BoundaryMapPaths, ClickIntoExpensiveCellsStopsBeforeThem) {
     map.RebuildLocalMap();
     const GVector3 start = Centre(cells, 7, 3);
     const GVector3 click = Centre(cells, 3, 3);
-    EXPECT_EQ(map.FindPath(kNone, start, kNone, click, 0.0f, path, true), PathFinder::kFound);
+    EXPECT_EQ(map.FindPath(kNoHeading, start, kNoHeading, click, 0.0f, path, true),
+              PathFinder::kFound);
     ASSERT_FALSE(path.empty());
     EXPECT_FLOAT_EQ(path.back().x, 5.5f); // the doorway's free cell
     for (const GVector3& p : path) {
         EXPECT_NE(map.GetLocalValue(p), 7);
     }
     // A script's walk goes all the way.
-    EXPECT_EQ(map.FindPath(kNone, start, kNone, click, 0.0f, path, false), PathFinder::kFound);
+    EXPECT_EQ(map.FindPath(kNoHeading, start, kNoHeading, click, 0.0f, path, false),
+              PathFinder::kFound);
     EXPECT_FLOAT_EQ(path.back().x, click.x);
 }
 
 TEST(BoundaryMapPersist, RoundTripKeepsGridsAndBlocks) {
-    const BoundaryCells cells = Cells({"A..#", "..~B"});
+    const BoundaryCells cells = DrawCells({"A..#", "..~B"});
     Collision map;
     Load(map, cells);
     map.BlockRegion(128, 129);
@@ -336,7 +332,7 @@ TEST(BoundaryMapPersist, RoundTripKeepsGridsAndBlocks) {
 
 TEST(BoundaryMapPersist, SavedMapWithoutItsBytesRefused) {
     Collision map;
-    Load(map, Cells({"..", ".."}));
+    Load(map, DrawCells({"..", ".."}));
     const std::string saved = PersistWrite(false, "Collision", [&](GPersistState& s) {
         EXPECT_TRUE(Collision::PersistMembers(&map, s, 4));
     });

@@ -1,4 +1,5 @@
 #include "app/actors/path_finder.h"
+#include "tests/actors/draw_cells.h"
 #include "tools/boundary_map/boundary_bmp.h"
 
 #include <gtest/gtest.h>
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace {
-
-constexpr float kNone = 2147483648.0f;
-
-BoundaryCells Grid(const std::vector<std::string>& rows) {
-    BoundaryCells map;
-    std::string error;
-    EXPECT_TRUE(DrawBoundaryCells(rows, map, error)) << error;
-    return map;
-}
 
 std::string Route(const std::vector<PathCell>& cells) {
     std::string out;
@@ -66,7 +58,7 @@ class PathFinderRoutes : public testing::TestWithParam<RouteCase> {};
 
 TEST_P(PathFinderRoutes, MatchGoldenRoute) {
     const RouteCase& c = GetParam();
-    const BoundaryCells map = Grid(c.rows);
+    const BoundaryCells map = DrawCells(c.rows);
     std::vector<PathCell> route;
     const int bits = PathFinder::FindPath(map.cells.data(), c.start, c.goal, map.width, map.height,
                                           c.startHeading, c.goalHeading, c.radius, route);
@@ -92,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kOpen5,
                   {0, 2},
                   {4, 2},
-                  kNone,
-                  kNone,
+                  kNoHeading,
+                  kNoHeading,
                   0,
                   1,
                   "(0,2)(1,2)(2,2)(3,2)(4,2)"},
@@ -101,19 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                   kOpen5,
                   {0, 0},
                   {4, 4},
-                  kNone,
-                  kNone,
+                  kNoHeading,
+                  kNoHeading,
                   0,
                   1,
                   "(0,0)(1,1)(2,2)(3,3)(4,4)"},
-        RouteCase{
-            "RoundTheWall", kWall, {3, 3}, {3, 0}, kNone, kNone, 0, 1, "(3,3)(4,3)(5,2)(4,1)(3,0)"},
+        RouteCase{"RoundTheWall",
+                  kWall,
+                  {3, 3},
+                  {3, 0},
+                  kNoHeading,
+                  kNoHeading,
+                  0,
+                  1,
+                  "(3,3)(4,3)(5,2)(4,1)(3,0)"},
         RouteCase{"StartHeadingAwayTurnsRound",
                   kOpen5,
                   {2, 2},
                   {2, 4},
                   0.0f,
-                  kNone,
+                  kNoHeading,
                   0,
                   1,
                   "(2,2)(3,3)(2,4)"},
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kOpen5,
                   {0, 4},
                   {3, 0},
-                  kNone,
+                  kNoHeading,
                   0.0f,
                   0,
                   1,
@@ -130,19 +129,26 @@ INSTANTIATE_TEST_SUITE_P(
                   kOpen5,
                   {0, 4},
                   {3, 0},
-                  kNone,
+                  kNoHeading,
                   6.2f,
                   0,
                   1,
                   "(0,4)(1,3)(2,2)(3,2)(3,1)(3,0)"},
-        RouteCase{
-            "RadiusTwoStopsShort", kOpen5, {0, 2}, {4, 2}, kNone, kNone, 2, 1, "(0,2)(1,2)(2,2)"},
+        RouteCase{"RadiusTwoStopsShort",
+                  kOpen5,
+                  {0, 2},
+                  {4, 2},
+                  kNoHeading,
+                  kNoHeading,
+                  2,
+                  1,
+                  "(0,2)(1,2)(2,2)"},
         RouteCase{"CostlyCellAvoided",
                   {"......", "66666.", "......"},
                   {0, 0},
                   {0, 2},
-                  kNone,
-                  kNone,
+                  kNoHeading,
+                  kNoHeading,
                   0,
                   1,
                   "(0,0)(1,0)(2,0)(3,0)(4,0)(5,1)(4,2)(3,2)(2,2)(1,2)(0,2)"},
@@ -150,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"......", "55555.", "......"},
                   {0, 0},
                   {0, 2},
-                  kNone,
-                  kNone,
+                  kNoHeading,
+                  kNoHeading,
                   0,
                   1,
                   "(0,0)(0,1)(0,2)"},
@@ -159,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"#....", "#....", "#...."},
                   {0, 1},
                   {4, 1},
-                  kNone,
-                  kNone,
+                  kNoHeading,
+                  kNoHeading,
                   0,
                   3,
                   "(0,1)(1,1)(2,1)(3,1)(4,1)"},
@@ -168,13 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"......", "...###", "...#.#", "...###"},
                   {0, 0},
                   {4, 2},
-                  kNone,
-                  kNone,
+                  kNoHeading,
+                  kNoHeading,
                   0,
                   9,
                   "(0,0)(1,1)(2,2)"},
-        RouteCase{"SameCellNoPath", kOpen5, {1, 1}, {1, 1}, kNone, kNone, 0, 0, ""},
-        RouteCase{"NothingExplorable", {".#", "##"}, {0, 0}, {1, 1}, kNone, kNone, 0, 0, ""}),
+        RouteCase{"SameCellNoPath", kOpen5, {1, 1}, {1, 1}, kNoHeading, kNoHeading, 0, 0, ""},
+        RouteCase{
+            "NothingExplorable", {".#", "##"}, {0, 0}, {1, 1}, kNoHeading, kNoHeading, 0, 0, ""}),
     [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
 TEST(PathFinder, HeadingsMapToSectorsAndUnsetToNone) {
@@ -184,7 +191,7 @@ TEST(PathFinder, HeadingsMapToSectorsAndUnsetToNone) {
     EXPECT_EQ(PathFinder::HeadingToDirection(3.1415927f), 0);
     EXPECT_EQ(PathFinder::HeadingToDirection(-1.5707964f), 6);
     EXPECT_EQ(PathFinder::HeadingToDirection(0.3926991f), 3);
-    EXPECT_EQ(PathFinder::HeadingToDirection(kNone), PathFinder::kNoDirection);
+    EXPECT_EQ(PathFinder::HeadingToDirection(kNoHeading), PathFinder::kNoDirection);
 }
 
 // An open field cut by a wall with one gap at its left end: the search floods the field
@@ -206,14 +213,14 @@ TEST(PathFinder, GivesUpAfterThirtyFiveThousandExpansions) {
     const BoundaryCells small = WalledField(60); // 12,000 cells before the wall
     const PathCell smallGoal{30, 240};
     EXPECT_EQ(PathFinder::FindPath(small.cells.data(), {30, 100}, smallGoal, small.width,
-                                   small.height, kNone, kNone, 0, route),
+                                   small.height, kNoHeading, kNoHeading, 0, route),
               PathFinder::kFound);
     EXPECT_EQ(route.back(), smallGoal);
 
     const BoundaryCells large = WalledField(400); // 80,000 cells before the wall
     const PathCell largeGoal{200, 240};
     EXPECT_EQ(PathFinder::FindPath(large.cells.data(), {200, 100}, largeGoal, large.width,
-                                   large.height, kNone, kNone, 0, route),
+                                   large.height, kNoHeading, kNoHeading, 0, route),
               PathFinder::kFound | PathFinder::kNearestOnly);
     EXPECT_LT(route.back().y, 200);
     ExpectWalkable(large, route, 0);
@@ -238,7 +245,7 @@ TEST(PathFinder, RandomGridsGiveWalkableRoutes) {
                              static_cast<int>(next(static_cast<unsigned>(map.height)))};
         const PathCell goal{static_cast<int>(next(static_cast<unsigned>(map.width))),
                             static_cast<int>(next(static_cast<unsigned>(map.height)))};
-        const float headings[] = {kNone, 0.0f, 2.0f, 4.5f};
+        const float headings[] = {kNoHeading, 0.0f, 2.0f, 4.5f};
         std::vector<PathCell> route;
         const int bits = PathFinder::FindPath(map.cells.data(), start, goal, map.width, map.height,
                                               headings[next(4)], headings[next(4)], 0, route);
