@@ -14,7 +14,6 @@ void* CreateCollision() {
 
 GRuntimeClass* const kCollisionBases[] = {G_RUNTIME_CLASS(DevSubject)};
 
-constexpr float kUnset = 2147483648.0f;
 constexpr int kFootprintCore = 23;
 constexpr int kFootprintRings = 7;
 constexpr std::uint8_t kExpensive = 7;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -187,6 +188,15 @@ PathCell PathFinder::Step(int direction) {
     return {kStepX[d], kStepY[d]};
 }
 
+int PathFinder::StepDirection(PathCell from, PathCell to) {
+    for (int d = 0; d < 8; ++d) {
+        if (from.x + kStepX[d] == to.x && from.y + kStepY[d] == to.y) {
+            return d;
+        }
+    }
+    return -1;
+}
+
 int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal, int width,
                          int height, float startHeading, float goalHeading, int radius,
                          std::vector<PathCell>& out) {
@@ -323,6 +333,24 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
     if ((flags & kStartMoved) != 0) {
         backwards.push_back(givenStart);
     }
-    out.assign(backwards.rbegin(), backwards.rend());
+    // A search that passed through the arrival cells on its way to the cell behind the goal
+    // would visit them twice, turning straight back; the route goes on from the first visit.
+    std::unordered_map<std::size_t, std::size_t> seen;
+    for (auto cell = backwards.rbegin(); cell != backwards.rend(); ++cell) {
+        const std::size_t key =
+            static_cast<std::size_t>(cell->y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(cell->x);
+        const auto earlier = seen.find(key);
+        if (earlier == seen.end()) {
+            seen.emplace(key, out.size());
+            out.push_back(*cell);
+            continue;
+        }
+        for (std::size_t i = earlier->second + 1; i < out.size(); ++i) {
+            seen.erase(static_cast<std::size_t>(out[i].y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(out[i].x));
+        }
+        out.resize(earlier->second + 1);
+    }
     return flags;
 }

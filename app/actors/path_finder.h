@@ -34,4 +34,6 @@ public:
     static int CellCost(std::uint8_t value);
     // The cell step of a direction 0..7 (y grows against world z).
     static PathCell Step(int direction);
+    // The direction of a step between neighbours, or -1 when the cells are not neighbours.
+    static int StepDirection(PathCell from, PathCell to);
 };

@@ -17,22 +17,12 @@ std::string Route(const std::vector<PathCell>& cells) {
     return out;
 }
 
-int DirectionOf(PathCell from, PathCell to) {
-    for (int d = 0; d < 8; ++d) {
-        const PathCell s = PathFinder::Step(d);
-        if (from.x + s.x == to.x && from.y + s.y == to.y) {
-            return d;
-        }
-    }
-    return -1;
-}
-
 // Every step moves to a neighbour, never straight back against the step before, never onto 255.
 void ExpectWalkable(const BoundaryCells& map, const std::vector<PathCell>& route,
                     std::size_t from) {
     int previous = -1;
     for (std::size_t i = from + 1; i < route.size(); ++i) {
-        const int d = DirectionOf(route[i - 1], route[i]);
+        const int d = PathFinder::StepDirection(route[i - 1], route[i]);
         ASSERT_GE(d, 0) << "jump at " << i << " in " << Route(route);
         if (previous >= 0) {
             EXPECT_NE(d, (previous + 4) % 8) << "reversal at " << i << " in " << Route(route);
@@ -179,6 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   9,
                   "(0,0)(1,1)(2,2)"},
+        // The cells behind the goal lie on the way: the route stops at the goal's first visit.
+        RouteCase{"ArrivalCellsOnTheWayVisitedOnce",
+                  {".........."},
+                  {8, 0},
+                  {4, 0},
+                  kNoHeading,
+                  1.5707964f,
+                  0,
+                  1,
+                  "(8,0)(7,0)(6,0)(5,0)(4,0)"},
         RouteCase{"SameCellNoPath", kOpen5, {1, 1}, {1, 1}, kNoHeading, kNoHeading, 0, 0, ""},
         RouteCase{
             "NothingExplorable", {".#", "##"}, {0, 0}, {1, 1}, kNoHeading, kNoHeading, 0, 0, ""}),
