@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,35 @@ TEST(BoundaryMapPersist, SavedMapWithoutItsBytesRefused) {
         EXPECT_FALSE(ok) << size.cx;
         EXPECT_FALSE(loaded.HasMap()) << size.cx;
         EXPECT_TRUE(loaded.GetBoundMap().empty()) << size.cx;
+    }
+}
+
+TEST(BoundaryMapPersist, SavedWorldThatCannotBeMappedRefused) {
+    Collision map;
+    ASSERT_TRUE(map.SetMap(std::vector<std::uint8_t>(4, 0), GSize(2, 2), {12345.5f, 2.0f},
+                           {678.25f, 0.0f}));
+    const std::string saved = PersistWrite(false, "Collision", [&](GPersistState& s) {
+        EXPECT_TRUE(Collision::PersistMembers(&map, s, 4));
+    });
+    const float bad[] = {0.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    for (float from : {12345.5f, 678.25f}) {
+        for (float to : bad) {
+            if (from == 678.25f && to <= 0.0f) {
+                continue; // any finite offset is fine
+            }
+            std::string changed = saved;
+            const std::string pattern(reinterpret_cast<const char*>(&from), sizeof from);
+            const std::size_t at = changed.find(pattern);
+            ASSERT_NE(at, std::string::npos);
+            std::memcpy(changed.data() + at, &to, sizeof to);
+            Collision loaded;
+            bool ok = true;
+            PersistRead(changed, false, "Collision",
+                        [&](GPersistState& s) { ok = Collision::PersistMembers(&loaded, s, 4); });
+            EXPECT_FALSE(ok) << from << " -> " << to;
+            EXPECT_FALSE(loaded.HasMap()) << from << " -> " << to;
+        }
     }
 }
 
