@@ -54,7 +54,8 @@ bool Collision::PersistMembers(void* object, GPersistState& s, int) {
     }
     const bool worldOk = std::isfinite(map->mWorldSize.x) && std::isfinite(map->mWorldSize.y) &&
                          map->mWorldSize.x > 0.0f && map->mWorldSize.y > 0.0f &&
-                         std::isfinite(map->mBoundWorldOffset.x) && std::isfinite(map->mBoundWorldOffset.y);
+                         std::isfinite(map->mBoundWorldOffset.x) &&
+                         std::isfinite(map->mBoundWorldOffset.y);
     if (!sizeOk || !worldOk || !ok) {
         map->mMapSize = GSize();
         map->mpBoundMap.clear();
