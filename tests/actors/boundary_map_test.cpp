@@ -1,6 +1,7 @@
 #include "app/actors/boundary_map.h"
 #include "engine/storage/path_file_mgr.h"
 #include "tests/actors/draw_cells.h"
+#include "tests/display/surface_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/support/temp_dir.h"
 #include "tools/boundary_map/boundary_bmp.h"
@@ -115,6 +116,20 @@ TEST_F(BoundaryMapFiles, LoadsDrawnMapsAndRefusesBadOnes) {
     EXPECT_EQ(map.GetBoundMap(), (std::vector<std::uint8_t>{0, 0, 255, 255, 255, 0}));
     // Without an engine to stop the game, a bad file leaves walkers a free map.
     EXPECT_FALSE(map.LoadBoundaryMap("bad", {3.0f, 2.0f}, {}));
+    EXPECT_EQ(map.GetMapSize(), GSize(128, 128));
+}
+
+TEST_F(BoundaryMapFiles, MissingAndMalformedFilesReported) {
+    mDir.Write("bad.bmp", WriteBoundaryBmp8(DrawCells({"..", ".."})).substr(0, 60));
+    CapturingEngine engine;
+    Collision map;
+    EXPECT_TRUE(map.LoadBoundaryMap("gone", {10.0f, 10.0f}, {}));
+    EXPECT_TRUE(engine.Logged("Cannot load walker boundary map gone.bmp"));
+    EXPECT_EQ(map.GetMapSize(), GSize(128, 128));
+    // The engine error ends the game; the map left behind is free.
+    EXPECT_THROW(map.LoadBoundaryMap("bad", {10.0f, 10.0f}, {}), int);
+    ASSERT_FALSE(engine.errors.empty());
+    EXPECT_EQ(engine.errors.back(), "bad.bmp is not a valid 8-bit or 24-bit BMP file");
     EXPECT_EQ(map.GetMapSize(), GSize(128, 128));
 }
 

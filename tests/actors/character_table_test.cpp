@@ -1,5 +1,6 @@
 #include "app/actors/character_table.h"
 #include "engine/storage/config_file.h"
+#include "tests/display/surface_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ TEST(FaceValues, UnusableValuesTakeDefaults) {
               "[noradius]\nHead Radius = 0\n"
               "[nan]\nEye Field Of View = nan, nan\nHead Radius = nan\n"
               "[weights]\nBlink Anims = a, -5, b, 2\n");
+    CapturingEngine engine;
     FaceInfo face;
     file.SetSection("zero");
     face.Read(file, nullptr, "zero");
@@ -133,6 +135,9 @@ TEST(FaceValues, UnusableValuesTakeDefaults) {
     ASSERT_EQ(face.mEyelids.mBlinkAnims.size(), 1u);
     EXPECT_EQ(face.mEyelids.mBlinkAnims[0].mName, "b");
     EXPECT_EQ(face.mEyelids.mTotalWeight, 2);
+    EXPECT_TRUE(engine.Logged("faces.txt [zero] \"Eye Field Of View\""));
+    EXPECT_TRUE(engine.Logged("faces.txt [apart] \"Eye Separation\""));
+    EXPECT_TRUE(engine.Logged("faces.txt [weights] \"Blink Anims\""));
 }
 
 TEST(FaceValues, BlinkPickFollowsCumulativeWeights) {
