@@ -1,0 +1,356 @@
+#include "app/actors/path_finder.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::array<int, 8> kStepX = {0, 1, 1, 1, 0, -1, -1, -1};
+constexpr std::array<int, 8> kStepY = {1, 1, 0, -1, -1, -1, 0, 1};
+
+// Turning away from the way a cell was entered costs more the sharper the turn; turning
+// back is never tried, so a route never doubles back on itself.
+constexpr std::array<int, 7> kTurns = {0, 1, -1, 2, -2, 3, -3};
+constexpr std::array<float, 7> kTurnCost = {1.0f, 1.414f, 1.414f, 2.5f, 2.5f, 5.0f, 5.0f};
+
+constexpr std::uint8_t kClosed = 0x10;
+constexpr std::uint8_t kOpen = 0x20;
+constexpr float kUnsetHeading = 2147483648.0f;
+
+struct CellRecord {
+    std::uint16_t cost = 65535;
+    std::uint8_t flags = 0;
+    std::uint8_t direction = PathFinder::kNoDirection;
+};
+
+struct OpenEntry {
+    std::int16_t x;
+    std::int16_t y;
+    std::int32_t f;
+    std::uint8_t direction;
+};
+
+int Distance2(PathCell a, PathCell b) {
+    const long long dx = a.x - b.x;
+    const long long dy = a.y - b.y;
+    const long long d = dx * dx + dy * dy;
+    return d > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                               : static_cast<int>(d);
+}
+
+class Search {
+public:
+    Search(const std::uint8_t* grid, int width, int height, PathCell goal, int radius)
+        : mGrid(grid), mWidth(width), mHeight(height), mGoal(goal), mRadius(radius),
+          mCells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+
+    bool OnGrid(PathCell c) const { return c.x >= 0 && c.y >= 0 && c.x < mWidth && c.y < mHeight; }
+    std::uint8_t Byte(PathCell c) const { return mGrid[Index(c)]; }
+    CellRecord& Record(PathCell c) { return mCells[Index(c)]; }
+
+    int Heuristic(PathCell c) const {
+        const int dx = std::abs(c.x - mGoal.x);
+        const int dy = std::abs(c.y - mGoal.y);
+        const int octile = std::abs(dx - dy) +
+                           static_cast<int>(static_cast<float>(std::min(dx, dy)) * 1.414f + 0.5f);
+        return octile > mRadius ? (octile - mRadius) * 7 : 0;
+    }
+
+    void Expand(PathCell c, int direction, float multiplier) {
+        const PathCell n{c.x + kStepX[direction], c.y + kStepY[direction]};
+        if (!OnGrid(n) || Byte(n) == PathFinder::kBlocked) {
+            return;
+        }
+        CellRecord& next = Record(n);
+        if ((next.flags & kClosed) != 0) {
+            return;
+        }
+        const int g =
+            Record(c).cost +
+            static_cast<int>(static_cast<float>(PathFinder::CellCost(Byte(n))) * multiplier + 0.5f);
+        if (g >= next.cost) {
+            return;
+        }
+        next.cost = static_cast<std::uint16_t>(std::min(g, 65535));
+        next.direction = static_cast<std::uint8_t>(direction);
+        const int f = g + Heuristic(n);
+        if ((next.flags & kOpen) != 0) {
+            for (OpenEntry& entry : mOpen) {
+                if (entry.x == n.x && entry.y == n.y) {
+                    entry.f = f;
+                    entry.direction = static_cast<std::uint8_t>(direction);
+                    break;
+                }
+            }
+            return;
+        }
+        next.flags |= kOpen;
+        Push(n, f, static_cast<std::uint8_t>(direction));
+    }
+
+    void Push(PathCell c, int f, std::uint8_t direction) {
+        if (mOpen.size() == mOpen.capacity()) {
+            mOpen.reserve(mOpen.size() + 10);
+        }
+        mOpen.push_back(
+            {static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), f, direction});
+    }
+
+    bool PopBest(PathCell& out) {
+        if (mOpen.empty()) {
+            return false;
+        }
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < mOpen.size(); ++i) {
+            if (mOpen[i].f < mOpen[best].f) {
+                best = i;
+            }
+        }
+        out = {mOpen[best].x, mOpen[best].y};
+        mOpen[best] = mOpen.back();
+        mOpen.pop_back();
+        CellRecord& record = Record(out);
+        record.flags = static_cast<std::uint8_t>((record.flags & ~kOpen) | kClosed);
+        return true;
+    }
+
+    // Walks the predecessors back to the start; a chain can never be longer than the grid.
+    void AppendPredecessors(PathCell c, PathCell start, std::vector<PathCell>& backwards) {
+        std::size_t guard = mCells.size();
+        while (!(c == start) && guard-- > 0) {
+            const std::uint8_t direction = Record(c).direction;
+            if (direction >= 8) {
+                break;
+            }
+            c = {c.x - kStepX[direction], c.y - kStepY[direction]};
+            if (!OnGrid(c)) {
+                break;
+            }
+            backwards.push_back(c);
+        }
+    }
+
+private:
+    std::size_t Index(PathCell c) const {
+        return static_cast<std::size_t>(c.y) * static_cast<std::size_t>(mWidth) +
+               static_cast<std::size_t>(c.x);
+    }
+
+    const std::uint8_t* mGrid;
+    int mWidth;
+    int mHeight;
+    PathCell mGoal;
+    int mRadius;
+    std::vector<CellRecord> mCells;
+    std::vector<OpenEntry> mOpen;
+};
+
+} // namespace
+
+std::uint8_t PathFinder::HeadingToDirection(float heading) {
+    if (heading == kUnsetHeading || !std::isfinite(heading)) {
+        return kNoDirection;
+    }
+    constexpr float kTwoPi = 6.2831855f;
+    float h = std::fmod(heading, kTwoPi);
+    if (h < 0.0f) {
+        h += kTwoPi;
+    }
+    static constexpr std::array<float, 8> kBounds = {0.3926991f, 1.1780972f, 1.9634954f,
+                                                     2.7488935f, 3.5342917f, 4.3196898f,
+                                                     5.105088f,  5.8904862f};
+    static constexpr std::array<std::uint8_t, 9> kDirections = {4, 3, 2, 1, 0, 7, 6, 5, 4};
+    std::size_t sector = 0;
+    while (sector < kBounds.size() && h >= kBounds[sector]) {
+        ++sector;
+    }
+    return kDirections[sector];
+}
+
+int PathFinder::CellCost(std::uint8_t value) {
+    static constexpr std::array<int, 7> kGraded = {7, 9, 12, 16, 24, 50, 100};
+    if (value >= 128) {
+        return 255;
+    }
+    if (value < 7) {
+        return kGraded[value];
+    }
+    if (value >= 16 && value < 23) {
+        return kGraded[value - 16];
+    }
+    return 254;
+}
+
+PathCell PathFinder::Step(int direction) {
+    const int d = ((direction % 8) + 8) % 8;
+    return {kStepX[d], kStepY[d]};
+}
+
+int PathFinder::StepDirection(PathCell from, PathCell to) {
+    for (int d = 0; d < 8; ++d) {
+        if (from.x + kStepX[d] == to.x && from.y + kStepY[d] == to.y) {
+            return d;
+        }
+    }
+    return -1;
+}
+
+int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal, int width,
+                         int height, float startHeading, float goalHeading, int radius,
+                         std::vector<PathCell>& out) {
+    out.clear();
+    // Open-list entries keep cells in 16 bits.
+    if (grid == nullptr || width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+        return 0;
+    }
+    struct {
+        const std::uint8_t* grid;
+        int width;
+        int height;
+        bool OnGrid(PathCell c) const {
+            return c.x >= 0 && c.y >= 0 && c.x < width && c.y < height;
+        }
+        std::uint8_t Byte(PathCell c) const {
+            return grid[static_cast<std::size_t>(c.y) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(c.x)];
+        }
+    } search{grid, width, height};
+    if (!search.OnGrid(start)) {
+        return 0;
+    }
+    const std::uint8_t startDirection = HeadingToDirection(startHeading);
+    const std::uint8_t goalDirection = HeadingToDirection(goalHeading);
+    radius = std::max(radius, 0);
+    int flags = 0;
+
+    // A walker standing on a blocked cell starts from the first free cell on the straight
+    // line towards the goal.
+    const PathCell givenStart = start;
+    if (search.Byte(start) == kBlocked) {
+        float t = 1.0f;
+        for (int probe = 0; probe < 20; ++probe, t -= 0.05f) {
+            const PathCell p{static_cast<int>(static_cast<float>(goal.x) +
+                                              t * static_cast<float>(start.x - goal.x) + 0.5f),
+                             static_cast<int>(static_cast<float>(goal.y) +
+                                              t * static_cast<float>(start.y - goal.y) + 0.5f)};
+            if (!search.OnGrid(p)) {
+                break;
+            }
+            if (search.Byte(p) < kBlocked) {
+                start = p;
+                flags |= kStartMoved;
+                break;
+            }
+        }
+    }
+
+    // An arrival direction makes the search aim for the cell behind the goal, so the last
+    // step comes in along that direction.
+    const PathCell givenGoal = goal;
+    bool goalMoved = false;
+    if (goalDirection != kNoDirection && Distance2(start, goal) >= 9) {
+        const int back = (goalDirection + 4) % 8;
+        for (int stepBack = 0; stepBack < 2; ++stepBack) {
+            const PathCell n{goal.x + kStepX[back], goal.y + kStepY[back]};
+            if (!search.OnGrid(n) || !search.OnGrid(goal) || search.Byte(n) == kBlocked ||
+                search.Byte(goal) == kBlocked || search.Byte(goal) < search.Byte(n)) {
+                break;
+            }
+            goal = n;
+            goalMoved = true;
+        }
+    }
+    if (start == goal) {
+        return 0;
+    }
+
+    Search run(grid, width, height, goal, radius);
+    run.Record(start).cost = 0;
+    if (startDirection == kNoDirection) {
+        for (int d = 0; d < 8; ++d) {
+            run.Expand(start, d, 1.0f);
+        }
+    } else {
+        run.Record(start).direction = startDirection;
+        run.Record(start).flags |= kOpen;
+        run.Push(start, run.Heuristic(start), startDirection);
+    }
+
+    const int r2 = radius > 46340 ? std::numeric_limits<int>::max() : radius * radius;
+    int best = std::numeric_limits<int>::max();
+    bool haveNearest = false;
+    bool finished = false;
+    PathCell nearest;
+    PathCell c;
+    for (int expansions = 0; expansions < kMaxExpansions && run.PopBest(c); ++expansions) {
+        if ((goalMoved && Distance2(c, givenGoal) <= r2) || Distance2(c, goal) <= r2) {
+            finished = true;
+            break;
+        }
+        const int e = Distance2(c, goal);
+        if (e < best) {
+            best = e;
+            nearest = c;
+            haveNearest = true;
+        }
+        const int direction = run.Record(c).direction;
+        for (std::size_t turn = 0; turn < kTurns.size(); ++turn) {
+            run.Expand(c, (direction + kTurns[turn] + 8) % 8, kTurnCost[turn]);
+        }
+    }
+    if (!finished) {
+        if (!haveNearest) {
+            return flags;
+        }
+        c = nearest;
+        flags |= kNearestOnly;
+    }
+
+    flags |= kFound;
+    std::vector<PathCell> backwards;
+    // The route closes with the cells between the search's goal and the given goal, so the
+    // last steps come in along the arrival direction. They are added only when the search
+    // ended on that line: a route to a nearer cell must not jump into a goal it did not reach.
+    if (goalMoved && finished) {
+        const PathCell back = Step(goalDirection + 4);
+        std::vector<PathCell> arrival;
+        for (PathCell a = givenGoal; !(a == goal); a = {a.x + back.x, a.y + back.y}) {
+            arrival.push_back(a);
+        }
+        arrival.push_back(goal);
+        for (std::size_t i = 0; i < arrival.size(); ++i) {
+            if (arrival[i] == c) {
+                backwards.assign(arrival.begin(), arrival.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+    // The reached cell stays in the route, also when it is the goal itself.
+    backwards.push_back(c);
+    run.AppendPredecessors(c, start, backwards);
+    if ((flags & kStartMoved) != 0) {
+        backwards.push_back(givenStart);
+    }
+    // A search that passed through the arrival cells on its way to the cell behind the goal
+    // would visit them twice, turning straight back; the route goes on from the first visit.
+    std::unordered_map<std::size_t, std::size_t> seen;
+    for (auto cell = backwards.rbegin(); cell != backwards.rend(); ++cell) {
+        const std::size_t key =
+            static_cast<std::size_t>(cell->y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(cell->x);
+        const auto earlier = seen.find(key);
+        if (earlier == seen.end()) {
+            seen.emplace(key, out.size());
+            out.push_back(*cell);
+            continue;
+        }
+        for (std::size_t i = earlier->second + 1; i < out.size(); ++i) {
+            seen.erase(static_cast<std::size_t>(out[i].y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(out[i].x));
+        }
+        out.resize(earlier->second + 1);
+    }
+    return flags;
+}
