@@ -3,6 +3,7 @@
 #include "app/actions/game_vocabulary.h"
 #include "app/screens/insert_disc_screen.h"
 #include "app/world/demo_room.h"
+#include "app/world/game_enums.h"
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/main_window.h"
@@ -104,6 +105,7 @@ void GameEngine::OnPreInit() {
     SetErrorFile(errors.c_str());
     mReportMgr = std::make_unique<ReportMgr>();
     InstallGameVocabulary();
+    InstallGameEnumerations();
     LoadGameFiles();
 }
 
