@@ -5,6 +5,7 @@
 #include "app/world/demo_room.h"
 #include "app/world/game_enums.h"
 #include "app/world/generics.h"
+#include "app/world/screen_constants.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/main_window.h"
 #include "engine/core/parent_control.h"
@@ -110,6 +111,7 @@ void GameEngine::OnPreInit() {
 }
 
 void GameEngine::OnStartup() {
+    ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
     if (GDiscMgr* discMgr = GetDiscMgr()) {
         discMgr->SetPrompter(std::make_unique<InsertDiscScreen>());
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
