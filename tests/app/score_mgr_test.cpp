@@ -8,12 +8,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr int kExitBalcony = 105;
 constexpr int kEnterFromBalcony = 106;
+
+// A save of an older game: no maximum, and a row naming an event the game no longer has.
+std::string SaveWithAGoneEvent(bool text) {
+    return PersistWrite(text, "ScoreMgr", [](GPersistState& s) {
+        int score = 4;
+        PersistInt(s, "gameScore", score, 0);
+        GPersistScope group(s, "setScores", GPersistScope::kGroup);
+        int count = 2;
+        PersistInt(s, "count", count, 0);
+        const char* names[] = {"e_gone_event", "e_210a_r29_exit_balcony"};
+        for (int row = 0; row < 2; ++row) {
+            GPersistScope member(s, std::to_string(row).c_str(), GPersistScope::kMember);
+            std::string name = names[row];
+            bool set = true;
+            PersistString(s, "score", name, "");
+            PersistBool(s, "set", set, false);
+        }
+    });
+}
 
 TEST(ScoreEvents, TableHoldsTheGamesPointsAndNames) {
     int total = 0;
@@ -91,21 +112,7 @@ TEST(ScoreMgr, SaveRoundTripsInBothFormsAndSkipsUnknownEvents) {
         EXPECT_FALSE(loaded.Award(kExitBalcony));
     }
     // A save without the maximum reads 0; a row naming no event is skipped.
-    const std::string data = PersistWrite(true, "ScoreMgr", [](GPersistState& s) {
-        int score = 4;
-        PersistInt(s, "gameScore", score, 0);
-        GPersistScope group(s, "setScores", GPersistScope::kGroup);
-        int count = 2;
-        PersistInt(s, "count", count, 0);
-        const char* names[] = {"e_gone_event", "e_210a_r29_exit_balcony"};
-        for (int row = 0; row < 2; ++row) {
-            GPersistScope member(s, std::to_string(row).c_str(), GPersistScope::kMember);
-            std::string name = names[row];
-            bool set = true;
-            PersistString(s, "score", name, "");
-            PersistBool(s, "set", set, false);
-        }
-    });
+    const std::string data = SaveWithAGoneEvent(true);
     ScoreMgr loaded(&config);
     PersistRead(data, true, "ScoreMgr",
                 [&](GPersistState& s) { ScoreMgr::PersistMembers(&loaded, s, 2); });
@@ -113,6 +120,29 @@ TEST(ScoreMgr, SaveRoundTripsInBothFormsAndSkipsUnknownEvents) {
     EXPECT_EQ(loaded.GetScore(), 4);
     EXPECT_TRUE(loaded.IsSet(kExitBalcony));
     EXPECT_FALSE(loaded.IsSet(0));
+}
+
+TEST(ScoreMgr, WriteFuzzSeeds) {
+    const char* dir = std::getenv("TQ5_WRITE_SCORE_SEEDS");
+    if (dir == nullptr)
+        GTEST_SKIP() << "set TQ5_WRITE_SCORE_SEEDS to fuzz/seeds to regenerate";
+    ScoreMgr scores;
+    scores.Award(3);
+    scores.Award(kExitBalcony);
+    for (const bool text : {true, false}) {
+        const auto write = [&](const std::string& name, const std::string& bytes) {
+            std::FILE* f = std::fopen((std::string(dir) + "/score_save/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr) << name;
+            std::fputc(text ? 0 : 1, f);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        };
+        const char* form = text ? ".txt" : ".bin";
+        write(std::string("score") + form, PersistWrite(text, "ScoreMgr", [&](GPersistState& s) {
+                  ScoreMgr::PersistMembers(&scores, s, 2);
+              }));
+        write(std::string("gone_event") + form, SaveWithAGoneEvent(text));
+    }
 }
 
 } // namespace
