@@ -5,6 +5,7 @@
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 #include "tests/support/persist_roundtrip.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -51,11 +52,16 @@ TEST(ScoreEvents, TableHoldsTheGamesPointsAndNames) {
 }
 
 TEST(ScoreMgr, AwardsOnceAndAPartnerBlocks) {
+    TestEngine engine;
     ScoreMgr m;
+    m.SetScoreListener(engine.GetHandle());
     const int points = ScoreEventTable::GetPoints(7);
     EXPECT_TRUE(m.Award(7));
     EXPECT_FALSE(m.Award(7));
     EXPECT_EQ(m.GetScore(), points);
+    engine.DeliverNotifications();
+    const std::string changed = "Notify " + std::to_string(static_cast<plat::WPARAM>(-114));
+    EXPECT_EQ(engine.Count(changed), 1); // the status line hears of the one change
 
     EXPECT_TRUE(m.AwardByName("e_210a_r29_enter_from_balcony"));
     EXPECT_TRUE(m.IsExcluded(kExitBalcony));
