@@ -2,7 +2,7 @@
 
 #include "engine/core/float_rect.h"
 #include "engine/storage/config_file.h"
-#include "engine/storage/name_tables.h"
+#include "app/actions/time_blocks.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_seams.h"
+#include "app/world/game_enums.h"
+#include "app/world/screen_constants.h"
 #include "engine/core/main_window.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/report_mgr.h"
@@ -114,10 +116,12 @@ void GameEngine::OnPreInit() {
     SetErrorFile(errors.c_str());
     mReportMgr = std::make_unique<ReportMgr>();
     InstallGameVocabulary();
+    InstallGameEnumerations();
     LoadGameFiles();
 }
 
 void GameEngine::OnStartup() {
+    ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
     if (GDiscMgr* discMgr = GetDiscMgr()) {
         discMgr->SetPrompter(std::make_unique<InsertDiscScreen>());
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));

@@ -74,6 +74,7 @@ namespace {
 // Ids at or above this are "#" followed by id - kDynamicBase.
 constexpr int kDynamicBase = 1363;
 const GameNameTables* gGameTables = nullptr;
+const GameEnumTables* gGameEnums = nullptr;
 
 const char* StandinNounName(int id) {
     if (id >= kDynamicBase) {
@@ -149,6 +150,10 @@ bool StandinTimeBlockLookup(const char* code, int& timeBlock) {
 
 void InstallGameNameTables(const GameNameTables* tables) {
     gGameTables = tables;
+}
+
+void InstallGameEnumTables(const GameEnumTables* tables) {
+    gGameEnums = tables;
 }
 
 const char* LayerTypeToString(int layerType) {
@@ -244,14 +249,35 @@ bool GPersistState::PersistTimeBlock(const char* name, int& timeBlock, int def) 
     return PersistVocabulary(*this, name, timeBlock, def, &GameNameTables::timeBlocks,
                              &StandinTimeBlockCode, &StandinTimeBlockLookup);
 }
+namespace {
+
+// The game's table when it installed both functions, else the stand-in.
+GameEnumName EnumNames(const GameEnumName GameEnumTables::*table, const char* (*toName)(int),
+                       bool (*fromName)(const char*, int&)) {
+    if (gGameEnums != nullptr) {
+        const GameEnumName& game = gGameEnums->*table;
+        if (game.toName != nullptr && game.fromName != nullptr)
+            return game;
+    }
+    return {toName, fromName};
+}
+
+} // namespace
+
 bool GPersistState::PersistLayerTypeAsText(const char* name, int& layerType, int def) {
-    return PersistName(name, layerType, def, &LayerTypeToString, &LayerTypeFromString);
+    const GameEnumName n =
+        EnumNames(&GameEnumTables::layerTypes, &LayerTypeToString, &LayerTypeFromString);
+    return PersistName(name, layerType, def, n.toName, n.fromName);
 }
 bool GPersistState::PersistApproachTypeAsText(const char* name, int& type, int def) {
-    return PersistName(name, type, def, &ApproachTypeToString, &ApproachTypeFromString);
+    const GameEnumName n =
+        EnumNames(&GameEnumTables::approachTypes, &ApproachTypeToString, &ApproachTypeFromString);
+    return PersistName(name, type, def, n.toName, n.fromName);
 }
 bool GPersistState::PersistNounTypeAsText(const char* name, int& type, int def) {
-    return PersistName(name, type, def, &NounTypeToString, &NounTypeFromString);
+    const GameEnumName n =
+        EnumNames(&GameEnumTables::nounTypes, &NounTypeToString, &NounTypeFromString);
+    return PersistName(name, type, def, n.toName, n.fromName);
 }
 bool GPersistState::PersistIntBoolAsText(const char* name, int& flag, int def) {
     return PersistName(name, flag, def, &IntBoolToString, &IntBoolFromString);

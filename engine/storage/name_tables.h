@@ -20,6 +20,20 @@ struct GameNameTables {
 // The tables stay the caller's; null puts the stand-ins back.
 void InstallGameNameTables(const GameNameTables* tables);
 
+// The game's own numbering of layer, approach and noun (model) types, which saves then use
+// in place of the stand-ins below. A missing function keeps that stand-in.
+struct GameEnumName {
+    const char* (*toName)(int) = nullptr;
+    bool (*fromName)(const char*, int&) = nullptr;
+};
+struct GameEnumTables {
+    GameEnumName layerTypes;
+    GameEnumName approachTypes;
+    GameEnumName nounTypes;
+};
+// The tables stay the caller's; null puts the stand-ins back.
+void InstallGameEnumTables(const GameEnumTables* tables);
+
 // Layer type n is the n-th of the 16 names; an unknown name gives -1 (and false).
 const char* LayerTypeToString(int layerType);
 bool LayerTypeFromString(const char* text, int& layerType);

@@ -1,3 +1,4 @@
+#include "app/actions/time_blocks.h"
 #include "app/actors/character_table.h"
 #include "engine/storage/config_file.h"
 #include "tests/display/surface_fixture.h"
@@ -12,9 +13,9 @@ constexpr float kDeg = 0.017453292f;
 
 class CharacterFiles : public testing::Test {
 protected:
-    void LoadTexts(const char* characters, const char* faces) {
+    void LoadTexts(const std::string& characters, const char* faces) {
         SectionedConfigFile characterFile;
-        characterFile.Scan(characters);
+        characterFile.Scan(characters.c_str());
         table.LoadCharacters(characterFile);
         SectionedConfigFile faceFile;
         faceFile.Scan(faces);
@@ -42,10 +43,15 @@ TEST_F(CharacterFiles, EmptySectionTakesDefaults) {
 }
 
 TEST_F(CharacterFiles, KeysReadWithEarlierDefaultsAndClothesPerTimeBlock) {
+    const std::string first = std::string("Clothes") + GetTimeBlockCode(1);
+    const std::string second = std::string("Clothes") + GetTimeBlockCode(2);
     LoadTexts("[ego]\nModelName = egoA\nBaseName = hero\nHeadFOV = 90, 30, 80, 20\n"
               "HipAxesPointIndex = 7\nContAnim = walk\nMouthCoordinate = 3,4\n"
-              "ClothesDefault = coat\nClothesDAY1 = suit\nClothesDAY2 =\nClothesNONE = pyjamas\n"
-              "HeadComfortableFOV = 1,2\n",
+              "ClothesDefault = coat\n" +
+                  first + " = suit\n" + second +
+                  " =\nClothesNONE = pyjamas\n"
+                  "HeadComfortableFOV = 1,2\n" +
+                  std::string(),
               "");
     const RefHolder<CharacterInfo> ego = table.FindCharacter("egoa");
     ASSERT_TRUE(ego);
@@ -57,7 +63,7 @@ TEST_F(CharacterFiles, KeysReadWithEarlierDefaultsAndClothesPerTimeBlock) {
     // A malformed comfortable value is absent: three quarters of the limits just read.
     EXPECT_NEAR(ego->mHeadComfortableLimits[0], 67.5f * kDeg, 1e-6f);
     EXPECT_EQ(ego->mClothes,
-              (std::map<std::string, std::string>{{"default", "coat"}, {"ClothesDAY1", "suit"}}));
+              (std::map<std::string, std::string>{{"default", "coat"}, {first, "suit"}}));
 }
 
 TEST_F(CharacterFiles, FacesInheritFromDefaultAndUseBaseNames) {
