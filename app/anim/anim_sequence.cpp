@@ -9,8 +9,10 @@
 
 namespace {
 
-Ventrix& Engine() {
-    return *GetEngine();
+// Sequences made without an engine object (tools, fuzzing) name no sprites; every operation
+// on their frames then does nothing.
+Ventrix* Engine() {
+    return GetEngine();
 }
 
 GBlitFx ReadBlitFx(const ConfigFile& file) {
@@ -19,8 +21,8 @@ GBlitFx ReadBlitFx(const ConfigFile& file) {
     fx.mSrcOpacity = file.GetFloat("Source Opacity", 1.0f);
     fx.mDstOpacity = file.GetFloat("Destination Opacity", 1.0f);
     const std::string alpha = file.GetString("Alpha Channel", "");
-    if (!alpha.empty() && GetEngine() != nullptr)
-        fx.mAlphaChannel = Engine().LoadBitmap8(alpha.c_str(), false);
+    if (!alpha.empty() && Engine() != nullptr)
+        fx.mAlphaChannel = Engine()->LoadBitmap8(alpha.c_str(), false);
     return fx;
 }
 
@@ -101,10 +103,10 @@ std::unique_ptr<AnimSequence> AnimSequence::Create(const ConfigFile& file) {
 void AnimSequence::Preload() {
     if (mLocked)
         return;
-    if (mBlitFx.mAlphaChannel != 0) {
+    if (mBlitFx.mAlphaChannel != 0 && Engine() != nullptr) {
         int stride = 0;
-        Engine().LockBitmap8Pixels(mBlitFx.mAlphaChannel, &stride);
-        Engine().UnlockBitmap8(mBlitFx.mAlphaChannel);
+        Engine()->LockBitmap8Pixels(mBlitFx.mAlphaChannel, &stride);
+        Engine()->UnlockBitmap8(mBlitFx.mAlphaChannel);
     }
     Lock();
     Unlock();
@@ -132,8 +134,8 @@ StripSequence::StripSequence(const std::string& spriteName, int frameCount, int 
 }
 
 StripSequence::~StripSequence() {
-    if (mLocked && GetEngine() != nullptr)
-        Engine().UnlockSprite(mStrip);
+    if (mLocked && Engine() != nullptr)
+        Engine()->UnlockSprite(mStrip);
 }
 
 void StripSequence::LoadStrip(const std::string& spriteName, int orientation) {
@@ -149,12 +151,14 @@ void StripSequence::LoadStrip(const std::string& spriteName, int orientation) {
 
 void StripSequence::Lock() {
     AnimSequence::Lock();
-    Engine().LockSprite(mStrip);
+    if (Engine() != nullptr)
+        Engine()->LockSprite(mStrip);
 }
 
 void StripSequence::Unlock() {
     AnimSequence::Unlock();
-    Engine().UnlockSprite(mStrip);
+    if (Engine() != nullptr)
+        Engine()->UnlockSprite(mStrip);
 }
 
 GPoint StripSequence::FrameOrigin(int index) const {
@@ -165,14 +169,16 @@ void StripSequence::DrawFrame(std::uint32_t target, GPoint point, const GRegion&
                               const GBlitFx* fx) const {
     const GRect cel(FrameOrigin(index), mCelSize);
     const GBlitFx effect = EffectFor(fx);
-    DrawSpriteClipped(Engine(), target, mStrip, point, &cel, clip, &effect);
+    if (Engine() != nullptr)
+        DrawSpriteClipped(*Engine(), target, mStrip, point, &cel, clip, &effect);
 }
 
 bool StripSequence::HitTest(GPoint point, int index) const {
-    if (point.x < 0 || point.y < 0 || point.x >= mCelSize.cx || point.y >= mCelSize.cy)
+    if (point.x < 0 || point.y < 0 || point.x >= mCelSize.cx || point.y >= mCelSize.cy ||
+        Engine() == nullptr)
         return false;
     const GPoint origin = FrameOrigin(index);
-    return Engine().HitTestSprite(mStrip, GPoint(point.x + origin.x, point.y + origin.y));
+    return Engine()->HitTestSprite(mStrip, GPoint(point.x + origin.x, point.y + origin.y));
 }
 
 std::unique_ptr<AnimSequence> StripSequence::Clone() const {
@@ -186,25 +192,33 @@ std::unique_ptr<AnimSequence> StripSequence::Clone() const {
 
 SeriesSequence::SeriesSequence(const std::vector<std::string>& spriteNames) {
     for (const std::string& name : spriteNames)
-        mSprites.push_back(Engine().LoadSprite(name.c_str(), false, 0));
+        mSprites.push_back(Engine() != nullptr ? Engine()->LoadSprite(name.c_str(), false, 0) : 0);
 }
 
 SeriesSequence::~SeriesSequence() {
-    if (mLocked && GetEngine() != nullptr)
-        for (std::uint32_t sprite : mSprites)
-            Engine().UnlockSprite(sprite);
+    if (mLocked)
+        LockAll(false);
+}
+
+void SeriesSequence::LockAll(bool lock) {
+    if (Engine() == nullptr)
+        return;
+    for (std::uint32_t sprite : mSprites) {
+        if (lock)
+            Engine()->LockSprite(sprite);
+        else
+            Engine()->UnlockSprite(sprite);
+    }
 }
 
 void SeriesSequence::Lock() {
     AnimSequence::Lock();
-    for (std::uint32_t sprite : mSprites)
-        Engine().LockSprite(sprite);
+    LockAll(true);
 }
 
 void SeriesSequence::Unlock() {
     AnimSequence::Unlock();
-    for (std::uint32_t sprite : mSprites)
-        Engine().UnlockSprite(sprite);
+    LockAll(false);
 }
 
 std::uint32_t SeriesSequence::SpriteAt(int index) const {
@@ -213,20 +227,21 @@ std::uint32_t SeriesSequence::SpriteAt(int index) const {
 
 GSize SeriesSequence::GetFrameSize(int index) const {
     const std::uint32_t sprite = SpriteAt(index);
-    return sprite != 0 ? Engine().GetSpriteSize(sprite) : GSize();
+    return sprite != 0 && Engine() != nullptr ? Engine()->GetSpriteSize(sprite) : GSize();
 }
 
 void SeriesSequence::DrawFrame(std::uint32_t target, GPoint point, const GRegion& clip, int index,
                                const GBlitFx* fx) const {
-    if (const std::uint32_t sprite = SpriteAt(index)) {
+    const std::uint32_t sprite = SpriteAt(index);
+    if (sprite != 0 && Engine() != nullptr) {
         const GBlitFx effect = EffectFor(fx);
-        DrawSpriteClipped(Engine(), target, sprite, point, nullptr, clip, &effect);
+        DrawSpriteClipped(*Engine(), target, sprite, point, nullptr, clip, &effect);
     }
 }
 
 bool SeriesSequence::HitTest(GPoint point, int index) const {
     const std::uint32_t sprite = SpriteAt(index);
-    return sprite != 0 && Engine().HitTestSprite(sprite, point);
+    return sprite != 0 && Engine() != nullptr && Engine()->HitTestSprite(sprite, point);
 }
 
 std::unique_ptr<AnimSequence> SeriesSequence::Clone() const {

@@ -107,6 +107,7 @@ public:
 private:
     SeriesSequence(const SeriesSequence& other) = default;
     std::uint32_t SpriteAt(int index) const;
+    void LockAll(bool lock);
 };
 
 // The frame clock that sequencers and animated controls share: whether the time has come for

@@ -4,12 +4,15 @@
 // animation and the chime, orbits the camera round the room with the game time and draws each
 // frame through the renderer the display chose (the 3D device, or the software rasterizer).
 // Its state (camera, animation frame, sound) is saved to a small text file and read back.
+#include "app/anim/animated_control.h"
 #include "engine/core/notify.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_hooks.h"
 
+#include <memory>
 #include <string>
 
+class Animator;
 class Ventrix;
 namespace render {
 class GScene;
@@ -23,6 +26,8 @@ public:
     static constexpr const char* kModelName = "crate";
     static constexpr const char* kAnimationName = "spin";
     static constexpr const char* kSoundName = "chime.wav";
+    // The signal lamp's sequence, shown in a corner of the screen.
+    static constexpr const char* kLampSequence = "lamp.seq";
     // One orbit every 24 seconds of game time.
     static constexpr float kOrbitRadiansPerMs = 6.2831853f / 24000.0f;
 
@@ -58,10 +63,13 @@ public:
     int GetAnimationFrame() const;
     bool HasAnimationEnded() const { return mAnimationEnded; }
     bool HasSoundEnded() const { return mSoundEnded; }
+    Animator* GetAnimator() const { return mAnimator.get(); }
+    const AnimatedControl& GetLamp() const { return mLamp; }
 
 private:
     void LoadScene();
     void PlayChime();
+    void ShowLamp();
 
     Ventrix& mEngine;
     render::GCamera mCamera;
@@ -76,4 +84,7 @@ private:
     float mOrbitStart = 0.0f;
     int mLastTime = 0;
     bool mOrbiting = true;
+    // Until the game's application makes it, the room keeps the animator its crate turns by.
+    std::unique_ptr<Animator> mAnimator;
+    AnimatedControl mLamp;
 };

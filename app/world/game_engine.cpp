@@ -1,5 +1,6 @@
 #include "app/world/game_engine.h"
 
+#include "app/anim/anim_base.h"
 #include "app/screens/insert_disc_screen.h"
 #include "app/world/demo_room.h"
 #include "engine/core/main_window.h"
@@ -78,6 +79,8 @@ void GameEngine::OnPreInit() {
 }
 
 void GameEngine::OnStartup() {
+    // Every animation the game loads by name is one of the game's three kinds.
+    AnimBase::RegisterCreators(*this);
     if (GDiscMgr* discMgr = GetDiscMgr()) {
         discMgr->SetPrompter(std::make_unique<InsertDiscScreen>());
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
