@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t comma = text.find(',');
     const std::string keyword = text.substr(0, comma == std::string::npos ? text.size() : comma);
     const char* arguments = comma == std::string::npos ? "" : text.c_str() + comma + 1;
-    for (int mask : {static_cast<int>(kAnmEventMask), kMomEventMask, kYakEventMask, 0, -1})
+    for (int mask : {static_cast<int>(kAnmEventMask), static_cast<int>(kMomEventMask),
+                     static_cast<int>(kYakEventMask), 0, -1})
         for (const char* section : {"[TQ5]", "[OPTIONS]"}) {
             animation->m_EventMask = mask;
             animation->HandleLine(0, section, keyword.c_str(), arguments);
