@@ -218,3 +218,13 @@ TEST_F(AnimatorTest, ActorsByNameNounAndInTurn) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AnimatorTest, RecordsMadeAfterRestoredOnesTakeHigherIds) {
+    AnimRecord::NoteRestoredId(100000);
+    animator.StartAnimation(Make("talk", {"bob"}), false, GNotification(), false, false, false);
+    EXPECT_GT(animator.GetRecords().front()->mID, 100000);
+}
+
+} // namespace
