@@ -46,6 +46,7 @@ TEST_F(Events, EachEventMakesItsCallsAtItsFrame) {
         {"1,StopSoundTrack,rain", "stop track rain"},
         {"1,StopAllSoundTracks", "stop all tracks"},
         {"1,PlaySoundTrackTBS,rain", "play track rain; stop track rain"},
+        {"1,SpeakerCaption,0,BOB,Early", "add caption 11 Early; timeout 5 0; remove caption 5"},
         {"1,SpeakerCaption,2,BOB,Hi there",
          "add caption 11 Hi there; timeout 5 100; remove caption 5"},
     };
