@@ -1,6 +1,8 @@
 #include "app/world/demo_room.h"
 
+#include "app/anim/animator.h"
 #include "app/world/game_model.h"
+#include "engine/core/region.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
@@ -13,6 +15,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/render/scene.h"
 #include "engine/render/scene_ops.h"
+#include "engine/storage/config_file.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
@@ -54,6 +57,7 @@ render::GCamera& DemoRoom::GetCamera() const {
 
 DemoRoom::~DemoRoom() {
     sRuntimeClass.RemoveInstance(this);
+    mAnimator.reset();
     if (mSceneHandle != 0) {
         GameModel::SetFloorScene(0);
         render::UnlockScene(mEngine, mSceneHandle);
@@ -98,9 +102,22 @@ void DemoRoom::Start(int gameTime) {
     render::SetModelVisible(mEngine, mModel, true);
     mAnimation = render::LoadAnimation(mEngine, kAnimationName, -1, true);
     render::LockAnimation(mEngine, mAnimation);
-    const GNotification ended(this, kAnimationEnded);
-    render::PlayAnimation(mEngine, mAnimation, false, &ended);
+    mAnimator = std::make_unique<Animator>(mEngine);
+    mAnimator->StartAnimationByName(kAnimationName, false, GNotification(this, kAnimationEnded),
+                                    false, false, false);
     PlayChime();
+    ShowLamp();
+}
+
+void DemoRoom::ShowLamp() {
+    ConfigFile description(kLampSequence);
+    if (!description.Parse(true))
+        return;
+    description.SetSection("");
+    const std::unique_ptr<AnimSequence> lamp = AnimSequence::Create(description);
+    lamp->Preload();
+    mLamp.SetSequence(GPoint(12, 32), *lamp);
+    mLamp.Show(true);
 }
 
 void DemoRoom::PlayChime() {
@@ -124,6 +141,7 @@ void DemoRoom::Advance(int gameTime) {
     const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
     GetCamera().SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
     GetCamera().Update();
+    mLamp.OnUpdate(gameTime);
 }
 
 void DemoRoom::Draw() {
@@ -134,6 +152,11 @@ void DemoRoom::Draw() {
     render::RenderModels(mEngine, &mModel, 1, nullptr);
     render::EndRender();
     mEngine.EndRender();
+    if (const std::uint32_t screen = GetDisplayState().mScreenSprite) {
+        GRegion whole;
+        whole.AddRect(mLamp.GetRect());
+        mLamp.Draw(screen, whole);
+    }
 }
 
 bool DemoRoom::IsSoundPlaying() const {

@@ -5,14 +5,17 @@
 // frame through the renderer the display chose (the 3D device, or the software rasterizer).
 // Its state (camera, animation frame, sound) is part of the engine's save games: the room is a
 // core object of the save, found again by its serial.
+#include "app/anim/animated_control.h"
 #include "engine/core/notify.h"
 #include "engine/core/runtime_class.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_hooks.h"
 
+#include <memory>
 #include <string>
 
 class GPersistState;
+class Animator;
 class Ventrix;
 namespace render {
 class GScene;
@@ -27,6 +30,8 @@ public:
     static constexpr const char* kModelName = "crate";
     static constexpr const char* kAnimationName = "spin";
     static constexpr const char* kSoundName = "chime.wav";
+    // The signal lamp's sequence, shown in a corner of the screen.
+    static constexpr const char* kLampSequence = "lamp.seq";
     // One orbit every 24 seconds of game time.
     static constexpr float kOrbitRadiansPerMs = 6.2831853f / 24000.0f;
 
@@ -61,6 +66,8 @@ public:
     int GetAnimationFrame() const;
     bool HasAnimationEnded() const { return mAnimationEnded; }
     bool HasSoundEnded() const { return mSoundEnded; }
+    Animator* GetAnimator() const { return mAnimator.get(); }
+    const AnimatedControl& GetLamp() const { return mLamp; }
 
 private:
     // What a save holds of the room.
@@ -78,6 +85,7 @@ private:
     SavedState CaptureState() const;
     void LoadScene();
     void PlayChime();
+    void ShowLamp();
 
     Ventrix& mEngine;
     render::GSceneHandle mSceneHandle = 0; // locked while the room lives
@@ -94,4 +102,7 @@ private:
     // The state the last load read, until the load is complete.
     SavedState mLoaded;
     bool mHasLoaded = false;
+    // Until the game's application makes it, the room keeps the animator its crate turns by.
+    std::unique_ptr<Animator> mAnimator;
+    AnimatedControl mLamp;
 };

@@ -1,6 +1,7 @@
 #include "app/world/game_engine.h"
 
 #include "app/actions/game_vocabulary.h"
+#include "app/anim/anim_base.h"
 #include "app/screens/insert_disc_screen.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -122,6 +123,8 @@ void GameEngine::OnPreInit() {
 
 void GameEngine::OnStartup() {
     ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
+    // Every animation the game loads by name is one of the game's three kinds.
+    AnimBase::RegisterCreators(*this);
     if (GDiscMgr* discMgr = GetDiscMgr()) {
         discMgr->SetPrompter(std::make_unique<InsertDiscScreen>());
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));

@@ -382,6 +382,29 @@ int GAnimationReader::Note(Fields& f) {
 
 // ---- the animation's side ----
 
+// A subclass's section: a count line, then that many lines of a frame and the rest, each
+// handed to ReadSectionLine.
+int GAnimation::ReadSection(LineSource& source, int& lineCounter, const char* section) {
+    std::vector<char> buffer(kLineSize);
+    const char* line = nullptr;
+    int count = 0;
+    if (!NextLine(source, buffer, lineCounter, line) || !Fields(line).Int(count) || count < 0)
+        return kReadError;
+    const std::string name = section;
+    for (int i = 0; i < count; ++i) {
+        if (!NextLine(source, buffer, lineCounter, line))
+            return kReadError;
+        Fields f(line);
+        int frame = 0;
+        if (!f.Int(frame) || frame < 0 || frame >= m_NumFrames || f.AtEnd())
+            return kReadError;
+        const int result = ReadSectionLine(frame, name.c_str(), f.Rest());
+        if (result != kReadDone)
+            return result;
+    }
+    return kReadDone;
+}
+
 std::uint32_t GAnimation::OpenFile(std::string& path) {
     if (gFileMgr == nullptr)
         return 0;

@@ -423,10 +423,6 @@ int GAnimation::ClassifySection(const char*) {
     return 2;
 }
 
-int GAnimation::ReadSection(LineSource&, int&, const char*) {
-    return kReadDone;
-}
-
 int GAnimation::ReadSectionLine(int, const char*, const char*) {
     return kReadDone;
 }

@@ -2,6 +2,8 @@
 // the animation plays to its end and the chime to its completion, both notified; the room's
 // state survives the quick save and load of the engine's save games; the "Rasterizer" choice
 // decides whether models draw through the 3D device.
+#include "app/anim/anim_base.h"
+#include "app/anim/animator.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "engine/audio/direct_sound_mgr.h"
@@ -295,3 +297,31 @@ TEST_F(DemoRoomRun, TheHardwareRasterizerCanBeChosen) {
 }
 
 } // namespace
+
+TEST_F(DemoRoomRun, TheCrateTurnsThroughTheAnimatorAndTheLampCycles) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    DemoRoom* room = game->GetRoom();
+    ASSERT_NE(room, nullptr);
+    // The crate's turn is a game animation with its options read, played by an animator record.
+    auto* spin = dynamic_cast<AnimBase*>(render::GetAnimation(*game, room->GetAnimation()));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->m_SimpleFrames, 8);
+    ASSERT_NE(room->GetAnimator(), nullptr);
+    EXPECT_EQ(room->GetAnimator()->GetRecords().size(), 1u);
+
+    const AnimatedControl& lamp = room->GetLamp();
+    ASSERT_NE(lamp.mSequence, nullptr);
+    EXPECT_EQ(lamp.mSequence->GetFrameCount(), 3);
+    EXPECT_EQ(lamp.GetRect().GetSize(), GSize(32, 32));
+    std::vector<int> cels;
+    for (int i = 0; i < 4; ++i) {
+        Frame(*game, 1000);
+        cels.push_back(lamp.mCurrentFrame);
+    }
+    EXPECT_EQ(cels, (std::vector<int>{1, 2, 0, 1}));
+    for (int i = 0; i < 200 && !room->HasAnimationEnded(); ++i)
+        Frame(*game, 20);
+    EXPECT_TRUE(room->HasAnimationEnded());
+    EXPECT_TRUE(room->GetAnimator()->GetRecords().empty());
+}

@@ -149,7 +149,7 @@ if [ "${1:-}" = "--compare" ]; then
     exit $((failures > 0))
 fi
 
-shoot 2 first 4 second -- "$@"
+shoot 2 first 4 second 5 third -- "$@"
 # The crate's share of the picture: its green sides and its yellow top have colours nothing
 # else in the room has. Which of its faces are lit and in view depends on where the orbit is
 # at the moment of the shot, and so on how fast the program came up: the better shot counts.
@@ -163,6 +163,14 @@ done
 check "the crate is drawn" "$crate" "v > 0.0004"
 changed=$(compare -metric AE -fuzz 3% "$out/first.png" "$out/second.png" null: 2>&1 || true)
 check "the orbit moves the view" "$changed" "v > 500"
+# The signal lamp (a three-cel sequence, one cel a second, at 12,32) shows another cel in one
+# of the later shots (taking a shot takes time, so the gaps are only roughly known).
+lamp() {
+    compare -metric AE -fuzz 3% "$out/$1.png[32x32+12+32]" "$out/$2.png[32x32+12+32]" null: 2>&1 ||
+        true
+}
+changes=$(($(lamp first second) + $(lamp second third)))
+check "the signal lamp changes its cel" "$changes" "v > 100"
 
 # The room's own pixels need scene drawing for the path; the program logs whether it has it.
 log=$(ls -t "$(dirname "$program")"/errors-*.log "$XDG_CONFIG_HOME"/*/errors-*.log 2>/dev/null |

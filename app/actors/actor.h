@@ -1,0 +1,80 @@
+#pragma once
+// The least of an actor that the animation code calls: its state, fidget, walker and face.
+// The actors' own code fills these in; until then the program's actor list is empty and these
+// are the whole of an actor (tests derive recording actors from them).
+#include "app/anim/anim_prop.h"
+#include "engine/core/notify.h"
+#include "engine/core/rect.h"
+#include "engine/core/vector3.h"
+
+#include <cstdint>
+#include <string>
+
+// Where an actor stood before an animation moved it.
+class ActorWalker {
+public:
+    virtual ~ActorWalker() = default;
+    virtual void StopWalk() {}
+    // Refreshes the actor's present position and heading and keeps them as the saved position.
+    virtual void SavePosition() {}
+    virtual void ClearSavedPosition() {}
+    // Puts the actor at the saved position (heading unchanged).
+    virtual void MoveToSavedPosition() {}
+    // Puts the actor at the saved position and heading; nothing without one.
+    virtual void RestoreSavedPosition() {}
+};
+
+// Face texture options of a face part.
+struct FaceTextureOptions {
+    bool mMask = false;
+    float mScaleU = 1.0f;
+    float mScaleV = 1.0f;
+    std::uint32_t mMaskBitmap = 0; // 8-bit bitmap handle
+    bool mMaskLoaded = false;
+};
+
+// An actor's face: moods and expressions, eyelids, eyes, mouth and part textures.
+class ActorFace {
+public:
+    virtual ~ActorFace() = default;
+    virtual void SetMood(const char*) {}
+    virtual void PlayExpression(const char*) {}
+    // Load the mood's (expression's) animations.
+    virtual void GetMood(const char*) {}
+    virtual void GetExpression(const char*) {}
+    // A blink animation handle, or 0 for one of the face's own at random.
+    virtual void Blink(std::uint32_t) {}
+    virtual void Glance(GPoint, GPoint, int, int) {}
+    virtual void SetMouth(const char*) {}
+    // The base name of the mouth sprites ("<name>_<shape>").
+    virtual std::string GetMouthName() { return "mouth"; }
+    virtual void SetFaceTexture(int, int, const char*, const FaceTextureOptions&) {}
+    virtual void ClearFaceTexture(int) {}
+};
+
+class Actor : public AnimProp {
+public:
+    // mState values the animator reads.
+    enum : int { kStateRest = 0, kStateFidget = 2 };
+
+    using AnimProp::AnimProp;
+
+    void Interrupt(GAutoNotification notification) override {
+        if (notification.mAutoSend)
+            notification.Send();
+    }
+    virtual void StopFidget(const GNotification& notification) {
+        GNotification copy = notification;
+        copy.Send();
+    }
+    virtual const char* GetCharacterName() const { return mName.c_str(); }
+    virtual ActorFace* GetFace() { return nullptr; }
+    virtual bool HasActiveFace() { return GetFace() != nullptr; }
+    // The footstep sound for the current floor, or the foot-scuff sound.
+    virtual void PlayFootstep(bool /*scuff*/) {}
+    // The speech position in the world and the character's own sound distances (1e9: none).
+    virtual bool GetSpeechSoundPlacement(GVector3&, float&, float&) { return false; }
+
+    int mState = kStateRest;
+    ActorWalker* mpWalkerMgr = nullptr;
+};

@@ -1,0 +1,225 @@
+#include "app/anim/anim_events.h"
+
+#include "app/anim/anim_world.h"
+#include "app/anim/animator.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/animation.h"
+
+Actor* FindEventActor(int noun) {
+    Animator* animator = GetAnimWorld().GetAnimator();
+    return animator != nullptr ? animator->FindActorByNoun(noun) : nullptr;
+}
+
+ActorFace* FindActiveFace(int noun) {
+    Actor* actor = FindEventActor(noun);
+    return actor != nullptr && actor->HasActiveFace() ? actor->GetFace() : nullptr;
+}
+
+namespace {
+
+// Loads, locks or unlocks an animation the event refers to.
+void LoadAnimationOf(std::uint32_t handle) {
+    if (Ventrix* engine = GetEngine())
+        if (render::GAnimation* a = render::GetAnimation(*engine, handle))
+            a->Load();
+}
+void LockAnimationOf(std::uint32_t handle, bool lock) {
+    if (Ventrix* engine = GetEngine(); engine != nullptr && handle != 0) {
+        if (lock)
+            render::LockAnimation(*engine, handle);
+        else
+            render::UnlockAnimation(*engine, handle);
+    }
+}
+
+} // namespace
+
+void AnimMoodEvent::Execute(render::GAnimation&) {
+    if (ActorFace* face = FindActiveFace(mActor)) {
+        if (mMood)
+            face->SetMood(mName.c_str());
+        else
+            face->PlayExpression(mName.c_str());
+    }
+}
+
+void AnimMoodEvent::LoadResources() {
+    if (ActorFace* face = FindActiveFace(mActor)) {
+        if (mMood)
+            face->GetMood(mName.c_str());
+        else
+            face->GetExpression(mName.c_str());
+    }
+}
+
+void AnimBlinkEvent::Execute(render::GAnimation&) {
+    if (ActorFace* face = FindActiveFace(mActor))
+        face->Blink(mBlink);
+}
+
+void AnimBlinkEvent::LoadResources() {
+    LoadAnimationOf(mBlink);
+}
+void AnimBlinkEvent::LockResources() {
+    LockAnimationOf(mBlink, true);
+}
+void AnimBlinkEvent::UnlockResources() {
+    LockAnimationOf(mBlink, false);
+}
+
+void AnimGlanceEvent::Execute(render::GAnimation& animation) {
+    if (ActorFace* face = FindActiveFace(mActor))
+        face->Glance(mFrom, mTo, mFrames * animation.GetFrameTime(), 1);
+}
+
+void AnimSpeakerEvent::Execute(render::GAnimation& animation) {
+    AnimWorld& world = GetAnimWorld();
+    const char* entry = animation.GetName();
+    if (mNoun == 0)
+        world.ClearEntrySpeaker(entry);
+    else if (Actor* actor = FindEventActor(mNoun))
+        world.SetEntrySpeakerActor(entry, actor);
+    else
+        world.SetEntrySpeakerNoun(entry, mNoun);
+}
+
+void AnimCaptionEvent::Execute(render::GAnimation& animation) {
+    GetAnimWorld().SetEntryCaption(animation.GetName(), mText.c_str());
+}
+
+void AnimDialogueEvent::Execute(render::GAnimation&) {
+    GetAnimWorld().StartDialogue(mPlate.c_str(), GAutoNotification());
+}
+
+void AnimDialogueEvent::LoadResources() {
+    LoadAnimationOf(mLine);
+}
+void AnimDialogueEvent::LockResources() {
+    LockAnimationOf(mLine, true);
+}
+void AnimDialogueEvent::UnlockResources() {
+    LockAnimationOf(mLine, false);
+}
+
+void AnimDialogueCueEvent::Execute(render::GAnimation& animation) {
+    GetAnimWorld().SignalDialogueCue(animation.GetName());
+}
+
+void AnimCameraEvent::Execute(render::GAnimation&) {
+    if (mGlide)
+        GetAnimWorld().GlideToCameraAngle(mAngle.c_str(), 0);
+    else
+        GetAnimWorld().CutToCameraAngle(mAngle.c_str(), false);
+}
+
+void AnimLipSyncEvent::Execute(render::GAnimation&) {
+    if (ActorFace* face = FindActiveFace(mActor))
+        face->SetMouth(mShape.c_str());
+}
+
+void AnimLipSyncEvent::LoadResources() {
+    LockResources();
+    UnlockResources();
+}
+void AnimLipSyncEvent::LockResources() {
+    if (Ventrix* engine = GetEngine(); engine != nullptr && mSprite != 0)
+        engine->LockSprite(mSprite);
+}
+void AnimLipSyncEvent::UnlockResources() {
+    if (Ventrix* engine = GetEngine(); engine != nullptr && mSprite != 0)
+        engine->UnlockSprite(mSprite);
+}
+
+void AnimFootstepEvent::Execute(render::GAnimation&) {
+    if (Actor* actor = FindEventActor(mActor))
+        actor->PlayFootstep(!mStep);
+}
+
+void AnimActorCueEvent::Execute(render::GAnimation&) {
+    if (Actor* actor = FindEventActor(mActor))
+        actor->Interrupt(GAutoNotification());
+}
+
+void AnimFaceTexEvent::Execute(render::GAnimation&) {
+    if (!mValid)
+        return;
+    if (ActorFace* face = FindActiveFace(mActor)) {
+        if (mTexture.empty())
+            face->ClearFaceTexture(mPart);
+        else
+            face->SetFaceTexture(mPart, mExtraParts, mTexture.c_str(), mOptions);
+    }
+}
+
+void AnimFaceTexEvent::LoadResources() {
+    LockResources();
+    UnlockResources();
+}
+
+void AnimFaceTexEvent::LockResources() {
+    if (mTexture.empty())
+        return;
+    render::LockTexture(render::LoadTexture(mTexture.c_str()));
+    if (Ventrix* engine = GetEngine(); engine != nullptr && mOptions.mMaskBitmap != 0) {
+        int stride = 0;
+        engine->LockBitmap8Pixels(mOptions.mMaskBitmap, &stride);
+    }
+}
+
+void AnimFaceTexEvent::UnlockResources() {
+    if (mTexture.empty())
+        return;
+    render::UnlockTexture(render::LoadTexture(mTexture.c_str()));
+    if (Ventrix* engine = GetEngine(); engine != nullptr && mOptions.mMaskBitmap != 0)
+        engine->UnlockBitmap8(mOptions.mMaskBitmap);
+}
+
+void AnimVexilEvent::Execute(render::GAnimation&) {
+    GetAnimWorld().RunCommand("AnimVexilEvent", mCommand.c_str());
+}
+
+void AnimPlaySoundTrackEvent::Execute(render::GAnimation&) {
+    if (AnimSoundTracks* tracks = GetAnimWorld().GetSoundTrackMgr())
+        tracks->PlaySoundTrack(mName.c_str(), true);
+}
+
+void AnimStopSoundTrackEvent::Execute(render::GAnimation&) {
+    if (AnimSoundTracks* tracks = GetAnimWorld().GetSoundTrackMgr())
+        tracks->StopSoundTrack(mName.c_str(), GAutoNotification());
+}
+
+void AnimStopAllSoundTracksEvent::Execute(render::GAnimation&) {
+    if (AnimSoundTracks* tracks = GetAnimWorld().GetSoundTrackMgr())
+        tracks->StopAllSoundTracks();
+}
+
+void AnimPlaySoundTrackTBSEvent::End() {
+    if (AnimSoundTracks* tracks = GetAnimWorld().GetSoundTrackMgr())
+        tracks->StopSoundTrack(mName.c_str(), GAutoNotification());
+}
+
+void AnimSpeakerCaptionEvent::LoadResources() {
+    GetAnimWorld().PrepareNounColour(mNoun);
+}
+
+void AnimSpeakerCaptionEvent::ApplyFrame(int frame) {
+    if (mAnimation == nullptr || mCaption != 0)
+        return;
+    AnimWorld& world = GetAnimWorld();
+    const int frameTime = mAnimation->GetFrameTime();
+    // Milliseconds, so that a playing movie's position compares with the start.
+    const int start = m_Frame * frameTime;
+    int now = frame * frameTime;
+    world.GetMoviePosition(now);
+    if (now >= start) {
+        mCaption = world.AddCaptionForNoun(mText.c_str(), mNoun);
+        world.SetCaptionTimeout(mCaption, frameTime * mFrames);
+    }
+}
+
+void AnimSpeakerCaptionEvent::End() {
+    if (mCaption != 0)
+        GetAnimWorld().RemoveCaption(mCaption);
+    mCaption = 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// One running animation of the animator: the engine animation, the models and actors it
+// drives, the fidgets still to stop, the caller's notification and how to put actors back.
+#include "engine/core/notify.h"
+#include "engine/render/render_hooks.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class Actor;
+class Animator;
+using GAnimationHandle = render::GAnimationHandle;
+
+class AnimRecord {
+public:
+    enum : unsigned { kCreated = 0, kWaitingFidgets = 1, kPlaying = 2, kFinished = 3 };
+
+    // An animation; a morph towards startFrame over morphFrames frames.
+    AnimRecord(Animator& animator, GAnimationHandle handle, bool moveAllowed, bool loop,
+               bool fromAutoscr, const GNotification& notification);
+    AnimRecord(Animator& animator, GAnimationHandle handle, int startFrame, int morphFrames,
+               const GNotification& notification);
+    // A record a save fills in.
+    explicit AnimRecord(Animator& animator);
+    // A record deleted while it still holds the caller's notification sends it.
+    ~AnimRecord();
+    AnimRecord(const AnimRecord&) = delete;
+    AnimRecord& operator=(const AnimRecord&) = delete;
+
+    void Start(bool stopFidgets);
+    void Advance();
+    void Stop(bool sendNotify);
+    void ClearActors() { mActors.clear(); }
+    bool HasModelName(const char* name) const;
+    // The engine animation is playing (a morph: the morph is).
+    bool IsPlaying() const;
+
+    // Ids of records made after a load stay above every restored id.
+    static void NoteRestoredId(int id);
+    static int NextId();
+
+    int mID = 0;
+    GAnimationHandle mHandle = 0;
+    unsigned mWaitState = kCreated;
+    int mWaitFidgets = 0;
+    std::vector<std::string> mModelNames;
+    std::deque<Actor*> mActors;
+    std::vector<int> mAnimTypes;
+    bool mbIsMorph = false;
+    GAutoNotification mExtNotify;
+    bool mbMoveAllowed = false;
+    bool mbLoop = false;
+    bool mbFromAutoscr = false;
+    int mAnimStartFrame = 0;
+    int mMorphFrames = 0;
+
+private:
+    friend class Animator;
+    void Init(GAnimationHandle handle, const GNotification& notification);
+    void StopConflicting();
+    void Play();
+    void Finish();
+    void SendExtNotify();
+
+    Animator& mAnimator;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The game's manager of running 3D animations. Scripts, autoscripts, dialogue and actors ask it
+// to play an engine animation; it wraps each in a record that knows the models and actors the
+// animation drives, waits for the actors' fidgets to stop, stops conflicting animations, puts
+// the actors back where they stood and tells the caller when the animation is over. It also
+// keeps the actors of the current scene and gives each its per-frame update.
+#include "app/anim/anim_record.h"
+#include "engine/core/broadcast_target.h"
+#include "engine/core/notify.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class Actor;
+class ModelObject;
+class ParentControl;
+class Ventrix;
+
+class Animator : public GNotifyTarget, public BroadcastTarget {
+public:
+    explicit Animator(Ventrix& engine);
+    ~Animator() override;
+
+    // Joins (leaves) the game layer's broadcast targets; leaving stops every animation.
+    void Init(ParentControl* gameLayer);
+    void Shutdown();
+
+    bool StartAnimation(GAnimationHandle handle, bool loop, const GNotification& notification,
+                        bool moveAllowed, bool stopFidgets, bool fromAutoscr);
+    bool StartAnimationByName(const char* name, bool loop, const GNotification& notification,
+                              bool moveAllowed, bool stopFidgets, bool fromAutoscr);
+    bool StartMorph(GAnimationHandle handle, int startFrame, int morphFrames,
+                    const GNotification& notification);
+    void StopAnimation(GAnimationHandle handle, int trackMask, bool sendNotify);
+    void StopMorph(GAnimationHandle handle, bool sendNotify);
+    void StopRecord(bool isMorph, GAnimationHandle handle, int trackMask, bool sendNotify);
+    void StopAnimationOfModel(const ModelObject& model, int trackMask, bool sendNotify);
+    void StopAllAnimations(int trackMask, bool sendNotify);
+    void StopAllMorphAnimations(bool sendNotify);
+    bool BlendToEnd(const ModelObject& model, int frames);
+
+    bool IsAnimating(const ModelObject& model);
+    bool IsModelNameAnimating(const char* name);
+    AnimRecord* FindAnimRecord(const ModelObject& model);
+
+    // ---- actors of the current scene ----
+    void AddActor(Actor* actor);
+    void RemoveActors();
+    Actor* FindActorByModelName(const char* name) const;
+    Actor* FindActorByNoun(int noun) const;
+    Actor* NextActor(const Actor* actor) const;
+    Actor* PrevActor(const Actor* actor) const;
+    void StopAllAndForgetActors();
+    void StopAllAndRemoveActors();
+
+    void Notify(int code) override;
+    void OnUpdate(int time) override;
+
+    Ventrix& GetEngine() const { return mEngine; }
+    const std::vector<std::unique_ptr<AnimRecord>>& GetRecords() const { return mCurAnims; }
+    const std::deque<Actor*>& GetActors() const { return mActors; }
+
+private:
+    friend class AnimRecord;
+    AnimRecord* FindRecord(int id) const;
+    // The first record whose models include the name.
+    AnimRecord* FindRecordOfName(const char* name) const;
+    void Remove(AnimRecord* record);
+
+    Ventrix& mEngine;
+    ParentControl* mGameLayer = nullptr;
+    std::vector<std::unique_ptr<AnimRecord>> mCurAnims;
+    std::deque<Actor*> mActors;
+};
