@@ -16,6 +16,7 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/timer.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/script/reporter.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_types.h"
@@ -122,6 +123,7 @@ const Release kReleases[] = {
     {G_RUNTIME_CLASS(ZReporter), &Delete<ZReporter>},
     {G_RUNTIME_CLASS(ReportStream), &Delete<ReportStream>},
     {G_RUNTIME_CLASS(GPauseCookie), &Delete<GPauseCookie>},
+    {G_RUNTIME_CLASS(GMousePainter), &Delete<GMousePainter>},
     {G_RUNTIME_CLASS(GCacheCookie), &Delete<GCacheCookie>},
     {G_RUNTIME_CLASS(Timer), &Delete<Timer>},
     {G_RUNTIME_CLASS(Subject), &Delete<Subject>},
