@@ -1,8 +1,8 @@
 #include "app/actors/character_info.h"
 
+#include "app/actions/time_blocks.h"
 #include "engine/core/float_rect.h"
 #include "engine/storage/config_file.h"
-#include "app/actions/time_blocks.h"
 
 namespace {
 

@@ -8,8 +8,8 @@ GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
 } // namespace
 
 GRuntimeClass CaptionMgr::sRuntimeClass("CaptionMgr", 1, sizeof(CaptionMgr),
-                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                        nullptr, 1, kBases);
+                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+                                        kBases);
 
 CaptionMgr::CaptionMgr() {
     sRuntimeClass.AddInstance(this);

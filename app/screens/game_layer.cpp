@@ -17,8 +17,8 @@ constexpr std::uint32_t kTransparent = 0xFF00FF;
 GRuntimeClass GameView::sRuntimeClass("GameView", 1, sizeof(GameView), GRuntimeClass::kDefaultOrder,
                                       nullptr, nullptr, nullptr, 1, kViewBases);
 GRuntimeClass GameLayer::sRuntimeClass("GameLayer", 1, sizeof(GameLayer),
-                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                       1, kLayerBases);
+                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+                                       kLayerBases);
 
 GameView::GameView(const GRect& rect) : Control(rect) {
     sRuntimeClass.AddInstance(this);

@@ -18,8 +18,8 @@ GRect Centred() {
 } // namespace
 
 GRuntimeClass PauseLayer::sRuntimeClass("PauseLayer", 1, sizeof(PauseLayer),
-                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                        1, kBases);
+                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+                                        kBases);
 
 PauseLayer::PauseLayer() : Layer(Centred()) {
     sRuntimeClass.AddInstance(this);

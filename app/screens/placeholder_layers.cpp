@@ -5,7 +5,7 @@
     GRuntimeClass* const k##Name##Bases[] = {&Layer::sRuntimeClass};                               \
     }                                                                                              \
     GRuntimeClass Name::sRuntimeClass(#Name, 1, sizeof(Name), GRuntimeClass::kDefaultOrder,        \
-                                      nullptr, nullptr, nullptr, 1, k##Name##Bases);           \
+                                      nullptr, nullptr, nullptr, 1, k##Name##Bases);               \
     Name::Name() : Layer(GetScreenRect()) {                                                        \
         sRuntimeClass.AddInstance(this);                                                           \
     }                                                                                              \

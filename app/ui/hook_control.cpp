@@ -8,8 +8,8 @@ GRuntimeClass* const kStackedBases[] = {&HookControl::sRuntimeClass};
 } // namespace
 
 GRuntimeClass HookControl::sRuntimeClass("HookControl", 1, sizeof(HookControl),
-                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                         1, kHookBases);
+                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+                                         kHookBases);
 GRuntimeClass StackedHookControl::sRuntimeClass("StackedHookControl", 1, sizeof(StackedHookControl),
                                                 GRuntimeClass::kDefaultOrder, nullptr, nullptr,
                                                 nullptr, 1, kStackedBases);

@@ -20,8 +20,8 @@ constexpr int kKeyEscape = 27;
 } // namespace
 
 GRuntimeClass PauseCookie::sRuntimeClass("PauseCookie", 1, sizeof(PauseCookie),
-                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                         nullptr, 1, kCookieBases);
+                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+                                         kCookieBases);
 
 PauseCookie::PauseCookie() {
     sRuntimeClass.AddInstance(this);

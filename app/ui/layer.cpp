@@ -26,8 +26,8 @@ bool IsZero(const GRect& r) {
 }
 } // namespace
 
-GRuntimeClass Layer::sRuntimeClass("Layer", 2, sizeof(Layer), GRuntimeClass::kDefaultOrder,
-                                   nullptr, nullptr, nullptr, 1, kLayerBases);
+GRuntimeClass Layer::sRuntimeClass("Layer", 2, sizeof(Layer), GRuntimeClass::kDefaultOrder, nullptr,
+                                   nullptr, nullptr, 1, kLayerBases);
 GRuntimeClass PrivateBottomLayer::sRuntimeClass("PrivateBottomLayer", 1, sizeof(PrivateBottomLayer),
                                                 GRuntimeClass::kDefaultOrder, nullptr, nullptr,
                                                 nullptr, 1, kBottomBases);

@@ -36,8 +36,8 @@ bool ConversationWaiting() {
 } // namespace
 
 GRuntimeClass UITranslator::sRuntimeClass("UITranslator", 1, sizeof(UITranslator),
-                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                          nullptr, 1, kBases);
+                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+                                          1, kBases);
 
 UITranslator::UITranslator() {
     sRuntimeClass.AddInstance(this);

@@ -110,4 +110,3 @@ class SpriteControl : public Control {
     GBlitFx mBlitFx;
     bool mUseBlitFx = false;
 };
-
