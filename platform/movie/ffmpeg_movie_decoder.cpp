@@ -334,9 +334,10 @@ private:
     }
 
     bool StartResampler() {
-        AVChannelLayout outLayout;
+        AVChannelLayout outLayout{};
         av_channel_layout_default(&outLayout, mSink->GetChannels());
-        AVChannelLayout inLayout;
+        // The copy frees what the target holds first: it must start empty, not undefined.
+        AVChannelLayout inLayout{};
         if (av_channel_layout_copy(&inLayout, &mAudioFrame->ch_layout) < 0)
             return false;
         if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
