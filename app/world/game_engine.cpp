@@ -11,7 +11,6 @@
 #include "app/world/game_seams.h"
 #include "app/world/screen_constants.h"
 #include "engine/core/main_window.h"
-#include "engine/core/parent_control.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"

@@ -17,9 +17,6 @@ class DemoRoom;
 class FileMgr;
 class GConfigFile;
 class GDiscMgr;
-class Generics;
-class ParentControl;
-class VexilEngine;
 class PathFileMgr;
 class Registry;
 class ReportMgr;
@@ -164,7 +161,7 @@ private:
     // The settings store, the file managers, the text configuration, the disc map and the
     // game's tuning file, in that order.
     void LoadGameFiles();
-    // Makes the script objects and runs "autoexec" and the "-vexil" text (game_scripts.cpp).
+    // Runs "autoexec" and the "-vexil" text on the global layer (game_scripts.cpp).
     void StartScripts();
 
     bool mGameReady = false;

@@ -7,20 +7,12 @@
 #include "app/world/flag_tables.h"
 #include "engine/core/line_reader.h"
 #include "tests/actions/flag_test_world.h"
+#include "tests/actions/vocab_ids.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-int N(const char* name) {
-    return NounTable::GetId(name);
-}
-int V(const char* name) {
-    return VerbTable::GetId(name);
-}
-int C(const char* name) {
-    return CaseTable::GetId(name);
-}
 int Item(const char* name) {
     int row = 0;
     InvItemTable::Lookup(name, row);

@@ -6,18 +6,12 @@
 #include "app/world/flag_tables.h"
 #include "engine/storage/name_tables.h"
 #include "tests/actions/flag_test_world.h"
+#include "tests/actions/vocab_ids.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-int N(const char* name) {
-    return NounTable::GetId(name);
-}
-int V(const char* name) {
-    return VerbTable::GetId(name);
-}
 
 struct Vocabulary {
     Vocabulary() { InstallGameVocabulary(); }

@@ -6,25 +6,11 @@
 #include "app/actions/verb_table.h"
 #include "engine/core/line_reader.h"
 #include "tests/actions/action_test_host.h"
+#include "tests/actions/vocab_ids.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-int N(const char* name) {
-    return NounTable::GetId(name);
-}
-int V(const char* name) {
-    return VerbTable::GetId(name);
-}
-int C(const char* name) {
-    return CaseTable::GetId(name);
-}
-
-void Load(ActionData& data, const std::string& text) {
-    TextLineSource lines(text);
-    data.LoadLines(lines, "test.nvc");
-}
 
 TEST(NvcFile, FilesOfTheDay) {
     const struct {

@@ -12,6 +12,7 @@
 #include "engine/core/line_reader.h"
 #include "engine/storage/name_tables.h"
 #include "tests/actions/action_test_host.h"
+#include "tests/actions/vocab_ids.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -21,16 +22,6 @@
 #include <cstdlib>
 
 namespace {
-
-int N(const char* name) {
-    return NounTable::GetId(name);
-}
-int V(const char* name) {
-    return VerbTable::GetId(name);
-}
-int C(const char* name) {
-    return CaseTable::GetId(name);
-}
 
 struct Vocabulary {
     Vocabulary() { InstallGameVocabulary(); }

@@ -10,18 +10,12 @@
 #include "engine/storage/name_tables.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "tests/actions/flag_test_world.h"
+#include "tests/actions/vocab_ids.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-int N(const char* name) {
-    return NounTable::GetId(name);
-}
-int V(const char* name) {
-    return VerbTable::GetId(name);
-}
 
 // A stage as the game builds one: action data from files, its case logic in the flag
 // manager, the index, and the noun list attached to it.
