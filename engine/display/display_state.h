@@ -67,6 +67,8 @@ struct GDisplayState {
     std::shared_ptr<plat::Surface> mZBuffer;
     std::shared_ptr<plat::Surface> mSaveColor;
     std::shared_ptr<plat::Surface> mSaveDepth;
+    // The primary's gamma ramp, when the display lets the program set it; null otherwise.
+    std::shared_ptr<plat::Surface> mGammaControl;
     bool mHasViewport3D = false;
 
     // ---- choices ----

@@ -428,6 +428,9 @@ void Ventrix::SetupDirectX() {
         CheckDirectXResult(dd.SetCooperativeLevel(m_Window, DDSCL_NORMAL | threaded), nullptr, 0,
                            false);
     }
+    // A full screen has no frame to drag or size; a window gets its frame back on a restart.
+    SetWindowStyle(m_Window, fullScreen ? WS_SYSMENU
+                                        : WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
     PlaceMainWindow(*this, chosen ? chosen->monitorHandle : 0);
 
     if (hasInterface4) {

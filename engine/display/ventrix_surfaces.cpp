@@ -1,5 +1,6 @@
 // The screen surfaces, pixel formats, z-buffer and 3D device, the display start-up around them,
 // and their release.
+#include "engine/core/debug_category.h"
 #include "engine/core/display_services.h"
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
@@ -296,6 +297,13 @@ void SetupScreenSurfaces(Ventrix& engine) {
         if (auto startup = SceneRendererHooks().softwareStartup)
             startup();
     }
+    // A window shares the desktop's ramp with every other program: only a full screen owns it.
+    if (gFullScreen && (hardware.caps2 & DDCAPS2_PRIMARYGAMMA) &&
+        !(engine.m_DebugCategories & DebugCategoryBit(kDebugDisableGammaHW))) {
+        GammaRamp probe;
+        if (d.mPrimary->GetGammaRamp(probe) == DD_OK)
+            d.mGammaControl = d.mPrimary;
+    }
     d.mDrivers.clear();
 }
 
@@ -349,6 +357,7 @@ void Ventrix::CreateSaveSurfaces() {
 
 void Ventrix::ReleaseDirectX() {
     GDisplayState& d = GetDisplayState();
+    d.mGammaControl.reset();
     d.mSaveColor.reset();
     d.mSaveDepth.reset();
     d.mHasViewport3D = false;

@@ -41,10 +41,7 @@ void FillRamp(std::array<std::uint16_t, 256>& ramp, const GAnchor (&anchors)[N])
 }
 
 plat::Surface* GetGammaControl() {
-    Ventrix* engine = GetEngine();
-    if (engine == nullptr || !(engine->m_DisplayFlags & kDisplayHardwareGamma))
-        return nullptr;
-    return GetDisplayState().mPrimary.get();
+    return GetDisplayState().mGammaControl.get();
 }
 
 std::uint16_t RaiseEntry(std::uint16_t base, float e, float scale) {

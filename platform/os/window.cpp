@@ -310,6 +310,14 @@ bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint) 
     return true;
 }
 
+bool SetWindowStyle(HWND window, unsigned style) {
+    if (!IsWindow(window))
+        return false;
+    window->style = style;
+    UpdateWindowGeometry(window, window->windowRect, ClientFromOuter(*window));
+    return true;
+}
+
 bool SetWindowTopMost(HWND window) {
     // Full-screen windows are made top-most when created and stay so; raising them again on
     // every call would steal the focus from other programs.

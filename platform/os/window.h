@@ -79,6 +79,8 @@ bool GetClientRect(HWND window, Rect* rect);
 bool ClientToScreen(HWND window, Point* point);
 bool MoveWindow(HWND window, int x, int y, int width, int height, bool repaint);
 bool SetWindowTopMost(HWND window);
+// The window's style bits (WS_*); the client area follows the new frame at once.
+bool SetWindowStyle(HWND window, unsigned style);
 bool SetWindowText(HWND window, const char* text);
 std::string GetWindowText(HWND window);
 int GetSystemMetrics(int index);

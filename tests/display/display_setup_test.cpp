@@ -1,4 +1,5 @@
 // Choice of adapter, rasterizer and resolution over fake driver sets.
+#include "engine/core/debug_category.h"
 #include "engine/core/render_services.h"
 #include "engine/display/render_device.h"
 #include "platform/display/d3d_codes.h"
@@ -197,6 +198,43 @@ TEST_F(DisplaySetup, ANonSixteenBitDisplayIsFatalInAWindowToo) {
     system().desktop = {1024, 768, 32};
     EXPECT_ANY_THROW(Start(kRasterDetect, 640, 480, false));
     EXPECT_TRUE(engine->HasError("Sorry, this program requires support for 16-bit color mode."));
+}
+
+TEST_F(DisplaySetup, OnlyAFullScreenDropsTheFrameAndTakesTheGammaRamp) {
+    struct Case {
+        const char* what;
+        bool fullScreen;
+        bool primaryGamma;
+        bool disabled;
+        unsigned style;
+        bool gamma;
+    };
+    const unsigned windowed = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
+    for (const Case& c : {Case{"full screen", true, true, false, WS_SYSMENU, true},
+                          Case{"window", false, true, false, windowed, false},
+                          Case{"DisableGammaHW", true, true, true, WS_SYSMENU, false},
+                          Case{"no primary gamma", true, false, false, WS_SYSMENU, false}}) {
+        SCOPED_TRACE(c.what);
+        auto& caps2 = system().drivers[0].hardware.caps2;
+        caps2 = c.primaryGamma ? (caps2 | DDCAPS2_PRIMARYGAMMA) : (caps2 & ~DDCAPS2_PRIMARYGAMMA);
+        const unsigned flag = DebugCategoryBit(kDebugDisableGammaHW);
+        engine->m_DebugCategories =
+            c.disabled ? (engine->m_DebugCategories | flag) : (engine->m_DebugCategories & ~flag);
+        Start(kRasterHardware, 640, 480, c.fullScreen);
+        const GDisplayState& d = GetDisplayState();
+        EXPECT_EQ(engine->m_Window->style, c.style);
+        if (c.fullScreen) {
+            // Without a frame the client area is the whole screen.
+            EXPECT_EQ(engine->m_Window->clientRect.Width(), 640);
+            EXPECT_EQ(engine->m_Window->windowRect.Width(), 640);
+        }
+        EXPECT_EQ(d.mGammaControl != nullptr, c.gamma);
+        if (c.gamma) {
+            EXPECT_EQ(d.mGammaControl, d.mPrimary);
+        }
+        engine->ShutdownDisplay();
+        EXPECT_EQ(GetDisplayState().mGammaControl, nullptr);
+    }
 }
 
 // The renderer that draws scenes hears of the display's set-up (the 3D device's only once

@@ -118,6 +118,7 @@ TEST_F(RenderSettingsDisplay, SetGammaWithGammaControlSetsThePrimaryRamp) {
     plat::SurfaceDesc desc;
     desc.caps = plat::DDSCAPS_PRIMARYSURFACE;
     ASSERT_EQ(d.mDirectDraw->CreateSurface(desc, d.mPrimary), plat::DD_OK);
+    d.mGammaControl = d.mPrimary;
     engine.m_DisplayFlags |= kDisplayHardwareGamma;
     EXPECT_TRUE(settings.SetGamma(1.0f, true));
     plat::GammaRamp ramp;

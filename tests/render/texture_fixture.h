@@ -44,6 +44,7 @@ protected:
         SetRenderDevice(nullptr);
         GDisplayState& d = GetDisplayState();
         d.mColorTextureFormat = plat::PixelFormat{};
+        d.mGammaControl.reset();
         d.mPrimary.reset();
         d.mDirectDraw.reset();
     }
