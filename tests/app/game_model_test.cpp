@@ -5,6 +5,11 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
 #include "engine/render/render_settings.h"
+#include "engine/storage/binary_persist.h"
+#include "engine/storage/memory_input_stream.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/string_output_stream.h"
+#include "engine/storage/text_persist.h"
 #include "tests/render/model_fixture.h"
 
 namespace {
@@ -162,6 +167,60 @@ TEST_F(GameModelLight, TheEngineMakesGameModelsAndClonesStayGameModels) {
     auto* gameCopy = dynamic_cast<GameModel*>(copy.get());
     ASSERT_NE(gameCopy, nullptr);
     EXPECT_FALSE(gameCopy->mFixedLighting);
+}
+
+// The engine's save of its model table makes a GameModel again, with what the game set on it.
+TEST_F(GameModelLight, ASavedGameModelLoadsAsAGameModelWithItsLightingInBothForms) {
+    const GResourceKindMakers before = ResourceKindMakers();
+    GameModel::Install();
+    for (const bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        const std::uint32_t handle = engine.LoadModel("box", 0, true);
+        auto* saved = dynamic_cast<GameModel*>(engine.m_Models.Get(handle));
+        ASSERT_NE(saved, nullptr);
+        saved->Lock();
+        saved->m_Transform.SetRow(3, GVector3(40, 0, 60));
+        saved->mFixedLighting = true;
+        saved->mFixedShadow = true;
+        saved->SetShadowEnabled(true);
+        saved->SetLightColor(GVector3(0.2f, 0.4f, 0.6f));
+
+        GStringOutputStream out;
+        {
+            std::unique_ptr<GPersistState> w;
+            if (text)
+                w = std::make_unique<GTextPersistWriter>(nullptr, out);
+            else
+                w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
+            GPersistProgressStep step(*w, true, 1, 0);
+            engine.PersistResources(*w, &step);
+        }
+        const std::string data = out.TakeData();
+        engine.m_Models.Clear();
+
+        GMemoryInputStream in(data.data(), static_cast<std::int32_t>(data.size()));
+        std::unique_ptr<GPersistState> r;
+        if (text)
+            r = std::make_unique<GTextPersistReader>(nullptr, in);
+        else
+            r = std::make_unique<GBinaryPersistReader>(nullptr, in);
+        {
+            GPersistProgressStep step(*r, false, 3, 0);
+            engine.PersistResources(*r, &step);
+        }
+        auto* loaded = dynamic_cast<GameModel*>(engine.m_Models.FindByName("box"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->mFixedLighting);
+        EXPECT_TRUE(loaded->mFixedShadow);
+        EXPECT_NE(loaded->m_Flags & render::kModelShadow, 0u);
+        EXPECT_EQ(loaded->m_Transform.GetRow(3), GVector3(40, 0, 60));
+        ExpectColor(loaded->m_LightColor, GVector3(0.2f, 0.4f, 0.6f));
+        // The easing starts from the loaded light: a sample of the same colour keeps it.
+        loaded->AddLightSample(GVector3(0.2f, 0.4f, 0.6f));
+        ExpectColor(loaded->m_LightColor, GVector3(0.2f, 0.4f, 0.6f));
+        engine.m_Models.Clear();
+    }
+    ResourceKindMakers() = before;
 }
 
 } // namespace
