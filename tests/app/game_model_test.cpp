@@ -5,12 +5,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"
 #include "engine/render/render_settings.h"
-#include "engine/storage/binary_persist.h"
-#include "engine/storage/memory_input_stream.h"
 #include "engine/storage/persist_graph.h"
-#include "engine/storage/string_output_stream.h"
-#include "engine/storage/text_persist.h"
 #include "tests/render/model_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
 namespace {
 
@@ -187,11 +184,7 @@ TEST_F(GameModelLight, ASavedGameModelLoadsAsAGameModelWithItsLightingInBothForm
 
         GStringOutputStream out;
         {
-            std::unique_ptr<GPersistState> w;
-            if (text)
-                w = std::make_unique<GTextPersistWriter>(nullptr, out);
-            else
-                w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
+            std::unique_ptr<GPersistState> w = MakePersistWriter(text, out);
             GPersistProgressStep step(*w, true, 1, 0);
             engine.PersistResources(*w, &step);
         }
@@ -199,11 +192,7 @@ TEST_F(GameModelLight, ASavedGameModelLoadsAsAGameModelWithItsLightingInBothForm
         engine.m_Models.Clear();
 
         GMemoryInputStream in(data.data(), static_cast<std::int32_t>(data.size()));
-        std::unique_ptr<GPersistState> r;
-        if (text)
-            r = std::make_unique<GTextPersistReader>(nullptr, in);
-        else
-            r = std::make_unique<GBinaryPersistReader>(nullptr, in);
+        std::unique_ptr<GPersistState> r = MakePersistReader(text, in);
         {
             GPersistProgressStep step(*r, false, 3, 0);
             engine.PersistResources(*r, &step);

@@ -11,15 +11,23 @@
 #include <memory>
 #include <string>
 
+// A writer or reader of either form over the stream, without a saver or loader.
+inline std::unique_ptr<GPersistState> MakePersistWriter(bool text, GStringOutputStream& out) {
+    if (text)
+        return std::make_unique<GTextPersistWriter>(nullptr, out);
+    return std::make_unique<GBinaryPersistWriter>(nullptr, out);
+}
+inline std::unique_ptr<GPersistState> MakePersistReader(bool text, GMemoryInputStream& in) {
+    if (text)
+        return std::make_unique<GTextPersistReader>(nullptr, in);
+    return std::make_unique<GBinaryPersistReader>(nullptr, in);
+}
+
 inline std::string PersistWrite(bool text, const char* className,
                                 const std::function<void(GPersistState&)>& body) {
     GStringOutputStream out;
     {
-        std::unique_ptr<GPersistState> w;
-        if (text)
-            w = std::make_unique<GTextPersistWriter>(nullptr, out);
-        else
-            w = std::make_unique<GBinaryPersistWriter>(nullptr, out);
+        std::unique_ptr<GPersistState> w = MakePersistWriter(text, out);
         w->BeginClass(className);
         w->BeginInstance(0);
         body(*w);
@@ -33,11 +41,7 @@ inline void PersistRead(const std::string& data, bool text, const char* classNam
                         const std::function<void(GPersistState&)>& body,
                         GPersistProgress* progress = nullptr) {
     GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
-    std::unique_ptr<GPersistState> r;
-    if (text)
-        r = std::make_unique<GTextPersistReader>(nullptr, in);
-    else
-        r = std::make_unique<GBinaryPersistReader>(nullptr, in);
+    std::unique_ptr<GPersistState> r = MakePersistReader(text, in);
     r->SetProgress(progress);
     r->BeginClass(className);
     r->BeginInstance(0);
