@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 using namespace mpeg;
@@ -426,20 +427,20 @@ int MpegAudioDecoder::OpenInput() {
         return Fail(kWrongState, "null input module");
     if (input.state == 1)
         return Fail(kWrongState, "input not closed");
-    const InputModule* m = mInputModules[static_cast<std::size_t>(mInputModule)];
-    const int rc = m->open(mInputInstance);
+    const InputLink chain = InputChain();
+    const int rc = chain.open();
     if (rc != kOk)
         return rc;
     input.position = 0;
     if (input.size == 0)
-        input.size = m->size ? std::max(0L, m->size(mInputInstance)) : 0;
+        input.size = std::max(0L, chain.size());
     ResetDecoding();
     status = Status();
     mXingFrames = false;
     mXingFrameCount = 0;
     mToc.clear();
     input.duration = 0;
-    input.flags = m->capabilities ? m->capabilities(mInputInstance) : 0;
+    input.flags = chain.capabilities();
     input.state = 1;
     if (input.flags & 1)
         ProbeStart();
@@ -456,7 +457,7 @@ void MpegAudioDecoder::ProbeStart() {
     std::uint8_t first[196] = {};
     long want = std::min<long>(196, input.size);
     if (want < 4 || ChainRead(first, want) != want) {
-        ChainSeek(0);
+        InputChain().seek(0);
         input.position = 0;
         return;
     }
@@ -491,7 +492,7 @@ void MpegAudioDecoder::ProbeStart() {
             }
         }
     }
-    ChainSeek(0);
+    InputChain().seek(0);
     input.position = 0;
 }
 
@@ -501,8 +502,7 @@ int MpegAudioDecoder::CloseInput() {
     mEngine->Reset();
     input.position = input.size = input.duration = 0;
     mToc.clear();
-    const InputModule* m = mInputModules[static_cast<std::size_t>(mInputModule)];
-    m->close(mInputInstance);
+    InputChain().close();
     input.state = 0;
     return kOk;
 }
@@ -554,14 +554,13 @@ int MpegAudioDecoder::OpenOutput() {
         return Fail(kWrongState, "null output module");
     if (output.state == 1)
         return Fail(kWrongState, "output not closed");
-    const OutputModule* m = mOutputModules[static_cast<std::size_t>(mOutputModule)];
-    const int rc = m->open(mOutputInstance);
+    const OutputLink chain = OutputChain();
+    const int rc = chain.open();
     if (rc != kOk)
         return rc;
     mLastFormat = {};
     mEngine->Reset();
-    output.formatFlags =
-        m->getFormatFlags ? m->getFormatFlags(mOutputInstance) : kDefaultFormatFlags;
+    output.formatFlags = chain.getFormatFlags();
     output.state = 1;
     return kOk;
 }
@@ -569,7 +568,7 @@ int MpegAudioDecoder::OpenOutput() {
 int MpegAudioDecoder::CloseOutput() {
     if (output.state != 1)
         return Fail(kWrongState, "output not open");
-    mOutputModules[static_cast<std::size_t>(mOutputModule)]->close(mOutputInstance);
+    OutputChain().close();
     output.state = 0;
     return kOk;
 }
@@ -591,26 +590,19 @@ int MpegAudioDecoder::OutputControl(ControlBlock* block, unsigned flags) {
         return Fail(kWrongState, "output not open");
     if (!block)
         return Fail(kWrongState, "null control block");
-    const OutputModule* m = mOutputModules[static_cast<std::size_t>(mOutputModule)];
-    if (m->control)
-        return m->control(mOutputInstance, block, flags);
-    const int defaults[5] = {1, 100, 100, 50, 1};
-    std::copy(defaults, defaults + 5, block->values);
-    return kOk;
+    return OutputChain().control(block, flags);
 }
 
 int MpegAudioDecoder::SendOutputMessage(long a, long b, long c) {
     if (output.state < 0)
         return kNothing;
-    const OutputModule* m = mOutputModules[static_cast<std::size_t>(mOutputModule)];
-    return m->message ? m->message(mOutputInstance, a, b, c) : kNothing;
+    return OutputChain().message(a, b, c);
 }
 
 int MpegAudioDecoder::SendInputMessage(long a, long b, long c) {
     if (input.state < 0)
         return kNothing;
-    const InputModule* m = mInputModules[static_cast<std::size_t>(mInputModule)];
-    return m->message ? m->message(mInputInstance, a, b, c) : kNothing;
+    return InputChain().message(a, b, c);
 }
 
 // ---- filter chains ----
@@ -706,67 +698,205 @@ int MpegAudioDecoder::RemoveOutputFilter(const char* filterName, int selector) {
     return RemoveFilter(mOutputFilters, filterName, selector, false);
 }
 
-long MpegAudioDecoder::ChainReadFrom(std::size_t link, void* buffer, long count) {
-    for (; link < mInputFilters.size(); ++link) {
-        const auto* f = static_cast<const InputFilter*>(mInputFilters[link].descriptor);
-        if (f->read) {
-            const std::size_t next = link + 1;
-            InputLink rest{[this, next](void* b, long c) { return ChainReadFrom(next, b, c); },
-                           [this, next](long o) { return ChainSeekFrom(next, o); }};
-            return f->read(mInputFilters[link].instance, rest, buffer, count);
+namespace {
+template <class T> struct MemberOf;
+template <class C, class M> struct MemberOf<M C::*> { using type = C; };
+} // namespace
+
+template <auto Op, class Link, class Module, class... Args>
+auto MpegAudioDecoder::CallChain(const std::vector<FilterEntry>& chain, std::size_t link,
+                                 Module module, Args... args) {
+    using Filter = typename MemberOf<decltype(Op)>::type;
+    for (; link < chain.size(); ++link) {
+        const auto* f = static_cast<const Filter*>(chain[link].descriptor);
+        if (f->*Op) {
+            const Link next(*this, link + 1);
+            return (f->*Op)(chain[link].instance, next, args...);
         }
     }
-    if (mInputModule < 0)
-        return kWrongState;
-    return mInputModules[static_cast<std::size_t>(mInputModule)]->read(mInputInstance, buffer,
-                                                                       count);
+    return module(args...);
 }
 
-int MpegAudioDecoder::ChainSeekFrom(std::size_t link, long offset) {
-    for (; link < mInputFilters.size(); ++link) {
-        const auto* f = static_cast<const InputFilter*>(mInputFilters[link].descriptor);
-        if (f->seek) {
-            const std::size_t next = link + 1;
-            InputLink rest{[this, next](void* b, long c) { return ChainReadFrom(next, b, c); },
-                           [this, next](long o) { return ChainSeekFrom(next, o); }};
-            return f->seek(mInputFilters[link].instance, rest, offset);
-        }
-    }
-    if (mInputModule < 0)
-        return kWrongState;
-    const InputModule* m = mInputModules[static_cast<std::size_t>(mInputModule)];
-    return m->seek ? m->seek(mInputInstance, offset) : kNothing;
+const InputModule* MpegAudioDecoder::InputModuleOrNull() const {
+    return mInputModule < 0 ? nullptr : mInputModules[static_cast<std::size_t>(mInputModule)];
 }
+
+const OutputModule* MpegAudioDecoder::OutputModuleOrNull() const {
+    return mOutputModule < 0 ? nullptr : mOutputModules[static_cast<std::size_t>(mOutputModule)];
+}
+
+namespace mpeg {
+
+int InputLink::open() const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&InputFilter::open, InputLink>(d.mInputFilters, mLink, [&d]() -> int {
+        const InputModule* m = d.InputModuleOrNull();
+        return m ? m->open(d.mInputInstance) : kWrongState;
+    });
+}
+
+int InputLink::close() const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&InputFilter::close, InputLink>(d.mInputFilters, mLink, [&d]() -> int {
+        const InputModule* m = d.InputModuleOrNull();
+        return m ? m->close(d.mInputInstance) : kWrongState;
+    });
+}
+
+long InputLink::read(void* buffer, long count) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&InputFilter::read, InputLink>(
+        d.mInputFilters, mLink,
+        [&d](void* b, long c) -> long {
+            const InputModule* m = d.InputModuleOrNull();
+            return m ? m->read(d.mInputInstance, b, c) : kWrongState;
+        },
+        buffer, count);
+}
+
+int InputLink::seek(long offset) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&InputFilter::seek, InputLink>(
+        d.mInputFilters, mLink,
+        [&d](long o) -> int {
+            const InputModule* m = d.InputModuleOrNull();
+            return m && m->seek ? m->seek(d.mInputInstance, o) : kNothing;
+        },
+        offset);
+}
+
+unsigned InputLink::capabilities() const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&InputFilter::capabilities, InputLink>(
+        d.mInputFilters, mLink, [&d]() -> unsigned {
+            const InputModule* m = d.InputModuleOrNull();
+            return m && m->capabilities ? m->capabilities(d.mInputInstance) : 0u;
+        });
+}
+
+long InputLink::size() const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&InputFilter::size, InputLink>(d.mInputFilters, mLink, [&d]() -> long {
+        const InputModule* m = d.InputModuleOrNull();
+        return m && m->size ? m->size(d.mInputInstance) : 0L;
+    });
+}
+
+int InputLink::message(long a, long b, long c) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&InputFilter::message, InputLink>(
+        d.mInputFilters, mLink,
+        [&d](long x, long y, long z) -> int {
+            const InputModule* m = d.InputModuleOrNull();
+            return m && m->message ? m->message(d.mInputInstance, x, y, z) : kNothing;
+        },
+        a, b, c);
+}
+
+int OutputLink::open() const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::open, OutputLink>(d.mOutputFilters, mLink, [&d]() -> int {
+        const OutputModule* m = d.OutputModuleOrNull();
+        return m ? m->open(d.mOutputInstance) : kWrongState;
+    });
+}
+
+int OutputLink::close() const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::close, OutputLink>(d.mOutputFilters, mLink, [&d]() -> int {
+        const OutputModule* m = d.OutputModuleOrNull();
+        return m ? m->close(d.mOutputInstance) : kWrongState;
+    });
+}
+
+int OutputLink::write(const void* pcm, long size, int bytesPerSample, bool stereo,
+                      int sampleRate) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::write, OutputLink>(
+        d.mOutputFilters, mLink,
+        [&d](const void* p, long n, int bps, bool st, int rate) -> int {
+            const OutputModule* m = d.OutputModuleOrNull();
+            return m ? m->write(d.mOutputInstance, p, n, bps, st, rate) : kWrongState;
+        },
+        pcm, size, bytesPerSample, stereo, sampleRate);
+}
+
+void* OutputLink::getBuffer(long size) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::getBuffer, OutputLink>(
+        d.mOutputFilters, mLink,
+        [&d](long n) -> void* {
+            const OutputModule* m = d.OutputModuleOrNull();
+            return m && m->getBuffer ? m->getBuffer(d.mOutputInstance, n) : nullptr;
+        },
+        size);
+}
+
+int OutputLink::setFormat(const OutputFormat& format, int changes) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::setFormat, OutputLink>(
+        d.mOutputFilters, mLink,
+        [&d](const OutputFormat& f, int c) -> int {
+            const OutputModule* m = d.OutputModuleOrNull();
+            return m && m->setFormat ? m->setFormat(d.mOutputInstance, f, c) : kOk;
+        },
+        std::cref(format), changes);
+}
+
+int OutputLink::control(ControlBlock* block, unsigned flags) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::control, OutputLink>(
+        d.mOutputFilters, mLink,
+        [&d](ControlBlock* b, unsigned f) -> int {
+            const OutputModule* m = d.OutputModuleOrNull();
+            if (m && m->control)
+                return m->control(d.mOutputInstance, b, f);
+            const int defaults[5] = {1, 100, 100, 50, 1};
+            std::copy(defaults, defaults + 5, b->values);
+            return kOk;
+        },
+        block, flags);
+}
+
+int OutputLink::status(const Status& status) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::status, OutputLink>(
+        d.mOutputFilters, mLink,
+        [&d](const Status& s) -> int {
+            const OutputModule* m = d.OutputModuleOrNull();
+            return m && m->status ? m->status(d.mOutputInstance, s) : kNothing;
+        },
+        std::cref(status));
+}
+
+std::uint32_t OutputLink::getFormatFlags() const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::getFormatFlags, OutputLink>(
+        d.mOutputFilters, mLink, [&d]() -> std::uint32_t {
+            const OutputModule* m = d.OutputModuleOrNull();
+            return m && m->getFormatFlags ? m->getFormatFlags(d.mOutputInstance)
+                                          : kDefaultFormatFlags;
+        });
+}
+
+int OutputLink::message(long a, long b, long c) const {
+    MpegAudioDecoder& d = mDecoder;
+    return d.CallChain<&OutputFilter::message, OutputLink>(
+        d.mOutputFilters, mLink,
+        [&d](long x, long y, long z) -> int {
+            const OutputModule* m = d.OutputModuleOrNull();
+            return m && m->message ? m->message(d.mOutputInstance, x, y, z) : kNothing;
+        },
+        a, b, c);
+}
+
+} // namespace mpeg
 
 long MpegAudioDecoder::ChainRead(void* buffer, long count) {
-    const long got = ChainReadFrom(0, buffer, count);
+    const long got = InputChain().read(buffer, count);
     if (got > 0)
         input.position += got;
     return got;
-}
-
-int MpegAudioDecoder::ChainSeek(long offset) {
-    return ChainSeekFrom(0, offset);
-}
-
-int MpegAudioDecoder::ChainWriteFrom(std::size_t link, const void* pcm, long size, int bps,
-                                     bool stereo, int rate) {
-    for (; link < mOutputFilters.size(); ++link) {
-        const auto* f = static_cast<const OutputFilter*>(mOutputFilters[link].descriptor);
-        if (f->write) {
-            const std::size_t next = link + 1;
-            OutputLink rest{[this, next](const void* p, long s, int b, bool st, int r) {
-                return ChainWriteFrom(next, p, s, b, st, r);
-            }};
-            return f->write(mOutputFilters[link].instance, rest, pcm, size, bps, stereo, rate);
-        }
-    }
-    return mOutputModules[static_cast<std::size_t>(mOutputModule)]->write(mOutputInstance, pcm,
-                                                                          size, bps, stereo, rate);
-}
-
-int MpegAudioDecoder::ChainWrite(const void* pcm, long size, int bps, bool stereo, int rate) {
-    return ChainWriteFrom(0, pcm, size, bps, stereo, rate);
 }
 
 // ---- properties ----
@@ -1088,29 +1218,26 @@ int MpegAudioDecoder::DecodeFrame(void* pcm) {
     channels = header.Channels();
     samples.resize(static_cast<std::size_t>(perFrame * channels), 0);
     ConvertOutput(samples.data(), perFrame, channels, header.SampleRate(), out);
-    if (output.state == 1 && (output.formatFlags & kFormatStatus)) {
-        const OutputModule* m = mOutputModules[static_cast<std::size_t>(mOutputModule)];
-        if (m->status)
-            m->status(mOutputInstance, status);
-    }
+    if (output.state == 1 && (output.formatFlags & kFormatStatus))
+        OutputChain().status(status);
     return kOk;
 }
 
 int MpegAudioDecoder::PlayFrame() {
     if (output.state != 1)
         return Fail(kWrongState, "output not open");
-    const OutputModule* m = mOutputModules[static_cast<std::size_t>(mOutputModule)];
-    void* buffer = m->getBuffer ? m->getBuffer(mOutputInstance, kMaxFrameBytes) : nullptr;
+    const OutputLink chain = OutputChain();
+    void* buffer = chain.getBuffer(kMaxFrameBytes);
     const int rc = DecodeFrame(buffer);
     if (rc != kOk)
         return rc;
-    if (outputBuffer.changes && m->setFormat) {
-        OutputFormat format{outputBuffer.bytesPerSample, outputBuffer.sampleRate,
-                            outputBuffer.stereo};
-        m->setFormat(mOutputInstance, format, outputBuffer.changes);
+    if (outputBuffer.changes) {
+        const OutputFormat format{outputBuffer.bytesPerSample, outputBuffer.sampleRate,
+                                  outputBuffer.stereo};
+        chain.setFormat(format, outputBuffer.changes);
     }
-    return ChainWrite(outputBuffer.pcm, outputBuffer.size, outputBuffer.bytesPerSample,
-                      outputBuffer.stereo, outputBuffer.sampleRate);
+    return chain.write(outputBuffer.pcm, outputBuffer.size, outputBuffer.bytesPerSample,
+                       outputBuffer.stereo, outputBuffer.sampleRate);
 }
 
 int MpegAudioDecoder::SeekToOffset(long offset) {
@@ -1127,7 +1254,7 @@ int MpegAudioDecoder::SeekToOffset(long offset) {
         mEnded = true;
         return kOk;
     }
-    return ChainSeek(offset);
+    return InputChain().seek(offset);
 }
 
 int MpegAudioDecoder::SeekToFraction(double fraction) {

@@ -10,6 +10,7 @@
 // done by libmpg123, which is fed exactly the frames accepted here.
 #include "engine/audio/mpeg/mpeg_header.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -108,31 +109,80 @@ struct OutputModule {
     int (*message)(void* instance, long a, long b, long c) = nullptr;
 };
 
-// The rest of an input chain, as a filter sees it.
-struct InputLink {
-    std::function<long(void*, long)> read;
-    std::function<int(long)> seek;
+// The rest of a chain as a filter sees it: the links after the filter, down to the selected
+// module. A call passes through every later filter that has that operation; where neither a
+// filter nor the module has it, the chain answers the operation's default.
+// Where a link stands: its decoder and the chain index of the link after the filter.
+class ChainLink {
+protected:
+    ChainLink(MpegAudioDecoder& decoder, std::size_t link) : mDecoder(decoder), mLink(link) {}
+    MpegAudioDecoder& mDecoder;
+    std::size_t mLink;
 };
 
+class InputLink : ChainLink {
+public:
+    int open() const;
+    int close() const;
+    long read(void* buffer, long count) const;
+    int seek(long offset) const;
+    unsigned capabilities() const;
+    long size() const;
+    int message(long a, long b, long c) const;
+
+private:
+    friend class ::MpegAudioDecoder;
+    using ChainLink::ChainLink;
+};
+
+class OutputLink : ChainLink {
+public:
+    int open() const;
+    int close() const;
+    int write(const void* pcm, long size, int bytesPerSample, bool stereo, int sampleRate) const;
+    void* getBuffer(long size) const;
+    int setFormat(const OutputFormat& format, int changes) const;
+    int control(ControlBlock* block, unsigned flags) const;
+    int status(const Status& status) const;
+    std::uint32_t getFormatFlags() const;
+    int message(long a, long b, long c) const;
+
+private:
+    friend class ::MpegAudioDecoder;
+    using ChainLink::ChainLink;
+};
+
+// A filter's operations take its instance and the rest of the chain; an empty operation passes
+// the call on to `next`.
 struct InputFilter {
     const char* (*name)() = nullptr; // required
     int (*create)(void** instance, int filterId, MpegAudioDecoder* d) = nullptr;
     void (*release)(void* instance) = nullptr;
-    // An empty operation passes the call on to `next`.
+    int (*open)(void* instance, const InputLink& next) = nullptr;
+    int (*close)(void* instance, const InputLink& next) = nullptr;
     long (*read)(void* instance, const InputLink& next, void* buffer, long count) = nullptr;
     int (*seek)(void* instance, const InputLink& next, long offset) = nullptr;
-};
-
-struct OutputLink {
-    std::function<int(const void*, long, int, bool, int)> write;
+    unsigned (*capabilities)(void* instance, const InputLink& next) = nullptr;
+    long (*size)(void* instance, const InputLink& next) = nullptr;
+    int (*message)(void* instance, const InputLink& next, long a, long b, long c) = nullptr;
 };
 
 struct OutputFilter {
-    const char* (*name)() = nullptr;
+    const char* (*name)() = nullptr; // required
     int (*create)(void** instance, int filterId, MpegAudioDecoder* d) = nullptr;
     void (*release)(void* instance) = nullptr;
+    int (*open)(void* instance, const OutputLink& next) = nullptr;
+    int (*close)(void* instance, const OutputLink& next) = nullptr;
     int (*write)(void* instance, const OutputLink& next, const void* pcm, long size,
                  int bytesPerSample, bool stereo, int sampleRate) = nullptr;
+    void* (*getBuffer)(void* instance, const OutputLink& next, long size) = nullptr;
+    int (*setFormat)(void* instance, const OutputLink& next, const OutputFormat& format,
+                     int changes) = nullptr;
+    int (*control)(void* instance, const OutputLink& next, ControlBlock* block,
+                   unsigned flags) = nullptr;
+    int (*status)(void* instance, const OutputLink& next, const Status& status) = nullptr;
+    std::uint32_t (*getFormatFlags)(void* instance, const OutputLink& next) = nullptr;
+    int (*message)(void* instance, const OutputLink& next, long a, long b, long c) = nullptr;
 };
 
 using ErrorCallback = void (*)(void* user, int, int, const char* message, const char* detail);
@@ -240,14 +290,23 @@ private:
         std::vector<std::pair<mpeg::PropertyListener, void*>> listeners;
     };
 
+    friend class mpeg::InputLink;
+    friend class mpeg::OutputLink;
+
     int Fail(int code, const char* message);
+    // The whole chains, from their first filter.
+    mpeg::InputLink InputChain() { return mpeg::InputLink(*this, 0); }
+    mpeg::OutputLink OutputChain() { return mpeg::OutputLink(*this, 0); }
+    // Reads through the input chain and counts what arrived in the input's position.
     long ChainRead(void* buffer, long count);
-    int ChainSeek(long offset);
-    long ChainReadFrom(std::size_t link, void* buffer, long count);
-    int ChainSeekFrom(std::size_t link, long offset);
-    int ChainWrite(const void* pcm, long size, int bps, bool stereo, int rate);
-    int ChainWriteFrom(std::size_t link, const void* pcm, long size, int bps, bool stereo,
-                       int rate);
+    // The first filter from `link` on that has the operation `Op` gets the call with the rest
+    // of the chain; without one, `module` answers.
+    template <auto Op, class Link, class Module, class... Args>
+    auto CallChain(const std::vector<FilterEntry>& chain, std::size_t link, Module module,
+                   Args... args);
+    // The selected modules, null when none.
+    const mpeg::InputModule* InputModuleOrNull() const;
+    const mpeg::OutputModule* OutputModuleOrNull() const;
     long ReadBytes(std::uint8_t* buffer, long count);
     void PushBack(const std::uint8_t* bytes, long count);
     int ReadFrame(MpegHeader& header);
