@@ -1,9 +1,12 @@
 #pragma once
 
-// The numeric values of Direct3D 6 that the software device speaks: render states, texture-stage
-// states, operations, arguments, blend factors, compare functions, caps bits and result codes.
-// Callers that store or log these numbers (state caches, stage blocks, hardware description
-// files) keep working unchanged, and a seam with the same numbers only has to forward them.
+// The software device's short names for the 3D device's numbers: render states, texture-stage
+// states, operations, arguments, blend factors, compare functions and result codes. Every value
+// comes from the display layer's one table of them, so a number is written down only once and
+// the engine, the device and a seam that forwards them cannot disagree.
+#include "platform/display/d3d_codes.h"
+#include "platform/display/dd_codes.h"
+
 #include <cstdint>
 
 namespace plat::device3d {
@@ -11,182 +14,180 @@ namespace plat::device3d {
 using HResult = int32_t;
 
 namespace err {
-constexpr HResult OK = 0;
-// E_INVALIDARG, which DirectDraw also calls DDERR_INVALIDPARAMS.
-constexpr HResult INVALIDPARAMS = static_cast<HResult>(0x80070057u);
-constexpr HResult INVALIDPRIMITIVETYPE = static_cast<HResult>(0x887602E0u); // 736
-constexpr HResult SCENE_IN_SCENE = static_cast<HResult>(0x887602F8u);       // 760
-constexpr HResult SCENE_NOT_IN_SCENE = static_cast<HResult>(0x887602F9u);   // 761
-constexpr HResult INVALIDVERTEXFORMAT = static_cast<HResult>(0x88760800u);  // 2048
-constexpr HResult WRONGTEXTUREFORMAT = static_cast<HResult>(0x88760818u);   // 2072
-constexpr HResult UNSUPPORTEDCOLOROPERATION = static_cast<HResult>(0x88760819u);
-constexpr HResult UNSUPPORTEDCOLORARG = static_cast<HResult>(0x8876081Au);
-constexpr HResult UNSUPPORTEDALPHAOPERATION = static_cast<HResult>(0x8876081Bu);
-constexpr HResult UNSUPPORTEDALPHAARG = static_cast<HResult>(0x8876081Cu);
-constexpr HResult TOOMANYOPERATIONS = static_cast<HResult>(0x8876081Du);
-constexpr HResult CONFLICTINGTEXTUREFILTER = static_cast<HResult>(0x8876081Eu);
-constexpr HResult UNSUPPORTEDTEXTUREFILTER = static_cast<HResult>(0x88760822u); // 2082
+constexpr HResult OK = DD_OK;
+constexpr HResult INVALIDPARAMS = DDERR_INVALIDPARAMS;
+constexpr HResult INVALIDPRIMITIVETYPE = D3DERR_INVALIDPRIMITIVETYPE;
+constexpr HResult SCENE_IN_SCENE = D3DERR_SCENE_IN_SCENE;
+constexpr HResult SCENE_NOT_IN_SCENE = D3DERR_SCENE_NOT_IN_SCENE;
+constexpr HResult INVALIDVERTEXFORMAT = D3DERR_INVALIDVERTEXFORMAT;
+constexpr HResult WRONGTEXTUREFORMAT = D3DERR_WRONGTEXTUREFORMAT;
+constexpr HResult UNSUPPORTEDCOLOROPERATION = D3DERR_UNSUPPORTEDCOLOROPERATION;
+constexpr HResult UNSUPPORTEDCOLORARG = D3DERR_UNSUPPORTEDCOLORARG;
+constexpr HResult UNSUPPORTEDALPHAOPERATION = D3DERR_UNSUPPORTEDALPHAOPERATION;
+constexpr HResult UNSUPPORTEDALPHAARG = D3DERR_UNSUPPORTEDALPHAARG;
+constexpr HResult TOOMANYOPERATIONS = D3DERR_TOOMANYOPERATIONS;
+constexpr HResult CONFLICTINGTEXTUREFILTER = D3DERR_CONFLICTINGTEXTUREFILTER;
+constexpr HResult UNSUPPORTEDTEXTUREFILTER = D3DERR_UNSUPPORTEDTEXTUREFILTER;
 } // namespace err
 
-// D3DRENDERSTATETYPE.
 namespace rs {
-constexpr uint32_t TEXTUREPERSPECTIVE = 4;
-constexpr uint32_t ZENABLE = 7;
-constexpr uint32_t FILLMODE = 8;
-constexpr uint32_t SHADEMODE = 9;
-constexpr uint32_t ZWRITEENABLE = 14;
-constexpr uint32_t ALPHATESTENABLE = 15;
-constexpr uint32_t LASTPIXEL = 16;
-constexpr uint32_t SRCBLEND = 19;
-constexpr uint32_t DESTBLEND = 20;
-constexpr uint32_t TEXTUREMAPBLEND = 21;
-constexpr uint32_t CULLMODE = 22;
-constexpr uint32_t ZFUNC = 23;
-constexpr uint32_t ALPHAREF = 24;
-constexpr uint32_t ALPHAFUNC = 25;
-constexpr uint32_t DITHERENABLE = 26;
-constexpr uint32_t ALPHABLENDENABLE = 27;
-constexpr uint32_t FOGENABLE = 28;
-constexpr uint32_t SPECULARENABLE = 29;
-constexpr uint32_t COLORKEYENABLE = 41;
-constexpr uint32_t ZBIAS = 47;
-constexpr uint32_t TEXTUREFACTOR = 60;
-constexpr uint32_t WRAP0 = 128;
+constexpr uint32_t TEXTUREPERSPECTIVE = D3DRENDERSTATE_TEXTUREPERSPECTIVE;
+constexpr uint32_t ZENABLE = D3DRENDERSTATE_ZENABLE;
+constexpr uint32_t FILLMODE = D3DRENDERSTATE_FILLMODE;
+constexpr uint32_t SHADEMODE = D3DRENDERSTATE_SHADEMODE;
+constexpr uint32_t ZWRITEENABLE = D3DRENDERSTATE_ZWRITEENABLE;
+constexpr uint32_t ALPHATESTENABLE = D3DRENDERSTATE_ALPHATESTENABLE;
+constexpr uint32_t LASTPIXEL = D3DRENDERSTATE_LASTPIXEL;
+constexpr uint32_t SRCBLEND = D3DRENDERSTATE_SRCBLEND;
+constexpr uint32_t DESTBLEND = D3DRENDERSTATE_DESTBLEND;
+constexpr uint32_t TEXTUREMAPBLEND = D3DRENDERSTATE_TEXTUREMAPBLEND;
+constexpr uint32_t CULLMODE = D3DRENDERSTATE_CULLMODE;
+constexpr uint32_t ZFUNC = D3DRENDERSTATE_ZFUNC;
+constexpr uint32_t ALPHAREF = D3DRENDERSTATE_ALPHAREF;
+constexpr uint32_t ALPHAFUNC = D3DRENDERSTATE_ALPHAFUNC;
+constexpr uint32_t DITHERENABLE = D3DRENDERSTATE_DITHERENABLE;
+constexpr uint32_t ALPHABLENDENABLE = D3DRENDERSTATE_ALPHABLENDENABLE;
+constexpr uint32_t FOGENABLE = D3DRENDERSTATE_FOGENABLE;
+constexpr uint32_t SPECULARENABLE = D3DRENDERSTATE_SPECULARENABLE;
+constexpr uint32_t COLORKEYENABLE = D3DRENDERSTATE_COLORKEYENABLE;
+constexpr uint32_t ZBIAS = D3DRENDERSTATE_ZBIAS;
+constexpr uint32_t TEXTUREFACTOR = D3DRENDERSTATE_TEXTUREFACTOR;
+constexpr uint32_t WRAP0 = D3DRENDERSTATE_WRAP0;
 // One past the highest state number the device stores; higher numbers are refused.
 constexpr uint32_t COUNT = 256;
 } // namespace rs
 
-// D3DTEXTURESTAGESTATETYPE (1..23).
 namespace tss {
-constexpr uint32_t COLOROP = 1;
-constexpr uint32_t COLORARG1 = 2;
-constexpr uint32_t COLORARG2 = 3;
-constexpr uint32_t ALPHAOP = 4;
-constexpr uint32_t ALPHAARG1 = 5;
-constexpr uint32_t ALPHAARG2 = 6;
-constexpr uint32_t TEXCOORDINDEX = 11;
-constexpr uint32_t ADDRESS = 12;
-constexpr uint32_t ADDRESSU = 13;
-constexpr uint32_t ADDRESSV = 14;
-constexpr uint32_t BORDERCOLOR = 15;
-constexpr uint32_t MAGFILTER = 16;
-constexpr uint32_t MINFILTER = 17;
-constexpr uint32_t MIPFILTER = 18;
-constexpr uint32_t MIPMAPLODBIAS = 19; // a float's bits
-constexpr uint32_t MAXMIPLEVEL = 20;
-constexpr uint32_t MAXANISOTROPY = 21;
-constexpr uint32_t COUNT = 24;
+constexpr uint32_t COLOROP = D3DTSS_COLOROP;
+constexpr uint32_t COLORARG1 = D3DTSS_COLORARG1;
+constexpr uint32_t COLORARG2 = D3DTSS_COLORARG2;
+constexpr uint32_t ALPHAOP = D3DTSS_ALPHAOP;
+constexpr uint32_t ALPHAARG1 = D3DTSS_ALPHAARG1;
+constexpr uint32_t ALPHAARG2 = D3DTSS_ALPHAARG2;
+constexpr uint32_t TEXCOORDINDEX = D3DTSS_TEXCOORDINDEX;
+constexpr uint32_t ADDRESS = D3DTSS_ADDRESS;
+constexpr uint32_t ADDRESSU = D3DTSS_ADDRESSU;
+constexpr uint32_t ADDRESSV = D3DTSS_ADDRESSV;
+constexpr uint32_t BORDERCOLOR = D3DTSS_BORDERCOLOR;
+constexpr uint32_t MAGFILTER = D3DTSS_MAGFILTER;
+constexpr uint32_t MINFILTER = D3DTSS_MINFILTER;
+constexpr uint32_t MIPFILTER = D3DTSS_MIPFILTER;
+constexpr uint32_t MIPMAPLODBIAS = D3DTSS_MIPMAPLODBIAS; // a float's bits
+constexpr uint32_t MAXMIPLEVEL = D3DTSS_MAXMIPLEVEL;
+constexpr uint32_t MAXANISOTROPY = D3DTSS_MAXANISOTROPY;
+// One past the highest texture-stage state.
+constexpr uint32_t COUNT = kTextureStageStateCount + 1;
 } // namespace tss
 
-// D3DTEXTUREOP.
 namespace top {
-constexpr uint32_t DISABLE = 1;
-constexpr uint32_t SELECTARG1 = 2;
-constexpr uint32_t SELECTARG2 = 3;
-constexpr uint32_t MODULATE = 4;
-constexpr uint32_t MODULATE2X = 5;
-constexpr uint32_t MODULATE4X = 6;
-constexpr uint32_t ADD = 7;
+constexpr uint32_t DISABLE = D3DTOP_DISABLE;
+constexpr uint32_t SELECTARG1 = D3DTOP_SELECTARG1;
+constexpr uint32_t SELECTARG2 = D3DTOP_SELECTARG2;
+constexpr uint32_t MODULATE = D3DTOP_MODULATE;
+constexpr uint32_t MODULATE2X = D3DTOP_MODULATE2X;
+constexpr uint32_t MODULATE4X = D3DTOP_MODULATE4X;
+constexpr uint32_t ADD = D3DTOP_ADD;
 } // namespace top
 
-// D3DTA_* texture arguments and their modifiers.
 namespace ta {
-constexpr uint32_t DIFFUSE = 0;
-constexpr uint32_t CURRENT = 1;
-constexpr uint32_t TEXTURE = 2;
-constexpr uint32_t TFACTOR = 3;
-constexpr uint32_t SELECTMASK = 0x0F;
-constexpr uint32_t COMPLEMENT = 0x10;
-constexpr uint32_t ALPHAREPLICATE = 0x20;
+constexpr uint32_t DIFFUSE = D3DTA_DIFFUSE;
+constexpr uint32_t CURRENT = D3DTA_CURRENT;
+constexpr uint32_t TEXTURE = D3DTA_TEXTURE;
+constexpr uint32_t TFACTOR = D3DTA_TFACTOR;
+constexpr uint32_t SELECTMASK = D3DTA_SELECTMASK;
+constexpr uint32_t COMPLEMENT = D3DTA_COMPLEMENT;
+constexpr uint32_t ALPHAREPLICATE = D3DTA_ALPHAREPLICATE;
 } // namespace ta
 
-// D3DBLEND.
 namespace blend {
-constexpr uint32_t ZERO = 1;
-constexpr uint32_t ONE = 2;
-constexpr uint32_t SRCCOLOR = 3;
-constexpr uint32_t INVSRCCOLOR = 4;
-constexpr uint32_t SRCALPHA = 5;
-constexpr uint32_t INVSRCALPHA = 6;
-constexpr uint32_t DESTALPHA = 7;
-constexpr uint32_t INVDESTALPHA = 8;
-constexpr uint32_t DESTCOLOR = 9;
-constexpr uint32_t INVDESTCOLOR = 10;
-constexpr uint32_t SRCALPHASAT = 11;
-constexpr uint32_t BOTHSRCALPHA = 12;
-constexpr uint32_t BOTHINVSRCALPHA = 13;
+constexpr uint32_t ZERO = D3DBLEND_ZERO;
+constexpr uint32_t ONE = D3DBLEND_ONE;
+constexpr uint32_t SRCCOLOR = D3DBLEND_SRCCOLOR;
+constexpr uint32_t INVSRCCOLOR = D3DBLEND_INVSRCCOLOR;
+constexpr uint32_t SRCALPHA = D3DBLEND_SRCALPHA;
+constexpr uint32_t INVSRCALPHA = D3DBLEND_INVSRCALPHA;
+constexpr uint32_t DESTALPHA = D3DBLEND_DESTALPHA;
+constexpr uint32_t INVDESTALPHA = D3DBLEND_INVDESTALPHA;
+constexpr uint32_t DESTCOLOR = D3DBLEND_DESTCOLOR;
+constexpr uint32_t INVDESTCOLOR = D3DBLEND_INVDESTCOLOR;
+constexpr uint32_t SRCALPHASAT = D3DBLEND_SRCALPHASAT;
+constexpr uint32_t BOTHSRCALPHA = D3DBLEND_BOTHSRCALPHA;
+constexpr uint32_t BOTHINVSRCALPHA = D3DBLEND_BOTHINVSRCALPHA;
 } // namespace blend
 
-// D3DCMPFUNC.
 namespace cmp {
-constexpr uint32_t NEVER = 1;
-constexpr uint32_t LESS = 2;
-constexpr uint32_t EQUAL = 3;
-constexpr uint32_t LESSEQUAL = 4;
-constexpr uint32_t GREATER = 5;
-constexpr uint32_t NOTEQUAL = 6;
-constexpr uint32_t GREATEREQUAL = 7;
-constexpr uint32_t ALWAYS = 8;
+constexpr uint32_t NEVER = D3DCMP_NEVER;
+constexpr uint32_t LESS = D3DCMP_LESS;
+constexpr uint32_t EQUAL = D3DCMP_EQUAL;
+constexpr uint32_t LESSEQUAL = D3DCMP_LESSEQUAL;
+constexpr uint32_t GREATER = D3DCMP_GREATER;
+constexpr uint32_t NOTEQUAL = D3DCMP_NOTEQUAL;
+constexpr uint32_t GREATEREQUAL = D3DCMP_GREATEREQUAL;
+constexpr uint32_t ALWAYS = D3DCMP_ALWAYS;
 } // namespace cmp
 
-// D3DCULL, D3DSHADEMODE, D3DZBUFFERTYPE.
 namespace cull {
-constexpr uint32_t NONE = 1;
-constexpr uint32_t CW = 2;
-constexpr uint32_t CCW = 3;
+constexpr uint32_t NONE = D3DCULL_NONE;
+constexpr uint32_t CW = D3DCULL_CW;
+constexpr uint32_t CCW = D3DCULL_CCW;
 } // namespace cull
+
 namespace shade {
-constexpr uint32_t FLAT = 1;
-constexpr uint32_t GOURAUD = 2;
+constexpr uint32_t FLAT = D3DSHADE_FLAT;
+constexpr uint32_t GOURAUD = D3DSHADE_GOURAUD;
 } // namespace shade
 
-// D3DTEXTUREADDRESS and the three filter enumerations.
 namespace tadd {
-constexpr uint32_t WRAP = 1;
-constexpr uint32_t MIRROR = 2;
-constexpr uint32_t CLAMP = 3;
-constexpr uint32_t BORDER = 4;
+constexpr uint32_t WRAP = D3DTADDRESS_WRAP;
+constexpr uint32_t MIRROR = D3DTADDRESS_MIRROR;
+constexpr uint32_t CLAMP = D3DTADDRESS_CLAMP;
+constexpr uint32_t BORDER = D3DTADDRESS_BORDER;
 } // namespace tadd
+
 namespace magf {
-constexpr uint32_t POINT = 1;
-constexpr uint32_t LINEAR = 2;
-constexpr uint32_t ANISOTROPIC = 5;
+constexpr uint32_t POINT = D3DTFG_POINT;
+constexpr uint32_t LINEAR = D3DTFG_LINEAR;
+constexpr uint32_t ANISOTROPIC = D3DTFG_ANISOTROPIC;
 } // namespace magf
+
 namespace minf {
-constexpr uint32_t POINT = 1;
-constexpr uint32_t LINEAR = 2;
-constexpr uint32_t ANISOTROPIC = 3;
+constexpr uint32_t POINT = D3DTFN_POINT;
+constexpr uint32_t LINEAR = D3DTFN_LINEAR;
+constexpr uint32_t ANISOTROPIC = D3DTFN_ANISOTROPIC;
 } // namespace minf
+
 namespace mipf {
-constexpr uint32_t NONE = 1;
-constexpr uint32_t POINT = 2;
-constexpr uint32_t LINEAR = 3;
+constexpr uint32_t NONE = D3DTFP_NONE;
+constexpr uint32_t POINT = D3DTFP_POINT;
+constexpr uint32_t LINEAR = D3DTFP_LINEAR;
 } // namespace mipf
 
-// D3DPRIMITIVETYPE, D3DDP_* draw flags, D3DCLEAR_* and D3DCLIPSTATUS_* flags.
 namespace pt {
-constexpr uint32_t POINTLIST = 1;
-constexpr uint32_t LINELIST = 2;
-constexpr uint32_t LINESTRIP = 3;
-constexpr uint32_t TRIANGLELIST = 4;
-constexpr uint32_t TRIANGLESTRIP = 5;
-constexpr uint32_t TRIANGLEFAN = 6;
+constexpr uint32_t POINTLIST = D3DPT_POINTLIST;
+constexpr uint32_t LINELIST = D3DPT_LINELIST;
+constexpr uint32_t LINESTRIP = D3DPT_LINESTRIP;
+constexpr uint32_t TRIANGLELIST = D3DPT_TRIANGLELIST;
+constexpr uint32_t TRIANGLESTRIP = D3DPT_TRIANGLESTRIP;
+constexpr uint32_t TRIANGLEFAN = D3DPT_TRIANGLEFAN;
 } // namespace pt
+
 namespace dp {
-constexpr uint32_t WAIT = 0x1;
-constexpr uint32_t DONOTCLIP = 0x4;
-constexpr uint32_t DONOTUPDATEEXTENTS = 0x8;
+constexpr uint32_t WAIT = D3DDP_WAIT;
+constexpr uint32_t DONOTCLIP = D3DDP_DONOTCLIP;
+constexpr uint32_t DONOTUPDATEEXTENTS = D3DDP_DONOTUPDATEEXTENTS;
 } // namespace dp
+
 namespace clearf {
-constexpr uint32_t TARGET = 0x1;
-constexpr uint32_t ZBUFFER = 0x2;
+constexpr uint32_t TARGET = D3DCLEAR_TARGET;
+constexpr uint32_t ZBUFFER = D3DCLEAR_ZBUFFER;
 } // namespace clearf
+
 namespace clipstatus {
-constexpr uint32_t STATUS = 0x1;
-constexpr uint32_t EXTENTS2 = 0x2;
+constexpr uint32_t STATUS = D3DCLIPSTATUS_STATUS;
+constexpr uint32_t EXTENTS2 = D3DCLIPSTATUS_EXTENTS2;
 } // namespace clipstatus
 
 // The only vertex format the device draws: XYZRHW | DIFFUSE | TEX2.
-constexpr uint32_t FVF_TLVERTEX2 = 0x244;
+constexpr uint32_t FVF_TLVERTEX2 = kEngineVertexFormat;
 
 } // namespace plat::device3d

@@ -1,5 +1,6 @@
 #pragma once
-// Numbers of the 3D device's states, operations and capability bits. Render states and
+// Numbers of the 3D device's states, operations and capability bits: the one table of them (the
+// software device's short names in platform/device3d are spelled from these). Render states and
 // texture-stage states are indexed by these values (the engine's state caches use them as
 // array indices), so they keep the values of the 3D interface the engine was written for.
 #include <cstdint>
@@ -19,6 +20,7 @@ enum : std::uint32_t {
     D3DRENDERSTATE_SHADEMODE = 9,
     D3DRENDERSTATE_ZWRITEENABLE = 14,
     D3DRENDERSTATE_ALPHATESTENABLE = 15,
+    D3DRENDERSTATE_LASTPIXEL = 16,
     D3DRENDERSTATE_TEXTUREMAG = 17,
     D3DRENDERSTATE_TEXTUREMIN = 18,
     D3DRENDERSTATE_SRCBLEND = 19,
@@ -82,9 +84,13 @@ enum : std::uint32_t {
     D3DTA_CURRENT = 1,
     D3DTA_TEXTURE = 2,
     D3DTA_TFACTOR = 3,
+    D3DTA_SELECTMASK = 0x0F,
+    D3DTA_COMPLEMENT = 0x10,
+    D3DTA_ALPHAREPLICATE = 0x20,
     D3DTADDRESS_WRAP = 1,
     D3DTADDRESS_MIRROR = 2,
     D3DTADDRESS_CLAMP = 3,
+    D3DTADDRESS_BORDER = 4,
     D3DTFG_POINT = 1,
     D3DTFG_LINEAR = 2,
     D3DTFG_ANISOTROPIC = 5,
@@ -109,6 +115,8 @@ enum : std::uint32_t {
     D3DBLEND_DESTCOLOR = 9,
     D3DBLEND_INVDESTCOLOR = 10,
     D3DBLEND_SRCALPHASAT = 11,
+    D3DBLEND_BOTHSRCALPHA = 12,
+    D3DBLEND_BOTHINVSRCALPHA = 13,
     D3DCMP_NEVER = 1,
     D3DCMP_LESS = 2,
     D3DCMP_EQUAL = 3,
@@ -140,6 +148,7 @@ enum : std::uint32_t {
     D3DFVF_TEX2 = 0x200,
     // The one vertex format the engine draws: screen position, colour, two texture sets.
     kEngineVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2,
+    D3DDP_WAIT = 0x1,
     D3DDP_DONOTCLIP = 0x4,
     D3DDP_DONOTUPDATEEXTENTS = 0x8,
     D3DCLIPSTATUS_STATUS = 0x1,
