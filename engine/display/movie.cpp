@@ -4,6 +4,7 @@
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/movie_source.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
@@ -184,6 +185,21 @@ void GMovie::GetTimes(std::uint32_t& position, std::uint32_t& length) {
     position = 0;
     length = 0;
     QueryTimes(position, length);
+}
+
+bool GMovie::OpenDecoder(const char* path) {
+    mDecoder = MakeDecoder();
+    auto source = OpenMovieSource(path);
+    if (mDecoder && source && mDecoder->Open(std::move(source), GetAudioSink()))
+        return true;
+    CloseDecoder();
+    return false;
+}
+
+void GMovie::CloseDecoder() {
+    if (mDecoder)
+        mDecoder->Close();
+    mDecoder.reset();
 }
 
 std::unique_ptr<plat::MovieDecoder> GMovie::MakeDecoder() {

@@ -74,9 +74,11 @@ public:
     const GNotification& GetNotification() const { return mNotification; }
 
 protected:
-    // The decoder for the next open (the factory's choice), with the sound sink for it.
-    std::unique_ptr<plat::MovieDecoder> MakeDecoder();
-    plat::MovieAudioSink* GetAudioSink();
+    // Opens `mDecoder` on the file: the factory's decoder with the sound sink for it. False,
+    // with no decoder left, when the file or the decoder refuses.
+    bool OpenDecoder(const char* path);
+    // Closes and drops the decoder; safe without one.
+    void CloseDecoder();
     // Blits `source` (whole) into the destination rectangle of the target sprite.
     void BlitToSprite(std::uint32_t sprite, GSurface& source);
 
@@ -85,10 +87,16 @@ protected:
     GRect mRect;
 
 private:
+    std::unique_ptr<plat::MovieDecoder> MakeDecoder();
+    plat::MovieAudioSink* GetAudioSink();
     // Takes the sink's stream off the sound device when that device is still the one open.
     void ReleaseAudioSink();
 
     std::unique_ptr<plat::MovieAudioSink> mAudioSink;
+
+protected:
+    // Declared after the sink it plays into, so it goes first.
+    std::unique_ptr<plat::MovieDecoder> mDecoder;
 };
 
 class GBinkMovie : public GMovie {
@@ -119,7 +127,6 @@ private:
     bool CreateDecodeSurface();
 
     bool mHardwareSurface = false;
-    std::unique_ptr<plat::MovieDecoder> mDecoder;
     std::unique_ptr<GSurface> mDecodeSurface;
     std::unique_ptr<GSurface> mVideoSurface;
     int mStretchMode = 0;
@@ -145,7 +152,6 @@ public:
     void QueryTimes(std::uint32_t& position, std::uint32_t& length) override;
 
 private:
-    std::unique_ptr<plat::MovieDecoder> mDecoder;
     std::unique_ptr<GSurface> mSurface;
     bool mHaveSample = false;
 };

@@ -22,9 +22,7 @@ bool GAviMovie::Open(const char* path) {
     Close();
     if (!path || std::strlen(path) >= kMaxAviPath)
         return false;
-    mDecoder = MakeDecoder();
-    auto source = OpenMovieSource(path);
-    if (!mDecoder || !source || !mDecoder->Open(std::move(source), GetAudioSink())) {
+    if (!OpenDecoder(path)) {
         Close();
         return false;
     }
@@ -104,9 +102,7 @@ void GAviMovie::QueryTimes(std::uint32_t& position, std::uint32_t& length) {
 }
 
 void GAviMovie::Close() {
-    if (mDecoder)
-        mDecoder->Close();
-    mDecoder.reset();
+    CloseDecoder();
     mSurface.reset();
     mHaveSample = false;
 }

@@ -22,9 +22,7 @@ bool GBinkMovie::Open(const char* path) {
     if (!path || std::strlen(path) >= sizeof mPath)
         return false;
     std::memmove(mPath, path, std::strlen(path) + 1);
-    mDecoder = MakeDecoder();
-    auto source = OpenMovieSource(path);
-    if (!mDecoder || !source || !mDecoder->Open(std::move(source), GetAudioSink())) {
+    if (!OpenDecoder(path)) {
         Close();
         return false;
     }
@@ -159,9 +157,7 @@ void GBinkMovie::QueryTimes(std::uint32_t& position, std::uint32_t& length) {
 }
 
 void GBinkMovie::Close() {
-    if (mDecoder)
-        mDecoder->Close();
-    mDecoder.reset();
+    CloseDecoder();
     mDecodeSurface.reset();
     mVideoSurface.reset();
     mHardwareSurface = false;
