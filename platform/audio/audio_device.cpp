@@ -141,6 +141,10 @@ std::uint32_t AudioDevice::GetOutputRate() {
     return mCore->outRate;
 }
 
+std::uint32_t AudioDevice::GetOutputPeriodMs() const {
+    return mCore->periodMs.load();
+}
+
 void AudioDevice::Pump() {
     mCore->Pump();
 }
