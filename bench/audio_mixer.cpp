@@ -140,9 +140,12 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-// The update thread's share of one core while the main thread sleeps, with 0 or 64 sounds.
+// The update thread's share of one core while the main thread sleeps, with 0 or 64 sounds, on
+// an output that mixes on demand or one that asks for frames every 46 ms (1024 frames at
+// 22,050 Hz, as the program's SDL output does).
 void BM_UpdateThreadIdle(benchmark::State& state) {
     plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
+    plat::audio::GetHeadlessAudioConfig().periodMs = static_cast<std::uint32_t>(state.range(1));
     auto mgr = std::make_unique<GDirectSoundMgr>();
     mgr->SetDataRate(22050);
     mgr->Open();
@@ -169,6 +172,7 @@ void BM_UpdateThreadIdle(benchmark::State& state) {
     state.counters["core_share_pct"] = share;
     state.counters["sounds"] = static_cast<double>(mgr->GetPlayingSounds().size());
     mgr.reset();
+    plat::audio::GetHeadlessAudioConfig().periodMs = 0;
     gFileMgr = nullptr;
     std::remove(path);
 }
@@ -252,7 +256,12 @@ void BM_Mp3DecodeMpg123(benchmark::State& state) {
 
 BENCHMARK(BM_MixerOurs)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
 BENCHMARK(BM_MixerOpenAL)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
-BENCHMARK(BM_UpdateThreadIdle)->Arg(0)->Arg(64)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateThreadIdle)
+    ->Args({0, 0})
+    ->Args({64, 0})
+    ->Args({64, 46})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp3DecodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp3DecodeMpg123)->Unit(benchmark::kMillisecond);
 

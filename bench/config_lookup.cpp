@@ -42,15 +42,16 @@ void BM_LookupRead(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupRead);
 
-// The peer: section and key found by hash, the value parsed once when the text was read.
-void BM_HashMapRead(benchmark::State& state) {
+// The peers: section and key found by hash, the value parsed once when the text was read. The
+// second, like the plain look-up above, selects another section after each read.
+void RunHashMapRead(benchmark::State& state, bool switchSection) {
     std::unordered_map<std::string, std::unordered_map<std::string, float>> sections;
     for (int s = 0; s < 50; ++s) {
         auto& keys = sections["section " + std::to_string(s)];
         for (int k = 0; k < 40; ++k)
             keys["some key name " + std::to_string(k)] = static_cast<float>(k * 1.5);
     }
-    const std::string section = "section 25", key = "some key name 20";
+    const std::string section = "section 25", other = "section 24", key = "some key name 20";
     for (auto _ : state) {
         auto found = sections.find(section);
         float value = 0.0f;
@@ -59,9 +60,22 @@ void BM_HashMapRead(benchmark::State& state) {
             value = entry != found->second.end() ? entry->second : 0.0f;
         }
         benchmark::DoNotOptimize(value);
+        if (switchSection) {
+            auto current = sections.find(other);
+            benchmark::DoNotOptimize(current);
+        }
     }
 }
+
+void BM_HashMapRead(benchmark::State& state) {
+    RunHashMapRead(state, false);
+}
 BENCHMARK(BM_HashMapRead);
+
+void BM_HashMapSwitchRead(benchmark::State& state) {
+    RunHashMapRead(state, true);
+}
+BENCHMARK(BM_HashMapSwitchRead);
 
 void BM_ScanOneMegabyte(benchmark::State& state) {
     const std::string text = MakeText(400, 60);
@@ -79,5 +93,6 @@ BENCHMARK(BM_ScanOneMegabyte);
 
 int main(int argc, char** argv) {
     return RunWithRatios(
-        argc, argv, {{"BM_CookieRead", "BM_HashMapRead"}, {"BM_LookupRead", "BM_HashMapRead"}});
+        argc, argv,
+        {{"BM_CookieRead", "BM_HashMapRead"}, {"BM_LookupRead", "BM_HashMapSwitchRead"}});
 }

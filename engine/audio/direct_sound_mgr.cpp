@@ -57,6 +57,10 @@ std::uint32_t GDirectSoundMgr::RealTime() {
     return plat::TimeGetTime();
 }
 
+std::uint32_t GDirectSoundMgr::OutputPeriod() const {
+    return device ? device->GetOutputPeriodMs() : 0;
+}
+
 std::uint32_t GDirectSoundMgr::GameTime() {
     if (Ventrix* engine = GetEngine())
         return static_cast<std::uint32_t>(engine->GetGameTime());

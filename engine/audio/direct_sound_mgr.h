@@ -113,6 +113,8 @@ public:
     void PostSoundNotification(const GNotification& n);
     void CheckResult(std::int32_t result, const char* what);
     std::uint32_t RealTime();
+    // Milliseconds between the sound output's requests for frames (0: it mixes on demand).
+    std::uint32_t OutputPeriod() const;
     std::uint32_t GameTime();
 
     plat::audio::AudioDevice* GetDevice() { return device.get(); }

@@ -3,6 +3,7 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/ventrix.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -96,6 +97,10 @@ void GSoundUpdateThread::Step() {
         wait = 1;
     else
         wait = interval < 50 ? interval : 50;
+    // What the buffers are fed only reaches the speakers when the output next asks for frames:
+    // waking more often than it does finds nothing new to do.
+    if (!isIdle)
+        wait = std::max(wait, std::min(mManager.OutputPeriod(), 50u));
     std::lock_guard<std::mutex> lock(mMutex);
     waitTimeout = wait;
     ++mSteps;

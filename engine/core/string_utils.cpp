@@ -54,9 +54,29 @@ bool IsEqualNoCase(const char* a, const char* b) {
     return StrCompareNoCase(a, b, -1) == 0;
 }
 
+namespace {
+// Eight bytes with their ASCII capitals made small; bytes of 0x80 and above stay as they are.
+std::uint64_t LowerAscii8(std::uint64_t x) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t low7 = x & ~kHigh;
+    const std::uint64_t atLeastA = (low7 + 0x3F3F3F3F3F3F3F3Full) & kHigh;
+    const std::uint64_t pastZ = (low7 + 0x2525252525252525ull) & kHigh;
+    return x | ((atLeastA & ~pastZ & ~x) >> 2);
+}
+} // namespace
+
 int CompareNoCase(std::string_view a, std::string_view b) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    // Whole words while they match; the first that differs is ordered byte by byte below.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y && LowerAscii8(x) != LowerAscii8(y))
+            break;
+    }
+    for (; i < n; ++i) {
         const unsigned char ca = static_cast<unsigned char>(ToLowerAscii(a[i]));
         const unsigned char cb = static_cast<unsigned char>(ToLowerAscii(b[i]));
         if (ca != cb)
@@ -68,7 +88,20 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && CompareNoCase(a, b) == 0;
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y && LowerAscii8(x) != LowerAscii8(y))
+            return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i] && ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+    return true;
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {

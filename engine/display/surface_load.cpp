@@ -10,6 +10,7 @@
 #include "engine/storage/file_handle.h"
 #include "engine/storage/file_mgr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,6 +49,64 @@ std::uint16_t ConvertPixel(const std::uint8_t* bgr, int kind, bool opaque) {
         return Table4444()[((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4)];
     default:
         return ColorToKindPixel(r | (g << 8) | (b << 16), kind);
+    }
+}
+
+// The 565 and 1555 rounding above, one table per channel: a channel rounds to the nearest step
+// but never past the top one.
+struct ChannelTables {
+    std::uint16_t r[256], g[256], b[256];
+};
+
+ChannelTables MakeChannelTables(int redShift, int greenBits) {
+    ChannelTables t{};
+    const std::uint32_t greenTop = (1u << greenBits) - 1, greenHalf = 1u << (7 - greenBits);
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        const std::uint32_t five = std::min<std::uint32_t>((c + 4) / 8, 31);
+        t.r[c] = static_cast<std::uint16_t>(five << redShift);
+        t.g[c] = static_cast<std::uint16_t>(
+            std::min<std::uint32_t>((c + greenHalf) >> (8 - greenBits), greenTop) << 5);
+        t.b[c] = static_cast<std::uint16_t>(five);
+    }
+    return t;
+}
+
+// One row into 565 or 1555 (`opaque` is 1555's alpha bit); magenta pixels become the key.
+void ConvertRowByTables(const std::uint8_t* row, std::uint16_t* line, int width,
+                        const ChannelTables& t, std::uint16_t opaque, std::uint16_t keyPixel) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = row + x * 3;
+        const auto pixel = static_cast<std::uint16_t>(opaque | t.r[p[2]] | t.g[p[1]] | t.b[p[0]]);
+        line[x] = IsMagenta(p) ? keyPixel : pixel;
+    }
+}
+
+// The row converter for a kind, chosen once per image rather than once per pixel.
+void ConvertRow(const std::uint8_t* row, std::uint16_t* line, int width, int kind,
+                std::uint16_t keyPixel) {
+    static const ChannelTables k565 = MakeChannelTables(11, 6);
+    static const ChannelTables k1555 = MakeChannelTables(10, 5);
+    switch (kind) {
+    case kKind565:
+        ConvertRowByTables(row, line, width, k565, 0, keyPixel);
+        break;
+    case kKind1555:
+        ConvertRowByTables(row, line, width, k1555, 0x8000, keyPixel);
+        break;
+    case kKind4444: {
+        const std::vector<std::uint16_t>& table = Table4444();
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + x * 3;
+            line[x] = table[((p[2] >> 4) << 8) | ((p[1] >> 4) << 4) | (p[0] >> 4)];
+        }
+        break;
+    }
+    default:
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = row + x * 3;
+            line[x] = IsMagenta(p) ? keyPixel : ConvertPixel(p, kind, true);
+        }
+        break;
     }
 }
 
@@ -113,11 +172,7 @@ bool GSurface::LoadImage(GImageReader& reader, const char* name, int kind, int c
             std::uint16_t* line = out + static_cast<std::size_t>(y) * stride;
             if (!converts)
                 continue;
-            for (int x = 0; x < width; ++x) {
-                const std::uint8_t* p = row + x * 3;
-                line[x] = (target != kKind4444 && IsMagenta(p)) ? keyPixel
-                                                                : ConvertPixel(p, target, true);
-            }
+            ConvertRow(row, line, width, target, keyPixel);
         }
     } catch (const std::exception&) {
         // A reader that fails part-way leaves the remaining rows black, never stale memory.

@@ -84,35 +84,58 @@ ConfigFile::~ConfigFile() {
 
 bool ConfigFile::Parse(bool reset) {
     const bool result = ConfigParser::Parse(reset);
-    mCurrent = mSections.try_emplace(std::string()).first;
+    mCurrent = MakeSection(std::string());
     return result;
 }
 
 void ConfigFile::Clear() {
     ConfigParser::Clear();
     mSections.clear();
-    mCurrent = mSections.try_emplace(std::string()).first;
+    mSectionIndex.clear();
+    mIndex.Clear();
+    mCurrent = MakeSection(std::string());
+}
+
+ConfigFile::SectionTable::iterator ConfigFile::MakeSection(const std::string& name) {
+    if (const auto found = mSectionIndex.find(name); found != mSectionIndex.end())
+        return found->second;
+    const auto [section, added] = mSections.try_emplace(name);
+    if (added)
+        mSectionIndex.emplace(section->first, section);
+    return section;
+}
+
+void ConfigFile::Reindex() {
+    mSectionIndex.clear();
+    mIndex.Clear();
+    for (auto section = mSections.begin(); section != mSections.end(); ++section) {
+        mSectionIndex.emplace(section->first, section);
+        for (const auto& [key, value] : section->second)
+            mIndex.Enter(&section->second, key, value);
+    }
 }
 
 bool ConfigFile::OnKeyValue(const std::string& section, const std::string& key,
                             const std::string& value) {
-    mSections[section][key] = value;
+    KeyTable& keys = MakeSection(section)->second;
+    const auto entry = keys.insert_or_assign(key, value).first;
+    mIndex.Enter(&keys, entry->first, entry->second);
     return true;
 }
 
-bool ConfigFile::SetSection(const std::string& name) {
+bool ConfigFile::SetSection(std::string_view name) {
     if (mCurrent != mSections.end() && EqualNoCase(mCurrent->first, name))
         return true;
-    const auto found = mSections.find(name);
-    if (found != mSections.end()) {
-        mCurrent = found;
+    const auto found = mSectionIndex.find(name);
+    if (found != mSectionIndex.end()) {
+        mCurrent = found->second;
         return true;
     }
-    mCurrent = mSections.try_emplace(std::string()).first;
+    mCurrent = MakeSection(std::string());
     return false;
 }
 
-bool ConfigFile::HasKey(const std::string& key) const {
+bool ConfigFile::HasKey(std::string_view key) const {
     return FindValue(key) != nullptr;
 }
 
@@ -128,64 +151,63 @@ void ConfigFile::Merge(const ConfigFile& other, bool overwrite) {
                 section->second.try_emplace(key, value);
         }
     }
+    Reindex();
 }
 
-const std::string* ConfigFile::FindValue(const std::string& key) const {
-    const auto found = mCurrent->second.find(key);
-    return found == mCurrent->second.end() ? nullptr : &found->second;
+const ConfigIndex::Value* ConfigFile::FindValue(std::string_view key) const {
+    return mIndex.Find(&mCurrent->second, key);
 }
 
-bool ConfigFile::FindString(const std::string& key, std::string& out) const {
-    const std::string* value = FindValue(key);
+bool ConfigFile::FindString(std::string_view key, std::string& out) const {
+    const ConfigIndex::Value* value = FindValue(key);
     if (!value)
         return false;
-    out = *value;
+    out = *value->text;
     return true;
 }
 
-bool ConfigFile::FindInt(const std::string& key, int& out) const {
-    const std::string* value = FindValue(key);
-    if (!value || value->empty())
+bool ConfigFile::FindInt(std::string_view key, int& out) const {
+    const ConfigIndex::Value* value = FindValue(key);
+    if (!value || value->text->empty())
         return false;
-    out = ParseDecimalInt(value->c_str());
+    out = value->integer;
     return true;
 }
 
-bool ConfigFile::FindBool(const std::string& key, bool& out) const {
-    const std::string* value = FindValue(key);
-    return value && StringToBool(value->c_str(), out);
+bool ConfigFile::FindBool(std::string_view key, bool& out) const {
+    const ConfigIndex::Value* value = FindValue(key);
+    return value && StringToBool(value->text->c_str(), out);
 }
 
-bool ConfigFile::FindFloat(const std::string& key, float& out) const {
-    const std::string* value = FindValue(key);
-    if (!value || value->empty())
+bool ConfigFile::FindFloat(std::string_view key, float& out) const {
+    const ConfigIndex::Value* value = FindValue(key);
+    if (!value || value->text->empty())
         return false;
-    out = ParseDecimalNumber(*value);
+    out = value->number;
     return true;
 }
 
-bool ConfigFile::FindInts(const std::string& key, const char* separators, int* out,
-                          int count) const {
-    const std::string* value = FindValue(key);
+bool ConfigFile::FindInts(std::string_view key, const char* separators, int* out, int count) const {
+    const ConfigIndex::Value* value = FindValue(key);
     std::vector<std::string_view> parts;
-    if (!value || !SplitParts(*value, separators, static_cast<std::size_t>(count), parts))
+    if (!value || !SplitParts(*value->text, separators, static_cast<std::size_t>(count), parts))
         return false;
     for (int i = 0; i < count; ++i)
         out[i] = ParseDecimalInt(std::string(parts[i]).c_str());
     return true;
 }
 
-bool ConfigFile::FindFloats(const std::string& key, float* out, int count) const {
-    const std::string* value = FindValue(key);
+bool ConfigFile::FindFloats(std::string_view key, float* out, int count) const {
+    const ConfigIndex::Value* value = FindValue(key);
     std::vector<std::string_view> parts;
-    if (!value || !SplitParts(*value, ",", static_cast<std::size_t>(count), parts))
+    if (!value || !SplitParts(*value->text, ",", static_cast<std::size_t>(count), parts))
         return false;
     for (int i = 0; i < count; ++i)
         out[i] = ParseDecimalNumber(parts[i]);
     return true;
 }
 
-bool ConfigFile::FindColor(const std::string& key, unsigned& out) const {
+bool ConfigFile::FindColor(std::string_view key, unsigned& out) const {
     int rgb[3];
     if (!FindInts(key, "/", rgb, 3))
         return false;
@@ -193,7 +215,7 @@ bool ConfigFile::FindColor(const std::string& key, unsigned& out) const {
     return true;
 }
 
-bool ConfigFile::FindPoint(const std::string& key, GPoint& out) const {
+bool ConfigFile::FindPoint(std::string_view key, GPoint& out) const {
     int v[2];
     if (!FindInts(key, ",", v, 2))
         return false;
@@ -201,7 +223,7 @@ bool ConfigFile::FindPoint(const std::string& key, GPoint& out) const {
     return true;
 }
 
-bool ConfigFile::FindSize(const std::string& key, GSize& out) const {
+bool ConfigFile::FindSize(std::string_view key, GSize& out) const {
     int v[2];
     if (!FindInts(key, ",Xx", v, 2))
         return false;
@@ -209,7 +231,7 @@ bool ConfigFile::FindSize(const std::string& key, GSize& out) const {
     return true;
 }
 
-bool ConfigFile::FindRect(const std::string& key, GRect& out) const {
+bool ConfigFile::FindRect(std::string_view key, GRect& out) const {
     int v[4];
     if (!FindInts(key, ",", v, 4))
         return false;
@@ -217,7 +239,7 @@ bool ConfigFile::FindRect(const std::string& key, GRect& out) const {
     return true;
 }
 
-bool ConfigFile::FindFloatPoint(const std::string& key, GFloatPoint& out) const {
+bool ConfigFile::FindFloatPoint(std::string_view key, GFloatPoint& out) const {
     float v[2];
     if (!FindFloats(key, v, 2))
         return false;
@@ -225,7 +247,7 @@ bool ConfigFile::FindFloatPoint(const std::string& key, GFloatPoint& out) const 
     return true;
 }
 
-bool ConfigFile::FindFloatRect(const std::string& key, GFloatRect& out) const {
+bool ConfigFile::FindFloatRect(std::string_view key, GFloatRect& out) const {
     float v[4];
     if (!FindFloats(key, v, 4))
         return false;
@@ -233,7 +255,7 @@ bool ConfigFile::FindFloatRect(const std::string& key, GFloatRect& out) const {
     return true;
 }
 
-bool ConfigFile::FindVector(const std::string& key, GVector3& out) const {
+bool ConfigFile::FindVector(std::string_view key, GVector3& out) const {
     float v[3];
     if (!FindFloats(key, v, 3))
         return false;
@@ -241,62 +263,62 @@ bool ConfigFile::FindVector(const std::string& key, GVector3& out) const {
     return true;
 }
 
-std::string ConfigFile::GetString(const std::string& key, const std::string& def) const {
+std::string ConfigFile::GetString(std::string_view key, const std::string& def) const {
     std::string out;
     return FindString(key, out) ? out : def;
 }
 
-int ConfigFile::GetInt(const std::string& key, int def) const {
+int ConfigFile::GetInt(std::string_view key, int def) const {
     FindInt(key, def);
     return def;
 }
 
-bool ConfigFile::GetBool(const std::string& key, bool def) const {
+bool ConfigFile::GetBool(std::string_view key, bool def) const {
     FindBool(key, def);
     return def;
 }
 
-float ConfigFile::GetFloat(const std::string& key, float def) const {
+float ConfigFile::GetFloat(std::string_view key, float def) const {
     FindFloat(key, def);
     return def;
 }
 
-unsigned ConfigFile::GetColor(const std::string& key, unsigned def) const {
+unsigned ConfigFile::GetColor(std::string_view key, unsigned def) const {
     FindColor(key, def);
     return def;
 }
 
-GPoint ConfigFile::GetPoint(const std::string& key, const GPoint& def) const {
+GPoint ConfigFile::GetPoint(std::string_view key, const GPoint& def) const {
     GPoint out = def;
     FindPoint(key, out);
     return out;
 }
 
-GSize ConfigFile::GetSize(const std::string& key, const GSize& def) const {
+GSize ConfigFile::GetSize(std::string_view key, const GSize& def) const {
     GSize out = def;
     FindSize(key, out);
     return out;
 }
 
-GRect ConfigFile::GetRect(const std::string& key, const GRect& def) const {
+GRect ConfigFile::GetRect(std::string_view key, const GRect& def) const {
     GRect out = def;
     FindRect(key, out);
     return out;
 }
 
-GFloatPoint ConfigFile::GetFloatPoint(const std::string& key, const GFloatPoint& def) const {
+GFloatPoint ConfigFile::GetFloatPoint(std::string_view key, const GFloatPoint& def) const {
     GFloatPoint out = def;
     FindFloatPoint(key, out);
     return out;
 }
 
-GFloatRect ConfigFile::GetFloatRect(const std::string& key, const GFloatRect& def) const {
+GFloatRect ConfigFile::GetFloatRect(std::string_view key, const GFloatRect& def) const {
     GFloatRect out = def;
     FindFloatRect(key, out);
     return out;
 }
 
-GVector3 ConfigFile::GetVector(const std::string& key, const GVector3& def) const {
+GVector3 ConfigFile::GetVector(std::string_view key, const GVector3& def) const {
     GVector3 out = def;
     FindVector(key, out);
     return out;

@@ -2,10 +2,13 @@
 
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
+#include "engine/storage/config_index.h"
 #include "engine/storage/config_parser.h"
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 struct GPoint;
 struct GSize;
@@ -35,47 +38,54 @@ public:
                     const std::string& value) override;
 
     // False, with the unnamed section made current, when there is no such section.
-    bool SetSection(const std::string& name);
+    bool SetSection(std::string_view name);
     const std::string& GetSectionName() const { return mCurrent->first; }
-    bool HasKey(const std::string& key) const;
+    bool HasKey(std::string_view key) const;
     void Merge(const ConfigFile& other, bool overwrite);
 
     // Each Find writes its result only when the key is present and its value parses;
     // each Get returns the default where its Find would fail.
-    bool FindString(const std::string& key, std::string& out) const;
-    bool FindInt(const std::string& key, int& out) const;
-    bool FindBool(const std::string& key, bool& out) const;
-    bool FindFloat(const std::string& key, float& out) const;
+    bool FindString(std::string_view key, std::string& out) const;
+    bool FindInt(std::string_view key, int& out) const;
+    bool FindBool(std::string_view key, bool& out) const;
+    bool FindFloat(std::string_view key, float& out) const;
     // "r/g/b" as r + (g << 8) + (b << 16).
-    bool FindColor(const std::string& key, unsigned& out) const;
+    bool FindColor(std::string_view key, unsigned& out) const;
     // Multi-part values: "x,y"; a size also takes "x" or "X" ("640x480"); a rectangle
     // "left,top,right,bottom"; a vector "x,y,z". Parts beyond those needed are ignored.
-    bool FindPoint(const std::string& key, GPoint& out) const;
-    bool FindSize(const std::string& key, GSize& out) const;
-    bool FindRect(const std::string& key, GRect& out) const;
-    bool FindFloatPoint(const std::string& key, GFloatPoint& out) const;
-    bool FindFloatRect(const std::string& key, GFloatRect& out) const;
-    bool FindVector(const std::string& key, GVector3& out) const;
+    bool FindPoint(std::string_view key, GPoint& out) const;
+    bool FindSize(std::string_view key, GSize& out) const;
+    bool FindRect(std::string_view key, GRect& out) const;
+    bool FindFloatPoint(std::string_view key, GFloatPoint& out) const;
+    bool FindFloatRect(std::string_view key, GFloatRect& out) const;
+    bool FindVector(std::string_view key, GVector3& out) const;
 
-    std::string GetString(const std::string& key, const std::string& def) const;
-    int GetInt(const std::string& key, int def) const;
-    bool GetBool(const std::string& key, bool def) const;
-    float GetFloat(const std::string& key, float def) const;
-    unsigned GetColor(const std::string& key, unsigned def) const;
-    GPoint GetPoint(const std::string& key, const GPoint& def) const;
-    GSize GetSize(const std::string& key, const GSize& def) const;
-    GRect GetRect(const std::string& key, const GRect& def) const;
-    GFloatPoint GetFloatPoint(const std::string& key, const GFloatPoint& def) const;
-    GFloatRect GetFloatRect(const std::string& key, const GFloatRect& def) const;
-    GVector3 GetVector(const std::string& key, const GVector3& def) const;
+    std::string GetString(std::string_view key, const std::string& def) const;
+    int GetInt(std::string_view key, int def) const;
+    bool GetBool(std::string_view key, bool def) const;
+    float GetFloat(std::string_view key, float def) const;
+    unsigned GetColor(std::string_view key, unsigned def) const;
+    GPoint GetPoint(std::string_view key, const GPoint& def) const;
+    GSize GetSize(std::string_view key, const GSize& def) const;
+    GRect GetRect(std::string_view key, const GRect& def) const;
+    GFloatPoint GetFloatPoint(std::string_view key, const GFloatPoint& def) const;
+    GFloatRect GetFloatRect(std::string_view key, const GFloatRect& def) const;
+    GVector3 GetVector(std::string_view key, const GVector3& def) const;
 
     const SectionTable& GetSections() const { return mSections; }
 
 private:
-    const std::string* FindValue(const std::string& key) const;
-    bool FindInts(const std::string& key, const char* separators, int* out, int count) const;
-    bool FindFloats(const std::string& key, float* out, int count) const;
+    const ConfigIndex::Value* FindValue(std::string_view key) const;
+    // The section of that name, made (empty) when missing, and entered in the section index.
+    SectionTable::iterator MakeSection(const std::string& name);
+    void Reindex();
+    bool FindInts(std::string_view key, const char* separators, int* out, int count) const;
+    bool FindFloats(std::string_view key, float* out, int count) const;
 
     SectionTable mSections;
     SectionTable::iterator mCurrent;
+    // Look-ups go through hashes; the ordered tables keep the order callers list them in.
+    std::unordered_map<std::string_view, SectionTable::iterator, NoCaseHash, NoCaseEqual>
+        mSectionIndex;
+    ConfigIndex mIndex;
 };

@@ -1,5 +1,6 @@
 #include "platform/audio/audio_device.h"
 
+#include "platform/audio/background_output.h"
 #include "platform/audio/device_core.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/audio/listener.h"
@@ -141,6 +142,10 @@ std::uint32_t AudioDevice::GetOutputRate() {
     return mCore->outRate;
 }
 
+std::uint32_t AudioDevice::GetOutputPeriodMs() const {
+    return mCore->periodMs.load();
+}
+
 void AudioDevice::Pump() {
     mCore->Pump();
 }
@@ -190,8 +195,9 @@ std::int32_t DirectSoundCreate(std::unique_ptr<AudioDevice>& out, std::uint32_t 
                    ? OutputKind::Sdl
                    : OutputKind::Headless;
     auto core = std::make_shared<DeviceCore>(rate);
+    // The sound card is opened beside the rest of the start-up (the display's above all).
     if (kind == OutputKind::Sdl)
-        core->output = CreateSdlAudioOutput();
+        core->output = std::make_unique<BackgroundOutput>(&CreateSdlAudioOutput);
     else
         core->output = std::make_unique<HeadlessAudioOutput>();
     if (!core->output || !core->output->Start(*core, rate))

@@ -43,6 +43,8 @@ public:
     void RemoveStream(const StreamSource* stream);
 
     std::uint32_t GetOutputRate();
+    // Milliseconds between the output's requests for frames; 0 when it mixes on demand.
+    std::uint32_t GetOutputPeriodMs() const;
     bool IsHeadless() const { return mHeadless; }
     // Headless output: mixes everything the virtual clock has made due, then hands over what
     // was captured (empty unless capture is on) and counts the frames mixed so far.

@@ -4,6 +4,7 @@
 // outlives its device stays harmless.
 #include "platform/audio/mixer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     ListenerState listener;
     std::uint32_t outRate;
     std::unique_ptr<AudioOutput> output;
+    // How often the running output asks for frames, in milliseconds (0: whenever it is pumped).
+    // Read without the mutex by the thread that feeds the buffers.
+    std::atomic<std::uint32_t> periodMs{0};
 
     // Mixes `frames` frames of 16-bit stereo; takes `mutex`.
     void Mix(std::int16_t* out, std::size_t frames);

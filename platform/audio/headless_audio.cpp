@@ -17,6 +17,7 @@ void HeadlessAudioConfig::Reset() {
     capture = false;
     captureLimitFrames = 1u << 24;
     outputStarts = 0;
+    periodMs = 0;
 }
 
 HeadlessAudioConfig& GetHeadlessAudioConfig() {
@@ -24,8 +25,9 @@ HeadlessAudioConfig& GetHeadlessAudioConfig() {
     return config;
 }
 
-bool HeadlessAudioOutput::Start(DeviceCore&, std::uint32_t rate) {
+bool HeadlessAudioOutput::Start(DeviceCore& core, std::uint32_t rate) {
     ++GetHeadlessAudioConfig().outputStarts;
+    core.periodMs = GetHeadlessAudioConfig().periodMs.load();
     std::lock_guard<std::mutex> guard(mStateMutex);
     mRate = rate;
     mLastTick = plat::TimeGetTime();

@@ -21,7 +21,8 @@ struct HeadlessAudioConfig {
     std::atomic<std::uint32_t> hw3DVoices{0};
     std::atomic<bool> capture{false}; // keep the mixed output in memory
     std::atomic<std::uint32_t> captureLimitFrames{1u << 24};
-    std::atomic<int> outputStarts{0}; // how often an output started (each waits on real ones)
+    std::atomic<int> outputStarts{0};       // how often an output started (each waits on real ones)
+    std::atomic<std::uint32_t> periodMs{0}; // the period a real output would report
 
     // Back to the defaults (no faults, no capture).
     void Reset();

@@ -60,12 +60,15 @@ template <> inline std::int32_t ReadSample<std::int16_t>(const std::uint8_t* p) 
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 
-template <typename Sample, int Channels>
+// `Packed`: the frames are exactly their samples wide (as good files are), so the frame size is
+// known to the compiler.
+template <typename Sample, int Channels, bool Packed>
 void MixLoop(Voice& v, std::int32_t gl, std::int32_t gr, std::uint64_t step, std::int32_t* out,
              std::size_t frames) {
     const std::uint8_t* data = v.ring.data();
     const std::uint32_t count = v.FrameCount();
-    const std::uint32_t block = v.format.blockAlign;
+    const std::uint32_t block =
+        Packed ? static_cast<std::uint32_t>(Channels * sizeof(Sample)) : v.format.blockAlign;
     const std::uint32_t chanBytes = sizeof(Sample);
     std::uint64_t pos = (static_cast<std::uint64_t>(v.frame) << 32) | v.frac;
     const std::uint64_t end = static_cast<std::uint64_t>(count) << 32;
@@ -167,12 +170,21 @@ void MixVoice(Voice& v, const ListenerState& listener, std::uint32_t outRate, st
     const std::int32_t gr = ToQ15(rf);
     const bool eight = v.format.bitsPerSample == 8;
     const bool stereo = v.format.channels == 2;
-    if (eight)
-        stereo ? MixLoop<std::uint8_t, 2>(v, gl, gr, step, accum, frames)
-               : MixLoop<std::uint8_t, 1>(v, gl, gr, step, accum, frames);
-    else
-        stereo ? MixLoop<std::int16_t, 2>(v, gl, gr, step, accum, frames)
-               : MixLoop<std::int16_t, 1>(v, gl, gr, step, accum, frames);
+    const std::uint32_t packed = (stereo ? 2u : 1u) * (eight ? 1u : 2u);
+    if (v.format.blockAlign != packed) {
+        if (eight)
+            stereo ? MixLoop<std::uint8_t, 2, false>(v, gl, gr, step, accum, frames)
+                   : MixLoop<std::uint8_t, 1, false>(v, gl, gr, step, accum, frames);
+        else
+            stereo ? MixLoop<std::int16_t, 2, false>(v, gl, gr, step, accum, frames)
+                   : MixLoop<std::int16_t, 1, false>(v, gl, gr, step, accum, frames);
+    } else if (eight) {
+        stereo ? MixLoop<std::uint8_t, 2, true>(v, gl, gr, step, accum, frames)
+               : MixLoop<std::uint8_t, 1, true>(v, gl, gr, step, accum, frames);
+    } else {
+        stereo ? MixLoop<std::int16_t, 2, true>(v, gl, gr, step, accum, frames)
+               : MixLoop<std::int16_t, 1, true>(v, gl, gr, step, accum, frames);
+    }
 }
 
 void ClipTo16(const std::int32_t* accum, std::int16_t* out, std::size_t samples) {

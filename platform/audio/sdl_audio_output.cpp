@@ -31,6 +31,9 @@ public:
             std::fprintf(stderr, "tq5: cannot open the sound output: %s\n", SDL_GetError());
             return false;
         }
+        if (have.freq > 0)
+            core.periodMs = static_cast<std::uint32_t>(have.samples) * 1000u /
+                            static_cast<std::uint32_t>(have.freq);
         SDL_PauseAudioDevice(mDevice, 0);
         return true;
     }

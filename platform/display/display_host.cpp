@@ -4,7 +4,9 @@
 #include "platform/display/surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace plat {
 
@@ -113,6 +115,28 @@ DisplayDriverDesc MakePrimaryDriver(int desktopWidth, int desktopHeight) {
 
 MemoryDisplayHost::MemoryDisplayHost() {
     mSystem.drivers.push_back(MakePrimaryDriver(mSystem.desktop.width, mSystem.desktop.height));
+    if (const char* hertz = std::getenv("TQ5_HEADLESS_HZ"))
+        SetRealTimeRefresh(std::atoi(hertz));
+}
+
+void MemoryDisplayHost::SetRealTimeRefresh(int hertz) {
+    mPeriod = hertz > 0 ? std::chrono::steady_clock::duration(
+                              std::chrono::microseconds(1000000 / std::min(hertz, 1000)))
+                        : std::chrono::steady_clock::duration{};
+    mNextRefresh = {};
+}
+
+void MemoryDisplayHost::WaitForRefresh() {
+    ++mRefreshWaits;
+    if (mPeriod.count() == 0)
+        return;
+    // A frame that came a whole period late starts the beat again from now, as a screen's
+    // next refresh would, rather than rushing to catch up.
+    const auto now = std::chrono::steady_clock::now();
+    if (mNextRefresh < now - mPeriod)
+        mNextRefresh = now;
+    mNextRefresh += mPeriod;
+    std::this_thread::sleep_until(mNextRefresh);
 }
 
 void MemoryDisplayHost::Show(Surface& primary) {

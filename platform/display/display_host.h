@@ -5,6 +5,7 @@
 #include "platform/display/display_types.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -83,12 +84,16 @@ private:
 };
 
 // The host of a backend without a screen: one primary display driver with a 3D device, the
-// desktop at 1024 x 768 in 565, presentation into memory.
+// desktop at 1024 x 768 in 565, presentation into memory. Its refresh waits return at once,
+// unless TQ5_HEADLESS_HZ asks for a real-time screen of that many refreshes a second: then a
+// program without a window paces its frames as it would on a screen instead of spinning.
 class MemoryDisplayHost : public DisplayHost {
 public:
     MemoryDisplayHost();
     void Show(Surface& primary) override;
-    void WaitForRefresh() override { ++mRefreshWaits; }
+    void WaitForRefresh() override;
+    // 0 turns the pacing off.
+    void SetRealTimeRefresh(int hertz);
     // The pixels last shown, in the primary's format and with its pitch.
     const std::vector<std::uint8_t>& LastShown() const { return mLastShown; }
     int LastShownPitch() const { return mLastPitch; }
@@ -96,6 +101,8 @@ public:
 private:
     std::vector<std::uint8_t> mLastShown;
     int mLastPitch = 0;
+    std::chrono::steady_clock::duration mPeriod{};
+    std::chrono::steady_clock::time_point mNextRefresh{};
 };
 
 // The driver every backend offers: the primary display with the software 3D device.

@@ -7,6 +7,7 @@
 #include "tests/audio/sound_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -219,6 +220,23 @@ TEST_F(SoundFixture, TheOutputStartsOnceAtTheManagersRate) {
     EXPECT_TRUE(mgr->deviceOpen);
     EXPECT_EQ(mgr->GetDevice()->GetOutputRate(), 44100u);
     EXPECT_EQ(plat::audio::GetHeadlessAudioConfig().outputStarts.load(), 1);
+}
+
+// Sounds fed more often than the output takes frames reach nobody sooner: the update thread
+// waits at least the output's period (at most the 50 ms of its fades) while sounds play.
+TEST_F(SoundFixture, TheUpdateThreadWakesNoMoreOftenThanTheOutputAsks) {
+    files.Put("loop.wav", Wave(1, 22050, 16, 22050));
+    for (const std::uint32_t period : {0u, 20u, 80u}) {
+        SCOPED_TRACE(period);
+        plat::audio::GetHeadlessAudioConfig().periodMs = period;
+        OpenManager(22050);
+        ASSERT_NE(mgr->PlaySound(kSoundSFX, "loop", 100.0f, true, 0, nullptr), 0);
+        GSoundUpdateThread& thread = mgr->GetUpdateThread();
+        thread.Stop();
+        thread.Step();
+        EXPECT_EQ(thread.waitTimeout, period == 0 ? 1u : std::min(period, 50u));
+        mgr.reset();
+    }
 }
 
 TEST_F(SoundFixture, ARefusedPrimaryFormatStillOpens) {

@@ -42,6 +42,34 @@ TEST(StringCompare, TableOfCases) {
     EXPECT_TRUE(IsEqualNoCase("Fatal", "fATAL"));
 }
 
+// Names longer than a machine word, with the characters beside the letters and bytes past
+// ASCII, which fold to nothing.
+TEST(StringCompare, LongNamesFoldOnlyAsciiLetters) {
+    struct Case {
+        std::string a, b;
+        int order;
+    };
+    const Case cases[] = {
+        {"Some Key Name 20", "some key name 20", 0},
+        {"Some Key Name 20", "SOME KEY NAME 21", -1},
+        {"abcdefgh@", "ABCDEFGH`", -1},
+        {"abcdefgh[", "ABCDEFGH{", -1},
+        {"abcdefgZ", "abcdefgz", 0},
+        {"abcdefg\xC9", "abcdefg\xE9", -1},
+        {"\xC9\xC9\xC9\xC9\xC9\xC9\xC9\xC9", "\xC9\xC9\xC9\xC9\xC9\xC9\xC9\xC9", 0},
+        {"abcdefghijklmnop", "ABCDEFGHIJKLMNO", 1},
+        {"ABCDEFGH", "abcdefgh\x01", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a + " vs " + c.b);
+        const int order = CompareNoCase(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order);
+        EXPECT_EQ(CompareNoCase(c.b, c.a) < 0, c.order > 0);
+        EXPECT_EQ(EqualNoCase(c.a, c.b), c.order == 0);
+        EXPECT_EQ(StrCompareNoCase(c.a.c_str(), c.b.c_str()) == 0, c.order == 0);
+    }
+}
+
 TEST(StringCompare, MapOfNamesIgnoresCase) {
     EXPECT_TRUE(LessNoCase("alpha", "BETA"));
     EXPECT_FALSE(LessNoCase("Beta", "beta"));

@@ -97,8 +97,9 @@ TEST_F(Surfaces, StretchedBlitsPickTheNearestPixelAtEveryProportion) {
     struct Size {
         int sw, sh, dw, dh;
     };
-    const Size sizes[] = {{7, 5, 3, 2},   {7, 5, 13, 11},  {5, 3, 5, 7},   {64, 3, 129, 3},
-                          {3, 64, 2, 97}, {31, 1, 640, 1}, {640, 2, 17, 1}};
+    const Size sizes[] = {{7, 5, 3, 2},    {7, 5, 13, 11}, {5, 3, 5, 7},
+                          {64, 3, 129, 3}, {3, 64, 2, 97}, {31, 1, 640, 1},
+                          {640, 2, 17, 1}, {19, 4, 19, 4}, {64, 2, 64, 5}};
     for (const Size& z : sizes) {
         for (const bool keyed : {false, true}) {
             SCOPED_TRACE(std::to_string(z.sw) + "x" + std::to_string(z.sh) + " -> " +

@@ -175,6 +175,22 @@ TEST(ConfigFile, MergeCopiesMissingSectionsAndKeys) {
     EXPECT_EQ(Value(mine, "A", "x"), "2");
 }
 
+TEST(ConfigFile, TypedValuesFollowTheLastTextOfAKey) {
+    ConfigFile file = Scanned("[Long Section Name]\nSome Long Key Name = 1\n"
+                              "[long section NAME]\nsome long key name = 2.5\n");
+    ASSERT_TRUE(file.SetSection("LONG SECTION name"));
+    EXPECT_EQ(file.GetInt("SOME LONG KEY NAME", 0), 2);
+    EXPECT_FLOAT_EQ(file.GetFloat("Some Long Key Name", 0), 2.5f);
+    ConfigFile other = Scanned("[Long Section Name]\nsome long key name = 7\nnew = 8\n");
+    file.Merge(other, true);
+    ASSERT_TRUE(file.SetSection("long section name"));
+    EXPECT_EQ(file.GetInt("Some Long Key Name", 0), 7);
+    EXPECT_EQ(file.GetInt("NEW", 0), 8);
+    file.Clear();
+    EXPECT_FALSE(file.SetSection("long section name"));
+    EXPECT_EQ(file.GetInt("new", -1), -1);
+}
+
 TEST(ConfigFile, ParseReadsThroughTheFileManagerOrFromDisk) {
     TempDir dir;
     const std::string path = dir.Write("Game.cfg", "[Sound]\nMin = 200\n");
