@@ -295,4 +295,10 @@ void ReadCameraAngles(const std::string& text, const std::string& fileName, Came
         if (!what.empty())
             errors.push_back(fileName + ":" + std::to_string(lineNumber) + ": " + what);
     }
+    // A later camera of another kind under the same label replaced the default room camera.
+    if (defaultName != nullptr && !defaultName->empty()) {
+        const CameraAngle* angle = mgr.GetAngle(*defaultName);
+        if (angle == nullptr || angle->mType != kCameraRoom)
+            defaultName->clear();
+    }
 }

@@ -31,13 +31,13 @@ class FakeScene : public CameraScene {
 public:
     float GetDefaultFOV() const override { return kFov; }
     bool GetFloorHeight(const GVector3& p, float& out) const override {
-        out = 0.5f * p.z;
+        out = slope * p.z;
         return true;
     }
     bool RayTest(const GVector3& start, const GVector3& end, GVector3& hit) const override {
         if (!(end.y < start.y))
             return false;
-        hit = GVector3(start.x, 0.5f * start.z, start.z);
+        hit = GVector3(start.x, slope * start.z, start.z);
         return true;
     }
     std::vector<render::GModelHandle> GetBoundaryModels() const override { return models; }
@@ -48,6 +48,7 @@ public:
     std::vector<render::GModelHull*> hulls;
     int changed = 0;
     std::vector<bool> motions;
+    float slope = 0.5f;
 };
 
 // A cube whose faces look both ways: a sweep inside it stops at its walls, picks from outside
@@ -229,6 +230,13 @@ TEST_F(CameraTest, AngleFileLinesReadOrNameTheirFileAndLine) {
                                  {"sweep", 0, 0, GVector3(0, 0, 0), 90 * d, kCameraCinematic},
                                  {"crate", 180 * d, 30 * d, GVector3(7, 8, 9), 0, kCameraInspect}};
     ASSERT_EQ(mgr.GetCount(), 4u);
+    // A default room camera replaced by another kind of camera of its label is no default.
+    CameraAngleMgr other;
+    std::string otherDefault;
+    ReadCameraAngles("[ROOM_CAMERAS]\nx, angle = {0, 0}, pos = {0, 0, 0}\n[CINEMATIC_CAMERAS]\n"
+                     "x, angle = {0, 0}, pos = {0, 0, 0}, FOV = 40\n",
+                     "x.sif", other, errors, &otherDefault);
+    EXPECT_EQ(otherDefault, "");
     for (const Expected& e : expected) {
         const CameraAngle* a = mgr.GetAngle(e.name);
         ASSERT_NE(a, nullptr) << e.name;
@@ -587,6 +595,10 @@ TEST_F(CameraTest, AWalkTowardAWallStopsAtIt) {
     EXPECT_LE(eye.z, 100.0f - scene.GetCameraRadius() + 0.5f);
     EXPECT_GT(eye.z, 60.0f);
     EXPECT_TRUE(camera->IsInsideBoundaries(eye));
+    // Pressing on against the wall moves nothing.
+    for (int i = 0; i < 20; ++i)
+        camera->Walk(kCameraForward, 8.0f, true);
+    EXPECT_TRUE(render::GetCameraEyePos(engine).IsNearlyEqual(eye));
     // Walking back moves at once: the view kept what the wall allowed.
     camera->Walk(kCameraBackward, 12.0f, true);
     EXPECT_LT(render::GetCameraEyePos(engine).z, eye.z - 11.0f);

@@ -7,6 +7,10 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --pause
 #     P opens the pause layer: the room around its picture is dimmed and stands still; P again
 #     lets the camera orbit on.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --camera
+#     the player's camera: key 1 takes the view to the room's first named angle and the orbit
+#     stops there; key 3 goes to another; the held forward key walks the camera until the
+#     boundary stops it.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -135,6 +139,47 @@ if [ "${1:-}" = "--pause" ]; then
     check "the pause picture is in the middle" "$middle" "v < 0.3"
     moved=$(compare -metric AE -fuzz 3% "$out/paused2.png" "$out/resumed.png" null: 2>&1 || true)
     check "after the pause the camera orbits on" "$moved" "v > 500"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--camera" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
+    sleep 2
+    snap orbit
+    xdotool key --window "$window" 1
+    sleep 2
+    snap door1
+    sleep 2
+    snap door2
+    xdotool key --window "$window" 3
+    sleep 2
+    snap crate
+    xdotool keydown --window "$window" Up
+    sleep 3
+    xdotool keyup --window "$window" Up
+    sleep 1
+    snap walked1
+    # Long enough to reach the wall at a slow frame rate (sanitizers, software drawing).
+    for shot in walked2:10 walked3:3; do
+        xdotool keydown --window "$window" Up
+        sleep "${shot#*:}"
+        xdotool keyup --window "$window" Up
+        sleep 1
+        snap "${shot%:*}"
+    done
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    check "key 1 takes the view to a named angle" "$(differ orbit door1)" "v > 2000"
+    # The crate may still turn and the lamp blink: the view itself stands still.
+    check "the orbit stops at the named angle" "$(differ door1 door2)" "v < 2000"
+    check "key 3 goes to another angle" "$(differ door2 crate)" "v > 2000"
+    check "the forward key walks the camera" "$(differ crate walked1)" "v > 2000"
+    check "the boundary stops the walk" "$(differ walked2 walked3)" "v < 2000"
     exit $((failures > 0))
 fi
 
