@@ -107,6 +107,12 @@ void DemoCameraScene::OnCameraMotion(bool begins) {
         TakeCamera();
 }
 
+void DemoCameraScene::OnUpdate(int time) {
+    EventHandler::OnUpdate(time);
+    if (!mTaken)
+        mCamera.Refresh();
+}
+
 bool DemoCameraScene::OnKeyDown(int key, int) {
     const int index = key - '1';
     if (index < 0 || index >= 9 || static_cast<std::size_t>(index) >= mAngleNames.size())

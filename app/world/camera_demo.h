@@ -36,6 +36,9 @@ public:
 
     // Keys 1 to 9 glide to the room angles in name order.
     bool OnKeyDown(int key, int flags) override;
+    // While the room orbits, the camera follows the engine camera (so that a level or a cut
+    // starts from the view on screen).
+    void OnUpdate(int time) override;
     const std::vector<std::string>& GetAngleNames() const { return mAngleNames; }
     // The player's camera from here on: the room stops orbiting, the camera starts where the
     // orbit left the view.

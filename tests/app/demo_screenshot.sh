@@ -163,13 +163,19 @@ if [ "${1:-}" = "--camera" ]; then
     xdotool keyup --window "$window" Up
     sleep 1
     snap walked1
-    # Long enough to reach the wall at a slow frame rate (sanitizers, software drawing).
-    for shot in walked2:10 walked3:3; do
+    # Walk on until two shots in a row agree: the wall stops the camera however slowly the
+    # frames come (sanitizers, software drawing, a busy machine); bounded by the tries.
+    stopped=1000000
+    for try in 1 2 3 4 5 6 7; do
         xdotool keydown --window "$window" Up
-        sleep "${shot#*:}"
+        sleep 4
         xdotool keyup --window "$window" Up
         sleep 1
-        snap "${shot%:*}"
+        snap "walk$try"
+        if [ "$try" -gt 1 ]; then
+            stopped=$(differ "walk$((try - 1))" "walk$try")
+            [ "$stopped" -lt 2000 ] && break
+        fi
     done
     kill -TERM "$game"
     wait "$game" || true
@@ -179,7 +185,7 @@ if [ "${1:-}" = "--camera" ]; then
     check "the orbit stops at the named angle" "$(differ door1 door2)" "v < 2000"
     check "key 3 goes to another angle" "$(differ door2 crate)" "v > 2000"
     check "the forward key walks the camera" "$(differ crate walked1)" "v > 2000"
-    check "the boundary stops the walk" "$(differ walked2 walked3)" "v < 2000"
+    check "the boundary stops the walk" "$stopped" "v < 2000"
     exit $((failures > 0))
 fi
 
