@@ -1,5 +1,6 @@
 // The game's camera: angle maths and the angle table, cuts and glides with their notifications,
 // the controller stack, the player's keys and drags, inspections and the camera boundaries.
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_controller.h"
@@ -12,6 +13,8 @@
 #include "platform/os/message_queue.h"
 #include "tests/render/model_fixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -366,6 +369,49 @@ TEST_F(CameraTest, ForcedCutsFinishAGlideAndStopThePlayer) {
     EXPECT_FALSE(User().OnDragStart(GPoint(5, 5), GPoint(5, 5), kButtonLeft));
     camera->Level();
     EXPECT_EQ(camera->GetAngle().mVertAngle, 0.0f);
+}
+
+TEST_F(CameraTest, WithoutASceneTheFieldOfViewStaysAndGlidesStillEnd) {
+    camera->SetScene(nullptr);
+    const float fov = render::GCamera(640, 480).GetFov();
+    const CameraAngle target = Angle(0.5f, 0, GVector3(150, 50, 100), 100);
+    camera->GlideTo(target, GNotification(&counter, 1), false, 0, false);
+    auto* glide = static_cast<GlideController*>(camera->GetTopController());
+    EXPECT_EQ(glide->GetStep().mFOV, 0.0f);
+    RunGlide();
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_FALSE(std::isnan(camera->GetAngle().mFOV));
+    EXPECT_FLOAT_EQ(render::GetCamera(engine).GetFov(), fov);
+    EXPECT_TRUE(camera->GetAngle().IsEqual(target));
+}
+
+class Listener : public Control {
+public:
+    void HandleMessage(const RefHolder<UIMessage>& message) override {
+        if (message && (message->mKind == 3 || message->mKind == 4)) {
+            const auto& m = static_cast<const UIValueMessage&>(*message);
+            seen.push_back({m.mId, m.mCode, static_cast<int>(m.mValue.mValue)});
+        }
+    }
+    std::vector<std::array<int, 3>> seen;
+};
+
+TEST_F(CameraTest, CinematicsComeBackToTheRememberedRoomAngleAndAreAnnouncedAsAValue) {
+    const CameraAngle room = Angle(0.2f, 0.1f, GVector3(120, 60, 90), 80);
+    camera->CutTo(room, false, true);
+    camera->SetCinematics(false, false);
+    camera->CutTo(Angle(1, 0, GVector3(0, 0, 0), 10), false, false);
+    Listener listener;
+    app->mInterfaceMgr->GetGlobalLayer()->AddChild(&listener);
+    camera->SetCinematics(true, true);
+    app->mInterfaceMgr->GetGlobalLayer()->RemoveChild(&listener);
+    EXPECT_TRUE(camera->GetAngle().IsEqual(room));
+    EXPECT_TRUE(camera->IsCinematicsEnabled());
+    // A typed value, not the state code that means a loaded stage.
+    const std::array<int, 3> announced = {kMsgValue1029, 0, 1};
+    EXPECT_EQ(std::count(listener.seen.begin(), listener.seen.end(), announced), 1);
+    for (const auto& [id, code, value] : listener.seen)
+        EXPECT_FALSE(id == kMsgStateChange && code == 1);
 }
 
 // ---- the stack ----
