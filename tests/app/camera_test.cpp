@@ -628,6 +628,29 @@ TEST_F(CameraTest, BoundariesNeedModelsKeepEachOnceAndRefuseOutsideCuts) {
     EXPECT_EQ(render::IsModelVisible(engine, own), ownVisible);
 }
 
+TEST_F(CameraTest, TheRegionTestEndsAmongManyWalls) {
+    // A box crossed by a hundred thin walls, each a pair of coplanar faces turned both ways.
+    tools::ModelDesc desc = TwoSidedBox(500, {0, 0, 0});
+    tools::GroupDesc& g = desc.meshes[0].groups[0];
+    for (int i = 0; i < 100; ++i) {
+        const float z = -90.0f + 1.8f * static_cast<float>(i);
+        const auto base = static_cast<std::uint16_t>(g.positions.size());
+        for (const auto& [x, y] : {std::pair{-400, -400}, {400, -400}, {400, 400}, {-400, 400}}) {
+            g.positions.push_back({static_cast<float>(x), static_cast<float>(y), z});
+            g.normals.push_back({0, 0, 1});
+            g.uvs.push_back({0, 0});
+        }
+        for (const auto& t : {std::array<int, 3>{0, 1, 2}, {0, 2, 3}, {0, 2, 1}, {0, 3, 2}})
+            g.triangles.push_back({static_cast<std::uint16_t>(base + t[0]),
+                                   static_cast<std::uint16_t>(base + t[1]),
+                                   static_cast<std::uint16_t>(base + t[2]), 0});
+    }
+    WriteModel("walls", desc);
+    const std::vector<render::GModelHandle> models = {render::LoadModel(engine, "walls", -1, true)};
+    EXPECT_TRUE(IsSameRegion(engine, GVector3(0, 0, 95), GVector3(0, 0, -95), models));
+    EXPECT_FALSE(IsSameRegion(engine, GVector3(0, 0, 95), GVector3(0, 0, -900), models));
+}
+
 TEST_F(CameraTest, AWalkTowardAWallStopsAtIt) {
     const render::GModelHandle own = LoadBox("room", 100, {0, 100, 0});
     std::unique_ptr<render::GModelHull> hull = render::CreateModelHull(engine, own, false);
