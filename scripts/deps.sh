@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config bison
           libosmesa6-dev libmpg123-dev mpg123 lame libopenal-dev libmeshoptimizer-dev
           libfreetype-dev fonts-dejavu-core libavformat-dev libavcodec-dev
           libswscale-dev libswresample-dev ffmpeg libsdl2-ttf-dev x11-apps imagemagick
-          libboost-graph-dev)
+          libboost-graph-dev libbullet-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

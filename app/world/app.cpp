@@ -4,6 +4,8 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/camera_angle.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
@@ -34,9 +36,17 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig)
     // loads its background scripts into it instead of making another.
     if (GInstanceRecord* record = VexilEngine::sRuntimeClass.FindInstance(mVexilEngine))
         record->mKind = kInstanceCore;
+    // The camera and the table of the scene's named angles.
+    mCameraAngleMgr = new CameraAngleMgr();
+    mCamera = new GameCamera();
 }
 
 App::~App() {
+    // The camera leaves its layer and stops its controllers; then the angles go.
+    delete mCamera;
+    mCamera = nullptr;
+    delete mCameraAngleMgr;
+    mCameraAngleMgr = nullptr;
     // Scripts leave their layers as the facade goes; the commands outlive the facade.
     delete mVexilEngine;
     mVexilEngine = nullptr;

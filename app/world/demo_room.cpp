@@ -138,9 +138,11 @@ void DemoRoom::Notify(int code) {
 
 void DemoRoom::Advance(int gameTime) {
     mLastTime = gameTime;
-    const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
-    GetCamera().SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
-    GetCamera().Update();
+    if (!mCameraReleased) {
+        const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
+        GetCamera().SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
+        GetCamera().Update();
+    }
     mLamp.OnUpdate(gameTime);
 }
 

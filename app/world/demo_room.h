@@ -49,6 +49,8 @@ public:
     void Advance(int gameTime);
     // A still camera stays where the orbit starts (renderer comparisons).
     void SetOrbiting(bool on) { mOrbiting = on; }
+    // The game's camera drives the view from now on: the orbit no longer places it.
+    void ReleaseCamera() { mCameraReleased = true; }
     // Draws the frame into the screen (the caller presents it).
     void Draw();
 
@@ -59,6 +61,7 @@ public:
     // The engine's camera (it saves and loads with the engine).
     render::GCamera& GetCamera() const;
     render::GScene* GetScene() const { return mScene; }
+    render::GSceneHandle GetSceneHandle() const { return mSceneHandle; }
     render::GModelHandle GetModel() const { return mModel; }
     render::GAnimationHandle GetAnimation() const { return mAnimation; }
     int GetSound() const { return mSound; }
@@ -99,6 +102,7 @@ private:
     float mOrbitStart = 0.0f;
     int mLastTime = 0;
     bool mOrbiting = true;
+    bool mCameraReleased = false;
     // The state the last load read, until the load is complete.
     SavedState mLoaded;
     bool mHasLoaded = false;

@@ -6,7 +6,9 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "app/world/camera_demo.h"
 #include "app/world/demo_room.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_enums.h"
 #include "app/world/game_seams.h"
 #include "app/world/screen_constants.h"
@@ -75,6 +77,7 @@ GameEngine::GameEngine() {
 }
 
 GameEngine::~GameEngine() {
+    mDemoCamera.reset();
     mApp.reset();
     TearDownFileMgrs();
     if (&GetReportHost() == &mReports) {
@@ -140,6 +143,8 @@ void GameEngine::OnStartup() {
     gCurrentScreenRect = GetScreenRect();
     mApp = std::make_unique<App>(mReportMgr.get(), mStaticConfig.get());
     mApp->mLayerMgr->OpenLayer(kLayerScene, 2);
+    if (mRoom)
+        mDemoCamera = StartDemoCamera(*this, *mApp, *mRoom);
     StartScripts();
 }
 
@@ -175,6 +180,9 @@ bool GameEngine::QuickLoad() {
 void GameEngine::OnGameLoaded() {
     if (mRoom)
         mRoom->OnGameLoaded();
+    // The camera's view is not saved: it reads the loaded one back from the engine camera.
+    if (mApp && mApp->mCamera)
+        mApp->mCamera->Refresh();
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
@@ -191,6 +199,7 @@ void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
 }
 
 void GameEngine::OnFinalShutdown() {
+    mDemoCamera.reset();
     mApp.reset();
     mRoom.reset();
     TearDownFileMgrs();

@@ -13,6 +13,7 @@
 #include <string>
 
 class App;
+class DemoCameraScene;
 class DemoRoom;
 class FileMgr;
 class GConfigFile;
@@ -182,6 +183,8 @@ private:
     std::unique_ptr<DemoRoom> mRoom;
     // After the room: the interface's game view draws it.
     std::unique_ptr<App> mApp;
+    // The room as the camera's scene; goes before the application and the room.
+    std::unique_ptr<DemoCameraScene> mDemoCamera;
     // Buttons held and modifiers, as GetInputFlags reports them; the left button's press point
     // for drags (unset when none) and whether a drag runs.
     int mInputFlags = 0;

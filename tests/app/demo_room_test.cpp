@@ -4,7 +4,10 @@
 // decides whether models draw through the 3D device.
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/world/app.h"
+#include "app/world/camera_controller.h"
 #include "app/world/demo_room.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
@@ -14,6 +17,7 @@
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/scene.h"
@@ -206,6 +210,50 @@ TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
         Frame(*game, 20);
     EXPECT_TRUE(room->HasAnimationEnded());
     EXPECT_TRUE(room->HasSoundEnded());
+}
+
+// The player's camera: a number key glides to a named angle of the room, the orbit stops there,
+// and a save and a load keep the view.
+TEST_F(DemoRoomRun, NumberKeysGlideToTheRoomsNamedAngles) {
+    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                               "\r\n[Engine]\r\nCamera Glide = 1\r\n");
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    GameCamera* camera = game->GetApp()->mCamera;
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->IsGlideEnabled());
+    const CameraAngle* door = game->GetApp()->mCameraAngleMgr->GetAngle("a_door");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(game->GetApp()->mCameraAngleMgr->GetCount(), 5u);
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    // From another named angle (a glide from the orbit's distance would take hundreds of steps).
+    game->GetApp()->mCameraAngleMgr->CutToCameraAngle("c_crate", false, false);
+
+    game->OnKeyDown('1', 0);
+    ASSERT_EQ(camera->GetControllerCount(), 2u);
+    const float steps = static_cast<GlideController*>(camera->GetTopController())->GetSteps();
+    int frames = 0;
+    while (camera->GetControllerCount() > 1 && frames < 400) {
+        Frame(*game, 20);
+        ++frames;
+    }
+    EXPECT_LE(frames, static_cast<int>(std::ceil(steps)) + 2);
+    EXPECT_TRUE(camera->GetAppliedAngle().IsEqual(*door));
+    const GVector3 eye = render::GetCameraEyePos(*game);
+    EXPECT_TRUE(eye.IsNearlyEqual(door->GetCameraPosition()));
+    // The orbit no longer moves the view.
+    Frame(*game, 500);
+    EXPECT_EQ(render::GetCameraEyePos(*game), eye);
+
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    game->GetApp()->mCameraAngleMgr->CutToCameraAngle("c_crate", false, false);
+    Frame(*game, 20);
+    EXPECT_FALSE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    Frame(*game, 20);
+    EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
+    EXPECT_TRUE(camera->GetAngle().GetCameraPosition().IsNearlyEqual(eye));
 }
 
 // A quick load that cannot be made is shown to the player, and the room goes on as it was.

@@ -7,6 +7,10 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --pause
 #     P opens the pause layer: the room around its picture is dimmed and stands still; P again
 #     lets the camera orbit on.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --camera
+#     the player's camera: key 1 takes the view to the room's first named angle and the orbit
+#     stops there; key 3 goes to another; the held forward key walks the camera until the
+#     boundary stops it.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -135,6 +139,53 @@ if [ "${1:-}" = "--pause" ]; then
     check "the pause picture is in the middle" "$middle" "v < 0.3"
     moved=$(compare -metric AE -fuzz 3% "$out/paused2.png" "$out/resumed.png" null: 2>&1 || true)
     check "after the pause the camera orbits on" "$moved" "v > 500"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--camera" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
+    sleep 2
+    snap orbit
+    xdotool key --window "$window" 1
+    sleep 2
+    snap door1
+    sleep 2
+    snap door2
+    xdotool key --window "$window" 3
+    sleep 2
+    snap crate
+    xdotool keydown --window "$window" Up
+    sleep 3
+    xdotool keyup --window "$window" Up
+    sleep 1
+    snap walked1
+    # Walk on until two shots in a row agree: the wall stops the camera however slowly the
+    # frames come (sanitizers, software drawing, a busy machine); bounded by the tries.
+    stopped=1000000
+    for try in 1 2 3 4 5 6 7; do
+        xdotool keydown --window "$window" Up
+        sleep 4
+        xdotool keyup --window "$window" Up
+        sleep 1
+        snap "walk$try"
+        if [ "$try" -gt 1 ]; then
+            stopped=$(differ "walk$((try - 1))" "walk$try")
+            [ "$stopped" -lt 2000 ] && break
+        fi
+    done
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    check "key 1 takes the view to a named angle" "$(differ orbit door1)" "v > 2000"
+    # The crate may still turn and the lamp blink: the view itself stands still.
+    check "the orbit stops at the named angle" "$(differ door1 door2)" "v < 2000"
+    check "key 3 goes to another angle" "$(differ door2 crate)" "v > 2000"
+    check "the forward key walks the camera" "$(differ crate walked1)" "v > 2000"
+    check "the boundary stops the walk" "$stopped" "v < 2000"
     exit $((failures > 0))
 fi
 

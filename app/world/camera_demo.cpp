@@ -1,0 +1,142 @@
+#include "app/world/camera_demo.h"
+
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
+#include "app/world/app.h"
+#include "app/world/demo_room.h"
+#include "app/world/game_camera.h"
+#include "app/world/game_model.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/camera.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
+#include "engine/storage/file_handle.h"
+#include "engine/storage/file_mgr.h"
+
+namespace {
+
+constexpr float kFar = 1.0e6f;
+// Reading more than this of the angle file is not an angle file.
+constexpr int kMaxAngleFileBytes = 1 << 20;
+
+std::string ReadText(const char* name) {
+    std::string text;
+    if (gFileMgr == nullptr || !gFileMgr->Exists(name))
+        return text;
+    GFileHandle file;
+    gFileMgr->Open(file.Get(), name, GFileMgr::kModeRead);
+    if (file.Get() == 0)
+        return text;
+    const int size = gFileMgr->GetSize(file.Get());
+    if (size <= 0 || size > kMaxAngleFileBytes)
+        return text;
+    text.resize(static_cast<std::size_t>(size));
+    const int read = gFileMgr->Read(file.Get(), text.data(), 1, size);
+    text.resize(static_cast<std::size_t>(read > 0 ? read : 0));
+    return text;
+}
+
+} // namespace
+
+DemoCameraScene::DemoCameraScene(Ventrix& engine, DemoRoom& room, GameCamera& camera)
+    : mEngine(engine), mRoom(room), mCamera(camera) {}
+
+DemoCameraScene::~DemoCameraScene() {
+    if (mCamera.GetScene() == this)
+        mCamera.SetScene(nullptr);
+}
+
+void DemoCameraScene::Load(App& app) {
+    if (app.mCameraAngleMgr != nullptr) {
+        std::vector<std::string> errors;
+        app.mCameraAngleMgr->Clear();
+        ReadCameraAngles(ReadText(kAngleFile), kAngleFile, *app.mCameraAngleMgr, errors);
+        for (const std::string& error : errors)
+            mEngine.LogError("%s", error.c_str());
+        for (const auto& [name, angle] : app.mCameraAngleMgr->GetAngles())
+            if (angle->mType == kCameraRoom)
+                mAngleNames.push_back(name);
+    }
+    mBounds = render::LoadModel(mEngine, kBoundaryModel, 0, true);
+    if (render::GetModel(mEngine, mBounds) == nullptr) {
+        mBounds = 0;
+        return;
+    }
+    // Never drawn: it only bounds the camera.
+    render::SetModelVisible(mEngine, mBounds, false);
+    mHull = render::CreateModelHull(mEngine, mBounds, false);
+}
+
+float DemoCameraScene::GetDefaultFOV() const {
+    return render::GCamera::kDefaultFov;
+}
+
+bool DemoCameraScene::GetFloorHeight(const GVector3& point, float& outHeight) const {
+    GVector3 hit;
+    if (!RayTest(point, point - GVector3(0.0f, kFar, 0.0f), hit))
+        return false;
+    outHeight = hit.y;
+    return true;
+}
+
+bool DemoCameraScene::RayTest(const GVector3& start, const GVector3& end, GVector3& outHit) const {
+    return render::RayTestScene(mEngine, mRoom.GetSceneHandle(), start, end, nullptr, 0, &outHit,
+                                nullptr, nullptr, nullptr, nullptr);
+}
+
+std::vector<render::GModelHandle> DemoCameraScene::GetBoundaryModels() const {
+    return mBounds != 0 ? std::vector<render::GModelHandle>{mBounds}
+                        : std::vector<render::GModelHandle>();
+}
+
+std::vector<render::GModelHull*> DemoCameraScene::GetBoundaryHulls() const {
+    return mBounds != 0 ? std::vector<render::GModelHull*>{mHull.get()}
+                        : std::vector<render::GModelHull*>();
+}
+
+void DemoCameraScene::TakeCamera() {
+    if (mTaken)
+        return;
+    mTaken = true;
+    mRoom.ReleaseCamera();
+    mCamera.Refresh();
+}
+
+void DemoCameraScene::OnCameraMotion(bool begins) {
+    if (begins)
+        TakeCamera();
+}
+
+void DemoCameraScene::OnUpdate(int time) {
+    EventHandler::OnUpdate(time);
+    if (!mTaken)
+        mCamera.Refresh();
+}
+
+bool DemoCameraScene::OnKeyDown(int key, int) {
+    const int index = key - '1';
+    if (index < 0 || index >= 9 || static_cast<std::size_t>(index) >= mAngleNames.size())
+        return false;
+    App* app = GetApp();
+    if (app == nullptr || app->mCameraAngleMgr == nullptr)
+        return false;
+    TakeCamera();
+    app->mCameraAngleMgr->GlideToCameraAngle(mAngleNames[static_cast<std::size_t>(index)],
+                                             GNotification(), false, 0.0f, true);
+    return true;
+}
+
+std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, App& app, DemoRoom& room) {
+    if (app.mCamera == nullptr)
+        return nullptr;
+    auto scene = std::make_unique<DemoCameraScene>(engine, room, *app.mCamera);
+    app.mCamera->SetScene(scene.get());
+    scene->Load(app);
+    if (app.mInterfaceMgr != nullptr)
+        if (Layer* layer = app.mInterfaceMgr->GetCurrentLayer()) {
+            layer->AddChild(app.mCamera);
+            layer->AddEventHandler(scene.get());
+        }
+    app.mCamera->Start();
+    return scene;
+}

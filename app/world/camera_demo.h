@@ -1,0 +1,58 @@
+#pragma once
+// The demo room as the camera's scene, until the game's scenes hold camera angles and
+// boundaries themselves: the room's floor and walls, a boundary box model, the named angles of
+// "room_cameras.sif" and number keys that glide to them. The room's orbit stops as soon as the
+// player takes the camera.
+#include "app/world/camera_scene.h"
+#include "engine/core/event_handler.h"
+#include "engine/render/model_hull.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class App;
+class DemoRoom;
+class GameCamera;
+class Ventrix;
+
+class DemoCameraScene : public CameraScene, public EventHandler {
+public:
+    static constexpr const char* kAngleFile = "room_cameras.sif";
+    static constexpr const char* kBoundaryModel = "room_bounds";
+
+    DemoCameraScene(Ventrix& engine, DemoRoom& room, GameCamera& camera);
+    ~DemoCameraScene() override;
+
+    // Reads the angles into the table (problems go to the error log) and loads the boundary.
+    void Load(App& app);
+
+    float GetDefaultFOV() const override;
+    bool GetFloorHeight(const GVector3& point, float& outHeight) const override;
+    bool RayTest(const GVector3& start, const GVector3& end, GVector3& outHit) const override;
+    std::vector<render::GModelHandle> GetBoundaryModels() const override;
+    std::vector<render::GModelHull*> GetBoundaryHulls() const override;
+    void OnCameraMotion(bool begins) override;
+
+    // Keys 1 to 9 glide to the room angles in name order.
+    bool OnKeyDown(int key, int flags) override;
+    // While the room orbits, the camera follows the engine camera (so that a level or a cut
+    // starts from the view on screen).
+    void OnUpdate(int time) override;
+    const std::vector<std::string>& GetAngleNames() const { return mAngleNames; }
+    // The player's camera from here on: the room stops orbiting, the camera starts where the
+    // orbit left the view.
+    void TakeCamera();
+
+private:
+    Ventrix& mEngine;
+    DemoRoom& mRoom;
+    GameCamera& mCamera;
+    render::GModelHandle mBounds = 0;
+    std::unique_ptr<render::GModelHull> mHull;
+    std::vector<std::string> mAngleNames;
+    bool mTaken = false;
+};
+
+// Makes the demo room the camera's scene, puts the camera over the current layer and starts it.
+std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, App& app, DemoRoom& room);
