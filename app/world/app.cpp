@@ -103,8 +103,10 @@ void App::BuildInterface() {
     for (Layer* layer : {mInterfaceMgr->GetGlobalLayer(), mInterfaceMgr->GetPausingGlobalLayer()})
         KeepAsCore(layer);
     if (Layer* global = mInterfaceMgr->GetGlobalLayer()) {
+        // The report manager hears the global layer's messages (screen changes); as a control
+        // it would take the mouse over the whole screen.
         if (mReportMgr != nullptr)
-            global->AddChild(mReportMgr);
+            global->AddBroadcastTarget(mReportMgr);
         // Every key that reaches the global layer reaches the App (the console key).
         global->AddEventHandler(this);
     }
@@ -133,7 +135,7 @@ void App::Teardown() {
         FlushReportStreams();
         // The report manager is the engine object's: it leaves the global layer with the App.
         if (mInterfaceMgr != nullptr && mInterfaceMgr->GetGlobalLayer() != nullptr)
-            mInterfaceMgr->GetGlobalLayer()->RemoveChild(mReportMgr);
+            mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(mReportMgr);
     }
     RunPhaseHooks(kPhaseTeardown);
 }
@@ -141,7 +143,7 @@ void App::Teardown() {
 App::~App() {
     RunPhaseHooks(kPhaseDestroyed);
     if (mReportMgr != nullptr && mInterfaceMgr != nullptr && mInterfaceMgr->GetGlobalLayer())
-        mInterfaceMgr->GetGlobalLayer()->RemoveChild(mReportMgr);
+        mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(mReportMgr);
     // ---- deletion, second group first ----
     // mScoreMgr, mSoundTrackMgr, mFlagMgr, mDialogueMgr, mCameraAngleMgr, mCamera,
     // mAnimator, mActionMgr, mStageMgr: deleted here by their own code, in that order.
@@ -195,11 +197,8 @@ bool App::OnClose() {
         mIsClosing = false;
         return true;
     }
-    // The confirm-quit screen asks; until it exists the close goes ahead.
-    if (!mLayerMgr->IsLayerInStack(kLayerConfirmQuit) &&
-        !mLayerMgr->OpenLayer(kLayerConfirmQuit, 0))
-        return false;
-    return true;
+    // Here the confirm-quit screen would ask; until it exists the close goes ahead.
+    return false;
 }
 
 bool App::OnCommand(int command) {

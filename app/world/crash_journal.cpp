@@ -76,10 +76,11 @@ int GuardedRun(plat::HWND window) {
 void InstallCrashGuards() {
     ComputeJournalPath();
     NoteSaveJournals(SaveJournal{}, SaveJournal{});
-    if (gPreviousCreate != nullptr)
-        return;
-    gPreviousCreate = SetCreateHook(&GuardedCreate);
-    gPreviousRun = SetRunHook(&GuardedRun);
+    // Whatever entries are installed now are wrapped, once.
+    if (GetAppHooks().create != &GuardedCreate)
+        gPreviousCreate = SetCreateHook(&GuardedCreate);
+    if (GetAppHooks().run != &GuardedRun)
+        gPreviousRun = SetRunHook(&GuardedRun);
 }
 
 void NoteSaveJournals(const SaveJournal& save, const SaveJournal& load) {

@@ -421,7 +421,11 @@ void GameEngine::Restart() {
     // built again under them.
     render::StopAllAnimations(*this, ~0, false);
     ResetInputState();
-    ResetDisplay();
+    // The display is built again only when its settings changed.
+    const GDisplayMode current = m_DisplayMode;
+    LoadDisplaySettings();
+    if (std::memcmp(&current, &m_DisplayMode, sizeof current) != 0)
+        ResetDisplay();
     ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
     gCurrentScreenRect = GetScreenRect();
     ApplySettings();

@@ -273,14 +273,13 @@ bool GameState::PersistMembers(void* object, GPersistState& s, int) {
                  stack.size());
         return false;
     }
-    states->mStateStack = std::move(stack);
+    // The controls are not saved: the saved stack is pushed again from idle, so that exactly
+    // the controls its pushes made come back.
+    states->mStateStack = {kIdleState};
     states->DeleteActionSkipper();
     states->DeleteHandsOff();
-    // No transition runs during a load; the controls the loaded states stand for come back.
-    if (states->Holds(kPlayingActionState))
-        states->CreateActionSkipper();
-    if (states->Holds(kZelterHandsOffState))
-        states->CreateHandsOff();
+    for (std::size_t i = 1; i < stack.size(); ++i)
+        states->PushState(stack[i]);
     return ok;
 }
 
