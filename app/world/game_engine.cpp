@@ -135,9 +135,7 @@ void GameEngine::OnPreInit() {
     mLanguage = mRegistry->GetLanguage();
     mMouseSmoothingAllowed = mRegistry->GetSmoothMouse();
     if (!options.customPaths.empty()) {
-        const std::string invalid = AddSearchPath(options.customPaths.c_str(), true);
-        if (!invalid.empty())
-            LogError("Search path entries that are not directories: %s", invalid.c_str());
+        ReportInvalidPaths(AddSearchPath(options.customPaths.c_str(), true));
     }
 }
 

@@ -127,6 +127,8 @@ public:
     std::string AddSearchPath(const char* text, bool primary);
     // Points the disc-drive manager at the roots of the drives that hold a game disc.
     void RefreshCDRoots();
+    // One "Resource Manager Error" box listing the ';'-separated entries; false for none.
+    bool ReportInvalidPaths(const std::string& failures);
     void SetCurrentDisc(int disc, bool flag);
     int GetCurrentDisc() const { return mCurrentDisc; }
     // Whether every file the disc map lists for the disc is there; the first missing one is

@@ -445,3 +445,25 @@ TEST_F(GameRun, ARestartComesBackWhereItWas) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameRun, InvalidSearchPathsAreShownInOneBoxAndTheGameRuns) {
+    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                               "\r\n[Resources]\r\nDefault Paths = /no/such/a;/no/such/b\r\n");
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    int shown = 0;
+    for (const auto& box : Session().backend().ShownBoxes()) {
+        if (box.caption != "Resource Manager Error")
+            continue;
+        ++shown;
+        EXPECT_NE(box.text.find("The following resource paths are invalid:\n\n"),
+                  std::string::npos);
+        EXPECT_NE(box.text.find("/no/such/a\n/no/such/b"), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(game->IsGameReady());
+}
+
+} // namespace
