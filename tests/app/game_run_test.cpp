@@ -467,3 +467,25 @@ TEST_F(GameRun, InvalidSearchPathsAreShownInOneBoxAndTheGameRuns) {
 }
 
 } // namespace
+
+namespace {
+
+std::string gTrace;
+
+TEST_F(GameRun, TeardownRunsItsHooksBeforeTheApplicationGoes) {
+    gTrace.clear();
+    Start("-window");
+    ASSERT_NE(GetApp(), nullptr);
+    App::AddPhaseHook(
+        kPhaseTeardown, [] { gTrace += GetApp() != nullptr ? "teardown " : "late "; }, false);
+    App::AddPhaseHook(
+        kPhaseDestroyed,
+        [] { gTrace += GetApp() != nullptr && GetApp()->mInterfaceMgr ? "destroyed " : "late "; },
+        false);
+    Stop();
+    EXPECT_EQ(gTrace, "teardown destroyed ");
+    EXPECT_EQ(GetApp(), nullptr);
+    App::ClearPhaseHooks();
+}
+
+} // namespace
