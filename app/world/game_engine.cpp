@@ -38,7 +38,9 @@
 #include "engine/storage/registry.h"
 #include "engine/storage/static_config.h"
 #include "engine/storage/vorn_file_mgr.h"
+#include "platform/os/disk_space.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include <ctime>
@@ -137,6 +139,26 @@ void GameEngine::OnPreInit() {
     if (!options.customPaths.empty()) {
         ReportInvalidPaths(AddSearchPath(options.customPaths.c_str(), true));
     }
+    CheckFreeSpace();
+}
+
+void GameEngine::CheckFreeSpace() {
+    constexpr std::uint64_t kMegabyte = 1048576;
+    constexpr int kMemoryNeeded = 150;
+    constexpr int kSaveSpaceNeeded = 10;
+    std::uint64_t bytes = 0;
+    if (plat::GetFreeMemoryBytes(bytes) && bytes < kMemoryNeeded * kMegabyte)
+        Error("Not enough free space available in the swap file. At least %d MB of free space "
+              "must be available.\nSee the README.TXT file for more information.",
+              kMemoryNeeded);
+    const std::string saves = mRegistry ? mRegistry->GetSaveGameDirectory() : std::string();
+    // Below 10.0 MB in tenths, as the player would read the figure.
+    if (plat::GetDiskFreeBytes(plat::NativePath(saves), bytes) &&
+        bytes * 10 / kMegabyte < std::uint64_t(kSaveSpaceNeeded) * 10)
+        Error("The save game directory %s, is nearly full. The game needs at least %d MB of "
+              "space to safely save the game. Please free up more space, before running the "
+              "game.\nSee the README.TXT file for more information.",
+              saves.c_str(), kSaveSpaceNeeded);
 }
 
 void GameEngine::OnStartup() {

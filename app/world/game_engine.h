@@ -210,6 +210,8 @@ private:
     // The first message: restore, or "autoexec", the title screen and the "-vexil" text.
     void OnFirstMessage();
     void Restart();
+    // Stops when memory or the save directory's disk is nearly full.
+    void CheckFreeSpace();
     // Makes the application and its interface.
     void MakeApp();
     // The settings of sound, animation rate and memory budgets (start-up and restart).

@@ -17,6 +17,7 @@
 #include "engine/core/sound_services.h"
 #include "engine/core/win_main.h"
 #include "engine/storage/vorn_format.h"
+#include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/process_paths.h"
@@ -486,6 +487,42 @@ TEST_F(GameRun, TeardownRunsItsHooksBeforeTheApplicationGoes) {
     EXPECT_EQ(gTrace, "teardown destroyed ");
     EXPECT_EQ(GetApp(), nullptr);
     App::ClearPhaseHooks();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameRun, ASaveDiskBelowTenMegabytesStopsTheStart) {
+    const std::string guard = "tq5-test-run-" + std::to_string(getpid());
+    const char* const oldGuard = GetAppHooks().mutexName;
+    GetAppHooks().mutexName = guard.c_str();
+    const struct {
+        std::uint64_t bytes;
+        bool stops;
+    } cases[] = {{10380902, true}, {10485760, false}}; // 9.9 MB and 10.0 MB
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Fresh();
+        plat::SetDiskFreeQuery([&c](const std::string&, std::uint64_t& bytes) {
+            bytes = c.bytes;
+            return true;
+        });
+        if (c.stops) {
+            InstallGameServices();
+            EXPECT_EQ(WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT), kResultFatal);
+            gReportingUnhandled = false;
+            ASSERT_FALSE(Session().backend().ShownBoxes().empty());
+            EXPECT_NE(Session().backend().ShownBoxes().back().text.find("is nearly full"),
+                      std::string::npos);
+        } else {
+            GameEngine* game = Start("-window");
+            ASSERT_NE(game, nullptr);
+            EXPECT_TRUE(game->IsGameReady());
+        }
+        plat::SetDiskFreeQuery(nullptr);
+    }
+    GetAppHooks().mutexName = oldGuard;
 }
 
 } // namespace
