@@ -21,6 +21,7 @@ constexpr int kSpriteSize = 48;
 
 struct Scene {
     explicit Scene(int count) : app(nullptr, nullptr), layer(GetScreenRect()) {
+        app.BuildInterface();
         layer.Show(true);
         app.mInterfaceMgr->Push(&layer, 2);
         std::mt19937 rng(7);

@@ -18,6 +18,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     App app(nullptr, nullptr);
+    app.BuildInterface();
     InterfaceMgr& ui = *app.mInterfaceMgr;
     LayerMgr& layers = *app.mLayerMgr;
     std::unique_ptr<Grabber> grabber;

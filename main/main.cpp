@@ -5,6 +5,7 @@
 // SIGINT or SIGTERM close it as a window manager would.
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
+#include "app/world/game_options.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
@@ -26,16 +27,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 int main(int argc, char** argv) {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            commandLine += ' ';
-        // One command line as the engine reads it: an argument with spaces keeps its quotes.
-        const bool quote = std::string_view(argv[i]).find(' ') != std::string_view::npos;
-        commandLine += quote ? std::string("\"") + argv[i] + "\"" : std::string(argv[i]);
-    }
+    // One command line as the engine reads it, quoted so that each argument comes back whole.
+    const std::string commandLine =
+        JoinCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 
     const std::string wanted = plat::GetEnv("TQ5_BACKEND");
     std::unique_ptr<plat::Backend> backend;

@@ -8,6 +8,8 @@
                                       nullptr, nullptr, nullptr, 1, k##Name##Bases);               \
     Name::Name() : Layer(GetScreenRect()) {                                                        \
         sRuntimeClass.AddInstance(this);                                                           \
+        /* An open screen takes the player's input, as the real screens will. */                   \
+        Show(true);                                                                                \
     }                                                                                              \
     Name::Name(LoadPath path) : Layer(path) {                                                      \
         sRuntimeClass.AddInstance(this);                                                           \

@@ -20,6 +20,8 @@ enum UIKeyType : int {
     kUIKeyGammaDown = 8,
     kUIKeyHelp = 9,
     kUIKeyHelp2 = 10,
+    kUIKeyConsole = 11,
+    kUIKeySkipAction = 12,
     kUIKeyCount = 32,
 };
 

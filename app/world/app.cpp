@@ -4,64 +4,284 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/ui_translator.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
+#include "app/world/game_engine.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/report_mgr.h"
+#include "engine/core/report_stream.h"
 #include "engine/core/runtime_class.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+#include "engine/storage/registry.h"
+#include "engine/storage/static_config.h"
+#include "platform/os/message_queue.h"
+
+#include <vector>
 
 namespace {
 App* gApp = nullptr;
+
+struct PhaseHookRecord {
+    int phase;
+    App::PhaseHook function;
+    bool once;
+};
+
+std::vector<PhaseHookRecord>& PhaseHooks() {
+    static std::vector<PhaseHookRecord> hooks;
+    return hooks;
+}
+
+GRuntimeClass* const kAppBases[] = {&EventHandler::sRuntimeClass};
+
+// Managers that live as long as the application are found again by a load, never made.
+template <class T> void KeepAsCore(T* manager) {
+    if (manager == nullptr)
+        return;
+    if (GInstanceRecord* record = T::sRuntimeClass.FindInstance(manager))
+        record->mKind = kInstanceCore;
+}
+
+// A manager the App keeps for its whole life: the save names it, a load finds the same one
+// again (they are core objects) and the slot is never changed by a save.
+template <class T> bool PersistKept(GPersistState& s, const char* name, T* slot) {
+    T* loaded = slot;
+    return PersistPointer(s, name, loaded);
+}
+
+// Managers whose class has no saved form yet: their slot is written as none and kept.
+template <class T> bool PersistOpaque(GPersistState& s, const char* name, T*&) {
+    void* none = nullptr;
+    return s.PersistPointer(name, none, nullptr);
+}
 } // namespace
 
-App::App(ReportMgr* reportMgr, StaticConfig* staticConfig)
-    : mReportMgr(reportMgr), mStaticConfig(staticConfig) {
+// The application lives as long as the engine object's run: a save finds it by its serial.
+GRuntimeClass App::sRuntimeClass("App", 7, sizeof(App), 90, nullptr, &App::PersistMembers, nullptr,
+                                 1, kAppBases);
+
+App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     gApp = this;
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
-    mGameState = new GameState();
-    mGenerics = new Generics();
+
+    // ---- first group, in the order the managers depend on each other ----
+    // mStaticConfig: the game's tuning file, read by the engine object at start.
+    mStaticConfig = staticConfig;
+    // mCallbackMgr: not built yet.
+    // mReportMgr: the engine object's report streams.
+    mReportMgr = reportMgr;
+    // mInterfaceMgr
     mInterfaceMgr = new InterfaceMgr();
+    // mCursorMgr: made here by the cursor code.
+    // mLayerMgr
     mLayerMgr = new LayerMgr();
-    mInterfaceMgr->Init();
-    // The global layers live as long as the application: a load finds them again, so what is
-    // bound to them (background scripts) comes back bound to them.
-    for (Layer* layer : {mInterfaceMgr->GetGlobalLayer(), mInterfaceMgr->GetPausingGlobalLayer()})
-        if (GInstanceRecord* record = Layer::sRuntimeClass.FindInstance(layer))
-            record->mKind = kInstanceCore;
+    // mGameState
+    mGameState = new GameState();
+    // mGenerics
+    mGenerics = new Generics();
+    // mVexilEngine: the script facade and its commands.
     mVexilEngine = new VexilEngine(*mGenerics);
     mGenerics->SetVexilEngine(mVexilEngine);
     // The facade lives as long as the application: a save finds it again by its serial and
     // loads its background scripts into it instead of making another.
-    if (GInstanceRecord* record = VexilEngine::sRuntimeClass.FindInstance(mVexilEngine))
-        record->mKind = kInstanceCore;
+    KeepAsCore(mVexilEngine);
+    // mStageMgr: made here by the stage code.
+    // mSoundTrackMgr: made here by the sound-track code.
     // The camera and the table of the scene's named angles.
     mCameraAngleMgr = new CameraAngleMgr();
     mCamera = new GameCamera();
+
+    RunPhaseHooks(kPhaseConstructed);
+}
+
+void App::BuildInterface() {
+    mInterfaceMgr->Init();
+    // The global layers live as long as the application: a load finds them again, so what is
+    // bound to them (background scripts) comes back bound to them.
+    for (Layer* layer : {mInterfaceMgr->GetGlobalLayer(), mInterfaceMgr->GetPausingGlobalLayer()})
+        KeepAsCore(layer);
+    if (Layer* global = mInterfaceMgr->GetGlobalLayer()) {
+        // The report manager hears the global layer's messages (screen changes); as a control
+        // it would take the mouse over the whole screen.
+        if (mReportMgr != nullptr)
+            global->AddBroadcastTarget(mReportMgr);
+        // Every key that reaches the global layer reaches the App (the console key).
+        global->AddEventHandler(this);
+    }
+    RunPhaseHooks(kPhaseInterfaceBuilt);
+}
+
+void App::StartGame() {
+    if (mMainReady)
+        return;
+    mMainReady = true;
+    // ---- second group ----
+    // mActionMgr, mAnimator, mCamera, mCameraAngleMgr, mDialogueMgr, mFlagMgr, mScoreMgr:
+    // each made and started here by its own code, in that order.
+    if (GameEngine* game = GetGameEngine())
+        if (Registry* settings = game->GetRegistry())
+            settings->IncrementRunCount();
+    RunPhaseHooks(kPhaseGameStarted);
+}
+
+void App::Teardown() {
+    // Each step only for a manager that exists: animator, camera, stage manager, sound tracks.
+    if (mVexilEngine != nullptr)
+        mVexilEngine->StopAllScripts();
+    // Generics' timers and the action manager's locks: with their managers.
+    if (mReportMgr != nullptr) {
+        FlushReportStreams();
+        // The report manager is the engine object's: it leaves the global layer with the App.
+        if (mInterfaceMgr != nullptr && mInterfaceMgr->GetGlobalLayer() != nullptr)
+            mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(mReportMgr);
+    }
+    RunPhaseHooks(kPhaseTeardown);
 }
 
 App::~App() {
+    RunPhaseHooks(kPhaseDestroyed);
+    if (mReportMgr != nullptr && mInterfaceMgr != nullptr && mInterfaceMgr->GetGlobalLayer())
+        mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(mReportMgr);
+    // ---- deletion, second group first ----
+    // mScoreMgr, mSoundTrackMgr, mFlagMgr, mDialogueMgr: deleted here by their own code.
     // The camera leaves its layer and stops its controllers; then the angles go.
     delete mCamera;
     mCamera = nullptr;
     delete mCameraAngleMgr;
     mCameraAngleMgr = nullptr;
-    // Scripts leave their layers as the facade goes; the commands outlive the facade.
+    // mAnimator, mActionMgr, mStageMgr: deleted here by their own code, in that order.
+    // mVexilEngine: scripts leave their layers as the facade goes; the commands outlive it.
     delete mVexilEngine;
     mVexilEngine = nullptr;
-    // The layers go first: while they go, the interface manager forgets them.
-    delete mLayerMgr;
-    mLayerMgr = nullptr;
-    delete mInterfaceMgr;
-    mInterfaceMgr = nullptr;
     delete mGenerics;
     mGenerics = nullptr;
+    // mGameState: its controls leave their layers before the layers go.
     delete mGameState;
     mGameState = nullptr;
+    // mMiniConsole: with the console.
+    // mLayerMgr: the layers go first; while they go, the interface manager forgets them.
+    delete mLayerMgr;
+    mLayerMgr = nullptr;
+    // mCursorMgr: deleted here by the cursor code.
+    // mInterfaceMgr
+    delete mInterfaceMgr;
+    mInterfaceMgr = nullptr;
+    // mReportMgr, mStaticConfig: the engine object's.
+    mReportMgr = nullptr;
+    mStaticConfig = nullptr;
     delete mUIHooks;
     mUIHooks = nullptr;
+    sRuntimeClass.RemoveInstance(this);
     gApp = nullptr;
+}
+
+void App::Quit(bool closing, bool fast) {
+    mIsClosing = closing || fast;
+    mFastQuit = fast;
+    if (GameEngine* game = GetGameEngine())
+        plat::PostMessage(game->m_Window, plat::WM_CLOSE, 0, 0);
+}
+
+bool App::OnClose() {
+    if (mLayerMgr == nullptr)
+        return false;
+    if (mLayerMgr->IsLayerOnTop(kLayerMovie)) {
+        mLayerMgr->CloseLayer(kLayerMovie);
+        return true;
+    }
+    if (!mLayerMgr->IsLayerInStack(kLayerScene))
+        return false;
+    if (mIsClosing) {
+        if (mFastQuit) {
+            if (GameEngine* game = GetGameEngine())
+                game->ShowWaitScreen();
+            return false;
+        }
+        mIsClosing = false;
+        return true;
+    }
+    // Here the confirm-quit screen would ask; until it exists the close goes ahead.
+    return false;
+}
+
+bool App::OnCommand(int command) {
+    if (command != kQuitCommand)
+        return false;
+    Quit(false, false);
+    return true;
+}
+
+bool App::OnKeyDown(int key, int) {
+    UITranslator* keys = mInterfaceMgr != nullptr ? mInterfaceMgr->GetUITranslator() : nullptr;
+    if (keys == nullptr || key != keys->GetKey(kUIKeyConsole))
+        return false;
+    const int modifiers = GetGameInputFlags(false) & (kButtonShift | kButtonCtrl | kButtonAlt);
+    if (modifiers != (kButtonShift | kButtonCtrl))
+        return false;
+    // The mini console comes with the game's screens; until then the key is only taken.
+    return true;
+}
+
+void App::AddPhaseHook(int phase, PhaseHook function, bool once) {
+    PhaseHooks().push_back({phase, function, once});
+}
+
+void App::RunPhaseHooks(int phase) {
+    // By index: a hook may add hooks.
+    for (std::size_t i = 0; i < PhaseHooks().size(); ++i) {
+        PhaseHookRecord& record = PhaseHooks()[i];
+        if (record.phase != phase)
+            continue;
+        if (record.once)
+            record.phase = 0;
+        if (PhaseHook function = record.function)
+            function();
+    }
+}
+
+void App::ClearPhaseHooks() {
+    PhaseHooks().clear();
+}
+
+bool App::PersistMembers(void* object, GPersistState& s, int) {
+    auto* app = static_cast<App*>(object);
+    bool ok = PersistBool(s, "mIsClosing", app->mIsClosing, false);
+    ok = PersistBool(s, "mFastQuit", app->mFastQuit, false) && ok;
+    ok = PersistBool(s, "mMainReady", app->mMainReady, false) && ok;
+    ok = PersistOpaque(s, "mActionMgr", app->mActionMgr) && ok;
+    ok = PersistOpaque(s, "mAnimator", app->mAnimator) && ok;
+    ok = PersistOpaque(s, "mCallbackMgr", app->mCallbackMgr) && ok;
+    ok = PersistOpaque(s, "mCamera", app->mCamera) && ok;
+    ok = PersistOpaque(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
+    ok = PersistOpaque(s, "mCursorMgr", app->mCursorMgr) && ok;
+    ok = PersistOpaque(s, "mDialogueMgr", app->mDialogueMgr) && ok;
+    ok = PersistOpaque(s, "mFlagMgr", app->mFlagMgr) && ok;
+    ok = PersistKept(s, "mGameState", app->mGameState) && ok;
+    ok = PersistOpaque(s, "mGenerics", app->mGenerics) && ok;
+    ok = PersistOpaque(s, "mInterfaceMgr", app->mInterfaceMgr) && ok;
+    ok = PersistOpaque(s, "mLayerMgr", app->mLayerMgr) && ok;
+    ok = PersistKept(s, "mReportMgr", app->mReportMgr) && ok;
+    ok = PersistOpaque(s, "mScoreMgr", app->mScoreMgr) && ok;
+    ok = PersistKept(s, "mVexilEngine", app->mVexilEngine) && ok;
+    ok = PersistOpaque(s, "mSoundTrackMgr", app->mSoundTrackMgr) && ok;
+    ok = PersistOpaque(s, "mStageMgr", app->mStageMgr) && ok;
+    ok = PersistKept(s, "mStaticConfig", app->mStaticConfig) && ok;
+    ok = PersistOpaque(s, "mMiniConsole", app->mMiniConsole) && ok;
+    if (!s.IsSaving()) {
+        // The loaded objects are wired up as after a fresh start.
+        RunPhaseHooks(kPhaseConstructed);
+        RunPhaseHooks(kPhaseInterfaceBuilt);
+        if (app->mMainReady)
+            RunPhaseHooks(kPhaseGameStarted);
+    }
+    return ok;
 }
 
 App* GetApp() {
@@ -76,8 +296,20 @@ bool HasInterfaceMgr() {
     return gApp != nullptr && gApp->mInterfaceMgr != nullptr;
 }
 
+bool HasStageMgr() {
+    return gApp != nullptr && gApp->mStageMgr != nullptr;
+}
+
 bool HasStage() {
     return false;
+}
+
+bool HasAnimator() {
+    return gApp != nullptr && gApp->mAnimator != nullptr;
+}
+
+bool HasReportMgr() {
+    return gApp != nullptr && gApp->mReportMgr != nullptr;
 }
 
 SoundTrackMgr* GetSoundTrackMgr() {
@@ -88,12 +320,22 @@ DialogueMgr* GetDialogueMgr() {
     return gApp != nullptr ? gApp->mDialogueMgr : nullptr;
 }
 
-GameStateLock::GameStateLock(int state) : mState(state) {
-    if (gApp != nullptr && gApp->mGameState != nullptr)
-        gApp->mGameState->PushState(state);
+Animator* GetAnimator() {
+    return gApp != nullptr ? gApp->mAnimator : nullptr;
 }
 
-GameStateLock::~GameStateLock() {
-    if (gApp != nullptr && gApp->mGameState != nullptr)
-        gApp->mGameState->PopState();
+StageMgr* GetStageMgr() {
+    return gApp != nullptr ? gApp->mStageMgr : nullptr;
+}
+
+Layer* GetGameLayer() {
+    return gApp != nullptr && gApp->mLayerMgr != nullptr
+               ? gApp->mLayerMgr->GetLayer(kLayerScene, true)
+               : nullptr;
+}
+
+Layer* GetMovieLayer() {
+    return gApp != nullptr && gApp->mLayerMgr != nullptr
+               ? gApp->mLayerMgr->GetLayer(kLayerMovie, false)
+               : nullptr;
 }

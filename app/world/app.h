@@ -1,7 +1,11 @@
 #pragma once
-// The application object: one slot per manager, reached program-wide through GetApp. Slots of
-// managers the game does not build yet stay null; the stages fill the second group in later.
-#include "engine/core/rect.h"
+// The application object: the root of the game's objects, one slot per manager, reached
+// program-wide through GetApp. The first group of managers (what the interface and the title
+// screen need) is made by the constructor, the second (what a running game needs) by
+// StartGame. Slots of managers the game does not build yet stay null, and every step that
+// uses one tests it. It also runs the phase hooks, decides what a close of the main window
+// does and answers the quit command.
+#include "engine/core/event_handler.h"
 
 class ActionMgr;
 class Animator;
@@ -14,7 +18,9 @@ class GameCamera;
 class GameState;
 class GameUIHooks;
 class Generics;
+class GPersistState;
 class InterfaceMgr;
+class Layer;
 class LayerMgr;
 class MiniConsole;
 class ReportMgr;
@@ -24,15 +30,53 @@ class StageMgr;
 class StaticConfig;
 class VexilEngine;
 
-class App {
-public:
-    // Creates the first managers (interface, layers, game state, generics) and the layers;
-    // the report manager and the static configuration stay the engine object's.
+// Points of the application's life at which the phase hooks run.
+enum AppPhase : int {
+    kPhaseConstructed = 1,
+    kPhaseInterfaceBuilt = 2,
+    kPhaseGameStarted = 3,
+    kPhaseTeardown = 4,
+    kPhaseDestroyed = 5,
+};
+
+class App : public EventHandler {
+    G_DECLARE_RUNTIME_CLASS()
+    // The command of the quit accelerator (Ctrl+Q).
+    static constexpr int kQuitCommand = 40001;
+
+    // Creates the first group of managers; the report manager and the static configuration
+    // stay the engine object's (they live for the whole run).
     App(ReportMgr* reportMgr, StaticConfig* staticConfig);
-    ~App();
+    ~App() override;
     App(const App&) = delete;
     App& operator=(const App&) = delete;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
+    // The interface manager's layers, the report manager on the global layer, the App as a
+    // handler of every key that reaches the global layer; then the phase-2 hooks.
+    void BuildInterface();
+    // Makes and starts the second group, once.
+    void StartGame();
+    // Stops what the managers run, before the App is deleted.
+    void Teardown();
+    // Closing marks the close as asked for without the confirmation; fast closes at once.
+    void Quit(bool closing, bool fast);
+    // True: the main window stays open.
+    bool OnClose();
+    // True when the command was the App's.
+    bool OnCommand(int command);
+    // The console key (Shift+Ctrl and the key bound to the console).
+    bool OnKeyDown(int key, int flags) override;
+
+    using PhaseHook = void (*)();
+    static void AddPhaseHook(int phase, PhaseHook function, bool once);
+    static void RunPhaseHooks(int phase);
+    // Forgets every hook (the engine object's end).
+    static void ClearPhaseHooks();
+
+    bool mIsClosing = false;
+    bool mFastQuit = false;
+    bool mMainReady = false;
     ActionMgr* mActionMgr = nullptr;
     Animator* mAnimator = nullptr;
     CallbackMgr* mCallbackMgr = nullptr;
@@ -61,9 +105,18 @@ private:
 
 // The one application object; null before it is made and after it is gone.
 App* GetApp();
+// HasApp (the application exists) is the engine's, answered through the interface hooks.
 bool HasInterfaceMgr();
+bool HasStageMgr();
 bool HasStage();
+bool HasAnimator();
+bool HasReportMgr();
 SoundTrackMgr* GetSoundTrackMgr();
 DialogueMgr* GetDialogueMgr();
+Animator* GetAnimator();
+StageMgr* GetStageMgr();
+// The layer manager's game layer (made when missing) and movie layer; null without an App.
+Layer* GetGameLayer();
+Layer* GetMovieLayer();
 // The engine's hooks into the interface (dirty region, sprites); null without an application.
 GameUIHooks* GetGameUIHooks();

@@ -1,11 +1,14 @@
 // The game engine's display update: the interface manager draws the dirty part of the screen.
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
+#include "engine/core/sound_services.h"
 #include "engine/display/display_state.h"
 #include "engine/storage/g_config_file.h"
+#include <algorithm>
 
 namespace {
 // Animations no frame has used for this many frames are unloaded.
@@ -22,16 +25,54 @@ void GameEngine::UpdateDisplay(int time, bool sendUpdate, bool flip) {
         return;
     if (sendUpdate)
         ui.RoutePollKeys();
-    const std::uint32_t screen = GetDisplayState().mScreenSprite;
-    if (screen != 0) {
-        const GRegion dirty = GetGameUIHooks()->TakeDirtyRegion();
-        if (!dirty.IsEmpty())
-            ui.Draw(screen, &dirty);
-        if (flip)
-            Present();
+    if (mSkipFrames > 0) {
+        mSkipState = mSkipFrames;
+        --mSkipFrames;
+    } else {
+        mSkipFrames = 0;
+        if (mPendingFullRedraws > 0) {
+            --mPendingFullRedraws;
+            RedrawAll();
+        }
+        const std::uint32_t screen = GetDisplayState().mScreenSprite;
+        if (screen != 0) {
+            const GRegion dirty = GetGameUIHooks()->TakeDirtyRegion();
+            if (!dirty.IsEmpty())
+                ui.Draw(screen, &dirty);
+            if (flip)
+                Present();
+        }
+        if (mSkipState == 1) {
+            mSkipState = 0;
+            // Every freeze made for skipped frames is undone, however many requests came.
+            for (; mSkipFreezes > 0; --mSkipFreezes) {
+                ThawTime();
+                if (m_SoundMgr)
+                    m_SoundMgr->ResumeAllSounds();
+            }
+        }
     }
     if (!mApp->mGameState->IsPlayingMovie())
         PurgeOldAnimations(kAnimationAge);
+}
+
+void GameEngine::SkipFrames(int count) {
+    if (count <= 0)
+        return;
+    FreezeTime();
+    if (m_SoundMgr)
+        m_SoundMgr->PauseAllSounds();
+    ++mSkipFreezes;
+    mSkipFrames = std::max(mSkipFrames, count);
+    mSkipState = mSkipFrames;
+}
+
+void GameEngine::RequestFullRedraws(int count) {
+    mPendingFullRedraws = std::max(mPendingFullRedraws, count);
+}
+
+void GameEngine::RedrawAll() {
+    InvalidateRect(GetScreenRect());
 }
 
 int GameEngine::GetTime() {

@@ -3,34 +3,49 @@
 #include "app/actions/game_vocabulary.h"
 #include "app/anim/anim_base.h"
 #include "app/screens/insert_disc_screen.h"
+#include "app/screens/save_overlays.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_demo.h"
+#include "app/world/crash_journal.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_enums.h"
+#include "app/world/game_options.h"
 #include "app/world/game_seams.h"
+#include "app/world/game_state.h"
 #include "app/world/screen_constants.h"
+#include "app/world/vexil_engine.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_mgr.h"
+#include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
 #include "engine/core/ui_hooks.h"
+#include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
+#include "engine/render/anim_ops.h"
 #include "engine/render/render_hooks.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
+#include "engine/storage/file_system.h"
 #include "engine/storage/g_config_file.h"
+#include "engine/storage/member_persist.h"
 #include "engine/storage/path_file_mgr.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
 #include "engine/storage/registry.h"
 #include "engine/storage/static_config.h"
 #include "engine/storage/vorn_file_mgr.h"
+#include "platform/os/disk_space.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
+#include <ctime>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,45 +55,42 @@
 #include <string>
 
 namespace {
-// The "-rasterizer" choice of the command line; empty leaves the setting's.
-std::string gRasterizerChoice;
-// "-frames N": the program closes itself after N frames (benchmarks); 0 runs on.
-int gFrameLimit = 0;
-// "-still": the camera does not orbit (comparisons of the render paths).
-bool gStillCamera = false;
-// "-vexil TEXT": script text run at start-up; a quoted text may hold spaces.
+// The project's options and the "-vexil" text, read by the hook installer before the engine
+// object exists.
+ProjectOptions gProjectOptions;
 std::string gStartupVexil;
+// The display options of the command line; the rasterizer only when one was named.
+bool gRasterizerGiven = false;
+GDisplayMode gCommandLineMode;
 
-// Takes "-vexil" and its text out of the command line.
-std::string TakeVexilOption(std::string& line) {
-    const std::size_t at = line.find("-vexil");
-    if (at == std::string::npos || (at > 0 && line[at - 1] != ' '))
-        return {};
-    std::size_t start = line.find_first_not_of(' ', at + 6);
-    std::size_t end = start;
-    std::string text;
-    if (start != std::string::npos && line[start] == '"') {
-        end = line.find('"', start + 1);
-        text = line.substr(start + 1, end == std::string::npos ? end : end - start - 1);
-        end = end == std::string::npos ? line.size() : end + 1;
-    } else if (start != std::string::npos) {
-        end = std::min(line.find(' ', start), line.size());
-        text = line.substr(start, end - start);
-    } else {
-        end = line.size();
-    }
-    line.erase(at, end - at);
+GRuntimeClass* const kGameEngineBases[] = {&Ventrix::sRuntimeClass};
+
+// The run's start as "YYYYMMDD-HHMMSS", local time.
+std::string StartupTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
 }
 } // namespace
 
+// The engine object exists in every run: a save finds it, never makes it.
+GRuntimeClass GameEngine::sRuntimeClass("GameEngine", 4, sizeof(GameEngine), 85, nullptr,
+                                        &GameEngine::PersistMembers, nullptr, 1, kGameEngineBases);
+
 GameEngine::GameEngine() {
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
     SetReportHost(&mReports);
 }
 
 GameEngine::~GameEngine() {
     mDemoCamera.reset();
     mApp.reset();
+    App::ClearPhaseHooks();
+    sRuntimeClass.RemoveInstance(this);
     TearDownFileMgrs();
     if (&GetReportHost() == &mReports) {
         SetReportHost(nullptr);
@@ -87,24 +99,22 @@ GameEngine::~GameEngine() {
 }
 
 ReportMgr* GameEngine::Reports::GetReadyReportMgr() {
-    return mGame.mGameReady ? mGame.mReportMgr.get() : nullptr;
+    return mGame.mReportsReady ? mGame.mReportMgr.get() : nullptr;
 }
 
 bool GameEngine::Reports::KeepsEarlyReports() {
-    return !mGame.mGameReady;
+    return !mGame.mReportsReady;
 }
 
 void GameEngine::LoadDisplaySettings() {
     // The "Rasterizer" setting (the ini file or the settings store), then the command line.
     if (mRegistry)
         m_DisplayMode.mRendererKind = mRegistry->GetDisplayMode().mRendererKind;
-    if (!gRasterizerChoice.empty()) {
-        static const char* const kKinds[] = {"detect",    "software", "hardware",
-                                             "secondary", "rgb",      "reference"};
-        for (int kind = 0; kind < 6; ++kind)
-            if (EqualNoCase(gRasterizerChoice, kKinds[kind]))
-                m_DisplayMode.mRendererKind = kind;
-    }
+    if (gRasterizerGiven)
+        m_DisplayMode.mRendererKind = gCommandLineMode.mRendererKind;
+    if (const int kind = RasterizerKindOf(gProjectOptions.rasterizer); kind >= 0)
+        m_DisplayMode.mRendererKind = kind;
+    m_DisplayMode.mMonitor = gCommandLineMode.mMonitor;
     m_DisplayMode.mWidth = gScreenWidth;
     m_DisplayMode.mHeight = gScreenHeight;
     m_DisplayMode.mFullScreen = gFullScreen ? 1 : 0;
@@ -115,12 +125,43 @@ void GameEngine::OnPreInit() {
     std::string directory = plat::FindWritableDirectory();
     if (directory.empty())
         directory = plat::TempDirectory();
-    const std::string errors = directory + "/errors-" + GetMachineNameForLogs() + ".log";
+    // The error file of each run carries the run's start time.
+    const std::string errors = directory + "/errors-" + StartupTimeStamp() + ".log";
     SetErrorFile(errors.c_str());
+    SetLogFile((directory + "/tq5.log").c_str());
     mReportMgr = std::make_unique<ReportMgr>();
     InstallGameVocabulary();
     InstallGameEnumerations();
+    const GameOptions options = ParseGameOptions(SplitCommandLine(m_CommandLine));
+    mStartupFlags = options.startupFlags;
+    mStartupVexil = options.startupVexil;
+    mRestoreFile = options.restoreFile;
     LoadGameFiles();
+    mLanguage = mRegistry->GetLanguage();
+    mMouseSmoothingAllowed = mRegistry->GetSmoothMouse();
+    if (!options.customPaths.empty()) {
+        ReportInvalidPaths(AddSearchPath(options.customPaths.c_str(), true));
+    }
+    CheckFreeSpace();
+}
+
+void GameEngine::CheckFreeSpace() {
+    constexpr std::uint64_t kMegabyte = 1048576;
+    constexpr int kMemoryNeeded = 150;
+    constexpr int kSaveSpaceNeeded = 10;
+    std::uint64_t bytes = 0;
+    if (plat::GetFreeMemoryBytes(bytes) && bytes < kMemoryNeeded * kMegabyte)
+        Error("Not enough free space available in the swap file. At least %d MB of free space "
+              "must be available.\nSee the README.TXT file for more information.",
+              kMemoryNeeded);
+    const std::string saves = mRegistry ? mRegistry->GetSaveGameDirectory() : std::string();
+    // Below 10.0 MB in tenths, as the player would read the figure.
+    if (plat::GetDiskFreeBytes(plat::NativePath(saves), bytes) &&
+        bytes * 10 / kMegabyte < std::uint64_t(kSaveSpaceNeeded) * 10)
+        Error("The save game directory %s, is nearly full. The game needs at least %d MB of "
+              "space to safely save the game. Please free up more space, before running the "
+              "game.\nSee the README.TXT file for more information.",
+              saves.c_str(), kSaveSpaceNeeded);
 }
 
 void GameEngine::OnStartup() {
@@ -131,25 +172,57 @@ void GameEngine::OnStartup() {
         discMgr->SetPrompter(std::make_unique<InsertDiscScreen>());
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
     }
+    std::srand(static_cast<unsigned>(GetGameTime()));
+    ApplySettings();
     OnRenderStateChanged();
     // Data without the room (a bare CORE archive) shows the start screen instead.
     if (gFileMgr != nullptr && DemoRoom::IsInData()) {
         mRoom = std::make_unique<DemoRoom>(*this);
-        mRoom->SetOrbiting(!gStillCamera);
+        mRoom->SetOrbiting(!gProjectOptions.stillCamera);
         mRoom->Start(GetGameTime());
     }
-    // The interface: the game view over the bottom layer, drawing the room (or the start
-    // screen without one).
+    MakeApp();
+    if (mRegistry)
+        SetIncrementalRendering(mRegistry->GetIncrementalRendering(false), false);
+}
+
+void GameEngine::MakeApp() {
     gCurrentScreenRect = GetScreenRect();
     mApp = std::make_unique<App>(mReportMgr.get(), mStaticConfig.get());
-    mApp->mLayerMgr->OpenLayer(kLayerScene, 2);
-    if (mRoom)
-        mDemoCamera = StartDemoCamera(*this, *mApp, *mRoom);
-    StartScripts();
+    mApp->BuildInterface();
+}
+
+void GameEngine::ApplySettings() {
+    if (!mRegistry)
+        return;
+    const int fps = std::clamp(mRegistry->GetAnimationFPS(), 1, 1000);
+    m_FrameRate = 1000 / fps;
+    // The sound categories: the settings, less what the command line switched off.
+    GameSoundCategories sounds;
+    const struct {
+        int category;
+        Registry::SoundChannel channel;
+        int off;
+    } kEnables[] = {{GSoundCategories::kGlobal, Registry::kSoundAll, kDisableGlobal},
+                    {kSoundSFX, Registry::kSoundSFX, kDisableSFX},
+                    {kSoundAmbient, Registry::kSoundAmbient, kDisableAmbient},
+                    {kSoundDialogue, Registry::kSoundDialogue, kDisableDialogue},
+                    {kSoundMusic, Registry::kSoundMusic, kDisableSoundTrack}};
+    for (const auto& e : kEnables)
+        sounds.EnableSoundCategories(e.category, mRegistry->GetSoundEnabled(e.channel) &&
+                                                     (mStartupFlags & e.off) == 0);
+    // Kilobytes of memory; the surface share by the rasterizer in use.
+    const std::int64_t memory = std::int64_t(mRegistry->GetMaxMemoryUsage()) * 1024;
+    if (memory > 0) {
+        const bool hardware = m_DisplayMode.mRendererKind == 2 || m_DisplayMode.mRendererKind == 3;
+        const int surfaces = hardware ? mRegistry->GetMaxHWSurfaceMemoryUsage()
+                                      : mRegistry->GetMaxSWSurfaceMemoryUsage();
+        SetMemoryBudget(memory, surfaces, hardware ? 0 : mRegistry->GetMaxSWCacheMemoryUsage());
+    }
 }
 
 int GameEngine::GetFrameLimit() {
-    return gFrameLimit;
+    return gProjectOptions.frameLimit;
 }
 
 const std::string& GameEngine::GetStartupVexil() {
@@ -160,6 +233,18 @@ void GameEngine::OnRenderStateChanged() {
     render::RenderHooks().device3D = GetDisplayState().mDirect3D;
 }
 
+void GameEngine::SetIncrementalRendering(bool on, bool save) {
+    mIncrementalRendering = on;
+    if (save && mRegistry)
+        mRegistry->SetIncrementalRendering(on);
+}
+
+bool GameEngine::SetIgnoreSceneChanged(bool on) {
+    const bool previous = mIgnoreSceneChanged;
+    mIgnoreSceneChanged = on;
+    return previous;
+}
+
 std::string GameEngine::QuickSavePath() const {
     std::string directory = mRegistry ? mRegistry->GetSaveGameDirectory() : std::string();
     if (directory.empty())
@@ -168,13 +253,42 @@ std::string GameEngine::QuickSavePath() const {
 }
 
 bool GameEngine::QuickSave() {
-    GameSaveHost host(*this);
-    return SaveGame(host, mSaveJournal, QuickSavePath(), "Quick save", true, 0);
+    return SaveGame(QuickSavePath(), "Quick save", true, 0);
 }
 
 bool GameEngine::QuickLoad() {
+    return LoadGame(QuickSavePath());
+}
+
+bool GameEngine::SaveGame(const std::string& file, const std::string& description, bool binary,
+                          int thumbnail) {
     GameSaveHost host(*this);
-    return LoadGame(host, mSaveJournal, QuickSavePath());
+    const bool saved = ::SaveGame(host, mSaveJournal, file, description, binary, thumbnail);
+    NoteSaveJournals(mSaveJournal, mLoadJournal);
+    return saved;
+}
+
+bool GameEngine::LoadGame(const std::string& file) {
+    GameSaveHost host(*this);
+    struct Note {
+        GameEngine& game;
+        ~Note() { NoteSaveJournals(game.mSaveJournal, game.mLoadJournal); }
+    } note{*this};
+    return ::LoadGame(host, mLoadJournal, file);
+}
+
+void GameEngine::LoadGameDeferred(const std::string& file) {
+    // One request at a time: a second one before the first ran replaces its name.
+    mDeferredLoad = file.substr(0, kMaxPath - 1);
+    plat::PostMessage(m_Window, kLoadMessage, 0, 0);
+}
+
+void GameEngine::RequestRestart() {
+    plat::PostMessage(m_Window, kRestartMessage, 0, 0);
+}
+
+void GameEngine::RequestStartupMessage() {
+    plat::PostMessage(m_Window, kStartupMessage, 0, 0);
 }
 
 void GameEngine::OnGameLoaded() {
@@ -198,6 +312,15 @@ void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
         QuickLoad();
 }
 
+void GameEngine::OnShutdown() {
+    mReady = false;
+    render::StopAllAnimations(*this, ~0, false);
+    if (mApp) {
+        mApp->Teardown();
+        mApp.reset();
+    }
+}
+
 void GameEngine::OnFinalShutdown() {
     mDemoCamera.reset();
     mApp.reset();
@@ -212,58 +335,193 @@ void GameEngine::OnInit() {
 
 int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, plat::LPARAM) {
     using namespace plat;
-    if (message == kStartupMessage) {
-        mGameReady = true;
-        DeliverEarlyReports();
-        return 1;
-    }
     const bool input = (message >= WM_KEYFIRST && message <= 263) ||
                        (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
-    if (input && (!mGameReady || IsFrozen()))
+    if (input && (!mReady || !mApp || IsFrozen()))
         return 1;
-    if (message == WM_COMMAND && LOWORD(wParam) == kQuitCommand) {
-        PostMessage(m_Window, WM_CLOSE, 0, 0);
+    switch (message) {
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+        RequestFullRedraws(2);
+        mInputFlags = GetInputFlags(true) & (kButtonShift | kButtonCtrl | kButtonAlt);
+        if (mDragging) {
+            mDragging = false;
+            if (mApp)
+                mApp->mInterfaceMgr->RouteMouseButton(mMousePos, mInputFlags,
+                                                      &EventHandler::OnDragEnd);
+        }
+        return 0;
+    case WM_CLOSE:
+        if (m_InFatalError)
+            return 0;
+        if (IsIconic(m_Window)) {
+            ShowWindow(m_Window, SW_RESTORE);
+            PostMessage(m_Window, WM_CLOSE, 0, 0);
+            return 1;
+        }
+        return mApp && mApp->OnClose() ? 1 : 0;
+    case WM_COMMAND:
+        return mApp && mApp->OnCommand(LOWORD(wParam)) ? 1 : 0;
+    case kStartupMessage:
+        OnFirstMessage();
         return 1;
+    case kLoadMessage:
+        LoadGame(mDeferredLoad);
+        return 1;
+    case kRestartMessage:
+        Restart();
+        return 1;
+    default:
+        return 0;
     }
-    if (message == WM_CLOSE && IsIconic(m_Window)) {
-        ShowWindow(m_Window, SW_RESTORE);
-        PostMessage(m_Window, WM_CLOSE, 0, 0);
-        return 1;
+}
+
+void GameEngine::OnFirstMessage() {
+    mReportsReady = true;
+    DeliverEarlyReports();
+    bool restored = false;
+    if (!mRestoreFile.empty()) {
+        const std::string file = mRestoreFile;
+        mRestoreFile.clear();
+        restored = LoadGame(file);
     }
-    // The quit request of the game: with no confirmation screen yet, closing goes ahead.
-    return 0;
+    if (!restored) {
+        // Shift held at start skips the start-up script (a way out of a broken one).
+        if ((GetInputFlags(true) & kButtonShift) == 0)
+            StartScripts();
+        if (mApp) {
+            mApp->mLayerMgr->OpenLayer(kLayerTitle, 0);
+            // Until the title screen exists its placeholder starts the game at once: the demo's
+            // room in the game view.
+            if (mRoom) {
+                mApp->mLayerMgr->OpenLayer(kLayerScene, 0);
+                mDemoCamera = StartDemoCamera(*this, *mApp, *mRoom);
+            }
+        }
+    }
+    // The ready flag is not saved: after a restore the player's input must reach the game.
+    mReady = true;
+    if (!mStartupVexil.empty() && mApp && mApp->mVexilEngine)
+        mApp->mVexilEngine->RunCommand("Startup", mStartupVexil.c_str());
+    if (m_Inactive >= 1)
+        OnAppDeactivate();
+}
+
+void GameEngine::OnAppDeactivate() {
+    if (mReady && mApp)
+        mApp->mInterfaceMgr->DispatchMessage(CreateTimeMessage(kMsgDeactivate, GetGameTime()));
+}
+
+void GameEngine::OnAppActivate() {
+    if (mReady && mApp)
+        mApp->mInterfaceMgr->DispatchMessage(CreateTimeMessage(kMsgActivate, GetGameTime()));
+}
+
+void GameEngine::ShowWaitScreen() {
+    FillScreenRects(0, nullptr, 0);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    if (const std::uint32_t wait = TryLoadSprite("c_wait", 0); wait != 0 && screen != 0) {
+        const GSize size = GetSpriteSize(wait);
+        const GRect rect = GetScreenRect();
+        BlitSprite(screen, wait, GPoint((rect.right - size.cx) / 2, (rect.bottom - size.cy) / 2),
+                   nullptr, nullptr);
+    }
+    Present();
+}
+
+void GameEngine::Restart() {
+    if (!mApp || !mApp->mLayerMgr || !CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), true, 0))
+        return;
+    const std::string temp = MakeTempFileNameInTempDir("tq5", 0, false);
+    if (temp.empty()) {
+        MessageBox("Cannot create save file", "tq5", 0);
+        return;
+    }
+    FillScreenRects(0, nullptr, 0);
+    Present();
+    // A failed save leaves the running game as it was.
+    if (!SaveGame(temp, "temporary save file", true, 0)) {
+        plat::RemoveFile(temp);
+        return;
+    }
+    ShowWaitScreen();
+    mReady = false;
+    // The application's managers are core objects of the save: they stay, and the display is
+    // built again under them.
+    render::StopAllAnimations(*this, ~0, false);
+    ResetInputState();
+    // The display is built again only when its settings changed.
+    const GDisplayMode current = m_DisplayMode;
+    LoadDisplaySettings();
+    if (std::memcmp(&current, &m_DisplayMode, sizeof current) != 0)
+        ResetDisplay();
+    ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
+    gCurrentScreenRect = GetScreenRect();
+    ApplySettings();
+    bool loaded = false;
+    try {
+        loaded = LoadGame(temp);
+    } catch (int) {
+        // The running game was given up: start afresh rather than end the program.
+        if (mApp)
+            mApp->Teardown();
+        mApp.reset();
+        MakeApp();
+    }
+    if (loaded) {
+        plat::RemoveFile(temp);
+    } else if (mApp) {
+        mApp->mLayerMgr->OpenLayer(kLayerTitle, 0);
+        MessageBox("The game could not be restored after the display changed.", "tq5", 0);
+    }
+    SetIncrementalRendering(mIncrementalRendering, false);
+    mReady = true;
+}
+
+bool GameEngine::PersistMembers(void* object, GPersistState& s, int) {
+    auto* game = static_cast<GameEngine*>(object);
+    std::string flags = StartupFlagsToString(game->mStartupFlags);
+    bool ok = PersistString(s, "mStartupFlags", flags, "None");
+    if (!s.IsSaving() && !StartupFlagsFromString(flags, game->mStartupFlags)) {
+        s.Report(GPersistState::kBadFileFormat, "GameEngine: unknown startup flags '%s'",
+                 flags.c_str());
+        ok = false;
+    }
+    App* app = game->mApp.get();
+    ok = PersistPointer(s, "mApp", app) && ok;
+    ok = PersistBool(s, "mIgnoreSceneChanged", game->mIgnoreSceneChanged, false) && ok;
+    ok = PersistString(s, "mStartupVexil", game->mStartupVexil, "") && ok;
+    ok = PersistBool(s, "mMouseSmoothingEnabled", game->mMouseSmoothingEnabled, false) && ok;
+    ok = PersistBool(s, "mMouseSmoothingAllowed", game->mMouseSmoothingAllowed, false) && ok;
+    return ok;
 }
 
 namespace {
 
 void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine, int) {
-    gRasterizerChoice.clear();
-    gFrameLimit = 0;
-    gStillCamera = false;
-    std::string line = commandLine ? commandLine : "";
-    gStartupVexil = TakeVexilOption(line);
-    std::istringstream words(line);
-    std::string word;
-    while (words >> word) {
-        if (word == "-window")
-            gFullScreen = false;
-        else if (word == "-fullscreen")
-            gFullScreen = true;
-        else if (word == "-rasterizer" && words >> word)
-            gRasterizerChoice = word;
-        else if (word == "-still")
-            gStillCamera = true;
-        else if (word == "-frames" && words >> word)
-            gFrameLimit = std::max(0, std::atoi(word.c_str()));
-        else if (word == "-size" && words >> word) {
-            int width = 0, height = 0;
-            if (std::sscanf(word.c_str(), "%dx%d", &width, &height) == 2 && width >= 320 &&
-                height >= 200 && width <= 4096 && height <= 4096) {
-                gScreenWidth = width;
-                gScreenHeight = height;
-            }
-        }
+    InstallCrashGuards();
+    const std::vector<std::string> words = SplitCommandLine(commandLine ? commandLine : "");
+    gProjectOptions = ParseProjectOptions(words);
+    gStartupVexil = ParseGameOptions(words).startupVexil;
+    GDisplayMode mode;
+    mode.mRendererKind = -1;
+    mode.mWidth = gScreenWidth;
+    mode.mHeight = gScreenHeight;
+    mode.mFullScreen = gFullScreen ? 1 : 0;
+    const DisplayOptions display = ParseDisplayOptions(words, mode);
+    gCommandLineMode = display.mode;
+    gRasterizerGiven = display.mode.mRendererKind >= 0;
+    gScreenWidth = display.mode.mWidth;
+    gScreenHeight = display.mode.mHeight;
+    gFullScreen = display.mode.mFullScreen != 0;
+    if (gProjectOptions.sizeGiven) {
+        gScreenWidth = gProjectOptions.size.cx;
+        gScreenHeight = gProjectOptions.size.cy;
     }
+    if (display.startXGiven)
+        gWindowX = display.startX;
+    if (display.startYGiven)
+        gWindowY = display.startY;
 }
 
 std::unique_ptr<Ventrix> CreateGameEngine(const char*) {

@@ -1,9 +1,8 @@
 #pragma once
-// The game's engine object. For now it holds only what the engine's start-up and frame loop
-// need of the game: its files, its first start-up message, the pre-filter of window messages
-// (input is held back until the game is ready or while the clock is frozen; closing asks the
-// game), the demo's first room (the stand-in for the game's stages), and empty hooks where the
-// game's managers will act.
+// The game's engine object: its files and settings, the command line's options, the start of
+// play on the first message (a save to restore, or the start-up scripts and the title screen),
+// input with clicks, drags and smoothed moves, the display update, deferred loads and restarts,
+// what a close does, and the teardown. The demo's first room stands in for the game's stages.
 #include "engine/core/report_host.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
@@ -11,6 +10,8 @@
 
 #include <memory>
 #include <string>
+
+class GPersistState;
 
 class App;
 class DemoCameraScene;
@@ -25,14 +26,23 @@ class StaticConfig;
 class VornFileMgr;
 
 class GameEngine : public Ventrix {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
-    // The user message the game posts itself to start once the engine is ready.
+    // The user messages the game posts itself: start once the engine is ready, a deferred
+    // load, a restart.
     static constexpr plat::UINT kStartupMessage = 0x0400 + 1;
+    static constexpr plat::UINT kLoadMessage = 0x0400 + 2;
+    static constexpr plat::UINT kRestartMessage = 0x0400 + 3;
 
     GameEngine();
     ~GameEngine() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
-    bool IsGameReady() const { return mGameReady; }
+    bool IsGameReady() const { return mReady; }
+    int GetStartupFlags() const { return mStartupFlags; }
+    const std::string& GetRestoreFile() const { return mRestoreFile; }
+    char GetLanguage() const { return mLanguage; }
 
     // Code 0: a disc came in (the archives are rescanned); code 1: a disc went out (on this
     // system family the archive manager lets go of its media and the current disc is
@@ -52,16 +62,18 @@ public:
     void OnMButtonDown(GPoint point) override;
     void OnMButtonUp(GPoint point) override;
     void OnMouseMove(GPoint point) override;
-    void OnAppDeactivate() override {}
+    void OnAppDeactivate() override;
     void OnFinalShutdown() override;
     void OnPreInit() override;
     void OnRButtonDown(GPoint point) override;
     void OnRButtonUp(GPoint point) override;
-    void OnAppActivate() override {}
-    void OnShutdown() override {}
+    void OnAppActivate() override;
+    void OnShutdown() override;
     bool OnSysChar(plat::WPARAM, plat::LPARAM) override { return false; }
-    bool OnSysKeyDown(plat::WPARAM, plat::LPARAM) override { return false; }
-    bool OnSysKeyUp(plat::WPARAM, plat::LPARAM) override { return false; }
+    // Alt is tracked and every system key routed; only Alt itself is handled, so that the
+    // others (Alt+F4) reach the window's default handling.
+    bool OnSysKeyDown(plat::WPARAM key, plat::LPARAM) override;
+    bool OnSysKeyUp(plat::WPARAM key, plat::LPARAM) override;
     void OnResume() override {}
     // The top layer's clock once the interface exists, else the game time.
     int GetTime() override;
@@ -79,6 +91,22 @@ public:
     int GetInputFlags(bool poll) const;
     void ResetInputState();
     void SetMousePos(GPoint point);
+    // Smoothing of the moves of a locked drag (when the player's setting allows it).
+    void EnableMouseSmoothing(bool on) { mMouseSmoothingEnabled = on; }
+    void AllowMouseSmoothing(bool on) { mMouseSmoothingAllowed = on; }
+    // Drops the queued presses, key downs and characters (releases stay queued).
+    void FlushInputMessages();
+    // Every buffer is drawn whole on the next frames.
+    void RedrawAll();
+    void RequestFullRedraws(int count);
+    // The next `count` frames are not drawn. Engine time is frozen and the sounds paused until
+    // the first frame drawn after them, once for each call.
+    void SkipFrames(int count);
+    bool IsIncrementalRendering() const { return mIncrementalRendering; }
+    void SetIncrementalRendering(bool on, bool save);
+    bool SetIgnoreSceneChanged(bool on);
+    // The "c_wait" cursor centred on a cleared screen, presented.
+    void ShowWaitScreen();
     // The window takes or lets go of the system's mouse capture.
     void CaptureMouse(bool capture);
     bool IsForeground() const;
@@ -100,6 +128,8 @@ public:
     std::string AddSearchPath(const char* text, bool primary);
     // Points the disc-drive manager at the roots of the drives that hold a game disc.
     void RefreshCDRoots();
+    // One "Resource Manager Error" box listing the ';'-separated entries; false for none.
+    bool ReportInvalidPaths(const std::string& failures);
     void SetCurrentDisc(int disc, bool flag);
     int GetCurrentDisc() const { return mCurrentDisc; }
     // Whether every file the disc map lists for the disc is there; the first missing one is
@@ -119,6 +149,20 @@ public:
     static int GetFrameLimit();
     // The text of the "-vexil" option (empty: none), run at start-up under "Startup".
     static const std::string& GetStartupVexil();
+    // ---- saves and requests ----
+    // Binary or text save with the caller's thumbnail source (0: none); the save journal.
+    bool SaveGame(const std::string& file, const std::string& description, bool binary,
+                  int thumbnail);
+    // The load journal; a failure after the running game was given up ends the program.
+    bool LoadGame(const std::string& file);
+    // The load runs from the message handler.
+    void LoadGameDeferred(const std::string& file);
+    // Keeps the game through a temporary save and builds the engine's display and the
+    // application again.
+    void RequestRestart();
+    void RequestStartupMessage();
+    const SaveJournal& GetLoadJournal() const { return mLoadJournal; }
+
     // The quick save of F5 and F9: the engine's own save game, in the save directory. A failure
     // is shown to the player; a load that fails after the running game was given up ends
     // the program (the integer it throws).
@@ -164,8 +208,32 @@ private:
     void LoadGameFiles();
     // Runs "autoexec" and the "-vexil" text on the global layer (game_scripts.cpp).
     void StartScripts();
+    // The first message: restore, or "autoexec", the title screen and the "-vexil" text.
+    void OnFirstMessage();
+    void Restart();
+    // Stops when memory or the save directory's disk is nearly full.
+    void CheckFreeSpace();
+    // Makes the application and its interface.
+    void MakeApp();
+    // The settings of sound, animation rate and memory budgets (start-up and restart).
+    void ApplySettings();
 
-    bool mGameReady = false;
+    int mStartupFlags = 0;
+    bool mReady = false;
+    // Reports reach the report manager from the first message on.
+    bool mReportsReady = false;
+    char mLanguage = 'E';
+    bool mIncrementalRendering = false;
+    bool mIgnoreSceneChanged = false;
+    std::string mStartupVexil;
+    std::string mRestoreFile;
+    std::string mDeferredLoad;
+    int mSkipFrames = 0;
+    int mSkipState = 0;
+    int mPendingFullRedraws = 0;
+    // Freezes of time (and pauses of sound) made for skipped frames, thawed as often.
+    int mSkipFreezes = 0;
+    SaveJournal mLoadJournal;
     Reports mReports{*this};
     SaveJournal mSaveJournal;
     int mCurrentDisc = 0;
@@ -188,9 +256,17 @@ private:
     // Buttons held and modifiers, as GetInputFlags reports them; the left button's press point
     // for drags (unset when none) and whether a drag runs.
     int mInputFlags = 0;
-    GPoint mLButtonDownPos{65535, 65535};
+    GPoint mLastMousePos{65535, 65535};
     GPoint mMousePos{65535, 65535};
+    GPoint mLButtonDownPos{65535, 65535};
+    GPoint mRButtonDownPos{65535, 65535};
+    GPoint mMButtonDownPos{65535, 65535};
     bool mDragging = false;
+    bool mMouseSmoothingEnabled = false;
+    bool mMouseSmoothingAllowed = false;
+    // The previous smoothed move and the one before it.
+    GPoint mSmoothNewer;
+    GPoint mSmoothOlder;
     int mFramesShown = 0;
     std::uint32_t mFirstFrameTime = 0;
 };

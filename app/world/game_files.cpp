@@ -17,9 +17,11 @@
 #include "engine/storage/vorn_file_mgr.h"
 #include "engine/storage/vorn_format.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/dialog.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -125,8 +127,7 @@ void GameEngine::SetUpFileMgrs() {
     mFileMgr->AppendFileMgr(mRemovablePathMgr.get());
     RefreshCDRoots();
 
-    if (!failures.empty())
-        LogError("Search path entries that are not directories: %s", failures.c_str());
+    ReportInvalidPaths(failures);
 
     std::string missing;
     const bool installed = mVornFileMgr->ValidateInstall(&missing);
@@ -183,6 +184,16 @@ void GameEngine::Notify(int code) {
         }
     }
     RefreshCDRoots();
+}
+
+bool GameEngine::ReportInvalidPaths(const std::string& failures) {
+    if (failures.empty())
+        return false;
+    std::string list = failures;
+    std::replace(list.begin(), list.end(), ';', '\n');
+    MessageBox(("The following resource paths are invalid:\n\n" + list + "\n").c_str(),
+               "Resource Manager Error", plat::MB_ICONHAND);
+    return true;
 }
 
 std::string GameEngine::AddSearchPath(const char* text, bool primary) {

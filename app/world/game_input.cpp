@@ -54,14 +54,31 @@ int GameEngine::GetInputFlags(bool poll) const {
 }
 
 void GameEngine::ResetInputState() {
-    mInputFlags &= ~(kButtonLeft | kButtonMiddle | kButtonRight);
-    mLButtonDownPos = kUnset;
+    mInputFlags = 0;
+    mLastMousePos = kUnset;
     mDragging = false;
+    mMousePos = mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = GPoint();
+    mSmoothNewer = mSmoothOlder = GPoint();
 }
 
 void GameEngine::SetMousePos(GPoint point) {
-    mMousePos = point;
+    mMousePos = mLastMousePos = point;
+    if (!mDragging)
+        mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = point;
     plat::SetCursorPos(point.x, point.y);
+}
+
+void GameEngine::FlushInputMessages() {
+    using namespace plat;
+    constexpr UINT WM_DEADCHAR = 0x0103, WM_SYSDEADCHAR = 0x0107;
+    static const UINT kDropped[] = {
+        WM_KEYDOWN,       WM_CHAR,        WM_DEADCHAR,     WM_SYSKEYDOWN,    WM_SYSCHAR,
+        WM_SYSDEADCHAR,   WM_MOUSEMOVE,   WM_LBUTTONDOWN,  WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+        WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK};
+    MSG msg;
+    for (UINT message : kDropped)
+        while (PeekMessage(&msg, m_Window, message, message, PM_REMOVE)) {
+        }
 }
 
 void GameEngine::CaptureMouse(bool capture) {
@@ -81,78 +98,129 @@ void GameEngine::OnKeyUp(plat::WPARAM key, plat::LPARAM) {
         mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInputFlags, &EventHandler::OnKeyUp);
 }
 
+bool GameEngine::OnSysKeyDown(plat::WPARAM key, plat::LPARAM) {
+    mInputFlags |= kButtonAlt;
+    NoteKey(static_cast<int>(key), true);
+    if (mApp)
+        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
+    return key == plat::VK_MENU;
+}
+
+bool GameEngine::OnSysKeyUp(plat::WPARAM key, plat::LPARAM) {
+    NoteKey(static_cast<int>(key), false);
+    mInputFlags &= ~kButtonAlt;
+    if (mApp)
+        mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInputFlags, &EventHandler::OnKeyUp);
+    return key == plat::VK_MENU;
+}
+
 void GameEngine::OnChar(plat::WPARAM character, plat::LPARAM) {
     if (mApp)
         mApp->mInterfaceMgr->OnChar(static_cast<int>(character), mInputFlags);
 }
 
 void GameEngine::OnLButtonDown(GPoint point) {
-    mInputFlags |= kButtonLeft;
-    mLButtonDownPos = point;
-    mMousePos = point;
     if (mApp)
         mApp->mInterfaceMgr->OnLButtonDown(point);
+    mInputFlags |= kButtonLeft;
+    mLastMousePos = kUnset;
+    mLButtonDownPos = point;
 }
 
 void GameEngine::OnLButtonUp(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnLButtonUp);
+    const int old = mInputFlags;
     mInputFlags &= ~kButtonLeft;
-    const bool dragged = mDragging;
-    mDragging = false;
-    mLButtonDownPos = kUnset;
+    mLastMousePos = kUnset;
     if (!mApp)
         return;
     InterfaceMgr& ui = *mApp->mInterfaceMgr;
-    ui.RouteMouse(point, &EventHandler::OnLButtonUp);
-    if (dragged)
-        ui.RouteMouseButton(point, mInputFlags, &EventHandler::OnDragEnd);
-    else
-        ui.RouteMouseButton(point, mInputFlags, &EventHandler::OnClick);
+    if (mDragging) {
+        mDragging = false;
+        ui.RouteMouseButton(point, old & ~kButtonLeft, &EventHandler::OnDragEnd);
+    } else if ((old & (kButtonMiddle | kButtonRight)) == 0) {
+        // Only a left release with no other button down is a click.
+        ui.RouteMouseButton(point, old & ~kButtonLeft, &EventHandler::OnClick);
+    }
 }
+
+namespace {
+bool WithinDragThreshold(GPoint a, GPoint b) {
+    return std::abs(a.x - b.x) <= kDragThreshold && std::abs(a.y - b.y) <= kDragThreshold;
+}
+} // namespace
 
 void GameEngine::OnMButtonDown(GPoint point) {
-    mInputFlags |= kButtonMiddle;
     if (mApp)
         mApp->mInterfaceMgr->OnMButtonDown(point);
+    mInputFlags |= kButtonMiddle;
+    if (!mDragging)
+        mMButtonDownPos = point;
 }
 
-void GameEngine::OnMButtonUp(GPoint) {
-    mInputFlags &= ~kButtonMiddle;
+void GameEngine::OnMButtonUp(GPoint point) {
     if (mApp)
+        mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnMButtonUp);
+    mInputFlags &= ~kButtonMiddle;
+    // A middle click means Escape.
+    if (mApp && WithinDragThreshold(point, mMButtonDownPos) &&
+        (mInputFlags & (kButtonLeft | kButtonRight)) == 0)
         mApp->mInterfaceMgr->SimulateEscape();
 }
 
 void GameEngine::OnRButtonDown(GPoint point) {
-    mInputFlags |= kButtonRight;
     if (mApp)
         mApp->mInterfaceMgr->OnRButtonDown(point);
+    mInputFlags |= kButtonRight;
+    if (!mDragging)
+        mRButtonDownPos = point;
 }
 
 void GameEngine::OnRButtonUp(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnRButtonUp);
     mInputFlags &= ~kButtonRight;
-    if (!mApp)
-        return;
-    mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnRButtonUp);
-    mApp->mInterfaceMgr->RouteMouseButton(point, mInputFlags, &EventHandler::OnRightClick);
+    if (mApp && WithinDragThreshold(point, mRButtonDownPos) &&
+        (mInputFlags & (kButtonLeft | kButtonMiddle)) == 0)
+        mApp->mInterfaceMgr->RouteMouseButton(point, mInputFlags, &EventHandler::OnRightClick);
 }
 
 void GameEngine::OnMouseMove(GPoint point) {
-    const GPoint movement =
-        mMousePos == kUnset ? GPoint() : GPoint(point.x - mMousePos.x, point.y - mMousePos.y);
-    mMousePos = point;
-    if (!mApp)
-        return;
-    InterfaceMgr& ui = *mApp->mInterfaceMgr;
-    ui.OnMouseMove(point);
-    if (mDragging) {
-        ui.RouteMouseMove(point, movement, mInputFlags, &EventHandler::OnDrag);
-    } else if ((mInputFlags & kButtonLeft) != 0 && mLButtonDownPos != kUnset &&
-               (std::abs(point.x - mLButtonDownPos.x) > kDragThreshold ||
-                std::abs(point.y - mLButtonDownPos.y) > kDragThreshold)) {
-        mDragging = true;
-        const GPoint press = mLButtonDownPos;
-        mLButtonDownPos = kUnset;
-        ui.RouteDragStart(point, press, mInputFlags, &EventHandler::OnDragStart);
-    } else {
-        ui.RouteMouseMove(point, movement, mInputFlags, &EventHandler::OnMouseMove);
+    if (mLastMousePos == kUnset) {
+        mLastMousePos = point;
+        mSmoothNewer = mSmoothOlder = GPoint();
     }
+    mMousePos = point;
+    GPoint delta(point.x - mLastMousePos.x, point.y - mLastMousePos.y);
+    if (mMouseSmoothingEnabled && mMouseSmoothingAllowed) {
+        if (delta == GPoint())
+            mSmoothNewer = GPoint(mSmoothNewer.x / 2, mSmoothNewer.y / 2);
+        GPoint smoothed((delta.x + mSmoothOlder.x + mSmoothNewer.x) / 3,
+                        (delta.y + mSmoothOlder.y + mSmoothNewer.y) / 3);
+        // A small move is never smoothed away.
+        if (smoothed.x == 0 && delta.x != 0)
+            smoothed.x = delta.x > 0 ? 1 : -1;
+        if (smoothed.y == 0 && delta.y != 0)
+            smoothed.y = delta.y > 0 ? 1 : -1;
+        mMousePos = GPoint(mLastMousePos.x + smoothed.x, mLastMousePos.y + smoothed.y);
+        mSmoothOlder = mSmoothNewer;
+        mSmoothNewer = smoothed;
+        delta = smoothed;
+    }
+    if (mApp) {
+        InterfaceMgr& ui = *mApp->mInterfaceMgr;
+        ui.OnMouseMove(mMousePos);
+        if (mDragging) {
+            ui.RouteMouseMove(mMousePos, delta, mInputFlags, &EventHandler::OnDrag);
+        } else if ((mInputFlags & kButtonLeft) != 0 && mLButtonDownPos != kUnset &&
+                   !WithinDragThreshold(mMousePos, mLButtonDownPos)) {
+            mDragging = true;
+            ui.RouteDragStart(mMousePos, mLButtonDownPos, mInputFlags, &EventHandler::OnDragStart);
+            mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = kUnset;
+        } else {
+            ui.RouteMouseMove(mMousePos, delta, mInputFlags, &EventHandler::OnMouseMove);
+        }
+    }
+    mLastMousePos = mMousePos;
 }

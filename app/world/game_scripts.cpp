@@ -22,5 +22,5 @@ void RunStartupScripts(VexilEngine& vexil, ParentControl* globalLayer,
 void GameEngine::StartScripts() {
     if (mApp && mApp->mVexilEngine)
         RunStartupScripts(*mApp->mVexilEngine, mApp->mInterfaceMgr->GetGlobalLayer(),
-                          GetStartupVexil());
+                          std::string());
 }

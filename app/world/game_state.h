@@ -1,7 +1,14 @@
 #pragma once
 // The stack of game states: idle at the bottom, whoever enters another state pushes it and
-// pops it when done; the top is the state in force.
+// pops it when done; the top is the state in force. Entering an action from idle puts a
+// full-screen skipper over the current layer (clicks are swallowed, the skip key fast-forwards
+// the action); entering the computer's hands-off state from idle puts a hands-off control there.
+#include "app/ui/hook_control.h"
+
 #include <deque>
+
+class GPersistState;
+class Layer;
 
 enum GameStateId : int {
     kIdleState = 0,
@@ -11,15 +18,89 @@ enum GameStateId : int {
     kZelterHandsOffState = 4,
 };
 
+// A full-screen control over the layer it was added to while an action plays.
+class ActionSkipper : public HookControl {
+    G_DECLARE_RUNTIME_CLASS()
+    // A skip steps game time by this much at a time, and gives up after this many steps
+    // (an hour of game time) so that an action that never ends cannot hang the game.
+    static constexpr int kSkipStepMs = 10000;
+    static constexpr int kMaxSkipSteps = 360;
+
+    explicit ActionSkipper(Layer* owner);
+    explicit ActionSkipper(LoadPath path);
+    ~ActionSkipper() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    bool OnLButtonDown(GPoint point) override;
+    bool OnMButtonDown(GPoint point) override;
+    bool OnRButtonDown(GPoint point) override;
+    bool OnLButtonUp(GPoint point) override;
+    bool OnMButtonUp(GPoint point) override;
+    bool OnRButtonUp(GPoint point) override;
+    bool OnMouseOver(GPoint point) override;
+    bool OnPollKeys() override;
+    bool OnKeyDown(int key, int flags) override;
+    bool OnKeyUp(int key, int flags) override;
+    bool OnChar(int character, int flags) override;
+    bool OnClick(GPoint point, int flags) override;
+    bool OnMouseMove(GPoint point, GPoint movement, int flags) override;
+    bool OnDragStart(GPoint point, GPoint pressPoint, int flags) override;
+    bool OnDrag(GPoint point, GPoint movement, int flags) override;
+    bool OnDragEnd(GPoint point, int flags) override;
+    void Invalidate() override;
+
+    // Fast-forwards the action under way: sounds of effects and dialogue off, game time stepped
+    // until the action ends; then everything as it was. Answers the steps taken.
+    int SkipAction();
+
+    Layer* mOwner = nullptr;
+};
+
+// A full-screen control that keeps the player's input from the layer under it.
+class HandsOffControl : public HookControl {
+    G_DECLARE_RUNTIME_CLASS()
+    explicit HandsOffControl(Layer* owner);
+    explicit HandsOffControl(LoadPath path);
+    ~HandsOffControl() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    bool OnLButtonDown(GPoint point) override;
+    bool OnMButtonDown(GPoint point) override;
+    bool OnRButtonDown(GPoint point) override;
+    bool OnLButtonUp(GPoint point) override;
+    bool OnMButtonUp(GPoint point) override;
+    bool OnRButtonUp(GPoint point) override;
+    bool OnMouseOver(GPoint point) override;
+    bool OnPollKeys() override;
+    bool OnKeyDown(int key, int flags) override;
+    bool OnKeyUp(int key, int flags) override;
+    bool OnChar(int character, int flags) override;
+    bool OnClick(GPoint point, int flags) override;
+    bool OnRightClick(GPoint point, int flags) override;
+    bool OnMouseMove(GPoint point, GPoint movement, int flags) override;
+    bool OnDragStart(GPoint point, GPoint pressPoint, int flags) override;
+    bool OnDrag(GPoint point, GPoint movement, int flags) override;
+    bool OnDragEnd(GPoint point, int flags) override;
+
+    Layer* mOwner = nullptr;
+};
+
 class GameState {
-public:
-    GameState() { mStateStack.push_back(kIdleState); }
-    void PushState(int state) { mStateStack.push_back(state); }
-    // The idle state at the bottom is never popped.
-    void PopState() {
-        if (mStateStack.size() > 1)
-            mStateStack.pop_back();
-    }
+    G_DECLARE_RUNTIME_CLASS()
+    // A saved stack deeper than this is refused (real nesting is a handful of entries).
+    static constexpr std::size_t kMaxDepth = 256;
+
+    GameState();
+    ~GameState();
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    // Pushes the state and runs the transition from the old top to it.
+    void PushState(int state);
+    // Removes the holder's own entry: the topmost entry of that state (the idle entry at the
+    // bottom is never removed); then the transition from the old top to the new one.
+    void PopState(int state);
     int GetState() const { return mStateStack.back(); }
     bool IsIdle() const { return GetState() == kIdleState; }
     bool IsInAction() const {
@@ -27,11 +108,24 @@ public:
     }
     bool IsSkipping() const { return GetState() == kSkippingActionState; }
     bool IsPlayingMovie() const { return GetState() == kPlayingMovieState; }
+    bool Holds(int state) const;
+    ActionSkipper* GetActionSkipper() const { return mActionSkipper; }
+    HandsOffControl* GetHandsOff() const { return mHandsOff; }
 
+    ActionSkipper* mActionSkipper = nullptr;
+    HandsOffControl* mHandsOff = nullptr;
     std::deque<int> mStateStack;
+
+private:
+    void RunTransition(int from, int to);
+    void CreateActionSkipper();
+    void DeleteActionSkipper();
+    void CreateHandsOff();
+    void DeleteHandsOff();
 };
 
-// Pushes a state for the length of a scope.
+// Pushes a state for the length of a scope; a lock released after the application is gone
+// pops nothing.
 class GameStateLock {
 public:
     explicit GameStateLock(int state);

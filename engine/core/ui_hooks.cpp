@@ -23,6 +23,10 @@ RefHolder<UIMessage> CreateTimeMessage(int id, int time) {
     return RefHolder<UIMessage>(new UITimeMessage(id, time));
 }
 
+RefHolder<UIMessage> CreateStateMessage(int code) {
+    return RefHolder<UIMessage>(new UIStateMessage(kMsgStateChange, code));
+}
+
 void SendUIMessage(const RefHolder<UIMessage>& message) {
     gHooks->SendUIMessage(message);
 }

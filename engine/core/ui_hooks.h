@@ -61,6 +61,8 @@ GUIHooks& UIHooks();
 ParentControl* GetCurrentLayer();
 // A kind-2 message with the given id and time.
 RefHolder<UIMessage> CreateTimeMessage(int id, int time);
+// The state-change message (1036) with its code; 3: the stage is being unloaded.
+RefHolder<UIMessage> CreateStateMessage(int code);
 void SendUIMessage(const RefHolder<UIMessage>& message);
 bool HasApp();
 

@@ -232,9 +232,9 @@ std::string SaveJournal::Print() const {
                   "Executable Mode:      %s\n"
                   "Timestamp:            %s\n"
                   "Warnings Encountered: %d\n"
-                  "Final Success:        %s\n",
+                  "Final Success:        %d\n",
                   mName.c_str(), mExecutableBuild, ModeName(mExecutableMode),
-                  FormatDateTime(mTimestamp).c_str(), mWarnings, mSuccess ? "true" : "false");
+                  FormatDateTime(mTimestamp).c_str(), mWarnings, mSuccess ? 1 : 0);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/text_forms.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/decimal_text.h"
+#include "platform/os/key_of_char.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 
@@ -36,10 +37,19 @@ constexpr const char* kSceneShadeModes[] = {"Hide", "WireframeNoFill", "Wirefram
 constexpr const char* kModelShadeModes[] = {"Hide", "WireframeNoFill", "Wireframe", "Plain",
                                             "Flat", "Diffuse"};
 
-// Virtual-key codes of the keys that type "=", "-" and "`" on the US layout.
+// The keys that type "=", "-" and "`" on the US layout; the player's keyboard decides when
+// the binding is read.
 constexpr int kVkOemPlus = 0xBB;
 constexpr int kVkOemMinus = 0xBD;
 constexpr int kVkOem3 = 0xC0;
+
+int DefaultBinding(int action, int code) {
+    const char typed = action == 7 ? '=' : action == 8 ? '-' : action == 11 ? '`' : '\0';
+    if (typed == '\0')
+        return code;
+    const short key = plat::VkKeyScan(typed);
+    return key > 0 ? (key & 0xFF) : code;
+}
 
 struct Binding {
     const char* key;
@@ -447,7 +457,8 @@ void Registry::SetModelShadeMode(int mode) {
 int Registry::GetKeyBinding(int action) const {
     if (action < 0 || action >= kKeyBindingCount)
         return 0;
-    return GetIntSetting(kBindings, kBindingTable[action].key, kBindingTable[action].code);
+    return GetIntSetting(kBindings, kBindingTable[action].key,
+                         DefaultBinding(action, kBindingTable[action].code));
 }
 
 void Registry::SetKeyBinding(int action, int code) {

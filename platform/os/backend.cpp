@@ -2,6 +2,7 @@
 
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/display/display_host.h"
+#include "platform/os/key_of_char.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,10 @@ DisplayHost& Backend::Display() {
     if (!mDisplay)
         mDisplay = MakeDisplayHost();
     return *mDisplay;
+}
+
+short Backend::KeyOfCharacter(char character) {
+    return UsLayoutKeyOfCharacter(character);
 }
 
 std::unique_ptr<DisplayHost> Backend::MakeDisplayHost() {

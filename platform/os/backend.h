@@ -41,6 +41,9 @@ public:
     // True when TranslateMessage should make WM_CHAR for printable keys from the key code
     // (a US layout); false when the backend posts characters from its own text input.
     virtual bool CharactersFromKeys() const { return true; }
+    // The key that types the character (VkKeyScan's answer); the US layout unless the
+    // backend knows the keyboard in use.
+    virtual short KeyOfCharacter(char character);
 
     // ---- cursor ----
     virtual void WarpMouse(WindowState& window, Point client) = 0;

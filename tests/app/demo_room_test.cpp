@@ -288,7 +288,7 @@ TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
         ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
         EXPECT_EQ(session.backend().ShownBoxes().back().text,
                   std::string("An error occurred while loading the game: '") + c.reason + "'");
-        EXPECT_FALSE(game->GetSaveJournal().mSuccess);
+        EXPECT_FALSE(game->GetLoadJournal().mSuccess);
         EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
         EXPECT_EQ(game->GetRoom(), room);
         EXPECT_NE(room->GetScene(), nullptr);

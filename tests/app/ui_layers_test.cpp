@@ -109,6 +109,7 @@ protected:
         DisplayTest::SetUp();
         Start(kRasterDetect, 640, 480, false);
         app = std::make_unique<App>(nullptr, nullptr);
+        app->BuildInterface();
         ui = app->mInterfaceMgr;
         layers = app->mLayerMgr;
         gNames[ui->GetPrivateBottomLayer()] = "bottom";

@@ -6,6 +6,7 @@
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
 #include "platform/os/input_journal.h"
+#include "platform/os/key_of_char.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
@@ -35,6 +36,16 @@ public:
 
     const char* Name() const override { return "sdl"; }
     bool CharactersFromKeys() const override { return false; }
+    // The keyboard's own layout: the key whose unshifted character this is; the US layout
+    // for shifted characters and for those the layout has no key for.
+    short KeyOfCharacter(char character) override {
+        const SDL_Scancode scancode =
+            SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(static_cast<unsigned char>(character)));
+        const int vk = scancode != SDL_SCANCODE_UNKNOWN ? ScancodeToVirtualKey(scancode) : 0;
+        if (vk <= 0)
+            return UsLayoutKeyOfCharacter(character);
+        return static_cast<short>(GenericVirtualKey(vk));
+    }
 
     bool CreateNativeWindow(WindowState& w) override {
         Uint32 flags = SDL_WINDOW_HIDDEN;

@@ -1,0 +1,298 @@
+#include "app/world/game_state.h"
+
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
+#include "app/ui/ui_translator.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_seams.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/ui_message.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/persist_graph.h"
+
+namespace {
+GRuntimeClass* const kHookBases[] = {&HookControl::sRuntimeClass};
+
+// The layer a state control goes over: the one being pushed, else the top of the stack.
+Layer* CurrentLayer() {
+    InterfaceMgr* ui = GetInterfaceMgr();
+    return ui != nullptr ? ui->GetCurrentLayer() : nullptr;
+}
+
+// Made full screen, shown and active, on top of its owner's children.
+template <class T> void Place(T& control, Layer* owner) {
+    control.SetRect(GetScreenRect());
+    control.Show(true);
+    control.SetCursorByName("c_playaction");
+    if (owner != nullptr)
+        owner->AddChild(&control);
+}
+
+template <class T> void Unplace(T& control) {
+    if (control.mOwner != nullptr)
+        control.mOwner->RemoveChild(&control);
+    control.mOwner = nullptr;
+}
+
+bool PersistOwner(GPersistState& s, Layer*& owner) {
+    return PersistPointer(s, "mOwner", owner);
+}
+} // namespace
+
+// Neither control is saved on its own: a load rebuilds them from the saved stack.
+GRuntimeClass ActionSkipper::sRuntimeClass("ActionSkipper", 1, sizeof(ActionSkipper),
+                                           GRuntimeClass::kDefaultOrder, nullptr,
+                                           &ActionSkipper::PersistMembers, nullptr, 1, kHookBases);
+GRuntimeClass HandsOffControl::sRuntimeClass("HandsOffControl", 1, sizeof(HandsOffControl),
+                                             GRuntimeClass::kDefaultOrder, nullptr,
+                                             &HandsOffControl::PersistMembers, nullptr, 1,
+                                             kHookBases);
+GRuntimeClass GameState::sRuntimeClass("GameState", 1, sizeof(GameState), 200, nullptr,
+                                       &GameState::PersistMembers, nullptr, 0, nullptr);
+
+// ---- ActionSkipper ----
+
+ActionSkipper::ActionSkipper(Layer* owner) : mOwner(owner) {
+    sRuntimeClass.AddInstance(this);
+    Place(*this, owner);
+}
+
+ActionSkipper::ActionSkipper(LoadPath path) : HookControl(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+ActionSkipper::~ActionSkipper() {
+    Unplace(*this);
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool ActionSkipper::PersistMembers(void* object, GPersistState& s, int) {
+    return PersistOwner(s, static_cast<ActionSkipper*>(object)->mOwner);
+}
+
+// Presses, releases, mouse-over and polls go the hook's way and stop here.
+#define TQ5_SWALLOW(Class, Name, Params, Args)                                                     \
+    bool Class::Name Params {                                                                      \
+        HookControl::Name Args;                                                                    \
+        return true;                                                                               \
+    }
+TQ5_SWALLOW(ActionSkipper, OnLButtonDown, (GPoint p), (p))
+TQ5_SWALLOW(ActionSkipper, OnMButtonDown, (GPoint p), (p))
+TQ5_SWALLOW(ActionSkipper, OnRButtonDown, (GPoint p), (p))
+TQ5_SWALLOW(ActionSkipper, OnLButtonUp, (GPoint p), (p))
+TQ5_SWALLOW(ActionSkipper, OnMButtonUp, (GPoint p), (p))
+TQ5_SWALLOW(ActionSkipper, OnRButtonUp, (GPoint p), (p))
+TQ5_SWALLOW(ActionSkipper, OnMouseOver, (GPoint p), (p))
+TQ5_SWALLOW(ActionSkipper, OnPollKeys, (), ())
+TQ5_SWALLOW(ActionSkipper, OnKeyUp, (int k, int f), (k, f))
+TQ5_SWALLOW(ActionSkipper, OnChar, (int c, int f), (c, f))
+TQ5_SWALLOW(ActionSkipper, OnClick, (GPoint p, int f), (p, f))
+TQ5_SWALLOW(ActionSkipper, OnMouseMove, (GPoint p, GPoint m, int f), (p, m, f))
+TQ5_SWALLOW(ActionSkipper, OnDragStart, (GPoint p, GPoint q, int f), (p, q, f))
+TQ5_SWALLOW(ActionSkipper, OnDrag, (GPoint p, GPoint m, int f), (p, m, f))
+TQ5_SWALLOW(ActionSkipper, OnDragEnd, (GPoint p, int f), (p, f))
+
+TQ5_SWALLOW(HandsOffControl, OnLButtonDown, (GPoint p), (p))
+TQ5_SWALLOW(HandsOffControl, OnMButtonDown, (GPoint p), (p))
+TQ5_SWALLOW(HandsOffControl, OnRButtonDown, (GPoint p), (p))
+TQ5_SWALLOW(HandsOffControl, OnLButtonUp, (GPoint p), (p))
+TQ5_SWALLOW(HandsOffControl, OnMButtonUp, (GPoint p), (p))
+TQ5_SWALLOW(HandsOffControl, OnRButtonUp, (GPoint p), (p))
+TQ5_SWALLOW(HandsOffControl, OnMouseOver, (GPoint p), (p))
+TQ5_SWALLOW(HandsOffControl, OnPollKeys, (), ())
+TQ5_SWALLOW(HandsOffControl, OnKeyDown, (int k, int f), (k, f))
+TQ5_SWALLOW(HandsOffControl, OnKeyUp, (int k, int f), (k, f))
+TQ5_SWALLOW(HandsOffControl, OnChar, (int c, int f), (c, f))
+TQ5_SWALLOW(HandsOffControl, OnClick, (GPoint p, int f), (p, f))
+TQ5_SWALLOW(HandsOffControl, OnRightClick, (GPoint p, int f), (p, f))
+TQ5_SWALLOW(HandsOffControl, OnMouseMove, (GPoint p, GPoint m, int f), (p, m, f))
+TQ5_SWALLOW(HandsOffControl, OnDragStart, (GPoint p, GPoint q, int f), (p, q, f))
+TQ5_SWALLOW(HandsOffControl, OnDrag, (GPoint p, GPoint m, int f), (p, m, f))
+TQ5_SWALLOW(HandsOffControl, OnDragEnd, (GPoint p, int f), (p, f))
+#undef TQ5_SWALLOW
+
+bool ActionSkipper::OnKeyDown(int key, int) {
+    InterfaceMgr* ui = GetInterfaceMgr();
+    UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
+    GameEngine* game = GetGameEngine();
+    App* app = GetApp();
+    if (keys == nullptr || key != keys->GetKey(kUIKeySkipAction) || game == nullptr ||
+        app == nullptr || app->mGameState == nullptr)
+        return false;
+    // Nothing is skipped while a pause screen holds the clock.
+    if (app->mGameState->IsSkipping() || game->IsFrozen())
+        return false;
+    SkipAction();
+    return true;
+}
+
+void ActionSkipper::Invalidate() {
+    if (mHook != nullptr)
+        HookControl::Invalidate();
+}
+
+int ActionSkipper::SkipAction() {
+    GameEngine* game = GetGameEngine();
+    App* app = GetApp();
+    if (game == nullptr || app == nullptr || app->mGameState == nullptr)
+        return 0;
+    GameState& states = *app->mGameState;
+    const bool incremental = game->IsIncrementalRendering();
+    game->SetIncrementalRendering(false, false);
+    GameSoundCategories sounds;
+    const bool sfx = sounds.IsSoundCategoryEnabled(kSoundSFX);
+    const bool dialogue = sounds.IsSoundCategoryEnabled(kSoundDialogue);
+    sounds.EnableSoundCategories(kSoundSFX, false);
+    sounds.EnableSoundCategories(kSoundDialogue, false);
+    sounds.StopSoundsOfType(kSoundSFX);
+    sounds.StopSoundsOfType(kSoundDialogue);
+    int steps = 0;
+    {
+        // The skip lock; the action under it releases its own lock when it ends.
+        GameStateLock skipping(kSkippingActionState);
+        while (states.IsSkipping() && states.Holds(kPlayingActionState) && steps < kMaxSkipSteps) {
+            game->SkipTime(kSkipStepMs);
+            game->Step();
+            ++steps;
+        }
+    }
+    sounds.EnableSoundCategories(kSoundSFX, sfx);
+    sounds.EnableSoundCategories(kSoundDialogue, dialogue);
+    game->SetIncrementalRendering(incremental, false);
+    return steps;
+}
+
+// ---- HandsOffControl ----
+
+HandsOffControl::HandsOffControl(Layer* owner) : mOwner(owner) {
+    sRuntimeClass.AddInstance(this);
+    Place(*this, owner);
+}
+
+HandsOffControl::HandsOffControl(LoadPath path) : HookControl(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+HandsOffControl::~HandsOffControl() {
+    Unplace(*this);
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool HandsOffControl::PersistMembers(void* object, GPersistState& s, int) {
+    return PersistOwner(s, static_cast<HandsOffControl*>(object)->mOwner);
+}
+
+// ---- GameState ----
+
+GameState::GameState() {
+    mStateStack.push_back(kIdleState);
+    // The stack lives as long as the application: a load finds it again.
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
+}
+
+GameState::~GameState() {
+    DeleteActionSkipper();
+    DeleteHandsOff();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool GameState::Holds(int state) const {
+    for (int entry : mStateStack)
+        if (entry == state)
+            return true;
+    return false;
+}
+
+void GameState::PushState(int state) {
+    const int old = GetState();
+    mStateStack.push_back(state);
+    RunTransition(old, state);
+}
+
+void GameState::PopState(int state) {
+    const int old = GetState();
+    for (std::size_t i = mStateStack.size(); i-- > 1;) {
+        if (mStateStack[i] == state) {
+            mStateStack.erase(mStateStack.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    RunTransition(old, GetState());
+}
+
+void GameState::RunTransition(int from, int to) {
+    if (from == kIdleState && to == kPlayingActionState)
+        CreateActionSkipper();
+    else if (from == kIdleState && to == kZelterHandsOffState)
+        CreateHandsOff();
+    // Leaving the state the control stands for, whichever way the stack got there.
+    if (!Holds(kPlayingActionState))
+        DeleteActionSkipper();
+    if (!Holds(kZelterHandsOffState))
+        DeleteHandsOff();
+}
+
+void GameState::CreateActionSkipper() {
+    if (mActionSkipper == nullptr)
+        mActionSkipper = new ActionSkipper(CurrentLayer());
+}
+
+void GameState::DeleteActionSkipper() {
+    delete mActionSkipper;
+    mActionSkipper = nullptr;
+}
+
+void GameState::CreateHandsOff() {
+    if (mHandsOff == nullptr)
+        mHandsOff = new HandsOffControl(CurrentLayer());
+}
+
+void GameState::DeleteHandsOff() {
+    delete mHandsOff;
+    mHandsOff = nullptr;
+}
+
+bool GameState::PersistMembers(void* object, GPersistState& s, int) {
+    auto* states = static_cast<GameState*>(object);
+    std::deque<int> stack = states->mStateStack;
+    // The two controls are not saved: they follow from the stack.
+    ActionSkipper* skipper = nullptr;
+    HandsOffControl* handsOff = nullptr;
+    bool ok = PersistPointer(s, "mActionSkipper", skipper);
+    ok = PersistPointer(s, "mHandsOff", handsOff) && ok;
+    ok = PersistSequence(s, "mStateStack", stack) && ok;
+    if (s.IsSaving())
+        return ok;
+    bool valid = !stack.empty() && stack.size() <= kMaxDepth && stack.front() == kIdleState;
+    for (int state : stack)
+        valid = valid && state >= kIdleState && state <= kZelterHandsOffState;
+    if (!valid) {
+        s.Report(GPersistState::kBadFileFormat, "GameState: a state stack of %zu entries refused",
+                 stack.size());
+        return false;
+    }
+    // The controls are not saved: the saved stack is pushed again from idle, so that exactly
+    // the controls its pushes made come back.
+    states->mStateStack = {kIdleState};
+    states->DeleteActionSkipper();
+    states->DeleteHandsOff();
+    for (std::size_t i = 1; i < stack.size(); ++i)
+        states->PushState(stack[i]);
+    return ok;
+}
+
+// ---- GameStateLock ----
+
+GameStateLock::GameStateLock(int state) : mState(state) {
+    App* app = GetApp();
+    if (app != nullptr && app->mGameState != nullptr)
+        app->mGameState->PushState(state);
+}
+
+GameStateLock::~GameStateLock() {
+    App* app = GetApp();
+    if (app != nullptr && app->mGameState != nullptr)
+        app->mGameState->PopState(mState);
+}

@@ -1,0 +1,55 @@
+#include "platform/os/key_of_char.h"
+
+#include "platform/os/backend.h"
+
+#include <cstring>
+
+namespace plat {
+
+short UsLayoutKeyOfCharacter(char c) {
+    if (c >= 'a' && c <= 'z')
+        return static_cast<short>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<short>(0x100 | c);
+    if (c >= '0' && c <= '9')
+        return c;
+    // Unshifted and shifted symbols, each with the key that types it.
+    static const struct {
+        char plain;
+        char shifted;
+        short key;
+    } kSymbols[] = {{';', ':', 0xBA},  {'=', '+', 0xBB}, {',', '<', 0xBC}, {'-', '_', 0xBD},
+                    {'.', '>', 0xBE},  {'/', '?', 0xBF}, {'`', '~', 0xC0}, {'[', '{', 0xDB},
+                    {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE}};
+    for (const auto& s : kSymbols) {
+        if (c == s.plain)
+            return s.key;
+        if (c == s.shifted)
+            return static_cast<short>(0x100 | s.key);
+    }
+    static const char kShiftedDigits[] = ")!@#$%^&*(";
+    if (c != '\0')
+        if (const char* at = std::strchr(kShiftedDigits, c))
+            return static_cast<short>(0x100 | ('0' + (at - kShiftedDigits)));
+    switch (c) {
+    case ' ':
+        return 0x20;
+    case '\t':
+        return 0x09;
+    case '\r':
+    case '\n':
+        return 0x0D;
+    case '\b':
+        return 0x08;
+    case 27:
+        return 0x1B;
+    default:
+        return -1;
+    }
+}
+
+short VkKeyScan(char character) {
+    return GetBackend().KeyOfCharacter(character);
+}
+
+} // namespace plat

@@ -1,0 +1,131 @@
+// The game's command line: words as the program received them, the display options with the
+// size completed from the standard modes, the game options, and the sound switches' text form.
+#include "app/world/game_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GameOptions, ArgumentsComeBackWholeThroughTheCommandLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"-vexil", "SetFlag(1); Say(\"hi there\")", "-window"},
+        {"-path", "C:\\games\\tq5\\", "-restore", "my save.tq5"},
+        {"a\\\\\"b", "", "tab\there", "\"", "\\"},
+    };
+    for (const auto& words : cases) {
+        const std::string line = JoinCommandLine(words);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(SplitCommandLine(line), words);
+    }
+    EXPECT_EQ(SplitCommandLine("  -a   \"b c\"d  "), (std::vector<std::string>{"-a", "b cd"}));
+}
+
+TEST(GameOptions, DisplayOptionsTable) {
+    GDisplayMode settings;
+    settings.mRendererKind = 3;
+    settings.mWidth = 1024;
+    settings.mHeight = 768;
+    settings.mFullScreen = 0;
+    struct Case {
+        std::vector<std::string> words;
+        int kind, width, height, fullScreen, monitor;
+    };
+    const Case cases[] = {
+        {{}, 3, 1024, 768, 0, 0},
+        {{"-width", "800"}, 3, 800, 600, 0, 0},
+        {{"-height", "700"}, 3, 933, 700, 0, 0},
+        {{"-width", "0"}, 3, 640, 480, 0, 0},
+        {{"-width", "-5", "-height", "100"}, 3, 640, 480, 0, 0},
+        {{"-width", "999999999999"}, 3, kMaxScreenSide, kMaxScreenSide, 0, 0},
+        {{"-width", "1000", "-height", "500"}, 3, 1000, 500, 0, 0},
+        {{"-hardware", "-2"}, 0, 1024, 768, 1, 2},
+        {{"-HARDWARE"}, 2, 1024, 768, 0, 0},
+        {{"hardware"}, 3, 1024, 768, 0, 0},
+        {{"-software", "-Monitor", "0"}, 1, 1024, 768, 0, 0},
+        {{"-fullscreen", "-window"}, 3, 1024, 768, 0, 0},
+        {{"-fullscreen"}, 3, 1024, 768, 1, 0},
+        // An option without its value ends the parse.
+        {{"-fullscreen", "-width"}, 3, 1024, 768, 1, 0},
+        {{"-unknown", "-rgb"}, 4, 1024, 768, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const DisplayOptions options = ParseDisplayOptions(c.words, settings);
+        EXPECT_EQ(options.mode.mRendererKind, c.kind);
+        EXPECT_EQ(options.mode.mWidth, c.width);
+        EXPECT_EQ(options.mode.mHeight, c.height);
+        EXPECT_EQ(options.mode.mFullScreen, c.fullScreen);
+        EXPECT_EQ(options.mode.mMonitor, c.monitor);
+    }
+    const DisplayOptions placed =
+        ParseDisplayOptions({"-Start X", "12", "-start y", "34"}, settings);
+    EXPECT_TRUE(placed.startXGiven && placed.startYGiven);
+    EXPECT_EQ(placed.startX, 12);
+    EXPECT_EQ(placed.startY, 34);
+}
+
+TEST(GameOptions, GameOptionsTable) {
+    struct Case {
+        std::vector<std::string> words;
+        int flags;
+        std::string vexil, restore, paths;
+        bool resTrack;
+    };
+    const Case cases[] = {
+        {{"-NOSOUND", "-nosfx"}, kDisableGlobal | kDisableSFX, "", "", "", false},
+        {{"-noambient", "-nodialogue", "-nomusic"},
+         kDisableAmbient | kDisableDialogue | kDisableSoundTrack,
+         "",
+         "",
+         "",
+         false},
+        {{"nosound"}, 0, "", "", "", false},
+        {{"-vexil", "Say(\"a b\")", "-restore", "slot 1.tq5"},
+         0,
+         "Say(\"a b\")",
+         "slot 1.tq5",
+         "",
+         false},
+        // "-restore" as the last word is ignored, and nothing after it is read.
+        {{"-nosfx", "-restore"}, kDisableSFX, "", "", "", false},
+        {{"-path", "a;b", "-ResTrack"}, 0, "", "", "a;b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const GameOptions options = ParseGameOptions(c.words);
+        EXPECT_EQ(options.startupFlags, c.flags);
+        EXPECT_EQ(options.startupVexil, c.vexil);
+        EXPECT_EQ(options.restoreFile, c.restore);
+        EXPECT_EQ(options.customPaths, c.paths);
+        EXPECT_EQ(options.resourceTracking, c.resTrack);
+    }
+    const ProjectOptions project = ParseProjectOptions(
+        {"-rasterizer", "software", "-size", "800x600", "-frames", "7", "-still"});
+    EXPECT_EQ(project.rasterizer, "software");
+    EXPECT_EQ(project.size, GSize(800, 600));
+    EXPECT_EQ(project.frameLimit, 7);
+    EXPECT_TRUE(project.stillCamera);
+    EXPECT_FALSE(ParseProjectOptions({"-size", "100x100"}).sizeGiven);
+}
+
+TEST(GameOptions, StartupFlagsTextForm) {
+    EXPECT_EQ(StartupFlagsToString(0), "None");
+    EXPECT_EQ(StartupFlagsToString(kDisableGlobal | kDisableSFX), "DisableGlobal|DisableSFX");
+    EXPECT_EQ(StartupFlagsToString(31),
+              "DisableGlobal|DisableAmbient|DisableSoundTrack|DisableSFX|DisableDialogue");
+    for (int flags = 0; flags < 32; ++flags) {
+        int back = -1;
+        ASSERT_TRUE(StartupFlagsFromString(StartupFlagsToString(flags), back));
+        EXPECT_EQ(back, flags);
+    }
+    int flags = 5;
+    EXPECT_TRUE(StartupFlagsFromString("disablesfx|DISABLEGLOBAL", flags));
+    EXPECT_EQ(flags, kDisableSFX | kDisableGlobal);
+    EXPECT_TRUE(StartupFlagsFromString("none", flags));
+    EXPECT_EQ(flags, 0);
+    flags = 5;
+    EXPECT_FALSE(StartupFlagsFromString("DisableSFX|Loud", flags));
+    EXPECT_EQ(flags, 5);
+}
+
+} // namespace

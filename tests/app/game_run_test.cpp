@@ -1,0 +1,528 @@
+// The game engine run end to end on the headless backend: the first message with and without
+// a save to restore, Shift and a "-vexil" text; recorded input turned into clicks, drags,
+// right clicks and Escape; skipped frames; the game-state stack with the action skipper; the
+// close; and saves, loads and restarts that bring the game back where it was.
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/ui_translator.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_seams.h"
+#include "app/world/game_state.h"
+#include "app/world/vexil_engine.h"
+#include "engine/core/exit_object.h"
+#include "engine/core/main_window.h"
+#include "engine/core/report_stream.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/win_main.h"
+#include "engine/storage/vorn_format.h"
+#include "platform/os/disk_space.h"
+#include "platform/os/input_journal.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/process_paths.h"
+#include "platform/os/virtual_keys.h"
+#include "platform/os/window.h"
+#include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
+#include "tools/vorn_pack/vorn_packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes down what reaches it, as the player's input would reach a screen's control.
+class Recorder : public Control {
+public:
+    explicit Recorder(const GRect& rect) : Control(rect) { Show(true); }
+    bool OnClick(GPoint p, int) override { return Note("click", p); }
+    bool OnRightClick(GPoint p, int) override { return Note("right", p); }
+    bool OnDragStart(GPoint p, GPoint, int) override { return Note("dragstart", p); }
+    bool OnDragEnd(GPoint p, int) override { return Note("dragend", p); }
+    bool OnMouseMove(GPoint, GPoint m, int) override {
+        moves.push_back(m);
+        return true;
+    }
+    bool OnKeyDown(int key, int) override {
+        log += "key" + std::to_string(key) + " ";
+        return true;
+    }
+    void OnUpdate(int) override {
+        ++updates;
+        if (endActionAfter > 0 && updates == endActionAfter)
+            GetApp()->mGameState->PopState(kPlayingActionState);
+    }
+    bool Note(const char* what, GPoint p) {
+        log += std::string(what) + "@" + std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+        return true;
+    }
+    std::string log;
+    std::vector<GPoint> moves;
+    int updates = 0;
+    int endActionAfter = 0;
+};
+
+class GameRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mOldDirectory = plat::CurrentDirectory();
+        mOldConfig = plat::GetEnv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", (mSettings / "config").c_str(), 1);
+        vornpack::PackArchive archive;
+        vornpack::PackDirectory directory;
+        directory.id = vorn::FourCC('C', 'O', 'R', 'E');
+        directory.name = "CORE";
+        vornpack::PackEntry entry;
+        entry.name = "game.cfg";
+        entry.bytes = "[Game]\r\n";
+        directory.entries.push_back(entry);
+        archive.directories.push_back(directory);
+        std::string image, error;
+        ASSERT_TRUE(vornpack::PackOne(archive, image, error)) << error;
+        mGame.Write("core.vrn", image);
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
+        mGame.Write("autoexec.vxl", "symbols{int v$;}code{export main$(){v$=1;yield;v$=2;}}");
+        ASSERT_TRUE(plat::ChangeDirectory(mGame.Path()));
+    }
+    void TearDown() override {
+        Stop();
+        plat::ChangeDirectory(mOldDirectory);
+        if (mOldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", mOldConfig.c_str(), 1);
+        plat::SetKeyDown(plat::VK_SHIFT, false);
+        SetGameServices({});
+    }
+
+    // Starts as the entry point does and runs until the first message has been handled.
+    GameEngine* Start(const std::string& commandLine) {
+        InstallGameServices();
+        GetGameServices().installer(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
+        mWindow = CreateMainWindow(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
+        mStarted = true;
+        auto* game = dynamic_cast<GameEngine*>(GetEngine());
+        for (int i = 0; game != nullptr && !game->IsGameReady() && i < 20; ++i)
+            Pump();
+        return game;
+    }
+    bool Pump(int ms = 20) {
+        Session().clock().Advance(static_cast<std::uint32_t>(ms));
+        return PumpStep(mWindow, mExitCode);
+    }
+    void Stop() {
+        if (!mStarted)
+            return;
+        mStarted = false;
+        ShutdownEngine();
+        RunExitObjects();
+    }
+    Layer* TopLayer() { return GetApp()->mInterfaceMgr->GetCurrentLayer(); }
+
+    // Each start in a test gets a fresh platform.
+    void Fresh() {
+        Stop();
+        mSession.reset();
+        mSession.emplace();
+    }
+    HeadlessSession& Session() { return *mSession; }
+
+    std::optional<HeadlessSession> mSession{std::in_place};
+    TempDir mSettings, mGame;
+    std::string mOldDirectory, mOldConfig;
+    plat::HWND mWindow = nullptr;
+    bool mStarted = false;
+    int mExitCode = -1;
+};
+
+TEST_F(GameRun, FirstMessageTable) {
+    mGame.Write("bad.tq5", "not a save at all");
+    struct Case {
+        const char* restore; // null: none
+        bool shift;
+        bool vexil;
+        bool restored;
+    };
+    const Case cases[] = {
+        {nullptr, false, false, false},   {nullptr, true, false, false},
+        {nullptr, false, true, false},    {nullptr, true, true, false},
+        {"bad.tq5", false, false, false}, {"bad.tq5", true, true, false},
+    };
+    std::map<std::string, int> startupErrors;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.restore ? c.restore : "no restore") + (c.shift ? " shift" : "") +
+                     (c.vexil ? " vexil" : ""));
+        std::string line = "-window";
+        if (c.restore != nullptr)
+            line += std::string(" -restore ") + (mGame / c.restore);
+        if (c.vexil)
+            line += " -vexil \"this is no script\"";
+        Fresh();
+        plat::SetKeyDown(plat::VK_SHIFT, c.shift);
+        const std::size_t boxes = Session().backend().ShownBoxes().size();
+        GameEngine* game = Start(line);
+        ASSERT_NE(game, nullptr);
+        plat::SetKeyDown(plat::VK_SHIFT, false);
+        // Input reaches the game after a restore too.
+        EXPECT_TRUE(game->IsGameReady());
+        App* app = GetApp();
+        ASSERT_NE(app, nullptr);
+        const bool autoexec = app->mVexilEngine->FindProgram("autoexec") != -1;
+        EXPECT_EQ(autoexec, !c.restored && !c.shift);
+        EXPECT_EQ(app->mLayerMgr->IsLayerInStack(kLayerTitle), !c.restored);
+        // A bad save is shown; the start goes on as without one.
+        EXPECT_EQ(Session().backend().ShownBoxes().size() > boxes,
+                  c.restore != nullptr && !c.restored);
+        FlushReportStreams();
+        // Runs within the same second share the error file: count what this run added.
+        const std::string errors = ReadWhole(game->m_ErrorFile);
+        int reported = 0;
+        for (std::size_t at = errors.find("`Startup`"); at != std::string::npos;
+             at = errors.find("`Startup`", at + 1))
+            ++reported;
+        EXPECT_EQ(reported - startupErrors[game->m_ErrorFile] > 0, c.vexil) << errors;
+        startupErrors[game->m_ErrorFile] = reported;
+        EXPECT_NE(game->m_ErrorFile.find("errors-"), std::string::npos);
+        Stop();
+    }
+}
+
+TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Recorder recorder(GetScreenRect());
+    TopLayer()->AddChild(&recorder);
+    using namespace plat;
+    auto at = [](int x, int y) { return std::to_string(MAKELPARAM(x, y)); };
+    const std::uint32_t t = Session().clock().Now() + 100;
+    auto line = [&](int dt, UINT message, int wParam, const std::string& lParam) {
+        return std::to_string(t + dt) + " " + std::to_string(message) + " " +
+               std::to_string(wParam) + " " + lParam + "\n";
+    };
+    const std::string journal =
+        // A 4-pixel move is still a click.
+        line(0, WM_LBUTTONDOWN, 1, at(100, 100)) + line(10, WM_MOUSEMOVE, 1, at(104, 100)) +
+        line(20, WM_LBUTTONUP, 0, at(104, 100)) +
+        // 5 pixels make a drag.
+        line(30, WM_LBUTTONDOWN, 1, at(200, 200)) + line(40, WM_MOUSEMOVE, 1, at(205, 200)) +
+        line(50, WM_LBUTTONUP, 0, at(205, 200)) +
+        // A left release with the right button down is no click; the right release is no
+        // right click either (the left was down when it went down... and is up now: it is).
+        line(60, WM_RBUTTONDOWN, 2, at(50, 50)) + line(70, WM_LBUTTONDOWN, 3, at(50, 50)) +
+        line(80, WM_LBUTTONUP, 2, at(50, 50)) + line(90, WM_RBUTTONUP, 0, at(50, 50)) +
+        // A middle click is Escape; a middle drag is not.
+        line(100, WM_MBUTTONDOWN, 16, at(10, 10)) + line(110, WM_MBUTTONUP, 0, at(12, 10)) +
+        line(120, WM_MBUTTONDOWN, 16, at(10, 10)) + line(130, WM_MBUTTONUP, 0, at(30, 10));
+    std::vector<InputEvent> events;
+    std::string error;
+    ASSERT_TRUE(ParseInputJournal(journal, "input.txt", events, error)) << error;
+    Session().backend().SetInputJournal(events);
+    for (int i = 0; i < 20 && Session().backend().PendingJournalEvents() > 0; ++i)
+        Pump(10);
+    Pump(10);
+    EXPECT_EQ(recorder.log, "click@104,100 dragstart@205,200 dragend@205,200 right@50,50 key27 ");
+    TopLayer()->RemoveChild(&recorder);
+}
+
+TEST_F(GameRun, SmoothedMovesKeepSmallStepsAndDecay) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Recorder recorder(GetScreenRect());
+    TopLayer()->AddChild(&recorder);
+    game->AllowMouseSmoothing(true);
+    game->EnableMouseSmoothing(true);
+    game->OnMouseMove(GPoint(100, 100));
+    game->OnMouseMove(GPoint(101, 100));
+    ASSERT_EQ(recorder.moves.size(), 2u);
+    EXPECT_EQ(recorder.moves[1], GPoint(1, 0));
+    game->OnMouseMove(GPoint(131, 100)); // (30 + 0 + 1) / 3
+    EXPECT_EQ(recorder.moves.back(), GPoint(10, 0));
+    // The smoothed position trails the raw one; standing still decays the move to nothing.
+    GPoint last = recorder.moves.back();
+    for (int i = 0; i < 8; ++i) {
+        game->OnMouseMove(GPoint(111, 100));
+        EXPECT_LE(std::abs(recorder.moves.back().x), std::abs(last.x) + 1);
+        last = recorder.moves.back();
+    }
+    EXPECT_EQ(recorder.moves.back(), GPoint(0, 0));
+    TopLayer()->RemoveChild(&recorder);
+}
+
+TEST_F(GameRun, SkippedFramesThawTimeOnceForEveryRequest) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    game->SkipFrames(2);
+    game->SkipFrames(1); // a second location change in the same window
+    EXPECT_TRUE(game->IsFrozen());
+    game->UpdateDisplay(game->GetGameTime(), true, true);
+    game->UpdateDisplay(game->GetGameTime(), true, true);
+    EXPECT_TRUE(game->IsFrozen());
+    game->UpdateDisplay(game->GetGameTime(), true, true);
+    EXPECT_FALSE(game->IsFrozen());
+    EXPECT_EQ(game->m_FreezeCount, 0);
+}
+
+TEST_F(GameRun, GameStatesMakeAndDeleteTheirControls) {
+    Start("-window");
+    GameState& states = *GetApp()->mGameState;
+    Layer* top = TopLayer();
+    states.PushState(kPlayingActionState);
+    ActionSkipper* skipper = states.GetActionSkipper();
+    ASSERT_NE(skipper, nullptr);
+    EXPECT_EQ(skipper->mOwner, top);
+    states.PushState(kPlayingActionState);
+    EXPECT_EQ(states.GetActionSkipper(), skipper);
+    states.PopState(kPlayingActionState);
+    EXPECT_EQ(states.GetActionSkipper(), skipper);
+    states.PopState(kPlayingActionState);
+    EXPECT_EQ(states.GetActionSkipper(), nullptr);
+    // The idle entry at the bottom stays whatever is popped.
+    states.PopState(kIdleState);
+    EXPECT_EQ(states.mStateStack, std::deque<int>{kIdleState});
+
+    states.PushState(kZelterHandsOffState);
+    EXPECT_NE(states.GetHandsOff(), nullptr);
+    states.PushState(kPlayingActionState); // not from idle: no skipper
+    EXPECT_EQ(states.GetActionSkipper(), nullptr);
+    // A holder pops its own entry, not whatever is on top.
+    states.PopState(kZelterHandsOffState);
+    EXPECT_EQ(states.mStateStack, (std::deque<int>{kIdleState, kPlayingActionState}));
+    EXPECT_EQ(states.GetHandsOff(), nullptr);
+    states.PopState(kPlayingActionState);
+    EXPECT_TRUE(states.IsIdle());
+}
+
+TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    GameState& states = *GetApp()->mGameState;
+    Recorder recorder(GetScreenRect());
+    TopLayer()->AddChild(&recorder);
+    GameSoundCategories sounds;
+    sounds.EnableSoundCategories(kSoundSFX, true);
+    sounds.EnableSoundCategories(kSoundDialogue, false);
+    states.PushState(kPlayingActionState);
+    ActionSkipper* skipper = states.GetActionSkipper();
+    ASSERT_NE(skipper, nullptr);
+    // The action ends after three frames of the skip.
+    recorder.endActionAfter = recorder.updates + 3;
+    const int before = game->GetGameTime();
+    EXPECT_EQ(skipper->SkipAction(), 3);
+    EXPECT_GE(game->GetGameTime() - before, 3 * ActionSkipper::kSkipStepMs);
+    EXPECT_TRUE(states.IsIdle());
+    EXPECT_EQ(states.GetActionSkipper(), nullptr);
+    EXPECT_TRUE(sounds.IsSoundCategoryEnabled(kSoundSFX));
+    EXPECT_FALSE(sounds.IsSoundCategoryEnabled(kSoundDialogue));
+
+    // An action that never ends is given up after an hour of game time.
+    recorder.endActionAfter = 0;
+    states.PushState(kPlayingActionState);
+    EXPECT_EQ(states.GetActionSkipper()->SkipAction(), ActionSkipper::kMaxSkipSteps);
+    EXPECT_EQ(states.mStateStack, (std::deque<int>{kIdleState, kPlayingActionState}));
+    // The skip key does nothing while a pause holds the clock.
+    const int key = GetApp()->mInterfaceMgr->GetUITranslator()->GetKey(kUIKeySkipAction);
+    game->FreezeTime();
+    EXPECT_FALSE(states.GetActionSkipper()->OnKeyDown(key, 0));
+    game->ThawTime();
+    EXPECT_FALSE(states.GetActionSkipper()->OnKeyDown(key + 1, 0));
+    states.PopState(kPlayingActionState);
+    TopLayer()->RemoveChild(&recorder);
+}
+
+TEST_F(GameRun, CloseTable) {
+    struct Case {
+        const char* what;
+        bool gameLayer;
+        plat::UINT message;
+        plat::WPARAM wParam;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"close on the title screen", false, plat::WM_CLOSE, 0, true},
+        {"Ctrl+Q on the title screen", false, plat::WM_COMMAND, App::kQuitCommand, true},
+        // Until the confirm-quit screen exists the close goes ahead.
+        {"close in the game", true, plat::WM_CLOSE, 0, true},
+        {"an unknown command", false, plat::WM_COMMAND, 40002, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        if (c.gameLayer)
+            GetApp()->mLayerMgr->OpenLayer(kLayerScene, 0);
+        plat::PostMessage(mWindow, c.message, c.wParam, 0);
+        bool quit = false;
+        for (int i = 0; i < 10 && !quit; ++i)
+            quit = Pump();
+        EXPECT_EQ(quit, c.closes);
+        if (quit) {
+            EXPECT_EQ(mExitCode, 0);
+        }
+        Stop();
+        EXPECT_EQ(GetApp(), nullptr);
+    }
+}
+
+int gConstructed = 0;
+int gOnce = 0;
+
+TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
+    gConstructed = gOnce = 0;
+    GameEngine* game = Start("-window -nosfx -vexil \"SetFlag(1)\"");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    App::AddPhaseHook(
+        kPhaseConstructed, [] { ++gConstructed; }, false);
+    App::AddPhaseHook(
+        kPhaseInterfaceBuilt, [] { ++gOnce; }, true);
+    game->SetIgnoreSceneChanged(true);
+    game->EnableMouseSmoothing(true);
+    app->mFastQuit = true;
+    app->mGameState->PushState(kZelterHandsOffState);
+    app->mGameState->PushState(kPlayingActionState);
+    const std::string file = mGame / "round.tq5";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        ASSERT_TRUE(game->SaveGame(file, "round trip", binary, 0));
+        EXPECT_TRUE(game->GetSaveJournal().mSuccess);
+        if (!binary) {
+            const std::string text = ReadWhole(file);
+            EXPECT_NE(text.find("DisableSFX"), std::string::npos);
+        }
+        game->SetIgnoreSceneChanged(false);
+        game->EnableMouseSmoothing(false);
+        app->mFastQuit = false;
+        app->mGameState->PopState(kPlayingActionState);
+        app->mGameState->PopState(kZelterHandsOffState);
+        const int constructed = gConstructed;
+        ASSERT_TRUE(game->LoadGame(file));
+        EXPECT_TRUE(game->GetLoadJournal().mSuccess);
+        EXPECT_EQ(GetApp(), app);
+        EXPECT_EQ(game->GetStartupFlags(), 8);
+        EXPECT_TRUE(game->SetIgnoreSceneChanged(true));
+        EXPECT_TRUE(app->mFastQuit);
+        EXPECT_EQ(app->mGameState->mStateStack,
+                  (std::deque<int>{kIdleState, kZelterHandsOffState, kPlayingActionState}));
+        EXPECT_NE(app->mGameState->GetHandsOff(), nullptr);
+        EXPECT_EQ(app->mGameState->GetActionSkipper(), nullptr); // 4 -> 1 makes none
+        EXPECT_EQ(gConstructed, constructed + 1);
+        EXPECT_EQ(gOnce, 1);
+    }
+    App::ClearPhaseHooks();
+}
+
+TEST_F(GameRun, ARestartComesBackWhereItWas) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    GetApp()->mGameState->PushState(kZelterHandsOffState);
+    GetApp()->mFastQuit = true;
+    game->RequestRestart();
+    for (int i = 0; i < 5; ++i)
+        Pump();
+    EXPECT_TRUE(game->IsGameReady());
+    EXPECT_TRUE(game->GetLoadJournal().mSuccess);
+    EXPECT_TRUE(GetApp()->mFastQuit);
+    EXPECT_EQ(GetApp()->mGameState->mStateStack,
+              (std::deque<int>{kIdleState, kZelterHandsOffState}));
+    EXPECT_NE(GetApp()->mGameState->GetHandsOff(), nullptr);
+    // The temporary save is gone after a good load.
+    EXPECT_NE(game->GetLoadJournal().mName, "");
+    EXPECT_NE(access(game->GetLoadJournal().mName.c_str(), F_OK), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameRun, InvalidSearchPathsAreShownInOneBoxAndTheGameRuns) {
+    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                               "\r\n[Resources]\r\nDefault Paths = /no/such/a;/no/such/b\r\n");
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    int shown = 0;
+    for (const auto& box : Session().backend().ShownBoxes()) {
+        if (box.caption != "Resource Manager Error")
+            continue;
+        ++shown;
+        EXPECT_NE(box.text.find("The following resource paths are invalid:\n\n"),
+                  std::string::npos);
+        EXPECT_NE(box.text.find("/no/such/a\n/no/such/b"), std::string::npos) << box.text;
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(game->IsGameReady());
+}
+
+} // namespace
+
+namespace {
+
+std::string gTrace;
+
+TEST_F(GameRun, TeardownRunsItsHooksBeforeTheApplicationGoes) {
+    gTrace.clear();
+    Start("-window");
+    ASSERT_NE(GetApp(), nullptr);
+    App::AddPhaseHook(
+        kPhaseTeardown, [] { gTrace += GetApp() != nullptr ? "teardown " : "late "; }, false);
+    App::AddPhaseHook(
+        kPhaseDestroyed,
+        [] { gTrace += GetApp() != nullptr && GetApp()->mInterfaceMgr ? "destroyed " : "late "; },
+        false);
+    Stop();
+    EXPECT_EQ(gTrace, "teardown destroyed ");
+    EXPECT_EQ(GetApp(), nullptr);
+    App::ClearPhaseHooks();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameRun, ASaveDiskBelowTenMegabytesStopsTheStart) {
+    const std::string guard = "tq5-test-run-" + std::to_string(getpid());
+    const char* const oldGuard = GetAppHooks().mutexName;
+    GetAppHooks().mutexName = guard.c_str();
+    const struct {
+        std::uint64_t bytes;
+        bool stops;
+    } cases[] = {{10380902, true}, {10485760, false}}; // 9.9 MB and 10.0 MB
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Fresh();
+        plat::SetDiskFreeQuery([&c](const std::string&, std::uint64_t& bytes) {
+            bytes = c.bytes;
+            return true;
+        });
+        if (c.stops) {
+            InstallGameServices();
+            EXPECT_EQ(WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT), kResultFatal);
+            gReportingUnhandled = false;
+            ASSERT_FALSE(Session().backend().ShownBoxes().empty());
+            EXPECT_NE(Session().backend().ShownBoxes().back().text.find("is nearly full"),
+                      std::string::npos);
+        } else {
+            GameEngine* game = Start("-window");
+            ASSERT_NE(game, nullptr);
+            EXPECT_TRUE(game->IsGameReady());
+        }
+        plat::SetDiskFreeQuery(nullptr);
+    }
+    GetAppHooks().mutexName = oldGuard;
+}
+
+} // namespace
