@@ -6,6 +6,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/runtime_class.h"
@@ -34,9 +35,14 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig)
     // loads its background scripts into it instead of making another.
     if (GInstanceRecord* record = VexilEngine::sRuntimeClass.FindInstance(mVexilEngine))
         record->mKind = kInstanceCore;
+    // mStageMgr: places and time blocks; no stage until the first change of place.
+    mStageMgr = new StageMgr();
 }
 
 App::~App() {
+    // mStageMgr: the stage goes before the managers it uses.
+    delete mStageMgr;
+    mStageMgr = nullptr;
     // Scripts leave their layers as the facade goes; the commands outlive the facade.
     delete mVexilEngine;
     mVexilEngine = nullptr;
@@ -67,7 +73,7 @@ bool HasInterfaceMgr() {
 }
 
 bool HasStage() {
-    return false;
+    return gApp != nullptr && gApp->mStageMgr != nullptr && gApp->mStageMgr->GetStage() != nullptr;
 }
 
 SoundTrackMgr* GetSoundTrackMgr() {
