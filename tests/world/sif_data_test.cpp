@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 const char* const kLocationFile = R"(// the cellar
@@ -270,6 +273,32 @@ TEST(SifLines, ItemsStopAtTwentyAndBracesKeepTheirCommas) {
     EXPECT_TRUE(ParseSifCameraLine("cam, FOV = 40, angle = {0, 0}, pos = {1, 2, 3}",
                                    SifCameraSection_Cinematic, c, nullptr));
     EXPECT_FLOAT_EQ(c.fov, 40.0f * 0.017453292f);
+}
+
+} // namespace
+
+namespace {
+
+std::string ReadDemoFile(const char* name) {
+    std::ifstream in(std::string(TQ5_DEMO_DATA) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SifData, TheDemoCellarIsTheRoomWithTheCrateAsAGasProp) {
+    SifFolder folder;
+    folder.Write("cse.sif", ReadDemoFile("cse.sif"));
+    folder.Write("cse212p.sif", ReadDemoFile("cse212p.sif"));
+    NounList nouns;
+    ActionData actions;
+    const SifData sif(Location("cse"), TimeBlock("212p"), &nouns, &actions);
+    EXPECT_EQ(sif.mSceneModel, "room");
+    ASSERT_FALSE(sif.mModels.empty());
+    EXPECT_EQ(sif.mModels[0].model, "crate");
+    EXPECT_EQ(sif.mModels[0].type, ModelType_GasProp);
+    EXPECT_EQ(sif.mModels[0].noun, NounTable::GetId("CRATE"));
+    EXPECT_EQ(sif.mDefaultCam, "south");
+    EXPECT_EQ(sif.mPositions.size(), 2u);
+    EXPECT_EQ(sif.mSoundTrks, std::vector<std::string>{"chime"});
 }
 
 } // namespace
