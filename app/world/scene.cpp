@@ -269,6 +269,8 @@ bool Scene::OnMouseMove(GPoint point, GPoint movement, int flags) {
 
 void Scene::OnUpdate(int time) {
     UpdateHotSpot(mMouse, time);
+    // The location is drawn afresh every frame.
+    Invalidate();
 }
 
 void Scene::UpdateHotSpot(GPoint point, int time) {

@@ -125,78 +125,81 @@ bool HasPlace(const SifCamera& c) {
 
 } // namespace
 
-bool ParseSifModelLine(const std::string& text, ModelDesc& d) {
-    d = ModelDesc();
+namespace {
+
+// The items of a model or actor line: the shared keys, then the record's own (`own` answers
+// false for a key it does not take or a value that does not read).
+template <class Record, class Own>
+bool ParseRecordItems(const std::string& text, Record& r, Own own) {
     for (const SifItem& item : SplitSifItems(text)) {
-        const Shared shared = ParseSharedKey(item, d);
-        if (shared == Shared::kBad)
-            return false;
-        if (shared == Shared::kOk)
-            continue;
-        bool ok = true;
-        if (SifKeyIs(item, "model")) {
-            ok = TakeString(item, d.model);
-        } else if (SifKeyIs(item, "noun")) {
-            ok = ParseSifNoun(item, d.noun);
-        } else if (SifKeyIs(item, "verb")) {
-            ok = ParseSifVerb(item, d.verb);
-        } else if (SifKeyIs(item, "gas")) {
-            ok = TakeString(item, d.gasFile);
-        } else if (SifKeyIs(item, "type")) {
-            static const struct {
-                const char* name;
-                int type;
-            } kTypes[] = {{"scene", ModelType_Scene},
-                          {"prop", ModelType_Prop},
-                          {"gasprop", ModelType_GasProp},
-                          {"hittest", ModelType_HitTest},
-                          {"noclick", ModelType_NoClick}};
-            ok = false;
-            for (const auto& t : kTypes)
-                if (item.hasValue && EqualNoCase(item.value, t.name)) {
-                    d.type = t.type;
-                    ok = true;
-                }
-        } else {
-            ok = false;
-        }
-        if (!ok)
+        const Shared shared = ParseSharedKey(item, r);
+        if (shared == Shared::kBad || (shared == Shared::kNotMine && !own(item)))
             return false;
     }
+    return true;
+}
+
+bool ParseModelType(const SifItem& item, int& type) {
+    static const struct {
+        const char* name;
+        int type;
+    } kTypes[] = {{"scene", ModelType_Scene},
+                  {"prop", ModelType_Prop},
+                  {"gasprop", ModelType_GasProp},
+                  {"hittest", ModelType_HitTest},
+                  {"noclick", ModelType_NoClick}};
+    for (const auto& t : kTypes)
+        if (item.hasValue && EqualNoCase(item.value, t.name)) {
+            type = t.type;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool ParseSifModelLine(const std::string& text, ModelDesc& d) {
+    d = ModelDesc();
+    const bool valid = ParseRecordItems(text, d, [&](const SifItem& item) {
+        if (SifKeyIs(item, "model"))
+            return TakeString(item, d.model);
+        if (SifKeyIs(item, "noun"))
+            return ParseSifNoun(item, d.noun);
+        if (SifKeyIs(item, "verb"))
+            return ParseSifVerb(item, d.verb);
+        if (SifKeyIs(item, "gas"))
+            return TakeString(item, d.gasFile);
+        if (SifKeyIs(item, "type"))
+            return ParseModelType(item, d.type);
+        return false;
+    });
     if (d.type == ModelType_Scene || d.type == ModelType_HitTest || d.type == ModelType_NoClick)
         d.fixedLight = false;
-    return true;
+    return valid;
 }
 
 bool ParseSifActorLine(const std::string& text, SifActor& a) {
     a = SifActor();
-    for (const SifItem& item : SplitSifItems(text)) {
-        const Shared shared = ParseSharedKey(item, a);
-        if (shared == Shared::kBad)
-            return false;
-        if (shared == Shared::kOk)
-            continue;
-        bool ok = true;
+    const bool valid = ParseRecordItems(text, a, [&](const SifItem& item) {
         if (SifKeyIs(item, "model"))
-            ok = TakeString(item, a.model);
-        else if (SifKeyIs(item, "noun"))
-            ok = ParseSifNoun(item, a.noun);
-        else if (SifKeyIs(item, "pos"))
-            ok = TakeString(item, a.posLabel);
-        else if (SifKeyIs(item, "idle"))
-            ok = TakeString(item, a.idle);
-        else if (SifKeyIs(item, "talk"))
-            ok = TakeString(item, a.talk);
-        else if (SifKeyIs(item, "listen"))
-            ok = TakeString(item, a.listen);
-        else if (SifKeyIs(item, "ego"))
+            return TakeString(item, a.model);
+        if (SifKeyIs(item, "noun"))
+            return ParseSifNoun(item, a.noun);
+        if (SifKeyIs(item, "pos"))
+            return TakeString(item, a.posLabel);
+        if (SifKeyIs(item, "idle"))
+            return TakeString(item, a.idle);
+        if (SifKeyIs(item, "talk"))
+            return TakeString(item, a.talk);
+        if (SifKeyIs(item, "listen"))
+            return TakeString(item, a.listen);
+        if (SifKeyIs(item, "ego")) {
             a.ego = true;
-        else
-            ok = false;
-        if (!ok)
-            return false;
-    }
-    return !a.model.empty() && a.noun != 0;
+            return true;
+        }
+        return false;
+    });
+    return valid && !a.model.empty() && a.noun != 0;
 }
 
 bool ParseSifPositionLine(const std::string& text, SifPosition& p) {

@@ -44,9 +44,9 @@ bool SifBoundary::Persist(GPersistState& s, const char* scopeName) {
 
 bool SifCameraBounds::Persist(GPersistState& s, const char* scopeName) {
     GPersistScope scope(s, scopeName, GPersistScope::kMember);
-    bool ok = PersistSequence(s, "names", names);
+    bool ok = PersistSequence(s, "names", names, GPersistScope::kPrefix);
     std::deque<bool> flags(bIsDynamics.begin(), bIsDynamics.end());
-    ok = PersistSequence(s, "bIsDynamics", flags) && ok;
+    ok = PersistSequence(s, "bIsDynamics", flags, GPersistScope::kPrefix) && ok;
     if (!s.IsSaving())
         bIsDynamics.assign(flags.begin(), flags.end());
     return ok;
@@ -198,6 +198,6 @@ bool SifTransition::Persist(GPersistState& s, const char* scopeName) {
 bool SifGroup::Persist(GPersistState& s, const char* scopeName) {
     GPersistScope scope(s, scopeName, GPersistScope::kMember);
     bool ok = PersistString(s, "groupName", groupName, "");
-    ok = PersistSequence(s, "groupModelList", groupModelList) && ok;
+    ok = PersistSequence(s, "groupModelList", groupModelList, GPersistScope::kPrefix) && ok;
     return ok;
 }

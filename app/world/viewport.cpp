@@ -121,6 +121,8 @@ void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
     if (!mVisible || engine == nullptr)
         return;
     const int buffer = mFrame % kScreenBuffers;
+    // Whole frames start from a clear screen and depth buffer.
+    engine->ClearViewport(0, true, true);
     engine->BeginRender();
     render::StartRender(*engine, render::GetFrameSettings(*engine));
     if (mSceneHandle != 0)
@@ -184,9 +186,11 @@ int Viewport::Pick(GPoint point, std::string& name, std::string& secondName, GVe
     const bool modelWins = picked != 0 && (!meshFound || DistanceSquared(modelHit, eye) <=
                                                              DistanceSquared(meshHit, eye));
     if (modelWins) {
-        char modelName[256] = "";
-        render::GetModelName(*engine, picked, modelName, sizeof modelName);
-        name = modelName;
+        // The scene's own name of the object (the engine keeps model names in capitals).
+        mSceneData->ForEachObject([&](ModelObject& o) {
+            if (o.mHandle == picked && name.empty())
+                name = o.mName;
+        });
         hit = modelHit;
         return kPickModel;
     }

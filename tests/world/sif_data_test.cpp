@@ -2,6 +2,7 @@
 // section conditions, camera overflow and defaults, nouns and their inspect actions, and the
 // line parsers on their own.
 #include "app/world/sif_lines.h"
+#include "tests/support/persist_roundtrip.h"
 #include "tests/world/sif_fixture.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,19 @@ inset note.ins
 group beams beam beam2
 )");
     EXPECT_EQ(conditions.asked, (std::vector<std::string>{"night", "never"}));
+
+    // A saved description comes back whole, without reading a file again.
+    for (bool text : {true, false}) {
+        const std::string saved = PersistWrite(text, "SifData", [&](GPersistState& s) {
+            SifData::PersistMembers(const_cast<SifData*>(&sif), s, 5);
+        });
+        folder.Write("cse.sif", "");
+        SifData loaded;
+        PersistRead(saved, text, "SifData",
+                    [&](GPersistState& s) { SifData::PersistMembers(&loaded, s, 5); });
+        EXPECT_EQ(DumpSif(loaded), DumpSif(sif));
+        EXPECT_EQ(loaded.mCameraLabels, sif.mCameraLabels);
+    }
 }
 
 TEST(SifData, SevenRoomCamerasLeaveTheSeventhCinematicAndItNeverBecomesDefault) {
