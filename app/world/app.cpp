@@ -37,6 +37,9 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig)
         record->mKind = kInstanceCore;
     // mStageMgr: places and time blocks; no stage until the first change of place.
     mStageMgr = new StageMgr();
+    // A load finds the manager again by its serial and loads the saved places into it.
+    if (GInstanceRecord* record = StageMgr::sRuntimeClass.FindInstance(mStageMgr))
+        record->mKind = kInstanceCore;
 }
 
 App::~App() {
