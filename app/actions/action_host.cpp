@@ -22,6 +22,11 @@ bool ActionHost::CanStartAction() {
     return false;
 }
 void ActionHost::ExecuteAction(int, int) {}
+void ActionHost::WalkEgoTo(const GVector3&) {}
+void ActionHost::OpenVerbChooser(int, GPoint) {}
+bool ActionHost::IsVerbChooserOpen() {
+    return false;
+}
 
 ActionHost& GetActionHost() {
     return *gHost;

@@ -5,6 +5,9 @@
 // game installs its host, a quiet one answers: no case holds, nothing is inspected, time
 // block 0, nothing is preloaded, no action can start.
 
+#include "engine/core/rect.h"
+#include "engine/core/vector3.h"
+
 #include <string>
 
 class ActionHost {
@@ -20,6 +23,12 @@ public:
     virtual bool HasValidCase(int noun, int verb);
     virtual bool CanStartAction();
     virtual void ExecuteAction(int noun, int verb);
+    // The player's clicks on the scene: the ego walks to a floor point (no notification);
+    // the verb chooser opens over a noun.
+    virtual void WalkEgoTo(const GVector3& point);
+    virtual void OpenVerbChooser(int noun, GPoint point);
+    // Whether the verb chooser is open.
+    virtual bool IsVerbChooserOpen();
 };
 
 // The installed host, or the quiet one.

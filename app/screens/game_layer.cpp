@@ -3,6 +3,7 @@
 #include "app/ui/game_ui_hooks.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
+#include "app/world/scene.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
 
@@ -31,6 +32,9 @@ GameView::~GameView() {
 }
 
 void GameView::OnUpdate(int time) {
+    // A stage's scene draws the location itself.
+    if (Scene::mpCurrentScene != nullptr)
+        return;
     GameEngine* game = GetGameEngine();
     if (game != nullptr && game->GetRoom() != nullptr)
         game->GetRoom()->Advance(time);
@@ -39,7 +43,7 @@ void GameView::OnUpdate(int time) {
 }
 
 void GameView::Draw(std::uint32_t target, const GRegion* clip) {
-    if (!mVisible)
+    if (!mVisible || Scene::mpCurrentScene != nullptr)
         return;
     GameEngine* game = GetGameEngine();
     Ventrix* engine = GetEngine();

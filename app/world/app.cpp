@@ -10,6 +10,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
@@ -92,7 +93,10 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     // The facade lives as long as the application: a save finds it again by its serial and
     // loads its background scripts into it instead of making another.
     KeepAsCore(mVexilEngine);
-    // mStageMgr: made here by the stage code.
+    // mStageMgr: places and time blocks; no stage until the first change of place. A load finds
+    // the manager again by its serial and loads the saved places into it.
+    mStageMgr = new StageMgr();
+    KeepAsCore(mStageMgr);
     // mSoundTrackMgr: made here by the sound-track code.
     // The camera and the table of the scene's named angles.
     mCameraAngleMgr = new CameraAngleMgr();
@@ -150,13 +154,16 @@ App::~App() {
     if (mReportMgr != nullptr && mInterfaceMgr != nullptr && mInterfaceMgr->GetGlobalLayer())
         mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(mReportMgr);
     // ---- deletion, second group first ----
+    // mStageMgr: the stage goes before the managers it uses.
+    delete mStageMgr;
+    mStageMgr = nullptr;
     // mScoreMgr, mSoundTrackMgr, mFlagMgr, mDialogueMgr: deleted here by their own code.
     // The camera leaves its layer and stops its controllers; then the angles go.
     delete mCamera;
     mCamera = nullptr;
     delete mCameraAngleMgr;
     mCameraAngleMgr = nullptr;
-    // mAnimator, mActionMgr, mStageMgr: deleted here by their own code, in that order.
+    // mAnimator, mActionMgr: deleted here by their own code, in that order.
     // mVexilEngine: scripts leave their layers as the facade goes; the commands outlive it.
     delete mVexilEngine;
     mVexilEngine = nullptr;
@@ -301,7 +308,7 @@ bool HasStageMgr() {
 }
 
 bool HasStage() {
-    return false;
+    return gApp != nullptr && gApp->mStageMgr != nullptr && gApp->mStageMgr->GetStage() != nullptr;
 }
 
 bool HasAnimator() {

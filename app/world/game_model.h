@@ -45,14 +45,31 @@ public:
     bool mFixedLighting = false;
     bool mFixedShadow = false;
 
+    // Where the model was drawn in each screen buffer, and until which frame it counts as
+    // changed: a view that redraws only what changed keeps every buffer's areas right.
+    static constexpr int kScreenBuffers = 3;
+    const GRect& GetDrawnRect(int buffer) const { return mDrawnRects[Wrap(buffer)]; }
+    void SetDrawnRect(int buffer, const GRect& rect) {
+        mDrawnRects[Wrap(buffer)] = rect;
+        mLastBuffer = Wrap(buffer);
+    }
+    // The rectangle of the buffer drawn last.
+    const GRect& GetLastDrawnRect() const { return mDrawnRects[mLastBuffer]; }
+    int mChangedUntil = 0;
+
     // A moved model samples once, then re-adds that sample on the next three frames.
     static constexpr int kSampleNow = 4;
 
 private:
+    static int Wrap(int buffer) {
+        return ((buffer % kScreenBuffers) + kScreenBuffers) % kScreenBuffers;
+    }
     static bool ProbeSceneFloor(GVector3& point, std::uint32_t* color);
 
     float mLastLitX = 0.0f, mLastLitZ = 0.0f;
     int mRelightCountdown = kSampleNow;
     GVector3 mLightSamples[4] = {m_LightColor, m_LightColor, m_LightColor, m_LightColor};
     int mSampleIndex = 0;
+    GRect mDrawnRects[kScreenBuffers];
+    int mLastBuffer = 0;
 };

@@ -1,7 +1,9 @@
 // The demo's first room, run headless from the demo's own CORE archive on the virtual clock:
 // the animation plays to its end and the chime to its completion, both notified; the room's
 // state survives the quick save and load of the engine's save games; the "Rasterizer" choice
-// decides whether models draw through the 3D device.
+// decides whether models draw through the 3D device. A new game enters the cellar as a stage
+// built from its scene files, where a pick at the crate names it.
+#include "app/actions/noun_table.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
@@ -9,6 +11,12 @@
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_model.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
+#include "app/world/stage.h"
+#include "app/world/stage_mgr.h"
+#include "app/world/viewport.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
@@ -88,6 +96,8 @@ protected:
         InstallSoundService("tone.wav");
         render::InstallTextureSeam();
         render::InstallModelMaker();
+        // As the program does: every model the game names is a game model.
+        GameModel::Install();
         render::InstallAnimationMaker();
         render::InstallSceneServices();
         render::soft::GSoftwareScene::Install();
@@ -342,6 +352,44 @@ TEST_F(DemoRoomRun, TheHardwareRasterizerCanBeChosen) {
     GameEngine* game = Start("-window -rasterizer Hardware");
     ExpectRenderer(game, true);
     Frame(*game, 20);
+}
+
+TEST_F(DemoRoomRun, ANewGameEntersTheCellarAndAPickAtTheCrateNamesIt) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(GetApp(), nullptr);
+    StageMgr* stages = GetApp()->mStageMgr;
+    ASSERT_NE(stages, nullptr);
+    stages->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    Scene* scene = Scene::mpCurrentScene;
+    ASSERT_NE(scene, nullptr);
+    SceneData* data = scene->GetSceneData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->mCurScene, 0u);
+    ModelObject* crate = data->FindModelByNoun(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NE(crate->mHandle, 0u);
+    EXPECT_EQ(data->mDefaultCam, "south");
+
+    // One frame through the viewport places the crate on the screen.
+    Viewport* viewport = scene->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    viewport->Draw(0, nullptr);
+    const GRect drawn = crate->GetScreenRect();
+    ASSERT_TRUE(drawn.IsValid());
+    const GPoint middle((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+    std::string name, second;
+    GVector3 hit;
+    EXPECT_EQ(viewport->Pick(middle, name, second, hit), Viewport::kPickModel);
+    EXPECT_EQ(name, "crate");
+    // Beside the crate the floor is found instead.
+    EXPECT_EQ(viewport->Pick(GPoint(drawn.left - 40, drawn.bottom + 40), name, second, hit),
+              Viewport::kPickMesh);
+
+    stages->Shutdown();
+    EXPECT_FALSE(HasStage());
+    EXPECT_EQ(Scene::mpCurrentScene, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,435 @@
+#include "app/world/scene.h"
+
+#include "app/actions/action_host.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/verb_table.h"
+#include "app/ui/game_ui_hooks.h"
+#include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_model.h"
+#include "app/world/scene_data.h"
+#include "app/world/sif_data.h"
+#include "app/world/stage.h"
+#include "app/world/triggers.h"
+#include "app/world/viewport.h"
+#include "engine/core/region.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+#include "engine/storage/registry.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kGameLayerType = 11;
+constexpr int kVerbInspect = 108;
+constexpr int kVerbInspectUndo = 109;
+constexpr float kFarBelow = -2147483648.0f;
+
+GRuntimeClass* const kSceneBases[] = {&HookControl::sRuntimeClass};
+
+void* CreateScene() {
+    return new Scene(Control::LoadPath{});
+}
+
+NounList* CurrentNouns() {
+    return Stage::mpCurrentStage != nullptr ? Stage::mpCurrentStage->mNouns : nullptr;
+}
+
+GameModel* FindGameModel(std::uint32_t handle) {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr && handle != 0
+               ? dynamic_cast<GameModel*>(render::GetModel(*engine, handle))
+               : nullptr;
+}
+
+bool HasEngineModelType(int type) {
+    return type == ModelType_Ego || type == ModelType_Actor || type == ModelType_Prop ||
+           type == ModelType_GasProp;
+}
+
+} // namespace
+
+Scene* Scene::mpCurrentScene = nullptr;
+
+GRuntimeClass Scene::sRuntimeClass("Scene", 1, sizeof(Scene), GRuntimeClass::kDefaultOrder,
+                                   &CreateScene, &Scene::PersistMembers, nullptr, 1, kSceneBases);
+
+Scene::Scene() : HookControl(GetScreenRect()) {
+    sRuntimeClass.AddInstance(this);
+    mpCurrentScene = this;
+}
+
+Scene::Scene(LoadPath path) : HookControl(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+Scene::~Scene() {
+    delete mpSceneData;
+    mpSceneData = nullptr;
+    if (mHost != nullptr)
+        mHost->RemoveChild(this);
+    delete mpViewport;
+    mpViewport = nullptr;
+    if (mpCurrentScene == this)
+        mpCurrentScene = nullptr;
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Scene::Load(const SifData& sif) {
+    // Until the game view takes a centre control, the scene sits at the bottom of its layer.
+    App* app = GetApp();
+    if (app != nullptr && app->mLayerMgr != nullptr)
+        if (Layer* layer = app->mLayerMgr->GetLayer(kGameLayerType, false)) {
+            layer->AddChildBack(this);
+            mHost = layer;
+        }
+    delete mpSceneData;
+    mpSceneData = new SceneData(sif);
+    FitToAspectSetting();
+    Show(true);
+    mpSceneData->LoadCollision();
+    mpViewport = CreateViewport();
+    mpSceneData->BuildFromSif(sif);
+    mpSceneData->AddActorsFromSif(sif);
+    SetupCamera();
+    StartAmbientSound();
+    ApplyInitialVisibility();
+    StartModels();
+    OnLoaded();
+}
+
+void Scene::Unload() {
+    OnUnloading();
+    if (mpSceneData != nullptr)
+        mpSceneData->RemoveActors();
+}
+
+void Scene::OnCameraMoveStart() {
+    if (mpViewport != nullptr)
+        mpViewport->OnCameraMoveStart();
+}
+
+void Scene::OnCameraMoveEnd() {
+    if (mpViewport != nullptr)
+        mpViewport->OnCameraMoveEnd();
+}
+
+void Scene::InvalidateHotSpots() {
+    if (mpViewport != nullptr)
+        mpViewport->Invalidate();
+    mHotSpotInvalid = true;
+}
+
+void Scene::ApplyInitialVisibility() {
+    if (mpSceneData == nullptr)
+        return;
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    const std::uint32_t scene = mpSceneData->mCurScene;
+    mpSceneData->ForEachObject([&](ModelObject& o) {
+        if (o.mType == ModelType_HitTest)
+            render::SetSceneModelVisible(*engine, scene, o.mName.c_str(), false);
+        else if (HasEngineModelType(o.mType) && o.mHandle != 0)
+            render::SetModelVisible(*engine, o.mHandle, !o.mbInitHidden);
+        else if (!HasEngineModelType(o.mType))
+            render::SetSceneModelVisible(*engine, scene, o.mName.c_str(), !o.mbInitHidden);
+    });
+}
+
+void Scene::CallSceneFunction(const std::string&, const GNotification& notify) {
+    GNotification posted = notify;
+    if (posted.IsValid())
+        posted.Send();
+}
+
+Viewport* Scene::CreateViewport() {
+    return new Viewport(mpSceneData, mRect);
+}
+
+void Scene::SetupCamera() {
+    // The game's camera takes the default angle once it exists; until then the engine camera
+    // is placed at the default room camera, with the scene's field of view.
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || mpSceneData == nullptr)
+        return;
+    const InspectAngle* angle = mpSceneData->FindCameraAngle(mpSceneData->mDefaultCam);
+    if (angle == nullptr)
+        return;
+    render::GCamera& camera = render::GetCamera(*engine);
+    camera.SetHorizAngle(angle->mHorizAngle, false);
+    camera.SetVertAngle(angle->mVertAngle, false);
+    camera.SetViewDist(angle->mDistance, false);
+    camera.SetTargetPos(angle->mTarget, false);
+    camera.Update();
+}
+
+void Scene::StartAmbientSound() {
+    // Sound tracks start with the sound-track manager; the names wait in the scene data.
+}
+
+void Scene::StartInitialAnim(ModelObject& o) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    if (!o.mInitAnim.empty() && o.mHandle != 0) {
+        const render::GAnimationHandle anim =
+            render::LoadAnimation(*engine, o.mInitAnim.c_str(), -1, true);
+        if (anim != 0) {
+            render::DetachAnimationModel(*engine, anim, o.mHandle);
+            render::UnloadAnimation(*engine, anim);
+        }
+    }
+    if (GameModel* model = FindGameModel(o.mHandle)) {
+        model->Touch();
+        model->UpdateLighting();
+    }
+}
+
+void Scene::StartModels() {
+    if (mpSceneData != nullptr)
+        mpSceneData->ForEachObject([&](ModelObject& o) { StartInitialAnim(o); });
+}
+
+bool Scene::HandleCustomClick(GPoint, int, const std::string&, const GVector3&) {
+    return false;
+}
+
+bool Scene::HandleCustomHotSpot(GPoint, const std::string&) {
+    return false;
+}
+
+bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const GVector3& hit) {
+    const bool ctrl =
+        (flags & kFlagCtrl) != 0 && (flags & kFlagShift) == 0 && (flags & kFlagAlt) == 0;
+    ActionHost& actions = GetActionHost();
+    if (mpSceneData != nullptr && !mpSceneData->mFloorName.empty() &&
+        EqualNoCase(name, mpSceneData->mFloorName)) {
+        if (ctrl)
+            return false;
+        actions.WalkEgoTo(hit);
+        return true;
+    }
+    NounList* nouns = CurrentNouns();
+    const int noun = nouns != nullptr ? nouns->FindNounId(name) : 0;
+    NounObject* object = nouns != nullptr ? nouns->FindObjectByName(name) : nullptr;
+    if (noun == 0 || object == nullptr)
+        return false;
+    if (!ctrl) {
+        const int verb = object->GetDefaultVerb();
+        if (verb != 0) {
+            actions.ExecuteAction(noun, verb);
+            return true;
+        }
+    }
+    if (!object->HasValidVerb())
+        return false;
+    if (!ctrl) {
+        actions.OpenVerbChooser(noun, point);
+        return true;
+    }
+    if (EqualNoCase(actions.GetInspectTarget(), object->GetName()))
+        actions.ExecuteAction(noun, kVerbInspectUndo);
+    else if (actions.HasValidCase(noun, kVerbInspect))
+        actions.ExecuteAction(noun, kVerbInspect);
+    return true;
+}
+
+bool Scene::OnClick(GPoint point, int flags) {
+    if (HookControl::OnClick(point, flags) && mHook != nullptr)
+        return true;
+    if (mpViewport == nullptr)
+        return false;
+    std::string name, second;
+    GVector3 hit;
+    if (mpViewport->Pick(point, name, second, hit) == Viewport::kPickNothing)
+        return false;
+    if (HandleCustomClick(point, flags, name, hit))
+        return true;
+    return HandleClick(point, flags, name, hit);
+}
+
+bool Scene::OnMouseMove(GPoint point, GPoint movement, int flags) {
+    if (mHook != nullptr && HookControl::OnMouseMove(point, movement, flags))
+        return true;
+    mHotSpotInvalid = true;
+    mMouse = point;
+    return false;
+}
+
+void Scene::OnUpdate(int time) {
+    UpdateHotSpot(mMouse, time);
+    // The location is drawn afresh every frame.
+    Invalidate();
+}
+
+void Scene::UpdateHotSpot(GPoint point, int time) {
+    if (!mHotSpotInvalid && point == mLastCursorUpdate)
+        return;
+    if (time - mLastHotSpotUpdate <= kHotSpotInterval)
+        return;
+    mHotSpotInvalid = false;
+    mLastCursorUpdate = point;
+    mLastHotSpotUpdate = time;
+    std::string name, second;
+    GVector3 hit;
+    const bool picked = mpViewport != nullptr &&
+                        mpViewport->Pick(point, name, second, hit) != Viewport::kPickNothing;
+    NounList* nouns = CurrentNouns();
+    NounObject* object = picked && nouns != nullptr ? nouns->FindObjectByName(name) : nullptr;
+    if (picked && HandleCustomHotSpot(point, name)) {
+        mSelectNoun = 0;
+        mFirstSelectCursor = false;
+        return;
+    }
+    if (object != nullptr && object->GetDefaultVerb() != 0) {
+        mHotSpotCursor = VerbTable::Get().GetCursorName(object->GetDefaultVerb());
+        mSelectNoun = 0;
+        mFirstSelectCursor = false;
+        return;
+    }
+    if (object != nullptr && object->HasActions()) {
+        if (object->GetNoun() != mSelectNoun) {
+            mHotSpotCursor = mFirstSelectCursor ? "c_zoom_2" : "c_zoom";
+            mFirstSelectCursor = !mFirstSelectCursor;
+            mSelectNoun = object->GetNoun();
+        }
+        return;
+    }
+    mHotSpotCursor.clear();
+    mSelectNoun = 0;
+    mFirstSelectCursor = false;
+}
+
+bool Scene::ProbeFloor(GVector3& point) const {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || mpSceneData == nullptr || mpSceneData->mFloorName.empty())
+        return false;
+    const std::uint32_t scene = mpSceneData->mCurScene;
+    const char* floor = mpSceneData->mFloorName.c_str();
+    // The floor may be hidden; it takes part in the test only.
+    const bool visible = render::IsSceneModelVisible(*engine, scene, floor);
+    render::SetSceneModelVisible(*engine, scene, floor, true);
+    GVector3 hit;
+    const GVector3 below(point.x, kFarBelow, point.z);
+    const bool found = render::RayTestScene(*engine, scene, point, below, nullptr, 0, &hit, floor,
+                                            nullptr, nullptr, nullptr);
+    render::SetSceneModelVisible(*engine, scene, floor, visible);
+    if (found)
+        point = hit;
+    return found;
+}
+
+bool Scene::ShowModelGroup(const std::string& name, bool show) {
+    Ventrix* engine = GetEngine();
+    if (mpSceneData == nullptr)
+        return false;
+    const auto group = mpSceneData->mGroups.find(name);
+    if (group == mpSceneData->mGroups.end())
+        return false;
+    if (engine == nullptr)
+        return true;
+    for (const std::string& model : group->second.groupModelList) {
+        ModelObject* o = mpSceneData->FindModel(model);
+        if (o != nullptr && HasEngineModelType(o->mType))
+            render::SetModelVisible(*engine, o->mHandle, show);
+        else
+            render::SetSceneModelVisible(*engine, mpSceneData->mCurScene, model.c_str(), show);
+    }
+    return true;
+}
+
+const Position* Scene::GetPosition(const std::string& name) const {
+    return mpSceneData != nullptr ? mpSceneData->FindPosition(name) : nullptr;
+}
+
+RegionColl* Scene::GetRegions() const {
+    return mpSceneData != nullptr ? mpSceneData->mRegions : nullptr;
+}
+
+TriggerColl* Scene::GetTriggers() const {
+    return mpSceneData != nullptr ? mpSceneData->mTriggers : nullptr;
+}
+
+GRect Scene::FitRect(const GRect& screen, float ratio) {
+    GRect r = screen;
+    if (!(std::abs(ratio) >= 1.0e-6f) || !std::isfinite(ratio))
+        return r;
+    const int width = screen.right - screen.left;
+    const int height = screen.bottom - screen.top;
+    if (height <= 0 || width <= 0)
+        return r;
+    // The side that is too long for the ratio is shortened and centred.
+    if (static_cast<float>(width) / static_cast<float>(height) > ratio) {
+        const int w = std::max(4, static_cast<int>(static_cast<float>(height) * ratio));
+        r.left = screen.left + (width - w) / 2;
+        r.right = r.left + w;
+    } else {
+        const int h = std::max(4, static_cast<int>(static_cast<float>(width) / ratio));
+        r.top = screen.top + (height - h) / 2;
+        r.bottom = r.top + h;
+    }
+    return r;
+}
+
+void Scene::FitToAspect(float ratio) {
+    SetRect(FitRect(GetScreenRect(), ratio));
+}
+
+void Scene::FitToAspectSetting() {
+    GameEngine* game = GetGameEngine();
+    const Registry* settings = game != nullptr ? game->GetRegistry() : nullptr;
+    FitToAspect(settings != nullptr ? settings->GetAspectRatio() : 0.0f);
+}
+
+void Scene::SetIncrementalRendering(bool on) {
+    if (mpViewport != nullptr)
+        mpViewport->SetIncrementalRendering(on);
+}
+
+void Scene::Draw(std::uint32_t target, const GRegion* clip) {
+    if (!mVisible)
+        return;
+    // The strips outside a narrowed scene are black.
+    for (const GRect& strip : {mLeftBorder, mTopBorder, mRightBorder, mBottomBorder})
+        if (strip.IsValid())
+            FillOnto(target, 0, &strip, 1.0f);
+    if (mpViewport != nullptr)
+        mpViewport->Draw(target, clip);
+    HookControl::Draw(target, clip);
+}
+
+void Scene::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
+    HookControl::OnRectChanged(oldRect, newRect);
+    if (mpViewport != nullptr)
+        mpViewport->SetRect(newRect);
+    GetScreenRect().SplitAround(newRect, mLeftBorder, mTopBorder, mRightBorder, mBottomBorder);
+}
+
+bool Scene::PersistMembers(void* object, GPersistState& s, int) {
+    auto* c = static_cast<Scene*>(object);
+    bool ok = PersistPointer(s, "mpViewport", c->mpViewport);
+    ok = PersistPointer(s, "mpSceneData", c->mpSceneData) && ok;
+    ok = PersistBool(s, "mHotSpotInvalid", c->mHotSpotInvalid, true) && ok;
+    ok = PersistInt(s, "mLastHotSpotUpdate", c->mLastHotSpotUpdate, 0) && ok;
+    ok = PersistPoint(s, "mLastCursorUpdate", c->mLastCursorUpdate, GPoint()) && ok;
+    ok = s.PersistNounAsText("mSelectNoun", c->mSelectNoun, 0) && ok;
+    ok = PersistBool(s, "mFirstSelectCursor", c->mFirstSelectCursor, false) && ok;
+    ok = PersistRect(s, "mLeftBorder", c->mLeftBorder, GRect()) && ok;
+    ok = PersistRect(s, "mTopBorder", c->mTopBorder, GRect()) && ok;
+    ok = PersistRect(s, "mRightBorder", c->mRightBorder, GRect()) && ok;
+    ok = PersistRect(s, "mBottomBorder", c->mBottomBorder, GRect()) && ok;
+    if (!s.IsSaving())
+        mpCurrentScene = c;
+    return ok;
+}

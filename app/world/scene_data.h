@@ -1,0 +1,119 @@
+#pragma once
+// The loaded location at run time: the BSP scene, floor, boundary map, sky box and global
+// light; the model objects, gas-driven props and actors standing in it; the named positions,
+// regions and triggers; sound tracks, model groups, camera-boundary models and the scene's
+// camera angles. Everything that asks "which model is this noun" or "where is position X"
+// asks it here, through the current scene.
+#include "app/world/model_object.h"
+#include "app/world/sif_records.h"
+#include "engine/core/float_point.h"
+#include "engine/core/runtime_class.h"
+#include "engine/core/string_utils.h"
+#include "engine/core/vector3.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Position;
+class RegionColl;
+class SifData;
+class TriggerColl;
+namespace render {
+class GModelHull;
+}
+
+class SceneData {
+    G_DECLARE_RUNTIME_CLASS()
+
+public:
+    static constexpr float kCameraRadius = 16.0f;
+    // Camera types of the scene's angles.
+    enum : int { kCameraInspect = 0, kCameraRoom = 1, kCameraCinematic = 2, kCameraDialogue = 3 };
+
+    SceneData();
+    // First stage: the BSP scene, boundary map names, sky box, light and floor.
+    explicit SceneData(const SifData& sif);
+    ~SceneData();
+    SceneData(const SceneData&) = delete;
+    SceneData& operator=(const SceneData&) = delete;
+
+    // Walker collision comes with the actors' boundary maps; until then only the names are
+    // kept and the scene has no walker collision.
+    void LoadCollision();
+    // Second stage: camera bounds and angles, positions, regions, triggers, models, groups.
+    void BuildFromSif(const SifData& sif);
+    // Third stage: actors (kept as records until actors are built), gas props started and the
+    // authored inspect angles applied.
+    void AddActorsFromSif(const SifData& sif);
+    // Applies the inspect cameras of the description to the objects they name.
+    void ApplyInspectAngles(const SifData& sif);
+
+    // Null when one of the same type and name is there already.
+    ModelObject* AddModel(const ModelDesc& desc);
+    // Null when an actor has the noun already.
+    ModelObject* AddActor(const SifActor& actor);
+    bool AddPosition(const SifPosition& position);
+
+    ModelObject* FindModelByNoun(int noun) const;
+    ModelObject* FindModel(const std::string& name) const;
+    ModelObject* FindGasPropByNoun(int noun) const;
+    ModelObject* FindGasPropByName(const std::string& name) const;
+    const Position* FindPosition(const std::string& name) const;
+    bool HasBoundaryMap() const { return !mBoundaryMapName.empty(); }
+    void UpdateCameraBounds();
+    void RemoveActors();
+
+    // The scene's camera angles by name (room, inspect, cinematic, dialogue).
+    const InspectAngle* FindCameraAngle(const std::string& name) const;
+    const std::map<std::string, InspectAngle>& GetCameraAngles() const { return mCameraAngles; }
+    // Every object with an engine model or a mesh, in drawing order: model objects, gas
+    // props, actors.
+    template <class F> void ForEachObject(F f) const {
+        for (ModelObject* o : mModelObjects)
+            f(*o);
+        for (ModelObject* o : mAnimGasProps)
+            f(*o);
+        for (ModelObject* o : mActors)
+            f(*o);
+    }
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    std::uint32_t mCurScene = 0;
+    std::string mFloorName;
+    std::string mDefaultCam;
+    float mDefaultFOV = 1.0471975f;
+    std::string mBoundaryMapName;
+    GFloatPoint mBoundWorldSize;
+    GFloatPoint mBoundWorldOffset;
+    GVector3 mGblLightPos{1.0f, 1.0f, 1.0f};
+    bool mUseSkybox = false;
+    std::array<std::string, 6> mSkyNames;
+    std::vector<ModelObject*> mModelObjects; // owned
+    std::vector<ModelObject*> mAnimGasProps; // owned
+    std::vector<ModelObject*> mActors;       // owned
+    std::map<std::string, SifGroup, NoCaseLess> mGroups;
+    float mCameraRadius = kCameraRadius;
+    std::vector<int> mCameraBoundTypes;
+    std::vector<std::uint32_t> mCameraBoundModels;
+    std::vector<std::unique_ptr<render::GModelHull>> mCameraHulls;
+    TriggerColl* mTriggers = nullptr;
+    RegionColl* mRegions = nullptr;
+    std::vector<std::string> mSoundTracks;
+    std::map<std::string, Position*, NoCaseLess> mPositions; // owned
+    // Actor records waiting for the actors' own code; the ego's among them.
+    std::vector<SifActor> mActorRecords;
+    // Front and back clip distances the camera takes (0: its own).
+    float mFrontClip = 0.0f;
+    float mBackClip = 0.0f;
+
+private:
+    void AddCameraAngle(const SifCamera& camera, int type, bool withFov);
+    void DeleteObjects();
+
+    std::map<std::string, InspectAngle> mCameraAngles;
+};

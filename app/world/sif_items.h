@@ -1,0 +1,36 @@
+#pragma once
+// The item syntax of scene-file lines: items split at commas outside braces, each
+// "key = value" or a bare word; braced values hold two to four numbers.
+
+#include "engine/core/float_point.h"
+#include "engine/core/float_rect.h"
+#include "engine/core/vector3.h"
+
+#include <string>
+#include <vector>
+
+struct SifItem {
+    std::string key;
+    std::string value;
+    bool hasValue = false;
+};
+
+// At most this many items are taken from one line; the rest is ignored.
+constexpr int kSifMaxItems = 20;
+// Longest line kept of a scene file.
+constexpr int kSifMaxLine = 599;
+
+std::vector<SifItem> SplitSifItems(const std::string& line);
+
+bool SifKeyIs(const SifItem& item, const char* key);
+// A braced pair, vector or rectangle (the rectangle normalised); false when the value is
+// not braced or holds another count of numbers.
+bool ParseSifPair(const SifItem& item, GFloatPoint& out);
+bool ParseSifVector(const SifItem& item, GVector3& out);
+bool ParseSifRect(const SifItem& item, GFloatRect& out);
+bool ParseSifFloat(const SifItem& item, float& out);
+// Degrees in, radians out, wrapped into (-pi, pi].
+float SifDegreesToRadians(float degrees);
+// Names from the vocabularies; an unknown name counts as missing.
+bool ParseSifNoun(const SifItem& item, int& noun);
+bool ParseSifVerb(const SifItem& item, int& verb);

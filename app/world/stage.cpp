@@ -1,0 +1,111 @@
+#include "app/world/stage.h"
+
+#include "app/actions/action_data.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/nvc_index.h"
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/scene.h"
+#include "app/world/sif_data.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+
+#include <string>
+
+namespace {
+
+void* CreateStage() {
+    return new Stage;
+}
+
+FlagMgr* GetFlagMgr() {
+    App* app = GetApp();
+    return app != nullptr ? app->mFlagMgr : nullptr;
+}
+
+} // namespace
+
+Stage* Stage::mpCurrentStage = nullptr;
+
+GRuntimeClass Stage::sRuntimeClass("Stage", 2, sizeof(Stage), GRuntimeClass::kDefaultOrder,
+                                   &CreateStage, &Stage::PersistMembers, nullptr, 0, nullptr);
+
+Stage::Stage() {
+    sRuntimeClass.AddInstance(this);
+}
+
+Stage::Stage(int location, int timeBlock, const SifConditions* conditions) {
+    sRuntimeClass.AddInstance(this);
+    mpCurrentStage = this;
+    try {
+        Build(location, timeBlock, conditions);
+    } catch (...) {
+        // What was built goes in reverse order.
+        TearDown();
+        sRuntimeClass.RemoveInstance(this);
+        throw;
+    }
+}
+
+void Stage::Build(int location, int timeBlock, const SifConditions* conditions) {
+    mNouns = new NounList;
+    mActions = new ActionData;
+    mSifData = new SifData(location, timeBlock, mNouns, mActions, conditions);
+    // Insets and the inventory's nouns and files come with their screens.
+    mActions->LoadFiles(mSifData->mActionFiles);
+    mNVCIndex = new NVCIndex(mActions);
+    mNouns->Rewind();
+    for (std::size_t i = 0; i < mNouns->GetCount(); ++i, mNouns->Next())
+        mNouns->SetCurrentNounNode(mNVCIndex->FindNode(mNouns->GetNoun()));
+    mNouns->Rewind();
+    if (FlagMgr* flags = GetFlagMgr()) {
+        bool taken = false;
+        for (const CaseLogic& c : mActions->GetCases())
+            taken = flags->AddCaseLogic(c.mCase, c.evalString) || taken;
+        if (taken)
+            flags->CommitCaseLogic();
+    }
+    // The puzzle scenes build as plain scenes until they have their own behaviour.
+    mScene = new Scene;
+    mScene->Load(*mSifData);
+}
+
+Stage::~Stage() {
+    TearDown();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Stage::TearDown() {
+    if (mScene != nullptr) {
+        mScene->Unload();
+        delete mScene;
+        mScene = nullptr;
+    }
+    delete mNVCIndex;
+    mNVCIndex = nullptr;
+    delete mSifData;
+    mSifData = nullptr;
+    if (mpCurrentStage == this)
+        mpCurrentStage = nullptr;
+    delete mActions;
+    mActions = nullptr;
+    delete mNouns;
+    mNouns = nullptr;
+}
+
+const std::string& Stage::GetFloorName() const {
+    static const std::string kNone;
+    return mSifData != nullptr ? mSifData->mFloorName : kNone;
+}
+
+bool Stage::PersistMembers(void* object, GPersistState& s, int) {
+    auto* st = static_cast<Stage*>(object);
+    bool ok = PersistPointer(s, "mNouns", st->mNouns);
+    ok = PersistPointer(s, "mActions", st->mActions) && ok;
+    ok = PersistPointer(s, "mSifData", st->mSifData) && ok;
+    ok = PersistPointer(s, "mNVCIndex", st->mNVCIndex) && ok;
+    ok = PersistPointer(s, "mScene", st->mScene) && ok;
+    if (!s.IsSaving())
+        mpCurrentStage = st;
+    return ok;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Everything loaded for one location in one time block: the noun list, the noun-verb-case
+// actions and their index, the scene description and the scene itself. The stage manager
+// makes one per change of place and deletes it at the next; while it exists it is the
+// current stage.
+#include "engine/core/runtime_class.h"
+
+#include <string>
+
+class ActionData;
+class NounList;
+class NVCIndex;
+class Scene;
+class SifConditions;
+class SifData;
+
+class Stage {
+    G_DECLARE_RUNTIME_CLASS()
+
+public:
+    Stage();
+    // Builds the stage; missing scene, inset and action files leave their parts empty.
+    Stage(int location, int timeBlock, const SifConditions* conditions = nullptr);
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    const std::string& GetFloorName() const;
+    Scene* GetScene() const { return mScene; }
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    static Stage* mpCurrentStage;
+
+    NounList* mNouns = nullptr;
+    ActionData* mActions = nullptr;
+    SifData* mSifData = nullptr;
+    NVCIndex* mNVCIndex = nullptr;
+    Scene* mScene = nullptr;
+
+private:
+    void Build(int location, int timeBlock, const SifConditions* conditions);
+    void TearDown();
+};

@@ -1,0 +1,413 @@
+#include "app/world/stage_mgr.h"
+
+#include "app/actions/action_host.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/time_blocks.h"
+#include "app/anim/animator.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/scene.h"
+#include "app/world/stage.h"
+#include "app/world/vexil_engine.h"
+#include "engine/core/frame_counter.h"
+#include "engine/core/ref_holder.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/system_info.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ui_message.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNounScene = 1037;
+constexpr int kVerbEnter = 51;
+constexpr int kNounWren = 507;
+constexpr int kNounToby = 529;
+constexpr int kStartLocation = 30;
+constexpr int kStartTimeBlock = 1;
+constexpr int kNewGameLocation = 14;
+constexpr int kNewGameTimeBlock = 8;
+constexpr int kTitleLayerType = 13;
+
+GRuntimeClass* const kStageMgrBases[] = {&GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kTimerBases[] = {&Timer::sRuntimeClass};
+
+// The serial the next timer takes; a load raises it past the loaded timers.
+std::uint16_t gNextTimerSerial = 0;
+
+void* CreateStageMgr() {
+    return new StageMgr(GNotifyTarget::LoadPath{});
+}
+void* CreateStageTimer() {
+    return new StageTimer(Timer::LoadPath{});
+}
+
+void SendState(int state) {
+    SendUIMessage(RefHolder<UIMessage>(new UIStateMessage(kMsgStateChange, state)));
+}
+
+bool IsStageLocation(int location) {
+    return location != 0 && location != StageMgr::kMapLocation;
+}
+
+bool IsFadedSound(int id, long) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || !engine->m_SoundMgr)
+        return false;
+    const int type = engine->m_SoundMgr->GetSoundType(id);
+    return type == kSoundSFX || type == kSoundAmbient || type == kSoundDialogue;
+}
+
+// Locations and time blocks travel by their codes; an unknown code reads as 0.
+bool PersistCode(GPersistState& s, const char* name, int& value, const char* (*code)(int),
+                 bool (*find)(const char*, int&)) {
+    std::string text = code(value);
+    const bool ok = PersistString(s, name, text, "");
+    if (!s.IsSaving() && !find(text.c_str(), value))
+        value = 0;
+    return ok;
+}
+
+bool PersistLocation(GPersistState& s, const char* name, int& value) {
+    return PersistCode(s, name, value, &GetLocationCode, &FindLocationByCode);
+}
+
+bool PersistTimeBlock(GPersistState& s, const char* name, int& value) {
+    return PersistCode(s, name, value, &GetTimeBlockCode, &FindTimeBlockByCode);
+}
+
+} // namespace
+
+// ---- StageTimer ----
+
+GRuntimeClass StageTimer::sRuntimeClass("StageTimer", 1, sizeof(StageTimer),
+                                        GRuntimeClass::kDefaultOrder, &CreateStageTimer,
+                                        &StageTimer::PersistMembers, nullptr, 1, kTimerBases);
+
+StageTimer::StageTimer() {
+    sRuntimeClass.AddInstance(this);
+}
+
+StageTimer::StageTimer(LoadPath path) : Timer(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+StageTimer::StageTimer(int noun, int verb, int period) : mNoun(noun), mVerb(verb) {
+    sRuntimeClass.AddInstance(this);
+    mPeriod = period;
+}
+
+StageTimer::~StageTimer() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool StageTimer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* t = static_cast<StageTimer*>(object);
+    bool ok = PersistUShort(s, "mSerial", t->mSerial, 0);
+    ok = s.PersistNounAsText("mNoun", t->mNoun, 0) && ok;
+    ok = s.PersistVerbAsText("mVerb", t->mVerb, 0) && ok;
+    std::uint16_t serial = gNextTimerSerial;
+    ok = PersistUShort(s, "serial", serial, 0) && ok;
+    if (!s.IsSaving())
+        gNextTimerSerial = std::max<std::uint16_t>(gNextTimerSerial, serial);
+    return ok;
+}
+
+bool SceneLoad::Persist(GPersistState& s, const char* name) {
+    GPersistScope scope(s, name, GPersistScope::kMember);
+    bool ok = PersistLocation(s, "location", location);
+    ok = PersistInt(s, "firstFrame", firstFrame, 0) && ok;
+    ok = PersistInt(s, "lastFrame", lastFrame, 0) && ok;
+    return ok;
+}
+
+// ---- StageMgr ----
+
+GRuntimeClass StageMgr::sRuntimeClass("StageMgr", 7, sizeof(StageMgr), GRuntimeClass::kDefaultOrder,
+                                      &CreateStageMgr, &StageMgr::PersistMembers, nullptr, 1,
+                                      kStageMgrBases);
+
+StageMgr::StageMgr() {
+    sRuntimeClass.AddInstance(this);
+    Reset();
+}
+
+StageMgr::StageMgr(LoadPath path) : GNotifyTarget(path) {
+    sRuntimeClass.AddInstance(this);
+    Reset();
+}
+
+StageMgr::~StageMgr() {
+    delete mStage;
+    mStage = nullptr;
+    DeleteTimers();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void StageMgr::Reset() {
+    mCurrentLocation = mCurrentTime = mLastLocation = mLastTime = 0;
+    mInitialized = mbPreventVerbCancel = mbVerbModal = false;
+    mSceneDataMaxDepth = ComputeMaxDepth();
+}
+
+void StageMgr::Shutdown() {
+    UnloadStage();
+    Reset();
+}
+
+int StageMgr::ComputeMaxDepth() const {
+    const GSystemInfo* info = GetSystemInfo();
+    const long units =
+        info != nullptr ? static_cast<long>(info->m_PhysicalMemory / (16u << 20)) : 0;
+    return static_cast<int>(std::max(1L, units - 1));
+}
+
+void StageMgr::SetLocationTime(int location, int timeBlock, bool force,
+                               const GNotification& notify) {
+    if (!mInitialized) {
+        mInitialized = true;
+        OnFirstChange();
+        if (location == 0)
+            location = kStartLocation;
+        if (timeBlock == 0)
+            timeBlock = kStartTimeBlock;
+    }
+    bool timeBlockChange = timeBlock != mCurrentTime;
+    if (!force && timeBlock == mCurrentTime) {
+        App* app = GetApp();
+        FlagMgr* flags = app != nullptr ? app->mFlagMgr : nullptr;
+        // The story may move on by whole time blocks, but never past the last one.
+        while (flags != nullptr && timeBlock < kTimeBlockCount - 1 &&
+               flags->CanAdvanceTimeBlock(location, mCurrentLocation, timeBlock, true)) {
+            ++timeBlock;
+            timeBlockChange = true;
+        }
+    }
+    if (!timeBlockChange) {
+        ChangeLocationTime(location, timeBlock, force, notify, true);
+        return;
+    }
+    const bool movie = mCurrentTime != 0;
+    ShowTimeBlockScreen(mCurrentTime, timeBlock, movie, location, force, notify);
+}
+
+void StageMgr::ShowTimeBlockScreen(int, int newTimeBlock, bool, int location, bool force,
+                                   const GNotification& notify) {
+    OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
+}
+
+void StageMgr::OnTimeBlockScreenDone(int location, int timeBlock, bool force,
+                                     const GNotification& notify) {
+    ChangeLocationTime(location, timeBlock, force, notify, false);
+}
+
+void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
+                                  const GNotification& notify, bool showTransition) {
+    (void)showTransition;
+    NoteSceneDataUse(location, gFrame);
+    const bool timeBlockChange = timeBlock != mCurrentTime;
+    const bool change = force || location != mCurrentLocation || timeBlockChange;
+    if (change) {
+        UnloadStage();
+        if (timeBlockChange)
+            DeleteTimers();
+        App* app = GetApp();
+        if (timeBlockChange && app != nullptr && app->mFlagMgr != nullptr)
+            app->mFlagMgr->ResetForTimeBlock();
+        mLastLocation = mCurrentLocation;
+        mLastTime = mCurrentTime;
+        mCurrentLocation = location;
+        mCurrentTime = timeBlock;
+        LoadStage();
+        SendState(kStateChanged);
+    }
+    GNotification posted = notify;
+    posted.Send();
+    // The loading time is not played: the engine's clock stands still until the next frame.
+    if (Ventrix* engine = GetEngine())
+        engine->FreezeTime();
+    TrimSceneDataCache(location, gFrame);
+}
+
+void StageMgr::UnloadStage() {
+    App* app = GetApp();
+    if (app != nullptr && app->mFlagMgr != nullptr)
+        app->mFlagMgr->ResetCaseLogic();
+    if (app != nullptr && app->mVexilEngine != nullptr && app->mInterfaceMgr != nullptr) {
+        const std::vector<ParentControl*> keep = {app->mInterfaceMgr->GetGlobalLayer(),
+                                                  app->mInterfaceMgr->GetPausingGlobalLayer()};
+        app->mVexilEngine->ReleaseProgramsByLayer(nullptr, &keep);
+    }
+    if (app != nullptr && app->mAnimator != nullptr)
+        app->mAnimator->StopAllAnimations(-1, false);
+    SendState(kStateUnloadStart);
+    delete mStage;
+    mStage = nullptr;
+    SendState(kStateUnloadEnd);
+    if (app != nullptr && app->mAnimator != nullptr)
+        app->mAnimator->StopAllAndRemoveActors();
+    Ventrix* engine = GetEngine();
+    if (engine != nullptr && engine->m_SoundMgr)
+        engine->m_SoundMgr->FadeOutMatching(&IsFadedSound, 0, kSoundFadeMs);
+}
+
+void StageMgr::LoadStage() {
+    const int block = mCurrentTime;
+    const bool toby = block >= 6 && block <= 16 && block % 2 == 0;
+    mEgo = toby ? kNounToby : kNounWren;
+    if (IsStageLocation(mCurrentLocation)) {
+        mStage = new Stage(mCurrentLocation, mCurrentTime, mConditions);
+        OnEgoChanged();
+    }
+    App* app = GetApp();
+    if (app != nullptr && app->mFlagMgr != nullptr)
+        app->mFlagMgr->AddEgoVisit(mCurrentLocation, mCurrentTime);
+    SendState(kStateLoaded);
+    if (IsStageLocation(mCurrentLocation))
+        GetActionHost().ExecuteAction(kNounScene, kVerbEnter);
+}
+
+void StageMgr::StartNewGame(const GNotification& notify) {
+    GNotification(this, kCodeRemoveTitle).Send();
+    SetLocationTime(kNewGameLocation, kNewGameTimeBlock, true, notify);
+}
+
+void StageMgr::ReloadCurrent(const GNotification& notify) {
+    SetLocationTime(mCurrentLocation, mCurrentTime, true, notify);
+}
+
+void StageMgr::SetGameTimer(int noun, int verb, int ms) {
+    for (StageTimer* t : mTimers)
+        if (t->mNoun == noun && t->mVerb == verb && t->mRunning) {
+            t->mPeriod = ms;
+            t->Restart();
+            return;
+        }
+    auto* timer = new StageTimer(noun, verb, ms);
+    // Serials still held by running timers are passed over.
+    for (int tries = 0; tries < 0x10000; ++tries) {
+        const std::uint16_t serial = gNextTimerSerial++;
+        if (std::none_of(mTimers.begin(), mTimers.end(),
+                         [&](const StageTimer* t) { return t->mSerial == serial; })) {
+            timer->mSerial = serial;
+            break;
+        }
+    }
+    timer->mNotify = GNotification(this, kCodeTimer + timer->mSerial);
+    App* app = GetApp();
+    if (app != nullptr && app->mInterfaceMgr != nullptr)
+        timer->SetParent(app->mInterfaceMgr->GetGlobalLayer());
+    timer->Start();
+    mTimers.push_back(timer);
+}
+
+void StageMgr::Notify(int code) {
+    if ((code >> 16) == 2) {
+        App* app = GetApp();
+        if (app != nullptr && app->mLayerMgr != nullptr && app->mInterfaceMgr != nullptr)
+            if (Layer* title = app->mLayerMgr->GetLayer(kTitleLayerType, false))
+                app->mInterfaceMgr->RemoveLayer(title);
+        return;
+    }
+    if ((code >> 16) != 1)
+        return;
+    const auto it = std::find_if(mTimers.begin(), mTimers.end(), [&](const StageTimer* t) {
+        return t->mSerial == static_cast<std::uint16_t>(code & 0xFFFF);
+    });
+    if (it == mTimers.end())
+        return;
+    StageTimer* timer = *it;
+    ActionHost& actions = GetActionHost();
+    if (!actions.CanStartAction() || actions.IsVerbChooserOpen()) {
+        timer->mPeriod = kTimerRetryMs;
+        timer->Start();
+        return;
+    }
+    const int noun = timer->mNoun;
+    const int verb = timer->mVerb;
+    mTimers.erase(it);
+    timer->Delete();
+    actions.ExecuteAction(noun, verb);
+}
+
+void StageMgr::OnEgoChanged() {
+    // The ego is the scene's actor once actors exist; until then the time block's character.
+}
+
+int StageMgr::GetDiscForTimeBlock(int timeBlock) {
+    if (timeBlock >= 6 && timeBlock <= 11)
+        return 2;
+    if (timeBlock >= 12 && timeBlock <= 17)
+        return 3;
+    return 1;
+}
+
+void StageMgr::DeleteTimers() {
+    for (StageTimer* t : mTimers)
+        t->Delete();
+    mTimers.clear();
+}
+
+void StageMgr::NoteSceneDataUse(int, int frame) {
+    if (!mSceneDataLoadTimes.empty())
+        mSceneDataLoadTimes.back().lastFrame = frame - 1;
+}
+
+void StageMgr::EvictOldest() {
+    if (mSceneDataLoadTimes.empty())
+        return;
+    const SceneLoad oldest = mSceneDataLoadTimes.front();
+    mSceneDataLoadTimes.erase(mSceneDataLoadTimes.begin());
+    if (Ventrix* engine = GetEngine()) {
+        engine->UnloadCacheUsedBetween(oldest.firstFrame, oldest.lastFrame);
+        engine->UnloadSurfacesUsedBetween(oldest.firstFrame, oldest.lastFrame);
+    }
+}
+
+void StageMgr::TrimSceneDataCache(int location, int frame) {
+    if (location >= 66 && location <= 72)
+        mSceneDataMaxDepth = 0;
+    else if (mSceneDataMaxDepth == 0)
+        mSceneDataMaxDepth = ComputeMaxDepth();
+    while (static_cast<int>(mSceneDataLoadTimes.size()) > mSceneDataMaxDepth)
+        EvictOldest();
+    std::erase_if(mSceneDataLoadTimes, [&](const SceneLoad& r) { return r.location == location; });
+    const bool none = mSceneDataLoadTimes.empty();
+    mSceneDataLoadTimes.push_back({location, none ? 0 : frame, none ? 0 : frame});
+}
+
+bool StageMgr::PersistMembers(void* object, GPersistState& s, int) {
+    auto* m = static_cast<StageMgr*>(object);
+    if (!s.IsSaving()) {
+        delete m->mStage;
+        m->mStage = nullptr;
+        m->DeleteTimers();
+    }
+    bool ok = PersistPointer(s, "mStage", m->mStage);
+    ok = PersistLocation(s, "mCurrentLocation", m->mCurrentLocation) && ok;
+    ok = PersistTimeBlock(s, "mCurrentTime", m->mCurrentTime) && ok;
+    ok = PersistLocation(s, "mLastLocation", m->mLastLocation) && ok;
+    ok = PersistTimeBlock(s, "mLastTime", m->mLastTime) && ok;
+    ok = s.PersistNounAsText("mEgo", m->mEgo, 0) && ok;
+    ok = PersistBool(s, "mInitialized", m->mInitialized, false) && ok;
+    ok = PersistSequence(s, "mTimers", m->mTimers) && ok;
+    ok = PersistBool(s, "mbPreventVerbCancel", m->mbPreventVerbCancel, false) && ok;
+    ok = PersistBool(s, "mbVerbModal", m->mbVerbModal, false) && ok;
+    ok = PersistInt(s, "mSceneDataMaxDepth", m->mSceneDataMaxDepth, 1) && ok;
+    ok = PersistSequence(s, "mSceneDataLoadTimes", m->mSceneDataLoadTimes) && ok;
+    if (!s.IsSaving()) {
+        std::erase(m->mTimers, nullptr);
+        for (StageTimer* t : m->mTimers)
+            gNextTimerSerial = std::max<std::uint16_t>(gNextTimerSerial, t->mSerial + 1);
+    }
+    return ok;
+}

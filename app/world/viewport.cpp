@@ -1,0 +1,211 @@
+#include "app/world/viewport.h"
+
+#include "app/world/game_model.h"
+#include "app/world/scene_data.h"
+#include "engine/core/region.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
+#include "engine/render/model_draw.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/render_context.h"
+#include "engine/render/scene_ops.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+GRuntimeClass* const kViewportBases[] = {&Control::sRuntimeClass};
+
+void* CreateViewport() {
+    return new Viewport(Control::LoadPath{});
+}
+
+constexpr int kMeshNameLength = 32;
+
+GameModel* FindGameModel(Ventrix& engine, std::uint32_t handle) {
+    return dynamic_cast<GameModel*>(render::GetModel(engine, handle));
+}
+
+bool Holds(const GRect& r, GPoint p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+GRect Clip(const GRect& r, const GRect& to) {
+    GRect c;
+    c.IntersectOrEmpty(r, to);
+    return c;
+}
+
+float DistanceSquared(const GVector3& a, const GVector3& b) {
+    const GVector3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+} // namespace
+
+GRuntimeClass Viewport::sRuntimeClass("Viewport", 2, sizeof(Viewport), GRuntimeClass::kDefaultOrder,
+                                      &CreateViewport, &Viewport::PersistMembers, nullptr, 1,
+                                      kViewportBases);
+
+Viewport::Viewport(SceneData* sceneData, const GRect& rect) : Control(rect), mSceneData(sceneData) {
+    sRuntimeClass.AddInstance(this);
+    if (sceneData != nullptr) {
+        SetScene(sceneData->mCurScene, false, true);
+        if (Ventrix* engine = GetEngine())
+            engine->SetLightPos(sceneData->mGblLightPos);
+    }
+    SetRect(rect);
+    Show(true);
+}
+
+Viewport::Viewport(LoadPath path) : Control(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+Viewport::~Viewport() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Viewport::SetScene(std::uint32_t sceneHandle, bool keep, bool prepare) {
+    (void)prepare;
+    Ventrix* engine = GetEngine();
+    if (!keep && sceneHandle == mSceneHandle)
+        return;
+    mSceneHandle = sceneHandle;
+    GameModel::SetFloorScene(sceneHandle);
+    if (engine != nullptr && mSceneData != nullptr)
+        mSceneData->ForEachObject([&](ModelObject& o) {
+            if (GameModel* model = FindGameModel(*engine, o.mHandle))
+                model->UpdateLighting();
+        });
+    Invalidate();
+}
+
+void Viewport::SetIncrementalRendering(bool on) {
+    // Incremental drawing needs the background kept between frames, which the renderer does
+    // not offer yet: every frame is drawn whole.
+    (void)on;
+    mMode = kModeFull;
+}
+
+void Viewport::OnCameraMoveStart() {
+    if (mMode != kModeFull)
+        mMode = kModeMoving;
+}
+
+void Viewport::OnCameraMoveEnd() {
+    if (mMode != kModeFull)
+        mMode = kModeCapture;
+}
+
+void Viewport::Invalidate() {
+    Control::Invalidate();
+    if (mMode == kModeIncremental)
+        mMode = kModeCapture;
+}
+
+void Viewport::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
+    Control::OnRectChanged(oldRect, newRect);
+}
+
+void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
+    (void)target;
+    (void)clip;
+    Ventrix* engine = GetEngine();
+    if (!mVisible || engine == nullptr)
+        return;
+    const int buffer = mFrame % kScreenBuffers;
+    // Whole frames start from a clear screen and depth buffer.
+    engine->ClearViewport(0, true, true);
+    engine->BeginRender();
+    render::StartRender(*engine, render::GetFrameSettings(*engine));
+    if (mSceneHandle != 0)
+        render::RenderScene(*engine, mSceneHandle, 0);
+    if (mSceneData != nullptr) {
+        mSceneData->ForEachObject([&](ModelObject& o) {
+            GameModel* model = FindGameModel(*engine, o.mHandle);
+            if (model == nullptr)
+                return;
+            model->mChangedUntil = mFrame + kScreenBuffers;
+            GRect drawn;
+            if (model->IsVisible())
+                render::RenderModels(*engine, &o.mHandle, 1, &drawn);
+            model->SetDrawnRect(buffer, Clip(drawn, mRect));
+        });
+    }
+    render::EndRender();
+    engine->EndRender();
+    ++mFrame;
+}
+
+int Viewport::Pick(GPoint point, std::string& name, std::string& secondName, GVector3& hit) {
+    name.clear();
+    secondName.clear();
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || !Holds(mRect, point))
+        return kPickNothing;
+    // Hit-test meshes take part in the test only; every mesh gets its visibility back.
+    std::vector<std::pair<std::string, bool>> restore;
+    if (mSceneData != nullptr && mSceneHandle != 0)
+        for (ModelObject* o : mSceneData->mModelObjects) {
+            if (o->mType != ModelType_HitTest && o->mType != ModelType_NoClick)
+                continue;
+            const bool was = render::IsSceneModelVisible(*engine, mSceneHandle, o->mName.c_str());
+            restore.emplace_back(o->mName, was);
+            render::SetSceneModelVisible(*engine, mSceneHandle, o->mName.c_str(),
+                                         o->mType == ModelType_HitTest && o->mbHitTest);
+        }
+    const render::GCamera& camera = render::GetCamera(*engine);
+    const GVector3 eye = camera.GetEyePos();
+    char mesh[kMeshNameLength + 1] = "";
+    GVector3 meshHit;
+    const bool meshFound =
+        mSceneHandle != 0 &&
+        render::PickScene(*engine, mSceneHandle, camera, engine->GetViewportRect(), point, mesh,
+                          nullptr, sizeof mesh, &meshHit);
+    for (const auto& [meshName, visible] : restore)
+        render::SetSceneModelVisible(*engine, mSceneHandle, meshName.c_str(), visible);
+
+    std::vector<std::uint32_t> candidates;
+    if (mSceneData != nullptr)
+        mSceneData->ForEachObject([&](ModelObject& o) {
+            if (o.mHandle != 0 && o.mbHitTest && Holds(o.GetScreenRect(), point))
+                candidates.push_back(o.mHandle);
+        });
+    std::uint32_t picked = 0;
+    GVector3 modelHit;
+    if (!candidates.empty())
+        render::RayTestModels(*engine, &picked, candidates.data(),
+                              static_cast<int>(candidates.size()), point, &modelHit);
+    const bool modelWins = picked != 0 && (!meshFound || DistanceSquared(modelHit, eye) <=
+                                                             DistanceSquared(meshHit, eye));
+    if (modelWins) {
+        // The scene's own name of the object (the engine keeps model names in capitals).
+        mSceneData->ForEachObject([&](ModelObject& o) {
+            if (o.mHandle == picked && name.empty())
+                name = o.mName;
+        });
+        hit = modelHit;
+        return kPickModel;
+    }
+    if (meshFound) {
+        name = mesh;
+        hit = meshHit;
+        return kPickMesh;
+    }
+    return kPickNothing;
+}
+
+bool Viewport::PersistMembers(void* object, GPersistState& s, int) {
+    auto* v = static_cast<Viewport*>(object);
+    bool ok = PersistPointer(s, "mSceneData", v->mSceneData);
+    if (!s.IsSaving())
+        v->mSceneHandle = v->mSceneData != nullptr ? v->mSceneData->mCurScene : 0;
+    return ok;
+}

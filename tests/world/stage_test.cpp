@@ -1,0 +1,245 @@
+// Stages built from scene files and torn down again, the stage manager's changes of place
+// with their state messages, stage timers, and what a click on the scene does.
+#include "app/actions/action_host.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
+#include "app/world/stage.h"
+#include "app/world/stage_mgr.h"
+#include "app/world/triggers.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ui_message.h"
+#include "tests/support/test_engine.h"
+#include "tests/world/sif_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The action manager as the scene and the stage manager see it: every request recorded.
+struct RecordingActions : ActionHost {
+    RecordingActions() { SetActionHost(this); }
+    ~RecordingActions() override { SetActionHost(nullptr); }
+    RecordingActions(const RecordingActions&) = delete;
+    RecordingActions& operator=(const RecordingActions&) = delete;
+
+    bool EvaluateCase(int, int, int) override { return true; }
+    std::string GetInspectTarget() override { return inspected; }
+    bool HasValidCase(int, int verb) override { return verb != refusedVerb; }
+    bool CanStartAction() override { return canStart; }
+    void ExecuteAction(int noun, int verb) override {
+        log.push_back("do " + NounTable::GetName(noun) + " " + VerbTable::GetName(verb));
+    }
+    void WalkEgoTo(const GVector3& p) override { log.push_back("walk " + Vec(p)); }
+    void OpenVerbChooser(int noun, GPoint) override {
+        log.push_back("choose " + NounTable::GetName(noun));
+    }
+    bool IsVerbChooserOpen() override { return chooserOpen; }
+
+    std::vector<std::string> log;
+    std::string inspected;
+    int refusedVerb = -1;
+    bool canStart = true;
+    bool chooserOpen = false;
+};
+
+// State messages as the layers would receive them.
+struct StateRecorder : GUIHooks {
+    StateRecorder() { InstallUIHooks(this); }
+    ~StateRecorder() override { InstallUIHooks(nullptr); }
+    StateRecorder(const StateRecorder&) = delete;
+    StateRecorder& operator=(const StateRecorder&) = delete;
+    void SendUIMessage(const RefHolder<UIMessage>& message) override {
+        if (const auto* state = dynamic_cast<const UIStateMessage*>(message.Get()))
+            states.push_back(state->mState);
+    }
+    std::vector<int> states;
+};
+
+struct TestStageMgr : StageMgr {
+    void OnFirstChange() override { ++started; }
+    void ShowTimeBlockScreen(int oldBlock, int newBlock, bool movie, int location, bool force,
+                             const GNotification& notify) override {
+        screens.push_back(std::to_string(oldBlock) + ">" + std::to_string(newBlock) +
+                          (movie ? " movie" : ""));
+        StageMgr::ShowTimeBlockScreen(oldBlock, newBlock, movie, location, force, notify);
+    }
+    int started = 0;
+    std::vector<std::string> screens;
+};
+
+struct Receiver : GNotifyTarget {
+    void Notify(int code) override { codes.push_back(code); }
+    std::vector<int> codes;
+};
+
+const char* const kCellar = R"([GENERAL]
+floor = floor
+[MODELS]
+model = floor, type = scene
+model = crate, noun = CRATE, verb = PUSH, type = scene
+model = lamp, noun = LAMP, type = scene
+model = tag, noun = BUZZER_1, type = hittest
+[POSITIONS]
+door, pos = {1, 2, 3}
+door, pos = {9, 9, 9}
+[TRIGGERS]
+noun = FRONT_DOOR, rect = {0, 0, 10, 10}
+)";
+
+struct StageFixture : ::testing::Test {
+    StageFixture() { folder.Write("cse.sif", kCellar); }
+    TestEngine engine;
+    SifFolder folder;
+    RecordingActions actions;
+    StateRecorder recorder;
+};
+
+TEST_F(StageFixture, BuildsTheSceneFromTheDescriptionAndTearsDownToNoCurrentStageOrScene) {
+    {
+        Stage stage(Location("cse"), TimeBlock("212p"));
+        EXPECT_EQ(Stage::mpCurrentStage, &stage);
+        ASSERT_NE(stage.mScene, nullptr);
+        EXPECT_EQ(Scene::mpCurrentScene, stage.mScene);
+        EXPECT_EQ(stage.GetFloorName(), "floor");
+        SceneData* data = stage.mScene->GetSceneData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->mModelObjects.size(), 4u);
+        EXPECT_EQ(data->FindModelByNoun(NounTable::GetId("CRATE"))->mName, "crate");
+        ASSERT_NE(data->FindPosition("DOOR"), nullptr);
+        EXPECT_EQ(data->FindPosition("door")->mPosition, GVector3(1, 2, 3));
+        EXPECT_EQ(data->mTriggers->GetCount(), 1u);
+        // Clicks find their nouns through the stage's list, linked to the action index.
+        ASSERT_NE(stage.mNouns->FindObjectByName("crate"), nullptr);
+        EXPECT_NE(stage.mNouns->FindObjectByName("crate")->GetNounNode(), nullptr);
+    }
+    EXPECT_EQ(Stage::mpCurrentStage, nullptr);
+    EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+}
+
+TEST_F(StageFixture, AMissingSceneFileLeavesAnEmptyStage) {
+    Stage stage(Location("r25"), TimeBlock("110a"));
+    ASSERT_NE(stage.mScene, nullptr);
+    EXPECT_TRUE(stage.mScene->GetSceneData()->mModelObjects.empty());
+    EXPECT_EQ(stage.mScene->GetSceneData()->mCurScene, 0u);
+}
+
+TEST_F(StageFixture, ClickTable) {
+    Stage stage(Location("cse"), TimeBlock("212p"));
+    Scene& scene = *stage.mScene;
+    const GVector3 hit(5, 0, 6);
+    struct Case {
+        const char* name;
+        int flags;
+        const char* inspected;
+        bool handled;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"floor", 0, "", true, "walk (5,0,6)"},
+        {"FLOOR", Scene::kFlagCtrl, "", false, ""},
+        {"floor", Scene::kFlagCtrl | Scene::kFlagShift, "", true, "walk (5,0,6)"},
+        {"crate", 0, "", true, "do CRATE PUSH"},
+        {"lamp", 0, "", true, "choose LAMP"},
+        {"lamp", Scene::kFlagCtrl, "", true, "do LAMP INSPECT"},
+        {"lamp", Scene::kFlagCtrl, "LAMP", true, "do LAMP INSPECT_UNDO"},
+        {"crate", Scene::kFlagCtrl, "", true, "do CRATE INSPECT"},
+        {"wall", 0, "", false, ""},
+    };
+    for (const Case& c : cases) {
+        actions.log.clear();
+        actions.inspected = c.inspected;
+        EXPECT_EQ(scene.HandleClick(GPoint(10, 10), c.flags, c.name, hit), c.handled) << c.name;
+        EXPECT_EQ(actions.log.empty() ? "" : actions.log.back(), c.action) << c.name;
+    }
+    // A refused inspection is still a handled click.
+    actions.log.clear();
+    actions.refusedVerb = 108;
+    EXPECT_TRUE(scene.HandleClick(GPoint(10, 10), Scene::kFlagCtrl, "lamp", hit));
+    EXPECT_TRUE(actions.log.empty());
+}
+
+TEST_F(StageFixture, FirstChangeGoesToTheStartThroughTheTimeBlockScreenAndStartsTheGame) {
+    TestStageMgr mgr;
+    Receiver caller;
+    mgr.SetLocationTime(0, 0, false, GNotification(&caller, 7));
+    EXPECT_EQ(mgr.started, 1);
+    EXPECT_EQ(mgr.GetLocation(), 30);
+    EXPECT_EQ(mgr.GetTimeBlock(), 1);
+    EXPECT_EQ(mgr.screens, std::vector<std::string>{"0>1"});
+    EXPECT_EQ(recorder.states, (std::vector<int>{3, 4, 1, 2}));
+    EXPECT_EQ(actions.log, std::vector<std::string>{"do SCENE ENTER"});
+    engine.DeliverNotifications();
+    EXPECT_EQ(caller.codes, std::vector<int>{7});
+}
+
+TEST_F(StageFixture, TheSamePlaceUnforcedReloadsNothingButStillAnswersTheCaller) {
+    TestStageMgr mgr;
+    mgr.SetLocationTime(Location("cse"), TimeBlock("212p"), true, GNotification());
+    Stage* built = mgr.GetStage();
+    ASSERT_NE(built, nullptr);
+    recorder.states.clear();
+    Receiver caller;
+    mgr.SetLocationTime(Location("cse"), TimeBlock("212p"), false, GNotification(&caller, 3));
+    EXPECT_EQ(mgr.GetStage(), built);
+    EXPECT_TRUE(recorder.states.empty());
+    engine.DeliverNotifications();
+    EXPECT_EQ(caller.codes, std::vector<int>{3});
+    // Forced, the same place is built again.
+    mgr.ReloadCurrent(GNotification());
+    EXPECT_EQ(recorder.states, (std::vector<int>{3, 4, 1, 2}));
+}
+
+TEST_F(StageFixture, TheMapBuildsNoStageAndRunsNoEnterAction) {
+    TestStageMgr mgr;
+    mgr.SetLocationTime(Location("cse"), TimeBlock("212p"), true, GNotification());
+    actions.log.clear();
+    mgr.SetLocationTime(StageMgr::kMapLocation, TimeBlock("212p"), false, GNotification());
+    EXPECT_EQ(mgr.GetStage(), nullptr);
+    EXPECT_EQ(Stage::mpCurrentStage, nullptr);
+    EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+    EXPECT_TRUE(actions.log.empty());
+}
+
+TEST_F(StageFixture, ANewGameStartsInTheCellarAndATripAwayAndBackSendsTheMessagesTwice) {
+    TestStageMgr mgr;
+    mgr.StartNewGame(GNotification());
+    EXPECT_EQ(mgr.GetLocation(), Location("cse"));
+    EXPECT_EQ(mgr.GetTimeBlock(), TimeBlock("212p"));
+    ASSERT_NE(mgr.GetStage(), nullptr);
+    EXPECT_EQ(mgr.GetStage()->mScene->GetSceneData()->mModelObjects.size(), 4u);
+    recorder.states.clear();
+    mgr.SetLocationTime(Location("r25"), TimeBlock("212p"), false, GNotification());
+    mgr.SetLocationTime(Location("cse"), TimeBlock("212p"), false, GNotification());
+    EXPECT_EQ(recorder.states, (std::vector<int>{3, 4, 1, 2, 3, 4, 1, 2}));
+    EXPECT_EQ(mgr.screens.size(), 1u);
+}
+
+TEST_F(StageFixture, ATimerDueWhileTheVerbChooserIsOpenFiresTwoSecondsLater) {
+    TestStageMgr mgr;
+    mgr.SetGameTimer(NounTable::GetId("LAMP"), VerbTable::GetId("PUSH"), 500);
+    mgr.SetGameTimer(NounTable::GetId("LAMP"), VerbTable::GetId("PUSH"), 700);
+    ASSERT_EQ(mgr.GetTimers().size(), 1u);
+    StageTimer* timer = mgr.GetTimers()[0];
+    EXPECT_EQ(timer->mPeriod, 700);
+    actions.chooserOpen = true;
+    mgr.Notify(StageMgr::kCodeTimer + timer->mSerial);
+    EXPECT_EQ(timer->mPeriod, StageMgr::kTimerRetryMs);
+    EXPECT_TRUE(actions.log.empty());
+    actions.chooserOpen = false;
+    mgr.Notify(StageMgr::kCodeTimer + timer->mSerial);
+    EXPECT_TRUE(mgr.GetTimers().empty());
+    EXPECT_EQ(actions.log, std::vector<std::string>{"do LAMP PUSH"});
+}
+
+TEST(StageMgrStatics, DiscsAndAspectFits) {
+    EXPECT_EQ(StageMgr::GetDiscForTimeBlock(5), 1);
+    EXPECT_EQ(StageMgr::GetDiscForTimeBlock(6), 2);
+    EXPECT_EQ(StageMgr::GetDiscForTimeBlock(12), 3);
+    EXPECT_EQ(StageMgr::GetDiscForTimeBlock(18), 1);
+    // A 4:3 scene on a wide screen is narrowed and centred; on a tall one it is shortened.
+    EXPECT_EQ(Scene::FitRect(GRect(0, 0, 1280, 720), 4.0f / 3.0f), GRect(160, 0, 1120, 720));
+    EXPECT_EQ(Scene::FitRect(GRect(0, 0, 640, 640), 4.0f / 3.0f), GRect(0, 80, 640, 560));
+    EXPECT_EQ(Scene::FitRect(GRect(0, 0, 640, 480), 0.0f), GRect(0, 0, 640, 480));
+}
+
+} // namespace
