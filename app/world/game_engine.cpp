@@ -315,6 +315,8 @@ void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
 void GameEngine::OnShutdown() {
     mReady = false;
     render::StopAllAnimations(*this, ~0, false);
+    // The demo's camera scene talks to the App's camera: it goes first.
+    mDemoCamera.reset();
     if (mApp) {
         mApp->Teardown();
         mApp.reset();
@@ -463,6 +465,7 @@ void GameEngine::Restart() {
         loaded = LoadGame(temp);
     } catch (int) {
         // The running game was given up: start afresh rather than end the program.
+        mDemoCamera.reset();
         if (mApp)
             mApp->Teardown();
         mApp.reset();

@@ -77,6 +77,7 @@ protected:
     CameraTest() {
         render::InstallModelMaker();
         app = std::make_unique<App>(nullptr, nullptr);
+        app->BuildInterface();
         camera = app->mCamera;
         camera->SetScene(&scene);
         camera->SetGlideEnabled(true);
