@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 
 namespace {
 // A style is a handful of lines; anything longer is not one.
@@ -58,16 +60,28 @@ public:
     void Int(const char* key, int& out, int low, int high) {
         if (!mFile.HasKey(key))
             return;
-        int value = 0;
-        if (!mFile.FindInt(key, value)) {
+        // The engine's reader takes any text as a number; a style says what it means.
+        std::string text;
+        mFile.FindString(key, text);
+        const std::string_view digits = Trim(text);
+        long long wide = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        if (digits.empty() || error == std::errc::invalid_argument ||
+            end != digits.data() + digits.size()) {
             Bad(key, "is not a whole number");
             return;
         }
-        if (value < low || value > high) {
+        const int value = static_cast<int>(std::clamp<long long>(
+            wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        if (error == std::errc::result_out_of_range || value != wide) {
             Bad(key, "is out of range and was cut to it");
-            value = std::clamp(value, low, high);
+            out = wide < 0 ? low : high;
+            return;
         }
-        out = value;
+        if (value < low || value > high)
+            Bad(key, "is out of range and was cut to it");
+        out = std::clamp(value, low, high);
     }
 
     void Color(const char* key, std::uint32_t& out) {

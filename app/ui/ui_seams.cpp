@@ -36,7 +36,9 @@ CursorSpec* FindCursor(const char* name) {
 }
 
 GRect GetPointerRect() {
-    return GMouse::Get().GetCursorRect(GMouse::Get().GetMousePos());
+    GMousePainter* painter = GMousePainter::GetCurrent();
+    const GPoint at = CurrentMousePos();
+    return painter != nullptr ? painter->GetRect(at) : GRect(at, GSize());
 }
 
 GPoint GetPointerHotSpot() {
