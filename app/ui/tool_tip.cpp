@@ -170,6 +170,10 @@ void ToolTip::Place() {
         at.y = kGap;
     else if (at.y + height > screen.bottom - kGap)
         at.y = pointer.top - kGap - height;
+    // A pointer picture as tall as the screen leaves no room above it either: the tip stays
+    // on the screen.
+    if (at.y < kGap)
+        at.y = kGap;
     MoveWithChildren(at);
 }
 
