@@ -60,8 +60,11 @@ void ToolTip::SetStyle(const std::string& name, bool force) {
     if (!force && strcasecmp(mName.c_str(), name.c_str()) == 0)
         return;
     mName = name;
+    ApplyStyle(ReadTipStyle(name));
+}
+
+void ToolTip::ApplyStyle(const TipStyle& style) {
     HideIfVisible();
-    const TipStyle style = ReadTipStyle(name);
     Ventrix* engine = GetEngine();
     const std::uint32_t bitmap = engine != nullptr && !style.mBackgroundBitmap.empty()
                                      ? engine->LoadSprite(style.mBackgroundBitmap.c_str(), false, 0)

@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct TipStyle;
+
 class ToolTip : public BackgroundControl, public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()
     enum TimerCode : int { kQuickTimer = 1, kShowTimer = 2, kHideTimer = 3 };
@@ -20,6 +22,7 @@ class ToolTip : public BackgroundControl, public GNotifyTarget {
 
     void SetStyle(const std::string& name, bool force);
     void SetDefaultStyle(bool force) { SetStyle("default", force); }
+    void ApplyStyle(const TipStyle& style);
     void ShowTip(const ToolTipSpec& spec);
     void HideTip();
     void SetEnabled(bool enabled);
