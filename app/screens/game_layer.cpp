@@ -1,6 +1,8 @@
 #include "app/screens/game_layer.h"
 
+#include "app/screens/pause_button.h"
 #include "app/ui/game_ui_hooks.h"
+#include "app/ui/interface_mgr.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "app/world/scene.h"
@@ -66,6 +68,8 @@ GameLayer::GameLayer() : Layer(GetScreenRect()), mCentre(std::make_unique<GameVi
     AddChild(mCentre.get());
     Show(true);
     mCentre->Show(true);
+    if (InterfaceMgr* ui = GetInterfaceMgr(); ui != nullptr && ui->GetGlobalLayer() != nullptr)
+        mPauseButton = PauseButton::Make(*ui->GetGlobalLayer());
 }
 
 GameLayer::GameLayer(LoadPath path) : Layer(path) {

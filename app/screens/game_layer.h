@@ -3,6 +3,8 @@
 // on the layer's own clock so that the room stands still while another layer covers it.
 #include "app/ui/layer.h"
 
+class PauseButton;
+
 class GameView : public Control {
     G_DECLARE_RUNTIME_CLASS()
     explicit GameView(const GRect& rect);
@@ -21,4 +23,6 @@ class GameLayer : public Layer {
 
 private:
     std::unique_ptr<GameView> mCentre;
+    // Lies in the global layer while the game view exists.
+    std::unique_ptr<PauseButton> mPauseButton;
 };

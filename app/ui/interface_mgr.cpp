@@ -1,6 +1,7 @@
 #include "app/ui/interface_mgr.h"
 
 #include "app/ui/layer_mgr.h"
+#include "app/ui/tool_tip.h"
 #include "app/ui/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
@@ -9,8 +10,10 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
+#include "engine/display/mouse_painter.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,6 +67,8 @@ InterfaceMgr::~InterfaceMgr() {
     mLayerStack.clear();
     mMouseCaptured = nullptr;
     mKeyCaptured = nullptr;
+    // Out of reach first: its own destruction asks the manager to forget it.
+    delete std::exchange(mToolTip, nullptr);
     delete mUITranslator;
     mUITranslator = nullptr;
     delete mPrivateBottomLayer;
@@ -97,6 +102,8 @@ void InterfaceMgr::Init() {
     if (GameEngine* game = GetGameEngine(); game != nullptr && game->IsForeground())
         game->SetMousePos(
             GPoint((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2));
+    mToolTip = new ToolTip();
+    mToolTip->Activate();
     mUITranslator = new UITranslator();
 }
 
@@ -224,6 +231,8 @@ void InterfaceMgr::DeactivateLayer(Layer* incoming, Layer* outgoing) {
     mActivatePairPending = true;
     ReleaseMouseCapture();
     ReleaseKeyCapture();
+    if (mToolTip != nullptr)
+        mToolTip->Deactivate();
     if (outgoing != nullptr)
         outgoing->Deactivate();
     if (incoming != nullptr && outgoing != nullptr && incoming->GetRect() != GetScreenRect()) {
@@ -238,6 +247,8 @@ void InterfaceMgr::ActivateLayer(Layer* layer) {
     mActivatePairPending = false;
     if (layer != nullptr)
         layer->Activate();
+    if (mToolTip != nullptr)
+        mToolTip->Activate();
     if (mLastMousePos != kUnsetPoint) {
         UpdateCursor(mLastMousePos, true);
         UpdateToolTip(mLastMousePos);
@@ -300,6 +311,8 @@ void InterfaceMgr::ForgetControl(Control* control) {
     }
     if (mKeyCaptured == control)
         mKeyCaptured = nullptr;
+    if (control != nullptr && mToolTip != nullptr)
+        mToolTip->ForgetSpec(control->mToolTip.get());
     if (control != nullptr && mLastToolTip != nullptr && mLastToolTip == control->mToolTip.get()) {
         mLastToolTip = nullptr;
         mRefreshToolTip = true;
@@ -378,18 +391,23 @@ bool InterfaceMgr::RoutePollKeys() {
 void InterfaceMgr::OnMouseMove(GPoint point) {
     UpdateCursor(point, false);
     UpdateToolTip(point);
+    if (mToolTip != nullptr)
+        mToolTip->OnMouseOver(point);
     RouteMouse(point, &EventHandler::OnMouseOver);
 }
 
 void InterfaceMgr::OnLButtonDown(GPoint point) {
+    HideToolTip();
     RouteMouse(point, &EventHandler::OnLButtonDown);
 }
 
 void InterfaceMgr::OnMButtonDown(GPoint point) {
+    HideToolTip();
     RouteMouse(point, &EventHandler::OnMButtonDown);
 }
 
 void InterfaceMgr::OnRButtonDown(GPoint point) {
+    HideToolTip();
     RouteMouse(point, &EventHandler::OnRButtonDown);
 }
 
@@ -400,6 +418,7 @@ void InterfaceMgr::OnKeyDown(int key, int flags) {
                                                            : app->mGenerics->ScreenShot();
         return;
     }
+    HideToolTip();
     RouteKey(key, flags, &EventHandler::OnKeyDown);
 }
 
@@ -425,6 +444,8 @@ void InterfaceMgr::DispatchMessage(const RefHolder<UIMessage>& message) {
     }
     if ((id == kMsgActivate || id == kMsgDeactivate) && mActivatePairPending)
         return;
+    if (mToolTip != nullptr)
+        mToolTip->HandleMessage(message);
     if (mGlobalLayer != nullptr)
         mGlobalLayer->HandleMessage(message);
     if (mPausingGlobalLayer != nullptr &&
@@ -470,11 +491,18 @@ void InterfaceMgr::Draw(std::uint32_t target, const GRegion* clip) {
         mPausingGlobalLayer->Draw(target, clip);
     if (mGlobalLayer != nullptr)
         mGlobalLayer->Draw(target, clip);
+    if (mToolTip != nullptr)
+        mToolTip->Draw(target, clip);
+}
+
+void InterfaceMgr::HideToolTip() {
+    if (mToolTip != nullptr)
+        mToolTip->HideTip();
 }
 
 void InterfaceMgr::InvalidateHover(Control* control) {
     mRefreshCursor = true;
-    if (control == nullptr)
+    if (control == nullptr || control == static_cast<Control*>(mToolTip))
         return;
     mLastToolTip = nullptr;
     mRefreshToolTip = true;
@@ -501,15 +529,23 @@ void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
 
 void InterfaceMgr::UpdateToolTip(GPoint point) {
     ToolTipSpec* tip = nullptr;
-    if (mGlobalLayer != nullptr)
-        tip = mGlobalLayer->GetToolTipAt(point);
-    if (tip == nullptr && PausingGlobalTakesPart())
-        tip = mPausingGlobalLayer->GetToolTipAt(point);
-    if (tip == nullptr)
-        if (Layer* top = TopStackLayer())
-            tip = top->GetToolTipAt(point);
+    // A hidden pointer has nothing under it to explain.
+    if (GMouse::Get().GetShowCount() > 0) {
+        if (mGlobalLayer != nullptr)
+            tip = mGlobalLayer->GetToolTipAt(point);
+        if (tip == nullptr && PausingGlobalTakesPart())
+            tip = mPausingGlobalLayer->GetToolTipAt(point);
+        if (tip == nullptr)
+            if (Layer* top = TopStackLayer())
+                tip = top->GetToolTipAt(point);
+    }
     if (tip != nullptr && tip == mLastToolTip)
         return;
-    // The tool-tip control shows or hides it once tool tips exist.
     mLastToolTip = tip;
+    if (mToolTip == nullptr)
+        return;
+    if (tip != nullptr)
+        mToolTip->ShowTip(*tip);
+    else
+        mToolTip->HideTip();
 }

@@ -83,6 +83,7 @@ public:
     void InvalidateHover(Control* control);
     void UpdateCursor(GPoint point, bool ignoreCapture);
     void UpdateToolTip(GPoint point);
+    void HideToolTip();
     void DeactivateLayer(Layer* incoming, Layer* outgoing);
     void ActivateLayer(Layer* layer);
     // A control going away: nothing here may keep pointing at it.

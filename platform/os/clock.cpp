@@ -12,6 +12,8 @@ struct Source {
     void* context = nullptr;
 };
 std::atomic<Source*> gSource{nullptr};
+std::atomic<SleepHandler> gSleepHandler{nullptr};
+std::atomic<void*> gSleepContext{nullptr};
 Source gSlots[2];
 int gSlot = 0;
 
@@ -42,7 +44,17 @@ void SetClockSource(ClockSource source, void* context) {
     gSource.store(&gSlots[gSlot], std::memory_order_release);
 }
 
+void SetSleepHandler(SleepHandler handler, void* context) {
+    gSleepHandler.store(nullptr);
+    gSleepContext.store(context);
+    gSleepHandler.store(handler);
+}
+
 void Sleep(std::uint32_t ms) {
+    if (SleepHandler handler = gSleepHandler.load()) {
+        handler(ms, gSleepContext.load());
+        return;
+    }
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
     }

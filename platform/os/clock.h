@@ -13,4 +13,8 @@ void SetClockSource(ClockSource source, void* context);
 
 void Sleep(std::uint32_t ms);
 
+// A replacement for waiting (a virtual clock moves on instead); null restores real sleeping.
+using SleepHandler = void (*)(std::uint32_t ms, void* context);
+void SetSleepHandler(SleepHandler handler, void* context);
+
 } // namespace plat

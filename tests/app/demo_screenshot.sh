@@ -11,6 +11,9 @@
 #     the player's camera: key 1 takes the view to the room's first named angle and the orbit
 #     stops there; key 3 goes to another; the held forward key walks the camera until the
 #     boundary stops it.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --button
+#     the pause button in the top-right corner: resting on it shows its tool tip after the
+#     delay; clicking it opens the pause layer as P does, and clicking again closes it.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -110,6 +113,38 @@ shoot() {
     game=""
     check "the program ends with code 0 when closed" "$code" "v == 0"
 }
+
+if [ "${1:-}" = "--button" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    # The tip's pale strip in the band left of the button.
+    tip_light() { convert "$out/$1.png" -crop 200x50+400+0 +repage -fx "r>0.9&&g>0.9&&b>0.7" -format "%[fx:mean]" info:; }
+    sleep 2
+    xdotool mousemove --window "$window" 610 20
+    sleep 0.3
+    snap hover
+    xdotool mousemove --window "$window" 612 22
+    sleep 2
+    snap tip
+    check "no tip before the delay" "$(tip_light hover)" "v < 0.02"
+    check "the tip shows after the delay" "$(tip_light tip)" "v > 0.05"
+    xdotool click --window "$window" 1
+    sleep 1.5
+    snap paused
+    middle=$(convert "$out/paused.png" -gravity center -crop 200x60+0+0 +repage -format "%[fx:mean]" info:)
+    check "the click opens the pause layer" "$middle" "v < 0.3"
+    xdotool click --window "$window" 1
+    sleep 1.5
+    snap resumed
+    middle=$(convert "$out/resumed.png" -gravity center -crop 200x60+0+0 +repage -format "%[fx:mean]" info:)
+    check "a second click closes it" "$middle" "v > 0.3"
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    exit $((failures > 0))
+fi
 
 if [ "${1:-}" = "--pause" ]; then
     "$program" -window >"$work/output.txt" 2>&1 &

@@ -9,7 +9,13 @@ ManualClock::ManualClock(std::uint32_t start) : mNow(start) {
 }
 
 ManualClock::~ManualClock() {
+    SetSleepHandler(nullptr, nullptr);
     SetClockSource(nullptr, nullptr);
+}
+
+void ManualClock::AnswerSleeps() {
+    SetSleepHandler(
+        [](std::uint32_t ms, void* self) { static_cast<ManualClock*>(self)->Advance(ms); }, this);
 }
 
 } // namespace plat::headless

@@ -15,6 +15,8 @@ public:
     void Set(std::uint32_t now) { mNow.store(now); }
     void Advance(std::uint32_t ms) { mNow.fetch_add(ms); }
     std::uint32_t Now() const { return mNow.load(); }
+    // From now on a sleep on the platform moves this clock on at once instead of waiting.
+    void AnswerSleeps();
 
 private:
     std::atomic<std::uint32_t> mNow;

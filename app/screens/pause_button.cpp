@@ -1,0 +1,57 @@
+#include "app/screens/pause_button.h"
+
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
+#include "app/ui/ui_translator.h"
+#include "engine/core/ventrix.h"
+
+namespace {
+GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
+} // namespace
+
+GRuntimeClass PauseButton::sRuntimeClass("PauseButton", 1, sizeof(PauseButton),
+                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+                                         kBases);
+
+PauseButton::PauseButton() {
+    sRuntimeClass.AddInstance(this);
+}
+
+PauseButton::PauseButton(BroadcastTarget::LoadPath path) : Button(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+PauseButton::~PauseButton() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+std::unique_ptr<PauseButton> PauseButton::Make(Layer& layer) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return nullptr;
+    const std::uint32_t up = engine->TryLoadSprite("b_pause_up", 0);
+    if (up == 0)
+        return nullptr;
+    auto button = std::make_unique<PauseButton>();
+    const GSize size = engine->GetSpriteSize(up);
+    const GRect& area = layer.GetRect();
+    const GNotification click(button.get(), kClickCode);
+    button->Setup(GPoint(area.right - size.cx - kMargin, area.top + kMargin), up,
+                  engine->TryLoadSprite("b_pause_down", 0),
+                  engine->TryLoadSprite("b_pause_hover", 0), 0, "click.wav", nullptr, &click);
+    button->SetToolTipText("Pause the game (P)");
+    button->Show(true);
+    layer.AddChild(button.get());
+    return button;
+}
+
+void PauseButton::Notify(int code) {
+    if (code != kClickCode) {
+        Button::Notify(code);
+        return;
+    }
+    InterfaceMgr* ui = GetInterfaceMgr();
+    UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
+    if (keys != nullptr)
+        keys->OnKeyDown(keys->GetKey(kUIKeyPause), 0);
+}

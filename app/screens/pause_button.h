@@ -1,0 +1,22 @@
+#pragma once
+// The demo's on-screen pause button: it lies in the global layer above the game view, explains
+// itself with a tool tip and, when clicked, does what the pause key does.
+#include "app/ui/button.h"
+
+#include <memory>
+
+class Layer;
+
+class PauseButton : public Button {
+    G_DECLARE_RUNTIME_CLASS()
+    static constexpr int kClickCode = 2;
+    static constexpr int kMargin = 8;
+
+    PauseButton();
+    explicit PauseButton(BroadcastTarget::LoadPath path);
+    ~PauseButton() override;
+
+    // The button in the layer's top-right corner; null when its pictures are not there.
+    static std::unique_ptr<PauseButton> Make(Layer& layer);
+    void Notify(int code) override;
+};

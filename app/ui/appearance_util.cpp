@@ -1,0 +1,137 @@
+#include "app/ui/appearance_util.h"
+
+#include "app/ui/ui_paint.h"
+#include "engine/core/control.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/sprite.h"
+#include "engine/display/surface.h"
+
+namespace {
+// Filled where the blended colour is to show through the composed picture.
+constexpr std::uint32_t kSeeThrough = 0xF800F8;
+
+std::uint32_t Load(const char* name) {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr && name != nullptr && *name != '\0'
+               ? engine->LoadSprite(name, false, 0)
+               : 0;
+}
+} // namespace
+
+GRuntimeClass AppearanceUtil::sRuntimeClass("AppearanceUtil", 3, sizeof(AppearanceUtil),
+                                            GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+                                            0, nullptr);
+
+AppearanceUtil::AppearanceUtil() {
+    sRuntimeClass.AddInstance(this);
+    SetFrameSprites("s_box_corner_tl", "s_box_corner_br", "s_box_corner_bl", "s_box_corner_tr",
+                    "s_box_side", "s_box_top");
+}
+
+AppearanceUtil::~AppearanceUtil() {
+    mComposed.Release();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void AppearanceUtil::SetFrameSprites(const char* upperLeft, const char* lowerRight,
+                                     const char* lowerLeft, const char* upperRight,
+                                     const char* vertical, const char* horizontal) {
+    mULCorner = Load(upperLeft);
+    mLRCorner = Load(lowerRight);
+    mLLCorner = Load(lowerLeft);
+    mURCorner = Load(upperRight);
+    mVerticalBorder = Load(vertical);
+    mHorizontalBorder = Load(horizontal);
+    if (Ventrix* engine = GetEngine())
+        for (std::uint32_t corner : {mULCorner, mLRCorner, mLLCorner, mURCorner})
+            if (corner != 0)
+                engine->SetSpriteTransparent(corner, true);
+}
+
+void AppearanceUtil::SetColorBackground(std::uint32_t color, float opacity) {
+    mColorBackground = color & 0xFFFFFF;
+    mOpacity = opacity;
+    mTileBackground = 0;
+}
+
+void AppearanceUtil::SetTileBackground(const char* name) {
+    mTileBackground = Load(name);
+    mColorBackground = 0;
+}
+
+void AppearanceUtil::Rebuild() {
+    mComposed.Release();
+    Build();
+}
+
+void AppearanceUtil::Build() {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || mControl == nullptr)
+        return;
+    const GSize size = mControl->GetRect().GetSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return;
+    mComposed.SetSize("AppearanceUtil", size.cx, size.cy, kKindScreen);
+    const std::uint32_t out = mComposed.GetHandle();
+    if (out == 0)
+        return;
+    if (GSprite* sprite = engine->GetSprite(out))
+        sprite->SetLockTracked(false);
+    // A picture with no area would repeat forever without covering anything: skipped.
+    auto sizeOf = [&](std::uint32_t s) {
+        const GSize z = s != 0 ? engine->GetSpriteSize(s) : GSize();
+        return z.cx > 0 && z.cy > 0 ? z : GSize();
+    };
+    const GSize tile = sizeOf(mTileBackground);
+    if (tile.cx > 0) {
+        for (int y = 0; y < size.cy; y += tile.cy)
+            for (int x = 0; x < size.cx; x += tile.cx)
+                engine->BlitSprite(out, mTileBackground, GPoint(x, y), nullptr, nullptr);
+    } else if (mOpacity != 1.0f) {
+        engine->FillSprite(out, kSeeThrough, nullptr, 1.0f);
+        engine->SetSpriteTransparent(out, true);
+    } else {
+        engine->FillSprite(out, mColorBackground, nullptr, 1.0f);
+        engine->SetSpriteTransparent(out, false);
+    }
+    const GSize horizontal = sizeOf(mHorizontalBorder);
+    if (horizontal.cx > 0)
+        for (int x = 0; x < size.cx; x += horizontal.cx) {
+            engine->BlitSprite(out, mHorizontalBorder, GPoint(x, 0), nullptr, nullptr);
+            engine->BlitSprite(out, mHorizontalBorder, GPoint(x, size.cy - horizontal.cy), nullptr,
+                               nullptr);
+        }
+    const GSize vertical = sizeOf(mVerticalBorder);
+    if (vertical.cx > 0)
+        for (int y = 0; y < size.cy; y += vertical.cy) {
+            engine->BlitSprite(out, mVerticalBorder, GPoint(0, y), nullptr, nullptr);
+            engine->BlitSprite(out, mVerticalBorder, GPoint(size.cx - vertical.cx, y), nullptr,
+                               nullptr);
+        }
+    auto corner = [&](std::uint32_t s, bool right, bool bottom) {
+        const GSize z = sizeOf(s);
+        if (z.cx > 0)
+            engine->BlitSprite(out, s,
+                               GPoint(right ? size.cx - z.cx : 0, bottom ? size.cy - z.cy : 0),
+                               nullptr, nullptr);
+    };
+    corner(mULCorner, false, false);
+    corner(mLRCorner, true, true);
+    corner(mLLCorner, false, true);
+    corner(mURCorner, true, false);
+}
+
+void AppearanceUtil::Draw(std::uint32_t target, const GRegion* clip) {
+    if (mComposed.GetHandle() == 0)
+        Build();
+    if (mControl == nullptr || !mControl->IsVisible())
+        return;
+    const GRect& r = mControl->GetRect();
+    if (mOpacity != 1.0f)
+        for (const GRect& part : ClipRects(clip, r))
+            FillColor(target, mColorBackground, part, mOpacity);
+    if (mComposed.GetHandle() != 0)
+        UIHooks().DrawSprite(target, mComposed.GetHandle(), GPoint(r.left, r.top), nullptr, clip,
+                             nullptr);
+}

@@ -1,0 +1,348 @@
+#include "app/ui/button.h"
+
+#include "app/ui/ui_seams.h"
+#include "app/world/game_engine.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ui_message.h"
+#include "engine/core/ventrix.h"
+#include "platform/os/clock.h"
+
+namespace {
+GRuntimeClass* const kBases[] = {&SpriteControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+constexpr int kClickPriority = 10;
+constexpr float kClickLoudness = 100.0f;
+constexpr std::uint32_t kPressedShowMs = 70;
+constexpr std::uint32_t kReleasedShowMs = 50;
+
+void PostNotify(const GNotification& n) {
+    if (Ventrix* engine = GetEngine())
+        engine->PostNotify(n);
+}
+
+void RedrawNow() {
+    if (GameEngine* game = GetGameEngine())
+        game->UpdateDisplay(0, false, true);
+}
+} // namespace
+
+GRuntimeClass Button::sRuntimeClass("Button", 3, sizeof(Button), GRuntimeClass::kDefaultOrder,
+                                    nullptr, nullptr, nullptr, 2, kBases);
+
+Button::Button() {
+    sRuntimeClass.AddInstance(this);
+}
+
+Button::Button(BroadcastTarget::LoadPath path)
+    : SpriteControl(path), GNotifyTarget(GNotifyTarget::LoadPath{}) {
+    sRuntimeClass.AddInstance(this);
+}
+
+Button::~Button() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Button::Setup(GPoint origin, std::uint32_t up, std::uint32_t down, std::uint32_t hover,
+                   std::uint32_t disabled, const char* clickSound, CursorSpec* cursor,
+                   const GNotification* notify) {
+    SetSprite(origin, up);
+    mUpSprite = up;
+    mDownSprite = down;
+    mHoverSprite = hover;
+    mDisabledSprite = disabled;
+    mClickSound = clickSound != nullptr ? std::string(clickSound).substr(0, kMaxSoundName) : "";
+    SetCursor(cursor != nullptr ? cursor : FindCursor("c_zoom"));
+    if (notify != nullptr)
+        mNotify = *notify;
+}
+
+void Button::LoadSpec(const ButtonSpec& spec, const GNotifyTarget* target) {
+    Ventrix* engine = GetEngine();
+    auto sprite = [&](const char* name) -> std::uint32_t {
+        return engine != nullptr && name != nullptr && *name != '\0'
+                   ? engine->LoadSprite(name, false, 0)
+                   : 0;
+    };
+    ButtonResSpec res;
+    res.mOrigin = spec.mOrigin;
+    res.mUp = sprite(spec.mUp);
+    res.mDown = sprite(spec.mDown);
+    res.mHover = sprite(spec.mHover);
+    res.mDisabled = sprite(spec.mDisabled);
+    res.mClickSound = spec.mClickSound;
+    res.mCursor =
+        spec.mCursor != nullptr && *spec.mCursor != '\0' ? FindCursor(spec.mCursor) : nullptr;
+    res.mShortcutKey = spec.mShortcutKey;
+    res.mEnabled = spec.mEnabled;
+    res.mVisible = spec.mVisible;
+    res.mNotifyCode = spec.mNotifyCode;
+    ApplySpec(res, target);
+}
+
+void Button::ApplySpec(const ButtonResSpec& spec, const GNotifyTarget* target) {
+    GNotification notify;
+    if (target != nullptr)
+        notify.Set(target, spec.mNotifyCode);
+    Setup(spec.mOrigin, spec.mUp, spec.mDown, spec.mHover, spec.mDisabled, spec.mClickSound,
+          spec.mCursor, target != nullptr ? &notify : nullptr);
+    if (spec.mVisible != mVisible)
+        Show(spec.mVisible);
+    SetEnabled(spec.mEnabled);
+    mShortcutKey = spec.mShortcutKey;
+}
+
+bool Button::HoldsCapture() const {
+    return HasMouseCapture(this);
+}
+
+void Button::SetEnabled(bool enabled) {
+    if (enabled == IsEnabled())
+        return;
+    if (enabled) {
+        mMode = kUp;
+        ResetState();
+    } else {
+        mMode = kDisabled;
+        if (HoldsCapture())
+            ReleaseMouseCaptureOf(this);
+        UpdateSprite();
+    }
+}
+
+void Button::UpdateSprite() {
+    std::uint32_t sprite = 0;
+    switch (mMode) {
+    case kHover:
+    case kPressedOutside:
+        sprite = mHoverSprite;
+        break;
+    case kPressed:
+        sprite = mDownSprite;
+        break;
+    case kDisabled:
+        sprite = mDisabledSprite;
+        if (sprite == 0 && mVisible)
+            Hide();
+        break;
+    default:
+        break;
+    }
+    if (sprite == 0)
+        sprite = mUpSprite;
+    SetSprite(GPoint(mRect.left, mRect.top), sprite);
+}
+
+void Button::ResetState() {
+    if (mMode != kDisabled)
+        mMode = kUp;
+    ReleaseMouseCaptureOf(this);
+    const GPoint point = CurrentMousePos();
+    if (ContainsPoint(point))
+        OnMouseOver(point);
+    else
+        UpdateSprite();
+}
+
+void Button::OnMessage(int id) {
+    SpriteControl::OnMessage(id);
+    if (id == kMsgMouseCaptureLost && mMode != kDisabled) {
+        mMode = kUp;
+        UpdateSprite();
+    }
+}
+
+void Button::OnActivate(int time) {
+    SpriteControl::OnActivate(time);
+    ResetState();
+}
+
+void Button::OnDeactivate(int time) {
+    SpriteControl::OnDeactivate(time);
+    if (mMode != kDisabled)
+        mMode = kUp;
+    UpdateSprite();
+}
+
+bool Button::OnMouseOver(GPoint point) {
+    if (!mVisible && mMode == kDisabled)
+        return false;
+    const bool inside = ContainsPoint(point);
+    switch (mMode) {
+    case kUp:
+        if (inside && GetMouseCaptureHolder() == nullptr) {
+            CaptureMouse(this);
+            mMode = kHover;
+            UpdateSprite();
+        }
+        break;
+    case kHover:
+        if (inside) {
+            if (!HoldsCapture()) {
+                CaptureMouse(this);
+                mMode = kHover;
+                UpdateSprite();
+            }
+        } else {
+            ReleaseMouseCaptureOf(this);
+            mMode = kUp;
+            UpdateSprite();
+        }
+        break;
+    case kPressed:
+        if (!IsOpaqueAt(point)) {
+            mMode = kPressedOutside;
+            UpdateSprite();
+        }
+        break;
+    case kPressedOutside:
+        if (IsOpaqueAt(point)) {
+            mMode = kPressed;
+            UpdateSprite();
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void Button::PlayClickSound(const GNotification* completion) {
+    Ventrix* engine = GetEngine();
+    if (engine != nullptr && engine->m_SoundMgr != nullptr)
+        engine->m_SoundMgr->PlaySound(kSoundSFX, mClickSound.c_str(), kClickLoudness, false,
+                                      kClickPriority, completion);
+    else if (completion != nullptr)
+        PostNotify(*completion); // no sound can start: its end is now
+}
+
+bool Button::OnLButtonDown(GPoint point) {
+    if (!mVisible || !HitTestSprite(point, mUpSprite))
+        return false;
+    if (mMode == kDisabled)
+        return true;
+    CaptureMouse(this);
+    mMode = kPressed;
+    UpdateSprite();
+    if (!mClickSound.empty()) {
+        if (mWaitForSound) {
+            mWaitMode = kSoundPlaying;
+            const GNotification self(this, kSoundEndCode);
+            PlayClickSound(&self);
+        } else {
+            PlayClickSound(nullptr);
+        }
+    }
+    return true;
+}
+
+bool Button::OnLButtonUp(GPoint point) {
+    if (mMode == kDisabled && mVisible && HitTestSprite(point, mUpSprite))
+        return true;
+    if (mMode != kPressed && mMode != kPressedOutside)
+        return false;
+    if (!HoldsCapture()) {
+        mMode = kUp;
+        UpdateSprite();
+        return false;
+    }
+    if (IsOpaqueAt(point)) {
+        mMode = kHover;
+        if (mWaitMode == kSoundPlaying) {
+            mWaitMode = kNotifyAtSoundEnd;
+        } else if (mWaitMode != kNotifyAtSoundEnd) {
+            mMode = kUp;
+            PostNotify(mNotify);
+            mWaitMode = kIdle;
+        }
+    } else {
+        mMode = kUp;
+    }
+    ReleaseMouseCaptureOf(this);
+    UpdateSprite();
+    return true;
+}
+
+void Button::Notify(int code) {
+    if (code != kSoundEndCode)
+        return;
+    if (mWaitMode == kSoundPlaying) {
+        mWaitMode = kSoundEnded;
+    } else if (mWaitMode == kNotifyAtSoundEnd) {
+        PostNotify(mNotify);
+        mWaitMode = kIdle;
+    }
+}
+
+bool Button::OnKeyDown(int key, int) {
+    if (!mVisible || mMode == kDisabled)
+        return false;
+    if ((mDefault && key == kKeyEnter) || (mCancel && key == kKeyEscape) ||
+        (mShortcutKey != 0 && key == mShortcutKey)) {
+        Click(true);
+        return true;
+    }
+    return false;
+}
+
+void Button::Click(bool feedback) {
+    if (!feedback) {
+        PostNotify(mNotify);
+        ResetState();
+        return;
+    }
+    mMode = kPressed;
+    UpdateSprite();
+    RedrawNow();
+    bool soundTakesNotify = false;
+    if (!mClickSound.empty()) {
+        if (mWaitForSound && mNotify.IsValid()) {
+            soundTakesNotify = true;
+            PlayClickSound(&mNotify);
+        } else {
+            PlayClickSound(nullptr);
+        }
+    }
+    plat::Sleep(kPressedShowMs);
+    ResetState();
+    RedrawNow();
+    plat::Sleep(kReleasedShowMs);
+    if (!soundTakesNotify)
+        PostNotify(mNotify);
+    ResetState();
+}
+
+void Button::LoadResources() {
+    SpriteControl::LoadResources();
+    if (Ventrix* engine = GetEngine())
+        for (std::uint32_t sprite : {mUpSprite, mDownSprite, mHoverSprite, mDisabledSprite})
+            if (sprite != 0) {
+                engine->LockSprite(sprite);
+                engine->UnlockSprite(sprite);
+            }
+}
+
+void Button::UnloadResources() {
+    if (Ventrix* engine = GetEngine()) {
+        if (mSprite != 0)
+            engine->UnloadSprite(mSprite);
+        for (std::uint32_t sprite : {mUpSprite, mDownSprite, mHoverSprite, mDisabledSprite})
+            if (sprite != 0)
+                engine->UnloadSprite(sprite);
+    }
+}
+
+void Button::Show(bool show) {
+    Control::Show(show);
+    if (show)
+        ResetState();
+}
+
+CursorSpec* Button::GetCursorAt(GPoint point) {
+    return mMode != kDisabled && ContainsPoint(point) ? mCursor : nullptr;
+}
+
+bool Button::IsOpaqueAt(GPoint point) {
+    return mMode != kDisabled && HitTestSprite(point, mUpSprite);
+}

@@ -1,0 +1,91 @@
+#include "app/ui/fading_text_control.h"
+
+#include "app/ui/ui_paint.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/font.h"
+
+namespace {
+GRuntimeClass* const kBases[] = {&TextControl::sRuntimeClass};
+}
+
+GRuntimeClass FadingTextControl::sRuntimeClass("FadingTextControl", 1, sizeof(FadingTextControl),
+                                               GRuntimeClass::kDefaultOrder, nullptr, nullptr,
+                                               nullptr, 1, kBases);
+
+FadingTextControl::FadingTextControl() {
+    sRuntimeClass.AddInstance(this);
+}
+
+FadingTextControl::FadingTextControl(const GRect& rect) : TextControl(rect) {
+    sRuntimeClass.AddInstance(this);
+}
+
+FadingTextControl::FadingTextControl(LoadPath path) : TextControl(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+FadingTextControl::~FadingTextControl() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void FadingTextControl::StartFade(unsigned time, const GNotification* notify) {
+    mFadeTime = mTimeLeft = time;
+    if (notify != nullptr)
+        mNotify = *notify;
+    else
+        mNotify.Clear();
+    mBlitFx.mFunction = kBlitAdd;
+    mBlitFx.mSrcOpacity = 1.0f;
+    mBlitFx.mDstOpacity = 0.0f;
+}
+
+void FadingTextControl::StopFade() {
+    if (mBlitFx.mSrcOpacity > 0.0f)
+        mBackOpacity /= mBlitFx.mSrcOpacity;
+    mTimeLeft = mLastUpdate = mFadeTime = 0;
+    mBlitFx.mFunction = kBlitNone;
+    mBlitFx.mSrcOpacity = mBlitFx.mDstOpacity = 1.0f;
+}
+
+void FadingTextControl::OnUpdate(int time) {
+    if (mFadeTime == 0)
+        return;
+    const unsigned now = static_cast<unsigned>(time);
+    if (mLastUpdate == 0) {
+        mLastUpdate = now;
+        return;
+    }
+    const unsigned elapsed = now - mLastUpdate;
+    if (elapsed >= mTimeLeft) {
+        mTimeLeft = mLastUpdate = mFadeTime = 0;
+        mBackOpacity = 0.0f;
+        mBlitFx.mSrcOpacity = 0.0f;
+        mBlitFx.mDstOpacity = 1.0f;
+        if (Ventrix* engine = GetEngine())
+            engine->PostNotify(mNotify);
+    } else {
+        if (mBlitFx.mSrcOpacity > 0.0f)
+            mBackOpacity /= mBlitFx.mSrcOpacity;
+        mTimeLeft -= elapsed;
+        const float s = static_cast<float>(mTimeLeft) / static_cast<float>(mFadeTime);
+        mBlitFx.mSrcOpacity = s;
+        mBlitFx.mDstOpacity = 1.0f - s;
+        mBackOpacity *= s;
+        mLastUpdate = now;
+    }
+    AutoInvalidate();
+}
+
+void FadingTextControl::Draw(std::uint32_t target, const GRegion* clip) {
+    if (!mVisible)
+        return;
+    const int count = VisibleCount();
+    if (count <= 0)
+        return;
+    Font* font = GetFont();
+    for (const GRect& r : ClipRects(clip, mRect)) {
+        FillColor(target, mBackColor, r, mBackOpacity);
+        font->DrawText(target, GPoint(mRect.left + mBorderWidth, mRect.top), kCenterAbsoluteTop,
+                       mText.c_str(), count, &r, &mBlitFx);
+    }
+}

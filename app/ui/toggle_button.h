@@ -1,0 +1,15 @@
+#pragma once
+// A button with two looks that swap on every click; `mDown` tells which one shows.
+#include "app/ui/button.h"
+
+class ToggleButton : public Button {
+    G_DECLARE_RUNTIME_CLASS()
+    explicit ToggleButton(bool toggled = false);
+    explicit ToggleButton(BroadcastTarget::LoadPath path);
+    ~ToggleButton() override;
+
+    void Toggle();
+    bool OnLButtonUp(GPoint point) override;
+
+    bool mDown = true;
+};
