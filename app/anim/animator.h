@@ -58,6 +58,7 @@ public:
     void OnUpdate(int time) override;
 
     Ventrix& GetEngine() const { return mEngine; }
+    ParentControl* GetGameLayer() const { return mGameLayer; }
     const std::vector<std::unique_ptr<AnimRecord>>& GetRecords() const { return mCurAnims; }
     const std::deque<Actor*>& GetActors() const { return mActors; }
 

@@ -1,6 +1,8 @@
 #include "app/screens/game_layer.h"
 
+#include "app/anim/animator.h"
 #include "app/ui/game_ui_hooks.h"
+#include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "engine/core/region.h"
@@ -62,6 +64,12 @@ GameLayer::GameLayer() : Layer(GetScreenRect()), mCentre(std::make_unique<GameVi
     AddChild(mCentre.get());
     Show(true);
     mCentre->Show(true);
+    JoinAnimator();
+}
+
+void GameLayer::JoinAnimator() {
+    if (App* app = GetApp(); app != nullptr && app->mAnimator != nullptr)
+        app->mAnimator->Init(this);
 }
 
 GameLayer::GameLayer(LoadPath path) : Layer(path) {
@@ -69,6 +77,9 @@ GameLayer::GameLayer(LoadPath path) : Layer(path) {
 }
 
 GameLayer::~GameLayer() {
+    if (App* app = GetApp();
+        app != nullptr && app->mAnimator != nullptr && app->mAnimator->GetGameLayer() == this)
+        app->mAnimator->Shutdown();
     RemoveChild(mCentre.get());
     sRuntimeClass.RemoveInstance(this);
 }

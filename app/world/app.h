@@ -10,6 +10,7 @@ class CameraAngleMgr;
 class CursorMgr;
 class DialogueMgr;
 class FlagMgr;
+class GameAnimWorld;
 class GameCamera;
 class GameState;
 class GameUIHooks;
@@ -56,6 +57,8 @@ public:
 private:
     // The engine's hooks into the interface, for as long as the application lives.
     GameUIHooks* mUIHooks = nullptr;
+    // The animation code's view of the game, installed while the application lives.
+    GameAnimWorld* mAnimWorld = nullptr;
     friend GameUIHooks* GetGameUIHooks();
 };
 

@@ -1,6 +1,7 @@
 #include "app/world/demo_room.h"
 
 #include "app/anim/animator.h"
+#include "app/world/app.h"
 #include "app/world/game_model.h"
 #include "engine/core/region.h"
 #include "engine/core/sound_services.h"
@@ -57,7 +58,6 @@ render::GCamera& DemoRoom::GetCamera() const {
 
 DemoRoom::~DemoRoom() {
     sRuntimeClass.RemoveInstance(this);
-    mAnimator.reset();
     if (mSceneHandle != 0) {
         GameModel::SetFloorScene(0);
         render::UnlockScene(mEngine, mSceneHandle);
@@ -102,9 +102,8 @@ void DemoRoom::Start(int gameTime) {
     render::SetModelVisible(mEngine, mModel, true);
     mAnimation = render::LoadAnimation(mEngine, kAnimationName, -1, true);
     render::LockAnimation(mEngine, mAnimation);
-    mAnimator = std::make_unique<Animator>(mEngine);
-    mAnimator->StartAnimationByName(kAnimationName, false, GNotification(this, kAnimationEnded),
-                                    false, false, false);
+    mCratePending = true;
+    StartCrate();
     PlayChime();
     ShowLamp();
 }
@@ -136,7 +135,23 @@ void DemoRoom::Notify(int code) {
         mSoundEnded = true;
 }
 
+Animator* DemoRoom::GetAnimator() const {
+    App* app = GetApp();
+    return app != nullptr ? app->mAnimator : nullptr;
+}
+
+void DemoRoom::StartCrate() {
+    // The room may start before the application: the crate waits for its animator.
+    Animator* animator = GetAnimator();
+    if (!mCratePending || animator == nullptr)
+        return;
+    mCratePending = false;
+    animator->StartAnimationByName(kAnimationName, false, GNotification(this, kAnimationEnded),
+                                   false, false, false);
+}
+
 void DemoRoom::Advance(int gameTime) {
+    StartCrate();
     mLastTime = gameTime;
     const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
     GetCamera().SetHorizAngle(std::remainder(mOrbitStart + turned, 6.2831853f), false);
