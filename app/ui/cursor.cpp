@@ -29,7 +29,13 @@ bool AnyButtonDown() {
     return false;
 }
 
+GRuntimeClass* const kCursorBases[] = {&GMousePainter::sRuntimeClass};
+
 } // namespace
+
+// Lives as long as the interface: a save finds it (and what it holds) again.
+GRuntimeClass Cursor::sRuntimeClass("Cursor", 1, sizeof(Cursor), 1000, nullptr, nullptr, nullptr, 1,
+                                    kCursorBases);
 
 bool Cursor::Timer::Fire(int now) {
     if (!running || now - start < period)
@@ -42,6 +48,8 @@ Cursor::Cursor(CursorMgr& cursors, ConfigFile* config) : mCursors(cursors) {
     // The pointer lives as long as the interface: a save finds it again rather than making a
     // painter nobody owns.
     if (GInstanceRecord* record = GMousePainter::sRuntimeClass.FindInstance(this))
+        record->mKind = kInstanceCore;
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     if (config != nullptr) {
         config->SetSection("Cursor");
@@ -81,6 +89,7 @@ Cursor::Cursor(CursorMgr& cursors, ConfigFile* config) : mCursors(cursors) {
 Cursor::~Cursor() {
     // Off the painter stack first: once popped, no tick of the painter thread reaches us.
     Pop();
+    sRuntimeClass.RemoveInstance(this);
     // A faded-out pointer comes back for whoever paints next.
     if (!mHoldsShowUnit)
         GMouse::Get().ShowCursor(true);

@@ -20,7 +20,8 @@ class CursorMgr;
 class ConfigFile;
 
 class Cursor : public GMousePainter {
-public:
+    G_DECLARE_RUNTIME_CLASS()
+
     enum : int { kNotifyAutoWait = 0, kNotifyFade = 1 };
 
     // Reads the "Cursor" section of the configuration (none: the defaults), loads the wait and

@@ -42,6 +42,11 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig)
     if (Ventrix* engine = GetEngine()) {
         // The animator plays the game's animations; it joins the game layer when that opens.
         mAnimator = new Animator(*engine);
+        // It lives as long as the application: a save finds it again and loads its records.
+        for (GRuntimeClass* cls : {&Animator::sRuntimeClass, &GNotifyTarget::sRuntimeClass,
+                                   &BroadcastTarget::sRuntimeClass})
+            if (GInstanceRecord* record = cls->FindInstance(mAnimator))
+                record->mKind = kInstanceCore;
         mAnimWorld = new GameAnimWorld();
         InstallAnimWorld(mAnimWorld);
     }

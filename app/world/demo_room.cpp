@@ -170,7 +170,7 @@ void DemoRoom::Draw() {
     if (const std::uint32_t screen = GetDisplayState().mScreenSprite) {
         GRegion whole;
         whole.AddRect(mLamp.GetRect());
-        mLamp.Draw(screen, whole);
+        mLamp.Draw(screen, &whole);
     }
 }
 
@@ -242,7 +242,9 @@ void DemoRoom::OnGameLoaded() {
     render::GetAnimationFrame(mEngine, mAnimation, &frames);
     const int target = frames > 0 ? std::min(saved.frame, frames - 1) : 0;
     mAnimationEnded = saved.ended;
-    if (saved.playing) {
+    // The animator plays its restored record of the crate on by itself.
+    const bool restored = GetAnimator() != nullptr && GetAnimator()->HasRecordOf(mAnimation);
+    if (saved.playing && !restored) {
         const GNotification notify(this, kAnimationEnded);
         render::PlayAnimation(mEngine, mAnimation, false, &notify);
     }

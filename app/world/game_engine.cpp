@@ -2,6 +2,7 @@
 
 #include "app/actions/game_vocabulary.h"
 #include "app/anim/anim_base.h"
+#include "app/anim/animator.h"
 #include "app/screens/insert_disc_screen.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -173,6 +174,8 @@ bool GameEngine::QuickLoad() {
 }
 
 void GameEngine::OnGameLoaded() {
+    if (mApp && mApp->mAnimator)
+        mApp->mAnimator->OnGameLoaded();
     if (mRoom)
         mRoom->OnGameLoaded();
 }
