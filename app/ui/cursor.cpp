@@ -4,6 +4,8 @@
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/config_file.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"
 
@@ -34,8 +36,8 @@ GRuntimeClass* const kCursorBases[] = {&GMousePainter::sRuntimeClass};
 } // namespace
 
 // Lives as long as the interface: a save finds it (and what it holds) again.
-GRuntimeClass Cursor::sRuntimeClass("Cursor", 1, sizeof(Cursor), 1000, nullptr, nullptr, nullptr, 1,
-                                    kCursorBases);
+GRuntimeClass Cursor::sRuntimeClass("Cursor", 1, sizeof(Cursor), 1000, nullptr,
+                                    Cursor::PersistMembers, nullptr, 1, kCursorBases);
 
 bool Cursor::Timer::Fire(int now) {
     if (!running || now - start < period)
@@ -330,4 +332,22 @@ bool Cursor::IsShowingWait() {
 float Cursor::GetOpacity() {
     Guard guard(mLock);
     return mOpacity;
+}
+
+bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
+    auto* cursor = static_cast<Cursor*>(object);
+    Guard guard(cursor->mLock);
+    GMouse& mouse = GMouse::Get();
+    int showCount = mouse.GetShowCount();
+    bool fading = cursor->mEnableFading;
+    bool ok = PersistInt(s, "mouseShowCount", showCount, 1);
+    ok = PersistBool(s, "mEnableFading", fading, false) && ok;
+    if (s.IsSaving())
+        return ok;
+    // A count far from any the game makes is damage: the pointer shows.
+    mouse.SetShowCount(showCount >= -64 && showCount <= 64 ? showCount : 1);
+    cursor->SetFadingEnabled(fading);
+    if (mouse.IsActive())
+        mouse.CreateSurfaces(cursor->mMaxSize, cursor->mInterval);
+    return ok;
 }

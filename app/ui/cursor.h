@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class CursorMgr;
+class GPersistState;
 class ConfigFile;
 
 class Cursor : public GMousePainter {
@@ -48,6 +49,10 @@ class Cursor : public GMousePainter {
     void OnBeforePresentPaint() override { Update(); }
     void Update();
     void Notify(int code);
+
+    // Saved: the mouse's show count and whether fading is on (waits belong to the scopes alive
+    // now); after loading, the painter starts again with the cursor's area and period.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // True once after the pointer was shown or hidden (the tool tip follows it).
     bool TakeVisibilityChange() { return mVisibilityChanged.exchange(false); }

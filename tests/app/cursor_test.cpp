@@ -267,3 +267,23 @@ TEST_F(CursorTest, ScopesShowWaitFreezeTimeHideAndForceThePointer) {
     }
     EXPECT_EQ(mouse.GetShowCount(), shown);
 }
+
+// The painter thread ticks for real while the main thread changes the cursor (run under
+// ThreadSanitizer this shows the two share it only under its lock).
+TEST_F(CursorTest, ThePainterThreadAndTheMainThreadShareTheCursor) {
+    config.Scan("[Cursor]\nMinimum Frame Rate=1000\nFade Cursor Delay=5\nHide Cursor Time=0\n");
+    Cursor& c = Make();
+    ASSERT_TRUE(GMouse::Get().IsThreadRunning());
+    CursorMgr& mgr = *cursors;
+    for (int i = 0; i < 2000; ++i) {
+        c.BeginWait();
+        c.SetCursorSpec(mgr.GetCursorSpec(i % 2 ? "c_wait" : "c_point", true));
+        c.WakeUp();
+        c.ResetAutoWait();
+        GMouse::Get().OnMouseMove(GPoint(i % 300, i % 200));
+        session.clock().Advance(1);
+        c.EndWait();
+        c.GetRectAtMouse();
+    }
+    EXPECT_EQ(c.GetWaitCount(), 0);
+}

@@ -4,6 +4,8 @@
 // decides whether models draw through the 3D device.
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/ui/cursor.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "engine/audio/direct_sound_mgr.h"
@@ -340,6 +342,9 @@ TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
     const int frame = room->GetAnimationFrame();
     ASSERT_GT(frame, 0);
     const int lampFrame = room->GetLamp().mCurrentFrame;
+    Cursor* cursor = GetGameCursor();
+    ASSERT_NE(cursor, nullptr);
+    const int shown = GMouse::Get().GetShowCount();
     ASSERT_TRUE(game->QuickSave()) << Boxes();
     for (int i = 0; i < 200 && !room->HasAnimationEnded(); ++i)
         Frame(*game, 20);
@@ -356,6 +361,11 @@ TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
     EXPECT_EQ(room->GetAnimationFrame(), frame);
     EXPECT_FALSE(room->HasAnimationEnded());
     EXPECT_EQ(room->GetLamp().mCurrentFrame, lampFrame);
+    // The pointer is the game's still, as visible as it was, its painter running again.
+    EXPECT_EQ(GetGameCursor(), cursor);
+    EXPECT_EQ(GMousePainter::GetCurrent(), cursor);
+    EXPECT_EQ(GMouse::Get().GetShowCount(), shown);
+    EXPECT_TRUE(GMouse::Get().IsThreadRunning());
     // A record made now takes an id no restored record has.
     ASSERT_TRUE(
         animator->StartAnimationByName("spin", false, GNotification(), false, false, false));
