@@ -1,11 +1,19 @@
 // One round of the cursor thread for a 40 x 40 cursor moving a little each round (the
 // overlapping case: the union is composed off-screen and written in one copy), and one flip's
 // cursor work, beside memcpy of the pixels such a round moves (the memory-bandwidth bound).
-// The thread's budget is its period, 33 ms.
+// The thread's budget is its period, 33 ms. Beside the plain cursor, the game's own: a
+// three-cel strip whose tick also runs its sequence, its two timers and its fade, and paints at
+// the fade's opacity.
+#include "app/ui/cursor.h"
+#include "app/ui/cursor_mgr.h"
 #include "bench/bench_display.h"
 #include "bench/ratio_reporter.h"
+#include "engine/display/image_reader.h"
+#include "engine/display/image_writer.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/surface.h"
+#include "engine/storage/config_file.h"
+#include "engine/storage/string_output_stream.h"
 
 #include <cstring>
 #include <vector>
@@ -33,6 +41,42 @@ void BM_PainterTick(benchmark::State& state) {
     mouse.ReleaseSurfaces();
 }
 BENCHMARK(BM_PainterTick);
+
+// A strip of three 40 x 40 cels as a 24-bit BMP.
+std::string StripBmp() {
+    GStringOutputStream out;
+    GImageFileWriter writer(3 * kCursor, kCursor, kImageBmp24, true);
+    writer.Begin(out);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(3 * kCursor * 3), 0xC0);
+    for (int y = 0; y < kCursor; ++y)
+        writer.WriteRow(out, row.data());
+    writer.End(out);
+    return out.TakeData();
+}
+
+void BM_GameCursorTick(benchmark::State& state) {
+    BenchDisplay display;
+    display.dir.Write("c_point.bmp", StripBmp());
+    display.dir.Write("c_point.cur", "Frame Count=3\nFrame Rate=30\nAllow Fading=true\n");
+    // No thread, and a fade that starts at once and lasts longer than any run.
+    ConfigFile config("game.cfg");
+    config.Scan("[Cursor]\nMinimum Frame Rate=0\nFade Cursor Delay=1\n"
+                "Hide Cursor Time=1000000000\n");
+    CursorMgr cursors;
+    Cursor cursor(cursors, &config);
+    GMouse& mouse = GMouse::Get();
+    mouse.CreateSurfaces(GSize(kCursor, kCursor), 0);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        display.session.clock().Advance(1);
+        mouse.OnMouseMove(GPoint(100 + (step & 15), 100 + (step >> 4 & 7)));
+        mouse.Tick();
+    }
+    state.counters["budget ms"] = 33;
+    mouse.ReleaseSurfaces();
+}
+BENCHMARK(BM_GameCursorTick);
 
 void BM_PainterFlip(benchmark::State& state) {
     BenchDisplay display;

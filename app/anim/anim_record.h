@@ -10,6 +10,7 @@
 
 class Actor;
 class Animator;
+class GPersistState;
 using GAnimationHandle = render::GAnimationHandle;
 
 class AnimRecord {
@@ -54,6 +55,14 @@ public:
     bool mbFromAutoscr = false;
     int mAnimStartFrame = 0;
     int mMorphFrames = 0;
+    // Of a record a load restored: its animation's name and the frame to play on from.
+    std::string mAnimName;
+    int mRestoredFrame = -1;
+
+    // Saves or loads the record's members.
+    bool Persist(GPersistState& state);
+    // A restored record plays on (a morph starts again).
+    void Resume();
 
 private:
     friend class Animator;

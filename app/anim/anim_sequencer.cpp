@@ -1,5 +1,31 @@
 #include "app/anim/anim_sequencer.h"
 
+#include "app/anim/anim_persist.h"
+#include "engine/storage/member_persist.h"
+
+namespace {
+GRuntimeClass* const kBases[] = {&BroadcastTarget::sRuntimeClass};
+void* MakeSequencer() {
+    return new AnimSequencer(BroadcastTarget::LoadPath{});
+}
+} // namespace
+
+GRuntimeClass AnimSequencer::sRuntimeClass("AnimSequencer", 1, sizeof(AnimSequencer),
+                                           GRuntimeClass::kDefaultOrder, MakeSequencer,
+                                           AnimSequencer::PersistMembers, nullptr, 1, kBases);
+
+AnimSequencer::AnimSequencer() {
+    sRuntimeClass.AddInstance(this);
+}
+
+AnimSequencer::AnimSequencer(LoadPath path) : BroadcastTarget(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+AnimSequencer::~AnimSequencer() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
 void AnimSequencer::SetSequence(std::unique_ptr<AnimSequence> sequence) {
     if (sequence.get() != mSequence.get())
         mSequence = std::move(sequence);
@@ -14,4 +40,13 @@ void AnimSequencer::OnUpdate(int time) {
     if (mSequence->GetFrameCount() < 2)
         return;
     mCurrentFrame = SequenceClock::NextFrame(*mSequence, mCurrentFrame);
+}
+
+bool AnimSequencer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* sequencer = static_cast<AnimSequencer*>(object);
+    bool ok = PersistAnimSequence(s, "mSequence", sequencer->mSequence);
+    ok = PersistInt(s, "mCurrentFrame", sequencer->mCurrentFrame, 0) && ok;
+    ok = PersistUInt(s, "mNextUpdate", sequencer->mNextUpdate, 0) && ok;
+    KeepFrameInside(sequencer->mSequence.get(), sequencer->mCurrentFrame);
+    return ok;
 }

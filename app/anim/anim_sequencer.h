@@ -7,14 +7,22 @@
 #include <cstdint>
 #include <memory>
 
+class GPersistState;
+
 class AnimSequencer : public BroadcastTarget {
-public:
-    AnimSequencer() = default;
+    G_DECLARE_RUNTIME_CLASS()
+    AnimSequencer();
+    explicit AnimSequencer(LoadPath path);
+    ~AnimSequencer() override;
+
     // Takes the sequence (the previous one is deleted) and starts at frame 0.
     void SetSequence(std::unique_ptr<AnimSequence> sequence);
     void OnUpdate(int time) override;
 
     AnimSequence* GetSequence() const { return mSequence.get(); }
+
+    // Saved: the sequence, its frame and its clock.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::unique_ptr<AnimSequence> mSequence;
     int mCurrentFrame = 0;

@@ -1,14 +1,38 @@
 #include "app/anim/animated_control.h"
 
+#include "app/anim/anim_persist.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
+
+namespace {
+GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+void* MakeAnimatedControl() {
+    return new AnimatedControl(BroadcastTarget::LoadPath{});
+}
+} // namespace
+
+GRuntimeClass AnimatedControl::sRuntimeClass("AnimatedControl", 1, sizeof(AnimatedControl),
+                                             GRuntimeClass::kDefaultOrder, MakeAnimatedControl,
+                                             AnimatedControl::PersistMembers, nullptr, 1, kBases);
+
+AnimatedControl::AnimatedControl() {
+    sRuntimeClass.AddInstance(this);
+}
+
+AnimatedControl::AnimatedControl(LoadPath path) : Control(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+AnimatedControl::~AnimatedControl() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 void AnimatedControl::SetSequence(GPoint point, const AnimSequence& sequence) {
     mSequence = sequence.Clone();
     mCurrentFrame = 0;
     mNextUpdate = 0;
-    SetRect(GRect(point, GSize(1, 1)));
-    SetSize(mSequence->GetFrameSize(0));
+    SetRect(GRect(point, mSequence->GetFrameSize(0)));
 }
 
 bool AnimatedControl::IsOpaqueAt(GPoint point) const {
@@ -18,7 +42,7 @@ bool AnimatedControl::IsOpaqueAt(GPoint point) const {
 }
 
 void AnimatedControl::OnUpdate(int time) {
-    ParentControl::OnUpdate(time);
+    Control::OnUpdate(time);
     if (!mVisible || mSequence == nullptr ||
         !SequenceClock::Due(*mSequence, mNextUpdate, static_cast<std::uint32_t>(time)))
         return;
@@ -29,32 +53,27 @@ void AnimatedControl::OnUpdate(int time) {
     Invalidate();
 }
 
-void AnimatedControl::Draw(std::uint32_t target, const GRegion& clip) const {
-    if (!mVisible || mSequence == nullptr || !clip.Intersects(mRect))
+void AnimatedControl::Draw(std::uint32_t target, const GRegion* clip) {
+    if (!mVisible || mSequence == nullptr)
         return;
-    mSequence->DrawFrame(target, GPoint(mRect.left, mRect.top), clip, mCurrentFrame,
+    GRegion whole;
+    if (clip == nullptr) {
+        whole.AddRect(mRect);
+        clip = &whole;
+    }
+    if (!clip->Intersects(mRect))
+        return;
+    mSequence->DrawFrame(target, GPoint(mRect.left, mRect.top), *clip, mCurrentFrame,
                          mUseBlitFx ? &mBlitFx : nullptr);
 }
 
-void AnimatedControl::Show(bool show) {
-    if (!show)
-        Invalidate();
-    mVisible = show;
-    if (show)
-        Invalidate();
-}
-
-void AnimatedControl::SetSize(GSize size) {
-    const GRect old = mRect;
-    const GRect sized(GPoint(mRect.left, mRect.top), size);
-    if (sized == old)
-        return;
-    Invalidate();
-    SetRect(sized);
-    Invalidate();
-}
-
-void AnimatedControl::Invalidate() const {
-    if (mVisible && mRect.IsValid() && mInvalidate)
-        mInvalidate(mRect);
+bool AnimatedControl::PersistMembers(void* object, GPersistState& s, int) {
+    auto* control = static_cast<AnimatedControl*>(object);
+    bool ok = PersistAnimSequence(s, "mSequence", control->mSequence);
+    ok = PersistBlitFx(s, "mBlitFx", control->mBlitFx, GBlitFx{}) && ok;
+    ok = PersistBool(s, "mUseBlitFx", control->mUseBlitFx, false) && ok;
+    ok = PersistInt(s, "mCurrentFrame", control->mCurrentFrame, 0) && ok;
+    ok = PersistUInt(s, "mNextUpdate", control->mNextUpdate, 0) && ok;
+    KeepFrameInside(control->mSequence.get(), control->mCurrentFrame);
+    return ok;
 }

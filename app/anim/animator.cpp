@@ -10,9 +10,21 @@
 
 #include <algorithm>
 
-Animator::Animator(Ventrix& engine) : mEngine(engine) {}
+namespace {
+GRuntimeClass* const kAnimatorBases[] = {&GNotifyTarget::sRuntimeClass,
+                                         &BroadcastTarget::sRuntimeClass};
+} // namespace
+
+GRuntimeClass Animator::sRuntimeClass("Animator", 1, sizeof(Animator), GRuntimeClass::kDefaultOrder,
+                                      nullptr, Animator::PersistMembers, nullptr, 2,
+                                      kAnimatorBases);
+
+Animator::Animator(Ventrix& engine) : mEngine(engine) {
+    sRuntimeClass.AddInstance(this);
+}
 
 Animator::~Animator() {
+    sRuntimeClass.RemoveInstance(this);
     if (mGameLayer != nullptr)
         mGameLayer->RemoveBroadcastTarget(this);
     // Records still held send their callers' notifications as they go.

@@ -13,12 +13,14 @@
 #include <vector>
 
 class Actor;
+class GPersistState;
 class ModelObject;
 class ParentControl;
 class Ventrix;
 
 class Animator : public GNotifyTarget, public BroadcastTarget {
-public:
+    G_DECLARE_RUNTIME_CLASS()
+    // The application's animator is a core object of saves (it lives as long as the game).
     explicit Animator(Ventrix& engine);
     ~Animator() override;
 
@@ -54,10 +56,17 @@ public:
     void StopAllAndForgetActors();
     void StopAllAndRemoveActors();
 
+    // Saved: the records, each with its animation by name and the frame it had reached.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    // After a load: the restored records play on from their frames.
+    void OnGameLoaded();
+    bool HasRecordOf(GAnimationHandle handle) const;
+
     void Notify(int code) override;
     void OnUpdate(int time) override;
 
     Ventrix& GetEngine() const { return mEngine; }
+    ParentControl* GetGameLayer() const { return mGameLayer; }
     const std::vector<std::unique_ptr<AnimRecord>>& GetRecords() const { return mCurAnims; }
     const std::deque<Actor*>& GetActors() const { return mActors; }
 

@@ -1,8 +1,10 @@
 #include "app/screens/game_layer.h"
 
+#include "app/anim/animator.h"
 #include "app/screens/pause_button.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
+#include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "app/world/scene.h"
@@ -70,6 +72,12 @@ GameLayer::GameLayer() : Layer(GetScreenRect()), mCentre(std::make_unique<GameVi
     mCentre->Show(true);
     if (InterfaceMgr* ui = GetInterfaceMgr(); ui != nullptr && ui->GetGlobalLayer() != nullptr)
         mPauseButton = PauseButton::Make(*ui->GetGlobalLayer());
+    JoinAnimator();
+}
+
+void GameLayer::JoinAnimator() {
+    if (App* app = GetApp(); app != nullptr && app->mAnimator != nullptr)
+        app->mAnimator->Init(this);
 }
 
 GameLayer::GameLayer(LoadPath path) : Layer(path) {
@@ -77,6 +85,9 @@ GameLayer::GameLayer(LoadPath path) : Layer(path) {
 }
 
 GameLayer::~GameLayer() {
+    if (App* app = GetApp();
+        app != nullptr && app->mAnimator != nullptr && app->mAnimator->GetGameLayer() == this)
+        app->mAnimator->Shutdown();
     RemoveChild(mCentre.get());
     sRuntimeClass.RemoveInstance(this);
 }

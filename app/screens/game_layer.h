@@ -20,6 +20,8 @@ class GameLayer : public Layer {
     explicit GameLayer(LoadPath path);
     ~GameLayer() override;
     GameView* GetCentre() { return mCentre.get(); }
+    // The application's animator plays through this layer's updates.
+    void JoinAnimator();
 
 private:
     std::unique_ptr<GameView> mCentre;

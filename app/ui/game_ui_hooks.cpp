@@ -1,5 +1,6 @@
 #include "app/ui/game_ui_hooks.h"
 
+#include "app/ui/cursor_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
@@ -78,6 +79,13 @@ void GameUIHooks::ForgetControl(Control* control) {
 std::string GameUIHooks::GetString(const char* section, const char* key) {
     GameEngine* game = GetGameEngine();
     return game != nullptr ? game->GetString(section, key) : std::string(key ? key : "");
+}
+
+CursorSpec* GameUIHooks::FindCursorSpec(const char* name) {
+    App* app = GetApp();
+    return app != nullptr && app->mCursorMgr != nullptr
+               ? app->mCursorMgr->GetCursorSpec(name, false)
+               : nullptr;
 }
 
 GSize GameUIHooks::GetSpriteSize(std::uint32_t sprite) {

@@ -1,5 +1,7 @@
 #include "app/ui/interface_mgr.h"
 
+#include "app/ui/cursor.h"
+#include "app/ui/cursor_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/tool_tip.h"
 #include "app/ui/ui_translator.h"
@@ -389,6 +391,8 @@ bool InterfaceMgr::RoutePollKeys() {
 }
 
 void InterfaceMgr::OnMouseMove(GPoint point) {
+    if (mCursor != nullptr && point != mLastMousePos)
+        mCursor->WakeUp();
     UpdateCursor(point, false);
     UpdateToolTip(point);
     if (mToolTip != nullptr)
@@ -412,6 +416,8 @@ void InterfaceMgr::OnRButtonDown(GPoint point) {
 }
 
 void InterfaceMgr::OnKeyDown(int key, int flags) {
+    if (mCursor != nullptr)
+        mCursor->WakeUp();
     if (key == kKeyF11) {
         if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
             (GetGameInputFlags(false) & kButtonShift) != 0 ? app->mGenerics->ScreenShotFront()
@@ -473,6 +479,12 @@ void InterfaceMgr::DispatchMessage(const RefHolder<UIMessage>& message) {
 }
 
 void InterfaceMgr::Draw(std::uint32_t target, const GRegion* clip) {
+    // The painter thread only flags that the pointer was shown or hidden; the tool tip
+    // follows here, on this thread.
+    if (mCursor != nullptr && mCursor->TakeVisibilityChange()) {
+        mLastToolTip = nullptr;
+        mRefreshToolTip = true;
+    }
     if (mRefreshCursor) {
         mRefreshCursor = false;
         if (mLastMousePos != kUnsetPoint)
@@ -523,7 +535,16 @@ void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
             if (Layer* top = TopStackLayer())
                 cursor = top->GetCursorAt(point);
     }
-    // The cursor object shows it once cursors exist.
+    if (mCursor != nullptr) {
+        App* app = GetApp();
+        CursorSpec* shown = cursor;
+        if (shown == nullptr && app != nullptr && app->mCursorMgr != nullptr)
+            shown = app->mCursorMgr->GetCursorSpec(nullptr, true);
+        if (shown != mShownCursor) {
+            mShownCursor = shown;
+            mCursor->SetCursorSpec(shown);
+        }
+    }
     mLastCursor = cursor;
 }
 

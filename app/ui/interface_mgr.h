@@ -100,6 +100,8 @@ public:
 
     CursorSpec* mLastCursor = nullptr;
     Cursor* mCursor = nullptr;
+    // What the cursor was last given (the default cursor where no control names one).
+    CursorSpec* mShownCursor = nullptr;
     bool mRefreshCursor = true;
     ToolTipSpec* mLastToolTip = nullptr;
     ToolTip* mToolTip = nullptr;

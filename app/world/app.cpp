@@ -1,11 +1,15 @@
 #include "app/world/app.h"
 
+#include "app/anim/animator.h"
+#include "app/ui/cursor.h"
+#include "app/ui/cursor_mgr.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/ui_translator.h"
 #include "app/world/camera_angle.h"
+#include "app/world/game_anim_world.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
@@ -15,6 +19,7 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/runtime_class.h"
+#include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
@@ -80,7 +85,11 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     mReportMgr = reportMgr;
     // mInterfaceMgr
     mInterfaceMgr = new InterfaceMgr();
-    // mCursorMgr: made here by the cursor code.
+    {
+        // The cursor descriptions and the game's pointer, which the mouse painter draws.
+        mCursorMgr = new CursorMgr(staticConfig);
+        mInterfaceMgr->mCursor = new Cursor(*mCursorMgr, staticConfig);
+    }
     // mLayerMgr
     mLayerMgr = new LayerMgr();
     // mGameState
@@ -101,6 +110,17 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     // The camera and the table of the scene's named angles.
     mCameraAngleMgr = new CameraAngleMgr();
     mCamera = new GameCamera();
+    if (Ventrix* engine = GetEngine()) {
+        // The animator plays the game's animations; it joins the game layer when that opens.
+        mAnimator = new Animator(*engine);
+        // It lives as long as the application: a save finds it again and loads its records.
+        for (GRuntimeClass* cls : {&Animator::sRuntimeClass, &GNotifyTarget::sRuntimeClass,
+                                   &BroadcastTarget::sRuntimeClass})
+            if (GInstanceRecord* record = cls->FindInstance(mAnimator))
+                record->mKind = kInstanceCore;
+        mAnimWorld = new GameAnimWorld();
+        InstallAnimWorld(mAnimWorld);
+    }
 
     RunPhaseHooks(kPhaseConstructed);
 }
@@ -163,20 +183,35 @@ App::~App() {
     mCamera = nullptr;
     delete mCameraAngleMgr;
     mCameraAngleMgr = nullptr;
-    // mAnimator, mActionMgr: deleted here by their own code, in that order.
+    // mActionMgr: deleted here by its own code.
     // mVexilEngine: scripts leave their layers as the facade goes; the commands outlive it.
     delete mVexilEngine;
     mVexilEngine = nullptr;
+    if (mAnimator != nullptr) {
+        // Stopped animations still tell their callers; nothing asks the world afterwards.
+        mAnimator->Shutdown();
+        delete mAnimator;
+        mAnimator = nullptr;
+        InstallAnimWorld(nullptr);
+        delete mAnimWorld;
+        mAnimWorld = nullptr;
+    }
     delete mGenerics;
     mGenerics = nullptr;
     // mGameState: its controls leave their layers before the layers go.
     delete mGameState;
     mGameState = nullptr;
     // mMiniConsole: with the console.
+    {
+        // The pointer goes before the descriptions it copied from.
+        delete mInterfaceMgr->mCursor;
+        mInterfaceMgr->mCursor = nullptr;
+        delete mCursorMgr;
+        mCursorMgr = nullptr;
+    }
     // mLayerMgr: the layers go first; while they go, the interface manager forgets them.
     delete mLayerMgr;
     mLayerMgr = nullptr;
-    // mCursorMgr: deleted here by the cursor code.
     // mInterfaceMgr
     delete mInterfaceMgr;
     mInterfaceMgr = nullptr;

@@ -14,6 +14,7 @@ class CameraAngleMgr;
 class CursorMgr;
 class DialogueMgr;
 class FlagMgr;
+class GameAnimWorld;
 class GameCamera;
 class GameState;
 class GameUIHooks;
@@ -100,6 +101,8 @@ class App : public EventHandler {
 private:
     // The engine's hooks into the interface, for as long as the application lives.
     GameUIHooks* mUIHooks = nullptr;
+    // The animation code's view of the game, installed while the application lives.
+    GameAnimWorld* mAnimWorld = nullptr;
     friend GameUIHooks* GetGameUIHooks();
 };
 

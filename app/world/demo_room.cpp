@@ -1,6 +1,7 @@
 #include "app/world/demo_room.h"
 
 #include "app/anim/animator.h"
+#include "app/world/app.h"
 #include "app/world/game_model.h"
 #include "engine/core/region.h"
 #include "engine/core/sound_services.h"
@@ -57,7 +58,6 @@ render::GCamera& DemoRoom::GetCamera() const {
 
 DemoRoom::~DemoRoom() {
     sRuntimeClass.RemoveInstance(this);
-    mAnimator.reset();
     if (mSceneHandle != 0) {
         GameModel::SetFloorScene(0);
         render::UnlockScene(mEngine, mSceneHandle);
@@ -102,9 +102,8 @@ void DemoRoom::Start(int gameTime) {
     render::SetModelVisible(mEngine, mModel, true);
     mAnimation = render::LoadAnimation(mEngine, kAnimationName, -1, true);
     render::LockAnimation(mEngine, mAnimation);
-    mAnimator = std::make_unique<Animator>(mEngine);
-    mAnimator->StartAnimationByName(kAnimationName, false, GNotification(this, kAnimationEnded),
-                                    false, false, false);
+    mCratePending = true;
+    StartCrate();
     PlayChime();
     ShowLamp();
 }
@@ -136,7 +135,23 @@ void DemoRoom::Notify(int code) {
         mSoundEnded = true;
 }
 
+Animator* DemoRoom::GetAnimator() const {
+    App* app = GetApp();
+    return app != nullptr ? app->mAnimator : nullptr;
+}
+
+void DemoRoom::StartCrate() {
+    // The room may start before the application: the crate waits for its animator.
+    Animator* animator = GetAnimator();
+    if (!mCratePending || animator == nullptr)
+        return;
+    mCratePending = false;
+    animator->StartAnimationByName(kAnimationName, false, GNotification(this, kAnimationEnded),
+                                   false, false, false);
+}
+
 void DemoRoom::Advance(int gameTime) {
+    StartCrate();
     mLastTime = gameTime;
     if (!mCameraReleased) {
         const float turned = mOrbiting ? kOrbitRadiansPerMs * static_cast<float>(gameTime) : 0.0f;
@@ -157,7 +172,7 @@ void DemoRoom::Draw() {
     if (const std::uint32_t screen = GetDisplayState().mScreenSprite) {
         GRegion whole;
         whole.AddRect(mLamp.GetRect());
-        mLamp.Draw(screen, whole);
+        mLamp.Draw(screen, &whole);
     }
 }
 
@@ -229,7 +244,9 @@ void DemoRoom::OnGameLoaded() {
     render::GetAnimationFrame(mEngine, mAnimation, &frames);
     const int target = frames > 0 ? std::min(saved.frame, frames - 1) : 0;
     mAnimationEnded = saved.ended;
-    if (saved.playing) {
+    // The animator plays its restored record of the crate on by itself.
+    const bool restored = GetAnimator() != nullptr && GetAnimator()->HasRecordOf(mAnimation);
+    if (saved.playing && !restored) {
         const GNotification notify(this, kAnimationEnded);
         render::PlayAnimation(mEngine, mAnimation, false, &notify);
     }

@@ -69,7 +69,8 @@ public:
     int GetAnimationFrame() const;
     bool HasAnimationEnded() const { return mAnimationEnded; }
     bool HasSoundEnded() const { return mSoundEnded; }
-    Animator* GetAnimator() const { return mAnimator.get(); }
+    // The application's animator, which turns the crate; null without the application.
+    Animator* GetAnimator() const;
     const AnimatedControl& GetLamp() const { return mLamp; }
 
 private:
@@ -89,6 +90,7 @@ private:
     void LoadScene();
     void PlayChime();
     void ShowLamp();
+    void StartCrate();
 
     Ventrix& mEngine;
     render::GSceneHandle mSceneHandle = 0; // locked while the room lives
@@ -106,7 +108,7 @@ private:
     // The state the last load read, until the load is complete.
     SavedState mLoaded;
     bool mHasLoaded = false;
-    // Until the game's application makes it, the room keeps the animator its crate turns by.
-    std::unique_ptr<Animator> mAnimator;
+    // The crate's turn waits for the application's animator.
+    bool mCratePending = false;
     AnimatedControl mLamp;
 };

@@ -1,4 +1,5 @@
 // The game engine's display update: the interface manager draws the dirty part of the screen.
+#include "app/ui/cursor.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
@@ -19,6 +20,8 @@ void GameEngine::UpdateDisplay(int time, bool sendUpdate, bool flip) {
     if (!mApp)
         return;
     InterfaceMgr& ui = *mApp->mInterfaceMgr;
+    if (ui.mCursor != nullptr)
+        ui.mCursor->ResetAutoWait();
     if (sendUpdate)
         ui.DispatchMessage(CreateTimeMessage(kMsgUpdate, time));
     if (mApp->mGameState->IsSkipping())

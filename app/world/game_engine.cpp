@@ -2,6 +2,7 @@
 
 #include "app/actions/game_vocabulary.h"
 #include "app/anim/anim_base.h"
+#include "app/anim/animator.h"
 #include "app/screens/insert_disc_screen.h"
 #include "app/screens/save_overlays.h"
 #include "app/ui/interface_mgr.h"
@@ -292,6 +293,8 @@ void GameEngine::RequestStartupMessage() {
 }
 
 void GameEngine::OnGameLoaded() {
+    if (mApp && mApp->mAnimator)
+        mApp->mAnimator->OnGameLoaded();
     if (mRoom)
         mRoom->OnGameLoaded();
     // The camera's view is not saved: it reads the loaded one back from the engine camera.

@@ -3,10 +3,19 @@
 #include "app/anim/anim_sequencer.h"
 #include "app/anim/animated_control.h"
 #include "engine/core/region.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/storage/config_file.h"
 #include "tests/anim/anim_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
 namespace {
+
+// Interface hooks that keep the invalidated rectangles.
+class DirtyHooks : public GUIHooks {
+public:
+    void InvalidateRect(const GRect& rect) override { dirty.push_back(rect); }
+    std::vector<GRect> dirty;
+};
 
 class Sequences : public AnimFixture {
 protected:
@@ -94,9 +103,9 @@ TEST_F(Sequences, AnimatedControlDrawsItsCelsInTurn) {
     const std::uint32_t screen = engine.CreateSprite("screen", 200, 100, 0);
     auto strip = FromText("Sprite Name=strip\nFrame Count=3\n");
     const std::uint32_t source = static_cast<StripSequence&>(*strip).mStrip;
+    DirtyHooks hooks;
+    InstallUIHooks(&hooks);
     AnimatedControl control;
-    std::vector<GRect> dirty;
-    control.mInvalidate = [&](const GRect& r) { dirty.push_back(r); };
     control.SetSequence(GPoint(50, 30), *strip);
     control.Show(true);
     EXPECT_EQ(control.GetRect(), GRect(50, 30, 90, 70));
@@ -105,18 +114,64 @@ TEST_F(Sequences, AnimatedControlDrawsItsCelsInTurn) {
     std::vector<int> cels;
     for (int t = 0; t < 4; ++t) {
         control.OnUpdate(2000 + 67 * t);
-        control.Draw(screen, all);
+        control.Draw(screen, &all);
         const std::uint32_t pixel = engine.GetSpritePixel(screen, 60, 40);
         for (int cel = 0; cel < 3; ++cel)
             if (pixel == engine.GetSpritePixel(source, 40 * cel + 1, 1))
                 cels.push_back(cel);
     }
     EXPECT_EQ(cels, (std::vector<int>{0, 1, 2, 0}));
-    EXPECT_FALSE(dirty.empty());
+    EXPECT_FALSE(hooks.dirty.empty());
     EXPECT_TRUE(control.IsOpaqueAt(GPoint(60, 40)));
     EXPECT_FALSE(control.IsOpaqueAt(GPoint(95, 40)));
     control.Show(false);
     EXPECT_FALSE(control.IsOpaqueAt(GPoint(60, 40)));
+    InstallUIHooks(nullptr);
 }
 
 } // namespace
+
+TEST_F(Sequences, SequencersAndAnimatedControlsComeBackFromTheirSavedForm) {
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        AnimSequencer sequencer;
+        sequencer.SetSequence(FromText("Sprite Name=strip\nFrame Count=3\nFrame Rate=10\n"));
+        sequencer.mSequence->Lock();
+        sequencer.OnUpdate(1000);
+        sequencer.OnUpdate(1100);
+        ASSERT_EQ(sequencer.mCurrentFrame, 1);
+        const std::string data = PersistWrite(text, "AnimSequencer", [&](GPersistState& s) {
+            AnimSequencer::PersistMembers(&sequencer, s, 1);
+        });
+        AnimSequencer back;
+        PersistRead(data, text, "AnimSequencer",
+                    [&](GPersistState& s) { AnimSequencer::PersistMembers(&back, s, 1); });
+        auto* strip = dynamic_cast<StripSequence*>(back.GetSequence());
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->GetFrameCount(), 3);
+        EXPECT_EQ(strip->GetFrameSize(0), GSize(40, 40));
+        EXPECT_EQ(strip->mFrameRate, 10);
+        EXPECT_TRUE(strip->mLocked);
+        EXPECT_EQ(back.mCurrentFrame, 1);
+        EXPECT_EQ(back.mNextUpdate, sequencer.mNextUpdate);
+        // It goes on where it was.
+        back.OnUpdate(1200);
+        EXPECT_EQ(back.mCurrentFrame, 2);
+
+        // A series, in a control, saved at a frame its sequence does not have: frame 0.
+        AnimatedControl control;
+        control.SetSequence(GPoint(3, 4),
+                            *FromText("Sequence Type=Series\nSprite List=tall,strip\n"));
+        control.mCurrentFrame = 7;
+        const std::string saved = PersistWrite(text, "AnimatedControl", [&](GPersistState& s) {
+            AnimatedControl::PersistMembers(&control, s, 1);
+        });
+        AnimatedControl loaded;
+        PersistRead(saved, text, "AnimatedControl",
+                    [&](GPersistState& s) { AnimatedControl::PersistMembers(&loaded, s, 1); });
+        auto* series = dynamic_cast<SeriesSequence*>(loaded.mSequence.get());
+        ASSERT_NE(series, nullptr);
+        EXPECT_EQ(series->GetFrameSize(1), GSize(120, 40));
+        EXPECT_EQ(loaded.mCurrentFrame, 0);
+    }
+}

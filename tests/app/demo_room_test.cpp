@@ -6,6 +6,8 @@
 #include "app/actions/noun_table.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/ui/cursor.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/world/app.h"
 #include "app/world/camera_controller.h"
 #include "app/world/demo_room.h"
@@ -420,4 +422,55 @@ TEST_F(DemoRoomRun, TheCrateTurnsThroughTheAnimatorAndTheLampCycles) {
         Frame(*game, 20);
     EXPECT_TRUE(room->HasAnimationEnded());
     EXPECT_TRUE(room->GetAnimator()->GetRecords().empty());
+}
+
+TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    DemoRoom* room = game->GetRoom();
+    ASSERT_NE(room, nullptr);
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 67);
+    Animator* animator = room->GetAnimator();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_EQ(animator->GetRecords().size(), 1u);
+    const int id = animator->GetRecords()[0]->mID;
+    const int frame = room->GetAnimationFrame();
+    ASSERT_GT(frame, 0);
+    const int lampFrame = room->GetLamp().mCurrentFrame;
+    Cursor* cursor = GetGameCursor();
+    ASSERT_NE(cursor, nullptr);
+    const int shown = GMouse::Get().GetShowCount();
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    for (int i = 0; i < 200 && !room->HasAnimationEnded(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(animator->GetRecords().empty());
+    Frame(*game, 1000);
+    ASSERT_NE(room->GetLamp().mCurrentFrame, lampFrame);
+
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    ASSERT_EQ(room->GetAnimator(), animator);
+    ASSERT_EQ(animator->GetRecords().size(), 1u);
+    const AnimRecord& restored = *animator->GetRecords()[0];
+    EXPECT_EQ(restored.mID, id);
+    EXPECT_TRUE(restored.IsPlaying());
+    EXPECT_EQ(room->GetAnimationFrame(), frame);
+    EXPECT_FALSE(room->HasAnimationEnded());
+    EXPECT_EQ(room->GetLamp().mCurrentFrame, lampFrame);
+    // The pointer is the game's still, as visible as it was, its painter running again.
+    EXPECT_EQ(GetGameCursor(), cursor);
+    EXPECT_EQ(GMousePainter::GetCurrent(), cursor);
+    EXPECT_EQ(GMouse::Get().GetShowCount(), shown);
+    EXPECT_TRUE(GMouse::Get().IsThreadRunning());
+    // A record made now takes an id no restored record has.
+    ASSERT_TRUE(
+        animator->StartAnimationByName("spin", false, GNotification(), false, false, false));
+    EXPECT_GT(animator->GetRecords().back()->mID, id);
+    animator->StopAllAnimations(0xFFFF, false);
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    // The restored record plays to its end and tells the room, as before the save.
+    for (int i = 0; i < 400 && !room->HasAnimationEnded(); ++i)
+        Frame(*game, 20);
+    EXPECT_TRUE(room->HasAnimationEnded());
+    EXPECT_TRUE(animator->GetRecords().empty());
 }

@@ -164,7 +164,16 @@ if [ "${1:-}" = "--pause" ]; then
     kill -TERM "$game"
     wait "$game" || true
     game=""
-    still=$(compare -metric AE -fuzz 3% "$out/paused1.png" "$out/paused2.png" null: 2>&1 || true)
+    # The pointer keeps its own animation while the game stands still; it sits where Xvfb put
+    # it, in the middle of the window, which the comparison leaves out.
+    for shot in paused1 paused2; do
+        size=$(identify -format "%w %h" "$out/$shot.png")
+        cx=$((${size% *} / 2))
+        cy=$((${size#* } / 2))
+        convert "$out/$shot.png" -fill black \
+            -draw "rectangle $((cx - 24)),$((cy - 24)) $((cx + 48)),$((cy + 48))" "$work/$shot-room.png"
+    done
+    still=$(compare -metric AE -fuzz 3% "$work/paused1-room.png" "$work/paused2-room.png" null: 2>&1 || true)
     check "the paused room stands still" "$still" "v < 50"
     corner() { convert "$out/$1.png" -crop 60x60+0+0 +repage -format "%[fx:mean]" info:; }
     before=$(corner running)

@@ -75,6 +75,7 @@ TEST_F(FacadePersist, BackgroundScriptsRestartFromTheirStartAfterALoad) {
         if (text) {
             // A save from a run that had compiled more snippets than this one.
             const std::string key = "counter";
+            // The facade's own "counter" (other classes keep counters of their own).
             const std::size_t at = data.find(key, data.find("[Class:VexilEngine]"));
             ASSERT_NE(at, std::string::npos);
             const std::size_t value = data.find(std::to_string(counter), at);

@@ -1,0 +1,353 @@
+#include "app/ui/cursor.h"
+
+#include "app/ui/cursor_mgr.h"
+#include "engine/core/region.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/config_file.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/virtual_keys.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Configured sizes and rates a painter can live with.
+constexpr int kMaxCursorSide = 256;
+constexpr int kMaxFrameRate = 1000;
+
+int ReadDelay(const ConfigFile& config, const char* key, int def) {
+    return std::max(0, config.GetInt(key, def));
+}
+
+bool AnyButtonDown() {
+    for (int key : {plat::VK_LBUTTON, plat::VK_RBUTTON, plat::VK_MBUTTON})
+        if (plat::GetAsyncKeyState(key) & 0x8000)
+            return true;
+    return false;
+}
+
+GRuntimeClass* const kCursorBases[] = {&GMousePainter::sRuntimeClass};
+
+} // namespace
+
+// Lives as long as the interface: a save finds it (and what it holds) again.
+GRuntimeClass Cursor::sRuntimeClass("Cursor", 1, sizeof(Cursor), 1000, nullptr,
+                                    Cursor::PersistMembers, nullptr, 1, kCursorBases);
+
+bool Cursor::Timer::Fire(int now) {
+    if (!running || now - start < period)
+        return false;
+    start = now;
+    return true;
+}
+
+Cursor::Cursor(CursorMgr& cursors, ConfigFile* config) : mCursors(cursors) {
+    // The pointer lives as long as the interface: a save finds it again rather than making a
+    // painter nobody owns.
+    if (GInstanceRecord* record = GMousePainter::sRuntimeClass.FindInstance(this))
+        record->mKind = kInstanceCore;
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
+    if (config != nullptr) {
+        config->SetSection("Cursor");
+        mAutoWaitDelay = config->GetInt("Auto Wait Delay", mAutoWaitDelay);
+        mFadeCursorDelay = static_cast<std::uint32_t>(
+            ReadDelay(*config, "Fade Cursor Delay", static_cast<int>(mFadeCursorDelay)));
+        mShowCursorDelay = static_cast<std::uint32_t>(
+            ReadDelay(*config, "Show Cursor Time", static_cast<int>(mShowCursorDelay)));
+        mHideCursorDelay = static_cast<std::uint32_t>(
+            ReadDelay(*config, "Hide Cursor Time", static_cast<int>(mHideCursorDelay)));
+        mMaxSize = config->GetSize("Max Cursor Size", mMaxSize);
+        mMaxSize.cx = std::clamp(mMaxSize.cx, 1, kMaxCursorSide);
+        mMaxSize.cy = std::clamp(mMaxSize.cy, 1, kMaxCursorSide);
+        const int rate = std::clamp(config->GetInt("Minimum Frame Rate", 30), 0, kMaxFrameRate);
+        mInterval = rate > 0 ? 1000 / rate : 0;
+    }
+    const int now = Now();
+    if (mAutoWaitDelay > 0) {
+        mAutoWaitTimer.period = mAutoWaitDelay;
+        mAutoWaitTimer.Start(now);
+    }
+    mFadeTimer.period = static_cast<int>(std::min<std::uint32_t>(mFadeCursorDelay, 0x7FFFFFFF));
+    // The fade holds the unit of the show count that makes the pointer visible now, so fading
+    // out hides it rather than lowering a count that stays above 0.
+    mHoldsShowUnit = GMouse::Get().GetShowCount() > 0;
+    mFade = mHoldsShowUnit ? Fade::kShown : Fade::kHidden;
+    mOpacity = mHoldsShowUnit ? 1.0f : 0.0f;
+    mWaitSpec = *mCursors.GetCursorSpec(CursorMgr::kWaitCursor, true);
+    if (mWaitSpec.mSequence)
+        mWaitSpec.mSequence->Lock();
+    SetCursorSpec(mCursors.GetCursorSpec(CursorMgr::kDefaultCursor, true));
+    // The painter's area and period are ours once the display has made its surfaces.
+    if (GMouse::Get().IsActive())
+        GMouse::Get().CreateSurfaces(mMaxSize, mInterval);
+}
+
+Cursor::~Cursor() {
+    // Off the painter stack first: once popped, no tick of the painter thread reaches us.
+    Pop();
+    sRuntimeClass.RemoveInstance(this);
+    // A faded-out pointer comes back for whoever paints next.
+    if (!mHoldsShowUnit)
+        GMouse::Get().ShowCursor(true);
+    if (mCursorSpec.mSequence)
+        mCursorSpec.mSequence->Unlock();
+    if (mWaitSpec.mSequence)
+        mWaitSpec.mSequence->Unlock();
+}
+
+int Cursor::Now() const {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr ? engine->GetRealTime() : 0;
+}
+
+void Cursor::SetCursorSpec(const CursorSpec* spec) {
+    Guard guard(mLock);
+    if (mCursorSpec.mSequence)
+        mCursorSpec.mSequence->Unlock();
+    if (spec != nullptr)
+        mCursorSpec = *spec;
+    else
+        mCursorSpec = CursorSpec();
+    if (mCursorSpec.mSequence)
+        mCursorSpec.mSequence->Lock();
+    if (mWaitCount < 1)
+        ApplySpec(mCursorSpec);
+}
+
+void Cursor::ApplySpec(const CursorSpec& spec) {
+    Guard guard(mLock);
+    SetHotSpot(spec.mHotSpot);
+    SetFadingEnabled(spec.mAllowFading);
+    mSequencer.SetSequence(spec.mSequence ? spec.mSequence->Clone() : nullptr);
+    WakeUp();
+}
+
+void Cursor::BeginWait() {
+    Guard guard(mLock);
+    if (++mWaitCount == 1)
+        ApplySpec(mWaitSpec);
+}
+
+void Cursor::EndWait() {
+    Guard guard(mLock);
+    if (--mWaitCount == 0)
+        ApplySpec(mCursorSpec);
+}
+
+void Cursor::WakeUp() {
+    Guard guard(mLock);
+    if (!mEnableFading)
+        return;
+    const int now = Now();
+    FadeIn(now);
+    mFadeTimer.Start(now);
+}
+
+void Cursor::ResetAutoWait() {
+    Guard guard(mLock);
+    if (mAutoWaitDelay <= 0)
+        return;
+    if (mAutoWaiting) {
+        mAutoWaiting = false;
+        EndWait();
+    }
+    mAutoWaitTimer.Start(Now());
+}
+
+void Cursor::EnableAutoWait(bool enable) {
+    Guard guard(mLock);
+    if (mAutoWaitDelay <= 0)
+        return;
+    if (enable) {
+        mAutoWaitTimer.Start(Now());
+        return;
+    }
+    ResetAutoWait();
+    mAutoWaitTimer.running = false;
+}
+
+void Cursor::SetFadingEnabled(bool enable) {
+    Guard guard(mLock);
+    if (enable == mEnableFading)
+        return;
+    mEnableFading = enable;
+    if (!enable) {
+        mFadeTimer.running = false;
+        ShowAtOnce();
+    }
+}
+
+GRect Cursor::GetRectAtMouse() {
+    return GetRect(GMouse::Get().GetMousePos());
+}
+
+GRect Cursor::GetRect(GPoint position) {
+    Guard guard(mLock);
+    const AnimSequence* sequence = mSequencer.GetSequence();
+    const GSize size = sequence != nullptr && sequence->GetFrameCount() > 0
+                           ? sequence->GetFrameSize(mSequencer.mCurrentFrame)
+                           : GSize();
+    const GPoint at(position.x - mHotSpot.x, position.y - mHotSpot.y);
+    return GRect(at.x, at.y, at.x + size.cx, at.y + size.cy);
+}
+
+void Cursor::Paint(std::uint32_t target, GPoint position) {
+    Guard guard(mLock);
+    const AnimSequence* sequence = mSequencer.GetSequence();
+    if (sequence == nullptr)
+        return;
+    const GRect rect = GetRect(position);
+    GRegion everywhere;
+    everywhere.AddRect(rect);
+    sequence->DrawFrame(target, GPoint(rect.left, rect.top), everywhere, mSequencer.mCurrentFrame,
+                        &mBlitFx);
+}
+
+void Cursor::OnVisibilityChanged(bool) {
+    mVisibilityChanged = true;
+}
+
+void Cursor::Update() {
+    if (GMouse::Get().GetShowCount() <= 0)
+        return;
+    Guard guard(mLock);
+    const int now = Now();
+    mSequencer.OnUpdate(now);
+    if (mAutoWaitTimer.Fire(now))
+        Notify(kNotifyAutoWait);
+    bool fading = false;
+    if (mEnableFading) {
+        UpdateFade(now);
+        if (!mFadeTimer.running)
+            mFadeTimer.Start(now);
+        else if (mFadeTimer.Fire(now))
+            Notify(kNotifyFade);
+        fading = mFade == Fade::kFadingIn || mFade == Fade::kFadingOut;
+    }
+    const AnimSequence* sequence = mSequencer.GetSequence();
+    GBlitFx fx = sequence != nullptr ? sequence->mBlitFx : GBlitFx{};
+    if (fading)
+        fx.mSrcOpacity = mOpacity;
+    SetBlitFx(&fx);
+    const GPoint position = GMouse::Get().GetMousePos();
+    if (position != mLastPosition) {
+        mLastPosition = position;
+        WakeUp();
+    }
+}
+
+void Cursor::Notify(int code) {
+    Guard guard(mLock);
+    if (code == kNotifyAutoWait) {
+        if (!mAutoWaiting) {
+            mAutoWaiting = true;
+            BeginWait();
+        }
+    } else if (code == kNotifyFade) {
+        if (AnyButtonDown())
+            WakeUp();
+        else
+            FadeOut(Now());
+    }
+}
+
+// ---- the fade ----
+
+void Cursor::FadeOut(int now) {
+    if (mFade == Fade::kHidden || mFade == Fade::kFadingOut)
+        return;
+    mFade = Fade::kFadingOut;
+    mFadeFrom = mOpacity;
+    mFadeStart = now;
+    UpdateFade(now);
+}
+
+void Cursor::FadeIn(int now) {
+    if (mFade == Fade::kShown || mFade == Fade::kFadingIn)
+        return;
+    HoldShowUnit(true);
+    mFade = Fade::kFadingIn;
+    mFadeFrom = mOpacity;
+    mFadeStart = now;
+    UpdateFade(now);
+}
+
+void Cursor::ShowAtOnce() {
+    HoldShowUnit(true);
+    mFade = Fade::kShown;
+    mOpacity = 1.0f;
+}
+
+void Cursor::UpdateFade(int now) {
+    if (mFade != Fade::kFadingIn && mFade != Fade::kFadingOut)
+        return;
+    const bool in = mFade == Fade::kFadingIn;
+    const int time = static_cast<int>(in ? mShowCursorDelay : mHideCursorDelay);
+    const float done =
+        time <= 0 ? 1.0f : std::clamp(static_cast<float>(now - mFadeStart) / time, 0.0f, 1.0f);
+    mOpacity = in ? mFadeFrom + (1.0f - mFadeFrom) * done : mFadeFrom * (1.0f - done);
+    if (done < 1.0f)
+        return;
+    mFade = in ? Fade::kShown : Fade::kHidden;
+    mOpacity = in ? 1.0f : 0.0f;
+    if (!in)
+        HoldShowUnit(false);
+}
+
+void Cursor::HoldShowUnit(bool hold) {
+    if (hold == mHoldsShowUnit)
+        return;
+    mHoldsShowUnit = hold;
+    GMouse::Get().ShowCursor(hold);
+}
+
+// ---- state for the interface and tests ----
+
+int Cursor::GetWaitCount() {
+    Guard guard(mLock);
+    return mWaitCount;
+}
+
+bool Cursor::IsAutoWaiting() {
+    Guard guard(mLock);
+    return mAutoWaiting;
+}
+
+int Cursor::GetCurrentFrame() {
+    Guard guard(mLock);
+    return mSequencer.mCurrentFrame;
+}
+
+bool Cursor::IsShowingWait() {
+    Guard guard(mLock);
+    return mWaitCount >= 1;
+}
+
+float Cursor::GetOpacity() {
+    Guard guard(mLock);
+    return mOpacity;
+}
+
+bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
+    auto* cursor = static_cast<Cursor*>(object);
+    Guard guard(cursor->mLock);
+    GMouse& mouse = GMouse::Get();
+    int showCount = mouse.GetShowCount();
+    bool fading = cursor->mEnableFading;
+    bool ok = PersistInt(s, "mouseShowCount", showCount, 1);
+    ok = PersistBool(s, "mEnableFading", fading, false) && ok;
+    if (s.IsSaving())
+        return ok;
+    // A count far from any the game makes is damage: the pointer shows.
+    mouse.SetShowCount(showCount >= -64 && showCount <= 64 ? showCount : 1);
+    cursor->SetFadingEnabled(fading);
+    if (mouse.IsActive())
+        mouse.CreateSurfaces(cursor->mMaxSize, cursor->mInterval);
+    return ok;
+}

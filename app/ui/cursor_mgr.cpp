@@ -1,0 +1,184 @@
+#include "app/ui/cursor_mgr.h"
+
+#include "engine/core/report_mgr.h"
+#include "engine/core/string_utils.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/config_file.h"
+#include "engine/storage/file_handle.h"
+#include "engine/storage/file_mgr.h"
+#include "engine/storage/static_config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+// The whole of a file the current file manager finds; false when there is none.
+bool ReadWholeFile(const std::string& name, std::string& text) {
+    if (!gFileMgr)
+        return false;
+    GFileHandle file;
+    gFileMgr->Open(file.Get(), name.c_str(), GFileMgr::kModeRead);
+    if (file.Value() == 0)
+        return false;
+    GFileRegion region;
+    gFileMgr->MapRegion(region.Get(), file.Value(), 0, -1);
+    int32_t length = 0;
+    const void* data = region.Value() ? gFileMgr->GetRegionData(region.Value(), &length) : nullptr;
+    if (data == nullptr || length < 0)
+        return false;
+    text.assign(static_cast<const char*>(data), static_cast<std::size_t>(length));
+    return true;
+}
+
+// The line (from 1) of the first "key =" line of the unnamed section, 0 when none.
+int LineOfKey(std::string_view text, std::string_view key) {
+    int line = 1;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view l = text.substr(start, end - start);
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t'))
+            l.remove_prefix(1);
+        if (!l.empty() && l.front() == '[')
+            return 0;
+        if (l.size() > key.size() && StrEqualNoCase(std::string(l.substr(0, key.size())).c_str(),
+                                                    std::string(key).c_str())) {
+            const std::string_view rest = l.substr(key.size());
+            const std::size_t eq = rest.find_first_not_of(" \t");
+            if (eq != std::string_view::npos && rest[eq] == '=')
+                return line;
+        }
+        start = end + 1;
+        ++line;
+    }
+    return 0;
+}
+
+bool ReadInt(std::string_view text, int& out) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "Center" (any case) or "x,y"; false for anything else.
+bool ReadHotSpot(const std::string& value, const AnimSequence* sequence, GPoint& out) {
+    std::string trimmed = value;
+    trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+    trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+    if (trimmed.empty()) {
+        out = GPoint();
+        return true;
+    }
+    if (StrEqualNoCase(trimmed.c_str(), "Center")) {
+        const GSize size = sequence != nullptr ? sequence->GetFrameSize(0) : GSize();
+        out = GPoint(size.cx / 2, size.cy / 2);
+        return true;
+    }
+    const std::size_t comma = trimmed.find(',');
+    int x = 0, y = 0;
+    if (comma == std::string::npos || !ReadInt(std::string_view(trimmed).substr(0, comma), x) ||
+        !ReadInt(std::string_view(trimmed).substr(comma + 1), y))
+        return false;
+    out = GPoint(x, y);
+    return true;
+}
+
+// Cursor images are keyed: the pointer shows only its shape.
+void MakeTransparent(const AnimSequence* sequence) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || sequence == nullptr)
+        return;
+    if (const auto* strip = dynamic_cast<const StripSequence*>(sequence))
+        engine->SetSpriteTransparent(strip->mStrip, true);
+    else if (const auto* series = dynamic_cast<const SeriesSequence*>(sequence))
+        for (std::uint32_t sprite : series->mSprites)
+            engine->SetSpriteTransparent(sprite, true);
+}
+
+} // namespace
+
+CursorMgr::CursorMgr(StaticConfig* config) : mConfig(config) {}
+
+CursorMgr::~CursorMgr() = default;
+
+bool CursorMgr::GlobalFading() {
+    if (mConfig == nullptr)
+        return false;
+    mConfig->SelectSectionUnlessCached(mFadingCookie, "Cursor");
+    return mConfig->GetBoolCached(mFadingCookie, "Global Fading", false);
+}
+
+CursorSpec* CursorMgr::GetCursorSpec(const char* name, bool load) {
+    const std::string wanted = name != nullptr && *name != '\0' ? name : kDefaultCursor;
+    CursorSpec* found = nullptr;
+    for (const auto& spec : mCursorSpecs)
+        if (StrEqualNoCase(spec->mName.c_str(), wanted.c_str())) {
+            found = spec.get();
+            break;
+        }
+    if (found == nullptr) {
+        const std::string file = wanted + ".cur";
+        std::string text;
+        std::vector<std::string> problems;
+        std::unique_ptr<CursorSpec> made =
+            ReadWholeFile(file, text) ? ReadSpec(wanted, text, file, GlobalFading(), problems)
+                                      : BitmapSpec(wanted, GlobalFading());
+        for (const std::string& problem : problems)
+            Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
+        found = made.get();
+        mCursorSpecs.push_back(std::move(made));
+    }
+    if (load && found->mSequence != nullptr) {
+        found->mSequence->Preload();
+        MakeTransparent(found->mSequence.get());
+    }
+    return found;
+}
+
+std::unique_ptr<CursorSpec> CursorMgr::ReadSpec(const std::string& name, std::string_view text,
+                                                const std::string& file, bool globalFading,
+                                                std::vector<std::string>& problems) {
+    ConfigFile config(file.c_str());
+    config.Scan(text);
+    problems = config.GetProblems();
+    config.SetSection("");
+    auto spec = std::make_unique<CursorSpec>();
+    spec->mName = name;
+    spec->mSequence = AnimSequence::Create(config);
+    const std::string hotSpot = config.GetString("Hotspot", "");
+    if (!ReadHotSpot(hotSpot, spec->mSequence.get(), spec->mHotSpot)) {
+        problems.push_back(file + "(" + std::to_string(LineOfKey(text, "Hotspot")) +
+                           "): \"Hotspot\" is \"" + hotSpot +
+                           "\", neither \"Center\" nor x,y; 0,0 used");
+        spec->mHotSpot = GPoint();
+    }
+    bool fading = globalFading;
+    if (config.HasKey("Allow Fading") && !config.FindBool("Allow Fading", fading))
+        problems.push_back(file + "(" + std::to_string(LineOfKey(text, "Allow Fading")) +
+                           "): \"Allow Fading\" is not a truth value");
+    spec->mAllowFading = fading;
+    return spec;
+}
+
+std::unique_ptr<CursorSpec> CursorMgr::BitmapSpec(const std::string& name, bool globalFading) {
+    auto spec = std::make_unique<CursorSpec>();
+    spec->mName = name;
+    spec->mAllowFading = globalFading;
+    // Without its bitmap the cursor draws nothing (the engine's stand-in bitmap is for
+    // pictures the game cannot do without).
+    GFileHandle file;
+    if (gFileMgr)
+        gFileMgr->Open(file.Get(), (name + ".bmp").c_str(), GFileMgr::kModeRead);
+    if (file.Value() != 0)
+        spec->mSequence = std::make_unique<StripSequence>(name, 1, AnimSequence::kDefaultFrameRate);
+    return spec;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What a named cursor looks like: the sequence that draws it, the pixel of it that lies on the
+// pointer position and whether the pointer may fade out while it shows.
+#include "app/anim/anim_sequence.h"
+#include "engine/core/rect.h"
+
+#include <memory>
+#include <string>
+
+class CursorSpec {
+public:
+    CursorSpec() = default;
+    // A copy shows the same: hot spot, fading and a clone of the sequence; it has no name.
+    CursorSpec(const CursorSpec& other);
+    CursorSpec& operator=(const CursorSpec& other);
+    ~CursorSpec() = default;
+
+    std::string mName;
+    std::unique_ptr<AnimSequence> mSequence;
+    GPoint mHotSpot;
+    bool mAllowFading = false;
+};
