@@ -6,6 +6,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/runtime_class.h"
@@ -28,6 +29,10 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig)
     for (Layer* layer : {mInterfaceMgr->GetGlobalLayer(), mInterfaceMgr->GetPausingGlobalLayer()})
         if (GInstanceRecord* record = Layer::sRuntimeClass.FindInstance(layer))
             record->mKind = kInstanceCore;
+    // Sound tracks run on the pausing global layer's clock and hear the save messages on the
+    // global layer.
+    mSoundTrackMgr =
+        new SoundTrackMgr(mInterfaceMgr->GetPausingGlobalLayer(), mInterfaceMgr->GetGlobalLayer());
     mVexilEngine = new VexilEngine(*mGenerics);
     mGenerics->SetVexilEngine(mVexilEngine);
     // The facade lives as long as the application: a save finds it again by its serial and
@@ -40,6 +45,9 @@ App::~App() {
     // Scripts leave their layers as the facade goes; the commands outlive the facade.
     delete mVexilEngine;
     mVexilEngine = nullptr;
+    // The tracks leave the global layers before the layers go.
+    delete mSoundTrackMgr;
+    mSoundTrackMgr = nullptr;
     // The layers go first: while they go, the interface manager forgets them.
     delete mLayerMgr;
     mLayerMgr = nullptr;
