@@ -140,6 +140,8 @@ void GameEngine::OnStartup() {
     gCurrentScreenRect = GetScreenRect();
     mApp = std::make_unique<App>(mReportMgr.get(), mStaticConfig.get());
     mApp->mLayerMgr->OpenLayer(kLayerScene, 2);
+    if (mRoom)
+        mRoom->StartAmbience();
     StartScripts();
 }
 

@@ -25,6 +25,12 @@ bool Is(const char* a, const char* b) {
     return strcasecmp(a, b) == 0;
 }
 
+// A key written without "=" has no value: it reads as the default.
+const char* Text(const GConfigFile& file, const char* key, const char* def) {
+    const char* value = file.GetString(key, def);
+    return value != nullptr ? value : def;
+}
+
 void SetIntIf(GConfigFile& file, const char* key, int value, int def) {
     if (value != def)
         file.SetInt(key, value);
@@ -48,7 +54,7 @@ int TrackRand() {
 // ---- SoundParams ----
 
 bool SoundParams::Read(GConfigFile& file) {
-    mName = file.GetString("Name", "");
+    mName = Text(file, "Name", "");
     if (mName.empty())
         return false;
     mVolume = file.GetFloat("Volume", 100.0f);
@@ -68,7 +74,7 @@ bool SoundParams::Read(GConfigFile& file) {
             mMaxDist = 3.0f * mMinDist;
         mPosition =
             GVector3(file.GetFloat("X", 0.0f), file.GetFloat("Y", 0.0f), file.GetFloat("Z", 0.0f));
-        mFollow = file.GetString("Follow", "");
+        mFollow = Text(file, "Follow", "");
     }
     return true;
 }
@@ -212,7 +218,7 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
             mEntries.push_back(std::move(wait));
         } else if (Is(name, "SoundTrack")) {
             int type = 4;
-            mSoundType = SoundTypeFromString(file.GetString("SoundType", "Music"), type) &&
+            mSoundType = SoundTypeFromString(Text(file, "SoundType", "Music"), type) &&
                                  (type == 1 || type == 2 || type == 4 || type == 8)
                              ? type
                              : 4;

@@ -243,7 +243,8 @@ TEST_F(SoundTrackTest, NamesGainTheExtensionAndCompareWithoutCase) {
 }
 
 TEST_F(SoundTrackTest, AOnceOnlyTrackEndsAndIsDeletedByItsManager) {
-    mDir.Write("once.stk", "[SOUND]\nName=once.wav\n[SOUND]\n[WAIT]\nMinWaitMS=100\n");
+    // Sections without a name (or with a "Name" key without a value) add nothing.
+    mDir.Write("once.stk", "[SOUND]\nName=once.wav\n[SOUND]\n[PRS]\nName\n[WAIT]\nMinWaitMS=100\n");
     tracks->PlaySoundTrack("once", true);
     Play(700);
     EXPECT_EQ(rec->mCalls.size(), 1u);
