@@ -4,8 +4,11 @@
 // decides whether models draw through the 3D device.
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/ui/layer.h"
+#include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
+#include "app/world/sound_track_mgr.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
@@ -324,4 +327,24 @@ TEST_F(DemoRoomRun, TheCrateTurnsThroughTheAnimatorAndTheLampCycles) {
         Frame(*game, 20);
     EXPECT_TRUE(room->HasAnimationEnded());
     EXPECT_TRUE(room->GetAnimator()->GetRecords().empty());
+}
+
+TEST_F(DemoRoomRun, TheRoomPlaysItsAmbientTrackAndAPausingLayerTakesItAway) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    SoundTrackMgr* tracks = GetSoundTrackMgr();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_NE(tracks->FindRunningTrack(DemoRoom::kAmbientTrack), nullptr);
+    bool hum = false;
+    for (int i = 0; i < 50 && !hum; ++i) {
+        Frame(*game, 20);
+        hum = game->m_SoundMgr->FindSoundByName("hum.wav") != 0;
+    }
+    EXPECT_TRUE(hum) << "the track's first sound plays through the engine's sound manager";
+    Layer pause(GetScreenRect());
+    pause.Push(0);
+    EXPECT_EQ(tracks->FindRunningTrack(DemoRoom::kAmbientTrack), nullptr);
+    Frame(*game, 20);
+    pause.Pop();
+    EXPECT_NE(tracks->FindRunningTrack(DemoRoom::kAmbientTrack), nullptr);
 }
