@@ -10,6 +10,7 @@
 #include "engine/storage/g_config_file.h"
 #include "tests/app/script_clock_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -193,6 +194,11 @@ TEST_F(SoundTrackTest, PlaysSoundsWaitsAndRandomSetsOnTheHandComputedSchedule) {
         }
     }
     EXPECT_EQ(rec->mCalls, expected);
+    // The seed gives both members of the random set.
+    for (const char* member : {"play b.wav", "play c.wav"})
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const std::string& call) {
+            return call.find(member) != std::string::npos;
+        })) << member;
     // The followed sound's position follows the model at every update while it plays.
     EXPECT_GE(rec->mPositions, 400);
     EXPECT_LE(rec->mPositions, 500);
