@@ -55,7 +55,7 @@ public:
 class Actor : public AnimProp {
 public:
     // mState values the animator reads.
-    enum : int { kStateRest = 0, kStateFidget = 2 };
+    enum : int { kStateRest = 0, kStateFidget = 2, kStateHeld = 3 };
 
     using AnimProp::AnimProp;
 
@@ -74,6 +74,28 @@ public:
     virtual void PlayFootstep(bool /*scuff*/) {}
     // The speech position in the world and the character's own sound distances (1e9: none).
     virtual bool GetSpeechSoundPlacement(GVector3&, float&, float&) { return false; }
+
+    // ---- what an autoscript asks of its actor (false: the actor cannot do it yet) ----
+    virtual bool IsModelVisible() { return true; }
+    virtual bool WalkTo(const char* /*position*/, const GNotification& /*notification*/,
+                        bool /*startIdle*/, bool /*skipToView*/, bool /*autoscriptWalk*/) {
+        return false;
+    }
+    virtual bool WalkToPoint(const GVector3& /*point*/, const GNotification& /*notification*/,
+                             bool /*startIdle*/, bool /*skipToView*/, bool /*autoscriptWalk*/) {
+        return false;
+    }
+    virtual void ClearMood() {}
+    virtual void TurnHead(int /*x*/, int /*y*/, int /*ms*/) {}
+    virtual void LookAtNoun(const char* /*noun*/, const char* /*spec*/, float /*seconds*/) {}
+    virtual void StopLookAt() {}
+    // The fidget manager wants another fidget than the one running.
+    virtual bool WantsFidgetSwitch() { return false; }
+    virtual void RequestNewIdle(const char* /*file*/) {}
+    // An autoscript of the actor has finished: its fidget states end and the actor is held.
+    virtual void OnAutoScriptFinished() { mState = kStateHeld; }
+    virtual bool IsInView(int /*noun*/, float /*halfAngle*/, float /*distance*/) { return false; }
+    virtual GVector3 GetWalkerPosition() { return GVector3(); }
 
     int mState = kStateRest;
     ActorWalker* mpWalkerMgr = nullptr;

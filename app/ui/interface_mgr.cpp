@@ -8,6 +8,7 @@
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
+#include "app/world/sound_track_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
@@ -167,7 +168,10 @@ void LayerPushOperation::RunStage(int stage) {
             mCoveredEntry.mPauseCookie.reset();
             mCoveredEntry.mSndPauseCookie.reset();
             if (mPauseMode != 2) {
-                // Sound tracks pause through the sound-track manager once there is one.
+                mCoveredEntry.mSndPauseCookie = std::make_shared<SoundTrackPauseCookie>();
+                if (SoundTrackMgr* tracks = GetSoundTrackMgr())
+                    tracks->PauseTracks(*mCoveredEntry.mSndPauseCookie, mPauseMode == 0 ? 15 : 9,
+                                        0);
                 mCoveredEntry.mPauseCookie = std::make_shared<PauseCookie>();
                 if (Ventrix* engine = GetEngine())
                     engine->PauseAnimations(mCoveredEntry.mPauseCookie.get());
@@ -208,13 +212,18 @@ void LayerPopOperation::RunStage(int stage) {
                     UIHooks().InvalidateRect(mPopped->GetRect());
             }
             mMgr.DeactivateLayer(nullptr, mPopped);
-            // Modes 0 and 2 stop every sound track here once sound tracks exist.
+            if (mBelow.mSaveAmbientSound == 0 || mBelow.mSaveAmbientSound == 2)
+                if (SoundTrackMgr* tracks = GetSoundTrackMgr())
+                    tracks->StopAllSoundTracks();
             if (!mMgr.mLayerStack.empty())
                 mMgr.mLayerStack.pop_back();
         } else if (next == 2) {
             if (mResume && mBelow.mPauseCookie)
                 if (Ventrix* engine = GetEngine())
                     engine->ResumeAnimations(mBelow.mPauseCookie.get());
+            if (mResume && mBelow.mSndPauseCookie)
+                if (SoundTrackMgr* tracks = GetSoundTrackMgr())
+                    tracks->ResumeTracks(*mBelow.mSndPauseCookie);
             mBelow.mPauseCookie.reset();
             mBelow.mSndPauseCookie.reset();
         } else if (next == 3) {

@@ -14,7 +14,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
-#include "app/world/stage_mgr.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
@@ -92,11 +92,6 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     }
     // mLayerMgr
     mLayerMgr = new LayerMgr();
-    // mGameState
-    mGameState = new GameState();
-    // mGenerics
-    mGenerics = new Generics();
-    // mVexilEngine: the script facade and its commands.
     mVexilEngine = new VexilEngine(*mGenerics);
     mGenerics->SetVexilEngine(mVexilEngine);
     // The facade lives as long as the application: a save finds it again by its serial and
@@ -106,7 +101,7 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     // the manager again by its serial and loads the saved places into it.
     mStageMgr = new StageMgr();
     KeepAsCore(mStageMgr);
-    // mSoundTrackMgr: made here by the sound-track code.
+    // mSoundTrackMgr: made with the interface, on its global layers.
     // The camera and the table of the scene's named angles.
     mCameraAngleMgr = new CameraAngleMgr();
     mCamera = new GameCamera();
@@ -131,6 +126,10 @@ void App::BuildInterface() {
     // bound to them (background scripts) comes back bound to them.
     for (Layer* layer : {mInterfaceMgr->GetGlobalLayer(), mInterfaceMgr->GetPausingGlobalLayer()})
         KeepAsCore(layer);
+    // Sound tracks run on the pausing global layer's clock and hear the save messages on the
+    // global layer.
+    mSoundTrackMgr =
+        new SoundTrackMgr(mInterfaceMgr->GetPausingGlobalLayer(), mInterfaceMgr->GetGlobalLayer());
     if (Layer* global = mInterfaceMgr->GetGlobalLayer()) {
         // The report manager hears the global layer's messages (screen changes); as a control
         // it would take the mouse over the whole screen.
@@ -177,7 +176,11 @@ App::~App() {
     // mStageMgr: the stage goes before the managers it uses.
     delete mStageMgr;
     mStageMgr = nullptr;
-    // mScoreMgr, mSoundTrackMgr, mFlagMgr, mDialogueMgr: deleted here by their own code.
+    // mScoreMgr: deleted here by its own code.
+    // The tracks leave the global layers before the layers go.
+    delete mSoundTrackMgr;
+    mSoundTrackMgr = nullptr;
+    // mFlagMgr, mDialogueMgr: deleted here by their own code.
     // The camera leaves its layer and stops its controllers; then the angles go.
     delete mCamera;
     mCamera = nullptr;
@@ -187,15 +190,6 @@ App::~App() {
     // mVexilEngine: scripts leave their layers as the facade goes; the commands outlive it.
     delete mVexilEngine;
     mVexilEngine = nullptr;
-    if (mAnimator != nullptr) {
-        // Stopped animations still tell their callers; nothing asks the world afterwards.
-        mAnimator->Shutdown();
-        delete mAnimator;
-        mAnimator = nullptr;
-        InstallAnimWorld(nullptr);
-        delete mAnimWorld;
-        mAnimWorld = nullptr;
-    }
     delete mGenerics;
     mGenerics = nullptr;
     // mGameState: its controls leave their layers before the layers go.

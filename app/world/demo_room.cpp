@@ -3,6 +3,7 @@
 #include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/game_model.h"
+#include "app/world/sound_track_mgr.h"
 #include "engine/core/region.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
@@ -106,6 +107,11 @@ void DemoRoom::Start(int gameTime) {
     StartCrate();
     PlayChime();
     ShowLamp();
+}
+
+void DemoRoom::StartAmbience() {
+    if (SoundTrackMgr* tracks = GetSoundTrackMgr())
+        tracks->PlaySoundTrack(kAmbientTrack, true);
 }
 
 void DemoRoom::ShowLamp() {

@@ -30,6 +30,8 @@ public:
     static constexpr const char* kModelName = "crate";
     static constexpr const char* kAnimationName = "spin";
     static constexpr const char* kSoundName = "chime.wav";
+    // The room's ambient sound track.
+    static constexpr const char* kAmbientTrack = "room";
     // The signal lamp's sequence, shown in a corner of the screen.
     static constexpr const char* kLampSequence = "lamp.seq";
     // One orbit every 24 seconds of game time.
@@ -44,6 +46,8 @@ public:
     // Loads the room's resources and starts the animation and the sound. Missing files are
     // reported by the resources themselves.
     void Start(int gameTime);
+    // Plays the room's ambient sound track once the application has its manager.
+    void StartAmbience();
     void Notify(int code) override;
     // Places the camera on its orbit for the game time.
     void Advance(int gameTime);

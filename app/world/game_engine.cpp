@@ -401,6 +401,7 @@ void GameEngine::OnFirstMessage() {
             if (mRoom) {
                 mApp->mLayerMgr->OpenLayer(kLayerScene, 0);
                 mDemoCamera = StartDemoCamera(*this, *mApp, *mRoom);
+                mRoom->StartAmbience();
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "app/anim/animator.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_scopes.h"
+#include "app/ui/layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_controller.h"
 #include "app/world/demo_room.h"
@@ -16,6 +17,7 @@
 #include "app/world/game_model.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/viewport.h"
@@ -473,4 +475,24 @@ TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
         Frame(*game, 20);
     EXPECT_TRUE(room->HasAnimationEnded());
     EXPECT_TRUE(animator->GetRecords().empty());
+}
+
+TEST_F(DemoRoomRun, TheRoomPlaysItsAmbientTrackAndAPausingLayerTakesItAway) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    SoundTrackMgr* tracks = GetSoundTrackMgr();
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_NE(tracks->FindRunningTrack(DemoRoom::kAmbientTrack), nullptr);
+    bool hum = false;
+    for (int i = 0; i < 50 && !hum; ++i) {
+        Frame(*game, 20);
+        hum = game->m_SoundMgr->FindSoundByName("hum.wav") != 0;
+    }
+    EXPECT_TRUE(hum) << "the track's first sound plays through the engine's sound manager";
+    Layer pause(GetScreenRect());
+    pause.Push(0);
+    EXPECT_EQ(tracks->FindRunningTrack(DemoRoom::kAmbientTrack), nullptr);
+    Frame(*game, 20);
+    pause.Pop();
+    EXPECT_NE(tracks->FindRunningTrack(DemoRoom::kAmbientTrack), nullptr);
 }

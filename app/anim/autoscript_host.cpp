@@ -1,0 +1,141 @@
+#include "app/anim/autoscript_host.h"
+
+#include "app/actions/time_blocks.h"
+#include "app/actors/actor.h"
+#include "app/anim/anim_world.h"
+#include "app/anim/animator.h"
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/model_ops.h"
+
+#include <cctype>
+
+namespace {
+
+AutoScriptHost* gInstalled = nullptr;
+
+// The game's animator: the installed world's, else the application's.
+Animator* GameAnimator() {
+    if (Animator* animator = GetAnimWorld().GetAnimator())
+        return animator;
+    App* app = GetApp();
+    return app != nullptr ? app->mAnimator : nullptr;
+}
+
+} // namespace
+
+void InstallAutoScriptHost(AutoScriptHost* host) {
+    gInstalled = host;
+}
+
+AutoScriptHost& GetAutoScriptHost() {
+    static AutoScriptHost sDefault;
+    return gInstalled != nullptr ? *gInstalled : sDefault;
+}
+
+render::GAnimationHandle AutoScriptHost::FindAnimation(const char* name, bool load) {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr ? render::LoadAnimation(*engine, name, -1, load) : 0;
+}
+
+bool AutoScriptHost::HasAnimation(render::GAnimationHandle handle) {
+    Ventrix* engine = GetEngine();
+    return handle != 0 && engine != nullptr && render::GetAnimation(*engine, handle) != nullptr;
+}
+
+std::string AutoScriptHost::AnimationName(render::GAnimationHandle handle) {
+    Ventrix* engine = GetEngine();
+    char name[260] = "";
+    if (handle == 0 || engine == nullptr ||
+        !render::GetAnimationName(*engine, handle, name, sizeof name))
+        return std::string();
+    std::string upper = name;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+bool AutoScriptHost::StartAnimation(render::GAnimationHandle handle,
+                                    const GNotification& notification, bool moveAllowed) {
+    if (Animator* animator = GameAnimator())
+        return animator->StartAnimation(handle, false, notification, moveAllowed, false, true);
+    // Nobody plays animations: whoever waits goes on.
+    GNotification copy = notification;
+    copy.Send();
+    return false;
+}
+
+void AutoScriptHost::StopAnimation(render::GAnimationHandle handle) {
+    if (Animator* animator = GameAnimator())
+        animator->StopAnimation(handle, 0xffff, false);
+}
+
+bool AutoScriptHost::IsAnimating(const ModelObject& model) {
+    Animator* animator = GameAnimator();
+    return animator != nullptr && animator->IsAnimating(model);
+}
+
+bool AutoScriptHost::IsModelNameAnimating(const char* name) {
+    Animator* animator = GameAnimator();
+    return animator != nullptr && animator->IsModelNameAnimating(name);
+}
+
+void AutoScriptHost::BlendToEnd(const ModelObject& model) {
+    if (Animator* animator = GameAnimator())
+        animator->BlendToEnd(model, -1);
+}
+
+bool AutoScriptHost::LookupNoun(const char* name, int& noun) {
+    return GetAnimWorld().LookupNoun(name, noun);
+}
+
+Actor* AutoScriptHost::FindActorByNoun(int noun) {
+    Animator* animator = GameAnimator();
+    return animator != nullptr ? animator->FindActorByNoun(noun) : nullptr;
+}
+
+int AutoScriptHost::FindFlag(const char* name) {
+    int flag = -1;
+    return FlagTable::Lookup(name, flag) ? flag : -1;
+}
+
+void AutoScriptHost::SetGameFlag(int flag, bool set) {
+    if (App* app = GetApp(); app != nullptr && app->mFlagMgr != nullptr)
+        app->mFlagMgr->SetGameFlag(flag, set);
+}
+
+bool AutoScriptHost::FindLocation(const char* code, int& location) {
+    return FindLocationByCode(code, location);
+}
+
+void AutoScriptHost::SetActorLocation(int noun, int location) {
+    int row = 0;
+    App* app = GetApp();
+    // A noun that is no actor has no location to set.
+    if (app == nullptr || app->mFlagMgr == nullptr || !GetActorIndex(noun, row))
+        return;
+    app->mFlagMgr->SetActorLocation(row, location);
+}
+
+bool AutoScriptHost::FindNounPosition(int noun, GVector3& out) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return false;
+    for (ModelObject* model : GetAnimWorld().GetSceneModels())
+        if (model != nullptr && model->mNoun == noun) {
+            // Scene geometry has no place of its own.
+            if (model->mType == 4)
+                return false;
+            out = render::GetModelBounds(*engine, model->mHandle).GetCenter();
+            return true;
+        }
+    return false;
+}
+
+void AutoScriptHost::StartDialogue(const char* plate, const GNotification& notification) {
+    GAutoNotification held(notification.m_Target, notification.m_Code);
+    GetAnimWorld().StartDialogue(plate, held);
+}

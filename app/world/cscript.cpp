@@ -1,0 +1,93 @@
+#include "app/world/cscript.h"
+
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
+
+#include <algorithm>
+
+namespace {
+Layer* CurrentLayer() {
+    InterfaceMgr* ui = GetInterfaceMgr();
+    return ui != nullptr ? ui->GetCurrentLayer() : nullptr;
+}
+} // namespace
+
+CScript::CScript(int firstState, GNotification extNotify, Layer* timeSource)
+    : mTimeSource(timeSource != nullptr ? timeSource : CurrentLayer()) {
+    if (mTimeSource != nullptr)
+        mTimeSource->AddBroadcastTarget(this);
+    mInitState = firstState - 1;
+    mExtNotify = GAutoNotification(extNotify);
+    mExtNotify.mAutoSend = false;
+    mState = mInitState;
+    mScrNotify = GNotification(this, 1);
+}
+
+CScript::~CScript() {
+    if (mTimeSource != nullptr &&
+        std::find(mListedBy.begin(), mListedBy.end(), mTimeSource) != mListedBy.end())
+        mTimeSource->RemoveBroadcastTarget(this);
+    mExtNotify.Send();
+}
+
+int CScript::Now() const {
+    // A layer that went away first has dropped its link to us: its clock is gone too.
+    if (mTimeSource == nullptr ||
+        std::find(mListedBy.begin(), mListedBy.end(), mTimeSource) == mListedBy.end())
+        return 0;
+    return mTimeSource->GetTime();
+}
+
+void CScript::Notify(int code) {
+    if (code == 2) {
+        mTgtTime = 0;
+        Run();
+    } else if (code == 1) {
+        Run();
+    }
+}
+
+void CScript::Start() {
+    if (mStatus == kRunning || mStatus == kPaused)
+        Reset();
+    mState = mInitState;
+    mStatus = kRunning;
+    Run();
+}
+
+void CScript::Reset() {
+    mStatus = kStopped;
+    mState = mInitState;
+    OnReset();
+}
+
+void CScript::Pause() {
+    if (mStatus != kRunning)
+        return;
+    mStatus = kPaused;
+    OnReset();
+}
+
+void CScript::Resume() {
+    if (mStatus != kPaused)
+        return;
+    mStatus = kRunning;
+    Run();
+}
+
+void CScript::WaitFor(int ms) {
+    mTgtTime = Now() + ms;
+}
+
+void CScript::Run() {
+    if (mStatus != kRunning)
+        return;
+    ++mState;
+    if (Step(mState) == kStepFinished)
+        mExtNotify.Send();
+}
+
+void CScript::OnUpdate(int time) {
+    if (mTgtTime != 0 && static_cast<unsigned>(time) > static_cast<unsigned>(mTgtTime))
+        Notify(2);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The game's small step-driven scripts that are not written in the scripting language (the
+// autoscript interpreter, its clean-up, the sound tracks): a state counter advanced one step at a
+// time. A step either finishes the script or arranges its own wake-up, by a time limit on the
+// clock of a layer or by handing out the script's notification to whoever it waits on.
+#include "engine/core/broadcast_target.h"
+#include "engine/core/notify.h"
+
+class Layer;
+
+class CScript : public GNotifyTarget, public BroadcastTarget {
+public:
+    enum : int { kStopped = 0, kRunning = 1, kPaused = 2 };
+    // Step results: 3 finishes the script; anything else means the step arranged its wake-up.
+    enum : int { kStepFinished = 3 };
+
+    // A null time source takes the current layer (the one being pushed, else the top one).
+    CScript(int firstState, GNotification extNotify, Layer* timeSource);
+    ~CScript() override;
+
+    void Notify(int code) override;
+    virtual void Start();
+    virtual void Reset();
+    virtual void Pause();
+    virtual void Resume();
+    void WaitFor(int ms);
+    void WaitForSeconds(int seconds) { WaitFor(seconds * 1000); }
+    virtual void OnReset() { mTgtTime = 0; }
+    bool IsRunning() const { return mStatus == kRunning; }
+    bool IsPaused() const { return mStatus == kPaused; }
+    virtual void Run();
+    virtual int Step(int state) = 0;
+
+    void OnUpdate(int time) override;
+
+    Layer* GetTimeSource() const { return mTimeSource; }
+    // The time source's clock now.
+    int Now() const;
+    // The wake-up notification a step hands to others.
+    const GNotification& GetScrNotify() const { return mScrNotify; }
+
+    int mInitState = -1;
+    GAutoNotification mExtNotify;
+    Layer* mTimeSource = nullptr;
+    int mTgtTime = 0;
+    int mStatus = kStopped;
+    int mState = -1;
+    GNotification mScrNotify;
+};

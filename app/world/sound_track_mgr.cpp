@@ -1,0 +1,198 @@
+#include "app/world/sound_track_mgr.h"
+
+#include "app/ui/layer.h"
+#include "app/world/sound_track.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/g_config_file.h"
+
+#include <algorithm>
+#include <strings.h>
+
+SoundTrackPauseCookie::SoundTrackPauseCookie() = default;
+SoundTrackPauseCookie::~SoundTrackPauseCookie() = default;
+
+SoundTrackMgr::SoundTrackMgr(Layer* timeSource, Layer* messageSource)
+    : mTimeSource(timeSource), mMessageSource(messageSource) {
+    if (mMessageSource != nullptr)
+        mMessageSource->AddBroadcastTarget(this);
+}
+
+SoundTrackMgr::~SoundTrackMgr() {
+    StopAllSoundTracks();
+    mLoaded.clear();
+    if (mMessageSource != nullptr &&
+        std::find(mListedBy.begin(), mListedBy.end(), mMessageSource) != mListedBy.end())
+        mMessageSource->RemoveBroadcastTarget(this);
+}
+
+std::string SoundTrackMgr::CompleteName(const char* name) {
+    std::string full = name != nullptr ? name : "";
+    if (full.find('.') == std::string::npos)
+        full += ".stk";
+    return full;
+}
+
+namespace {
+template <class List> auto FindIn(List& list, const std::string& name) {
+    return std::find_if(list.begin(), list.end(), [&](const auto& track) {
+        return strcasecmp(track->GetName().c_str(), name.c_str()) == 0;
+    });
+}
+} // namespace
+
+SndTrack* SoundTrackMgr::FindRunningTrack(const char* name) {
+    auto it = FindIn(mTracks, CompleteName(name));
+    return it != mTracks.end() ? it->get() : nullptr;
+}
+
+SndTrack* SoundTrackMgr::FindLoadedTrack(const char* name) {
+    auto it = FindIn(mLoaded, CompleteName(name));
+    return it != mLoaded.end() ? it->get() : nullptr;
+}
+
+std::unique_ptr<SndTrack> SoundTrackMgr::LoadTrackFile(const std::string& file) {
+    GConfigFile config(file.c_str());
+    if (!config.Load()) {
+        if (Ventrix* engine = GetEngine())
+            engine->Log("Sound track \"%s\" could not be loaded", file.c_str());
+        return nullptr;
+    }
+    auto track = std::make_unique<SndTrack>(file, mTimeSource);
+    track->ReadFromConfig(config);
+    return track;
+}
+
+std::unique_ptr<SndTrack> SoundTrackMgr::TakeOrLoadTrack(const char* name) {
+    const std::string full = CompleteName(name);
+    auto it = FindIn(mLoaded, full);
+    if (it == mLoaded.end())
+        return LoadTrackFile(full);
+    std::unique_ptr<SndTrack> track = std::move(*it);
+    mLoaded.erase(it);
+    return track;
+}
+
+void SoundTrackMgr::PlaySoundTrack(const char* name, bool start) {
+    DeleteEndedTracks();
+    SndTrack* track = FindRunningTrack(name);
+    if (track == nullptr) {
+        std::unique_ptr<SndTrack> loaded = TakeOrLoadTrack(name);
+        if (!loaded)
+            return;
+        track = loaded.get();
+        mTracks.push_back(std::move(loaded));
+    }
+    if (start)
+        track->Start();
+}
+
+void SoundTrackMgr::PreloadSoundTrack(const char* name) {
+    if (FindLoadedTrack(name) != nullptr)
+        return;
+    if (std::unique_ptr<SndTrack> track = LoadTrackFile(CompleteName(name)))
+        mLoaded.push_back(std::move(track));
+}
+
+void SoundTrackMgr::StopSoundTrack(const char* name, GAutoNotification notification) {
+    if (SndTrack* track = FindRunningTrack(name))
+        track->Stop(notification);
+    else
+        notification.Send();
+}
+
+void SoundTrackMgr::StopEachTrack() {
+    for (const auto& track : mTracks)
+        track->Stop(GNotification());
+}
+
+void SoundTrackMgr::StopAllSoundTracks() {
+    StopEachTrack();
+    // Deleting a track leaves its sound alone: a fade-out finishes, a plain sound plays out.
+    mTracks.clear();
+    persistCookie.reset();
+}
+
+void SoundTrackMgr::StopTracksOfTypes(int typeMask, GNotification notification) {
+    for (const auto& track : mTracks)
+        if (!track->IsStopping() && (track->GetSoundType() & typeMask) != 0) {
+            track->Stop(notification);
+            notification.Clear();
+        }
+    notification.Send();
+}
+
+void SoundTrackMgr::StartAllTracks() {
+    for (const auto& track : mTracks)
+        track->Start();
+}
+
+void SoundTrackMgr::FadeOutTrack(const char* name) {
+    if (SndTrack* track = FindRunningTrack(name))
+        track->SilenceSound(false);
+}
+
+void SoundTrackMgr::ResumeTrack(const char* name) {
+    if (SndTrack* track = FindRunningTrack(name))
+        track->Resume();
+}
+
+void SoundTrackMgr::PauseTracks(SoundTrackPauseCookie& cookie, int typeMask, int mode) {
+    DeleteEndedTracks();
+    std::vector<SndTrack*> handled;
+    for (const auto& track : mTracks) {
+        if (track->IsStopping() || (track->GetSoundType() & typeMask) == 0)
+            continue;
+        auto file = std::make_unique<GConfigFile>(track->GetName().c_str());
+        track->WriteState(*file);
+        cookie.pausedSndTracksNames.push_back(track->GetName());
+        cookie.pausedSndTracks.push_back(std::move(file));
+        track->SilenceSound(mode != 0);
+        handled.push_back(track.get());
+    }
+    for (SndTrack* track : handled)
+        RemoveTrack(track);
+}
+
+void SoundTrackMgr::ResumeTracks(SoundTrackPauseCookie& cookie) {
+    for (std::size_t i = 0; i < cookie.pausedSndTracks.size(); ++i) {
+        GConfigFile& file = *cookie.pausedSndTracks[i];
+        const std::string name = i < cookie.pausedSndTracksNames.size()
+                                     ? cookie.pausedSndTracksNames[i]
+                                     : file.GetFileName();
+        auto track = std::make_unique<SndTrack>(name, mTimeSource);
+        track->ReadFromConfig(file);
+        SndTrack* started = track.get();
+        mTracks.push_back(std::move(track));
+        started->Start();
+    }
+}
+
+void SoundTrackMgr::RemoveTrack(SndTrack* track) {
+    auto it = std::find_if(mTracks.begin(), mTracks.end(),
+                           [&](const auto& held) { return held.get() == track; });
+    if (it != mTracks.end())
+        mTracks.erase(it);
+}
+
+void SoundTrackMgr::DeleteEndedTracks() {
+    for (auto it = mTracks.begin(); it != mTracks.end();) {
+        if ((*it)->HasEnded())
+            it = mTracks.erase(it);
+        else
+            ++it;
+    }
+}
+
+void SoundTrackMgr::OnMessage(int id) {
+    if (id == kMsgSaveStarts) {
+        persistCookie = std::make_unique<SoundTrackPauseCookie>();
+        PauseTracks(*persistCookie, 31, 0);
+    } else if ((id == kMsgSaveEnded || id == kMsgLoadEnded) && persistCookie) {
+        std::unique_ptr<SoundTrackPauseCookie> cookie = std::move(persistCookie);
+        ResumeTracks(*cookie);
+    }
+}
+
+void SoundTrackMgr::OnUpdate(int) {
+    DeleteEndedTracks();
+}

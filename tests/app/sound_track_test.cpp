@@ -1,0 +1,338 @@
+// Sound tracks on a recording sound manager and the pausing global layer's stepped clock: the
+// schedule of sounds, waits and random sets, stopping, names, the pause of a pushed layer and
+// the pause cookie of a save.
+#include "app/actors/model_object.h"
+#include "app/anim/anim_world.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/g_config_file.h"
+#include "tests/app/script_clock_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+// Sounds that last `mLength` ms of the pausing layer's clock (loops for ever), noting each call.
+class RecordingSounds : public GSoundMgr {
+public:
+    struct Sound {
+        std::string name;
+        float volume = 0.0f;
+        bool loop = false;
+        bool paused = false;
+        int end = 0; // pausing-layer time; the time left while paused
+        GNotification notify;
+    };
+    explicit RecordingSounds(std::function<int()> now) : mNow(std::move(now)) {}
+
+    int Start(const char* name, float volume, bool loop, const GNotification* n) {
+        const int id = ++mNext;
+        mSounds[id] = Sound{name, volume, loop, false, mNow() + mLength, n ? *n : GNotification()};
+        return id;
+    }
+    int PlaySound(int type, const char* name, float volume, bool loop, int priority,
+                  const GNotification* n) override {
+        Note("play " + std::string(name) + " type " + std::to_string(type) + " prio " +
+             std::to_string(priority) + " vol " + std::to_string(static_cast<int>(volume)));
+        return Start(name, volume, loop, n);
+    }
+    int PlaySound3D(int, const char* name, float volume, bool loop, int, const GVector3* at,
+                    float minDist, float maxDist, const GNotification* n) override {
+        Note("play3d " + std::string(name) + " at " + std::to_string(static_cast<int>(at->x)) +
+             " dist " + std::to_string(static_cast<int>(minDist)) + "-" +
+             std::to_string(static_cast<int>(maxDist)));
+        return Start(name, volume, loop, n);
+    }
+    void StopSound(int id, bool post) override {
+        Note("stop " + std::to_string(id) + (post ? " post" : ""));
+        auto it = mSounds.find(id);
+        if (it == mSounds.end())
+            return;
+        if (post)
+            it->second.notify.Send();
+        mSounds.erase(it);
+    }
+    void FadeSound(int id, float target, int ms, int end, const GNotification*) override {
+        Note("fade " + std::to_string(id) + " to " + std::to_string(static_cast<int>(target)) +
+             " in " + std::to_string(ms) + " end " + std::to_string(end));
+        auto it = mSounds.find(id);
+        if (it == mSounds.end())
+            return;
+        it->second.volume = target;
+        if (end == 2 && !it->second.paused) {
+            it->second.paused = true;
+            it->second.end -= mNow();
+        }
+    }
+    void ResumeSound(int id) override {
+        Note("resume " + std::to_string(id));
+        auto it = mSounds.find(id);
+        if (it != mSounds.end() && it->second.paused) {
+            it->second.paused = false;
+            it->second.end += mNow();
+        }
+    }
+    void SetSoundNotification(int id, const GNotification* n) override {
+        if (auto it = mSounds.find(id); it != mSounds.end())
+            it->second.notify = n ? *n : GNotification();
+    }
+    void SetSoundPosition(int, const GVector3*) override { ++mPositions; }
+    bool HasSound(int id) override { return mSounds.count(id) != 0; }
+    float GetSoundVolume(int id) override {
+        auto it = mSounds.find(id);
+        return it != mSounds.end() ? it->second.volume : 0.0f;
+    }
+    int FindSoundByName(const char* name) override {
+        for (const auto& [id, s] : mSounds)
+            if (s.name == name)
+                return id;
+        return 0;
+    }
+    // Posts the end of every sound whose time is up.
+    void EndDue() {
+        for (auto it = mSounds.begin(); it != mSounds.end();) {
+            if (!it->second.loop && !it->second.paused && it->second.end <= mNow()) {
+                it->second.notify.Send();
+                it = mSounds.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void Note(const std::string& what) { mCalls.push_back(std::to_string(mNow()) + " " + what); }
+
+    std::function<int()> mNow;
+    int mLength = 500;
+    int mNext = 0;
+    int mPositions = 0;
+    std::map<int, Sound> mSounds;
+    std::vector<std::string> mCalls;
+};
+
+// A scene holding one model, "lamp", for followed sounds.
+class LampWorld : public AnimWorld {
+public:
+    LampWorld() : mLamp("lamp", ModelObject::kTypeModel, 0, 0) {}
+    std::vector<ModelObject*> GetSceneModels() override { return {&mLamp}; }
+    ModelObject mLamp;
+};
+
+class SoundTrackTest : public ScriptClockTest {
+protected:
+    void SetUp() override {
+        ScriptClockTest::SetUp();
+        auto sounds = std::make_unique<RecordingSounds>([this] { return PausingTime(); });
+        rec = sounds.get();
+        engine->m_SoundMgr = std::move(sounds);
+        tracks = app->mSoundTrackMgr;
+        std::srand(7);
+    }
+    void TearDown() override {
+        InstallAnimWorld(nullptr);
+        tracks->StopAllSoundTracks();
+        engine->m_SoundMgr.reset();
+        ScriptClockTest::TearDown();
+    }
+    void Play(int ms) {
+        Run(ms, [this] { rec->EndDue(); });
+    }
+    std::string State(SndTrack& track) {
+        GConfigFile file(track.GetName().c_str());
+        track.WriteState(file);
+        return file.WriteToString();
+    }
+    RecordingSounds* rec = nullptr;
+    SoundTrackMgr* tracks = nullptr;
+};
+
+} // namespace
+
+TEST_F(SoundTrackTest, PlaysSoundsWaitsAndRandomSetsOnTheHandComputedSchedule) {
+    mDir.Write("amb.stk", "[SoundTrack]\nSoundType=Ambient\n"
+                          "[SOUND]\nName=a.wav\nRepeat=2\n"
+                          "[WAIT]\nMinWaitMS=1000\nMaxWaitMS=3000\nRepeat=-1\n"
+                          "[PRS]\nName=b.wav\n[PRS]\nName=c.wav\n"
+                          "[SOUND]\nName=d.wav\n3D=1\nMinDist=10\nX=5\nFollow=lamp\n");
+    LampWorld world;
+    InstallAnimWorld(&world);
+    // The draws of the seeded generator, in the order the track makes them: per pass the
+    // wait's length, then the random set's member.
+    std::srand(11);
+    std::vector<int> draws;
+    for (int i = 0; i < 16; ++i)
+        draws.push_back(std::rand() & 0x7FFF);
+    std::srand(11);
+    const int t0 = PausingTime();
+    tracks->PlaySoundTrack("AMB", true);
+    ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+    Play(16000);
+    // A wake-up is due after its target (a strict comparison on a 1 ms clock): a sound's end
+    // leads to the next entry 2 ms later, a wait of w ms ends w + 1 ms after it began, and a
+    // finished sound ends 500 ms after it started.
+    std::vector<std::string> expected;
+    int t = t0;
+    int d = 0;
+    const char* setNames[] = {"b.wav", "c.wav"};
+    for (int pass = 0; t < t0 + 16000; ++pass) {
+        if (pass < 3) { // "Repeat" 2: three plays
+            expected.push_back(std::to_string(t) + " play a.wav type 2 prio 20 vol 100");
+            t += 502;
+        }
+        t += 1000 + draws[d++] % 2000 + 1;
+        if (t >= t0 + 16000)
+            break;
+        expected.push_back(std::to_string(t) + " play " + setNames[draws[d++] % 2] +
+                           " type 2 prio 20 vol 100");
+        t += 502;
+        if (pass < 1) { // d.wav plays once
+            expected.push_back(std::to_string(t) + " play3d d.wav at 0 dist 10-11");
+            t += 502;
+        }
+    }
+    EXPECT_EQ(rec->mCalls, expected);
+    // The seed gives both members of the random set.
+    for (const char* member : {"play b.wav", "play c.wav"})
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const std::string& call) {
+            return call.find(member) != std::string::npos;
+        })) << member;
+    // The followed sound's position follows the model at every update while it plays.
+    EXPECT_GE(rec->mPositions, 400);
+    EXPECT_LE(rec->mPositions, 500);
+}
+
+TEST_F(SoundTrackTest, StoppingATrackStopsOrFadesItsSoundByStopMethod) {
+    const struct {
+        const char* keys;
+        const char* call; // the call stopping makes, "" none
+    } cases[] = {
+        {"Loop=1\n", "stop 1 post"},
+        {"StopMethod=1\nFadeOutMS=2000\n", "fade 1 to 0 in 2000 end 1"},
+        {"StopMethod=1\n", "stop 1 post"},
+        {"StopMethod=7\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        rec->mCalls.clear();
+        rec->mNext = 0;
+        mDir.Write("one.stk", std::string("[SOUND]\nName=one.wav\n") + c.keys);
+        tracks->PlaySoundTrack("one", true);
+        ASSERT_EQ(rec->mCalls.size(), 1u);
+        rec->mCalls.clear();
+        tracks->StopSoundTrack("ONE.STK", GAutoNotification());
+        std::vector<std::string> want;
+        if (*c.call != '\0')
+            want.push_back(std::to_string(PausingTime()) + " " + c.call);
+        EXPECT_EQ(rec->mCalls, want);
+        tracks->StopAllSoundTracks();
+        rec->mSounds.clear();
+    }
+}
+
+TEST_F(SoundTrackTest, NamesGainTheExtensionAndCompareWithoutCase) {
+    mDir.Write("rain.stk", "[sound]\nName=rain.wav\nRepeat=-1\n");
+    tracks->PlaySoundTrack("Rain", true);
+    ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+    EXPECT_EQ(tracks->FindRunningTrack("RAIN.STK"), tracks->GetRunningTracks()[0].get());
+    // Playing it again finds the running track instead of starting a second one.
+    tracks->PlaySoundTrack("rain", true);
+    EXPECT_EQ(tracks->GetRunningTracks().size(), 1u);
+    EXPECT_EQ(rec->mCalls.size(), 1u);
+    // A track that is not there does nothing but say so.
+    tracks->PlaySoundTrack("nothing", true);
+    EXPECT_EQ(tracks->GetRunningTracks().size(), 1u);
+    EXPECT_TRUE(engine->HasLog("Sound track \"nothing.stk\" could not be loaded"));
+}
+
+TEST_F(SoundTrackTest, AOnceOnlyTrackEndsAndIsDeletedByItsManager) {
+    // Sections without a name (or with a "Name" key without a value) add nothing.
+    mDir.Write("once.stk", "[SOUND]\nName=once.wav\n[SOUND]\n[PRS]\nName\n[WAIT]\nMinWaitMS=100\n");
+    tracks->PlaySoundTrack("once", true);
+    Play(700);
+    EXPECT_EQ(rec->mCalls.size(), 1u);
+    EXPECT_TRUE(tracks->GetRunningTracks().empty());
+}
+
+TEST_F(SoundTrackTest, RandomSetsFormFromConsecutiveSectionsAndWriteBack) {
+    GConfigFile file("sets.stk");
+    ASSERT_TRUE(file.ParseText("[PRS]\nName=a.wav\nRepeat=4\n[PRS]\nName=b.wav\n[WAIT]\n"
+                               "[PRS]\nName=c.wav\n[NOISE]\nName=x\n[SOUND]\nName=" +
+                               std::string(400, 'n') + "\n"));
+    SndTrack track("sets.stk", ui->GetPausingGlobalLayer());
+    track.ReadFromConfig(file);
+    const auto& entries = track.GetEntries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0]->mKind, SoundTrackNode::kRandomSet);
+    EXPECT_EQ(static_cast<SoundTrackRandomSet&>(*entries[0]).mMembers.size(), 2u);
+    EXPECT_EQ(static_cast<SoundTrackRandomSet&>(*entries[0]).mMembers[0]->mParams.mRepeat, 0);
+    EXPECT_EQ(entries[1]->mKind, SoundTrackNode::kWait);
+    EXPECT_EQ(entries[2]->mKind, SoundTrackNode::kRandomSet);
+    GConfigFile written("sets.stk");
+    track.WriteState(written);
+    std::string text = written.WriteToString();
+    std::erase(text, '\r');
+    // The one-member set comes back as a plain sound; the long name is written whole.
+    EXPECT_NE(text.find("[SOUND]\nName=c.wav"), std::string::npos) << text;
+    EXPECT_NE(text.find("Name=" + std::string(400, 'n')), std::string::npos);
+}
+
+TEST_F(SoundTrackTest, APushedLayerFadesTheTrackOutAndItsPopResumesIt) {
+    mDir.Write("amb.stk", "[SoundTrack]\nSoundType=Ambient\n[SOUND]\nName=a.wav\nRepeat=-1\n");
+    Layer game(GetScreenRect()), menu(GetScreenRect());
+    ui->Push(&game, 2);
+    tracks->PlaySoundTrack("amb", true);
+    Play(200);
+    const int id = rec->mNext;
+    rec->mCalls.clear();
+    menu.Push(0);
+    EXPECT_TRUE(tracks->GetRunningTracks().empty());
+    ASSERT_EQ(rec->mCalls.size(), 1u);
+    EXPECT_EQ(rec->mCalls[0], std::to_string(PausingTime()) + " fade " + std::to_string(id) +
+                                  " to 0 in 1250 end 2");
+    Play(5000);
+    EXPECT_EQ(rec->mCalls.size(), 1u) << "nothing plays while the menu covers the game";
+    rec->mCalls.clear();
+    menu.Pop();
+    ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+    EXPECT_EQ(rec->mCalls, (std::vector<std::string>{
+                               std::to_string(PausingTime()) + " resume " + std::to_string(id),
+                               std::to_string(PausingTime()) + " fade " + std::to_string(id) +
+                                   " to 100 in 1250 end 0"}));
+    // The sound plays out its remaining 300 ms, then the next pass starts.
+    rec->mCalls.clear();
+    Play(299);
+    EXPECT_TRUE(rec->mCalls.empty());
+    Play(3);
+    ASSERT_EQ(rec->mCalls.size(), 1u);
+    EXPECT_NE(rec->mCalls[0].find("play a.wav"), std::string::npos);
+    ui->Pop(true);
+}
+
+TEST_F(SoundTrackTest, ASaveTurnsTracksIntoACookieAndBackWithTheSameState) {
+    mDir.Write("amb.stk", "[SOUND]\nName=a.wav\nRepeat=3\n[WAIT]\nMinWaitMS=4000\n"
+                          "[PRS]\nName=b.wav\n[PRS]\nName=c.wav\n");
+    for (int end : {SoundTrackMgr::kMsgSaveEnded, SoundTrackMgr::kMsgLoadEnded}) {
+        SCOPED_TRACE(end);
+        tracks->PlaySoundTrack("amb", true);
+        // Once in the sound, once in the wait.
+        for (int at : {100, 1500}) {
+            Play(at);
+            SndTrack& before = *tracks->GetRunningTracks()[0];
+            const std::string state = State(before);
+            ui->DispatchMessage(RefHolder<UIMessage>(new UIMessage(SoundTrackMgr::kMsgSaveStarts)));
+            EXPECT_TRUE(tracks->GetRunningTracks().empty());
+            ASSERT_NE(tracks->GetPersistCookie(), nullptr);
+            ASSERT_EQ(tracks->GetPersistCookie()->pausedSndTracks.size(), 1u);
+            ui->DispatchMessage(RefHolder<UIMessage>(new UIMessage(end)));
+            EXPECT_EQ(tracks->GetPersistCookie(), nullptr);
+            ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+            EXPECT_EQ(State(*tracks->GetRunningTracks()[0]), state);
+        }
+        tracks->StopAllSoundTracks();
+        rec->mSounds.clear();
+    }
+}
