@@ -15,6 +15,7 @@
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
@@ -92,6 +93,11 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     }
     // mLayerMgr
     mLayerMgr = new LayerMgr();
+    // mGameState
+    mGameState = new GameState();
+    // mGenerics
+    mGenerics = new Generics();
+    // mVexilEngine: the script facade and its commands.
     mVexilEngine = new VexilEngine(*mGenerics);
     mGenerics->SetVexilEngine(mVexilEngine);
     // The facade lives as long as the application: a save finds it again by its serial and
@@ -190,6 +196,15 @@ App::~App() {
     // mVexilEngine: scripts leave their layers as the facade goes; the commands outlive it.
     delete mVexilEngine;
     mVexilEngine = nullptr;
+    if (mAnimator != nullptr) {
+        // Stopped animations still tell their callers; nothing asks the world afterwards.
+        mAnimator->Shutdown();
+        delete mAnimator;
+        mAnimator = nullptr;
+        InstallAnimWorld(nullptr);
+        delete mAnimWorld;
+        mAnimWorld = nullptr;
+    }
     delete mGenerics;
     mGenerics = nullptr;
     // mGameState: its controls leave their layers before the layers go.

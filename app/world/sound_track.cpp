@@ -1,6 +1,6 @@
 #include "app/world/sound_track.h"
 
-#include "app/actors/model_object.h"
+#include "app/world/model_object.h"
 #include "app/anim/anim_world.h"
 #include "app/world/game_enums.h"
 #include "engine/core/sound_services.h"

@@ -242,6 +242,7 @@ TEST_F(CursorTest, WaitsNestAndACursorSetDuringAWaitShowsAfterIt) {
 
 TEST_F(CursorTest, ScopesShowWaitFreezeTimeHideAndForceThePointer) {
     App app(nullptr, nullptr);
+    app.BuildInterface();
     Cursor* c = GetGameCursor();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(GMousePainter::GetCurrent(), c);

@@ -26,6 +26,7 @@ protected:
         mSavedFiles = gFileMgr;
         gFileMgr = &mFiles;
         app = std::make_unique<App>(nullptr, nullptr);
+        app->BuildInterface();
         ui = app->mInterfaceMgr;
     }
     void TearDown() override {

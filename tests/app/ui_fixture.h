@@ -48,6 +48,7 @@ protected:
         WriteFont(FontMgr::kDefaultFont);
         mFonts = std::make_unique<FontMgr>();
         app = std::make_unique<App>(nullptr, nullptr);
+        app->BuildInterface();
         ui = app->mInterfaceMgr;
     }
     void TearDown() override {
