@@ -16,6 +16,10 @@ int Rand() {
 
 const std::string& ChooseWalkNode::PickPosition(int random) {
     const int n = static_cast<int>(mlPositions.size());
+    // A walk node without positions (a damaged file or save) names none.
+    static const std::string kNone;
+    if (n == 0)
+        return kNone;
     int r = random % n;
     if (r == mLastIndex)
         r = r == 0 ? 1 : r - 1;

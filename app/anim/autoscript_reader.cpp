@@ -451,6 +451,11 @@ private:
             Error("CHOOSEWALK without \")\"", true);
             return;
         }
+        // A walk among no positions could never be taken.
+        if (node->mlPositions.empty()) {
+            Error("CHOOSEWALK without positions");
+            return;
+        }
         const bool few = node->mlPositions.size() < 3;
         s.Append(std::move(node));
         if (few)
