@@ -111,7 +111,7 @@ TEST_F(AutoScriptTest, ReaderTurnsLinesIntoNodesRegistersAndLabels) {
         {"WHENNEAR BOB 5 X", true, false, ""},
         {"WHENNEAR BOB 5 X", false, true, ""},
         {"CHOOSEWALK ( A B )", false, false, "CHOOSEWALK A B"},
-        {"CHOOSEWALK ( )\nCHOOSEWALK ( A B C )", false, false, "CHOOSEWALK A B C"},
+        {"CHOOSEWALK ( )\nANIM A", false, false, ""},
         {"CHOOSEWALK ( A B C )\nCHOOSEWALK A B C )", false, false, "CHOOSEWALK A B C"},
         {"NEWIDLE sit\nNEWIDLE STAND.GAS", false, true, "NEWIDLE SIT.GAS / NEWIDLE STAND.GAS"},
         {"LOOKAT BOB\nLOOKAT BOB AB", false, false, "LOOKAT BOB E 2 / LOOKAT BOB AB 2"},
