@@ -1,8 +1,8 @@
 #include "app/world/sound_track.h"
 
-#include "app/world/model_object.h"
 #include "app/anim/anim_world.h"
 #include "app/world/game_enums.h"
+#include "app/world/model_object.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"

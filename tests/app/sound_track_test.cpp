@@ -1,8 +1,8 @@
 // Sound tracks on a recording sound manager and the pausing global layer's stepped clock: the
 // schedule of sounds, waits and random sets, stopping, names, the pause of a pushed layer and
 // the pause cookie of a save.
-#include "app/world/model_object.h"
 #include "app/anim/anim_world.h"
+#include "app/world/model_object.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/sound_services.h"
