@@ -78,7 +78,7 @@ void StartRender(const GCamera& camera, const GRect& viewport, const GFrameSetti
         return;
     SetUpContext(c, camera, viewport, settings);
     if (GRenderDevice* device = ActiveDevice()) {
-        CheckDirectXResult(device->GetDevice()->BeginScene(), __FILE__, __LINE__, false);
+        CheckDirectXResult(device->GetDevice()->BeginScene(), nullptr, 0, false);
     } else if (SoftwareRaster().beginFrame != nullptr) {
         SoftwareRaster().beginFrame();
     }
@@ -95,7 +95,7 @@ void EndRender() {
     if (--c.renderLevel > 0)
         return;
     if (GRenderDevice* device = ActiveDevice()) {
-        CheckDirectXResult(device->GetDevice()->EndScene(), __FILE__, __LINE__, false);
+        CheckDirectXResult(device->GetDevice()->EndScene(), nullptr, 0, false);
     } else if (SoftwareRaster().endFrame != nullptr) {
         SoftwareRaster().endFrame();
     }
@@ -118,7 +118,7 @@ void ResetExtents() {
         status.flags = plat::D3DCLIPSTATUS_EXTENTS2;
         status.minx = status.miny = 1000.0f;
         status.maxx = status.maxy = -1000.0f;
-        CheckDirectXResult(device->GetDevice()->SetClipStatus(status), __FILE__, __LINE__, false);
+        CheckDirectXResult(device->GetDevice()->SetClipStatus(status), nullptr, 0, false);
     }
     c.model.extents[0] = c.model.extents[1] = 32767;
     c.model.extents[2] = c.model.extents[3] = -32767;

@@ -45,8 +45,9 @@ SharedBuffers& Buffers() {
     return buffers;
 }
 
-void Check(HRESULT result, int line) {
-    CheckDirectXResult(result, __FILE__, line, false);
+// Failures are logged by code alone, like every other caller's.
+void Check(HRESULT result) {
+    CheckDirectXResult(result, nullptr, 0, false);
 }
 
 bool DebugOn(int category) {
@@ -82,12 +83,10 @@ void Filter(GRenderDevice& device, int stage, bool linear) {
 }
 
 void SetBlend(GRenderDevice& device, bool on, int source, int dest) {
-    Check(device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, on ? 1 : 0), __LINE__);
-    Check(device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, on ? 0 : 1), __LINE__);
-    Check(device.SetRenderState(D3DRENDERSTATE_SRCBLEND, static_cast<std::uint32_t>(source)),
-          __LINE__);
-    Check(device.SetRenderState(D3DRENDERSTATE_DESTBLEND, static_cast<std::uint32_t>(dest)),
-          __LINE__);
+    Check(device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, on ? 1 : 0));
+    Check(device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, on ? 0 : 1));
+    Check(device.SetRenderState(D3DRENDERSTATE_SRCBLEND, static_cast<std::uint32_t>(source)));
+    Check(device.SetRenderState(D3DRENDERSTATE_DESTBLEND, static_cast<std::uint32_t>(dest)));
 }
 
 // The factors that multiply what is drawn into what is there, by what the device offers.
@@ -159,7 +158,7 @@ void LightMapOnStageZero(GRenderDevice& device, std::vector<GRenderVertex>& vert
     Filter(device, 0, linear);
     for (GRenderVertex& v : vertices)
         v.tu0 = v.tu1, v.tv0 = v.tv1;
-    Check(device.GetDevice()->SetTexture(0, light.surface), __LINE__);
+    Check(device.GetDevice()->SetTexture(0, light.surface));
 }
 
 } // namespace
@@ -250,8 +249,7 @@ void GHardwareScene::Render(int clear) {
     const Rect area{ctx.viewport.left, ctx.viewport.top, ctx.viewport.right, ctx.viewport.bottom};
     const bool clearColor = clear != 0 || mode == kSceneHide || mode == kSceneWireframeNoFill;
     Check(device->GetDevice()->Clear(
-              &area, 1, D3DCLEAR_ZBUFFER | (clearColor ? D3DCLEAR_TARGET : 0u), kBlack, 1.0f),
-          __LINE__);
+        &area, 1, D3DCLEAR_ZBUFFER | (clearColor ? D3DCLEAR_TARGET : 0u), kBlack, 1.0f));
     if (mode == kSceneHide)
         return;
     if (!m_Bsp.meshes.empty()) {
@@ -369,10 +367,9 @@ bool GHardwareScene::PrepareSurface(int surface, bool wireLines) {
             }
             b.polygon.resize(static_cast<std::size_t>(n));
             b.polygon.push_back(b.polygon[0]);
-            Check(device->GetDevice()->DrawPrimitive(D3DPT_LINESTRIP, kEngineVertexFormat,
-                                                     b.polygon.data(),
-                                                     static_cast<std::uint32_t>(n + 1), kDrawFlags),
-                  __LINE__);
+            Check(device->GetDevice()->DrawPrimitive(
+                D3DPT_LINESTRIP, kEngineVertexFormat, b.polygon.data(),
+                static_cast<std::uint32_t>(n + 1), kDrawFlags));
         }
     }
     b.indices.clear();
@@ -414,16 +411,15 @@ void GHardwareScene::DrawBuffers() {
     device->FlushStageStates();
     std::vector<GRenderVertex>& vertices = b.drawClipped ? b.clipped : b.vertices;
     Check(device->GetDevice()->DrawIndexedPrimitive(
-              D3DPT_TRIANGLELIST, kEngineVertexFormat, vertices.data(),
-              static_cast<std::uint32_t>(vertices.size()), b.indices.data(),
-              static_cast<std::uint32_t>(b.indices.size()), kDrawFlags),
-          __LINE__);
+        D3DPT_TRIANGLELIST, kEngineVertexFormat, vertices.data(),
+        static_cast<std::uint32_t>(vertices.size()), b.indices.data(),
+        static_cast<std::uint32_t>(b.indices.size()), kDrawFlags));
     RenderContext().trianglesDrawn += static_cast<int>(b.indices.size() / 3);
 }
 
 void GHardwareScene::DrawOpaque() {
     GRenderDevice& device = *ActiveDevice();
-    Check(device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), __LINE__);
+    Check(device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW));
     for (std::uint32_t surface : Buffers().visible)
         DrawOpaqueSurface(static_cast<int>(surface));
     SetBlend(device, false, D3DBLEND_ONE, D3DBLEND_ZERO);
@@ -458,12 +454,11 @@ void GHardwareScene::DrawOpaqueSurface(int index) {
         lightMapped = false;
     }
     const BoundImage light = m_LightMaps != 0 ? Bind(m_LightMaps, index) : BoundImage{};
-    Check(device.GetDevice()->SetTexture(0, texture.surface), __LINE__);
-    Check(device.GetDevice()->SetTexture(1, nullptr), __LINE__);
+    Check(device.GetDevice()->SetTexture(0, texture.surface));
+    Check(device.GetDevice()->SetTexture(1, nullptr));
     Check(device.SetRenderState(device.mForceColorKey ? D3DRENDERSTATE_COLORKEYENABLE
                                                       : D3DRENDERSTATE_ALPHATESTENABLE,
-                                texture.transparent ? 1 : 0),
-          __LINE__);
+                                texture.transparent ? 1 : 0));
     SetBlend(device, false, D3DBLEND_ONE, D3DBLEND_ZERO);
     std::vector<GRenderVertex>& vertices = b.drawClipped ? b.clipped : b.vertices;
     const bool twoX = ctx.settings.lighting2x;
@@ -497,12 +492,12 @@ void GHardwareScene::DrawOpaqueSurface(int index) {
     if (lightMapped && !light.solid && light.surface &&
         usable(twoX ? kShaderTexMod2xTex : kShaderTexModTex)) {
         UseShader(device, twoX ? kShaderTexMod2xTex : kShaderTexModTex);
-        Check(device.GetDevice()->SetTexture(1, light.surface), __LINE__);
+        Check(device.GetDevice()->SetTexture(1, light.surface));
         Filter(device, 1, true);
         device.SetStageState(1, D3DTSS_TEXCOORDINDEX, 1);
         Clamp(device, 1);
         DrawBuffers();
-        Check(device.GetDevice()->SetTexture(1, nullptr), __LINE__);
+        Check(device.GetDevice()->SetTexture(1, nullptr));
         return;
     }
     if (lightMapped && texture.transparent && light.image != nullptr) {
@@ -538,10 +533,8 @@ void GHardwareScene::DrawOpaqueSurface(int index) {
     int source = D3DBLEND_ONE, dest = D3DBLEND_ONE;
     ModulateFactors(device, twoX, source, dest);
     SetBlend(device, true, source, dest);
-    Check(device.SetRenderState(device.mForceColorKey ? D3DRENDERSTATE_COLORKEYENABLE
-                                                      : D3DRENDERSTATE_ALPHATESTENABLE,
-                                0),
-          __LINE__);
+    Check(device.SetRenderState(
+        device.mForceColorKey ? D3DRENDERSTATE_COLORKEYENABLE : D3DRENDERSTATE_ALPHATESTENABLE, 0));
     if (light.solid) {
         std::uint32_t color = light.color;
         if (device.mMustBlendAlpha) {
@@ -551,7 +544,7 @@ void GHardwareScene::DrawOpaqueSurface(int index) {
         }
         SetVertexColors(vertices, color);
         UseShader(device, kShaderDiffuse);
-        Check(device.GetDevice()->SetTexture(0, nullptr), __LINE__);
+        Check(device.GetDevice()->SetTexture(0, nullptr));
     } else {
         UseShader(device, device.mMustBlendAlpha ? kShaderTexModDiffuse : kShaderTex);
         SetVertexColors(vertices, device.mMustBlendAlpha ? kBlack : kWhite);
@@ -567,9 +560,9 @@ void GHardwareScene::DrawTranslucent() {
     const int mode = ctx.settings.sceneShadeMode;
     int source = D3DBLEND_ONE, dest = D3DBLEND_ONE;
     ModulateFactors(device, false, source, dest);
-    Check(device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), __LINE__);
+    Check(device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW));
     SetBlend(device, true, source, dest);
-    Check(device.SetRenderState(D3DRENDERSTATE_ZBIAS, 2), __LINE__);
+    Check(device.SetRenderState(D3DRENDERSTATE_ZBIAS, 2));
     const std::vector<std::uint32_t>& visible = Buffers().visible;
     for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
         const int index = static_cast<int>(*it);
@@ -585,7 +578,7 @@ void GHardwareScene::DrawTranslucent() {
             SetVertexColors(vertices, kWhite);
             UseShader(device, kShaderTex);
             device.SetStageFiltering(0, texture.mipmapped && !DebugOn(kDebugNoMipMap));
-            Check(device.GetDevice()->SetTexture(0, texture.surface), __LINE__);
+            Check(device.GetDevice()->SetTexture(0, texture.surface));
             DrawBuffers();
         }
         if (IsWire(mode)) {
@@ -594,15 +587,14 @@ void GHardwareScene::DrawTranslucent() {
             device.FlushStageStates();
             const std::vector<std::uint16_t>& indices = Buffers().indices;
             Check(device.GetDevice()->DrawIndexedPrimitive(
-                      D3DPT_LINESTRIP, kEngineVertexFormat, vertices.data(),
-                      static_cast<std::uint32_t>(vertices.size()), indices.data(),
-                      static_cast<std::uint32_t>(indices.size()), kDrawFlags),
-                  __LINE__);
+                D3DPT_LINESTRIP, kEngineVertexFormat, vertices.data(),
+                static_cast<std::uint32_t>(vertices.size()), indices.data(),
+                static_cast<std::uint32_t>(indices.size()), kDrawFlags));
         }
     }
-    Check(device.SetRenderState(D3DRENDERSTATE_ZBIAS, 0), __LINE__);
+    Check(device.SetRenderState(D3DRENDERSTATE_ZBIAS, 0));
     SetBlend(device, false, D3DBLEND_ONE, D3DBLEND_ZERO);
-    Check(device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), __LINE__);
+    Check(device.SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE));
 }
 
 void GHardwareScene::DrawSkyPolygon(int slot, GRenderVertex* vertices, int count) {
@@ -622,7 +614,7 @@ void GHardwareScene::DrawSkyPolygon(int slot, GRenderVertex* vertices, int count
     const BoundImage texture = Bind(GetSkyTexture(slot), 0);
     if (texture.surface) {
         UseShader(*device, kShaderTex);
-        Check(device->GetDevice()->SetTexture(0, texture.surface), __LINE__);
+        Check(device->GetDevice()->SetTexture(0, texture.surface));
     } else {
         device->SetStageState(0, D3DTSS_COLOROP, D3DTOP_DISABLE);
     }
@@ -637,15 +629,13 @@ void GHardwareScene::DrawSkyPolygon(int slot, GRenderVertex* vertices, int count
     if (mode != kSceneWireframeNoFill)
         Check(device->GetDevice()->DrawPrimitive(D3DPT_TRIANGLEFAN, kEngineVertexFormat,
                                                  b.polygon.data(), static_cast<std::uint32_t>(n),
-                                                 kDrawFlags),
-              __LINE__);
+                                                 kDrawFlags));
     if (IsWire(mode)) {
         UseShader(*device, kShaderDiffuse);
         device->FlushStageStates();
         Check(device->GetDevice()->DrawPrimitive(D3DPT_LINESTRIP, kEngineVertexFormat,
                                                  b.polygon.data(), static_cast<std::uint32_t>(n),
-                                                 kDrawFlags),
-              __LINE__);
+                                                 kDrawFlags));
     }
 }
 

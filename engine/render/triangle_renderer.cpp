@@ -17,8 +17,9 @@ using namespace plat;
 
 constexpr std::uint32_t kDrawFlags = D3DDP_DONOTCLIP;
 
-void Check(HRESULT result, int line) {
-    CheckDirectXResult(result, __FILE__, line, false);
+// Failures are logged by code alone, like every other caller's.
+void Check(HRESULT result) {
+    CheckDirectXResult(result, nullptr, 0, false);
 }
 
 void ApplyShader(GRenderDevice& device, int shader) {
@@ -47,14 +48,13 @@ void SetStates(GRenderDevice& device, bool overlay, bool& zeroColors) {
     const GRenderContext& ctx = RenderContext();
     const int mode = ctx.settings.modelShadeMode;
     if (overlay) {
-        Check(device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, IsWire(mode) ? 0 : 1),
-              __LINE__);
-        Check(device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0), __LINE__);
+        Check(device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, IsWire(mode) ? 0 : 1));
+        Check(device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0));
     } else {
-        Check(device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0), __LINE__);
-        Check(device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1), __LINE__);
-        Check(device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE), __LINE__);
-        Check(device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO), __LINE__);
+        Check(device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0));
+        Check(device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1));
+        Check(device.SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE));
+        Check(device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO));
     }
     const GRenderTexture& texture = ctx.model.texture;
     zeroColors = false;
@@ -65,15 +65,14 @@ void SetStates(GRenderDevice& device, bool overlay, bool& zeroColors) {
             zeroColors = true;
         }
         ApplyShader(device, shader);
-        Check(device.GetDevice()->SetTexture(0, texture.surface), __LINE__);
+        Check(device.GetDevice()->SetTexture(0, texture.surface));
         device.SetStageFiltering(0, texture.mipmapped);
         Check(device.SetRenderState(device.mForceColorKey ? D3DRENDERSTATE_COLORKEYENABLE
                                                           : D3DRENDERSTATE_ALPHATESTENABLE,
-                                    texture.transparent ? 1 : 0),
-              __LINE__);
+                                    texture.transparent ? 1 : 0));
     } else {
         ApplyShader(device, kShaderDiffuse);
-        Check(device.GetDevice()->SetTexture(0, nullptr), __LINE__);
+        Check(device.GetDevice()->SetTexture(0, nullptr));
     }
     device.FlushStageStates();
 }
@@ -113,10 +112,9 @@ void DrawBatch(GRenderDevice& device, const GRenderVertex* vertices, int vertexC
             }
             if (!indices.empty()) {
                 Check(d3d.DrawIndexedPrimitive(
-                          D3DPT_TRIANGLELIST, kEngineVertexFormat, projected.data(),
-                          static_cast<std::uint32_t>(vertexCount), indices.data(),
-                          static_cast<std::uint32_t>(indices.size()), kDrawFlags),
-                      __LINE__);
+                    D3DPT_TRIANGLELIST, kEngineVertexFormat, projected.data(),
+                    static_cast<std::uint32_t>(vertexCount), indices.data(),
+                    static_cast<std::uint32_t>(indices.size()), kDrawFlags));
                 ctx.trianglesDrawn += static_cast<int>(indices.size() / 3);
             }
         } else {
@@ -142,8 +140,7 @@ void DrawBatch(GRenderDevice& device, const GRenderVertex* vertices, int vertexC
                         poly[static_cast<std::size_t>(k)].diffuse = 0;
                 }
                 Check(d3d.DrawPrimitive(D3DPT_TRIANGLEFAN, kEngineVertexFormat, poly.data(),
-                                        static_cast<std::uint32_t>(n), kDrawFlags),
-                      __LINE__);
+                                        static_cast<std::uint32_t>(n), kDrawFlags));
             }
         }
     }
@@ -169,9 +166,8 @@ void DrawBatch(GRenderDevice& device, const GRenderVertex* vertices, int vertexC
                 ProjectVertex(poly[static_cast<std::size_t>(m)]);
                 poly[static_cast<std::size_t>(m)].z -= 1.0f / 512.0f;
             }
-            Check(
-                d3d.DrawPrimitive(D3DPT_LINESTRIP, kEngineVertexFormat, poly.data(), 2, kDrawFlags),
-                __LINE__);
+            Check(d3d.DrawPrimitive(D3DPT_LINESTRIP, kEngineVertexFormat, poly.data(), 2,
+                                    kDrawFlags));
         }
     }
 }
@@ -199,12 +195,12 @@ void RenderTriangles(const GRenderVertex* vertices, int vertexCount, const GTria
 
 void BeginFrame3D() {
     if (GRenderDevice* device = ActiveDevice())
-        Check(device->GetDevice()->BeginScene(), __LINE__);
+        Check(device->GetDevice()->BeginScene());
 }
 
 void EndFrame3D() {
     if (GRenderDevice* device = ActiveDevice())
-        Check(device->GetDevice()->EndScene(), __LINE__);
+        Check(device->GetDevice()->EndScene());
 }
 
 void DrawLine3D(const GVector3& a, const GVector3& b, std::uint32_t color) {
@@ -221,8 +217,7 @@ void DrawLine3D(const GVector3& a, const GVector3& b, std::uint32_t color) {
         ApplyShader(*device, kShaderDiffuse);
         device->FlushStageStates();
         Check(device->GetDevice()->DrawPrimitive(D3DPT_LINESTRIP, kEngineVertexFormat, line.data(),
-                                                 2, kDrawFlags),
-              __LINE__);
+                                                 2, kDrawFlags));
     } else if (SoftwareRaster().drawLines != nullptr) {
         SoftwareRaster().drawLines(line.data(), 2);
     }
