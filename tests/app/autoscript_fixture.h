@@ -132,6 +132,8 @@ protected:
         host = std::make_unique<RecordingHost>([this] { return Now(); });
         InstallAutoScriptHost(host.get());
         ui->Push(gameLayer.get(), 2);
+        // An interface that was never built ignores the push, and the layer's clock stands still.
+        ASSERT_EQ(ui->GetCurrentLayer(), gameLayer.get()) << "the game layer was not pushed";
         std::srand(3);
     }
     void TearDown() override {
