@@ -403,12 +403,13 @@ void Ventrix::ShutdownDisplay() {
 }
 
 void Ventrix::ResetDisplay() {
-    GDisplayState& d = GetDisplayState();
-    ShutdownDisplay();
-    d.mShuttingDown = false;
+    // Taken down and built through the same entries as the start and the exit: a display built
+    // here that the exit's shut-down does not know would keep its surfaces in the display state
+    // past the backend's host.
+    ShutDownDisplay();
+    GetDisplayState().mShuttingDown = false;
     m_Ready = false;
-    LoadDisplaySettings();
-    InitDisplay();
+    SetUpDisplay();
     if (auto reload = TextureServices().reloadAll)
         reload();
     ReloadSprites();

@@ -189,6 +189,21 @@ TEST_F(ScreenMethods, ResetDisplayLeavesNoSurfaceBehindAndTheScreenSpritesInPlac
     EXPECT_TRUE(engine->m_Ready);
 }
 
+// A program without the display services has no display its exit would take down, so a reset
+// builds none either: surfaces left in the display state would outlive the backend's host.
+TEST_F(ScreenMethods, ResetDisplayWithoutTheDisplayServicesLeavesNoSurfaceForTheExit) {
+    SetDisplayServices(nullptr);
+    engine->m_Ready = true;
+    engine->ResetDisplay();
+    const GDisplayState& d = GetDisplayState();
+    EXPECT_EQ(d.mDirectDraw, nullptr);
+    EXPECT_EQ(d.mPrimary, nullptr);
+    EXPECT_EQ(d.mScreen, nullptr);
+    EXPECT_EQ(d.mZBuffer, nullptr);
+    EXPECT_EQ(d.mSaveColor, nullptr);
+    EXPECT_TRUE(engine->m_Ready);
+}
+
 TEST_F(ScreenMethods, LostSurfacesAreRestoredByTheFrameAndALostLockPublishesNothing) {
     Start(kRasterSoftware, 640, 480, false);
     GDisplayState& d = GetDisplayState();
