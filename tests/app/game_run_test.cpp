@@ -11,11 +11,13 @@
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/display_services.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/win_main.h"
+#include "engine/display/display_state.h"
 #include "engine/storage/vorn_format.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
@@ -424,6 +426,20 @@ TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
         EXPECT_EQ(gOnce, 1);
     }
     App::ClearPhaseHooks();
+}
+
+// This run has no display services: a reset of the display must build nothing that the exit's
+// shut-down would leave in the display state past the backend.
+TEST_F(GameRun, AResetDisplayLeavesNoSurfacePastTheBackend) {
+    SetDisplayServices(nullptr); // other suites of this program install them
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    game->ResetDisplay();
+    Pump();
+    EXPECT_TRUE(game->m_Ready);
+    EXPECT_EQ(GetDisplayState().mDirectDraw, nullptr);
+    EXPECT_EQ(GetDisplayState().mPrimary, nullptr);
+    EXPECT_EQ(GetDisplayState().mScreen, nullptr);
 }
 
 TEST_F(GameRun, ARestartComesBackWhereItWas) {
