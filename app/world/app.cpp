@@ -136,6 +136,10 @@ void App::BuildInterface() {
     // global layer.
     mSoundTrackMgr =
         new SoundTrackMgr(mInterfaceMgr->GetPausingGlobalLayer(), mInterfaceMgr->GetGlobalLayer());
+    // It lives as long as the application: a load finds it again and gives it the saved tracks.
+    for (GRuntimeClass* cls : {&SoundTrackMgr::sRuntimeClass, &BroadcastTarget::sRuntimeClass})
+        if (GInstanceRecord* record = cls->FindInstance(mSoundTrackMgr))
+            record->mKind = kInstanceCore;
     if (Layer* global = mInterfaceMgr->GetGlobalLayer()) {
         // The report manager hears the global layer's messages (screen changes); as a control
         // it would take the mouse over the whole screen.
@@ -321,7 +325,7 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistKept(s, "mReportMgr", app->mReportMgr) && ok;
     ok = PersistOpaque(s, "mScoreMgr", app->mScoreMgr) && ok;
     ok = PersistKept(s, "mVexilEngine", app->mVexilEngine) && ok;
-    ok = PersistOpaque(s, "mSoundTrackMgr", app->mSoundTrackMgr) && ok;
+    ok = PersistKept(s, "mSoundTrackMgr", app->mSoundTrackMgr) && ok;
     ok = PersistOpaque(s, "mStageMgr", app->mStageMgr) && ok;
     ok = PersistKept(s, "mStaticConfig", app->mStaticConfig) && ok;
     ok = PersistOpaque(s, "mMiniConsole", app->mMiniConsole) && ok;

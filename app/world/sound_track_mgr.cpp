@@ -11,13 +11,23 @@
 SoundTrackPauseCookie::SoundTrackPauseCookie() = default;
 SoundTrackPauseCookie::~SoundTrackPauseCookie() = default;
 
+namespace {
+GRuntimeClass* const kSoundTrackMgrBases[] = {&BroadcastTarget::sRuntimeClass};
+} // namespace
+
+GRuntimeClass SoundTrackMgr::sRuntimeClass("SoundTrackMgr", 3, sizeof(SoundTrackMgr), 200, nullptr,
+                                           &SoundTrackMgr::PersistMembers, nullptr, 1,
+                                           kSoundTrackMgrBases);
+
 SoundTrackMgr::SoundTrackMgr(Layer* timeSource, Layer* messageSource)
     : mTimeSource(timeSource), mMessageSource(messageSource) {
+    sRuntimeClass.AddInstance(this);
     if (mMessageSource != nullptr)
         mMessageSource->AddBroadcastTarget(this);
 }
 
 SoundTrackMgr::~SoundTrackMgr() {
+    sRuntimeClass.RemoveInstance(this);
     StopAllSoundTracks();
     mLoaded.clear();
     if (mMessageSource != nullptr &&
@@ -191,6 +201,10 @@ void SoundTrackMgr::OnMessage(int id) {
         std::unique_ptr<SoundTrackPauseCookie> cookie = std::move(persistCookie);
         ResumeTracks(*cookie);
     }
+}
+
+void SoundTrackMgr::OnMessageData(int id, std::intptr_t, std::intptr_t) {
+    OnMessage(id);
 }
 
 void SoundTrackMgr::OnUpdate(int) {

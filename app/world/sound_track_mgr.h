@@ -5,12 +5,14 @@
 #include "app/anim/anim_world.h"
 #include "engine/core/broadcast_target.h"
 #include "engine/core/notify.h"
+#include "engine/core/runtime_class.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class GConfigFile;
+class GPersistState;
 class Layer;
 class SndTrack;
 
@@ -23,6 +25,8 @@ public:
 };
 
 class SoundTrackMgr : public BroadcastTarget, public AnimSoundTracks {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // Save messages heard on the global layer.
     enum : int { kMsgSaveStarts = 1125, kMsgSaveEnded = 1126, kMsgLoadEnded = 1128 };
@@ -51,12 +55,18 @@ public:
     std::unique_ptr<SndTrack> LoadTrackFile(const std::string& file);
 
     void OnMessage(int id) override;
+    // The engine's save and load send their messages with (unused) values.
+    void OnMessageData(int id, std::intptr_t value1, std::intptr_t value2) override;
     void OnUpdate(int time) override;
     // Deletes the tracks that have played out (never from inside their own step).
     void DeleteEndedTracks();
 
     const std::vector<std::unique_ptr<SndTrack>>& GetRunningTracks() const { return mTracks; }
     SoundTrackPauseCookie* GetPersistCookie() const { return persistCookie.get(); }
+
+    // A save holds the pause cookie of the save's start; the application keeps the manager,
+    // so a load finds it again, ends the tracks it runs and resumes the saved ones at 1128.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // The name with ".stk" when it has no extension.
     static std::string CompleteName(const char* name);

@@ -7,6 +7,7 @@
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
+#include "engine/savegame/save_game.h"
 #include "engine/storage/g_config_file.h"
 #include "tests/app/script_clock_fixture.h"
 
@@ -332,6 +333,68 @@ TEST_F(SoundTrackTest, ASaveTurnsTracksIntoACookieAndBackWithTheSameState) {
             ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
             EXPECT_EQ(State(*tracks->GetRunningTracks()[0]), state);
         }
+        tracks->StopAllSoundTracks();
+        rec->mSounds.clear();
+    }
+}
+
+namespace {
+// The engine's save and load, without the pause that shows the finished progress screen.
+class QuietSaveHost : public EngineSaveHost {
+public:
+    void Linger(int) override {}
+    void ShowMessage(const std::string& text) override { mMessages += text; }
+    std::string mMessages;
+};
+} // namespace
+
+TEST_F(SoundTrackTest, ASavedTrackComesBackFromTheFileMidWaitAndPlaysOnTime) {
+    mDir.Write("amb.stk", "[SOUND]\nName=a.wav\n[WAIT]\nMinWaitMS=3000\nMaxWaitMS=3000\n"
+                          "[SOUND]\nName=b.wav\nRepeat=1\n");
+    mDir.Write("other.stk", "[SOUND]\nName=o.wav\nLoop=1\n");
+    const auto playsOfB = [this] {
+        std::vector<int> times;
+        for (const std::string& call : rec->mCalls)
+            if (call.find(" play b.wav") != std::string::npos)
+                times.push_back(std::stoi(call));
+        return times;
+    };
+    // An undisturbed run: when "b.wav" follows the wait.
+    int start = PausingTime();
+    tracks->PlaySoundTrack("amb", true);
+    Play(5000);
+    ASSERT_FALSE(playsOfB().empty());
+    const int bAfter = playsOfB()[0] - start;
+    tracks->StopAllSoundTracks();
+    rec->mSounds.clear();
+
+    QuietSaveHost host;
+    SaveJournal journal;
+    const std::string file = mDir / "track.tq5";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        rec->mCalls.clear();
+        start = PausingTime();
+        tracks->PlaySoundTrack("amb", true);
+        const int saveAt = 1500; // "a.wav" has played, the wait runs
+        Play(saveAt);
+        ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+        const std::string state = State(*tracks->GetRunningTracks()[0]);
+        ASSERT_TRUE(SaveGame(host, journal, file, "track", binary, 0)) << host.mMessages;
+        ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+        // The game goes on with another track; the load puts the saved one in its place.
+        tracks->StopAllSoundTracks();
+        tracks->PlaySoundTrack("other", true);
+        Play(700);
+        rec->mCalls.clear();
+        ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+        ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+        EXPECT_EQ(tracks->GetRunningTracks()[0]->GetName(), "amb.stk");
+        EXPECT_EQ(tracks->GetPersistCookie(), nullptr);
+        EXPECT_EQ(State(*tracks->GetRunningTracks()[0]), state);
+        const int loadedAt = PausingTime();
+        Play(bAfter - saveAt + 1000);
+        EXPECT_EQ(playsOfB(), std::vector<int>{loadedAt + bAfter - saveAt});
         tracks->StopAllSoundTracks();
         rec->mSounds.clear();
     }
