@@ -155,51 +155,58 @@ void GameCamera::ForgetAngle(const CameraAngle* angle) {
 }
 
 bool GameCamera::PersistControllers(GPersistState& s) {
-    GPersistScope scope(s, "mOwnedStack", GPersistScope::kGroup);
-    uint32_t count = static_cast<uint32_t>(mHookStack.size());
-    bool ok = PersistUInt(s, "count", count, 0);
-    if (!s.IsSaving()) {
-        s.CheckCount(count);
-        count = std::min(count, kMaxControllers);
-        // The running stack goes without telling anyone: its waiters went with the state the
-        // load replaces.
-        mControllerPoppers.clear();
-        while (!mHookStack.empty())
-            Pop();
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        GPersistScope item(s, std::to_string(i).c_str(), GPersistScope::kGroup);
-        CameraController* controller = s.IsSaving() ? GetController(i) : nullptr;
-        std::string kind = controller != nullptr ? KindOf(controller) : "";
-        bool owned = s.IsSaving() && i < mOwnedStack.size() ? mOwnedStack[i] : true;
-        ok = PersistString(s, "class", kind, "") && ok;
-        ok = PersistBool(s, "owned", owned, true) && ok;
-        if (s.IsSaving()) {
-            if (controller != nullptr)
-                ok = controller->PersistState(s) && ok;
-            continue;
+    bool ok = true;
+    {
+        GPersistScope scope(s, "mOwnedStack", GPersistScope::kGroup);
+        uint32_t count = static_cast<uint32_t>(mHookStack.size());
+        ok = PersistUInt(s, scope.Name("-count").c_str(), count, 0);
+        if (!s.IsSaving()) {
+            s.CheckCount(count);
+            count = std::min(count, kMaxControllers);
+            // The running stack goes without telling anyone: its waiters went with the state
+            // the load replaces.
+            mControllerPoppers.clear();
+            while (!mHookStack.empty())
+                Pop();
         }
-        std::unique_ptr<CameraController> made = MakeController(*this, kind);
-        if (made == nullptr)
-            continue;
-        ok = made->PersistState(s) && ok;
-        // Only the camera can delete a controller that a load made.
-        Push(made.release(), true);
+        for (uint32_t i = 0; i < count; ++i) {
+            GPersistScope item(s, ("mOwnedStack-" + std::to_string(i)).c_str(),
+                               GPersistScope::kGroup);
+            CameraController* controller = s.IsSaving() ? GetController(i) : nullptr;
+            std::string kind = controller != nullptr ? KindOf(controller) : "";
+            bool owned = s.IsSaving() && i < mOwnedStack.size() ? mOwnedStack[i] : true;
+            ok = PersistString(s, "class", kind, "") && ok;
+            ok = PersistBool(s, "owned", owned, true) && ok;
+            if (s.IsSaving()) {
+                if (controller != nullptr)
+                    ok = controller->PersistState(s) && ok;
+                continue;
+            }
+            // A class the camera cannot make is left out; the controller is always the
+            // camera's to delete, whatever the save says it owned.
+            std::unique_ptr<CameraController> made = MakeController(*this, kind);
+            if (made == nullptr)
+                continue;
+            ok = made->PersistState(s) && ok;
+            Push(made.release(), true);
+        }
     }
-    // A glide that had finished leaves as its popper would have removed it.
-    GPersistScope poppers(s, "mControllerPoppers", GPersistScope::kGroup);
+    // Pending pops by the position of their controller on the stack.
+    GPersistScope scope(s, "mControllerPoppers", GPersistScope::kGroup);
     uint32_t pending = static_cast<uint32_t>(mControllerPoppers.size());
-    ok = PersistUInt(s, "count", pending, 0) && ok;
-    if (!s.IsSaving())
+    ok = PersistUInt(s, scope.Name("-count").c_str(), pending, 0) && ok;
+    if (!s.IsSaving()) {
+        s.CheckCount(pending);
         pending = std::min(pending, kMaxControllers);
+    }
     for (uint32_t i = 0; i < pending; ++i) {
         int index = -1;
         if (s.IsSaving())
             for (std::size_t c = 0; c < mHookStack.size(); ++c)
                 if (GetController(c) == mControllerPoppers[i]->mController)
                     index = static_cast<int>(c);
-        ok = PersistInt(s, std::to_string(i).c_str(), index, -1) && ok;
-        // A popper naming no controller of the stack pops nothing: it is not made again.
+        ok = PersistInt(s, scope.Name(i).c_str(), index, -1) && ok;
+        // A popper naming no controller of the stack would pop nothing: it is not made again.
         if (!s.IsSaving() && index >= 0 && static_cast<std::size_t>(index) < mHookStack.size())
             AddPopper(std::make_unique<CameraControllerPopper>(*this, GetController(index)));
     }
