@@ -13,9 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <vector>
 
 namespace {
+
+bool Contains(const std::deque<Control*>& stack, const CameraController* controller) {
+    return std::find(stack.begin(), stack.end(), controller) != stack.end();
+}
 
 // More controllers than any game stacks: a save claiming more is damaged.
 constexpr uint32_t kMaxControllers = 64;
@@ -156,6 +162,8 @@ void GameCamera::ForgetAngle(const CameraAngle* angle) {
 
 bool GameCamera::PersistControllers(GPersistState& s) {
     bool ok = true;
+    // The controllers a load made, by their position in the save (null where none was made).
+    std::vector<CameraController*> made;
     {
         GPersistScope scope(s, "mOwnedStack", GPersistScope::kGroup);
         uint32_t count = static_cast<uint32_t>(mHookStack.size());
@@ -172,24 +180,35 @@ bool GameCamera::PersistControllers(GPersistState& s) {
         for (uint32_t i = 0; i < count; ++i) {
             GPersistScope item(s, ("mOwnedStack-" + std::to_string(i)).c_str(),
                                GPersistScope::kGroup);
-            CameraController* controller = s.IsSaving() ? GetController(i) : nullptr;
-            std::string kind = controller != nullptr ? KindOf(controller) : "";
+            CameraController* saved = s.IsSaving() ? GetController(i) : nullptr;
+            std::string kind = saved != nullptr ? KindOf(saved) : "";
             bool owned = s.IsSaving() && i < mOwnedStack.size() ? mOwnedStack[i] : true;
             ok = PersistString(s, "class", kind, "") && ok;
             ok = PersistBool(s, "owned", owned, true) && ok;
             if (s.IsSaving()) {
-                if (controller != nullptr)
-                    ok = controller->PersistState(s) && ok;
+                if (saved != nullptr)
+                    ok = saved->PersistState(s) && ok;
                 continue;
             }
             // A class the camera cannot make is left out; the controller is always the
             // camera's to delete, whatever the save says it owned.
-            std::unique_ptr<CameraController> made = MakeController(*this, kind);
-            if (made == nullptr)
+            std::unique_ptr<CameraController> controller = MakeController(*this, kind);
+            made.push_back(controller.get());
+            if (controller == nullptr)
                 continue;
-            ok = made->PersistState(s) && ok;
-            Push(made.release(), true);
+            ok = controller->PersistState(s) && ok;
+            // The player keeps a controller at the bottom whatever the save holds.
+            if (mHookStack.empty() &&
+                dynamic_cast<UserCameraController*>(controller.get()) == nullptr)
+                Push(new UserSceneController(*this), true);
+            Push(controller.release(), true);
+            // A glide under another one was aborted and deleted by the push: nothing names it.
+            for (CameraController*& entry : made)
+                if (entry != nullptr && !Contains(mHookStack, entry))
+                    entry = nullptr;
         }
+        if (!s.IsSaving() && mHookStack.empty())
+            Push(new UserSceneController(*this), true);
     }
     // Pending pops by the position of their controller on the stack.
     GPersistScope scope(s, "mControllerPoppers", GPersistScope::kGroup);
@@ -206,9 +225,11 @@ bool GameCamera::PersistControllers(GPersistState& s) {
                 if (GetController(c) == mControllerPoppers[i]->mController)
                     index = static_cast<int>(c);
         ok = PersistInt(s, scope.Name(i).c_str(), index, -1) && ok;
-        // A popper naming no controller of the stack would pop nothing: it is not made again.
-        if (!s.IsSaving() && index >= 0 && static_cast<std::size_t>(index) < mHookStack.size())
-            AddPopper(std::make_unique<CameraControllerPopper>(*this, GetController(index)));
+        // A popper naming no controller the load made would pop nothing: it is not made again.
+        if (!s.IsSaving() && index >= 0 && static_cast<std::size_t>(index) < made.size() &&
+            made[static_cast<std::size_t>(index)] != nullptr)
+            AddPopper(std::make_unique<CameraControllerPopper>(
+                *this, made[static_cast<std::size_t>(index)]));
     }
     return ok;
 }
