@@ -7,6 +7,8 @@
 #include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/model_ops.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 #include "engine/storage/registry.h"
@@ -63,8 +65,8 @@ bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& ang
     if (s.IsSaving())
         return ok;
     value.mType = std::clamp<std::int32_t>(value.mType, kCameraUnknown, kCameraDialogue);
-    // A view that is not finite (or has no target) names no view: the default stays.
-    if (value.IsFinite() || !value.HasTarget())
+    // A view with a number that is not finite is left as it was.
+    if (value.IsFinite())
         angle = value;
     return ok;
 }
@@ -234,10 +236,39 @@ bool GameCamera::PersistControllers(GPersistState& s) {
     return ok;
 }
 
+bool GameCamera::PersistBoundaryModels(GPersistState& s) {
+    // Models by name, since handles do not outlive the run; a load makes their hulls again.
+    Ventrix* engine = GetEngine();
+    GPersistScope scope(s, "mExtraBoundaryModels", GPersistScope::kGroup);
+    uint32_t count = static_cast<uint32_t>(mExtraBoundaryModels.size());
+    bool ok = PersistUInt(s, scope.Name("-count").c_str(), count, 0);
+    if (!s.IsSaving()) {
+        s.CheckCount(count);
+        ClearBoundaryModels();
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        char name[256] = {};
+        if (s.IsSaving() && engine != nullptr)
+            render::GetModelName(*engine, mExtraBoundaryModels[i], name, sizeof name);
+        std::string text = name;
+        bool isStatic = s.IsSaving() ? static_cast<bool>(mExtraIsStatics[i]) : true;
+        ok = PersistString(s, scope.Name(i).c_str(), text, "") && ok;
+        ok = PersistBool(s, (scope.Name(i) + "-static").c_str(), isStatic, true) && ok;
+        if (s.IsSaving() || engine == nullptr || text.empty())
+            continue;
+        // A model the loaded scene no longer has bounds nothing.
+        int index = -1;
+        if (engine->m_Models.FindByName(text.c_str(), &index) != nullptr)
+            AddBoundaryModel(engine->m_Models.GetHandle(index), isStatic);
+    }
+    return ok;
+}
+
 bool GameCamera::PersistMembers(void* object, GPersistState& s, int) {
     auto* camera = static_cast<GameCamera*>(object);
     bool ok = camera->PersistControllers(s);
     ok = PersistBool(s, "mUseBoundaries", camera->mUseBoundaries, true) && ok;
+    ok = camera->PersistBoundaryModels(s) && ok;
     // The table's angle by its name, so the pointer cannot outlive it.
     std::string dialogue;
     App* app = GetApp();

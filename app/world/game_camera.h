@@ -130,6 +130,7 @@ class GameCamera : public StackedHookControl {
 private:
     void Construct();
     bool PersistControllers(GPersistState& s);
+    bool PersistBoundaryModels(GPersistState& s);
     void Remember(const CameraAngle& angle);
     bool InConversation() const;
     void SetEngineViewport(float fov);

@@ -719,3 +719,35 @@ TEST_F(CameraTest, DamagedSavedStacksKeepThePlayersControllerAndDropStrayPoppers
         EXPECT_EQ(camera->GetControllerCount(), 2u - c.poppers);
     }
 }
+
+// Extra boundary models come back by name with their hulls; one the engine no longer has is
+// left out.
+TEST_F(CameraTest, ExtraBoundaryModelsComeBackFromASaveByName) {
+    const render::GModelHandle wall = LoadBox("wall", 50, {0, 0, 0});
+    const render::GModelHandle cage = LoadBox("cage", 200, {0, 0, 0});
+    camera->AddBoundaryModel(wall, true);
+    camera->AddBoundaryModel(cage, false);
+    camera->SetUseBoundaries(true);
+    const GVector3 outsideWall(120, 0, 0);
+    const bool inside = camera->IsInsideBoundaries(outsideWall);
+    for (const bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        const std::string saved = PersistWrite(
+            text, "Camera", [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+        camera->ClearBoundaryModels();
+        PersistRead(saved, text, "Camera",
+                    [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+        EXPECT_TRUE(camera->IsBoundaryModel(wall, true));
+        EXPECT_TRUE(camera->IsBoundaryModel(cage, true));
+        EXPECT_EQ(camera->IsInsideBoundaries(outsideWall), inside);
+    }
+    std::string saved = PersistWrite(
+        true, "Camera", [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+    const std::size_t at = saved.find("= WALL");
+    ASSERT_NE(at, std::string::npos);
+    saved.replace(at, 6, "= GONE");
+    PersistRead(saved, true, "Camera",
+                [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+    EXPECT_FALSE(camera->IsBoundaryModel(wall, true));
+    EXPECT_TRUE(camera->IsBoundaryModel(cage, true));
+}
