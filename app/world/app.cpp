@@ -111,6 +111,9 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     // The camera and the table of the scene's named angles.
     mCameraAngleMgr = new CameraAngleMgr();
     mCamera = new GameCamera();
+    // Both live as long as the application: a load fills them instead of making others.
+    KeepAsCore(mCameraAngleMgr);
+    KeepAsCore(mCamera);
     if (Ventrix* engine = GetEngine()) {
         // The animator plays the game's animations; it joins the game layer when that opens.
         mAnimator = new Animator(*engine);
@@ -313,8 +316,8 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistOpaque(s, "mActionMgr", app->mActionMgr) && ok;
     ok = PersistOpaque(s, "mAnimator", app->mAnimator) && ok;
     ok = PersistOpaque(s, "mCallbackMgr", app->mCallbackMgr) && ok;
-    ok = PersistOpaque(s, "mCamera", app->mCamera) && ok;
-    ok = PersistOpaque(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
+    ok = PersistKept(s, "mCamera", app->mCamera) && ok;
+    ok = PersistKept(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
     ok = PersistOpaque(s, "mCursorMgr", app->mCursorMgr) && ok;
     ok = PersistOpaque(s, "mDialogueMgr", app->mDialogueMgr) && ok;
     ok = PersistOpaque(s, "mFlagMgr", app->mFlagMgr) && ok;

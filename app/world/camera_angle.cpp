@@ -66,8 +66,18 @@ float GetSceneDefaultFOV() {
     return scene != nullptr ? scene->GetDefaultFOV() : 0.0f;
 }
 
+GRuntimeClass CameraAngleMgr::sRuntimeClass(
+    "CameraAngleMgr", 1, sizeof(CameraAngleMgr), 200,
+    [] { return static_cast<void*>(new CameraAngleMgr()); }, &CameraAngleMgr::PersistMembers,
+    nullptr, 0, nullptr);
+
+CameraAngleMgr::CameraAngleMgr() {
+    sRuntimeClass.AddInstance(this);
+}
+
 CameraAngleMgr::~CameraAngleMgr() {
     Clear();
+    sRuntimeClass.RemoveInstance(this);
 }
 
 void CameraAngleMgr::AddAngle(const std::string& name, const CameraAngleSpec& spec) {

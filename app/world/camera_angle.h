@@ -3,6 +3,7 @@
 // view, kind) and the table of a scene's named angles that the camera cuts and glides to.
 #include "app/world/screen_constants.h"
 #include "engine/core/notify.h"
+#include "engine/core/runtime_class.h"
 #include "engine/core/vector3.h"
 
 #include <cstdint>
@@ -58,9 +59,14 @@ public:
 // The scene's default field of view as the camera's scene reports it; 0 without a scene.
 float GetSceneDefaultFOV();
 
+class GPersistState;
+
+// One view as a member group of a save; a view that is not finite reads as the default.
+bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& angle);
+
 class CameraAngleMgr {
-public:
-    CameraAngleMgr() = default;
+    G_DECLARE_RUNTIME_CLASS()
+    CameraAngleMgr();
     ~CameraAngleMgr();
     CameraAngleMgr(const CameraAngleMgr&) = delete;
     CameraAngleMgr& operator=(const CameraAngleMgr&) = delete;
@@ -78,6 +84,8 @@ public:
     void Clear();
     std::size_t GetCount() const { return mAngles.size(); }
     const std::map<std::string, std::unique_ptr<CameraAngle>>& GetAngles() const { return mAngles; }
+
+    static bool PersistMembers(void* object, GPersistState& s, int version);
 
 private:
     std::map<std::string, std::unique_ptr<CameraAngle>> mAngles;

@@ -157,6 +157,13 @@ GlideController::GlideController(GameCamera& camera, const CameraAngle& target,
         ComputeSteps();
 }
 
+GlideController::GlideController(GameCamera& camera, LoadPath)
+    : CameraController(camera, "GlideController") {
+    sRuntimeClass.AddInstance(this);
+    mCanAbort = true;
+    SetCursorByName("c_playaction");
+}
+
 GlideController::~GlideController() {
     sRuntimeClass.RemoveInstance(this);
 }

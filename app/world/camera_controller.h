@@ -9,6 +9,7 @@
 #include <string>
 
 class GameCamera;
+class GPersistState;
 class ModelObject;
 
 class CameraController : public ParentControl {
@@ -22,6 +23,8 @@ class CameraController : public ParentControl {
     virtual void Abort() {}
 
     GameCamera& GetCamera() const { return mCamera; }
+    // The controller's own state in a save (its class is written beside it by the camera).
+    virtual bool PersistState(GPersistState& s);
 
 protected:
     GameCamera& mCamera;
@@ -45,6 +48,8 @@ class GlideController : public CameraController {
     // steps <= 0 picks the count from the distances to go.
     GlideController(GameCamera& camera, const CameraAngle& target,
                     const GNotification& notification, float steps);
+    // For a glide rebuilt by a load: every member comes from the save.
+    GlideController(GameCamera& camera, LoadPath);
     ~GlideController() override;
 
     static constexpr float kAngleStep = 0.17453292f;
@@ -70,6 +75,7 @@ class GlideController : public CameraController {
     const CameraAngle& GetTarget() const { return mTarget; }
     const CameraAngle& GetCurrent() const { return mCurrent; }
     const CameraAngle& GetStep() const { return mStep; }
+    bool PersistState(GPersistState& s) override;
 
 protected:
     void ComputeSteps();
@@ -124,6 +130,7 @@ class UserCameraController : public CameraController {
     bool HasKeyMotion() const { return mKeyMotion; }
     bool HasMouseMotion() const { return mMouseMotion; }
     GPoint GetNewerKeyMotion() const { return mKeyHistory[1]; }
+    bool PersistState(GPersistState& s) override;
 
 protected:
     virtual void OnForcedCuts();

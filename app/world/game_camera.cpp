@@ -48,9 +48,10 @@ GVector3 Unit(const GVector3& v) {
 
 } // namespace
 
-GRuntimeClass GameCamera::sRuntimeClass("Camera", 6, sizeof(GameCamera),
-                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
-                                        kCameraBases);
+GRuntimeClass GameCamera::sRuntimeClass(
+    "Camera", 6, sizeof(GameCamera), GRuntimeClass::kDefaultOrder,
+    [] { return static_cast<void*>(new GameCamera()); }, &GameCamera::PersistMembers, nullptr, 1,
+    kCameraBases);
 
 GameCamera::GameCamera() : StackedHookControl(GetScreenRect()) {
     Construct();

@@ -121,9 +121,16 @@ class GameCamera : public StackedHookControl {
     const GRect& GetViewRect() const { return mViewRect; }
     // How often the view was given to the listener and the scene (an unchanged Apply does not).
     int GetApplyCount() const { return mApplyCount; }
+    // The angle table dropped the angle: the camera no longer names it.
+    void ForgetAngle(const CameraAngle* angle);
+    const CameraAngle* GetDefaultDialogueAngle() const { return mDefaultDialogueAngle; }
+
+    static bool PersistMembers(void* object, GPersistState& s, int version);
 
 private:
     void Construct();
+    bool PersistControllers(GPersistState& s);
+    bool PersistBoundaryModels(GPersistState& s);
     void Remember(const CameraAngle& angle);
     bool InConversation() const;
     void SetEngineViewport(float fov);

@@ -93,6 +93,13 @@ protected:
     }
 
     // Starts the program's window and engine as the entry point does.
+    // The demo with the player's "Camera Glide" setting on.
+    GameEngine* StartGliding() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCamera Glide = 1\r\n");
+        return Start("-window");
+    }
+
     GameEngine* Start(const char* commandLine) {
         plat::InstallSoftDevice3D();
         InstallDisplayServices();
@@ -229,9 +236,7 @@ TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
 // The player's camera: a number key glides to a named angle of the room, the orbit stops there,
 // and a save and a load keep the view.
 TEST_F(DemoRoomRun, NumberKeysGlideToTheRoomsNamedAngles) {
-    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
-                               "\r\n[Engine]\r\nCamera Glide = 1\r\n");
-    GameEngine* game = Start("-window");
+    GameEngine* game = StartGliding();
     ASSERT_NE(game, nullptr);
     GameCamera* camera = game->GetApp()->mCamera;
     ASSERT_NE(camera, nullptr);
@@ -268,6 +273,70 @@ TEST_F(DemoRoomRun, NumberKeysGlideToTheRoomsNamedAngles) {
     Frame(*game, 20);
     EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
     EXPECT_TRUE(camera->GetAngle().GetCameraPosition().IsNearlyEqual(eye));
+}
+
+// A save taken in the middle of a glide, in either form, brings back the view, the angle table
+// and the controller stack; the glide then goes on to its angle and leaves.
+TEST_F(DemoRoomRun, ASaveMidGlideKeepsTheViewTheAnglesAndTheControllers) {
+    GameEngine* game = StartGliding();
+    ASSERT_NE(game, nullptr);
+    GameCamera* camera = game->GetApp()->mCamera;
+    CameraAngleMgr* angles = game->GetApp()->mCameraAngleMgr;
+    ASSERT_NE(camera, nullptr);
+    const CameraAngle door = *angles->GetAngle("a_door");
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        angles->CutToCameraAngle("c_crate", false, false);
+        Frame(*game, 20);
+        camera->SetDefaultDialogueAngle("c_crate");
+        game->OnKeyDown('1', 0);
+        Frame(*game, 20);
+        Frame(*game, 20);
+        ASSERT_EQ(camera->GetControllerCount(), 2u);
+        const auto* glide = static_cast<GlideController*>(camera->GetTopController());
+        const CameraAngle current = glide->GetCurrent();
+        const float steps = glide->GetSteps();
+        const GVector3 eye = render::GetCameraEyePos(*game);
+        ASSERT_FALSE(eye.IsNearlyEqual(door.GetCameraPosition()));
+        const std::string file = mGame / (binary ? "glide.bin" : "glide.txt");
+        ASSERT_TRUE(game->SaveGame(file, "glide", binary, 0)) << Boxes();
+
+        // Everything disturbed: the glide ended, another view, another table.
+        for (int i = 0; i < 400 && camera->GetControllerCount() > 1; ++i)
+            Frame(*game, 20);
+        angles->CutToCameraAngle("c_crate", false, false);
+        angles->AddAngle("a_door", CameraAngleSpec(1.0f, 0.2f, GVector3(5, 5, 5), 3.0f, 0, 1));
+        angles->AddAngle("z_extra", CameraAngleSpec(0, 0, GVector3(0, 0, 0), 1.0f, 0, 1));
+        camera->SetDefaultDialogueAngle("z_extra");
+        Frame(*game, 20);
+
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        EXPECT_TRUE(game->GetSaveJournal().mSuccess);
+        EXPECT_EQ(angles->GetCount(), 5u);
+        EXPECT_EQ(angles->GetAngle("z_extra"), nullptr);
+        ASSERT_NE(angles->GetAngle("a_door"), nullptr);
+        EXPECT_TRUE(angles->GetAngle("a_door")->IsEqual(door));
+        EXPECT_EQ(camera->GetDefaultDialogueAngle(), angles->GetAngle("c_crate"));
+        EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
+        EXPECT_TRUE(camera->GetAngle().GetCameraPosition().IsNearlyEqual(eye));
+        ASSERT_EQ(camera->GetControllerCount(), 2u);
+        EXPECT_NE(dynamic_cast<UserSceneController*>(camera->GetController(0)), nullptr);
+        const auto* loaded = dynamic_cast<GlideController*>(camera->GetTopController());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->GetCurrent().IsEqual(current));
+        EXPECT_TRUE(loaded->GetTarget().IsEqual(door));
+        EXPECT_EQ(loaded->GetSteps(), steps);
+        EXPECT_FALSE(loaded->IsDone());
+
+        int frames = 0;
+        while (camera->GetControllerCount() > 1 && frames < 400) {
+            Frame(*game, 20);
+            ++frames;
+        }
+        EXPECT_LE(frames, static_cast<int>(std::ceil(steps)));
+        EXPECT_TRUE(camera->GetAppliedAngle().IsEqual(door));
+        EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(door.GetCameraPosition()));
+    }
 }
 
 // A quick load that cannot be made is shown to the player, and the room goes on as it was.
