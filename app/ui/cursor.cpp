@@ -46,7 +46,8 @@ bool Cursor::Timer::Fire(int now) {
     return true;
 }
 
-Cursor::Cursor(CursorMgr& cursors, ConfigFile* config) : mCursors(cursors) {
+Cursor::Cursor(CursorMgr& cursors, ConfigFile* config)
+    : GMousePainter(DeferPushTag{}), mCursors(cursors) {
     // The pointer lives as long as the interface: a save finds it again rather than making a
     // painter nobody owns.
     if (GInstanceRecord* record = GMousePainter::sRuntimeClass.FindInstance(this))
@@ -83,6 +84,8 @@ Cursor::Cursor(CursorMgr& cursors, ConfigFile* config) : mCursors(cursors) {
     if (mWaitSpec.mSequence)
         mWaitSpec.mSequence->Lock();
     SetCursorSpec(mCursors.GetCursorSpec(CursorMgr::kDefaultCursor, true));
+    // Only now, with every member made, may the painter thread call us.
+    Push();
     // The painter's area and period are ours once the display has made its surfaces.
     if (GMouse::Get().IsActive())
         GMouse::Get().CreateSurfaces(mMaxSize, mInterval);

@@ -64,13 +64,22 @@ GPoint ClientOrigin() {
 GMousePainter::GMousePainter() {
     GMouse::Get(); // the default painter goes first
     sRuntimeClass.AddInstance(this);
+    TakeScreenSize();
     Push();
+}
+
+GMousePainter::GMousePainter(DeferPushTag) {
+    GMouse::Get();
+    sRuntimeClass.AddInstance(this);
+    TakeScreenSize();
+    // Not on the stack yet: a pop before the push has nothing to undo.
 }
 
 GMousePainter::GMousePainter(DefaultTag) {
     // Exists in every run: a save refers to it, a load finds it.
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
+    TakeScreenSize();
     Push();
 }
 
@@ -81,10 +90,13 @@ void GMousePainter::SetCurrent(GMousePainter* painter) {
         gCurrentPainter = painter;
 }
 
-void GMousePainter::Push() {
+void GMousePainter::TakeScreenSize() {
     // The screen as it is, not the mode asked for: a fall-back can make it smaller.
     if (GetEngine() != nullptr)
         mSize = GSize(gScreenWidth, gScreenHeight);
+}
+
+void GMousePainter::Push() {
     GMouse& mouse = GMouse::Instance();
     std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
     mPrevious = gCurrentPainter;

@@ -65,7 +65,12 @@ protected:
     struct DefaultTag {};
     // Pushes without making the default painter first (the default painter itself).
     explicit GMousePainter(DefaultTag);
+    struct DeferPushTag {};
+    // Registers without pushing: a painter whose own part the cursor thread calls pushes itself
+    // at the end of its constructor, once that part exists.
+    explicit GMousePainter(DeferPushTag);
     void Push();
+    void TakeScreenSize();
     // Makes the painter current (a loaded stack); null keeps the current one.
     static void SetCurrent(GMousePainter* painter);
 
