@@ -87,7 +87,7 @@ public:
     }
     virtual void ClearMood() {}
     virtual void TurnHead(int /*x*/, int /*y*/, int /*ms*/) {}
-    virtual void LookAtNoun(const char* /*noun*/, const char* /*spec*/, float /*seconds*/) {}
+    virtual void LookAtNoun(const char* /*noun*/, const char* /*look*/, float /*seconds*/) {}
     virtual void StopLookAt() {}
     // The fidget manager wants another fidget than the one running.
     virtual bool WantsFidgetSwitch() { return false; }

@@ -350,7 +350,7 @@ private:
         const bool bad = node->mLookSpec.find("AB") != std::string::npos;
         s.Append(std::move(node));
         if (bad)
-            Error("LOOKAT spec holds \"AB\"");
+            Error("LOOKAT look holds \"AB\"");
     }
 
     void TurnHead() {

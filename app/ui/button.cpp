@@ -58,7 +58,7 @@ void Button::Setup(GPoint origin, std::uint32_t up, std::uint32_t down, std::uin
         mNotify = *notify;
 }
 
-void Button::LoadSpec(const ButtonSpec& spec, const GNotifyTarget* target) {
+void Button::LoadSpec(const ButtonSpec& desc, const GNotifyTarget* target) {
     Ventrix* engine = GetEngine();
     auto sprite = [&](const char* name) -> std::uint32_t {
         return engine != nullptr && name != nullptr && *name != '\0'
@@ -66,31 +66,31 @@ void Button::LoadSpec(const ButtonSpec& spec, const GNotifyTarget* target) {
                    : 0;
     };
     ButtonResSpec res;
-    res.mOrigin = spec.mOrigin;
-    res.mUp = sprite(spec.mUp);
-    res.mDown = sprite(spec.mDown);
-    res.mHover = sprite(spec.mHover);
-    res.mDisabled = sprite(spec.mDisabled);
-    res.mClickSound = spec.mClickSound;
+    res.mOrigin = desc.mOrigin;
+    res.mUp = sprite(desc.mUp);
+    res.mDown = sprite(desc.mDown);
+    res.mHover = sprite(desc.mHover);
+    res.mDisabled = sprite(desc.mDisabled);
+    res.mClickSound = desc.mClickSound;
     res.mCursor =
-        spec.mCursor != nullptr && *spec.mCursor != '\0' ? FindCursor(spec.mCursor) : nullptr;
-    res.mShortcutKey = spec.mShortcutKey;
-    res.mEnabled = spec.mEnabled;
-    res.mVisible = spec.mVisible;
-    res.mNotifyCode = spec.mNotifyCode;
+        desc.mCursor != nullptr && *desc.mCursor != '\0' ? FindCursor(desc.mCursor) : nullptr;
+    res.mShortcutKey = desc.mShortcutKey;
+    res.mEnabled = desc.mEnabled;
+    res.mVisible = desc.mVisible;
+    res.mNotifyCode = desc.mNotifyCode;
     ApplySpec(res, target);
 }
 
-void Button::ApplySpec(const ButtonResSpec& spec, const GNotifyTarget* target) {
+void Button::ApplySpec(const ButtonResSpec& looks, const GNotifyTarget* target) {
     GNotification notify;
     if (target != nullptr)
-        notify.Set(target, spec.mNotifyCode);
-    Setup(spec.mOrigin, spec.mUp, spec.mDown, spec.mHover, spec.mDisabled, spec.mClickSound,
-          spec.mCursor, target != nullptr ? &notify : nullptr);
-    if (spec.mVisible != mVisible)
-        Show(spec.mVisible);
-    SetEnabled(spec.mEnabled);
-    mShortcutKey = spec.mShortcutKey;
+        notify.Set(target, looks.mNotifyCode);
+    Setup(looks.mOrigin, looks.mUp, looks.mDown, looks.mHover, looks.mDisabled, looks.mClickSound,
+          looks.mCursor, target != nullptr ? &notify : nullptr);
+    if (looks.mVisible != mVisible)
+        Show(looks.mVisible);
+    SetEnabled(looks.mEnabled);
+    mShortcutKey = looks.mShortcutKey;
 }
 
 bool Button::HoldsCapture() const {

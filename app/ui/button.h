@@ -51,8 +51,8 @@ class Button : public SpriteControl, public GNotifyTarget {
     void Setup(GPoint origin, std::uint32_t up, std::uint32_t down, std::uint32_t hover,
                std::uint32_t disabled, const char* clickSound, CursorSpec* cursor,
                const GNotification* notify);
-    void LoadSpec(const ButtonSpec& spec, const GNotifyTarget* target);
-    void ApplySpec(const ButtonResSpec& spec, const GNotifyTarget* target);
+    void LoadSpec(const ButtonSpec& desc, const GNotifyTarget* target);
+    void ApplySpec(const ButtonResSpec& looks, const GNotifyTarget* target);
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return mMode != kDisabled; }
     // The keyboard's click: with feedback the pressed picture is shown for a moment.
