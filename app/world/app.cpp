@@ -46,14 +46,6 @@ std::vector<PhaseHookRecord>& PhaseHooks() {
 
 GRuntimeClass* const kAppBases[] = {&EventHandler::sRuntimeClass};
 
-// Managers that live as long as the application are found again by a load, never made.
-template <class T> void KeepAsCore(T* manager) {
-    if (manager == nullptr)
-        return;
-    if (GInstanceRecord* record = T::sRuntimeClass.FindInstance(manager))
-        record->mKind = kInstanceCore;
-}
-
 // A manager the App keeps for its whole life: the save names it, a load finds the same one
 // again (they are core objects) and the slot is never changed by a save.
 template <class T> bool PersistKept(GPersistState& s, const char* name, T* slot) {

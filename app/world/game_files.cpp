@@ -52,15 +52,6 @@ std::string Joined(std::initializer_list<std::string> parts) {
     return text;
 }
 
-// The game's files and settings live for the whole run: a save game finds them by their
-// serials and never makes others.
-template <class T> void KeepAsCore(const std::unique_ptr<T>& object) {
-    if (!object)
-        return;
-    if (GInstanceRecord* record = T::sRuntimeClass.FindInstance(object.get()))
-        record->mKind = kInstanceCore;
-}
-
 } // namespace
 
 GDiscMgr* GameEngine::GetDiscMgr() const {
@@ -277,14 +268,15 @@ void GameEngine::LoadGameFiles() {
     if (!mDiscMap->Load())
         mDiscMap.reset();
     mStaticConfig = std::make_unique<StaticConfig>();
-    KeepAsCore(mReportMgr);
-    KeepAsCore(mRegistry);
-    KeepAsCore(mFileMgr);
-    KeepAsCore(mCustomPathMgr);
-    KeepAsCore(mVornFileMgr);
-    KeepAsCore(mDefaultPathMgr);
-    KeepAsCore(mRemovablePathMgr);
-    KeepAsCore(mDiscMap);
-    KeepAsCore(mTexts);
-    KeepAsCore(mStaticConfig);
+    // The game's files and settings live for the whole run.
+    KeepAsCore(mReportMgr.get());
+    KeepAsCore(mRegistry.get());
+    KeepAsCore(mFileMgr.get());
+    KeepAsCore(mCustomPathMgr.get());
+    KeepAsCore(mVornFileMgr.get());
+    KeepAsCore(mDefaultPathMgr.get());
+    KeepAsCore(mRemovablePathMgr.get());
+    KeepAsCore(mDiscMap.get());
+    KeepAsCore(mTexts.get());
+    KeepAsCore(mStaticConfig.get());
 }

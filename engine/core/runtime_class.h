@@ -103,6 +103,15 @@ private:
     Instances* m_Instances;
 };
 
+// An object that lives for the whole run (or the whole game): a save refers to it, and a load
+// finds the same object again by its serial instead of making another. Null does nothing.
+template <class T> void KeepAsCore(T* object) {
+    if (object == nullptr)
+        return;
+    if (GInstanceRecord* record = T::sRuntimeClass.FindInstance(object))
+        record->mKind = kInstanceCore;
+}
+
 // Reference constants of pointer persistence.
 struct GInstanceRef {
     int mClassId;
