@@ -6,6 +6,7 @@
 #include "app/screens/placeholder_layers.h"
 #include "app/screens/save_overlays.h"
 #include "app/ui/interface_mgr.h"
+#include "app/ui/movie_layer.h"
 #include "engine/core/ventrix.h"
 
 namespace {
@@ -39,6 +40,8 @@ Layer* MakeLayer(int type) {
         return new LSRLayer();
     case kLayerModalMessage:
         return new ModalMessageLayer();
+    case kLayerMovie:
+        return new MovieLayer();
     case kLayerPause:
         return new PauseLayer();
     case kLayerTimeBlock:
@@ -50,7 +53,6 @@ Layer* MakeLayer(int type) {
     case kLayerFinished:
         return new FinishedLayer();
     default:
-        // The movie layer comes with the movie controls.
         return nullptr;
     }
 }

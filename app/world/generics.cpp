@@ -1,5 +1,8 @@
 #include "app/world/generics.h"
 
+#include "app/ui/layer_mgr.h"
+#include "app/ui/movie_layer.h"
+#include "app/world/app.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/notify.h"
 #include "engine/core/ventrix.h"
@@ -46,8 +49,19 @@ int Generics::StartAnimation(int, GNotification*, int, int, int, const char*) {
     return NotAvailable("StartAnimation");
 }
 
-int Generics::PlayMovie(int, GNotification*, const char*, int, int) {
-    return NotAvailable("PlayMovie");
+int Generics::PlayMovie(int preload, GNotification* notify, const char* name, int fullScreen,
+                        int closeWhenDone) {
+    // Preloading leaves the file to be opened when the movie plays.
+    if (preload)
+        return 0;
+    App* app = GetApp();
+    auto* layer = app != nullptr && app->mLayerMgr != nullptr
+                      ? dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, true))
+                      : nullptr;
+    if (layer == nullptr)
+        return 1;
+    layer->PlayMovie(name, notify, fullScreen != 0, closeWhenDone != 0, true);
+    return 0;
 }
 
 int Generics::CallVexil(int preload, GNotification* notify, const char* program,
