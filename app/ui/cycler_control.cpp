@@ -115,6 +115,7 @@ void CyclerControl::Play(const GNotification* notify) {
         mNotify.Clear();
     mbLooping = false;
     mbCycling = true;
+    mNextUpdate = 0;
 }
 
 void CyclerControl::Loop() {
@@ -125,6 +126,7 @@ void CyclerControl::Loop() {
         return;
     mbCycling = true;
     mbLooping = true;
+    mNextUpdate = 0;
 }
 
 void CyclerControl::Stop(bool deliver) {
@@ -198,7 +200,10 @@ void CyclerControl::OnUpdate(int time) {
     if (mSequence == nullptr || mSequence->GetFrameCount() < 2 || !mbCycling || !mVisible ||
         mSequence->mFrameRate <= 0 || now < mNextUpdate)
         return;
-    if (mCurrentFrame == 0)
+    // A play restarts its clock from frame 0, and also when it starts elsewhere (a backward
+    // play starts on the last frame): otherwise a stale clock would run the play through at
+    // once.
+    if (mCurrentFrame == 0 || mNextUpdate == 0)
         mNextUpdate = now;
     // Counted rather than looped, and never less than a millisecond a frame, so a stale clock
     // or a huge rate costs one division.
