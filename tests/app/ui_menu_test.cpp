@@ -1,0 +1,209 @@
+// Menus on a headless screen: the layout of items and separators, sub-menus kept on the screen,
+// keys, a recorded pointer session down to a script item, shared sub-menus and saved menus.
+#include "app/ui/layer.h"
+#include "app/ui/menu.h"
+#include "app/world/vexil_engine.h"
+#include "engine/core/ventrix.h"
+#include "engine/script/vexil_program.h"
+#include "tests/app/ui_fixture.h"
+
+namespace {
+
+enum : int {
+    kEnter = 13,
+    kEscape = 27,
+    kEnd = 35,
+    kHome = 36,
+    kLeft = 37,
+    kUp = 38,
+    kRight = 39,
+    kDown = 40
+};
+
+class MenuTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        for (const char* name : {"f_menu", "f_menusel", "f_menusellock"})
+            WriteFont(name);
+        layer = std::make_unique<Layer>(GetScreenRect());
+        layer->Show(true);
+        layer->Push(2);
+    }
+    void TearDown() override {
+        bar.reset();
+        layer.reset();
+        UiTest::TearDown();
+    }
+    // A bar at the point, in the layer.
+    Menu& MakeBar(GPoint at) {
+        bar = std::make_unique<Menu>(at, MenuSpec());
+        layer->AddChild(bar.get());
+        bar->Show(true);
+        return *bar;
+    }
+    void MoveTo(GPoint p) {
+        const GPoint delta(p.x - mLast.x, p.y - mLast.y);
+        mLast = p;
+        ui->OnMouseMove(p);
+        ui->RouteMouseMove(p, delta, 0, &EventHandler::OnMouseMove);
+    }
+    void ClickAt(GPoint p) {
+        MoveTo(p);
+        ui->OnLButtonDown(p);
+        ui->RouteMouseButton(p, 0, &EventHandler::OnClick);
+    }
+    static GPoint Centre(const Menu& m, int item) {
+        GRect r = m.GetItem(item).mFullRect;
+        r.Offset(m.GetRect().left, m.GetRect().top);
+        return GPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // The value the next script item run leaves in its program's first variable.
+    static std::string NextScript() {
+        return "`" + std::string(Menu::kScriptName) +
+               "`:" + std::to_string(VexilEngine::GetSnippetCounter());
+    }
+    int ScriptResult(const std::string& name) {
+        VexilEngine& vexil = *app->mVexilEngine;
+        const int handle = vexil.FindProgram(name.c_str());
+        return handle != -1 ? XVexilToInt(vexil.GetProgram(handle)->mVariables[0]) : -1;
+    }
+
+    std::unique_ptr<Layer> layer;
+    std::unique_ptr<Menu> bar;
+    GPoint mLast;
+};
+
+TEST_F(MenuTest, LabelsAroundASeparatorLieTenPixelsApartWithTheLineCentred) {
+    Menu& m = MakeBar(GPoint(20, 20));
+    m.AddNotifyItem("File", 0, 1);
+    m.AddSeparator();
+    m.AddNotifyItem("Edit", 0, 2);
+    const GRect a = m.GetItem(0).mExactRect, line = m.GetItem(1).mExactRect,
+                b = m.GetItem(2).mExactRect;
+    EXPECT_EQ(b.left - a.right, 10);
+    EXPECT_EQ(line.left - a.right, 4);
+    EXPECT_EQ(line.right - line.left, 2);
+    // Texts start at the outer borders; the bar is as tall as a line and its borders.
+    EXPECT_EQ(a.left, 8);
+    EXPECT_EQ(a.top, 6);
+    EXPECT_EQ(m.GetRect().bottom - m.GetRect().top, 6 + 6 + 7);
+    EXPECT_EQ(m.GetRect().right - m.GetRect().left, b.right + 8);
+
+    // Drawn: the separator's line reaches across the bar in its colour.
+    ClearScreen(0xFFFFFF);
+    Frame();
+    const int x = m.GetRect().left + line.left;
+    EXPECT_EQ(Pixel(x, m.GetRect().top + 5), To565(0));
+    EXPECT_EQ(Pixel(x - 1, m.GetRect().top + 5), To565(0x7B6A59));
+}
+
+TEST_F(MenuTest, ASubMenuThatWouldLeaveTheScreenOpensOnTheLeftOverlappingTwoPixels) {
+    Menu& m = MakeBar(GPoint(560, 10));
+    const int file = m.AddSubMenu("File");
+    Menu* drop = m.GetSubMenu(file);
+    const int more = drop->AddSubMenu("More things");
+    drop->GetSubMenu(more)->AddNotifyItem("A rather long label", 0, 1);
+    m.Select(file, true);
+    ASSERT_TRUE(drop->IsVisible());
+    EXPECT_LE(drop->GetRect().right, 640 - 5);
+    drop->Select(more, true);
+    Menu* sub = drop->GetSubMenu(more);
+    ASSERT_TRUE(sub->IsVisible());
+    EXPECT_EQ(sub->GetRect().right, drop->GetRect().left + 2);
+}
+
+TEST_F(MenuTest, ArrowKeysInADropDownSkipSeparatorsAndWrap) {
+    Menu& m = MakeBar(GPoint(10, 10));
+    const int file = m.AddSubMenu("File");
+    Menu* drop = m.GetSubMenu(file);
+    drop->AddNotifyItem("One", 0, 1);
+    drop->AddSeparator();
+    drop->AddNotifyItem("Two", 0, 2);
+    drop->AddNotifyItem("Three", 0, 3);
+    drop->AddSeparator();
+    m.Select(file, false);
+    ui->OnKeyDown(kDown, 0); // across the bar: opens with the first item
+    ASSERT_TRUE(drop->IsVisible());
+    struct Step {
+        int key;
+        int selection;
+    };
+    const Step steps[] = {{kDown, 2}, {kDown, 3}, {kDown, 0}, {kUp, 3},   {kUp, 2},
+                          {kUp, 0},   {kEnd, 3},  {kHome, 0}, {kRight, 0}};
+    for (const Step& s : steps) {
+        ui->OnKeyDown(s.key, 0);
+        EXPECT_EQ(drop->GetSelection(), s.selection) << "key " << s.key;
+    }
+    ui->OnKeyDown(kEscape, 0);
+    EXPECT_FALSE(drop->IsVisible());
+    EXPECT_EQ(m.GetSelection(), file);
+    // A bar without a selection leaves the arrows to others.
+    m.Select(-1, false);
+    EXPECT_FALSE(m.OnKeyDown(kRight, 0));
+}
+
+TEST_F(MenuTest, ARecordedSessionRunsAScriptItemAndClosesTheChain) {
+    NotifyLog log;
+    Menu& m = MakeBar(GPoint(10, 10));
+    const int file = m.AddSubMenu("File");
+    m.AddNotifyItem("Help", log.GetHandle(), 9);
+    Menu* drop = m.GetSubMenu(file);
+    drop->AddNotifyItem("Open", log.GetHandle(), 1);
+    const int more = drop->AddSubMenu("More");
+    Menu* sub = drop->GetSubMenu(more);
+    const int run = sub->AddScriptItem("Run", "#symbols{int v$;}code{export m$(){v$=42;}}");
+
+    MoveTo(GPoint(2, 2));
+    MoveTo(Centre(m, file));
+    ASSERT_TRUE(drop->IsVisible());
+    EXPECT_EQ(m.GetSelection(), file);
+    MoveTo(Centre(*drop, more));
+    ASSERT_TRUE(sub->IsVisible());
+    MoveTo(Centre(*sub, run));
+    EXPECT_EQ(sub->GetSelection(), run);
+    const std::string script = NextScript();
+    ClickAt(Centre(*sub, run));
+    EXPECT_EQ(ScriptResult(script), 42);
+    EXPECT_FALSE(sub->IsVisible());
+    EXPECT_FALSE(drop->IsVisible());
+    EXPECT_EQ(m.GetSelection(), -1);
+
+    // A notification item posts to its target; a press outside an open drop-down closes it.
+    ClickAt(Centre(m, 1));
+    engine->DeliverNotifications();
+    EXPECT_EQ(log.mCodes, std::vector<int>{9});
+    MoveTo(Centre(m, file));
+    ASSERT_TRUE(drop->IsVisible());
+    ClickAt(GPoint(400, 400));
+    EXPECT_FALSE(drop->IsVisible());
+    EXPECT_EQ(m.GetSelection(), -1);
+}
+
+TEST_F(MenuTest, RemovingTheLastHolderOfASharedSubMenuDeletesIt) {
+    Menu& m = MakeBar(GPoint(10, 10));
+    const int a = m.AddSubMenu("A");
+    Menu* shared = m.GetSubMenu(a);
+    shared->AddNotifyItem("x", 0, 1);
+    const int b = m.AttachSubMenu("B", shared);
+    EXPECT_EQ(shared->mRefCount, 2);
+    m.RemoveItem(a);
+    ASSERT_NE(Menu::sRuntimeClass.FindInstance(shared), nullptr);
+    EXPECT_EQ(shared->mRefCount, 1);
+    m.RemoveItem(b - 1);
+    EXPECT_EQ(Menu::sRuntimeClass.FindInstance(shared), nullptr);
+    EXPECT_EQ(m.GetItemCount(), 0);
+}
+
+TEST_F(MenuTest, ACopyHasItsOwnSubMenus) {
+    Menu& m = MakeBar(GPoint(10, 10));
+    const int a = m.AddSubMenu("A");
+    m.GetSubMenu(a)->AddNotifyItem("x", 0, 1);
+    auto copy = std::make_unique<Menu>(m);
+    ASSERT_NE(copy->GetSubMenu(a), nullptr);
+    EXPECT_NE(copy->GetSubMenu(a), m.GetSubMenu(a));
+    EXPECT_EQ(copy->GetSubMenu(a)->GetPopupParent(), copy.get());
+    EXPECT_EQ(copy->GetSubMenu(a)->GetItemCount(), 1);
+}
+
+} // namespace
