@@ -1,0 +1,143 @@
+// Movies over the screen and in a control, on the headless 640 x 480 screen with movies made
+// here by ffmpeg: the full-screen script functions, skipping, pausing, missing movies.
+#include "app/screens/caption_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/movie_control.h"
+#include "app/ui/movie_layer.h"
+#include "app/world/generics.h"
+#include "engine/display/mouse_painter.h"
+#include "engine/display/movie.h"
+#include "tests/app/ui_fixture.h"
+#include "tests/movie/movie_files.h"
+
+namespace {
+
+class MovieTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        if (!HaveFfmpeg())
+            GTEST_SKIP() << "the ffmpeg program is not installed";
+        TestMovieShape shape;
+        shape.width = 320;
+        shape.height = 240;
+        shape.frames = 5;
+        shape.rate = 10;
+        shape.codec = "mjpeg";
+        ASSERT_TRUE(MakeTestMovie(mDir.Path() + "/intro.avi", shape));
+    }
+    MovieLayer* Layer9() {
+        return dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, false));
+    }
+    bool MovieOnTop() { return app->mLayerMgr->IsLayerOnTop(kLayerMovie); }
+    // Ticks a frame time at a time until the notification comes (at most a few seconds).
+    bool RunUntilNotified(int code) {
+        for (int i = 0; i < 100 && log.Count(code) == 0; ++i)
+            Tick(50);
+        return log.Count(code) != 0;
+    }
+    NotifyLog log;
+};
+
+TEST_F(MovieTest, FullScreenMovieIsCentredWithBlackBarsAndGivesTheScriptBackAfterThePop) {
+    const int shown = GMouse::Get().GetShowCount();
+    GNotification wait(&log, 5);
+    EXPECT_EQ(app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1), 0);
+    MovieLayer* layer = Layer9();
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(MovieOnTop());
+    EXPECT_EQ(layer->GetRect(), GRect(160, 120, 480, 360));
+    std::vector<GRect> bars;
+    for (Control* bar : layer->GetBars())
+        bars.push_back(bar->GetRect());
+    EXPECT_EQ(bars, (std::vector<GRect>{GRect(0, 0, 480, 120), GRect(480, 0, 640, 360),
+                                        GRect(160, 360, 640, 480), GRect(0, 120, 160, 480)}));
+    EXPECT_EQ(GMouse::Get().GetShowCount(), shown - 1);
+
+    Tick(50);
+    ClearScreen(0xFFFFFF);
+    ui->Draw(Screen(), nullptr);
+    for (GPoint p : {GPoint(5, 5), GPoint(635, 5), GPoint(5, 475), GPoint(635, 475),
+                     GPoint(159, 240), GPoint(480, 240), GPoint(320, 119), GPoint(320, 360)})
+        EXPECT_EQ(Pixel(p.x, p.y), 0) << p.x << "," << p.y;
+    int lit = 0;
+    for (int x = 160; x < 480; x += 8)
+        lit += Pixel(x, 240) != 0;
+    EXPECT_GT(lit, 0) << "the movie's picture is not on the screen";
+
+    ASSERT_TRUE(RunUntilNotified(5));
+    EXPECT_FALSE(MovieOnTop());
+    EXPECT_EQ(layer->GetMovie(), nullptr);
+    EXPECT_EQ(GMouse::Get().GetShowCount(), shown);
+    EXPECT_EQ(log.Count(5), 1);
+}
+
+TEST_F(MovieTest, WithoutAutoCloseTheScriptGoesOnAndTheLayerStaysUntilTheSkipKey) {
+    GNotification wait(&log, 6);
+    app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 0);
+    ASSERT_TRUE(RunUntilNotified(6));
+    EXPECT_TRUE(MovieOnTop());
+    ui->OnChar('x', 0);
+    EXPECT_TRUE(MovieOnTop());
+    ui->OnChar(27, 0);
+    EXPECT_FALSE(MovieOnTop());
+    EXPECT_EQ(log.Count(6), 1);
+}
+
+TEST_F(MovieTest, ThePauseLayerPausesTheMovieAndItsCloseResumesIt) {
+    GNotification wait(&log, 7);
+    app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1);
+    MovieLayer* layer = Layer9();
+    Tick(50);
+    app->mLayerMgr->OpenLayer(kLayerPause, 2);
+    EXPECT_TRUE(layer->IsPaused());
+    for (int i = 0; i < 40; ++i)
+        Tick(50);
+    EXPECT_EQ(log.Count(7), 0) << "a paused movie ended";
+    app->mLayerMgr->CloseLayer(kLayerPause);
+    EXPECT_FALSE(layer->IsPaused());
+    EXPECT_TRUE(RunUntilNotified(7));
+}
+
+TEST_F(MovieTest, MissingMoviesAreReportedOnceAndStillGiveTheScriptBack) {
+    GNotification a(&log, 1), b(&log, 2);
+    app->mGenerics->PlayMovie(0, &a, "no%sthere.avi", 1, 1);
+    engine->DeliverNotifications();
+    engine->DeliverNotifications();
+    app->mGenerics->PlayMovie(0, &b, "gone.avi", 1, 0);
+    engine->DeliverNotifications();
+    engine->DeliverNotifications();
+    EXPECT_EQ(log.Count(1), 1);
+    EXPECT_EQ(log.Count(2), 1);
+    EXPECT_FALSE(MovieOnTop());
+    int shown = 0;
+    for (const std::string& box : Boxes())
+        shown += box.find("Cannot play movie") != std::string::npos;
+    EXPECT_EQ(shown, 1);
+    EXPECT_NE(std::find(Boxes().begin(), Boxes().end(),
+                        "Cannot play movie no%sthere.avi, perhaps the game has not been "
+                        "installed correctly."),
+              Boxes().end());
+}
+
+TEST_F(MovieTest, AMovieControlPlaysInItsRectangleWithATransparentColour) {
+    MovieControl control(GPoint(40, 30));
+    control.Show(true);
+    control.SetTransparency(true);
+    control.SetMovie("intro.avi", true);
+    ASSERT_NE(control.GetMovie(), nullptr);
+    EXPECT_EQ(control.GetRect(), GRect(40, 30, 360, 270));
+    EXPECT_NE(control.GetMovie()->GetFlags() & GMovie::kTransparent, 0);
+    GNotification done(&log, 3);
+    control.Play(false, &done);
+    EXPECT_TRUE(control.IsPlaying());
+    for (int i = 0; i < 100 && log.Count(3) == 0; ++i) {
+        session.clock().Advance(50);
+        control.OnUpdate(engine->GetGameTime());
+        engine->DeliverNotifications();
+    }
+    EXPECT_EQ(log.Count(3), 1);
+    EXPECT_EQ(control.GetMovie(), nullptr) << "the movie stays open after it has played";
+}
+
+} // namespace
