@@ -6,6 +6,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/script/vexil_program.h"
 #include "tests/app/ui_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
 namespace {
 
@@ -204,6 +205,49 @@ TEST_F(MenuTest, ACopyHasItsOwnSubMenus) {
     EXPECT_NE(copy->GetSubMenu(a), m.GetSubMenu(a));
     EXPECT_EQ(copy->GetSubMenu(a)->GetPopupParent(), copy.get());
     EXPECT_EQ(copy->GetSubMenu(a)->GetItemCount(), 1);
+}
+
+TEST_F(MenuTest, ASavedMenuComesBackWithItsItemsAndACheckedSelection) {
+    NotifyLog log;
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        MenuSpec spec;
+        spec.mOrient = 1;
+        spec.mSelectedColor = 0x123456;
+        Menu m(GPoint(30, 40), spec, nullptr, true);
+        m.AddNotifyItem("Open", log.GetHandle(), 3);
+        m.AddSeparator();
+        m.AddScriptItem("Run", "v$=1;");
+        m.Recalc();
+        m.mSelection = 2;
+        const std::string data =
+            PersistWrite(text, "Menu", [&](GPersistState& s) { Menu::PersistMembers(&m, s, 1); });
+        Menu back(BroadcastTarget::LoadPath{});
+        PersistRead(data, text, "Menu",
+                    [&](GPersistState& s) { Menu::PersistMembers(&back, s, 1); });
+        ASSERT_EQ(back.GetItemCount(), 3);
+        EXPECT_EQ(back.mSpec.mOrient, 1u);
+        EXPECT_EQ(back.mSpec.mSelectedColor, 0x123456u);
+        EXPECT_EQ(back.mSpec.mNormalFont, m.mSpec.mNormalFont);
+        EXPECT_EQ(back.GetItem(0).mNotify, m.GetItem(0).mNotify);
+        EXPECT_EQ(back.GetItem(1).mType, MenuItem::kSeparator);
+        EXPECT_EQ(back.GetItem(2).mVexil, "v$=1;");
+        EXPECT_EQ(back.GetItem(2).mFullRect, m.GetItem(2).mFullRect);
+        EXPECT_EQ(back.GetSelection(), 2);
+        EXPECT_TRUE(back.mIsPopup);
+
+        // A selection no item has, or on a separator, is dropped.
+        for (int bad : {1, 3, -7}) {
+            m.mSelection = bad;
+            const std::string odd = PersistWrite(
+                text, "Menu", [&](GPersistState& s) { Menu::PersistMembers(&m, s, 1); });
+            Menu loaded(BroadcastTarget::LoadPath{});
+            PersistRead(odd, text, "Menu",
+                        [&](GPersistState& s) { Menu::PersistMembers(&loaded, s, 1); });
+            EXPECT_EQ(loaded.GetSelection(), -1) << bad;
+        }
+        m.mSelection = -1;
+    }
 }
 
 } // namespace
