@@ -87,6 +87,18 @@ demo_font(f_arial_t16 16 --rows 2)
 list(APPEND demo_outputs ${demo_stage}/f_arial_t12.fon ${demo_stage}/f_arial_t12.bmp
      ${demo_stage}/f_arial_t16.fon ${demo_stage}/f_arial_t16.bmp)
 
+# The intro movie: two seconds of a cellular automaton drawn by ffmpeg's own generator, played
+# with PlayFullScreenMovie("intro.avi"). A machine without ffmpeg builds the demo without it.
+find_program(demo_ffmpeg ffmpeg)
+if(demo_ffmpeg)
+    add_custom_command(OUTPUT ${demo_stage}/intro.avi
+                       COMMAND ${demo_ffmpeg} -v error -y -f lavfi
+                               -i life=s=80x60:rate=12:ratio=0.25:seed=38:mold=10:life_color=0x9EC0E0:death_color=0x403020
+                               -vf scale=320:240:flags=neighbor -frames:v 24 -c:v mjpeg -q:v 8 -f avi ${demo_stage}/intro.avi
+                       COMMENT "Making the intro movie")
+    list(APPEND demo_outputs ${demo_stage}/intro.avi)
+endif()
+
 # Everything else (configuration, animations, texts) is packed as it is.
 file(GLOB demo_plain CONFIGURE_DEPENDS ${demo_dir}/*)
 list(FILTER demo_plain EXCLUDE REGEX "\\.(scene|model|action)$")
