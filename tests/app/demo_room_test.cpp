@@ -6,15 +6,20 @@
 #include "app/actions/noun_table.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/screens/caption_mgr.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_controller.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
+#include "app/world/game_state.h"
+#include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/sound_track_mgr.h"
@@ -154,6 +159,38 @@ protected:
     std::string mOldDirectory, mOldConfig;
     bool mStarted = false;
 };
+
+TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    ASSERT_NE(app, nullptr);
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    struct Waiter : GNotifyTarget {
+        void Notify(int code) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } waiter;
+    GNotification wait(&waiter, 8);
+    app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1);
+    auto* layer = dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, false));
+    ASSERT_NE(layer, nullptr);
+    if (layer->GetMovie() == nullptr)
+        GTEST_SKIP() << "the demo was built without its movie (no ffmpeg)";
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerMovie));
+    ASSERT_NE(layer->mSubtitles, 0u);
+    EXPECT_TRUE(layer->mAddedControls);
+    EXPECT_TRUE(layer->HasChild(GetCaptionMgr()));
+    EXPECT_FALSE(render::IsAnimationStopped(*game, layer->mSubtitles));
+    EXPECT_TRUE(app->mGameState->IsPlayingMovie());
+    for (int i = 0; i < 200 && waiter.codes.empty(); ++i)
+        Frame(*game, 50);
+    EXPECT_EQ(waiter.codes, std::vector<int>{8});
+    EXPECT_FALSE(app->mLayerMgr->IsLayerOnTop(kLayerMovie));
+    EXPECT_FALSE(layer->HasChild(GetCaptionMgr()));
+    EXPECT_FALSE(app->mGameState->IsPlayingMovie());
+    app->mStageMgr->Shutdown();
+}
 
 TEST_F(DemoRoomRun, PlaysToTheEndAndComesBackFromASave) {
     GameEngine* game = Start("-window");
