@@ -32,6 +32,17 @@ int WidthOf(Font* font, const std::string& text) {
     Font* f = FontOrDefault(font);
     return f != nullptr ? f->GetTextExtent(text.c_str(), static_cast<int>(text.size())).cx : 0;
 }
+// Sizes a menu's look may have: anything else (a damaged save) is cut to them, so no layout
+// sum overflows.
+constexpr int kMaxSpan = 1024;
+int Span(int v) {
+    return std::clamp(v, 0, kMaxSpan);
+}
+GRect Spans(const GRect& r) {
+    return GRect(Span(r.left), Span(r.top), Span(r.right), Span(r.bottom));
+}
+// Labels longer than this are cut.
+constexpr std::size_t kMaxText = 256;
 } // namespace
 
 GRuntimeClass Menu::sRuntimeClass("Menu", 1, sizeof(Menu), 500, MakeMenu, Menu::PersistMembers,
@@ -113,7 +124,7 @@ void Menu::ResolveFonts() {
 
 // ---- items ----
 
-int Menu::Insert(MenuItem item, int index) {
+void Menu::MeasureItem(MenuItem& item) const {
     const GRect& sel = mSpec.mSelectionBorders;
     const bool horiz = mSpec.mOrient == 0;
     if (item.mType == MenuItem::kSeparator) {
@@ -126,15 +137,18 @@ int Menu::Insert(MenuItem item, int index) {
             item.mExactRect = GRect(0, d, 0, thick + d);
             item.mFullRect = GRect(0, sel.bottom, 0, space - sel.top);
         }
-    } else {
-        int width = WidthOf(mSpec.mNormalFont, item.mText);
-        if (!mSpec.mSameDimensions)
-            width = std::max({width, WidthOf(mSpec.mSelectedFont, item.mText),
-                              WidthOf(mSpec.mLockedFont, item.mText)});
-        item.mExactRect = GRect(0, 0, width, mSpec.mLineHeight);
-        item.mFullRect =
-            GRect(-sel.left, -sel.top, width + sel.right, mSpec.mLineHeight + sel.bottom);
+        return;
     }
+    int width = WidthOf(mSpec.mNormalFont, item.mText);
+    if (!mSpec.mSameDimensions)
+        width = std::max({width, WidthOf(mSpec.mSelectedFont, item.mText),
+                          WidthOf(mSpec.mLockedFont, item.mText)});
+    item.mExactRect = GRect(0, 0, width, mSpec.mLineHeight);
+    item.mFullRect = GRect(-sel.left, -sel.top, width + sel.right, mSpec.mLineHeight + sel.bottom);
+}
+
+int Menu::Insert(MenuItem item, int index) {
+    MeasureItem(item);
     const int count = GetItemCount();
     const int at = index < 0 || index > count ? count : index;
     mItems.insert(mItems.begin() + at, std::move(item));
@@ -252,6 +266,19 @@ Menu* Menu::GetSubMenu(int index) const {
 
 void Menu::Recalc() {
     mNeedsRecalc = false;
+    mSpec.mOrient = mSpec.mOrient != 0 ? 1 : 0;
+    mSpec.mSeparatorThickness = Span(mSpec.mSeparatorThickness);
+    mSpec.mSeparatorSpace = Span(mSpec.mSeparatorSpace);
+    mSpec.mLineHeight = Span(mSpec.mLineHeight);
+    mSpec.mBackgroundBorders = Spans(mSpec.mBackgroundBorders);
+    mSpec.mOuterBorders = Spans(mSpec.mOuterBorders);
+    mSpec.mSelectionBorders = Spans(mSpec.mSelectionBorders);
+    // Measured again each time: the fonts or the look may have changed since the insert.
+    for (MenuItem& item : mItems) {
+        if (item.mText.size() > kMaxText)
+            item.mText.resize(kMaxText);
+        MeasureItem(item);
+    }
     const GRect& outer = mSpec.mOuterBorders;
     const GRect& sel = mSpec.mSelectionBorders;
     const bool horiz = mSpec.mOrient == 0;

@@ -137,6 +137,8 @@ private:
     int mHolders = 0;
     void MakeBackdrop();
     void ResolveFonts();
+    // The item's text and highlight rectangles before layout.
+    void MeasureItem(MenuItem& item) const;
     int Insert(MenuItem item, int index);
     // The item lets go of its sub-menu (and the sub-menu dies with its last holder).
     void ReleaseCommand(MenuItem& item);

@@ -85,6 +85,7 @@ bool Menu::PersistMembers(void* object, GPersistState& s, int) {
 
 void Menu::CheckLoaded() {
     constexpr int kMaxDepth = 64;
+    ResolveFonts();
     mSparseRects = true;
     if (mSelection < -1 || mSelection >= GetItemCount() ||
         (mSelection >= 0 && !mItems[static_cast<std::size_t>(mSelection)].IsSelectable()))

@@ -1,0 +1,60 @@
+// Saved menus and cyclers, mutated, through their loading callbacks in both forms (the first
+// byte picks the form); the loaded objects are then laid out, shown, driven by keys and the
+// pointer, updated and deleted.
+#include "app/ui/cycler_control.h"
+#include "app/ui/menu.h"
+#include "engine/storage/binary_persist.h"
+#include "engine/storage/memory_input_stream.h"
+#include "engine/storage/text_persist.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+template <class Body>
+void Read(const std::uint8_t* data, std::size_t size, bool text, const char* name, Body body) {
+    GMemoryInputStream in(data, static_cast<int32_t>(size));
+    std::unique_ptr<GPersistState> r;
+    if (text)
+        r = std::make_unique<GTextPersistReader>(nullptr, in);
+    else
+        r = std::make_unique<GBinaryPersistReader>(nullptr, in);
+    try {
+        r->BeginClass(name);
+        r->BeginInstance(0);
+        body(*r);
+        r->EndInstance();
+        r->EndClass();
+    } catch (GPersistState::X) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const bool text = (data[0] & 1) != 0;
+    {
+        Menu menu{BroadcastTarget::LoadPath{}};
+        Read(data + 1, size - 1, text, "Menu",
+             [&](GPersistState& s) { Menu::PersistMembers(&menu, s, 1); });
+        menu.Show(true);
+        for (int key : {40, 40, 39, 38, 36, 35, 37, 13, 27})
+            menu.OnKeyDown(key, 0);
+        for (int i = 0; i < 8; ++i)
+            menu.OnMouseMove(GPoint(i * 9, i * 5), GPoint(9, 5), 0);
+        menu.OnClick(GPoint(12, 8), 0);
+        if (menu.GetSelection() < -1 || menu.GetSelection() >= menu.GetItemCount())
+            __builtin_trap();
+    }
+    CyclerControl cycler{BroadcastTarget::LoadPath{}};
+    Read(data + 1, size - 1, text, "CyclerControl",
+         [&](GPersistState& s) { CyclerControl::PersistMembers(&cycler, s, 1); });
+    cycler.Show(true);
+    for (int t = 0; t < 2000; t += 100)
+        cycler.OnUpdate(t);
+    return 0;
+}
