@@ -3,35 +3,11 @@
 // pointer, updated and deleted.
 #include "app/ui/cycler_control.h"
 #include "app/ui/menu.h"
-#include "engine/storage/binary_persist.h"
-#include "engine/storage/memory_input_stream.h"
-#include "engine/storage/text_persist.h"
+#include "fuzz/persist_read.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-namespace {
-
-template <class Body>
-void Read(const std::uint8_t* data, std::size_t size, bool text, const char* name, Body body) {
-    GMemoryInputStream in(data, static_cast<int32_t>(size));
-    std::unique_ptr<GPersistState> r;
-    if (text)
-        r = std::make_unique<GTextPersistReader>(nullptr, in);
-    else
-        r = std::make_unique<GBinaryPersistReader>(nullptr, in);
-    try {
-        r->BeginClass(name);
-        r->BeginInstance(0);
-        body(*r);
-        r->EndInstance();
-        r->EndClass();
-    } catch (GPersistState::X) {
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
@@ -39,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool text = (data[0] & 1) != 0;
     {
         Menu menu{BroadcastTarget::LoadPath{}};
-        Read(data + 1, size - 1, text, "Menu",
-             [&](GPersistState& s) { Menu::PersistMembers(&menu, s, 1); });
+        ReadSavedInstance(data + 1, size - 1, text, "Menu",
+                          [&](GPersistState& s) { Menu::PersistMembers(&menu, s, 1); });
         menu.Show(true);
         for (int key : {40, 40, 39, 38, 36, 35, 37, 13, 27})
             menu.OnKeyDown(key, 0);
@@ -51,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     }
     CyclerControl cycler{BroadcastTarget::LoadPath{}};
-    Read(data + 1, size - 1, text, "CyclerControl",
-         [&](GPersistState& s) { CyclerControl::PersistMembers(&cycler, s, 1); });
+    ReadSavedInstance(data + 1, size - 1, text, "CyclerControl",
+                      [&](GPersistState& s) { CyclerControl::PersistMembers(&cycler, s, 1); });
     cycler.Show(true);
     for (int t = 0; t < 2000; t += 100)
         cycler.OnUpdate(t);
