@@ -10,4 +10,5 @@ public:
     bool HasApp() override;
     Animator* GetAnimator() override;
     AnimSoundTracks* GetSoundTrackMgr() override;
+    bool GetMoviePosition(int& ms) override;
 };

@@ -5,6 +5,7 @@
 // built from its scene files, where a pick at the crate names it.
 #include "app/actions/noun_table.h"
 #include "app/anim/anim_base.h"
+#include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "app/screens/caption_mgr.h"
 #include "app/ui/cursor.h"
@@ -183,6 +184,12 @@ TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
     EXPECT_TRUE(layer->HasChild(GetCaptionMgr()));
     EXPECT_FALSE(render::IsAnimationStopped(*game, layer->mSubtitles));
     EXPECT_TRUE(app->mGameState->IsPlayingMovie());
+    // Caption events follow the movie's clock while it plays.
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 50);
+    int position = -1;
+    EXPECT_TRUE(GetAnimWorld().GetMoviePosition(position));
+    EXPECT_GT(position, 0);
     for (int i = 0; i < 200 && waiter.codes.empty(); ++i)
         Frame(*game, 50);
     EXPECT_EQ(waiter.codes, std::vector<int>{8});
