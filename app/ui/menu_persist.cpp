@@ -6,6 +6,7 @@
 #include "engine/display/font_mgr.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
@@ -52,6 +53,10 @@ struct MenuLoadCheck {
             ok = PersistString(s, n("mCmd.mVexil").c_str(), item.mVexil, "") && ok;
         else if (item.mType == MenuItem::kSubMenu)
             ok = PersistPointer(s, n("mCmd.mPopup").c_str(), item.mPopup) && ok;
+        // The holders own a loaded sub-menu together: the first claims it for them.
+        if (!s.IsSaving() && item.mPopup != nullptr)
+            if (GPersistLoader* loader = s.GetLoader())
+                loader->Claim(item.mPopup);
         ok = PersistRect(s, n("mExactRect").c_str(), item.mExactRect, GRect()) && ok;
         ok = PersistRect(s, n("mFullRect").c_str(), item.mFullRect, GRect()) && ok;
         return ok;
@@ -62,6 +67,9 @@ bool Menu::PersistMembers(void* object, GPersistState& s, int) {
     auto* m = static_cast<Menu*>(object);
     bool ok = m->mSpec.Persist(s, "mSpec");
     ok = PersistPointer(s, "mBackdrop", m->mBackdrop) && ok;
+    if (!s.IsSaving() && m->mBackdrop != nullptr)
+        if (GPersistLoader* loader = s.GetLoader())
+            loader->Claim(m->mBackdrop);
     {
         GPersistScope scope(s, "mItems", GPersistScope::kGroup);
         std::uint32_t count = static_cast<std::uint32_t>(m->mItems.size());
@@ -86,6 +94,9 @@ bool Menu::PersistMembers(void* object, GPersistState& s, int) {
 void Menu::CheckLoaded() {
     constexpr int kMaxDepth = 64;
     ResolveFonts();
+    // A save that could not hold the backdrop gets a new one from the look.
+    if (mBackdrop == nullptr)
+        MakeBackdrop();
     mSparseRects = true;
     if (mSelection < -1 || mSelection >= GetItemCount() ||
         (mSelection >= 0 && !mItems[static_cast<std::size_t>(mSelection)].IsSelectable()))

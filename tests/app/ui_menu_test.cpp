@@ -1,5 +1,6 @@
 // Menus on a headless screen: the layout of items and separators, sub-menus kept on the screen,
 // keys, a recorded pointer session down to a script item, shared sub-menus and saved menus.
+#include "app/ui/background_control.h"
 #include "app/ui/layer.h"
 #include "app/ui/menu.h"
 #include "app/world/vexil_engine.h"
@@ -235,6 +236,9 @@ TEST_F(MenuTest, ASavedMenuComesBackWithItsItemsAndACheckedSelection) {
         EXPECT_EQ(back.GetItem(2).mFullRect, m.GetItem(2).mFullRect);
         EXPECT_EQ(back.GetSelection(), 2);
         EXPECT_TRUE(back.mIsPopup);
+        ASSERT_NE(back.mBackdrop, nullptr);
+        EXPECT_TRUE(back.HasChild(back.mBackdrop));
+        EXPECT_EQ(back.mBackdrop->mBorderColor, 0x7B6A59u);
 
         // A selection no item has, or on a separator, is dropped.
         for (int bad : {1, 3, -7}) {
