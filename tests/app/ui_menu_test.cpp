@@ -98,6 +98,15 @@ TEST_F(MenuTest, LabelsAroundASeparatorLieTenPixelsApartWithTheLineCentred) {
     const int x = m.GetRect().left + line.left;
     EXPECT_EQ(Pixel(x, m.GetRect().top + 5), To565(0));
     EXPECT_EQ(Pixel(x - 1, m.GetRect().top + 5), To565(0x7B6A59));
+
+    // The selected item's highlight blends its colour over the backdrop, beyond its text.
+    m.Select(2, false);
+    Frame();
+    const GRect full = m.GetItem(2).mFullRect;
+    const std::uint32_t lit =
+        Color(Pixel(m.GetRect().left + full.left, m.GetRect().top + full.top));
+    EXPECT_NE(lit, Color(To565(0x7B6A59)));
+    EXPECT_NEAR(static_cast<int>(lit & 0xFF), 0x59 + (0x9E - 0x59) * 4 / 10, 8);
 }
 
 TEST_F(MenuTest, ASubMenuThatWouldLeaveTheScreenOpensOnTheLeftOverlappingTwoPixels) {

@@ -4,6 +4,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_control.h"
 #include "app/ui/movie_layer.h"
+#include "app/ui/ui_translator.h"
 #include "app/world/generics.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/movie.h"
@@ -82,6 +83,22 @@ TEST_F(MovieTest, WithoutAutoCloseTheScriptGoesOnAndTheLayerStaysUntilTheSkipKey
     ui->OnChar(27, 0);
     EXPECT_FALSE(MovieOnTop());
     EXPECT_EQ(log.Count(6), 1);
+}
+
+TEST_F(MovieTest, TheSkipKeyIsTheBoundKeysCharacterInEitherCase) {
+    constexpr int kSkipMovie = 16;
+    ui->GetUITranslator()->SetKey(kSkipMovie, 'S');
+    for (int typed : {'s', 'S'}) {
+        GNotification wait(&log, typed);
+        app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 0);
+        ASSERT_TRUE(MovieOnTop());
+        ui->OnChar(27, 0);
+        EXPECT_TRUE(MovieOnTop()) << "Escape skipped a movie bound to S";
+        ui->OnChar(typed, 0);
+        EXPECT_FALSE(MovieOnTop());
+        engine->DeliverNotifications();
+        EXPECT_EQ(log.Count(typed), 1);
+    }
 }
 
 TEST_F(MovieTest, ThePauseLayerPausesTheMovieAndItsCloseResumesIt) {
