@@ -69,6 +69,9 @@ public:
     void FitToAspectSetting();
     void SetIncrementalRendering(bool on);
 
+    // After a load: what the save does not hold is taken up again.
+    void OnGameLoaded();
+
     SceneData* GetSceneData() const { return mpSceneData; }
     Viewport* GetViewport() const { return mpViewport; }
 
@@ -93,6 +96,11 @@ public:
 
 private:
     void StartInitialAnim(ModelObject& object);
+    // The game's camera sees the scene's input first; it lets go of the scene as it goes.
+    void HookCamera();
+    void ReleaseCamera();
+    // The scene's place in the game view (none while the game view does not exist).
+    void AttachToGameLayer();
     std::string mHotSpotCursor;
     GPoint mMouse;
     // The layer the scene was added to, which it leaves as it goes.

@@ -3,6 +3,7 @@
 #include "app/actions/action_data.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/scene.h"
@@ -48,6 +49,8 @@ Stage::Stage(int location, int timeBlock, const SifConditions* conditions) {
 }
 
 void Stage::Build(int location, int timeBlock, const SifConditions* conditions) {
+    // Time stands still and the wait cursor shows while the place is built.
+    BusyScope busy;
     mNouns = new NounList;
     mActions = new ActionData;
     mSifData = new SifData(location, timeBlock, mNouns, mActions, conditions);

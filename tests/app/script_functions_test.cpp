@@ -426,7 +426,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "SaveGame",
         "SaveGameBinary",
         "SaveGameText",
-        "StartGame",
         "CutToCameraAngleX",
         "DisableIncrementalRendering",
         "EnableIncrementalRendering",
