@@ -29,12 +29,15 @@
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 #include "engine/storage/registry.h"
+#include "engine/storage/static_config.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kGameLayerType = 11;
+// The state message of a change of place.
+constexpr int kSceneChanged = 2;
 constexpr int kVerbInspect = 108;
 constexpr int kVerbInspectUndo = 109;
 
@@ -70,6 +73,15 @@ GRuntimeClass Scene::sRuntimeClass("Scene", 1, sizeof(Scene), GRuntimeClass::kDe
 Scene::Scene() : HookControl(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
     mpCurrentScene = this;
+    // Entering a place may ask for whole frames before incremental drawing takes over.
+    App* app = GetApp();
+    GameEngine* game = GetGameEngine();
+    if (app != nullptr && app->mStaticConfig != nullptr && game != nullptr) {
+        std::uint32_t cookie = 0;
+        app->mStaticConfig->SelectSectionUnlessCached(cookie, "Vodor");
+        game->RequestFullRedraws(
+            app->mStaticConfig->GetIntCached(cookie, "Scene Enter Inc Render Skip", 0));
+    }
 }
 
 Scene::Scene(LoadPath path) : HookControl(path) {
@@ -355,6 +367,17 @@ void Scene::OnUpdate(int time) {
     UpdateHotSpot(mMouse, time);
     // The location is drawn afresh every frame.
     Invalidate();
+}
+
+void Scene::OnStateMessage(int state) {
+    HookControl::OnStateMessage(state);
+    if (state == kSceneChanged && mpSceneData != nullptr)
+        mpSceneData->UpdateLighting();
+}
+
+void Scene::OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2) {
+    HookControl::OnScreenChange(size, rect1, rect2);
+    FitToAspectSetting();
 }
 
 void Scene::UpdateHotSpot(GPoint point, int time) {

@@ -78,6 +78,9 @@ public:
     bool OnClick(GPoint point, int flags) override;
     bool OnMouseMove(GPoint point, GPoint movement, int flags) override;
     void OnUpdate(int time) override;
+    // A change of scene re-samples the models' lighting; a new screen refits the scene.
+    void OnStateMessage(int state) override;
+    void OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2) override;
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void OnRectChanged(const GRect& oldRect, const GRect& newRect) override;
 

@@ -3,6 +3,7 @@
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_model.h"
 #include "app/world/scene.h"
 #include "app/world/screen_constants.h"
 #include "app/world/sif_data.h"
@@ -353,6 +354,18 @@ void SceneData::UpdateCameraBounds() {
             hull->m_Rebuild = mCameraBoundTypes[i] != 0;
         mCameraHulls.push_back(std::move(hull));
     }
+}
+
+void SceneData::UpdateLighting() const {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    ForEachObject([&](ModelObject& o) {
+        if (o.mHandle == 0)
+            return;
+        if (auto* model = dynamic_cast<GameModel*>(render::GetModel(*engine, o.mHandle)))
+            model->UpdateLighting();
+    });
 }
 
 void SceneData::RemoveActors() {

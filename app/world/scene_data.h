@@ -67,6 +67,9 @@ public:
     bool HasBoundaryMap() const { return !mBoundaryMapName.empty(); }
     void UpdateCameraBounds();
     void RemoveActors();
+    // Every model with an engine model samples the light where it stands (fixed-lit ones keep
+    // theirs).
+    void UpdateLighting() const;
 
     // The scene's camera angles by name (room, inspect, cinematic, dialogue).
     const InspectAngle* FindCameraAngle(const std::string& name) const;
