@@ -241,6 +241,7 @@ void Scene::OnGameLoaded() {
         mpViewport->SetScene(mpSceneData->mCurScene, true, true);
     }
     FitToAspectSetting();
+    Show(true);
     if (mpViewport != nullptr) {
         mpViewport->SetRect(mRect);
         mpViewport->Show(true);

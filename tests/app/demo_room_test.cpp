@@ -518,11 +518,15 @@ TEST_F(DemoRoomRun, EnterOnTheTitlePictureEntersTheCellarThroughTheGamesCamera) 
     EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
     crate = scene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE"));
     ASSERT_NE(crate, nullptr);
-    // The scene draws again after the load: its viewport has its rectangle and scene back.
+    // The scene draws again after the load, shown, with its rectangle and scene: the crate
+    // stands where it stood, a click there finds it, and beside it the floor.
     Frame(*game, 20);
-    EXPECT_TRUE(crate->GetScreenRect().IsValid());
+    EXPECT_EQ(crate->GetScreenRect(), drawn);
+    const GPoint middle((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
     std::string name, second;
     GVector3 hit;
+    EXPECT_EQ(scene->GetViewport()->Pick(middle, name, second, hit), Viewport::kPickModel);
+    EXPECT_EQ(name, "crate");
     EXPECT_EQ(
         scene->GetViewport()->Pick(GPoint(drawn.left - 40, drawn.bottom + 40), name, second, hit),
         Viewport::kPickMesh);
