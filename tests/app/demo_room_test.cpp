@@ -11,7 +11,9 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
+#include "app/world/camera_scene.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
@@ -484,6 +486,17 @@ TEST_F(DemoRoomRun, EnterOnTheTitlePictureEntersTheCellarThroughTheGamesCamera) 
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(app->mCamera->GetScene(), scene->GetSceneData());
     EXPECT_EQ(scene->GetHook(), app->mCamera);
+    // What the camera asks of its scene: the scene's field of view, the floor under a point,
+    // the authored inspect angle of the crate.
+    CameraScene* seen = app->mCamera->GetScene();
+    EXPECT_NEAR(seen->GetDefaultFOV(), 1.0471975f, 1e-5f);
+    float floor = -1.0f;
+    ASSERT_TRUE(seen->GetFloorHeight(GVector3(256, 100, 256), floor));
+    EXPECT_NEAR(floor, 0.0f, 0.5f);
+    CameraAngleSpec inspect;
+    ASSERT_TRUE(seen->GetInspectAngle(
+        scene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE")), inspect));
+    EXPECT_TRUE(inspect.mTarget.IsNearlyEqual(GVector3(200, 120, 60)));
     // The scene's angles replace the title picture's in the camera's table.
     EXPECT_EQ(app->mCameraAngleMgr->GetAngle("a_door"), nullptr);
     const CameraAngle* south = app->mCameraAngleMgr->GetAngle("south");
