@@ -27,6 +27,8 @@ void ActionHost::OpenVerbChooser(int, GPoint) {}
 bool ActionHost::IsVerbChooserOpen() {
     return false;
 }
+void ActionHost::PushNouns(NounList*) {}
+void ActionHost::PopNouns(NounList*) {}
 
 ActionHost& GetActionHost() {
     return *gHost;

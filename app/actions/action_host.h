@@ -10,6 +10,8 @@
 
 #include <string>
 
+class NounList;
+
 class ActionHost {
 public:
     virtual ~ActionHost() = default;
@@ -29,6 +31,9 @@ public:
     virtual void OpenVerbChooser(int noun, GPoint point);
     // Whether the verb chooser is open.
     virtual bool IsVerbChooserOpen();
+    // A stage's noun list becomes the current one for actions while the stage stands.
+    virtual void PushNouns(NounList* nouns);
+    virtual void PopNouns(NounList* nouns);
 };
 
 // The installed host, or the quiet one.

@@ -6,6 +6,7 @@
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_model.h"
+#include "app/world/stage_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"
 #include "engine/render/model_ops.h"
@@ -109,11 +110,22 @@ void DemoCameraScene::OnCameraMotion(bool begins) {
 
 void DemoCameraScene::OnUpdate(int time) {
     EventHandler::OnUpdate(time);
-    if (!mTaken)
+    if (!mTaken && mCamera.GetScene() == this)
         mCamera.Refresh();
 }
 
 bool DemoCameraScene::OnKeyDown(int key, int) {
+    // Once a stage's scene has the camera, the room is only the picture under it.
+    if (mCamera.GetScene() != this)
+        return false;
+    if (key == kKeyPlay) {
+        StageMgr* stages = GetStageMgr();
+        if (stages == nullptr)
+            return false;
+        TakeCamera();
+        stages->StartNewGame(GNotification());
+        return true;
+    }
     const int index = key - '1';
     if (index < 0 || index >= 9 || static_cast<std::size_t>(index) >= mAngleNames.size())
         return false;

@@ -2,7 +2,7 @@
 // The demo room as the camera's scene, until the game's scenes hold camera angles and
 // boundaries themselves: the room's floor and walls, a boundary box model, the named angles of
 // "room_cameras.sif" and number keys that glide to them. The room's orbit stops as soon as the
-// player takes the camera.
+// player takes the camera. It is the title placeholder's picture: Enter starts a new game.
 #include "app/world/camera_scene.h"
 #include "engine/core/event_handler.h"
 #include "engine/render/model_hull.h"
@@ -34,6 +34,8 @@ public:
     std::vector<render::GModelHull*> GetBoundaryHulls() const override;
     void OnCameraMotion(bool begins) override;
 
+    // Enter plays: a new game starts in the first location, which takes the camera.
+    static constexpr int kKeyPlay = 0x0D;
     // Keys 1 to 9 glide to the room angles in name order.
     bool OnKeyDown(int key, int flags) override;
     // While the room orbits, the camera follows the engine camera (so that a level or a cut

@@ -234,8 +234,12 @@ void DemoRoom::OnGameLoaded() {
     LoadScene();
     mAnimation = render::LoadAnimation(mEngine, kAnimationName, -1, true);
     render::LockAnimation(mEngine, mAnimation);
-    if (!mHasLoaded)
+    // Under a stage the room is only the title's picture: the view and the crate are the
+    // stage's.
+    if (!mHasLoaded || HasStage()) {
+        mHasLoaded = false;
         return;
+    }
     mHasLoaded = false;
     const SavedState& saved = mLoaded;
     // The load put the engine's clock back to the save's time: the orbit goes on from there.

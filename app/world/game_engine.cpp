@@ -17,6 +17,7 @@
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/screen_constants.h"
+#include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_mgr.h"
@@ -297,6 +298,8 @@ void GameEngine::OnGameLoaded() {
         mApp->mAnimator->OnGameLoaded();
     if (mRoom)
         mRoom->OnGameLoaded();
+    if (mApp && mApp->mStageMgr)
+        mApp->mStageMgr->OnGameLoaded();
     // The camera's view is not saved: it reads the loaded one back from the engine camera.
     if (mApp && mApp->mCamera)
         mApp->mCamera->Refresh();

@@ -3,14 +3,18 @@
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
 #include "app/world/scene_data.h"
 #include "app/world/sif_data.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/triggers.h"
 #include "app/world/viewport.h"
@@ -25,15 +29,17 @@
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 #include "engine/storage/registry.h"
+#include "engine/storage/static_config.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kGameLayerType = 11;
+// The state message of a change of place.
+constexpr int kSceneChanged = 2;
 constexpr int kVerbInspect = 108;
 constexpr int kVerbInspectUndo = 109;
-constexpr float kFarBelow = -2147483648.0f;
 
 GRuntimeClass* const kSceneBases[] = {&HookControl::sRuntimeClass};
 
@@ -67,6 +73,15 @@ GRuntimeClass Scene::sRuntimeClass("Scene", 1, sizeof(Scene), GRuntimeClass::kDe
 Scene::Scene() : HookControl(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
     mpCurrentScene = this;
+    // Entering a place may ask for whole frames before incremental drawing takes over.
+    App* app = GetApp();
+    GameEngine* game = GetGameEngine();
+    if (app != nullptr && app->mStaticConfig != nullptr && game != nullptr) {
+        std::uint32_t cookie = 0;
+        app->mStaticConfig->SelectSectionUnlessCached(cookie, "Vodor");
+        game->RequestFullRedraws(
+            app->mStaticConfig->GetIntCached(cookie, "Scene Enter Inc Render Skip", 0));
+    }
 }
 
 Scene::Scene(LoadPath path) : HookControl(path) {
@@ -74,6 +89,7 @@ Scene::Scene(LoadPath path) : HookControl(path) {
 }
 
 Scene::~Scene() {
+    ReleaseCamera();
     delete mpSceneData;
     mpSceneData = nullptr;
     if (mHost != nullptr)
@@ -86,13 +102,8 @@ Scene::~Scene() {
 }
 
 void Scene::Load(const SifData& sif) {
-    // Until the game view takes a centre control, the scene sits at the bottom of its layer.
-    App* app = GetApp();
-    if (app != nullptr && app->mLayerMgr != nullptr)
-        if (Layer* layer = app->mLayerMgr->GetLayer(kGameLayerType, false)) {
-            layer->AddChildBack(this);
-            mHost = layer;
-        }
+    BusyScope busy;
+    AttachToGameLayer();
     delete mpSceneData;
     mpSceneData = new SceneData(sif);
     FitToAspectSetting();
@@ -102,14 +113,28 @@ void Scene::Load(const SifData& sif) {
     mpSceneData->BuildFromSif(sif);
     mpSceneData->AddActorsFromSif(sif);
     SetupCamera();
+    HookCamera();
     StartAmbientSound();
     ApplyInitialVisibility();
     StartModels();
     OnLoaded();
 }
 
+void Scene::AttachToGameLayer() {
+    // Until the game view takes a centre control, the scene sits at the bottom of its layer.
+    App* app = GetApp();
+    if (mHost != nullptr || app == nullptr || app->mLayerMgr == nullptr)
+        return;
+    if (Layer* layer = app->mLayerMgr->GetLayer(kGameLayerType, false)) {
+        layer->AddChildBack(this);
+        mHost = layer;
+    }
+}
+
 void Scene::Unload() {
     OnUnloading();
+    if (App* app = GetApp(); app != nullptr && app->mCamera != nullptr)
+        app->mCamera->PopAllButBottom();
     if (mpSceneData != nullptr)
         mpSceneData->RemoveActors();
 }
@@ -158,10 +183,29 @@ Viewport* Scene::CreateViewport() {
 }
 
 void Scene::SetupCamera() {
-    // The game's camera takes the default angle once it exists; until then the engine camera
-    // is placed at the default room camera, with the scene's field of view.
+    if (mpSceneData == nullptr)
+        return;
+    App* app = GetApp();
+    if (app != nullptr && app->mCamera != nullptr) {
+        GameCamera& camera = *app->mCamera;
+        camera.SetScene(mpSceneData);
+        // Asking for boundaries the scene does not have is ignored.
+        if (!mpSceneData->mCameraBoundModels.empty())
+            camera.SetUseBoundaries(true);
+        if (mpSceneData->mFrontClip > 0.0f)
+            camera.SetFront(mpSceneData->mFrontClip);
+        if (mpSceneData->mBackClip > 0.0f)
+            camera.SetBack(mpSceneData->mBackClip);
+        if (!mpSceneData->mDefaultCam.empty() && app->mCameraAngleMgr != nullptr)
+            app->mCameraAngleMgr->CutToCameraAngle(mpSceneData->mDefaultCam, false, false);
+        camera.SetFOV(mpSceneData->mDefaultFOV);
+        camera.SetForceCameraCuts(false);
+        camera.SetViewRect(GetScreenRect(), true);
+        return;
+    }
+    // Without the game's camera the engine camera is placed at the default room camera.
     Ventrix* engine = GetEngine();
-    if (engine == nullptr || mpSceneData == nullptr)
+    if (engine == nullptr)
         return;
     const InspectAngle* angle = mpSceneData->FindCameraAngle(mpSceneData->mDefaultCam);
     if (angle == nullptr)
@@ -174,8 +218,61 @@ void Scene::SetupCamera() {
     camera.Update();
 }
 
+void Scene::HookCamera() {
+    App* app = GetApp();
+    if (app == nullptr || app->mCamera == nullptr)
+        return;
+    GameCamera* camera = app->mCamera;
+    // The camera hears the scene's input and messages through the hook alone: a place it took
+    // elsewhere (the title picture's view) is given up.
+    const std::vector<ParentControl*> holders = camera->mListedBy;
+    for (ParentControl* holder : holders)
+        holder->RemoveChild(camera);
+    SetHook(camera, true);
+}
+
+void Scene::OnGameLoaded() {
+    // Neither the scene's place in the game view, the camera's scene nor the hook travel in a
+    // save, nor authored inspect angles.
+    AttachToGameLayer();
+    // The engine's scene was made again by name after the viewport was read.
+    if (mpViewport != nullptr && mpSceneData != nullptr) {
+        mpViewport->mSceneData = mpSceneData;
+        mpViewport->SetScene(mpSceneData->mCurScene, true, true);
+    }
+    FitToAspectSetting();
+    Show(true);
+    if (mpViewport != nullptr) {
+        mpViewport->SetRect(mRect);
+        mpViewport->Show(true);
+    }
+    if (App* app = GetApp(); app != nullptr && app->mCamera != nullptr && mpSceneData != nullptr)
+        app->mCamera->SetScene(mpSceneData);
+    HookCamera();
+    if (mpSceneData != nullptr && Stage::mpCurrentStage != nullptr &&
+        Stage::mpCurrentStage->mScene == this && Stage::mpCurrentStage->mSifData != nullptr)
+        mpSceneData->ApplyInspectAngles(*Stage::mpCurrentStage->mSifData);
+}
+
+void Scene::ReleaseCamera() {
+    App* app = GetApp();
+    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    if (mHook != nullptr && mHook == camera)
+        ClearHook();
+    if (camera != nullptr && mpSceneData != nullptr && camera->GetScene() == mpSceneData) {
+        camera->ClearBoundaryModels();
+        camera->SetDefaultDialogueAngle("");
+        camera->SetScene(nullptr);
+    }
+}
+
 void Scene::StartAmbientSound() {
-    // Sound tracks start with the sound-track manager; the names wait in the scene data.
+    SoundTrackMgr* tracks = GetSoundTrackMgr();
+    if (tracks == nullptr || mpSceneData == nullptr)
+        return;
+    tracks->StopAllSoundTracks();
+    for (const std::string& name : mpSceneData->mSoundTracks)
+        tracks->PlaySoundTrack(name.c_str(), true);
 }
 
 void Scene::StartInitialAnim(ModelObject& o) {
@@ -273,6 +370,17 @@ void Scene::OnUpdate(int time) {
     Invalidate();
 }
 
+void Scene::OnStateMessage(int state) {
+    HookControl::OnStateMessage(state);
+    if (state == kSceneChanged && mpSceneData != nullptr)
+        mpSceneData->UpdateLighting();
+}
+
+void Scene::OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2) {
+    HookControl::OnScreenChange(size, rect1, rect2);
+    FitToAspectSetting();
+}
+
 void Scene::UpdateHotSpot(GPoint point, int time) {
     if (!mHotSpotInvalid && point == mLastCursorUpdate)
         return;
@@ -312,22 +420,7 @@ void Scene::UpdateHotSpot(GPoint point, int time) {
 }
 
 bool Scene::ProbeFloor(GVector3& point) const {
-    Ventrix* engine = GetEngine();
-    if (engine == nullptr || mpSceneData == nullptr || mpSceneData->mFloorName.empty())
-        return false;
-    const std::uint32_t scene = mpSceneData->mCurScene;
-    const char* floor = mpSceneData->mFloorName.c_str();
-    // The floor may be hidden; it takes part in the test only.
-    const bool visible = render::IsSceneModelVisible(*engine, scene, floor);
-    render::SetSceneModelVisible(*engine, scene, floor, true);
-    GVector3 hit;
-    const GVector3 below(point.x, kFarBelow, point.z);
-    const bool found = render::RayTestScene(*engine, scene, point, below, nullptr, 0, &hit, floor,
-                                            nullptr, nullptr, nullptr);
-    render::SetSceneModelVisible(*engine, scene, floor, visible);
-    if (found)
-        point = hit;
-    return found;
+    return mpSceneData != nullptr && mpSceneData->ProbeFloor(point);
 }
 
 bool Scene::ShowModelGroup(const std::string& name, bool show) {

@@ -69,12 +69,18 @@ public:
     void FitToAspectSetting();
     void SetIncrementalRendering(bool on);
 
+    // After a load: what the save does not hold is taken up again.
+    void OnGameLoaded();
+
     SceneData* GetSceneData() const { return mpSceneData; }
     Viewport* GetViewport() const { return mpViewport; }
 
     bool OnClick(GPoint point, int flags) override;
     bool OnMouseMove(GPoint point, GPoint movement, int flags) override;
     void OnUpdate(int time) override;
+    // A change of scene re-samples the models' lighting; a new screen refits the scene.
+    void OnStateMessage(int state) override;
+    void OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2) override;
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void OnRectChanged(const GRect& oldRect, const GRect& newRect) override;
 
@@ -93,6 +99,11 @@ public:
 
 private:
     void StartInitialAnim(ModelObject& object);
+    // The game's camera sees the scene's input first; it lets go of the scene as it goes.
+    void HookCamera();
+    void ReleaseCamera();
+    // The scene's place in the game view (none while the game view does not exist).
+    void AttachToGameLayer();
     std::string mHotSpotCursor;
     GPoint mMouse;
     // The layer the scene was added to, which it leaves as it goes.

@@ -1,5 +1,10 @@
 #include "app/world/scene_data.h"
 
+#include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_model.h"
+#include "app/world/scene.h"
 #include "app/world/screen_constants.h"
 #include "app/world/sif_data.h"
 #include "app/world/triggers.h"
@@ -15,6 +20,13 @@
 #include <algorithm>
 
 namespace {
+
+constexpr float kFarBelow = -2147483648.0f;
+
+CameraAngleMgr* GetAngleMgr() {
+    App* app = GetApp();
+    return app != nullptr ? app->mCameraAngleMgr : nullptr;
+}
 
 void* CreateSceneData() {
     return new SceneData;
@@ -113,9 +125,13 @@ void SceneData::LoadCollision() {
 }
 
 void SceneData::AddCameraAngle(const SifCamera& camera, int type, bool withFov) {
-    mCameraAngles.insert_or_assign(camera.label,
-                                   InspectAngle(camera.angle.x, camera.angle.y, camera.pos, 1.0f,
-                                                withFov ? camera.fov : 0.0f, type));
+    const float fov = withFov ? camera.fov : 0.0f;
+    mCameraAngles.insert_or_assign(
+        camera.label, InspectAngle(camera.angle.x, camera.angle.y, camera.pos, 1.0f, fov, type));
+    // The camera cuts and glides to the scene's angles by name through the angle table.
+    if (CameraAngleMgr* angles = GetAngleMgr())
+        angles->AddAngle(camera.label, CameraAngleSpec(camera.angle.x, camera.angle.y, camera.pos,
+                                                       1.0f, fov, type));
 }
 
 void SceneData::BuildFromSif(const SifData& sif) {
@@ -137,6 +153,8 @@ void SceneData::BuildFromSif(const SifData& sif) {
     mFrontClip = sif.mFrontClip > 0.0f ? sif.mFrontClip : 0.0f;
     mBackClip = sif.mBackClip > 0.0f ? sif.mBackClip : 0.0f;
     mCameraAngles.clear();
+    if (CameraAngleMgr* angles = GetAngleMgr())
+        angles->Clear();
     for (const SifCamera& c : sif.mRoomCams)
         AddCameraAngle(c, kCameraRoom, false);
     mDefaultCam = sif.mDefaultCam;
@@ -251,6 +269,80 @@ const InspectAngle* SceneData::FindCameraAngle(const std::string& name) const {
     return it != mCameraAngles.end() ? &it->second : nullptr;
 }
 
+bool SceneData::ProbeFloor(GVector3& point) const {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || mCurScene == 0 || mFloorName.empty())
+        return false;
+    const char* floor = mFloorName.c_str();
+    GameEngine* game = GetGameEngine();
+    // The floor may be hidden; it takes part in the test only, and the switch is no change of
+    // the scene.
+    const bool ignoring = game != nullptr && game->SetIgnoreSceneChanged(true);
+    const bool visible = render::IsSceneModelVisible(*engine, mCurScene, floor);
+    render::SetSceneModelVisible(*engine, mCurScene, floor, true);
+    GVector3 hit;
+    const GVector3 below(point.x, kFarBelow, point.z);
+    const bool found = render::RayTestScene(*engine, mCurScene, point, below, nullptr, 0, &hit,
+                                            floor, nullptr, nullptr, nullptr);
+    render::SetSceneModelVisible(*engine, mCurScene, floor, visible);
+    if (game != nullptr)
+        game->SetIgnoreSceneChanged(ignoring);
+    if (found)
+        point = hit;
+    return found;
+}
+
+bool SceneData::GetFloorHeight(const GVector3& point, float& outHeight) const {
+    GVector3 floor = point;
+    if (!mFloorName.empty()) {
+        if (!ProbeFloor(floor))
+            return false;
+    } else if (!RayTest(point, GVector3(point.x, kFarBelow, point.z), floor)) {
+        return false;
+    }
+    outHeight = floor.y;
+    return true;
+}
+
+bool SceneData::RayTest(const GVector3& start, const GVector3& end, GVector3& outHit) const {
+    Ventrix* engine = GetEngine();
+    return engine != nullptr && mCurScene != 0 &&
+           render::RayTestScene(*engine, mCurScene, start, end, nullptr, 0, &outHit, nullptr,
+                                nullptr, nullptr, nullptr);
+}
+
+std::vector<render::GModelHandle> SceneData::GetBoundaryModels() const {
+    return {mCameraBoundModels.begin(), mCameraBoundModels.end()};
+}
+
+std::vector<render::GModelHull*> SceneData::GetBoundaryHulls() const {
+    std::vector<render::GModelHull*> hulls;
+    for (const auto& hull : mCameraHulls)
+        hulls.push_back(hull.get());
+    return hulls;
+}
+
+bool SceneData::GetInspectAngle(ModelObject* object, CameraAngleSpec& outAngle) const {
+    if (object == nullptr)
+        return false;
+    const InspectAngle a = object->GetInspectAngle();
+    if (!a.IsSet())
+        return false;
+    outAngle = CameraAngleSpec(a.mHorizAngle, a.mVertAngle, a.mTarget, a.mDistance, a.mFOV,
+                               kCameraInspect);
+    return true;
+}
+
+void SceneData::OnCameraMotion(bool begins) {
+    Scene* scene = Scene::mpCurrentScene;
+    if (scene == nullptr || scene->GetSceneData() != this)
+        return;
+    if (begins)
+        scene->OnCameraMoveStart();
+    else
+        scene->OnCameraMoveEnd();
+}
+
 void SceneData::UpdateCameraBounds() {
     mCameraHulls.clear();
     Ventrix* engine = GetEngine();
@@ -262,6 +354,18 @@ void SceneData::UpdateCameraBounds() {
             hull->m_Rebuild = mCameraBoundTypes[i] != 0;
         mCameraHulls.push_back(std::move(hull));
     }
+}
+
+void SceneData::UpdateLighting() const {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    ForEachObject([&](ModelObject& o) {
+        if (o.mHandle == 0)
+            return;
+        if (auto* model = dynamic_cast<GameModel*>(render::GetModel(*engine, o.mHandle)))
+            model->UpdateLighting();
+    });
 }
 
 void SceneData::RemoveActors() {

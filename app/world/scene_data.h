@@ -3,7 +3,8 @@
 // light; the model objects, gas-driven props and actors standing in it; the named positions,
 // regions and triggers; sound tracks, model groups, camera-boundary models and the scene's
 // camera angles. Everything that asks "which model is this noun" or "where is position X"
-// asks it here, through the current scene.
+// asks it here, through the current scene. It is also what the game's camera looks into.
+#include "app/world/camera_scene.h"
 #include "app/world/model_object.h"
 #include "app/world/sif_records.h"
 #include "engine/core/float_point.h"
@@ -26,7 +27,7 @@ namespace render {
 class GModelHull;
 }
 
-class SceneData {
+class SceneData : public CameraScene {
     G_DECLARE_RUNTIME_CLASS()
 
 public:
@@ -37,7 +38,7 @@ public:
     SceneData();
     // First stage: the BSP scene, boundary map names, sky box, light and floor.
     explicit SceneData(const SifData& sif);
-    ~SceneData();
+    ~SceneData() override;
     SceneData(const SceneData&) = delete;
     SceneData& operator=(const SceneData&) = delete;
 
@@ -66,6 +67,9 @@ public:
     bool HasBoundaryMap() const { return !mBoundaryMapName.empty(); }
     void UpdateCameraBounds();
     void RemoveActors();
+    // Every model with an engine model samples the light where it stands (fixed-lit ones keep
+    // theirs).
+    void UpdateLighting() const;
 
     // The scene's camera angles by name (room, inspect, cinematic, dialogue).
     const InspectAngle* FindCameraAngle(const std::string& name) const;
@@ -80,6 +84,22 @@ public:
         for (ModelObject* o : mActors)
             f(*o);
     }
+
+    // ---- the camera's scene ----
+    float GetDefaultFOV() const override { return mDefaultFOV; }
+    // Below the point on the floor model when the scene names one, else on any geometry.
+    bool GetFloorHeight(const GVector3& point, float& outHeight) const override;
+    bool RayTest(const GVector3& start, const GVector3& end, GVector3& outHit) const override;
+    float GetCameraRadius() const override { return mCameraRadius; }
+    std::vector<render::GModelHandle> GetBoundaryModels() const override;
+    std::vector<render::GModelHull*> GetBoundaryHulls() const override;
+    bool GetInspectAngle(ModelObject* object, CameraAngleSpec& outAngle) const override;
+    // Camera moves switch the current scene's viewport between full and incremental drawing.
+    void OnCameraMotion(bool begins) override;
+
+    // The point moved onto the named floor mesh straight below it (the mesh takes part even
+    // while hidden); false without a floor name or a hit.
+    bool ProbeFloor(GVector3& point) const;
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 

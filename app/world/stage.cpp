@@ -1,8 +1,10 @@
 #include "app/world/stage.h"
 
 #include "app/actions/action_data.h"
+#include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/scene.h"
@@ -48,6 +50,8 @@ Stage::Stage(int location, int timeBlock, const SifConditions* conditions) {
 }
 
 void Stage::Build(int location, int timeBlock, const SifConditions* conditions) {
+    // Time stands still and the wait cursor shows while the place is built.
+    BusyScope busy;
     mNouns = new NounList;
     mActions = new ActionData;
     mSifData = new SifData(location, timeBlock, mNouns, mActions, conditions);
@@ -58,6 +62,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     for (std::size_t i = 0; i < mNouns->GetCount(); ++i, mNouns->Next())
         mNouns->SetCurrentNounNode(mNVCIndex->FindNode(mNouns->GetNoun()));
     mNouns->Rewind();
+    GetActionHost().PushNouns(mNouns);
     if (FlagMgr* flags = GetFlagMgr()) {
         bool taken = false;
         for (const CaseLogic& c : mActions->GetCases())
@@ -76,6 +81,8 @@ Stage::~Stage() {
 }
 
 void Stage::TearDown() {
+    if (mNouns != nullptr && mNVCIndex != nullptr)
+        GetActionHost().PopNouns(mNouns);
     if (mScene != nullptr) {
         mScene->Unload();
         delete mScene;

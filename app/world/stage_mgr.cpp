@@ -4,12 +4,15 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/time_blocks.h"
 #include "app/anim/animator.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
+#include "app/world/game_engine.h"
 #include "app/world/scene.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/frame_counter.h"
@@ -200,6 +203,16 @@ void StageMgr::SetLocationTime(int location, int timeBlock, bool force,
     ShowTimeBlockScreen(mCurrentTime, timeBlock, movie, location, force, notify);
 }
 
+void StageMgr::OnGameLoaded() {
+    if (mStage != nullptr && mStage->mScene != nullptr)
+        mStage->mScene->OnGameLoaded();
+}
+
+void StageMgr::OnFirstChange() {
+    if (App* app = GetApp())
+        app->StartGame();
+}
+
 void StageMgr::ShowTimeBlockScreen(int, int newTimeBlock, bool, int location, bool force,
                                    const GNotification& notify) {
     OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
@@ -213,6 +226,8 @@ void StageMgr::OnTimeBlockScreenDone(int location, int timeBlock, bool force,
 void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
                                   const GNotification& notify, bool showTransition) {
     (void)showTransition;
+    BusyScope busy;
+    RaiseGameLayer(location);
     NoteSceneDataUse(location, gFrame);
     const bool timeBlockChange = timeBlock != mCurrentTime;
     const bool change = force || location != mCurrentLocation || timeBlockChange;
@@ -232,13 +247,32 @@ void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
     }
     GNotification posted = notify;
     posted.Send();
-    // The loading time is not played: the engine's clock stands still until the next frame.
-    if (Ventrix* engine = GetEngine())
-        engine->FreezeTime();
+    // The loading time is not played: the game engine stands the clock still, with the sound,
+    // until its next frame has passed, and what the player pressed while waiting is dropped.
+    if (GameEngine* game = GetGameEngine()) {
+        game->SkipFrames(1);
+        game->FlushInputMessages();
+    }
     TrimSceneDataCache(location, gFrame);
 }
 
+bool StageMgr::RaiseGameLayer(int location) {
+    App* app = GetApp();
+    LayerMgr* layers = app != nullptr ? app->mLayerMgr : nullptr;
+    if (layers == nullptr || !IsStageLocation(location) ||
+        layers->GetCurrentLayerType() == kLayerScene)
+        return false;
+    // Whatever covers the game view goes; a game view not yet shown opens as the stage is
+    // built, so that the new place is never seen half made.
+    if (layers->IsLayerInStack(kLayerScene))
+        layers->PopToLayer(kLayerScene);
+    else
+        layers->OpenLayer(kLayerScene, 1);
+    return true;
+}
+
 void StageMgr::UnloadStage() {
+    BusyScope busy;
     App* app = GetApp();
     if (app != nullptr && app->mFlagMgr != nullptr)
         app->mFlagMgr->ResetCaseLogic();
@@ -255,12 +289,16 @@ void StageMgr::UnloadStage() {
     SendState(kStateUnloadEnd);
     if (app != nullptr && app->mAnimator != nullptr)
         app->mAnimator->StopAllAndRemoveActors();
+    // The place's sounds go; music plays on.
+    if (SoundTrackMgr* tracks = GetSoundTrackMgr())
+        tracks->StopTracksOfTypes(kSoundSFX | kSoundAmbient | kSoundDialogue, GNotification());
     Ventrix* engine = GetEngine();
     if (engine != nullptr && engine->m_SoundMgr)
         engine->m_SoundMgr->FadeOutMatching(&IsFadedSound, 0, kSoundFadeMs);
 }
 
 void StageMgr::LoadStage() {
+    BusyScope busy;
     const int block = mCurrentTime;
     const bool toby = block >= 6 && block <= 16 && block % 2 == 0;
     mEgo = toby ? kNounToby : kNounWren;

@@ -72,9 +72,11 @@ public:
     static int GetDiscForTimeBlock(int timeBlock);
     void Reset();
     void Shutdown();
+    // After a load the stage's scene takes its place in the game view and the camera again.
+    void OnGameLoaded();
 
     // The first change of place starts the game (the application's second managers).
-    virtual void OnFirstChange() {}
+    virtual void OnFirstChange();
     // The time-block screen plays between two time blocks and calls back when done; until
     // the screen exists the change goes on at once.
     virtual void ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
@@ -109,6 +111,8 @@ public:
 
 private:
     void DeleteTimers();
+    // Brings the game view to the top for a place with a stage; false when it was on top.
+    bool RaiseGameLayer(int location);
     void EvictOldest();
     int ComputeMaxDepth() const;
 

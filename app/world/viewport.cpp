@@ -74,16 +74,12 @@ Viewport::~Viewport() {
 
 void Viewport::SetScene(std::uint32_t sceneHandle, bool keep, bool prepare) {
     (void)prepare;
-    Ventrix* engine = GetEngine();
     if (!keep && sceneHandle == mSceneHandle)
         return;
     mSceneHandle = sceneHandle;
     GameModel::SetFloorScene(sceneHandle);
-    if (engine != nullptr && mSceneData != nullptr)
-        mSceneData->ForEachObject([&](ModelObject& o) {
-            if (GameModel* model = FindGameModel(*engine, o.mHandle))
-                model->UpdateLighting();
-        });
+    if (mSceneData != nullptr)
+        mSceneData->UpdateLighting();
     Invalidate();
 }
 

@@ -14,7 +14,9 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "app/world/app.h"
+#include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
+#include "app/world/camera_scene.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
@@ -507,6 +509,84 @@ TEST_F(DemoRoomRun, ANewGameEntersTheCellarAndAPickAtTheCrateNamesIt) {
     stages->Shutdown();
     EXPECT_FALSE(HasStage());
     EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+}
+
+// Play on the title's picture: Enter starts a new game, whose scene shows the cellar through
+// the game's camera at its default angle; a quick save and load bring the view, the scene's
+// place in the game view and the camera's hold on the scene back.
+TEST_F(DemoRoomRun, EnterOnTheTitlePictureEntersTheCellarThroughTheGamesCamera) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = game->GetApp();
+    ASSERT_NE(app, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame(*game, 20);
+    EXPECT_FALSE(HasStage());
+    game->OnKeyDown(0x0D, 0);
+    ASSERT_TRUE(HasStage());
+    EXPECT_EQ(app->mLayerMgr->GetCurrentLayerType(), kLayerScene);
+    Scene* scene = Scene::mpCurrentScene;
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(app->mCamera->GetScene(), scene->GetSceneData());
+    EXPECT_EQ(scene->GetHook(), app->mCamera);
+    // What the camera asks of its scene: the scene's field of view, the floor under a point,
+    // the authored inspect angle of the crate.
+    CameraScene* seen = app->mCamera->GetScene();
+    EXPECT_NEAR(seen->GetDefaultFOV(), 1.0471975f, 1e-5f);
+    float floor = -1.0f;
+    ASSERT_TRUE(seen->GetFloorHeight(GVector3(256, 100, 256), floor));
+    EXPECT_NEAR(floor, 0.0f, 0.5f);
+    CameraAngleSpec inspect;
+    ASSERT_TRUE(seen->GetInspectAngle(
+        scene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE")), inspect));
+    EXPECT_TRUE(inspect.mTarget.IsNearlyEqual(GVector3(200, 120, 60)));
+    // The scene's angles replace the title picture's in the camera's table.
+    EXPECT_EQ(app->mCameraAngleMgr->GetAngle("a_door"), nullptr);
+    const CameraAngle* south = app->mCameraAngleMgr->GetAngle("south");
+    ASSERT_NE(south, nullptr);
+    ASSERT_NE(app->mCameraAngleMgr->GetAngle("east"), nullptr);
+    Frame(*game, 20);
+    const GVector3 eye = render::GetCameraEyePos(*game);
+    EXPECT_TRUE(eye.IsNearlyEqual(south->GetCameraPosition()));
+    // Enter again changes nothing: the game runs.
+    game->OnKeyDown(0x0D, 0);
+    EXPECT_EQ(Scene::mpCurrentScene, scene);
+    // The frame after a change of place is skipped; the next one draws it.
+    Frame(*game, 20);
+
+    ModelObject* crate = scene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    const GRect drawn = crate->GetScreenRect();
+    ASSERT_TRUE(drawn.IsValid());
+
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    app->mCameraAngleMgr->CutToCameraAngle("east", false, false);
+    Frame(*game, 20);
+    EXPECT_FALSE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    Frame(*game, 20);
+    Frame(*game, 20);
+    ASSERT_TRUE(HasStage());
+    scene = Scene::mpCurrentScene;
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(app->mCamera->GetScene(), scene->GetSceneData());
+    EXPECT_EQ(scene->GetHook(), app->mCamera);
+    EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
+    crate = scene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    // The scene draws again after the load, shown, with its rectangle and scene: the crate
+    // stands where it stood, a click there finds it, and beside it the floor.
+    Frame(*game, 20);
+    EXPECT_EQ(crate->GetScreenRect(), drawn);
+    const GPoint middle((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+    std::string name, second;
+    GVector3 hit;
+    EXPECT_EQ(scene->GetViewport()->Pick(middle, name, second, hit), Viewport::kPickModel);
+    EXPECT_EQ(name, "crate");
+    EXPECT_EQ(
+        scene->GetViewport()->Pick(GPoint(drawn.left - 40, drawn.bottom + 40), name, second, hit),
+        Viewport::kPickMesh);
+    EXPECT_EQ(name, "FLOOR");
 }
 
 } // namespace

@@ -14,6 +14,9 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --button
 #     the pause button in the top-right corner: resting on it shows its tool tip after the
 #     delay; clicking it opens the pause layer as P does, and clicking again closes it.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --play
+#     Enter on the title's picture starts a new game: the cellar's stage shows from its default
+#     camera, which stands still, with the crate and the lit floor.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -230,6 +233,34 @@ if [ "${1:-}" = "--camera" ]; then
     check "key 3 goes to another angle" "$(differ door2 crate)" "v > 2000"
     check "the forward key walks the camera" "$(differ crate walked1)" "v > 2000"
     check "the boundary stops the walk" "$stopped" "v < 2000"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--play" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
+    sleep 2
+    snap title
+    xdotool key --window "$window" Return
+    sleep 3
+    snap cellar1
+    sleep 2
+    snap cellar2
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    check "Enter leaves the title's picture" "$(differ title cellar1)" "v > 2000"
+    check "the cellar's camera stands still" "$(differ cellar1 cellar2)" "v < 2000"
+    crate=$(convert "$out/cellar1.png" \
+            -fx "(g - r > 0.2 && g - b > 0.2) || (r > 0.55 && g > 0.45 && b < 0.25)" \
+            -format "%[fx:mean]" info:)
+    check "the crate stands in the cellar" "$crate" "v > 0.0004"
+    floor=$(convert "$out/cellar1.png" -gravity south -crop 50%x20%+0+0 +repage \
+            -format "%[fx:mean]" info:)
+    check "the lit floor shows" "$floor" "v > 0.25"
     exit $((failures > 0))
 fi
 

@@ -423,7 +423,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "SaveGame",
         "SaveGameBinary",
         "SaveGameText",
-        "StartGame",
         "CutToCameraAngleX",
         "DisableIncrementalRendering",
         "EnableIncrementalRendering",

@@ -312,7 +312,7 @@ TEST(SifData, TheDemoCellarIsTheRoomWithTheCrateAsAGasProp) {
     EXPECT_EQ(sif.mModels[0].noun, NounTable::GetId("CRATE"));
     EXPECT_EQ(sif.mDefaultCam, "south");
     EXPECT_EQ(sif.mPositions.size(), 2u);
-    EXPECT_EQ(sif.mSoundTrks, std::vector<std::string>{"chime"});
+    EXPECT_EQ(sif.mSoundTrks, std::vector<std::string>{"room"});
 }
 
 } // namespace

@@ -34,8 +34,21 @@ struct RecordingActions : ActionHost {
         log.push_back("choose " + NounTable::GetName(noun));
     }
     bool IsVerbChooserOpen() override { return chooserOpen; }
+    void PushNouns(NounList* nouns) override {
+        nounLists.push_back(std::string("push ") +
+                            (nouns == CurrentStageNouns() ? "stage" : "other"));
+    }
+    void PopNouns(NounList* nouns) override {
+        nounLists.push_back(std::string("pop ") +
+                            (nouns == CurrentStageNouns() ? "stage" : "other") +
+                            (Scene::mpCurrentScene != nullptr ? " before the scene goes" : ""));
+    }
+    static NounList* CurrentStageNouns() {
+        return Stage::mpCurrentStage != nullptr ? Stage::mpCurrentStage->mNouns : nullptr;
+    }
 
     std::vector<std::string> log;
+    std::vector<std::string> nounLists;
     std::string inspected;
     int refusedVerb = -1;
     bool canStart = true;
@@ -114,6 +127,9 @@ TEST_F(StageFixture, BuildsTheSceneFromTheDescriptionAndTearsDownToNoCurrentStag
     }
     EXPECT_EQ(Stage::mpCurrentStage, nullptr);
     EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+    // The stage's nouns are the actions' current list from the build until the scene goes.
+    EXPECT_EQ(actions.nounLists,
+              (std::vector<std::string>{"push stage", "pop stage before the scene goes"}));
 }
 
 TEST_F(StageFixture, AMissingSceneFileLeavesAnEmptyStage) {

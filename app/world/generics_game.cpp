@@ -1,0 +1,12 @@
+// Script commands of game control that reach the stage manager.
+#include "app/world/app.h"
+#include "app/world/generics.h"
+#include "app/world/stage_mgr.h"
+
+int Generics::StartGame() {
+    StageMgr* stages = GetStageMgr();
+    if (stages == nullptr)
+        return 1;
+    stages->StartNewGame(GNotification());
+    return 0;
+}
