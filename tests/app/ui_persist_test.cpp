@@ -11,6 +11,8 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/text_control.h"
 #include "app/ui/toggle_button.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/savegame/save_game.h"
@@ -203,6 +205,36 @@ TEST_F(UiPersistTest, StockControlsHeldByValueOrPointerLoadTheSameAndDrawTheSame
         EXPECT_EQ(pixels(), before);
     }
     ui->GetGlobalLayer()->RemoveChild(&panel);
+}
+
+TEST_F(UiPersistTest, ATrackPausedUnderAPushedLayerComesBackWithItsPop) {
+    mDir.Write("amb.stk", "[SOUND]\nName=a.wav\nLoop=1\n");
+    SoundTrackMgr* tracks = app->mSoundTrackMgr;
+    ASSERT_NE(tracks, nullptr);
+    const std::string file = mDir / "tracks.tq5";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        tracks->PlaySoundTrack("amb", true);
+        ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+        ASSERT_TRUE(layers->OpenLayer(kLayerInventory, 0));
+        ASSERT_TRUE(tracks->GetRunningTracks().empty());
+        Save(file, binary);
+        // The game goes on without the screen and the track.
+        layers->CloseLayer(kLayerInventory);
+        tracks->StopAllSoundTracks();
+        Tick(100);
+        Load(file);
+
+        const LayerStackEntry& covered = ui->GetLayerStack().front();
+        ASSERT_NE(covered.mSndPauseCookie, nullptr);
+        EXPECT_EQ(covered.mSndPauseCookie->pausedSndTracksNames,
+                  std::vector<std::string>{"amb.stk"});
+        EXPECT_TRUE(tracks->GetRunningTracks().empty());
+        layers->CloseLayer(kLayerInventory);
+        ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+        EXPECT_EQ(tracks->GetRunningTracks()[0]->GetName(), "amb.stk");
+        tracks->StopAllSoundTracks();
+    }
 }
 
 // The demo's pause button belongs to the game view, which has no saved form yet: the button
