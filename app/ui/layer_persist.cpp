@@ -186,6 +186,17 @@ bool InterfaceMgr::PersistMembers(void* object, GPersistState& s, int) {
         stack.push_front(LayerStackEntry{mgr->mPrivateBottomLayer, nullptr, nullptr, 0});
     }
     mgr->mLayerStack = std::move(stack);
+    // A layer the save could not hold kept the state it had; on the stack only the top one is
+    // active.
+    for (std::size_t i = 0; i < mgr->mLayerStack.size(); ++i) {
+        Layer* layer = mgr->mLayerStack[i].mLayer;
+        if (HasSavedForm(layer))
+            continue;
+        if (i + 1 == mgr->mLayerStack.size())
+            layer->Activate();
+        else
+            layer->Deactivate();
+    }
     UIHooks().InvalidateRect(GetScreenRect());
     return ok;
 }
