@@ -102,14 +102,29 @@ bool PersistTrackCookie(GPersistState& s, std::uint32_t index,
 }
 
 // One stack entry. A layer no save can hold (its pointer reads as none) is found again by its
-// type in the layer manager.
-bool PersistEntry(GPersistState& s, std::uint32_t index, LayerStackEntry& entry, int& type) {
+// type in the layer manager; the entry keeps that layer's strips, which its own saved form would
+// have kept (without them the strips' pictures would come back with nobody holding them).
+bool PersistEntry(GPersistState& s, std::uint32_t index, LayerStackEntry& entry, int& type,
+                  LayerMgr* layers) {
     bool ok = PersistPointer(s, EntryName(index, "mLayer").c_str(), entry.mLayer);
     ok = PersistInt(s, EntryName(index, "type").c_str(), type, -1) && ok;
+    if (!s.IsSaving() && entry.mLayer == nullptr && layers != nullptr)
+        entry.mLayer = layers->GetLayer(type, false);
     ok = PersistInt(s, EntryName(index, "mSaveAmbientSound").c_str(), entry.mSaveAmbientSound, 0) &&
          ok;
     ok = PersistPauseCookie(s, index, entry.mPauseCookie) && ok;
     ok = PersistTrackCookie(s, index, entry.mSndPauseCookie) && ok;
+    bool strips = s.IsSaving() && entry.mLayer != nullptr && !HasSavedForm(entry.mLayer);
+    ok = PersistBool(s, EntryName(index, "strips").c_str(), strips, false) && ok;
+    if (strips) {
+        Layer scratch{BroadcastTarget::LoadPath{}};
+        Layer* owner =
+            entry.mLayer != nullptr && !HasSavedForm(entry.mLayer) ? entry.mLayer : &scratch;
+        ok = owner->mLeft.Persist(s, EntryName(index, "mLeft").c_str()) && ok;
+        ok = owner->mTop.Persist(s, EntryName(index, "mTop").c_str()) && ok;
+        ok = owner->mRight.Persist(s, EntryName(index, "mRight").c_str()) && ok;
+        ok = owner->mBottom.Persist(s, EntryName(index, "mBottom").c_str()) && ok;
+    }
     return ok;
 }
 
@@ -145,7 +160,7 @@ bool InterfaceMgr::PersistMembers(void* object, GPersistState& s, int) {
         for (std::uint32_t i = 0; i < count; ++i) {
             LayerStackEntry& entry = mgr->mLayerStack[i];
             int type = layers != nullptr ? layers->GetLayerType(entry.mLayer) : -1;
-            ok = PersistEntry(s, i, entry, type) && ok;
+            ok = PersistEntry(s, i, entry, type, layers) && ok;
         }
         return ok;
     }
@@ -164,9 +179,7 @@ bool InterfaceMgr::PersistMembers(void* object, GPersistState& s, int) {
     for (std::uint32_t i = 0; i < count; ++i) {
         LayerStackEntry entry;
         int type = -1;
-        ok = PersistEntry(s, i, entry, type) && ok;
-        if (entry.mLayer == nullptr && layers != nullptr)
-            entry.mLayer = layers->GetLayer(type, false);
+        ok = PersistEntry(s, i, entry, type, layers) && ok;
         // Only layers someone owns go on the stack: the layer manager's and those the load
         // found rather than made.
         if (entry.mLayer != nullptr && MadeBy(s, entry.mLayer) &&

@@ -453,6 +453,8 @@ TEST_F(GameRun, APausedGameLoadsPausedOverTheSameView) {
             return all;
         };
         const std::vector<int> saved = types();
+        const GRect strip = view->mTop.GetRect();
+        ASSERT_FALSE(view->mTop.IsEmpty());
         ASSERT_TRUE(game->SaveGame(file, "paused", binary, 0));
         layers->CloseLayer(kLayerPause);
         Pump();
@@ -465,6 +467,9 @@ TEST_F(GameRun, APausedGameLoadsPausedOverTheSameView) {
         EXPECT_NE(stack[stack.size() - 2].mPauseCookie, nullptr);
         EXPECT_TRUE(layers->IsLayerOnTop(kLayerPause));
         EXPECT_FALSE(view->IsActive());
+        // The view's strips come back with the entry, held by the view.
+        EXPECT_FALSE(view->mTop.IsEmpty());
+        EXPECT_EQ(view->mTop.GetRect(), strip);
         Pump();
         layers->CloseLayer(kLayerPause);
         EXPECT_EQ(TopLayer(), view);
