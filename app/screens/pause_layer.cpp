@@ -1,10 +1,14 @@
 #include "app/screens/pause_layer.h"
 
 #include "engine/core/ventrix.h"
+#include "engine/display/sprite.h"
 #include "engine/display/surface.h"
+#include "engine/storage/persist_state.h"
 
 namespace {
 GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass};
+// After the layer classes: the picture is mended once the sprite member has been read.
+constexpr int kPauseLayerOrder = GRuntimeClass::kDefaultOrder + 10;
 constexpr std::uint32_t kBackColor = 0x202840; // 0x00RRGGBB
 constexpr std::uint32_t kTextColor = 0x00F0F0F0;
 constexpr std::uint32_t kTransparent = 0xFF00FF;
@@ -15,10 +19,13 @@ GRect Centred() {
     const int top = (screen.top + screen.bottom) / 2 - PauseLayer::kHeight / 2;
     return GRect(left, top, left + PauseLayer::kWidth, top + PauseLayer::kHeight);
 }
+void* MakePauseLayer() {
+    return new PauseLayer(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
-GRuntimeClass PauseLayer::sRuntimeClass("PauseLayer", 1, sizeof(PauseLayer),
-                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+GRuntimeClass PauseLayer::sRuntimeClass("PauseLayer", 2, sizeof(PauseLayer), kPauseLayerOrder,
+                                        &MakePauseLayer, &PauseLayer::PersistMembers, nullptr, 1,
                                         kBases);
 
 PauseLayer::PauseLayer() : Layer(Centred()) {
@@ -46,10 +53,26 @@ void PauseLayer::MakePicture() {
     if (sprite == 0)
         return;
     engine->LockSprite(sprite);
+    // Drawn here, not read from a file: a save keeps its pixels.
+    if (GSprite* picture = engine->GetSprite(sprite))
+        picture->SetSavePixels(true);
     engine->FillSprite(sprite, kBackColor, nullptr, 1.0f);
     engine->DrawSpriteText(sprite, "paused", GPoint(kWidth / 2 - 24, kHeight / 2 - 6), kTextColor,
                            kTransparent);
     SetSprite(GPoint(mRect.left, mRect.top), sprite);
+}
+
+bool PauseLayer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* layer = static_cast<PauseLayer*>(object);
+    if (s.IsSaving())
+        return true;
+    // The picture came back with the engine's sprites, its pixels and the layer's lock;
+    // without it the layer draws it again.
+    if (Ventrix* engine = GetEngine(); engine != nullptr && layer->mSprite != 0)
+        if (engine->GetSprite(layer->mSprite) == nullptr)
+            layer->mSprite = 0;
+    layer->MakePicture();
+    return true;
 }
 
 void PauseLayer::LoadResources() {

@@ -10,6 +10,7 @@ class PauseLayer : public Layer {
     explicit PauseLayer(LoadPath path);
     ~PauseLayer() override;
     void LoadResources() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
 private:
     void MakePicture();

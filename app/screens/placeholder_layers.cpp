@@ -3,9 +3,12 @@
 #define TQ5_PLACEHOLDER_LAYER(Name)                                                                \
     namespace {                                                                                    \
     GRuntimeClass* const k##Name##Bases[] = {&Layer::sRuntimeClass};                               \
+    void* Make##Name() {                                                                           \
+        return new Name(BroadcastTarget::LoadPath{});                                              \
+    }                                                                                              \
     }                                                                                              \
     GRuntimeClass Name::sRuntimeClass(#Name, 1, sizeof(Name), GRuntimeClass::kDefaultOrder,        \
-                                      nullptr, nullptr, nullptr, 1, k##Name##Bases);               \
+                                      &Make##Name, nullptr, nullptr, 1, k##Name##Bases);           \
     Name::Name() : Layer(GetScreenRect()) {                                                        \
         sRuntimeClass.AddInstance(this);                                                           \
         /* An open screen takes the player's input, as the real screens will. */                   \

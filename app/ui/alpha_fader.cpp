@@ -2,13 +2,14 @@
 
 #include "engine/core/control.h"
 #include "engine/core/game_clock.h"
+#include "engine/storage/member_persist.h"
 
 #include <algorithm>
 #include <cstdint>
 
-GRuntimeClass AlphaFader::sRuntimeClass("AlphaFader", 1, sizeof(AlphaFader),
-                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
-                                        nullptr);
+GRuntimeClass AlphaFader::sRuntimeClass("AlphaFader", 2, sizeof(AlphaFader),
+                                        GRuntimeClass::kDefaultOrder, nullptr,
+                                        &AlphaFader::PersistMembers, nullptr, 0, nullptr);
 
 AlphaFader::AlphaFader() {
     sRuntimeClass.AddInstance(this);
@@ -114,4 +115,20 @@ void AlphaFader::Finish() {
         SetOpacity(mMaxOpacity);
         mState = kShown;
     }
+}
+
+bool AlphaFader::PersistMembers(void* object, GPersistState& s, int) {
+    auto* f = static_cast<AlphaFader*>(object);
+    bool ok = PersistPointer(s, "mControl", f->mControl);
+    ok = PersistBool(s, "mUseSystemTime", f->mUseSystemTime, false) && ok;
+    ok = PersistFloat(s, "mMaxOpacity", f->mMaxOpacity, 1.0f) && ok;
+    ok = PersistFloat(s, "mMinOpacity", f->mMinOpacity, 0.0f) && ok;
+    ok = PersistUInt(s, "mHideTime", f->mHideTime, 1000) && ok;
+    ok = PersistUInt(s, "mShowTime", f->mShowTime, 500) && ok;
+    ok = PersistInt(s, "mState", f->mState, kShown) && ok;
+    ok = PersistBlitFx(s, "mBlitFx", f->mBlitFx, GBlitFx{}) && ok;
+    ok = PersistUInt(s, "mStartTime", f->mStartTime, 0) && ok;
+    if (!s.IsSaving() && (f->mState < kHidden || f->mState > kShown))
+        f->mState = kShown;
+    return ok;
 }

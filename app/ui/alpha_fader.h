@@ -4,6 +4,8 @@
 #include "engine/core/runtime_class.h"
 #include "engine/display/blit_fx.h"
 
+class GPersistState;
+
 class Control;
 
 class AlphaFader {
@@ -12,6 +14,7 @@ class AlphaFader {
 
     AlphaFader();
     ~AlphaFader();
+    static bool PersistMembers(void* object, GPersistState& state, int version);
     AlphaFader(const AlphaFader&) = delete;
     AlphaFader& operator=(const AlphaFader&) = delete;
 

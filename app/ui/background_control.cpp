@@ -2,6 +2,7 @@
 
 #include "app/ui/ui_paint.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,11 +52,16 @@ bool FitAxis(int tile, int extent, int& count, int& offset, int& nearEdge, int& 
 GRect Moved(const GRect& r, GPoint by) {
     return GRect(r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y);
 }
+void* MakeBackgroundControl() {
+    return new BackgroundControl(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
-GRuntimeClass BackgroundControl::sRuntimeClass("BackgroundControl", 1, sizeof(BackgroundControl),
-                                               GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                               nullptr, 1, kBases);
+GRuntimeClass BackgroundControl::sRuntimeClass("BackgroundControl", 2, sizeof(BackgroundControl),
+                                               GRuntimeClass::kDefaultOrder + 10,
+                                               &MakeBackgroundControl,
+                                               &BackgroundControl::PersistMembers, nullptr, 1,
+                                               kBases);
 
 BackgroundControl::BackgroundControl(const GRect& rect) : Control(rect) {
     sRuntimeClass.AddInstance(this);
@@ -178,4 +184,19 @@ void BackgroundControl::DrawTiles(std::uint32_t target, const GRect& part) {
             engine->BlitSprite(target, mCalcImage,
                                GPoint(first.x + shown.left, first.y + shown.top), &source, nullptr);
         }
+}
+
+bool BackgroundControl::PersistMembers(void* object, GPersistState& s, int) {
+    auto* c = static_cast<BackgroundControl*>(object);
+    bool ok = s.PersistSpriteHandle("mImage", c->mImage);
+    ok = PersistPoint(s, "mOffset", c->mOffset, GPoint()) && ok;
+    ok = PersistHexInt(s, "mBorderColor", c->mBorderColor, 0) && ok;
+    ok = PersistInt(s, "mTileX", c->mTileX, 0) && ok;
+    ok = PersistInt(s, "mTileY", c->mTileY, 0) && ok;
+    ok = PersistInt(s, "mExtraRight", c->mExtraRight, 0) && ok;
+    ok = PersistInt(s, "mExtraBottom", c->mExtraBottom, 0) && ok;
+    // The tiling follows from these and the rectangle, loaded before this class.
+    if (!s.IsSaving())
+        c->Recalc();
+    return ok;
 }

@@ -2,6 +2,8 @@
 // A rectangle tiled with an image; whatever the tiles leave uncovered takes one colour.
 #include "engine/core/control.h"
 
+class GPersistState;
+
 class BackgroundControl : public Control {
     G_DECLARE_RUNTIME_CLASS()
     // Tile counts that cover the whole control.
@@ -11,6 +13,7 @@ class BackgroundControl : public Control {
     BackgroundControl(const BackgroundControl& other);
     explicit BackgroundControl(LoadPath path);
     ~BackgroundControl() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // Counts: n > 0 tiles rightward (downward) from the offset, n < 0 tiles ending at it,
     // 0 none. The border colour is 0x00BBGGRR.

@@ -6,6 +6,7 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
 #include "platform/os/clock.h"
 
 namespace {
@@ -26,10 +27,13 @@ void RedrawNow() {
     if (GameEngine* game = GetGameEngine())
         game->UpdateDisplay(0, false, true);
 }
+void* MakeButton() {
+    return new Button(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
-GRuntimeClass Button::sRuntimeClass("Button", 3, sizeof(Button), GRuntimeClass::kDefaultOrder,
-                                    nullptr, nullptr, nullptr, 2, kBases);
+GRuntimeClass Button::sRuntimeClass("Button", 4, sizeof(Button), GRuntimeClass::kDefaultOrder,
+                                    &MakeButton, &Button::PersistMembers, nullptr, 2, kBases);
 
 Button::Button() {
     sRuntimeClass.AddInstance(this);
@@ -345,4 +349,29 @@ CursorSpec* Button::GetCursorAt(GPoint point) {
 
 bool Button::IsOpaqueAt(GPoint point) {
     return mMode != kDisabled && HitTestSprite(point, mUpSprite);
+}
+
+bool Button::PersistMembers(void* object, GPersistState& s, int) {
+    auto* b = static_cast<Button*>(object);
+    bool ok = s.PersistSpriteHandle("mUpSprite", b->mUpSprite);
+    ok = s.PersistSpriteHandle("mDownSprite", b->mDownSprite) && ok;
+    ok = s.PersistSpriteHandle("mHoverSprite", b->mHoverSprite) && ok;
+    ok = s.PersistSpriteHandle("mDisabledSprite", b->mDisabledSprite) && ok;
+    ok = PersistString(s, "mClickSound", b->mClickSound, "") && ok;
+    ok = PersistInt(s, "mShortcutKey", b->mShortcutKey, 0) && ok;
+    ok = b->mNotify.Persist(s, "mNotify") && ok;
+    ok = PersistBool(s, "mDefault", b->mDefault, false) && ok;
+    ok = PersistBool(s, "mCancel", b->mCancel, false) && ok;
+    ok = PersistBool(s, "mWaitForSound", b->mWaitForSound, false) && ok;
+    ok = PersistInt(s, "mWaitMode", b->mWaitMode, kIdle) && ok;
+    ok = PersistInt(s, "mMode", b->mMode, kUp) && ok;
+    if (!s.IsSaving()) {
+        if (b->mClickSound.size() > kMaxSoundName)
+            b->mClickSound.resize(kMaxSoundName);
+        // A load drops the captures and the click sound: a press or a wait cannot go on.
+        b->mWaitMode = kIdle;
+        if (b->mMode != kDisabled)
+            b->mMode = kUp;
+    }
+    return ok;
 }

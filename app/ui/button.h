@@ -7,6 +7,8 @@
 
 #include <string>
 
+class GPersistState;
+
 // Buttons described by names, as screens lay them out.
 struct ButtonSpec {
     GPoint mOrigin;
@@ -47,6 +49,7 @@ class Button : public SpriteControl, public GNotifyTarget {
     Button();
     explicit Button(BroadcastTarget::LoadPath path);
     ~Button() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     void Setup(GPoint origin, std::uint32_t up, std::uint32_t down, std::uint32_t hover,
                std::uint32_t disabled, const char* clickSound, CursorSpec* cursor,

@@ -1,14 +1,18 @@
 #include "app/ui/color_control.h"
 
 #include "app/ui/ui_paint.h"
+#include "engine/storage/member_persist.h"
 
 namespace {
 GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+void* MakeColorControl() {
+    return new ColorControl(BroadcastTarget::LoadPath{});
 }
+} // namespace
 
-GRuntimeClass ColorControl::sRuntimeClass("ColorControl", 2, sizeof(ColorControl),
-                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                          1, kBases);
+GRuntimeClass ColorControl::sRuntimeClass("ColorControl", 3, sizeof(ColorControl),
+                                          GRuntimeClass::kDefaultOrder, &MakeColorControl,
+                                          &ColorControl::PersistMembers, nullptr, 1, kBases);
 
 ColorControl::ColorControl(const GRect& rect, std::uint32_t color, float opacity)
     : Control(rect), mColor(color & 0xFFFFFF), mOpacity(opacity) {
@@ -28,4 +32,11 @@ void ColorControl::Draw(std::uint32_t target, const GRegion* clip) {
         return;
     for (const GRect& r : ClipRects(clip, mRect))
         FillColor(target, mColor, r, mOpacity);
+}
+
+bool ColorControl::PersistMembers(void* object, GPersistState& s, int) {
+    auto* c = static_cast<ColorControl*>(object);
+    bool ok = PersistHexInt(s, "mColor", c->mColor, 0);
+    ok = PersistFloat(s, "mOpacity", c->mOpacity, 1.0f) && ok;
+    return ok;
 }

@@ -3,14 +3,19 @@
 #include "app/ui/ui_paint.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/font.h"
+#include "engine/storage/member_persist.h"
 
 namespace {
 GRuntimeClass* const kBases[] = {&TextControl::sRuntimeClass};
+void* MakeFadingTextControl() {
+    return new FadingTextControl(BroadcastTarget::LoadPath{});
 }
+} // namespace
 
-GRuntimeClass FadingTextControl::sRuntimeClass("FadingTextControl", 1, sizeof(FadingTextControl),
-                                               GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                               nullptr, 1, kBases);
+GRuntimeClass FadingTextControl::sRuntimeClass("FadingTextControl", 2, sizeof(FadingTextControl),
+                                               GRuntimeClass::kDefaultOrder, &MakeFadingTextControl,
+                                               &FadingTextControl::PersistMembers, nullptr, 1,
+                                               kBases);
 
 FadingTextControl::FadingTextControl() {
     sRuntimeClass.AddInstance(this);
@@ -88,4 +93,18 @@ void FadingTextControl::Draw(std::uint32_t target, const GRegion* clip) {
         font->DrawText(target, GPoint(mRect.left + mBorderWidth, mRect.top), kCenterAbsoluteTop,
                        mText.c_str(), count, &r, &mBlitFx);
     }
+}
+
+bool FadingTextControl::PersistMembers(void* object, GPersistState& s, int) {
+    auto* c = static_cast<FadingTextControl*>(object);
+    bool ok = PersistBlitFx(s, "mBlitFx", c->mBlitFx, GBlitFx{});
+    ok = PersistUInt(s, "mFadeTime", c->mFadeTime, 0) && ok;
+    ok = PersistUInt(s, "mTimeLeft", c->mTimeLeft, 0) && ok;
+    ok = PersistUInt(s, "mLastUpdate", c->mLastUpdate, 0) && ok;
+    ok = c->mNotify.Persist(s, "mNotify") && ok;
+    ok = PersistHexInt(s, "mBackColor", c->mBackColor, 0) && ok;
+    ok = PersistFloat(s, "mBackOpacity", c->mBackOpacity, 0.0f) && ok;
+    if (!s.IsSaving())
+        c->mTimeLeft = std::min(c->mTimeLeft, c->mFadeTime);
+    return ok;
 }

@@ -4,12 +4,15 @@
 #include "engine/core/notify.h"
 #include "engine/display/blit_fx.h"
 
+class GPersistState;
+
 class FadingTextControl : public TextControl {
     G_DECLARE_RUNTIME_CLASS()
     FadingTextControl();
     explicit FadingTextControl(const GRect& rect);
     explicit FadingTextControl(LoadPath path);
     ~FadingTextControl() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     void StartFade(unsigned time, const GNotification* notify);
     void StopFade();

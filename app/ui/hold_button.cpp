@@ -2,14 +2,18 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
 
 namespace {
 GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
+void* MakeHoldButton() {
+    return new HoldButton(BroadcastTarget::LoadPath{});
 }
+} // namespace
 
-GRuntimeClass HoldButton::sRuntimeClass("HoldButton", 1, sizeof(HoldButton),
-                                        GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
-                                        kBases);
+GRuntimeClass HoldButton::sRuntimeClass("HoldButton", 2, sizeof(HoldButton),
+                                        GRuntimeClass::kDefaultOrder, &MakeHoldButton,
+                                        &HoldButton::PersistMembers, nullptr, 1, kBases);
 
 HoldButton::HoldButton() {
     sRuntimeClass.AddInstance(this);
@@ -54,4 +58,16 @@ void HoldButton::OnUpdate(int time) {
     mLastUpdate = time;
     if (Ventrix* engine = GetEngine())
         engine->PostNotify(mNotify);
+}
+
+bool HoldButton::PersistMembers(void* object, GPersistState& s, int) {
+    auto* b = static_cast<HoldButton*>(object);
+    bool ok = PersistInt(s, "mLastUpdate", b->mLastUpdate, 0);
+    ok = PersistInt(s, "mInitDelay", b->mInitDelay, 500) && ok;
+    ok = PersistInt(s, "mDelay", b->mDelay, 0) && ok;
+    ok = PersistBool(s, "mRunning", b->mRunning, false) && ok;
+    // The press that kept it posting ended with the load.
+    if (!s.IsSaving())
+        b->mRunning = false;
+    return ok;
 }

@@ -3,12 +3,15 @@
 // after every repeat delay (0: every update).
 #include "app/ui/button.h"
 
+class GPersistState;
+
 class HoldButton : public Button {
     G_DECLARE_RUNTIME_CLASS()
     HoldButton();
     HoldButton(int initDelay, int delay);
     explicit HoldButton(BroadcastTarget::LoadPath path);
     ~HoldButton() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     bool OnLButtonDown(GPoint point) override;
     bool OnLButtonUp(GPoint point) override;

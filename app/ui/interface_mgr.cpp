@@ -9,6 +9,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
 #include "app/world/sound_track_mgr.h"
+#include "engine/core/report_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
@@ -64,9 +65,18 @@ LayerMgr* GetLayerMgr() {
     return app != nullptr ? app->mLayerMgr : nullptr;
 }
 
-InterfaceMgr::InterfaceMgr() = default;
+// The manager lives as long as the application: a load finds it again and gives it the saved
+// layer stack (after the layer manager has taken the saved layers).
+GRuntimeClass InterfaceMgr::sRuntimeClass("InterfaceMgr", 1, sizeof(InterfaceMgr), 210, nullptr,
+                                          &InterfaceMgr::PersistMembers, nullptr, 0, nullptr);
+
+InterfaceMgr::InterfaceMgr() {
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
+}
 
 InterfaceMgr::~InterfaceMgr() {
+    sRuntimeClass.RemoveInstance(this);
     mLayerStack.clear();
     mMouseCaptured = nullptr;
     mKeyCaptured = nullptr;
@@ -94,7 +104,9 @@ void InterfaceMgr::Init() {
     global(mGlobalLayer);
     mPausingGlobalLayer = new Layer(screen);
     global(mPausingGlobalLayer);
-    mPrivateBottomLayer = new PrivateBottomLayer();
+    auto* bottom = new PrivateBottomLayer();
+    mPrivateBottomLayer = bottom;
+    KeepAsCore(bottom);
     mPrivateBottomLayer->Activate();
     mPrivateBottomLayer->Show(true);
     mLayerStack.push_back(LayerStackEntry{mPrivateBottomLayer, nullptr, nullptr, 0});
@@ -138,7 +150,13 @@ int InterfaceMgr::GetTopLayerTime(int time) const {
 }
 
 void InterfaceMgr::Push(Layer* layer, int pauseMode) {
-    if (layer == nullptr || mLayerStack.empty())
+    if (layer != nullptr && mLayerStack.empty()) {
+        // Only the application's BuildInterface gives the stack its bottom screen.
+        Report(kStreamSeriousError, 0,
+               "InterfaceMgr::Push before the interface is built: the layer is not shown\n");
+        return;
+    }
+    if (layer == nullptr)
         return;
     LayerPushOperation(*this, layer, pauseMode).RunStage(4);
 }

@@ -33,7 +33,7 @@ struct LayerStackEntry {
 };
 
 class InterfaceMgr {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     InterfaceMgr();
     ~InterfaceMgr();
     InterfaceMgr(const InterfaceMgr&) = delete;

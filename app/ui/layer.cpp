@@ -7,12 +7,17 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
+#include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "platform/display/surface.h"
 
 namespace {
 GRuntimeClass* const kLayerBases[] = {&ParentControl::sRuntimeClass};
 GRuntimeClass* const kBottomBases[] = {&Layer::sRuntimeClass};
+
+void* MakeLayer() {
+    return new Layer(BroadcastTarget::LoadPath{});
+}
 
 // Moves r so that its centre (integer halves of each side's sum) is the centre of `on`.
 GRect CenteredOn(const GRect& r, const GRect& on) {
@@ -26,8 +31,8 @@ bool IsZero(const GRect& r) {
 }
 } // namespace
 
-GRuntimeClass Layer::sRuntimeClass("Layer", 2, sizeof(Layer), GRuntimeClass::kDefaultOrder, nullptr,
-                                   nullptr, nullptr, 1, kLayerBases);
+GRuntimeClass Layer::sRuntimeClass("Layer", 2, sizeof(Layer), GRuntimeClass::kDefaultOrder,
+                                   &MakeLayer, &Layer::PersistMembers, nullptr, 1, kLayerBases);
 GRuntimeClass PrivateBottomLayer::sRuntimeClass("PrivateBottomLayer", 1, sizeof(PrivateBottomLayer),
                                                 GRuntimeClass::kDefaultOrder, nullptr, nullptr,
                                                 nullptr, 1, kBottomBases);
@@ -46,6 +51,10 @@ GRect GetScreenRect() {
 void LayerBorder::SetRect(const char* name, const GRect& rect) {
     mRect = rect;
     mSprite.SetSize(name, rect.right - rect.left, rect.bottom - rect.top, kKindScreen);
+    // The strip is a still picture of the screen: a save keeps its pixels.
+    if (Ventrix* engine = GetEngine())
+        if (GSprite* sprite = engine->GetSprite(mSprite.GetHandle()))
+            sprite->SetSavePixels(true);
 }
 
 void LayerBorder::Clear() {

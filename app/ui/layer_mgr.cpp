@@ -58,8 +58,8 @@ Layer* MakeLayer(int type) {
 }
 } // namespace
 
-GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 1, sizeof(LayerMgr), 200, nullptr, nullptr,
-                                      nullptr, 0, nullptr);
+GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 2, sizeof(LayerMgr), 200, nullptr,
+                                      &LayerMgr::PersistMembers, nullptr, 0, nullptr);
 
 const char* LayerTypeName(int type) {
     return InRange(type) ? kTypeNames[type] : nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CaptionMgr;
+class GPersistState;
 class Layer;
 class RCBarPopper;
 
@@ -38,6 +39,8 @@ class LayerMgr {
     ~LayerMgr();
     LayerMgr(const LayerMgr&) = delete;
     LayerMgr& operator=(const LayerMgr&) = delete;
+    // The layers by type: a load gives the manager the saved layers in place of its own.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // Null for a type outside 0..15, and for an empty slot without create.
     Layer* GetLayer(int type, bool create);

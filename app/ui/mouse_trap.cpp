@@ -3,14 +3,18 @@
 #include "app/ui/ui_seams.h"
 #include "engine/core/notify.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
 
 namespace {
 GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+void* MakeMouseTrap() {
+    return new MouseTrap(BroadcastTarget::LoadPath{});
 }
+} // namespace
 
-GRuntimeClass MouseTrap::sRuntimeClass("MouseTrap", 2, sizeof(MouseTrap),
-                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
-                                       kBases);
+GRuntimeClass MouseTrap::sRuntimeClass("MouseTrap", 3, sizeof(MouseTrap),
+                                       GRuntimeClass::kDefaultOrder, &MakeMouseTrap,
+                                       &MouseTrap::PersistMembers, nullptr, 1, kBases);
 
 MouseTrap::MouseTrap(GNotifyTarget* target, GPoint origin, GSize size, Control* ignore,
                      bool trapKeys)
@@ -43,4 +47,12 @@ bool MouseTrap::OnKeyDown(int, int) {
     if (mTrapKeys != 0)
         Report();
     return mTrapKeys != 0;
+}
+
+bool MouseTrap::PersistMembers(void* object, GPersistState& s, int) {
+    auto* t = static_cast<MouseTrap*>(object);
+    bool ok = PersistPointer(s, "mIgnore", t->mIgnore);
+    ok = PersistPointer(s, "mTarget", t->mTarget) && ok;
+    ok = PersistInt(s, "mTrapKeys", t->mTrapKeys, 0) && ok;
+    return ok;
 }

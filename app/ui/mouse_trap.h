@@ -3,6 +3,8 @@
 // release outside the control it ignores: how a pop-up learns the player clicked elsewhere.
 #include "engine/core/control.h"
 
+class GPersistState;
+
 class GNotifyTarget;
 
 class MouseTrap : public Control {
@@ -13,6 +15,7 @@ class MouseTrap : public Control {
     MouseTrap(GNotifyTarget* target, GPoint origin, GSize size, Control* ignore, bool trapKeys);
     explicit MouseTrap(LoadPath path);
     ~MouseTrap() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     bool OnLButtonDown(GPoint) override { return true; }
     bool OnMButtonDown(GPoint) override { return true; }

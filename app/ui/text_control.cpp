@@ -4,6 +4,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/display/font.h"
 #include "engine/display/font_mgr.h"
+#include "engine/storage/member_persist.h"
 
 #include <array>
 
@@ -11,11 +12,14 @@ namespace {
 GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
 constexpr std::array<const char*, 5> kMethodNames = {"Baseline", "Center", "AbsoluteCenter",
                                                      "AbsoluteBottom", "AbsoluteTop"};
+void* MakeTextControl() {
+    return new TextControl(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
-GRuntimeClass TextControl::sRuntimeClass("TextControl", 2, sizeof(TextControl),
-                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
-                                         kBases);
+GRuntimeClass TextControl::sRuntimeClass("TextControl", 3, sizeof(TextControl),
+                                         GRuntimeClass::kDefaultOrder, &MakeTextControl,
+                                         &TextControl::PersistMembers, nullptr, 1, kBases);
 
 const char* CenterMethodName(int method) {
     return method >= 0 && method < static_cast<int>(kMethodNames.size())
@@ -127,4 +131,21 @@ void TextControl::OnUpdate(int time) {
 void TextControl::Hide() {
     mBlink = false;
     Show(false);
+}
+
+bool TextControl::PersistMembers(void* object, GPersistState& s, int) {
+    auto* c = static_cast<TextControl*>(object);
+    bool ok = PersistString(s, "mText", c->mText, "");
+    ok = PersistInt(s, "mBorderWidth", c->mBorderWidth, 0) && ok;
+    ok = PersistFont(s, "mpFont", c->mpFont) && ok;
+    ok = PersistBool(s, "mCenter", c->mCenter, false) && ok;
+    std::string method = CenterMethodName(c->mCenterMethod);
+    ok = PersistString(s, "mCenterMethod", method, CenterMethodName(kCenterCenter)) && ok;
+    if (!s.IsSaving())
+        c->mCenterMethod = CenterMethodFromName(method);
+    ok = PersistBool(s, "mBlink", c->mBlink, false) && ok;
+    ok = PersistBool(s, "mBlinkOn", c->mBlinkOn, false) && ok;
+    ok = PersistUInt(s, "mBlinkStartTime", c->mBlinkStartTime, 0) && ok;
+    ok = PersistUInt(s, "mBlinkRate", c->mBlinkRate, 0) && ok;
+    return ok;
 }

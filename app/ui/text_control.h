@@ -4,6 +4,8 @@
 
 #include <string>
 
+class GPersistState;
+
 // Vertical anchoring of centred text, as the font names its modes.
 enum : int {
     kCenterBaseline = 0,
@@ -22,6 +24,7 @@ class TextControl : public Control {
     explicit TextControl(const GRect& rect);
     explicit TextControl(LoadPath path);
     ~TextControl() override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // Sizes the control to the text; an unplaced control goes to (0, 0).
     void SetText(const std::string& text);

@@ -1,14 +1,19 @@
 #include "app/ui/toggle_button.h"
 
+#include "engine/storage/member_persist.h"
+
 #include <utility>
 
 namespace {
 GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
+void* MakeToggleButton() {
+    return new ToggleButton(BroadcastTarget::LoadPath{});
 }
+} // namespace
 
-GRuntimeClass ToggleButton::sRuntimeClass("ToggleButton", 1, sizeof(ToggleButton),
-                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                          1, kBases);
+GRuntimeClass ToggleButton::sRuntimeClass("ToggleButton", 2, sizeof(ToggleButton),
+                                          GRuntimeClass::kDefaultOrder, &MakeToggleButton,
+                                          &ToggleButton::PersistMembers, nullptr, 1, kBases);
 
 ToggleButton::ToggleButton(bool toggled) {
     sRuntimeClass.AddInstance(this);
@@ -33,4 +38,8 @@ bool ToggleButton::OnLButtonUp(GPoint point) {
     if (mMode == kPressed || mMode == kPressedOutside)
         Toggle();
     return Button::OnLButtonUp(point);
+}
+
+bool ToggleButton::PersistMembers(void* object, GPersistState& s, int) {
+    return PersistBool(s, "mDown", static_cast<ToggleButton*>(object)->mDown, true);
 }

@@ -1,6 +1,7 @@
 #include "app/world/app.h"
 
 #include "app/anim/animator.h"
+#include "app/ui/control_persist.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/game_ui_hooks.h"
@@ -69,6 +70,7 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
+    InstallControlPersistence();
 
     // ---- first group, in the order the managers depend on each other ----
     // mStaticConfig: the game's tuning file, read by the engine object at start.
@@ -85,6 +87,8 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     }
     // mLayerMgr
     mLayerMgr = new LayerMgr();
+    // It lives as long as the application: a load gives it the saved layers.
+    KeepAsCore(mLayerMgr);
     // mGameState
     mGameState = new GameState();
     // mGenerics
@@ -315,8 +319,8 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistOpaque(s, "mFlagMgr", app->mFlagMgr) && ok;
     ok = PersistKept(s, "mGameState", app->mGameState) && ok;
     ok = PersistOpaque(s, "mGenerics", app->mGenerics) && ok;
-    ok = PersistOpaque(s, "mInterfaceMgr", app->mInterfaceMgr) && ok;
-    ok = PersistOpaque(s, "mLayerMgr", app->mLayerMgr) && ok;
+    ok = PersistKept(s, "mInterfaceMgr", app->mInterfaceMgr) && ok;
+    ok = PersistKept(s, "mLayerMgr", app->mLayerMgr) && ok;
     ok = PersistKept(s, "mReportMgr", app->mReportMgr) && ok;
     ok = PersistOpaque(s, "mScoreMgr", app->mScoreMgr) && ok;
     ok = PersistKept(s, "mVexilEngine", app->mVexilEngine) && ok;

@@ -11,8 +11,10 @@
 #include "engine/storage/container_persist.h"
 #include "engine/storage/persist_graph.h"
 
+#include <algorithm>
+
 namespace {
-GRuntimeClass* const kHookBases[] = {&HookControl::sRuntimeClass};
+GRuntimeClass* const kHookBases[] = {&InputSwallower::sRuntimeClass};
 
 // The layer a state control goes over: the one being pushed, else the top of the stack.
 Layer* CurrentLayer() {
@@ -30,7 +32,9 @@ template <class T> void Place(T& control, Layer* owner) {
 }
 
 template <class T> void Unplace(T& control) {
-    if (control.mOwner != nullptr)
+    // An owner that went first has already dropped the control (and is no longer listed).
+    const auto& by = control.mListedBy;
+    if (control.mOwner != nullptr && std::find(by.begin(), by.end(), control.mOwner) != by.end())
         control.mOwner->RemoveChild(&control);
     control.mOwner = nullptr;
 }
@@ -48,7 +52,8 @@ GRuntimeClass HandsOffControl::sRuntimeClass("HandsOffControl", 1, sizeof(HandsO
                                              GRuntimeClass::kDefaultOrder, nullptr,
                                              &HandsOffControl::PersistMembers, nullptr, 1,
                                              kHookBases);
-GRuntimeClass GameState::sRuntimeClass("GameState", 1, sizeof(GameState), 200, nullptr,
+// After the interface manager (210): the loaded stack's controls go over the loaded layers.
+GRuntimeClass GameState::sRuntimeClass("GameState", 1, sizeof(GameState), 220, nullptr,
                                        &GameState::PersistMembers, nullptr, 0, nullptr);
 
 // ---- ActionSkipper ----
@@ -58,7 +63,7 @@ ActionSkipper::ActionSkipper(Layer* owner) : mOwner(owner) {
     Place(*this, owner);
 }
 
-ActionSkipper::ActionSkipper(LoadPath path) : HookControl(path) {
+ActionSkipper::ActionSkipper(LoadPath path) : InputSwallower(path) {
     sRuntimeClass.AddInstance(this);
 }
 
@@ -71,46 +76,9 @@ bool ActionSkipper::PersistMembers(void* object, GPersistState& s, int) {
     return PersistOwner(s, static_cast<ActionSkipper*>(object)->mOwner);
 }
 
-// Presses, releases, mouse-over and polls go the hook's way and stop here.
-#define TQ5_SWALLOW(Class, Name, Params, Args)                                                     \
-    bool Class::Name Params {                                                                      \
-        HookControl::Name Args;                                                                    \
-        return true;                                                                               \
-    }
-TQ5_SWALLOW(ActionSkipper, OnLButtonDown, (GPoint p), (p))
-TQ5_SWALLOW(ActionSkipper, OnMButtonDown, (GPoint p), (p))
-TQ5_SWALLOW(ActionSkipper, OnRButtonDown, (GPoint p), (p))
-TQ5_SWALLOW(ActionSkipper, OnLButtonUp, (GPoint p), (p))
-TQ5_SWALLOW(ActionSkipper, OnMButtonUp, (GPoint p), (p))
-TQ5_SWALLOW(ActionSkipper, OnRButtonUp, (GPoint p), (p))
-TQ5_SWALLOW(ActionSkipper, OnMouseOver, (GPoint p), (p))
-TQ5_SWALLOW(ActionSkipper, OnPollKeys, (), ())
-TQ5_SWALLOW(ActionSkipper, OnKeyUp, (int k, int f), (k, f))
-TQ5_SWALLOW(ActionSkipper, OnChar, (int c, int f), (c, f))
-TQ5_SWALLOW(ActionSkipper, OnClick, (GPoint p, int f), (p, f))
-TQ5_SWALLOW(ActionSkipper, OnMouseMove, (GPoint p, GPoint m, int f), (p, m, f))
-TQ5_SWALLOW(ActionSkipper, OnDragStart, (GPoint p, GPoint q, int f), (p, q, f))
-TQ5_SWALLOW(ActionSkipper, OnDrag, (GPoint p, GPoint m, int f), (p, m, f))
-TQ5_SWALLOW(ActionSkipper, OnDragEnd, (GPoint p, int f), (p, f))
-
-TQ5_SWALLOW(HandsOffControl, OnLButtonDown, (GPoint p), (p))
-TQ5_SWALLOW(HandsOffControl, OnMButtonDown, (GPoint p), (p))
-TQ5_SWALLOW(HandsOffControl, OnRButtonDown, (GPoint p), (p))
-TQ5_SWALLOW(HandsOffControl, OnLButtonUp, (GPoint p), (p))
-TQ5_SWALLOW(HandsOffControl, OnMButtonUp, (GPoint p), (p))
-TQ5_SWALLOW(HandsOffControl, OnRButtonUp, (GPoint p), (p))
-TQ5_SWALLOW(HandsOffControl, OnMouseOver, (GPoint p), (p))
-TQ5_SWALLOW(HandsOffControl, OnPollKeys, (), ())
-TQ5_SWALLOW(HandsOffControl, OnKeyDown, (int k, int f), (k, f))
-TQ5_SWALLOW(HandsOffControl, OnKeyUp, (int k, int f), (k, f))
-TQ5_SWALLOW(HandsOffControl, OnChar, (int c, int f), (c, f))
-TQ5_SWALLOW(HandsOffControl, OnClick, (GPoint p, int f), (p, f))
-TQ5_SWALLOW(HandsOffControl, OnRightClick, (GPoint p, int f), (p, f))
-TQ5_SWALLOW(HandsOffControl, OnMouseMove, (GPoint p, GPoint m, int f), (p, m, f))
-TQ5_SWALLOW(HandsOffControl, OnDragStart, (GPoint p, GPoint q, int f), (p, q, f))
-TQ5_SWALLOW(HandsOffControl, OnDrag, (GPoint p, GPoint m, int f), (p, m, f))
-TQ5_SWALLOW(HandsOffControl, OnDragEnd, (GPoint p, int f), (p, f))
-#undef TQ5_SWALLOW
+bool ActionSkipper::OnRightClick(GPoint point, int flags) {
+    return HookControl::OnRightClick(point, flags);
+}
 
 bool ActionSkipper::OnKeyDown(int key, int) {
     InterfaceMgr* ui = GetInterfaceMgr();
@@ -170,7 +138,7 @@ HandsOffControl::HandsOffControl(Layer* owner) : mOwner(owner) {
     Place(*this, owner);
 }
 
-HandsOffControl::HandsOffControl(LoadPath path) : HookControl(path) {
+HandsOffControl::HandsOffControl(LoadPath path) : InputSwallower(path) {
     sRuntimeClass.AddInstance(this);
 }
 

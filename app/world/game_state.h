@@ -3,7 +3,7 @@
 // pops it when done; the top is the state in force. Entering an action from idle puts a
 // full-screen skipper over the current layer (clicks are swallowed, the skip key fast-forwards
 // the action); entering the computer's hands-off state from idle puts a hands-off control there.
-#include "app/ui/hook_control.h"
+#include "app/ui/input_swallower.h"
 
 #include <deque>
 
@@ -19,7 +19,7 @@ enum GameStateId : int {
 };
 
 // A full-screen control over the layer it was added to while an action plays.
-class ActionSkipper : public HookControl {
+class ActionSkipper : public InputSwallower {
     G_DECLARE_RUNTIME_CLASS()
     // A skip steps game time by this much at a time, and gives up after this many steps
     // (an hour of game time) so that an action that never ends cannot hang the game.
@@ -31,22 +31,9 @@ class ActionSkipper : public HookControl {
     ~ActionSkipper() override;
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
-    bool OnLButtonDown(GPoint point) override;
-    bool OnMButtonDown(GPoint point) override;
-    bool OnRButtonDown(GPoint point) override;
-    bool OnLButtonUp(GPoint point) override;
-    bool OnMButtonUp(GPoint point) override;
-    bool OnRButtonUp(GPoint point) override;
-    bool OnMouseOver(GPoint point) override;
-    bool OnPollKeys() override;
+    // Only the skip key is taken; right clicks pass to the layer under it.
     bool OnKeyDown(int key, int flags) override;
-    bool OnKeyUp(int key, int flags) override;
-    bool OnChar(int character, int flags) override;
-    bool OnClick(GPoint point, int flags) override;
-    bool OnMouseMove(GPoint point, GPoint movement, int flags) override;
-    bool OnDragStart(GPoint point, GPoint pressPoint, int flags) override;
-    bool OnDrag(GPoint point, GPoint movement, int flags) override;
-    bool OnDragEnd(GPoint point, int flags) override;
+    bool OnRightClick(GPoint point, int flags) override;
     void Invalidate() override;
 
     // Fast-forwards the action under way: sounds of effects and dialogue off, game time stepped
@@ -57,30 +44,12 @@ class ActionSkipper : public HookControl {
 };
 
 // A full-screen control that keeps the player's input from the layer under it.
-class HandsOffControl : public HookControl {
+class HandsOffControl : public InputSwallower {
     G_DECLARE_RUNTIME_CLASS()
     explicit HandsOffControl(Layer* owner);
     explicit HandsOffControl(LoadPath path);
     ~HandsOffControl() override;
     static bool PersistMembers(void* object, GPersistState& state, int version);
-
-    bool OnLButtonDown(GPoint point) override;
-    bool OnMButtonDown(GPoint point) override;
-    bool OnRButtonDown(GPoint point) override;
-    bool OnLButtonUp(GPoint point) override;
-    bool OnMButtonUp(GPoint point) override;
-    bool OnRButtonUp(GPoint point) override;
-    bool OnMouseOver(GPoint point) override;
-    bool OnPollKeys() override;
-    bool OnKeyDown(int key, int flags) override;
-    bool OnKeyUp(int key, int flags) override;
-    bool OnChar(int character, int flags) override;
-    bool OnClick(GPoint point, int flags) override;
-    bool OnRightClick(GPoint point, int flags) override;
-    bool OnMouseMove(GPoint point, GPoint movement, int flags) override;
-    bool OnDragStart(GPoint point, GPoint pressPoint, int flags) override;
-    bool OnDrag(GPoint point, GPoint movement, int flags) override;
-    bool OnDragEnd(GPoint point, int flags) override;
 
     Layer* mOwner = nullptr;
 };

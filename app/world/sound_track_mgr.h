@@ -24,6 +24,11 @@ public:
     std::vector<std::unique_ptr<GConfigFile>> pausedSndTracks;
 };
 
+// The cookie's names and track texts (the manager's save cookie, the cookies of layers pushed
+// over others); the prefix keeps the names of several cookies in one object apart.
+bool PersistSoundTrackCookie(GPersistState& state, SoundTrackPauseCookie& cookie,
+                             const char* prefix = "");
+
 class SoundTrackMgr : public BroadcastTarget, public AnimSoundTracks {
     G_DECLARE_RUNTIME_CLASS()
 

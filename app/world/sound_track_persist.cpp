@@ -10,11 +10,11 @@
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 
-namespace {
-
-bool PersistCookie(GPersistState& s, SoundTrackPauseCookie& cookie) {
-    bool ok = PersistSequence(s, "pausedSndTracksNames", cookie.pausedSndTracksNames);
-    GPersistScope scope(s, "pausedSndTracks", GPersistScope::kGroup);
+bool PersistSoundTrackCookie(GPersistState& s, SoundTrackPauseCookie& cookie, const char* prefix) {
+    const std::string names = std::string(prefix) + "pausedSndTracksNames";
+    const std::string texts = std::string(prefix) + "pausedSndTracks";
+    bool ok = PersistSequence(s, names.c_str(), cookie.pausedSndTracksNames);
+    GPersistScope scope(s, texts.c_str(), GPersistScope::kGroup);
     uint32_t count = static_cast<uint32_t>(cookie.pausedSndTracks.size());
     ok = persist_detail::PersistCount(s, scope.Name("-count"), count, 0) && ok;
     if (!s.IsSaving()) {
@@ -36,8 +36,6 @@ bool PersistCookie(GPersistState& s, SoundTrackPauseCookie& cookie) {
     return ok;
 }
 
-} // namespace
-
 bool SoundTrackMgr::PersistMembers(void* object, GPersistState& s, int) {
     auto* mgr = static_cast<SoundTrackMgr*>(object);
     if (!s.IsSaving()) {
@@ -48,7 +46,7 @@ bool SoundTrackMgr::PersistMembers(void* object, GPersistState& s, int) {
     SoundTrackPauseCookie none;
     SoundTrackPauseCookie* cookie = mgr->persistCookie ? mgr->persistCookie.get() : &none;
     GPersistScope scope(s, "persistCookie", GPersistScope::kGroup);
-    const bool ok = PersistCookie(s, *cookie);
+    const bool ok = PersistSoundTrackCookie(s, *cookie);
     if (!s.IsSaving() && !none.pausedSndTracks.empty()) {
         mgr->persistCookie = std::make_unique<SoundTrackPauseCookie>();
         mgr->persistCookie->pausedSndTracksNames.swap(none.pausedSndTracksNames);

@@ -240,8 +240,18 @@ bool GSprite::Persist(GPersistState& s) {
             Create(std::max(1, created.cx), std::max(1, created.cy));
             m_Flags = keep;
         }
-        if (m_Flags & kSavePixels)
-            ok = PersistPixels(s) && ok;
+        if (m_Flags & kSavePixels) {
+            if (!s.IsSaving() && (created.cx <= 0 || created.cy <= 0)) {
+                // A picture saved without area wrote no pixels; the one made here has a pixel,
+                // which must not be read from the save.
+                int kind = m_Format;
+                std::uint16_t none = 0;
+                ok = PersistInt(s, "m_SurfaceKind", kind, kind) && ok;
+                ok = s.PersistBytes("m_Surface", &none, 0) && ok;
+            } else {
+                ok = PersistPixels(s) && ok;
+            }
+        }
     }
     ok = GResource::Persist(s) && ok;
     if (m_Flags & kResized) {

@@ -428,6 +428,56 @@ TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
     App::ClearPhaseHooks();
 }
 
+// The game paused over its view: a load brings the pause screen back over the same view (which
+// has no saved form of its own and is found again by its type), and the pop resumes the game.
+TEST_F(GameRun, APausedGameLoadsPausedOverTheSameView) {
+    GameEngine* game = Start("-window -nosfx");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    LayerMgr* layers = app->mLayerMgr;
+    if (!layers->IsLayerOnTop(kLayerScene)) {
+        ASSERT_TRUE(layers->OpenLayer(kLayerScene, 2));
+    }
+    Pump();
+    Layer* view = layers->GetLayer(kLayerScene, false);
+    ASSERT_EQ(TopLayer(), view);
+    const std::string file = mGame / "paused.tq5";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        ASSERT_TRUE(layers->OpenLayer(kLayerPause, 0));
+        Pump();
+        const auto types = [&] {
+            std::vector<int> all;
+            for (const LayerStackEntry& e : app->mInterfaceMgr->GetLayerStack())
+                all.push_back(layers->GetLayerType(e.mLayer));
+            return all;
+        };
+        const std::vector<int> saved = types();
+        const GRect strip = view->mTop.GetRect();
+        ASSERT_FALSE(view->mTop.IsEmpty());
+        ASSERT_TRUE(game->SaveGame(file, "paused", binary, 0));
+        layers->CloseLayer(kLayerPause);
+        Pump();
+        ASSERT_TRUE(game->LoadGame(file));
+        EXPECT_TRUE(game->GetLoadJournal().mSuccess);
+        EXPECT_EQ(types(), saved);
+        const auto& stack = app->mInterfaceMgr->GetLayerStack();
+        ASSERT_GE(stack.size(), 2u);
+        EXPECT_EQ(stack[stack.size() - 2].mLayer, view);
+        EXPECT_NE(stack[stack.size() - 2].mPauseCookie, nullptr);
+        EXPECT_TRUE(layers->IsLayerOnTop(kLayerPause));
+        EXPECT_FALSE(view->IsActive());
+        // The view's strips come back with the entry, held by the view.
+        EXPECT_FALSE(view->mTop.IsEmpty());
+        EXPECT_EQ(view->mTop.GetRect(), strip);
+        Pump();
+        layers->CloseLayer(kLayerPause);
+        EXPECT_EQ(TopLayer(), view);
+        EXPECT_TRUE(view->IsActive());
+        Pump();
+    }
+}
+
 // This run has no display services: a reset of the display must build nothing that the exit's
 // shut-down would leave in the display state past the backend.
 TEST_F(GameRun, AResetDisplayLeavesNoSurfacePastTheBackend) {

@@ -9,6 +9,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/g_config_file.h"
+#include "tests/app/quiet_save_host.h"
 #include "tests/app/script_clock_fixture.h"
 
 #include <algorithm>
@@ -337,16 +338,6 @@ TEST_F(SoundTrackTest, ASaveTurnsTracksIntoACookieAndBackWithTheSameState) {
         rec->mSounds.clear();
     }
 }
-
-namespace {
-// The engine's save and load, without the pause that shows the finished progress screen.
-class QuietSaveHost : public EngineSaveHost {
-public:
-    void Linger(int) override {}
-    void ShowMessage(const std::string& text) override { mMessages += text; }
-    std::string mMessages;
-};
-} // namespace
 
 TEST_F(SoundTrackTest, ASavedTrackComesBackFromTheFileMidWaitAndPlaysOnTime) {
     mDir.Write("amb.stk", "[SOUND]\nName=a.wav\n[WAIT]\nMinWaitMS=3000\nMaxWaitMS=3000\n"

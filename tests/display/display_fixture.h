@@ -5,6 +5,7 @@
 #include "engine/core/main_window.h"
 #include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
+#include "engine/display/mouse_painter.h"
 #include "platform/display/display_host.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/window.h"
@@ -64,6 +65,9 @@ protected:
         engine.reset();
         GetDisplayState() = GDisplayState{};
         SetDisplayServices(nullptr);
+        // The pointer's position is the process's: the next test starts where a run starts,
+        // not over whatever this test moved it to (a button there would start hovered).
+        GMouse::Get().OnMouseMove(GPoint());
     }
 
     plat::DisplayHost& host() { return plat::GetBackend().Display(); }
