@@ -81,6 +81,8 @@ public:
     // its requests arrive at once) and holds the actor.
     void Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layerTime);
     void SetupCharacter(const CharacterInfo* info, int timeBlock);
+    // After a load: the scene and the figure the save does not hold.
+    void OnGameLoaded(WalkWorld* world, std::unique_ptr<WalkFigure> figure);
     ActorWalker* GetWalkerMgr() const { return mpWalkerMgr; }
     WalkWorld* GetWorld() const { return mWorld; }
 

@@ -103,7 +103,12 @@ bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
-void ActorWalker::OnLoaded() {
+void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<WalkFigure> figure) {
+    mpParent = parent;
+    mWorld = world;
+    if (figure != nullptr) {
+        mFigure = std::move(figure);
+    }
     mPathWalker.Clear();
     if (mFigure == nullptr) {
         // A loaded walk without a figure cannot move: it arrives.
@@ -125,5 +130,12 @@ void ActorWalker::OnLoaded() {
         // Nothing to steer at: the walk is planned again from here.
         mCurWalkState = kIdle;
         Plan(mCurrWalkToInfo, false);
+    }
+}
+
+void Actor::OnGameLoaded(WalkWorld* world, std::unique_ptr<WalkFigure> figure) {
+    mWorld = world;
+    if (mpWalkerMgr != nullptr) {
+        mpWalkerMgr->OnLoaded(this, world, std::move(figure));
     }
 }

@@ -102,9 +102,10 @@ public:
     bool IsInView(const GVector3& point) const;
     Actor* GetParent() const { return mpParent; }
 
-    // Puts the actor where a loaded walk left it: a walk that was moving plans again from
+    // After a load: the walker's actor, scene and figure (none: keep the present one), then
+    // the actor is put where the loaded walk left it; a walk that was moving plans again from
     // where the actor stands.
-    void OnLoaded();
+    void OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<WalkFigure> figure);
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
 private:
