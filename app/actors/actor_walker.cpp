@@ -460,7 +460,11 @@ void ActorWalker::EndWalk(bool rotate) {
         Plan(mPendingWalkToInfo, false);
         return;
     }
-    if (!rotate && mCurrWalkToInfo.mDestPosMustBeExact != 0 && mPathReachesDest && CanWalk()) {
+    // The exact destination is taken only by a walk that arrived (within a body's radius): a
+    // walk stopped on its way (interrupted, stopped by a script) stays where it stopped.
+    if (!rotate && mCurrWalkToInfo.mDestPosMustBeExact != 0 && mPathReachesDest && CanWalk() &&
+        Distance2D(mCurPos, mCurrWalkToInfo.mDestPos) <=
+            mCurrWalkToInfo.mDestPosAccuracy + mCollisionRadius) {
         MoveTo(GVector3(mCurrWalkToInfo.mDestPos.x, mCurPos.y, mCurrWalkToInfo.mDestPos.z),
                mCurHeading, true);
     }

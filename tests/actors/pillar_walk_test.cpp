@@ -110,3 +110,55 @@ TEST_F(PillarWalk, WalksRoundThePillarOnTheGoldenTrace) {
 }
 
 } // namespace
+
+namespace {
+
+class MapWalk : public WalkTest {
+protected:
+    void Use(const std::vector<std::string>& rows) {
+        const BoundaryCells cells = DrawCells(rows);
+        ASSERT_TRUE(map.SetMap(cells.cells, GSize(cells.width, cells.height), {240.0f, 240.0f},
+                               {120.0f, 120.0f}));
+        world.collision = &map;
+    }
+    bool Blocked(const GVector3& p) { return !map.IsWalkable(p); }
+    Collision map;
+};
+
+// A destination walled in: the walk ends at the nearest reachable cell, never inside.
+TEST_F(MapWalk, EnclosedOrUnreachableDestinationNeverCrossesTheMap) {
+    std::vector<std::string> rows(24, std::string(24, '.'));
+    for (int x = 0; x < 24; ++x)
+        rows[6][static_cast<std::size_t>(x)] = '#';
+    Use(rows);
+    Actor& a = AddActor("ANN", {0.0f, 0.0f, -60.0f}, 0.0f);
+    // Row 6 is a wall across the whole map at z = 50..60; the point lies beyond it.
+    a.WalkToPoint(GVector3(0.0f, 0.0f, 90.0f), counter.Make(1), WalkFlags::Script(false));
+    RunUntilIdle();
+    EXPECT_LT(a.mpWalkerMgr->GetPosition().z, 50.0f);
+    EXPECT_FALSE(Blocked(a.mpWalkerMgr->GetPosition()));
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1}));
+}
+
+TEST_F(MapWalk, BlockingAModelReplansWalkers) {
+    Use(std::vector<std::string>(24, std::string(24, '.')));
+    Actor& a = AddActor("ANN", {0.0f, 0.0f, -100.0f}, 0.0f);
+    map.SetReplanHook([&] {
+        for (Actor* actor : world.actors)
+            actor->mpWalkerMgr->Replan();
+    });
+    a.WalkToPoint(GVector3(0.0f, 0.0f, 100.0f), counter.Make(1), WalkFlags::Script(false));
+    Step();
+    map.BlockModel(42, GBox{GVector3(-30.0f, 0.0f, -20.0f), GVector3(30.0f, 40.0f, 20.0f)});
+    bool crossed = false;
+    while (a.mpWalkerMgr->GetState() != ActorWalker::kIdle && now < 100000) {
+        Step();
+        const GVector3 p = a.mpWalkerMgr->GetPosition();
+        crossed = crossed || (std::fabs(p.x) < 30.0f && std::fabs(p.z) < 20.0f);
+    }
+    EXPECT_FALSE(crossed);
+    EXPECT_NEAR(a.mpWalkerMgr->GetPosition().z, 100.0f, 1e-3f);
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 // A walk saved half-way loads in a fresh actor and finishes; the walker's members round-trip
 // in both forms, and a hostile save cannot leave it steering with nonsense.
-#include "tests/actors/walk_fixture.h"
 #include "engine/storage/member_persist.h"
+#include "tests/actors/walk_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cmath>
