@@ -5,6 +5,7 @@
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
 #include "engine/core/angles.h"
+#include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
 
@@ -382,7 +383,14 @@ void Actor::SetShoeType(const std::string& name) {
 
 void Actor::PlayFootstep(bool scuff) {
     (void)scuff;
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || engine->m_SoundMgr == nullptr || mpWalkerMgr == nullptr) {
+        return;
+    }
     // Floor maps and footstep tables choose the sound; until then every step is "foot".
+    const GVector3 at = mpWalkerMgr->GetPosition();
+    engine->m_SoundMgr->PlaySound3D(1, "foot", 100.0f, false, 10, &at, footMinDist, footMaxDist,
+                                    nullptr);
 }
 
 bool Actor::GetSoundSource(GVector3& position, float& minDistance, float& maxDistance) {

@@ -1,6 +1,9 @@
 #include "tests/actors/walk_fixture.h"
 
 #include "engine/core/angles.h"
+#include "engine/core/sound_services.h"
+
+#include <cstdio>
 
 #include <cmath>
 
@@ -214,6 +217,41 @@ TEST_F(WalkTest, UpdateMovesTheWalkerByTheLayerTimeElapsed) {
     EXPECT_EQ(a.mpWalkerMgr->GetWalkClock() - clock, 100);
     EXPECT_EQ(a.mLastUpdateTime, now);
     EXPECT_GT(a.mpWalkerMgr->GetPosition().z, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingSoundMgr : public GSoundMgr {
+public:
+    int PlaySound(int, const char*, float, bool, int, const GNotification*) override { return 0; }
+    int PlaySound3D(int type, const char* name, float volume, bool loop, int priority,
+                    const GVector3* p, float minDistance, float maxDistance,
+                    const GNotification*) override {
+        char text[160];
+        std::snprintf(text, sizeof text, "%d %s %d %d %d %.0f,%.0f %.0f %.0f", type, name,
+                      static_cast<int>(volume), loop ? 1 : 0, priority, static_cast<double>(p->x),
+                      static_cast<double>(p->z), static_cast<double>(minDistance),
+                      static_cast<double>(maxDistance));
+        played.push_back(text);
+        return 1;
+    }
+    void PauseSound(int) override {}
+    void ResumeSound(int) override {}
+    void SetSoundNotification(int, const GNotification*) override {}
+    void FadeSound(int, float, int, int, const GNotification*) override {}
+    std::vector<std::string> played;
+};
+
+TEST_F(WalkTest, FootstepIsOneThreeDimensionalSound) {
+    auto sounds = std::make_unique<RecordingSoundMgr>();
+    RecordingSoundMgr* recorded = sounds.get();
+    engine.m_SoundMgr = std::move(sounds);
+    Actor& a = AddActor("ANN", {10, 0, 20}, 0.0f);
+    a.PlayFootstep(false);
+    EXPECT_EQ(recorded->played, (std::vector<std::string>{"1 foot 100 0 10 10,20 60 840"}));
+    engine.m_SoundMgr.reset();
 }
 
 } // namespace
