@@ -49,7 +49,9 @@ bool Actor::PersistMembers(void* object, GPersistState& s, int) {
 
 bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
     auto* w = static_cast<ActorWalker*>(object);
-    bool ok = PersistPointer(s, "mpParent", w->mpParent);
+    bool clown = w->mClownShoes;
+    bool ok = PersistBool(s, "clownShoes", clown, false);
+    ok = PersistPointer(s, "mpParent", w->mpParent) && ok;
     ok = PersistVector(s, "mCurPos", w->mCurPos, kWalkUnsetVector) && ok;
     ok = PersistFloat(s, "mCurHeading", w->mCurHeading, 3.14159265f) && ok;
     ok = PersistVector(s, "mSavedPos", w->mSavedPos, kWalkUnsetVector) && ok;
@@ -80,6 +82,8 @@ bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
     ok = w->mFidgetWaitWalkInfo.Persist(s, "mFidgetWaitWalkInfo") && ok;
     ok = PersistBool(s, "waiting", w->mFidgetWaiting, false) && ok;
     if (!s.IsSaving()) {
+        // Re-applied to the figure once the walker has it again.
+        w->mLoadedClownShoes = clown;
         w->mCurWalkState = std::clamp(w->mCurWalkState, 0, static_cast<int>(kIdle));
         w->mCurWalkAnimType = std::clamp(w->mCurWalkAnimType, 0, 4);
         w->mFloorClamp = 1;
@@ -110,6 +114,8 @@ void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<Walk
         mFigure = std::move(figure);
     }
     mPathWalker.Clear();
+    mClownShoes = false;
+    SetClownShoes(mLoadedClownShoes);
     if (mFigure == nullptr) {
         // A loaded walk without a figure cannot move: it arrives.
         if (mCurWalkState != kIdle) {

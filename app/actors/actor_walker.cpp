@@ -46,6 +46,7 @@ ActorWalker::ActorWalker(LoadPath path) : GNotifyTarget(path) {
 }
 
 ActorWalker::~ActorWalker() {
+    SetClownShoes(false);
     // A walk that never ended still tells its caller.
     mNotify.Send();
     mHandsOffNotify.Send();
@@ -588,6 +589,22 @@ void ActorWalker::Update(int elapsed) {
         mWorld->KeepHandsOff(*mpParent);
     }
     UpdateTrigger();
+    if (mClownShoes && mFigure != nullptr) {
+        mFigure->UpdateClownShoes();
+    }
+}
+
+void ActorWalker::SetClownShoes(bool on) {
+    if (on == mClownShoes) {
+        return;
+    }
+    if (mFigure != nullptr) {
+        mFigure->SetClownShoes(on);
+    }
+    mClownShoes = on;
+    if (mpParent != nullptr) {
+        mpParent->SetShoeType(on ? "Clown" : "Default");
+    }
 }
 
 void ActorWalker::UpdateTrigger() {

@@ -99,6 +99,9 @@ public:
     const ActorLocationList& GetAvoidList() const { return mWalkerAvoidList; }
     int GetWalkClock() const { return mLastUpdateWalkTime; }
     void SetUseBoundary(bool on) { mbUseBoundary = on; }
+    // The shoes change to clown shoes (and the shoe type to "Clown") and back.
+    void SetClownShoes(bool on);
+    bool HasClownShoes() const { return mClownShoes; }
     bool IsInView(const GVector3& point) const;
     Actor* GetParent() const { return mpParent; }
 
@@ -144,6 +147,8 @@ private:
     void SendStateMessage(int code);
     void UpdateTrigger();
 
+    bool mClownShoes = false;
+    bool mLoadedClownShoes = false;
     Actor* mpParent = nullptr;
     WalkWorld* mWorld = nullptr;
     std::unique_ptr<WalkFigure> mFigure;

@@ -310,3 +310,67 @@ float ModelWalkFigure::FootprintRadius() {
     const GBox& box = model->GetBounds();
     return std::hypot((box.pmax.x - box.pmin.x) / 2.0f, (box.pmax.z - box.pmin.z) / 2.0f);
 }
+
+void ModelWalkFigure::SetClownShoes(bool on) {
+    render::GModel* model = Model();
+    if (on == mClownShoes || model == nullptr) {
+        return;
+    }
+    const int meshes[2] = {mRightShoe[0], mLeftShoe[0]};
+    for (int i = 0; i < 2; ++i) {
+        render::GMesh* mesh = model->GetMesh(meshes[i]);
+        if (mesh == nullptr) {
+            continue;
+        }
+        SavedShoe& saved = mSavedShoes[i];
+        if (on) {
+            model->GetMeshTransform(saved.transform, meshes[i]);
+            saved.groups.clear();
+            for (render::GMeshGroup& g : mesh->m_Groups) {
+                saved.groups.push_back({g.m_Texture, g.m_TextureName, g.m_Color});
+                g.m_Texture = 0;
+                g.m_TextureName.clear();
+                g.m_Color = 0x001F1FE2u;
+            }
+        } else {
+            model->SetMeshTransform(saved.transform, meshes[i]);
+            for (std::size_t g = 0; g < mesh->m_Groups.size() && g < saved.groups.size(); ++g) {
+                mesh->m_Groups[g].m_Texture = saved.groups[g].texture;
+                mesh->m_Groups[g].m_TextureName = saved.groups[g].textureName;
+                mesh->m_Groups[g].m_Color = saved.groups[g].color;
+            }
+        }
+    }
+    model->m_ChangeFlags = 0xFFFFFFFFu;
+    mClownShoes = on;
+}
+
+void ModelWalkFigure::UpdateClownShoes() {
+    render::GModel* model = Model();
+    if (!mClownShoes || model == nullptr) {
+        return;
+    }
+    static constexpr float kClownScale[3] = {1.5f, 2.2f, 1.5f};
+    for (const int mesh : {mRightShoe[0], mLeftShoe[0]}) {
+        GMatrix m;
+        if (!model->GetMeshTransform(m, mesh)) {
+            continue;
+        }
+        bool off = false;
+        for (int r = 0; r < 3; ++r) {
+            off = off || std::fabs(m.GetRow(r).Length() - kClownScale[r]) >= 0.1f;
+        }
+        if (!off) {
+            continue;
+        }
+        for (int r = 0; r < 3; ++r) {
+            GVector3 axis = m.GetRow(r);
+            axis.Normalize();
+            m.SetRow(r, axis * kClownScale[r]);
+        }
+        GVector3 t = m.GetRow(3);
+        t.y += 1.5f * mShoeThickness;
+        m.SetRow(3, t);
+        model->SetMeshTransform(m, mesh);
+    }
+}

@@ -5,10 +5,12 @@
 // engine's frame, so a walk advances exactly by the walker's slices.
 #include "app/actors/walk_figure.h"
 #include "engine/core/handle.h"
+#include "engine/core/matrix.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Ventrix;
 struct CharacterInfo;
@@ -44,6 +46,8 @@ public:
     void ShiftModelsY(float dy) override;
     float WalkCycleSpeed() override;
     float FootprintRadius() override;
+    void SetClownShoes(bool on) override;
+    void UpdateClownShoes() override;
 
 private:
     render::GModel* Model() const;
@@ -63,6 +67,18 @@ private:
     std::string mModelName;
     std::array<std::uint32_t, 5> mAnims{};
     int mPlaying = kNoAnim;
+    // A shoe mesh's transform and each group's look, kept while clown shoes are on.
+    struct SavedShoe {
+        GMatrix transform;
+        struct Look {
+            std::uint32_t texture = 0;
+            std::string textureName;
+            std::uint32_t color = 0;
+        };
+        std::vector<Look> groups;
+    };
+    bool mClownShoes = false;
+    SavedShoe mSavedShoes[2];
     bool mHasReference = false;
     int mReferenceGroup = 0;
     int mReferenceVertex = 0;

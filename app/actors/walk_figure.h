@@ -46,4 +46,9 @@ public:
     virtual float WalkCycleSpeed() = 0;
     // Half the diagonal of the model's footprint.
     virtual float FootprintRadius() = 0;
+
+    // Clown shoes: the shoe meshes' looks are kept and replaced, and restored exactly.
+    virtual void SetClownShoes(bool) {}
+    // Keeps the shoes at their clown size while they are on (every frame).
+    virtual void UpdateClownShoes() {}
 };

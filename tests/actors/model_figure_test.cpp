@@ -156,4 +156,36 @@ TEST_F(ModelFigure, ActorWalksOnItsAnimationToThePoint) {
     EXPECT_NEAR(actor.mpWalkerMgr->GetPosition().z, 150.0f, 1e-2f);
 }
 
+TEST_F(ModelFigure, ClownShoesOnAndOffRestoreTheMeshesExactly) {
+    MakeFigure(10.0f, 1.0f);
+    info.mShoeThickness = 2.0f;
+    info.mShoeType = "Boots";
+    Actor actor("walker", ModelObject::kTypeActor, 1, 0);
+    actor.SetupCharacter(&info, 0);
+    actor.Init(nullptr, std::make_unique<ModelWalkFigure>(engine, handle, info, 0, ""), 0);
+    render::GModel* model = render::GetModel(engine, handle);
+    ASSERT_NE(model, nullptr);
+    model->GetMesh(2)->m_Groups[0].m_Color = 0x00112233u;
+    GMatrix before;
+    model->GetMeshTransform(before, 2);
+
+    ActorWalker& w = *actor.mpWalkerMgr;
+    w.SetClownShoes(true);
+    EXPECT_EQ(actor.mShoeType, "Clown");
+    EXPECT_EQ(model->GetMesh(2)->m_Groups[0].m_Color, 0x001F1FE2u);
+    actor.Update(33);
+    GMatrix clown;
+    model->GetMeshTransform(clown, 2);
+    EXPECT_NEAR(clown.GetRow(1).Length(), 2.2f, 1e-4f);
+    EXPECT_NEAR(clown.GetRow(3).y - before.GetRow(3).y, 3.0f, 1e-4f);
+    // A second switch on keeps what the first saved.
+    w.SetClownShoes(true);
+    w.SetClownShoes(false);
+    EXPECT_EQ(actor.mShoeType, "Boots");
+    EXPECT_EQ(model->GetMesh(2)->m_Groups[0].m_Color, 0x00112233u);
+    GMatrix after;
+    model->GetMeshTransform(after, 2);
+    EXPECT_EQ(after, before);
+}
+
 } // namespace
