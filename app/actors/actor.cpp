@@ -232,6 +232,22 @@ bool Actor::MakeWalkToSeeModel(const ModelObject& model, WalkToInfo& info) const
     return true;
 }
 
+bool Actor::MakeWalkToAnimation(const char* animation, WalkToInfo& info) const {
+    WalkFigure* figure = mpWalkerMgr != nullptr ? mpWalkerMgr->GetFigure() : nullptr;
+    GVector3 point;
+    float heading = 0.0f;
+    if (figure == nullptr || animation == nullptr ||
+        !figure->MeasureAnimStart(animation, point, heading)) {
+        return false;
+    }
+    info.mDestPos = point;
+    info.mDestPosAccuracy = 1.0f;
+    info.mDestHeading = heading;
+    info.mDestHeadingAccuracy = kTurnTolerance;
+    info.mDestPosMustBeExact = 1;
+    return true;
+}
+
 WalkToInfo Actor::MakeWalkToPoint(const GVector3& point) {
     WalkToInfo info;
     info.mDestPos = point;
@@ -275,6 +291,13 @@ bool Actor::WalkToSeeModel(const ModelObject& model, GAutoNotification notificat
                            WalkFlags flags) {
     WalkToInfo info;
     const bool made = MakeWalkToSeeModel(model, info);
+    return SendOrHand(made, info, notification, flags);
+}
+
+bool Actor::WalkToAnimation(const char* animation, GAutoNotification notification,
+                            WalkFlags flags) {
+    WalkToInfo info;
+    const bool made = MakeWalkToAnimation(animation, info);
     return SendOrHand(made, info, notification, flags);
 }
 

@@ -93,6 +93,7 @@ public:
     bool WalkToRegion(const char* region, GAutoNotification notification, WalkFlags flags);
     void TurnToModel(const ModelObject& model, GAutoNotification notification, bool startIdle);
     bool WalkToSeeModel(const ModelObject& model, GAutoNotification notification, WalkFlags flags);
+    bool WalkToAnimation(const char* animation, GAutoNotification notification, WalkFlags flags);
     bool WalkToPoint(const GVector3& point, GAutoNotification notification, WalkFlags flags);
     void TurnToPosition(const char* position);
     // The records the requests hand to the walker; false when the target is missing.
@@ -102,6 +103,7 @@ public:
     bool MakeWalkToRegion(const char* region, WalkToInfo& info) const;
     bool MakeTurnToModel(const ModelObject& model, WalkToInfo& info) const;
     bool MakeWalkToSeeModel(const ModelObject& model, WalkToInfo& info) const;
+    bool MakeWalkToAnimation(const char* animation, WalkToInfo& info) const;
     static WalkToInfo MakeWalkToPoint(const GVector3& point);
 
     // The animation code's walk requests (an autoscript's walk node).

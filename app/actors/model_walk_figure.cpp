@@ -374,3 +374,44 @@ void ModelWalkFigure::UpdateClownShoes() {
         model->SetMeshTransform(m, mesh);
     }
 }
+
+bool ModelWalkFigure::MeasureAnimStart(const std::string& name, GVector3& position,
+                                       float& heading) {
+    render::GModel* model = Model();
+    const std::uint32_t h = model != nullptr && !name.empty()
+                                ? render::LoadAnimation(mEngine, name.c_str(), -1, true)
+                                : 0;
+    render::GAnimation* a = h != 0 ? render::GetAnimation(mEngine, h) : nullptr;
+    if (a == nullptr || a->FindModelAction(model) == nullptr) {
+        return false;
+    }
+    // The first frame's mesh placements applied to the meshes' own points.
+    const auto point = [&](const int(&axes)[3], int group, int vertex, GVector3& out) {
+        GVector3 local;
+        if (!model->GetMeshVertices(axes[0], group, &local, vertex, 1, false)) {
+            return false;
+        }
+        out = a->GetModelTransform(model, 0, axes[0]).TransformPoint(local);
+        return true;
+    };
+    GVector3 hip;
+    if (!point(mHip, mHip[1], mHip[2], hip)) {
+        return false;
+    }
+    position = hip;
+    GVector3 ahead;
+    if (mHasReference && point(mHip, mReferenceGroup, mReferenceVertex, ahead)) {
+        heading = WrapHeading(HeadingBetween({hip.x, hip.z}, {ahead.x, ahead.z}) + mHeadingAdjust);
+    } else {
+        const GVector3 forward =
+            a->GetModelTransform(model, 0, mHip[0]).TransformDirection(GVector3(0.0f, 0.0f, -1.0f));
+        heading = HeadingBetween({0.0f, 0.0f}, {forward.x, forward.z});
+    }
+    GVector3 left;
+    GVector3 right;
+    if (point(mLeftShoe, mLeftShoe[1], mLeftShoe[2], left) &&
+        point(mRightShoe, mRightShoe[1], mRightShoe[2], right)) {
+        position.y = std::min(left.y, right.y) - mShoeThickness;
+    }
+    return true;
+}

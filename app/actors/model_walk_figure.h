@@ -46,6 +46,7 @@ public:
     void ShiftModelsY(float dy) override;
     float WalkCycleSpeed() override;
     float FootprintRadius() override;
+    bool MeasureAnimStart(const std::string& name, GVector3& position, float& heading) override;
     void SetClownShoes(bool on) override;
     void UpdateClownShoes() override;
 

@@ -47,6 +47,11 @@ public:
     // Half the diagonal of the model's footprint.
     virtual float FootprintRadius() = 0;
 
+    // Where the actor would stand, and face, in the first frame of an animation (by name)
+    // that moves its model; the visible models do not change. False when there is no such
+    // animation.
+    virtual bool MeasureAnimStart(const std::string&, GVector3&, float&) { return false; }
+
     // Clown shoes: the shoe meshes' looks are kept and replaced, and restored exactly.
     virtual void SetClownShoes(bool) {}
     // Keeps the shoes at their clown size while they are on (every frame).

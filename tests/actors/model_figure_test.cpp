@@ -188,4 +188,38 @@ TEST_F(ModelFigure, ClownShoesOnAndOffRestoreTheMeshesExactly) {
     EXPECT_EQ(after, before);
 }
 
+TEST_F(ModelFigure, WalkToAnimationTakesItsFirstFramePose) {
+    MakeFigure(10.0f, 1.0f);
+    // An animation whose first frame stands the figure 30 units to the side.
+    tools::ActionDesc action;
+    action.modelName = "walker";
+    action.meshCount = 3;
+    std::vector<tools::ActMeshBlock> blocks;
+    for (std::uint16_t m = 0; m < 3; ++m)
+        blocks.push_back({m, {tools::TransformRecord({1, 0, 0, 0, 1, 0, 0, 0, 1, 30, 0, 0})}});
+    action.frames.push_back(blocks);
+    action.frames.push_back(blocks);
+    Write("sit.act", tools::WriteActFile(action));
+    Write("sit.anm", "[HEADER]\n2\n[ACTIONS]\n1\n0,sit\n");
+    TestWalkWorld world;
+    Actor actor("walker", ModelObject::kTypeActor, 1, 0);
+    actor.Init(&world, std::make_unique<ModelWalkFigure>(engine, handle, info, 0, ""), 0);
+    WalkToInfo walk;
+    ASSERT_TRUE(actor.MakeWalkToAnimation("sit", walk));
+    EXPECT_NEAR(walk.mDestPos.x, 30.0f, 1e-3f);
+    EXPECT_NEAR(walk.mDestPos.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(walk.mDestHeading, kPiF, 1e-3f);
+    EXPECT_FLOAT_EQ(walk.mDestPosAccuracy, 1.0f);
+    EXPECT_EQ(walk.mDestPosMustBeExact, 1);
+    // The visible model did not move.
+    GVector3 p;
+    float h = 0.0f;
+    actor.mpWalkerMgr->GetFigure()->GetPose(p, h);
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+    NotifyCounter counter;
+    EXPECT_FALSE(actor.WalkToAnimation("nothing", counter.Make(4), WalkFlags::Approach()));
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, std::vector<int>{4});
+}
+
 } // namespace
