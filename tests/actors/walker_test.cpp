@@ -255,3 +255,25 @@ TEST_F(WalkTest, FootstepIsOneThreeDimensionalSound) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WalkTest, RequestWaitsForTheFidgetAndLateCodeZeroStartsNothing) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    // No request waits: a stray code 0 starts nothing.
+    a.mpWalkerMgr->Notify(0);
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    EXPECT_TRUE(world.messages.empty());
+    // A fidgeting actor holds the request until its fidget has stopped.
+    a.mState = Actor::kStateFidget;
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), counter.Make(1), WalkFlags::Script(false)));
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    engine.DeliverNotifications();
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kStarting);
+    EXPECT_EQ(a.mState, Actor::kStateWalking);
+    RunUntilIdle();
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1}));
+}
+
+} // namespace
