@@ -1,28 +1,23 @@
 #pragma once
-// The least of an actor that the animation code calls: its state, fidget, walker and face.
-// The actors' own code fills these in; until then the program's actor list is empty and these
-// are the whole of an actor (tests derive recording actors from them).
+// A scene model that is a character: it walks through its walker, and carries the slots for
+// its fidgets, face, head turn and look-at. The animation code reaches an actor through the
+// virtual operations here; tests derive recording actors from them.
+#include "app/actors/actor_walker.h"
+#include "app/actors/walk_to_info.h"
 #include "app/anim/anim_prop.h"
 #include "engine/core/notify.h"
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-// Where an actor stood before an animation moved it.
-class ActorWalker {
-public:
-    virtual ~ActorWalker() = default;
-    virtual void StopWalk() {}
-    // Refreshes the actor's present position and heading and keeps them as the saved position.
-    virtual void SavePosition() {}
-    virtual void ClearSavedPosition() {}
-    // Puts the actor at the saved position (heading unchanged).
-    virtual void MoveToSavedPosition() {}
-    // Puts the actor at the saved position and heading; nothing without one.
-    virtual void RestoreSavedPosition() {}
-};
+class CharacterInfo;
+class FaceInfo;
+class GPersistState;
+class WalkWorld;
+template <class T> class RefHolder;
 
 // Face texture options of a face part.
 struct FaceTextureOptions {
@@ -52,51 +47,147 @@ public:
     virtual void ClearFaceTexture(int) {}
 };
 
+// Who asks for a walk decides what happens around it (start idle, skip to view, autoscript).
+struct WalkFlags {
+    bool startIdle = true;
+    bool skipToView = true;
+    bool autoscriptWalk = false;
+
+    // An action's approach.
+    static WalkFlags Approach() { return {true, true, false}; }
+    // A script command: skipped out of view only for the ego.
+    static WalkFlags Script(bool ego) { return {true, ego, false}; }
+    // The actor's own autoscript's walk node.
+    static WalkFlags Autoscript() { return {false, false, true}; }
+};
+
 class Actor : public AnimProp {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
-    // mState values the animator reads.
-    enum : int { kStateRest = 0, kStateFidget = 2, kStateHeld = 3 };
+    // mState: what the actor is doing.
+    enum : int {
+        kStateFidget = 0,   // running its fidget autoscript
+        kStateWalking = 1,  // walking on a request that is not its autoscript's
+        kStateAutoWalk = 2, // walking for its own autoscript
+        kStateHeld = 3,     // at rest, no fidget
+    };
 
-    using AnimProp::AnimProp;
+    Actor();
+    Actor(std::string name, int type, int noun, std::uint32_t handle);
+    ~Actor() override;
 
-    void Interrupt(GAutoNotification notification) override {
-        if (notification.mAutoSend)
-            notification.Send();
-    }
-    virtual void StopFidget(const GNotification& notification) {
-        GNotification copy = notification;
-        copy.Send();
-    }
-    virtual const char* GetCharacterName() const { return mName.c_str(); }
-    virtual ActorFace* GetFace() { return nullptr; }
-    virtual bool HasActiveFace() { return GetFace() != nullptr; }
-    // The footstep sound for the current floor, or the foot-scuff sound.
-    virtual void PlayFootstep(bool /*scuff*/) {}
-    // The speech position in the world and the character's own sound distances (1e9: none).
-    virtual bool GetSpeechSoundPlacement(GVector3&, float&, float&) { return false; }
+    // Looks the character up, builds the walker with its figure (none: the actor stands and
+    // its requests arrive at once) and holds the actor.
+    void Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layerTime);
+    void SetupCharacter(const CharacterInfo* info, int timeBlock);
+    // After a load: the scene and the figure the save does not hold.
+    void OnGameLoaded(WalkWorld* world, std::unique_ptr<WalkFigure> figure);
+    ActorWalker* GetWalkerMgr() const { return mpWalkerMgr; }
+    WalkWorld* GetWorld() const { return mWorld; }
 
-    // ---- what an autoscript asks of its actor (false: the actor cannot do it yet) ----
-    virtual bool IsModelVisible() { return true; }
-    virtual bool WalkTo(const char* /*position*/, const GNotification& /*notification*/,
-                        bool /*startIdle*/, bool /*skipToView*/, bool /*autoscriptWalk*/) {
-        return false;
-    }
-    virtual bool WalkToPoint(const GVector3& /*point*/, const GNotification& /*notification*/,
-                             bool /*startIdle*/, bool /*skipToView*/, bool /*autoscriptWalk*/) {
-        return false;
-    }
-    virtual void ClearMood() {}
-    virtual void TurnHead(int /*x*/, int /*y*/, int /*ms*/) {}
-    virtual void LookAtNoun(const char* /*noun*/, const char* /*look*/, float /*seconds*/) {}
-    virtual void StopLookAt() {}
+    // ---- walking requests: each hands its notification on, or sends it at once ----
+    bool WalkTo(const char* position, GAutoNotification notification, WalkFlags flags);
+    bool WalkNear(const char* position, GAutoNotification notification, WalkFlags flags);
+    bool WalkNearModel(const ModelObject& model, GAutoNotification notification, WalkFlags flags);
+    bool WalkToRegion(const char* region, GAutoNotification notification, WalkFlags flags);
+    void TurnToModel(const ModelObject& model, GAutoNotification notification, bool startIdle);
+    bool WalkToSeeModel(const ModelObject& model, GAutoNotification notification, WalkFlags flags);
+    bool WalkToAnimation(const char* animation, GAutoNotification notification, WalkFlags flags);
+    bool WalkToPoint(const GVector3& point, GAutoNotification notification, WalkFlags flags);
+    void TurnToPosition(const char* position);
+    // The records the requests hand to the walker; false when the target is missing.
+    bool MakeWalkTo(const char* position, WalkToInfo& info) const;
+    bool MakeWalkNear(const char* position, WalkToInfo& info) const;
+    bool MakeWalkNearModel(const ModelObject& model, WalkToInfo& info) const;
+    bool MakeWalkToRegion(const char* region, WalkToInfo& info) const;
+    bool MakeTurnToModel(const ModelObject& model, WalkToInfo& info) const;
+    bool MakeWalkToSeeModel(const ModelObject& model, WalkToInfo& info) const;
+    bool MakeWalkToAnimation(const char* animation, WalkToInfo& info) const;
+    static WalkToInfo MakeWalkToPoint(const GVector3& point);
+
+    // The animation code's walk requests (an autoscript's walk node).
+    virtual bool WalkTo(const char* position, const GNotification& notification, bool startIdle,
+                        bool skipToView, bool autoscriptWalk);
+    virtual bool WalkToPoint(const GVector3& point, const GNotification& notification,
+                             bool startIdle, bool skipToView, bool autoscriptWalk);
+
+    // ---- per frame ----
+    void Update(int now) override;
+    int GetState() override { return mState; }
+
+    // ---- interrupting and fidgets (no fidget manager yet: notifications go at once) ----
+    void Interrupt(GAutoNotification notification) override;
+    void Interrupt(GAutoNotification notification, bool flagA, bool flagB);
+    virtual void StopFidget(const GNotification& notification);
+    void StartFidget(int kind);
+    void PauseFidget() {}
+    void ResumeFidget() {}
     // The fidget manager wants another fidget than the one running.
     virtual bool WantsFidgetSwitch() { return false; }
     virtual void RequestNewIdle(const char* /*file*/) {}
     // An autoscript of the actor has finished: its fidget states end and the actor is held.
     virtual void OnAutoScriptFinished() { mState = kStateHeld; }
-    virtual bool IsInView(int /*noun*/, float /*halfAngle*/, float /*distance*/) { return false; }
-    virtual GVector3 GetWalkerPosition() { return GVector3(); }
+    void StopAll();
 
-    int mState = kStateRest;
-    ActorWalker* mpWalkerMgr = nullptr;
+    // ---- face, head and look-at (none yet) ----
+    virtual const char* GetCharacterName() const { return mName.c_str(); }
+    virtual ActorFace* GetFace() { return nullptr; }
+    virtual bool HasActiveFace() { return GetFace() != nullptr; }
+    virtual void ClearMood() {}
+    virtual void TurnHead(int /*x*/, int /*y*/, int /*ms*/) {}
+    virtual void LookAtNoun(const char* /*noun*/, const char* /*look*/, float /*seconds*/) {}
+    virtual void StopLookAt() {}
+    GVector3 GetEyePosition() const;
+    GVector3 GetHeadPosition() const;
+
+    // ---- sounds and placement ----
+    // The footstep sound for the current floor, or the foot-scuff sound.
+    virtual void PlayFootstep(bool scuff);
+    // The speech position in the world and the character's own sound distances (1e9: none).
+    virtual bool GetSoundSource(GVector3& position, float& minDistance, float& maxDistance);
+    virtual bool IsModelVisible() { return ModelObject::IsVisible() || mHandle == 0; }
+    // Whether the noun lies within halfAngle of where the actor faces, nearer than distance.
+    virtual bool IsFacing(int noun, float halfAngle, float distance);
+    virtual GVector3 GetWalkerPosition() {
+        return mpWalkerMgr ? mpWalkerMgr->GetPosition() : GVector3();
+    }
+    bool GetHeading(float& heading) const override;
+    void SetShoeType(const std::string& name);
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    int mState = kStateHeld;
+    int mNextState = kStateHeld;
+    int mLastUpdateTime = 0;
+    ActorWalker* mpWalkerMgr = nullptr; // owned unless a test lends one
+    std::string mInitIdleFidget;
+    std::string mInitTalkFidget;
+    std::string mInitListenFidget;
+    std::string mClothesAnm;
+    std::string mShoeType;
+    std::string mCharacterShoeType;
+    float mWalkerHeight = 0.0f;
+    float mSoundMinDistance = 1.0e9f;
+    float mSoundMaxDistance = 1.0e9f;
+    bool mHasCharacter = false;
+
+    // Footstep sound distances of every actor.
+    static float footMinDist;
+    static float footMaxDist;
+
+protected:
+    // A test's walker that the actor does not own.
+    void LendWalker(ActorWalker* walker) {
+        mpWalkerMgr = walker;
+        mOwnsWalker = false;
+    }
+
+private:
+    bool MakePositionWalk(const char* position, float accuracy, float headingTolerance, int exact,
+                          WalkToInfo& info) const;
+    bool SendOrHand(bool made, const WalkToInfo& info, GAutoNotification& notification,
+                    WalkFlags flags);
+    WalkWorld* mWorld = nullptr;
+    bool mOwnsWalker = false;
 };

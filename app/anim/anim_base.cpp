@@ -159,7 +159,7 @@ void YakAnimation::AddSound(int frame, int type, const char* name, int volume, b
         Actor* actor = m != nullptr ? animator->FindActorByModelName(m->GetName()) : nullptr;
         float ownMin = kNoDistance, ownMax = kNoDistance;
         GVector3 speech;
-        if (actor != nullptr && actor->GetSpeechSoundPlacement(speech, ownMin, ownMax)) {
+        if (actor != nullptr && actor->GetSoundSource(speech, ownMin, ownMax)) {
             // The sound event adds the model's centre back when it plays.
             const GBox box = render::GetModelBounds(*engine, model);
             place = render::IsEmptyBox(box) ? speech : speech - (box.pmin + box.pmax) * 0.5f;

@@ -94,7 +94,7 @@ void AnimRecord::Start(bool stopFidgets) {
     if (stopFidgets)
         for (Actor* actor : mActors)
             if (actor != nullptr &&
-                (actor->mState == Actor::kStateRest || actor->mState == Actor::kStateFidget)) {
+                (actor->mState == Actor::kStateFidget || actor->mState == Actor::kStateAutoWalk)) {
                 actor->StopFidget(GNotification(static_cast<GNotifyTarget*>(&mAnimator), mID));
                 ++mWaitFidgets;
             }
@@ -133,9 +133,9 @@ void AnimRecord::Play() {
             continue;
         actor->mpWalkerMgr->StopWalk();
         if (mAnimTypes[i] == 0)
-            actor->mpWalkerMgr->SavePosition();
+            actor->mpWalkerMgr->SavePosition(true);
         else
-            actor->mpWalkerMgr->ClearSavedPosition();
+            actor->mpWalkerMgr->SavePosition(false);
     }
     Ventrix& engine = mAnimator.GetEngine();
     const GNotification done(static_cast<GNotifyTarget*>(&mAnimator), mID);

@@ -186,7 +186,7 @@ ScrNode* AutoScript::TestView() {
     int noun = 0;
     if (!GetAutoScriptHost().LookupNoun(name.c_str(), noun))
         return mpHdr;
-    if (mpActorParent != nullptr && mpActorParent->IsInView(noun, entry.first, mViewDistance)) {
+    if (mpActorParent != nullptr && mpActorParent->IsFacing(noun, entry.first, mViewDistance)) {
         mbCheckView = false;
         return FindLabel(entry.second);
     }

@@ -65,11 +65,10 @@ class FakeWalker : public ActorWalker {
 public:
     explicit FakeWalker(Actor& actor) : mActor(actor) {}
     void StopWalk() override { walking = false; }
-    void SavePosition() override {
+    void SavePosition(bool keep) override {
         saved = mActor.mTransform;
-        hasSaved = true;
+        hasSaved = keep;
     }
-    void ClearSavedPosition() override { hasSaved = false; }
     void MoveToSavedPosition() override {
         if (hasSaved)
             mActor.mTransform = saved;

@@ -67,8 +67,8 @@ TEST_F(AnimatorTest, RecordNamesEachModelOnceAndKnowsItsActors) {
 }
 
 TEST_F(AnimatorTest, RecordWaitingForTwoFidgetsPlaysOnTheSecond) {
-    ego.mState = Actor::kStateRest;
-    ann.mState = Actor::kStateFidget;
+    ego.mState = Actor::kStateFidget;
+    ann.mState = Actor::kStateAutoWalk;
     const auto h = Make("talk", {"bob", "ann"});
     animator.StartAnimation(h, false, GNotification(&engine, 1), false, true, false);
     EXPECT_EQ(animator.GetRecords().front()->mWaitState, AnimRecord::kWaitingFidgets);

@@ -1,0 +1,457 @@
+#include "app/actors/actor.h"
+
+#include "app/actors/boundary_map.h"
+#include "app/actors/character_info.h"
+#include "app/actors/walk_figure.h"
+#include "app/actors/walk_world.h"
+#include "engine/core/angles.h"
+#include "engine/core/sound_services.h"
+#include "engine/core/string_utils.h"
+#include "engine/core/ventrix.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void* CreateActor() {
+    return new Actor();
+}
+
+GRuntimeClass* const kActorBases[] = {G_RUNTIME_CLASS(ModelObject)};
+
+constexpr float kPi = 3.14159265f;
+constexpr float kFifteenDegrees = 0.2617994f;
+constexpr float kFortyFiveDegrees = 0.7853982f;
+constexpr float kTurnTolerance = 0.015f;
+// Eye height of the facing test.
+constexpr float kFacingEyeHeight = 69.0f;
+
+float HalfDiagonal(const GBox& box) {
+    const GVector3 d = box.pmax - box.pmin;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 2.0f;
+}
+
+float HalfDiagonalXZ(const GBox& box) {
+    const GVector3 d = box.pmax - box.pmin;
+    return std::hypot(d.x, d.z) / 2.0f;
+}
+
+} // namespace
+
+float Actor::footMinDist = 60.0f;
+float Actor::footMaxDist = 840.0f;
+
+GRuntimeClass Actor::sRuntimeClass("Actor", 4, sizeof(Actor), 501, &CreateActor,
+                                   &Actor::PersistMembers, nullptr, 1, kActorBases);
+
+Actor::Actor() {
+    sRuntimeClass.AddInstance(this);
+}
+
+Actor::Actor(std::string name, int type, int noun, std::uint32_t handle)
+    : AnimProp(std::move(name), type, noun, handle) {
+    sRuntimeClass.AddInstance(this);
+}
+
+Actor::~Actor() {
+    if (mOwnsWalker) {
+        StopAll();
+        delete mpWalkerMgr;
+    }
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Actor::SetupCharacter(const CharacterInfo* info, int timeBlock) {
+    (void)timeBlock;
+    mHasCharacter = info != nullptr;
+    if (info == nullptr) {
+        if (Ventrix* engine = GetEngine()) {
+            engine->LogError("Couldn't find %s in characters.txt", mName.c_str());
+        }
+        return;
+    }
+    mWalkerHeight = info->mWalkerHeight;
+    mSoundMinDistance = info->mSoundMinDistance;
+    mSoundMaxDistance = info->mSoundMaxDistance;
+    mCharacterShoeType = info->mShoeType;
+    const auto clothes = info->mClothes.find("default");
+    if (clothes != info->mClothes.end()) {
+        mClothesAnm = clothes->second;
+    }
+}
+
+void Actor::Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layerTime) {
+    mWorld = world;
+    mState = mNextState = kStateHeld;
+    mLastUpdateTime = layerTime;
+    mShoeType = mCharacterShoeType;
+    if (mOwnsWalker) {
+        delete mpWalkerMgr;
+    }
+    mpWalkerMgr = new ActorWalker();
+    mOwnsWalker = true;
+    mpWalkerMgr->Init(this, world, std::move(figure));
+}
+
+// ---------------------------------------------------------------- requests
+
+bool Actor::SendOrHand(bool made, const WalkToInfo& made_info, GAutoNotification& notification,
+                       WalkFlags flags) {
+    if (!made || mpWalkerMgr == nullptr) {
+        // A caller waiting on a walk that cannot start goes on at once.
+        notification.Send();
+        return false;
+    }
+    WalkToInfo info = made_info;
+    info.mbStartIdle = flags.startIdle;
+    info.mbSkipToView = flags.skipToView;
+    info.mbAutoScrWalk = flags.autoscriptWalk;
+    return mpWalkerMgr->WalkTo(info, notification);
+}
+
+bool Actor::MakePositionWalk(const char* position, float accuracy, float headingTolerance,
+                             int exact, WalkToInfo& info) const {
+    GVector3 point;
+    float heading = 0.0f;
+    if (mWorld == nullptr || position == nullptr ||
+        !mWorld->FindPosition(position, point, heading)) {
+        return false;
+    }
+    info.mDestPos = point;
+    info.mDestPosAccuracy = accuracy;
+    info.mDestHeading = heading;
+    info.mDestHeadingAccuracy = headingTolerance;
+    info.mDestPosMustBeExact = exact;
+    return true;
+}
+
+bool Actor::MakeWalkTo(const char* position, WalkToInfo& info) const {
+    return MakePositionWalk(position, 2.0f, kFifteenDegrees, 1, info);
+}
+
+bool Actor::MakeWalkNear(const char* position, WalkToInfo& info) const {
+    return MakePositionWalk(position, 36.0f, kFortyFiveDegrees, 0, info);
+}
+
+bool Actor::MakeWalkNearModel(const ModelObject& model, WalkToInfo& info) const {
+    GBox box;
+    if (mWorld == nullptr || !mWorld->GetModelBox(model, box)) {
+        return false;
+    }
+    const GVector3 centre = box.GetCenter();
+    info.mDestPos = GVector3(centre.x, 0.0f, centre.z);
+    // The request's extra value -1.5 scales the half diagonal.
+    info.mDestPosAccuracy = HalfDiagonal(box) * 1.5f;
+    info.mDestHeadingAccuracy = kFortyFiveDegrees;
+    info.mUsePathEndAsDestHeading = WalkToInfo::kFaceDestination;
+    return true;
+}
+
+bool Actor::MakeWalkToRegion(const char* region, WalkToInfo& info) const {
+    GFloatRect rect;
+    if (mWorld == nullptr || mpWalkerMgr == nullptr || region == nullptr ||
+        !mWorld->FindRegion(region, rect)) {
+        return false;
+    }
+    rect.Normalize();
+    const GVector3 at = mpWalkerMgr->GetPosition();
+    info.mDestPosAccuracy = 2.0f;
+    info.mStopType = WalkToInfo::kStopInRegion;
+    info.mRegion = rect;
+    if (rect.ContainsXZ(at)) {
+        info.mDestPos = at;
+        return true;
+    }
+    GFloatRect shrunk = rect;
+    shrunk.ScaleAboutCenter(0.9f);
+    info.mDestPos = GVector3(std::clamp(at.x, shrunk.left, shrunk.right), at.y,
+                             std::clamp(at.z, shrunk.top, shrunk.bottom));
+    return true;
+}
+
+bool Actor::MakeTurnToModel(const ModelObject& model, WalkToInfo& info) const {
+    GBox box;
+    if (mWorld == nullptr || mpWalkerMgr == nullptr || !mWorld->GetModelBox(model, box)) {
+        return false;
+    }
+    const GVector3 at = mpWalkerMgr->GetPosition();
+    info.mDestPos = at;
+    info.mDestPosAccuracy = kWalkUnset;
+    info.mDestHeading = at.HeadingTo(box.GetCenter());
+    info.mDestHeadingAccuracy = kTurnTolerance;
+    return true;
+}
+
+bool Actor::MakeWalkToSeeModel(const ModelObject& model, WalkToInfo& info) const {
+    GBox box;
+    if (mWorld == nullptr || mpWalkerMgr == nullptr || !mWorld->GetModelBox(model, box)) {
+        return false;
+    }
+    const GVector3 c = box.GetCenter();
+    const float r = HalfDiagonalXZ(box);
+    const InspectAngle angle = model.mInspectAngle;
+    const float h = angle.IsSet() ? angle.mHorizAngle + kPi : 0.0f;
+    const GVector3 at = mpWalkerMgr->GetPosition();
+    info.mDestPosAccuracy = 24.0f;
+    info.mDestHeadingAccuracy = kFifteenDegrees;
+    info.mUsePathEndAsDestHeading = WalkToInfo::kFaceModel;
+    info.mStopType = WalkToInfo::kStopWhenSeen;
+    info.SetModelName(model.mName.c_str());
+    info.mModelPos = c;
+    info.mModelHeading = h;
+    if (std::hypot(at.x - c.x, at.z - c.z) <= r) {
+        info.mDestPos = at;
+        return true;
+    }
+    const GVector3 dir(std::sin(h), 0.0f, std::cos(h));
+    GVector3 v = c + dir * r;
+    bool found = true;
+    const Collision* map = mWorld->GetCollision();
+    if (map != nullptr && map->HasMap() && map->GetBoundValue(v) == PathFinder::kBlocked) {
+        found = false;
+        if (map->IsOnMap(v)) {
+            // Step outward from the model until the map lets the actor stand there.
+            GVector3 w = v;
+            while (map->IsOnMap(w)) {
+                w = w + dir * 3.0f;
+                if (map->GetBoundValue(w) != PathFinder::kBlocked && map->IsOnMap(w)) {
+                    v = w;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (found) {
+        info.mDestPos = std::hypot(at.x - v.x, at.z - v.z) <= r ? at : v;
+    } else {
+        info.mDestPos = c + dir * r;
+        info.mDestPosAccuracy = std::max(r, 24.0f);
+    }
+    return true;
+}
+
+bool Actor::MakeWalkToAnimation(const char* animation, WalkToInfo& info) const {
+    WalkFigure* figure = mpWalkerMgr != nullptr ? mpWalkerMgr->GetFigure() : nullptr;
+    GVector3 point;
+    float heading = 0.0f;
+    if (figure == nullptr || animation == nullptr ||
+        !figure->MeasureAnimStart(animation, point, heading)) {
+        return false;
+    }
+    info.mDestPos = point;
+    info.mDestPosAccuracy = 1.0f;
+    info.mDestHeading = heading;
+    info.mDestHeadingAccuracy = kTurnTolerance;
+    info.mDestPosMustBeExact = 1;
+    return true;
+}
+
+WalkToInfo Actor::MakeWalkToPoint(const GVector3& point) {
+    WalkToInfo info;
+    info.mDestPos = point;
+    info.mDestPosAccuracy = 2.0f;
+    info.mDestPosMustBeExact = 1;
+    return info;
+}
+
+bool Actor::WalkTo(const char* position, GAutoNotification notification, WalkFlags flags) {
+    WalkToInfo info;
+    const bool made = MakeWalkTo(position, info);
+    return SendOrHand(made, info, notification, flags);
+}
+
+bool Actor::WalkNear(const char* position, GAutoNotification notification, WalkFlags flags) {
+    WalkToInfo info;
+    const bool made = MakeWalkNear(position, info);
+    return SendOrHand(made, info, notification, flags);
+}
+
+bool Actor::WalkNearModel(const ModelObject& model, GAutoNotification notification,
+                          WalkFlags flags) {
+    WalkToInfo info;
+    const bool made = MakeWalkNearModel(model, info);
+    return SendOrHand(made, info, notification, flags);
+}
+
+bool Actor::WalkToRegion(const char* region, GAutoNotification notification, WalkFlags flags) {
+    WalkToInfo info;
+    const bool made = MakeWalkToRegion(region, info);
+    return SendOrHand(made, info, notification, flags);
+}
+
+void Actor::TurnToModel(const ModelObject& model, GAutoNotification notification, bool startIdle) {
+    WalkToInfo info;
+    const bool made = MakeTurnToModel(model, info);
+    SendOrHand(made, info, notification, {startIdle, true, false});
+}
+
+bool Actor::WalkToSeeModel(const ModelObject& model, GAutoNotification notification,
+                           WalkFlags flags) {
+    WalkToInfo info;
+    const bool made = MakeWalkToSeeModel(model, info);
+    return SendOrHand(made, info, notification, flags);
+}
+
+bool Actor::WalkToAnimation(const char* animation, GAutoNotification notification,
+                            WalkFlags flags) {
+    WalkToInfo info;
+    const bool made = MakeWalkToAnimation(animation, info);
+    return SendOrHand(made, info, notification, flags);
+}
+
+bool Actor::WalkToPoint(const GVector3& point, GAutoNotification notification, WalkFlags flags) {
+    return SendOrHand(true, MakeWalkToPoint(point), notification, flags);
+}
+
+void Actor::TurnToPosition(const char* position) {
+    GVector3 point;
+    float heading = 0.0f;
+    if (mpWalkerMgr != nullptr && mWorld != nullptr && position != nullptr &&
+        mWorld->FindPosition(position, point, heading)) {
+        mpWalkerMgr->SetDestHeading(mpWalkerMgr->GetPosition().HeadingTo(point));
+    }
+}
+
+bool Actor::WalkTo(const char* position, const GNotification& notification, bool startIdle,
+                   bool skipToView, bool autoscriptWalk) {
+    GNotification copy = notification;
+    return WalkTo(position, GAutoNotification(copy), {startIdle, skipToView, autoscriptWalk});
+}
+
+bool Actor::WalkToPoint(const GVector3& point, const GNotification& notification, bool startIdle,
+                        bool skipToView, bool autoscriptWalk) {
+    GNotification copy = notification;
+    return WalkToPoint(point, GAutoNotification(copy), {startIdle, skipToView, autoscriptWalk});
+}
+
+// ---------------------------------------------------------------- per frame
+
+void Actor::Update(int now) {
+    const int elapsed = now - mLastUpdateTime;
+    if (mpWalkerMgr != nullptr) {
+        mpWalkerMgr->Update(elapsed);
+    }
+    // Head turn, face and look-at would follow here while the model is visible.
+    mLastUpdateTime = now;
+}
+
+// ---------------------------------------------------------------- interrupting
+
+void Actor::Interrupt(GAutoNotification notification) {
+    Interrupt(notification, true, false);
+}
+
+void Actor::Interrupt(GAutoNotification notification, bool flagA, bool flagB) {
+    (void)flagA;
+    (void)flagB;
+    if (mState == kStateHeld || mpWalkerMgr == nullptr) {
+        notification.Send();
+        return;
+    }
+    if (mState == kStateWalking) {
+        mpWalkerMgr->StopWithNotify(notification);
+        mState = kStateHeld;
+        return;
+    }
+    // Without a fidget manager there is nothing else to bring to rest.
+    mpWalkerMgr->Stop();
+    mState = kStateHeld;
+    notification.Send();
+}
+
+void Actor::StopFidget(const GNotification& notification) {
+    GNotification copy = notification;
+    copy.Send();
+}
+
+void Actor::StartFidget(int kind) {
+    (void)kind;
+    // No idle autoscript runs yet: the actor rests held.
+    mState = kStateHeld;
+}
+
+void Actor::StopAll() {
+    if (mpWalkerMgr != nullptr) {
+        mpWalkerMgr->Stop();
+    }
+}
+
+// ---------------------------------------------------------------- placement and sounds
+
+GVector3 Actor::GetEyePosition() const {
+    GVector3 p = mpWalkerMgr != nullptr ? mpWalkerMgr->GetPosition() : GVector3();
+    p.y += mWalkerHeight - 3.0f;
+    return p;
+}
+
+GVector3 Actor::GetHeadPosition() const {
+    GVector3 p = mpWalkerMgr != nullptr ? mpWalkerMgr->GetPosition() : GVector3();
+    p.y += mWalkerHeight - 6.0f;
+    return p;
+}
+
+bool Actor::GetHeading(float& heading) const {
+    if (mpWalkerMgr == nullptr) {
+        return false;
+    }
+    heading = mpWalkerMgr->GetHeading();
+    return true;
+}
+
+void Actor::SetShoeType(const std::string& name) {
+    mShoeType = StrEqualNoCase(name.c_str(), "Default") ? mCharacterShoeType : name;
+}
+
+void Actor::PlayFootstep(bool scuff) {
+    (void)scuff;
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || engine->m_SoundMgr == nullptr || mpWalkerMgr == nullptr) {
+        return;
+    }
+    // Floor maps and footstep tables choose the sound; until then every step is "foot".
+    const GVector3 at = mpWalkerMgr->GetPosition();
+    engine->m_SoundMgr->PlaySound3D(1, "foot", 100.0f, false, 10, &at, footMinDist, footMaxDist,
+                                    nullptr);
+}
+
+bool Actor::GetSoundSource(GVector3& position, float& minDistance, float& maxDistance) {
+    position = GetHeadPosition();
+    if (mSoundMinDistance != 1.0e9f) {
+        minDistance = mSoundMinDistance;
+    }
+    if (mSoundMaxDistance != 1.0e9f) {
+        maxDistance = mSoundMaxDistance;
+    }
+    return mpWalkerMgr != nullptr;
+}
+
+bool Actor::IsFacing(int noun, float halfAngle, float distance) {
+    if (noun == 0 || mpWalkerMgr == nullptr || mWorld == nullptr) {
+        return false;
+    }
+    GVector3 own = mpWalkerMgr->GetPosition();
+    own.y += kFacingEyeHeight;
+    GVector3 target;
+    bool found = false;
+    for (Actor* other : mWorld->GetActors()) {
+        if (other != nullptr && other->mNoun == noun && other->mpWalkerMgr != nullptr) {
+            target = other->mpWalkerMgr->GetPosition();
+            target.y += kFacingEyeHeight;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    const GVector3 d = own - target;
+    const float length = d.Length();
+    if (!(length < distance) || length <= 0.0f) {
+        return false;
+    }
+    const float h = mpWalkerMgr->GetHeading();
+    const float along = d.x / length * -std::sin(h) + d.z / length * -std::cos(h);
+    return std::cos(halfAngle) <= along;
+}

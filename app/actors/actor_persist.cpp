@@ -1,0 +1,147 @@
+// What a save keeps of an actor and its walker. The path itself is not kept: a walk that was
+// moving plans again from where the actor stands once the game is loaded.
+#include "app/actors/actor.h"
+#include "app/actors/walk_figure.h"
+#include "app/actors/walker_persist_elements.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void Finite(float& f, float fallback) {
+    if (!std::isfinite(f)) {
+        f = fallback;
+    }
+}
+
+} // namespace
+
+bool Actor::PersistMembers(void* object, GPersistState& s, int) {
+    auto* a = static_cast<Actor*>(object);
+    ActorWalker* walker = a->mpWalkerMgr;
+    bool ok = PersistPointer(s, "mpWalkerMgr", walker);
+    ok = PersistStringOrEmpty(s, "mInitIdleFidget", a->mInitIdleFidget) && ok;
+    ok = PersistStringOrEmpty(s, "mInitTalkFidget", a->mInitTalkFidget) && ok;
+    ok = PersistStringOrEmpty(s, "mInitListenFidget", a->mInitListenFidget) && ok;
+    ok = PersistInt(s, "mState", a->mState, 0) && ok;
+    ok = PersistInt(s, "mNextState", a->mNextState, 0) && ok;
+    ok = PersistInt(s, "mLastUpdateTime", a->mLastUpdateTime, 0) && ok;
+    ok = PersistStringOrEmpty(s, "mClothesAnm", a->mClothesAnm) && ok;
+    ok = PersistStringOrEmpty(s, "mShoeType", a->mShoeType) && ok;
+    if (!s.IsSaving()) {
+        if (a->mState < kStateFidget || a->mState > kStateHeld) {
+            a->mState = kStateHeld;
+        }
+        if (walker != a->mpWalkerMgr) {
+            if (a->mOwnsWalker) {
+                delete a->mpWalkerMgr;
+            }
+            a->mpWalkerMgr = walker;
+            a->mOwnsWalker = walker != nullptr;
+        }
+    }
+    return ok;
+}
+
+bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
+    auto* w = static_cast<ActorWalker*>(object);
+    bool clown = w->mClownShoes;
+    bool ok = PersistBool(s, "clownShoes", clown, false);
+    ok = PersistPointer(s, "mpParent", w->mpParent) && ok;
+    ok = PersistVector(s, "mCurPos", w->mCurPos, kWalkUnsetVector) && ok;
+    ok = PersistFloat(s, "mCurHeading", w->mCurHeading, 3.14159265f) && ok;
+    ok = PersistVector(s, "mSavedPos", w->mSavedPos, kWalkUnsetVector) && ok;
+    ok = PersistFloat(s, "mSavedHeading", w->mSavedHeading, 0.0f) && ok;
+    ok = PersistInt(s, "mCurWalkAnimType", w->mCurWalkAnimType, 0) && ok;
+    ok = PersistInt(s, "mCurWalkState", w->mCurWalkState, kIdle) && ok;
+    ok = PersistFloat(s, "mDefaultTurnSpeed", w->mDefaultTurnSpeed, kDefaultTurnSpeed) && ok;
+    ok = PersistFloat(s, "mTurnSpeed", w->mTurnSpeed, kDefaultTurnSpeed) && ok;
+    ok = PersistFloat(s, "mHeadingAtAnimStart", w->mHeadingAtAnimStart, 3.14159265f) && ok;
+    ok = PersistFloat(s, "mHeadingAdjustedSinceAnimStart", w->mHeadingAdjustedSinceAnimStart,
+                      0.0f) &&
+         ok;
+    ok = PersistFloat(s, "mCollisionRadius", w->mCollisionRadius, 18.0f) && ok;
+    ok = PersistBool(s, "mbUseBoundary", w->mbUseBoundary, true) && ok;
+    ok = PersistBool(s, "mStateStopRotate", w->mStateStopRotate, false) && ok;
+    ok = PersistInt(s, "mStateCollisionPausedTime", w->mStateCollisionPausedTime, 0) && ok;
+    ok = PersistBool(s, "mPauseTimerRunning", w->mPauseTimerRunning, false) && ok;
+    ok = PersistInt(s, "mPauseEnd", w->mPauseEnd, 0) && ok;
+    ok = PersistSequence(s, "mWalkerAvoidList", w->mWalkerAvoidList) && ok;
+    ok = PersistInt(s, "mLastUpdateWalkTime", w->mLastUpdateWalkTime, 0) && ok;
+    ok = PersistSequence(s, "mSpecialMapPoints", w->mSpecialMapPoints) && ok;
+    ok = w->mNotify.Persist(s, "mNotify") && ok;
+    ok = w->mCurrWalkToInfo.Persist(s, "currWalkToInfo") && ok;
+    ok = w->mPendingWalkToInfo.Persist(s, "pendingWalkToInfo") && ok;
+    ok = PersistBool(s, "mHavePendingWalkTo", w->mHavePendingWalkTo, false) && ok;
+    ok = PersistInt(s, "mFloorClamp", w->mFloorClamp, 1) && ok;
+    ok = PersistStringOrEmpty(s, "mCurFloorName", w->mCurFloorName) && ok;
+    ok = w->mFidgetWaitWalkInfo.Persist(s, "mFidgetWaitWalkInfo") && ok;
+    ok = PersistBool(s, "waiting", w->mFidgetWaiting, false) && ok;
+    if (!s.IsSaving()) {
+        // Re-applied to the figure once the walker has it again.
+        w->mLoadedClownShoes = clown;
+        w->mCurWalkState = std::clamp(w->mCurWalkState, 0, static_cast<int>(kIdle));
+        w->mCurWalkAnimType = std::clamp(w->mCurWalkAnimType, 0, 4);
+        w->mFloorClamp = 1;
+        Finite(w->mCurHeading, 0.0f);
+        Finite(w->mSavedHeading, 0.0f);
+        Finite(w->mHeadingAtAnimStart, 0.0f);
+        Finite(w->mHeadingAdjustedSinceAnimStart, 0.0f);
+        if (!std::isfinite(w->mDefaultTurnSpeed) || w->mDefaultTurnSpeed <= 0.0f) {
+            w->mDefaultTurnSpeed = kDefaultTurnSpeed;
+        }
+        if (!std::isfinite(w->mTurnSpeed) || w->mTurnSpeed <= 0.0f) {
+            w->mTurnSpeed = w->mDefaultTurnSpeed;
+        }
+        if (!std::isfinite(w->mCollisionRadius) || w->mCollisionRadius < 1.0f) {
+            w->mCollisionRadius = 1.0f;
+        }
+        w->mCollisionRadius = std::min(w->mCollisionRadius, kMaxCollisionRadius);
+        std::erase_if(w->mWalkerAvoidList,
+                      [](const ActorLocation& l) { return l.actor == nullptr; });
+    }
+    return ok;
+}
+
+void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<WalkFigure> figure) {
+    mpParent = parent;
+    mWorld = world;
+    if (figure != nullptr) {
+        mFigure = std::move(figure);
+    }
+    mPathWalker.Clear();
+    mClownShoes = false;
+    SetClownShoes(mLoadedClownShoes);
+    if (mFigure == nullptr) {
+        // A loaded walk without a figure cannot move: it arrives.
+        if (mCurWalkState != kIdle) {
+            mCurWalkState = kStopping;
+            mStateStopRotate = false;
+        }
+        return;
+    }
+    // The models stand where the save left the actor.
+    const GVector3 at = mCurPos;
+    const float heading = mCurHeading;
+    mFigure->ShowStandPose();
+    mCurWalkAnimType = 0;
+    if (!(at == kWalkUnsetVector)) {
+        MoveTo(at, heading, true);
+    }
+    if (mCurWalkState <= kWalking) {
+        // Nothing to steer at: the walk is planned again from here.
+        mCurWalkState = kIdle;
+        Plan(mCurrWalkToInfo, false);
+    }
+}
+
+void Actor::OnGameLoaded(WalkWorld* world, std::unique_ptr<WalkFigure> figure) {
+    mWorld = world;
+    if (mpWalkerMgr != nullptr) {
+        mpWalkerMgr->OnLoaded(this, world, std::move(figure));
+    }
+}

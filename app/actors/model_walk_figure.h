@@ -1,0 +1,87 @@
+#pragma once
+// The walk figure of an actor in the engine: its model, posed by its walk animations. The pose
+// is the hip vertex in the world and the heading from the hip to the hip mesh's forward
+// vertex; the feet set the height. The walk animations are driven by the walker, not by the
+// engine's frame, so a walk advances exactly by the walker's slices.
+#include "app/actors/walk_figure.h"
+#include "engine/core/handle.h"
+#include "engine/core/matrix.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Ventrix;
+struct CharacterInfo;
+namespace render {
+class GAnimation;
+class GModel;
+} // namespace render
+
+class ModelWalkFigure : public WalkFigure {
+public:
+    // The model must be loaded; the walk animations are loaded by the character's names.
+    ModelWalkFigure(Ventrix& engine, std::uint32_t model, const CharacterInfo& info,
+                    std::uint32_t scene, const std::string& floorModel);
+    ~ModelWalkFigure() override;
+    ModelWalkFigure(const ModelWalkFigure&) = delete;
+    ModelWalkFigure& operator=(const ModelWalkFigure&) = delete;
+
+    // Loads the four walk animations (start, continue, turn left, turn right); an empty name
+    // keeps the slot's animation. False at the first that does not exist.
+    bool SetWalkAnims(const std::string& start, const std::string& cont, const std::string& left,
+                      const std::string& right);
+
+    bool HasAnim(int slot) const override;
+    void PlayWalkAnim(int slot, int startFrame, bool blend) override;
+    void StopWalkAnim() override;
+    void ShowStandPose() override;
+    bool IsPlaying() const override;
+    int GetFrameTime() const override;
+    void Advance(int ms) override;
+    void GetPose(GVector3& position, float& heading) override;
+    void MoveModels(const GVector3& offset, float turn, const GVector3& pivot) override;
+    float FindFloorHeight(const GVector3& position, std::string& floorName) override;
+    void ShiftModelsY(float dy) override;
+    float WalkCycleSpeed() override;
+    float FootprintRadius() override;
+    bool MeasureAnimStart(const std::string& name, GVector3& position, float& heading) override;
+    void SetClownShoes(bool on) override;
+    void UpdateClownShoes() override;
+
+private:
+    render::GModel* Model() const;
+    render::GAnimation* Anim(int slot) const;
+    bool Vertex(const int (&axes)[3], GVector3& out) const;
+    void SetupReference();
+
+    Ventrix& mEngine;
+    std::uint32_t mModel;
+    std::uint32_t mScene;
+    std::string mFloorModel;
+    int mHip[3] = {0, 0, 0};
+    int mLeftShoe[3] = {0, 0, 0};
+    int mRightShoe[3] = {0, 0, 0};
+    float mShoeThickness = 0.0f;
+    float mWalkerHeight = 0.0f;
+    std::string mModelName;
+    std::array<std::uint32_t, 5> mAnims{};
+    int mPlaying = kNoAnim;
+    // A shoe mesh's transform and each group's look, kept while clown shoes are on.
+    struct SavedShoe {
+        GMatrix transform;
+        struct Look {
+            std::uint32_t texture = 0;
+            std::string textureName;
+            std::uint32_t color = 0;
+        };
+        std::vector<Look> groups;
+    };
+    bool mClownShoes = false;
+    SavedShoe mSavedShoes[2];
+    bool mHasReference = false;
+    int mReferenceGroup = 0;
+    int mReferenceVertex = 0;
+    float mHeadingAdjust = 0.0f;
+};

@@ -1,0 +1,81 @@
+#include "app/actors/scene_walk_world.h"
+
+#include "app/actors/actor.h"
+#include "app/world/scene_data.h"
+#include "app/world/triggers.h"
+#include "engine/core/random.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
+
+SceneWalkWorld::SceneWalkWorld(SceneData& scene) : mScene(scene) {}
+
+void SceneWalkWorld::LoadBoundaryMap() {
+    mHasMap = mScene.HasBoundaryMap() &&
+              mCollision.LoadBoundaryMap(mScene.mBoundaryMapName, mScene.mBoundWorldSize,
+                                         mScene.mBoundWorldOffset);
+    mCollision.SetReplanHook([this] {
+        for (Actor* actor : GetActors()) {
+            if (actor->mpWalkerMgr != nullptr) {
+                actor->mpWalkerMgr->Replan();
+            }
+        }
+    });
+}
+
+Collision* SceneWalkWorld::GetCollision() {
+    return mHasMap ? &mCollision : nullptr;
+}
+
+std::vector<Actor*> SceneWalkWorld::GetActors() {
+    std::vector<Actor*> actors;
+    for (ModelObject* o : mScene.mActors) {
+        if (auto* actor = dynamic_cast<Actor*>(o)) {
+            actors.push_back(actor);
+        }
+    }
+    return actors;
+}
+
+void SceneWalkWorld::SendStateMessage(int code) {
+    SendUIMessage(CreateStateMessage(code));
+}
+
+int SceneWalkWorld::Random() {
+    return GRandom::Global().Next();
+}
+
+bool SceneWalkWorld::FindPosition(const std::string& name, GVector3& point, float& heading) {
+    const Position* p = mScene.FindPosition(name);
+    if (p == nullptr) {
+        return false;
+    }
+    point = p->mPosition;
+    heading = p->mHeading;
+    return true;
+}
+
+bool SceneWalkWorld::FindRegion(const std::string& name, GFloatRect& rect) {
+    const GFloatRect* r = mScene.mRegions != nullptr ? mScene.mRegions->Find(name) : nullptr;
+    if (r == nullptr) {
+        return false;
+    }
+    rect = *r;
+    return true;
+}
+
+bool SceneWalkWorld::GetModelBox(const ModelObject& model, GBox& box) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr) {
+        return false;
+    }
+    if (model.mHandle != 0) {
+        box = render::GetModelBounds(*engine, model.mHandle);
+    } else {
+        // A model of the scene's own geometry takes the scene's box of that name.
+        render::GetSceneModelBounds(*engine, model.mSceneHandle, model.mName.c_str(), box.pmin,
+                                    box.pmax);
+    }
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The walkers' view of a built scene: its boundary map (loaded from the scene's description),
+// its actors, positions and regions, its models' boxes, and the interface's state messages.
+// One per scene; the scene's actors are given it when they are built and after a load.
+#include "app/actors/boundary_map.h"
+#include "app/actors/walk_world.h"
+
+class SceneData;
+
+class SceneWalkWorld : public WalkWorld {
+public:
+    explicit SceneWalkWorld(SceneData& scene);
+
+    // Loads the scene's boundary map when its description names one; without a name the
+    // scene has none and walkers go straight.
+    void LoadBoundaryMap();
+    // The scene's ego (the actor of the player's type), none until one is built.
+    void SetEgo(Actor* ego) { mEgo = ego; }
+
+    Collision* GetCollision() override;
+    std::vector<Actor*> GetActors() override;
+    bool IsEgo(const Actor& actor) override { return &actor == mEgo; }
+    // The camera's view is not asked yet: every walk is seen and none skips to view.
+    bool IsInView(const GVector3&, float) override { return true; }
+    void SendStateMessage(int code) override;
+    int Random() override;
+    bool FindPosition(const std::string& name, GVector3& point, float& heading) override;
+    bool FindRegion(const std::string& name, GFloatRect& rect) override;
+    bool GetModelBox(const ModelObject& model, GBox& box) override;
+
+private:
+    SceneData& mScene;
+    Collision mCollision;
+    bool mHasMap = false;
+    Actor* mEgo = nullptr;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The models and walk animations a walker drives. The animations carry the actor forward;
+// the walker reads the pose back, turns the models toward its path and keeps them on the
+// floor. Starting an animation never moves the actor: the models are placed so that the pose
+// stays where it was.
+#include "engine/core/vector3.h"
+
+#include <string>
+
+class WalkFigure {
+public:
+    // Walk-animation slots.
+    enum Slot : int {
+        kNoAnim = 0,
+        kStartWalk = 1,
+        kStartTurnLeft = 2,
+        kStartTurnRight = 3,
+        kContWalk = 4
+    };
+    static constexpr int kNoFrame = -1;
+
+    virtual ~WalkFigure() = default;
+
+    virtual bool HasAnim(int slot) const = 0;
+    // Stops what plays and starts the slot (from a frame, or its start), keeping the pose;
+    // with blend the present pose is blended into the animation's first frame.
+    virtual void PlayWalkAnim(int slot, int startFrame, bool blend) = 0;
+    virtual void StopWalkAnim() = 0;
+    // Shows the first frame of StartWalk, the stand pose; nothing plays afterwards.
+    virtual void ShowStandPose() = 0;
+    // Whether the walk animation or blend is still running.
+    virtual bool IsPlaying() const = 0;
+    // The frame time of the playing animation in ms; 0 without one.
+    virtual int GetFrameTime() const = 0;
+    virtual void Advance(int ms) = 0;
+
+    // The actor's reference point and heading as the posed models show them.
+    virtual void GetPose(GVector3& position, float& heading) = 0;
+    // Turns every driven model about pivot by turn (radians) and moves it by offset.
+    virtual void MoveModels(const GVector3& offset, float turn, const GVector3& pivot) = 0;
+    // The floor height under the feet (0.0 when there is none) and the floor's model name.
+    virtual float FindFloorHeight(const GVector3& position, std::string& floorName) = 0;
+    virtual void ShiftModelsY(float dy) = 0;
+
+    // Units per second of the continue-walk cycle; 0 without one.
+    virtual float WalkCycleSpeed() = 0;
+    // Half the diagonal of the model's footprint.
+    virtual float FootprintRadius() = 0;
+
+    // Where the actor would stand, and face, in the first frame of an animation (by name)
+    // that moves its model; the visible models do not change. False when there is no such
+    // animation.
+    virtual bool MeasureAnimStart(const std::string&, GVector3&, float&) { return false; }
+
+    // Clown shoes: the shoe meshes' looks are kept and replaced, and restored exactly.
+    virtual void SetClownShoes(bool) {}
+    // Keeps the shoes at their clown size while they are on (every frame).
+    virtual void UpdateClownShoes() {}
+};

@@ -1,0 +1,146 @@
+// Each walking request becomes one walk record; a request whose target is missing answers
+// false and lets its caller go on at once.
+#include "tests/actors/walk_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class WalkRequests : public WalkTest {
+protected:
+    void SetUp() override {
+        world.positions["door"] = {GVector3(100.0f, 0.0f, 50.0f), 1.0f};
+        world.regions["rug"] = GFloatRect(100.0f, -50.0f, 200.0f, 50.0f);
+        world.boxes["crate"] = GBox{GVector3(90.0f, 0.0f, 90.0f), GVector3(110.0f, 20.0f, 110.0f)};
+        actor = &AddActor("EGO", {0.0f, 0.0f, 0.0f}, 0.0f);
+        crate = std::make_unique<ModelObject>("crate", ModelObject::kTypeModel, 9, 0);
+        missing = std::make_unique<ModelObject>("ghost", ModelObject::kTypeModel, 10, 0);
+    }
+    Actor* actor = nullptr;
+    std::unique_ptr<ModelObject> crate;
+    std::unique_ptr<ModelObject> missing;
+};
+
+TEST_F(WalkRequests, EachRequestMakesItsRecord) {
+    struct Row {
+        const char* request;
+        float accuracy;
+        float heading;
+        float headingTolerance;
+        int exact;
+        int endHeading;
+        int stopType;
+    };
+    const float unset = kWalkUnset;
+    const float crateAccuracy = std::sqrt(20.0f * 20.0f * 3.0f) / 2.0f * 1.5f;
+    const Row rows[] = {
+        {"WalkTo", 2.0f, 1.0f, 0.2617994f, 1, 0, 0},
+        {"WalkNear", 36.0f, 1.0f, 0.7853982f, 0, 0, 0},
+        {"WalkNearModel", crateAccuracy, unset, 0.7853982f, 0, 1, 0},
+        {"WalkToRegion", 2.0f, unset, unset, 0, 0, 2},
+        {"TurnToModel", unset, std::atan2(100.0f, 100.0f), 0.015f, 0, 0, 0},
+        {"WalkToSeeModel", 24.0f, unset, 0.2617994f, 0, 2, 1},
+        {"WalkToPoint", 2.0f, unset, unset, 1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        WalkToInfo info;
+        const std::string r = row.request;
+        bool made = false;
+        if (r == "WalkTo")
+            made = actor->MakeWalkTo("door", info);
+        else if (r == "WalkNear")
+            made = actor->MakeWalkNear("door", info);
+        else if (r == "WalkNearModel")
+            made = actor->MakeWalkNearModel(*crate, info);
+        else if (r == "WalkToRegion")
+            made = actor->MakeWalkToRegion("rug", info);
+        else if (r == "TurnToModel")
+            made = actor->MakeTurnToModel(*crate, info);
+        else if (r == "WalkToSeeModel")
+            made = actor->MakeWalkToSeeModel(*crate, info);
+        else {
+            info = Actor::MakeWalkToPoint(GVector3(5, 0, 5));
+            made = true;
+        }
+        ASSERT_TRUE(made) << r;
+        EXPECT_NEAR(info.mDestPosAccuracy, row.accuracy, 1e-3f) << r;
+        EXPECT_NEAR(info.mDestHeading, row.heading, 1e-4f) << r;
+        EXPECT_NEAR(info.mDestHeadingAccuracy, row.headingTolerance, 1e-6f) << r;
+        EXPECT_EQ(info.mDestPosMustBeExact, row.exact) << r;
+        EXPECT_EQ(info.mUsePathEndAsDestHeading, row.endHeading) << r;
+        EXPECT_EQ(info.mStopType, row.stopType) << r;
+    }
+}
+
+TEST_F(WalkRequests, CallersSetTheirFlags) {
+    struct Row {
+        WalkFlags flags;
+        bool startIdle, skipToView, autoscript;
+    };
+    for (const Row& row : {Row{WalkFlags::Approach(), true, true, false},
+                           Row{WalkFlags::Script(true), true, true, false},
+                           Row{WalkFlags::Script(false), true, false, false},
+                           Row{WalkFlags::Autoscript(), false, false, true}}) {
+        EXPECT_EQ(row.flags.startIdle, row.startIdle);
+        EXPECT_EQ(row.flags.skipToView, row.skipToView);
+        EXPECT_EQ(row.flags.autoscriptWalk, row.autoscript);
+    }
+    actor->WalkToPoint(GVector3(0, 0, 100), counter.Make(1), WalkFlags::Script(false));
+    EXPECT_FALSE(actor->mpWalkerMgr->GetCurrentWalk().mbSkipToView);
+    EXPECT_FALSE(actor->mpWalkerMgr->GetCurrentWalk().mbAutoScrWalk);
+}
+
+TEST_F(WalkRequests, MissingTargetAnswersFalseAndPostsAtOnce) {
+    EXPECT_FALSE(actor->WalkTo("nowhere", counter.Make(1), WalkFlags::Approach()));
+    EXPECT_FALSE(actor->WalkNear("nowhere", counter.Make(2), WalkFlags::Approach()));
+    EXPECT_FALSE(actor->WalkToRegion("nowhere", counter.Make(3), WalkFlags::Approach()));
+    EXPECT_FALSE(actor->WalkNearModel(*missing, counter.Make(4), WalkFlags::Approach()));
+    EXPECT_FALSE(actor->WalkToSeeModel(*missing, counter.Make(5), WalkFlags::Approach()));
+    actor->TurnToModel(*missing, counter.Make(6), true);
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(actor->mpWalkerMgr->GetState(), ActorWalker::kIdle);
+}
+
+TEST_F(WalkRequests, RegionDestinations) {
+    WalkToInfo info;
+    // Left of the rug, level with its middle: the shrunk rug's left edge at the actor's z.
+    ASSERT_TRUE(actor->MakeWalkToRegion("rug", info));
+    EXPECT_NEAR(info.mDestPos.x, 105.0f, 1e-3f);
+    EXPECT_NEAR(info.mDestPos.z, 0.0f, 1e-3f);
+    // Inside it: where the actor stands, and the walk ends at once.
+    actor->mpWalkerMgr->SetPosition(GVector3(150.0f, 0.0f, 10.0f), 0.0f);
+    ASSERT_TRUE(actor->WalkToRegion("rug", counter.Make(8), WalkFlags::Approach()));
+    RunUntilIdle();
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, (std::vector<int>{8}));
+    EXPECT_NEAR(actor->mpWalkerMgr->GetPosition().x, 150.0f, 1e-3f);
+}
+
+TEST_F(WalkRequests, SeeModelDestinations) {
+    WalkToInfo info;
+    // Without an authored view the model is seen from +z, half its x-z diagonal away.
+    ASSERT_TRUE(actor->MakeWalkToSeeModel(*crate, info));
+    const float r = std::hypot(20.0f, 20.0f) / 2.0f;
+    EXPECT_NEAR(info.mDestPos.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(info.mDestPos.z, 100.0f + r, 1e-3f);
+    EXPECT_STREQ(info.mModelName, "crate");
+    // From within r of the centre the actor turns to face the model where it stands.
+    actor->mpWalkerMgr->SetPosition(GVector3(100.0f, 0.0f, 95.0f), 0.0f);
+    ASSERT_TRUE(actor->MakeWalkToSeeModel(*crate, info));
+    EXPECT_NEAR(info.mDestPos.z, 95.0f, 1e-3f);
+    EXPECT_EQ(info.mUsePathEndAsDestHeading, WalkToInfo::kFaceModel);
+}
+
+TEST_F(WalkRequests, TurnToModelTurnsInPlace) {
+    actor->TurnToModel(*crate, counter.Make(3), true);
+    RunUntilIdle();
+    const ActorWalker& w = *actor->mpWalkerMgr;
+    EXPECT_NEAR(w.GetPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(w.GetPosition().z, 0.0f, 1e-3f);
+    EXPECT_LE(std::fabs(w.GetHeading() - std::atan2(100.0f, 100.0f)), 0.015f);
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, (std::vector<int>{3}));
+}
+
+} // namespace

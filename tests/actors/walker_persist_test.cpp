@@ -1,0 +1,69 @@
+// A walk saved half-way loads in a fresh actor and finishes; the walker's members round-trip
+// in both forms, and a hostile save cannot leave it steering with nonsense.
+#include "engine/storage/member_persist.h"
+#include "tests/actors/walk_fixture.h"
+#include "tests/support/persist_roundtrip.h"
+
+#include <cmath>
+
+namespace {
+
+std::string SaveWalker(ActorWalker& w, bool text) {
+    return PersistWrite(text, "ActorWalker",
+                        [&](GPersistState& s) { ActorWalker::PersistMembers(&w, s, 12); });
+}
+
+void LoadWalker(ActorWalker& w, const std::string& data, bool text) {
+    PersistRead(data, text, "ActorWalker",
+                [&](GPersistState& s) { ActorWalker::PersistMembers(&w, s, 12); });
+}
+
+TEST_F(WalkTest, WalkSavedHalfWayLoadsAndFinishes) {
+    for (const bool text : {false, true}) {
+        actors.clear();
+        world.actors.clear();
+        figures.clear();
+        counter.codes.clear();
+        Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+        a.WalkToPoint(GVector3(0, 0, 200), counter.Make(1), WalkFlags::Script(false));
+        for (int i = 0; i < 60; ++i)
+            Step();
+        ASSERT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kWalking);
+        const GVector3 halfWay = a.mpWalkerMgr->GetPosition();
+        const std::string data = SaveWalker(*a.mpWalkerMgr, text);
+
+        // The loading game: another actor object with a figure standing at the origin.
+        Actor& b = AddActor("ANN", {0, 0, 0}, 0.0f);
+        LoadWalker(*b.mpWalkerMgr, data, text);
+        b.mState = Actor::kStateWalking;
+        b.OnGameLoaded(&world, nullptr);
+        EXPECT_NEAR(b.mpWalkerMgr->GetPosition().z, halfWay.z, 1e-2f);
+        // The first actor's walk is ended so only the loaded one runs.
+        a.mpWalkerMgr->Stop();
+        RunUntilIdle();
+        EXPECT_EQ(b.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+        EXPECT_NEAR(b.mpWalkerMgr->GetPosition().z, 200.0f, 1e-3f);
+    }
+}
+
+TEST_F(WalkTest, HostileWalkerSaveIsTamed) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    std::string data = PersistWrite(true, "ActorWalker", [&](GPersistState& s) {
+        float nan = std::nanf("");
+        int state = 77;
+        float radius = -5.0f;
+        PersistInt(s, "mCurWalkState", state, 0);
+        PersistFloat(s, "mCurHeading", nan, 0.0f);
+        PersistFloat(s, "mCollisionRadius", radius, 0.0f);
+        PersistFloat(s, "mTurnSpeed", nan, 0.0f);
+    });
+    LoadWalker(*a.mpWalkerMgr, data, true);
+    a.OnGameLoaded(&world, nullptr);
+    EXPECT_LE(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    EXPECT_TRUE(std::isfinite(a.mpWalkerMgr->GetHeading()));
+    EXPECT_GE(a.mpWalkerMgr->GetCollisionRadius(), 1.0f);
+    EXPECT_GT(a.mpWalkerMgr->GetTurnSpeed(), 0.0f);
+    RunUntilIdle(5000);
+}
+
+} // namespace

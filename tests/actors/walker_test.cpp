@@ -1,0 +1,279 @@
+#include "tests/actors/walk_fixture.h"
+
+#include "engine/core/angles.h"
+#include "engine/core/sound_services.h"
+
+#include <cstdio>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPiF = 3.14159265f;
+
+float Dist2D(const GVector3& a, const GVector3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+WalkToInfo ExactPoint(GVector3 p) {
+    WalkToInfo info = Actor::MakeWalkToPoint(p);
+    info.mbAutoScrWalk = false;
+    return info;
+}
+
+TEST_F(WalkTest, WalkEndsExactlyOnThePointWithMessagesAndOneNotification) {
+    Actor& ego = AddActor("EGO", {0, 0, 0}, 0.0f);
+    world.ego = &ego;
+    ASSERT_TRUE(ego.WalkToPoint(GVector3(0, 0, 200), counter.Make(5), WalkFlags::Script(true)));
+    EXPECT_EQ(ego.mState, Actor::kStateWalking);
+    RunUntilIdle();
+    const ActorWalker& w = *ego.mpWalkerMgr;
+    EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
+    EXPECT_NEAR(w.GetPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(w.GetPosition().z, 200.0f, 1e-3f);
+    EXPECT_EQ(world.messages, (std::vector<int>{14, 15, 15}));
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{5}));
+    EXPECT_EQ(ego.mState, Actor::kStateHeld);
+}
+
+TEST_F(WalkTest, ClickUnderTwentyFourUnitsDoesNotWalk) {
+    Actor& ego = AddActor("EGO", {0, 0, 0}, 0.0f);
+    ego.mpWalkerMgr->UserWalkTo(GVector3(0, 0, 23));
+    EXPECT_EQ(ego.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    EXPECT_TRUE(figures[0]->played.empty());
+    EXPECT_EQ(std::find(world.messages.begin(), world.messages.end(), 14), world.messages.end());
+    ego.mpWalkerMgr->UserWalkTo(GVector3(0, 0, 100));
+    EXPECT_EQ(ego.mpWalkerMgr->GetState(), ActorWalker::kStarting);
+}
+
+TEST_F(WalkTest, RequestOverNinetyDegreesOffStopsThenWalks) {
+    Actor& ego = AddActor("EGO", {0, 0, 0}, 0.0f);
+    ego.mpWalkerMgr->WalkTo(ExactPoint({0, 0, 300}), counter.Make(1));
+    for (int i = 0; i < 20; ++i)
+        Step();
+    ASSERT_EQ(ego.mpWalkerMgr->GetState(), ActorWalker::kWalking);
+    // Within 90 degrees: the walk goes on without a stop.
+    ego.mpWalkerMgr->WalkTo(ExactPoint({100, 0, 300}), counter.Make(2));
+    EXPECT_EQ(ego.mpWalkerMgr->GetState(), ActorWalker::kWalking);
+    // Behind: the actor stops first, the new walk starts after the stop.
+    ego.mpWalkerMgr->WalkTo(ExactPoint({0, 0, -200}), counter.Make(3));
+    EXPECT_EQ(ego.mpWalkerMgr->GetState(), ActorWalker::kStopping);
+    Step();
+    EXPECT_EQ(ego.mpWalkerMgr->GetState(), ActorWalker::kStarting);
+    RunUntilIdle();
+    EXPECT_NEAR(ego.mpWalkerMgr->GetPosition().z, -200.0f, 1e-3f);
+    // Each replaced notification went once, the last one when the walk ended.
+    EXPECT_EQ(counter.codes, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(WalkTest, NotificationPostedOnceWhenStoppedOrDeleted) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    a.mpWalkerMgr->WalkTo(ExactPoint({0, 0, 300}), counter.Make(1));
+    Step();
+    a.mpWalkerMgr->Stop();
+    Step();
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1}));
+    a.mpWalkerMgr->WalkTo(ExactPoint({0, 0, 300}), counter.Make(2));
+    Step();
+    a.mpWalkerMgr->StopWithNotify(counter.Make(3));
+    RunUntilIdle();
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1, 2, 3}));
+    a.mpWalkerMgr->WalkTo(ExactPoint({0, 0, -300}), counter.Make(4));
+    Step();
+    actors.clear();
+    world.actors.clear();
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(WalkTest, StopWithNotifyWhenIdleSendsAtOnce) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    a.mpWalkerMgr->StopWithNotify(counter.Make(9));
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, (std::vector<int>{9}));
+}
+
+TEST_F(WalkTest, SkippingJumpsAlongThePath) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    a.mpWalkerMgr->WalkTo(ExactPoint({0, 0, 500}), counter.Make(1));
+    world.skipping = true;
+    Step();
+    Step();
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    EXPECT_NEAR(a.mpWalkerMgr->GetPosition().z, 500.0f, 1e-3f);
+    EXPECT_EQ(counter.codes, (std::vector<int>{1}));
+}
+
+TEST_F(WalkTest, OutOfViewWalkSkipsToItsEnd) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    world.inView = false;
+    a.WalkToPoint(GVector3(0, 0, 400), counter.Make(1), WalkFlags::Approach());
+    RunUntilIdle(2000);
+    EXPECT_NEAR(a.mpWalkerMgr->GetPosition().z, 400.0f, 1e-3f);
+}
+
+TEST_F(WalkTest, ActorWithoutFigureArrivesAtOnce) {
+    Actor a("NOBODY", ModelObject::kTypeActor, 1, 0);
+    a.SetupCharacter(nullptr, 0);
+    a.Init(&world, nullptr, now);
+    EXPECT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), counter.Make(4), WalkFlags::Approach()));
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, (std::vector<int>{4}));
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+}
+
+// Two walkers head for each other on a free map.
+class MeetingTest : public WalkTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(map.SetMap(std::vector<std::uint8_t>(64 * 64, 0), GSize(64, 64),
+                               {640.0f, 640.0f}, {320.0f, 320.0f}));
+        world.collision = &map;
+    }
+    Collision map;
+};
+
+TEST_F(MeetingTest, NonEgoPausesAndReplansEgoNeverPauses) {
+    Actor& ego = AddActor("EGO", {0, 0, -150}, 0.0f);
+    Actor& ann = AddActor("ANN", {0, 0, 150}, kPiF);
+    world.ego = &ego;
+    ego.WalkToPoint(GVector3(0, 0, 200), counter.Make(1), WalkFlags::Script(true));
+    ann.WalkToPoint(GVector3(0, 0, -200), counter.Make(2), WalkFlags::Script(false));
+    int annPause = -1;
+    int pausedFor = 0;
+    for (int i = 0; i < 600 && (ego.mpWalkerMgr->GetState() != ActorWalker::kIdle ||
+                                ann.mpWalkerMgr->GetState() != ActorWalker::kIdle);
+         ++i) {
+        Step();
+        EXPECT_NE(ego.mpWalkerMgr->GetState(), ActorWalker::kCollisionPause);
+        if (ann.mpWalkerMgr->GetState() == ActorWalker::kCollisionPause) {
+            if (annPause < 0)
+                annPause = now;
+            pausedFor = now - annPause;
+        } else if (annPause >= 0 && pausedFor > 0) {
+            break;
+        }
+    }
+    ASSERT_GE(annPause, 0) << "the non-ego never paused";
+    EXPECT_GE(pausedFor + 33, 1001);
+    EXPECT_LE(pausedFor, 2001 + 33);
+    RunUntilIdle();
+    EXPECT_NEAR(ego.mpWalkerMgr->GetPosition().z, 200.0f, 1e-3f);
+    EXPECT_NEAR(ann.mpWalkerMgr->GetPosition().z, -200.0f, 1e-3f);
+    Step();
+    EXPECT_EQ(counter.codes.size(), 2u);
+}
+
+TEST_F(MeetingTest, PauseOfThirtySecondsArrivesInPlace) {
+    Actor& ego = AddActor("EGO", {0, 0, 0}, 0.0f);
+    Actor& ann = AddActor("ANN", {0, 0, 20}, kPiF);
+    world.ego = &ego;
+    // The ego keeps walking on the spot next to Ann, heeding nobody: its walk never ends.
+    figures[0]->anims[WalkFigure::kContWalk].speed = 0.0f;
+    figures[0]->anims[WalkFigure::kStartWalk].speed = 0.0f;
+    ego.mpWalkerMgr->SetUseBoundary(false);
+    ego.WalkToPoint(GVector3(0, 0, 300), counter.Make(1), WalkFlags::Script(true));
+    ann.WalkToPoint(GVector3(0, 0, -200), counter.Make(2), WalkFlags::Script(false));
+    const GVector3 start = ann.mpWalkerMgr->GetPosition();
+    for (int i = 0; i < 1200 && ann.mpWalkerMgr->GetState() != ActorWalker::kIdle; ++i)
+        Step();
+    EXPECT_EQ(ann.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    EXPECT_LT(Dist2D(ann.mpWalkerMgr->GetPosition(), start), 1.0f);
+    EXPECT_GE(ann.mpWalkerMgr->GetWalkClock(), 30000);
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{2}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WalkTest, InterruptHeldOrWalking) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    // Held: the notification goes at once and nothing changes.
+    a.Interrupt(counter.Make(1));
+    engine.DeliverNotifications();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1}));
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    // Walking: the walk stops, the walk's own notification and the interrupter's both go once.
+    a.WalkToPoint(GVector3(0, 0, 300), counter.Make(2), WalkFlags::Script(false));
+    Step();
+    a.Interrupt(counter.Make(3));
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    RunUntilIdle();
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1, 2, 3}));
+    EXPECT_LT(a.mpWalkerMgr->GetPosition().z, 20.0f);
+}
+
+TEST_F(WalkTest, UpdateMovesTheWalkerByTheLayerTimeElapsed) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    a.WalkToPoint(GVector3(0, 0, 300), counter.Make(2), WalkFlags::Script(false));
+    const int clock = a.mpWalkerMgr->GetWalkClock();
+    Step(100);
+    EXPECT_EQ(a.mpWalkerMgr->GetWalkClock() - clock, 100);
+    EXPECT_EQ(a.mLastUpdateTime, now);
+    EXPECT_GT(a.mpWalkerMgr->GetPosition().z, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingSoundMgr : public GSoundMgr {
+public:
+    int PlaySound(int, const char*, float, bool, int, const GNotification*) override { return 0; }
+    int PlaySound3D(int type, const char* name, float volume, bool loop, int priority,
+                    const GVector3* p, float minDistance, float maxDistance,
+                    const GNotification*) override {
+        char text[160];
+        std::snprintf(text, sizeof text, "%d %s %d %d %d %.0f,%.0f %.0f %.0f", type, name,
+                      static_cast<int>(volume), loop ? 1 : 0, priority, static_cast<double>(p->x),
+                      static_cast<double>(p->z), static_cast<double>(minDistance),
+                      static_cast<double>(maxDistance));
+        played.push_back(text);
+        return 1;
+    }
+    void PauseSound(int) override {}
+    void ResumeSound(int) override {}
+    void SetSoundNotification(int, const GNotification*) override {}
+    void FadeSound(int, float, int, int, const GNotification*) override {}
+    std::vector<std::string> played;
+};
+
+TEST_F(WalkTest, FootstepIsOneThreeDimensionalSound) {
+    auto sounds = std::make_unique<RecordingSoundMgr>();
+    RecordingSoundMgr* recorded = sounds.get();
+    engine.m_SoundMgr = std::move(sounds);
+    Actor& a = AddActor("ANN", {10, 0, 20}, 0.0f);
+    a.PlayFootstep(false);
+    EXPECT_EQ(recorded->played, (std::vector<std::string>{"1 foot 100 0 10 10,20 60 840"}));
+    engine.m_SoundMgr.reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WalkTest, RequestWaitsForTheFidgetAndLateCodeZeroStartsNothing) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    // No request waits: a stray code 0 starts nothing.
+    a.mpWalkerMgr->Notify(0);
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    EXPECT_TRUE(world.messages.empty());
+    // A fidgeting actor holds the request until its fidget has stopped.
+    a.mState = Actor::kStateFidget;
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), counter.Make(1), WalkFlags::Script(false)));
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    engine.DeliverNotifications();
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kStarting);
+    EXPECT_EQ(a.mState, Actor::kStateWalking);
+    RunUntilIdle();
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1}));
+}
+
+} // namespace
