@@ -292,8 +292,11 @@ void XVexilCompiler::SyntaxError(bool stackOverflow) {
         Report(ZReport_Error, "'unexpected end of file'");
     } else {
         std::string text = "'syntax error'";
-        if (!mLexer->TokenText().empty())
-            text += " at '" + mLexer->TokenText() + "'";
+        if (!mLexer->TokenText().empty()) {
+            text += " at '";
+            text += mLexer->TokenText();
+            text += "'";
+        }
         Report(ZReport_Error, text);
     }
 }

@@ -105,22 +105,20 @@ void XVexilLexer::Warn(std::string_view message) {
 
 bool XVexilLexer::TakeMatched(size_t length) {
     if (length >= kTokenLimit) {
-        mText.assign(mSource.substr(mPos, kTokenLimit - 1));
+        mText = mSource.substr(mPos, kTokenLimit - 1);
         mCompiler.LexerMessage(ZReport_Fatal, "token buffer overflow", mText);
         mAborted = true;
         mPos = mSource.size();
         return false;
     }
     length = std::min(length, mSource.size() - mPos);
-    std::string_view matched = mSource.substr(mPos, length);
-    if (std::find(matched.begin(), matched.end(), '\n') != matched.end()) {
-        mText.clear();
+    mText = mSource.substr(mPos, length);
+    if (std::find(mText.begin(), mText.end(), '\n') != mText.end()) {
         for (size_t i = 0; i < length; ++i)
-            mText.push_back(static_cast<char>(Read()));
+            Read();
         return true;
     }
     // No line ends inside: the whole match moves at once.
-    mText.assign(matched);
     mPos += length;
     mColumn += static_cast<int>(length);
     return true;
@@ -370,7 +368,7 @@ XVexilToken XVexilLexer::Next() {
         tok.line = mLine;
         tok.column = mColumn;
         tok.codeLength = mCompiler.CodeLength();
-        mText.clear();
+        mText = {};
         int c = Peek();
         if (c < 0 || mAborted)
             return tok;
