@@ -200,12 +200,12 @@ void XVexilCompiler::AppendLocation(std::string& out) const {
     out += '>';
 }
 
-void XVexilCompiler::Report(int kind, const std::string& text) {
+void XVexilCompiler::Report(int kind, std::string_view text) {
     if (!mReporter)
         return;
     ZReportMessage message(kind, ZSource_Compiler);
     AppendLocation(message.mLocation);
-    message.mText = text;
+    message.mText.assign(text);
     mReporter->Report(message);
 }
 

@@ -47,7 +47,7 @@ public:
     int Lex(XVexilValue& value);
     void SyntaxError(bool stackOverflow);
     int BraceDepth() const;
-    void Report(int kind, const std::string& text);
+    void Report(int kind, std::string_view text);
     void BeginSection(const char* component, const char* info);
 
     void AddDeclarator(const XVexilValue& name, int constType, int32_t constValue);
