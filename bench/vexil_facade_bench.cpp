@@ -1,13 +1,13 @@
 // The game's script path against Lua 5.4: a script loop calling GetFlag through the game's
 // handler into Generics beside Lua calling a C function, and EvaluateInt of a short
-// expression beside luaL_loadstring plus lua_pcall of the same. Prints the median ratios.
+// expression beside luaL_loadstring plus lua_pcall of the same. Ends with the median ratios.
 
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/parent_control.h"
 #include "engine/script/vexil_program.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/ratio_reporter.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -15,12 +15,9 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -94,36 +91,15 @@ void BM_LuaEvaluateInt(benchmark::State& state) {
     lua_close(L);
 }
 
-BENCHMARK(BM_VexilGetFlagLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_LuaGetFlagLoop)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_VexilEvaluateInt)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_LuaEvaluateInt)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-
-// Keeps each benchmark's median time per iteration for the ratio lines.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                mTimes[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> mTimes;
-};
+BENCHMARK(BM_VexilGetFlagLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaGetFlagLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VexilEvaluateInt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaEvaluateInt)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* what : {"GetFlagLoop", "EvaluateInt"}) {
-        const double vexil = reporter.mTimes[std::string("BM_Vexil") + what];
-        const double lua = reporter.mTimes[std::string("BM_Lua") + what];
-        if (vexil > 0 && lua > 0)
-            std::printf("%s: the game's script path takes %.2f times Lua's time (medians)\n", what,
-                        vexil / lua);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv,
+                         {{"BM_VexilGetFlagLoop", "BM_LuaGetFlagLoop"},
+                          {"BM_VexilEvaluateInt", "BM_LuaEvaluateInt"}});
 }

@@ -304,9 +304,15 @@ bool SObjectData::ParseEntries(int id, XVexilLoadContext& ctx) {
 namespace {
 enum : std::uint8_t { kBits = 0, kPtr = 1, kMixed = 2 };
 
+// Per instruction: whether a path has reached it and where its stack cell types lie in the
+// verifier's one shared buffer (one per cell, bottom first). A state's depth never changes once
+// set, so the cells of every instruction are appended once and then only edited in place.
 struct FlowState {
+    bool mStart = false;  // an instruction begins here
+    bool mTarget = false; // a branch or a function entry leads here
     bool mSeen = false;
-    std::vector<std::uint8_t> mTypes; // one per stack cell, bottom first
+    std::uint32_t mFirst = 0;
+    std::uint32_t mDepth = 0;
 };
 } // namespace
 
@@ -342,38 +348,39 @@ bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
         return fail(0, "functions without code");
 
     // Instruction boundaries by linear decoding; every target must be one of them.
-    std::vector<std::uint8_t> start(mCodeSize, 0);
+    std::vector<FlowState> state(mCodeSize);
     for (std::uint32_t pc = 0; pc < mCodeSize;) {
         const XVexilOpInfo* info = XVexilOpInfoOf(mpCode[pc]);
         if (!info)
             return fail(pc, "unknown opcode " + std::to_string(mpCode[pc]));
-        start[pc] = 1;
+        state[pc].mStart = true;
         std::uint32_t len = info->mHasOperand ? 5u : 1u;
         if (len > mCodeSize - pc)
             return fail(pc, "operand runs past the end of the code");
         pc += len;
     }
     for (const Function& f : mFunctions)
-        if (f.mCodeOffset >= mCodeSize || !start[f.mCodeOffset])
+        if (f.mCodeOffset >= mCodeSize || !state[f.mCodeOffset].mStart)
             return fail(f.mCodeOffset, "function '" + std::string(f.mSig.mName) +
                                            "' does not start on an instruction");
 
-    std::vector<FlowState> state(mCodeSize);
+    std::vector<std::uint8_t> cells;
+    cells.reserve(4 * std::size_t{mCodeSize});
     std::vector<std::uint32_t> work;
-    std::vector<std::uint8_t> branchTarget(mCodeSize, 0);
+    work.reserve(16);
     for (std::uint32_t pc = 0; pc < mCodeSize;) {
         std::uint8_t op = mpCode[pc];
         std::uint32_t len = XVexilOpInfoOf(op)->mHasOperand ? 5u : 1u;
         if (op == XOp_Branch || op == XOp_BranchGoto || op == XOp_BranchIfZero) {
             std::uint32_t t = U32(mpCode + pc + 1);
-            if (t >= mCodeSize || !start[t])
+            if (t >= mCodeSize || !state[t].mStart)
                 return fail(pc, "branch to " + std::to_string(t) + " is not an instruction");
-            branchTarget[t] = 1;
+            state[t].mTarget = true;
         }
         pc += len;
     }
     for (const Function& f : mFunctions) {
-        branchTarget[f.mCodeOffset] = 1;
+        state[f.mCodeOffset].mTarget = true;
         if (!state[f.mCodeOffset].mSeen) {
             state[f.mCodeOffset].mSeen = true;
             work.push_back(f.mCodeOffset);
@@ -388,18 +395,20 @@ bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
         FlowState& s = state[to];
         if (!s.mSeen) {
             s.mSeen = true;
-            s.mTypes = types;
+            s.mFirst = static_cast<std::uint32_t>(cells.size());
+            s.mDepth = static_cast<std::uint32_t>(types.size());
+            cells.insert(cells.end(), types.begin(), types.end());
             work.push_back(to);
             return true;
         }
-        if (s.mTypes.size() != types.size())
-            return fail(to, "stack depth differs between paths (" +
-                                std::to_string(s.mTypes.size()) + " and " +
-                                std::to_string(types.size()) + ")");
+        if (s.mDepth != types.size())
+            return fail(to, "stack depth differs between paths (" + std::to_string(s.mDepth) +
+                                " and " + std::to_string(types.size()) + ")");
         bool changed = false;
+        std::uint8_t* known = cells.data() + s.mFirst;
         for (std::size_t i = 0; i < types.size(); ++i)
-            if (s.mTypes[i] != types[i] && s.mTypes[i] != kMixed) {
-                s.mTypes[i] = kMixed;
+            if (known[i] != types[i] && known[i] != kMixed) {
+                known[i] = kMixed;
                 changed = true;
             }
         if (changed)
@@ -407,10 +416,13 @@ bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
         return true;
     };
 
+    std::vector<std::uint8_t> t;
+    t.reserve(16);
     while (!work.empty()) {
         std::uint32_t pc = work.back();
         work.pop_back();
-        std::vector<std::uint8_t> t = state[pc].mTypes;
+        const std::uint8_t* known = cells.data() + state[pc].mFirst;
+        t.assign(known, known + state[pc].mDepth);
         std::uint8_t op = mpCode[pc];
         const XVexilOpInfo* info = XVexilOpInfoOf(op);
         std::uint32_t operand = info->mHasOperand ? U32(mpCode + pc + 1) : 0;
@@ -434,7 +446,8 @@ bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
                                     std::string(imp.mName) + "'");
             // The argument count is pushed right before the call; a call that other code
             // jumps to could see any count, so it may not be a branch target.
-            if (branchTarget[pc] || pc < 5 || !start[pc - 5] || mpCode[pc - 5] != XOp_PushI ||
+            if (state[pc].mTarget || pc < 5 || !state[pc - 5].mStart ||
+                mpCode[pc - 5] != XOp_PushI ||
                 U32(mpCode + pc - 4) != static_cast<std::uint32_t>(imp.mParamCount))
                 return fail(pc, "call of '" + std::string(imp.mName) +
                                     "' is not preceded by its argument count");

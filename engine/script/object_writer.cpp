@@ -14,18 +14,19 @@ SObjectWriter::SObjectWriter(bool bare, const SObjectTime& compileTime)
     : mBare(bare), mTime(compileTime) {}
 
 SObjectWriter::Bytes& SObjectWriter::NewEntry(int component) {
-    return mEntries[component].emplace_back();
+    Component& c = mComponents[component];
+    if (c.mData.empty())
+        c.mData.reserve(32);
+    c.mOffsets.push_back(static_cast<std::uint32_t>(c.mData.size()));
+    return c.mData;
 }
 
 std::size_t SObjectWriter::EntryCount(int component) const {
-    return mEntries[component].size();
+    return mComponents[component].mOffsets.size();
 }
 
 std::uint32_t SObjectWriter::DataSize(int component) const {
-    std::size_t n = 0;
-    for (const Bytes& e : mEntries[component])
-        n += e.size();
-    return static_cast<std::uint32_t>(n);
+    return static_cast<std::uint32_t>(mComponents[component].mData.size());
 }
 
 int SObjectWriter::AddSysImport(std::string_view name, int returnType,
@@ -39,7 +40,7 @@ int SObjectWriter::AddSysImport(std::string_view name, int returnType,
 std::uint32_t SObjectWriter::AddString(std::string_view text) {
     std::uint32_t offset = DataSize(SComp_StringConsts);
     Bytes& e = NewEntry(SComp_StringConsts);
-    e.assign(text.begin(), text.end());
+    e.insert(e.end(), text.begin(), text.end());
     e.push_back(0);
     return offset;
 }
@@ -69,7 +70,7 @@ void SObjectWriter::AddExport(std::uint32_t functionEntryOffset) {
 }
 
 void SObjectWriter::SetCode(std::span<const std::uint8_t> code) {
-    mEntries[SComp_Code].clear();
+    mComponents[SComp_Code] = {};
     if (!code.empty())
         NewEntry(SComp_Code).assign(code.begin(), code.end());
 }
@@ -106,20 +107,27 @@ void SObjectWriter::PutSignature(Bytes& out, int returnType, std::span<const int
         out.push_back(static_cast<std::uint8_t>(p));
 }
 
+void SObjectWriter::PutHeader(Bytes& out, std::string_view name, std::uint32_t extraSize,
+                              std::uint32_t dataSize, std::size_t count) {
+    char field[12] = {};
+    std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), sizeof field));
+    out.insert(out.end(), std::begin(field), std::end(field));
+    std::uint32_t extraOffset = static_cast<std::uint32_t>(28 + 4 * count);
+    PutU32(out, extraOffset);
+    PutU32(out, extraOffset + extraSize);
+    PutU32(out, dataSize);
+    PutU32(out, static_cast<std::uint32_t>(count));
+}
+
 SObjectWriter::Bytes SObjectWriter::WriteComponent(std::string_view name,
                                                    std::span<const std::uint8_t> extra,
                                                    std::span<const Bytes> entries) {
-    char field[12] = {};
-    std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), sizeof field));
-    Bytes out(std::begin(field), std::end(field));
-    std::uint32_t extraOffset = static_cast<std::uint32_t>(28 + 4 * entries.size());
     std::uint32_t dataSize = 0;
     for (const Bytes& e : entries)
         dataSize += static_cast<std::uint32_t>(e.size());
-    PutU32(out, extraOffset);
-    PutU32(out, extraOffset + static_cast<std::uint32_t>(extra.size()));
-    PutU32(out, dataSize);
-    PutU32(out, static_cast<std::uint32_t>(entries.size()));
+    Bytes out;
+    out.reserve(kSComponentHeaderSize + 4 * entries.size() + extra.size() + dataSize);
+    PutHeader(out, name, static_cast<std::uint32_t>(extra.size()), dataSize, entries.size());
     std::uint32_t running = 0;
     for (const Bytes& e : entries) {
         PutU32(out, running);
@@ -143,10 +151,48 @@ SObjectWriter::Bytes SObjectWriter::VersionBlock(const SObjectTime& t) {
 }
 
 SObjectWriter::Bytes SObjectWriter::Write() const {
-    std::vector<Bytes> components;
+    const Bytes& code = mComponents[SComp_Code].mData;
+    return Write(code);
+}
+
+SObjectWriter::Bytes SObjectWriter::Write(std::span<const std::uint8_t> code) const {
+    // The same layout WriteComponent gives, written straight into one buffer of the final size.
+    // The code is one entry; every other component comes from what was added.
+    static const std::vector<std::uint32_t> kOneEntry{0};
+    auto data = [&](int id) {
+        return id == SComp_Code ? code : std::span<const std::uint8_t>(mComponents[id].mData);
+    };
+    auto offsets = [&](int id) -> const std::vector<std::uint32_t>& {
+        return id == SComp_Code ? kOneEntry : mComponents[id].mOffsets;
+    };
+    const Bytes extra = mBare ? Bytes{} : VersionBlock(mTime);
+    std::size_t count = 0, rootData = 0;
     for (int id = 0; id < SComp_Count; ++id)
-        if (DataSize(id) > 0)
-            components.push_back(WriteComponent(SComponentName(id), {}, mEntries[id]));
-    Bytes extra = mBare ? Bytes{} : VersionBlock(mTime);
-    return WriteComponent(kSObjectMagic, extra, components);
+        if (!data(id).empty()) {
+            ++count;
+            rootData += kSComponentHeaderSize + 4 * offsets(id).size() + data(id).size();
+        }
+    Bytes out;
+    out.reserve(kSComponentHeaderSize + 4 * count + extra.size() + rootData);
+    PutHeader(out, kSObjectMagic, static_cast<std::uint32_t>(extra.size()),
+              static_cast<std::uint32_t>(rootData), count);
+    std::uint32_t running = 0;
+    for (int id = 0; id < SComp_Count; ++id)
+        if (!data(id).empty()) {
+            PutU32(out, running);
+            running += static_cast<std::uint32_t>(kSComponentHeaderSize + 4 * offsets(id).size() +
+                                                  data(id).size());
+        }
+    out.insert(out.end(), extra.begin(), extra.end());
+    for (int id = 0; id < SComp_Count; ++id) {
+        const std::span<const std::uint8_t> bytes = data(id);
+        if (bytes.empty())
+            continue;
+        PutHeader(out, SComponentName(id), 0, static_cast<std::uint32_t>(bytes.size()),
+                  offsets(id).size());
+        for (std::uint32_t offset : offsets(id))
+            PutU32(out, offset);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
 }

@@ -21,7 +21,8 @@ public:
     /// A bare image has no version block; otherwise it is stamped with `compileTime`.
     explicit SObjectWriter(bool bare, const SObjectTime& compileTime = {});
 
-    /// Appends an empty entry to a component and returns it for filling.
+    /// Starts an entry of a component and returns the component's data, to which the entry's
+    /// bytes are appended.
     Bytes& NewEntry(int component);
     std::size_t EntryCount(int component) const;
     /// Bytes of data a component holds so far (its next entry's offset).
@@ -42,6 +43,8 @@ public:
 
     /// The image: only components with data, in their fixed order.
     Bytes Write() const;
+    /// The same with `code` as the Code component (what SetCode would store, without the copy).
+    Bytes Write(std::span<const std::uint8_t> code) const;
 
     static void PutU16(Bytes& out, std::uint16_t v);
     static void PutU32(Bytes& out, std::uint32_t v);
@@ -55,7 +58,16 @@ public:
     static Bytes VersionBlock(const SObjectTime& time);
 
 private:
+    // Entries of a component lie back to back in one buffer, so building an image allocates
+    // per component rather than per entry.
+    struct Component {
+        Bytes mData;
+        std::vector<std::uint32_t> mOffsets; // where each entry starts in mData
+    };
+    static void PutHeader(Bytes& out, std::string_view name, std::uint32_t extraSize,
+                          std::uint32_t dataSize, std::size_t count);
+
     bool mBare;
     SObjectTime mTime;
-    std::vector<Bytes> mEntries[SComp_Count];
+    Component mComponents[SComp_Count];
 };

@@ -8,6 +8,7 @@
 #include "engine/script/vexil_opcodes.h"
 #include "engine/script/vexil_types.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -138,8 +139,10 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
     mComponent.clear();
     mReporter = &reporter;
     mIdents.clear();
-    mIdentIndex.clear();
-    mIdents.push_back(Ident{"", kVexilKindString, 0, 0, -1, 0, 0, nullptr});
+    mIdents.reserve(8);
+    mIdentIndex.assign(16, -1);
+    // Entry 0 is the empty string constant at offset 0; no text ever looks it up.
+    mIdents.push_back(Ident{"", "", kVexilKindString, 0, 0, -1, 0, 0, nullptr});
     mFixups.clear();
     mLabelOffsets.clear();
     mDeclarators.clear();
@@ -177,16 +180,32 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
     return ok;
 }
 
-std::string XVexilCompiler::Location() const {
-    return "'" + mScriptName + "' (line " + std::to_string(mLastLine) + ", col " +
-           std::to_string(mLastColumn) + ") <" + mComponent + ">";
+void XVexilCompiler::AppendLocation(std::string& out) const {
+    // "'<script>' (line <n>, col <n>) <<component>>", built in place: every compilation reports
+    // its sections, so this runs for each snippet a game evaluates.
+    char line[12], column[12];
+    auto lineEnd = std::to_chars(line, line + sizeof line, mLastLine).ptr;
+    auto columnEnd = std::to_chars(column, column + sizeof column, mLastColumn).ptr;
+    out.reserve(out.size() + mScriptName.size() + mComponent.size() + 24 +
+                static_cast<std::size_t>(lineEnd - line) +
+                static_cast<std::size_t>(columnEnd - column));
+    out += '\'';
+    out += mScriptName;
+    out += "' (line ";
+    out.append(line, lineEnd);
+    out += ", col ";
+    out.append(column, columnEnd);
+    out += ") <";
+    out += mComponent;
+    out += '>';
 }
 
-void XVexilCompiler::Report(int kind, const std::string& text) {
+void XVexilCompiler::Report(int kind, std::string_view text) {
     if (!mReporter)
         return;
     ZReportMessage message(kind, ZSource_Compiler);
-    message << ZPart_Location << Location() << ZPart_Text << text;
+    AppendLocation(message.mLocation);
+    message.mText.assign(text);
     mReporter->Report(message);
 }
 
@@ -199,27 +218,62 @@ void XVexilCompiler::LexerMessage(int kind, std::string_view message, std::strin
     Report(kind, text);
 }
 
+namespace {
+// FNV-1a over the key's bytes.
+std::size_t HashKey(std::string_view key) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : key)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+} // namespace
+
+std::size_t XVexilCompiler::FindIdent(std::string_view key, std::size_t hash) const {
+    const std::size_t mask = mIdentIndex.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        int entry = mIdentIndex[slot];
+        if (entry < 0 || mIdents[static_cast<std::size_t>(entry)].key == key)
+            return slot;
+    }
+}
+
+void XVexilCompiler::GrowIdentIndex() {
+    mIdentIndex.assign(mIdentIndex.size() * 2, -1);
+    for (std::size_t i = 1; i < mIdents.size(); ++i) {
+        const std::string& key = mIdents[i].key;
+        mIdentIndex[FindIdent(key, HashKey(key))] = static_cast<int>(i);
+    }
+}
+
 int XVexilCompiler::Enter(int kind, std::string_view text, int line, int column) {
     // Identifiers share one name space ignoring case; string constants match exactly.
     bool identifier = kind == kVexilKindUser || kind == kVexilKindSystem;
-    std::string key(1, identifier ? 'i' : 's');
+    std::string key;
+    key.reserve(text.size() + 1);
+    key += identifier ? 'i' : 's';
     key += text;
     if (identifier)
         for (size_t i = 1; i < key.size(); ++i)
             if (key[i] >= 'A' && key[i] <= 'Z')
                 key[i] = static_cast<char>(key[i] + 32);
-    auto [it, inserted] = mIdentIndex.try_emplace(std::move(key), static_cast<int>(mIdents.size()));
-    if (!inserted) {
-        ++mIdents[static_cast<size_t>(it->second)].uses;
-        return it->second;
+    const std::size_t hash = HashKey(key);
+    std::size_t slot = FindIdent(key, hash);
+    if (int entry = mIdentIndex[slot]; entry >= 0) {
+        ++mIdents[static_cast<size_t>(entry)].uses;
+        return entry;
     }
-    mIdents.push_back(Ident{std::string(text), kind, 0, -1, -1, line, column, nullptr});
-    return it->second;
+    const int entry = static_cast<int>(mIdents.size());
+    mIdents.push_back(
+        Ident{std::string(text), std::move(key), kind, 0, -1, -1, line, column, nullptr});
+    mIdentIndex[slot] = entry;
+    if (mIdents.size() * 2 > mIdentIndex.size())
+        GrowIdentIndex();
+    return entry;
 }
 
 int XVexilCompiler::Lex(XVexilValue& value) {
     XVexilToken tok = mLexer->Next();
-    value = XVexilValue{};
+    value = XVexilValue::Blank();
     value.value = tok.value;
     value.line = tok.line;
     value.column = tok.column;
@@ -238,8 +292,11 @@ void XVexilCompiler::SyntaxError(bool stackOverflow) {
         Report(ZReport_Error, "'unexpected end of file'");
     } else {
         std::string text = "'syntax error'";
-        if (!mLexer->TokenText().empty())
-            text += " at '" + mLexer->TokenText() + "'";
+        if (!mLexer->TokenText().empty()) {
+            text += " at '";
+            text += mLexer->TokenText();
+            text += "'";
+        }
         Report(ZReport_Error, text);
     }
 }
@@ -638,7 +695,7 @@ XVexilValue XVexilCompiler::IfHead(const XVexilValue& condition) {
 }
 
 XVexilValue XVexilCompiler::ElseKeyword() {
-    XVexilValue v;
+    XVexilValue v = XVexilValue::Blank();
     Emit(XOp_Branch);
     v.pos = mOutput->AppendOperand(-1);
     return v;

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/script/vexil_lexer.h"
@@ -14,13 +13,16 @@ class XVexilExportTable;
 class ZReporter;
 struct XVexilExport;
 
-// A value on the parser's stack: what a token or a reduced phrase carries.
+// A value on the parser's stack: what a token or a reduced phrase carries. Trivial, so the
+// parser's fixed stack costs nothing to set up; `Blank` is the value a token starts from.
 struct XVexilValue {
-    int type = 0;      // value type of an expression (0 void, 1 int, 2 float, 3 string)
-    int32_t value = 0; // identifier index, constant, or list index
-    int pos = -1;      // code position of a branch operand to patch, -1 when none
-    int line = 0;
-    int column = 0;
+    int type;      // value type of an expression (0 void, 1 int, 2 float, 3 string)
+    int32_t value; // identifier index, constant, or list index
+    int pos;       // code position of a branch operand to patch, -1 when none
+    int line;
+    int column;
+
+    static constexpr XVexilValue Blank() { return XVexilValue{0, 0, -1, 0, 0}; }
 };
 
 // Compiles one Vexil source text into an image. Parsing drives everything: there is no syntax
@@ -45,7 +47,7 @@ public:
     int Lex(XVexilValue& value);
     void SyntaxError(bool stackOverflow);
     int BraceDepth() const;
-    void Report(int kind, const std::string& text);
+    void Report(int kind, std::string_view text);
     void BeginSection(const char* component, const char* info);
 
     void AddDeclarator(const XVexilValue& name, int constType, int32_t constValue);
@@ -80,6 +82,7 @@ public:
 private:
     struct Ident {
         std::string name;
+        std::string key; // what the identifier table compares: see Enter
         int kind = kVexilKindAny;
         int uses = 0;
         int32_t value = -1;
@@ -102,7 +105,9 @@ private:
         int column;
     };
 
-    std::string Location() const;
+    void AppendLocation(std::string& out) const;
+    std::size_t FindIdent(std::string_view key, std::size_t hash) const;
+    void GrowIdentIndex();
     std::string AlreadyUsed(const char* what, const Ident& id) const;
     std::string AlreadyExists(const char* what, const Ident& id) const;
     int32_t StringOffset(int index);
@@ -114,7 +119,9 @@ private:
     std::string mScriptName;
     std::string mComponent;
     std::vector<Ident> mIdents;
-    std::unordered_map<std::string, int> mIdentIndex; // name key -> entry
+    // Open addressing over mIdents by key: -1 marks a free slot; the size is a power of two
+    // kept at least twice the entries.
+    std::vector<int> mIdentIndex;
     std::vector<Fixup> mFixups;
     std::vector<int32_t> mLabelOffsets;
     std::vector<Declarator> mDeclarators;

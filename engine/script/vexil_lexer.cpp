@@ -3,6 +3,7 @@
 #include "engine/core/string_utils.h"
 #include "engine/script/report_message.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -49,6 +50,30 @@ int HexValue(int c) {
 bool IsOctalDigit(int c) {
     return c >= '0' && c <= '7';
 }
+// The single characters that are tokens of their own.
+bool IsPunctuation(int c) {
+    switch (c) {
+    case '!':
+    case '%':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '{':
+    case '}':
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -80,15 +105,22 @@ void XVexilLexer::Warn(std::string_view message) {
 
 bool XVexilLexer::TakeMatched(size_t length) {
     if (length >= kTokenLimit) {
-        mText.assign(mSource.substr(mPos, kTokenLimit - 1));
+        mText = mSource.substr(mPos, kTokenLimit - 1);
         mCompiler.LexerMessage(ZReport_Fatal, "token buffer overflow", mText);
         mAborted = true;
         mPos = mSource.size();
         return false;
     }
-    mText.clear();
-    for (size_t i = 0; i < length; ++i)
-        mText.push_back(static_cast<char>(Read()));
+    length = std::min(length, mSource.size() - mPos);
+    mText = mSource.substr(mPos, length);
+    if (std::find(mText.begin(), mText.end(), '\n') != mText.end()) {
+        for (size_t i = 0; i < length; ++i)
+            Read();
+        return true;
+    }
+    // No line ends inside: the whole match moves at once.
+    mPos += length;
+    mColumn += static_cast<int>(length);
     return true;
 }
 
@@ -336,7 +368,7 @@ XVexilToken XVexilLexer::Next() {
         tok.line = mLine;
         tok.column = mColumn;
         tok.codeLength = mCompiler.CodeLength();
-        mText.clear();
+        mText = {};
         int c = Peek();
         if (c < 0 || mAborted)
             return tok;
@@ -374,9 +406,9 @@ XVexilToken XVexilLexer::Next() {
             bool user = Peek(n) == '$';
             if (!TakeMatched(n + (user ? 1 : 0)))
                 return tok;
-            if (!user) {
+            if (!user && n >= 2 && n <= 10) {
                 for (const Keyword& k : kKeywords) {
-                    if (EqualNoCase(mText, k.text)) {
+                    if ((mText[0] | 0x20) == k.text[0] && EqualNoCase(mText, k.text)) {
                         tok.token = k.token;
                         return tok;
                     }
@@ -405,21 +437,36 @@ XVexilToken XVexilLexer::Next() {
             return tok;
         }
 
-        static constexpr struct {
-            char a, b;
-            int token;
-        } kPairs[] = {{'<', '=', kVexilLessEqual}, {'>', '=', kVexilGreaterEqual},
-                      {'=', '=', kVexilEqual},     {'!', '=', kVexilNotEqual},
-                      {'<', '>', kVexilNotEqual},  {'|', '|', kVexilOrOr},
-                      {'&', '&', kVexilAndAnd}};
-        for (const auto& p : kPairs) {
-            if (c == p.a && Peek(1) == p.b) {
-                TakeMatched(2);
-                tok.token = p.token;
-                return tok;
-            }
+        const int next = Peek(1);
+        int pair = 0;
+        switch (c) {
+        case '<':
+            pair = next == '=' ? kVexilLessEqual : next == '>' ? kVexilNotEqual : 0;
+            break;
+        case '>':
+            pair = next == '=' ? kVexilGreaterEqual : 0;
+            break;
+        case '=':
+            pair = next == '=' ? kVexilEqual : 0;
+            break;
+        case '!':
+            pair = next == '=' ? kVexilNotEqual : 0;
+            break;
+        case '|':
+            pair = next == '|' ? kVexilOrOr : 0;
+            break;
+        case '&':
+            pair = next == '&' ? kVexilAndAnd : 0;
+            break;
+        default:
+            break;
         }
-        if (std::strchr("!%()*+,-/:;<=>{}", c) != nullptr) {
+        if (pair != 0) {
+            TakeMatched(2);
+            tok.token = pair;
+            return tok;
+        }
+        if (IsPunctuation(c)) {
             TakeMatched(1);
             if (c == '{')
                 ++mBraceDepth;

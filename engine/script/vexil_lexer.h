@@ -77,8 +77,9 @@ public:
 
     XVexilToken Next();
 
-    // Text of the token last returned; what messages quote after " at ".
-    const std::string& TokenText() const { return mText; }
+    // Text of the token last returned; what messages quote after " at ". It lies in the source
+    // (or is a fixed text), so it stays valid while the source does.
+    std::string_view TokenText() const { return mText; }
     int Line() const { return mLine; }
     int Column() const { return mColumn; }
     int BraceDepth() const { return mBraceDepth; }
@@ -104,5 +105,5 @@ private:
     int mColumn = 1; // column of the next character
     int mBraceDepth = 0;
     bool mAborted = false;
-    std::string mText;
+    std::string_view mText;
 };

@@ -16,7 +16,9 @@ SObjectTime LocalTimeNow() {
 XVexilOutput::XVexilOutput(int compileMode)
     : mCompileMode(compileMode),
       mWriter(compileMode == XVexilCompile_Bare,
-              compileMode == XVexilCompile_Bare ? SObjectTime{} : LocalTimeNow()) {}
+              compileMode == XVexilCompile_Bare ? SObjectTime{} : LocalTimeNow()) {
+    mCode.reserve(64); // a snippet's whole code, so it is not grown byte by byte
+}
 
 void XVexilOutput::EmitOpcode(int opcode) {
     if (mCompileMode == XVexilCompile_Debug && !mLineStarted) {
@@ -47,10 +49,12 @@ void XVexilOutput::OnNewLine(int line) {
 
 int XVexilOutput::AddSysImport(const std::string& name, int returnType,
                                std::span<const uint8_t> params) {
-    std::vector<int> types(params.begin(), params.end());
     SObjectWriter::Bytes& entry = mWriter.NewEntry(SComp_SysImports);
     SObjectWriter::PutName(entry, name);
-    SObjectWriter::PutSignature(entry, returnType, types);
+    // The signature as PutSignature writes it, from the export's own byte types.
+    entry.push_back(static_cast<uint8_t>(returnType));
+    entry.push_back(static_cast<uint8_t>(params.size()));
+    entry.insert(entry.end(), params.begin(), params.end());
     return static_cast<int>(mWriter.EntryCount(SComp_SysImports) - 1);
 }
 
@@ -66,6 +70,5 @@ int XVexilOutput::AddVariable(const std::string& name, int type, int32_t value) 
 }
 
 std::vector<uint8_t> XVexilOutput::Image() {
-    mWriter.SetCode(mCode);
-    return mWriter.Write();
+    return mWriter.Write(mCode);
 }

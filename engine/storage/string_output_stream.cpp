@@ -7,7 +7,15 @@ int32_t GStringOutputStream::Write(const void* buffer, int32_t size, int32_t cou
     if (mPosition + bytes > 0x7FFFFFFFu)
         return -1;
     if (mPosition == mData.size()) {
-        mData.append(static_cast<const char*>(buffer), bytes);
+        // Savers write a few bytes at a time: those go in byte by byte, which the compiler keeps
+        // inline, rather than through a library copy call each.
+        if (bytes <= 8) {
+            const char* p = static_cast<const char*>(buffer);
+            for (std::size_t i = 0; i < bytes; ++i)
+                mData.push_back(p[i]);
+        } else {
+            mData.append(static_cast<const char*>(buffer), bytes);
+        }
         mPosition += bytes;
         return count;
     }

@@ -57,11 +57,44 @@ std::uint32_t PackChannel(std::uint32_t value8, std::uint32_t mask) {
     return ((value8 >> (8 - std::min(bits, 8))) << ChannelShift(mask)) & mask;
 }
 
-void Fill16(std::uint8_t* base, int pitch, const Rect& r, std::uint16_t value) {
-    for (int y = r.top; y < r.bottom; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch);
-        std::fill(row + r.left, row + r.right, value);
+// One run of pixels of the same value: a byte fill when both bytes agree; else a short head
+// from a repeated pattern, then the library's copy doubling what is already filled (its wide
+// stores are what make memset fast).
+void FillRun16(std::uint8_t* out, std::size_t pixels, std::uint16_t value) {
+    const std::size_t bytes = pixels * 2;
+    if ((value & 0xFF) == (value >> 8)) {
+        std::memset(out, value & 0xFF, bytes);
+        return;
     }
+    const std::uint64_t one = 0x0001000100010001ull * value;
+    const std::uint64_t pattern[4] = {one, one, one, one};
+    std::size_t at = 0;
+    for (; at + sizeof pattern <= bytes && at < 256; at += sizeof pattern)
+        std::memcpy(out + at, pattern, sizeof pattern);
+    if (at < 256) {
+        for (; at < bytes; at += 2)
+            std::memcpy(out + at, &value, 2);
+        return;
+    }
+    while (at < bytes) {
+        const std::size_t piece = std::min(at, bytes - at);
+        std::memcpy(out + at, out, piece);
+        at += piece;
+    }
+}
+
+void Fill16(std::uint8_t* base, int pitch, const Rect& r, std::uint16_t value) {
+    if (r.bottom <= r.top || r.right <= r.left)
+        return;
+    const std::size_t width = static_cast<std::size_t>(r.right - r.left);
+    std::uint8_t* first = base + static_cast<std::ptrdiff_t>(r.top) * pitch + r.left * 2;
+    // Rows without a gap between them are one run.
+    if (static_cast<std::size_t>(pitch) == width * 2) {
+        FillRun16(first, width * static_cast<std::size_t>(r.bottom - r.top), value);
+        return;
+    }
+    for (int y = r.top; y < r.bottom; ++y)
+        FillRun16(first + static_cast<std::ptrdiff_t>(y - r.top) * pitch, width, value);
 }
 
 } // namespace

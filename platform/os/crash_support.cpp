@@ -1,7 +1,9 @@
 #include "platform/os/crash_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -108,10 +110,23 @@ void LoadSections(Module& m) {
         Elf64_Shdr strtab;
         if (ReadAt(fd, eh.e_shoff + uint64_t{eh.e_shstrndx} * sizeof(Elf64_Shdr), &strtab,
                    sizeof strtab)) {
+            // Headers and names are read in blocks rather than one small read each: every
+            // installation walks every library the process has loaded, before the first frame.
+            constexpr int kBlock = 32;
+            Elf64_Shdr headers[kBlock];
+            char names[4096];
+            const bool namesRead = strtab.sh_size <= sizeof names &&
+                                   ReadAt(fd, strtab.sh_offset, names, strtab.sh_size);
+            int first = 0, count = 0;
             for (int i = 1; i < eh.e_shnum && m.sectionCount < kMaxSections; ++i) {
-                Elf64_Shdr sh;
-                if (!ReadAt(fd, eh.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr), &sh, sizeof sh))
-                    break;
+                if (i >= first + count) {
+                    first = i;
+                    count = std::min(kBlock, int{eh.e_shnum} - i);
+                    if (!ReadAt(fd, eh.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr), headers,
+                                sizeof(Elf64_Shdr) * static_cast<size_t>(count)))
+                        break;
+                }
+                const Elf64_Shdr& sh = headers[i - first];
                 if (!(sh.sh_flags & SHF_ALLOC) || sh.sh_addr == 0)
                     continue;
                 Section& s = m.sections[m.sectionCount++];
@@ -119,8 +134,14 @@ void LoadSections(Module& m) {
                 s.address = sh.sh_addr;
                 s.size = sh.sh_size;
                 s.name[0] = '\0';
-                if (sh.sh_name < strtab.sh_size)
+                if (sh.sh_name < strtab.sh_size && namesRead) {
+                    const size_t n =
+                        std::min<size_t>(sizeof s.name - 1, strtab.sh_size - sh.sh_name);
+                    std::memcpy(s.name, names + sh.sh_name, n);
+                    s.name[n] = '\0';
+                } else if (sh.sh_name < strtab.sh_size) {
                     ReadAt(fd, strtab.sh_offset + sh.sh_name, s.name, sizeof s.name - 1);
+                }
                 s.name[sizeof s.name - 1] = '\0';
             }
         }
@@ -375,9 +396,34 @@ const char* GetCrashCodeMessage(uint32_t code) {
     return code == 0x40000015 ? "Abnormal program termination" : nullptr;
 }
 
+namespace {
+// The loader's counts of objects loaded and unloaded when the table was last collected: the
+// table is current while they stay the same, so a second installation does not walk every
+// library's files again.
+unsigned long long gTableAdds = 0, gTableSubs = 0;
+bool gTableValid = false;
+
+int ReadLoadCounts(struct dl_phdr_info* info, size_t size, void* out) {
+    auto* counts = static_cast<unsigned long long*>(out);
+    if (size < offsetof(struct dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
+        return 1; // an old loader without the counts: counts stay 0 and the table is rebuilt
+    counts[0] = info->dlpi_adds;
+    counts[1] = info->dlpi_subs;
+    counts[2] = 1;
+    return 1;
+}
+} // namespace
+
 void RefreshModuleTable() {
+    unsigned long long counts[3] = {0, 0, 0};
+    ::dl_iterate_phdr(ReadLoadCounts, counts);
+    if (gTableValid && counts[2] != 0 && counts[0] == gTableAdds && counts[1] == gTableSubs)
+        return;
     gModuleCount = 0;
     ::dl_iterate_phdr(CollectModule, nullptr);
+    gTableAdds = counts[0];
+    gTableSubs = counts[1];
+    gTableValid = counts[2] != 0;
 }
 
 bool FindModule(uint64_t address, uint64_t& base, const char*& name) {

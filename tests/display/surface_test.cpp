@@ -91,6 +91,43 @@ TEST_F(Surfaces, BlitsCopyStretchKeyAndFill) {
     EXPECT_EQ(dst->BltFast(7, 7, src.get(), &from, 0), DDERR_INVALIDRECT);
 }
 
+// A colour fill sets exactly the rectangle's pixels, whatever the run length (short runs, runs
+// long enough to be copied in doubling pieces, contiguous rows, padded rows) and whether or not
+// the colour's two bytes agree; every pixel around it keeps its value.
+TEST_F(Surfaces, ColourFillsSetExactlyTheirRectangle) {
+    struct Case {
+        int padding, w, h;
+        Rect rect;
+        std::uint16_t colour;
+    };
+    const Case cases[] = {
+        {0, 300, 4, {0, 0, 300, 4}, 0x1234},   {0, 300, 4, {0, 0, 300, 4}, 0x7777},
+        {6, 300, 4, {0, 0, 300, 4}, 0xABCD},   {0, 300, 5, {3, 1, 297, 4}, 0x0F0E},
+        {0, 50, 6, {1, 1, 50, 5}, 0x8001},     {0, 17, 3, {0, 0, 17, 3}, 0x00FF},
+        {4, 700, 2, {129, 0, 571, 2}, 0x1357}, {0, 5, 5, {2, 2, 3, 3}, 0x2468},
+    };
+    for (const Case& c : cases) {
+        GetBackend().Display().System().drivers[0].pitchPadding = c.padding;
+        ASSERT_EQ(DisplayDevice::Create(nullptr, device), DD_OK);
+        auto s = Make(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                Put(*s, x, y, 0x5A5A);
+        BltFx fx;
+        fx.fillColor = c.colour;
+        ASSERT_EQ(s->Blt(&c.rect, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const bool inside =
+                    x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+                wrong += At(*s, x, y) != (inside ? c.colour : 0x5A5A);
+            }
+        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " padding " << c.padding << " colour "
+                            << c.colour;
+    }
+}
+
 // Stretched and keyed rows of any proportion land on source column x * sw / dw and row
 // y * sh / dh, keyed pixels leaving the target as it was.
 TEST_F(Surfaces, StretchedBlitsPickTheNearestPixelAtEveryProportion) {
