@@ -39,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -159,18 +160,6 @@ protected:
 
 TEST_F(GameRun, FirstMessageTable) {
     mGame.Write("bad.tq5", "not a save at all");
-    {
-        // A good save, made without the start-up script and with the title screen closed, that
-        // a restore recognises by its closing flag and its hands-off state.
-        plat::SetKeyDown(plat::VK_SHIFT, true);
-        GameEngine* game = Start("-window");
-        plat::SetKeyDown(plat::VK_SHIFT, false);
-        ASSERT_NE(game, nullptr);
-        GetApp()->mLayerMgr->CloseLayer(kLayerTitle);
-        GetApp()->mFastQuit = true;
-        GetApp()->mGameState->PushState(kZelterHandsOffState);
-        ASSERT_TRUE(game->SaveGame(mGame / "good.tq5", "good", true, 0));
-    }
     struct Case {
         const char* restore; // null: none
         bool shift;
@@ -223,6 +212,53 @@ TEST_F(GameRun, FirstMessageTable) {
         EXPECT_NE(game->m_ErrorFile.find("errors-"), std::string::npos);
         Stop();
     }
+}
+
+// Runs the body in a child process and answers its exit code (-1 when it did not exit).
+template <class Body> int InChild(Body&& body) {
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save names the objects every run has by their serials, so a restore is a fresh run's: two
+// children of the same parent make their objects alike, one saves and the other restores.
+TEST_F(GameRun, ARestoreStartsAFreshRunInTheSavedGame) {
+    const std::string file = mGame / "good.tq5";
+    const int saved = InChild([&] {
+        // Without the start-up script, with the title screen closed, and recognisable by its
+        // closing flag and its hands-off state.
+        plat::SetKeyDown(plat::VK_SHIFT, true);
+        GameEngine* game = Start("-window");
+        plat::SetKeyDown(plat::VK_SHIFT, false);
+        if (game == nullptr)
+            return 1;
+        GetApp()->mLayerMgr->CloseLayer(kLayerTitle);
+        GetApp()->mFastQuit = true;
+        GetApp()->mGameState->PushState(kZelterHandsOffState);
+        return game->SaveGame(file, "good", true, 0) ? 0 : 2;
+    });
+    ASSERT_EQ(saved, 0);
+    const int restored = InChild([&] {
+        GameEngine* game = Start("-window -restore " + file);
+        if (game == nullptr || !game->IsGameReady())
+            return 1;
+        App* app = GetApp();
+        if (!game->GetLoadJournal().mSuccess || !app->mFastQuit)
+            return 2;
+        if (app->mGameState->GetHandsOff() == nullptr)
+            return 3;
+        // Neither the start-up script nor the title screen.
+        if (app->mVexilEngine->FindProgram("autoexec") != -1)
+            return 4;
+        if (app->mLayerMgr->IsLayerInStack(kLayerTitle))
+            return 5;
+        return game->GetRestoreFile().empty() ? 0 : 6;
+    });
+    EXPECT_EQ(restored, 0);
 }
 
 TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
