@@ -35,6 +35,10 @@ public:
         entry.name = "game.cfg";
         entry.bytes = "[Game]\r\n";
         directory.entries.push_back(entry);
+        // The pointer the game cannot start without.
+        entry.name = "c_point.bmp";
+        entry.bytes = OnePixelBitmap();
+        directory.entries.push_back(entry);
         archive.directories.push_back(directory);
         std::string image;
         if (!vornpack::PackOne(archive, image, mError))

@@ -302,6 +302,11 @@ InspectGlideController::InspectGlideController(GameCamera& camera, const CameraA
         mCamera.SetLastObject(object);
 }
 
+InspectGlideController::InspectGlideController(GameCamera& camera, LoadPath path)
+    : GlideController(camera, path) {
+    sRuntimeClass.AddInstance(this);
+}
+
 InspectGlideController::~InspectGlideController() {
     sRuntimeClass.RemoveInstance(this);
 }

@@ -98,8 +98,11 @@ class InspectGlideController : public GlideController {
     G_DECLARE_RUNTIME_CLASS()
     InspectGlideController(GameCamera& camera, const CameraAngle& target, ModelObject* object,
                            const GNotification& notification);
+    // For an inspection rebuilt by a load: every member comes from the save.
+    InspectGlideController(GameCamera& camera, LoadPath);
     ~InspectGlideController() override;
     void Finish() override;
+    bool PersistState(GPersistState& s) override;
 
     ModelObject* mInspected = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
+#include "app/world/model_object.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
 #include "engine/storage/member_persist.h"
@@ -33,9 +34,10 @@ std::unique_ptr<CameraController> MakeController(GameCamera& camera, const std::
         return std::make_unique<UserSceneController>(camera);
     if (kind == "UserCameraController")
         return std::make_unique<UserCameraController>(camera, "UserCameraController");
-    // An inspection comes back as the glide it was: the inspected object is not saved.
-    if (kind == "GlideController" || kind == "InspectGlideController")
+    if (kind == "GlideController")
         return std::make_unique<GlideController>(camera, GlideController::LoadPath{});
+    if (kind == "InspectGlideController")
+        return std::make_unique<InspectGlideController>(camera, GlideController::LoadPath{});
     return nullptr;
 }
 
@@ -142,6 +144,13 @@ bool GlideController::PersistState(GPersistState& s) {
         if (!std::isfinite(mSteps))
             mSteps = 0.0f;
     }
+    return ok;
+}
+
+bool InspectGlideController::PersistState(GPersistState& s) {
+    bool ok = GlideController::PersistState(s);
+    // Beside the glide's target view: the object it inspects.
+    ok = PersistPointer(s, "mInspectedObject", mInspected) && ok;
     return ok;
 }
 
@@ -283,6 +292,9 @@ bool GameCamera::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistRect(s, "mViewRect", camera->mViewRect, GRect()) && ok;
     ok = PersistBool(s, "mbForceCameraCuts", camera->mbForceCameraCuts, false) && ok;
     ok = PersistBool(s, "mbLastInspectCut", camera->mbLastInspectCut, false) && ok;
+    ok = PersistPointer(s, "pCinematicsController", camera->pCinematicsController) && ok;
+    ok = PersistPointer(s, "mLastObject", camera->mLastObject) && ok;
+    ok = PersistPointer(s, "mCameraOnlyController", camera->mCameraOnlyController) && ok;
     if (s.IsSaving())
         return ok;
     if (!std::isfinite(camera->mFront) || !std::isfinite(camera->mBack) || camera->mFront <= 0.0f ||
@@ -291,8 +303,11 @@ bool GameCamera::PersistMembers(void* object, GPersistState& s, int) {
         camera->mBack = 24000.0f;
     }
     camera->SetDefaultDialogueAngle(dialogue);
-    // The inspected object is not saved; the player's settings are read again.
-    camera->mLastObject = nullptr;
+    // Controllers are made again from the stack above, never through these two: a save that
+    // names one names nothing the camera holds.
+    camera->pCinematicsController = nullptr;
+    camera->mCameraOnlyController = nullptr;
+    // The player's settings are read again.
     if (GameEngine* game = GetGameEngine())
         if (Registry* settings = game->GetRegistry()) {
             camera->mCinematicsEnabled = settings->GetCinematics();

@@ -37,14 +37,22 @@ void GameEngine::UpdateDisplay(int time, bool sendUpdate, bool flip) {
             --mPendingFullRedraws;
             RedrawAll();
         }
+        // The first frame drawn after skipped ones shows models lit where they now stand.
+        if (mSkipState == 1)
+            UpdateModelLighting();
         const std::uint32_t screen = GetDisplayState().mScreenSprite;
         if (screen != 0) {
             const GRegion dirty = GetGameUIHooks()->TakeDirtyRegion();
             if (!dirty.IsEmpty())
                 ui.Draw(screen, &dirty);
-            if (flip)
-                Present();
         }
+        // The line is drawn over the frame (or shown as the window's title), so its area is
+        // drawn afresh on every frame.
+        if (m_ShowFrameRate)
+            if (const GRect line = DrawFrameRate(); line.IsValid())
+                InvalidateRect(line);
+        if (screen != 0 && flip)
+            Present();
         if (mSkipState == 1) {
             mSkipState = 0;
             // Every freeze made for skipped frames is undone, however many requests came.

@@ -16,6 +16,7 @@
 #include "app/world/game_options.h"
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
+#include "app/world/game_texts.h"
 #include "app/world/screen_constants.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
@@ -140,6 +141,7 @@ void GameEngine::OnPreInit() {
     mRestoreFile = options.restoreFile;
     LoadGameFiles();
     mLanguage = mRegistry->GetLanguage();
+    mLanguageId = LanguageIdOf(mLanguage);
     mMouseSmoothingAllowed = mRegistry->GetSmoothMouse();
     if (!options.customPaths.empty()) {
         ReportInvalidPaths(AddSearchPath(options.customPaths.c_str(), true));
@@ -177,6 +179,9 @@ void GameEngine::OnStartup() {
     std::srand(static_cast<unsigned>(GetGameTime()));
     ApplySettings();
     OnRenderStateChanged();
+    // Before the room, whose own lamp then casts the shadows.
+    LoadShadowTexture();
+    m_ShadowLightPos = GVector3(10.0f, 20.0f, 10.0f);
     // Data without the room (a bare CORE archive) shows the start screen instead.
     if (gFileMgr != nullptr && DemoRoom::IsInData()) {
         mRoom = std::make_unique<DemoRoom>(*this);
@@ -186,6 +191,24 @@ void GameEngine::OnStartup() {
     MakeApp();
     if (mRegistry)
         SetIncrementalRendering(mRegistry->GetIncrementalRendering(false), false);
+}
+
+void GameEngine::LoadShadowTexture() {
+    ReleaseShadowTexture();
+    // Without its file the models cast no shadow (the stand-in picture would be drawn instead).
+    if (gFileMgr == nullptr ||
+        (!gFileMgr->Exists("shadow.bmp") && !gFileMgr->Exists("shadow.mul"))) {
+        SetShadowType(kShadowNone, 0);
+        return;
+    }
+    mShadowTexture = render::LoadTexture("shadow");
+    render::LockTexture(mShadowTexture);
+    SetShadowType(kShadowBlobby, mShadowTexture);
+}
+
+void GameEngine::ReleaseShadowTexture() {
+    render::UnlockTexture(mShadowTexture);
+    mShadowTexture = 0;
 }
 
 void GameEngine::MakeApp() {
@@ -320,6 +343,7 @@ void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
 
 void GameEngine::OnShutdown() {
     mReady = false;
+    ReleaseShadowTexture();
     render::StopAllAnimations(*this, ~0, false);
     // The demo's camera scene talks to the App's camera: it goes first.
     mDemoCamera.reset();
@@ -412,8 +436,11 @@ void GameEngine::OnFirstMessage() {
     mReady = true;
     if (!mStartupVexil.empty() && mApp && mApp->mVexilEngine)
         mApp->mVexilEngine->RunCommand("Startup", mStartupVexil.c_str());
-    if (m_Inactive >= 1)
+    // Deactivated while starting: the interface learns it, then the engine looks again.
+    if (m_Inactive >= 1) {
         OnAppDeactivate();
+        CheckActivation();
+    }
 }
 
 void GameEngine::OnAppDeactivate() {
@@ -459,14 +486,13 @@ void GameEngine::Restart() {
     // built again under them.
     render::StopAllAnimations(*this, ~0, false);
     ResetInputState();
-    // The display is built again only when its settings changed.
-    const GDisplayMode current = m_DisplayMode;
-    LoadDisplaySettings();
-    if (std::memcmp(&current, &m_DisplayMode, sizeof current) != 0)
-        ResetDisplay();
+    // The display is built again from the settings; the engine camera the save names is kept.
+    ReleaseShadowTexture();
+    RecreateDisplay();
     ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
     gCurrentScreenRect = GetScreenRect();
     ApplySettings();
+    LoadShadowTexture();
     bool loaded = false;
     try {
         loaded = LoadGame(temp);

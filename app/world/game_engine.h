@@ -43,6 +43,8 @@ public:
     int GetStartupFlags() const { return mStartupFlags; }
     const std::string& GetRestoreFile() const { return mRestoreFile; }
     char GetLanguage() const { return mLanguage; }
+    // The language of the string resources (0: neutral, the English texts).
+    int GetLanguageId() const { return mLanguageId; }
 
     // Code 0: a disc came in (the archives are rescanned); code 1: a disc went out (on this
     // system family the archive manager lets go of its media and the current disc is
@@ -217,12 +219,18 @@ private:
     void MakeApp();
     // The settings of sound, animation rate and memory budgets (start-up and restart).
     void ApplySettings();
+    // The "shadow" texture becomes the engine's shadow, cast from above the scene.
+    void LoadShadowTexture();
+    void ReleaseShadowTexture();
 
     int mStartupFlags = 0;
     bool mReady = false;
     // Reports reach the report manager from the first message on.
     bool mReportsReady = false;
     char mLanguage = 'E';
+    int mLanguageId = 0;
+    // The texture models cast their shadows with, locked while the game runs.
+    std::uint32_t mShadowTexture = 0;
     bool mIncrementalRendering = false;
     bool mIgnoreSceneChanged = false;
     std::string mStartupVexil;

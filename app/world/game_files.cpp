@@ -143,6 +143,12 @@ void GameEngine::SetUpFileMgrs() {
         Error("%s\n\n%s", kMissingDataText, detail.c_str());
     }
 
+    bool pointer = false;
+    for (const char* file : kPointerCursorFiles)
+        pointer = pointer || mFileMgr->Exists(file);
+    if (!pointer)
+        Error("%s\n\nMissing: %s", kMissingDataText, kPointerCursorFiles[0]);
+
     if (discMgr != nullptr) {
         const int spinDown = mRegistry->GetCDSpinDownTime();
         discMgr->SetKeepAlive(spinDown != 0, spinDown);

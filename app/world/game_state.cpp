@@ -2,9 +2,12 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
 #include "app/ui/ui_translator.h"
 #include "app/world/app.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_model.h"
 #include "app/world/game_seams.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_message.h"
@@ -61,6 +64,39 @@ GRuntimeClass GameState::sRuntimeClass("GameState", 1, sizeof(GameState), 220, n
 ActionSkipper::ActionSkipper(Layer* owner) : mOwner(owner) {
     sRuntimeClass.AddInstance(this);
     Place(*this, owner);
+    HookCamera();
+}
+
+void ActionSkipper::HookCamera() {
+    App* app = GetApp();
+    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    if (camera == nullptr || camera->IsForcingCuts() || mOwner == nullptr ||
+        app->mLayerMgr == nullptr || app->mLayerMgr->GetLayer(kLayerScene, false) != mOwner)
+        return;
+    SetHook(camera, false);
+}
+
+void ActionSkipper::OnValueMessage1029(int code, const UITypedValue& value) {
+    if (code != 1)
+        return;
+    if (value.mValue != 0)
+        ClearHook();
+    else
+        HookCamera();
+}
+
+ActionSkipHooks& GetActionSkipHooks() {
+    static ActionSkipHooks hooks;
+    return hooks;
+}
+
+void UpdateModelLighting() {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || !HasStage())
+        return;
+    for (int i = 0; i < engine->m_Models.GetCount(); ++i)
+        if (auto* model = dynamic_cast<GameModel*>(engine->m_Models.GetAt(i)))
+            model->UpdateLighting();
 }
 
 ActionSkipper::ActionSkipper(LoadPath path) : InputSwallower(path) {
@@ -115,16 +151,24 @@ int ActionSkipper::SkipAction() {
     sounds.EnableSoundCategories(kSoundDialogue, false);
     sounds.StopSoundsOfType(kSoundSFX);
     sounds.StopSoundsOfType(kSoundDialogue);
+    const ActionSkipHooks& hooks = GetActionSkipHooks();
+    InterfaceMgr* ui = GetInterfaceMgr();
+    if (hooks.finishEgoWalk && ui != nullptr && app->mLayerMgr != nullptr &&
+        ui->GetCurrentLayer() == app->mLayerMgr->GetLayer(kLayerScene, false))
+        hooks.finishEgoWalk();
     int steps = 0;
     {
         // The skip lock; the action under it releases its own lock when it ends.
         GameStateLock skipping(kSkippingActionState);
         while (states.IsSkipping() && states.Holds(kPlayingActionState) && steps < kMaxSkipSteps) {
             game->SkipTime(kSkipStepMs);
+            if (hooks.advanceTimers)
+                hooks.advanceTimers(kSkipStepMs);
             game->Step();
             ++steps;
         }
     }
+    UpdateModelLighting();
     sounds.EnableSoundCategories(kSoundSFX, sfx);
     sounds.EnableSoundCategories(kSoundDialogue, dialogue);
     game->SetIncrementalRendering(incremental, false);

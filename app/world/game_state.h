@@ -6,6 +6,7 @@
 #include "app/ui/input_swallower.h"
 
 #include <deque>
+#include <functional>
 
 class GPersistState;
 class Layer;
@@ -40,8 +41,26 @@ class ActionSkipper : public InputSwallower {
     // until the action ends; then everything as it was. Answers the steps taken.
     int SkipAction();
 
+    // Over the game view, and while the camera is not locked, the camera takes the input that
+    // passes the skipper.
+    void HookCamera();
+    // Value message 1029 with code 1: true lets the camera go, false hooks it again.
+    void OnValueMessage1029(int code, const UITypedValue& value) override;
+
     Layer* mOwner = nullptr;
 };
+
+// What a skip does to parts of the game that other objects own; each is left out while null.
+struct ActionSkipHooks {
+    // The ego's walker ends its walk at once (asked when the game view is the current layer).
+    std::function<void()> finishEgoWalk;
+    // The script timers advance by as much as game time does in each step.
+    std::function<void(int ms)> advanceTimers;
+};
+ActionSkipHooks& GetActionSkipHooks();
+
+// Every game model samples its light again (the scene's light maps may have changed under it).
+void UpdateModelLighting();
 
 // A full-screen control that keeps the player's input from the layer under it.
 class HandsOffControl : public InputSwallower {

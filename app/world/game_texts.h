@@ -9,3 +9,23 @@ inline constexpr char kCoreArchiveFile[] = "core.vrn";
 // Shown when the game's data files are missing or unreadable; start-up ends with it.
 inline constexpr const char* kMissingDataText =
     "The game's data files could not be found or are damaged. Please reinstall the game.";
+
+// The pointer cursor: without either file the game cannot show its pointer and does not start.
+inline constexpr const char* kPointerCursorFiles[] = {"c_point.cur", "c_point.bmp"};
+
+// The language of the string resources chosen by the letter of the "Language" setting; any
+// other letter gives the neutral language (the English texts).
+constexpr int LanguageIdOf(char letter) {
+    switch (letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter) {
+    case 'F':
+        return 1036;
+    case 'G':
+        return 1031;
+    case 'I':
+        return 1040;
+    case 'S':
+        return 1034;
+    default:
+        return 0;
+    }
+}

@@ -157,6 +157,14 @@ public:
     // Counts a frame for the frame-rate text and shows the text: as the window title in a
     // window (the result is then empty), on the screen in full screen (the area it covers).
     GRect UpdateFrameRateText();
+    // The same, drawn in white at the screen's corner in full screen (defined with the display
+    // code); the area it covers, empty in a window.
+    GRect DrawFrameRate();
+    // Counts a frame and answers the frame-rate line.
+    std::string SampleFrameRate();
+    // A deactivation counted while the window is in fact active (it was deactivated during the
+    // start) is undone.
+    void CheckActivation();
     // Whether the pump may run a frame now (the display's readiness test).
     bool IsDisplayReady() const;
 
@@ -171,7 +179,7 @@ public:
     void CreateSaveSurfaces();
     void ShutdownDisplay();
     // Takes the display down and builds it again from the (reloaded) display settings.
-    void ResetDisplay();
+    void RecreateDisplay();
     void Present();
     // 0xRRGGBB; null rectangles fill the whole screen surface.
     void FillScreenRects(std::uint32_t color, const GRect* rects, int count);
@@ -362,6 +370,8 @@ public:
     // The software renderer's surface-cache share; the renderer reads it.
     std::uint32_t m_SurfaceCacheBudget = 0;
     int m_FrameRate = 67;
+    // The frame-rate line is drawn every frame.
+    bool m_ShowFrameRate = false;
     GNotifyQueue m_NotifyQueue;
     unsigned m_DebugCategories = 0x40004;
     std::string m_ErrorFile = "c:\\error.txt";

@@ -132,7 +132,7 @@ void ResetFrameRateSampler() {
     gFrameRate = {};
 }
 
-GRect Ventrix::UpdateFrameRateText() {
+std::string Ventrix::SampleFrameRate() {
     const int now = GetGameTime();
     gFrameRate.frames += 1;
     const int elapsed = now - gFrameRate.lastSample;
@@ -154,12 +154,21 @@ GRect Ventrix::UpdateFrameRateText() {
     else
         std::snprintf(text, sizeof text, "%.1f fps, %d/%d tris",
                       static_cast<double>(gFrameRate.rate), trianglesDrawn, trianglesSubmitted);
-    if (!gFullScreen) {
-        plat::SetWindowText(m_Window, text);
-        return GRect::kEmpty;
-    }
-    // Drawing on the screen surface is the display's part.
+    return text;
+}
+
+GRect Ventrix::UpdateFrameRateText() {
+    const std::string text = SampleFrameRate();
+    if (!gFullScreen)
+        plat::SetWindowText(m_Window, text.c_str());
+    // Drawing on the screen surface is the display's part (DrawFrameRate).
     return GRect::kEmpty;
+}
+
+void Ventrix::CheckActivation() {
+    // Activate itself asks whether the window is active and shown.
+    if (m_Inactive == 1)
+        Activate();
 }
 
 void Ventrix::OnPaint(const GRect&) {

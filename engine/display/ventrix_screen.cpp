@@ -335,3 +335,13 @@ GRect Ventrix::DrawSpriteText(std::uint32_t sprite, const char* text, GPoint poi
     }
     return GRect(point.x, point.y, point.x + size.width, point.y + size.height);
 }
+
+GRect Ventrix::DrawFrameRate() {
+    if (!gFullScreen)
+        return UpdateFrameRateText();
+    const std::string text = SampleFrameRate();
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    if (screen == 0)
+        return GRect::kEmpty;
+    return DrawSpriteText(screen, text.c_str(), GPoint(0, 0), 0xFFFFFF, 0xFF00FF);
+}

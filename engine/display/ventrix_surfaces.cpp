@@ -402,7 +402,10 @@ void Ventrix::ShutdownDisplay() {
     ReleaseDirectX();
 }
 
-void Ventrix::ResetDisplay() {
+void Ventrix::RecreateDisplay() {
+    // The camera outlives the device: a save names it as a core object, and the game holds it
+    // too, so the same camera takes the new display's view.
+    std::unique_ptr<GEngineCamera> camera = std::move(m_Camera);
     // Taken down and built through the same entries as the start and the exit: a display built
     // here that the exit's shut-down does not know would keep its surfaces in the display state
     // past the backend's host.
@@ -410,6 +413,17 @@ void Ventrix::ResetDisplay() {
     GetDisplayState().mShuttingDown = false;
     m_Ready = false;
     SetUpDisplay();
+    if (camera) {
+        // The new display's size with the camera's own planes and field of view.
+        int width = 0, height = 0;
+        float values[3] = {};
+        camera->GetViewSize(nullptr, nullptr, &values[0], &values[1], &values[2]);
+        if (m_Camera)
+            m_Camera->GetViewSize(&width, &height, nullptr, nullptr, nullptr);
+        m_Camera = std::move(camera);
+        if (width > 0 && height > 0)
+            m_Camera->SetViewSize(width, height, values[0], values[1], values[2]);
+    }
     if (auto reload = TextureServices().reloadAll)
         reload();
     ReloadSprites();

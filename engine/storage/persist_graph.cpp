@@ -133,7 +133,11 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
                 inner.record->mKind = kInstanceGhost;
                 continue;
             }
-            if (inner.record->mKind != kInstanceDefault)
+            // An object kept as core marks its base parts core as well (a load finds the whole
+            // object by either class): a base part is no stray object inside another.
+            const bool basePart =
+                inner.record->mKind == outer.record->mKind && outer.cls->IsKindOf(inner.cls);
+            if (inner.record->mKind != kInstanceDefault && !basePart)
                 state.Report(GPersistState::kUnexpectedLeaf,
                              "Outer class is '%s', inner class is '%s'", outer.cls->m_Name,
                              inner.cls->m_Name);

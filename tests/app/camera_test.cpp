@@ -720,6 +720,26 @@ TEST_F(CameraTest, DamagedSavedStacksKeepThePlayersControllerAndDropStrayPoppers
     }
 }
 
+// An inspection under way comes back from a save as an inspection, so its end still marks
+// the inspected object.
+TEST_F(CameraTest, AnInspectionInASaveComesBackAsAnInspection) {
+    camera->InspectAngle(nullptr, Angle(0.4f, 0.3f, GVector3(150, 40, 180), 30),
+                         GNotification(&counter, 1));
+    ASSERT_NE(dynamic_cast<InspectGlideController*>(camera->GetTopController()), nullptr);
+    for (const bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        const std::string saved = PersistWrite(
+            text, "Camera", [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+        PersistRead(saved, text, "Camera",
+                    [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+        ASSERT_EQ(camera->GetControllerCount(), 2u);
+        EXPECT_NE(dynamic_cast<InspectGlideController*>(camera->GetTopController()), nullptr);
+        EXPECT_EQ(camera->GetLastObject(), nullptr);
+    }
+    RunGlide();
+    EXPECT_EQ(camera->GetControllerCount(), 1u);
+}
+
 // Extra boundary models come back by name with their hulls; one the engine no longer has is
 // left out.
 TEST_F(CameraTest, ExtraBoundaryModelsComeBackFromASaveByName) {

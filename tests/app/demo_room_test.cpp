@@ -385,6 +385,27 @@ TEST_F(DemoRoomRun, ASaveMidGlideKeepsTheViewTheAnglesAndTheControllers) {
     }
 }
 
+// A restart builds the display again under the running room: the engine camera the temporary
+// save names is the one the new display uses, so the game comes back with the view it had.
+TEST_F(DemoRoomRun, ARestartBuildsTheDisplayAgainAndKeepsTheView) {
+    GameEngine* game = Start("-window -still");
+    ASSERT_NE(game, nullptr);
+    game->GetApp()->mCameraAngleMgr->CutToCameraAngle("c_crate", false, false);
+    Frame(*game, 20);
+    const GVector3 eye = render::GetCameraEyePos(*game);
+    const GEngineCamera* camera = game->m_Camera.get();
+    ASSERT_NE(camera, nullptr);
+    game->RequestRestart();
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    EXPECT_TRUE(game->GetLoadJournal().mSuccess) << Boxes();
+    EXPECT_TRUE(game->IsGameReady());
+    EXPECT_EQ(game->m_Camera.get(), camera);
+    EXPECT_NE(GetDisplayState().mScreenSprite, 0u);
+    EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(eye));
+    EXPECT_TRUE(game->GetApp()->mCamera->GetAngle().GetCameraPosition().IsNearlyEqual(eye));
+}
+
 // A quick load that cannot be made is shown to the player, and the room goes on as it was.
 TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
     GameEngine* game = Start("-window");

@@ -78,6 +78,8 @@ protected:
         gDiscRoot = mDisc.Path();
         // The current directory is one of the places the game looks for its archives.
         ASSERT_TRUE(plat::ChangeDirectory(mGame.Path()));
+        // The pointer the game cannot start without.
+        mGame.Write("c_point.bmp", OnePixelBitmap());
     }
     void TearDown() override {
         plat::ChangeDirectory(mOldDirectory);
@@ -179,8 +181,8 @@ TEST_F(GameFilesTest, AnArchiveAddedLaterIsFoundAfterADiscArrives) {
     Stop();
 }
 
-TEST_F(GameFilesTest, WithoutTheCoreArchiveStartUpStops) {
-    WriteArchive(Archive("MISC", "game.cfg", "[Game]\r\n"), "misc.vrn");
+// Starts as the entry does and answers its result; the last box shown must name `missing`.
+int StartExpectingAStop(HeadlessSession& session, const char* missing) {
     InstallGameServices();
     SetDiscServiceMaker(&MakeFakeDiscMgr);
     const std::string guard = "tq5-test-app-" + std::to_string(getpid());
@@ -188,10 +190,24 @@ TEST_F(GameFilesTest, WithoutTheCoreArchiveStartUpStops) {
     GetAppHooks().mutexName = guard.c_str();
     const int result = WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT);
     GetAppHooks().mutexName = oldGuard;
-    EXPECT_EQ(result, kResultFatal);
+    gReportingUnhandled = false;
     EXPECT_EQ(gFileMgr, nullptr);
-    ASSERT_FALSE(session.backend().ShownBoxes().empty());
-    EXPECT_NE(session.backend().ShownBoxes().back().text.find("data files"), std::string::npos);
+    EXPECT_FALSE(session.backend().ShownBoxes().empty());
+    if (!session.backend().ShownBoxes().empty()) {
+        EXPECT_NE(session.backend().ShownBoxes().back().text.find(missing), std::string::npos);
+    }
+    return result;
+}
+
+TEST_F(GameFilesTest, WithoutTheCoreArchiveStartUpStops) {
+    WriteArchive(Archive("MISC", "game.cfg", "[Game]\r\n"), "misc.vrn");
+    EXPECT_EQ(StartExpectingAStop(session, "data files"), kResultFatal);
+}
+
+TEST_F(GameFilesTest, WithoutThePointerStartUpStops) {
+    std::remove((mGame / "c_point.bmp").c_str());
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    EXPECT_EQ(StartExpectingAStop(session, "Missing: c_point.cur"), kResultFatal);
 }
 
 std::string ReadWhole(const std::string& path) {

@@ -7,6 +7,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/ui_translator.h"
 #include "app/world/app.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
@@ -16,6 +17,7 @@
 #include "engine/core/main_window.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
 #include "engine/storage/vorn_format.h"
@@ -37,6 +39,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -91,6 +94,10 @@ protected:
         vornpack::PackEntry entry;
         entry.name = "game.cfg";
         entry.bytes = "[Game]\r\n";
+        directory.entries.push_back(entry);
+        // The pointer the game cannot start without.
+        entry.name = "c_point.bmp";
+        entry.bytes = OnePixelBitmap();
         directory.entries.push_back(entry);
         archive.directories.push_back(directory);
         std::string image, error;
@@ -186,6 +193,10 @@ TEST_F(GameRun, FirstMessageTable) {
         const bool autoexec = app->mVexilEngine->FindProgram("autoexec") != -1;
         EXPECT_EQ(autoexec, !c.restored && !c.shift);
         EXPECT_EQ(app->mLayerMgr->IsLayerInStack(kLayerTitle), !c.restored);
+        // The restored game is the saved one.
+        EXPECT_EQ(app->mFastQuit, c.restored);
+        EXPECT_EQ(app->mGameState->GetHandsOff() != nullptr, c.restored);
+        EXPECT_EQ(game->GetRestoreFile(), "");
         // A bad save is shown; the start goes on as without one.
         EXPECT_EQ(Session().backend().ShownBoxes().size() > boxes,
                   c.restore != nullptr && !c.restored);
@@ -201,6 +212,53 @@ TEST_F(GameRun, FirstMessageTable) {
         EXPECT_NE(game->m_ErrorFile.find("errors-"), std::string::npos);
         Stop();
     }
+}
+
+// Runs the body in a child process and answers its exit code (-1 when it did not exit).
+template <class Body> int InChild(Body&& body) {
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save names the objects every run has by their serials, so a restore is a fresh run's: two
+// children of the same parent make their objects alike, one saves and the other restores.
+TEST_F(GameRun, ARestoreStartsAFreshRunInTheSavedGame) {
+    const std::string file = mGame / "good.tq5";
+    const int saved = InChild([&] {
+        // Without the start-up script, with the title screen closed, and recognisable by its
+        // closing flag and its hands-off state.
+        plat::SetKeyDown(plat::VK_SHIFT, true);
+        GameEngine* game = Start("-window");
+        plat::SetKeyDown(plat::VK_SHIFT, false);
+        if (game == nullptr)
+            return 1;
+        GetApp()->mLayerMgr->CloseLayer(kLayerTitle);
+        GetApp()->mFastQuit = true;
+        GetApp()->mGameState->PushState(kZelterHandsOffState);
+        return game->SaveGame(file, "good", true, 0) ? 0 : 2;
+    });
+    ASSERT_EQ(saved, 0);
+    const int restored = InChild([&] {
+        GameEngine* game = Start("-window -restore " + file);
+        if (game == nullptr || !game->IsGameReady())
+            return 1;
+        App* app = GetApp();
+        if (!game->GetLoadJournal().mSuccess || !app->mFastQuit)
+            return 2;
+        if (app->mGameState->GetHandsOff() == nullptr)
+            return 3;
+        // Neither the start-up script nor the title screen.
+        if (app->mVexilEngine->FindProgram("autoexec") != -1)
+            return 4;
+        if (app->mLayerMgr->IsLayerInStack(kLayerTitle))
+            return 5;
+        return game->GetRestoreFile().empty() ? 0 : 6;
+    });
+    EXPECT_EQ(restored, 0);
 }
 
 TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
@@ -345,6 +403,109 @@ TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
     TopLayer()->RemoveChild(&recorder);
 }
 
+TEST_F(GameRun, TheSkipperHooksTheCameraOverTheGameViewAndCallsTheSkipHooks) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App& app = *GetApp();
+    ASSERT_NE(app.mCamera, nullptr);
+    GameState& states = *app.mGameState;
+    // Over the title screen the camera is not hooked, nor is the walk ended.
+    int walks = 0, timerMs = 0;
+    GetActionSkipHooks().finishEgoWalk = [&walks] { ++walks; };
+    GetActionSkipHooks().advanceTimers = [&timerMs](int ms) { timerMs += ms; };
+    states.PushState(kPlayingActionState);
+    EXPECT_EQ(states.GetActionSkipper()->GetHook(), nullptr);
+    states.PopState(kPlayingActionState);
+
+    app.mLayerMgr->OpenLayer(kLayerScene, 0);
+    Recorder recorder(GetScreenRect());
+    TopLayer()->AddChild(&recorder);
+    states.PushState(kPlayingActionState);
+    ActionSkipper* skipper = states.GetActionSkipper();
+    ASSERT_NE(skipper, nullptr);
+    EXPECT_EQ(skipper->GetHook(), app.mCamera);
+    // Value 1029 with code 1: true lets the camera go, false takes it back; other codes nothing.
+    const struct {
+        int code;
+        bool release;
+        bool hooked;
+    } messages[] = {{1, true, false}, {0, false, false}, {1, false, true}, {2, true, true}};
+    for (const auto& m : messages) {
+        skipper->HandleMessage(RefHolder<UIMessage>(
+            new UIValueMessage(kMsgValue1029, false, UITypedValue{0, m.release ? 1 : 0}, m.code)));
+        EXPECT_EQ(skipper->GetHook() != nullptr, m.hooked) << m.code << " " << m.release;
+    }
+    recorder.endActionAfter = recorder.updates + 2;
+    EXPECT_EQ(skipper->SkipAction(), 2);
+    EXPECT_EQ(walks, 1);
+    EXPECT_EQ(timerMs, 2 * ActionSkipper::kSkipStepMs);
+    // A locked camera is left alone.
+    app.mCamera->SetForceCameraCuts(true);
+    states.PushState(kPlayingActionState);
+    EXPECT_EQ(states.GetActionSkipper()->GetHook(), nullptr);
+    states.PopState(kPlayingActionState);
+    app.mCamera->SetForceCameraCuts(false);
+    GetActionSkipHooks() = {};
+    TopLayer()->RemoveChild(&recorder);
+}
+
+TEST_F(GameRun, TheLanguageLetterPicksTheStringsFileAndTheLanguage) {
+    const struct {
+        const char* language;
+        const char* file;
+        int id;
+    } cases[] = {{"German", "stringsG.txt", 1031},
+                 {"french", "stringsF.txt", 1036},
+                 {"Klingon", "stringsK.txt", 0},
+                 {"English", "stringsE.txt", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        Fresh();
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\nLanguage = " + c.language + "\r\n");
+        mGame.Write(c.file, std::string("Greeting = ") + c.file + "\r\n");
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(game->GetLanguageId(), c.id);
+        EXPECT_EQ(game->GetString("", "Greeting"), c.file);
+        Stop();
+        std::remove((mGame / c.file).c_str());
+    }
+}
+
+TEST_F(GameRun, TheFrameRateLineIsDrawnEveryFrameWhenAsked) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    const std::string title = plat::GetWindowText(mWindow);
+    game->m_ShowFrameRate = true;
+    for (int i = 0; i < 40; ++i)
+        Pump();
+    EXPECT_NE(plat::GetWindowText(mWindow).find(" fps, "), std::string::npos);
+    game->m_ShowFrameRate = false;
+    plat::SetWindowText(mWindow, title.c_str());
+    Pump();
+    EXPECT_EQ(plat::GetWindowText(mWindow), title);
+}
+
+TEST_F(GameRun, ADeactivationDuringTheStartIsUndoneWhenTheWindowIsActive) {
+    InstallGameServices();
+    GetGameServices().installer(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT);
+    mWindow = CreateMainWindow(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT);
+    mStarted = true;
+    auto* game = dynamic_cast<GameEngine*>(GetEngine());
+    ASSERT_NE(game, nullptr);
+    ASSERT_FALSE(game->IsGameReady());
+    // The player switched away while the game started and came back before it was ready.
+    game->Deactivate(false);
+    ASSERT_EQ(game->m_Inactive, 1);
+    ASSERT_TRUE(game->IsFrozen());
+    for (int i = 0; i < 20 && !game->IsGameReady(); ++i)
+        Pump();
+    ASSERT_TRUE(game->IsGameReady());
+    EXPECT_EQ(game->m_Inactive, 0);
+    EXPECT_FALSE(game->IsFrozen());
+}
+
 TEST_F(GameRun, CloseTable) {
     struct Case {
         const char* what;
@@ -480,11 +641,11 @@ TEST_F(GameRun, APausedGameLoadsPausedOverTheSameView) {
 
 // This run has no display services: a reset of the display must build nothing that the exit's
 // shut-down would leave in the display state past the backend.
-TEST_F(GameRun, AResetDisplayLeavesNoSurfacePastTheBackend) {
+TEST_F(GameRun, ARecreateDisplayLeavesNoSurfacePastTheBackend) {
     SetDisplayServices(nullptr); // other suites of this program install them
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
-    game->ResetDisplay();
+    game->RecreateDisplay();
     Pump();
     EXPECT_TRUE(game->m_Ready);
     EXPECT_EQ(GetDisplayState().mDirectDraw, nullptr);
@@ -492,16 +653,35 @@ TEST_F(GameRun, AResetDisplayLeavesNoSurfacePastTheBackend) {
     EXPECT_EQ(GetDisplayState().mScreen, nullptr);
 }
 
+int CountIn(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// A restart builds the display again: the engine camera the temporary save names is still the
+// engine's, so the load takes it, and the save finds nothing out of place in the objects it
+// writes.
 TEST_F(GameRun, ARestartComesBackWhereItWas) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     GetApp()->mGameState->PushState(kZelterHandsOffState);
     GetApp()->mFastQuit = true;
+    const GEngineCamera* camera = game->m_Camera.get();
+    FlushReportStreams();
+    const int leaves = CountIn(ReadWhole(game->m_ErrorFile), "Unexpected leaf");
     game->RequestRestart();
     for (int i = 0; i < 5; ++i)
         Pump();
     EXPECT_TRUE(game->IsGameReady());
     EXPECT_TRUE(game->GetLoadJournal().mSuccess);
+    if (camera != nullptr) {
+        EXPECT_EQ(game->m_Camera.get(), camera);
+    }
+    FlushReportStreams();
+    const std::string errors = ReadWhole(game->m_ErrorFile);
+    EXPECT_EQ(CountIn(errors, "Unexpected leaf"), leaves) << errors;
     EXPECT_TRUE(GetApp()->mFastQuit);
     EXPECT_EQ(GetApp()->mGameState->mStateStack,
               (std::deque<int>{kIdleState, kZelterHandsOffState}));
@@ -509,6 +689,12 @@ TEST_F(GameRun, ARestartComesBackWhereItWas) {
     // The temporary save is gone after a good load.
     EXPECT_NE(game->GetLoadJournal().mName, "");
     EXPECT_NE(access(game->GetLoadJournal().mName.c_str(), F_OK), 0);
+    // A load across a display built again takes the same way.
+    ASSERT_TRUE(game->SaveGame(mGame / "across.tq5", "across", true, 0));
+    game->RecreateDisplay();
+    GetApp()->mFastQuit = false;
+    ASSERT_TRUE(game->LoadGame(mGame / "across.tq5"));
+    EXPECT_TRUE(GetApp()->mFastQuit);
 }
 
 } // namespace

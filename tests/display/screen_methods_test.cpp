@@ -170,7 +170,7 @@ TEST_F(ScreenMethods, ShadowTypeBlobbyNeedsATexture) {
     EXPECT_EQ(engine->m_ShadowType, kShadowBlobby);
 }
 
-TEST_F(ScreenMethods, ResetDisplayLeavesNoSurfaceBehindAndTheScreenSpritesInPlace) {
+TEST_F(ScreenMethods, RecreateDisplayLeavesNoSurfaceBehindAndTheScreenSpritesInPlace) {
     Start(kRasterDetect, 640, 480, false);
     std::weak_ptr<Surface> oldScreen = GetDisplayState().mScreen;
     std::weak_ptr<Surface> oldPrimary = GetDisplayState().mPrimary;
@@ -178,7 +178,7 @@ TEST_F(ScreenMethods, ResetDisplayLeavesNoSurfaceBehindAndTheScreenSpritesInPlac
     EXPECT_EQ(ScreenSpriteCount(), 3);
     engine->m_DisplayMode.mWidth = 800;
     engine->m_DisplayMode.mHeight = 600;
-    engine->ResetDisplay();
+    engine->RecreateDisplay();
     EXPECT_TRUE(oldScreen.expired());
     EXPECT_TRUE(oldPrimary.expired());
     EXPECT_TRUE(oldDepth.expired());
@@ -191,10 +191,10 @@ TEST_F(ScreenMethods, ResetDisplayLeavesNoSurfaceBehindAndTheScreenSpritesInPlac
 
 // A program without the display services has no display its exit would take down, so a reset
 // builds none either: surfaces left in the display state would outlive the backend's host.
-TEST_F(ScreenMethods, ResetDisplayWithoutTheDisplayServicesLeavesNoSurfaceForTheExit) {
+TEST_F(ScreenMethods, RecreateDisplayWithoutTheDisplayServicesLeavesNoSurfaceForTheExit) {
     SetDisplayServices(nullptr);
     engine->m_Ready = true;
-    engine->ResetDisplay();
+    engine->RecreateDisplay();
     const GDisplayState& d = GetDisplayState();
     EXPECT_EQ(d.mDirectDraw, nullptr);
     EXPECT_EQ(d.mPrimary, nullptr);

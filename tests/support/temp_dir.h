@@ -25,3 +25,16 @@ public:
 private:
     std::string mPath;
 };
+
+// A one-pixel, 24-bit bitmap file: the least picture a sprite of the game can be made from.
+inline std::string OnePixelBitmap() {
+    static const unsigned char kBytes[] = {
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0,    0,    54, 0, 0,    0, // file header
+        40,  0,   0,  0, 1, 0, 0, 0, 1,    0,    0,  0, 1,    0,
+        24,  0, // size, width, height, planes, bits
+        0,   0,   0,  0, 4, 0, 0, 0, 0x13, 0x0B, 0,  0, 0x13, 0x0B,
+        0,   0,                      // compression, image size, dpi
+        0,   0,   0,  0, 0, 0, 0, 0, // colours
+        0,   0,   0,  0};            // the pixel, padded
+    return std::string(reinterpret_cast<const char*>(kBytes), sizeof kBytes);
+}
