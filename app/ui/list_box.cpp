@@ -208,7 +208,9 @@ void ListBox::SetTitleBar(GNotifyTarget* notifyTarget, bool enable, const std::s
     FontMgr* fonts = GetFontMgr();
     mTitleBar->Setup(mTitleName, bar, fonts ? fonts->GetFont(mTitleFontStr.c_str()) : nullptr, this,
                      closeCode, notifyTarget);
-    AddChildBack(mTitleBar.get());
+    // Just above the background: a background picture covers the whole list, and the strip
+    // must still show and take its clicks.
+    InsertChildBefore(&mBackground, mTitleBar.get());
     const GRect& sb = mScrollBar->GetRect();
     mScrollBar->MoveWithChildren(GPoint(sb.left, sb.top + kTitleBarHeight));
     Relayout();
@@ -279,9 +281,11 @@ void ListBox::SetBackgroundColor(std::uint32_t color) {
 
 bool ListBox::OnClick(GPoint point, int flags) {
     Control* under = FindControlAt(point);
+    // The title bar and its close button are the list's frame, not a click in the list.
+    const bool inTitle = mTitleBar && (under == mTitleBar.get() || mTitleBar->HasChild(under));
     const bool counts = under != nullptr && under != this && under != mScrollBar.get() &&
                         under != mScrollBar->mThumb.get() && under != &mScrollBar->mUpArrow &&
-                        under != &mScrollBar->mDownArrow;
+                        under != &mScrollBar->mDownArrow && !inTitle;
     if (counts) {
         target.Post(IndexOfControl(under) + listBoxId);
         pSelectedItem = FindItem(under);

@@ -13,9 +13,10 @@ protected:
 
     void SetUp() override {
         UiTest::SetUp();
-        for (const char* font : {"ruv_text_14", "ruv_text_14_grn", "ruv_text_14_ul", "ruv_text_18",
-                                 "f_caption_default"})
-            WriteFont(font);
+        // The list fonts are 14 high, the caption font 7.
+        for (const char* font : {"ruv_text_14", "ruv_text_14_grn", "ruv_text_14_ul", "ruv_text_18"})
+            WriteFont(font, kChars, 14);
+        WriteFont("f_caption_default");
         MakeSprite("s_slider_uparrow", 6, 6, kArrowColor);
         MakeSprite("s_slider_dwnarrow", 6, 6, kArrowColor);
         MakeSprite("closewin_up", 12, 12, kCloseColor);
