@@ -104,6 +104,8 @@ void GameHelpLayer::Build() {
     mSounds->SetTopMargin(4);
     mSounds->SetListBoxId(kSoundCodes);
     mSounds->SetBackgroundColor(kWell);
+    // The game's own fonts: a font that cannot be found stops the game.
+    mSounds->mTitleFontStr = kTextFont;
     mSounds->SetTitleBar(this, true, "Sounds", kCloseCode);
     for (const char* title : kSoundTitles)
         mSounds->AddText(title, nullptr, ListBox::kPlain);
