@@ -43,8 +43,9 @@ int SystemCaretDelay() {
 } // namespace
 
 GRuntimeClass SingleLineEditBox::sRuntimeClass("SingleLineEditBox", 2, sizeof(SingleLineEditBox),
-                                               GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                               nullptr, 1, kBases);
+                                               GRuntimeClass::kDefaultOrder, nullptr,
+                                               &SingleLineEditBox::PersistMembers, nullptr, 1,
+                                               kBases);
 
 SingleLineEditBox::SingleLineEditBox() {
     sRuntimeClass.AddInstance(this);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class GPersistState;
+
 class SingleLineEditBox : public Control {
     G_DECLARE_RUNTIME_CLASS()
     enum Limits : int { kNoLimit = 0, kMaxChars = 1, kFitWidth = 2, kFitBox = 3 };
@@ -69,6 +71,7 @@ class SingleLineEditBox : public Control {
 
     // Lays the text out again after a load (fonts, lines, caret).
     virtual void AfterLoad();
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     Font* mFont = nullptr;
     std::string mText;

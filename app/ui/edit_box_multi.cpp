@@ -16,8 +16,9 @@ constexpr int kModifiers = kButtonShift | kButtonCtrl | kButtonAlt;
 } // namespace
 
 GRuntimeClass MultiLineEditBox::sRuntimeClass("MultiLineEditBox", 4, sizeof(MultiLineEditBox),
-                                              GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                              nullptr, 1, kBases);
+                                              GRuntimeClass::kDefaultOrder, nullptr,
+                                              &MultiLineEditBox::PersistMembers, nullptr, 1,
+                                              kBases);
 
 MultiLineEditBox::MultiLineEditBox() {
     sRuntimeClass.AddInstance(this);

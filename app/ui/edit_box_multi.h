@@ -24,6 +24,8 @@ class MultiLineEditBox : public SingleLineEditBox {
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void AfterLoad() override;
 
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
     void LimitToBox();
     // Lays the lines out when the text changed (or always, when forced).
     void Wrap(bool force);
