@@ -8,10 +8,13 @@
 #include "app/ui/text_box.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/font.h"
 #include "engine/display/font_mgr.h"
 #include "engine/display/surface.h"
+#include "engine/storage/file_mgr.h"
 
 #include <iterator>
+#include <string>
 
 namespace {
 GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
@@ -40,9 +43,19 @@ GRect CentredPanel() {
                  centre.x + GameHelpLayer::kWidth / 2, centre.y + GameHelpLayer::kHeight / 2);
 }
 
+// The named font where its description exists, else the default font: a font that cannot be
+// found would stop the game.
 Font* NamedFont(const char* name) {
     FontMgr* fonts = GetFontMgr();
-    return fonts != nullptr ? fonts->GetFont(name) : nullptr;
+    if (fonts == nullptr)
+        return nullptr;
+    const std::string file = std::string(name) + ".fon";
+    return fonts->GetFont(gFileMgr == nullptr || gFileMgr->Exists(file.c_str()) ? name : nullptr);
+}
+
+const char* FontName(const char* name) {
+    Font* font = NamedFont(name);
+    return font != nullptr ? font->GetName().c_str() : name;
 }
 } // namespace
 
@@ -98,14 +111,13 @@ void GameHelpLayer::Build() {
     AddChild(mHelp.get());
 
     mSounds = std::make_unique<ListBox>(GRect(r.left + 20, r.top + 104, r.left + 220, r.top + 222));
-    mSounds->SetFontStr(kTextFont);
-    mSounds->SetBoldFontStr(kHeadingFont);
-    mSounds->SetDisabledFontStr(kTextFont);
+    mSounds->SetFontStr(FontName(kTextFont));
+    mSounds->SetBoldFontStr(FontName(kHeadingFont));
+    mSounds->SetDisabledFontStr(FontName(kTextFont));
     mSounds->SetTopMargin(4);
     mSounds->SetListBoxId(kSoundCodes);
     mSounds->SetBackgroundColor(kWell);
-    // The game's own fonts: a font that cannot be found stops the game.
-    mSounds->mTitleFontStr = kTextFont;
+    mSounds->mTitleFontStr = FontName(kTextFont);
     mSounds->SetTitleBar(this, true, "Sounds", kCloseCode);
     for (const char* title : kSoundTitles)
         mSounds->AddText(title, nullptr, ListBox::kPlain);
