@@ -1,6 +1,7 @@
 #pragma once
 // The game's screens that do not exist yet: each is a plain screen-sized layer under its own
 // class name, so that the layer manager, saves and the key translator see the real types.
+#include "app/screens/game_help_layer.h"
 #include "app/ui/layer.h"
 
 #define TQ5_PLACEHOLDER_LAYER(Name)                                                                \
@@ -15,7 +16,6 @@ TQ5_PLACEHOLDER_LAYER(CloseUpLayer)
 TQ5_PLACEHOLDER_LAYER(ConfigControlsLayer)
 TQ5_PLACEHOLDER_LAYER(ConfirmQuitLayer)
 TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
-TQ5_PLACEHOLDER_LAYER(GameHelpLayer)
 TQ5_PLACEHOLDER_LAYER(InventoryLayer)
 TQ5_PLACEHOLDER_LAYER(LSRLayer)
 TQ5_PLACEHOLDER_LAYER(ModalMessageLayer)

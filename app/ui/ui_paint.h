@@ -9,6 +9,9 @@
 class Font;
 class GRegion;
 
+// The font anchor that puts the text's top at the point given.
+inline constexpr int kFontAnchorTop = 4;
+
 // The rectangles of the clip region inside r, or r alone without a clip region.
 std::vector<GRect> ClipRects(const GRegion* clip, const GRect& r);
 

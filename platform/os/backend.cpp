@@ -25,6 +25,10 @@ short Backend::KeyOfCharacter(char character) {
     return UsLayoutKeyOfCharacter(character);
 }
 
+int Backend::CharacterOfKey(int virtualKey) {
+    return UsLayoutCharacterOfKey(virtualKey);
+}
+
 std::unique_ptr<DisplayHost> Backend::MakeDisplayHost() {
     return std::make_unique<MemoryDisplayHost>();
 }

@@ -44,6 +44,13 @@ public:
     // The key that types the character (VkKeyScan's answer); the US layout unless the
     // backend knows the keyboard in use.
     virtual short KeyOfCharacter(char character);
+    // The unshifted character a key types (MapVirtualKey's answer: letters in upper case), 0
+    // for none; the US layout unless the backend knows the keyboard in use.
+    virtual int CharacterOfKey(int virtualKey);
+    // The caret's blink half-period in ms; kNoCaretBlink when the caret does not blink.
+    virtual unsigned CaretBlinkTime() { return kDefaultCaretBlinkMs; }
+    static constexpr unsigned kDefaultCaretBlinkMs = 530;
+    static constexpr unsigned kNoCaretBlink = 0xFFFFFFFFu;
 
     // ---- cursor ----
     virtual void WarpMouse(WindowState& window, Point client) = 0;

@@ -48,6 +48,29 @@ short UsLayoutKeyOfCharacter(char c) {
     }
 }
 
+int UsLayoutCharacterOfKey(int virtualKey) {
+    if (virtualKey <= 0 || virtualKey > 0xFF)
+        return 0;
+    // The character whose key this is without Shift; letters answer in upper case.
+    for (int c = 1; c < 128; ++c) {
+        if (c == '\n')
+            continue; // Enter's character is the carriage return
+        if (UsLayoutKeyOfCharacter(static_cast<char>(c)) == virtualKey)
+            return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    }
+    return 0;
+}
+
+unsigned MapVirtualKey(unsigned code, unsigned mapType) {
+    if (mapType != MAPVK_VK_TO_CHAR)
+        return 0;
+    return static_cast<unsigned>(GetBackend().CharacterOfKey(static_cast<int>(code)));
+}
+
+unsigned GetCaretBlinkTime() {
+    return GetBackend().CaretBlinkTime();
+}
+
 short VkKeyScan(char character) {
     return GetBackend().KeyOfCharacter(character);
 }

@@ -17,6 +17,9 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --play
 #     Enter on the title's picture starts a new game: the cellar's stage shows from its default
 #     camera, which stands still, with the crate and the lit floor.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --help
+#     F1 opens the help panel in the middle over the dimmed room: its list of sounds takes a
+#     click, its note field shows what is typed, and Escape closes it again.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -143,6 +146,36 @@ if [ "${1:-}" = "--button" ]; then
     snap resumed
     middle=$(convert "$out/resumed.png" -gravity center -crop 200x60+0+0 +repage -format "%[fx:mean]" info:)
     check "a second click closes it" "$middle" "v > 0.3"
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--help" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    sleep 2
+    snap running
+    xdotool key --window "$window" F1
+    sleep 1
+    snap help
+    # The 400 x 300 panel in the middle of the 640 x 480 window: slate (blue above red).
+    panel() { convert "$out/$1.png" -crop 360x20+140+135 +repage -format "%[fx:mean.b - mean.r]" info:; }
+    check "F1 opens the help panel in the middle" "$(panel help)" "v > 0.05"
+    # The note field's dark strip near the panel's bottom, before and after typing.
+    field() { convert "$out/$1.png" -crop 360x12+140+345 +repage -format "%[fx:mean]" info:; }
+    xdotool mousemove --window "$window" 180 245 click --window "$window" 1
+    xdotool type --window "$window" --delay 50 "a note"
+    sleep 1
+    snap typed
+    check "typing shows in the note field" "$(field typed)" "v > $(field help) + 0.005"
+    xdotool key --window "$window" Escape
+    sleep 1
+    snap closed
+    check "Escape closes the panel" "$(panel closed)" "v < $(panel help) - 0.03"
     kill -TERM "$game"
     wait "$game" || true
     game=""

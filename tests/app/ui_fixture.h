@@ -58,12 +58,12 @@ protected:
         DisplayTest::TearDown();
     }
 
-    // Glyphs 4 pixels wide (3 of ink and a gap) and 7 high for the characters given.
-    void WriteFont(const std::string& name, const std::string& chars = kChars) {
+    // Glyphs 4 pixels wide (3 of ink and a gap) and 7 high (or as given) for the characters.
+    void WriteFont(const std::string& name, const std::string& chars = kChars, int height = 7) {
         fonttools::FontLayout layout;
         layout.name = name;
-        layout.cellHeight = 7;
-        layout.ascent = 5;
+        layout.cellHeight = height;
+        layout.ascent = height - 2;
         for (char c : chars) {
             fonttools::Glyph g;
             g.code = static_cast<unsigned char>(c);

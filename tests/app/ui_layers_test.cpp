@@ -310,6 +310,10 @@ TEST_F(LayersTest, LayerManagerMakesLayersByTypeAndPopsToOne) {
 
 TEST_F(LayersTest, TranslatorTable) {
     UITranslator& keys = *ui->GetUITranslator();
+    // The pictures of the help screen's widgets.
+    for (const char* name : {"s_slider_uparrow", "s_slider_dwnarrow", "closewin_up",
+                             "closewin_down", "closewin_hover"})
+        engine->FillSprite(engine->CreateSprite(name, 6, 6, kKindScreen), 0x808080, nullptr, 1.0f);
     layers->OpenLayer(kLayerScene, 2);
     const struct {
         int key;

@@ -23,3 +23,28 @@ TEST(KeyOfCharacter, UsLayoutTable) {
 }
 
 } // namespace
+
+namespace {
+
+// The other way: the unshifted character of a key, letters in upper case, 0 for keys that
+// type nothing (arrows, function keys) and for translations other than key to character.
+TEST(KeyOfCharacter, CharacterOfKeyOnTheUsLayout) {
+    const struct {
+        unsigned key;
+        unsigned character;
+    } cases[] = {
+        {'A', 'A'}, {'Z', 'Z'}, {'0', '0'}, {0xBB, '='}, {0xDE, '\''}, {0x20, ' '},
+        {0x0D, 13}, {0x08, 8},  {0x25, 0},  {0x70, 0},   {0, 0},       {0x1FF, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(plat::MapVirtualKey(c.key, plat::MAPVK_VK_TO_CHAR), c.character);
+    }
+    EXPECT_EQ(plat::MapVirtualKey('A', 0), 0u);
+}
+
+TEST(KeyOfCharacter, TheCaretBlinksEvery530MsWhereTheSystemSaysNothing) {
+    EXPECT_EQ(plat::GetCaretBlinkTime(), 530u);
+}
+
+} // namespace

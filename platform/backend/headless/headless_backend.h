@@ -40,7 +40,10 @@ public:
     int MessageBox(WindowState* owner, const std::string& textUtf8, const std::string& captionUtf8,
                    unsigned type) override;
 
+    unsigned CaretBlinkTime() override { return mCaretBlink; }
+
     // ---- for tests ----
+    void SetCaretBlinkTime(unsigned ms) { mCaretBlink = ms; }
     void SetScreenSize(int width, int height);
     void SetFrameMetrics(int frameX, int frameY, int caption, int menu);
     void PushMessageBoxAnswer(int answer);
@@ -59,6 +62,7 @@ public:
     static void InstallCloseOnSignal();
 
 private:
+    unsigned mCaretBlink = kDefaultCaretBlinkMs;
     int mScreenWidth = 1024;
     int mScreenHeight = 768;
     int mFrameX = 4;

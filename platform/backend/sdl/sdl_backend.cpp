@@ -47,6 +47,22 @@ public:
         return static_cast<short>(GenericVirtualKey(vk));
     }
 
+    // The keyboard's own layout for the key's unshifted character; the US layout where the
+    // layout has no printable character for it. SDL knows no caret blink time: the base's
+    // default stands.
+    int CharacterOfKey(int virtualKey) override {
+        for (int scancode = 1; scancode < SDL_NUM_SCANCODES; ++scancode) {
+            if (ScancodeToVirtualKey(scancode) != virtualKey)
+                continue;
+            const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+            if (key >= 32 && key < 127)
+                return key >= 'a' && key <= 'z' ? static_cast<int>(key - 'a' + 'A')
+                                                : static_cast<int>(key);
+            break;
+        }
+        return UsLayoutCharacterOfKey(virtualKey);
+    }
+
     bool CreateNativeWindow(WindowState& w) override {
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (w.fullScreen)

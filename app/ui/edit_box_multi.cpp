@@ -1,0 +1,281 @@
+#include "app/ui/edit_box_multi.h"
+
+#include "app/ui/ui_paint.h"
+#include "engine/display/font.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+GRuntimeClass* const kBases[] = {&SingleLineEditBox::sRuntimeClass};
+constexpr int kKeyEnd = 35;
+constexpr int kKeyHome = 36;
+constexpr int kKeyUp = 38;
+constexpr int kKeyDown = 40;
+constexpr int kModifiers = kButtonShift | kButtonCtrl | kButtonAlt;
+} // namespace
+
+GRuntimeClass MultiLineEditBox::sRuntimeClass("MultiLineEditBox", 4, sizeof(MultiLineEditBox),
+                                              GRuntimeClass::kDefaultOrder, nullptr,
+                                              &MultiLineEditBox::PersistMembers, nullptr, 1,
+                                              kBases);
+
+MultiLineEditBox::MultiLineEditBox() {
+    sRuntimeClass.AddInstance(this);
+    mAutoScroll = false;
+}
+
+MultiLineEditBox::MultiLineEditBox(const GRect& rect) : SingleLineEditBox(rect) {
+    sRuntimeClass.AddInstance(this);
+    mAutoScroll = false;
+}
+
+MultiLineEditBox::MultiLineEditBox(LoadPath path) : SingleLineEditBox(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+MultiLineEditBox::~MultiLineEditBox() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void MultiLineEditBox::AfterLoad() {
+    mWordWrapDirty = true;
+    SingleLineEditBox::AfterLoad();
+}
+
+char MultiLineEditBox::SanitizedChar(char c) const {
+    return c == '\n' ? c : SingleLineEditBox::SanitizedChar(c);
+}
+
+void MultiLineEditBox::SetModified(bool modified) {
+    SingleLineEditBox::SetModified(modified);
+    mWordWrapDirty = true;
+}
+
+int MultiLineEditBox::BoxLines() const {
+    return std::max((mRect.GetSize().cy + 1) / LineStep(), 1);
+}
+
+void MultiLineEditBox::Wrap(bool force) {
+    if (mText.empty()) {
+        mNumLines = 0;
+        mBreakOffsets.clear();
+        mWordWrapDirty = false;
+        return;
+    }
+    if (!mWordWrapDirty && !force)
+        return;
+    mWordWrapDirty = false;
+    std::array<int, kMaxLines> ends{};
+    int lines = 1;
+    ends[0] = Length();
+    if (mFont != nullptr)
+        lines = mFont->WrapText(ends.data(), nullptr, kMaxLines, " \t-/", mRect.GetSize().cx,
+                                mText.c_str(), Length());
+    mBreakOffsets.assign(ends.begin(), ends.begin() + std::clamp(lines, 0, kMaxLines));
+    mNumLines = std::max(lines, 1) + (mText.back() == '\n' ? 1 : 0);
+}
+
+int MultiLineEditBox::LineEnd(int line) const {
+    // Lines past those laid out, and the empty line after a final line feed, end with the text.
+    if (line < 0 || line >= static_cast<int>(mBreakOffsets.size()))
+        return Length();
+    return std::clamp(mBreakOffsets[static_cast<std::size_t>(line)], 0, Length());
+}
+
+int MultiLineEditBox::LineStart(int line) const {
+    return line <= 0 ? 0 : std::min(LineEnd(line - 1), LineEnd(line));
+}
+
+int MultiLineEditBox::LineEndBeforeBreak(int line) const {
+    const int end = LineEnd(line);
+    if (line >= mNumLines - 1 || end <= LineStart(line))
+        return end;
+    return end - 1;
+}
+
+int MultiLineEditBox::CaretLine() const {
+    const int last = std::max(mNumLines - 1, 0);
+    for (int i = 0; i < last; ++i)
+        if (LineEnd(i) > mCaretPos)
+            return i;
+    return last;
+}
+
+bool MultiLineEditBox::IsCaretInView() {
+    return SingleLineEditBox::IsCaretInView() && mCaretY <= mRect.GetSize().cy;
+}
+
+void MultiLineEditBox::UpdateCaretPosition() {
+    Wrap(true);
+    const int oldX = mCaretX;
+    const int oldY = mCaretY;
+    if (mCaretPos < mScrollPos) {
+        mCaretX = -1;
+    } else if (mCaretPos == mScrollPos) {
+        mCaretX = 0;
+        mCaretY = 0;
+    } else {
+        const int line = CaretLine();
+        const int start = LineStart(line);
+        mCaretY = LineStep() * line;
+        mCaretX =
+            mCaretPos == start && line > 0 ? 0 : TextWidth(start, mCaretPos - start) - mBorderWidth;
+    }
+    if (mCaretX != oldX || mCaretY != oldY) {
+        CaretMoved(oldX, oldY);
+        if (!IsCaretInView())
+            mCaretX = -1;
+    }
+}
+
+void MultiLineEditBox::LimitToBox() {
+    if (mLimits == kFitBox)
+        return;
+    mLimits = kFitBox;
+    mMaxChars = 0;
+    KeepWhatFits();
+    ClampPositions();
+    Invalidate();
+}
+
+void MultiLineEditBox::KeepWhatFits() {
+    if (mLimits != kFitBox) {
+        SingleLineEditBox::KeepWhatFits();
+        return;
+    }
+    Wrap(true);
+    const int room = BoxLines();
+    if (mNumLines <= room)
+        return;
+    // The lines past the box go, with the break that led to them.
+    int cut = LineEnd(room - 1);
+    if (cut > 0 && mText[static_cast<std::size_t>(cut - 1)] == '\n')
+        --cut;
+    mText.resize(static_cast<std::size_t>(cut));
+    mWordWrapDirty = true;
+    Wrap(true);
+}
+
+int MultiLineEditBox::InsertText(int index, const std::string& text) {
+    if (mLimits != kFitBox || text.empty())
+        return SingleLineEditBox::InsertText(index, text);
+    Wrap(false);
+    if (mNumLines < BoxLines())
+        return SingleLineEditBox::InsertText(index, text);
+    if (text.front() == '\n')
+        return 0;
+    const int line = CaretLine();
+    const int start = LineStart(line);
+    if (start == Length() && line > 0)
+        return SingleLineEditBox::InsertText(index, text);
+    std::string add = text;
+    for (char& c : add)
+        c = SanitizedChar(c);
+    const int space = InnerWidth() - TextWidth(start, LineEndBeforeBreak(line) - start);
+    const int n = FitCount(add.c_str(), static_cast<int>(add.size()), space);
+    if (n <= 0)
+        return 0;
+    // The part that fits stops at its first line break: a new line has no room.
+    const std::size_t feed = add.find('\n');
+    const int take = feed == std::string::npos ? n : std::min(n, static_cast<int>(feed));
+    return take > 0
+               ? SingleLineEditBox::InsertText(index, add.substr(0, static_cast<std::size_t>(take)))
+               : 0;
+}
+
+void MultiLineEditBox::OnEnter() {
+    const int n = InsertText(mCaretPos, "\n");
+    SetCaretPos(mCaretPos + n);
+}
+
+void MultiLineEditBox::PlaceCaretAt(GPoint point) {
+    Wrap(false);
+    if (point.y < mRect.top || point.y >= mRect.bottom)
+        return;
+    const int line = (point.y - mRect.top) / LineStep();
+    if (line >= mNumLines)
+        return;
+    const int start = LineStart(line);
+    const int end = LineEndBeforeBreak(line);
+    const int areaLeft = mRect.left + mBorderWidth;
+    if (point.x < areaLeft) {
+        SetCaretPos(std::max(mScrollPos - 5, 0) + start);
+        return;
+    }
+    const int distance = point.x - areaLeft;
+    const int n = FitCount(mText.c_str() + start, end - start, distance);
+    int caret = start + n;
+    if (n >= end - start) {
+        caret = end;
+    } else {
+        const int left = distance - TextWidth(start, n);
+        const unsigned char next =
+            static_cast<unsigned char>(mText[static_cast<std::size_t>(caret)]);
+        if (HasGlyph(next) && mFont->GetGlyphWidth(mFont->GetGlyphIndex(next)) / 2 < left)
+            ++caret;
+    }
+    SetCaretPos(caret);
+}
+
+void MultiLineEditBox::MoveToLine(int line) {
+    const int start = LineStart(line);
+    const int end = LineEndBeforeBreak(line);
+    // The text's x under the caret: the caret stands a border's width left of it.
+    const int x = mCaretX + mBorderWidth;
+    const int n = x < 1 ? 0 : FitCount(mText.c_str() + start, end - start, x);
+    SetCaretPos(std::min(start + n, end));
+}
+
+bool MultiLineEditBox::OnKeyDown(int key, int flags) {
+    if ((flags & kModifiers) == 0) {
+        Wrap(false);
+        const int line = CaretLine();
+        switch (key) {
+        case kKeyHome:
+            SetCaretPos(mCaretX == 0 || mNumLines <= 1 ? 0 : LineStart(line));
+            return true;
+        case kKeyEnd: {
+            const int end = LineEndBeforeBreak(line);
+            SetCaretPos(mCaretPos == end || line >= mNumLines - 1 ? Length() : end);
+            return true;
+        }
+        case kKeyUp:
+            if (mNumLines >= 2 && line > 0)
+                MoveToLine(line - 1);
+            return true;
+        case kKeyDown:
+            if (mNumLines >= 2 && line < mNumLines - 1)
+                MoveToLine(line + 1);
+            return true;
+        default:
+            break;
+        }
+    }
+    return SingleLineEditBox::OnKeyDown(key, flags);
+}
+
+void MultiLineEditBox::Draw(std::uint32_t target, const GRegion* clip) {
+    if (!mVisible)
+        return;
+    Wrap(false);
+    const int step = LineStep();
+    const int rows = std::min(mNumLines, (mRect.GetSize().cy + step - 1) / step);
+    const bool caret = mCaretVisible && IsCaretInView();
+    for (const GRect& r : ClipRects(clip, mRect)) {
+        for (int i = 0; i < rows && mFont != nullptr; ++i) {
+            const int start = LineStart(i);
+            int end = LineEnd(i);
+            if (start >= Length())
+                continue;
+            if (end > start && mText[static_cast<std::size_t>(end - 1)] == '\n')
+                --end;
+            if (end > start)
+                mFont->DrawText(target, GPoint(mRect.left + mBorderWidth, mRect.top + i * step),
+                                kFontAnchorTop, mText.c_str() + start, end - start, &r, nullptr);
+        }
+        GRect part;
+        if (caret && part.Intersect(CaretRect(), r))
+            FillColor(target, mCaretColor, part, 1.0f);
+    }
+}

@@ -1,0 +1,31 @@
+#include "app/ui/list_item.h"
+
+#include "engine/core/control.h"
+
+GRuntimeClass ListItemData::sRuntimeClass("ListItemData", 1, sizeof(ListItemData),
+                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+                                          0, nullptr);
+
+ListItemData::ListItemData() {
+    sRuntimeClass.AddInstance(this);
+}
+
+ListItemData::~ListItemData() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+GRuntimeClass ListItem::sRuntimeClass("ListItem", 1, sizeof(ListItem), GRuntimeClass::kDefaultOrder,
+                                      nullptr, nullptr, nullptr, 0, nullptr);
+
+ListItem::ListItem() {
+    sRuntimeClass.AddInstance(this);
+}
+
+ListItem::ListItem(Control* control, ListItemData* data) : pControl(control), extraData(data) {
+    sRuntimeClass.AddInstance(this);
+}
+
+ListItem::~ListItem() {
+    sRuntimeClass.RemoveInstance(this);
+    delete pControl;
+}

@@ -1,0 +1,297 @@
+// Single- and multi-line edit boxes: a typing session made of key-downs and the characters the
+// window system translates from them, in every limit mode; the edit keys; the clipboard; the
+// caret's blink on the virtual clock and its pixels.
+#include "app/ui/edit_box.h"
+#include "app/ui/edit_box_multi.h"
+#include "engine/core/clipboard.h"
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/os/key_of_char.h"
+#include "platform/os/message_queue.h"
+#include "tests/app/ui_widget_fixture.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kCtrl = kButtonCtrl;
+constexpr std::uint32_t kCaretColor = 0x00FF00;
+
+class EditBoxTest : public WidgetTest {
+protected:
+    // Each character as the player types it: the key goes down, the window system makes the
+    // character from it, and both reach the box through the interface manager.
+    void Type(const std::string& text) {
+        for (char c : text) {
+            const short key = plat::VkKeyScan(c);
+            ASSERT_GE(key, 0) << c;
+            PressKey(key & 0xFF);
+        }
+    }
+    void PressKey(int key, int flags = 0) {
+        ui->OnKeyDown(key, flags);
+        plat::MSG down{};
+        down.message = plat::WM_KEYDOWN;
+        down.wParam = static_cast<plat::WPARAM>(key);
+        if (flags == 0 && plat::TranslateMessage(&down)) {
+            plat::MSG ch{};
+            while (plat::PeekMessage(&ch, nullptr, plat::WM_CHAR, plat::WM_CHAR, plat::PM_REMOVE))
+                ui->OnChar(static_cast<int>(ch.wParam), 0);
+        }
+    }
+    void SetClipboard(const std::string& text) {
+        GClipboard clipboard;
+        ASSERT_TRUE(clipboard.Open());
+        clipboard.SetText(text.c_str(), static_cast<int>(text.size()));
+    }
+    std::string Clipboard() {
+        GClipboard clipboard;
+        return clipboard.Open() ? clipboard.GetText() : std::string();
+    }
+    template <class Box> void Focus(Box& box) {
+        box.Show(true);
+        ui->SetKeyCapture(&box);
+    }
+};
+
+TEST_F(EditBoxTest, ATypingSessionStopsWhereEachLimitModeSays) {
+    // 4-pixel glyphs: 25 fit the single box's 100 pixels, 10 a line of the multi-line box,
+    // whose 15 pixels hold two lines.
+    const std::string typed = "hello world 0123456789 abcdefghij";
+    const struct {
+        const char* what;
+        bool multi;
+        int mode;
+        std::string expected;
+    } cases[] = {
+        {"single, no limit", false, 0, typed},
+        {"single, five characters", false, 1, "hello"},
+        {"single, the width", false, 2, typed.substr(0, 25)},
+        {"multi, no limit", true, 0, typed},
+        {"multi, five characters", true, 1, "hello"},
+        {"multi, the width", true, 2, typed.substr(0, 10)},
+        {"multi, the box", true, 3, "hello world 0123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<SingleLineEditBox> box;
+        if (c.multi)
+            box = std::make_unique<MultiLineEditBox>(GRect(100, 100, 140, 115));
+        else
+            box = std::make_unique<SingleLineEditBox>(GRect(100, 100, 200, 110));
+        if (c.mode == 1)
+            box->SetMaxChars(5);
+        else if (c.mode == 2)
+            box->LimitToWidth();
+        else if (c.mode == 3)
+            static_cast<MultiLineEditBox&>(*box).LimitToBox();
+        Place(*box);
+        Focus(*box);
+        Type(typed);
+        EXPECT_EQ(box->GetText(), c.expected);
+        EXPECT_EQ(box->GetCaretPos(), static_cast<int>(c.expected.size()));
+        PressKey(8); // Backspace, with its translated character
+        EXPECT_EQ(box->GetText(), c.expected.substr(0, c.expected.size() - 1));
+        ui->ReleaseKeyCapture();
+        ui->GetGlobalLayer()->RemoveChild(box.get());
+    }
+}
+
+TEST_F(EditBoxTest, PastingStopsAtTheLimitAndBreaksBecomeSpacesOnOneLine) {
+    SingleLineEditBox box(GRect(100, 100, 200, 110));
+    Place(box);
+    Focus(box);
+    box.SetMaxChars(5);
+    box.SetText("abc");
+    box.SetCaretPos(3);
+    SetClipboard("abcdefgh");
+    PressKey(86, kCtrl);
+    EXPECT_EQ(box.GetText(), "abcab");
+    EXPECT_EQ(box.GetCaretPos(), 5);
+
+    box.ClearLimits();
+    box.SetText("");
+    SetClipboard("one\rtwo\nthree");
+    PressKey(86, kCtrl);
+    EXPECT_EQ(box.GetText(), "one two three");
+
+    MultiLineEditBox multi(GRect(100, 120, 200, 160));
+    Place(multi);
+    Focus(multi);
+    PressKey(86, kCtrl);
+    EXPECT_EQ(multi.GetText(), "one two\nthree");
+    EXPECT_EQ(multi.mNumLines, 2);
+
+    PressKey(88, kCtrl); // cut: the whole text goes to the clipboard
+    EXPECT_EQ(multi.GetText(), "");
+    EXPECT_EQ(Clipboard(), "one two\nthree");
+    multi.SetText("kept");
+    PressKey(67, kCtrl);
+    EXPECT_EQ(Clipboard(), "kept");
+    EXPECT_EQ(multi.GetText(), "kept");
+}
+
+TEST_F(EditBoxTest, EditKeysOnOneLine) {
+    SingleLineEditBox box(GRect(100, 100, 200, 110));
+    Place(box);
+    Focus(box);
+    const struct {
+        const char* text;
+        int caret, key, flags;
+        const char* after;
+        int caretAfter;
+        bool handled;
+    } cases[] = {
+        {"abc", 0, 8, 0, "abc", 0, true},  // Backspace at the start
+        {"abc", 2, 8, 0, "ac", 1, true},   //
+        {"abc", 3, 46, 0, "abc", 3, true}, // Delete at the end
+        {"abc", 1, 46, 0, "ac", 1, true},  //
+        {"abc", 2, 36, 0, "abc", 0, true}, // Home
+        {"abc", 0, 35, 0, "abc", 3, true}, // End
+        {"abc", 0, 37, 0, "abc", 0, true}, // Left at the start
+        {"abc", 3, 39, 0, "abc", 3, true}, // Right at the end
+        {"abc", 3, 13, 0, "abc", 3, true}, // Enter does nothing on one line
+        {"one two three", 13, 37, kCtrl, "one two three", 8, true},
+        {"one two three", 8, 37, kCtrl, "one two three", 4, true},
+        {"one two three", 0, 39, kCtrl, "one two three", 4, true},
+        {"a+-b c", 1, 39, kCtrl, "a+-b c", 3, true},
+        {"a+-b c", 3, 37, kCtrl, "a+-b c", 1, true},
+        {"a+-b c", 4, 39, kCtrl, "a+-b c", 5, true},
+        {"abc", 1, 37, kButtonShift, "abc", 1, false}, // Shift+arrow: not an edit key
+        {"abc", 1, 65, 0, "abc", 1, true},             // a typing key stops; its character types
+        {"abc", 1, 65, kCtrl, "abc", 1, false},
+        {"abc", 1, 112, 0, "abc", 1, false}, // F1 types nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.caret << " key " << c.key);
+        box.SetText(c.text);
+        box.SetCaretPos(c.caret);
+        EXPECT_EQ(box.OnKeyDown(c.key, c.flags), c.handled);
+        EXPECT_EQ(box.GetText(), c.after);
+        EXPECT_EQ(box.GetCaretPos(), c.caretAfter);
+    }
+}
+
+TEST_F(EditBoxTest, LineMovesInAMultiLineBox) {
+    // 10 characters a line.
+    MultiLineEditBox box(GRect(100, 100, 140, 150));
+    Place(box);
+    Focus(box);
+    box.SetText("abcdefghij\nabcdefghij\nabc");
+    const struct {
+        const char* what;
+        int caret, key, caretAfter;
+    } cases[] = {
+        {"down keeps x", 5, 40, 16},
+        {"down again onto a shorter line: its end", 16, 40, 25},
+        {"up from the short line", 25, 38, 14},
+        {"up at the first line", 3, 38, 3},
+        {"down at the last line", 23, 40, 23},
+        {"home: the line's start", 16, 36, 11},
+        {"home again: the text's start", 11, 36, 0},
+        {"end: before the line's break", 12, 35, 21},
+        {"end again: the text's end", 21, 35, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.SetCaretPos(c.caret);
+        EXPECT_TRUE(box.OnKeyDown(c.key, 0));
+        EXPECT_EQ(box.GetCaretPos(), c.caretAfter);
+    }
+    box.SetCaretPos(5);
+    box.OnKeyDown(40, 0);
+    box.OnKeyDown(38, 0);
+    EXPECT_EQ(box.GetCaretPos(), 5);
+
+    box.SetText("hello world again");
+    box.SetCaretPos(17);
+    box.OnKeyDown(36, 0);
+    EXPECT_EQ(box.GetCaretPos(), 12);
+    box.OnKeyDown(36, 0);
+    EXPECT_EQ(box.GetCaretPos(), 0);
+    box.SetCaretPos(0);
+    PressKey(13);
+    EXPECT_EQ(box.GetText(), "\nhello world again");
+    EXPECT_EQ(box.GetCaretPos(), 1);
+}
+
+TEST_F(EditBoxTest, ACaretBlinksOnTheVirtualClockAndShowsAtOnceAfterAnEdit) {
+    SingleLineEditBox box(GRect(100, 100, 200, 110));
+    box.SetCaretColor(kCaretColor);
+    Place(box);
+    Focus(box);
+    EXPECT_EQ(box.mCaretDelay, 530);
+    Type("ab");
+    // The caret stands after "ab": column 108, clear of the glyphs' ink.
+    auto caretShown = [&] {
+        ClearScreen(0x404040);
+        GetGameUIHooks()->InvalidateRect(GRect(100, 100, 200, 110));
+        Frame();
+        return Pixel(108, 103) == To565(kCaretColor);
+    };
+    const struct {
+        int at;
+        bool shown;
+    } updates[] = {{1000, true},  {1529, true}, {1530, false},
+                   {2059, false}, {2060, true}, {2590, false}};
+    for (const auto& u : updates) {
+        box.OnUpdate(u.at);
+        EXPECT_EQ(caretShown(), u.shown) << u.at;
+    }
+    EXPECT_EQ(CountColor(GRect(100, 100, 200, 110), kCaretColor), 0);
+    Type("c");
+    EXPECT_FALSE(caretShown()); // moved on past "c"
+    EXPECT_EQ(Pixel(112, 103), To565(kCaretColor));
+    EXPECT_EQ(CountColor(GRect(100, 100, 200, 110), kCaretColor), 7); // 1 x 7
+
+    plat::headless::Current()->SetCaretBlinkTime(plat::Backend::kNoCaretBlink);
+    SingleLineEditBox steady(GRect(100, 120, 200, 130));
+    EXPECT_EQ(steady.mCaretDelay, SingleLineEditBox::kNoBlink);
+    for (int t = 0; t < 5000; t += 100)
+        steady.OnUpdate(t);
+    EXPECT_TRUE(steady.mCaretVisible);
+    plat::headless::Current()->SetCaretBlinkTime(plat::Backend::kDefaultCaretBlinkMs);
+}
+
+TEST_F(EditBoxTest, ANarrowBoxScrollsToKeepTheCaretInView) {
+    SingleLineEditBox box(GRect(100, 100, 110, 110)); // two glyphs wide
+    Place(box);
+    Focus(box);
+    Type("abcdefghijklmnop");
+    EXPECT_TRUE(box.IsCaretInView());
+    PressKey(36);
+    EXPECT_TRUE(box.IsCaretInView());
+    EXPECT_EQ(box.mScrollPos, 0);
+    PressKey(35);
+    EXPECT_TRUE(box.IsCaretInView());
+}
+
+TEST_F(EditBoxTest, ClicksAndDragsPlaceTheCaret) {
+    SingleLineEditBox box(GRect(100, 100, 200, 110));
+    Place(box);
+    box.Show(true);
+    box.SetText("abcdefgh");
+    const struct {
+        const char* what;
+        char event; // d press, m move, u release
+        int x, caret;
+    } steps[] = {
+        {"press in the third glyph's right half", 'd', 111, 3},
+        {"drag on", 'm', 117, 4},
+        {"drag off to the left", 'm', 50, 0},
+        {"release", 'u', 50, 0},
+        {"a move without the capture", 'm', 120, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.event == 'd')
+            Press(s.x, 103);
+        else if (s.event == 'm')
+            Move(s.x, 103);
+        else
+            Release(s.x, 103);
+        EXPECT_EQ(box.GetCaretPos(), s.caret);
+    }
+    EXPECT_EQ(ui->GetMouseCapture(), nullptr);
+}
+
+} // namespace
