@@ -1,5 +1,7 @@
 #include "app/world/scene.h"
 
+#include "app/screens/game_layer.h"
+
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
@@ -76,7 +78,10 @@ Scene::Scene(LoadPath path) : HookControl(path) {
 Scene::~Scene() {
     delete mpSceneData;
     mpSceneData = nullptr;
-    if (mHost != nullptr)
+    if (auto* layer = dynamic_cast<GameLayer*>(mHost);
+        layer != nullptr && layer->GetCenter() == this)
+        layer->SetCenter(nullptr);
+    else if (mHost != nullptr)
         mHost->RemoveChild(this);
     delete mpViewport;
     mpViewport = nullptr;
@@ -86,13 +91,11 @@ Scene::~Scene() {
 }
 
 void Scene::Load(const SifData& sif) {
-    // Until the game view takes a centre control, the scene sits at the bottom of its layer.
-    App* app = GetApp();
-    if (app != nullptr && app->mLayerMgr != nullptr)
-        if (Layer* layer = app->mLayerMgr->GetLayer(kGameLayerType, false)) {
-            layer->AddChildBack(this);
-            mHost = layer;
-        }
+    // The scene is the centre of the scene view.
+    if (GameLayer* layer = FindGameLayer(kGameLayerType)) {
+        layer->SetCenter(this);
+        mHost = layer;
+    }
     delete mpSceneData;
     mpSceneData = new SceneData(sif);
     FitToAspectSetting();

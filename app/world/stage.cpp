@@ -1,6 +1,7 @@
 #include "app/world/stage.h"
 
 #include "app/actions/action_data.h"
+#include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
 #include "app/world/app.h"
@@ -49,6 +50,8 @@ Stage::Stage(int location, int timeBlock, const SifConditions* conditions) {
 
 void Stage::Build(int location, int timeBlock, const SifConditions* conditions) {
     mNouns = new NounList;
+    if (ActionMgr* actions = GetActionMgr())
+        actions->PushNouns(mNouns);
     mActions = new ActionData;
     mSifData = new SifData(location, timeBlock, mNouns, mActions, conditions);
     // Insets and the inventory's nouns and files come with their screens.
@@ -89,6 +92,9 @@ void Stage::TearDown() {
         mpCurrentStage = nullptr;
     delete mActions;
     mActions = nullptr;
+    if (ActionMgr* actions = GetActionMgr();
+        actions != nullptr && mNouns != nullptr && actions->GetCurrentNouns() == mNouns)
+        actions->PopNouns();
     delete mNouns;
     mNouns = nullptr;
 }
