@@ -277,8 +277,9 @@ void VerbChooser::BuildButtons() {
 void VerbChooser::AddButton(int verb, bool enabled) {
     const VerbTable& verbs = VerbTable::Get();
     Ventrix* engine = GetEngine();
+    // A verb without art still gets its (empty) button rather than stopping the game.
     auto load = [&](const std::string& name) -> std::uint32_t {
-        return engine != nullptr && !name.empty() ? engine->LoadSprite(name.c_str(), true, 0) : 0u;
+        return engine != nullptr && !name.empty() ? engine->TryLoadSprite(name.c_str(), 0) : 0u;
     };
     const std::uint32_t up = load(verbs.GetUpSprite(verb));
     const std::uint32_t down = load(verbs.GetDownSprite(verb));
