@@ -4,6 +4,7 @@
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
+#include "app/screens/verb_chooser.h"
 #include "engine/core/vector3.h"
 #include "engine/storage/name_tables.h"
 #include "tests/actions/action_test_host.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -451,6 +454,75 @@ TEST_F(ActionFixture, ASavedManagerComesBackWithItsActionAndNounStack) {
         EXPECT_EQ(copy->GetCurrentObject(), copy->GetCurrentNouns()->GetObject(N("CRATE")));
         DeleteCreated(loader);
         mgr.ResetAction();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A save of the manager with one of its members (the first after `after`) written otherwise.
+std::string Bent(const std::string& save, const std::string& from, const std::string& to,
+                 const std::string& after = "[Class:ActionMgr]") {
+    std::string out = save;
+    const std::size_t at = out.find(from, out.find(after));
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        out.replace(at, from.size(), to);
+    return out;
+}
+
+TEST_F(ActionFixture, AManagerSavedOutsideItsStepsOrWithoutNounsLoadsIdle) {
+    world.walkerTakes = true;
+    mgr.ExecuteAction(N("CRATE"), V("OPEN"));
+    const std::string saved = persist_fixture::Save(true);
+    const std::string outside = Bent(saved, "mCurrentState = 2", "mCurrentState = 9");
+    const std::string noNouns = Bent(saved, "-count = 1", "-count = 0", "mCurrentNouns]");
+    for (const std::string* data : {&outside, &noNouns}) {
+        GPersistLoader loader;
+        persist_fixture::Load(*data, loader);
+        ActionMgr* copy = Created<ActionMgr>(loader);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetState(), ActionMgr::kIdle);
+        EXPECT_TRUE(copy->GetCurrentAction().IsEmpty());
+        EXPECT_EQ(copy->GetCurrentObject(), nullptr);
+        EXPECT_TRUE(copy->CanStartAction());
+        DeleteCreated(loader);
+    }
+    if (const char* dir = std::getenv("TQ5_WRITE_ACTION_SEEDS")) {
+        const auto write = [&](const char* name, const std::string& bytes) {
+            std::FILE* f = std::fopen((std::string(dir) + "/action_save/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr) << name;
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        };
+        write("approaching.txt", saved);
+        write("approaching.bin", persist_fixture::Save(false));
+        write("state_outside.txt", outside);
+        write("no_nouns.txt", noNouns);
+    }
+}
+
+TEST_F(ActionFixture, AChooserSavedWithoutItsNounLoadsAndGoesQuietly) {
+    std::string saved;
+    {
+        VerbChooser chooser{BroadcastTarget::LoadPath{}};
+        saved = persist_fixture::Save(true);
+    }
+    GPersistLoader loader;
+    persist_fixture::Load(saved, loader);
+    VerbChooser* copy = Created<VerbChooser>(loader);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mObject, nullptr);
+    EXPECT_TRUE(copy->GetButtonVerbs().empty());
+    delete copy;
+    EXPECT_FALSE(VerbChooser::IsOpen());
+    DeleteCreated(loader);
+    if (const char* dir = std::getenv("TQ5_WRITE_ACTION_SEEDS")) {
+        std::FILE* f = std::fopen((std::string(dir) + "/action_save/chooser.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(saved.data(), 1, saved.size(), f);
+        std::fclose(f);
     }
 }
 
