@@ -12,7 +12,7 @@
 #include <deque>
 #include <string>
 
-class GVector3;
+struct GVector3;
 class NounList;
 class NounObject;
 
