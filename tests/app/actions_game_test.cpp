@@ -175,6 +175,21 @@ TEST_F(ActionsGameTest, AClickOutsideTheChooserClosesItUnlessVerbsAreModal) {
     EXPECT_TRUE(gProbes.empty());
 }
 
+TEST_F(ActionsGameTest, ScriptTextRunsAsAnActionAndItsWaiterGoesOnAtTheEnd) {
+    struct Waiter : GNotifyTarget {
+        void Notify(int code) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } waiter;
+    const GNotification wait(&waiter, 9);
+    ASSERT_TRUE(GetActionMgr()->ExecuteVexilCommand(
+        "PreloadNVC(\"LAMP\", \"READ\", \"ALL\"); Probe(7);", false, &wait));
+    EXPECT_EQ(GetActionMgr()->GetCurrentAction().mNoun, ActionMgr::kVexilCommandNoun);
+    engine->DeliverNotifications();
+    EXPECT_EQ(gProbes, std::vector<int>{7});
+    EXPECT_EQ(waiter.codes, std::vector<int>{9});
+    EXPECT_EQ(listener.states, (std::vector<int>{7, 8}));
+}
+
 TEST_F(ActionsGameTest, ReopenBeforeAnyOpenCentresTheChooserOnTheScreen) {
     VerbChooser::mLastPos = GPoint(-1, -1);
     VerbChooser::Reopen(stage->mNouns->GetObject(NounTable::GetId("LAMP")), false);
