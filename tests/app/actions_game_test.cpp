@@ -48,11 +48,19 @@ const char* const kCellar = "[GENERAL]\n"
                             "[MODELS]\n"
                             "model = floor, type = scene\n"
                             "model = crate, noun = CRATE, verb = OPEN, type = scene\n"
-                            "model = lamp, noun = LAMP, type = scene\n";
+                            "model = lamp, noun = LAMP, type = scene\n"
+                            "model = maid, noun = MAID, type = scene\n"
+                            "model = guide, noun = GUIDE, type = scene\n";
 
 const char* const kActions = "CRATE, OPEN, ALL, script = {Probe(1);}\n"
                              "LAMP, PUSH, ALL, script = {Probe(2);}\n"
-                             "LAMP, READ, ALL, script = {Probe(3);}\n";
+                             "LAMP, READ, ALL, script = {Probe(3);}\n"
+                             "MAID, T_WEATHER, ALL, script = {Probe(4);}\n"
+                             "MAID, T_RUMOURS, ALL, script = {Probe(5);}\n"
+                             "MAID, Z_CHAT, ALL, script = {Probe(6);}\n"
+                             "MAID, PUSH, ALL, script = {Probe(7);}\n"
+                             "GUIDE, TALK, ALL, script = {Probe(8);}\n"
+                             "GUIDE, T_WEATHER, ALL, script = {Probe(9);}\n";
 
 class ActionsGameTest : public UiTest {
 protected:
@@ -69,9 +77,13 @@ protected:
         InstallGameVocabulary();
         TextLineSource verbs("PUSH, up = b_push, type = normal\n"
                              "READ, up = b_read, type = normal\n"
-                             "CANCEL, up = b_cancel, type = normal\n");
+                             "CANCEL, up = b_cancel, type = normal\n"
+                             "TALK, up = b_talk, type = normal\n"
+                             "T_WEATHER, up = b_topic, type = topic\n"
+                             "T_RUMOURS, up = b_topic, type = recurringTopic\n"
+                             "Z_CHAT, up = b_chat, type = chat\n");
         VerbTable::Get().Load(verbs, "verbs.txt");
-        for (const char* sprite : {"b_push", "b_read", "b_cancel"})
+        for (const char* sprite : {"b_push", "b_read", "b_cancel", "b_talk", "b_topic", "b_chat"})
             MakeSprite(sprite, 40, 20, 0x00FF00);
         mDir.Write("cse.sif", kCellar);
         mDir.Write("glb_all.nvc", kActions);
@@ -159,6 +171,51 @@ TEST_F(ActionsGameTest, ANounWithTwoVerbsOpensTheChooserWhoseButtonRunsThatVerb)
     EXPECT_EQ(gProbes, std::vector<int>{3});
     EXPECT_FALSE(VerbChooser::IsOpen());
     EXPECT_EQ(listener.states, (std::vector<int>{7, 8}));
+}
+
+TEST_F(ActionsGameTest, ButtonTable) {
+    const auto id = [](const char* verb) { return VerbTable::GetId(verb); };
+    struct Case {
+        const char* noun;
+        bool topics;
+        bool preventCancel;
+        std::vector<const char*> verbs;
+    };
+    const Case cases[] = {
+        // In verb order; several topics make one TALK, which hides the chat; topic mode
+        // shows the topics themselves and the chat.
+        {"MAID", false, false, {"PUSH", "TALK", "CANCEL"}},
+        {"MAID", true, false, {"T_RUMOURS", "T_WEATHER", "Z_CHAT", "CANCEL"}},
+        {"MAID", true, true, {"T_RUMOURS", "T_WEATHER", "Z_CHAT"}},
+        // TALK itself among the verbs: the topics add no second one.
+        {"GUIDE", false, false, {"TALK", "CANCEL"}},
+        {"LAMP", true, false, {"CANCEL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.noun) + (c.topics ? " topics" : ""));
+        app->mStageMgr->mbPreventVerbCancel = c.preventCancel;
+        VerbChooser::Open(stage->mNouns->GetObject(NounTable::GetId(c.noun)), GPoint(300, 200),
+                          c.topics);
+        std::vector<std::pair<int, bool>> expected;
+        for (const char* verb : c.verbs)
+            expected.emplace_back(id(verb), true);
+        EXPECT_EQ(VerbChooser::GetCurrent()->GetButtonVerbs(), expected);
+        VerbChooser::Close();
+    }
+    app->mStageMgr->mbPreventVerbCancel = false;
+}
+
+TEST_F(ActionsGameTest, TalkToANounWithTopicsReopensTheChooserWithItsTopics) {
+    Click("maid", GPoint(300, 200));
+    ASSERT_TRUE(VerbChooser::IsOpen());
+    Press(GPoint(300, 200)); // the middle button: TALK
+    engine->DeliverNotifications();
+    ASSERT_TRUE(VerbChooser::IsOpen());
+    VerbChooser* chooser = VerbChooser::GetCurrent();
+    EXPECT_TRUE(chooser->mbTopics);
+    EXPECT_EQ(chooser->GetButtonVerbs().front().first, VerbTable::GetId("T_RUMOURS"));
+    EXPECT_EQ(GetActionMgr()->GetState(), ActionMgr::kIdle);
+    EXPECT_TRUE(gProbes.empty());
 }
 
 TEST_F(ActionsGameTest, AClickOutsideTheChooserClosesItUnlessVerbsAreModal) {
