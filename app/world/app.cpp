@@ -161,8 +161,12 @@ void App::StartGame() {
         // The action manager, the running game as the actions see it, and the callback
         // manager through which a finished chat reopens the verb chooser. The action manager
         // lives as long as the application: a load fills it instead of making another.
-        if (mCallbackMgr == nullptr)
+        if (mCallbackMgr == nullptr) {
             mCallbackMgr = new CallbackMgr();
+            for (GRuntimeClass* cls : {&CallbackMgr::sRuntimeClass, &GNotifyTarget::sRuntimeClass})
+                if (GInstanceRecord* record = cls->FindInstance(mCallbackMgr))
+                    record->mKind = kInstanceCore;
+        }
         mGameActions = new GameActions();
         mActionMgr = new ActionMgr();
         for (GRuntimeClass* cls : {&ActionMgr::sRuntimeClass, &GNotifyTarget::sRuntimeClass})
