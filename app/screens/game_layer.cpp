@@ -1,15 +1,21 @@
 #include "app/screens/game_layer.h"
 
 #include "app/anim/animator.h"
+#include "app/screens/caption_mgr.h"
 #include "app/screens/pause_button.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
 #include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
 
 namespace {
 GRuntimeClass* const kViewBases[] = {&Control::sRuntimeClass};
@@ -17,13 +23,17 @@ GRuntimeClass* const kLayerBases[] = {&Layer::sRuntimeClass};
 constexpr std::uint32_t kStartScreenColor = 0x1E3A5F; // 0x00RRGGBB
 constexpr std::uint32_t kTitleColor = 0x00F0F0F0;     // 0x00BBGGRR
 constexpr std::uint32_t kTransparent = 0xFF00FF;
+
+// Finishes the actor's walk at once; actors walk with the actors' code.
+void SkipActorWalk(ModelObject*) {}
 } // namespace
 
 GRuntimeClass GameView::sRuntimeClass("GameView", 1, sizeof(GameView), GRuntimeClass::kDefaultOrder,
                                       nullptr, nullptr, nullptr, 1, kViewBases);
-GRuntimeClass GameLayer::sRuntimeClass("GameLayer", 1, sizeof(GameLayer),
-                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
-                                       kLayerBases);
+// No factory until the layer manager takes the layers a load makes: a loaded game layer would
+// have no owner. The members are ready for that day.
+GRuntimeClass GameLayer::sRuntimeClass("GameLayer", 1, sizeof(GameLayer), 200, nullptr,
+                                       &GameLayer::PersistMembers, nullptr, 1, kLayerBases);
 
 GameView::GameView(const GRect& rect) : Control(rect) {
     sRuntimeClass.AddInstance(this);
@@ -65,19 +75,17 @@ void GameView::Draw(std::uint32_t target, const GRegion* clip) {
                            kTransparent);
 }
 
-GameLayer::GameLayer() : Layer(GetScreenRect()), mCentre(std::make_unique<GameView>(mRect)) {
+GameLayer::GameLayer() : Layer(GetScreenRect()), mRoomView(std::make_unique<GameView>(mRect)) {
     sRuntimeClass.AddInstance(this);
-    AddChild(mCentre.get());
     Show(true);
-    mCentre->Show(true);
+    if (CaptionMgr* captions = GetCaptionMgr())
+        AddChild(captions, false);
+    // The demo's stand-in room lies under everything, the centre included.
+    AddChildBack(mRoomView.get());
+    mRoomView->Show(true);
     if (InterfaceMgr* ui = GetInterfaceMgr(); ui != nullptr && ui->GetGlobalLayer() != nullptr)
         mPauseButton = PauseButton::Make(*ui->GetGlobalLayer());
     JoinAnimator();
-}
-
-void GameLayer::JoinAnimator() {
-    if (App* app = GetApp(); app != nullptr && app->mAnimator != nullptr)
-        app->mAnimator->Init(this);
 }
 
 GameLayer::GameLayer(LoadPath path) : Layer(path) {
@@ -88,6 +96,59 @@ GameLayer::~GameLayer() {
     if (App* app = GetApp();
         app != nullptr && app->mAnimator != nullptr && app->mAnimator->GetGameLayer() == this)
         app->mAnimator->Shutdown();
-    RemoveChild(mCentre.get());
+    if (mRoomView != nullptr)
+        RemoveChild(mRoomView.get());
+    if (mCenter != nullptr)
+        RemoveChild(mCenter);
     sRuntimeClass.RemoveInstance(this);
+}
+
+void GameLayer::JoinAnimator() {
+    if (App* app = GetApp(); app != nullptr && app->mAnimator != nullptr)
+        app->mAnimator->Init(this);
+}
+
+void GameLayer::SetCenter(Control* center) {
+    if (mCenter != nullptr)
+        RemoveChild(mCenter);
+    mCenter = center;
+    if (mCenter == nullptr)
+        return;
+    // Under the captions and whatever comes later, above only the stand-in room.
+    if (mRoomView != nullptr && HasChild(mRoomView.get()))
+        InsertChildBefore(mRoomView.get(), mCenter, true);
+    else
+        AddChildBack(mCenter, true);
+}
+
+bool GameLayer::OnKeyDown(int key, int flags) {
+    if (Layer::OnKeyDown(key, flags))
+        return true;
+    InterfaceMgr* ui = GetInterfaceMgr();
+    UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
+    Scene* scene = Scene::mpCurrentScene;
+    if (keys == nullptr || scene == nullptr || scene->GetSceneData() == nullptr ||
+        key != keys->GetKey(kUIKeySkipEgoWalk))
+        return false;
+    // Every actor's walk ends at once; the walkers come with the actors' code, which hooks
+    // in here.
+    for (ModelObject* actor : scene->GetSceneData()->mActors)
+        SkipActorWalk(actor);
+    return true;
+}
+
+bool GameLayer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* layer = static_cast<GameLayer*>(object);
+    const bool ok = PersistPointer(s, "mCenter", layer->mCenter);
+    if (!s.IsSaving())
+        // The animator plays through the loaded layer as it did through the one it replaced.
+        layer->JoinAnimator();
+    return ok;
+}
+
+GameLayer* FindGameLayer(int type) {
+    App* app = GetApp();
+    if (app == nullptr || app->mLayerMgr == nullptr)
+        return nullptr;
+    return dynamic_cast<GameLayer*>(app->mLayerMgr->GetLayer(type, false));
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The game view: a screen-sized layer whose centre control shows the current room, stepped
-// on the layer's own clock so that the room stands still while another layer covers it.
+// The layer on which play happens (the scene view and the inset view): it shows its centre
+// control (the current scene or inset) beneath everything else on it, under the captions and
+// whatever is added later, and adds one key, which finishes every actor's walk at once.
 #include "app/ui/layer.h"
 
 class PauseButton;
 
+// The stand-in room of the demo: draws while no stage's scene is current.
 class GameView : public Control {
     G_DECLARE_RUNTIME_CLASS()
     explicit GameView(const GRect& rect);
@@ -19,12 +21,23 @@ class GameLayer : public Layer {
     GameLayer();
     explicit GameLayer(LoadPath path);
     ~GameLayer() override;
-    GameView* GetCentre() { return mCentre.get(); }
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    // Takes the old centre out and puts the new one (if any) at the bottom of the children,
+    // activated like the layer.
+    void SetCenter(Control* center);
+    Control* GetCenter() const { return mCenter; }
+    bool OnKeyDown(int key, int flags) override;
     // The application's animator plays through this layer's updates.
     void JoinAnimator();
 
 private:
-    std::unique_ptr<GameView> mCentre;
+    Control* mCenter = nullptr;
+    std::unique_ptr<GameView> mRoomView;
     // Lies in the global layer while the game view exists.
     std::unique_ptr<PauseButton> mPauseButton;
 };
+
+// The layer manager's layer of that type as a game layer (11 the scene view, 5 the inset
+// view); null when it does not exist.
+GameLayer* FindGameLayer(int type);

@@ -2,29 +2,8 @@
 #include "app/screens/save_overlays.h"
 
 namespace {
-VerbChooser* gOpenChooser = nullptr;
 RCBarPopper* gBar = nullptr;
 } // namespace
-
-VerbChooser::VerbChooser() {
-    gOpenChooser = this;
-}
-
-VerbChooser::~VerbChooser() {
-    if (gOpenChooser == this)
-        gOpenChooser = nullptr;
-}
-
-bool VerbChooser::IsOpen() {
-    return gOpenChooser != nullptr;
-}
-
-void VerbChooser::Close() {
-    if (VerbChooser* chooser = gOpenChooser) {
-        gOpenChooser = nullptr;
-        chooser->OnClose();
-    }
-}
 
 RCBarPopper::RCBarPopper() {
     gBar = this;

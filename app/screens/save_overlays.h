@@ -2,24 +2,7 @@
 // The overlays a save or load closes first (the verb chooser and the options bar), and the
 // test whether the game may be saved now. Until the game's screens exist, each overlay is the
 // least they need: whether one is up, and closing it.
-
-// The verb chooser: at most one is open.
-class VerbChooser {
-public:
-    VerbChooser();
-    virtual ~VerbChooser();
-    VerbChooser(const VerbChooser&) = delete;
-    VerbChooser& operator=(const VerbChooser&) = delete;
-
-    // Whether one is shown.
-    static bool IsOpen();
-    // Closes the one shown, if any.
-    static void Close();
-
-protected:
-    // What the chooser does when it is told to close; the base only forgets it.
-    virtual void OnClose() {}
-};
+#include "app/screens/verb_chooser.h"
 
 // The options bar: at most one exists.
 class RCBarPopper {

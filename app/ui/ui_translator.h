@@ -22,6 +22,7 @@ enum UIKeyType : int {
     kUIKeyHelp2 = 10,
     kUIKeyConsole = 11,
     kUIKeySkipAction = 12,
+    kUIKeySkipEgoWalk = 14,
     kUIKeyCount = 32,
 };
 

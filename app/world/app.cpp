@@ -1,7 +1,10 @@
 #include "app/world/app.h"
 
+#include "app/actions/action_mgr.h"
 #include "app/anim/animator.h"
 #include "app/ui/control_persist.h"
+#include "app/screens/game_actions.h"
+#include "app/screens/verb_chooser.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/game_ui_hooks.h"
@@ -18,6 +21,7 @@
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/callback.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/runtime_class.h"
@@ -157,6 +161,22 @@ void App::StartGame() {
     // ---- second group ----
     // mActionMgr, mAnimator, mCamera, mCameraAngleMgr, mDialogueMgr, mFlagMgr, mScoreMgr:
     // each made and started here by its own code, in that order.
+    {
+        // The action manager, the running game as the actions see it, and the callback
+        // manager through which a finished chat reopens the verb chooser. The action manager
+        // lives as long as the application: a load fills it instead of making another.
+        if (mCallbackMgr == nullptr) {
+            mCallbackMgr = new CallbackMgr();
+            for (GRuntimeClass* cls : {&CallbackMgr::sRuntimeClass, &GNotifyTarget::sRuntimeClass})
+                if (GInstanceRecord* record = cls->FindInstance(mCallbackMgr))
+                    record->mKind = kInstanceCore;
+        }
+        mGameActions = new GameActions();
+        mActionMgr = new ActionMgr();
+        for (GRuntimeClass* cls : {&ActionMgr::sRuntimeClass, &GNotifyTarget::sRuntimeClass})
+            if (GInstanceRecord* record = cls->FindInstance(mActionMgr))
+                record->mKind = kInstanceCore;
+    }
     if (GameEngine* game = GetGameEngine())
         if (Registry* settings = game->GetRegistry())
             settings->IncrementRunCount();
@@ -195,7 +215,16 @@ App::~App() {
     mCamera = nullptr;
     delete mCameraAngleMgr;
     mCameraAngleMgr = nullptr;
-    // mActionMgr: deleted here by its own code.
+    {
+        // Any chooser goes before the action manager it calls.
+        VerbChooser::Close();
+        delete mActionMgr;
+        mActionMgr = nullptr;
+        delete mGameActions;
+        mGameActions = nullptr;
+        delete mCallbackMgr;
+        mCallbackMgr = nullptr;
+    }
     // mVexilEngine: scripts leave their layers as the facade goes; the commands outlive it.
     delete mVexilEngine;
     mVexilEngine = nullptr;
@@ -309,7 +338,7 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     bool ok = PersistBool(s, "mIsClosing", app->mIsClosing, false);
     ok = PersistBool(s, "mFastQuit", app->mFastQuit, false) && ok;
     ok = PersistBool(s, "mMainReady", app->mMainReady, false) && ok;
-    ok = PersistOpaque(s, "mActionMgr", app->mActionMgr) && ok;
+    ok = PersistKept(s, "mActionMgr", app->mActionMgr) && ok;
     ok = PersistOpaque(s, "mAnimator", app->mAnimator) && ok;
     ok = PersistOpaque(s, "mCallbackMgr", app->mCallbackMgr) && ok;
     ok = PersistKept(s, "mCamera", app->mCamera) && ok;
@@ -392,4 +421,8 @@ Layer* GetMovieLayer() {
     return gApp != nullptr && gApp->mLayerMgr != nullptr
                ? gApp->mLayerMgr->GetLayer(kLayerMovie, false)
                : nullptr;
+}
+
+ActionMgr* GetActionMgr() {
+    return gApp != nullptr ? gApp->mActionMgr : nullptr;
 }

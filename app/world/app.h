@@ -14,6 +14,7 @@ class CameraAngleMgr;
 class CursorMgr;
 class DialogueMgr;
 class FlagMgr;
+class GameActions;
 class GameAnimWorld;
 class GameCamera;
 class GameState;
@@ -101,6 +102,8 @@ class App : public EventHandler {
 private:
     // The engine's hooks into the interface, for as long as the application lives.
     GameUIHooks* mUIHooks = nullptr;
+    // The action system's view of the running game, from StartGame on.
+    GameActions* mGameActions = nullptr;
     // The animation code's view of the game, installed while the application lives.
     GameAnimWorld* mAnimWorld = nullptr;
     friend GameUIHooks* GetGameUIHooks();

@@ -3,6 +3,10 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "app/world/app.h"
+#include "app/actions/action_mgr.h"
+#include "app/actions/case_table.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/verb_table.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/notify.h"
 #include "engine/core/ventrix.h"
@@ -78,6 +82,15 @@ int Generics::CallVexil(int preload, GNotification* notify, const char* program,
     if (preload)
         return mVexil->PreloadFunction(handle, name.c_str()) ? 0 : 1;
     return mVexil->StartFunction(handle, name.c_str(), notify, layer) != -1 ? 0 : 1;
+}
+
+int Generics::PreloadNVC(int, const char* noun, const char* verb, const char* caseName) {
+    // Loads the script of exactly that case (no condition test) so that it starts at once.
+    ActionMgr* actions = GetActionMgr();
+    if (actions != nullptr && noun != nullptr && verb != nullptr && caseName != nullptr)
+        actions->PreloadAction(NounTable::GetId(noun), VerbTable::GetId(verb),
+                               CaseTable::GetId(caseName));
+    return 1;
 }
 
 int Generics::ExecCommand(int preload, GNotification* notify, const char* vexilCommand) {

@@ -1,5 +1,7 @@
 #include "app/world/scene.h"
 
+#include "app/screens/game_layer.h"
+
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
@@ -92,7 +94,10 @@ Scene::~Scene() {
     ReleaseCamera();
     delete mpSceneData;
     mpSceneData = nullptr;
-    if (mHost != nullptr)
+    if (auto* layer = dynamic_cast<GameLayer*>(mHost);
+        layer != nullptr && layer->GetCenter() == this)
+        layer->SetCenter(nullptr);
+    else if (mHost != nullptr)
         mHost->RemoveChild(this);
     delete mpViewport;
     mpViewport = nullptr;
@@ -121,12 +126,11 @@ void Scene::Load(const SifData& sif) {
 }
 
 void Scene::AttachToGameLayer() {
-    // Until the game view takes a centre control, the scene sits at the bottom of its layer.
-    App* app = GetApp();
-    if (mHost != nullptr || app == nullptr || app->mLayerMgr == nullptr)
+    // The scene is the centre of the scene view.
+    if (mHost != nullptr)
         return;
-    if (Layer* layer = app->mLayerMgr->GetLayer(kGameLayerType, false)) {
-        layer->AddChildBack(this);
+    if (GameLayer* layer = FindGameLayer(kGameLayerType)) {
+        layer->SetCenter(this);
         mHost = layer;
     }
 }

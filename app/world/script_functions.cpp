@@ -130,7 +130,20 @@ int Unbound(XVexilCall& c) {
     }
 }
 
+std::vector<XVexilExport>& TestFunctions() {
+    static std::vector<XVexilExport> functions;
+    return functions;
+}
+
 } // namespace
+
+void ScriptFunctionTable::AddTestFunction(const XVexilExport& record) {
+    TestFunctions().push_back(record);
+}
+
+void ScriptFunctionTable::ClearTestFunctions() {
+    TestFunctions().clear();
+}
 
 XVexilHandler ScriptFunctionTable::FindHandler(std::string_view name) {
     for (const GeneratedHandler& h : generated::kGeneratedHandlers)
@@ -144,7 +157,7 @@ XVexilHandler ScriptFunctionTable::FindHandler(std::string_view name) {
 
 ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generics) {
     const auto builtins = XVexilExportTable::Builtins();
-    mRecords.reserve(builtins.size());
+    mRecords.reserve(builtins.size() + TestFunctions().size());
     for (const XVexilExport* builtin : builtins) {
         XVexilExport& record = mRecords.emplace_back(*builtin);
         if (record.mLevel > XVexilLevel_Development) {
@@ -155,6 +168,8 @@ ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generic
         record.mHandler = handler ? handler : &Unbound;
         record.mpTarget = &generics;
     }
+    for (const XVexilExport& record : TestFunctions())
+        mRecords.push_back(record);
 }
 
 std::unique_ptr<XVexilExportTable> ScriptFunctionTable::MakeExportTable() const {

@@ -27,6 +27,11 @@ public:
     /// The game's handler of a script function (exact name); null when it has none.
     static XVexilHandler FindHandler(std::string_view name);
 
+    /// Functions a test adds to every table made afterwards (the record's target is kept as
+    /// given), so that what a game script did can be seen; Clear forgets them.
+    static void AddTestFunction(const XVexilExport& record);
+    static void ClearTestFunctions();
+
 private:
     Generics& mGenerics;
     std::vector<XVexilExport> mRecords;

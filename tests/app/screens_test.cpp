@@ -1,6 +1,7 @@
 // The game's screens around a save or load: the progress screen over the frozen screen, the
 // save progress screen's sprites and warnings, the overlays closed first, the screen-change
 // message, and the game's seams for sound categories, the camera and model shadows.
+#include "app/actions/noun_list.h"
 #include "app/screens/progress_screen.h"
 #include "app/screens/save_overlays.h"
 #include "app/screens/save_progress_screen.h"
@@ -106,7 +107,8 @@ TEST(SaveOverlays, OverlaysCloseAndTheSaveTestFollowsLayerLocationAndInterruptio
     EXPECT_FALSE(CanSaveGame(3, false, 12));
     EXPECT_FALSE(CanSaveGame(3, true, kNoSaveLocation));
     {
-        VerbChooser chooser;
+        NounObject crate(21, "crate", 0);
+        VerbChooser::Open(&crate, GPoint(10, 10), false);
         RCBarPopper bar;
         EXPECT_TRUE(VerbChooser::IsOpen());
         EXPECT_EQ(RCBarPopper::Get(), &bar);

@@ -297,7 +297,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "GetLight2xMax",
         "Preload",
         "PreloadEntireVexilFile",
-        "PreloadNVC",
         "PreloadVexil",
         "SetLight2xMax",
         "SetTimerMs",

@@ -1,0 +1,198 @@
+#include "app/screens/game_actions.h"
+
+#include "app/actions/noun_list.h"
+#include "app/screens/verb_chooser.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
+#include "app/world/game_state.h"
+#include "app/world/model_object.h"
+#include "app/world/scene.h"
+#include "app/world/stage_mgr.h"
+#include "app/world/vexil_engine.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+
+namespace {
+
+constexpr const char* kActionScriptName = "NVC Action";
+// Cases that hold without a flag manager.
+constexpr int kCaseAll = 83;
+
+FlagMgr* Flags() {
+    App* app = GetApp();
+    return app != nullptr ? app->mFlagMgr : nullptr;
+}
+
+GameCamera* Camera() {
+    App* app = GetApp();
+    return app != nullptr ? app->mCamera : nullptr;
+}
+
+NounObject* ObjectOf(int noun) {
+    ActionMgr* actions = GetActionMgr();
+    NounList* nouns = actions != nullptr ? actions->GetCurrentNouns() : nullptr;
+    return nouns != nullptr ? nouns->GetObject(noun) : nullptr;
+}
+
+} // namespace
+
+GameActions::GameActions() {
+    SetActionHost(this);
+    ActionMgr::SetWorld(this);
+}
+
+GameActions::~GameActions() {
+    if (&GetActionHost() == this)
+        SetActionHost(nullptr);
+    if (&ActionMgr::GetWorld() == this)
+        ActionMgr::SetWorld(nullptr);
+}
+
+// ---- ActionHost ----
+
+bool GameActions::EvaluateCase(int noun, int verb, int caseId) {
+    if (FlagMgr* flags = Flags())
+        return flags->EvaluateCase(noun, verb, caseId);
+    return caseId == kCaseAll;
+}
+
+std::string GameActions::GetInspectTarget() {
+    GameCamera* camera = Camera();
+    return camera != nullptr && camera->GetLastObject() != nullptr ? camera->GetLastObject()->mName
+                                                                   : std::string();
+}
+
+int GameActions::GetTimeBlock() {
+    App* app = GetApp();
+    return app != nullptr && app->mStageMgr != nullptr ? app->mStageMgr->GetTimeBlock() : 0;
+}
+
+bool GameActions::HasValidCase(int noun, int verb) {
+    ActionMgr* actions = GetActionMgr();
+    return actions != nullptr && actions->HasValidCase(noun, verb);
+}
+
+bool GameActions::CanStartAction() {
+    ActionMgr* actions = GetActionMgr();
+    return actions != nullptr && actions->CanStartAction();
+}
+
+void GameActions::ExecuteAction(int noun, int verb) {
+    if (ActionMgr* actions = GetActionMgr())
+        actions->ExecuteAction(noun, verb);
+}
+
+void GameActions::WalkEgoTo(const GVector3& point) {
+    if (ActionMgr* actions = GetActionMgr())
+        actions->WalkEgoTo(point);
+}
+
+void GameActions::OpenVerbChooser(int noun, GPoint point) {
+    if (NounObject* object = ObjectOf(noun))
+        VerbChooser::Open(object, point, false);
+}
+
+bool GameActions::IsVerbChooserOpen() {
+    return VerbChooser::IsOpen();
+}
+
+void GameActions::PushNouns(NounList* nouns) {
+    if (ActionMgr* actions = GetActionMgr())
+        actions->PushNouns(nouns);
+}
+
+void GameActions::PopNouns(NounList* nouns) {
+    // Only the stage's own list comes off: another stage may have pushed since.
+    if (ActionMgr* actions = GetActionMgr();
+        actions != nullptr && nouns != nullptr && actions->GetCurrentNouns() == nouns)
+        actions->PopNouns();
+}
+
+// ---- ActionWorld ----
+
+void GameActions::RunScript(const std::string& text, const GNotification& notify) {
+    App* app = GetApp();
+    if (app == nullptr || app->mVexilEngine == nullptr) {
+        ActionWorld::RunScript(text, notify);
+        return;
+    }
+    app->mVexilEngine->RunCommand(kActionScriptName, text.c_str(), &notify, nullptr);
+}
+
+bool GameActions::PreloadScript(const std::string& text) {
+    App* app = GetApp();
+    return app != nullptr && app->mVexilEngine != nullptr &&
+           app->mVexilEngine->PreloadCommand(kActionScriptName, text.c_str());
+}
+
+void GameActions::FreezeTime() {
+    if (Ventrix* engine = GetEngine())
+        engine->FreezeTime();
+}
+
+void GameActions::ThawTime() {
+    if (Ventrix* engine = GetEngine())
+        engine->ThawTime();
+}
+
+bool GameActions::HasScene() {
+    return Scene::mpCurrentScene != nullptr;
+}
+
+float GameActions::GetFieldOfView() {
+    GameCamera* camera = Camera();
+    return camera != nullptr ? camera->GetAngle().GetFOV() : 0.0f;
+}
+
+void GameActions::SetFieldOfView(float fov) {
+    if (GameCamera* camera = Camera())
+        camera->SetFOV(fov);
+}
+
+void GameActions::IncTopicCount(int noun, int verb) {
+    if (FlagMgr* flags = Flags())
+        flags->IncTopicCount(noun, verb);
+}
+
+void GameActions::IncChatCount(int noun) {
+    if (FlagMgr* flags = Flags())
+        flags->IncChatCount(noun);
+}
+
+int GameActions::GetActorSex(int noun) {
+    int row = 0;
+    return GetActorIndex(noun, row) ? ActorTable::GetSex(row) : 0;
+}
+
+bool GameActions::IsFingerprintOnTop() {
+    LayerMgr* layers = GetLayerMgr();
+    return layers != nullptr && layers->IsLayerOnTop(kLayerFingerprint);
+}
+
+void GameActions::PushState(int state) {
+    if (App* app = GetApp(); app != nullptr && app->mGameState != nullptr)
+        app->mGameState->PushState(state);
+}
+
+void GameActions::PopState(int state) {
+    if (App* app = GetApp(); app != nullptr && app->mGameState != nullptr)
+        app->mGameState->PopState(state);
+}
+
+void GameActions::SendStateMessage(int code) {
+    SendUIMessage(CreateStateMessage(code));
+}
+
+void GameActions::SubmitCallback(std::unique_ptr<Callback> callback) {
+    App* app = GetApp();
+    if (app != nullptr && app->mCallbackMgr != nullptr)
+        app->mCallbackMgr->Submit(std::move(callback));
+}
+
+void GameActions::ReopenTopics(NounObject* object) {
+    VerbChooser::Reopen(object, true);
+}

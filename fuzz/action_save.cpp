@@ -1,0 +1,77 @@
+// Whole saves holding the action manager and the verb chooser, from outside. A manager whose
+// saved state lies outside its steps, or that names no noun list, loads idle; a chooser
+// without its noun or buttons is deleted like any other.
+#include "app/actions/action_data.h"
+#include "app/actions/action_mgr.h"
+#include "app/actions/game_vocabulary.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/nvc_index.h"
+#include "app/screens/verb_chooser.h"
+#include "engine/storage/persist_graph.h"
+#include "tests/support/persist_fixture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+// A changed class name makes an object of any class with a factory, which this target does
+// not own; what it checks is how the manager and the chooser load. Those it deletes.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    static const bool installed = [] {
+        InstallGameVocabulary();
+        return true;
+    }();
+    (void)installed;
+    if (size == 0 || size > 400000)
+        return 0;
+    const std::string data(reinterpret_cast<const char*>(bytes), size);
+    GPersistLoader loader;
+    persist_fixture::Load(data, loader);
+    const auto& created = loader.GetCreated();
+    for (const auto& [object, cls] : created) {
+        if (cls->FindInstance(object) == nullptr)
+            continue;
+        if (cls == G_RUNTIME_CLASS(ActionMgr)) {
+            auto* mgr = static_cast<ActionMgr*>(object);
+            if (mgr->GetState() < ActionMgr::kIdle || mgr->GetState() > ActionMgr::kFinishing ||
+                (mgr->GetState() != ActionMgr::kIdle && mgr->GetCurrentNouns() == nullptr))
+                std::abort();
+            delete mgr;
+        } else if (cls == G_RUNTIME_CLASS(VerbChooser)) {
+            delete static_cast<VerbChooser*>(object);
+        }
+    }
+    // Owners first: the index takes its nodes, lists their objects.
+    for (const auto& [object, cls] : created)
+        if (cls == G_RUNTIME_CLASS(NVCIndex) && cls->FindInstance(object) != nullptr)
+            delete static_cast<NVCIndex*>(object);
+    for (const auto& [object, cls] : created) {
+        if (cls->FindInstance(object) == nullptr)
+            continue;
+        if (cls == G_RUNTIME_CLASS(NounList))
+            delete static_cast<NounList*>(object);
+        else if (cls == G_RUNTIME_CLASS(ActionData))
+            delete static_cast<ActionData*>(object);
+        else if (cls == G_RUNTIME_CLASS(TopicPopupCallback))
+            delete static_cast<TopicPopupCallback*>(object);
+    }
+    for (const auto& [object, cls] : created) {
+        if (cls->FindInstance(object) == nullptr)
+            continue;
+        if (cls == G_RUNTIME_CLASS(NounObject))
+            delete static_cast<NounObject*>(object);
+        else if (cls == G_RUNTIME_CLASS(NounNode))
+            delete static_cast<NounNode*>(object);
+        else if (cls == G_RUNTIME_CLASS(VerbNode))
+            delete static_cast<VerbNode*>(object);
+        else if (cls == G_RUNTIME_CLASS(CaseNode))
+            delete static_cast<CaseNode*>(object);
+    }
+    persist_fixture::DestroyCreated(loader);
+    return 0;
+}
