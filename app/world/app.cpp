@@ -210,13 +210,9 @@ App::~App() {
     delete mSoundTrackMgr;
     mSoundTrackMgr = nullptr;
     // mFlagMgr, mDialogueMgr: deleted here by their own code.
-    // The camera leaves its layer and stops its controllers; then the angles go.
-    delete mCamera;
-    mCamera = nullptr;
-    delete mCameraAngleMgr;
-    mCameraAngleMgr = nullptr;
     {
-        // Any chooser goes before the action manager it calls.
+        // Any chooser goes before the action manager it calls. The action's locks come off
+        // with it, and their skipper lets go of the camera before the camera goes.
         VerbChooser::Close();
         delete mActionMgr;
         mActionMgr = nullptr;
@@ -225,6 +221,14 @@ App::~App() {
         delete mCallbackMgr;
         mCallbackMgr = nullptr;
     }
+    // A skipper held by another state holds the camera too.
+    if (mGameState != nullptr && mGameState->GetActionSkipper() != nullptr)
+        mGameState->GetActionSkipper()->ClearHook();
+    // The camera leaves its layer and stops its controllers; then the angles go.
+    delete mCamera;
+    mCamera = nullptr;
+    delete mCameraAngleMgr;
+    mCameraAngleMgr = nullptr;
     // mVexilEngine: scripts leave their layers as the facade goes; the commands outlive it.
     delete mVexilEngine;
     mVexilEngine = nullptr;
