@@ -30,6 +30,17 @@ CScript::~CScript() {
     mExtNotify.Send();
 }
 
+void CScript::SetTimeSource(Layer* layer) {
+    if (layer == mTimeSource)
+        return;
+    if (mTimeSource != nullptr &&
+        std::find(mListedBy.begin(), mListedBy.end(), mTimeSource) != mListedBy.end())
+        mTimeSource->RemoveBroadcastTarget(this);
+    mTimeSource = layer;
+    if (mTimeSource != nullptr)
+        mTimeSource->AddBroadcastTarget(this);
+}
+
 int CScript::Now() const {
     // A layer that went away first has dropped its link to us: its clock is gone too.
     if (mTimeSource == nullptr ||

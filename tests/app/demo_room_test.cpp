@@ -5,8 +5,10 @@
 // built from its scene files, where a pick at the crate names it.
 #include "app/actions/noun_table.h"
 #include "app/anim/anim_base.h"
+#include "app/anim/anim_gas_prop.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
+#include "app/anim/autoscript.h"
 #include "app/screens/caption_mgr.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_scopes.h"
@@ -509,6 +511,54 @@ TEST_F(DemoRoomRun, ANewGameEntersTheCellarAndAPickAtTheCrateNamesIt) {
     stages->Shutdown();
     EXPECT_FALSE(HasStage());
     EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+}
+
+// The cellar's crate idles by its autoscript: it stands a while, then turns. A quick save
+// taken while it stands brings the script back standing in its wait, and it turns again.
+TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    StageMgr* stages = GetApp()->mStageMgr;
+    ASSERT_NE(stages, nullptr);
+    stages->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    auto crate = [] {
+        SceneData* data =
+            Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+        return data != nullptr ? dynamic_cast<AnimGasProp*>(data->FindGasPropByName("crate"))
+                               : nullptr;
+    };
+    ASSERT_NE(crate(), nullptr);
+    ASSERT_NE(crate()->GetScript(), nullptr);
+    EXPECT_TRUE(crate()->GetScript()->IsRunning());
+    Animator* animator = GetApp()->mAnimator;
+    ASSERT_NE(animator, nullptr);
+    // Up to when the crate next turns; the time it took in frames of 100 ms.
+    auto untilTurn = [&] {
+        int frames = 0;
+        for (; frames < 200 && animator->GetRecords().empty(); ++frames)
+            Frame(*game, 100);
+        return frames;
+    };
+    const int first = untilTurn();
+    EXPECT_LT(first, 120) << "the crate never turned";
+    ASSERT_FALSE(animator->GetRecords().empty());
+    for (int i = 0; i < 100 && !animator->GetRecords().empty(); ++i)
+        Frame(*game, 100);
+    ASSERT_TRUE(animator->GetRecords().empty()) << "the turn never ended";
+    Frame(*game, 1000);
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    ASSERT_LT(untilTurn(), 120);
+
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    ASSERT_NE(crate(), nullptr);
+    ASSERT_NE(crate()->GetScript(), nullptr);
+    EXPECT_TRUE(crate()->GetScript()->IsRunning());
+    EXPECT_TRUE(animator->GetRecords().empty()) << "the crate stood when it was saved";
+    // At most the rest of the longest wait: a second of it was gone at the save.
+    const int again = untilTurn();
+    EXPECT_LT(again, 101) << "the loaded crate never turned";
+    stages->Shutdown();
 }
 
 // Play on the title's picture: Enter starts a new game, whose scene shows the cellar through
