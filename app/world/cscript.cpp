@@ -93,6 +93,9 @@ void CScript::WaitFor(int ms) {
 void CScript::Run() {
     if (mStatus != kRunning)
         return;
+    // A load gives the script back the handle it had; the wake-up it hands out is made from
+    // the handle it has now.
+    mScrNotify = GNotification(this, 1);
     ++mState;
     if (Step(mState) == kStepFinished)
         mExtNotify.Send();

@@ -533,22 +533,26 @@ TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
     EXPECT_TRUE(crate()->GetScript()->IsRunning());
     Animator* animator = GetApp()->mAnimator;
     ASSERT_NE(animator, nullptr);
-    // Up to when the crate next turns; the time it took in frames of 100 ms.
+    // Up to when the crate next turns (at most 20 s); the time it took in ms.
+    constexpr int kStep = 250;
     auto untilTurn = [&] {
-        int frames = 0;
-        for (; frames < 200 && animator->GetRecords().empty(); ++frames)
-            Frame(*game, 100);
-        return frames;
+        int ms = 0;
+        for (; ms < 20000 && animator->GetRecords().empty(); ms += kStep)
+            Frame(*game, kStep);
+        return ms;
+    };
+    auto untilTurnEnds = [&] {
+        for (int ms = 0; ms < 10000 && !animator->GetRecords().empty(); ms += kStep)
+            Frame(*game, kStep);
     };
     const int first = untilTurn();
-    EXPECT_LT(first, 120) << "the crate never turned";
+    EXPECT_LE(first, 11000 + kStep) << "the crate never turned";
     ASSERT_FALSE(animator->GetRecords().empty());
-    for (int i = 0; i < 100 && !animator->GetRecords().empty(); ++i)
-        Frame(*game, 100);
+    untilTurnEnds();
     ASSERT_TRUE(animator->GetRecords().empty()) << "the turn never ended";
     Frame(*game, 1000);
     ASSERT_TRUE(game->QuickSave()) << Boxes();
-    ASSERT_LT(untilTurn(), 120);
+    ASSERT_LE(untilTurn(), 11000 + kStep);
 
     ASSERT_TRUE(game->QuickLoad()) << Boxes();
     ASSERT_NE(crate(), nullptr);
@@ -557,7 +561,19 @@ TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
     EXPECT_TRUE(animator->GetRecords().empty()) << "the crate stood when it was saved";
     // At most the rest of the longest wait: a second of it was gone at the save.
     const int again = untilTurn();
-    EXPECT_LT(again, 101) << "the loaded crate never turned";
+    EXPECT_LE(again, 10000 + kStep) << "the loaded crate never turned";
+
+    // Saved half-way through a turn: the animator's restored record wakes the loaded script at
+    // the turn's end, through the handle the script kept, and the crate turns again later.
+    Frame(*game, kStep);
+    ASSERT_FALSE(animator->GetRecords().empty());
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    ASSERT_FALSE(animator->GetRecords().empty()) << "the turn did not come back";
+    untilTurnEnds();
+    ASSERT_TRUE(animator->GetRecords().empty()) << "the restored turn never ended";
+    EXPECT_LE(untilTurn(), 11000 + kStep)
+        << "the script was not woken by the end of the restored turn";
     stages->Shutdown();
 }
 
