@@ -1,17 +1,62 @@
 #include "app/anim/anim_gas_prop.h"
 
 #include "app/anim/autoscript.h"
+#include "app/ui/control_persist.h"
+#include "engine/storage/member_persist.h"
+
+namespace {
+void* CreateAnimGasProp() {
+    return new AnimGasProp();
+}
+GRuntimeClass* const kAnimGasPropBases[] = {G_RUNTIME_CLASS(ModelObject),
+                                            &GNotifyTarget::sRuntimeClass};
+} // namespace
+
+GRuntimeClass AnimGasProp::sRuntimeClass("AnimGasProp", 2, sizeof(AnimGasProp),
+                                         GRuntimeClass::kDefaultOrder, &CreateAnimGasProp,
+                                         &AnimGasProp::PersistMembers, nullptr, 2,
+                                         kAnimGasPropBases);
 
 AnimGasProp::AnimGasProp(std::string name, int noun, std::uint32_t model,
                          const std::string& gasFile)
     : AnimProp(std::move(name), kTypeProp, noun, model) {
+    sRuntimeClass.AddInstance(this);
     if (!gasFile.empty())
         mpPropScr = LoadScript(gasFile);
 }
 
+AnimGasProp::AnimGasProp(const ModelDesc& desc, std::uint32_t sceneHandle)
+    : AnimProp(desc, sceneHandle, false) {
+    sRuntimeClass.AddInstance(this);
+    if (!desc.gasFile.empty())
+        mpPropScr = LoadScript(desc.gasFile);
+}
+
+AnimGasProp::AnimGasProp() {
+    RegisterLoaded(*this);
+    sRuntimeClass.AddInstance(this);
+}
+
 AnimGasProp::~AnimGasProp() {
+    sRuntimeClass.RemoveInstance(this);
     mExtNotify.Send();
     mpPropScr.reset();
+}
+
+bool AnimGasProp::PersistMembers(void* object, GPersistState& s, int) {
+    auto* p = static_cast<AnimGasProp*>(object);
+    bool ok = PersistOwned(s, "mpPropScr", p->mpPropScr);
+    ok = PersistString(s, "mpSetFilename", p->mpSetFilename, "") && ok;
+    ok = p->mExtNotify.Persist(s, "mExtNotify") && ok;
+    ok = PersistInt(s, "mNotifyCount", p->mNotifyCount, 0) && ok;
+    if (!s.IsSaving()) {
+        if (p->mpPropScr)
+            p->mpPropScr->mpParent = p;
+        // A damaged save cannot leave the prop refusing every request.
+        if (p->mNotifyCount < 0)
+            p->mNotifyCount = 0;
+    }
+    return ok;
 }
 
 std::unique_ptr<AutoScript> AnimGasProp::LoadScript(const std::string& fileName) {

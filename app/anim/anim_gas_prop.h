@@ -11,6 +11,8 @@
 class AutoScript;
 
 class AnimGasProp : public AnimProp, public GNotifyTarget {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // Codes of the answers the prop asks its autoscript for.
     enum : int { kStopped = 1, kCleared = 3, kReplaced = 4 };
@@ -18,6 +20,10 @@ public:
     // Loads the named autoscript (restricted to what a prop can do); a file that does not
     // load leaves the prop without one. The autoscript is not started here.
     AnimGasProp(std::string name, int noun, std::uint32_t model, const std::string& gasFile);
+    // A scene's prop from its description, with the autoscript the description names.
+    AnimGasProp(const ModelDesc& desc, std::uint32_t sceneHandle);
+    // What a load makes; the saved members follow.
+    AnimGasProp();
     ~AnimGasProp() override;
 
     void Start() override;
@@ -33,6 +39,8 @@ public:
     bool CanAccept(GNotification notification);
 
     AutoScript* GetScript() const { return mpPropScr.get(); }
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::unique_ptr<AutoScript> mpPropScr;
     std::string mpSetFilename;

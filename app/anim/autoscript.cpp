@@ -30,15 +30,20 @@ const std::string& ChooseWalkNode::PickPosition(int random) {
 }
 
 AutoScript::AutoScript(AnimProp* prop) : CScript(0, GNotification(), nullptr), mpParent(prop) {
+    sRuntimeClass.AddInstance(this);
     Clear();
 }
 
 AutoScript::AutoScript(Actor* actor)
     : CScript(0, GNotification(), nullptr), mpParent(actor), mpActorParent(actor) {
+    // An actor's scripts belong to its fidgets, which saves do not hold yet: a load could not
+    // give such a script back to anyone.
+    sRuntimeClass.AddInstance(this)->mKind = kInstanceGhost;
     Clear();
 }
 
 AutoScript::~AutoScript() {
+    sRuntimeClass.RemoveInstance(this);
     mCleanUpScr.reset();
     mExtNotify.Send();
     mCleanupNotify.Send();

@@ -6,6 +6,7 @@
 // a clean-up run by a second script object.
 #include "app/anim/autoscript_nodes.h"
 #include "app/world/cscript.h"
+#include "engine/core/runtime_class.h"
 
 #include <array>
 #include <map>
@@ -18,6 +19,7 @@ class Actor;
 class AnimProp;
 class LineSource;
 class AutoScript;
+class GPersistState;
 
 // What a clean-up does when the idle is interrupted (USE / USETALK lines).
 struct CleanupRecord {
@@ -42,6 +44,8 @@ public:
 };
 
 class AutoScript : public CScript {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     static constexpr int kRegisterCount = 15;
     // Instant nodes one wake-up may run before it gives the game a millisecond.
@@ -64,6 +68,10 @@ public:
     void Suspend();
     void Resume() override;
     LabelNode* FindLabel(const std::string& name) const;
+
+    // A save holds the script by its file and where it stands: the nodes are read again from
+    // the file on loading. Only a prop's script is saved (it has an owner that claims it).
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // ---- stopping and clean-up ----
     void Stop(GNotification notification);

@@ -30,6 +30,17 @@ CScript::~CScript() {
     mExtNotify.Send();
 }
 
+void CScript::SetTimeSource(Layer* layer) {
+    if (layer == mTimeSource)
+        return;
+    if (mTimeSource != nullptr &&
+        std::find(mListedBy.begin(), mListedBy.end(), mTimeSource) != mListedBy.end())
+        mTimeSource->RemoveBroadcastTarget(this);
+    mTimeSource = layer;
+    if (mTimeSource != nullptr)
+        mTimeSource->AddBroadcastTarget(this);
+}
+
 int CScript::Now() const {
     // A layer that went away first has dropped its link to us: its clock is gone too.
     if (mTimeSource == nullptr ||
@@ -82,6 +93,9 @@ void CScript::WaitFor(int ms) {
 void CScript::Run() {
     if (mStatus != kRunning)
         return;
+    // A load gives the script back the handle it had; the wake-up it hands out is made from
+    // the handle it has now.
+    mScrNotify = GNotification(this, 1);
     ++mState;
     if (Step(mState) == kStepFinished)
         mExtNotify.Send();

@@ -34,6 +34,8 @@ public:
     void OnUpdate(int time) override;
 
     Layer* GetTimeSource() const { return mTimeSource; }
+    // Moves the script onto the clock of another layer (a loaded script onto its saved one).
+    void SetTimeSource(Layer* layer);
     // The time source's clock now.
     int Now() const;
     // The wake-up notification a step hands to others.

@@ -66,6 +66,9 @@ public:
     // A scene object from its description: engine models for ego, actors and props, the
     // scene's mesh of that name for the others.
     ModelObject(const ModelDesc& desc, std::uint32_t sceneHandle, bool isActor);
+    // The object part of a derived object a load makes: registered as the factory's own objects
+    // are, so that the load finds it inside and gives back the model lock it takes.
+    static void RegisterLoaded(ModelObject& object);
     virtual ~ModelObject() {
         if (mRelease != nullptr)
             mRelease(this);

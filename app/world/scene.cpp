@@ -5,6 +5,7 @@
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
+#include "app/anim/anim_prop.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/layer.h"
@@ -298,8 +299,13 @@ void Scene::StartInitialAnim(ModelObject& o) {
 }
 
 void Scene::StartModels() {
-    if (mpSceneData != nullptr)
-        mpSceneData->ForEachObject([&](ModelObject& o) { StartInitialAnim(o); });
+    if (mpSceneData == nullptr)
+        return;
+    mpSceneData->ForEachObject([&](ModelObject& o) { StartInitialAnim(o); });
+    // Props idle once the scene stands; one whose script already runs (a load) goes on.
+    for (ModelObject* o : mpSceneData->mAnimGasProps)
+        if (auto* prop = dynamic_cast<AnimProp*>(o))
+            prop->Start();
 }
 
 bool Scene::HandleCustomClick(GPoint, int, const std::string&, const GVector3&) {

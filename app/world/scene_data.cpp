@@ -1,5 +1,6 @@
 #include "app/world/scene_data.h"
 
+#include "app/anim/anim_gas_prop.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_engine.h"
@@ -206,9 +207,10 @@ ModelObject* SceneData::AddModel(const ModelDesc& desc) {
     });
     if (taken)
         return nullptr;
-    // Gas props run their autoscripts once the animator drives them; until then they stand
-    // as plain objects of their type.
-    list.push_back(new ModelObject(desc, mCurScene, false));
+    if (gas)
+        list.push_back(new AnimGasProp(desc, mCurScene));
+    else
+        list.push_back(new ModelObject(desc, mCurScene, false));
     return list.back();
 }
 

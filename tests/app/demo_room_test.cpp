@@ -5,8 +5,10 @@
 // built from its scene files, where a pick at the crate names it.
 #include "app/actions/noun_table.h"
 #include "app/anim/anim_base.h"
+#include "app/anim/anim_gas_prop.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
+#include "app/anim/autoscript.h"
 #include "app/screens/caption_mgr.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_scopes.h"
@@ -530,6 +532,70 @@ TEST_F(DemoRoomRun, ANewGameEntersTheCellarAndAPickAtTheCrateNamesIt) {
     stages->Shutdown();
     EXPECT_FALSE(HasStage());
     EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+}
+
+// The cellar's crate idles by its autoscript: it stands a while, then turns. A quick save
+// taken while it stands brings the script back standing in its wait, and it turns again.
+TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    StageMgr* stages = GetApp()->mStageMgr;
+    ASSERT_NE(stages, nullptr);
+    stages->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    auto crate = [] {
+        SceneData* data =
+            Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+        return data != nullptr ? dynamic_cast<AnimGasProp*>(data->FindGasPropByName("crate"))
+                               : nullptr;
+    };
+    ASSERT_NE(crate(), nullptr);
+    ASSERT_NE(crate()->GetScript(), nullptr);
+    EXPECT_TRUE(crate()->GetScript()->IsRunning());
+    Animator* animator = GetApp()->mAnimator;
+    ASSERT_NE(animator, nullptr);
+    // Up to when the crate next turns (at most 20 s); the time it took in ms.
+    constexpr int kStep = 250;
+    auto untilTurn = [&] {
+        int ms = 0;
+        for (; ms < 20000 && animator->GetRecords().empty(); ms += kStep)
+            Frame(*game, kStep);
+        return ms;
+    };
+    auto untilTurnEnds = [&] {
+        for (int ms = 0; ms < 10000 && !animator->GetRecords().empty(); ms += kStep)
+            Frame(*game, kStep);
+    };
+    const int first = untilTurn();
+    EXPECT_LE(first, 11000 + kStep) << "the crate never turned";
+    ASSERT_FALSE(animator->GetRecords().empty());
+    untilTurnEnds();
+    ASSERT_TRUE(animator->GetRecords().empty()) << "the turn never ended";
+    Frame(*game, 1000);
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    ASSERT_LE(untilTurn(), 11000 + kStep);
+
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    ASSERT_NE(crate(), nullptr);
+    ASSERT_NE(crate()->GetScript(), nullptr);
+    EXPECT_TRUE(crate()->GetScript()->IsRunning());
+    EXPECT_TRUE(animator->GetRecords().empty()) << "the crate stood when it was saved";
+    // At most the rest of the longest wait: a second of it was gone at the save.
+    const int again = untilTurn();
+    EXPECT_LE(again, 10000 + kStep) << "the loaded crate never turned";
+
+    // Saved half-way through a turn: the animator's restored record wakes the loaded script at
+    // the turn's end, through the handle the script kept, and the crate turns again later.
+    Frame(*game, kStep);
+    ASSERT_FALSE(animator->GetRecords().empty());
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    ASSERT_FALSE(animator->GetRecords().empty()) << "the turn did not come back";
+    untilTurnEnds();
+    ASSERT_TRUE(animator->GetRecords().empty()) << "the restored turn never ended";
+    EXPECT_LE(untilTurn(), 11000 + kStep)
+        << "the script was not woken by the end of the restored turn";
+    stages->Shutdown();
 }
 
 // Play on the title's picture: Enter starts a new game, whose scene shows the cellar through

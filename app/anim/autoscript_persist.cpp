@@ -1,0 +1,158 @@
+// Autoscripts in saves. The nodes come from the script's file, so a save holds the file's name
+// and where the script stands (nodes by their place in the file's node list) with what it has
+// gathered since: registers, triggers, the pending timer, the animation it waits on and the
+// notifications it holds. The notify-target part keeps the script's handle, so the animator's
+// record of a playing animation wakes the loaded script at its end.
+#include "app/anim/autoscript.h"
+#include "app/anim/autoscript_host.h"
+#include "app/ui/layer.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+void* CreateAutoScript() {
+    return new AutoScript(static_cast<AnimProp*>(nullptr));
+}
+
+GRuntimeClass* const kAutoScriptBases[] = {&GNotifyTarget::sRuntimeClass};
+
+// A node pointer as its place in the node list (-1 for none); a place the list does not
+// have loads as none.
+bool PersistNode(GPersistState& s, const char* name, AutoScript& script, ScrNode*& node) {
+    int index = -1;
+    if (s.IsSaving()) {
+        const auto at =
+            std::find_if(script.mNodes.begin(), script.mNodes.end(),
+                         [&](const std::unique_ptr<ScrNode>& n) { return n.get() == node; });
+        if (at != script.mNodes.end())
+            index = static_cast<int>(at - script.mNodes.begin());
+    }
+    const bool ok = PersistInt(s, name, index, -1);
+    if (s.IsSaving())
+        return ok;
+    node = nullptr;
+    if (index < 0 || index >= static_cast<int>(script.mNodes.size()))
+        return ok;
+    // Only a node of the script's own list: an alternative of a ONEOF or an entry of the label
+    // list leads out of it.
+    ScrNode* wanted = script.mNodes[static_cast<std::size_t>(index)].get();
+    ScrNode* at = script.mpHdr;
+    for (std::size_t hops = 0; hops <= script.mNodes.size() && at != nullptr; ++hops) {
+        if (at == wanted) {
+            node = wanted;
+            break;
+        }
+        at = at->mpNext;
+        if (at == script.mpHdr)
+            break;
+    }
+    return ok;
+}
+
+// An animation by its name, found again (and loaded) through the host.
+bool PersistAnim(GPersistState& s, const char* name, render::GAnimationHandle& handle) {
+    AutoScriptHost& host = GetAutoScriptHost();
+    std::string text = s.IsSaving() && handle != 0 ? host.AnimationName(handle) : std::string();
+    const bool ok = PersistString(s, name, text, "");
+    if (!s.IsSaving())
+        handle = text.empty() ? 0 : host.FindAnimation(text.c_str(), true);
+    return ok;
+}
+
+// Puts a loaded script in order, also when the save broke off part-way through it.
+void MendLoaded(AutoScript& a, Layer* timeSource) {
+    if (timeSource != nullptr)
+        a.SetTimeSource(timeSource);
+    // What a damaged save or a changed file cannot make the script do: stand nowhere, run in a
+    // state it has no code for, or run without its nodes.
+    if (a.mpCurrent == nullptr)
+        a.mpCurrent = a.mpHdr;
+    for (ScrNode** target : {&a.mpNearTarget, &a.mpNotNearTarget, &a.mpViewTarget})
+        if (*target != nullptr && (*target)->mNodeType != kNodeLabel)
+            *target = nullptr;
+    a.mStatus = std::clamp(a.mStatus, static_cast<int>(CScript::kStopped),
+                           static_cast<int>(CScript::kPaused));
+    a.mRunning = std::clamp(a.mRunning, 0, 2);
+    // A step only tells its first state from the rest.
+    a.mState = std::clamp(a.mState, a.mInitState, 1);
+    if (a.mbReadError) {
+        a.mStatus = CScript::kStopped;
+        a.mRunning = 0;
+        a.mTgtTime = 0;
+    }
+    // A clean-up is not saved part-way: it starts again at the script's next wake-up.
+    if (a.mRunning == 2) {
+        a.mRunning = 1;
+        a.mbDoCleanUp = true;
+        a.mStatus = CScript::kRunning;
+        a.mState = a.mInitState;
+        a.WaitFor(1);
+    }
+}
+
+} // namespace
+
+GRuntimeClass AutoScript::sRuntimeClass("AutoScript", 3, sizeof(AutoScript),
+                                        GRuntimeClass::kDefaultOrder, &CreateAutoScript,
+                                        &AutoScript::PersistMembers, nullptr, 1, kAutoScriptBases);
+
+bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
+    auto* a = static_cast<AutoScript*>(object);
+    const bool loading = !s.IsSaving();
+    bool restricted = a->mpActorParent == nullptr;
+    bool ok = PersistString(s, "mFileName", a->mFileName, "");
+    ok = PersistBool(s, "restricted", restricted, true) && ok;
+    if (loading) {
+        // The nodes are the file's: read it again, then put the script back where it stood.
+        const std::string file = a->mFileName;
+        a->Clear();
+        if (!file.empty() && !a->Load(file.c_str(), restricted))
+            a->mbReadError = true;
+    }
+    Layer* timeSource = nullptr;
+    struct Mend {
+        AutoScript* script;
+        Layer*& layer;
+        ~Mend() {
+            if (script != nullptr)
+                MendLoaded(*script, layer);
+        }
+    } mend{loading ? a : nullptr, timeSource};
+    if (!loading)
+        timeSource = a->mTimeSource;
+    ok = PersistPointer(s, "mTimeSource", timeSource) && ok;
+    ok = PersistInt(s, "mTgtTime", a->mTgtTime, 0) && ok;
+    ok = PersistInt(s, "mStatus", a->mStatus, kStopped) && ok;
+    ok = PersistInt(s, "mState", a->mState, a->mInitState) && ok;
+    ok = PersistNode(s, "CurrentNode", *a, a->mpCurrent) && ok;
+    ok = PersistNode(s, "mpPrevNodeToAffectModel", *a, a->mpPrevNodeToAffectModel) && ok;
+    ok = PersistNode(s, "mpNearTarget", *a, a->mpNearTarget) && ok;
+    ok = PersistNode(s, "mpNotNearTarget", *a, a->mpNotNearTarget) && ok;
+    ok = PersistNode(s, "mpViewTarget", *a, a->mpViewTarget) && ok;
+    for (int i = 0; i < kRegisterCount; ++i) {
+        const std::string name = "miRegisters" + std::to_string(i);
+        ok = PersistInt(s, name.c_str(), a->miRegisters[static_cast<std::size_t>(i)], 0) && ok;
+    }
+    ok = PersistAnim(s, "mhCurAnim", a->mhCurAnim) && ok;
+    ok = PersistAnim(s, "mhPrevAnim", a->mhPrevAnim) && ok;
+    ok = PersistAnim(s, "mhNextAnim", a->mhNextAnim) && ok;
+    ok = PersistBool(s, "mStop", a->mStop, false) && ok;
+    ok = PersistBool(s, "mFinishing", a->mFinishing, false) && ok;
+    ok = a->mExtNotify.Persist(s, "mExtNotify") && ok;
+    ok = PersistInt(s, "mRunning", a->mRunning, 0) && ok;
+    ok = PersistInt(s, "mCleanupState", a->mCleanupState, 0) && ok;
+    ok = PersistBool(s, "mbPuppetCleanup", a->mbPuppetCleanup, false) && ok;
+    ok = a->mCleanupNotify.Persist(s, "mCleanupNotify") && ok;
+    ok = PersistBool(s, "mbDoCleanUp", a->mbDoCleanUp, false) && ok;
+    ok = PersistBool(s, "mbCheckNear", a->mbCheckNear, false) && ok;
+    ok = PersistInt(s, "mNearNounTwo", a->mNearNounTwo, 0) && ok;
+    ok = PersistBool(s, "mbCheckNotNear", a->mbCheckNotNear, false) && ok;
+    ok = PersistInt(s, "mNotNearNounTwo", a->mNotNearNounTwo, 0) && ok;
+    ok = PersistBool(s, "mbCheckView", a->mbCheckView, false) && ok;
+    ok = PersistFloat(s, "mViewDistance", a->mViewDistance, 2147483648.0f) && ok;
+    return ok;
+}
