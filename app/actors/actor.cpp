@@ -54,6 +54,10 @@ Actor::Actor(std::string name, int type, int noun, std::uint32_t handle)
     sRuntimeClass.AddInstance(this);
 }
 
+Actor::Actor(const ModelDesc& desc, std::uint32_t sceneHandle) : AnimProp(desc, sceneHandle, true) {
+    sRuntimeClass.AddInstance(this);
+}
+
 Actor::~Actor() {
     if (mOwnsWalker) {
         StopAll();

@@ -240,6 +240,8 @@ void Scene::OnGameLoaded() {
         mpViewport->mSceneData = mpSceneData;
         mpViewport->SetScene(mpSceneData->mCurScene, true, true);
     }
+    if (mpSceneData != nullptr)
+        mpSceneData->OnGameLoaded();
     FitToAspectSetting();
     Show(true);
     if (mpViewport != nullptr) {

@@ -1,5 +1,7 @@
 #include "app/world/scene_data.h"
 
+#include "app/actors/scene_walk_world.h"
+#include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_engine.h"
@@ -113,6 +115,7 @@ SceneData::~SceneData() {
 }
 
 void SceneData::DeleteObjects() {
+    ForgetActors();
     for (auto* list : {&mModelObjects, &mActors, &mAnimGasProps}) {
         for (ModelObject* o : *list)
             delete o;
@@ -121,7 +124,8 @@ void SceneData::DeleteObjects() {
 }
 
 void SceneData::LoadCollision() {
-    // Nothing is built until actors walk; the map's name, size and offset stay for them.
+    mWalkWorld = std::make_unique<SceneWalkWorld>(*this);
+    mWalkWorld->LoadBoundaryMap();
 }
 
 void SceneData::AddCameraAngle(const SifCamera& camera, int type, bool withFov) {
@@ -177,6 +181,8 @@ void SceneData::BuildFromSif(const SifData& sif) {
 }
 
 void SceneData::AddActorsFromSif(const SifData& sif) {
+    if (HasAnimator())
+        GetAnimator()->RemoveActors();
     for (const SifActor& a : sif.mActors)
         AddActor(a);
     if (!sif.mEgo.model.empty())
@@ -210,16 +216,6 @@ ModelObject* SceneData::AddModel(const ModelDesc& desc) {
     // as plain objects of their type.
     list.push_back(new ModelObject(desc, mCurScene, false));
     return list.back();
-}
-
-ModelObject* SceneData::AddActor(const SifActor& actor) {
-    const bool taken = std::any_of(mActorRecords.begin(), mActorRecords.end(),
-                                   [&](const SifActor& a) { return a.noun == actor.noun; });
-    if (taken)
-        return nullptr;
-    // Actors are built by the actors' own code; the record waits for it.
-    mActorRecords.push_back(actor);
-    return nullptr;
 }
 
 bool SceneData::AddPosition(const SifPosition& p) {
@@ -366,13 +362,6 @@ void SceneData::UpdateLighting() const {
         if (auto* model = dynamic_cast<GameModel*>(render::GetModel(*engine, o.mHandle)))
             model->UpdateLighting();
     });
-}
-
-void SceneData::RemoveActors() {
-    for (ModelObject* o : mActors)
-        delete o;
-    mActors.clear();
-    mActorRecords.clear();
 }
 
 bool SceneData::PersistMembers(void* object, GPersistState& s, int) {
