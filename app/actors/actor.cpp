@@ -46,6 +46,8 @@ GRuntimeClass Actor::sRuntimeClass("Actor", 4, sizeof(Actor), 501, &CreateActor,
                                    &Actor::PersistMembers, nullptr, 1, kActorBases);
 
 Actor::Actor() {
+    // Made for a load: the model part (name, noun, model) is read as its own instance.
+    RegisterModelPart();
     sRuntimeClass.AddInstance(this);
 }
 

@@ -76,6 +76,11 @@ GRuntimeClass ModelObject::sRuntimeClass("ModelObject", 3, sizeof(ModelObject),
                                          GRuntimeClass::kDefaultOrder, &ModelObjectAccess::Create,
                                          &ModelObject::PersistMembers, nullptr, 0, nullptr);
 
+void ModelObject::RegisterModelPart() {
+    if (mRelease == nullptr)
+        ModelObjectAccess::Register(this);
+}
+
 ModelObject::ModelObject(const ModelDesc& desc, std::uint32_t sceneHandle, bool isActor)
     : mName(desc.model), mType(desc.type), mNoun(desc.noun), mbInitHidden(desc.hidden),
       mInitAnim(desc.initAnim), mDefVerb(desc.verb), mSceneHandle(sceneHandle) {

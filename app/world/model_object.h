@@ -111,6 +111,11 @@ public:
     static float sDefaultModelAmbient;
     static float sDefaultActorAmbient;
 
+protected:
+    // A derived object made empty for a load takes its saved model part as the describing
+    // constructor registers it.
+    void RegisterModelPart();
+
 private:
     // Undoes what the describing constructor registered and loaded.
     void (*mRelease)(ModelObject*) = nullptr;

@@ -3,6 +3,7 @@
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/layer.h"
@@ -316,7 +317,9 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
         EqualNoCase(name, mpSceneData->mFloorName)) {
         if (ctrl)
             return false;
-        actions.WalkEgoTo(hit);
+        // Seam: until the action manager takes floor clicks (ActionHost::WalkEgoTo), the scene
+        // walks its ego itself; one of the two calls stays.
+        WalkEgoTo(hit);
         return true;
     }
     NounList* nouns = CurrentNouns();
@@ -342,6 +345,12 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
     else if (actions.HasValidCase(noun, kVerbInspect))
         actions.ExecuteAction(noun, kVerbInspect);
     return true;
+}
+
+void Scene::WalkEgoTo(const GVector3& point) {
+    Actor* ego = mpSceneData != nullptr ? mpSceneData->GetEgo() : nullptr;
+    if (ego != nullptr && ego->mpWalkerMgr != nullptr)
+        ego->mpWalkerMgr->UserWalkTo(point);
 }
 
 bool Scene::OnClick(GPoint point, int flags) {
