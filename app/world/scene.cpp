@@ -317,8 +317,9 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
         EqualNoCase(name, mpSceneData->mFloorName)) {
         if (ctrl)
             return false;
-        // Seam: until the action manager takes floor clicks (ActionHost::WalkEgoTo), the scene
-        // walks its ego itself; one of the two calls stays.
+        actions.WalkEgoTo(hit);
+        // Seam: until the action manager walks the ego on floor clicks (ActionHost::WalkEgoTo
+        // above), the scene walks it itself. Remove this call when it does.
         WalkEgoTo(hit);
         return true;
     }
