@@ -48,6 +48,10 @@ void SceneData::InitActor(Actor& actor, bool loaded) {
         figure =
             std::make_unique<ModelWalkFigure>(*engine, actor.mHandle, *info, mCurScene, mFloorName);
     if (loaded) {
+        // The character's record is not in the save; the clothes the actor wears are.
+        const std::string clothes = actor.mClothesAnm;
+        actor.SetupCharacter(info.Get(), CurrentTimeBlock());
+        actor.mClothesAnm = clothes;
         actor.OnGameLoaded(mWalkWorld.get(), std::move(figure));
     } else {
         actor.SetupCharacter(info.Get(), CurrentTimeBlock());

@@ -771,6 +771,9 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     EXPECT_TRUE(ego->mpWalkerMgr->GetPosition().IsNearlyEqual(stopped))
         << ego->mpWalkerMgr->GetPosition().x << "," << ego->mpWalkerMgr->GetPosition().z;
     EXPECT_EQ(game->GetApp()->mAnimator->FindActorByNoun(ego->mNoun), ego);
+    EXPECT_TRUE(ego->mHasCharacter);
     EXPECT_TRUE(ego->mpWalkerMgr->CanWalk());
-    EXPECT_NE(scene->GetSceneData()->GetWalkWorld()->GetCollision(), nullptr);
+    Collision* map = scene->GetSceneData()->GetWalkWorld()->GetCollision();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
 }
