@@ -36,6 +36,15 @@ foreach(source IN LISTS demo_actions)
     list(APPEND demo_outputs ${demo_stage}/${stem}.act)
 endforeach()
 
+# Walker boundary maps: 8-bit BMPs drawn from text pictures, one cell a character.
+file(GLOB demo_walkmaps CONFIGURE_DEPENDS ${demo_dir}/*.walkmap)
+foreach(source IN LISTS demo_walkmaps)
+    get_filename_component(stem ${source} NAME_WE)
+    add_custom_command(OUTPUT ${demo_stage}/${stem}.bmp COMMAND mkbnd ${source} ${demo_stage}/${stem}.bmp
+                       DEPENDS mkbnd ${source} COMMENT "Drawing boundary map ${stem}")
+    list(APPEND demo_outputs ${demo_stage}/${stem}.bmp)
+endforeach()
+
 # Textures: drawn as PNG from their descriptions; sky faces are read as BMP, the others as
 # multi-image files holding the PNG.
 file(GLOB demo_textures CONFIGURE_DEPENDS ${demo_dir}/textures/*.tex)
@@ -101,7 +110,7 @@ endif()
 
 # Everything else (configuration, animations, texts) is packed as it is.
 file(GLOB demo_plain CONFIGURE_DEPENDS ${demo_dir}/*)
-list(FILTER demo_plain EXCLUDE REGEX "\\.(scene|model|action)$")
+list(FILTER demo_plain EXCLUDE REGEX "\\.(scene|model|action|walkmap)$")
 foreach(source IN LISTS demo_plain)
     if(IS_DIRECTORY ${source})
         continue()

@@ -46,11 +46,17 @@ GRuntimeClass Actor::sRuntimeClass("Actor", 4, sizeof(Actor), 501, &CreateActor,
                                    &Actor::PersistMembers, nullptr, 1, kActorBases);
 
 Actor::Actor() {
+    // Made for a load: the model part (name, noun, model) is read as its own instance.
+    RegisterModelPart();
     sRuntimeClass.AddInstance(this);
 }
 
 Actor::Actor(std::string name, int type, int noun, std::uint32_t handle)
     : AnimProp(std::move(name), type, noun, handle) {
+    sRuntimeClass.AddInstance(this);
+}
+
+Actor::Actor(const ModelDesc& desc, std::uint32_t sceneHandle) : AnimProp(desc, sceneHandle, true) {
     sRuntimeClass.AddInstance(this);
 }
 

@@ -75,6 +75,8 @@ public:
 
     Actor();
     Actor(std::string name, int type, int noun, std::uint32_t handle);
+    // A scene's actor from its description record; its model is loaded in the scene.
+    Actor(const ModelDesc& desc, std::uint32_t sceneHandle);
     ~Actor() override;
 
     // Looks the character up, builds the walker with its figure (none: the actor stands and

@@ -9,7 +9,12 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/scene_ops.h"
 
-SceneWalkWorld::SceneWalkWorld(SceneData& scene) : mScene(scene) {}
+SceneWalkWorld::SceneWalkWorld(SceneData& scene) : mScene(scene) {
+    // The scene's map is read from its file again after a load: a save holds no copy that
+    // nobody would own.
+    if (GInstanceRecord* record = Collision::sRuntimeClass.FindInstance(&mCollision))
+        record->mKind = kInstanceGhost;
+}
 
 void SceneWalkWorld::LoadBoundaryMap() {
     mHasMap = mScene.HasBoundaryMap() &&

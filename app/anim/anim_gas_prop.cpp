@@ -33,7 +33,7 @@ AnimGasProp::AnimGasProp(const ModelDesc& desc, std::uint32_t sceneHandle)
 }
 
 AnimGasProp::AnimGasProp() {
-    RegisterLoaded(*this);
+    RegisterModelPart();
     sRuntimeClass.AddInstance(this);
 }
 

@@ -76,8 +76,9 @@ GRuntimeClass ModelObject::sRuntimeClass("ModelObject", 3, sizeof(ModelObject),
                                          GRuntimeClass::kDefaultOrder, &ModelObjectAccess::Create,
                                          &ModelObject::PersistMembers, nullptr, 0, nullptr);
 
-void ModelObject::RegisterLoaded(ModelObject& object) {
-    ModelObjectAccess::Register(&object);
+void ModelObject::RegisterModelPart() {
+    if (mRelease == nullptr)
+        ModelObjectAccess::Register(this);
 }
 
 ModelObject::ModelObject(const ModelDesc& desc, std::uint32_t sceneHandle, bool isActor)

@@ -66,9 +66,6 @@ public:
     // A scene object from its description: engine models for ego, actors and props, the
     // scene's mesh of that name for the others.
     ModelObject(const ModelDesc& desc, std::uint32_t sceneHandle, bool isActor);
-    // The object part of a derived object a load makes: registered as the factory's own objects
-    // are, so that the load finds it inside and gives back the model lock it takes.
-    static void RegisterLoaded(ModelObject& object);
     virtual ~ModelObject() {
         if (mRelease != nullptr)
             mRelease(this);
@@ -113,6 +110,11 @@ public:
     // The ambient ranges of the static configuration, read at each construction.
     static float sDefaultModelAmbient;
     static float sDefaultActorAmbient;
+
+protected:
+    // A derived object made empty for a load takes its saved model part as the describing
+    // constructor registers it.
+    void RegisterModelPart();
 
 private:
     // Undoes what the describing constructor registered and loaded.

@@ -6,6 +6,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/anim/anim_prop.h"
+#include "app/actors/actor.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/layer.h"
@@ -245,6 +246,8 @@ void Scene::OnGameLoaded() {
         mpViewport->mSceneData = mpSceneData;
         mpViewport->SetScene(mpSceneData->mCurScene, true, true);
     }
+    if (mpSceneData != nullptr)
+        mpSceneData->OnGameLoaded();
     FitToAspectSetting();
     Show(true);
     if (mpViewport != nullptr) {
@@ -325,6 +328,9 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
         if (ctrl)
             return false;
         actions.WalkEgoTo(hit);
+        // Seam: until the action manager walks the ego on floor clicks (ActionHost::WalkEgoTo
+        // above), the scene walks it itself. Remove this call when it does.
+        WalkEgoTo(hit);
         return true;
     }
     NounList* nouns = CurrentNouns();
@@ -350,6 +356,12 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
     else if (actions.HasValidCase(noun, kVerbInspect))
         actions.ExecuteAction(noun, kVerbInspect);
     return true;
+}
+
+void Scene::WalkEgoTo(const GVector3& point) {
+    Actor* ego = mpSceneData != nullptr ? mpSceneData->GetEgo() : nullptr;
+    if (ego != nullptr && ego->mpWalkerMgr != nullptr)
+        ego->mpWalkerMgr->UserWalkTo(point);
 }
 
 bool Scene::OnClick(GPoint point, int flags) {

@@ -1,6 +1,8 @@
 #include "app/world/scene_data.h"
 
 #include "app/anim/anim_gas_prop.h"
+#include "app/actors/scene_walk_world.h"
+#include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_engine.h"
@@ -114,6 +116,7 @@ SceneData::~SceneData() {
 }
 
 void SceneData::DeleteObjects() {
+    ForgetActors();
     for (auto* list : {&mModelObjects, &mActors, &mAnimGasProps}) {
         for (ModelObject* o : *list)
             delete o;
@@ -122,7 +125,8 @@ void SceneData::DeleteObjects() {
 }
 
 void SceneData::LoadCollision() {
-    // Nothing is built until actors walk; the map's name, size and offset stay for them.
+    mWalkWorld = std::make_unique<SceneWalkWorld>(*this);
+    mWalkWorld->LoadBoundaryMap();
 }
 
 void SceneData::AddCameraAngle(const SifCamera& camera, int type, bool withFov) {
@@ -178,6 +182,8 @@ void SceneData::BuildFromSif(const SifData& sif) {
 }
 
 void SceneData::AddActorsFromSif(const SifData& sif) {
+    if (HasAnimator())
+        GetAnimator()->RemoveActors();
     for (const SifActor& a : sif.mActors)
         AddActor(a);
     if (!sif.mEgo.model.empty())
@@ -212,16 +218,6 @@ ModelObject* SceneData::AddModel(const ModelDesc& desc) {
     else
         list.push_back(new ModelObject(desc, mCurScene, false));
     return list.back();
-}
-
-ModelObject* SceneData::AddActor(const SifActor& actor) {
-    const bool taken = std::any_of(mActorRecords.begin(), mActorRecords.end(),
-                                   [&](const SifActor& a) { return a.noun == actor.noun; });
-    if (taken)
-        return nullptr;
-    // Actors are built by the actors' own code; the record waits for it.
-    mActorRecords.push_back(actor);
-    return nullptr;
 }
 
 bool SceneData::AddPosition(const SifPosition& p) {
@@ -368,13 +364,6 @@ void SceneData::UpdateLighting() const {
         if (auto* model = dynamic_cast<GameModel*>(render::GetModel(*engine, o.mHandle)))
             model->UpdateLighting();
     });
-}
-
-void SceneData::RemoveActors() {
-    for (ModelObject* o : mActors)
-        delete o;
-    mActors.clear();
-    mActorRecords.clear();
 }
 
 bool SceneData::PersistMembers(void* object, GPersistState& s, int) {

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+class Actor;
 class Position;
 class RegionColl;
+class SceneWalkWorld;
 class SifData;
 class TriggerColl;
 namespace render {
@@ -42,21 +44,26 @@ public:
     SceneData(const SceneData&) = delete;
     SceneData& operator=(const SceneData&) = delete;
 
-    // Walker collision comes with the actors' boundary maps; until then only the names are
-    // kept and the scene has no walker collision.
+    // The walkers' world: the boundary map the description names (none: walkers go straight).
     void LoadCollision();
     // Second stage: camera bounds and angles, positions, regions, triggers, models, groups.
     void BuildFromSif(const SifData& sif);
-    // Third stage: actors (kept as records until actors are built), gas props started and the
-    // authored inspect angles applied.
+    // Third stage: actors built and placed, gas props started and the authored inspect angles
+    // applied.
     void AddActorsFromSif(const SifData& sif);
     // Applies the inspect cameras of the description to the objects they name.
     void ApplyInspectAngles(const SifData& sif);
 
     // Null when one of the same type and name is there already.
     ModelObject* AddModel(const ModelDesc& desc);
-    // Null when an actor has the noun already.
+    // Builds, dresses and places the actor and hands it to the animator; null when an actor
+    // has the noun already.
     ModelObject* AddActor(const SifActor& actor);
+    // After a load: the walkers' world, the actors' figures and the animator's list again.
+    void OnGameLoaded();
+    SceneWalkWorld* GetWalkWorld() const { return mWalkWorld.get(); }
+    // The actor the player walks, null when the scene has none.
+    Actor* GetEgo() const;
     bool AddPosition(const SifPosition& position);
 
     ModelObject* FindModelByNoun(int noun) const;
@@ -125,7 +132,7 @@ public:
     RegionColl* mRegions = nullptr;
     std::vector<std::string> mSoundTracks;
     std::map<std::string, Position*, NoCaseLess> mPositions; // owned
-    // Actor records waiting for the actors' own code; the ego's among them.
+    // The records the actors were built from; the ego's among them.
     std::vector<SifActor> mActorRecords;
     // Front and back clip distances the camera takes (0: its own).
     float mFrontClip = 0.0f;
@@ -134,6 +141,13 @@ public:
 private:
     void AddCameraAngle(const SifCamera& camera, int type, bool withFov);
     void DeleteObjects();
+    // The animator drops the actors before they go.
+    void ForgetActors();
+    // The actor's walker, dressed from the stage manager's characters.
+    void InitActor(Actor& actor, bool loaded);
+
+    // Declared after the objects: the actors' walkers point into it.
+    std::unique_ptr<SceneWalkWorld> mWalkWorld;
 
     std::map<std::string, InspectAngle> mCameraAngles;
 };

@@ -8,9 +8,15 @@
 #include "engine/core/timer.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+struct CharacterInfo;
+class CharacterInfoTable;
+struct FaceInfo;
 class SifConditions;
+template <class T> class RefHolder;
 class Stage;
 
 // A script's noun-verb timer: when due, the noun's action for the verb runs.
@@ -84,6 +90,12 @@ public:
     // What stages read their section conditions through (null: the game's).
     void SetConditions(const SifConditions* conditions) { mConditions = conditions; }
 
+    // The characters and faces the stage's actors are dressed from, read on first use (the
+    // game's files are not open while the managers are made) and never saved.
+    RefHolder<CharacterInfo> GetCharacterInfo(const std::string& name);
+    RefHolder<FaceInfo> GetFaceInfo(const std::string& name);
+    const CharacterInfoTable& GetCharacterTable();
+
     Stage* GetStage() const { return mStage; }
     int GetLocation() const { return mCurrentLocation; }
     int GetTimeBlock() const { return mCurrentTime; }
@@ -117,4 +129,5 @@ private:
     int ComputeMaxDepth() const;
 
     const SifConditions* mConditions = nullptr;
+    std::unique_ptr<CharacterInfoTable> mCharacterTable;
 };

@@ -4,6 +4,8 @@
 // decides whether models draw through the 3D device. A new game enters the cellar as a stage
 // built from its scene files, where a pick at the crate names it.
 #include "app/actions/noun_table.h"
+#include "app/actors/actor.h"
+#include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_gas_prop.h"
 #include "app/anim/anim_world.h"
@@ -775,4 +777,90 @@ TEST_F(DemoRoomRun, TheRoomPlaysItsAmbientTrackAndAPausingLayerTakesItAway) {
     Frame(*game, 20);
     pause.Pop();
     EXPECT_NE(tracks->FindRunningTrack(DemoRoom::kAmbientTrack), nullptr);
+}
+
+namespace {
+
+// The crate's box on the floor, where the ego must never stand.
+bool InsideCrate(const GVector3& p) {
+    return std::fabs(p.x - 256.0f) < 24.0f && std::fabs(p.z - 300.0f) < 24.0f;
+}
+
+Actor* StartInTheCellar(GameEngine& game, Scene*& scene) {
+    game.GetApp()->mStageMgr->StartNewGame(GNotification());
+    scene = Scene::mpCurrentScene;
+    return scene != nullptr ? scene->GetSceneData()->GetEgo() : nullptr;
+}
+
+} // namespace
+
+// The ego of the cellar is built from its record, dressed from "characters.txt", placed at the
+// door and updated by the animator; its map blocks the crate.
+TEST_F(DemoRoomRun, ANewGameHasTheEgoAtTheDoorOnAMapThatBlocksTheCrate) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    EXPECT_EQ(ego->mName, "ego");
+    EXPECT_EQ(ego->mNoun, NounTable::GetId("WREN"));
+    EXPECT_TRUE(ego->mHasCharacter);
+    EXPECT_NE(ego->mHandle, 0u);
+    EXPECT_EQ(game->GetApp()->mAnimator->FindActorByNoun(ego->mNoun), ego);
+    ASSERT_NE(ego->mpWalkerMgr, nullptr);
+    EXPECT_TRUE(ego->mpWalkerMgr->CanWalk());
+    const GVector3 at = ego->mpWalkerMgr->GetPosition();
+    EXPECT_NEAR(at.x, 256.0f, 1.0f);
+    EXPECT_NEAR(at.z, 40.0f, 1.0f);
+    Collision* map = scene->GetSceneData()->GetWalkWorld()->GetCollision();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
+    EXPECT_FALSE(map->IsWalkable(GVector3(4, 0, 256)));
+    EXPECT_TRUE(map->IsWalkable(GVector3(256, 0, 440)));
+    EXPECT_TRUE(map->IsWalkable(at));
+}
+
+// A click on the floor behind the crate walks the ego round it, never through it, to the
+// clicked point; a quick save and load keep the ego where it stopped.
+TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItThere) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    Frame(*game, 33);
+    const GVector3 goal(256.0f, 0.0f, 440.0f);
+    ASSERT_TRUE(scene->HandleClick(GPoint(320, 200), 0, "FLOOR", goal));
+    const ActorWalker& walker = *ego->mpWalkerMgr;
+    EXPECT_NE(walker.GetState(), ActorWalker::kIdle);
+    int frames = 0;
+    for (; walker.GetState() != ActorWalker::kIdle && frames < 1500; ++frames) {
+        Frame(*game, 33);
+        ASSERT_FALSE(InsideCrate(walker.GetPosition())) << "frame " << frames;
+    }
+    ASSERT_EQ(walker.GetState(), ActorWalker::kIdle) << "still walking";
+    const GVector3 stopped = walker.GetPosition();
+    EXPECT_LT(std::hypot(stopped.x - goal.x, stopped.z - goal.z), 24.0f)
+        << stopped.x << "," << stopped.z;
+
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    ASSERT_TRUE(scene->HandleClick(GPoint(320, 200), 0, "FLOOR", GVector3(100, 0, 100)));
+    for (int i = 0; i < 20; ++i)
+        Frame(*game, 33);
+    EXPECT_FALSE(ego->mpWalkerMgr->GetPosition().IsNearlyEqual(stopped));
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    Frame(*game, 33);
+    scene = Scene::mpCurrentScene;
+    ASSERT_NE(scene, nullptr);
+    ego = scene->GetSceneData()->GetEgo();
+    ASSERT_NE(ego, nullptr);
+    ASSERT_NE(ego->mpWalkerMgr, nullptr);
+    EXPECT_TRUE(ego->mpWalkerMgr->GetPosition().IsNearlyEqual(stopped))
+        << ego->mpWalkerMgr->GetPosition().x << "," << ego->mpWalkerMgr->GetPosition().z;
+    EXPECT_EQ(game->GetApp()->mAnimator->FindActorByNoun(ego->mNoun), ego);
+    EXPECT_TRUE(ego->mHasCharacter);
+    EXPECT_TRUE(ego->mpWalkerMgr->CanWalk());
+    Collision* map = scene->GetSceneData()->GetWalkWorld()->GetCollision();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
 }

@@ -9,6 +9,7 @@
 //   at X Y Z            where the model stands
 //   turn DEGREES        the turn over the whole action
 //   bob HEIGHT          the height of one rise and fall over the whole action
+//   stride DISTANCE     how far every mesh moves a frame the way a figure at rest faces (-z)
 #include "tools/model_tools/act_writer.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ namespace {
 struct Motion {
     std::string model;
     int meshes = 1, frames = 2;
-    float x = 0, y = 0, z = 0, turn = 0, bob = 0;
+    float x = 0, y = 0, z = 0, turn = 0, bob = 0, stride = 0;
 };
 
 bool Parse(const std::string& text, Motion& m, std::string& error) {
@@ -46,6 +47,8 @@ bool Parse(const std::string& text, Motion& m, std::string& error) {
             ok = static_cast<bool>(words >> m.turn);
         else if (keyword == "bob")
             ok = static_cast<bool>(words >> m.bob);
+        else if (keyword == "stride")
+            ok = (words >> m.stride) && std::isfinite(m.stride);
         else
             ok = false;
         if (!ok) {
@@ -83,12 +86,13 @@ int main(int argc, char** argv) {
         const float angle = m.turn * along * kPi / 180.0f;
         const float c = std::cos(angle), s = std::sin(angle);
         const float lift = m.bob * 0.5f * (1.0f - std::cos(2.0f * kPi * along));
+        const float ahead = -m.stride * static_cast<float>(f);
         std::vector<tools::ActMeshBlock> blocks;
         for (int mesh = 0; mesh < m.meshes; ++mesh) {
             tools::ActMeshBlock block;
             block.tag = static_cast<std::uint16_t>(mesh);
             block.records.push_back(
-                tools::TransformRecord({c, 0, -s, 0, 1, 0, s, 0, c, m.x, m.y + lift, m.z}));
+                tools::TransformRecord({c, 0, -s, 0, 1, 0, s, 0, c, m.x, m.y + lift, m.z + ahead}));
             blocks.push_back(std::move(block));
         }
         action.frames.push_back(std::move(blocks));

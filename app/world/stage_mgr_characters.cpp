@@ -1,0 +1,18 @@
+#include "app/actors/character_table.h"
+#include "app/world/stage_mgr.h"
+
+const CharacterInfoTable& StageMgr::GetCharacterTable() {
+    if (!mCharacterTable) {
+        mCharacterTable = std::make_unique<CharacterInfoTable>();
+        mCharacterTable->Load();
+    }
+    return *mCharacterTable;
+}
+
+RefHolder<CharacterInfo> StageMgr::GetCharacterInfo(const std::string& name) {
+    return GetCharacterTable().FindCharacter(name);
+}
+
+RefHolder<FaceInfo> StageMgr::GetFaceInfo(const std::string& name) {
+    return GetCharacterTable().FindFace(name);
+}
