@@ -265,7 +265,7 @@ void GMouse::ThreadMain() {
             continue;
         }
         if (!disabled)
-            Tick();
+            Move(false);
         mNextTick = NowMs() + mPeriod;
         wait.lock();
         mWake.wait_for(wait, std::chrono::milliseconds(std::max(1, mPeriod)),
@@ -330,19 +330,35 @@ void GMouse::PaintCursor(std::uint32_t target, GPoint position) {
 }
 
 void GMouse::Tick() {
-    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
+    Move(true);
+}
+
+void GMouse::Move(bool mayWait) {
+    // The thread only tries its locks: whoever holds one may be stopping the thread, and a
+    // thread that waited for it would never be joined. A busy lock costs it one period's move.
+    using Lock = std::unique_lock<std::recursive_mutex>;
+    const auto take = [mayWait](Lock& lock, std::recursive_mutex& mutex) {
+        lock = mayWait ? Lock(mutex) : Lock(mutex, std::try_to_lock);
+        return lock.owns_lock();
+    };
+    Lock paint;
+    if (!take(paint, mPaintLock))
+        return;
     GMousePainter* painter = GMousePainter::GetCurrent();
     plat::Surface* primary = GetDisplayState().mPrimary.get();
     plat::Surface* under = mUnderSurface;
     plat::Surface* work = mWorkSurface;
     if (mPaused || !mActive || !painter || !primary || !under || !work)
         return;
-    std::lock_guard<std::recursive_mutex> painterLock(painter->GetLock());
+    Lock painterLock;
+    if (!take(painterLock, painter->GetLock()))
+        return;
     // The primary's lock for the whole move: drawing contexts on the primary take it too, so
     // a move never interleaves with them.
-    std::unique_lock<std::recursive_mutex> primaryLock;
+    Lock primaryLock;
     if (GSurface* primarySurface = GSurfaceDC::GetPrimarySurface())
-        primaryLock = std::unique_lock<std::recursive_mutex>(primarySurface->GetMutex());
+        if (!take(primaryLock, primarySurface->GetMutex()))
+            return;
     const bool visible = mShowCount > 0;
     if (visible)
         painter->OnBeforeThreadPaint();

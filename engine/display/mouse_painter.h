@@ -110,7 +110,7 @@ public:
     void SetMousePos(GPoint point);
     void OnMouseMove(GPoint point);
 
-    // One round of the thread's work; the thread calls it each period (tests may call it).
+    // One round of the thread's work, waiting for its locks (tests call it).
     void Tick();
     // Held while a cursor image is moved; tests take it to look at a settled screen.
     std::recursive_mutex& GetPaintLock() { return mPaintLock; }
@@ -125,6 +125,8 @@ private:
     void StartThread();
     void StopThread();
     void ThreadMain();
+    // The thread's round: without mayWait it gives the round up when a lock is busy.
+    void Move(bool mayWait);
     void SetCount(int count);
 
     // Read by the cursor thread, written under the mouse lock.

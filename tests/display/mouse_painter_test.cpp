@@ -2,9 +2,16 @@
 // and the painter stack.
 #include "engine/display/mouse_painter.h"
 #include "engine/display/surface.h"
+#include "engine/display/surface_dc.h"
 #include "tests/display/display_fixture.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 using namespace plat;
 
@@ -130,6 +137,53 @@ TEST_F(MousePainterTest, StoppingWhilePausedAtAFlipEndsTheThreadAndPeriodZeroSta
     EXPECT_FALSE(mouse.IsThreadRunning());
     mouse.CreateSurfaces(GSize(40, 40), 0);
     EXPECT_FALSE(mouse.IsThreadRunning());
+}
+
+// Whoever stops the thread may hold a lock the thread's round takes (a painter changing its
+// looks, a drawing context on the primary, a look at the settled screen): the stop still returns.
+TEST_F(MousePainterTest, StoppingTheThreadReturnsWhileItsLocksAreHeld) {
+    CountingPainter painter;
+    StartCursor(painter);
+    GMouse& mouse = GMouse::Get();
+    GSurface* primary = GSurfaceDC::GetPrimarySurface();
+    ASSERT_NE(primary, nullptr);
+    const std::pair<const char*, std::function<std::recursive_mutex&()>> cases[] = {
+        {"painter", [&]() -> std::recursive_mutex& { return painter.GetLock(); }},
+        {"primary", [&]() -> std::recursive_mutex& { return primary->GetMutex(); }},
+        {"paint", [&]() -> std::recursive_mutex& { return mouse.GetPaintLock(); }},
+    };
+    for (const auto& [name, lockOf] : cases) {
+        SCOPED_TRACE(name);
+        mouse.CreateSurfaces(GSize(40, 40), 1);
+        ASSERT_TRUE(mouse.IsThreadRunning());
+        mouse.OnMouseMove(GPoint(50, 50));
+        // The stopper holds the lock while it stops, as the display's and the cursor's own
+        // paths do.
+        std::packaged_task<void()> stop([&mouse, &lockOf = lockOf] {
+            std::lock_guard<std::recursive_mutex> held(lockOf());
+            // Give the thread its rounds against the held lock: a thread that waited for it
+            // sits in its round with the paint lock taken, which ends this wait at once.
+            if (&lockOf() != &mouse.GetPaintLock())
+                for (int i = 0; i < 20000 && mouse.GetPaintLock().try_lock(); ++i) {
+                    mouse.GetPaintLock().unlock();
+                    std::this_thread::yield();
+                }
+            mouse.ReleaseSurfaces();
+        });
+        std::future<void> stopped = stop.get_future();
+        std::thread stopper(std::move(stop));
+        // A watchdog, not a pause: a stuck stop can never be joined, so it ends the run with a
+        // failure instead of hanging the suite.
+        if (stopped.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            std::fprintf(stderr,
+                         "%s: the stop waited for the thread, which waited for the %s "
+                         "lock\n",
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name(), name);
+            std::_Exit(1);
+        }
+        stopper.join();
+        EXPECT_FALSE(mouse.IsThreadRunning());
+    }
 }
 
 TEST_F(MousePainterTest, ACursorLargerThanTheScratchAreaIsCutToIt) {

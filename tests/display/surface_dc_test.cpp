@@ -205,6 +205,10 @@ TEST_F(SurfaceDCTest, TheCursorMoveHoldsThePrimary) {
     painter.SetSprite(cursor);
     GMouse& mouse = GMouse::Get();
     mouse.CreateSurfaces(GSize(40, 40), 0);
+    // The display's own cursor thread ran until the line above and may have painted with this
+    // painter already: only the one move below counts.
+    painter.paints = 0;
+    painter.primaryFree = 0;
     mouse.OnMouseMove(GPoint(30, 30));
     mouse.Tick();
     EXPECT_EQ(painter.paints.load(), 1);
