@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-class CharacterInfo;
-class FaceInfo;
+struct CharacterInfo;
+struct FaceInfo;
 class GPersistState;
 class WalkWorld;
 template <class T> class RefHolder;
