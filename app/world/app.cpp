@@ -2,9 +2,9 @@
 
 #include "app/actions/action_mgr.h"
 #include "app/anim/animator.h"
-#include "app/ui/control_persist.h"
 #include "app/screens/game_actions.h"
 #include "app/screens/verb_chooser.h"
+#include "app/ui/control_persist.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/game_ui_hooks.h"
@@ -13,8 +13,10 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/ui_translator.h"
 #include "app/world/camera_angle.h"
+#include "app/world/flag_mgr.h"
 #include "app/world/game_anim_world.h"
 #include "app/world/game_camera.h"
+#include "app/world/game_case_logic.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
@@ -177,6 +179,16 @@ void App::StartGame() {
             if (GInstanceRecord* record = cls->FindInstance(mActionMgr))
                 record->mKind = kInstanceCore;
     }
+    {
+        // mFlagMgr: the story state, and the case conditions compiled by the script engine.
+        // It lives as long as the application: a load fills it instead of making another.
+        mFlagMgr = new FlagMgr();
+        KeepAsCore(mFlagMgr);
+        if (mVexilEngine != nullptr) {
+            mCaseLogic = new GameCaseLogic(*mVexilEngine);
+            mFlagMgr->SetCaseLogicEngine(mCaseLogic);
+        }
+    }
     if (GameEngine* game = GetGameEngine())
         if (Registry* settings = game->GetRegistry())
             settings->IncrementRunCount();
@@ -209,7 +221,14 @@ App::~App() {
     // The tracks leave the global layers before the layers go.
     delete mSoundTrackMgr;
     mSoundTrackMgr = nullptr;
-    // mFlagMgr, mDialogueMgr: deleted here by their own code.
+    {
+        // mFlagMgr: its case program goes with the script engine, not with it.
+        delete mFlagMgr;
+        mFlagMgr = nullptr;
+        delete mCaseLogic;
+        mCaseLogic = nullptr;
+    }
+    // mDialogueMgr: deleted here by its own code.
     {
         // Any chooser goes before the action manager it calls. The action's locks come off
         // with it, and their skipper lets go of the camera before the camera goes.
@@ -349,7 +368,7 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistKept(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
     ok = PersistOpaque(s, "mCursorMgr", app->mCursorMgr) && ok;
     ok = PersistOpaque(s, "mDialogueMgr", app->mDialogueMgr) && ok;
-    ok = PersistOpaque(s, "mFlagMgr", app->mFlagMgr) && ok;
+    ok = PersistKept(s, "mFlagMgr", app->mFlagMgr) && ok;
     ok = PersistKept(s, "mGameState", app->mGameState) && ok;
     ok = PersistOpaque(s, "mGenerics", app->mGenerics) && ok;
     ok = PersistKept(s, "mInterfaceMgr", app->mInterfaceMgr) && ok;

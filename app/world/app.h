@@ -10,6 +10,7 @@
 class ActionMgr;
 class Animator;
 class CallbackMgr;
+class CaseLogicEngine;
 class CameraAngleMgr;
 class CursorMgr;
 class DialogueMgr;
@@ -106,6 +107,8 @@ private:
     GameActions* mGameActions = nullptr;
     // The animation code's view of the game, installed while the application lives.
     GameAnimWorld* mAnimWorld = nullptr;
+    // The flag manager's way into the script engine for the case conditions.
+    CaseLogicEngine* mCaseLogic = nullptr;
     friend GameUIHooks* GetGameUIHooks();
 };
 

@@ -326,6 +326,9 @@ void GameEngine::OnGameLoaded() {
     // The camera's view is not saved: it reads the loaded one back from the engine camera.
     if (mApp && mApp->mCamera)
         mApp->mCamera->Refresh();
+    // Background functions that were running start again from their top.
+    if (mApp && mApp->mVexilEngine)
+        mApp->mVexilEngine->RestartBackgroundScripts();
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {

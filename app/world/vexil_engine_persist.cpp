@@ -27,8 +27,14 @@ bool VexilEngine::PersistMembers(void* object, GPersistState& s, int) {
         // Only an engine this load made, and gave to no other owner, becomes the facade's.
         GPersistLoader* loader = s.GetLoader();
         if (loader != nullptr && loader->Claim(engine)) {
+            // The loaded engine comes with the built-in table only: the game's commands are
+            // bound to it again, or every script after a load would call stand-ins.
+            Generics* generics =
+                facade->mFunctions != nullptr ? &facade->mFunctions->GetGenerics() : nullptr;
             facade->mEngine.reset(engine);
             facade->mFunctions.reset();
+            if (generics != nullptr)
+                facade->BindGenerics(*generics);
         }
     }
     if (s.IsSaving())

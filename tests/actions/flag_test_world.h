@@ -7,6 +7,7 @@
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
 #include "app/world/script_case_logic.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"
@@ -66,12 +67,24 @@ inline int ScriptIsGameFlagSet(XVexilCall& call, int flag) {
     return 1;
 }
 
+inline int ScriptGetFlag(XVexilCall& call, const char* name) {
+    FlagMgr* flags = FlagsSeenByScripts();
+    int flag = -1;
+    call.ReturnInt(flags != nullptr && name != nullptr && FlagTable::Lookup(name, flag) &&
+                           flags->IsGameFlagSet(flag)
+                       ? 1
+                       : 0);
+    return 1;
+}
+
 inline std::unique_ptr<XVexilExportTable> FlagExports() {
     static const XVexilExport kIsGameFlagSet("IsGameFlagSet", "",
                                              &XVexilAdapt<&ScriptIsGameFlagSet>, XVexilFlag_Mode, 0,
                                              XVexilType_Int, {XVexilType_Int});
-    static const XVexilExport* const kList[] = {&kIsGameFlagSet};
-    return std::make_unique<XVexilExportTable>(1, kList);
+    static const XVexilExport kGetFlag("GetFlag", "", &XVexilAdapt<&ScriptGetFlag>, XVexilFlag_Mode,
+                                       0, XVexilType_Int, {XVexilType_String});
+    static const XVexilExport* const kList[] = {&kIsGameFlagSet, &kGetFlag};
+    return std::make_unique<XVexilExportTable>(2, kList);
 }
 
 struct FlagTestWorld {

@@ -3,7 +3,12 @@
 // state survives the quick save and load of the engine's save games; the "Rasterizer" choice
 // decides whether models draw through the 3D device. A new game enters the cellar as a stage
 // built from its scene files, where a pick at the crate names it.
+#include "app/actions/action_mgr.h"
+#include "app/actions/case_table.h"
+#include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
+#include "app/actions/nvc_action.h"
+#include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_base.h"
@@ -22,6 +27,8 @@
 #include "app/world/camera_controller.h"
 #include "app/world/camera_scene.h"
 #include "app/world/demo_room.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
@@ -598,6 +605,66 @@ TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
     EXPECT_LE(untilTurn(), 11000 + kStep)
         << "the script was not woken by the end of the restored turn";
     stages->Shutdown();
+}
+
+// Opening the crate sets the story flag its cases test: the next open finds the other case,
+// and a text save and load bring the flag and the compiled conditions back.
+TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    // The new game makes the flag manager; the stage gives it the crate's conditions.
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    ASSERT_NE(app->mFlagMgr, nullptr);
+    ASSERT_FALSE(app->mFlagMgr->GetVexilCode().empty());
+    ASSERT_NE(app->mFlagMgr->GetProgram(), -1);
+    ActionMgr* actions = app->mActionMgr;
+    NounObject* crate = actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    int opened = -1;
+    ASSERT_TRUE(FlagTable::Lookup("CrateOpened", opened));
+    const int open = VerbTable::GetId("OPEN");
+    auto caseOfOpen = [&] {
+        NVCAction action;
+        return crate->FindCase(open, action) ? action.mCase : 0;
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 200 && actions->GetState() != ActionMgr::kIdle; ++i)
+            Frame(*game, 20);
+        ASSERT_EQ(actions->GetState(), ActionMgr::kIdle);
+    };
+    auto openCrate = [&] {
+        ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), open, crate)) << Boxes();
+        settle();
+    };
+    // The room's entrance runs first.
+    settle();
+    EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_SHUT"));
+    openCrate();
+    EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(opened));
+    EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_OPEN"));
+
+    const std::string file = mGame / "crate.txt";
+    ASSERT_TRUE(game->SaveGame(file, "crate", false, 0)) << Boxes();
+    FlagMgr* flags = app->mFlagMgr;
+    openCrate();
+    EXPECT_FALSE(flags->IsGameFlagSet(opened));
+    ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+    // The same manager, filled from the save.
+    EXPECT_EQ(app->mFlagMgr, flags);
+    EXPECT_TRUE(flags->IsGameFlagSet(opened));
+    // The conditions come back with it, compiled again against the game's commands.
+    EXPECT_FALSE(flags->GetVexilCode().empty());
+    EXPECT_NE(flags->GetProgram(), -1);
+    // The load built the stage again: the crate is a new noun object.
+    crate = actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_OPEN"));
+    openCrate();
+    EXPECT_FALSE(flags->IsGameFlagSet(opened));
+    EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_SHUT"));
+    app->mStageMgr->Shutdown();
 }
 
 // Play on the title's picture: Enter starts a new game, whose scene shows the cellar through

@@ -70,9 +70,9 @@ TEST_F(Dispatch, ReturnCodesDecideWhetherTheWaitingScriptGoesOn) {
         std::size_t postedAtOnce; // notifications queued by the call itself
     };
     const Case cases[] = {
-        {"ClearRegion(\"r\", 1, 2.5, \"x\")", 1},   // not available: 1, the machine posts the wait
-        {"ExecCommand(\"not a script\")", 1},       // 2: the failed text posted it, nothing more
-        {"ExecCommand(\"GetFlag(\\\"f\\\")\")", 1}, // 0: handed on, posted as the text ends
+        {"ClearRegion(\"r\", 1, 2.5, \"x\")", 1}, // not available: 1, the machine posts the wait
+        {"ExecCommand(\"not a script\")", 1},     // 2: the failed text posted it, nothing more
+        {"ExecCommand(\"GetChatCount(\\\"f\\\")\")", 1}, // 0: handed on, posted as the text ends
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -148,14 +148,15 @@ TEST_F(Dispatch, GammaIsSetWithinItsRangeAndReadBack) {
 
 TEST_F(Dispatch, CommandsNotAvailableAnswerEmptyValuesAndSaySoOncePerName) {
     const std::string name = NextName("Pending");
-    ASSERT_TRUE(mVexil.RunCommand("Pending", "#symbols{int i$=7; float f$=7; string s$=\"x\";}"
-                                             "code{export m$(){i$=GetFlag(\"a\")+GetFlag(\"b\");"
-                                             "f$=GetCameraFOV();s$=GetEgoName();}}"));
+    ASSERT_TRUE(mVexil.RunCommand("Pending",
+                                  "#symbols{int i$=7; float f$=7; string s$=\"x\";}"
+                                  "code{export m$(){i$=GetChatCount(\"a\")+GetChatCount(\"b\");"
+                                  "f$=GetCameraFOV();s$=GetEgoName();}}"));
     const XVexilProgram* program = mVexil.GetProgram(mVexil.FindProgram(name.c_str()));
     EXPECT_EQ(XVexilToInt(program->mVariables[0]), 0);
     EXPECT_EQ(XVexilToFloat(program->mVariables[1]), 0.0f);
     EXPECT_STREQ(XVexilToString(program->mVariables[2]), "");
-    EXPECT_EQ(mEngine.CountErrors("Script function GetFlag is not available yet"), 1);
+    EXPECT_EQ(mEngine.CountErrors("Script function GetChatCount is not available yet"), 1);
     EXPECT_EQ(mEngine.CountErrors("Script function GetCameraFOV is not available yet"), 1);
     EXPECT_EQ(mEngine.CountErrors("Script function GetEgoName is not available yet"), 1);
 }
@@ -302,11 +303,8 @@ TEST(Generics, CommandsNotAvailableYet) {
         "SetTimerMs",
         "SetTimerSeconds",
         "ChangeScore",
-        "ClearFlag",
         "GetChatCount",
         "GetChatCountInt",
-        "GetFlag",
-        "GetFlagInt",
         "GetGameVariableInt",
         "GetNounVerbCount",
         "GetNounVerbCountInt",
@@ -320,7 +318,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "IsCurrentLocation",
         "IsCurrentTime",
         "SetChatCount",
-        "SetFlag",
         "SetGameTimer",
         "SetGameVariableInt",
         "SetNounVerbCount",

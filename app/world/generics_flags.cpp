@@ -1,0 +1,46 @@
+// Script commands on the story flags of the flag manager.
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/generics.h"
+
+namespace {
+FlagMgr* Flags() {
+    App* app = GetApp();
+    return app != nullptr ? app->mFlagMgr : nullptr;
+}
+
+// A name that is no flag (or no flag manager) changes nothing and says so.
+int SetNamedFlag(const char* name, bool set) {
+    int flag = -1;
+    FlagMgr* flags = Flags();
+    if (flags == nullptr || name == nullptr || !FlagTable::Lookup(name, flag) || flag < 0)
+        return 1;
+    flags->SetGameFlag(flag, set);
+    return 0;
+}
+} // namespace
+
+int Generics::SetFlag(const char* name) {
+    return SetNamedFlag(name, true);
+}
+
+int Generics::ClearFlag(const char* name) {
+    return SetNamedFlag(name, false);
+}
+
+int Generics::GetFlag(int, int* result, const char* name) {
+    int flag = -1;
+    FlagMgr* flags = Flags();
+    *result = flags != nullptr && name != nullptr && FlagTable::Lookup(name, flag) &&
+                      flags->IsGameFlagSet(flag)
+                  ? 1
+                  : 0;
+    return 0;
+}
+
+int Generics::GetFlagInt(int, int* result, int flag) {
+    FlagMgr* flags = Flags();
+    *result = flags != nullptr && flags->IsGameFlagSet(flag) ? 1 : 0;
+    return 0;
+}
