@@ -1,6 +1,8 @@
 #include "app/screens/game_actions.h"
 
 #include "app/actions/noun_list.h"
+#include "app/actors/actor.h"
+#include "app/actors/actor_walker.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -11,8 +13,10 @@
 #include "app/world/game_state.h"
 #include "app/world/model_object.h"
 #include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/text_forms.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 
@@ -30,6 +34,20 @@ FlagMgr* Flags() {
 GameCamera* Camera() {
     App* app = GetApp();
     return app != nullptr ? app->mCamera : nullptr;
+}
+
+SceneData* CurrentSceneData() {
+    return Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+}
+
+Actor* Ego() {
+    SceneData* data = CurrentSceneData();
+    return data != nullptr ? data->GetEgo() : nullptr;
+}
+
+ModelObject* FindModel(const std::string& name) {
+    SceneData* data = CurrentSceneData();
+    return data != nullptr ? data->FindModel(name) : nullptr;
 }
 
 NounObject* ObjectOf(int noun) {
@@ -113,6 +131,67 @@ void GameActions::PopNouns(NounList* nouns) {
 }
 
 // ---- ActionWorld ----
+
+bool GameActions::HasEgo() {
+    return Ego() != nullptr;
+}
+
+int GameActions::GetEgoNoun() {
+    Actor* ego = Ego();
+    return ego != nullptr ? ego->mNoun : 0;
+}
+
+bool GameActions::RequestApproach(int approach, const std::string& target,
+                                  const GNotification& notify) {
+    Actor* ego = Ego();
+    if (ego == nullptr)
+        return false;
+    // The walking requests consume the notification: one that cannot start sends it at once.
+    GNotification taken = notify;
+    const WalkFlags flags = WalkFlags::Approach();
+    const char* name = target.c_str();
+    switch (approach) {
+    case ApproachType_WalkTo:
+        ego->WalkTo(name, GAutoNotification(taken), flags);
+        return true;
+    case ApproachType_WalkToAnim:
+        ego->WalkToAnimation(name, GAutoNotification(taken), flags);
+        return true;
+    case ApproachType_WalkNear:
+        ego->WalkNear(name, GAutoNotification(taken), flags);
+        return true;
+    case ApproachType_WalkToRegion:
+        ego->WalkToRegion(name, GAutoNotification(taken), flags);
+        return true;
+    case ApproachType_TurnTo:
+        ego->TurnToPosition(name);
+        return false;
+    case ApproachType_UserWalk: {
+        GVector3 point;
+        if (ego->GetWalkerMgr() != nullptr && StringToVector3(name, point))
+            ego->GetWalkerMgr()->UserWalkTo(point);
+        return false;
+    }
+    default:
+        break;
+    }
+    ModelObject* model = FindModel(target);
+    if (model == nullptr)
+        return false;
+    switch (approach) {
+    case ApproachType_WalkNearModel:
+        ego->WalkNearModel(*model, GAutoNotification(taken), flags);
+        return true;
+    case ApproachType_TurnToModel:
+        ego->TurnToModel(*model, GAutoNotification(taken), true);
+        return true;
+    case ApproachType_WalkToSee:
+        ego->WalkToSeeModel(*model, GAutoNotification(taken), flags);
+        return true;
+    default:
+        return false;
+    }
+}
 
 void GameActions::RunScript(const std::string& text, const GNotification& notify) {
     App* app = GetApp();

@@ -1,9 +1,9 @@
 #pragma once
 // The running game as the action system sees it, in both directions: the scene's clicks, the
 // stage manager and the triggers reach the action manager and the verb chooser through it,
-// and the action manager reaches the scripts, the camera, the flags and the game states. The
-// ego's walking requests and fidgets, and the dialogue manager's end of a conversation, answer
-// as if done at once until those parts of the game exist.
+// and the action manager reaches the ego of the current scene, the scripts, the camera, the
+// flags and the game states. The ego's fidgets and the dialogue manager's end of a
+// conversation answer as if done at once until those parts of the game exist.
 #include "app/actions/action_host.h"
 #include "app/actions/action_mgr.h"
 
@@ -29,6 +29,10 @@ public:
     void PopNouns(NounList* nouns) override;
 
     // ---- ActionWorld ----
+    bool HasEgo() override;
+    int GetEgoNoun() override;
+    bool RequestApproach(int approach, const std::string& target,
+                         const GNotification& notify) override;
     void RunScript(const std::string& text, const GNotification& notify) override;
     bool PreloadScript(const std::string& text) override;
     void FreezeTime() override;

@@ -5,8 +5,8 @@
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
-#include "app/anim/anim_prop.h"
 #include "app/actors/actor.h"
+#include "app/anim/anim_prop.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/layer.h"
@@ -328,9 +328,6 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
         if (ctrl)
             return false;
         actions.WalkEgoTo(hit);
-        // Seam: until the action manager walks the ego on floor clicks (ActionHost::WalkEgoTo
-        // above), the scene walks it itself. Remove this call when it does.
-        WalkEgoTo(hit);
         return true;
     }
     NounList* nouns = CurrentNouns();
@@ -356,12 +353,6 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
     else if (actions.HasValidCase(noun, kVerbInspect))
         actions.ExecuteAction(noun, kVerbInspect);
     return true;
-}
-
-void Scene::WalkEgoTo(const GVector3& point) {
-    Actor* ego = mpSceneData != nullptr ? mpSceneData->GetEgo() : nullptr;
-    if (ego != nullptr && ego->mpWalkerMgr != nullptr)
-        ego->mpWalkerMgr->UserWalkTo(point);
 }
 
 bool Scene::OnClick(GPoint point, int flags) {

@@ -49,8 +49,6 @@ public:
                                    const GVector3& hit);
     virtual bool HandleCustomHotSpot(GPoint point, const std::string& name);
 
-    // The player's walk to a point of the floor; nothing without an ego.
-    void WalkEgoTo(const GVector3& point);
     // What a click on the named model or mesh does; true when handled.
     bool HandleClick(GPoint point, int flags, const std::string& name, const GVector3& hit);
     // The cursor for the point, by name ("" the default cursor); at most every 100 ms.

@@ -39,6 +39,7 @@
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/triggers.h"
 #include "app/world/viewport.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
@@ -930,4 +931,38 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     Collision* map = scene->GetSceneData()->GetWalkWorld()->GetCollision();
     ASSERT_NE(map, nullptr);
     EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
+}
+
+// A Ctrl-click on the crate inspects it: the ego first walks to the spot in front of it, and
+// only when that walk ends does the action go on to its script and finish.
+TEST_F(DemoRoomRun, AnInspectOfTheCrateWalksTheEgoThereBeforeItsScriptRuns) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    ActionMgr* actions = GetActionMgr();
+    ASSERT_NE(actions, nullptr);
+    Frame(*game, 33);
+    const Position* spot = scene->GetPosition("crate_spot");
+    ASSERT_NE(spot, nullptr);
+    ASSERT_TRUE(scene->HandleClick(GPoint(320, 200), Scene::kFlagCtrl, "crate", GVector3()));
+    const ActorWalker& walker = *ego->mpWalkerMgr;
+    ASSERT_NE(walker.GetState(), ActorWalker::kIdle);
+    ASSERT_EQ(actions->GetState(), ActionMgr::kApproaching);
+    EXPECT_EQ(actions->GetCurrentAction().mNoun, NounTable::GetId("CRATE"));
+    int frames = 0;
+    for (; walker.GetState() != ActorWalker::kIdle && frames < 1500; ++frames) {
+        ASSERT_EQ(actions->GetState(), ActionMgr::kApproaching) << "frame " << frames;
+        Frame(*game, 33);
+    }
+    ASSERT_EQ(walker.GetState(), ActorWalker::kIdle) << "still walking";
+    EXPECT_GT(frames, 10);
+    const GVector3 at = walker.GetPosition();
+    EXPECT_LT(std::hypot(at.x - spot->mPosition.x, at.z - spot->mPosition.z), 24.0f)
+        << at.x << "," << at.z;
+    for (int i = 0; i < 5 && actions->GetState() != ActionMgr::kIdle; ++i)
+        Frame(*game, 33);
+    EXPECT_EQ(actions->GetState(), ActionMgr::kIdle);
+    EXPECT_EQ(actions->GetCurrentAction().mNoun, 0);
 }

@@ -311,7 +311,7 @@ TEST(SifData, TheDemoCellarIsTheRoomWithTheCrateAsAGasProp) {
     EXPECT_EQ(sif.mModels[0].type, ModelType_GasProp);
     EXPECT_EQ(sif.mModels[0].noun, NounTable::GetId("CRATE"));
     EXPECT_EQ(sif.mDefaultCam, "south");
-    EXPECT_EQ(sif.mPositions.size(), 2u);
+    EXPECT_EQ(sif.mPositions.size(), 3u);
     EXPECT_EQ(sif.mSoundTrks, std::vector<std::string>{"room"});
 }
 
