@@ -1,7 +1,7 @@
 #include "app/world/scene_data.h"
 
-#include "app/anim/anim_gas_prop.h"
 #include "app/actors/scene_walk_world.h"
+#include "app/anim/anim_gas_prop.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
