@@ -186,6 +186,11 @@ void Cursor::SetFadingEnabled(bool enable) {
     }
 }
 
+bool Cursor::IsFadingEnabled() {
+    Guard guard(mLock);
+    return mEnableFading;
+}
+
 GRect Cursor::GetRectAtMouse() {
     return GetRect(GMouse::Get().GetMousePos());
 }

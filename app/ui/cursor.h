@@ -38,7 +38,8 @@ class Cursor : public GMousePainter {
     // A frame is being drawn: ends the automatic wait cursor and starts its timer again.
     void ResetAutoWait();
     void EnableAutoWait(bool enable);
-    void SetFadingEnabled(bool enable);
+    void SetFadingEnabled(bool enable) override;
+    bool IsFadingEnabled() override;
     GRect GetRectAtMouse();
 
     // ---- the painter ----

@@ -208,7 +208,8 @@ void GameEngine::OnMouseMove(GPoint point) {
         mSmoothNewer = smoothed;
         delta = smoothed;
     }
-    if (mApp) {
+    // A pointer shown again while the interface goes (a hider ending) moves nothing.
+    if (mApp && mApp->mInterfaceMgr != nullptr) {
         InterfaceMgr& ui = *mApp->mInterfaceMgr;
         ui.OnMouseMove(mMousePos);
         if (mDragging) {

@@ -42,6 +42,9 @@ public:
     // Called before the thread paints, and before a flip paints.
     virtual void OnBeforeThreadPaint() {}
     virtual void OnBeforePresentPaint() {}
+    // Whether the pointer may fade out by itself; a painter that never fades ignores it.
+    virtual bool IsFadingEnabled() { return false; }
+    virtual void SetFadingEnabled(bool) {}
 
     // The sprite also gives the cursor's size.
     void SetSprite(std::uint32_t sprite);

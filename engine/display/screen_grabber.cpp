@@ -5,6 +5,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "engine/display/surface_copy.h"

@@ -269,6 +269,33 @@ TEST_F(CursorTest, ScopesShowWaitFreezeTimeHideAndForceThePointer) {
     EXPECT_EQ(mouse.GetShowCount(), shown);
 }
 
+// Hiders nest: the first hides the pointer once and stops it fading back in by itself, the last
+// gives both back; one that saved the position puts the pointer back there.
+TEST_F(CursorTest, NestedHidersHideOnceTurnFadingOffAndPutThePointerBack) {
+    Cursor& c = Make();
+    GMouse& mouse = GMouse::Get();
+    ASSERT_TRUE(c.IsFadingEnabled());
+    const int shown = mouse.GetShowCount();
+    {
+        HideCursor outer(true);
+        EXPECT_EQ(mouse.GetShowCount(), shown - 1);
+        EXPECT_FALSE(c.IsFadingEnabled());
+        mouse.OnMouseMove(GPoint(200, 150));
+        {
+            HideCursor inner;
+            EXPECT_EQ(HideCursor::GetHideCount(), 2);
+            EXPECT_EQ(mouse.GetShowCount(), shown - 1) << "hidden once, not twice";
+        }
+        EXPECT_EQ(mouse.GetShowCount(), shown - 1);
+        EXPECT_FALSE(c.IsFadingEnabled()) << "only the last hider gives fading back";
+        EXPECT_EQ(mouse.GetMousePos(), GPoint(200, 150)) << "the inner one kept the pointer";
+    }
+    EXPECT_EQ(HideCursor::GetHideCount(), 0);
+    EXPECT_EQ(mouse.GetShowCount(), shown);
+    EXPECT_TRUE(c.IsFadingEnabled());
+    EXPECT_EQ(mouse.GetMousePos(), GPoint(100, 100));
+}
+
 // The painter thread ticks for real while the main thread changes the cursor (run under
 // ThreadSanitizer this shows the two share it only under its lock).
 TEST_F(CursorTest, ThePainterThreadAndTheMainThreadShareTheCursor) {
