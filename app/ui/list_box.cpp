@@ -28,7 +28,7 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 } // namespace
 
 GRuntimeClass ListBox::sRuntimeClass("ListBox", 1, sizeof(ListBox), GRuntimeClass::kDefaultOrder,
-                                     nullptr, nullptr, nullptr, 3, kBases);
+                                     nullptr, &ListBox::PersistMembers, nullptr, 3, kBases);
 
 ListBox::ListBox() : ParentControl(kDefaultRect) {
     sRuntimeClass.AddInstance(this);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class GPersistState;
 class ListItem;
 class ListItemData;
 class ScrollBar;
@@ -61,6 +62,7 @@ class ListBox : public ParentControl, public GNotifyTarget, public ScrollTarget 
     bool OnClick(GPoint point, int flags) override;
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void Notify(int) override {}
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     NotifyTargetRef target;
     std::unique_ptr<ScrollBar> mScrollBar;

@@ -14,8 +14,15 @@ ListItemData::~ListItemData() {
     sRuntimeClass.RemoveInstance(this);
 }
 
+namespace {
+void* MakeListItem() {
+    return new ListItem();
+}
+} // namespace
+
 GRuntimeClass ListItem::sRuntimeClass("ListItem", 1, sizeof(ListItem), GRuntimeClass::kDefaultOrder,
-                                      nullptr, nullptr, nullptr, 0, nullptr);
+                                      &MakeListItem, &ListItem::PersistMembers, nullptr, 0,
+                                      nullptr);
 
 ListItem::ListItem() {
     sRuntimeClass.AddInstance(this);

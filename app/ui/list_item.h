@@ -2,6 +2,7 @@
 // One entry of a list box: its control (owned), the caller's data and an id.
 #include "engine/core/runtime_class.h"
 
+class GPersistState;
 class Control;
 
 // The base of whatever a caller hangs on a list entry.
@@ -18,6 +19,7 @@ class ListItem {
     ~ListItem();
     ListItem(const ListItem&) = delete;
     ListItem& operator=(const ListItem&) = delete;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     Control* pControl = nullptr;
     ListItemData* extraData = nullptr;

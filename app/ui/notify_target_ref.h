@@ -4,6 +4,8 @@
 // never touched: its notifications are dropped.
 #include "engine/core/notify.h"
 
+class GPersistState;
+
 class NotifyTargetRef {
 public:
     void Set(GNotifyTarget* target) {
@@ -20,6 +22,9 @@ public:
         mTarget = target;
         mHandle = 0;
     }
+
+    // Saved as the target's pointer; a load takes the handle at the first use.
+    bool Persist(GPersistState& state, const char* name);
 
 private:
     GHandle Handle() const;

@@ -33,9 +33,15 @@ ButtonSpec ArrowSpec(GPoint origin, const char* const (&sprites)[4], int code) {
 }
 } // namespace
 
+static void* MakeScrollBar() {
+    return new ScrollBar(BroadcastTarget::LoadPath{});
+}
+
+// Above the default order: a load makes the thumb's picture again after the thumb's own
+// members have loaded.
 GRuntimeClass ScrollBar::sRuntimeClass("ScrollBar", 4, sizeof(ScrollBar),
-                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 2,
-                                       kBases);
+                                       GRuntimeClass::kDefaultOrder + 10, &MakeScrollBar,
+                                       &ScrollBar::PersistMembers, nullptr, 2, kBases);
 
 ScrollBar::ScrollBar(const ScrollBarSpec& spec, ScrollTarget* target) {
     sRuntimeClass.AddInstance(this);

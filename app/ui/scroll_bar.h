@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class GPersistState;
 class BackgroundControl;
 class ScrollTarget;
 class ScrollThumb;
@@ -60,6 +61,7 @@ class ScrollBar : public ParentControl, public GNotifyTarget {
     bool OnClick(GPoint point, int flags) override;
     void MoveWithChildren(GPoint point) override;
     void Notify(int code) override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     ScrollTarget* mParent = nullptr;
     std::unique_ptr<ScrollThumb> mThumb;

@@ -10,8 +10,13 @@ GRuntimeClass* const kBases[] = {&SpriteControl::sRuntimeClass, &GNotifyTarget::
 constexpr int kThumbOrder = 499;
 } // namespace
 
+static void* MakeScrollThumb() {
+    return new ScrollThumb(BroadcastTarget::LoadPath{});
+}
+
 GRuntimeClass ScrollThumb::sRuntimeClass("ScrollThumb", 1, sizeof(ScrollThumb), kThumbOrder,
-                                         nullptr, nullptr, nullptr, 2, kBases);
+                                         &MakeScrollThumb, &ScrollThumb::PersistMembers, nullptr, 2,
+                                         kBases);
 
 ScrollThumb::ScrollThumb(int low, int high) {
     sRuntimeClass.AddInstance(this);

@@ -4,6 +4,7 @@
 #include "engine/core/control.h"
 #include "engine/core/notify.h"
 
+class GPersistState;
 class ScrollBar;
 
 class ScrollThumb : public SpriteControl, public GNotifyTarget {
@@ -18,6 +19,7 @@ class ScrollThumb : public SpriteControl, public GNotifyTarget {
     bool OnDrag(GPoint point, GPoint movement, int flags) override;
     bool OnDragEnd(GPoint point, int flags) override;
     void Notify(int) override {}
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     ScrollBar* mScrollBar = nullptr;
     int minY = 0;

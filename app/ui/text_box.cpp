@@ -12,7 +12,7 @@ GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
 } // namespace
 
 GRuntimeClass TextBox::sRuntimeClass("TextBox", 4, sizeof(TextBox), GRuntimeClass::kDefaultOrder,
-                                     nullptr, nullptr, nullptr, 1, kBases);
+                                     nullptr, &TextBox::PersistMembers, nullptr, 1, kBases);
 
 TextBox::TextBox() {
     sRuntimeClass.AddInstance(this);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class GPersistState;
 class TextBox : public Control {
     G_DECLARE_RUNTIME_CLASS()
     static constexpr int kMaxLines = 20;
@@ -24,6 +25,7 @@ class TextBox : public Control {
     int LineEnd(int line) const;
 
     void Draw(std::uint32_t target, const GRegion* clip) override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     Font* mFont = nullptr;
     std::string textData;

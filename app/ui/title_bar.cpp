@@ -4,8 +4,12 @@ namespace {
 GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 } // namespace
 
+static void* MakeTitleBar() {
+    return new TitleBar(BroadcastTarget::LoadPath{});
+}
+
 GRuntimeClass TitleBar::sRuntimeClass("TitleBar", 1, sizeof(TitleBar), GRuntimeClass::kDefaultOrder,
-                                      nullptr, nullptr, nullptr, 2, kBases);
+                                      &MakeTitleBar, &TitleBar::PersistMembers, nullptr, 2, kBases);
 
 TitleBar::TitleBar() {
     sRuntimeClass.AddInstance(this);

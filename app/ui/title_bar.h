@@ -6,6 +6,7 @@
 #include "app/ui/text_box.h"
 #include "engine/core/parent_control.h"
 
+class GPersistState;
 class TitleBar : public ParentControl, public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()
     TitleBar();
@@ -16,6 +17,7 @@ class TitleBar : public ParentControl, public GNotifyTarget {
                int closeCode, GNotifyTarget* target);
     void SetTitle(const std::string& text);
     void Notify(int code) override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     Control* parentControl = nullptr;
     NotifyTargetRef mpTarget;
