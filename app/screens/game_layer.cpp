@@ -26,13 +26,17 @@ constexpr std::uint32_t kTransparent = 0xFF00FF;
 
 // Finishes the actor's walk at once; actors walk with the actors' code.
 void SkipActorWalk(ModelObject*) {}
+
+void* MakeGameLayer() {
+    return new GameLayer(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
 GRuntimeClass GameView::sRuntimeClass("GameView", 1, sizeof(GameView), GRuntimeClass::kDefaultOrder,
                                       nullptr, nullptr, nullptr, 1, kViewBases);
-// No factory until the layer manager takes the layers a load makes: a loaded game layer would
-// have no owner. The members are ready for that day.
-GRuntimeClass GameLayer::sRuntimeClass("GameLayer", 1, sizeof(GameLayer), 200, nullptr,
+// The layer manager owns a loaded game layer. Its members load before the layer manager lets
+// the old layer go (classes of one order load by name), so the animator has moved on by then.
+GRuntimeClass GameLayer::sRuntimeClass("GameLayer", 1, sizeof(GameLayer), 200, &MakeGameLayer,
                                        &GameLayer::PersistMembers, nullptr, 1, kLayerBases);
 
 GameView::GameView(const GRect& rect) : Control(rect) {
@@ -75,17 +79,10 @@ void GameView::Draw(std::uint32_t target, const GRegion* clip) {
                            kTransparent);
 }
 
-GameLayer::GameLayer() : Layer(GetScreenRect()), mRoomView(std::make_unique<GameView>(mRect)) {
+GameLayer::GameLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
     Show(true);
-    if (CaptionMgr* captions = GetCaptionMgr())
-        AddChild(captions, false);
-    // The demo's stand-in room lies under everything, the centre included.
-    AddChildBack(mRoomView.get());
-    mRoomView->Show(true);
-    if (InterfaceMgr* ui = GetInterfaceMgr(); ui != nullptr && ui->GetGlobalLayer() != nullptr)
-        mPauseButton = PauseButton::Make(*ui->GetGlobalLayer());
-    JoinAnimator();
+    MakeParts();
 }
 
 GameLayer::GameLayer(LoadPath path) : Layer(path) {
@@ -101,6 +98,27 @@ GameLayer::~GameLayer() {
     if (mCenter != nullptr)
         RemoveChild(mCenter);
     sRuntimeClass.RemoveInstance(this);
+}
+
+void GameLayer::MakeParts() {
+    if (CaptionMgr* captions = GetCaptionMgr())
+        AddChild(captions, false);
+    // The demo's stand-in room lies under everything, the centre included.
+    mRoomView = std::make_unique<GameView>(GetScreenRect());
+    AddChildBack(mRoomView.get());
+    mRoomView->Show(true);
+    if (InterfaceMgr* ui = GetInterfaceMgr(); ui != nullptr && ui->GetGlobalLayer() != nullptr)
+        mPauseButton = PauseButton::Make(*ui->GetGlobalLayer());
+    JoinAnimator();
+}
+
+void GameLayer::OnGameLoaded() {
+    // The loaded children came first and the parts no save holds after them: the captions go
+    // back over everything.
+    if (CaptionMgr* captions = GetCaptionMgr(); captions != nullptr && HasChild(captions)) {
+        RemoveChild(captions);
+        AddChild(captions, false);
+    }
 }
 
 void GameLayer::JoinAnimator() {
@@ -140,9 +158,11 @@ bool GameLayer::OnKeyDown(int key, int flags) {
 bool GameLayer::PersistMembers(void* object, GPersistState& s, int) {
     auto* layer = static_cast<GameLayer*>(object);
     const bool ok = PersistPointer(s, "mCenter", layer->mCenter);
-    if (!s.IsSaving())
-        // The animator plays through the loaded layer as it did through the one it replaced.
-        layer->JoinAnimator();
+    // The parts no save holds are made again: the stand-in room, the captions, the pause
+    // button (the old layer takes its own away when it goes), and the animator plays through
+    // the loaded layer as it did through the one it replaced.
+    if (!s.IsSaving() && layer->mRoomView == nullptr)
+        layer->MakeParts();
     return ok;
 }
 

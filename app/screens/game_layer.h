@@ -30,8 +30,12 @@ class GameLayer : public Layer {
     bool OnKeyDown(int key, int flags) override;
     // The application's animator plays through this layer's updates.
     void JoinAnimator();
+    // After a load, once every list holds its loaded entries.
+    void OnGameLoaded();
 
 private:
+    void MakeParts();
+
     Control* mCenter = nullptr;
     std::unique_ptr<GameView> mRoomView;
     // Lies in the global layer while the game view exists.

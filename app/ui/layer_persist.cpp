@@ -10,6 +10,7 @@
 #include "engine/storage/member_persist.h"
 
 #include <algorithm>
+#include <vector>
 
 bool LayerBorder::Persist(GPersistState& s, const char* name) {
     GPersistScope scope(s, name, GPersistScope::kMember);
@@ -38,6 +39,36 @@ bool Layer::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
+namespace {
+
+// What others put on a replaced layer and no save can hold (a key handler, a camera) goes on
+// the loaded layer, whose lists keep it after their saved entries.
+template <class T>
+void CarryUnsaved(TDeferredPtrList<T>& from, TDeferredPtrList<T>& to,
+                  void (ParentControl::*add)(T*, bool), ParentControl& onto) {
+    std::vector<T*> carried;
+    for (int i = 0; i < from.GetCount(); ++i)
+        if (T* entry = from.GetAt(i); entry != nullptr && !HasSavedForm(entry))
+            carried.push_back(entry);
+    for (T* entry : carried) {
+        bool listed = false;
+        for (int i = 0; i < to.GetCount() && !listed; ++i)
+            listed = to.GetAt(i) == entry;
+        if (!listed)
+            (onto.*add)(entry, false);
+    }
+}
+
+void CarryUnsavedEntries(Layer& from, Layer& to) {
+    CarryUnsaved(from.GetChildren(), to.GetChildren(), &ParentControl::AddChildBack, to);
+    CarryUnsaved(from.GetEventHandlers(), to.GetEventHandlers(),
+                 &ParentControl::AddEventHandlerBack, to);
+    CarryUnsaved(from.GetBroadcastTargets(), to.GetBroadcastTargets(),
+                 &ParentControl::AddBroadcastTargetBack, to);
+}
+
+} // namespace
+
 bool LayerMgr::PersistMembers(void* object, GPersistState& s, int) {
     auto* mgr = static_cast<LayerMgr*>(object);
     GPersistScope scope(s, "mLayers", GPersistScope::kGroup);
@@ -60,7 +91,10 @@ bool LayerMgr::PersistMembers(void* object, GPersistState& s, int) {
         } else {
             mgr->mLayers[type] = nullptr;
         }
-        // Leaving, the old layer also leaves the interface manager's stack.
+        if (old != nullptr && layer != nullptr)
+            CarryUnsavedEntries(*old, *layer);
+        // Leaving, the old layer also leaves the interface manager's stack; what it owned
+        // itself leaves the loaded layer's lists as it goes.
         delete old;
     }
     return ok;

@@ -3,6 +3,7 @@
 #include "app/actions/game_vocabulary.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/screens/game_layer.h"
 #include "app/screens/insert_disc_screen.h"
 #include "app/screens/save_overlays.h"
 #include "app/ui/interface_mgr.h"
@@ -323,6 +324,9 @@ void GameEngine::OnGameLoaded() {
         mRoom->OnGameLoaded();
     if (mApp && mApp->mStageMgr)
         mApp->mStageMgr->OnGameLoaded();
+    for (const int type : {kLayerInset, kLayerScene})
+        if (GameLayer* layer = FindGameLayer(type))
+            layer->OnGameLoaded();
     // The camera's view is not saved: it reads the loaded one back from the engine camera.
     if (mApp && mApp->mCamera)
         mApp->mCamera->Refresh();

@@ -17,8 +17,12 @@
 #include "app/anim/animator.h"
 #include "app/anim/autoscript.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/game_layer.h"
+#include "app/screens/pause_button.h"
+#include "app/screens/verb_chooser.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_scopes.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
@@ -744,6 +748,83 @@ TEST_F(DemoRoomRun, EnterOnTheTitlePictureEntersTheCellarThroughTheGamesCamera) 
         scene->GetViewport()->Pick(GPoint(drawn.left - 40, drawn.bottom + 40), name, second, hit),
         Viewport::kPickMesh);
     EXPECT_EQ(name, "FLOOR");
+}
+
+// A save of a running game brings the game view back through the layer manager: the same
+// stack of layers, the scene as the view's centre under the captions, one pause button, the
+// animator playing through the loaded view, and a click on the crate reaching the scene.
+TEST_F(DemoRoomRun, ASaveBringsTheGameViewBackWithItsSceneAndClicksReachIt) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    ActionMgr* actions = app->mActionMgr;
+    auto settle = [&] {
+        for (int i = 0; i < 200 && actions->GetState() != ActionMgr::kIdle; ++i)
+            Frame(*game, 20);
+        ASSERT_EQ(actions->GetState(), ActionMgr::kIdle);
+    };
+    settle();
+    Frame(*game, 20);
+    auto stack = [&] {
+        std::vector<int> types;
+        for (const LayerStackEntry& entry : app->mInterfaceMgr->GetLayerStack())
+            types.push_back(entry.mLayer == app->mInterfaceMgr->GetPrivateBottomLayer()
+                                ? -2
+                                : app->mLayerMgr->GetLayerType(entry.mLayer));
+        return types;
+    };
+    auto pauseButtons = [&] {
+        int count = 0;
+        auto& children = app->mInterfaceMgr->GetGlobalLayer()->GetChildren();
+        for (int i = 0; i < children.GetCount(); ++i)
+            count += dynamic_cast<PauseButton*>(children.GetAt(i)) != nullptr ? 1 : 0;
+        return count;
+    };
+    const std::vector<int> before = stack();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back(), kLayerScene);
+    const int buttons = pauseButtons();
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        GameLayer* old = FindGameLayer(kLayerScene);
+        ASSERT_NE(old, nullptr);
+        const std::string file = mGame / (binary ? "view.bin" : "view.txt");
+        ASSERT_TRUE(game->SaveGame(file, "view", binary, 0)) << Boxes();
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        EXPECT_TRUE(game->GetSaveJournal().mSuccess);
+        GameLayer* view = FindGameLayer(kLayerScene);
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(view, old) << "the load did not make the game view again";
+        EXPECT_EQ(stack(), before);
+        Scene* scene = Scene::mpCurrentScene;
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(view->GetCenter(), scene);
+        EXPECT_TRUE(view->HasChild(scene));
+        auto& children = view->GetChildren();
+        ASSERT_GT(children.GetCount(), 0);
+        EXPECT_EQ(children.GetAt(0), GetCaptionMgr()) << "the captions are not over the scene";
+        EXPECT_EQ(app->mAnimator->GetGameLayer(), view);
+        EXPECT_EQ(pauseButtons(), buttons);
+        Frame(*game, 20);
+        Frame(*game, 20);
+
+        // The crate's click goes through the loaded view to the scene and on to the actions.
+        ModelObject* crate = scene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE"));
+        ASSERT_NE(crate, nullptr);
+        const GRect drawn = crate->GetScreenRect();
+        ASSERT_TRUE(drawn.IsValid());
+        const GPoint middle((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+        const std::uint16_t id = actions->GetActionId();
+        EXPECT_TRUE(view->OnClick(middle, 0));
+        EXPECT_TRUE(actions->GetActionId() != id || VerbChooser::IsOpen())
+            << "the click never reached the scene";
+        if (VerbChooser::IsOpen())
+            VerbChooser::Close();
+        settle();
+    }
+    app->mStageMgr->Shutdown();
 }
 
 } // namespace

@@ -621,6 +621,9 @@ TEST_F(GameRun, APausedGameLoadsPausedOverTheSameView) {
         Pump();
         ASSERT_TRUE(game->LoadGame(file));
         EXPECT_TRUE(game->GetLoadJournal().mSuccess);
+        // The load made the view again.
+        view = layers->GetLayer(kLayerScene, false);
+        ASSERT_NE(view, nullptr);
         EXPECT_EQ(types(), saved);
         const auto& stack = app->mInterfaceMgr->GetLayerStack();
         ASSERT_GE(stack.size(), 2u);
