@@ -1,6 +1,8 @@
 // Saved cameras from outside, both forms (the first byte picks the form): the controller stack,
-// its poppers and the angle table. Whatever the save says, the stack holds only controllers the
-// camera made, every popper names one of them, and every angle kept is finite. Run with
+// its poppers and the angle table. The controllers are objects of their own classes that only a
+// whole-game load makes, so here the stack's references find nothing: whatever the save says,
+// the stack keeps the player's controller, every popper names a controller on it, and every
+// angle kept is finite. Run with
 // TQ5_FUZZ_WRITE_SEEDS=<directory> it writes a text and a binary save of a camera in the middle
 // of a glide there, as seeds.
 #include "app/world/camera_angle.h"

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -57,28 +58,55 @@ bool IsStateMessage(const RefHolder<UIMessage>& message, int code) {
            static_cast<const UIValueMessage&>(*message).mCode == code;
 }
 
+// Controllers a load makes belong to the application's camera, which claims them from its
+// stack; without one nothing can hold them, so none is made.
+GameCamera* LoadingCamera() {
+    App* app = GetApp();
+    return app != nullptr ? app->mCamera : nullptr;
+}
+
+template <class T> void* MakeForLoad() {
+    GameCamera* camera = LoadingCamera();
+    if (camera == nullptr)
+        return nullptr;
+    if constexpr (std::is_same_v<T, UserSceneController>)
+        return new T(*camera);
+    else if constexpr (std::is_same_v<T, UserCameraController>)
+        return new T(*camera, "UserCameraController");
+    else
+        return new T(*camera, GlideController::LoadPath{});
+}
+
 } // namespace
 
 GRuntimeClass CameraController::sRuntimeClass("CameraController", 1, sizeof(CameraController), 200,
-                                              nullptr, nullptr, nullptr, 1, kControllerBases);
+                                              nullptr, &CameraController::PersistMembers, nullptr,
+                                              1, kControllerBases);
 GRuntimeClass CameraControllerPopper::sRuntimeClass("CameraControllerPopper", 1,
                                                     sizeof(CameraControllerPopper),
                                                     GRuntimeClass::kDefaultOrder, nullptr, nullptr,
                                                     nullptr, 1, kPopperBases);
 GRuntimeClass GlideController::sRuntimeClass("GlideController", 2, sizeof(GlideController),
-                                             GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                             nullptr, 1, kGlideBases);
+                                             GRuntimeClass::kDefaultOrder,
+                                             &MakeForLoad<GlideController>,
+                                             &GlideController::PersistMembers, nullptr, 1,
+                                             kGlideBases);
 GRuntimeClass InspectGlideController::sRuntimeClass("InspectGlideController", 1,
                                                     sizeof(InspectGlideController),
-                                                    GRuntimeClass::kDefaultOrder, nullptr, nullptr,
+                                                    GRuntimeClass::kDefaultOrder,
+                                                    &MakeForLoad<InspectGlideController>,
+                                                    &InspectGlideController::PersistMembers,
                                                     nullptr, 1, kInspectBases);
 GRuntimeClass UserCameraController::sRuntimeClass("UserCameraController", 1,
                                                   sizeof(UserCameraController),
-                                                  GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                                  nullptr, 1, kUserBases);
+                                                  GRuntimeClass::kDefaultOrder,
+                                                  &MakeForLoad<UserCameraController>,
+                                                  &UserCameraController::PersistMembers, nullptr, 1,
+                                                  kUserBases);
 GRuntimeClass UserSceneController::sRuntimeClass("UserSceneController", 1,
                                                  sizeof(UserSceneController),
-                                                 GRuntimeClass::kDefaultOrder, nullptr, nullptr,
+                                                 GRuntimeClass::kDefaultOrder,
+                                                 &MakeForLoad<UserSceneController>, nullptr,
                                                  nullptr, 1, kSceneBases);
 
 // ---- keys ----

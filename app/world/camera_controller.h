@@ -23,8 +23,7 @@ class CameraController : public ParentControl {
     virtual void Abort() {}
 
     GameCamera& GetCamera() const { return mCamera; }
-    // The controller's own state in a save (its class is written beside it by the camera).
-    virtual bool PersistState(GPersistState& s);
+    static bool PersistMembers(void* object, GPersistState& s, int version);
 
 protected:
     GameCamera& mCamera;
@@ -75,7 +74,7 @@ class GlideController : public CameraController {
     const CameraAngle& GetTarget() const { return mTarget; }
     const CameraAngle& GetCurrent() const { return mCurrent; }
     const CameraAngle& GetStep() const { return mStep; }
-    bool PersistState(GPersistState& s) override;
+    static bool PersistMembers(void* object, GPersistState& s, int version);
 
 protected:
     void ComputeSteps();
@@ -102,7 +101,7 @@ class InspectGlideController : public GlideController {
     InspectGlideController(GameCamera& camera, LoadPath);
     ~InspectGlideController() override;
     void Finish() override;
-    bool PersistState(GPersistState& s) override;
+    static bool PersistMembers(void* object, GPersistState& s, int version);
 
     ModelObject* mInspected = nullptr;
 };
@@ -133,7 +132,7 @@ class UserCameraController : public CameraController {
     bool HasKeyMotion() const { return mKeyMotion; }
     bool HasMouseMotion() const { return mMouseMotion; }
     GPoint GetNewerKeyMotion() const { return mKeyHistory[1]; }
-    bool PersistState(GPersistState& s) override;
+    static bool PersistMembers(void* object, GPersistState& s, int version);
 
 protected:
     virtual void OnForcedCuts();

@@ -1,7 +1,7 @@
 // How the camera, its controller stack and the angle table travel in a save. The camera and
-// the table are found again by a load (they live as long as the application); the controllers
-// are written inside the camera, each with its class name, and made again on load, so a glide
-// in progress goes on from the step it had reached.
+// the table are found again by a load (they live as long as the application); each controller
+// is an object of its own class that the load makes again, and the camera's stack names them,
+// so a glide in progress goes on from the step it had reached.
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
@@ -11,6 +11,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 #include "engine/storage/registry.h"
 
@@ -29,28 +30,17 @@ bool Contains(const std::deque<Control*>& stack, const CameraController* control
 // More controllers than any game stacks: a save claiming more is damaged.
 constexpr uint32_t kMaxControllers = 64;
 
-std::unique_ptr<CameraController> MakeController(GameCamera& camera, const std::string& kind) {
-    if (kind == "UserSceneController")
-        return std::make_unique<UserSceneController>(camera);
-    if (kind == "UserCameraController")
-        return std::make_unique<UserCameraController>(camera, "UserCameraController");
-    if (kind == "GlideController")
-        return std::make_unique<GlideController>(camera, GlideController::LoadPath{});
-    if (kind == "InspectGlideController")
-        return std::make_unique<InspectGlideController>(camera, GlideController::LoadPath{});
+// The controller a load made, from the object its class's factory returned.
+CameraController* AsController(void* object, const GRuntimeClass* cls) {
+    if (cls == &InspectGlideController::sRuntimeClass)
+        return static_cast<InspectGlideController*>(object);
+    if (cls == &GlideController::sRuntimeClass)
+        return static_cast<GlideController*>(object);
+    if (cls == &UserSceneController::sRuntimeClass)
+        return static_cast<UserSceneController*>(object);
+    if (cls == &UserCameraController::sRuntimeClass)
+        return static_cast<UserCameraController*>(object);
     return nullptr;
-}
-
-const char* KindOf(const CameraController* controller) {
-    if (dynamic_cast<const InspectGlideController*>(controller) != nullptr)
-        return "InspectGlideController";
-    if (dynamic_cast<const GlideController*>(controller) != nullptr)
-        return "GlideController";
-    if (dynamic_cast<const UserSceneController*>(controller) != nullptr)
-        return "UserSceneController";
-    if (dynamic_cast<const UserCameraController*>(controller) != nullptr)
-        return "UserCameraController";
-    return "";
 }
 
 } // namespace
@@ -121,48 +111,50 @@ bool CameraAngleMgr::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
-bool CameraController::PersistState(GPersistState& s) {
-    bool ok = PersistString(s, "mName", mName, "");
-    ok = PersistBool(s, "mCanAbort", mCanAbort, false) && ok;
+bool CameraController::PersistMembers(void* object, GPersistState& s, int) {
+    auto* controller = static_cast<CameraController*>(object);
+    bool ok = PersistString(s, "mName", controller->mName, "");
+    ok = PersistBool(s, "mCanAbort", controller->mCanAbort, false) && ok;
+    // Only a glide gives way to the next controller, whatever a save says: the camera pushes
+    // what it loads before the subclasses' members are read, and must never abort the player's.
+    if (!s.IsSaving())
+        controller->mCanAbort = dynamic_cast<GlideController*>(controller) != nullptr;
     return ok;
 }
 
-bool GlideController::PersistState(GPersistState& s) {
-    bool ok = CameraController::PersistState(s);
-    ok = PersistCameraAngle(s, "mStart", mStart) && ok;
-    ok = PersistCameraAngle(s, "mTarget", mTarget) && ok;
-    ok = PersistCameraAngle(s, "mCurrent", mCurrent) && ok;
-    ok = PersistCameraAngle(s, "mStep", mStep) && ok;
-    ok = PersistCameraAngle(s, "mPrevious", mPrevious) && ok;
-    ok = mNotify.Persist(s, "mNotify") && ok;
-    ok = PersistBool(s, "mDone", mDone, false) && ok;
-    ok = PersistFloat(s, "mSteps", mSteps, 0.0f) && ok;
-    ok = PersistFloat(s, "mMaxDistanceError", mMaxDistanceError, 0.0f) && ok;
+bool GlideController::PersistMembers(void* object, GPersistState& s, int) {
+    auto* glide = static_cast<GlideController*>(object);
+    bool ok = PersistCameraAngle(s, "mStart", glide->mStart);
+    ok = PersistCameraAngle(s, "mTarget", glide->mTarget) && ok;
+    ok = PersistCameraAngle(s, "mCurrent", glide->mCurrent) && ok;
+    ok = PersistCameraAngle(s, "mStep", glide->mStep) && ok;
+    ok = PersistCameraAngle(s, "mPrevious", glide->mPrevious) && ok;
+    ok = glide->mNotify.Persist(s, "mNotify") && ok;
+    ok = PersistBool(s, "mDone", glide->mDone, false) && ok;
+    ok = PersistFloat(s, "mSteps", glide->mSteps, 0.0f) && ok;
+    ok = PersistFloat(s, "mMaxDistanceError", glide->mMaxDistanceError, 0.0f) && ok;
     if (!s.IsSaving()) {
-        mFovMoves = mStart.mFOV > 0.0f && mTarget.mFOV > 0.0f;
-        mCanAbort = true;
-        if (!std::isfinite(mSteps))
-            mSteps = 0.0f;
+        glide->mFovMoves = glide->mStart.mFOV > 0.0f && glide->mTarget.mFOV > 0.0f;
+        if (!std::isfinite(glide->mSteps))
+            glide->mSteps = 0.0f;
     }
     return ok;
 }
 
-bool InspectGlideController::PersistState(GPersistState& s) {
-    bool ok = GlideController::PersistState(s);
-    // Beside the glide's target view: the object it inspects.
-    ok = PersistPointer(s, "mInspectedObject", mInspected) && ok;
-    return ok;
+bool InspectGlideController::PersistMembers(void* object, GPersistState& s, int) {
+    auto* inspect = static_cast<InspectGlideController*>(object);
+    return PersistPointer(s, "mTarget", inspect->mInspected);
 }
 
-bool UserCameraController::PersistState(GPersistState& s) {
-    bool ok = CameraController::PersistState(s);
-    ok = PersistBool(s, "mKeyMotion", mKeyMotion, false) && ok;
-    ok = PersistBool(s, "mMouseMotion", mMouseMotion, false) && ok;
-    ok = PersistPoint(s, "mKeyHistory-0", mKeyHistory[0], GPoint(0, 0)) && ok;
-    ok = PersistPoint(s, "mKeyHistory-1", mKeyHistory[1], GPoint(0, 0)) && ok;
+bool UserCameraController::PersistMembers(void* object, GPersistState& s, int) {
+    auto* user = static_cast<UserCameraController*>(object);
+    bool ok = PersistBool(s, "mKeyMotion", user->mKeyMotion, false);
+    ok = PersistBool(s, "mMouseMotion", user->mMouseMotion, false) && ok;
+    ok = PersistPoint(s, "mKeyHistory-0", user->mKeyHistory[0], GPoint(0, 0)) && ok;
+    ok = PersistPoint(s, "mKeyHistory-1", user->mKeyHistory[1], GPoint(0, 0)) && ok;
     // Held keys and drags are not carried over: the player's hands have let go.
     if (!s.IsSaving())
-        mKeyMotion = mMouseMotion = false;
+        user->mKeyMotion = user->mMouseMotion = false;
     return ok;
 }
 
@@ -185,34 +177,31 @@ bool GameCamera::PersistControllers(GPersistState& s) {
             // The running stack goes without telling anyone: its waiters went with the state
             // the load replaces.
             mControllerPoppers.clear();
+            mStrayControllers.clear();
             while (!mHookStack.empty())
                 Pop();
         }
+        GPersistLoader* loader = s.GetLoader();
         for (uint32_t i = 0; i < count; ++i) {
             GPersistScope item(s, ("mOwnedStack-" + std::to_string(i)).c_str(),
                                GPersistScope::kGroup);
-            CameraController* saved = s.IsSaving() ? GetController(i) : nullptr;
-            std::string kind = saved != nullptr ? KindOf(saved) : "";
+            CameraController* controller = s.IsSaving() ? GetController(i) : nullptr;
             bool owned = s.IsSaving() && i < mOwnedStack.size() ? mOwnedStack[i] : true;
-            ok = PersistString(s, "class", kind, "") && ok;
+            ok = PersistPointer(s, "mController", controller) && ok;
             ok = PersistBool(s, "owned", owned, true) && ok;
-            if (s.IsSaving()) {
-                if (saved != nullptr)
-                    ok = saved->PersistState(s) && ok;
+            if (s.IsSaving())
+                continue;
+            // Only a controller this load made and nobody took yet joins the stack; it is
+            // always the camera's to delete, whatever the save says it owned.
+            if (controller == nullptr || loader == nullptr || !loader->Claim(controller)) {
+                made.push_back(nullptr);
                 continue;
             }
-            // A class the camera cannot make is left out; the controller is always the
-            // camera's to delete, whatever the save says it owned.
-            std::unique_ptr<CameraController> controller = MakeController(*this, kind);
-            made.push_back(controller.get());
-            if (controller == nullptr)
-                continue;
-            ok = controller->PersistState(s) && ok;
+            made.push_back(controller);
             // The player keeps a controller at the bottom whatever the save holds.
-            if (mHookStack.empty() &&
-                dynamic_cast<UserCameraController*>(controller.get()) == nullptr)
+            if (mHookStack.empty() && dynamic_cast<UserCameraController*>(controller) == nullptr)
                 Push(new UserSceneController(*this), true);
-            Push(controller.release(), true);
+            Push(controller, true);
             // A glide under another one was aborted and deleted by the push: nothing names it.
             for (CameraController*& entry : made)
                 if (entry != nullptr && !Contains(mHookStack, entry))
@@ -220,6 +209,11 @@ bool GameCamera::PersistControllers(GPersistState& s) {
         }
         if (!s.IsSaving() && mHookStack.empty())
             Push(new UserSceneController(*this), true);
+        if (loader != nullptr && !s.IsSaving())
+            for (const auto& [object, cls] : loader->GetCreated())
+                if (CameraController* stray = AsController(object, cls);
+                    stray != nullptr && loader->Claim(object))
+                    mStrayControllers.emplace_back(stray);
     }
     // Pending pops by the position of their controller on the stack.
     GPersistScope scope(s, "mControllerPoppers", GPersistScope::kGroup);

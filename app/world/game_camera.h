@@ -161,6 +161,9 @@ private:
     CameraAngle mInspectReturnAngle;
     CameraController* mCameraOnlyController = nullptr;
     std::vector<std::unique_ptr<CameraControllerPopper>> mControllerPoppers;
+    // Controllers the last load made that its stack did not take (a damaged save): kept until
+    // the next load, since the load still reads their members after the camera's.
+    std::vector<std::unique_ptr<CameraController>> mStrayControllers;
     CameraScene* mScene = nullptr;
     int mApplyCount = 0;
 };

@@ -680,66 +680,6 @@ TEST_F(CameraTest, AWalkTowardAWallStopsAtIt) {
 
 // ---- saves ----
 
-// A saved stack from a damaged save: the player's controller stays at the bottom and a popper
-// is made again only for a controller the load made.
-TEST_F(CameraTest, DamagedSavedStacksKeepThePlayersControllerAndDropStrayPoppers) {
-    camera->GlideTo(Angle(0.5f, 0.1f, GVector3(120, 60, 90), 80.0f), GNotification(), false, 8.0f,
-                    false);
-    ASSERT_EQ(camera->GetControllerCount(), 2u);
-    camera->AddPopper(
-        std::make_unique<CameraControllerPopper>(*camera, camera->GetTopController()));
-    const std::string saved = PersistWrite(
-        true, "Camera", [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
-    struct Case {
-        const char* what;
-        const char* from;
-        const char* to;
-        std::size_t poppers;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {"as saved", "", "", 1},
-             {"no player's controller", "class = UserSceneController", "class = Nonsense", 1},
-             {"a popper naming a popped controller", "\n0 = 1", "\n0 = 5", 0},
-             {"more controllers counted than saved", "-count = 2", "-count = 9", 1},
-         }) {
-        SCOPED_TRACE(c.what);
-        std::string text = saved;
-        if (*c.from != '\0') {
-            const std::size_t at = text.find(c.from);
-            ASSERT_NE(at, std::string::npos);
-            text.replace(at, std::strlen(c.from), c.to);
-        }
-        PersistRead(text, true, "Camera",
-                    [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
-        ASSERT_EQ(camera->GetControllerCount(), 2u);
-        EXPECT_NE(dynamic_cast<UserSceneController*>(camera->GetController(0)), nullptr);
-        EXPECT_NE(dynamic_cast<GlideController*>(camera->GetTopController()), nullptr);
-        EXPECT_EQ(camera->GetPopperCount(), c.poppers);
-        camera->RunPoppers();
-        EXPECT_EQ(camera->GetControllerCount(), 2u - c.poppers);
-    }
-}
-
-// An inspection under way comes back from a save as an inspection, so its end still marks
-// the inspected object.
-TEST_F(CameraTest, AnInspectionInASaveComesBackAsAnInspection) {
-    camera->InspectAngle(nullptr, Angle(0.4f, 0.3f, GVector3(150, 40, 180), 30),
-                         GNotification(&counter, 1));
-    ASSERT_NE(dynamic_cast<InspectGlideController*>(camera->GetTopController()), nullptr);
-    for (const bool text : {true, false}) {
-        SCOPED_TRACE(text ? "text" : "binary");
-        const std::string saved = PersistWrite(
-            text, "Camera", [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
-        PersistRead(saved, text, "Camera",
-                    [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
-        ASSERT_EQ(camera->GetControllerCount(), 2u);
-        EXPECT_NE(dynamic_cast<InspectGlideController*>(camera->GetTopController()), nullptr);
-        EXPECT_EQ(camera->GetLastObject(), nullptr);
-    }
-    RunGlide();
-    EXPECT_EQ(camera->GetControllerCount(), 1u);
-}
-
 // Extra boundary models come back by name with their hulls; one the engine no longer has is
 // left out.
 TEST_F(CameraTest, ExtraBoundaryModelsComeBackFromASaveByName) {

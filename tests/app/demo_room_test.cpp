@@ -1047,3 +1047,104 @@ TEST_F(DemoRoomRun, AnInspectOfTheCrateWalksTheEgoThereBeforeItsScriptRuns) {
     EXPECT_EQ(actions->GetState(), ActionMgr::kIdle);
     EXPECT_EQ(actions->GetCurrentAction().mNoun, 0);
 }
+
+namespace {
+
+// Sets the value of a key within one section of a text save.
+void SetSavedValue(std::string& text, const std::string& section, const std::string& key,
+                   const std::string& value) {
+    const std::size_t at = text.find("[" + section + "]");
+    ASSERT_NE(at, std::string::npos) << section;
+    const std::size_t line = text.find("\n" + key + " = ", at);
+    ASSERT_NE(line, std::string::npos) << key;
+    const std::size_t start = line + key.size() + 4;
+    text.replace(start, text.find('\n', start) - start, value);
+}
+
+} // namespace
+
+// Each controller is saved as an object of its own class that the camera's stack names. A
+// damaged stack still loads with the player's controller at the bottom, a controller named twice
+// is taken once, and a popper is made again only for a controller the load made.
+TEST_F(DemoRoomRun, DamagedSavedControllerStacksKeepThePlayersControllerAndDropStrayPoppers) {
+    GameEngine* game = StartGliding();
+    ASSERT_NE(game, nullptr);
+    GameCamera* camera = game->GetApp()->mCamera;
+    game->GetApp()->mCameraAngleMgr->CutToCameraAngle("c_crate", false, false);
+    game->OnKeyDown('1', 0);
+    ASSERT_EQ(camera->GetControllerCount(), 2u);
+    camera->AddPopper(
+        std::make_unique<CameraControllerPopper>(*camera, camera->GetTopController()));
+    const std::string file = mGame / "stack.txt";
+    ASSERT_TRUE(game->SaveGame(file, "stack", false, 0)) << Boxes();
+    const std::string saved = ReadBytes(file);
+    ASSERT_NE(saved.find("[Class:GlideController]"), std::string::npos);
+    ASSERT_NE(saved.find("[Class:UserCameraController]"), std::string::npos);
+    std::string glideRef;
+    {
+        const std::size_t at = saved.find("[Member:Camera:0:mOwnedStack-1]");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t value = saved.find("mController = ", at) + 14;
+        glideRef = saved.substr(value, saved.find('\n', value) - value);
+    }
+    struct Case {
+        const char* what;
+        const char* section;
+        const char* key;
+        std::string value;
+        std::size_t poppers;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"as saved", "", "", "", 1},
+             {"no player's controller", "Member:Camera:0:mOwnedStack-0", "mController", "\"\"", 1},
+             {"the glide named twice", "Member:Camera:0:mOwnedStack-0", "mController", glideRef, 0},
+             {"a popper naming a popped controller", "Member:Camera:0:mControllerPoppers", "0", "5",
+              0},
+             {"more controllers counted than saved", "Member:Camera:0:mOwnedStack", "-count", "9",
+              1},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::string text = saved;
+        if (*c.section != '\0')
+            SetSavedValue(text, c.section, c.key, c.value);
+        mGame.Write("damaged.txt", text);
+        game->LoadGame(mGame / "damaged.txt");
+        ASSERT_EQ(camera->GetControllerCount(), 2u);
+        EXPECT_NE(dynamic_cast<UserSceneController*>(camera->GetController(0)), nullptr);
+        const auto* glide = dynamic_cast<GlideController*>(camera->GetTopController());
+        ASSERT_NE(glide, nullptr);
+        EXPECT_FALSE(glide->IsDone());
+        EXPECT_EQ(camera->GetPopperCount(), c.poppers);
+        camera->RunPoppers();
+        EXPECT_EQ(camera->GetControllerCount(), 2u - c.poppers);
+    }
+}
+
+// An inspection under way comes back from a save, in either form, as an inspection that ends
+// on its angle.
+TEST_F(DemoRoomRun, AnInspectionInASaveComesBackAsAnInspection) {
+    GameEngine* game = StartGliding();
+    ASSERT_NE(game, nullptr);
+    GameCamera* camera = game->GetApp()->mCamera;
+    CameraAngleMgr* angles = game->GetApp()->mCameraAngleMgr;
+    const CameraAngle door = *angles->GetAngle("a_door");
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        angles->CutToCameraAngle("c_crate", false, false);
+        Frame(*game, 20);
+        camera->InspectAngle(nullptr, door, GNotification());
+        Frame(*game, 20);
+        ASSERT_NE(dynamic_cast<InspectGlideController*>(camera->GetTopController()), nullptr);
+        const std::string file = mGame / (binary ? "inspect.bin" : "inspect.txt");
+        ASSERT_TRUE(game->SaveGame(file, "inspect", binary, 0)) << Boxes();
+        for (int i = 0; i < 400 && camera->GetControllerCount() > 1; ++i)
+            Frame(*game, 20);
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        ASSERT_EQ(camera->GetControllerCount(), 2u);
+        EXPECT_NE(dynamic_cast<InspectGlideController*>(camera->GetTopController()), nullptr);
+        for (int i = 0; i < 400 && camera->GetControllerCount() > 1; ++i)
+            Frame(*game, 20);
+        EXPECT_EQ(camera->GetControllerCount(), 1u);
+        EXPECT_TRUE(camera->GetAppliedAngle().IsEqual(door));
+    }
+}
