@@ -14,14 +14,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> problems;
-    std::unique_ptr<CursorSpec> spec =
-        CursorMgr::ReadSpec("fuzz", text, "fuzz.cur", false, problems);
+    std::unique_ptr<CursorLook> spec =
+        CursorMgr::ReadLook("fuzz", text, "fuzz.cur", false, problems);
     ConfigFile config("game.cfg");
     config.Scan(text);
     CursorMgr cursors;
     {
         Cursor cursor(cursors, &config);
-        cursor.SetCursorSpec(spec.get());
+        cursor.SetCursorLook(spec.get());
         for (int i = 0; i < 50; ++i) {
             cursor.Update();
             cursor.GetRect(GPoint(i, i));

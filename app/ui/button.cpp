@@ -49,7 +49,7 @@ Button::~Button() {
 }
 
 void Button::Setup(GPoint origin, std::uint32_t up, std::uint32_t down, std::uint32_t hover,
-                   std::uint32_t disabled, const char* clickSound, CursorSpec* cursor,
+                   std::uint32_t disabled, const char* clickSound, CursorLook* cursor,
                    const GNotification* notify) {
     SetSprite(origin, up);
     mUpSprite = up;
@@ -343,7 +343,7 @@ void Button::Show(bool show) {
         ResetState();
 }
 
-CursorSpec* Button::GetCursorAt(GPoint point) {
+CursorLook* Button::GetCursorAt(GPoint point) {
     return mMode != kDisabled && ContainsPoint(point) ? mCursor : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "app/ui/control_persist.h"
 
-#include "app/ui/cursor_spec.h"
+#include "app/ui/cursor_look.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/display/blit_fx.h"
@@ -19,7 +19,7 @@ void* MakeParentControl() {
 
 bool PersistControl(void* object, GPersistState& s, int) {
     auto* c = static_cast<Control*>(object);
-    bool ok = PersistCursorSpec(s, "mCursor", c->mCursor);
+    bool ok = PersistCursorLook(s, "mCursor", c->mCursor);
     // The tip is its text and font; no text means no tip.
     std::string tip = c->mToolTip ? c->mToolTip->mText : std::string();
     Font* font = c->mToolTip ? c->mToolTip->mFont : nullptr;
@@ -121,10 +121,10 @@ bool HasSavedForm(const void* object) {
     return outer != nullptr && outer->m_Factory != nullptr;
 }
 
-bool PersistCursorSpec(GPersistState& s, const char* name, CursorSpec*& cursor) {
+bool PersistCursorLook(GPersistState& s, const char* name, CursorLook*& cursor) {
     std::string text = cursor != nullptr ? cursor->mName : std::string();
     const bool ok = PersistString(s, name, text, "");
     if (!s.IsSaving())
-        cursor = text.empty() ? nullptr : UIHooks().FindCursorSpec(text.c_str());
+        cursor = text.empty() ? nullptr : UIHooks().FindCursorLook(text.c_str());
     return ok;
 }

@@ -80,10 +80,10 @@ Cursor::Cursor(CursorMgr& cursors, ConfigFile* config)
     mHoldsShowUnit = GMouse::Get().GetShowCount() > 0;
     mFade = mHoldsShowUnit ? Fade::kShown : Fade::kHidden;
     mOpacity = mHoldsShowUnit ? 1.0f : 0.0f;
-    mWaitSpec = *mCursors.GetCursorSpec(CursorMgr::kWaitCursor, true);
-    if (mWaitSpec.mSequence)
-        mWaitSpec.mSequence->Lock();
-    SetCursorSpec(mCursors.GetCursorSpec(CursorMgr::kDefaultCursor, true));
+    mWaitLook = *mCursors.GetCursorLook(CursorMgr::kWaitCursor, true);
+    if (mWaitLook.mSequence)
+        mWaitLook.mSequence->Lock();
+    SetCursorLook(mCursors.GetCursorLook(CursorMgr::kDefaultCursor, true));
     // Only now, with every member made, may the painter thread call us.
     Push();
     // The painter's area and period are ours once the display has made its surfaces.
@@ -98,10 +98,10 @@ Cursor::~Cursor() {
     // A faded-out pointer comes back for whoever paints next.
     if (!mHoldsShowUnit)
         GMouse::Get().ShowCursor(true);
-    if (mCursorSpec.mSequence)
-        mCursorSpec.mSequence->Unlock();
-    if (mWaitSpec.mSequence)
-        mWaitSpec.mSequence->Unlock();
+    if (mCursorLook.mSequence)
+        mCursorLook.mSequence->Unlock();
+    if (mWaitLook.mSequence)
+        mWaitLook.mSequence->Unlock();
 }
 
 int Cursor::Now() const {
@@ -109,38 +109,38 @@ int Cursor::Now() const {
     return engine != nullptr ? engine->GetRealTime() : 0;
 }
 
-void Cursor::SetCursorSpec(const CursorSpec* spec) {
+void Cursor::SetCursorLook(const CursorLook* look) {
     Guard guard(mLock);
-    if (mCursorSpec.mSequence)
-        mCursorSpec.mSequence->Unlock();
-    if (spec != nullptr)
-        mCursorSpec = *spec;
+    if (mCursorLook.mSequence)
+        mCursorLook.mSequence->Unlock();
+    if (look != nullptr)
+        mCursorLook = *look;
     else
-        mCursorSpec = CursorSpec();
-    if (mCursorSpec.mSequence)
-        mCursorSpec.mSequence->Lock();
+        mCursorLook = CursorLook();
+    if (mCursorLook.mSequence)
+        mCursorLook.mSequence->Lock();
     if (mWaitCount < 1)
-        ApplySpec(mCursorSpec);
+        ApplyLook(mCursorLook);
 }
 
-void Cursor::ApplySpec(const CursorSpec& spec) {
+void Cursor::ApplyLook(const CursorLook& look) {
     Guard guard(mLock);
-    SetHotSpot(spec.mHotSpot);
-    SetFadingEnabled(spec.mAllowFading);
-    mSequencer.SetSequence(spec.mSequence ? spec.mSequence->Clone() : nullptr);
+    SetHotSpot(look.mHotSpot);
+    SetFadingEnabled(look.mAllowFading);
+    mSequencer.SetSequence(look.mSequence ? look.mSequence->Clone() : nullptr);
     WakeUp();
 }
 
 void Cursor::BeginWait() {
     Guard guard(mLock);
     if (++mWaitCount == 1)
-        ApplySpec(mWaitSpec);
+        ApplyLook(mWaitLook);
 }
 
 void Cursor::EndWait() {
     Guard guard(mLock);
     if (--mWaitCount == 0)
-        ApplySpec(mCursorSpec);
+        ApplyLook(mCursorLook);
 }
 
 void Cursor::WakeUp() {

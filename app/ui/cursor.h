@@ -10,7 +10,7 @@
 // show-count lock last. The painter thread writes nothing the main thread owns: a change of
 // visibility is a flag the interface manager picks up when it draws.
 #include "app/anim/anim_sequencer.h"
-#include "app/ui/cursor_spec.h"
+#include "app/ui/cursor_look.h"
 #include "engine/display/mouse_painter.h"
 
 #include <atomic>
@@ -30,7 +30,7 @@ class Cursor : public GMousePainter {
     Cursor(CursorMgr& cursors, ConfigFile* config);
     ~Cursor() override;
 
-    void SetCursorSpec(const CursorSpec* spec);
+    void SetCursorLook(const CursorLook* look);
     void BeginWait();
     void EndWait();
     // Mouse or key activity: a faded pointer comes back, the fade timer starts again.
@@ -84,7 +84,7 @@ private:
     enum class Fade { kShown, kFadingOut, kHidden, kFadingIn };
 
     int Now() const;
-    void ApplySpec(const CursorSpec& spec);
+    void ApplyLook(const CursorLook& look);
     void FadeOut(int now);
     void FadeIn(int now);
     void ShowAtOnce();
@@ -94,8 +94,8 @@ private:
 
     CursorMgr& mCursors;
     AnimSequencer mSequencer;
-    CursorSpec mCursorSpec;
-    CursorSpec mWaitSpec;
+    CursorLook mCursorLook;
+    CursorLook mWaitLook;
     bool mAutoWaiting = false;
     Timer mAutoWaitTimer;
     int mWaitCount = 0;

@@ -117,25 +117,25 @@ bool CursorMgr::GlobalFading() {
     return mConfig->GetBoolCached(mFadingCookie, "Global Fading", false);
 }
 
-CursorSpec* CursorMgr::GetCursorSpec(const char* name, bool load) {
+CursorLook* CursorMgr::GetCursorLook(const char* name, bool load) {
     const std::string wanted = name != nullptr && *name != '\0' ? name : kDefaultCursor;
-    CursorSpec* found = nullptr;
-    for (const auto& spec : mCursorSpecs)
-        if (StrEqualNoCase(spec->mName.c_str(), wanted.c_str())) {
-            found = spec.get();
+    CursorLook* found = nullptr;
+    for (const auto& look : mCursorLooks)
+        if (StrEqualNoCase(look->mName.c_str(), wanted.c_str())) {
+            found = look.get();
             break;
         }
     if (found == nullptr) {
         const std::string file = wanted + ".cur";
         std::string text;
         std::vector<std::string> problems;
-        std::unique_ptr<CursorSpec> made =
-            ReadWholeFile(file, text) ? ReadSpec(wanted, text, file, GlobalFading(), problems)
-                                      : BitmapSpec(wanted, GlobalFading());
+        std::unique_ptr<CursorLook> made =
+            ReadWholeFile(file, text) ? ReadLook(wanted, text, file, GlobalFading(), problems)
+                                      : BitmapLook(wanted, GlobalFading());
         for (const std::string& problem : problems)
             Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
         found = made.get();
-        mCursorSpecs.push_back(std::move(made));
+        mCursorLooks.push_back(std::move(made));
     }
     if (load && found->mSequence != nullptr) {
         found->mSequence->Preload();
@@ -144,41 +144,41 @@ CursorSpec* CursorMgr::GetCursorSpec(const char* name, bool load) {
     return found;
 }
 
-std::unique_ptr<CursorSpec> CursorMgr::ReadSpec(const std::string& name, std::string_view text,
+std::unique_ptr<CursorLook> CursorMgr::ReadLook(const std::string& name, std::string_view text,
                                                 const std::string& file, bool globalFading,
                                                 std::vector<std::string>& problems) {
     ConfigFile config(file.c_str());
     config.Scan(text);
     problems = config.GetProblems();
     config.SetSection("");
-    auto spec = std::make_unique<CursorSpec>();
-    spec->mName = name;
-    spec->mSequence = AnimSequence::Create(config);
+    auto look = std::make_unique<CursorLook>();
+    look->mName = name;
+    look->mSequence = AnimSequence::Create(config);
     const std::string hotSpot = config.GetString("Hotspot", "");
-    if (!ReadHotSpot(hotSpot, spec->mSequence.get(), spec->mHotSpot)) {
+    if (!ReadHotSpot(hotSpot, look->mSequence.get(), look->mHotSpot)) {
         problems.push_back(file + "(" + std::to_string(LineOfKey(text, "Hotspot")) +
                            "): \"Hotspot\" is \"" + hotSpot +
                            "\", neither \"Center\" nor x,y; 0,0 used");
-        spec->mHotSpot = GPoint();
+        look->mHotSpot = GPoint();
     }
     bool fading = globalFading;
     if (config.HasKey("Allow Fading") && !config.FindBool("Allow Fading", fading))
         problems.push_back(file + "(" + std::to_string(LineOfKey(text, "Allow Fading")) +
                            "): \"Allow Fading\" is not a truth value");
-    spec->mAllowFading = fading;
-    return spec;
+    look->mAllowFading = fading;
+    return look;
 }
 
-std::unique_ptr<CursorSpec> CursorMgr::BitmapSpec(const std::string& name, bool globalFading) {
-    auto spec = std::make_unique<CursorSpec>();
-    spec->mName = name;
-    spec->mAllowFading = globalFading;
+std::unique_ptr<CursorLook> CursorMgr::BitmapLook(const std::string& name, bool globalFading) {
+    auto look = std::make_unique<CursorLook>();
+    look->mName = name;
+    look->mAllowFading = globalFading;
     // Without its bitmap the cursor draws nothing (the engine's stand-in bitmap is for
     // pictures the game cannot do without).
     GFileHandle file;
     if (gFileMgr)
         gFileMgr->Open(file.Get(), (name + ".bmp").c_str(), GFileMgr::kModeRead);
     if (file.Value() != 0)
-        spec->mSequence = std::make_unique<StripSequence>(name, 1, AnimSequence::kDefaultFrameRate);
-    return spec;
+        look->mSequence = std::make_unique<StripSequence>(name, 1, AnimSequence::kDefaultFrameRate);
+    return look;
 }

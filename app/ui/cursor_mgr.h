@@ -2,7 +2,7 @@
 // The cursors by name. A cursor named N is described by "N.cur" (a sequence, "Hotspot" and
 // "Allow Fading" in its unnamed section); without a readable description it is the bitmap N,
 // one frame at the sequence's default rate, its hot spot at the top-left.
-#include "app/ui/cursor_spec.h"
+#include "app/ui/cursor_look.h"
 
 #include <memory>
 #include <string>
@@ -25,17 +25,17 @@ public:
 
     // The cursor of that name (case ignored; null or empty: the default cursor), read the
     // first time it is asked for; with load its frames are loaded too. The manager keeps it.
-    CursorSpec* GetCursorSpec(const char* name, bool load);
+    CursorLook* GetCursorLook(const char* name, bool load);
 
     // A cursor from the text of its description. Lines and values that do not read leave
     // their defaults and add a problem naming the file and the line.
-    static std::unique_ptr<CursorSpec> ReadSpec(const std::string& name, std::string_view text,
+    static std::unique_ptr<CursorLook> ReadLook(const std::string& name, std::string_view text,
                                                 const std::string& file, bool globalFading,
                                                 std::vector<std::string>& problems);
     // The bitmap of that name as a one-frame cursor; without the bitmap, a cursor of no frames.
-    static std::unique_ptr<CursorSpec> BitmapSpec(const std::string& name, bool globalFading);
+    static std::unique_ptr<CursorLook> BitmapLook(const std::string& name, bool globalFading);
 
-    std::vector<std::unique_ptr<CursorSpec>> mCursorSpecs;
+    std::vector<std::unique_ptr<CursorLook>> mCursorLooks;
 
 private:
     bool GlobalFading();

@@ -81,10 +81,10 @@ std::string GameUIHooks::GetString(const char* section, const char* key) {
     return game != nullptr ? game->GetString(section, key) : std::string(key ? key : "");
 }
 
-CursorSpec* GameUIHooks::FindCursorSpec(const char* name) {
+CursorLook* GameUIHooks::FindCursorLook(const char* name) {
     App* app = GetApp();
     return app != nullptr && app->mCursorMgr != nullptr
-               ? app->mCursorMgr->GetCursorSpec(name, false)
+               ? app->mCursorMgr->GetCursorLook(name, false)
                : nullptr;
 }
 

@@ -93,10 +93,10 @@ void HookControl::MoveWithChildren(GPoint point) {
     MoveTo(point);
 }
 
-CursorSpec* HookControl::GetCursorAt(GPoint point) {
+CursorLook* HookControl::GetCursorAt(GPoint point) {
     if (!ContainsPoint(point))
         return nullptr;
-    CursorSpec* hooked = mHook != nullptr ? mHook->GetCursorAt(point) : nullptr;
+    CursorLook* hooked = mHook != nullptr ? mHook->GetCursorAt(point) : nullptr;
     return hooked != nullptr ? hooked : mCursor;
 }
 

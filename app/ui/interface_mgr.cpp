@@ -548,7 +548,7 @@ void InterfaceMgr::InvalidateHover(Control* control) {
 }
 
 void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
-    CursorSpec* cursor = nullptr;
+    CursorLook* cursor = nullptr;
     if (mMouseCaptured != nullptr && !ignoreCapture) {
         cursor = mMouseCaptured->GetCursorAt(point);
         if (cursor == nullptr)
@@ -564,12 +564,12 @@ void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
     }
     if (mCursor != nullptr) {
         App* app = GetApp();
-        CursorSpec* shown = cursor;
+        CursorLook* shown = cursor;
         if (shown == nullptr && app != nullptr && app->mCursorMgr != nullptr)
-            shown = app->mCursorMgr->GetCursorSpec(nullptr, true);
+            shown = app->mCursorMgr->GetCursorLook(nullptr, true);
         if (shown != mShownCursor) {
             mShownCursor = shown;
-            mCursor->SetCursorSpec(shown);
+            mCursor->SetCursorLook(shown);
         }
     }
     mLastCursor = cursor;

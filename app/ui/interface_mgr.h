@@ -10,7 +10,7 @@
 #include <memory>
 
 class Cursor;
-class CursorSpec;
+class CursorLook;
 class SoundTrackPauseCookie;
 class ToolTip;
 class UITranslator;
@@ -98,10 +98,10 @@ class InterfaceMgr {
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
-    CursorSpec* mLastCursor = nullptr;
+    CursorLook* mLastCursor = nullptr;
     Cursor* mCursor = nullptr;
     // What the cursor was last given (the default cursor where no control names one).
-    CursorSpec* mShownCursor = nullptr;
+    CursorLook* mShownCursor = nullptr;
     bool mRefreshCursor = true;
     ToolTipSpec* mLastToolTip = nullptr;
     ToolTip* mToolTip = nullptr;

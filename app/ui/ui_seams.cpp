@@ -31,8 +31,8 @@ Control* GetMouseCaptureHolder() {
     return ui != nullptr ? ui->GetMouseCapture() : nullptr;
 }
 
-CursorSpec* FindCursor(const char* name) {
-    return UIHooks().FindCursorSpec(name);
+CursorLook* FindCursor(const char* name) {
+    return UIHooks().FindCursorLook(name);
 }
 
 GRect GetPointerRect() {

@@ -149,7 +149,7 @@ void Control::Hide() {
     Show(false);
 }
 
-CursorSpec* Control::GetCursorAt(GPoint point) {
+CursorLook* Control::GetCursorAt(GPoint point) {
     return ContainsPoint(point) ? mCursor : nullptr;
 }
 
@@ -177,7 +177,7 @@ void Control::CenterIn(const GRect& rect) {
                             rect.top + (rect.bottom - rect.top) / 2 - height / 2));
 }
 
-void Control::SetCursor(CursorSpec* cursor) {
+void Control::SetCursor(CursorLook* cursor) {
     if (cursor == mCursor)
         return;
     mCursor = cursor;
@@ -186,7 +186,7 @@ void Control::SetCursor(CursorSpec* cursor) {
 }
 
 void Control::SetCursorByName(const char* name) {
-    SetCursor(UIHooks().FindCursorSpec(name));
+    SetCursor(UIHooks().FindCursorLook(name));
 }
 
 ToolTipSpec* Control::GetToolTip() {

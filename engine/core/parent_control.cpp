@@ -352,8 +352,8 @@ static T* AskChildren(ParentControl& parent, GPoint point, T* own, Ask&& ask) {
     return inOwn && parent.ContainsPoint(point) ? own : nullptr;
 }
 
-CursorSpec* ParentControl::GetCursorAt(GPoint point) {
-    return AskChildren<CursorSpec>(*this, point, mCursor,
+CursorLook* ParentControl::GetCursorAt(GPoint point) {
+    return AskChildren<CursorLook>(*this, point, mCursor,
                                    [&](Control* c) { return c->GetCursorAt(point); });
 }
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-class CursorSpec {
+class CursorLook {
 public:
-    CursorSpec() = default;
+    CursorLook() = default;
     // A copy shows the same: hot spot, fading and a clone of the sequence; it has no name.
-    CursorSpec(const CursorSpec& other);
-    CursorSpec& operator=(const CursorSpec& other);
-    ~CursorSpec() = default;
+    CursorLook(const CursorLook& other);
+    CursorLook& operator=(const CursorLook& other);
+    ~CursorLook() = default;
 
     std::string mName;
     std::unique_ptr<AnimSequence> mSequence;

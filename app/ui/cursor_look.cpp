@@ -1,10 +1,10 @@
-#include "app/ui/cursor_spec.h"
+#include "app/ui/cursor_look.h"
 
-CursorSpec::CursorSpec(const CursorSpec& other)
+CursorLook::CursorLook(const CursorLook& other)
     : mSequence(other.mSequence ? other.mSequence->Clone() : nullptr), mHotSpot(other.mHotSpot),
       mAllowFading(other.mAllowFading) {}
 
-CursorSpec& CursorSpec::operator=(const CursorSpec& other) {
+CursorLook& CursorLook::operator=(const CursorLook& other) {
     if (this == &other)
         return *this;
     mSequence = other.mSequence ? other.mSequence->Clone() : nullptr;
