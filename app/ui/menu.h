@@ -151,6 +151,10 @@ private:
     void Resync();
     bool HandleMouseAt(GPoint point, bool dragging);
     bool HandlePress(GPoint point);
+    /// Offers a pointer event to the open sub-menus first: they lie over everything else.
+    template <class Handler> bool OfferToSubMenus(Handler handler);
+    /// Runs the item under the pointer unless it is the owner of an open sub-menu.
+    void ExecuteItemAt(GPoint point);
     bool IsTopLevel() const { return !mIsPopup && mPopupParent == nullptr; }
     int StepFrom(int from, int direction) const;
     // After a load: a selection, sub-menus and counts that fit the items.

@@ -149,17 +149,28 @@ void Menu::Resync() {
 
 // ---- pointer ----
 
-bool Menu::HandleMouseAt(GPoint point, bool dragging) {
-    if (!mVisible)
-        return false;
-    // Open sub-menus first: they lie over other things.
+template <class Handler> bool Menu::OfferToSubMenus(Handler handler) {
     bool handled = false;
     mChildControls.ForEach([&](Control* c) {
         if (!handled && c != mBackdrop && c->IsVisible())
             if (auto* sub = dynamic_cast<Menu*>(c))
-                handled = sub->HandleMouseAt(point, dragging);
+                handled = handler(*sub);
     });
-    if (handled)
+    return handled;
+}
+
+void Menu::ExecuteItemAt(GPoint point) {
+    if (const int item = ItemAt(point); item != -1) {
+        const Menu* sub = GetSubMenu(item);
+        if (sub == nullptr || !sub->IsVisible())
+            ExecuteItem(item);
+    }
+}
+
+bool Menu::HandleMouseAt(GPoint point, bool dragging) {
+    if (!mVisible)
+        return false;
+    if (OfferToSubMenus([&](Menu& sub) { return sub.HandleMouseAt(point, dragging); }))
         return true;
     if (Inside(mRect, point)) {
         if (point != mLastMouseMove) {
@@ -181,13 +192,7 @@ bool Menu::HandleMouseAt(GPoint point, bool dragging) {
 bool Menu::HandlePress(GPoint point) {
     if (!mVisible)
         return false;
-    bool handled = false;
-    mChildControls.ForEach([&](Control* c) {
-        if (!handled && c != mBackdrop && c->IsVisible())
-            if (auto* sub = dynamic_cast<Menu*>(c))
-                handled = sub->HandlePress(point);
-    });
-    if (handled || Inside(mRect, point))
+    if (OfferToSubMenus([&](Menu& sub) { return sub.HandlePress(point); }) || Inside(mRect, point))
         return true;
     if (!IsTopLevel()) {
         Close(true, false);
@@ -244,39 +249,20 @@ bool Menu::OnDragStart(GPoint point, GPoint pressPoint, int flags) {
 bool Menu::OnClick(GPoint point, int flags) {
     if (!mVisible)
         return false;
-    bool handled = false;
-    mChildControls.ForEach([&](Control* c) {
-        if (!handled && c != mBackdrop && c->IsVisible())
-            if (auto* sub = dynamic_cast<Menu*>(c))
-                handled = sub->OnClick(point, flags);
-    });
-    if (handled)
+    if (OfferToSubMenus([&](Menu& sub) { return sub.OnClick(point, flags); }))
         return true;
     if (!Inside(mRect, point))
         return false;
-    if (const int item = ItemAt(point); item != -1) {
-        const Menu* sub = GetSubMenu(item);
-        if (sub == nullptr || !sub->IsVisible())
-            ExecuteItem(item);
-    }
+    ExecuteItemAt(point);
     return true;
 }
 
 bool Menu::OnDragEnd(GPoint point, int flags) {
     if (!mVisible)
         return false;
-    bool handled = false;
-    mChildControls.ForEach([&](Control* c) {
-        if (!handled && c != mBackdrop && c->IsVisible())
-            if (auto* sub = dynamic_cast<Menu*>(c))
-                handled = sub->OnDragEnd(point, flags);
-    });
+    bool handled = OfferToSubMenus([&](Menu& sub) { return sub.OnDragEnd(point, flags); });
     if (!handled && Inside(mRect, point)) {
-        if (const int item = ItemAt(point); item != -1) {
-            const Menu* sub = GetSubMenu(item);
-            if (sub == nullptr || !sub->IsVisible())
-                ExecuteItem(item);
-        }
+        ExecuteItemAt(point);
         handled = true;
     }
     if (IsTopLevel())
