@@ -184,6 +184,7 @@ void App::StartGame() {
         // It lives as long as the application: a load fills it instead of making another.
         mFlagMgr = new FlagMgr();
         KeepAsCore(mFlagMgr);
+        mFlagMgr->SetHost(mGameActions);
         if (mVexilEngine != nullptr) {
             mCaseLogic = new GameCaseLogic(*mVexilEngine);
             mFlagMgr->SetCaseLogicEngine(mCaseLogic);

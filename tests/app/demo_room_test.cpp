@@ -646,6 +646,14 @@ TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) 
     // The room's entrance runs first.
     settle();
     EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_SHUT"));
+    // The flag manager sees the running game: the cellar's ego is Wren, and the game view,
+    // not the inventory, is on top.
+    const auto holds = [&](const char* caseName) {
+        return app->mFlagMgr->EvaluateCase(crate->GetNoun(), open, CaseTable::GetId(caseName));
+    };
+    EXPECT_TRUE(holds("WREN_ALL"));
+    EXPECT_FALSE(holds("TOBY_ALL"));
+    EXPECT_FALSE(holds("IN_INVENTORY"));
     openCrate();
     EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(opened));
     EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_OPEN"));
