@@ -8,6 +8,7 @@
 #include "app/actions/nvc_index.h"
 #include "app/screens/verb_chooser.h"
 #include "engine/storage/persist_graph.h"
+#include "fuzz/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
 
 #include <cstddef>
@@ -46,32 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             delete static_cast<VerbChooser*>(object);
         }
     }
-    // Owners first: the index takes its nodes, lists their objects.
-    for (const auto& [object, cls] : created)
-        if (cls == G_RUNTIME_CLASS(NVCIndex) && cls->FindInstance(object) != nullptr)
-            delete static_cast<NVCIndex*>(object);
-    for (const auto& [object, cls] : created) {
-        if (cls->FindInstance(object) == nullptr)
-            continue;
-        if (cls == G_RUNTIME_CLASS(NounList))
-            delete static_cast<NounList*>(object);
-        else if (cls == G_RUNTIME_CLASS(ActionData))
-            delete static_cast<ActionData*>(object);
-        else if (cls == G_RUNTIME_CLASS(TopicPopupCallback))
-            delete static_cast<TopicPopupCallback*>(object);
-    }
-    for (const auto& [object, cls] : created) {
-        if (cls->FindInstance(object) == nullptr)
-            continue;
-        if (cls == G_RUNTIME_CLASS(NounObject))
-            delete static_cast<NounObject*>(object);
-        else if (cls == G_RUNTIME_CLASS(NounNode))
-            delete static_cast<NounNode*>(object);
-        else if (cls == G_RUNTIME_CLASS(VerbNode))
-            delete static_cast<VerbNode*>(object);
-        else if (cls == G_RUNTIME_CLASS(CaseNode))
-            delete static_cast<CaseNode*>(object);
-    }
+    DeleteLoadedNounGraph(loader);
     persist_fixture::DestroyCreated(loader);
     return 0;
 }

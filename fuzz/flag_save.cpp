@@ -7,6 +7,7 @@
 #include "app/actions/nvc_index.h"
 #include "app/world/flag_mgr.h"
 #include "engine/storage/persist_graph.h"
+#include "fuzz/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -41,28 +42,11 @@ void IndexSave(const std::string& data) {
             index->FindNode(n->mNoun);
         delete index;
     }
-    for (const auto& [object, cls] : loader.GetCreated()) {
-        if (cls->FindInstance(object) == nullptr)
-            continue;
-        if (cls == G_RUNTIME_CLASS(NounList))
-            delete static_cast<NounList*>(object);
-        else if (cls == G_RUNTIME_CLASS(ActionData))
-            delete static_cast<ActionData*>(object);
-        else if (cls == G_RUNTIME_CLASS(FlagMgr))
+    ForEachLoaded(loader, [](void* object, GRuntimeClass* cls) {
+        if (cls == G_RUNTIME_CLASS(FlagMgr))
             delete static_cast<FlagMgr*>(object);
-    }
-    for (const auto& [object, cls] : loader.GetCreated()) {
-        if (cls->FindInstance(object) == nullptr)
-            continue;
-        if (cls == G_RUNTIME_CLASS(NounObject))
-            delete static_cast<NounObject*>(object);
-        else if (cls == G_RUNTIME_CLASS(NounNode))
-            delete static_cast<NounNode*>(object);
-        else if (cls == G_RUNTIME_CLASS(VerbNode))
-            delete static_cast<VerbNode*>(object);
-        else if (cls == G_RUNTIME_CLASS(CaseNode))
-            delete static_cast<CaseNode*>(object);
-    }
+    });
+    DeleteLoadedNounGraph(loader);
     persist_fixture::DestroyCreated(loader);
 }
 
