@@ -8,7 +8,7 @@
 #include "app/actions/nvc_index.h"
 #include "app/screens/verb_chooser.h"
 #include "engine/storage/persist_graph.h"
-#include "fuzz/noun_graph_cleanup.h"
+#include "tests/support/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
 
 #include <cstddef>

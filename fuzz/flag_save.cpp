@@ -7,7 +7,7 @@
 #include "app/actions/nvc_index.h"
 #include "app/world/flag_mgr.h"
 #include "engine/storage/persist_graph.h"
-#include "fuzz/noun_graph_cleanup.h"
+#include "tests/support/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 

@@ -9,6 +9,7 @@
 #include "engine/storage/name_tables.h"
 #include "tests/actions/action_test_host.h"
 #include "tests/actions/vocab_ids.h"
+#include "tests/support/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/test_engine.h"
 
@@ -420,18 +421,11 @@ template <class T> T* Created(const GPersistLoader& loader) {
 
 // What a load made that nobody owns here, deleted by class.
 void DeleteCreated(const GPersistLoader& loader) {
-    for (const auto& [object, cls] : loader.GetCreated()) {
-        if (cls->FindInstance(object) == nullptr)
-            continue;
+    ForEachLoaded(loader, [](void* object, GRuntimeClass* cls) {
         if (cls == G_RUNTIME_CLASS(ActionMgr))
             delete static_cast<ActionMgr*>(object);
-        else if (cls == G_RUNTIME_CLASS(NounList))
-            delete static_cast<NounList*>(object);
-        else if (cls == G_RUNTIME_CLASS(NVCIndex))
-            delete static_cast<NVCIndex*>(object);
-        else if (cls == G_RUNTIME_CLASS(ActionData))
-            delete static_cast<ActionData*>(object);
-    }
+    });
+    DeleteLoadedNounGraph(loader);
 }
 
 TEST_F(ActionFixture, ASavedManagerComesBackWithItsActionAndNounStack) {
