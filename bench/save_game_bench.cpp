@@ -29,6 +29,8 @@ constexpr int kObjects = 10000;
 class BenchHost : public SaveGameHost {
 public:
     void ReleaseGame() override {}
+    // The finished progress screen's pause is for the player's eyes, not part of the work.
+    void Linger(int) override {}
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "%s\n", text.c_str());
     }

@@ -6,7 +6,10 @@
 
 namespace {
 constexpr int32_t kPiece = 1024;
-}
+constexpr std::size_t kGather = 32 * 1024;
+// Larger writes go to deflate at once, so a failing target shows in the write that met it.
+constexpr int64_t kSmallWrite = 512;
+} // namespace
 
 int32_t GFileOutputStream::Write(const void* buffer, int32_t size, int32_t count) {
     return gFileMgr ? gFileMgr->Write(mFile, buffer, size, count) : 0;
@@ -30,7 +33,17 @@ bool GDeflateOutputStream::BeginCompression() {
         return false;
     }
     mBuffer.assign(kPiece, 0);
+    mPending.clear();
+    mPending.reserve(kGather);
     return true;
+}
+
+int32_t GDeflateOutputStream::DeflatePending() {
+    if (mPending.empty())
+        return 0;
+    const int32_t result = Deflate(mPending.data(), int32_t(mPending.size()), false);
+    mPending.clear();
+    return result;
 }
 
 int32_t GDeflateOutputStream::Write(const void* buffer, int32_t size, int32_t count) {
@@ -42,6 +55,13 @@ int32_t GDeflateOutputStream::Write(const void* buffer, int32_t size, int32_t co
         return 0;
     }
     const auto* data = static_cast<const uint8_t*>(buffer);
+    if (total < kSmallWrite && mPending.size() + std::size_t(total) <= kGather) {
+        mPending.insert(mPending.end(), data, data + total);
+        return count;
+    }
+    if (DeflatePending() < 0) {
+        return 0;
+    }
     for (int64_t at = 0; at < total; at += int64_t(mBuffer.size())) {
         const auto piece = int32_t(std::min<int64_t>(int64_t(mBuffer.size()), total - at));
         if (Deflate(data + at, piece, false) < 0) {
@@ -85,9 +105,10 @@ bool GDeflateOutputStream::EndCompression() {
         return true;
     }
     mbCompressing = false;
-    const bool flushed = Deflate(nullptr, 0, true) >= 0;
+    const bool flushed = DeflatePending() >= 0 && Deflate(nullptr, 0, true) >= 0;
     const bool ended = mCompressor.End() != -1;
     std::vector<uint8_t>().swap(mBuffer);
+    std::vector<uint8_t>().swap(mPending);
     return flushed && ended;
 }
 

@@ -36,10 +36,14 @@ public:
 
 private:
     int32_t Deflate(const uint8_t* data, int32_t length, bool finish);
+    int32_t DeflatePending();
 
     GOutputStream* mpTarget;
     bool mbCompressing = false;
     std::vector<uint8_t> mBuffer;
+    // Small writes gather here first: a save is many short fields, and each deflate call costs
+    // far more than the copy.
+    std::vector<uint8_t> mPending;
     ZCompressor mCompressor;
 };
 
