@@ -20,13 +20,32 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A target's own sanitizer defaults (a target may turn leak checks off) must not be overridden
 # by options meant for the unit tests.
 unset ASAN_OPTIONS LSAN_OPTIONS
-for src in "${targets[@]}"; do
-    name=$(basename "$src" .cpp)
-    corpus="$build/corpus/$name"
+# Each target runs on one core: as many run at once as there are cores, each into its own log.
+# When a target ends its last lines are printed (all of them when it failed, for the trace),
+# and any failure fails the run once all have ended.
+jobs=${TQ5_FUZZ_JOBS:-$(nproc)}
+logs="$build/logs"
+mkdir -p "$logs"
+run_target() {
+    local name=$1 corpus="$build/corpus/$1" seeds=()
     mkdir -p "$corpus"
-    seeds=()
     [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-    echo "fuzzing $name for ${seconds}s"
+    local status=0
     "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
-done
+        -max_len=65536 -print_final_stats=1 "$corpus" "${seeds[@]}" >"$logs/$name.log" 2>&1 ||
+        status=$?
+    local lines=12
+    ((status == 0)) || lines=400
+    { echo "fuzzing $name for ${seconds}s (exit $status)"; tail -n "$lines" "$logs/$name.log"; } |
+        flock "$logs/.lock" cat
+    return "$status"
+}
+export -f run_target
+export build seconds logs
+failed=0
+for src in "${targets[@]}"; do basename "$src" .cpp; done |
+    xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {} || failed=1
+if ((failed)); then
+    echo "a fuzz target failed: see the logs above"
+    exit 1
+fi
