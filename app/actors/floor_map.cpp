@@ -19,8 +19,9 @@ void FloorMap::Load(const ConfigFile& file) {
         return;
     }
     // A model listed under two floor types keeps the later one.
-    for (const auto& [floorType, models] : section->second) {
-        ForEachListItem(models, [&](const std::string& model) { mMap[model] = floorType; });
+    for (const auto& entry : section->second) {
+        const std::string& floorType = entry.first;
+        ForEachListItem(entry.second, [&](const std::string& model) { mMap[model] = floorType; });
     }
 }
 

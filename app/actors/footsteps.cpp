@@ -20,8 +20,9 @@ void FloorSoundTable::Load(const ConfigFile& file) {
             continue;
         }
         FloorSounds sounds;
-        for (const auto& [floorType, list] : keys) {
-            ForEachListItem(list,
+        for (const auto& entry : keys) {
+            const std::string& floorType = entry.first;
+            ForEachListItem(entry.second,
                             [&](const std::string& sound) { sounds.emplace(floorType, sound); });
         }
         mSections[shoeType] = std::move(sounds);
