@@ -1,10 +1,14 @@
 #include "app/actors/actor.h"
 
+#include "app/actors/actor_fidget.h"
 #include "app/actors/boundary_map.h"
 #include "app/actors/character_info.h"
+#include "app/actors/footsteps.h"
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
+#include "app/anim/autoscript.h"
 #include "engine/core/angles.h"
+#include "engine/core/random.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -65,6 +69,7 @@ Actor::~Actor() {
         StopAll();
         delete mpWalkerMgr;
     }
+    delete mpFidgetMgr;
     sRuntimeClass.RemoveInstance(this);
 }
 
@@ -98,6 +103,8 @@ void Actor::Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layer
     mpWalkerMgr = new ActorWalker();
     mOwnsWalker = true;
     mpWalkerMgr->Init(this, world, std::move(figure));
+    delete mpFidgetMgr;
+    mpFidgetMgr = new ActorFidget(mInitIdleFidget, mInitTalkFidget, mInitListenFidget, this);
 }
 
 // ---------------------------------------------------------------- requests
@@ -339,6 +346,9 @@ void Actor::Update(int now) {
     if (mpWalkerMgr != nullptr) {
         mpWalkerMgr->Update(elapsed);
     }
+    if (mpFidgetMgr != nullptr) {
+        mpFidgetMgr->OnActorAtRest();
+    }
     // Head turn, face and look-at would follow here while the model is visible.
     mLastUpdateTime = now;
 }
@@ -350,37 +360,134 @@ void Actor::Interrupt(GAutoNotification notification) {
 }
 
 void Actor::Interrupt(GAutoNotification notification, bool flagA, bool flagB) {
-    (void)flagA;
-    (void)flagB;
-    if (mState == kStateHeld || mpWalkerMgr == nullptr) {
+    ActorFidget* fidgets = mpFidgetMgr;
+    if (mState == kStateHeld || mpWalkerMgr == nullptr ||
+        (fidgets != nullptr && fidgets->GetPendingCount() != 0)) {
         notification.Send();
         return;
     }
     if (mState == kStateWalking) {
-        mpWalkerMgr->StopWithNotify(notification);
-        mState = kStateHeld;
+        if (fidgets == nullptr || !fidgets->IsIdleWalking()) {
+            mpWalkerMgr->StopWithNotify(notification);
+            mState = kStateHeld;
+            return;
+        }
+        // The idle was walking the actor: it is taken back through its clean-up.
+        mpWalkerMgr->Stop();
+        mState = kStateFidget;
+        // One request to finish carries the notification; a second would post it twice.
+        fidgets->OnInterrupt(ActorFidget::kCodeEnded, notification, flagB);
         return;
     }
-    // Without a fidget manager there is nothing else to bring to rest.
-    mpWalkerMgr->Stop();
-    mState = kStateHeld;
-    notification.Send();
+    if (fidgets == nullptr) {
+        // Nothing else to bring to rest.
+        mpWalkerMgr->Stop();
+        mState = kStateHeld;
+        notification.Send();
+        return;
+    }
+    if (mState == kStateAutoWalk && flagA) {
+        AutoScript* idle = fidgets->GetScript(ActorFidget::kKindIdle);
+        if (idle != nullptr && !idle->HasEndAnim(flagB)) {
+            fidgets->OnInterrupt(ActorFidget::kCodeEnded, notification, flagB);
+            return;
+        }
+    }
+    fidgets->StopFidget(flagB ? ActorFidget::kFlagPuppet : 0, notification);
 }
 
 void Actor::StopFidget(const GNotification& notification) {
+    StopFidget(notification, true, false);
+}
+
+void Actor::StopFidget(const GNotification& notification, bool, bool flagB) {
     GNotification copy = notification;
-    copy.Send();
+    if (mpFidgetMgr == nullptr) {
+        copy.Send();
+        return;
+    }
+    mpFidgetMgr->StopFidget(flagB ? ActorFidget::kFlagPuppet : 0, copy);
 }
 
 void Actor::StartFidget(int kind) {
-    (void)kind;
-    // No idle autoscript runs yet: the actor rests held.
     mState = kStateHeld;
+    if (mpFidgetMgr != nullptr) {
+        mpFidgetMgr->StartAtRest(kind);
+    }
+}
+
+void Actor::StartFidget(int kind, const GNotification& notification) {
+    GNotification copy = notification;
+    if (mpFidgetMgr == nullptr) {
+        copy.Send();
+        return;
+    }
+    mpFidgetMgr->StartFidget(kind, copy);
+}
+
+void Actor::SetFidget(int kind, const std::string& file, const GNotification& notification) {
+    GNotification copy = notification;
+    if (mpFidgetMgr == nullptr) {
+        copy.Send();
+        return;
+    }
+    mpFidgetMgr->SetFidget(file, kind, copy);
+}
+
+void Actor::ClearFidget(int kind, const GNotification& notification) {
+    GNotification copy = notification;
+    if (mpFidgetMgr == nullptr) {
+        copy.Send();
+        return;
+    }
+    mpFidgetMgr->ClearFidget(kind, copy);
+}
+
+void Actor::RequestFidget(int kind) {
+    if (mpFidgetMgr != nullptr) {
+        mpFidgetMgr->RequestFidget(kind);
+    }
+}
+
+bool Actor::ApplyRequestedFidget() {
+    return mpFidgetMgr != nullptr && mpFidgetMgr->ApplyNextFidget();
+}
+
+int Actor::GetFidgetState() const {
+    return mpFidgetMgr != nullptr ? mpFidgetMgr->GetState() : ActorFidget::kNone;
+}
+
+void Actor::PauseFidget() {
+    if (mpFidgetMgr != nullptr) {
+        mpFidgetMgr->PauseIdle();
+    }
+}
+
+void Actor::ResumeFidget() {
+    if (mpFidgetMgr != nullptr) {
+        mpFidgetMgr->ResumeIdle();
+    }
+}
+
+void Actor::RequestNewIdle(const char* file) {
+    if (mpFidgetMgr != nullptr && file != nullptr) {
+        mpFidgetMgr->RequestNewIdle(file);
+    }
+}
+
+void Actor::OnAutoScriptFinished() {
+    mState = kStateHeld;
+    if (mpFidgetMgr != nullptr) {
+        mpFidgetMgr->OnScriptFinished();
+    }
 }
 
 void Actor::StopAll() {
     if (mpWalkerMgr != nullptr) {
         mpWalkerMgr->Stop();
+    }
+    if (mpFidgetMgr != nullptr) {
+        mpFidgetMgr->StopNow();
     }
 }
 
@@ -411,15 +518,18 @@ void Actor::SetShoeType(const std::string& name) {
 }
 
 void Actor::PlayFootstep(bool scuff) {
-    (void)scuff;
     Ventrix* engine = GetEngine();
     if (engine == nullptr || engine->m_SoundMgr == nullptr || mpWalkerMgr == nullptr) {
         return;
     }
-    // Floor maps and footstep tables choose the sound; until then every step is "foot".
+    const FloorData* floors = mWorld != nullptr ? mWorld->GetFloorData() : nullptr;
+    const std::string sound = floors != nullptr
+                                  ? floors->GetSound(mShoeType, mpWalkerMgr->GetFloorName(), scuff,
+                                                     GRandom::Global().Next())
+                                  : std::string(FloorSoundTable::kDefaultSound);
     const GVector3 at = mpWalkerMgr->GetPosition();
-    engine->m_SoundMgr->PlaySound3D(1, "foot", 100.0f, false, 10, &at, footMinDist, footMaxDist,
-                                    nullptr);
+    engine->m_SoundMgr->PlaySound3D(1, sound.c_str(), 100.0f, false, 10, &at, footMinDist,
+                                    footMaxDist, nullptr);
 }
 
 bool Actor::GetSoundSource(GVector3& position, float& minDistance, float& maxDistance) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class ActorFidget;
 struct CharacterInfo;
 struct FaceInfo;
 class GPersistState;
@@ -118,18 +119,29 @@ public:
     void Update(int now) override;
     int GetState() override { return mState; }
 
-    // ---- interrupting and fidgets (no fidget manager yet: notifications go at once) ----
+    // ---- interrupting and fidgets: each forwards to the fidget manager, or sends its
+    // notification at once without one. Kinds: 0 idle, 1 listen, 2 talk. ----
     void Interrupt(GAutoNotification notification) override;
     void Interrupt(GAutoNotification notification, bool flagA, bool flagB);
     virtual void StopFidget(const GNotification& notification);
+    void StopFidget(const GNotification& notification, bool flagA, bool flagB);
+    // The walker at a walk's end (kind 0 with mbStartIdle).
     void StartFidget(int kind);
-    void PauseFidget() {}
-    void ResumeFidget() {}
+    void StartFidget(int kind, const GNotification& notification);
+    void SetFidget(int kind, const std::string& file, const GNotification& notification);
+    void ClearFidget(int kind, const GNotification& notification);
+    // Dialogue lines: now when the actor is at rest, else remembered for when it is.
+    void RequestFidget(int kind);
+    bool ApplyRequestedFidget();
+    int GetFidgetState() const;
+    ActorFidget* GetFidgetMgr() const { return mpFidgetMgr; }
+    void PauseFidget();
+    void ResumeFidget();
     // The fidget manager wants another fidget than the one running.
     virtual bool WantsFidgetSwitch() { return false; }
-    virtual void RequestNewIdle(const char* /*file*/) {}
+    virtual void RequestNewIdle(const char* file);
     // An autoscript of the actor has finished: its fidget states end and the actor is held.
-    virtual void OnAutoScriptFinished() { mState = kStateHeld; }
+    virtual void OnAutoScriptFinished();
     void StopAll();
 
     // ---- face, head and look-at (none yet) ----
@@ -162,6 +174,7 @@ public:
     int mState = kStateHeld;
     int mNextState = kStateHeld;
     int mLastUpdateTime = 0;
+    ActorFidget* mpFidgetMgr = nullptr; // owned
     ActorWalker* mpWalkerMgr = nullptr; // owned unless a test lends one
     std::string mInitIdleFidget;
     std::string mInitTalkFidget;

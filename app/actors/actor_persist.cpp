@@ -1,6 +1,8 @@
 // What a save keeps of an actor and its walker. The path itself is not kept: a walk that was
 // moving plans again from where the actor stands once the game is loaded.
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
+#include "app/actors/actor_schedule.h"
 #include "app/actors/walk_figure.h"
 #include "app/actors/walker_persist_elements.h"
 #include "engine/storage/container_persist.h"
@@ -22,8 +24,10 @@ void Finite(float& f, float fallback) {
 
 bool Actor::PersistMembers(void* object, GPersistState& s, int) {
     auto* a = static_cast<Actor*>(object);
+    ActorFidget* fidgets = a->mpFidgetMgr;
+    bool ok = PersistPointer(s, "mpFidgetMgr", fidgets);
     ActorWalker* walker = a->mpWalkerMgr;
-    bool ok = PersistPointer(s, "mpWalkerMgr", walker);
+    ok = PersistPointer(s, "mpWalkerMgr", walker) && ok;
     ok = PersistStringOrEmpty(s, "mInitIdleFidget", a->mInitIdleFidget) && ok;
     ok = PersistStringOrEmpty(s, "mInitTalkFidget", a->mInitTalkFidget) && ok;
     ok = PersistStringOrEmpty(s, "mInitListenFidget", a->mInitListenFidget) && ok;
@@ -35,6 +39,10 @@ bool Actor::PersistMembers(void* object, GPersistState& s, int) {
     if (!s.IsSaving()) {
         if (a->mState < kStateFidget || a->mState > kStateHeld) {
             a->mState = kStateHeld;
+        }
+        if (fidgets != a->mpFidgetMgr) {
+            delete a->mpFidgetMgr;
+            a->mpFidgetMgr = fidgets;
         }
         if (walker != a->mpWalkerMgr) {
             if (a->mOwnsWalker) {
@@ -68,8 +76,8 @@ bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistBool(s, "mbUseBoundary", w->mbUseBoundary, true) && ok;
     ok = PersistBool(s, "mStateStopRotate", w->mStateStopRotate, false) && ok;
     ok = PersistInt(s, "mStateCollisionPausedTime", w->mStateCollisionPausedTime, 0) && ok;
-    ok = PersistBool(s, "mPauseTimerRunning", w->mPauseTimerRunning, false) && ok;
-    ok = PersistInt(s, "mPauseEnd", w->mPauseEnd, 0) && ok;
+    ActorSchedule* timer = w->mScheduleResume;
+    ok = PersistPointer(s, "mScheduleResume", timer) && ok;
     ok = PersistSequence(s, "mWalkerAvoidList", w->mWalkerAvoidList) && ok;
     ok = PersistInt(s, "mLastUpdateWalkTime", w->mLastUpdateWalkTime, 0) && ok;
     ok = PersistSequence(s, "mSpecialMapPoints", w->mSpecialMapPoints) && ok;
@@ -101,6 +109,12 @@ bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
             w->mCollisionRadius = 1.0f;
         }
         w->mCollisionRadius = std::min(w->mCollisionRadius, kMaxCollisionRadius);
+        // Whether the timer names this walker back is known once the whole save is read
+        // (OnLoaded).
+        if (timer != w->mScheduleResume) {
+            w->DeletePauseTimer();
+            w->mScheduleResume = timer;
+        }
         std::erase_if(w->mWalkerAvoidList,
                       [](const ActorLocation& l) { return l.actor == nullptr; });
     }
@@ -116,6 +130,15 @@ void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<Walk
     mPathWalker.Clear();
     mClownShoes = false;
     SetClownShoes(mLoadedClownShoes);
+    if (mScheduleResume != nullptr && mScheduleResume->mWalker != this) {
+        // A timer that names another walker (a damaged save) is not this pause's: it deletes
+        // itself when due.
+        mScheduleResume = nullptr;
+    }
+    if (mCurWalkState == kCollisionPause && mScheduleResume == nullptr && mFigure != nullptr) {
+        // A pause without its timer would last until the walk gives up.
+        Pause();
+    }
     if (mFigure == nullptr) {
         // A loaded walk without a figure cannot move: it arrives.
         if (mCurWalkState != kIdle) {
@@ -141,6 +164,11 @@ void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<Walk
 
 void Actor::OnGameLoaded(WalkWorld* world, std::unique_ptr<WalkFigure> figure) {
     mWorld = world;
+    if (mpFidgetMgr == nullptr) {
+        mpFidgetMgr = new ActorFidget(mInitIdleFidget, mInitTalkFidget, mInitListenFidget, this);
+    } else {
+        mpFidgetMgr->OnGameLoaded(this);
+    }
     if (mpWalkerMgr != nullptr) {
         mpWalkerMgr->OnLoaded(this, world, std::move(figure));
     }

@@ -1,6 +1,7 @@
 #include "app/actors/actor_walker.h"
 
 #include "app/actors/actor.h"
+#include "app/actors/actor_schedule.h"
 #include "app/actors/boundary_map.h"
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
@@ -46,6 +47,7 @@ ActorWalker::ActorWalker(LoadPath path) : GNotifyTarget(path) {
 }
 
 ActorWalker::~ActorWalker() {
+    DeletePauseTimer();
     SetClownShoes(false);
     // A walk that never ended still tells its caller.
     mNotify.Send();
@@ -218,7 +220,7 @@ void ActorWalker::FollowPath(const WalkToInfo& info, const std::vector<GFloatPoi
         EndWalk(true);
         return;
     }
-    mPauseTimerRunning = false;
+    DeletePauseTimer();
     if (mCurWalkState <= kWalking) {
         if (Distance2D(mCurPos, info.mDestPos) <= info.mDestPosAccuracy) {
             SetCurrent(info, path);
@@ -279,7 +281,7 @@ void ActorWalker::SetCurrent(const WalkToInfo& info, const std::vector<GFloatPoi
 void ActorWalker::Stop() {
     mFidgetWaiting = false;
     mHavePendingWalkTo = false;
-    mPauseTimerRunning = false;
+    DeletePauseTimer();
     if (mpParent != nullptr) {
         mpParent->mState = Actor::kStateHeld;
     }
@@ -708,10 +710,8 @@ void ActorWalker::StateStep() {
         break;
     case kCollisionPause:
         if (mLastUpdateWalkTime - mStateCollisionPausedTime > kGiveUpPauseMs - 1) {
-            mPauseTimerRunning = false;
+            DeletePauseTimer();
             ArriveNow(mCurrWalkToInfo);
-        } else if (mPauseTimerRunning && mLastUpdateWalkTime >= mPauseEnd) {
-            ResumeAfterPause();
         }
         break;
     default:
@@ -786,12 +786,28 @@ void ActorWalker::Pause() {
     mCurWalkState = kCollisionPause;
     ShowStandPose();
     ComputeFinalHeading();
-    mPauseTimerRunning = true;
-    mPauseEnd = mLastUpdateWalkTime + wait;
+    DeletePauseTimer();
+    mScheduleResume = new ActorSchedule(this, wait);
+}
+
+void ActorWalker::DeletePauseTimer() {
+    if (mScheduleResume != nullptr) {
+        ActorSchedule* timer = mScheduleResume;
+        mScheduleResume = nullptr;
+        timer->mWalker = nullptr;
+        // The timer may be inside its own update (this is its call): it goes when that ends.
+        timer->Delete();
+    }
+}
+
+void ActorWalker::ForgetPauseTimer(const ActorSchedule* timer) {
+    if (mScheduleResume == timer) {
+        mScheduleResume = nullptr;
+    }
 }
 
 void ActorWalker::ResumeAfterPause() {
-    mPauseTimerRunning = false;
+    DeletePauseTimer();
     if (mCurWalkState != kCollisionPause) {
         return;
     }

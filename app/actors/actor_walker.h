@@ -13,6 +13,7 @@
 #include <vector>
 
 class Actor;
+class ActorSchedule;
 class Collision;
 class GPersistState;
 class WalkFigure;
@@ -111,6 +112,11 @@ public:
     void OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<WalkFigure> figure);
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
+    // The pause timer's call when it is due, and its word when it goes by other hands.
+    void ResumeAfterPause();
+    void ForgetPauseTimer(const ActorSchedule* timer);
+    const ActorSchedule* GetPauseTimer() const { return mScheduleResume; }
+
 private:
     void SetWalkNotify(GAutoNotification notification);
     void StartWalkTo(const WalkToInfo& info, bool immediate);
@@ -136,7 +142,7 @@ private:
     bool CanModelBeSeen() const;
     int CheckCollisions();
     void Pause();
-    void ResumeAfterPause();
+    void DeletePauseTimer();
     void PlayWalkAnim(int slot, int startFrame, bool blend);
     void StopWalkAnim();
     void ShowStandPose();
@@ -167,9 +173,8 @@ private:
     float mHeadingAdjustedSinceAnimStart = 0.0f;
     float mCollisionRadius = 18.0f;
     bool mbUseBoundary = true;
-    // The walk clock at which the collision pause ends; 0 without a pause.
-    bool mPauseTimerRunning = false;
-    int mPauseEnd = 0;
+    // The pending collision-pause timer.
+    ActorSchedule* mScheduleResume = nullptr;
     bool mStateStopRotate = false;
     int mStateCollisionPausedTime = 0;
     ActorLocationList mWalkerAvoidList;

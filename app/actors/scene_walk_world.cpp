@@ -1,7 +1,9 @@
 #include "app/actors/scene_walk_world.h"
 
 #include "app/actors/actor.h"
+#include "app/world/app.h"
 #include "app/world/scene_data.h"
+#include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
 #include "engine/core/random.h"
 #include "engine/core/ui_hooks.h"
@@ -83,4 +85,8 @@ bool SceneWalkWorld::GetModelBox(const ModelObject& model, GBox& box) {
                                     box.pmax);
     }
     return true;
+}
+
+const FloorData* SceneWalkWorld::GetFloorData() {
+    return HasStageMgr() ? &GetStageMgr()->GetFloorData() : nullptr;
 }

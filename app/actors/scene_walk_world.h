@@ -27,6 +27,7 @@ public:
     bool FindPosition(const std::string& name, GVector3& point, float& heading) override;
     bool FindRegion(const std::string& name, GFloatRect& rect) override;
     bool GetModelBox(const ModelObject& model, GBox& box) override;
+    const FloorData* GetFloorData() override;
 
 private:
     SceneData& mScene;

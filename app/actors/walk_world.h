@@ -10,6 +10,7 @@
 
 class Actor;
 class Collision;
+struct FloorData;
 class ModelObject;
 
 class WalkWorld {
@@ -26,6 +27,8 @@ public:
     virtual bool IsSkipping() { return false; }
     // The game is playing or skipping an action.
     virtual bool IsInAction() { return false; }
+    // Actors may start fidgets of their own at this moment.
+    virtual bool AllowsFidgets() { return true; }
     // UI state message 1036 with a code (14 a walk begins, 15 it ends).
     virtual void SendStateMessage(int code) = 0;
     // A draw of 0..32767.
@@ -38,6 +41,8 @@ public:
     virtual void OnEgoMoved(Actor&, const GVector3&) {}
     // Whether the ego would newly enter a trigger at a point.
     virtual bool EntersTrigger(Actor&, const GVector3&) { return false; }
+    // The floor map and footstep tables of the stage; none: every step sounds "foot".
+    virtual const FloorData* GetFloorData() { return nullptr; }
     // A ray from the eye to a point hits nothing, or hits the named model.
     virtual bool CanSee(const GVector3&, const GVector3&, const char*) { return true; }
 

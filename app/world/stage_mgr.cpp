@@ -4,6 +4,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/time_blocks.h"
 #include "app/actors/character_table.h"
+#include "app/actors/footsteps.h"
 #include "app/anim/animator.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"

@@ -15,6 +15,7 @@
 struct CharacterInfo;
 class CharacterInfoTable;
 struct FaceInfo;
+struct FloorData;
 class SifConditions;
 template <class T> class RefHolder;
 class Stage;
@@ -95,6 +96,10 @@ public:
     RefHolder<CharacterInfo> GetCharacterInfo(const std::string& name);
     RefHolder<FaceInfo> GetFaceInfo(const std::string& name);
     const CharacterInfoTable& GetCharacterTable();
+    // The floor map and footstep tables, read after the characters and never saved.
+    void LoadFloorData();
+    const FloorData& GetFloorData();
+    std::string GetFloorType(const std::string& modelName);
 
     Stage* GetStage() const { return mStage; }
     int GetLocation() const { return mCurrentLocation; }
@@ -130,4 +135,5 @@ private:
 
     const SifConditions* mConditions = nullptr;
     std::unique_ptr<CharacterInfoTable> mCharacterTable;
+    std::unique_ptr<FloorData> mFloorData;
 };

@@ -1,4 +1,5 @@
 #include "app/actors/character_table.h"
+#include "app/actors/footsteps.h"
 #include "app/world/stage_mgr.h"
 
 const CharacterInfoTable& StageMgr::GetCharacterTable() {
@@ -15,4 +16,21 @@ RefHolder<CharacterInfo> StageMgr::GetCharacterInfo(const std::string& name) {
 
 RefHolder<FaceInfo> StageMgr::GetFaceInfo(const std::string& name) {
     return GetCharacterTable().FindFace(name);
+}
+
+void StageMgr::LoadFloorData() {
+    (void)GetCharacterTable();
+    mFloorData = std::make_unique<FloorData>();
+    mFloorData->Load();
+}
+
+const FloorData& StageMgr::GetFloorData() {
+    if (!mFloorData) {
+        LoadFloorData();
+    }
+    return *mFloorData;
+}
+
+std::string StageMgr::GetFloorType(const std::string& modelName) {
+    return GetFloorData().mFloorMap.GetFloorType(modelName);
 }

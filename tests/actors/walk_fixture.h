@@ -6,13 +6,18 @@
 #include "app/actors/boundary_map.h"
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
+#include "engine/core/parent_control.h"
 #include "engine/core/random.h"
 #include "engine/core/string_utils.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ui_message.h"
+#include "platform/backend/headless/manual_clock.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,8 +69,8 @@ public:
         heading += turn;
         pos = pos + offset;
     }
-    float FindFloorHeight(const GVector3&, std::string& floor) override {
-        floor = "floor";
+    float FindFloorHeight(const GVector3& at, std::string& floor) override {
+        floor = floorAt ? floorAt(at) : "floor";
         return 0.0f;
     }
     void ShiftModelsY(float dy) override { pos.y += dy; }
@@ -79,6 +84,8 @@ public:
     GVector3 pos;
     float heading = 0.0f;
     std::vector<int> played;
+    // The floor model under a point; none: every point is on "floor".
+    std::function<std::string(const GVector3&)> floorAt;
 
 private:
     float mRadius;
@@ -108,6 +115,7 @@ public:
         r = it->second;
         return true;
     }
+    const FloorData* GetFloorData() override { return floors; }
     bool GetModelBox(const ModelObject& m, GBox& box) override {
         const auto it = boxes.find(m.mName);
         if (it == boxes.end())
@@ -117,6 +125,7 @@ public:
     }
 
     Collision* collision = nullptr;
+    const FloorData* floors = nullptr;
     std::vector<Actor*> actors;
     Actor* ego = nullptr;
     bool inView = true;
@@ -136,8 +145,24 @@ public:
     std::vector<int> codes;
 };
 
+// The interface's top layer, on which timers made now run.
+class TopLayerHooks : public GUIHooks {
+public:
+    ParentControl* GetCurrentLayer() override { return layer; }
+    ParentControl* layer = nullptr;
+};
+
 class WalkTest : public testing::Test {
 protected:
+    WalkTest() {
+        layer.Activate();
+        hooks.layer = &layer;
+        InstallUIHooks(&hooks);
+    }
+    ~WalkTest() override {
+        actors.clear();
+        InstallUIHooks(nullptr);
+    }
     // An actor standing at a point, facing a heading, driven by a stride figure.
     Actor& AddActor(const char* name, GVector3 at, float heading, float speed = 60.0f) {
         auto actor = std::make_unique<Actor>(name, ModelObject::kTypeActor,
@@ -151,11 +176,13 @@ protected:
         actors.push_back(std::move(actor));
         return *actors.back();
     }
-    // One frame of ms for every actor, then the notifications.
+    // One frame of ms for every actor and the top layer's timers, then the notifications.
     void Step(int ms = 33) {
         now += ms;
+        clock.Advance(static_cast<std::uint32_t>(ms));
         for (auto& a : actors)
             a->Update(now);
+        layer.HandleMessage(CreateTimeMessage(kMsgUpdate, engine.GetTime()));
         engine.DeliverNotifications();
     }
     // Frames until every walker is idle or the time runs out.
@@ -172,7 +199,10 @@ protected:
         return now - start;
     }
 
+    plat::headless::ManualClock clock{1000};
     TestEngine engine;
+    ParentControl layer;
+    TopLayerHooks hooks;
     TestWalkWorld world;
     NotifyCounter counter;
     std::vector<std::unique_ptr<Actor>> actors;

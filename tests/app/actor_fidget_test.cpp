@@ -1,0 +1,177 @@
+// An actor's idle, talk and listen fidgets read from ".gas" files, on the stepped clock with the
+// recording animation host.
+#include "app/actors/actor_fidget.h"
+#include "tests/actors/walk_fixture.h"
+#include "tests/app/autoscript_fixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FidgetTest : public AutoScriptTest {
+protected:
+    void SetUp() override {
+        AutoScriptTest::SetUp();
+        mDir.Write("idle.gas", "ANIM IDLE\nLOOP");
+        mDir.Write("talk.gas", "ANIM TALK\nLOOP");
+        mDir.Write("a.gas", "ANIM A\nLOOP");
+        mDir.Write("b.gas", "ANIM B\nLOOP");
+        // Complex: it has a clean-up that plays STRETCH before the idle may end.
+        mDir.Write("stroll.gas", "USE CLEANUP WAVE STRETCH\nUSE IPOS 0 0 0\nANIM WAVE\nWAIT 1\n"
+                                 "LOOP");
+        host->mLengths["STRETCH"] = 800;
+    }
+    void TearDown() override {
+        actor.reset();
+        AutoScriptTest::TearDown();
+    }
+    // An actor with the fidget files; a figure makes it walk.
+    Actor& MakeActor(const char* idle, const char* talk, const char* listen,
+                     std::unique_ptr<WalkFigure> figure = nullptr) {
+        actor = std::make_unique<Actor>("EGO", ModelObject::kTypeActor, 1, 0);
+        actor->mInitIdleFidget = idle;
+        actor->mInitTalkFidget = talk;
+        actor->mInitListenFidget = listen;
+        actor->Init(&world, std::move(figure), Now());
+        world.actors = {actor.get()};
+        return *actor;
+    }
+    // Frames of one millisecond: animations end when due and the actor is updated.
+    void Live(int ms) {
+        Run(ms, [this] {
+            host->EndDue();
+            if (actor)
+                actor->Update(Now());
+        });
+    }
+    // The animations started since the last look.
+    std::vector<std::string> Started() {
+        std::vector<std::string> names;
+        for (const std::string& call : host->mCalls) {
+            const std::size_t at = call.find(" anim ");
+            if (at != std::string::npos) {
+                const std::string rest = call.substr(at + 6);
+                names.push_back(rest.substr(0, rest.find(' ')));
+            }
+        }
+        host->mCalls.clear();
+        return names;
+    }
+
+    TestWalkWorld world;
+    std::unique_ptr<Actor> actor;
+    NotifyRecorder caller;
+};
+
+TEST_F(FidgetTest, ATalkFileServesListeningAndAMissingFileLeavesTheFidgetEmpty) {
+    Actor& a = MakeActor("missing.gas", "talk.gas", "");
+    ActorFidget* f = a.GetFidgetMgr();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetScript(ActorFidget::kKindIdle), nullptr);
+    ASSERT_NE(f->GetScript(ActorFidget::kKindListen), nullptr);
+    EXPECT_EQ(f->GetScript(ActorFidget::kKindListen)->mFileName, "talk.gas");
+    a.StartFidget(ActorFidget::kKindListen, GNotification(&caller, 1));
+    Live(5);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kListen);
+    EXPECT_EQ(a.mState, Actor::kStateFidget);
+    EXPECT_EQ(Started(), (std::vector<std::string>{"TALK"}));
+    // An empty fidget only answers.
+    a.StartFidget(ActorFidget::kKindIdle, GNotification(&caller, 2));
+    Live(2);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kListen);
+}
+
+TEST_F(FidgetTest, TwoNewIdlesInOneFrameInstallTheSecond) {
+    Actor& a = MakeActor("idle.gas", "", "");
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(10);
+    EXPECT_EQ(Started(), (std::vector<std::string>{"IDLE"}));
+    a.RequestNewIdle("a.gas");
+    a.RequestNewIdle("b.gas");
+    EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 2);
+    Live(10);
+    ActorFidget* f = a.GetFidgetMgr();
+    EXPECT_EQ(f->GetPendingCount(), 0);
+    ASSERT_NE(f->GetScript(ActorFidget::kKindIdle), nullptr);
+    EXPECT_EQ(f->GetScript(ActorFidget::kKindIdle)->mFileName, "b.gas");
+    EXPECT_EQ(Started(), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(f->GetState(), ActorFidget::kIdle);
+}
+
+TEST_F(FidgetTest, StopFidgetOnAComplexIdleAnswersWhenItsCleanupHasEnded) {
+    Actor& a = MakeActor("stroll.gas", "", "");
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(1100);
+    ASSERT_EQ(a.GetFidgetState(), ActorFidget::kIdleComplex);
+    a.StopFidget(GNotification(&caller, 7));
+    Live(400);
+    EXPECT_TRUE(caller.mCodes.empty()) << "answered before the clean-up ended";
+    EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 1);
+    // A second stop while the first is under way is answered at once.
+    a.Interrupt(GAutoNotification(caller.GetHandle(), 8));
+    Live(1);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{8}));
+    Live(3000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{8, 7}));
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0);
+    const std::vector<std::string> played = Started();
+    EXPECT_NE(std::find(played.begin(), played.end(), "STRETCH"), played.end());
+}
+
+TEST_F(FidgetTest, InterruptPostsEachNotificationOnce) {
+    struct Case {
+        const char* name;
+        const char* idle;
+        bool start;
+        int answeredBy; // ms after which the notification has come
+    };
+    const Case cases[] = {
+        {"held actor", "idle.gas", false, 1},
+        {"simple idle", "idle.gas", true, 1100},
+        {"complex idle", "stroll.gas", true, 3000},
+        {"no idle file", "", true, 1},
+    };
+    int code = 0;
+    for (const Case& c : cases) {
+        Actor& a = MakeActor(c.idle, "", "");
+        if (c.start)
+            a.StartFidget(ActorFidget::kKindIdle);
+        Live(1100);
+        caller.mCodes.clear();
+        ++code;
+        a.Interrupt(GAutoNotification(caller.GetHandle(), code));
+        Live(c.answeredBy);
+        EXPECT_EQ(caller.mCodes, (std::vector<int>{code})) << c.name;
+        Live(3000);
+        EXPECT_EQ(caller.mCodes, (std::vector<int>{code})) << c.name << ": posted twice";
+        EXPECT_EQ(a.mState, Actor::kStateHeld) << c.name;
+        EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0) << c.name;
+        actor.reset();
+    }
+}
+
+TEST_F(FidgetTest, ATalkRequestWhileWalkingStartsWhenTheWalkEnds) {
+    Actor& a = MakeActor("idle.gas", "talk.gas", "", std::make_unique<StrideFigure>());
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), GAutoNotification(), WalkFlags()));
+    Live(100);
+    ASSERT_NE(a.GetWalkerMgr()->GetState(), ActorWalker::kIdle);
+    a.RequestFidget(ActorFidget::kKindTalk);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kTalk);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    // An idle request while walking is dropped.
+    a.RequestFidget(ActorFidget::kKindIdle);
+    Live(5000);
+    ASSERT_EQ(a.GetWalkerMgr()->GetState(), ActorWalker::kIdle);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kTalk);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kNone);
+    const std::vector<std::string> played = Started();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played, std::vector<std::string>(played.size(), "TALK"));
+}
+
+} // namespace
