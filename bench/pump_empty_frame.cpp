@@ -25,26 +25,16 @@ void PumpEmptyFrame(benchmark::State& state) {
         state.SkipWithError(data.Error().c_str());
         return;
     }
-    // Each run starts from nothing: no classes, windows, messages or exit objects.
-    DiscardExitObjects();
-    plat::ResetWindows();
-    plat::ResetMessageQueue();
-    plat::SetBackend(std::make_unique<plat::headless::HeadlessBackend>());
-    InstallGameServices();
-    plat::HWND window = CreateMainWindow(nullptr, nullptr, "", plat::SW_SHOWDEFAULT);
-    int code = 0;
-    for (int i = 0; i < 4 && GetEngine() && GetEngine()->m_Inactive; ++i)
-        PumpStep(window, code);
-    if (!GetEngine() || GetEngine()->m_Inactive) {
+    plat::HWND window = StartHeadlessGame(false);
+    if (window == nullptr) {
         state.SkipWithError("the engine did not become active");
         return;
     }
+    int code = 0;
     for (auto _ : state)
         PumpStep(window, code);
     state.SetItemsProcessed(state.iterations());
-    ShutdownEngine();
-    DiscardExitObjects();
-    plat::ResetWindows();
+    StopHeadlessGame();
 }
 BENCHMARK(PumpEmptyFrame);
 

@@ -46,19 +46,9 @@ void UpdateDisplay(benchmark::State& state) {
         state.SkipWithError(data.Error().c_str());
         return;
     }
-    DiscardExitObjects();
-    plat::ResetWindows();
-    plat::ResetMessageQueue();
-    plat::SetBackend(std::make_unique<plat::headless::HeadlessBackend>());
-    // The display builds the screen the interface draws into.
-    InstallDisplayServices();
-    InstallGameServices();
-    plat::HWND window = CreateMainWindow(nullptr, nullptr, "", plat::SW_SHOWDEFAULT);
-    int code = 0;
-    for (int i = 0; i < 4 && GetEngine() && GetEngine()->m_Inactive; ++i)
-        PumpStep(window, code);
-    auto* game = dynamic_cast<GameEngine*>(GetEngine());
-    if (game == nullptr || game->m_Inactive) {
+    auto* game =
+        StartHeadlessGame(true) != nullptr ? dynamic_cast<GameEngine*>(GetEngine()) : nullptr;
+    if (game == nullptr) {
         state.SkipWithError("the engine did not become active");
         return;
     }
@@ -74,9 +64,7 @@ void UpdateDisplay(benchmark::State& state) {
         game->UpdateDisplay(time += 16, false, true);
     }
     state.SetItemsProcessed(state.iterations());
-    ShutdownEngine();
-    DiscardExitObjects();
-    plat::ResetWindows();
+    StopHeadlessGame();
 }
 BENCHMARK(UpdateDisplay);
 
