@@ -1,7 +1,8 @@
 // Clipboard bytes pasted into both edit boxes in every limit mode, then caret moves, keys,
 // clicks and a draw. The first byte picks the box's width and height; the rest is the
 // clipboard's text (also inserted as it stands, NULs and all). Caret and scroll positions
-// must stay within the text and the limits must hold.
+// must stay within the text and the limits must hold. The same bytes are also read as a saved
+// box of either kind in either form, which is then driven and drawn the same way.
 #include "app/ui/edit_box.h"
 #include "app/ui/edit_box_multi.h"
 #include "engine/core/clipboard.h"
@@ -10,6 +11,7 @@
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
+#include "fuzz/persist_read.h"
 #include "platform/display/display_device.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
@@ -82,6 +84,44 @@ void Check(bool ok) {
         std::abort();
 }
 
+// Keys, clicks, updates and a draw on a box as it stands; positions stay within its text.
+void Drive(SingleLineEditBox& box, const World& world) {
+    const int keys[] = {35, 36, 37, 39, 38, 40, 8, 46, 13, 35, 40, 38, 36, 36};
+    for (int key : keys) {
+        box.OnKeyDown(key, 0);
+        box.OnKeyDown(37, kButtonCtrl);
+        box.OnKeyDown(39, kButtonCtrl);
+        Check(box.GetCaretPos() >= 0 &&
+              box.GetCaretPos() <= static_cast<int>(box.GetText().size()));
+        Check(box.mScrollPos >= 0 && box.mScrollPos <= static_cast<int>(box.GetText().size()));
+    }
+    const GRect& r = box.GetRect();
+    for (int i = 0; i < 8; ++i)
+        box.PlaceCaretAt(GPoint(r.left - 3 + i * (r.right - r.left + 6) / 7, r.top + i * 3));
+    box.OnUpdate(0);
+    box.OnUpdate(10000);
+    box.Draw(world.canvas, nullptr);
+}
+
+// A saved box of each kind, mutated; the box lies where the first byte says.
+void LoadSaved(const std::uint8_t* data, std::size_t size, const GRect& rect, const World& world) {
+    const bool text = (data[0] & 1) != 0;
+    SingleLineEditBox single{BroadcastTarget::LoadPath{}};
+    single.SetRect(rect);
+    ReadSavedInstance(data + 1, size - 1, text, "SingleLineEditBox",
+                      [&](GPersistState& s) { SingleLineEditBox::PersistMembers(&single, s, 2); });
+    single.Show(true);
+    Drive(single, world);
+    MultiLineEditBox multi{BroadcastTarget::LoadPath{}};
+    multi.SetRect(rect);
+    ReadSavedInstance(data + 1, size - 1, text, "MultiLineEditBox", [&](GPersistState& s) {
+        SingleLineEditBox::PersistMembers(&multi, s, 2);
+        MultiLineEditBox::PersistMembers(&multi, s, 4);
+    });
+    multi.Show(true);
+    Drive(multi, world);
+}
+
 void Exercise(SingleLineEditBox& box, const std::string& bytes, const World& world) {
     {
         GClipboard clipboard;
@@ -92,23 +132,10 @@ void Exercise(SingleLineEditBox& box, const std::string& bytes, const World& wor
     box.SetCaretPos(2);
     box.OnKeyDown(86, kButtonCtrl);
     box.InsertText(1, bytes);
-    const int keys[] = {35, 36, 37, 39, 38, 40, 8, 46, 13, 35, 40, 38, 36, 36};
-    for (int key : keys) {
-        box.OnKeyDown(key, 0);
-        box.OnKeyDown(37, kButtonCtrl);
-        box.OnKeyDown(39, kButtonCtrl);
-        Check(box.GetCaretPos() >= 0 &&
-              box.GetCaretPos() <= static_cast<int>(box.GetText().size()));
-        Check(box.mScrollPos >= 0 && box.mScrollPos <= static_cast<int>(box.GetText().size()));
-    }
+    Drive(box, world);
     for (unsigned char c : bytes.substr(0, 64))
         box.OnChar(c, 0);
-    const GRect& r = box.GetRect();
-    for (int i = 0; i < 8; ++i)
-        box.PlaceCaretAt(GPoint(r.left - 3 + i * (r.right - r.left + 6) / 7, r.top + i * 3));
-    box.OnUpdate(0);
-    box.OnUpdate(10000);
-    box.Draw(world.canvas, nullptr);
+    Drive(box, world);
     if (box.mLimits == SingleLineEditBox::kMaxChars)
         Check(static_cast<int>(box.GetText().size()) <= box.mMaxChars);
     Check(box.GetText().find('\r') == std::string::npos);
@@ -145,5 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Exercise(single, bytes, world);
         Check(single.GetText().find('\n') == std::string::npos);
     }
+    LoadSaved(data, size, GRect(4, 4, 4 + width, 4 + height), world);
     return 0;
 }

@@ -1,8 +1,10 @@
-// Saved menus and cyclers, mutated, through their loading callbacks in both forms (the first
-// byte picks the form); the loaded objects are then laid out, shown, driven by keys and the
-// pointer, updated and deleted.
+// Saved menus, cyclers, list boxes and text boxes, mutated, through their loading callbacks in
+// both forms (the first byte picks the form); the loaded objects are then laid out, shown,
+// driven by keys and the pointer, updated, drawn and deleted.
 #include "app/ui/cycler_control.h"
+#include "app/ui/list_box.h"
 #include "app/ui/menu.h"
+#include "app/ui/text_box.h"
 #include "fuzz/persist_read.h"
 
 #include <cstddef>
@@ -32,5 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cycler.Show(true);
     for (int t = 0; t < 2000; t += 100)
         cycler.OnUpdate(t);
+    {
+        ListBox list{BroadcastTarget::LoadPath{}};
+        list.SetRect(GRect(10, 10, 150, 110));
+        ReadSavedInstance(data + 1, size - 1, text, "ListBox",
+                          [&](GPersistState& s) { ListBox::PersistMembers(&list, s, 1); });
+        list.Show(true);
+        for (int key : {34, 35, 33, 36, 40, 38})
+            list.OnKeyDown(key, 0);
+        for (int y = 12; y < 110; y += 14)
+            list.OnClick(GPoint(40, y), 0);
+        list.Draw(0, nullptr);
+        if (list.GetSelectedIndex() < -1 || list.GetSelectedIndex() >= list.GetItemCount())
+            __builtin_trap();
+    }
+    TextBox box{BroadcastTarget::LoadPath{}};
+    box.SetRect(GRect(0, 0, 80, 40));
+    ReadSavedInstance(data + 1, size - 1, text, "TextBox",
+                      [&](GPersistState& s) { TextBox::PersistMembers(&box, s, 4); });
+    box.Show(true);
+    box.Draw(0, nullptr);
     return 0;
 }

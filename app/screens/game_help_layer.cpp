@@ -1,6 +1,9 @@
 #include "app/screens/game_help_layer.h"
 
+#include "app/anim/anim_sequence.h"
 #include "app/ui/button.h"
+#include "app/ui/control_persist.h"
+#include "app/ui/cycler_control.h"
 #include "app/ui/edit_box.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -12,6 +15,7 @@
 #include "engine/display/font_mgr.h"
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
+#include "engine/storage/persist_state.h"
 
 #include <iterator>
 #include <string>
@@ -35,6 +39,10 @@ constexpr int kSoundPriority = 10;
 constexpr std::uint32_t kRim = 0xB89888;
 constexpr std::uint32_t kPanel = 0x553A2A;
 constexpr std::uint32_t kWell = 0x2A1E16;
+// The demo's signal lamp: three cels, one a second.
+constexpr const char* kLampStrip = "lamp";
+constexpr int kLampCels = 3;
+constexpr int kLampRate = 1;
 
 GRect CentredPanel() {
     const GRect screen = GetScreenRect();
@@ -57,11 +65,15 @@ const char* FontName(const char* name) {
     Font* font = NamedFont(name);
     return font != nullptr ? font->GetName().c_str() : name;
 }
+
+void* MakeGameHelpLayer() {
+    return new GameHelpLayer(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
 GRuntimeClass GameHelpLayer::sRuntimeClass("GameHelpLayer", 1, sizeof(GameHelpLayer),
-                                           GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                           2, kBases);
+                                           GRuntimeClass::kDefaultOrder, &MakeGameHelpLayer,
+                                           &GameHelpLayer::PersistMembers, nullptr, 2, kBases);
 
 GameHelpLayer::GameHelpLayer() : Layer(CentredPanel()) {
     sRuntimeClass.AddInstance(this);
@@ -144,6 +156,28 @@ void GameHelpLayer::Build() {
     mClose->LoadSpec(close, this);
     mClose->SetToolTipText("Back to the game (Esc)");
     AddChild(mClose.get());
+
+    Ventrix* engine = GetEngine();
+    if (engine != nullptr && engine->TryLoadSprite(kLampStrip, 0) != 0) {
+        const StripSequence lamp(kLampStrip, kLampCels, kLampRate);
+        mLamp = std::make_unique<CyclerControl>(GPoint(r.left + 260, r.top + 140), lamp,
+                                                CyclerControl::kForward);
+        mLamp->Show(true);
+        mLamp->Loop();
+        AddChild(mLamp.get());
+    }
+}
+
+bool GameHelpLayer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* help = static_cast<GameHelpLayer*>(object);
+    bool ok = help->mPanel.Persist(s, "mPanel");
+    ok = PersistOwned(s, "mHeading", help->mHeading) && ok;
+    ok = PersistOwned(s, "mHelp", help->mHelp) && ok;
+    ok = PersistOwned(s, "mSounds", help->mSounds) && ok;
+    ok = PersistOwned(s, "mNote", help->mNote) && ok;
+    ok = PersistOwned(s, "mClose", help->mClose) && ok;
+    ok = PersistOwned(s, "mLamp", help->mLamp) && ok;
+    return ok;
 }
 
 bool GameHelpLayer::OnKeyDown(int key, int flags) {

@@ -1,7 +1,7 @@
 #pragma once
 // The game's help screen, small for now: a panel over the game view with a word-wrapped help
-// text, a list of the game's sounds (a click plays one), a field to type a note in and a close
-// button.
+// text, a list of the game's sounds (a click plays one), a field to type a note in, a signal
+// lamp cycling through its lights and a close button.
 #include "app/ui/layer.h"
 #include "engine/core/notify.h"
 #include "engine/display/auto_sprite.h"
@@ -9,6 +9,8 @@
 #include <memory>
 
 class Button;
+class CyclerControl;
+class GPersistState;
 class ListBox;
 class SingleLineEditBox;
 class TextBox;
@@ -31,8 +33,11 @@ class GameHelpLayer : public Layer, public GNotifyTarget {
     ListBox* GetSoundList() const { return mSounds.get(); }
     SingleLineEditBox* GetNote() const { return mNote.get(); }
     Button* GetCloseButton() const { return mClose.get(); }
+    CyclerControl* GetLamp() const { return mLamp.get(); }
     // The sound an index of the list plays; null past the list.
     static const char* SoundName(int index);
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
 private:
     void Build();
@@ -43,4 +48,5 @@ private:
     std::unique_ptr<ListBox> mSounds;
     std::unique_ptr<SingleLineEditBox> mNote;
     std::unique_ptr<Button> mClose;
+    std::unique_ptr<CyclerControl> mLamp;
 };

@@ -146,7 +146,7 @@ bool GameLayer::OnKeyDown(int key, int flags) {
     UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
     Scene* scene = Scene::mpCurrentScene;
     if (keys == nullptr || scene == nullptr || scene->GetSceneData() == nullptr ||
-        key != keys->GetKey(kUIKeySkipEgoWalk))
+        key != keys->GetKey(UIKeyType_SkipEgoWalk))
         return false;
     // Every actor's walk ends at once; the walkers come with the actors' code, which hooks
     // in here.

@@ -2,11 +2,24 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/movie_layer.h"
 #include "app/ui/ui_translator.h"
+#include "app/world/app.h"
 #include "engine/core/ventrix.h"
 
 namespace {
 GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
+
+// Also while the pause screen holds the movie: the button is under the movie then too.
+bool FullScreenMovieShows() {
+    App* app = GetApp();
+    LayerMgr* layers = app != nullptr ? app->mLayerMgr : nullptr;
+    if (layers == nullptr || !layers->IsLayerInStack(kLayerMovie))
+        return false;
+    auto* movie = dynamic_cast<MovieLayer*>(layers->GetLayer(kLayerMovie, false));
+    return movie != nullptr && movie->mbFullScreen && movie->GetMovie() != nullptr;
+}
 } // namespace
 
 GRuntimeClass PauseButton::sRuntimeClass("PauseButton", 1, sizeof(PauseButton),
@@ -45,6 +58,15 @@ std::unique_ptr<PauseButton> PauseButton::Make(Layer& layer) {
     return button;
 }
 
+void PauseButton::Draw(std::uint32_t target, const GRegion* clip) {
+    if (!FullScreenMovieShows())
+        Button::Draw(target, clip);
+}
+
+Control* PauseButton::FindControlAt(GPoint point) {
+    return FullScreenMovieShows() ? nullptr : Button::FindControlAt(point);
+}
+
 void PauseButton::Notify(int code) {
     if (code != kClickCode) {
         Button::Notify(code);
@@ -53,5 +75,5 @@ void PauseButton::Notify(int code) {
     InterfaceMgr* ui = GetInterfaceMgr();
     UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
     if (keys != nullptr)
-        keys->OnKeyDown(keys->GetKey(kUIKeyPause), 0);
+        keys->OnKeyDown(keys->GetKey(UIKeyType_Pause), 0);
 }

@@ -19,4 +19,7 @@ class PauseButton : public Button {
     // The button in the layer's top-right corner; null when its pictures are not there.
     static std::unique_ptr<PauseButton> Make(Layer& layer);
     void Notify(int code) override;
+    // A full-screen movie is the whole screen: the button neither shows over it nor takes clicks.
+    void Draw(std::uint32_t target, const GRegion* clip) override;
+    Control* FindControlAt(GPoint point) override;
 };

@@ -86,7 +86,7 @@ void AlphaFader::Update(unsigned now) {
     const unsigned length = mState == kHiding ? mHideTime : mShowTime;
     const std::int32_t elapsed = static_cast<std::int32_t>(now - mStartTime);
     // A fade of no length is over as soon as it starts.
-    if (length == 0 || elapsed > static_cast<std::int64_t>(length)) {
+    if (length == 0 || elapsed >= static_cast<std::int64_t>(length)) {
         Finish();
         return;
     }

@@ -75,11 +75,11 @@ Cursor::Cursor(CursorMgr& cursors, ConfigFile* config)
         mAutoWaitTimer.Start(now);
     }
     mFadeTimer.period = static_cast<int>(std::min<std::uint32_t>(mFadeCursorDelay, 0x7FFFFFFF));
-    // The fade holds the unit of the show count that makes the pointer visible now, so fading
-    // out hides it rather than lowering a count that stays above 0.
-    mHoldsShowUnit = GMouse::Get().GetShowCount() > 0;
-    mFade = mHoldsShowUnit ? Fade::kShown : Fade::kHidden;
-    mOpacity = mHoldsShowUnit ? 1.0f : 0.0f;
+    // Like the cursor's timers, the fade runs on real time; the painter, not the game, ticks it.
+    // The fader is the cursor's alone and saved with it under its lock.
+    AlphaFader::sRuntimeClass.RemoveInstance(&mFader);
+    mFader.mUseSystemTime = true;
+    mFader.SetControl(&mFadeControl);
     mWaitLook = *mCursors.GetCursorLook(CursorMgr::kWaitCursor, true);
     if (mWaitLook.mSequence)
         mWaitLook.mSequence->Lock();
@@ -96,7 +96,7 @@ Cursor::~Cursor() {
     Pop();
     sRuntimeClass.RemoveInstance(this);
     // A faded-out pointer comes back for whoever paints next.
-    if (!mHoldsShowUnit)
+    if (!mFadeControl.IsVisible())
         GMouse::Get().ShowCursor(true);
     if (mCursorLook.mSequence)
         mCursorLook.mSequence->Unlock();
@@ -127,6 +127,8 @@ void Cursor::ApplyLook(const CursorLook& look) {
     Guard guard(mLock);
     SetHotSpot(look.mHotSpot);
     SetFadingEnabled(look.mAllowFading);
+    mFader.Setup(look.mSequence ? look.mSequence->mBlitFx : GBlitFx{}, mHideCursorDelay,
+                 mShowCursorDelay);
     mSequencer.SetSequence(look.mSequence ? look.mSequence->Clone() : nullptr);
     WakeUp();
 }
@@ -147,9 +149,8 @@ void Cursor::WakeUp() {
     Guard guard(mLock);
     if (!mEnableFading)
         return;
-    const int now = Now();
-    FadeIn(now);
-    mFadeTimer.Start(now);
+    mFader.Show(false);
+    mFadeTimer.Start(Now());
 }
 
 void Cursor::ResetAutoWait() {
@@ -182,7 +183,7 @@ void Cursor::SetFadingEnabled(bool enable) {
     mEnableFading = enable;
     if (!enable) {
         mFadeTimer.running = false;
-        ShowAtOnce();
+        mFader.Show(true);
     }
 }
 
@@ -231,17 +232,17 @@ void Cursor::Update() {
         Notify(kNotifyAutoWait);
     bool fading = false;
     if (mEnableFading) {
-        UpdateFade(now);
+        mFader.Update(static_cast<unsigned>(now));
         if (!mFadeTimer.running)
             mFadeTimer.Start(now);
         else if (mFadeTimer.Fire(now))
             Notify(kNotifyFade);
-        fading = mFade == Fade::kFadingIn || mFade == Fade::kFadingOut;
+        fading = IsFading();
     }
     const AnimSequence* sequence = mSequencer.GetSequence();
-    GBlitFx fx = sequence != nullptr ? sequence->mBlitFx : GBlitFx{};
-    if (fading)
-        fx.mSrcOpacity = mOpacity;
+    const GBlitFx fx = fading                ? mFader.GetBlitFx()
+                       : sequence != nullptr ? sequence->mBlitFx
+                                             : GBlitFx{};
     SetBlitFx(&fx);
     const GPoint position = GMouse::Get().GetMousePos();
     if (position != mLastPosition) {
@@ -261,58 +262,14 @@ void Cursor::Notify(int code) {
         if (AnyButtonDown())
             WakeUp();
         else
-            FadeOut(Now());
+            mFader.Hide(false);
     }
 }
 
 // ---- the fade ----
 
-void Cursor::FadeOut(int now) {
-    if (mFade == Fade::kHidden || mFade == Fade::kFadingOut)
-        return;
-    mFade = Fade::kFadingOut;
-    mFadeFrom = mOpacity;
-    mFadeStart = now;
-    UpdateFade(now);
-}
-
-void Cursor::FadeIn(int now) {
-    if (mFade == Fade::kShown || mFade == Fade::kFadingIn)
-        return;
-    HoldShowUnit(true);
-    mFade = Fade::kFadingIn;
-    mFadeFrom = mOpacity;
-    mFadeStart = now;
-    UpdateFade(now);
-}
-
-void Cursor::ShowAtOnce() {
-    HoldShowUnit(true);
-    mFade = Fade::kShown;
-    mOpacity = 1.0f;
-}
-
-void Cursor::UpdateFade(int now) {
-    if (mFade != Fade::kFadingIn && mFade != Fade::kFadingOut)
-        return;
-    const bool in = mFade == Fade::kFadingIn;
-    const int time = static_cast<int>(in ? mShowCursorDelay : mHideCursorDelay);
-    const float done =
-        time <= 0 ? 1.0f : std::clamp(static_cast<float>(now - mFadeStart) / time, 0.0f, 1.0f);
-    mOpacity = in ? mFadeFrom + (1.0f - mFadeFrom) * done : mFadeFrom * (1.0f - done);
-    if (done < 1.0f)
-        return;
-    mFade = in ? Fade::kShown : Fade::kHidden;
-    mOpacity = in ? 1.0f : 0.0f;
-    if (!in)
-        HoldShowUnit(false);
-}
-
-void Cursor::HoldShowUnit(bool hold) {
-    if (hold == mHoldsShowUnit)
-        return;
-    mHoldsShowUnit = hold;
-    GMouse::Get().ShowCursor(hold);
+bool Cursor::IsFading() const {
+    return mFader.mState == AlphaFader::kHiding || mFader.mState == AlphaFader::kShowing;
 }
 
 // ---- state for the interface and tests ----
@@ -339,7 +296,7 @@ bool Cursor::IsShowingWait() {
 
 float Cursor::GetOpacity() {
     Guard guard(mLock);
-    return mOpacity;
+    return mFadeControl.IsVisible() ? mFader.GetBlitFx().mSrcOpacity : 0.0f;
 }
 
 bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
@@ -350,10 +307,27 @@ bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
     bool fading = cursor->mEnableFading;
     bool ok = PersistInt(s, "mouseShowCount", showCount, 1);
     ok = PersistBool(s, "mEnableFading", fading, false) && ok;
+    bool shown = cursor->mFadeControl.IsVisible();
+    ok = PersistBool(s, "mFadeControl", shown, true) && ok;
+    {
+        // The fader's stand-in is the cursor's own, not a saved object: it is bound again.
+        GPersistScope scope(s, "mFader", GPersistScope::kMember);
+        AlphaFader& fader = cursor->mFader;
+        fader.mControl = nullptr;
+        ok = AlphaFader::PersistMembers(&fader, s, 2) && ok;
+        fader.mControl = &cursor->mFadeControl;
+        fader.mUseSystemTime = true;
+    }
     if (s.IsSaving())
         return ok;
     // A count far from any the game makes is damage: the pointer shows.
     mouse.SetShowCount(showCount >= -64 && showCount <= 64 ? showCount : 1);
+    // The loaded count already holds the stand-in's unit, or lacks it when it was faded out.
+    cursor->mFadeControl.SetVisible(shown);
+    if (!shown)
+        cursor->mFader.mState = AlphaFader::kHidden;
+    else if (cursor->mFader.mState == AlphaFader::kHidden)
+        cursor->mFader.mState = AlphaFader::kShown;
     cursor->SetFadingEnabled(fading);
     if (mouse.IsActive())
         mouse.CreateSurfaces(cursor->mMaxSize, cursor->mInterval);

@@ -7,10 +7,13 @@
 //
 // Two threads use it: everything takes the painter's own lock, which the owner may re-enter;
 // the painter thread holds the mouse's paint lock around it, and the fade takes the mouse's
-// show-count lock last. The painter thread writes nothing the main thread owns: a change of
-// visibility is a flag the interface manager picks up when it draws.
+// show-count lock last. The painter thread writes nothing the main thread owns: the fade runs
+// through the cursor's own fader and stand-in control, and a change of visibility is a flag the
+// interface manager picks up when it draws.
 #include "app/anim/anim_sequencer.h"
+#include "app/ui/alpha_fader.h"
 #include "app/ui/cursor_look.h"
+#include "app/ui/fake_control.h"
 #include "engine/display/mouse_painter.h"
 
 #include <atomic>
@@ -51,8 +54,9 @@ class Cursor : public GMousePainter {
     void Update();
     void Notify(int code);
 
-    // Saved: the mouse's show count and whether fading is on (waits belong to the scopes alive
-    // now); after loading, the painter starts again with the cursor's area and period.
+    // Saved: the mouse's show count, whether fading is on and the fade itself (waits belong to
+    // the scopes alive now), all under the cursor's lock; after loading, the painter starts
+    // again with the cursor's area and period.
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // True once after the pointer was shown or hidden (the tool tip follows it).
@@ -81,16 +85,9 @@ private:
         // Fires once a period has passed, and starts the next period.
         bool Fire(int now);
     };
-    enum class Fade { kShown, kFadingOut, kHidden, kFadingIn };
-
     int Now() const;
     void ApplyLook(const CursorLook& look);
-    void FadeOut(int now);
-    void FadeIn(int now);
-    void ShowAtOnce();
-    void UpdateFade(int now);
-    // The unit of the mouse's show count that the fade holds.
-    void HoldShowUnit(bool hold);
+    bool IsFading() const;
 
     CursorMgr& mCursors;
     AnimSequencer mSequencer;
@@ -101,11 +98,10 @@ private:
     int mWaitCount = 0;
     bool mEnableFading = false;
     Timer mFadeTimer;
-    Fade mFade = Fade::kShown;
-    float mOpacity = 1.0f;
-    float mFadeFrom = 1.0f;
-    int mFadeStart = 0;
-    bool mHoldsShowUnit = false;
+    // The fader hides the stand-in at the end of a fade-out, which takes its unit of the show
+    // count away, and shows it first when fading in.
+    AlphaFader mFader;
+    FakeControl mFadeControl;
     GPoint mLastPosition{65535, 65535};
     std::atomic<bool> mVisibilityChanged{false};
 };

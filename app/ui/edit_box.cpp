@@ -40,10 +40,14 @@ int SystemCaretDelay() {
     const unsigned ms = plat::GetCaretBlinkTime();
     return ms > static_cast<unsigned>(INT_MAX) ? SingleLineEditBox::kNoBlink : static_cast<int>(ms);
 }
+
+void* MakeSingleLineEditBox() {
+    return new SingleLineEditBox(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
 GRuntimeClass SingleLineEditBox::sRuntimeClass("SingleLineEditBox", 2, sizeof(SingleLineEditBox),
-                                               GRuntimeClass::kDefaultOrder, nullptr,
+                                               GRuntimeClass::kDefaultOrder, &MakeSingleLineEditBox,
                                                &SingleLineEditBox::PersistMembers, nullptr, 1,
                                                kBases);
 

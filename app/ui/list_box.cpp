@@ -18,6 +18,9 @@ GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::
                                  &ScrollTarget::sRuntimeClass};
 constexpr GRect kDefaultRect(50, 50, 400, 300);
 constexpr std::uint32_t kScrollThumbGrey = 8421504;
+void* MakeListBox() {
+    return new ListBox(BroadcastTarget::LoadPath{});
+}
 
 bool SameNoCase(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -28,7 +31,7 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 } // namespace
 
 GRuntimeClass ListBox::sRuntimeClass("ListBox", 1, sizeof(ListBox), GRuntimeClass::kDefaultOrder,
-                                     nullptr, &ListBox::PersistMembers, nullptr, 3, kBases);
+                                     &MakeListBox, &ListBox::PersistMembers, nullptr, 3, kBases);
 
 ListBox::ListBox() : ParentControl(kDefaultRect) {
     sRuntimeClass.AddInstance(this);
@@ -172,6 +175,8 @@ void ListBox::Relayout() {
     const int top = mRect.top + (mTitleBar ? 2 * kTitleBarHeight : 0);
     for (ListItem* item : itemList) {
         Control* control = item->pControl;
+        if (control == nullptr)
+            continue;
         const int height = control->GetRect().GetSize().cy;
         const bool show = !(y < top - height || y > mRect.bottom);
         if (show != control->IsVisible())

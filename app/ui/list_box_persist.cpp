@@ -66,6 +66,9 @@ bool ScrollBar::PersistMembers(void* object, GPersistState& s, int) {
         b->RemakeThumb(b->mMaxPosition, b->mViewArea);
         b->mThumb->MoveTo(GPoint(b->mSliderOrigin.x, b->ThumbTopFor(b->mThumbPosition)));
     }
+    // The list (its items have loaded by now) shows them as the loaded position has them.
+    if (b->mParent != nullptr)
+        b->mParent->SetScrollPosition(b->mThumbPosition);
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
+#include "engine/core/ui_message.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/display/movie.h"
@@ -23,8 +24,6 @@
 
 namespace {
 GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
-// The key type of skipping a movie, in the order of the key translator's types.
-constexpr int kSkipMovieKey = 16;
 // One message per run for the layer, apart from the movie controls'.
 bool gReportedMissing = false;
 
@@ -45,10 +44,17 @@ GameState* TheGameState() {
     App* app = GetApp();
     return app != nullptr ? app->mGameState : nullptr;
 }
+
+void* MakeMovieLayer() {
+    return new MovieLayer(BroadcastTarget::LoadPath{});
+}
+// After the layer's own lists: a load mends the children the layer adds itself.
+constexpr int kMovieLayerOrder = GRuntimeClass::kDefaultOrder + 10;
 } // namespace
 
-GRuntimeClass MovieLayer::sRuntimeClass("MovieLayer", 3, sizeof(MovieLayer), 500, nullptr, nullptr,
-                                        nullptr, 2, kBases);
+GRuntimeClass MovieLayer::sRuntimeClass("MovieLayer", 3, sizeof(MovieLayer), kMovieLayerOrder,
+                                        &MakeMovieLayer, &MovieLayer::PersistMembers, nullptr, 2,
+                                        kBases);
 
 MovieLayer::MovieLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
@@ -256,11 +262,11 @@ void MovieLayer::GetMoviePosition(std::uint32_t& position, float& part) const {
     part = length != 0 ? static_cast<float>(position) / static_cast<float>(length) : 0.0f;
 }
 
-void MovieLayer::OnMessage(int id) {
-    Layer::OnMessage(id);
-    // A loaded game finds the movie it was saved with on top: it plays again.
-    constexpr int kGameLoaded = 1128;
-    if (id == kGameLoaded && IsTopLayer())
+void MovieLayer::HandleMessage(const RefHolder<UIMessage>& message) {
+    Layer::HandleMessage(message);
+    // A loaded game finds the movie it was saved with on top: it plays again. The load
+    // broadcasts the message with data, so it is told by its number whatever its kind.
+    if (message && message->mId == kMsgLoadFinished && IsTopLayer())
         StartPlaying();
 }
 
@@ -291,7 +297,7 @@ void MovieLayer::OnScreenChange(GSize oldScreen, const GRect& oldDesign, const G
 bool MovieLayer::OnChar(int character, int) {
     InterfaceMgr* ui = GetInterfaceMgr();
     const UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
-    if (keys == nullptr || !IsCharOfKey(character, keys->GetKey(kSkipMovieKey)))
+    if (keys == nullptr || !IsCharOfKey(character, keys->GetKey(UIKeyType_SkipMovie)))
         return false;
     if (GameEngine* game = GetGameEngine())
         game->RedrawAll();

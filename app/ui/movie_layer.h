@@ -10,6 +10,7 @@
 #include <vector>
 
 class GMovie;
+class GPersistState;
 class GameStateLock;
 class HideCursor;
 
@@ -34,7 +35,7 @@ class MovieLayer : public Layer, public GNotifyTarget {
     GMovie* GetMovie() const { return mpMovie.get(); }
     const std::vector<Control*>& GetBars() const { return mpBackgrounds; }
 
-    void OnMessage(int id) override;
+    void HandleMessage(const RefHolder<UIMessage>& message) override;
     void OnActivate(int time) override;
     void OnDeactivate(int time) override;
     void OnUpdate(int time) override;
@@ -45,6 +46,12 @@ class MovieLayer : public Layer, public GNotifyTarget {
     bool OnChar(int character, int flags) override;
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void Notify(int code) override;
+
+    // In a script's preload pass a movie file needs no loading: true when it is there (by its
+    // extension, or ".bik" when the name has none).
+    static bool PreloadMovie(const char* name);
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::unique_ptr<GMovie> mpMovie;
     bool mbFullScreen = false;

@@ -9,10 +9,13 @@
 
 namespace {
 GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+void* MakeTextBox() {
+    return new TextBox(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
 GRuntimeClass TextBox::sRuntimeClass("TextBox", 4, sizeof(TextBox), GRuntimeClass::kDefaultOrder,
-                                     nullptr, &TextBox::PersistMembers, nullptr, 1, kBases);
+                                     &MakeTextBox, &TextBox::PersistMembers, nullptr, 1, kBases);
 
 TextBox::TextBox() {
     sRuntimeClass.AddInstance(this);

@@ -63,19 +63,19 @@ Registry& UITranslator::Settings() {
 
 void UITranslator::LoadKeys() {
     Registry& settings = Settings();
-    for (int action = 0; action < kUIKeyCount; ++action)
+    for (int action = 0; action < UIKeyType_Count; ++action)
         mKeys[action] = settings.GetKeyBinding(action);
 }
 
 void UITranslator::SetKey(int action, int key) {
-    if (action < 0 || action >= kUIKeyCount)
+    if (action < 0 || action >= UIKeyType_Count)
         return;
     mKeys[action] = key;
     Settings().SetKeyBinding(action, key);
 }
 
 int UITranslator::GetKey(int action) const {
-    return action >= 0 && action < kUIKeyCount ? mKeys[action] : 0;
+    return action >= 0 && action < UIKeyType_Count ? mKeys[action] : 0;
 }
 
 bool UITranslator::OnKeyDown(int key, int) {
@@ -85,20 +85,20 @@ bool UITranslator::OnKeyDown(int key, int) {
     if (layers == nullptr)
         return false;
     const int type = layers->GetCurrentLayerType();
-    const int* found = std::find(mKeys, mKeys + kUIKeyCount, key);
+    const int* found = std::find(mKeys, mKeys + UIKeyType_Count, key);
     const int action = static_cast<int>(found - mKeys);
-    if (action > kUIKeyHelp2)
+    if (action > UIKeyType_Help2)
         return false;
     auto closeable = [] { return IsIdle() && NoDialogueSequence(); };
     switch (action) {
-    case kUIKeyBack:
+    case UIKeyType_Back:
         if ((type == kLayerCloseUp || type == kLayerFingerprint || type == kLayerLSR) &&
             closeable()) {
             layers->CloseLayer(type);
             return true;
         }
         return false;
-    case kUIKeyTop:
+    case UIKeyType_Top:
         if ((type == kLayerCloseUp || type == kLayerFingerprint) && closeable()) {
             layers->CloseLayer(type);
             layers->GetLayer(kLayerInventory, true);
@@ -107,7 +107,7 @@ bool UITranslator::OnKeyDown(int key, int) {
             return true;
         }
         return false;
-    case kUIKeyInventory:
+    case UIKeyType_Inventory:
         if (type == kLayerInventory && closeable()) {
             layers->CloseLayer(kLayerInventory);
             return true;
@@ -115,8 +115,8 @@ bool UITranslator::OnKeyDown(int key, int) {
         if (type == kLayerScene && IsIdle() && VerbsNotModal())
             return layers->OpenLayer(kLayerInventory, 1);
         return false;
-    case kUIKeyPause:
-    case kUIKeyPause2:
+    case UIKeyType_Pause:
+    case UIKeyType_Pause2:
         if (type == kLayerPause) {
             layers->CloseLayer(kLayerPause);
             return true;
@@ -124,23 +124,23 @@ bool UITranslator::OnKeyDown(int key, int) {
         if ((type == kLayerMovie || type == kLayerScene) && !ConversationWaiting())
             return layers->OpenLayer(kLayerPause, 0);
         return false;
-    case kUIKeyQuickSave:
-    case kUIKeyQuickLoad:
+    case UIKeyType_QuickSave:
+    case UIKeyType_QuickLoad:
         return true;
-    case kUIKeyGammaUp:
-    case kUIKeyGammaDown:
+    case UIKeyType_GammaUp:
+    case UIKeyType_GammaDown:
         if (type == kLayerScene) {
             App* app = GetApp();
             if (app != nullptr && app->mGenerics != nullptr) {
-                const float step = action == kUIKeyGammaUp ? kGammaStep : -kGammaStep;
+                const float step = action == UIKeyType_GammaUp ? kGammaStep : -kGammaStep;
                 float gamma = 1.0f;
                 app->mGenerics->GetGamma(&gamma);
                 app->mGenerics->SetGamma(std::clamp(gamma + step, kGammaMin, kGammaMax));
             }
         }
         return false;
-    case kUIKeyHelp:
-    case kUIKeyHelp2:
+    case UIKeyType_Help:
+    case UIKeyType_Help2:
         if (type == kLayerScene) {
             if (IsIdle() && VerbsNotModal())
                 layers->OpenLayer(kLayerGameHelp, 1);

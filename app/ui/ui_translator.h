@@ -2,29 +2,12 @@
 // Turns the player's interface keys into interface actions: closing a close-up, the inventory,
 // pausing, help and the display gamma. Which action a key stands for comes from the key
 // bindings in the settings store; what it does depends on the type of the current layer.
+#include "app/world/game_enums.h"
 #include "engine/core/parent_control.h"
 
 #include <memory>
 
 class Registry;
-
-enum UIKeyType : int {
-    kUIKeyBack = 0,
-    kUIKeyTop = 1,
-    kUIKeyInventory = 2,
-    kUIKeyPause = 3,
-    kUIKeyPause2 = 4,
-    kUIKeyQuickSave = 5,
-    kUIKeyQuickLoad = 6,
-    kUIKeyGammaUp = 7,
-    kUIKeyGammaDown = 8,
-    kUIKeyHelp = 9,
-    kUIKeyHelp2 = 10,
-    kUIKeyConsole = 11,
-    kUIKeySkipAction = 12,
-    kUIKeySkipEgoWalk = 14,
-    kUIKeyCount = 32,
-};
 
 class UITranslator : public ParentControl {
     G_DECLARE_RUNTIME_CLASS()
@@ -40,7 +23,7 @@ class UITranslator : public ParentControl {
     bool OnPollKeys() override { return false; }
     bool OnChar(int, int) override { return false; }
 
-    int mKeys[kUIKeyCount] = {};
+    int mKeys[UIKeyType_Count] = {};
 
 private:
     Registry& Settings();

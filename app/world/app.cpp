@@ -327,7 +327,7 @@ bool App::OnCommand(int command) {
 
 bool App::OnKeyDown(int key, int) {
     UITranslator* keys = mInterfaceMgr != nullptr ? mInterfaceMgr->GetUITranslator() : nullptr;
-    if (keys == nullptr || key != keys->GetKey(kUIKeyConsole))
+    if (keys == nullptr || key != keys->GetKey(UIKeyType_Console))
         return false;
     const int modifiers = GetGameInputFlags(false) & (kButtonShift | kButtonCtrl | kButtonAlt);
     if (modifiers != (kButtonShift | kButtonCtrl))

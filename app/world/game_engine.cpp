@@ -32,6 +32,7 @@
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/render_hooks.h"
+#include "engine/render/render_settings.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
@@ -216,6 +217,16 @@ void GameEngine::MakeApp() {
     gCurrentScreenRect = GetScreenRect();
     mApp = std::make_unique<App>(mReportMgr.get(), mStaticConfig.get());
     mApp->BuildInterface();
+}
+
+void GameEngine::ApplySettingsGamma() {
+    constexpr int kDetectRasterizer = 0;
+    render::GRenderSettings& settings = render::GetRenderSettings();
+    Registry* registry = GetRegistry();
+    if (registry == nullptr ||
+        (m_DisplayMode.mRendererKind == kDetectRasterizer && !settings.IsGammaAdjustable()))
+        return;
+    settings.SetGamma(registry->GetGamma(settings.GetDefaultGamma()), true);
 }
 
 void GameEngine::ApplySettings() {
@@ -495,9 +506,15 @@ void GameEngine::Restart() {
     ResetInputState();
     // The display is built again from the settings; the engine camera the save names is kept.
     ReleaseShadowTexture();
+    GDiscMgr* discs = GetDiscMgr();
+    if (discs != nullptr)
+        discs->Suspend();
     RecreateDisplay();
+    ApplySettingsGamma();
     ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
     gCurrentScreenRect = GetScreenRect();
+    if (discs != nullptr)
+        discs->Resume();
     ApplySettings();
     LoadShadowTexture();
     bool loaded = false;

@@ -219,6 +219,9 @@ private:
     void MakeApp();
     // The settings of sound, animation rate and memory budgets (start-up and restart).
     void ApplySettings();
+    // The display built again takes the settings' gamma when a rasterizer was named or the
+    // display can set it.
+    void ApplySettingsGamma();
     // The "shadow" texture becomes the engine's shadow, cast from above the scene.
     void LoadShadowTexture();
     void ReleaseShadowTexture();

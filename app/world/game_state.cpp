@@ -121,7 +121,7 @@ bool ActionSkipper::OnKeyDown(int key, int) {
     UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
     GameEngine* game = GetGameEngine();
     App* app = GetApp();
-    if (keys == nullptr || key != keys->GetKey(kUIKeySkipAction) || game == nullptr ||
+    if (keys == nullptr || key != keys->GetKey(UIKeyType_SkipAction) || game == nullptr ||
         app == nullptr || app->mGameState == nullptr)
         return false;
     // Nothing is skipped while a pause screen holds the clock.
@@ -301,6 +301,10 @@ GameStateLock::GameStateLock(int state) : mState(state) {
     App* app = GetApp();
     if (app != nullptr && app->mGameState != nullptr)
         app->mGameState->PushState(state);
+}
+
+std::unique_ptr<GameStateLock> GameStateLock::Adopt(int state) {
+    return std::unique_ptr<GameStateLock>(new GameStateLock(state, Adopted{}));
 }
 
 GameStateLock::~GameStateLock() {

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class GPersistState;
 class Layer;
@@ -117,9 +118,15 @@ private:
 class GameStateLock {
 public:
     explicit GameStateLock(int state);
+    // A lock whose state a loaded state stack already holds: it pushes nothing, only pops.
+    static std::unique_ptr<GameStateLock> Adopt(int state);
     ~GameStateLock();
     GameStateLock(const GameStateLock&) = delete;
     GameStateLock& operator=(const GameStateLock&) = delete;
 
     int mState;
+
+private:
+    struct Adopted {};
+    GameStateLock(int state, Adopted) : mState(state) {}
 };

@@ -55,9 +55,9 @@ int Generics::StartAnimation(int, GNotification*, int, int, int, const char*) {
 
 int Generics::PlayMovie(int preload, GNotification* notify, const char* name, int fullScreen,
                         int closeWhenDone) {
-    // Preloading leaves the file to be opened when the movie plays.
+    // Movie files need no loading: the preload pass only asks whether the file is there.
     if (preload)
-        return 0;
+        return MovieLayer::PreloadMovie(name) ? 0 : 1;
     App* app = GetApp();
     auto* layer = app != nullptr && app->mLayerMgr != nullptr
                       ? dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, true))

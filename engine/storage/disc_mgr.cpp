@@ -214,6 +214,8 @@ void InstallDiscService() {
 }
 
 void GDiscMgr::Tick(int now) {
+    if (mSuspended > 0)
+        return;
     if (!mbPrompting)
         PollMedia();
     if (mbPrompting || !mbKeepAliveEnabled || now - mLastKeepAlive < mKeepAlivePeriod) {

@@ -83,6 +83,11 @@ public:
     // Once a frame: delivers media changes (unless a prompt is waiting for them itself) and
     // keeps the current disc spinning.
     void Tick(int now) override;
+    // While suspended (the display is being built again) ticks neither poll the drives nor keep
+    // the disc spinning. Nested; each Suspend wants its Resume.
+    void Suspend() { ++mSuspended; }
+    void Resume() { mSuspended = mSuspended > 0 ? mSuspended - 1 : 0; }
+    bool IsSuspended() const { return mSuspended > 0; }
     void SetKeepAlive(bool enabled, int periodMs) {
         mbKeepAliveEnabled = enabled;
         mKeepAlivePeriod = periodMs;
@@ -106,6 +111,7 @@ private:
     int mKeepAlivePeriod = 3000;
     int mLastKeepAlive = 0;
     bool mbKeepAliveEnabled = false;
+    int mSuspended = 0;
     bool mbPrompting = false;
     bool mbQuitSeen = false;
     int mQuitCode = 0;

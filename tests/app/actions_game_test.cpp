@@ -140,7 +140,7 @@ TEST_F(ActionsGameTest, TheSceneIsTheCentreOfTheSceneViewUnderEverythingElse) {
 }
 
 TEST_F(ActionsGameTest, TheWalkSkipKeyIsTakenWithAStageAndNotWithout) {
-    const int key = ui->GetUITranslator()->GetKey(kUIKeySkipEgoWalk);
+    const int key = ui->GetUITranslator()->GetKey(UIKeyType_SkipEgoWalk);
     ASSERT_NE(key, 0);
     EXPECT_TRUE(layer->OnKeyDown(key, 0));
     stage.reset();

@@ -394,7 +394,7 @@ TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
     EXPECT_EQ(states.GetActionSkipper()->SkipAction(), ActionSkipper::kMaxSkipSteps);
     EXPECT_EQ(states.mStateStack, (std::deque<int>{kIdleState, kPlayingActionState}));
     // The skip key does nothing while a pause holds the clock.
-    const int key = GetApp()->mInterfaceMgr->GetUITranslator()->GetKey(kUIKeySkipAction);
+    const int key = GetApp()->mInterfaceMgr->GetUITranslator()->GetKey(UIKeyType_SkipAction);
     game->FreezeTime();
     EXPECT_FALSE(states.GetActionSkipper()->OnKeyDown(key, 0));
     game->ThawTime();

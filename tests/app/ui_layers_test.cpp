@@ -349,7 +349,7 @@ TEST_F(LayersTest, TranslatorTable) {
     EXPECT_TRUE(keys.OnKeyDown(27, 0));
     EXPECT_EQ(layers->GetCurrentLayerType(), kLayerScene);
     // With two actions on one key, the lower action wins.
-    keys.mKeys[kUIKeyHelp] = 'P';
+    keys.mKeys[UIKeyType_Help] = 'P';
     EXPECT_TRUE(keys.OnKeyDown('P', 0));
     EXPECT_EQ(layers->GetCurrentLayerType(), kLayerPause);
 }
@@ -368,13 +368,13 @@ TEST_F(LayersTest, GammaKeysStopAtTheirLimitsAndAnnounceTheChange) {
     } listener(&announced);
     ui->GetGlobalLayer()->AddBroadcastTarget(&listener);
     for (int i = 0; i < 40; ++i)
-        EXPECT_FALSE(keys.OnKeyDown(keys.GetKey(kUIKeyGammaUp), 0));
+        EXPECT_FALSE(keys.OnKeyDown(keys.GetKey(UIKeyType_GammaUp), 0));
     float gamma = 0.0f;
     app->mGenerics->GetGamma(&gamma);
     EXPECT_FLOAT_EQ(gamma, 4.0f);
     EXPECT_EQ(announced, 40);
     for (int i = 0; i < 40; ++i)
-        keys.OnKeyDown(keys.GetKey(kUIKeyGammaDown), 0);
+        keys.OnKeyDown(keys.GetKey(UIKeyType_GammaDown), 0);
     app->mGenerics->GetGamma(&gamma);
     EXPECT_FLOAT_EQ(gamma, 0.5f);
     app->mGenerics->SetGamma(1.0f);

@@ -1,13 +1,18 @@
 // Movies over the screen and in a control, on the headless 640 x 480 screen with movies made
 // here by ffmpeg: the full-screen script functions, skipping, pausing, missing movies.
 #include "app/screens/caption_mgr.h"
+#include "app/screens/pause_button.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_control.h"
 #include "app/ui/movie_layer.h"
 #include "app/ui/ui_translator.h"
+#include "app/world/app.h"
+#include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/movie.h"
+#include "engine/savegame/save_game.h"
+#include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_fixture.h"
 #include "tests/movie/movie_files.h"
 
@@ -86,8 +91,7 @@ TEST_F(MovieTest, WithoutAutoCloseTheScriptGoesOnAndTheLayerStaysUntilTheSkipKey
 }
 
 TEST_F(MovieTest, TheSkipKeyIsTheBoundKeysCharacterInEitherCase) {
-    constexpr int kSkipMovie = 16;
-    ui->GetUITranslator()->SetKey(kSkipMovie, 'S');
+    ui->GetUITranslator()->SetKey(UIKeyType_SkipMovie, 'S');
     for (int typed : {'s', 'S'}) {
         GNotification wait(&log, typed);
         app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 0);
@@ -155,6 +159,81 @@ TEST_F(MovieTest, AMovieControlPlaysInItsRectangleWithATransparentColour) {
     }
     EXPECT_EQ(log.Count(3), 1);
     EXPECT_EQ(control.GetMovie(), nullptr) << "the movie stays open after it has played";
+}
+
+TEST_F(MovieTest, ASaveTakenDuringAFullScreenMovieLoadsItBackPlayingAndItStillEnds) {
+    const int shown = GMouse::Get().GetShowCount();
+    const std::string file = mDir.Path() + "/movie.sav";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        GNotification wait(&log, binary ? 21 : 20);
+        app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1);
+        Tick(50);
+        ASSERT_TRUE(MovieOnTop());
+        SaveJournal journal;
+        QuietSaveHost host;
+        ASSERT_TRUE(SaveGame(host, journal, file, "movie", binary, 0)) << host.mMessages;
+        ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+
+        MovieLayer* layer = Layer9();
+        ASSERT_NE(layer, nullptr);
+        EXPECT_TRUE(MovieOnTop());
+        ASSERT_NE(layer->GetMovie(), nullptr);
+        EXPECT_TRUE(layer->mbFullScreen);
+        EXPECT_NE(layer->pMovieLock, nullptr);
+        EXPECT_NE(layer->pHideCursor, nullptr);
+        EXPECT_EQ(layer->GetRect(), GRect(160, 120, 480, 360));
+        EXPECT_EQ(layer->GetBars().size(), 4u);
+        for (Control* bar : layer->GetBars())
+            EXPECT_TRUE(layer->HasChild(bar));
+        EXPECT_EQ(MovieLayer::sRuntimeClass.GetInstanceCount(), 1u);
+        EXPECT_TRUE(app->mGameState->IsPlayingMovie());
+        EXPECT_EQ(GMouse::Get().GetShowCount(), shown - 1);
+
+        // The loaded movie plays to its end and gives everything back once.
+        for (int i = 0; i < 100 && MovieOnTop(); ++i)
+            Tick(50);
+        EXPECT_FALSE(MovieOnTop());
+        EXPECT_FALSE(app->mGameState->IsPlayingMovie());
+        EXPECT_EQ(GMouse::Get().GetShowCount(), shown);
+    }
+}
+
+TEST_F(MovieTest, ThePreloadPassOnlyAsksWhetherTheMovieFileIsThere) {
+    EXPECT_EQ(app->mGenerics->PlayMovie(1, nullptr, "intro.avi", 1, 1), 0);
+    EXPECT_EQ(app->mGenerics->PlayMovie(1, nullptr, "gone.avi", 1, 1), 1);
+    // Without an extension the preload looks for the Bink file.
+    EXPECT_EQ(app->mGenerics->PlayMovie(1, nullptr, "intro", 1, 1), 1);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerMovie));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(MovieTest, ThePauseButtonNeitherShowsNorTakesClicksOverAFullScreenMovie) {
+    constexpr std::uint32_t kButtonColor = 0x2080E0;
+    MakeSprite("b_pause_up", 20, 20, kButtonColor);
+    std::unique_ptr<PauseButton> button = PauseButton::Make(*ui->GetGlobalLayer());
+    ASSERT_NE(button, nullptr);
+    const GRect r = button->GetRect();
+    const GPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const auto drawn = [&] {
+        ClearScreen(0xFFFFFF);
+        ui->Draw(Screen(), nullptr);
+        return Pixel(centre.x, centre.y);
+    };
+    const auto buttonColour = drawn();
+    ASSERT_NE(buttonColour, 0);
+    EXPECT_EQ(ui->GetGlobalLayer()->FindControlAt(centre), button.get());
+
+    GNotification wait(&log, 9);
+    app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1);
+    Tick(50);
+    ASSERT_TRUE(MovieOnTop());
+    EXPECT_EQ(drawn(), 0) << "the pause button shows over the movie's black bar";
+    EXPECT_NE(ui->GetGlobalLayer()->FindControlAt(centre), button.get());
+
+    ASSERT_TRUE(RunUntilNotified(9));
+    EXPECT_EQ(drawn(), buttonColour);
+    ui->GetGlobalLayer()->RemoveChild(button.get());
 }
 
 } // namespace
