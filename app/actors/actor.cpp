@@ -1,5 +1,7 @@
 #include "app/actors/actor.h"
 
+#include "app/actors/actor_face.h"
+
 #include "app/actors/boundary_map.h"
 #include "app/actors/character_info.h"
 #include "app/actors/walk_figure.h"
@@ -61,6 +63,7 @@ Actor::Actor(const ModelDesc& desc, std::uint32_t sceneHandle) : AnimProp(desc, 
 }
 
 Actor::~Actor() {
+    SetupFace(RefHolder<FaceInfo>(), nullptr);
     if (mOwnsWalker) {
         StopAll();
         delete mpWalkerMgr;
@@ -339,7 +342,10 @@ void Actor::Update(int now) {
     if (mpWalkerMgr != nullptr) {
         mpWalkerMgr->Update(elapsed);
     }
-    // Head turn, face and look-at would follow here while the model is visible.
+    if (IsModelVisible() && HasActiveFace()) {
+        mpFace->UpdateActive(now);
+        DrawFace();
+    }
     mLastUpdateTime = now;
 }
 

@@ -143,7 +143,7 @@ RequestRef RequestChannel::GetHead() const {
     return mQueue.empty() ? RequestRef() : mQueue.front().request;
 }
 
-bool RequestChannel::IsActive(int code) const {
+bool RequestChannel::IsActiveRequest(int code) const {
     const RequestRef active = GetActive();
     return active && code != 0 && active->mId == code;
 }
@@ -166,7 +166,7 @@ bool RequestChannel::PeekHead(RequestEntry& out) const {
 
 void RequestChannel::Notify(int code) {
     const RequestRef active = GetActive();
-    if (active && active->mKind == Request::kWait && IsActive(code))
+    if (active && active->mKind == Request::kWait && IsActiveRequest(code))
         Advance();
 }
 

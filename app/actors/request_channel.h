@@ -94,7 +94,7 @@ public:
     bool HasRequestOfKind(int kind) const;
     bool PeekHead(RequestEntry& out) const;
     // Whether the active request is the one known by code.
-    bool IsActive(int code) const;
+    bool IsActiveRequest(int code) const;
 
     const std::vector<RequestEntry>& GetQueue() const { return mQueue; }
     const RequestEntry& GetInterrupted() const { return mInterrupted; }

@@ -12,7 +12,7 @@ public:
     void Notify(int code) override {
         RequestChannel::Notify(code);
         // Timed requests of the recording kind end when their time is up.
-        if (IsActive(code) && GetActive()->mKind != Request::kWait)
+        if (IsActiveRequest(code) && GetActive()->mKind != Request::kWait)
             Advance();
     }
     std::vector<std::string> log;
