@@ -243,3 +243,24 @@ TEST(ActorFace, AMouthEventHidingTheEyelidsHidesThemUntilItsPartIsRestored) {
     face.RestorePartSprite(kFaceMouth);
     EXPECT_TRUE(face.GetEyelids().IsDirty());
 }
+
+TEST(FaceLayer, MoodsHoldUntilNormalPlaysTheirOffAnimationAndARepeatedExpressionIsIgnored) {
+    TestEngine engine;
+    Playing<FaceLayer> layer(0, 0);
+    layer.SubmitMood(31, 32);
+    layer.Notify(layer.GetActive()->mId); // on animation over: the mood is held
+    layer.SubmitMood(31, 32);             // the same mood again changes nothing
+    EXPECT_EQ(layer.played, (std::vector<std::uint32_t>{31}));
+    EXPECT_EQ(layer.GetQueue().size(), 1u);
+    layer.SubmitMood(0, 0); // "normal"
+    EXPECT_EQ(layer.played, (std::vector<std::uint32_t>{31, 32}));
+    layer.Notify(layer.GetActive()->mId); // off animation over
+    EXPECT_FALSE(layer.HasPendingRequest());
+
+    layer.SubmitExpression(40);
+    layer.SubmitExpression(40);
+    EXPECT_EQ(layer.GetQueue().size(), 1u);
+    EXPECT_EQ(layer.played.back(), 40u);
+    layer.Notify(layer.GetActive()->mId);
+    EXPECT_FALSE(layer.HasPendingRequest());
+}
