@@ -1,5 +1,6 @@
 #include "app/actors/actor.h"
 
+#include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/boundary_map.h"
 #include "app/actors/character_info.h"
@@ -65,6 +66,7 @@ Actor::Actor(const ModelDesc& desc, std::uint32_t sceneHandle) : AnimProp(desc, 
 }
 
 Actor::~Actor() {
+    SetupFace(RefHolder<FaceInfo>(), nullptr);
     if (mOwnsWalker) {
         StopAll();
         delete mpWalkerMgr;
@@ -349,7 +351,11 @@ void Actor::Update(int now) {
     if (mpFidgetMgr != nullptr) {
         mpFidgetMgr->OnActorAtRest();
     }
-    // Head turn, face and look-at would follow here while the model is visible.
+    // Head turn and look-at would come before the face while the model is visible.
+    if (IsModelVisible() && HasActiveFace()) {
+        mpFace->UpdateActive(now);
+        DrawFace();
+    }
     mLastUpdateTime = now;
 }
 

@@ -29,24 +29,7 @@ struct FaceTextureOptions {
     bool mMaskLoaded = false;
 };
 
-// An actor's face: moods and expressions, eyelids, eyes, mouth and part textures.
-class ActorFace {
-public:
-    virtual ~ActorFace() = default;
-    virtual void SetMood(const char*) {}
-    virtual void PlayExpression(const char*) {}
-    // Load the mood's (expression's) animations.
-    virtual void GetMood(const char*) {}
-    virtual void GetExpression(const char*) {}
-    // A blink animation handle, or 0 for one of the face's own at random.
-    virtual void Blink(std::uint32_t) {}
-    virtual void Glance(GPoint, GPoint, int, int) {}
-    virtual void SetMouth(const char*) {}
-    // The base name of the mouth sprites ("<name>_<shape>").
-    virtual std::string GetMouthName() { return "mouth"; }
-    virtual void SetFaceTexture(int, int, const char*, const FaceTextureOptions&) {}
-    virtual void ClearFaceTexture(int) {}
-};
+class ActorFace;
 
 // Who asks for a walk decides what happens around it (start idle, skip to view, autoscript).
 struct WalkFlags {
@@ -146,8 +129,12 @@ public:
 
     // ---- face, head and look-at (none yet) ----
     virtual const char* GetCharacterName() const { return mName.c_str(); }
-    virtual ActorFace* GetFace() { return nullptr; }
-    virtual bool HasActiveFace() { return GetFace() != nullptr; }
+    virtual ActorFace* GetFace() { return mpFace; }
+    virtual bool HasActiveFace();
+    // Builds the face anew for the character (none: the actor has no face).
+    void SetupFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
+    // Repaints the face texture when something on the face changed.
+    void DrawFace();
     virtual void ClearMood() {}
     virtual void TurnHead(int /*x*/, int /*y*/, int /*ms*/) {}
     virtual void LookAtNoun(const char* /*noun*/, const char* /*look*/, float /*seconds*/) {}
@@ -176,6 +163,7 @@ public:
     int mLastUpdateTime = 0;
     ActorFidget* mpFidgetMgr = nullptr; // owned
     ActorWalker* mpWalkerMgr = nullptr; // owned unless a test lends one
+    ActorFace* mpFace = nullptr;        // owned; rebuilt after loading, never saved
     std::string mInitIdleFidget;
     std::string mInitTalkFidget;
     std::string mInitListenFidget;

@@ -1,6 +1,7 @@
 // The "[TQ5]" keyword table and the factory of each keyword: one line's arguments become an
 // event, or nothing when the line is refused.
 #include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_events.h"
 #include "app/anim/anim_world.h"

@@ -1,5 +1,6 @@
 #include "app/anim/anim_events.h"
 
+#include "app/actors/actor_face.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "engine/core/ventrix.h"

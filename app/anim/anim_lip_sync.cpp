@@ -1,5 +1,6 @@
 #include "app/anim/anim_lip_sync.h"
 
+#include "app/actors/actor_face.h"
 #include "app/anim/anim_world.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"

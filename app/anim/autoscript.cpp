@@ -1,6 +1,7 @@
 #include "app/anim/autoscript.h"
 
 #include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
 #include "app/anim/autoscript_host.h"
 #include "engine/core/ventrix.h"
 

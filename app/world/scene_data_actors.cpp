@@ -2,6 +2,7 @@
 // walking in the scene's walk world and updated by the animator.
 #include "app/actors/actor.h"
 #include "app/actors/character_info.h"
+#include "app/actors/face_info.h"
 #include "app/actors/model_walk_figure.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/animator.h"
@@ -57,6 +58,9 @@ void SceneData::InitActor(Actor& actor, bool loaded) {
         actor.SetupCharacter(info.Get(), CurrentTimeBlock());
         actor.Init(mWalkWorld.get(), std::move(figure), AnimatorTime());
     }
+    // The face is made again on loading too: saves do not hold it.
+    if (StageMgr* stages = GetStageMgr())
+        actor.SetupFace(stages->GetFaceInfo(actor.mName), info.Get());
     if (actor.mType == ModelObject::kTypePlayer)
         mWalkWorld->SetEgo(&actor);
     if (HasAnimator())

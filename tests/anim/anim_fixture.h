@@ -3,6 +3,7 @@
 // world whose dialogue, captions, camera angles, script engine and sound tracks write each call
 // as a line of text into one list.
 #include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_events.h"
 #include "app/anim/anim_lip_sync.h"

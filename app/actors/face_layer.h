@@ -1,0 +1,73 @@
+#pragma once
+// One layer of an actor's composed face: a composition node that shows a sprite, and the
+// channel that arbitrates the moods, expressions and the layer's own requests on it.
+#include "app/actors/request_channel.h"
+#include "engine/core/ref_holder.h"
+#include "engine/display/blit_fx.h"
+#include "engine/display/composite_node.h"
+
+#include <cstdint>
+
+class Actor;
+#include "app/actors/face_info.h"
+
+// Face parts by the letters of face events "RLHEMF".
+enum : int {
+    kFaceRightEye = 1,
+    kFaceLeftEye = 2,
+    kFaceForehead = 4,
+    kFaceEyelids = 8,
+    kFaceMouth = 16,
+    kFaceBase = 32,
+};
+
+// A mood: its on animation plays when it starts, it stays on (held) until displaced, and its
+// off animation plays when it goes. Either may be 0.
+class MoodRequest : public Request {
+public:
+    MoodRequest(std::uint32_t on, std::uint32_t off) : Request(kMood), mOn(on), mOff(off) {}
+    std::uint32_t mOn;
+    std::uint32_t mOff;
+    bool mHeld = false;
+};
+
+class ExpressionRequest : public Request {
+public:
+    explicit ExpressionRequest(std::uint32_t animation)
+        : Request(kExpression), mAnimation(animation) {}
+    std::uint32_t mAnimation;
+};
+
+class FaceLayer : public CompositeNode, public RequestChannel {
+public:
+    FaceLayer(int kind, int flags);
+
+    // Detaching (no actor) clears the sprite and stops every request at once.
+    virtual bool Attach(Actor* actor, const RefHolder<FaceInfo>& info);
+    virtual bool IsActive() const { return mShown != 0 && mInfo; }
+    virtual void ShowSprite(int part, const char* name, const GBlitFx* fx);
+    virtual void RestoreSprite(int part);
+    void SubmitMood(std::uint32_t on, std::uint32_t off);
+    void SubmitExpression(std::uint32_t animation);
+
+    void Show(std::uint32_t sprite);
+    std::uint32_t GetShown() const { return mShown; }
+    const FaceInfo* GetInfo() const { return mInfo.Get(); }
+    Actor* GetActor() const { return mActor; }
+
+    void Notify(int code) override;
+
+protected:
+    void Start(const RequestRef& request) override;
+    void Interrupt(const RequestRef& request, int urgency) override;
+    void RaiseUrgency(const RequestRef& request, int oldUrgency, int newUrgency) override;
+    // Plays the animation with the request's end as its notification; false without one.
+    virtual bool Play(std::uint32_t animation, const Request& request);
+    virtual void StopAnim(std::uint32_t animation);
+    // A sprite of the engine's table by name; 0 without an engine or file.
+    static std::uint32_t LoadSprite(const char* name);
+
+    Actor* mActor = nullptr;
+    RefHolder<FaceInfo> mInfo;
+    std::uint32_t mShown = 0;
+};
