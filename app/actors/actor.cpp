@@ -1,5 +1,6 @@
 #include "app/actors/actor.h"
 
+#include "app/actions/time_blocks.h"
 #include "app/actors/boundary_map.h"
 #include "app/actors/character_info.h"
 #include "app/actors/walk_figure.h"
@@ -69,7 +70,6 @@ Actor::~Actor() {
 }
 
 void Actor::SetupCharacter(const CharacterInfo* info, int timeBlock) {
-    (void)timeBlock;
     mHasCharacter = info != nullptr;
     if (info == nullptr) {
         if (Ventrix* engine = GetEngine()) {
@@ -84,6 +84,14 @@ void Actor::SetupCharacter(const CharacterInfo* info, int timeBlock) {
     const auto clothes = info->mClothes.find("default");
     if (clothes != info->mClothes.end()) {
         mClothesAnm = clothes->second;
+    }
+    // The last time block up to the present one that names clothes dresses the actor.
+    const int last = std::min(timeBlock, kTimeBlockCount - 1);
+    for (int block = 0; block <= last; ++block) {
+        const auto named = info->mClothes.find(std::string("Clothes") + GetTimeBlockCode(block));
+        if (named != info->mClothes.end()) {
+            mClothesAnm = named->second;
+        }
     }
 }
 
