@@ -672,6 +672,13 @@ TEST_F(DemoRoomRun, ASpriteViewShowsTheCellarAndLeavesTheScreenAsItWas) {
     SpriteViewport wide(GRect(0, 0, 2000, 100), SpriteViewport::kModeSupersample);
     wide.SetAntialiasScale(2, 2);
     EXPECT_EQ(wide.GetAntialiasFactor(), 1);
+    // The filter halves whole: a factor of 3 renders at twice the size, which one halving
+    // brings back to the view's size (three times would leave half as much again).
+    SpriteViewport third(rect, SpriteViewport::kModeSupersample);
+    third.SetAntialiasScale(3, 3);
+    EXPECT_EQ(third.GetAntialiasFactor(), 3);
+    EXPECT_EQ(third.GetFilterFactor(), 2);
+    EXPECT_EQ(third.GetRenderRect(), GRect(0, 0, 160, 120));
 }
 
 // The cellar's crate idles by its autoscript: it stands a while, then turns. A quick save
