@@ -1,5 +1,6 @@
 #include "app/actors/actor.h"
 
+#include "app/actions/time_blocks.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/boundary_map.h"
@@ -76,7 +77,6 @@ Actor::~Actor() {
 }
 
 void Actor::SetupCharacter(const CharacterInfo* info, int timeBlock) {
-    (void)timeBlock;
     mHasCharacter = info != nullptr;
     if (info == nullptr) {
         if (Ventrix* engine = GetEngine()) {
@@ -91,6 +91,14 @@ void Actor::SetupCharacter(const CharacterInfo* info, int timeBlock) {
     const auto clothes = info->mClothes.find("default");
     if (clothes != info->mClothes.end()) {
         mClothesAnm = clothes->second;
+    }
+    // The last time block up to the present one that names clothes dresses the actor.
+    const int last = std::min(timeBlock, kTimeBlockCount - 1);
+    for (int block = 0; block <= last; ++block) {
+        const auto named = info->mClothes.find(std::string("Clothes") + GetTimeBlockCode(block));
+        if (named != info->mClothes.end()) {
+            mClothesAnm = named->second;
+        }
     }
 }
 

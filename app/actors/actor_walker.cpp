@@ -634,10 +634,17 @@ void ActorWalker::StopTest(float moved) {
     if (info.mbUserWalk && UsesBoundary() && !GetCollision()->IsWalkable(mCurPos)) {
         return;
     }
+    // Within one step of the path's end the last step reached or passed it: the walk stops
+    // on the end rather than up to a stride beyond (or short of) it.
+    const bool lastStep = a < moved && a > info.mDestPosAccuracy && mPathWalker.HasPath();
     if (a < moved || a <= info.mDestPosAccuracy ||
         (info.mStopType == WalkToInfo::kStopInRegion && info.mRegion.ContainsXZ(mCurPos)) ||
         (info.mStopType == WalkToInfo::kStopWhenSeen && CanModelBeSeen())) {
         BeginStop(true);
+        if (lastStep) {
+            const GFloatPoint end = mPathWalker.GetPoints().back();
+            MoveTo(GVector3(end.x, mCurPos.y, end.y), mCurHeading, true);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/actors/actor.h"
 #include "app/world/app.h"
+#include "app/world/game_state.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
@@ -89,4 +90,32 @@ bool SceneWalkWorld::GetModelBox(const ModelObject& model, GBox& box) {
 
 const FloorData* SceneWalkWorld::GetFloorData() {
     return HasStageMgr() ? &GetStageMgr()->GetFloorData() : nullptr;
+}
+
+bool SceneWalkWorld::IsSkipping() {
+    const App* app = GetApp();
+    return app != nullptr && app->mGameState != nullptr && app->mGameState->IsSkipping();
+}
+
+bool SceneWalkWorld::IsInAction() {
+    const App* app = GetApp();
+    return app != nullptr && app->mGameState != nullptr && app->mGameState->IsInAction();
+}
+
+Trigger* SceneWalkWorld::FindTrigger(const GVector3& position) const {
+    return mScene.mTriggers != nullptr ? mScene.mTriggers->FindAt(position) : nullptr;
+}
+
+void SceneWalkWorld::OnEgoMoved(Actor& ego, const GVector3& position) {
+    if (!IsEgo(ego))
+        return;
+    Trigger* trigger = FindTrigger(position);
+    if (trigger != nullptr && trigger != mLastTrigger)
+        GNotification(trigger, 1).Send();
+    mLastTrigger = trigger;
+}
+
+bool SceneWalkWorld::EntersTrigger(Actor& ego, const GVector3& position) {
+    const Trigger* trigger = IsEgo(ego) ? FindTrigger(position) : nullptr;
+    return trigger != nullptr && trigger != mLastTrigger;
 }

@@ -6,6 +6,7 @@
 #include "app/actors/walk_world.h"
 
 class SceneData;
+class Trigger;
 
 class SceneWalkWorld : public WalkWorld {
 public:
@@ -28,10 +29,21 @@ public:
     bool FindRegion(const std::string& name, GFloatRect& rect) override;
     bool GetModelBox(const ModelObject& model, GBox& box) override;
     const FloorData* GetFloorData() override;
+    // The game state's: a skipped action skips the walks, an action keeps them out of the
+    // hands-off.
+    bool IsSkipping() override;
+    bool IsInAction() override;
+    // The ego walking into a trigger of the scene posts it once, until it has left it.
+    void OnEgoMoved(Actor& ego, const GVector3& position) override;
+    bool EntersTrigger(Actor& ego, const GVector3& position) override;
 
 private:
+    Trigger* FindTrigger(const GVector3& position) const;
+
     SceneData& mScene;
     Collision mCollision;
     bool mHasMap = false;
     Actor* mEgo = nullptr;
+    // Compared, never followed: the trigger the ego stood in at its last move.
+    const Trigger* mLastTrigger = nullptr;
 };

@@ -37,10 +37,19 @@ AutoScript::AutoScript(AnimProp* prop) : CScript(0, GNotification(), nullptr), m
 
 AutoScript::AutoScript(Actor* actor)
     : CScript(0, GNotification(), nullptr), mpParent(actor), mpActorParent(actor) {
-    // An actor's scripts belong to its fidgets, which saves do not hold yet: a load could not
-    // give such a script back to anyone.
+    // An actor's scripts belong to its fidgets: until its owner says it saves the script
+    // (SetSaved), a load could give it back to nobody.
     sRuntimeClass.AddInstance(this)->mKind = kInstanceGhost;
     Clear();
+}
+
+void AutoScript::SetSaved(bool saved) {
+    const int kind = saved ? kInstanceDefault : kInstanceGhost;
+    if (GInstanceRecord* record = sRuntimeClass.FindInstance(this))
+        record->mKind = kind;
+    if (mCleanUpScr)
+        if (GInstanceRecord* record = CleanupScript::sRuntimeClass.FindInstance(mCleanUpScr.get()))
+            record->mKind = kind;
 }
 
 AutoScript::~AutoScript() {

@@ -36,9 +36,14 @@ struct CleanupRecord {
 };
 
 class CleanupScript : public CScript {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
+    // A null script makes the empty clean-up a load fills.
     CleanupScript(AutoScript* script, bool normal);
+    ~CleanupScript() override;
     int Step(int state) override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
     AutoScript* mScript;
     bool mIsNormal;
 };
@@ -56,6 +61,9 @@ public:
     explicit AutoScript(AnimProp* prop);
     explicit AutoScript(Actor* actor);
     ~AutoScript() override;
+    // Whether the script (and its clean-up) goes into saves: an actor's script does once its
+    // owner saves it and claims it back at a load.
+    void SetSaved(bool saved);
 
     void Clear();
     // Reads the file through the current file manager; false on a read error (logged with

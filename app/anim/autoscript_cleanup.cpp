@@ -4,11 +4,23 @@
 #include "app/anim/autoscript_host.h"
 
 CleanupScript::CleanupScript(AutoScript* script, bool normal)
-    : CScript(0, GNotification(), script->GetTimeSource()), mScript(script), mIsNormal(normal) {
+    : CScript(0, GNotification(), script != nullptr ? script->GetTimeSource() : nullptr),
+      mScript(script), mIsNormal(normal) {
+    GInstanceRecord* record = sRuntimeClass.AddInstance(this);
+    if (script == nullptr)
+        return;
+    // A clean-up is saved exactly when its script is.
+    const GInstanceRecord* owner = AutoScript::sRuntimeClass.FindInstance(script);
+    if (record != nullptr && owner != nullptr && owner->mKind == kInstanceGhost)
+        record->mKind = kInstanceGhost;
     // The clean-up sends the script's clean-up notification when it ends.
     mExtNotify = script->mCleanupNotify;
     mExtNotify.mAutoSend = false;
     script->mCleanupNotify.Clear();
+}
+
+CleanupScript::~CleanupScript() {
+    sRuntimeClass.RemoveInstance(this);
 }
 
 int CleanupScript::Step(int state) {

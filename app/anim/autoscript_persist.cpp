@@ -3,10 +3,13 @@
 // gathered since: registers, triggers, the pending timer, the animation it waits on and the
 // notifications it holds. The notify-target part keeps the script's handle, so the animator's
 // record of a playing animation wakes the loaded script at its end.
+#include "app/actors/actor.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_host.h"
+#include "app/ui/control_persist.h"
 #include "app/ui/layer.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
@@ -16,6 +19,10 @@ namespace {
 
 void* CreateAutoScript() {
     return new AutoScript(static_cast<AnimProp*>(nullptr));
+}
+
+void* CreateCleanupScript() {
+    return new CleanupScript(nullptr, true);
 }
 
 GRuntimeClass* const kAutoScriptBases[] = {&GNotifyTarget::sRuntimeClass};
@@ -84,8 +91,17 @@ void MendLoaded(AutoScript& a, Layer* timeSource) {
         a.mRunning = 0;
         a.mTgtTime = 0;
     }
-    // A clean-up is not saved part-way: it starts again at the script's next wake-up.
-    if (a.mRunning == 2) {
+    // A clean-up saved part-way goes on where it stood; one the save does not hold (a damaged
+    // save) starts again at the script's next wake-up.
+    if (a.mRunning == 2 && a.mCleanUpScr) {
+        CleanupScript& c = *a.mCleanUpScr;
+        c.mScript = &a;
+        if (timeSource != nullptr)
+            c.SetTimeSource(timeSource);
+        c.mStatus = std::clamp(c.mStatus, static_cast<int>(CScript::kStopped),
+                               static_cast<int>(CScript::kPaused));
+        c.mState = std::max(c.mState, c.mInitState);
+    } else if (a.mRunning == 2) {
         a.mRunning = 1;
         a.mbDoCleanUp = true;
         a.mStatus = CScript::kRunning;
@@ -95,6 +111,28 @@ void MendLoaded(AutoScript& a, Layer* timeSource) {
 }
 
 } // namespace
+
+GRuntimeClass CleanupScript::sRuntimeClass("CleanupScript", 1, sizeof(CleanupScript),
+                                           GRuntimeClass::kDefaultOrder, &CreateCleanupScript,
+                                           &CleanupScript::PersistMembers, nullptr, 1,
+                                           kAutoScriptBases);
+
+bool CleanupScript::PersistMembers(void* object, GPersistState& s, int) {
+    auto* c = static_cast<CleanupScript*>(object);
+    // The script it cleans up for claims it and links it back after the load.
+    bool ok = PersistBool(s, "mIsNormal", c->mIsNormal, true);
+    Layer* timeSource = c->mTimeSource;
+    ok = PersistPointer(s, "mTimeSource", timeSource) && ok;
+    if (!s.IsSaving() && timeSource != nullptr)
+        c->SetTimeSource(timeSource);
+    ok = PersistInt(s, "mTgtTime", c->mTgtTime, 0) && ok;
+    ok = PersistInt(s, "mStatus", c->mStatus, kStopped) && ok;
+    ok = PersistInt(s, "mState", c->mState, c->mInitState) && ok;
+    ok = c->mExtNotify.Persist(s, "mExtNotify") && ok;
+    if (!s.IsSaving())
+        c->mExtNotify.mAutoSend = false;
+    return ok;
+}
 
 GRuntimeClass AutoScript::sRuntimeClass("AutoScript", 3, sizeof(AutoScript),
                                         GRuntimeClass::kDefaultOrder, &CreateAutoScript,
@@ -106,6 +144,14 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
     bool restricted = a->mpActorParent == nullptr;
     bool ok = PersistString(s, "mFileName", a->mFileName, "");
     ok = PersistBool(s, "restricted", restricted, true) && ok;
+    // An actor's script is read with the actor's nodes and acts on that actor again; a prop's
+    // is given its prop by the prop.
+    ok = PersistPointer(s, "mpActorParent", a->mpActorParent) && ok;
+    if (loading) {
+        if (a->mpActorParent != nullptr)
+            a->mpParent = a->mpActorParent;
+        restricted = a->mpActorParent == nullptr;
+    }
     if (loading) {
         // The nodes are the file's: read it again, then put the script back where it stood.
         const std::string file = a->mFileName;
@@ -148,6 +194,9 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistBool(s, "mbPuppetCleanup", a->mbPuppetCleanup, false) && ok;
     ok = a->mCleanupNotify.Persist(s, "mCleanupNotify") && ok;
     ok = PersistBool(s, "mbDoCleanUp", a->mbDoCleanUp, false) && ok;
+    ok = PersistOwned(s, "mCleanUpScr", a->mCleanUpScr) && ok;
+    ok = PersistInt(s, "mCleanupLinks", a->mCleanupLinks, 0) && ok;
+    a->mCleanupLinks = std::max(a->mCleanupLinks, 0);
     ok = PersistBool(s, "mbCheckNear", a->mbCheckNear, false) && ok;
     ok = PersistInt(s, "mNearNounTwo", a->mNearNounTwo, 0) && ok;
     ok = PersistBool(s, "mbCheckNotNear", a->mbCheckNotNear, false) && ok;

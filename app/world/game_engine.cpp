@@ -18,6 +18,7 @@
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/game_texts.h"
+#include "app/world/scene.h"
 #include "app/world/screen_constants.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
@@ -272,6 +273,8 @@ void GameEngine::OnRenderStateChanged() {
 
 void GameEngine::SetIncrementalRendering(bool on, bool save) {
     mIncrementalRendering = on;
+    if (Scene::mpCurrentScene != nullptr)
+        Scene::mpCurrentScene->SetIncrementalRendering(on);
     if (save && mRegistry)
         mRegistry->SetIncrementalRendering(on);
 }

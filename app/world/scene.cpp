@@ -382,8 +382,12 @@ bool Scene::OnMouseMove(GPoint point, GPoint movement, int flags) {
 
 void Scene::OnUpdate(int time) {
     UpdateHotSpot(mMouse, time);
-    // The location is drawn afresh every frame.
-    Invalidate();
+    // The location is drawn afresh every frame, or where models change when the view keeps
+    // its background.
+    if (mpViewport != nullptr && mpViewport->GetMode() == Viewport::kModeIncremental)
+        mpViewport->InvalidateChangedModels();
+    else
+        Invalidate();
 }
 
 void Scene::OnStateMessage(int state) {

@@ -14,6 +14,7 @@
 #include "app/world/flag_mgr.h"
 #include "app/world/game_engine.h"
 #include "app/world/scene.h"
+#include "app/world/scene_transitioner.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/vexil_engine.h"
@@ -227,9 +228,11 @@ void StageMgr::OnTimeBlockScreenDone(int location, int timeBlock, bool force,
 
 void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
                                   const GNotification& notify, bool showTransition) {
-    (void)showTransition;
     BusyScope busy;
-    RaiseGameLayer(location);
+    // A game view that had to be raised starts from a clear screen: there is no old place
+    // to darken.
+    if (!RaiseGameLayer(location) && showTransition)
+        ShowSceneTransition();
     NoteSceneDataUse(location, gFrame);
     const bool timeBlockChange = timeBlock != mCurrentTime;
     const bool change = force || location != mCurrentLocation || timeBlockChange;

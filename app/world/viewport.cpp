@@ -1,9 +1,12 @@
 #include "app/world/viewport.h"
 
+#include "app/world/game_engine.h"
 #include "app/world/game_model.h"
 #include "app/world/scene_data.h"
 #include "engine/core/region.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_ops.h"
 #include "engine/render/model_draw.h"
@@ -15,6 +18,7 @@
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +31,10 @@ void* CreateViewport() {
 }
 
 constexpr int kMeshNameLength = 32;
+// The model's change bit that its drawing clears: set, it moved, animated or was re-lit since.
+constexpr std::uint32_t kModelChangedSinceDraw = 2;
+// Models that must be drawn again whenever anything is drawn over their area.
+constexpr std::uint32_t kModelOverlapSensitive = 0x10;
 
 GameModel* FindGameModel(Ventrix& engine, std::uint32_t handle) {
     return dynamic_cast<GameModel*>(render::GetModel(engine, handle));
@@ -62,6 +70,8 @@ Viewport::Viewport(SceneData* sceneData, const GRect& rect) : Control(rect), mSc
     }
     SetRect(rect);
     Show(true);
+    const GameEngine* game = GetGameEngine();
+    SetIncrementalRendering(game != nullptr && game->IsIncrementalRendering());
 }
 
 Viewport::Viewport(LoadPath path) : Control(path) {
@@ -84,10 +94,11 @@ void Viewport::SetScene(std::uint32_t sceneHandle, bool keep, bool prepare) {
 }
 
 void Viewport::SetIncrementalRendering(bool on) {
-    // Incremental drawing needs the background kept between frames, which the renderer does
-    // not offer yet: every frame is drawn whole.
-    (void)on;
-    mMode = kModeFull;
+    // Incremental drawing puts the kept background back, depth included; a display that
+    // cannot keep its depth buffer draws every frame whole.
+    Ventrix* engine = GetEngine();
+    const bool capable = engine != nullptr && (engine->m_DisplayFlags & kDisplayZSaveRestore);
+    mMode = on && capable ? kModeCapture : kModeFull;
 }
 
 void Viewport::OnCameraMoveStart() {
@@ -110,33 +121,108 @@ void Viewport::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
     Control::OnRectChanged(oldRect, newRect);
 }
 
+int Viewport::GetBufferCount() const {
+    Ventrix* engine = GetEngine();
+    const int buffers = engine != nullptr ? engine->GetScreenBufferCount() : 1;
+    return std::clamp(buffers, 1, GameModel::kScreenBuffers);
+}
+
+void Viewport::ForEachModel(const std::function<void(ModelObject&, GameModel&)>& f) const {
+    Ventrix* engine = GetEngine();
+    if (mSceneData == nullptr || engine == nullptr)
+        return;
+    mSceneData->ForEachObject([&](ModelObject& o) {
+        if (GameModel* model = FindGameModel(*engine, o.mHandle))
+            f(o, *model);
+    });
+}
+
+void Viewport::InvalidateChangedModels() {
+    if (!mVisible)
+        return;
+    if (mMode != kModeIncremental) {
+        Invalidate();
+        return;
+    }
+    // Only the areas of models still counting as changed are drawn again; the view adds where
+    // they land when it draws them.
+    const int buffer = mFrame % GetBufferCount();
+    ForEachModel([&](ModelObject&, GameModel& model) {
+        if ((model.m_ChangeFlags & kModelChangedSinceDraw) || model.mChangedUntil > mFrame)
+            if (const GRect r = model.GetDrawnRect(buffer); r.IsValid())
+                UIHooks().InvalidateRect(r);
+    });
+}
+
 void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
     (void)target;
-    (void)clip;
     Ventrix* engine = GetEngine();
     if (!mVisible || engine == nullptr)
         return;
-    const int buffer = mFrame % kScreenBuffers;
-    // Whole frames start from a clear screen and depth buffer.
-    engine->ClearViewport(0, true, true);
+    const int buffers = GetBufferCount();
+    const int buffer = mFrame % buffers;
+    const bool incremental = mMode == kModeCapture || mMode == kModeIncremental;
+    // The frame's dirty region belongs to the display update and is handed to every control
+    // in drawing order: what the view redraws joins it, so the controls above draw there again.
+    GRegion local;
+    GRegion& dirty = clip != nullptr ? const_cast<GRegion&>(*clip) : local;
     engine->BeginRender();
     render::StartRender(*engine, render::GetFrameSettings(*engine));
-    if (mSceneHandle != 0)
-        render::RenderScene(*engine, mSceneHandle, 0);
-    if (mSceneData != nullptr) {
-        mSceneData->ForEachObject([&](ModelObject& o) {
-            GameModel* model = FindGameModel(*engine, o.mHandle);
-            if (model == nullptr)
-                return;
-            model->mChangedUntil = mFrame + kScreenBuffers;
-            GRect drawn;
-            if (model->IsVisible())
-                render::RenderModels(*engine, &o.mHandle, 1, &drawn);
-            model->SetDrawnRect(buffer, Clip(drawn, mRect));
-        });
+    if (mMode != kModeIncremental) {
+        engine->ClearViewport(0, true, true);
+        if (mSceneHandle != 0)
+            render::RenderScene(*engine, mSceneHandle, 0);
+        dirty.AddRect(mRect);
     }
+    GRegion restore = dirty;
+    struct Drawn {
+        ModelObject* object;
+        GameModel* model;
+    };
+    std::vector<Drawn> models;
+    ForEachModel([&](ModelObject& o, GameModel& model) {
+        models.push_back({&o, &model});
+        if ((model.m_ChangeFlags & kModelChangedSinceDraw) || mMode != kModeIncremental)
+            model.mChangedUntil = mFrame + buffers;
+        if (incremental && model.mChangedUntil > mFrame)
+            if (const GRect r = model.GetDrawnRect(buffer); r.IsValid()) {
+                dirty.AddRect(r);
+                restore.AddRect(r);
+            }
+    });
+    if (incremental)
+        for (const Drawn& d : models)
+            if ((d.model->m_Flags & kModelOverlapSensitive) &&
+                dirty.Intersects(d.model->GetDrawnRect(buffer))) {
+                dirty.AddRect(d.model->GetDrawnRect(buffer));
+                restore.AddRect(d.model->GetDrawnRect(buffer));
+            }
+    if (mMode == kModeCapture) {
+        engine->SaveViewport();
+    } else if (mMode == kModeIncremental) {
+        engine->RestoreViewportRects(restore);
+        engine->RestoreDepthRects(restore);
+    }
+    GRegion drawnModels;
+    for (const Drawn& d : models) {
+        GameModel& model = *d.model;
+        if (incremental && model.mChangedUntil <= mFrame &&
+            !dirty.Intersects(model.GetDrawnRect(buffer)))
+            continue;
+        GRect drawn;
+        if (model.IsVisible())
+            render::RenderModels(*engine, &d.object->mHandle, 1, &drawn);
+        const GRect clipped = Clip(drawn, mRect);
+        model.SetDrawnRect(buffer, clipped);
+        if (clipped.IsValid())
+            drawnModels.AddRect(clipped);
+    }
+    if (incremental)
+        dirty.AddRegion(drawnModels);
     render::EndRender();
     engine->EndRender();
+    if (mMode == kModeCapture)
+        mMode = kModeIncremental;
     ++mFrame;
 }
 
@@ -201,7 +287,10 @@ int Viewport::Pick(GPoint point, std::string& name, std::string& secondName, GVe
 bool Viewport::PersistMembers(void* object, GPersistState& s, int) {
     auto* v = static_cast<Viewport*>(object);
     bool ok = PersistPointer(s, "mSceneData", v->mSceneData);
-    if (!s.IsSaving())
+    if (!s.IsSaving()) {
         v->mSceneHandle = v->mSceneData != nullptr ? v->mSceneData->mCurScene : 0;
+        const GameEngine* game = GetGameEngine();
+        v->SetIncrementalRendering(game != nullptr && game->IsIncrementalRendering());
+    }
     return ok;
 }

@@ -7,8 +7,11 @@
 #include "engine/core/vector3.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+class GameModel;
+class ModelObject;
 class SceneData;
 
 class Viewport : public Control {
@@ -20,7 +23,6 @@ public:
     enum : int { kModeFull = 0, kModeMoving = 1, kModeCapture = 2, kModeIncremental = 3 };
     // What a pick found.
     enum : int { kPickNothing = 0, kPickModel = 1, kPickMesh = 2 };
-    static constexpr int kScreenBuffers = 2;
 
     Viewport(SceneData* sceneData, const GRect& rect);
     explicit Viewport(LoadPath path);
@@ -30,6 +32,8 @@ public:
     void SetIncrementalRendering(bool on);
     void OnCameraMoveStart();
     void OnCameraMoveEnd();
+    // Once a frame: the whole view in full modes, else the areas of models still changing.
+    void InvalidateChangedModels();
     int GetMode() const { return mMode; }
 
     // The model or scene mesh under the point, the nearer when both are hit (the model on a
@@ -48,5 +52,8 @@ public:
     int mFrame = 0;
 
 private:
+    int GetBufferCount() const;
+    void ForEachModel(const std::function<void(ModelObject&, GameModel&)>& f) const;
+
     int mMode = kModeFull;
 };

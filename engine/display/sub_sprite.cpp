@@ -4,6 +4,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/pixel_utils.h"
 #include "engine/display/sprite.h"
+#include "engine/display/sprite_pixels.h"
 #include "engine/display/surface.h"
 #include "engine/display/surface_copy.h"
 
@@ -11,31 +12,7 @@ namespace {
 
 constexpr const char* kName = "SubSprite";
 
-// A locked view of a sprite's pixels for the sprite's life in the view.
-class Pixels {
-public:
-    Pixels(Ventrix& engine, std::uint32_t sprite)
-        : mEngine(engine), mSprite(sprite), mBits(engine.LockSpritePixels(sprite, &mPitch)) {}
-    ~Pixels() {
-        if (mBits)
-            mEngine.UnlockSpritePixels(mSprite);
-    }
-    Pixels(const Pixels&) = delete;
-    Pixels& operator=(const Pixels&) = delete;
-    std::uint16_t* At(int x, int y) const {
-        return reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(mBits) +
-                                                static_cast<std::ptrdiff_t>(y) * mPitch) +
-               x;
-    }
-    bool IsValid() const { return mBits != nullptr; }
-    int GetPitch() const { return mPitch; }
-
-private:
-    Ventrix& mEngine;
-    std::uint32_t mSprite;
-    int mPitch = 0;
-    std::uint16_t* mBits;
-};
+using Pixels = SpritePixels;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/actions/time_blocks.h"
+#include "app/actors/actor.h"
 #include "app/actors/character_table.h"
 #include "engine/storage/config_file.h"
 #include "tests/display/surface_fixture.h"
@@ -64,6 +65,25 @@ TEST_F(CharacterFiles, KeysReadWithEarlierDefaultsAndClothesPerTimeBlock) {
     EXPECT_NEAR(ego->mHeadComfortableLimits[0], 67.5f * kDeg, 1e-6f);
     EXPECT_EQ(ego->mClothes,
               (std::map<std::string, std::string>{{"default", "coat"}, {first, "suit"}}));
+}
+
+// Clothes named for time blocks 2 and 5: block 2's from 2 to 4, block 5's from 5 on, the
+// default before.
+TEST_F(CharacterFiles, AnActorWearsTheClothesOfTheLastTimeBlockThatNamesThem) {
+    LoadTexts("[ego]\nClothesDefault = coat\nClothes" + std::string(GetTimeBlockCode(2)) +
+                  " = suit\nClothes" + GetTimeBlockCode(5) + " = gown\n",
+              "");
+    const RefHolder<CharacterInfo> info = table.FindCharacter("ego");
+    ASSERT_TRUE(info);
+    const struct {
+        int timeBlock;
+        const char* clothes;
+    } cases[] = {{0, "coat"}, {1, "coat"}, {2, "suit"}, {4, "suit"}, {5, "gown"}, {17, "gown"}};
+    for (const auto& c : cases) {
+        Actor actor("EGO", ModelObject::kTypeActor, 1, 0);
+        actor.SetupCharacter(info.Get(), c.timeBlock);
+        EXPECT_EQ(actor.mClothesAnm, c.clothes) << "time block " << c.timeBlock;
+    }
 }
 
 TEST_F(CharacterFiles, FacesInheritFromDefaultAndUseBaseNames) {

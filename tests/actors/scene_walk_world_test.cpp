@@ -1,4 +1,5 @@
 // Walks in a scene built from its description: positions, regions and a missing map.
+#include "app/actions/action_host.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/world/scene_data.h"
 #include "app/world/sif_records.h"
@@ -6,6 +7,9 @@
 #include "tests/actors/walk_fixture.h"
 
 namespace {
+
+// The WALK verb a trigger starts.
+constexpr int kWalkVerb = 333;
 
 TEST_F(WalkTest, SceneWorldAnswersFromTheScene) {
     SceneData scene;
@@ -43,6 +47,43 @@ TEST_F(WalkTest, SceneWorldAnswersFromTheScene) {
         actor->Update(now + t);
     EXPECT_NEAR(actor->mpWalkerMgr->GetPosition().x, 100.0f, 1e-3f);
     EXPECT_NEAR(actor->mpWalkerMgr->GetPosition().z, 50.0f, 1e-3f);
+}
+
+// The ego walking through a trigger's rectangle starts its WALK action once; another actor
+// crossing it starts nothing.
+TEST_F(WalkTest, TheEgoWalkingIntoATriggerStartsItsWalkActionOnce) {
+    struct Actions : ActionHost {
+        Actions() { SetActionHost(this); }
+        ~Actions() override { SetActionHost(nullptr); }
+        Actions(const Actions&) = delete;
+        Actions& operator=(const Actions&) = delete;
+        bool HasValidCase(int, int) override { return true; }
+        bool CanStartAction() override { return true; }
+        void ExecuteAction(int noun, int verb) override { done.emplace_back(noun, verb); }
+        std::vector<std::pair<int, int>> done;
+    } actions;
+    SceneData scene;
+    scene.mTriggers = new TriggerColl;
+    scene.mTriggers->Add(std::make_unique<Trigger>(42, GFloatRect(-20, 80, 20, 120), true));
+    SceneWalkWorld sceneWorld(scene);
+    sceneWorld.LoadBoundaryMap();
+    for (const bool ego : {false, true}) {
+        SCOPED_TRACE(ego ? "ego" : "other");
+        auto* actor = new Actor("EGO", ModelObject::kTypePlayer, ego ? 1 : 2, 0);
+        scene.mActors.push_back(actor);
+        actor->Init(&sceneWorld, std::make_unique<StrideFigure>(), now);
+        sceneWorld.SetEgo(ego ? actor : nullptr);
+        ASSERT_TRUE(
+            actor->WalkToPoint(GVector3(0, 0, 200), counter.Make(1), WalkFlags::Script(ego)));
+        for (int t = 33; t < 20000 && actor->mpWalkerMgr->GetState() != ActorWalker::kIdle; t += 33)
+            actor->Update(now + t);
+        engine.DeliverNotifications();
+        EXPECT_NEAR(actor->mpWalkerMgr->GetPosition().z, 200.0f, 1e-3f);
+        const std::vector<std::pair<int, int>> expected =
+            ego ? std::vector<std::pair<int, int>>{{42, kWalkVerb}}
+                : std::vector<std::pair<int, int>>{};
+        EXPECT_EQ(actions.done, expected);
+    }
 }
 
 } // namespace

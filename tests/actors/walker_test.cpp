@@ -37,6 +37,26 @@ TEST_F(WalkTest, WalkEndsExactlyOnThePointWithMessagesAndOneNotification) {
     EXPECT_EQ(ego.mState, Actor::kStateHeld);
 }
 
+// However long a figure's steps, a walk stops on its end, neither beyond it nor a step short.
+TEST_F(WalkTest, LongStridesStopOnThePathsEndNotPastIt) {
+    for (const float speed : {60.0f, 700.0f, 1500.0f}) {
+        SCOPED_TRACE(speed);
+        Actor& ego = AddActor("EGO", {0, 0, 0}, 0.0f, speed);
+        WalkToInfo info = ExactPoint(GVector3(0, 0, 300));
+        info.mDestPosMustBeExact = 0;
+        ASSERT_TRUE(ego.mpWalkerMgr->WalkTo(info, GAutoNotification()));
+        RunUntilIdle();
+        const ActorWalker& w = *ego.mpWalkerMgr;
+        EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
+        EXPECT_NEAR(w.GetPosition().x, 0.0f, 1e-3f);
+        EXPECT_NEAR(w.GetPosition().z, 300.0f, info.mDestPosAccuracy + 1e-3f);
+        EXPECT_LE(w.GetPosition().z, 300.0f + 1e-3f);
+        world.actors.clear();
+        actors.clear();
+        figures.clear();
+    }
+}
+
 TEST_F(WalkTest, ClickUnderTwentyFourUnitsDoesNotWalk) {
     Actor& ego = AddActor("EGO", {0, 0, 0}, 0.0f);
     ego.mpWalkerMgr->UserWalkTo(GVector3(0, 0, 23));

@@ -2,6 +2,7 @@
 // again from its file and goes on from where it stood, on time, with its registers.
 #include "app/anim/anim_gas_prop.h"
 #include "tests/app/autoscript_fixture.h"
+#include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <string>
@@ -70,5 +71,71 @@ TEST_F(AutoScriptTest, ASavedScriptWhoseFileIsGoneLoadsStopped) {
     Play(6000);
     EXPECT_TRUE(host->mCalls.empty()) << testing::PrintToString(host->mCalls);
 }
+
+// An actor's script saved while its clean-up plays the first mapped animation: the load
+// gives the actor its script and the clean-up back, and the clean-up goes on from there (the
+// second animation, the walk, the end) and notifies once.
+class CleanupPersist : public AutoScriptTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CleanupPersist, AnActorsCleanupSavedPartWayGoesOnAfterALoad) {
+    const bool text = GetParam();
+    RecordingActor actor(*host);
+    NotifyRecorder done;
+    G_RUNTIME_CLASS(Actor)->FindInstance(&actor)->mKind = kInstanceCore;
+    G_RUNTIME_CLASS(GNotifyTarget)->FindInstance(&done)->mKind = kInstanceCore;
+    // The layers stand through the load, as the game's do.
+    for (const void* layer :
+         {static_cast<const void*>(gameLayer.get()), static_cast<const void*>(ui->GetGlobalLayer()),
+          static_cast<const void*>(ui->GetPausingGlobalLayer())})
+        if (GInstanceRecord* record = G_RUNTIME_CLASS(Layer)->FindInstance(layer))
+            record->mKind = kInstanceCore;
+    auto script = Make("USE CLEANUP WAVE STRETCH\nUSE CLEANUP STRETCH SIT\nUSE IPOS DOOR END\n"
+                       "ANIM WAVE\nWAIT 1\nLOOP",
+                       &actor, false);
+    script->SetSaved(true);
+    script->Start();
+    Play(1100);
+    script->BeginCleanup(GNotification(), GNotification(&done, 2), false);
+    Play(1500); // the clean-up plays STRETCH
+    ASSERT_EQ(script->mRunning, 2);
+    host->mCalls.clear();
+
+    const std::string data = persist_fixture::Save(text);
+    // The running script goes without a word; the animation it waits on plays on.
+    script->mCleanUpScr->mExtNotify.Clear();
+    script.reset();
+
+    GPersistLoader loader(nullptr);
+    const auto result = persist_fixture::Load(data, loader);
+    EXPECT_TRUE(result.maps);
+    EXPECT_TRUE(result.objects);
+    AutoScript* loaded = nullptr;
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(AutoScript))
+            loaded = static_cast<AutoScript*>(object);
+    ASSERT_NE(loaded, nullptr);
+    std::unique_ptr<AutoScript> owned(loaded);
+    ASSERT_TRUE(loader.Claim(loaded));
+    EXPECT_EQ(loaded->mpActorParent, &actor);
+    ASSERT_TRUE(loaded->mCleanUpScr);
+    EXPECT_EQ(loaded->mCleanUpScr->mScript, loaded);
+    EXPECT_EQ(loaded->mRunning, 2);
+
+    Play(2100); // STRETCH ends, SIT plays, the walk begins
+    ASSERT_EQ(host->mCalls.size(), 2u) << testing::PrintToString(host->mCalls);
+    EXPECT_NE(host->mCalls[0].find("anim SIT"), std::string::npos);
+    EXPECT_NE(host->mCalls[1].find("walk DOOR"), std::string::npos);
+    actor.mWalkNotify.Send();
+    Play(1100);
+    ASSERT_EQ(host->mCalls.size(), 3u) << testing::PrintToString(host->mCalls);
+    EXPECT_NE(host->mCalls[2].find("anim END"), std::string::npos);
+    EXPECT_EQ(done.mCodes, std::vector<int>{2});
+    EXPECT_EQ(loaded->mRunning, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CleanupPersist, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Text" : "Binary";
+                         });
 
 } // namespace

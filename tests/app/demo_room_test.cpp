@@ -41,6 +41,7 @@
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/sprite_viewport.h"
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
@@ -53,6 +54,7 @@
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
+#include "engine/render/camera.h"
 #include "engine/render/camera_ops.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_hooks.h"
@@ -78,8 +80,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -546,6 +550,135 @@ TEST_F(DemoRoomRun, ANewGameEntersTheCellarAndAPickAtTheCrateNamesIt) {
     stages->Shutdown();
     EXPECT_FALSE(HasStage());
     EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+}
+
+// Leaving a place from the game view darkens its last frame while the next one loads: each
+// colour channel moves three tenths of the way to the dark violet.
+TEST_F(DemoRoomRun, LeavingThePlaceDarkensItsLastFrame) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    StageMgr* stages = GetApp()->mStageMgr;
+    stages->StartNewGame(GNotification());
+    for (int i = 0; i < 3; ++i)
+        Frame(*game, 33);
+    ModelObject* crate =
+        Scene::mpCurrentScene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    const GRect drawn = crate->GetScreenRect();
+    ASSERT_TRUE(drawn.IsValid());
+    const GPoint at((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    const std::uint32_t before = game->GetSpritePixel(screen, at.x, at.y);
+    ASSERT_NE(before & 0xFFFFFFu, 0u) << "the crate is not on the screen";
+
+    stages->SetLocationTime(StageMgr::kMapLocation, stages->GetTimeBlock(), false, GNotification());
+    const std::uint32_t after = game->GetSpritePixel(screen, at.x, at.y);
+    for (int shift : {0, 8, 16}) {
+        const int was = static_cast<int>((before >> shift) & 0xFF);
+        const int shade = static_cast<int>((0x1E000Au >> shift) & 0xFF);
+        const int now = static_cast<int>((after >> shift) & 0xFF);
+        // Sixteen-bit pixels keep five or six bits a channel.
+        EXPECT_NEAR(now, 0.7 * was + 0.3 * shade, 10.0) << "channel at bit " << shift;
+    }
+}
+
+// With incremental rendering the view keeps the cellar's background and redraws only where
+// the crate turns: the picture equals a whole frame drawn at the same moment.
+TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    GetApp()->mStageMgr->StartNewGame(GNotification());
+    game->SetIncrementalRendering(true, false);
+    Viewport* viewport = Scene::mpCurrentScene->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_EQ(viewport->GetMode(), Viewport::kModeCapture);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    const GRect view = viewport->GetRect();
+    auto picture = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = view.top; y < view.bottom; y += 3)
+            for (int x = view.left; x < view.right; x += 3)
+                pixels.push_back(game->GetSpritePixel(screen, x, y));
+        return pixels;
+    };
+    // Long enough for the crate's idle script to turn it.
+    for (int i = 0; i < 300; ++i)
+        Frame(*game, 33);
+    // A frame draws what the frame before moved: one more without time shows where the models
+    // stand now.
+    Frame(*game, 0);
+    EXPECT_EQ(viewport->GetMode(), Viewport::kModeIncremental);
+    const std::vector<std::uint32_t> incremental = picture();
+
+    game->SetIncrementalRendering(false, false);
+    EXPECT_EQ(viewport->GetMode(), Viewport::kModeFull);
+    Frame(*game, 0);
+    const std::vector<std::uint32_t> whole = picture();
+    ASSERT_EQ(incremental.size(), whole.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        differing += incremental[i] != whole[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+// A small view of the cellar from the game's own camera, supersampled into its sprite: it
+// shows the room (not the grey ground), the screen under its render area comes back as it
+// was, and with nothing but the ground asked for it is plain grey.
+TEST_F(DemoRoomRun, ASpriteViewShowsTheCellarAndLeavesTheScreenAsItWas) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    GetApp()->mStageMgr->StartNewGame(GNotification());
+    for (int i = 0; i < 3; ++i)
+        Frame(*game, 33);
+    const render::GCamera& camera = render::GetCamera(*game);
+    const CameraAngleSpec view(camera.GetHorizAngle(), camera.GetVertAngle(), camera.GetTargetPos(),
+                               camera.GetViewDist(), camera.GetFov(), kCameraRoom);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    const GRect rect(400, 300, 480, 360);
+    SpriteViewport thumbnail(rect, SpriteViewport::kModeSupersample);
+    thumbnail.SetAntialiasScale(2, 2);
+    thumbnail.SetCameraAngle(view);
+    thumbnail.Show(true);
+    ASSERT_EQ(thumbnail.GetRenderRect(), GRect(0, 0, 160, 120));
+    const GPoint under(20, 20);
+    const std::uint32_t before = game->GetSpritePixel(screen, under.x, under.y);
+    const GRect eyeBefore = game->GetViewportRect();
+
+    thumbnail.Draw(screen, nullptr);
+    EXPECT_FALSE(thumbnail.NeedsRedraw());
+    EXPECT_EQ(game->GetSpritePixel(screen, under.x, under.y), before);
+    EXPECT_EQ(game->GetViewportRect(), eyeBefore);
+    const std::uint32_t sprite = thumbnail.GetViewSprite();
+    ASSERT_NE(sprite, 0u);
+    EXPECT_EQ(game->GetSpriteSize(sprite), GSize(80, 60));
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < 60; y += 6)
+        for (int x = 0; x < 80; x += 8)
+            colours.insert(game->GetSpritePixel(sprite, x, y) & 0xFFFFFFu);
+    EXPECT_GT(colours.size(), 3u) << "the view shows no room";
+    // Shown at the control's place on the screen.
+    EXPECT_EQ(game->GetSpritePixel(screen, 440, 330), game->GetSpritePixel(sprite, 40, 30));
+
+    thumbnail.SetRenderOptions(0);
+    ASSERT_TRUE(thumbnail.NeedsRedraw());
+    thumbnail.Draw(screen, nullptr);
+    for (const GPoint p : {GPoint(0, 0), GPoint(79, 59), GPoint(40, 30)}) {
+        const std::uint32_t c = game->GetSpritePixel(sprite, p.x, p.y);
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((c >> shift) & 0xFF), 50, 6);
+    }
+
+    // A view wider than the screen cannot be supersampled.
+    SpriteViewport wide(GRect(0, 0, 2000, 100), SpriteViewport::kModeSupersample);
+    wide.SetAntialiasScale(2, 2);
+    EXPECT_EQ(wide.GetAntialiasFactor(), 1);
+    // The filter halves whole: a factor of 3 renders at twice the size, which one halving
+    // brings back to the view's size (three times would leave half as much again).
+    SpriteViewport third(rect, SpriteViewport::kModeSupersample);
+    third.SetAntialiasScale(3, 3);
+    EXPECT_EQ(third.GetAntialiasFactor(), 3);
+    EXPECT_EQ(third.GetFilterFactor(), 2);
+    EXPECT_EQ(third.GetRenderRect(), GRect(0, 0, 160, 120));
 }
 
 // The cellar's crate idles by its autoscript: it stands a while, then turns. A quick save

@@ -20,6 +20,10 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --help
 #     F1 opens the help panel in the middle over the dimmed room: its list of sounds takes a
 #     click, its note field shows what is typed, and Escape closes it again.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --walk [GOLDEN]
+#     a new game, then a click on the floor behind the crate: the ego walks round the crate and
+#     stops there; the picture after the stop matches the golden (the crate, which idles on its
+#     own clock, left out). Without a golden file the shot is written there instead.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -294,6 +298,52 @@ if [ "${1:-}" = "--play" ]; then
     floor=$(convert "$out/cellar1.png" -gravity south -crop 50%x20%+0+0 +repage \
             -format "%[fx:mean]" info:)
     check "the lit floor shows" "$floor" "v > 0.25"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--walk" ]; then
+    golden=${2:-}
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
+    # The crate turns on its own clock; the comparison covers it over.
+    hide_crate() { convert "$1" -fill black -draw "rectangle 286,198 358,264" "$2"; }
+    sleep 2
+    xdotool key --window "$window" Return
+    sleep 3
+    snap entered
+    # The floor just behind the crate, seen from the cellar's default camera.
+    xdotool mousemove --window "$window" 330 194 click --window "$window" 1
+    # The game's clock runs slower than the wall's on a busy machine: shots every two seconds
+    # until two in a row agree.
+    sleep 6
+    snap stopped1
+    hide_crate "$out/stopped1.png" "$work/stopped1.png"
+    moving=100000
+    for _ in $(seq 20); do
+        sleep 2
+        snap stopped2
+        hide_crate "$out/stopped2.png" "$work/stopped2.png"
+        moving=$(differ "$work/stopped1.png" "$work/stopped2.png")
+        awk -v v="$moving" 'BEGIN { exit !(v < 100) }' && break
+        cp "$out/stopped2.png" "$out/stopped1.png"
+        cp "$work/stopped2.png" "$work/stopped1.png"
+    done
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    hide_crate "$out/entered.png" "$work/entered.png"
+    check "the ego walked away from the door" "$(differ "$work/entered.png" "$work/stopped1.png")" "v > 300"
+    check "the ego stands still after its walk" "$moving" "v < 100"
+    if [ -n "$golden" ] && [ -f "$golden" ]; then
+        hide_crate "$golden" "$work/golden.png"
+        check "the stop matches the golden picture" "$(differ "$work/stopped1.png" "$work/golden.png")" "v < 400"
+    elif [ -n "$golden" ]; then
+        cp "$out/stopped1.png" "$golden"
+        echo "wrote $golden"
+    fi
     exit $((failures > 0))
 fi
 

@@ -1,0 +1,29 @@
+#include "app/world/scene_transitioner.h"
+
+#include "app/world/game_engine.h"
+#include "engine/display/display_state.h"
+#include "engine/display/hide_cursor.h"
+
+namespace {
+
+// A dark violet laid over the frame at this opacity reads as "the place is changing" without
+// hiding it.
+constexpr std::uint32_t kShadeColor = 0x1E000A;
+constexpr float kShadeOpacity = 0.3f;
+
+} // namespace
+
+void ShowSceneTransition() {
+    GameEngine* game = GetGameEngine();
+    if (game == nullptr)
+        return;
+    HideCursor hidden;
+    game->UpdateDisplay(game->GetGameTime(), false, false);
+    // The screen sprite is the back buffer here: darkening it in place and presenting it is
+    // what a copy darkened and put back onto both would show.
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    if (screen == 0)
+        return;
+    game->FillSprite(screen, kShadeColor, nullptr, kShadeOpacity);
+    game->Present();
+}
