@@ -10,12 +10,14 @@
 #include "app/screens/close_up_layer.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/plate.h"
+#include "app/screens/verb_chooser.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/scroll_bar.h"
 #include "app/world/flag_host.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/inset.h"
+#include "app/world/stage.h"
 #include "engine/core/line_reader.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/name_tables.h"
@@ -24,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -516,6 +520,99 @@ TEST_F(InventoryTest, CloseUpShowsTheItemAndClosesWhenAnActionTakesIt) {
     engine->DeliverNotifications();
     Tick(300);
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerCloseUp));
+}
+
+} // namespace
+
+namespace {
+
+// ---- the held item on the verb chooser ----
+
+TEST_F(InventoryTest, TheVerbChooserOffersTheHeldItemOnOtherNounsOnly) {
+    TextLineSource verbs("PUSH, up = b_push, type = normal\n"
+                         "READ, up = b_read, type = normal\n"
+                         "CANCEL, up = b_cancel, type = normal\n"
+                         "CAMERA, up = b_camera, type = normal\n");
+    VerbTable::Get().Load(verbs, "verbs.txt");
+    for (const char* sprite : {"b_push", "b_read", "b_cancel", "b_camera"})
+        MakeSprite(sprite, 40, 20, 0x00FF00);
+    mDir.Write("cse.sif", "[GENERAL]\nfloor = floor\n[MODELS]\nmodel = floor, type = scene\n"
+                          "model = lamp, noun = LAMP, type = scene\n");
+    mDir.Write("glb_all.nvc", "LAMP, PUSH, ALL, script = {x=1;}\n"
+                              "LAMP, READ, ALL, script = {x=2;}\n");
+    int location = 0, block = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", location));
+    ASSERT_TRUE(FindTimeBlockByCode("212p", block));
+    auto stage = std::make_unique<Stage>(location, block);
+    const int camera = Item("CAMERA");
+    const auto id = [](const char* verb) { return VerbTable::GetId(verb); };
+    const auto buttons = [&](const char* noun) {
+        VerbChooser::Open(stage->mNouns->GetObject(Noun(noun)), GPoint(300, 200), false);
+        std::vector<int> out;
+        for (const auto& [verb, enabled] : VerbChooser::GetCurrent()->GetButtonVerbs())
+            out.push_back(verb);
+        VerbChooser::Close();
+        return out;
+    };
+    // Nothing held: no item button.
+    EXPECT_EQ(buttons("LAMP"), (std::vector<int>{id("PUSH"), id("READ"), id("CANCEL")}));
+    flags->SetInvStatus(camera, InvItemStatus_WrenHas, false);
+    flags->SetEgoActiveInvItem(camera);
+    EXPECT_EQ(buttons("LAMP"),
+              (std::vector<int>{id("PUSH"), id("READ"), GetInvItemVerb(camera), id("CANCEL")}));
+    // Not on the item itself.
+    const std::vector<int> own = buttons("CAMERA");
+    EXPECT_EQ(std::count(own.begin(), own.end(), GetInvItemVerb(camera)), 0);
+    stage.reset();
+    VerbTable::Get().Reset();
+}
+
+} // namespace
+
+namespace {
+
+// ---- an inset on the stage ----
+
+TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
+    MakeSprite("desk_top", 640, 480, 0x404040);
+    MakeSprite("lamp_glow", 40, 40, 0x00FFFF);
+    MakeSprite("note", 40, 40, 0xFF0000);
+    mDir.Write("cse.sif", "[GENERAL]\nfloor = floor\n[MODELS]\nmodel = floor, type = scene\n"
+                          "[INSETS]\ndesk\n");
+    mDir.Write("desk.ins", "[GENERAL]\ninset = desk_top\n[SPRITES]\n"
+                           "sprite = lamp_glow, noun = LAMP, pos = {100, 100}\n"
+                           "sprite = note, pos = {120, 120}\n"
+                           "[HOT_SPOTS]\nname = drawer, noun = CRATE, rect = {0, 400, 200, 480}\n");
+    int location = 0, block = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", location));
+    ASSERT_TRUE(FindTimeBlockByCode("212p", block));
+    auto stage = std::make_unique<Stage>(location, block);
+    ASSERT_EQ(stage->mInsetColl.size(), 1u);
+    EXPECT_NE(stage->mNouns->FindObjectByName("drawer"), nullptr);
+
+    EXPECT_FALSE(stage->HideInset());
+    EXPECT_FALSE(stage->ShowInset("nothing"));
+    ASSERT_TRUE(stage->ShowInset("DESK_TOP")); // any letter case
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInset));
+    Inset* inset = GetCurrentInset();
+    ASSERT_NE(inset, nullptr);
+    ASSERT_EQ(inset->mPlates.size(), 3u);
+    EXPECT_EQ(inset->FindPlate("NOTE"), inset->mPlates[1]);
+    // Earlier plates above later ones, the background beneath all.
+    ui->Draw(Screen(), nullptr);
+    EXPECT_EQ(Pixel(125, 125), To565(0x00FFFF));
+    EXPECT_EQ(Pixel(150, 150), To565(0xFF0000));
+    EXPECT_EQ(Pixel(400, 50), To565(0x404040));
+
+    // A second show replaces the inset on the same layer.
+    const std::size_t depth = ui->GetLayerStack().size();
+    ASSERT_TRUE(stage->ShowInset("desk_top"));
+    EXPECT_EQ(ui->GetLayerStack().size(), depth);
+    EXPECT_NE(GetCurrentInset(), nullptr);
+    EXPECT_TRUE(stage->HideInset());
+    EXPECT_EQ(GetCurrentInset(), nullptr);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerInset));
+    EXPECT_FALSE(stage->HideInset());
 }
 
 } // namespace
