@@ -275,15 +275,3 @@ void GameActions::SubmitCallback(std::unique_ptr<Callback> callback) {
 void GameActions::ReopenTopics(NounObject* object) {
     VerbChooser::Reopen(object, true);
 }
-
-// ---- FlagHost ----
-
-bool GameActions::IsLayerOnTop(int layerType) {
-    LayerMgr* layers = GetLayerMgr();
-    return layers != nullptr && layers->IsLayerOnTop(layerType);
-}
-
-NounList* GameActions::GetNounList() {
-    ActionMgr* actions = GetActionMgr();
-    return actions != nullptr ? actions->GetCurrentNouns() : nullptr;
-}

@@ -2,14 +2,12 @@
 // The running game as the action system sees it, in both directions: the scene's clicks, the
 // stage manager and the triggers reach the action manager and the verb chooser through it,
 // and the action manager reaches the ego of the current scene, the scripts, the camera, the
-// flags and the game states; the flag manager asks it about the ego, the layer on top and the
-// nouns in play. The ego's fidgets and the dialogue manager's end of a
+// flags and the game states. The ego's fidgets and the dialogue manager's end of a
 // conversation answer as if done at once until those parts of the game exist.
 #include "app/actions/action_host.h"
 #include "app/actions/action_mgr.h"
-#include "app/world/flag_host.h"
 
-class GameActions : public ActionHost, public ActionWorld, public FlagHost {
+class GameActions : public ActionHost, public ActionWorld {
 public:
     // Installs itself as both the action host and the action world.
     GameActions();
@@ -51,8 +49,4 @@ public:
     void SendStateMessage(int code) override;
     void SubmitCallback(std::unique_ptr<Callback> callback) override;
     void ReopenTopics(NounObject* object) override;
-
-    // ---- FlagHost (the ego's noun is the action world's) ----
-    bool IsLayerOnTop(int layerType) override;
-    NounList* GetNounList() override;
 };

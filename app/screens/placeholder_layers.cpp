@@ -21,11 +21,9 @@
         sRuntimeClass.RemoveInstance(this);                                                        \
     }
 
-TQ5_PLACEHOLDER_LAYER(CloseUpLayer)
 TQ5_PLACEHOLDER_LAYER(ConfigControlsLayer)
 TQ5_PLACEHOLDER_LAYER(ConfirmQuitLayer)
 TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
-TQ5_PLACEHOLDER_LAYER(InventoryLayer)
 TQ5_PLACEHOLDER_LAYER(LSRLayer)
 TQ5_PLACEHOLDER_LAYER(ModalMessageLayer)
 TQ5_PLACEHOLDER_LAYER(TimeBlockLayer)

@@ -1,7 +1,9 @@
 #include "app/ui/layer_mgr.h"
 
 #include "app/screens/caption_mgr.h"
+#include "app/screens/close_up_layer.h"
 #include "app/screens/game_layer.h"
+#include "app/screens/inventory_layer.h"
 #include "app/screens/pause_layer.h"
 #include "app/screens/placeholder_layers.h"
 #include "app/screens/save_overlays.h"

@@ -14,6 +14,7 @@
 #include "app/ui/ui_translator.h"
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
+#include "app/world/game_flag_host.h"
 #include "app/world/game_anim_world.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_case_logic.h"
@@ -184,7 +185,8 @@ void App::StartGame() {
         // It lives as long as the application: a load fills it instead of making another.
         mFlagMgr = new FlagMgr();
         KeepAsCore(mFlagMgr);
-        mFlagMgr->SetHost(mGameActions);
+        mFlagHost = new GameFlagHost();
+        mFlagMgr->SetHost(mFlagHost);
         if (mVexilEngine != nullptr) {
             mCaseLogic = new GameCaseLogic(*mVexilEngine);
             mFlagMgr->SetCaseLogicEngine(mCaseLogic);
@@ -226,6 +228,8 @@ App::~App() {
         // mFlagMgr: its case program goes with the script engine, not with it.
         delete mFlagMgr;
         mFlagMgr = nullptr;
+        delete mFlagHost;
+        mFlagHost = nullptr;
         delete mCaseLogic;
         mCaseLogic = nullptr;
     }

@@ -11,6 +11,7 @@ class ActionMgr;
 class Animator;
 class CallbackMgr;
 class CaseLogicEngine;
+class GameFlagHost;
 class CameraAngleMgr;
 class CursorMgr;
 class DialogueMgr;
@@ -109,6 +110,8 @@ private:
     GameAnimWorld* mAnimWorld = nullptr;
     // The flag manager's way into the script engine for the case conditions.
     CaseLogicEngine* mCaseLogic = nullptr;
+    // The flag manager's view of the running game (ego, layers, the inventory screen).
+    GameFlagHost* mFlagHost = nullptr;
     friend GameUIHooks* GetGameUIHooks();
 };
 

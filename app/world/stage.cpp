@@ -4,9 +4,14 @@
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
+#include "app/screens/inventory_layer.h"
 #include "app/ui/cursor_scopes.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
+#include "app/world/inset.h"
+#include "engine/core/string_utils.h"
 #include "app/world/scene.h"
 #include "app/world/sif_data.h"
 #include "engine/storage/persist_graph.h"
@@ -55,7 +60,10 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     mNouns = new NounList;
     mActions = new ActionData;
     mSifData = new SifData(location, timeBlock, mNouns, mActions, conditions);
-    // Insets and the inventory's nouns and files come with their screens.
+    for (const std::string& file : mSifData->mInsetFiles)
+        mInsetColl.push_back(new InsetData(file.c_str(), mNouns, mActions));
+    // The inventory's nouns, their actions and its files of the day.
+    InventoryLayer::LoadInventory(timeBlock, *mNouns, *mActions);
     mActions->LoadFiles(mSifData->mActionFiles);
     mNVCIndex = new NVCIndex(mActions);
     mNouns->Rewind();
@@ -88,6 +96,10 @@ void Stage::TearDown() {
         delete mScene;
         mScene = nullptr;
     }
+    HideInset();
+    for (InsetData* data : mInsetColl)
+        delete data;
+    mInsetColl.clear();
     delete mNVCIndex;
     mNVCIndex = nullptr;
     delete mSifData;
@@ -98,6 +110,39 @@ void Stage::TearDown() {
     mActions = nullptr;
     delete mNouns;
     mNouns = nullptr;
+}
+
+bool Stage::ShowInset(const std::string& name) {
+    InsetData* data = nullptr;
+    for (InsetData* candidate : mInsetColl) {
+        if (EqualNoCase(candidate->mName, name)) {
+            data = candidate;
+            break;
+        }
+    }
+    if (data == nullptr)
+        return false;
+    LayerMgr* layers = GetLayerMgr();
+    if (layers != nullptr && layers->GetCurrentLayerType() != kLayerInset)
+        layers->OpenLayer(kLayerInset, 1);
+    if (mInset != nullptr) {
+        mInset->Unload();
+        delete mInset;
+    }
+    mInset = new Inset(data);
+    mInset->Load();
+    return true;
+}
+
+bool Stage::HideInset() {
+    if (mInset == nullptr)
+        return false;
+    mInset->Unload();
+    delete mInset;
+    mInset = nullptr;
+    if (LayerMgr* layers = GetLayerMgr(); layers != nullptr && layers->IsLayerInStack(kLayerInset))
+        layers->CloseLayer(kLayerInset);
+    return true;
 }
 
 const std::string& Stage::GetFloorName() const {

@@ -5,9 +5,12 @@
 // current stage.
 #include "engine/core/runtime_class.h"
 
+#include <deque>
 #include <string>
 
 class ActionData;
+class Inset;
+class InsetData;
 class NounList;
 class NVCIndex;
 class Scene;
@@ -27,6 +30,12 @@ public:
 
     const std::string& GetFloorName() const;
     Scene* GetScene() const { return mScene; }
+    // Shows the inset of that declared name (case ignored) on the inset layer, replacing a
+    // shown one; false when the stage has none of that name.
+    bool ShowInset(const std::string& name);
+    // False when no inset is shown.
+    bool HideInset();
+    Inset* GetInset() const { return mInset; }
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
@@ -37,6 +46,8 @@ public:
     SifData* mSifData = nullptr;
     NVCIndex* mNVCIndex = nullptr;
     Scene* mScene = nullptr;
+    Inset* mInset = nullptr;
+    std::deque<InsetData*> mInsetColl;
 
 private:
     void Build(int location, int timeBlock, const SifConditions* conditions);

@@ -24,6 +24,9 @@
 #     a new game, then a click on the floor behind the crate: the ego walks round the crate and
 #     stops there; the picture after the stop matches the golden (the crate, which idles on its
 #     own clock, left out). Without a golden file the shot is written there instead.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --inventory
+#     I in the started game opens the inventory: Wren's two items as plates from the grid's
+#     origin, equal to the committed picture, and the exit button; Escape closes it again.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -270,6 +273,37 @@ if [ "${1:-}" = "--camera" ]; then
     check "key 3 goes to another angle" "$(differ door2 crate)" "v > 2000"
     check "the forward key walks the camera" "$(differ crate walked1)" "v > 2000"
     check "the boundary stops the walk" "$stopped" "v < 2000"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--inventory" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    sleep 2
+    xdotool key --window "$window" Return
+    sleep 3
+    snap cellar
+    xdotool key --window "$window" i
+    sleep 2
+    snap inventory
+    golden="$(dirname "$0")/golden/inventory_plates.png"
+    convert "$out/inventory.png" -crop 200x100+70+90 +repage "$out/plates.png"
+    differs=$(compare -metric AE -fuzz 6% "$out/plates.png" "$golden" null: 2>&1 || true)
+    check "the two held items show as plates from the grid's origin" "$differs" "v < 200"
+    exit_button() { convert "$out/$1.png" -crop 60x30+5+445 +repage -format "%[fx:mean]" info:; }
+    check "the exit button sits 35 pixels above the bottom" \
+        "$(awk -v a="$(exit_button inventory)" -v b="$(exit_button cellar)" 'BEGIN { print a - b }')" \
+        "v > 0.02 || v < -0.02"
+    xdotool key --window "$window" Escape
+    sleep 1
+    snap closed
+    gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/closed.png" null: 2>&1 || true)
+    check "Escape closes the inventory" "$gone" "v < 20000"
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
     exit $((failures > 0))
 fi
 

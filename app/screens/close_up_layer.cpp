@@ -1,0 +1,155 @@
+#include "app/screens/close_up_layer.h"
+
+#include "app/actions/action_mgr.h"
+#include "app/actions/noun_list.h"
+#include "app/screens/caption_mgr.h"
+#include "app/screens/exit_button.h"
+#include "app/screens/inventory_layer.h"
+#include "app/screens/plate.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+constexpr int kCtrl = 16;
+constexpr int kKeyEscape = 27;
+constexpr int kVerbInspectUndo = 109;
+constexpr int kStateActionCleared = 8;
+// Game content: the notebook's close-up stays open when it is handed over.
+constexpr int kStaysOpen[] = {2};
+} // namespace
+
+GRuntimeClass CloseUpLayer::sRuntimeClass("CloseUpLayer", 2, sizeof(CloseUpLayer),
+                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+                                          2, kBases);
+
+CloseUpLayer::CloseUpLayer() : Layer(GetScreenRect()), mBackdrop(GetScreenRect(), 0, 1.0f) {
+    sRuntimeClass.AddInstance(this);
+    const GRect screen = GetScreenRect();
+    mBackdrop.SetRect(screen);
+    mBackdrop.Show(true);
+    // The right-click bar's popper joins the screens once it takes events.
+    if (CaptionMgr* captions = GetCaptionMgr())
+        AddChild(captions, false);
+    mHasExit = LoadExitButton(mExit, this, "closeupexit");
+    AddChildBack(&mExit, true);
+    Show(true);
+}
+
+CloseUpLayer::~CloseUpLayer() {
+    DeletePlate();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool CloseUpLayer::Inspect(int item) {
+    LayerMgr* layers = GetLayerMgr();
+    auto* layer = layers != nullptr
+                      ? dynamic_cast<CloseUpLayer*>(layers->GetLayer(kLayerCloseUp, true))
+                      : nullptr;
+    if (layer == nullptr)
+        return false;
+    layer->mItem = item;
+    return layers->OpenLayer(kLayerCloseUp, 1);
+}
+
+void CloseUpLayer::UnInspect() {
+    if (LayerMgr* layers = GetLayerMgr();
+        layers != nullptr && layers->IsLayerInStack(kLayerCloseUp))
+        layers->CloseLayer(kLayerCloseUp);
+}
+
+bool CloseUpLayer::StaysOpen(int item) {
+    return std::find(std::begin(kStaysOpen), std::end(kStaysOpen), item) != std::end(kStaysOpen);
+}
+
+void CloseUpLayer::DeletePlate() {
+    if (mCloseUp == nullptr)
+        return;
+    RemoveChild(mCloseUp);
+    delete mCloseUp;
+    mCloseUp = nullptr;
+}
+
+void CloseUpLayer::OnLayerMessage1032(ParentControl* previous, ParentControl* top) {
+    Layer::OnLayerMessage1032(previous, top);
+    DeletePlate();
+    const GRect screen = GetScreenRect();
+    SpritePlateSpec spec;
+    spec.noun = GetInvItemNoun(mItem);
+    LayerMgr* layers = GetLayerMgr();
+    auto* inventory = layers != nullptr
+                          ? dynamic_cast<InventoryLayer*>(layers->GetLayer(kLayerInventory, true))
+                          : nullptr;
+    spec.name = inventory != nullptr ? inventory->GetCloseUpName(mItem) : "undefined6_alpha";
+    spec.pos = GPoint(screen.left, screen.top);
+    mCloseUp = new Plate(spec);
+    mCloseUp->CenterIn(screen);
+    RemoveChild(&mBackdrop);
+    AddChildBack(mCloseUp, true);
+    AddChildBack(&mBackdrop, true);
+}
+
+void CloseUpLayer::OnLayerMessage1033(ParentControl*, ParentControl*) {
+    RemoveChild(&mBackdrop);
+    DeletePlate();
+}
+
+void CloseUpLayer::OnStateMessage(int state) {
+    Layer::OnStateMessage(state);
+    if (state != kStateActionCleared)
+        return;
+    App* app = GetApp();
+    FlagMgr* flags = app != nullptr ? app->mFlagMgr : nullptr;
+    if (flags != nullptr && flags->DoesEgoHaveInvItem(mItem))
+        return;
+    if (StaysOpen(mItem))
+        return;
+    Pop();
+}
+
+void CloseUpLayer::OnScreenChange(GSize oldScreen, const GRect& oldDesign, const GRect& newDesign) {
+    Layer::OnScreenChange(oldScreen, oldDesign, newDesign);
+    const GRect screen = GetScreenRect();
+    mExit.MoveTo(GPoint(5, screen.bottom - 35));
+    mBackdrop.SetRect(screen);
+    if (mCloseUp != nullptr)
+        mCloseUp->CenterIn(screen);
+    for (Plate* page : mPages)
+        if (page != nullptr)
+            page->CenterIn(screen);
+}
+
+bool CloseUpLayer::OnKeyDown(int key, int flags) {
+    if (DispatchAll([&](EventHandler* h) { return h->OnKeyDown(key, flags); }))
+        return true;
+    if (key != kKeyEscape || mHasExit)
+        return false;
+    Notify(kExitCode);
+    return true;
+}
+
+bool CloseUpLayer::OnClick(GPoint point, int flags) {
+    if ((flags & kCtrl) != 0 && mCloseUp != nullptr && mCloseUp->ContainsPoint(point)) {
+        ActionMgr* actions = GetActionMgr();
+        NounList* nouns = actions != nullptr ? actions->GetCurrentNouns() : nullptr;
+        NounObject* object = nouns != nullptr ? nouns->GetObject(mCloseUp->mNoun) : nullptr;
+        if (object != nullptr && object->HasValidCase(kVerbInspectUndo)) {
+            actions->ExecuteAction(mCloseUp->mNoun, kVerbInspectUndo, object, true, false);
+            return true;
+        }
+    }
+    return Layer::OnClick(point, flags);
+}
+
+void CloseUpLayer::Notify(int code) {
+    if (code != kExitCode)
+        return;
+    if (LayerMgr* layers = GetLayerMgr())
+        layers->CloseLayer(kLayerCloseUp);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The exit button the full-screen item screens share: bottom-left, Escape as its shortcut,
+// notification 0 to the screen.
+class Button;
+class GNotifyTarget;
+
+// Loads the button at (5, screen height - 35) with its tool tip; false, with the button left
+// empty and a report, when the game has no exit art (the screen then takes Escape itself).
+bool LoadExitButton(Button& button, const GNotifyTarget* target, const char* toolTipKey);

@@ -1,0 +1,327 @@
+#include "app/screens/inventory_layer.h"
+
+#include "app/actions/action_mgr.h"
+#include "app/actions/noun_list.h"
+#include "app/screens/caption_mgr.h"
+#include "app/screens/exit_button.h"
+#include "app/screens/plate.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/scroll_bar.h"
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/game_engine.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+#include "engine/display/surface.h"
+#include "engine/storage/config_file.h"
+#include "engine/storage/static_config.h"
+
+#include <algorithm>
+
+namespace {
+GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &ScrollTarget::sRuntimeClass,
+                                 &GNotifyTarget::sRuntimeClass};
+constexpr int kCtrl = 16;
+constexpr int kVerbInspect = 108;
+constexpr int kKeyEscape = 27;
+constexpr int kArrowFirstRepeat = 600;
+constexpr int kArrowRepeat = 100;
+constexpr std::uint32_t kDefaultFadeColor = 100 | (100 << 8) | (100 << 16);
+constexpr float kDefaultFadeOpacity = 0.3f;
+constexpr const char* kHighlightSprite = "inv_Highlight";
+constexpr const char* kUnlistedItem = "undefined";
+
+FlagMgr* Flags() {
+    App* app = GetApp();
+    return app != nullptr ? app->mFlagMgr : nullptr;
+}
+
+GSize ScreenSize() {
+    const GRect screen = GetScreenRect();
+    return GSize(screen.right - screen.left, screen.bottom - screen.top);
+}
+} // namespace
+
+GRuntimeClass InventoryLayer::sRuntimeClass("InventoryLayer", 7, sizeof(InventoryLayer),
+                                            GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+                                            3, kBases);
+
+GPoint InventoryLayer::GridOrigin(GSize screen) {
+    return GPoint((screen.cx - Columns(screen) * kCellSize) / 2,
+                  (screen.cy - ShownRows(screen) * kCellSize) / 2);
+}
+
+InventoryLayer::InventoryLayer() : Layer(GetScreenRect()) {
+    sRuntimeClass.AddInstance(this);
+    const GRect screen = GetScreenRect();
+    mHighlight = std::make_unique<SpriteControl>();
+    if (Ventrix* engine = GetEngine()) {
+        const std::uint32_t frame = engine->TryLoadSprite(kHighlightSprite, 0);
+        // Only the rim shows: the frame's inside is the colour key.
+        engine->SetSpriteTransparent(frame, true);
+        mHighlight->SetSprite(GPoint(screen.left, screen.top), frame);
+    }
+    mHighlight->Show(false);
+
+    mHasExit = LoadExitButton(mExit, this, "inventoryexit");
+
+    MakeScrollBar();
+    mBackground.SetRect(screen);
+    mBackground.Show(true);
+
+    if (CaptionMgr* captions = GetCaptionMgr())
+        AddChild(captions, false);
+    AddChild(mHighlight.get());
+    AddChildBack(&mExit);
+    if (mScrollBar != nullptr)
+        AddChildBack(mScrollBar.get());
+    AddChildBack(&mBackground);
+    // The right-click bar's popper joins the screens once it takes events.
+
+    App* app = GetApp();
+    if (StaticConfig* config = app != nullptr ? app->mStaticConfig : nullptr) {
+        const std::string section = config->GetSectionName();
+        config->SetSection("InventoryLayer");
+        mScreenShotColor = config->GetColor("Screenshot Fade Color", kDefaultFadeColor);
+        mScreenShotOpacity = config->GetFloat("Screenshot Fade Opacity", kDefaultFadeOpacity);
+        config->SetSection(section);
+    }
+    OpenSprites();
+    Show(true);
+}
+
+InventoryLayer::~InventoryLayer() {
+    ClearPlates();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void InventoryLayer::OpenSprites() {
+    // Copied out of the file's reader: a reader kept alive would be saved with the game.
+    ConfigFile file("InventorySprites.txt", "InventorySprites");
+    file.Parse(true);
+    mSprites.clear();
+    if (const auto section = file.GetSections().find(""); section != file.GetSections().end())
+        for (const auto& [key, value] : section->second)
+            mSprites.emplace(key, value);
+    mSpritesRead = true;
+}
+
+void InventoryLayer::MakeScrollBar() {
+    mScrollBar.reset();
+    Ventrix* engine = GetEngine();
+    // Without its arrows' art the inventory shows one page and no bar.
+    for (const char* arrow : {"s_slider_uparrow", "s_slider_dwnarrow"})
+        if (engine == nullptr || engine->TryLoadSprite(arrow, 0) == 0)
+            return;
+    const GSize screen = ScreenSize();
+    ScrollBarSpec spec;
+    spec.mOriginX = screen.cx - kScrollBarWidth;
+    spec.mOriginY = 0;
+    spec.mWidth = kScrollBarWidth;
+    spec.mHeight = screen.cy;
+    spec.mButtonWidth = kScrollBarWidth;
+    spec.mButtonHeight = kScrollBarWidth;
+    for (int i = 0; i < 4; ++i) {
+        spec.mUpArrow[i] = "s_slider_uparrow";
+        spec.mDownArrow[i] = "s_slider_dwnarrow";
+    }
+    spec.mViewArea = static_cast<unsigned>(std::max(1, ShownRows(screen)));
+    mScrollBar = std::make_unique<ScrollBar>(spec, this);
+    for (HoldButton* arrow : {&mScrollBar->mUpArrow, &mScrollBar->mDownArrow}) {
+        arrow->mInitDelay = kArrowFirstRepeat;
+        arrow->mDelay = kArrowRepeat;
+    }
+    mScrollBar->Show(false);
+}
+
+std::string InventoryLayer::GetItemBaseName(int item) {
+    if (!mSpritesRead)
+        OpenSprites();
+    const auto found = mSprites.find(GetInvItemNounName(item));
+    return found != mSprites.end() && !found->second.empty() ? found->second : kUnlistedItem;
+}
+
+bool InventoryLayer::OnKeyDown(int key, int flags) {
+    if (Layer::OnKeyDown(key, flags))
+        return true;
+    if (key != kKeyEscape || mHasExit)
+        return false;
+    Notify(kExitCode);
+    return true;
+}
+
+void InventoryLayer::Notify(int code) {
+    if (code != kExitCode)
+        return;
+    if (LayerMgr* layers = GetLayerMgr())
+        layers->CloseLayer(kLayerInventory);
+}
+
+void InventoryLayer::OnMessage(int id) {
+    Layer::OnMessage(id);
+    Ventrix* engine = GetEngine();
+    if (id == 1037) {
+        if (GameEngine* game = GetGameEngine())
+            game->UpdateDisplay(0, false, false);
+        const GSize screen = ScreenSize();
+        mScreenShot.SetSize("InventoryLayer", screen.cx, screen.cy, kKindScreen);
+        const std::uint32_t shot = mScreenShot.GetHandle();
+        if (engine != nullptr && shot != 0) {
+            engine->BlitSprite(shot, GetDisplayState().mScreenSprite, GPoint(0, 0), nullptr,
+                               nullptr);
+            engine->FillSprite(shot, mScreenShotColor, nullptr, mScreenShotOpacity);
+        }
+        const GRect rect = GetScreenRect();
+        mBackground.SetSprite(GPoint(rect.left, rect.top), shot);
+        mBackground.SetRect(rect);
+    } else if (id == 1038) {
+        mBackground.ClearSprite();
+        mBackground.SetRect(GetScreenRect());
+        mScreenShot.Release();
+    }
+}
+
+void InventoryLayer::OnLayerMessage1032(ParentControl* previous, ParentControl* top) {
+    Layer::OnLayerMessage1032(previous, top);
+    RebuildPlates();
+}
+
+void InventoryLayer::OnLayerMessage1034(ParentControl* popped, ParentControl* below) {
+    Layer::OnLayerMessage1034(popped, below);
+    ClearPlates();
+}
+
+void InventoryLayer::ClearPlates() {
+    for (Plate* plate : mPlates) {
+        RemoveChild(plate);
+        delete plate;
+    }
+    mPlates.clear();
+    mCurrentPlate = nullptr;
+}
+
+void InventoryLayer::RebuildPlates() {
+    ClearPlates();
+    FlagMgr* flags = Flags();
+    const int active = flags != nullptr ? flags->GetEgoActiveInvItem() : 0;
+    for (int item = 1; flags != nullptr && item <= kLastItem; ++item) {
+        if (!flags->DoesEgoHaveInvItem(item))
+            continue;
+        const std::string base = GetItemBaseName(item);
+        SpritePlateSpec spec;
+        spec.noun = GetInvItemNoun(item);
+        spec.name = base + "9";
+        spec.alpha = base + "9_op";
+        auto* plate = new Plate(spec);
+        mPlates.push_back(plate);
+        InsertChildBefore(mHighlight.get(), plate, true);
+        if (item == active)
+            mCurrentPlate = plate;
+    }
+    LayoutPlates();
+    UpdateScrollRange();
+}
+
+void InventoryLayer::UpdateScrollRange() {
+    const GSize screen = ScreenSize();
+    const int columns = std::max(1, Columns(screen));
+    const int totalRows = (static_cast<int>(mPlates.size()) + columns - 1) / columns;
+    const int range = std::max(0, totalRows - ShownRows(screen));
+    if (mScrollBar == nullptr)
+        return;
+    mScrollBar->SetMaxPosition(static_cast<unsigned>(range));
+    mScrollBar->SetThumbPosition(std::min(range, mScrollBar->GetThumbPosition()), true);
+    mScrollBar->Show(range > 0);
+}
+
+void InventoryLayer::LayoutPlates() {
+    const GSize screen = ScreenSize();
+    const int columns = std::max(1, Columns(screen));
+    const int shown = ShownRows(screen);
+    const GPoint origin = GridOrigin(screen);
+    const GRect rect = GetScreenRect();
+    for (std::size_t i = 0; i < mPlates.size(); ++i) {
+        Plate* plate = mPlates[i];
+        const int row = static_cast<int>(i) / columns;
+        const int column = static_cast<int>(i) % columns;
+        if (row >= mCurrentRow && row < mCurrentRow + shown) {
+            plate->MoveWithChildren(GPoint(rect.left + origin.x + kCellSize * column,
+                                           rect.top + origin.y + kCellSize * (row - mCurrentRow)));
+            plate->Show(true);
+        } else {
+            plate->Show(false);
+        }
+    }
+    if (mCurrentPlate != nullptr && mCurrentPlate->IsVisible()) {
+        const GRect& at = mCurrentPlate->GetRect();
+        mHighlight->MoveTo(GPoint(at.left - 3, at.top - 2));
+        mHighlight->Show(true);
+    } else {
+        mHighlight->Show(false);
+    }
+}
+
+void InventoryLayer::SetActiveItem() {
+    FlagMgr* flags = Flags();
+    const int noun = flags != nullptr ? GetInvItemNoun(flags->GetEgoActiveInvItem()) : 0;
+    for (Plate* plate : mPlates)
+        if (plate->mNoun == noun)
+            mCurrentPlate = plate;
+    LayoutPlates();
+}
+
+void InventoryLayer::SetScrollPosition(int row) {
+    if (row == mCurrentRow)
+        return;
+    mCurrentRow = row;
+    LayoutPlates();
+}
+
+bool InventoryLayer::OnClick(GPoint point, int flags) {
+    if ((flags & kCtrl) != 0) {
+        for (Plate* plate : mPlates) {
+            if (!plate->ContainsPoint(point))
+                continue;
+            ActionMgr* actions = GetActionMgr();
+            NounList* nouns = actions != nullptr ? actions->GetCurrentNouns() : nullptr;
+            NounObject* object = nouns != nullptr ? nouns->GetObject(plate->mNoun) : nullptr;
+            if (object != nullptr && object->HasValidCase(kVerbInspect)) {
+                actions->ExecuteAction(plate->mNoun, kVerbInspect, object, true);
+                return true;
+            }
+            break;
+        }
+    }
+    return Layer::OnClick(point, flags);
+}
+
+void InventoryLayer::OnScreenChange(GSize oldScreen, const GRect& oldDesign,
+                                    const GRect& newDesign) {
+    Layer::OnScreenChange(oldScreen, oldDesign, newDesign);
+    const GRect screen = GetScreenRect();
+    SetRect(screen);
+    mBackground.SetRect(screen);
+    // A scroll bar for the new height, in the old one's place among the children.
+    std::unique_ptr<ScrollBar> old = std::move(mScrollBar);
+    MakeScrollBar();
+    if (old != nullptr) {
+        if (mScrollBar != nullptr)
+            InsertChildBefore(old.get(), mScrollBar.get(), true);
+        RemoveChild(old.get());
+        old.reset();
+    }
+    mExit.MoveTo(GPoint(5, screen.bottom - 35));
+    mCurrentRow = 0;
+    if (mScrollBar != nullptr)
+        mScrollBar->SetThumbPosition(0, true);
+    LayerMgr* layers = GetLayerMgr();
+    if (layers != nullptr && layers->IsLayerOnTop(kLayerInventory)) {
+        // Pushed again, so that the faded still is taken at the new size.
+        layers->CloseLayer(kLayerInventory);
+        layers->OpenLayer(kLayerInventory, 1);
+    } else if (!mPlates.empty()) {
+        RebuildPlates();
+    }
+}

@@ -1,0 +1,85 @@
+// The inventory's share of every stage build: its nouns, the actions every item has, and the
+// inventory noun-verb-case files of the time block's day.
+#include "app/actions/action_data.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/time_blocks.h"
+#include "app/screens/inventory_layer.h"
+#include "app/world/flag_tables.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kVerbInspect = 108;
+constexpr int kVerbInspectUndo = 109;
+constexpr int kVerbPickup = 170;
+constexpr int kVerbScanner = 197;
+constexpr int kCaseCloseUp = 227;
+constexpr int kCaseTobyAllInv = 520;
+constexpr int kCaseWrenAllInv = 617;
+constexpr int kCaseInInventory = 687;
+constexpr int kCaseNotCloseUp = 991;
+// The scanner reads fingerprints from the sixth time block on.
+constexpr int kFirstScannerTimeBlock = 6;
+
+// Items that are handled by their own screens and scripts, not by the standard actions.
+bool HasStandardActions(int item) {
+    return !((item >= 65 && item <= 69) || item == 76 || (item >= 84 && item <= 103) ||
+             item == 140);
+}
+
+constexpr const char* kSignNouns[] = {
+    "LSR_AQUARIUS",  "LSR_PISCES",      "LSR_ARIES",    "LSR_TAURUS", "LSR_GEMINI",
+    "LSR_CANCER",    "LSR_LEO",         "LSR_VIRGO",    "LSR_LIBRA",  "LSR_SCORPIO",
+    "LSR_OPHIUCHUS", "LSR_SAGITTARIUS", "LSR_CAPRICORN"};
+
+void Add(ActionData& actions, int noun, int verb, int caseId, const std::string& text) {
+    NVCActionBody body;
+    body.action = text;
+    actions.AddAction(noun, verb, caseId, body, false);
+}
+} // namespace
+
+void InventoryLayer::AddItemActions(int noun, ActionData& actions, bool sign, int timeBlock) {
+    const std::string name = NounTable::GetName(noun);
+    if (!sign)
+        Add(actions, noun, kVerbPickup, kCaseInInventory, "SetEgoActiveInvItem(\"" + name + "\");");
+    Add(actions, noun, kVerbInspect, kCaseNotCloseUp, "InventoryInspect(\"" + name + "\");");
+    if (timeBlock >= kFirstScannerTimeBlock) {
+        Add(actions, noun, kVerbScanner, kCaseTobyAllInv,
+            "wait CallVexil(\"inv_all\",\"Scanner_Toby$\");");
+        Add(actions, noun, kVerbScanner, kCaseWrenAllInv,
+            "wait CallVexil(\"inv_all\",\"Scanner_Wren$\");");
+    }
+    Add(actions, noun, kVerbInspectUndo, kCaseCloseUp, "InventoryUnInspect();");
+}
+
+void InventoryLayer::LoadInventory(int timeBlock, NounList& nouns, ActionData& actions) {
+    for (int item = 0; item <= kLastItem; ++item) {
+        const int noun = GetInvItemNoun(item);
+        if (noun == 0)
+            continue;
+        nouns.AddNoun(noun, GetInvItemNounName(item));
+        if (HasStandardActions(item))
+            AddItemActions(noun, actions, false, timeBlock);
+    }
+    for (const char* sign : kSignNouns) {
+        int noun = 0;
+        // A game without the sign puzzle has no such nouns.
+        if (!NounTable::Lookup(sign, noun) || noun == 0)
+            continue;
+        nouns.AddNoun(noun, sign);
+        AddItemActions(noun, actions, true, timeBlock);
+    }
+    std::vector<std::string> files{"inv_all.nvc"};
+    if (IsDay1TimeBlock(timeBlock))
+        files.emplace_back("inv_1all.nvc");
+    if (IsDay2TimeBlock(timeBlock) || IsDay3TimeBlock(timeBlock))
+        files.emplace_back("inv_23all.nvc");
+    if (IsDay3TimeBlock(timeBlock))
+        files.emplace_back("inv_3all.nvc");
+    files.push_back(std::string("inv_") + GetTimeBlockCode(timeBlock) + ".nvc");
+    for (const std::string& file : files)
+        actions.LoadFile(file.c_str());
+}

@@ -1,0 +1,225 @@
+#include "app/screens/plate.h"
+
+#include "app/actions/action_mgr.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/verb_table.h"
+#include "app/screens/verb_chooser.h"
+#include "app/ui/cursor_mgr.h"
+#include "app/world/app.h"
+#include "engine/core/report_mgr.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/file_mgr.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+GRuntimeClass* const kBases[] = {&CyclerControl::sRuntimeClass};
+void* MakePlate() {
+    return new Plate(BroadcastTarget::LoadPath{});
+}
+constexpr const char* kPlateTypeNames[] = {"StaticSprite", "StripSequence", "SeriesSequence",
+                                           "HotSpot"};
+constexpr const char* kZoomCursor = "c_zoom";
+
+const char* CycleNameOf(int cycle) {
+    return CyclerControl::CycleName(cycle);
+}
+
+NounObject* ObjectOfNoun(int noun) {
+    ActionMgr* actions = GetActionMgr();
+    NounList* nouns = actions != nullptr ? actions->GetCurrentNouns() : nullptr;
+    return nouns != nullptr ? nouns->GetObject(noun) : nullptr;
+}
+
+CursorLook* CursorOf(const char* name, bool lock) {
+    App* app = GetApp();
+    return app != nullptr && app->mCursorMgr != nullptr ? app->mCursorMgr->GetCursorLook(name, lock)
+                                                        : nullptr;
+}
+} // namespace
+
+bool IsValidPlateType(int type) {
+    return type >= PlateType_StaticSprite && type <= PlateType_HotSpot;
+}
+
+const char* PlateTypeToString(int type) {
+    return IsValidPlateType(type) ? kPlateTypeNames[type] : "";
+}
+
+bool StringToPlateType(const char* name, int& type) {
+    type = 0;
+    for (int i = 0; name != nullptr && IsValidPlateType(i); ++i) {
+        if (strcasecmp(name, kPlateTypeNames[i]) == 0) {
+            type = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PersistPlateTypeAsText(GPersistState& s, const char* name, int& type, int def) {
+    std::string text = s.IsSaving() ? PlateTypeToString(type) : std::string();
+    const bool read = s.PersistString(name, text);
+    if (s.IsSaving())
+        return read;
+    if (read && StringToPlateType(text.c_str(), type))
+        return true;
+    type = def;
+    return false;
+}
+
+// ---- specs ----
+
+bool PlateSpec::PersistFields(GPersistState& s) {
+    bool ok = PersistString(s, "name", name, "");
+    ok = PersistString(s, "alpha", alpha, "") && ok;
+    ok = s.PersistNounAsText("noun", noun, 0) && ok;
+    ok = s.PersistVerbAsText("verb", verb, 0) && ok;
+    ok = PersistPlateTypeAsText(s, "type", type, 0) && ok;
+    return ok;
+}
+
+bool PlateSpec::Persist(GPersistState& s, const char* group) {
+    GPersistScope scope(s, group, GPersistScope::kGroup);
+    return PersistFields(s);
+}
+
+bool SpritePlateSpec::Persist(GPersistState& s, const char* group) {
+    GPersistScope scope(s, group, GPersistScope::kGroup);
+    bool ok = PersistFields(s);
+    ok = PersistBool(s, "hidden", hidden, false) && ok;
+    ok = PersistPoint(s, "pos", pos, GPoint(0, 0)) && ok;
+    ok = PersistValueName(s, "cycleType", cycleType, &CycleNameOf, CyclerControl::kCycleTypeCount,
+                          0) &&
+         ok;
+    // A saved spec without a count or rate means none, not the constructor's one frame.
+    ok = PersistInt(s, "frameCount", frameCount, 0) && ok;
+    ok = PersistInt(s, "frameRate", frameRate, 0) && ok;
+    ok = PersistBool(s, "startAnim", startAnim, false) && ok;
+    return ok;
+}
+
+bool HotSpotPlateSpec::Persist(GPersistState& s, const char* group) {
+    GPersistScope scope(s, group, GPersistScope::kGroup);
+    bool ok = PersistFields(s);
+    ok = PersistBool(s, "disabled", disabled, false) && ok;
+    ok = PersistRect(s, "rect", rect, GRect()) && ok;
+    return ok;
+}
+
+// ---- plate ----
+
+GRuntimeClass Plate::sRuntimeClass("Plate", 3, sizeof(Plate), GRuntimeClass::kDefaultOrder,
+                                   &MakePlate, &Plate::PersistMembers, nullptr, 1, kBases);
+
+Plate::Plate(const SpritePlateSpec& spec) {
+    sRuntimeClass.AddInstance(this);
+    Show(false);
+    std::uint32_t alpha = 0;
+    if (!spec.alpha.empty() && gFileMgr != nullptr &&
+        gFileMgr->Exists((spec.alpha + ".bmp").c_str()))
+        if (Ventrix* engine = GetEngine())
+            alpha = engine->LoadBitmap8(spec.alpha.c_str(), false);
+    const bool strip = spec.type == PlateType_StripSequence;
+    const bool picture = spec.type == PlateType_StaticSprite || strip;
+    bool found = true;
+    if (Ventrix* engine = GetEngine();
+        engine != nullptr && picture && engine->TryLoadSprite(spec.name.c_str(), 0) == 0) {
+        // A missing picture leaves the plate empty rather than ending the game.
+        Report(kStreamSeriousError, 0, "Unable to find/load/read plate picture '%s'.\n",
+               spec.name.c_str());
+        found = false;
+        SetPosition(spec.pos);
+    }
+    if (picture && found) {
+        // A count of 0 or less is one frame; the sequence itself falls back on its own rate,
+        // but a plate whose rate is 0 or less does not cycle.
+        StripSequence sequence(spec.name, strip ? spec.frameCount : 1, strip ? spec.frameRate : 1);
+        if (alpha != 0) {
+            sequence.mBlitFx.mFunction = kBlitAdd;
+            sequence.mBlitFx.mAlphaChannel = alpha;
+        }
+        SetPosition(spec.pos);
+        SetSequence(sequence);
+        SetCycle(strip && IsValidCycle(spec.cycleType) ? spec.cycleType : kForward);
+        SizeToFrame();
+    }
+    if (!spec.hidden)
+        Show(true);
+    if (spec.startAnim && spec.type != PlateType_StaticSprite && mSequence != nullptr) {
+        SetFrame(0);
+        mNextUpdate = 0;
+        if (!strip || spec.frameRate > 0)
+            Loop();
+    }
+    CopySpec(spec);
+}
+
+Plate::Plate(const HotSpotPlateSpec& spec) {
+    sRuntimeClass.AddInstance(this);
+    SetRect(spec.rect);
+    Show(!spec.disabled);
+    CopySpec(spec);
+}
+
+Plate::Plate(LoadPath path) : CyclerControl(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+Plate::~Plate() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Plate::CopySpec(const PlateSpec& spec) {
+    mName = spec.name;
+    mNoun = spec.noun;
+    mDefVerb = spec.verb;
+    mType = spec.type;
+}
+
+bool Plate::IsOpaqueAt(GPoint point) {
+    if (mType == PlateType_HotSpot)
+        return Control::ContainsPoint(point);
+    return CyclerControl::HitTest(point);
+}
+
+bool Plate::OnClick(GPoint point, int) {
+    if (!IsOpaqueAt(point) || mNoun == 0)
+        return false;
+    ActionMgr* actions = GetActionMgr();
+    NounObject* object = ObjectOfNoun(mNoun);
+    if (actions == nullptr || object == nullptr)
+        return true;
+    if (const int verb = object->GetDefaultVerb(); verb != 0)
+        actions->ExecuteAction(mNoun, verb, object, true, false);
+    else if (object->HasValidVerb())
+        VerbChooser::Open(object, point, false);
+    return true;
+}
+
+bool Plate::OnMouseMove(GPoint point, GPoint, int) {
+    CursorLook* cursor = nullptr;
+    NounObject* object = mNoun != 0 && IsOpaqueAt(point) ? ObjectOfNoun(mNoun) : nullptr;
+    if (object != nullptr) {
+        if (const int verb = object->GetDefaultVerb(); verb != 0)
+            cursor = CursorOf(VerbTable::Get().GetCursorName(verb).c_str(), false);
+        else if (object->HasActions())
+            cursor = CursorOf(kZoomCursor, false);
+    }
+    if (cursor == nullptr)
+        cursor = CursorOf(nullptr, true);
+    SetCursor(cursor);
+    return false;
+}
+
+bool Plate::PersistMembers(void* object, GPersistState& s, int) {
+    auto* plate = static_cast<Plate*>(object);
+    bool ok = PersistString(s, "mName", plate->mName, "");
+    ok = s.PersistNounAsText("mNoun", plate->mNoun, 0) && ok;
+    ok = s.PersistVerbAsText("mDefVerb", plate->mDefVerb, 0) && ok;
+    ok = PersistPlateTypeAsText(s, "mType", plate->mType, 0) && ok;
+    return ok;
+}

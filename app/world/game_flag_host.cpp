@@ -1,0 +1,39 @@
+#include "app/world/game_flag_host.h"
+
+#include "app/actions/action_mgr.h"
+#include "app/screens/inventory_layer.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+
+namespace {
+InventoryLayer* Inventory() {
+    LayerMgr* layers = GetLayerMgr();
+    return layers != nullptr
+               ? dynamic_cast<InventoryLayer*>(layers->GetLayer(kLayerInventory, false))
+               : nullptr;
+}
+} // namespace
+
+int GameFlagHost::GetEgoNoun() {
+    return ActionMgr::GetWorld().GetEgoNoun();
+}
+
+bool GameFlagHost::IsLayerOnTop(int layerType) {
+    LayerMgr* layers = GetLayerMgr();
+    return layers != nullptr && layers->IsLayerOnTop(layerType);
+}
+
+NounList* GameFlagHost::GetNounList() {
+    ActionMgr* actions = GetActionMgr();
+    return actions != nullptr ? actions->GetCurrentNouns() : nullptr;
+}
+
+void GameFlagHost::SelectInventoryItem(int) {
+    if (InventoryLayer* inventory = Inventory())
+        inventory->SetActiveItem();
+}
+
+void GameFlagHost::RefreshInventory() {
+    if (InventoryLayer* inventory = Inventory())
+        inventory->RebuildPlates();
+}

@@ -1,0 +1,367 @@
+#include "app/world/inset.h"
+
+#include "app/actions/noun_list.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/verb_table.h"
+#include "app/screens/game_layer.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+#include "engine/core/line_reader.h"
+#include "engine/core/report_mgr.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/file_handle.h"
+#include "engine/storage/file_line_source.h"
+#include "engine/storage/file_mgr.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <strings.h>
+#include <vector>
+
+namespace {
+GRuntimeClass* const kInsetBases[] = {&ParentControl::sRuntimeClass};
+
+struct Field {
+    std::string key;
+    std::string value;
+    bool hasValue = false;
+};
+
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// Fields at the commas outside braces, each "key" or "key = value"; at most kMaxFields.
+std::vector<Field> SplitFields(const std::string& line) {
+    std::vector<Field> fields;
+    std::string current;
+    int depth = 0;
+    auto finish = [&] {
+        if (static_cast<int>(fields.size()) >= InsetData::kMaxFields)
+            return;
+        Field field;
+        const std::size_t equals = current.find('=');
+        field.key = Trim(current.substr(0, equals));
+        if (equals != std::string::npos) {
+            field.value = Trim(current.substr(equals + 1));
+            field.hasValue = true;
+        }
+        fields.push_back(std::move(field));
+    };
+    for (char c : line) {
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && depth > 0)
+            --depth;
+        if (c == ',' && depth == 0) {
+            finish();
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    finish();
+    return fields;
+}
+
+// "{a, b, ...}" with exactly `count` integers.
+bool ReadInts(const std::string& text, int* out, int count) {
+    const std::string value = Trim(text);
+    if (value.size() < 2 || value.front() != '{' || value.back() != '}')
+        return false;
+    const std::string inner = value.substr(1, value.size() - 2);
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t comma = inner.find(',', at);
+        const bool last = i == count - 1;
+        if (last != (comma == std::string::npos))
+            return false;
+        const std::string part = Trim(inner.substr(at, last ? std::string::npos : comma - at));
+        if (part.empty())
+            return false;
+        char* end = nullptr;
+        const long number = std::strtol(part.c_str(), &end, 10);
+        if (*end != '\0' || number < -1000000 || number > 1000000)
+            return false;
+        out[i] = static_cast<int>(number);
+        at = comma + 1;
+    }
+    return true;
+}
+
+bool Is(const Field& field, const char* key) {
+    return strcasecmp(field.key.c_str(), key) == 0;
+}
+
+bool ReadNoun(const Field& field, int& noun) {
+    return field.hasValue && NounTable::Lookup(field.value.c_str(), noun) && noun != 0;
+}
+
+bool ReadVerb(const Field& field, int& verb) {
+    return field.hasValue && VerbTable::Lookup(field.value.c_str(), verb);
+}
+
+// The fields every plate line shares: its name under `nameKey`, its noun and its verb.
+enum class Common { kNotMine, kRead, kRejected };
+Common ReadCommonField(const Field& field, const char* nameKey, PlateSpec& spec) {
+    bool ok = true;
+    if (Is(field, nameKey)) {
+        ok = field.hasValue;
+        spec.name = field.value;
+    } else if (Is(field, "noun")) {
+        ok = ReadNoun(field, spec.noun);
+    } else if (Is(field, "verb")) {
+        ok = ReadVerb(field, spec.verb);
+    } else {
+        return Common::kNotMine;
+    }
+    return ok ? Common::kRead : Common::kRejected;
+}
+
+GameLayer* InsetLayer() {
+    LayerMgr* layers = GetLayerMgr();
+    return layers != nullptr ? dynamic_cast<GameLayer*>(layers->GetLayer(kLayerInset, false))
+                             : nullptr;
+}
+} // namespace
+
+// ---- InsetData ----
+
+GRuntimeClass InsetData::sRuntimeClass("InsetData", 1, sizeof(InsetData), 500, nullptr, nullptr,
+                                       nullptr, 0, nullptr);
+
+InsetData::InsetData() {
+    sRuntimeClass.AddInstance(this);
+}
+
+InsetData::InsetData(const char* fileName, NounList* nouns, ActionData* actions)
+    : mpNouns(nouns), mpActions(actions) {
+    sRuntimeClass.AddInstance(this);
+    if (gFileMgr == nullptr || fileName == nullptr)
+        return;
+    const std::string name = std::string(fileName) + ".ins";
+    std::uint32_t file = 0;
+    gFileMgr->Open(file, name.c_str(), GFileMgr::kModeRead);
+    if (file == 0)
+        return;
+    GFileHandle owner(file);
+    FileLineSource lines(file);
+    ReadLines(lines, name.c_str());
+}
+
+InsetData::~InsetData() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void InsetData::ReadLines(LineSource& lines, const char* name) {
+    char buffer[kLineBuffer];
+    int lineNumber = 0;
+    Section section = kNone;
+    while (ReadSourceLine(lines, buffer, kLineBuffer, &lineNumber)) {
+        const std::string line = Trim(buffer);
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            const std::string header =
+                line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            // An unknown header leaves the section before it in force.
+            if (header == "GENERAL")
+                section = kGeneral;
+            else if (header == "SPRITES")
+                section = kSprites;
+            else if (header == "HOT_SPOTS")
+                section = kHotSpots;
+            continue;
+        }
+        bool ok = true;
+        switch (section) {
+        case kGeneral:
+            ok = ReadGeneral(line);
+            break;
+        case kSprites:
+            ok = ReadSprite(line);
+            break;
+        case kHotSpots:
+            ok = ReadHotSpot(line);
+            break;
+        case kNone:
+            break;
+        }
+        if (!ok)
+            Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
+    }
+}
+
+bool InsetData::ReadGeneral(const std::string& line) {
+    const std::vector<Field> fields = SplitFields(line);
+    const Field& field = fields.front();
+    if (Is(field, "inset") && field.hasValue)
+        mName = field.value;
+    else if (Is(field, "custom") && field.hasValue)
+        mType = 0;
+    return true;
+}
+
+bool InsetData::ReadSprite(const std::string& line) {
+    SpritePlateSpec spec;
+    bool named = false;
+    for (const Field& field : SplitFields(line)) {
+        int pair[2] = {};
+        const Common common = ReadCommonField(field, "sprite", spec);
+        if (common == Common::kRejected)
+            return false;
+        if (common == Common::kRead) {
+            named = named || Is(field, "sprite");
+        } else if (Is(field, "pos")) {
+            if (!ReadInts(field.value, pair, 2))
+                return false;
+            spec.pos = GPoint(pair[0], pair[1]);
+        } else if (Is(field, "hidden")) {
+            spec.hidden = true;
+        } else if (Is(field, "loop")) {
+            spec.startAnim = true;
+        } else if (Is(field, "strip")) {
+            if (!ReadInts(field.value, pair, 2))
+                return false;
+            spec.type = PlateType_StripSequence;
+            spec.frameCount = pair[0];
+            spec.frameRate = pair[1];
+        } else if (Is(field, "cycle")) {
+            const int cycle = CyclerControl::CycleOfName(field.value.c_str());
+            if (!field.hasValue || cycle < 0)
+                return false;
+            spec.cycleType = cycle;
+        } else if (Is(field, "series")) {
+            return false;
+        }
+    }
+    if (!named)
+        return false;
+    mCyclers.push_back(spec);
+    if (spec.noun != 0 && mpNouns != nullptr)
+        mpNouns->AddNounWithDefaultVerb(spec.noun, spec.name, spec.verb);
+    return true;
+}
+
+bool InsetData::ReadHotSpot(const std::string& line) {
+    HotSpotPlateSpec spec;
+    bool hasRect = false;
+    for (const Field& field : SplitFields(line)) {
+        int rect[4] = {};
+        const Common common = ReadCommonField(field, "name", spec);
+        if (common == Common::kRejected)
+            return false;
+        if (common == Common::kRead) {
+            continue;
+        } else if (Is(field, "rect")) {
+            if (!ReadInts(field.value, rect, 4))
+                return false;
+            spec.rect = GRect(rect[0], rect[1], rect[2], rect[3]);
+            hasRect = true;
+        } else if (Is(field, "disabled")) {
+            spec.disabled = true;
+        }
+    }
+    if (spec.noun == 0 || !hasRect)
+        return false;
+    mHotSpots.push_back(spec);
+    if (mpNouns != nullptr)
+        mpNouns->AddNounWithDefaultVerb(spec.noun, spec.name, spec.verb);
+    return true;
+}
+
+// ---- Inset ----
+
+Inset* Inset::mpCurrentInset = nullptr;
+
+GRuntimeClass Inset::sRuntimeClass("Inset", 1, sizeof(Inset), 200, nullptr, nullptr, nullptr, 1,
+                                   kInsetBases);
+
+Inset* GetCurrentInset() {
+    return Inset::mpCurrentInset;
+}
+
+Inset::Inset(InsetData* data) : ParentControl(GetScreenRect()), mpData(data) {
+    sRuntimeClass.AddInstance(this);
+    mpCurrentInset = this;
+    if (GameLayer* layer = InsetLayer())
+        layer->SetCenter(this);
+}
+
+Inset::~Inset() {
+    if (GameLayer* layer = InsetLayer(); layer != nullptr && layer->GetCenter() == this)
+        layer->SetCenter(nullptr);
+    if (mpCurrentInset == this)
+        mpCurrentInset = nullptr;
+    DestroyBackground();
+    DestroyPlates();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Inset::Load() {
+    CreatePlates();
+    CreateBackground();
+    Show(true);
+}
+
+void Inset::Unload() {
+    DestroyBackground();
+    DestroyPlates();
+}
+
+void Inset::CreatePlates() {
+    if (mpData == nullptr)
+        return;
+    // Children added at the bottom in order: earlier plates lie above later ones.
+    for (const SpritePlateSpec& spec : mpData->mCyclers) {
+        auto* plate = new Plate(spec);
+        mPlates.push_back(plate);
+        AddChildBack(plate, true);
+    }
+    for (const HotSpotPlateSpec& spec : mpData->mHotSpots) {
+        auto* plate = new Plate(spec);
+        mPlates.push_back(plate);
+        AddChildBack(plate, true);
+    }
+}
+
+void Inset::CreateBackground() {
+    if (mpData == nullptr || mpBackground != nullptr)
+        return;
+    const GRect screen = GetScreenRect();
+    mpBackground = std::make_unique<SpriteControl>();
+    if (Ventrix* engine = GetEngine())
+        mpBackground->SetSprite(GPoint(screen.left, screen.top),
+                                engine->LoadSprite(mpData->mName.c_str(), false, 0));
+    AddChildBack(mpBackground.get(), true);
+    mpBackground->Show(true);
+}
+
+void Inset::DestroyBackground() {
+    if (mpBackground == nullptr)
+        return;
+    RemoveChild(mpBackground.get());
+    mpBackground.reset();
+}
+
+void Inset::DestroyPlates() {
+    for (Plate* plate : mPlates) {
+        RemoveChild(plate);
+        delete plate;
+    }
+    mPlates.clear();
+}
+
+Plate* Inset::FindPlate(const std::string& name) const {
+    for (auto it = mPlates.rbegin(); it != mPlates.rend(); ++it)
+        if (strcasecmp((*it)->mName.c_str(), name.c_str()) == 0)
+            return *it;
+    return nullptr;
+}

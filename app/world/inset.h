@@ -1,0 +1,73 @@
+#pragma once
+// Insets: flat picture screens a scene shows over the game view, read from ".ins" files. The
+// data holds the inset's name, its sprite plates and its hot spots (whose nouns join the
+// stage's noun list); the control shows one inset at a time on the inset layer.
+#include "app/screens/plate.h"
+#include "engine/core/parent_control.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+class ActionData;
+class LineSource;
+class NounList;
+class SpriteControl;
+
+class InsetData {
+    G_DECLARE_RUNTIME_CLASS()
+
+public:
+    // A line keeps at most this many fields; the rest are dropped.
+    static constexpr int kMaxFields = 20;
+    // Lines are read into a buffer of this size (one character less of text).
+    static constexpr int kLineBuffer = 512;
+
+    InsetData();
+    // Reads the file of that name with ".ins" appended; a missing file leaves it empty.
+    InsetData(const char* fileName, NounList* nouns, ActionData* actions);
+    ~InsetData();
+    InsetData(const InsetData&) = delete;
+    InsetData& operator=(const InsetData&) = delete;
+
+    // The lines of a description; `name` names it in reports.
+    void ReadLines(LineSource& lines, const char* name);
+
+    std::string mName;
+    int mType = 0;
+    std::deque<SpritePlateSpec> mCyclers;
+    std::deque<HotSpotPlateSpec> mHotSpots;
+    NounList* mpNouns = nullptr;
+    ActionData* mpActions = nullptr;
+
+private:
+    enum Section : int { kNone, kGeneral, kSprites, kHotSpots };
+    // False when the line is rejected.
+    bool ReadGeneral(const std::string& line);
+    bool ReadSprite(const std::string& line);
+    bool ReadHotSpot(const std::string& line);
+};
+
+class Inset : public ParentControl {
+    G_DECLARE_RUNTIME_CLASS()
+    explicit Inset(InsetData* data);
+    ~Inset() override;
+
+    virtual void Load();
+    virtual void Unload();
+    virtual void CreatePlates();
+    virtual void CreateBackground();
+    virtual void DestroyBackground();
+    virtual void DestroyPlates();
+
+    // The last plate of that name (case ignored), or null.
+    Plate* FindPlate(const std::string& name) const;
+
+    InsetData* mpData = nullptr;
+    std::unique_ptr<SpriteControl> mpBackground;
+    std::deque<Plate*> mPlates;
+
+    static Inset* mpCurrentInset;
+};
+
+Inset* GetCurrentInset();

@@ -1,0 +1,618 @@
+// The items a player handles on the flat screens: plates (pictures and hot spots standing for
+// nouns), the inventory's grid of held items with its frame and scrolling, the inventory's
+// share of a stage build, the close-up of one item and the inset descriptions.
+#include "app/actions/action_data.h"
+#include "app/actions/game_vocabulary.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/time_blocks.h"
+#include "app/actions/verb_table.h"
+#include "app/screens/close_up_layer.h"
+#include "app/screens/inventory_layer.h"
+#include "app/screens/plate.h"
+#include "app/screens/verb_chooser.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/scroll_bar.h"
+#include "app/world/flag_host.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/inset.h"
+#include "app/world/stage.h"
+#include "engine/core/line_reader.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/name_tables.h"
+#include "tests/app/ui_fixture.h"
+#include "tests/support/persist_roundtrip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kNounWren = 529;
+
+int Noun(const char* name) {
+    int noun = 0;
+    EXPECT_TRUE(NounTable::Lookup(name, noun)) << name;
+    return noun;
+}
+
+int Item(const char* name) {
+    int row = 0;
+    EXPECT_TRUE(InvItemTable::Lookup(name, row)) << name;
+    return row;
+}
+
+// The ego is Wren; the layer on top is the layer manager's.
+struct WrenHost : FlagHost {
+    int GetEgoNoun() override { return kNounWren; }
+    bool IsLayerOnTop(int type) override {
+        LayerMgr* layers = GetLayerMgr();
+        return layers != nullptr && layers->IsLayerOnTop(type);
+    }
+    void SelectInventoryItem(int) override {
+        if (auto* inventory = Inventory())
+            inventory->SetActiveItem();
+    }
+    void RefreshInventory() override {
+        if (auto* inventory = Inventory())
+            inventory->RebuildPlates();
+    }
+    static InventoryLayer* Inventory() {
+        return dynamic_cast<InventoryLayer*>(GetLayerMgr()->GetLayer(kLayerInventory, false));
+    }
+};
+
+class ItemsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        InstallGameVocabulary();
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        InstallGameNameTables(nullptr);
+    }
+};
+
+// ---- plates ----
+
+TEST_F(ItemsTest, PlateSpecsReadTypesByNameInAnyCaseAndAMissingCountIsZero) {
+    struct Case {
+        const char* type;
+        bool writeCount;
+        int wantType;
+        int wantCount;
+        bool wantOk;
+    } cases[] = {{"hotspot", true, PlateType_HotSpot, 4, true},
+                 {"HOTSPOT", true, PlateType_HotSpot, 4, true},
+                 {"StripSequence", false, PlateType_StripSequence, 0, false},
+                 {"Bogus", true, PlateType_StaticSprite, 4, false}};
+    // Only a text save can leave members out.
+    for (bool text : {true}) {
+        for (const Case& c : cases) {
+            const std::string data = PersistWrite(text, "Spec", [&](GPersistState& s) {
+                GPersistScope group(s, "spec", GPersistScope::kGroup);
+                std::string name = "lamp", alpha, type = c.type;
+                int noun = Noun("LAMP"), count = 4;
+                PersistString(s, "name", name, "");
+                PersistString(s, "alpha", alpha, "");
+                s.PersistNounAsText("noun", noun, 0);
+                s.PersistString("type", type);
+                if (c.writeCount)
+                    PersistInt(s, "frameCount", count, 0);
+            });
+            SpritePlateSpec spec;
+            bool ok = true;
+            PersistRead(data, text, "Spec",
+                        [&](GPersistState& s) { ok = spec.Persist(s, "spec"); });
+            EXPECT_EQ(spec.type, c.wantType) << c.type;
+            EXPECT_EQ(spec.frameCount, c.wantCount) << c.type;
+            EXPECT_EQ(spec.name, "lamp");
+            EXPECT_EQ(spec.noun, Noun("LAMP"));
+            // Every member here but the ones the table leaves out reads; the verb is missing.
+            EXPECT_FALSE(ok && !c.wantOk) << c.type;
+        }
+    }
+}
+
+TEST_F(ItemsTest, PlateSpecsComeBackWholeInBothForms) {
+    SpritePlateSpec sprite;
+    sprite.name = "lamp";
+    sprite.alpha = "lamp_op";
+    sprite.noun = Noun("LAMP");
+    sprite.type = PlateType_StripSequence;
+    sprite.hidden = true;
+    sprite.pos = GPoint(12, -3);
+    sprite.cycleType = CyclerControl::kPingPong;
+    sprite.frameCount = 8;
+    sprite.frameRate = 12;
+    sprite.startAnim = true;
+    HotSpotPlateSpec spot;
+    spot.name = "door";
+    spot.noun = Noun("FRONT_DOOR");
+    spot.disabled = true;
+    spot.rect = GRect(1, 2, 30, 40);
+    for (bool text : {true, false}) {
+        const std::string data = PersistWrite(text, "Spec", [&](GPersistState& s) {
+            sprite.Persist(s, "sprite");
+            spot.Persist(s, "spot");
+        });
+        SpritePlateSpec sprite2;
+        HotSpotPlateSpec spot2;
+        PersistRead(data, text, "Spec", [&](GPersistState& s) {
+            sprite2.Persist(s, "sprite");
+            spot2.Persist(s, "spot");
+        });
+        EXPECT_EQ(sprite2.name, "lamp");
+        EXPECT_EQ(sprite2.alpha, "lamp_op");
+        EXPECT_EQ(sprite2.noun, sprite.noun);
+        EXPECT_EQ(sprite2.type, PlateType_StripSequence);
+        EXPECT_TRUE(sprite2.hidden);
+        EXPECT_EQ(sprite2.pos, GPoint(12, -3));
+        EXPECT_EQ(sprite2.cycleType, CyclerControl::kPingPong);
+        EXPECT_EQ(sprite2.frameCount, 8);
+        EXPECT_EQ(sprite2.frameRate, 12);
+        EXPECT_TRUE(sprite2.startAnim);
+        EXPECT_EQ(spot2.type, PlateType_HotSpot);
+        EXPECT_EQ(spot2.noun, spot.noun);
+        EXPECT_TRUE(spot2.disabled);
+        EXPECT_EQ(spot2.rect, GRect(1, 2, 30, 40));
+    }
+}
+
+TEST_F(ItemsTest, PlatesAreHitWhereTheirTypeSays) {
+    // 20 x 20 with a clear 10 x 10 hole at its top-left.
+    MakeSprite("card", 20, 20, 0x00FF00, GRect(0, 0, 10, 10));
+    SpritePlateSpec picture;
+    picture.name = "card";
+    picture.noun = Noun("LAMP");
+    picture.pos = GPoint(100, 100);
+    Plate sprite(picture);
+    EXPECT_EQ(sprite.GetRect(), GRect(100, 100, 120, 120));
+    EXPECT_TRUE(sprite.IsOpaqueAt(GPoint(115, 115)));
+    EXPECT_FALSE(sprite.IsOpaqueAt(GPoint(102, 102))); // the hole
+    EXPECT_FALSE(sprite.OnClick(GPoint(102, 102), 0));
+
+    HotSpotPlateSpec area;
+    area.noun = Noun("FRONT_DOOR");
+    area.rect = GRect(10, 10, 50, 40);
+    Plate spot(area);
+    EXPECT_TRUE(spot.IsOpaqueAt(GPoint(10, 10)));
+    EXPECT_TRUE(spot.IsOpaqueAt(GPoint(49, 39)));
+    EXPECT_FALSE(spot.IsOpaqueAt(GPoint(50, 20))); // right edge excluded
+    EXPECT_FALSE(spot.IsOpaqueAt(GPoint(20, 40))); // bottom edge excluded
+    spot.Show(false);
+    EXPECT_FALSE(spot.IsOpaqueAt(GPoint(20, 20)));
+
+    SpritePlateSpec series = picture;
+    series.type = PlateType_SeriesSequence;
+    Plate none(series);
+    EXPECT_EQ(none.mSequence, nullptr);
+    EXPECT_FALSE(none.IsOpaqueAt(GPoint(115, 115)));
+
+    // No noun: never takes a click, even where it is opaque.
+    SpritePlateSpec mute = picture;
+    mute.noun = 0;
+    Plate quiet(mute);
+    EXPECT_FALSE(quiet.OnClick(GPoint(115, 115), 0));
+    // A noun without an object in a noun list still counts as handled.
+    EXPECT_TRUE(sprite.OnClick(GPoint(115, 115), 0));
+}
+
+TEST_F(ItemsTest, PlatesCycleOnlyWithFramesAndARate) {
+    MakeSprite("strip", 40, 10, 0x00FF00);
+    struct Case {
+        int type, count, rate;
+        int wantFrames;
+        bool wantCycling;
+    } cases[] = {
+        {PlateType_StripSequence, 4, 10, 4, true},
+        {PlateType_StripSequence, 4, 0, 4, false},  // no rate: still
+        {PlateType_StripSequence, 4, -5, 4, false}, // no rate: still
+        {PlateType_StripSequence, 0, 10, 1, false}, // no count: one frame
+        {PlateType_StripSequence, -2, 10, 1, false},
+        {PlateType_StaticSprite, 4, 10, 1, false}, // a still sprite never starts
+    };
+    for (const Case& c : cases) {
+        SpritePlateSpec spec;
+        spec.name = "strip";
+        spec.type = c.type;
+        spec.frameCount = c.count;
+        spec.frameRate = c.rate;
+        spec.startAnim = true;
+        Plate plate(spec);
+        ASSERT_NE(plate.mSequence, nullptr);
+        EXPECT_EQ(plate.mSequence->GetFrameCount(), c.wantFrames) << c.count << " " << c.rate;
+        EXPECT_EQ(plate.IsCycling(), c.wantCycling) << c.count << " " << c.rate;
+        EXPECT_TRUE(plate.IsVisible());
+    }
+}
+
+// ---- the inventory ----
+
+TEST_F(ItemsTest, InventoryGridFitsTheScreen) {
+    struct Case {
+        GSize screen;
+        int columns, rows;
+        GPoint origin;
+    } cases[] = {{GSize(640, 480), 5, 3, GPoint(70, 90)},
+                 {GSize(800, 600), 7, 5, GPoint(50, 50)},
+                 {GSize(1024, 768), 9, 6, GPoint(62, 84)}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(InventoryLayer::Columns(c.screen), c.columns);
+        EXPECT_EQ(InventoryLayer::ShownRows(c.screen), c.rows);
+        EXPECT_EQ(InventoryLayer::GridOrigin(c.screen), c.origin);
+    }
+}
+
+class InventoryTest : public ItemsTest {
+protected:
+    void SetUp() override {
+        ItemsTest::SetUp();
+        app->StartGame();
+        flags = app->mFlagMgr;
+        flags->SetHost(&host);
+        // Nothing held at first.
+        for (int row = 1; row < InvItemTable::kCount; ++row)
+            flags->SetInvStatus(row, InvItemStatus_NotPlaced, false);
+        MakeSprite("undefined9", 100, 100, 0x3050A0);
+        for (const char* name : {"exitn", "exitd", "exithov", "exitdis"})
+            MakeSprite(name, 60, 30, 0x0000FF);
+        for (const char* name : {"s_slider_uparrow", "s_slider_dwnarrow"})
+            MakeSprite(name, 22, 22, 0x808080);
+        MakeSprite("inv_Highlight", 106, 104, 0xFFFFFF, GRect(3, 2, 103, 102));
+    }
+    void TearDown() override {
+        flags->SetHost(nullptr);
+        ItemsTest::TearDown();
+    }
+    InventoryLayer* Open() {
+        EXPECT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+        return WrenHost::Inventory();
+    }
+    std::vector<GPoint> ShownPlates(InventoryLayer& inventory) {
+        std::vector<GPoint> at;
+        for (Plate* plate : inventory.GetPlates())
+            if (plate->IsVisible())
+                at.emplace_back(plate->GetRect().left, plate->GetRect().top);
+        return at;
+    }
+
+    WrenHost host;
+    FlagMgr* flags = nullptr;
+};
+
+TEST_F(InventoryTest, HeldItemsShowAsPlatesWithTheFrameOnTheActiveOne) {
+    flags->SetInvStatus(Item("CAMERA"), InvItemStatus_WrenHas, false);
+    flags->SetInvStatus(Item("KEY"), InvItemStatus_TobyHas, false); // not Wren's
+    flags->SetInvStatus(Item("LIPSTICK"), InvItemStatus_BothHave, false);
+    flags->SetEgoActiveInvItem(Item("LIPSTICK"));
+    InventoryLayer* inventory = Open();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_EQ(inventory->GetPlates().size(), 2u);
+    // In item order, from the grid's origin.
+    EXPECT_EQ(inventory->GetPlates()[0]->mNoun, GetInvItemNoun(Item("CAMERA")));
+    EXPECT_EQ(ShownPlates(*inventory), (std::vector<GPoint>{{70, 90}, {170, 90}}));
+    EXPECT_EQ(inventory->GetPlates()[0]->mName, "undefined9");
+    EXPECT_EQ(inventory->GetCurrentPlate(), inventory->GetPlates()[1]);
+    EXPECT_TRUE(inventory->GetHighlight()->IsVisible());
+    EXPECT_EQ(inventory->GetHighlight()->GetRect().left, 167);
+    EXPECT_EQ(inventory->GetHighlight()->GetRect().top, 88);
+    EXPECT_FALSE(inventory->GetScrollBar()->IsVisible());
+
+    // Picking the other item moves the frame; losing an item rebuilds the grid.
+    flags->SetEgoActiveInvItem(Item("CAMERA"));
+    EXPECT_EQ(inventory->GetHighlight()->GetRect().left, 67);
+    flags->SetInvStatus(Item("CAMERA"), InvItemStatus_Used, true);
+    ASSERT_EQ(inventory->GetPlates().size(), 1u);
+    EXPECT_EQ(ShownPlates(*inventory), (std::vector<GPoint>{{70, 90}}));
+    EXPECT_FALSE(inventory->GetHighlight()->IsVisible());
+
+    // The picture: the plates over the faded still, the frame's white around the active one.
+    flags->SetEgoActiveInvItem(Item("LIPSTICK"));
+    ui->Draw(Screen(), nullptr);
+    EXPECT_EQ(Pixel(120, 140), To565(0x3050A0));
+    EXPECT_EQ(Pixel(68, 89), To565(0xFFFFFF));
+
+    // Escape presses the exit button; the plates go with the layer.
+    EXPECT_TRUE(inventory->OnKeyDown(27, 0));
+    engine->DeliverNotifications();
+    Tick(300);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerInventory));
+    EXPECT_TRUE(inventory->GetPlates().empty());
+}
+
+TEST_F(InventoryTest, MoreItemsThanAPageScrollAndTheFrameHidesWhenScrolledAway) {
+    int held = 0;
+    for (int row = 1; row < InvItemTable::kCount && held < 17; ++row) {
+        if (GetInvItemNoun(row) == 0)
+            continue;
+        flags->SetInvStatus(row, InvItemStatus_WrenHas, false);
+        if (held == 0)
+            flags->SetEgoActiveInvItem(row);
+        ++held;
+    }
+    ASSERT_EQ(held, 17);
+    InventoryLayer* inventory = Open();
+    ASSERT_NE(inventory, nullptr);
+    // 17 items are 4 rows of 5; 3 rows show.
+    ScrollBar* bar = inventory->GetScrollBar();
+    EXPECT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->mMaxPosition, 1u);
+    EXPECT_EQ(ShownPlates(*inventory).size(), 15u);
+    EXPECT_TRUE(inventory->GetHighlight()->IsVisible());
+
+    inventory->SetScrollPosition(1);
+    const std::vector<GPoint> shown = ShownPlates(*inventory);
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown.front(), GPoint(70, 90)); // the second row at the top
+    EXPECT_FALSE(inventory->GetPlates()[0]->IsVisible());
+    EXPECT_FALSE(inventory->GetHighlight()->IsVisible());
+}
+
+TEST(InventoryLoad, ItemNounsTheirActionsAndTheDaysFilesPerTimeBlock) {
+    InstallGameVocabulary();
+    TempDir dir;
+    PathFileMgr files;
+    files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0, PathFileMgr::kUnindexed,
+                             false);
+    files.RebuildSearchPaths();
+    GFileMgr* saved = gFileMgr;
+    gFileMgr = &files;
+    // Each file gives the lamp an action of its own verb.
+    const char* verbsOf[][2] = {{"inv_all.nvc", "PUSH"},
+                                {"inv_1all.nvc", "READ"},
+                                {"inv_23all.nvc", "OPEN"},
+                                {"inv_3all.nvc", "CLOSE"},
+                                {"inv_212p.nvc", "TALK"}};
+    for (const auto& [file, verb] : verbsOf)
+        dir.Write(file, std::string("LAMP, ") + verb + ", ALL, script = {x=1;}\n");
+
+    struct Case {
+        const char* block;
+        std::vector<std::string> verbs;
+        bool scanner;
+    } cases[] = {{"110a", {"PUSH", "READ"}, false},
+                 {"212p", {"PUSH", "OPEN", "TALK"}, true},
+                 {"310a", {"PUSH", "OPEN", "CLOSE"}, true}};
+    for (const Case& c : cases) {
+        int block = 0;
+        ASSERT_TRUE(FindTimeBlockByCode(c.block, block)) << c.block;
+        NounList nouns;
+        ActionData actions;
+        InventoryLayer::LoadInventory(block, nouns, actions);
+        const int camera = GetInvItemNoun(Item("CAMERA"));
+        ASSERT_NE(nouns.GetObject(camera), nullptr);
+        std::vector<std::string> lampVerbs;
+        int scanners = 0, pickups = 0;
+        for (const NVCAction& a : actions.GetActions()) {
+            if (a.mNoun == Noun("LAMP"))
+                lampVerbs.push_back(VerbTable::GetName(a.mVerb));
+            if (a.mNoun == camera && a.mVerb == 197)
+                ++scanners;
+            if (a.mNoun == camera && a.mVerb == 170) {
+                ++pickups;
+                EXPECT_EQ(a.mCase, 687);
+                EXPECT_EQ(a.mBody.action, "SetEgoActiveInvItem(\"CAMERA\");");
+            }
+        }
+        EXPECT_EQ(lampVerbs, c.verbs) << c.block;
+        EXPECT_EQ(scanners, c.scanner ? 2 : 0) << c.block;
+        EXPECT_EQ(pickups, 1) << c.block;
+    }
+    gFileMgr = saved;
+    InstallGameNameTables(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// ---- insets ----
+
+std::string Dump(const InsetData& data) {
+    std::string out = "inset '" + data.mName + "' type " + std::to_string(data.mType) + "\n";
+    for (const SpritePlateSpec& s : data.mCyclers)
+        out += "sprite " + s.name + " noun " + NounTable::GetName(s.noun) + " verb " +
+               VerbTable::GetName(s.verb) + " pos " + std::to_string(s.pos.x) + "," +
+               std::to_string(s.pos.y) + " type " + PlateTypeToString(s.type) + " frames " +
+               std::to_string(s.frameCount) + "@" + std::to_string(s.frameRate) + " cycle " +
+               CyclerControl::CycleName(s.cycleType) + (s.hidden ? " hidden" : "") +
+               (s.startAnim ? " loop" : "") + "\n";
+    for (const HotSpotPlateSpec& h : data.mHotSpots)
+        out += "spot " + h.name + " noun " + NounTable::GetName(h.noun) + " verb " +
+               VerbTable::GetName(h.verb) + " rect " + std::to_string(h.rect.left) + "," +
+               std::to_string(h.rect.top) + "," + std::to_string(h.rect.right) + "," +
+               std::to_string(h.rect.bottom) + (h.disabled ? " disabled" : "") + "\n";
+    return out;
+}
+
+TEST_F(ItemsTest, InsetFilesReadIntoTheirPlatesAndNouns) {
+    const char* const kFile =
+        "sprite = before, noun = LAMP\n" // before any header: ignored
+        "[GENERAL]\n"
+        "inset = desk_top, other = 1\n"
+        "custom = yes\n"
+        "[SPRITES]\n"
+        "sprite = lamp_glow, noun = LAMP, verb = PUSH, pos = {12, 40}, strip = {8, 12}, "
+        "cycle = pingpong, loop\n"
+        "noun = LAMP, pos = {1, 1}\n"              // no sprite: dropped
+        "sprite = bad_noun, noun = NO_SUCH_NOUN\n" // unknown noun: dropped
+        "sprite = bad_pos, pos = {1}\n"            // malformed: dropped
+        "sprite = series, series\n"                // a series: dropped
+        "sprite = bad_cycle, cycle = sideways\n"   // dropped
+        "[NOTES]\n"                                // unknown: still sprites below
+        "sprite = map, hidden, pos = {-5, 7}\n"
+        "[HOT_SPOTS]\n"
+        "name = drawer, noun = CRATE, verb = OPEN, rect = {10, 20, 110, 60}, disabled\n"
+        "name = nowhere, noun = CRATE\n"      // no rect: dropped
+        "name = ghost, rect = {0, 0, 5, 5}\n" // no noun: dropped
+        "name = window, noun = WINDOW, rect = {0, 0, 640, 100}\n";
+    InsetData data;
+    NounList nouns;
+    data.mpNouns = &nouns;
+    TextLineSource lines(kFile);
+    data.ReadLines(lines, "desk.ins");
+    EXPECT_EQ(Dump(data),
+              "inset 'desk_top' type 0\n"
+              "sprite lamp_glow noun LAMP verb PUSH pos 12,40 type StripSequence "
+              "frames 8@12 cycle PingPong loop\n"
+              "sprite map noun NONE verb NONE pos -5,7 type StaticSprite frames 1@15 cycle "
+              "Forward hidden\n"
+              "spot drawer noun CRATE verb OPEN rect 10,20,110,60 disabled\n"
+              "spot window noun WINDOW verb NONE rect 0,0,640,100\n");
+    // The nouns of accepted lines join the list with their names and default verbs.
+    ASSERT_NE(nouns.GetObject(Noun("LAMP")), nullptr);
+    EXPECT_NE(nouns.GetObject(Noun("CRATE")), nullptr);
+    EXPECT_NE(nouns.GetObject(Noun("WINDOW")), nullptr);
+    EXPECT_EQ(nouns.FindObjectByName("drawer"), nouns.GetObject(Noun("CRATE")));
+}
+
+} // namespace
+
+namespace {
+
+// ---- the close-up ----
+
+TEST_F(InventoryTest, CloseUpShowsTheItemAndClosesWhenAnActionTakesIt) {
+    MakeSprite("undefined6_alpha", 200, 100, 0x205080);
+    const int camera = Item("CAMERA");
+    flags->SetInvStatus(camera, InvItemStatus_WrenHas, false);
+    ASSERT_TRUE(CloseUpLayer::Inspect(camera));
+    auto* closeUp = dynamic_cast<CloseUpLayer*>(app->mLayerMgr->GetLayer(kLayerCloseUp, false));
+    ASSERT_NE(closeUp, nullptr);
+    ASSERT_NE(closeUp->GetCloseUp(), nullptr);
+    // Unlisted art; centred; the exit 35 pixels above the bottom.
+    EXPECT_EQ(closeUp->GetCloseUp()->mName, "undefined6_alpha");
+    EXPECT_EQ(closeUp->GetCloseUp()->mNoun, GetInvItemNoun(camera));
+    EXPECT_EQ(closeUp->GetCloseUp()->GetRect(), GRect(220, 190, 420, 290));
+    EXPECT_EQ(closeUp->GetExitButton().GetRect().top, 445);
+
+    // Covered and uncovered: the picture goes and comes back.
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerPause, 1));
+    EXPECT_EQ(closeUp->GetCloseUp(), nullptr);
+    app->mLayerMgr->CloseLayer(kLayerPause);
+    ASSERT_NE(closeUp->GetCloseUp(), nullptr);
+    EXPECT_EQ(closeUp->GetCloseUp()->mName, "undefined6_alpha");
+
+    // An action that leaves the item keeps it open; one that takes it closes it.
+    closeUp->OnStateMessage(8);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerCloseUp));
+    flags->SetInvStatus(camera, InvItemStatus_Used, false);
+    closeUp->OnStateMessage(7); // only a cleared action counts
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerCloseUp));
+    closeUp->OnStateMessage(8);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerCloseUp));
+    EXPECT_EQ(closeUp->GetCloseUp(), nullptr);
+
+    // An item of the keep-open list stays.
+    ASSERT_TRUE(CloseUpLayer::StaysOpen(2));
+    ASSERT_TRUE(CloseUpLayer::Inspect(2));
+    closeUp->OnStateMessage(8);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerCloseUp));
+    // Escape presses the exit.
+    EXPECT_TRUE(closeUp->OnKeyDown(27, 0));
+    engine->DeliverNotifications();
+    Tick(300);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerCloseUp));
+}
+
+} // namespace
+
+namespace {
+
+// ---- the held item on the verb chooser ----
+
+TEST_F(InventoryTest, TheVerbChooserOffersTheHeldItemOnOtherNounsOnly) {
+    TextLineSource verbs("PUSH, up = b_push, type = normal\n"
+                         "READ, up = b_read, type = normal\n"
+                         "CANCEL, up = b_cancel, type = normal\n"
+                         "CAMERA, up = b_camera, type = normal\n");
+    VerbTable::Get().Load(verbs, "verbs.txt");
+    for (const char* sprite : {"b_push", "b_read", "b_cancel", "b_camera"})
+        MakeSprite(sprite, 40, 20, 0x00FF00);
+    mDir.Write("cse.sif", "[GENERAL]\nfloor = floor\n[MODELS]\nmodel = floor, type = scene\n"
+                          "model = lamp, noun = LAMP, type = scene\n");
+    mDir.Write("glb_all.nvc", "LAMP, PUSH, ALL, script = {x=1;}\n"
+                              "LAMP, READ, ALL, script = {x=2;}\n");
+    int location = 0, block = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", location));
+    ASSERT_TRUE(FindTimeBlockByCode("212p", block));
+    auto stage = std::make_unique<Stage>(location, block);
+    const int camera = Item("CAMERA");
+    const auto id = [](const char* verb) { return VerbTable::GetId(verb); };
+    const auto buttons = [&](const char* noun) {
+        VerbChooser::Open(stage->mNouns->GetObject(Noun(noun)), GPoint(300, 200), false);
+        std::vector<int> out;
+        for (const auto& [verb, enabled] : VerbChooser::GetCurrent()->GetButtonVerbs())
+            out.push_back(verb);
+        VerbChooser::Close();
+        return out;
+    };
+    // Nothing held: no item button.
+    EXPECT_EQ(buttons("LAMP"), (std::vector<int>{id("PUSH"), id("READ"), id("CANCEL")}));
+    flags->SetInvStatus(camera, InvItemStatus_WrenHas, false);
+    flags->SetEgoActiveInvItem(camera);
+    EXPECT_EQ(buttons("LAMP"),
+              (std::vector<int>{id("PUSH"), id("READ"), GetInvItemVerb(camera), id("CANCEL")}));
+    // Not on the item itself.
+    const std::vector<int> own = buttons("CAMERA");
+    EXPECT_EQ(std::count(own.begin(), own.end(), GetInvItemVerb(camera)), 0);
+    stage.reset();
+    VerbTable::Get().Reset();
+}
+
+} // namespace
+
+namespace {
+
+// ---- an inset on the stage ----
+
+TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
+    MakeSprite("desk_top", 640, 480, 0x404040);
+    MakeSprite("lamp_glow", 40, 40, 0x00FFFF);
+    MakeSprite("note", 40, 40, 0xFF0000);
+    mDir.Write("cse.sif", "[GENERAL]\nfloor = floor\n[MODELS]\nmodel = floor, type = scene\n"
+                          "[INSETS]\ndesk\n");
+    mDir.Write("desk.ins", "[GENERAL]\ninset = desk_top\n[SPRITES]\n"
+                           "sprite = lamp_glow, noun = LAMP, pos = {100, 100}\n"
+                           "sprite = note, pos = {120, 120}\n"
+                           "[HOT_SPOTS]\nname = drawer, noun = CRATE, rect = {0, 400, 200, 480}\n");
+    int location = 0, block = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", location));
+    ASSERT_TRUE(FindTimeBlockByCode("212p", block));
+    auto stage = std::make_unique<Stage>(location, block);
+    ASSERT_EQ(stage->mInsetColl.size(), 1u);
+    EXPECT_NE(stage->mNouns->FindObjectByName("drawer"), nullptr);
+
+    EXPECT_FALSE(stage->HideInset());
+    EXPECT_FALSE(stage->ShowInset("nothing"));
+    ASSERT_TRUE(stage->ShowInset("DESK_TOP")); // any letter case
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInset));
+    Inset* inset = GetCurrentInset();
+    ASSERT_NE(inset, nullptr);
+    ASSERT_EQ(inset->mPlates.size(), 3u);
+    EXPECT_EQ(inset->FindPlate("NOTE"), inset->mPlates[1]);
+    // Earlier plates above later ones, the background beneath all.
+    ui->Draw(Screen(), nullptr);
+    EXPECT_EQ(Pixel(125, 125), To565(0x00FFFF));
+    EXPECT_EQ(Pixel(150, 150), To565(0xFF0000));
+    EXPECT_EQ(Pixel(400, 50), To565(0x404040));
+
+    // A second show replaces the inset on the same layer.
+    const std::size_t depth = ui->GetLayerStack().size();
+    ASSERT_TRUE(stage->ShowInset("desk_top"));
+    EXPECT_EQ(ui->GetLayerStack().size(), depth);
+    EXPECT_NE(GetCurrentInset(), nullptr);
+    EXPECT_TRUE(stage->HideInset());
+    EXPECT_EQ(GetCurrentInset(), nullptr);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerInset));
+    EXPECT_FALSE(stage->HideInset());
+}
+
+} // namespace
