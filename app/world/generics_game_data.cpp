@@ -3,6 +3,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
@@ -255,5 +256,15 @@ int Generics::StopVerbCancel() {
     if (stages == nullptr)
         return 1;
     stages->mbPreventVerbCancel = true;
+    return 0;
+}
+
+// The inventory closes as soon as no action plays, so an action's own script can put it away.
+int Generics::HideInventory() {
+    App* app = GetApp();
+    if (app == nullptr || app->mLayerMgr == nullptr ||
+        !app->mLayerMgr->IsLayerOnTop(kLayerInventory))
+        return 1;
+    mWaiter.Wait(new LayerCloser(kLayerInventory));
     return 0;
 }

@@ -3,6 +3,7 @@
 // numbers; the game-data lookups that refuse what they do not know.
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/time_blocks.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_state.h"
@@ -63,6 +64,21 @@ TEST_F(GenericsCommands, AChangeOfPlaceDuringAnActionWaitsForItsEndThenReleasesT
     EXPECT_EQ(stages->GetTimeBlock(), Code("212p", false)); // kept
     EXPECT_EQ(script.mCodes, std::vector<int>{6});
     EXPECT_EQ(generics->GetWaiter().mState, GenericWaiter::kIdle);
+    EXPECT_EQ(generics->GetWaiter().mAction, nullptr);
+}
+
+TEST_F(GenericsCommands, HidingTheInventoryDuringAnActionClosesItAfterwards) {
+    LayerMgr* layers = app->mLayerMgr;
+    EXPECT_EQ(generics->HideInventory(), 1); // not open
+    ASSERT_TRUE(layers->OpenLayer(kLayerInventory, 1));
+    ASSERT_TRUE(layers->IsLayerOnTop(kLayerInventory));
+    app->mGameState->PushState(kPlayingActionState);
+    EXPECT_EQ(generics->HideInventory(), 0);
+    Run(20);
+    EXPECT_TRUE(layers->IsLayerOnTop(kLayerInventory));
+    app->mGameState->PopState(kPlayingActionState);
+    Run(20);
+    EXPECT_FALSE(layers->IsLayerOnTop(kLayerInventory));
     EXPECT_EQ(generics->GetWaiter().mAction, nullptr);
 }
 

@@ -286,7 +286,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "DoesTobyHaveInvItem",
         "DoesWrenHaveInvItem",
         "EgoTakeInvItem",
-        "HideInventory",
         "InventoryInspect",
         "InventoryUnInspect",
         "IsActiveInvItem",
