@@ -172,6 +172,7 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
         timeSource = a->mTimeSource;
     ok = PersistPointer(s, "mTimeSource", timeSource) && ok;
     ok = PersistInt(s, "mTgtTime", a->mTgtTime, 0) && ok;
+    ok = a->PersistScrNotify(s) && ok;
     ok = PersistInt(s, "mStatus", a->mStatus, kStopped) && ok;
     ok = PersistInt(s, "mState", a->mState, a->mInitState) && ok;
     ok = PersistNode(s, "CurrentNode", *a, a->mpCurrent) && ok;

@@ -21,6 +21,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/score_mgr.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
@@ -100,6 +101,12 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     mGameState = new GameState();
     // mGenerics
     mGenerics = new Generics();
+    // It lives as long as the application: a load fills its timers, waiter and machines.
+    KeepAsCore(mGenerics);
+    GetActionSkipHooks().advanceTimers = [](int ms) {
+        if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
+            app->mGenerics->SetBackgroundTimersDue(ms);
+    };
     // mVexilEngine: the script facade and its commands.
     mVexilEngine = new VexilEngine(*mGenerics);
     mGenerics->SetVexilEngine(mVexilEngine);
@@ -192,6 +199,11 @@ void App::StartGame() {
             mFlagMgr->SetCaseLogicEngine(mCaseLogic);
         }
     }
+    {
+        // mScoreMgr: the score, kept through saves.
+        mScoreMgr = new ScoreMgr(mStaticConfig);
+        KeepAsCore(mScoreMgr);
+    }
     if (GameEngine* game = GetGameEngine())
         if (Registry* settings = game->GetRegistry())
             settings->IncrementRunCount();
@@ -220,7 +232,9 @@ App::~App() {
     // mStageMgr: the stage goes before the managers it uses.
     delete mStageMgr;
     mStageMgr = nullptr;
-    // mScoreMgr: deleted here by its own code.
+    // mScoreMgr
+    delete mScoreMgr;
+    mScoreMgr = nullptr;
     // The tracks leave the global layers before the layers go.
     delete mSoundTrackMgr;
     mSoundTrackMgr = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
+#include "engine/storage/persist_state.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ CScript::CScript(int firstState, GNotification extNotify, Layer* timeSource)
     mExtNotify = GAutoNotification(extNotify);
     mExtNotify.mAutoSend = false;
     mState = mInitState;
-    mScrNotify = GNotification(this, 1);
+    mScrNotify = GNotification(this, kWakeCode | (mGeneration << kWakeCodeBits));
 }
 
 CScript::~CScript() {
@@ -49,18 +50,43 @@ int CScript::Now() const {
     return mTimeSource->GetTime();
 }
 
+void CScript::NextGeneration() {
+    // Wraps inside the bits a notification code has room for, never to 0.
+    mGeneration = (mGeneration + 1) & 0x07FFFFFF;
+    if (mGeneration == 0)
+        mGeneration = 1;
+}
+
+bool CScript::PersistScrNotify(GPersistState& s) {
+    const bool ok = mScrNotify.Persist(s, "mScrNotify");
+    if (!s.IsSaving())
+        mGeneration =
+            (mScrNotify.m_Code & ((1 << kWakeCodeBits) - 1)) == kWakeCode
+                ? static_cast<int>(static_cast<unsigned>(mScrNotify.m_Code) >> kWakeCodeBits)
+                : 0;
+    return ok;
+}
+
 void CScript::Notify(int code) {
-    if (code == 2) {
+    if (code == kTimedWakeCode) {
         mTgtTime = 0;
         Run();
-    } else if (code == 1) {
-        Run();
+        return;
     }
+    if ((code & ((1 << kWakeCodeBits) - 1)) != kWakeCode)
+        return;
+    const int generation = static_cast<int>(static_cast<unsigned>(code) >> kWakeCodeBits);
+    // A wake-up of no particular run (generation 0) is anyone's.
+    if (generation != 0 && mGeneration != 0 && generation != mGeneration)
+        return;
+    Run();
 }
 
 void CScript::Start() {
     if (mStatus == kRunning || mStatus == kPaused)
         Reset();
+    else
+        NextGeneration();
     mState = mInitState;
     mStatus = kRunning;
     Run();
@@ -69,6 +95,7 @@ void CScript::Start() {
 void CScript::Reset() {
     mStatus = kStopped;
     mState = mInitState;
+    NextGeneration();
     OnReset();
 }
 
@@ -76,6 +103,7 @@ void CScript::Pause() {
     if (mStatus != kRunning)
         return;
     mStatus = kPaused;
+    NextGeneration();
     OnReset();
 }
 
@@ -95,7 +123,7 @@ void CScript::Run() {
         return;
     // A load gives the script back the handle it had; the wake-up it hands out is made from
     // the handle it has now.
-    mScrNotify = GNotification(this, 1);
+    mScrNotify = GNotification(this, kWakeCode | (mGeneration << kWakeCodeBits));
     ++mState;
     if (Step(mState) == kStepFinished)
         mExtNotify.Send();
@@ -103,5 +131,5 @@ void CScript::Run() {
 
 void CScript::OnUpdate(int time) {
     if (mTgtTime != 0 && static_cast<unsigned>(time) > static_cast<unsigned>(mTgtTime))
-        Notify(2);
+        Notify(kTimedWakeCode);
 }

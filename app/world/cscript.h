@@ -6,6 +6,7 @@
 #include "engine/core/broadcast_target.h"
 #include "engine/core/notify.h"
 
+class GPersistState;
 class Layer;
 
 class CScript : public GNotifyTarget, public BroadcastTarget {
@@ -13,6 +14,9 @@ public:
     enum : int { kStopped = 0, kRunning = 1, kPaused = 2 };
     // Step results: 3 finishes the script; anything else means the step arranged its wake-up.
     enum : int { kStepFinished = 3 };
+    // A wake-up handed out carries the run it belongs to above these bits, so one that arrives
+    // after a pause, a reset or a restart is known as stale and wakes nothing.
+    enum : int { kWakeCode = 1, kTimedWakeCode = 2, kWakeCodeBits = 4 };
 
     // A null time source takes the current layer (the one being pushed, else the top one).
     CScript(int firstState, GNotification extNotify, Layer* timeSource);
@@ -40,6 +44,10 @@ public:
     int Now() const;
     // The wake-up notification a step hands to others.
     const GNotification& GetScrNotify() const { return mScrNotify; }
+    int GetGeneration() const { return mGeneration; }
+    // Saves the wake-up notification; a load takes the run back from it, so the wake-ups that
+    // others saved still wake the script.
+    bool PersistScrNotify(GPersistState& s);
 
     int mInitState = -1;
     GAutoNotification mExtNotify;
@@ -48,4 +56,9 @@ public:
     int mStatus = kStopped;
     int mState = -1;
     GNotification mScrNotify;
+
+private:
+    void NextGeneration();
+    // 0 is a run not known (a save from before runs were counted): every wake-up is taken.
+    int mGeneration = 1;
 };

@@ -16,9 +16,20 @@
 
 #include "app/world/generics_pending.inc"
 
-Generics::Generics(VexilEngine* vexil) : mVexil(vexil) {}
+Generics::Generics(VexilEngine* vexil) : mVexil(vexil) {
+    sRuntimeClass.AddInstance(this);
+}
 
-Generics::~Generics() = default;
+Generics::~Generics() {
+    mLastDialogue.clear();
+    for (GenericFSM* m : mFSMs)
+        delete m;
+    mFSMs.clear();
+    for (GenericTimer* t : mTimers)
+        t->Delete();
+    mTimers.clear();
+    sRuntimeClass.RemoveInstance(this);
+}
 
 std::span<const char* const> Generics::GetPendingCommands() {
     return kPendingCommands;

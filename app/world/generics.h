@@ -6,23 +6,50 @@
 // started (a wait notification it was given is posted when the work ends), 1 nothing to wait
 // for, 3 stop the calling script.
 
+#include "app/world/generic_jobs.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 class GNotification;
+class GPersistState;
 class ParentControl;
 class VexilEngine;
 struct XVexilContext;
 
 class Generics {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     /// The commands that call, load and stop scripts go through `vexil` once it is set.
     explicit Generics(VexilEngine* vexil = nullptr);
     virtual ~Generics();
     Generics(const Generics&) = delete;
     Generics& operator=(const Generics&) = delete;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    // ---- deferred jobs, timers and machines ----
+    /// A change of place or time block (0: keep the current one) once no action plays; the
+    /// script's notification is posted when the change is complete.
+    void WarpTo(GNotification* notify, int location, bool force);
+    void WarpToLocationTime(GNotification* notify, int location, int timeBlock, bool force);
+    void WarpToTime(GNotification* notify, int timeBlock, bool force);
+    /// A timer the calling script waits on; 1 (nothing started) when it does not wait.
+    int SetTimer(GNotification* notify, XVexilContext* context, int ms);
+    /// Every timer of a background function becomes due at `time`.
+    void SetBackgroundTimersDue(int time);
+    /// Takes the machine; it leaves (and is deleted) after its last step.
+    void AddFSM(GenericFSM* fsm);
+    void RemoveFSM(GenericFSM* fsm);
+    GenericWaiter& GetWaiter() { return mWaiter; }
+    /// Reads "<location> <time block>" or "<time block> <location>" (either may be left out
+    /// after the first); false when a code given is unknown or nothing is given.
+    static bool ParseWarp(std::string_view text, int& location, int& timeBlock);
+    /// `Warp`; the console warps with force on.
+    int WarpCommand(GNotification* notify, const char* text, bool force);
+    const std::vector<GenericTimer*>& GetTimers() const { return mTimers; }
+    const std::vector<GenericFSM*>& GetFSMs() const { return mFSMs; }
 
     void SetVexilEngine(VexilEngine* vexil) { mVexil = vexil; }
     VexilEngine* GetVexilEngine() const { return mVexil; }
@@ -42,6 +69,13 @@ public:
     int CallVexil(int preload, GNotification* notify, const char* program, const char* function,
                   ParentControl* layer);
 
+    /// Reads a file ahead by its kind (extension), for a preload pass; 1 when it is missing or
+    /// cannot be read. `function` names the function of a program to preload.
+    int Preload(const char* fileName, const char* function);
+
+    /// The layer that global calls bind to; null without an interface.
+    static ParentControl* GetPausingGlobalLayer();
+
     /// The script functions that still answer "not available yet", in table order.
     static std::span<const char* const> GetPendingCommands();
 
@@ -58,8 +92,15 @@ protected:
     static std::string NextScreenShotName(const std::string& directory, const std::string& base);
     int SaveScreenShot(bool front);
 
+    std::vector<GenericTimer*> mTimers;
+    GenericWaiter mWaiter;
+    std::vector<GenericFSM*> mFSMs;
+    std::string mLastDialogue;
+
 private:
     VexilEngine* mVexil;
+    // A text a command returns lives here until the script has copied it.
+    std::string mReturnText;
     // Names of script functions, which live as long as the program.
     std::unordered_set<std::string_view> mReportedPending;
 };

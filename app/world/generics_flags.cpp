@@ -32,15 +32,17 @@ int Generics::ClearFlag(const char* name) {
 int Generics::GetFlag(int, int* result, const char* name) {
     int flag = -1;
     FlagMgr* flags = Flags();
-    *result = flags != nullptr && name != nullptr && FlagTable::Lookup(name, flag) &&
-                      flags->IsGameFlagSet(flag)
-                  ? 1
-                  : 0;
+    // "Unknown" (-1) names no flag.
+    if (flags == nullptr || name == nullptr || !FlagTable::Lookup(name, flag) || flag < 0)
+        return 1;
+    *result = flags->IsGameFlagSet(flag) ? 1 : 0;
     return 0;
 }
 
 int Generics::GetFlagInt(int, int* result, int flag) {
     FlagMgr* flags = Flags();
-    *result = flags != nullptr && flags->IsGameFlagSet(flag) ? 1 : 0;
+    if (flags == nullptr || flag < 0 || !FlagTable::IsValid(flag))
+        return 1;
+    *result = flags->IsGameFlagSet(flag) ? 1 : 0;
     return 0;
 }

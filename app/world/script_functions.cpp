@@ -78,12 +78,19 @@ int Call(XVexilCall& c) {
         return 1;
     return G(c).CallVexil(PreloadOf(c), c.GetWait(), program.c_str(), c.GetString(0), nullptr);
 }
-// Bound to the pausing global layer, which the interface manager does not offer yet.
+// Bound to the pausing global layer: the call outlives the stage and pauses with the game.
 int CallGlobalVexil(XVexilCall& c) {
-    return G(c).NotAvailable("CallGlobalVexil");
+    return G(c).CallVexil(PreloadOf(c), c.GetWait(), c.GetString(0), c.GetString(1),
+                          Generics::GetPausingGlobalLayer());
 }
 int CallGlobal(XVexilCall& c) {
-    return G(c).NotAvailable("CallGlobal");
+    const XVexilContext* context = c.GetContext();
+    const std::string program =
+        context && context->mpProgram ? context->mpProgram->GetName() : std::string();
+    if (program.empty())
+        return 1;
+    return G(c).CallVexil(PreloadOf(c), c.GetWait(), program.c_str(), c.GetString(0),
+                          Generics::GetPausingGlobalLayer());
 }
 
 const GeneratedHandler kHandlers[] = {

@@ -8,6 +8,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/nvc_action.h"
+#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
 #include "app/actors/scene_walk_world.h"
@@ -810,6 +811,61 @@ TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) 
     openCrate();
     EXPECT_FALSE(flags->IsGameFlagSet(opened));
     EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_SHUT"));
+    app->mStageMgr->Shutdown();
+}
+
+// The demo's scripts end to end: autoexec's background function counts a story variable on a
+// half-second timer while the game runs; looking at the crate takes the player to the demo room
+// once the look has ended; a text save there and its load bring the place, the counter and the
+// crate's flag back, and the background function starts again from its top and counts on.
+TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundCount) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    ActionMgr* actions = app->mActionMgr;
+    auto settle = [&] {
+        for (int i = 0; i < 400 && (actions->GetState() != ActionMgr::kIdle ||
+                                    app->mGenerics->GetWaiter().mAction != nullptr);
+             ++i)
+            Frame(*game, 20);
+    };
+    settle();
+    int knocks = -1, opened = -1;
+    ASSERT_TRUE(GameVarTable::Lookup("CrateKnocks", knocks));
+    ASSERT_TRUE(FlagTable::Lookup("CrateOpened", opened));
+    for (int i = 0; i < 60; ++i)
+        Frame(*game, 20);
+    EXPECT_GE(app->mFlagMgr->GetIntVariable(knocks), 1) << "the background function never counted";
+    const int cellar = app->mStageMgr->GetLocation();
+    NounObject* crate = actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    app->mFlagMgr->SetGameFlagOn(opened);
+    ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), VerbTable::GetId("INSPECT"), crate))
+        << Boxes();
+    settle();
+    int room = 0;
+    ASSERT_TRUE(FindLocationByCode("dmo", room));
+    ASSERT_EQ(app->mStageMgr->GetLocation(), room);
+    ASSERT_TRUE(HasStage());
+    EXPECT_NE(room, cellar);
+
+    const int counted = app->mFlagMgr->GetIntVariable(knocks);
+    const std::string file = mGame / "room.txt";
+    ASSERT_TRUE(game->SaveGame(file, "room", false, 0)) << Boxes();
+    app->mFlagMgr->SetGameFlagOff(opened);
+    app->mFlagMgr->SetIntVariable(knocks, 1000);
+    ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+    EXPECT_EQ(app->mStageMgr->GetLocation(), room);
+    EXPECT_TRUE(HasStage());
+    EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(opened));
+    EXPECT_EQ(app->mFlagMgr->GetIntVariable(knocks), counted);
+    EXPECT_NE(actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE")), nullptr);
+    for (int i = 0; i < 60; ++i)
+        Frame(*game, 20);
+    EXPECT_GT(app->mFlagMgr->GetIntVariable(knocks), counted);
+    EXPECT_LT(app->mFlagMgr->GetIntVariable(knocks), 1000);
     app->mStageMgr->Shutdown();
 }
 

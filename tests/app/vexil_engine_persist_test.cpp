@@ -29,6 +29,8 @@ class FacadePersist : public ScriptFixture {
 protected:
     FacadePersist() {
         G_RUNTIME_CLASS(ParentControl)->FindInstance(&mLayer)->mKind = kInstanceCore;
+        // The game keeps its one Generics for the whole run, as it does here.
+        KeepAsCore(&mGenerics);
         G_RUNTIME_CLASS(GNotifyTarget)->FindInstance(&mTarget)->mKind = kInstanceGhost;
     }
 

@@ -1,0 +1,173 @@
+// Script commands on the camera and its named angles.
+#include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/game_camera.h"
+#include "app/world/game_engine.h"
+#include "app/world/generics.h"
+#include "engine/storage/registry.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.295776f;
+
+GameCamera* Camera() {
+    App* app = GetApp();
+    return app != nullptr ? app->mCamera : nullptr;
+}
+
+CameraAngle* Angle(const char* name) {
+    App* app = GetApp();
+    if (app == nullptr || app->mCameraAngleMgr == nullptr || name == nullptr)
+        return nullptr;
+    return app->mCameraAngleMgr->GetAngle(name);
+}
+} // namespace
+
+int Generics::CutToCameraAngle(const char* name) {
+    GameCamera* camera = Camera();
+    CameraAngle* angle = Angle(name);
+    if (camera == nullptr || angle == nullptr)
+        return 1;
+    camera->CutTo(*angle, !camera->IsForcingCuts(), true);
+    return 0;
+}
+
+int Generics::ForceCutToCameraAngle(const char* name) {
+    GameCamera* camera = Camera();
+    CameraAngle* angle = Angle(name);
+    if (camera == nullptr || angle == nullptr)
+        return 1;
+    camera->CutTo(*angle, false, true);
+    return 0;
+}
+
+int Generics::GlideToCameraAngle(GNotification* notify, const char* name) {
+    return GlideToCameraAngleX(notify, name, 0.0f);
+}
+
+int Generics::GlideToCameraAngleX(GNotification* notify, const char* name, float steps) {
+    GameCamera* camera = Camera();
+    CameraAngle* angle = Angle(name);
+    if (camera == nullptr || angle == nullptr)
+        return 1;
+    camera->GlideTo(*angle, notify != nullptr ? *notify : GNotification(), false, steps, true);
+    return 0;
+}
+
+int Generics::EnableCameraBoundaries() {
+    if (GameCamera* camera = Camera()) {
+        camera->SetUseBoundaries(true);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::DisableCameraBoundaries() {
+    if (GameCamera* camera = Camera()) {
+        camera->SetUseBoundaries(false);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::SetForcedCameraCuts(int on) {
+    if (GameCamera* camera = Camera()) {
+        camera->SetForceCameraCuts(on != 0);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::ClearForcedCameraCuts() {
+    return SetForcedCameraCuts(0);
+}
+
+int Generics::GetCameraFOV(float* result) {
+    GameCamera* camera = Camera();
+    *result = camera != nullptr ? camera->GetAngle().mFOV * kRadiansToDegrees : 0.0f;
+    return 0;
+}
+
+int Generics::SetCameraFOV(float degrees) {
+    GameCamera* camera = Camera();
+    if (camera == nullptr)
+        return 1;
+    // What is below a degree, and what is no number at all, is one degree.
+    const float clamped = !(degrees >= 1.0f) ? 1.0f : std::min(degrees, 180.0f);
+    camera->SetFOV(clamped * kDegreesToRadians);
+    return 0;
+}
+
+int Generics::GetCameraClipFront(float* result) {
+    GameCamera* camera = Camera();
+    *result = camera != nullptr ? camera->GetFront() : 0.0f;
+    return 0;
+}
+
+int Generics::GetCameraClipBack(float* result) {
+    GameCamera* camera = Camera();
+    *result = camera != nullptr ? camera->GetBack() : 0.0f;
+    return 0;
+}
+
+int Generics::SetCameraClipFront(float distance) {
+    if (GameCamera* camera = Camera()) {
+        camera->SetFront(distance);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::SetCameraClipBack(float distance) {
+    if (GameCamera* camera = Camera()) {
+        camera->SetBack(distance);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::IsCameraGlideEnabled(int, int* result) {
+    GameCamera* camera = Camera();
+    *result = camera != nullptr && camera->IsGlideEnabled() ? 1 : 0;
+    return 0;
+}
+
+int Generics::SetCameraGlide(int on) {
+    GameCamera* camera = Camera();
+    if (camera == nullptr)
+        return 1;
+    camera->SetGlideEnabled(on != 0);
+    if (GameEngine* game = GetGameEngine(); game != nullptr && game->GetRegistry() != nullptr)
+        game->GetRegistry()->SetCameraGlide(on != 0);
+    return 0;
+}
+
+int Generics::SetDefaultDialogueCamera(const char* name) {
+    GameCamera* camera = Camera();
+    if (camera == nullptr || name == nullptr)
+        return 1;
+    camera->SetDefaultDialogueAngle(name);
+    return 0;
+}
+
+int Generics::ClearDefaultDialogueCamera() {
+    return SetDefaultDialogueCamera("");
+}
+
+int Generics::EnableCinematics() {
+    if (GameCamera* camera = Camera()) {
+        camera->SetCinematics(true, true);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::DisableCinematics() {
+    if (GameCamera* camera = Camera()) {
+        camera->SetCinematics(false, true);
+        return 0;
+    }
+    return 1;
+}
