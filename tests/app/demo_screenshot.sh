@@ -23,6 +23,8 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
+# The program opens on the title; "-room" shows the demo's room over it, which every mode but
+# --play looks at.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -93,7 +95,7 @@ shoot() {
         shift
     done
     shift
-    "$program" -window "$@" >"$work/output.txt" 2>&1 &
+    "$program" -window -room "$@" >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     local waited=0
@@ -121,7 +123,7 @@ shoot() {
 }
 
 if [ "${1:-}" = "--button" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -153,7 +155,7 @@ if [ "${1:-}" = "--button" ]; then
 fi
 
 if [ "${1:-}" = "--help" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -183,7 +185,7 @@ if [ "${1:-}" = "--help" ]; then
 fi
 
 if [ "${1:-}" = "--pause" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -223,7 +225,7 @@ if [ "${1:-}" = "--pause" ]; then
 fi
 
 if [ "${1:-}" = "--camera" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
