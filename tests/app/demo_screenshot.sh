@@ -17,6 +17,9 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --play
 #     Enter on the title's picture starts a new game: the cellar's stage shows from its default
 #     camera, which stands still, with the crate and the lit floor.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --title
+#     the program opens on the title (compared with tests/app/golden/title.png, the pointer's
+#     corner left out); Q ends the program with code 0.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --help
 #     F1 opens the help panel in the middle over the dimmed room: its list of sounds takes a
 #     click, its note field shows what is typed, and Escape closes it again.
@@ -268,6 +271,34 @@ if [ "${1:-}" = "--camera" ]; then
     check "key 3 goes to another angle" "$(differ door2 crate)" "v > 2000"
     check "the forward key walks the camera" "$(differ crate walked1)" "v > 2000"
     check "the boundary stops the walk" "$stopped" "v < 2000"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--title" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    sleep 2
+    xwd -silent -id "$window" | convert xwd:- "$out/title.png"
+    # The pointer shows at the window's corner once the logo is over: left out.
+    blank() { convert "$1" -fill black -draw "rectangle 0,0 40,40" "$2"; }
+    blank "$out/title.png" "$work/title-shot.png"
+    blank "$(dirname "$0")/golden/title.png" "$work/title-golden.png"
+    differs=$(compare -metric AE -fuzz 3% "$work/title-shot.png" "$work/title-golden.png" null: 2>&1 || true)
+    check "the title matches its golden" "$differs" "v < 200"
+    xdotool key --window "$window" q
+    for _ in $(seq 100); do
+        kill -0 "$game" 2>/dev/null || break
+        sleep 0.1
+    done
+    code=0
+    if kill -0 "$game" 2>/dev/null; then
+        code=99
+    else
+        wait "$game" || code=$?
+    fi
+    game=""
+    check "Q on the title ends the program with code 0" "$code" "v == 0"
     exit $((failures > 0))
 fi
 
