@@ -2,6 +2,7 @@
 // reporter's sprites and warnings, the overlays closed first, the screen-change
 // message, and the game's seams for sound categories, the camera and model shadows.
 #include "app/actions/noun_list.h"
+#include "app/screens/insert_disc_screen.h"
 #include "app/screens/progress_bar.h"
 #include "app/screens/progress_reporter.h"
 #include "app/screens/save_overlays.h"
@@ -10,6 +11,7 @@
 #include "engine/core/sound_services.h"
 #include "engine/display/surface.h"
 #include "engine/render/camera.h"
+#include "platform/os/message_queue.h"
 #include "tests/display/display_fixture.h"
 
 #include <cmath>
@@ -142,6 +144,36 @@ TEST_F(ScreensTest, TheReporterShowsTheSaveOrLoadBackgroundAndCollectsWarnings) 
     ProgressReporter loading(false); // no load background: nothing to show, no failure
     EXPECT_FALSE(loading.GetBar().IsGrabbed());
     loading.OnProgress(0.3f);
+}
+
+TEST_F(ScreensTest, TheInsertDiscPictureBlinksSwallowsTheCloseAndGivesTheExactScreenBack) {
+    Filled(InsertDiscScreen::kSpritePrefix, 420, 200, 0x0000FF);
+    Filled("insert_cd2", 20, 20, 0xFFFFFF);
+    const auto screen0 = Snapshot(Screen());
+    for (const bool quitAllowed : {false, true}) {
+        SCOPED_TRACE(quitAllowed);
+        InsertDiscScreen screen;
+        screen.SetFlags(quitAllowed ? 1 : 0);
+        screen.ShowPrompt(2, "The second disc");
+        screen.BeginPrompt();
+        const GRect r = screen.GetRect();
+        const std::uint16_t picture = At(Screen(), r.left + 5, r.top + 5);
+        EXPECT_NE(Snapshot(Screen()), screen0);
+        // Disc 2's number lies at (370, 115) inside the picture.
+        EXPECT_EQ(At(Screen(), r.left + 375, r.top + 120), 0xFFFF);
+        EXPECT_EQ(At(Screen(), r.left + 365, r.top + 120), picture);
+        plat::LRESULT result = 7;
+        EXPECT_EQ(engine->CallWindowHooks(nullptr, plat::WM_CLOSE, 0, 0, &result), !quitAllowed);
+        // A wrong disc: the picture goes for a moment and comes back.
+        screen.SignalWrongDisc(false);
+        EXPECT_EQ(Snapshot(Screen()), screen0);
+        screen.SignalWrongDisc(true);
+        EXPECT_EQ(At(Screen(), r.left + 5, r.top + 5), picture);
+        screen.EndPrompt();
+        EXPECT_EQ(Snapshot(Screen()), screen0);
+        EXPECT_FALSE(screen.HasOverlay());
+        EXPECT_FALSE(engine->CallWindowHooks(nullptr, plat::WM_CLOSE, 0, 0, &result));
+    }
 }
 
 TEST(SaveOverlays, OverlaysCloseAndTheSaveTestFollowsLayerLocationAndInterruption) {
