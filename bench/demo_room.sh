@@ -9,6 +9,7 @@
 #   DISPLAY          an X display to start the program's window on; when unset and Xvfb is
 #                    installed, a private Xvfb is started (it picks a free display itself)
 # Without any display the program runs on the headless backend (no refresh pacing).
+# The program opens on the title; "-room" shows the demo's room over it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-}
@@ -57,7 +58,7 @@ run_ms() { # backend, options...
     for _ in 1 2 3 4 5; do
         local start
         start=$(now_ms)
-        TQ5_BACKEND=$backend "${pin[@]}" "$program" "$@" >/dev/null 2>&1 || true
+        TQ5_BACKEND=$backend "${pin[@]}" "$program" -room "$@" >/dev/null 2>&1 || true
         echo $(($(now_ms) - start))
     done | median
 }
@@ -75,7 +76,7 @@ fi
 # pinned like every other run.
 backend=${windowed:-headless}
 for _ in 1 2 3 4 5; do
-    TQ5_BACKEND=$backend "${pin[@]}" "$program" -window >/dev/null 2>&1 &
+    TQ5_BACKEND=$backend "${pin[@]}" "$program" -window -room >/dev/null 2>&1 &
     pid=$!
     sleep 10
     awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$pid/status"
@@ -90,7 +91,7 @@ for size in 640x480 1024x768; do
         for _ in 1 2 3 4 5; do
             touch "$work/mark"
             # The program logs the time of the frames after its first into its errors file.
-            TQ5_BACKEND=headless "${pin[@]}" "$program" -window -size "$size" \
+            TQ5_BACKEND=headless "${pin[@]}" "$program" -window -room -size "$size" \
                 -rasterizer "$path" -frames $((frames + 1)) >/dev/null 2>&1 || true
             log=$(find "$(dirname "$program")" "$XDG_CONFIG_HOME" -maxdepth 2 \
                   -name 'errors-*.log' -newer "$work/mark" 2>/dev/null | head -1 || true)

@@ -1,6 +1,7 @@
 #include "app/screens/pause_layer.h"
 
 #include "engine/core/ventrix.h"
+#include "engine/display/hide_cursor.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "engine/storage/persist_state.h"
@@ -39,6 +40,7 @@ PauseLayer::PauseLayer(LoadPath path) : Layer(path) {
 }
 
 PauseLayer::~PauseLayer() {
+    mHideCursor.reset();
     if (mSprite != 0)
         if (Ventrix* engine = GetEngine())
             engine->UnlockSprite(mSprite);
@@ -78,4 +80,15 @@ bool PauseLayer::PersistMembers(void* object, GPersistState& s, int) {
 void PauseLayer::LoadResources() {
     MakePicture();
     Layer::LoadResources();
+}
+
+void PauseLayer::OnActivate(int time) {
+    Layer::OnActivate(time);
+    if (!mHideCursor)
+        mHideCursor = std::make_unique<HideCursor>();
+}
+
+void PauseLayer::OnDeactivate(int time) {
+    Layer::OnDeactivate(time);
+    mHideCursor.reset();
 }

@@ -22,6 +22,8 @@ public:
     ~ForceShowCursor();
     ForceShowCursor(const ForceShowCursor&) = delete;
     ForceShowCursor& operator=(const ForceShowCursor&) = delete;
+    // The show count the pointer gets back when the scope ends (0 leaves it hidden).
+    void SetOldShowCount(int count) { mOldShowCount = count; }
 
 private:
     int mOldShowCount = 0;

@@ -444,9 +444,9 @@ void GameEngine::OnFirstMessage() {
             StartScripts();
         if (mApp) {
             mApp->mLayerMgr->OpenLayer(kLayerTitle, 0);
-            // Until the title screen exists its placeholder starts the game at once: the demo's
-            // room in the game view.
-            if (mRoom) {
+            // The demo's orbiting room in the game view over the title, for looking at the room
+            // and measuring it.
+            if (mRoom && gProjectOptions.demoRoom) {
                 mApp->mLayerMgr->OpenLayer(kLayerScene, 0);
                 mDemoCamera = StartDemoCamera(*this, *mApp, *mRoom);
                 mRoom->StartAmbience();

@@ -283,6 +283,8 @@ ProjectOptions ParseProjectOptions(const std::vector<std::string>& words) {
         const bool hasValue = i + 1 < words.size();
         if (word == "-still") {
             options.stillCamera = true;
+        } else if (word == "-room") {
+            options.demoRoom = true;
         } else if (word == "-rasterizer" && hasValue) {
             options.rasterizer = words[++i];
         } else if (word == "-frames" && hasValue) {

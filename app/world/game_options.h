@@ -57,13 +57,15 @@ struct GameOptions {
 GameOptions ParseGameOptions(const std::vector<std::string>& words);
 
 // The project's options: "-rasterizer NAME" (a name of the "Rasterizer" setting), "-size WxH",
-// "-frames N" (close after N frames) and "-still" (the camera does not orbit).
+// "-frames N" (close after N frames), "-still" (the camera does not orbit) and "-room" (the demo's
+// room shows in place of the title).
 struct ProjectOptions {
     std::string rasterizer;
     bool sizeGiven = false;
     GSize size;
     int frameLimit = 0;
     bool stillCamera = false;
+    bool demoRoom = false;
 };
 ProjectOptions ParseProjectOptions(const std::vector<std::string>& words);
 // The rasterizer kind of a "Rasterizer" name (-1 when it names none).

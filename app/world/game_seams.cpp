@@ -1,8 +1,8 @@
 // The game's seams for scoped state and saves.
 #include "app/world/game_seams.h"
 
+#include "app/screens/progress_reporter.h"
 #include "app/screens/save_overlays.h"
-#include "app/screens/save_progress_screen.h"
 #include "app/screens/screen_change.h"
 #include "app/world/game_engine.h"
 #include "engine/core/sound_services.h"
@@ -133,7 +133,7 @@ void GameSaveHost::OnGameLoaded() {
 }
 
 GPersistProgress* GameSaveHost::BeginProgress(bool saving) {
-    mProgress = std::make_unique<SaveProgressScreen>(saving);
+    mProgress = std::make_unique<ProgressReporter>(saving);
     return mProgress.get();
 }
 

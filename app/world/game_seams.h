@@ -10,7 +10,7 @@
 #include <memory>
 
 class GameEngine;
-class SaveProgressScreen;
+class ProgressReporter;
 
 namespace render {
 class GCamera;
@@ -74,5 +74,5 @@ public:
 
 private:
     GameEngine& mGame;
-    std::unique_ptr<SaveProgressScreen> mProgress;
+    std::unique_ptr<ProgressReporter> mProgress;
 };

@@ -126,7 +126,7 @@ protected:
     GameEngine* StartGliding() {
         mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
                                    "\r\n[Engine]\r\nCamera Glide = 1\r\n");
-        return Start("-window");
+        return Start("-window -room");
     }
 
     GameEngine* Start(const char* commandLine) {
@@ -185,7 +185,7 @@ protected:
 };
 
 TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
     ASSERT_NE(app, nullptr);
@@ -223,7 +223,7 @@ TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
 }
 
 TEST_F(DemoRoomRun, PlaysToTheEndAndComesBackFromASave) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     DemoRoom* room = game->GetRoom();
     ASSERT_NE(room, nullptr);
@@ -276,7 +276,7 @@ TEST_F(DemoRoomRun, PlaysToTheEndAndComesBackFromASave) {
 }
 
 TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     DemoRoom* room = game->GetRoom();
     ASSERT_NE(room, nullptr);
@@ -409,7 +409,7 @@ TEST_F(DemoRoomRun, ASaveMidGlideKeepsTheViewTheAnglesAndTheControllers) {
 // A restart builds the display again under the running room: the engine camera the temporary
 // save names is the one the new display uses, so the game comes back with the view it had.
 TEST_F(DemoRoomRun, ARestartBuildsTheDisplayAgainAndKeepsTheView) {
-    GameEngine* game = Start("-window -still");
+    GameEngine* game = Start("-window -room -still");
     ASSERT_NE(game, nullptr);
     game->GetApp()->mCameraAngleMgr->CutToCameraAngle("c_crate", false, false);
     Frame(*game, 20);
@@ -429,7 +429,7 @@ TEST_F(DemoRoomRun, ARestartBuildsTheDisplayAgainAndKeepsTheView) {
 
 // A quick load that cannot be made is shown to the player, and the room goes on as it was.
 TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     DemoRoom* room = game->GetRoom();
     ASSERT_NE(room, nullptr);
@@ -504,19 +504,19 @@ void ExpectRenderer(GameEngine* game, bool device) {
 }
 
 TEST_F(DemoRoomRun, TheSoftwareRasterizerCanBeChosen) {
-    GameEngine* game = Start("-window -rasterizer software");
+    GameEngine* game = Start("-window -room -rasterizer software");
     ExpectRenderer(game, false);
     Frame(*game, 20);
 }
 
 TEST_F(DemoRoomRun, TheHardwareRasterizerCanBeChosen) {
-    GameEngine* game = Start("-window -rasterizer Hardware");
+    GameEngine* game = Start("-window -room -rasterizer Hardware");
     ExpectRenderer(game, true);
     Frame(*game, 20);
 }
 
 TEST_F(DemoRoomRun, ANewGameEntersTheCellarAndAPickAtTheCrateNamesIt) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     ASSERT_NE(GetApp(), nullptr);
     StageMgr* stages = GetApp()->mStageMgr;
@@ -685,7 +685,7 @@ TEST_F(DemoRoomRun, ASpriteViewShowsTheCellarAndLeavesTheScreenAsItWas) {
 // The cellar's crate idles by its autoscript: it stands a while, then turns. A quick save
 // taken while it stands brings the script back standing in its wait, and it turns again.
 TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     StageMgr* stages = GetApp()->mStageMgr;
     ASSERT_NE(stages, nullptr);
@@ -749,7 +749,7 @@ TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
 // Opening the crate sets the story flag its cases test: the next open finds the other case,
 // and a text save and load bring the flag and the compiled conditions back.
 TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
     // The new game makes the flag manager; the stage gives it the crate's conditions.
@@ -873,7 +873,7 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
 // the game's camera at its default angle; a quick save and load bring the view, the scene's
 // place in the game view and the camera's hold on the scene back.
 TEST_F(DemoRoomRun, EnterOnTheTitlePictureEntersTheCellarThroughTheGamesCamera) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = game->GetApp();
     ASSERT_NE(app, nullptr);
@@ -951,7 +951,7 @@ TEST_F(DemoRoomRun, EnterOnTheTitlePictureEntersTheCellarThroughTheGamesCamera) 
 // stack of layers, the scene as the view's centre under the captions, one pause button, the
 // animator playing through the loaded view, and a click on the crate reaching the scene.
 TEST_F(DemoRoomRun, ASaveBringsTheGameViewBackWithItsSceneAndClicksReachIt) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
     app->mStageMgr->StartNewGame(GNotification());
@@ -1027,7 +1027,7 @@ TEST_F(DemoRoomRun, ASaveBringsTheGameViewBackWithItsSceneAndClicksReachIt) {
 } // namespace
 
 TEST_F(DemoRoomRun, TheCrateTurnsThroughTheAnimatorAndTheLampCycles) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     DemoRoom* room = game->GetRoom();
     ASSERT_NE(room, nullptr);
@@ -1055,7 +1055,7 @@ TEST_F(DemoRoomRun, TheCrateTurnsThroughTheAnimatorAndTheLampCycles) {
 }
 
 TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     DemoRoom* room = game->GetRoom();
     ASSERT_NE(room, nullptr);
@@ -1106,7 +1106,7 @@ TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
 }
 
 TEST_F(DemoRoomRun, TheRoomPlaysItsAmbientTrackAndAPausingLayerTakesItAway) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     SoundTrackMgr* tracks = GetSoundTrackMgr();
     ASSERT_NE(tracks, nullptr);
@@ -1143,7 +1143,7 @@ Actor* StartInTheCellar(GameEngine& game, Scene*& scene) {
 // The ego of the cellar is built from its record, dressed from "characters.txt", placed at the
 // door and updated by the animator; its map blocks the crate.
 TEST_F(DemoRoomRun, ANewGameHasTheEgoAtTheDoorOnAMapThatBlocksTheCrate) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
     Actor* ego = StartInTheCellar(*game, scene);
@@ -1169,7 +1169,7 @@ TEST_F(DemoRoomRun, ANewGameHasTheEgoAtTheDoorOnAMapThatBlocksTheCrate) {
 // A click on the floor behind the crate walks the ego round it, never through it, to the
 // clicked point; a quick save and load keep the ego where it stopped.
 TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItThere) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
     Actor* ego = StartInTheCellar(*game, scene);
@@ -1214,7 +1214,7 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
 // A Ctrl-click on the crate inspects it: the ego first walks to the spot in front of it, and
 // only when that walk ends does the action go on to its script and finish.
 TEST_F(DemoRoomRun, AnInspectOfTheCrateWalksTheEgoThereBeforeItsScriptRuns) {
-    GameEngine* game = Start("-window");
+    GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
     Actor* ego = StartInTheCellar(*game, scene);

@@ -17,6 +17,9 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --play
 #     Enter on the title's picture starts a new game: the cellar's stage shows from its default
 #     camera, which stands still, with the crate and the lit floor.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --title
+#     the program opens on the title (compared with tests/app/golden/title.png, the pointer's
+#     corner left out); Q ends the program with code 0.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --help
 #     F1 opens the help panel in the middle over the dimmed room: its list of sounds takes a
 #     click, its note field shows what is typed, and Escape closes it again.
@@ -30,6 +33,8 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
+# The program opens on the title; "-room" shows the demo's room over it, which every mode but
+# --play looks at.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -100,7 +105,7 @@ shoot() {
         shift
     done
     shift
-    "$program" -window "$@" >"$work/output.txt" 2>&1 &
+    "$program" -window -room "$@" >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     local waited=0
@@ -128,7 +133,7 @@ shoot() {
 }
 
 if [ "${1:-}" = "--button" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -160,7 +165,7 @@ if [ "${1:-}" = "--button" ]; then
 fi
 
 if [ "${1:-}" = "--help" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -190,7 +195,7 @@ if [ "${1:-}" = "--help" ]; then
 fi
 
 if [ "${1:-}" = "--pause" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -230,7 +235,7 @@ if [ "${1:-}" = "--pause" ]; then
 fi
 
 if [ "${1:-}" = "--camera" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
+    "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
     snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -304,6 +309,34 @@ if [ "${1:-}" = "--inventory" ]; then
     kill -TERM "$game"
     wait "$game" || true
     game=""
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--title" ]; then
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    sleep 2
+    xwd -silent -id "$window" | convert xwd:- "$out/title.png"
+    # The pointer shows at the window's corner once the logo is over: left out.
+    blank() { convert "$1" -fill black -draw "rectangle 0,0 40,40" "$2"; }
+    blank "$out/title.png" "$work/title-shot.png"
+    blank "$(dirname "$0")/golden/title.png" "$work/title-golden.png"
+    differs=$(compare -metric AE -fuzz 3% "$work/title-shot.png" "$work/title-golden.png" null: 2>&1 || true)
+    check "the title matches its golden" "$differs" "v < 200"
+    xdotool key --window "$window" q
+    for _ in $(seq 100); do
+        kill -0 "$game" 2>/dev/null || break
+        sleep 0.1
+    done
+    code=0
+    if kill -0 "$game" 2>/dev/null; then
+        code=99
+    else
+        wait "$game" || code=$?
+    fi
+    game=""
+    check "Q on the title ends the program with code 0" "$code" "v == 0"
     exit $((failures > 0))
 fi
 

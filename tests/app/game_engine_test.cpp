@@ -357,21 +357,23 @@ TEST(InsertDiscScreen, TheDiscManagerDrivesItInOrder) {
     GDiscMgr discs(std::move(media));
     discs.SetPrompter(std::make_unique<InsertDiscScreen>());
     auto& screen = dynamic_cast<InsertDiscScreen&>(discs.GetPrompter());
-    EXPECT_FALSE(screen.IsShown());
+    EXPECT_FALSE(screen.IsQuitAllowed());
     discs.StartPrompt(2, "The second disc", true);
-    EXPECT_TRUE(screen.IsShown());
-    EXPECT_TRUE(screen.IsPrompting());
+    EXPECT_TRUE(screen.IsQuitAllowed());
     EXPECT_EQ(screen.GetDisc(), 2);
-    EXPECT_EQ(screen.GetDescription(), "The second disc");
-    EXPECT_EQ(screen.GetPromptSprite(), "insert_cd2");
-    EXPECT_EQ(screen.GetFlags(), 1);
-    screen.SignalWrongDisc(true);
-    EXPECT_TRUE(screen.IsWrongDiscSignalled());
+    EXPECT_TRUE(screen.HasOverlay());
     discs.EndPrompt();
-    EXPECT_FALSE(screen.IsShown());
-    EXPECT_FALSE(screen.IsPrompting());
-    EXPECT_FALSE(screen.IsWrongDiscSignalled());
-    EXPECT_EQ(screen.GetPromptSprite(), "");
+    // The next prompt shows only its own disc.
+    EXPECT_FALSE(screen.HasOverlay());
+    discs.StartPrompt(1, "The first disc", false);
+    EXPECT_FALSE(screen.IsQuitAllowed());
+    EXPECT_EQ(screen.GetDisc(), 1);
+    discs.EndPrompt();
+    // Outside discs 1 to 3 there is no number to show.
+    for (int disc : {0, 4, -1}) {
+        screen.ShowDisc(disc, "");
+        EXPECT_FALSE(screen.HasOverlay()) << disc;
+    }
 }
 
 } // namespace

@@ -301,6 +301,8 @@ TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
 TEST_F(GameRun, SmoothedMovesKeepSmallStepsAndDecay) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
+    // The pointer is already where the test starts (the title's logo gave it back at the corner).
+    game->OnMouseMove(GPoint(100, 100));
     Recorder recorder(GetScreenRect());
     TopLayer()->AddChild(&recorder);
     game->AllowMouseSmoothing(true);

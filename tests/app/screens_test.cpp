@@ -1,15 +1,17 @@
-// The game's screens around a save or load: the progress screen over the frozen screen, the
-// save progress screen's sprites and warnings, the overlays closed first, the screen-change
+// The game's screens around a save or load: the progress bar over the frozen screen, the
+// reporter's sprites and warnings, the overlays closed first, the screen-change
 // message, and the game's seams for sound categories, the camera and model shadows.
 #include "app/actions/noun_list.h"
-#include "app/screens/progress_screen.h"
+#include "app/screens/insert_disc_screen.h"
+#include "app/screens/progress_bar.h"
+#include "app/screens/progress_reporter.h"
 #include "app/screens/save_overlays.h"
-#include "app/screens/save_progress_screen.h"
 #include "app/screens/screen_change.h"
 #include "app/world/game_seams.h"
 #include "engine/core/sound_services.h"
 #include "engine/display/surface.h"
 #include "engine/render/camera.h"
+#include "platform/os/message_queue.h"
 #include "tests/display/display_fixture.h"
 
 #include <cmath>
@@ -49,55 +51,129 @@ protected:
 
 } // namespace
 
-TEST_F(ScreensTest, TheSliderFollowsTheProgressAndHidingGivesTheScreenBack) {
+TEST_F(ScreensTest, AStretchedBarFillsToTheRoundedWidthOnlyWhenItChangesAndTheScreenComesBack) {
     const auto screen0 = Snapshot(Screen());
     {
-        ProgressScreen progress;
-        progress.SetBackground(Filled("back", 200, 100, 0x0000FF));
-        progress.SetSlider(Filled("slider", 150, 20, 0x00FF00), GRect(10, 40, 170, 60));
-        progress.Show();
-        ASSERT_TRUE(progress.IsShown());
-        const GRect r = progress.GetGrabber().GetRect();
+        ProgressBar bar;
+        bar.SetBackground(Filled("back", 200, 100, 0x0000FF));
+        // Smaller than the bar: stretched, whole.
+        bar.SetSlider(Filled("slider", 150, 10, 0x00FF00), GRect(10, 40, 170, 60));
+        EXPECT_TRUE(bar.IsStretched());
+        EXPECT_EQ(bar.GetSliderSrc(), GRect(0, 0, 150, 10));
+        bar.Grab();
+        const GRect r = bar.GetRect();
         const std::uint16_t back = At(Screen(), r.left, r.top);
         const std::uint16_t slider = 0x07E0;
         const struct {
             float fraction;
-            int width; // the slider cut to its sprite
-        } steps[] = {{0.5f, 80}, {0.25f, 40}, {NAN, 0}, {2.0f, 150}, {-1.0f, 0}};
+            int width; // trunc(160 x fraction + 0.5), clamped
+        } steps[] = {{0.0f, 0}, {0.25f, 40}, {0.5f, 80}, {NAN, 80}, {2.0f, 160}, {-1.0f, 160}};
         for (const auto& s : steps) {
             SCOPED_TRACE(s.fraction);
-            progress.SetProgress(s.fraction);
+            bar.SetProgress(s.fraction);
+            // The fill only grows on the picture; a shrinking width is not drawn back.
             for (int x = 10; x < 170; ++x)
                 ASSERT_EQ(At(Screen(), r.left + x, r.top + 45), x - 10 < s.width ? slider : back)
                     << x;
         }
-        EXPECT_EQ(progress.GetProgress(), 0.0f);
-        progress.Hide();
-        EXPECT_FALSE(progress.IsShown());
-        EXPECT_EQ(Snapshot(Screen()), screen0);
-        progress.Show(); // the destructor hides it again
+        EXPECT_EQ(bar.GetLastWidth(), 0); // NaN and below 0 count as 0
+        bar.Restore();
     }
     EXPECT_EQ(Snapshot(Screen()), screen0);
 }
 
-TEST_F(ScreensTest, TheSaveProgressScreenShowsItsSpritesAndCollectsWarnings) {
-    Filled(SaveProgressScreen::kSaveBackground, 600, 200, 0x0000FF);
-    Filled(SaveProgressScreen::kSlider, 600, 60, 0x00FF00);
+TEST_F(ScreensTest, ASliderAtLeastTheBarsSizeIsAWindowInsideItUnscaled) {
+    const struct { int w, h; } sizes[] = {{160, 20}, {161, 20}, {400, 90}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.w);
+        for (int round = 0; round < 50; ++round) {
+            ProgressBar bar;
+            bar.SetSlider(Filled("window", c.w, c.h, 0x00FF00), GRect(10, 40, 170, 60));
+            const GRect src = bar.GetSliderSrc();
+            EXPECT_FALSE(bar.IsStretched());
+            EXPECT_EQ(src.GetSize(), GSize(160, 20));
+            EXPECT_GE(src.left, 0);
+            EXPECT_GE(src.top, 0);
+            EXPECT_LE(src.right, c.w);
+            EXPECT_LE(src.bottom, c.h);
+        }
+    }
+}
+
+TEST_F(ScreensTest, TwoHundredStepsRedrawAtSixTwelveAndTheLast) {
+    Filled(GenericProgressBar::kBackground, 600, 200, 0x0000FF);
+    Filled(ProgressBar::kSlider, 100, 10, 0x00FF00);
     const auto screen0 = Snapshot(Screen());
     {
-        SaveProgressScreen saving(true);
-        EXPECT_TRUE(saving.GetScreen().IsShown());
+        GenericProgressBar bar;
+        bar.Advance(1); // no total yet: nothing
+        EXPECT_EQ(bar.GetCount(), 0);
+        bar.SetTotal(200);
+        std::vector<int> redraws;
+        int last = bar.GetLastWidth();
+        for (int i = 0; i < 200; ++i) {
+            bar.Advance(1);
+            if (bar.GetLastWidth() != last)
+                redraws.push_back(bar.GetCount());
+            last = bar.GetLastWidth();
+        }
+        ASSERT_GE(redraws.size(), 3u);
+        EXPECT_EQ(redraws[0], 6);
+        EXPECT_EQ(redraws[1], 12);
+        EXPECT_EQ(redraws.back(), 200);
+        EXPECT_EQ(bar.GetLastWidth(), 513);
+    }
+    EXPECT_EQ(Snapshot(Screen()), screen0);
+}
+
+TEST_F(ScreensTest, TheReporterShowsTheSaveOrLoadBackgroundAndCollectsWarnings) {
+    Filled(ProgressReporter::kSaveBackground, 600, 200, 0x0000FF);
+    Filled(ProgressBar::kSlider, 600, 60, 0x00FF00);
+    const auto screen0 = Snapshot(Screen());
+    {
+        ProgressReporter saving(true);
+        EXPECT_TRUE(saving.GetBar().IsGrabbed());
         saving.OnProgress(0.5f);
-        EXPECT_EQ(saving.GetScreen().GetSliderWidth(), 256); // half of 40..553
+        EXPECT_EQ(saving.GetBar().GetLastWidth(), 257); // half of 40..553, rounded
         saving.OnMessage("first");
         saving.OnMessage(nullptr);
         EXPECT_EQ(saving.GetWarningCount(), 2);
         EXPECT_EQ(saving.GetWarningText(), "first\n\n");
     }
     EXPECT_EQ(Snapshot(Screen()), screen0);
-    SaveProgressScreen loading(false); // no load background: nothing to show, no failure
-    EXPECT_FALSE(loading.GetScreen().IsShown());
+    ProgressReporter loading(false); // no load background: nothing to show, no failure
+    EXPECT_FALSE(loading.GetBar().IsGrabbed());
     loading.OnProgress(0.3f);
+}
+
+TEST_F(ScreensTest, TheInsertDiscPictureBlinksSwallowsTheCloseAndGivesTheExactScreenBack) {
+    Filled(InsertDiscScreen::kSpritePrefix, 420, 200, 0x0000FF);
+    Filled("insert_cd2", 20, 20, 0xFFFFFF);
+    const auto screen0 = Snapshot(Screen());
+    for (const bool quitAllowed : {false, true}) {
+        SCOPED_TRACE(quitAllowed);
+        InsertDiscScreen screen;
+        screen.SetFlags(quitAllowed ? 1 : 0);
+        screen.ShowPrompt(2, "The second disc");
+        screen.BeginPrompt();
+        const GRect r = screen.GetRect();
+        const std::uint16_t picture = At(Screen(), r.left + 5, r.top + 5);
+        EXPECT_NE(Snapshot(Screen()), screen0);
+        // Disc 2's number lies at (370, 115) inside the picture.
+        EXPECT_EQ(At(Screen(), r.left + 375, r.top + 120), 0xFFFF);
+        EXPECT_EQ(At(Screen(), r.left + 365, r.top + 120), picture);
+        plat::LRESULT result = 7;
+        EXPECT_EQ(engine->CallWindowHooks(nullptr, plat::WM_CLOSE, 0, 0, &result), !quitAllowed);
+        // A wrong disc: the picture goes for a moment and comes back.
+        screen.SignalWrongDisc(false);
+        EXPECT_EQ(Snapshot(Screen()), screen0);
+        screen.SignalWrongDisc(true);
+        EXPECT_EQ(At(Screen(), r.left + 5, r.top + 5), picture);
+        screen.EndPrompt();
+        EXPECT_EQ(Snapshot(Screen()), screen0);
+        EXPECT_FALSE(screen.HasOverlay());
+        EXPECT_FALSE(engine->CallWindowHooks(nullptr, plat::WM_CLOSE, 0, 0, &result));
+    }
 }
 
 TEST(SaveOverlays, OverlaysCloseAndTheSaveTestFollowsLayerLocationAndInterruption) {
