@@ -126,6 +126,8 @@ bool CleanupScript::PersistMembers(void* object, GPersistState& s, int) {
     if (!s.IsSaving() && timeSource != nullptr)
         c->SetTimeSource(timeSource);
     ok = PersistInt(s, "mTgtTime", c->mTgtTime, 0) && ok;
+    // The wake-ups others hold name the run they belong to.
+    ok = c->PersistScrNotify(s) && ok;
     ok = PersistInt(s, "mStatus", c->mStatus, kStopped) && ok;
     ok = PersistInt(s, "mState", c->mState, c->mInitState) && ok;
     ok = c->mExtNotify.Persist(s, "mExtNotify") && ok;
