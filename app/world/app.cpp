@@ -1,6 +1,7 @@
 #include "app/world/app.h"
 
 #include "app/actions/action_mgr.h"
+#include "app/actions/dialogue_mgr.h"
 #include "app/anim/animator.h"
 #include "app/screens/game_actions.h"
 #include "app/screens/verb_chooser.h"
@@ -17,6 +18,7 @@
 #include "app/world/game_anim_world.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_case_logic.h"
+#include "app/world/game_dialogue_world.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
@@ -189,6 +191,22 @@ void App::StartGame() {
             mFlagMgr->SetCaseLogicEngine(mCaseLogic);
         }
     }
+    {
+        // mDialogueMgr: runs of spoken lines and the used topics. It hears the stage's unload
+        // on the global layer and answers the flag manager's topic questions. It lives as long
+        // as the application: a load fills it instead of making another.
+        GameEngine* game = GetGameEngine();
+        mDialogueMgr = new DialogueMgr(game != nullptr ? game->GetLanguage() : 'E');
+        for (GRuntimeClass* cls : {&DialogueMgr::sRuntimeClass, &BroadcastTarget::sRuntimeClass})
+            if (GInstanceRecord* record = cls->FindInstance(mDialogueMgr))
+                record->mKind = kInstanceCore;
+        mDialogueWorld = new GameDialogueWorld();
+        SetDialogueWorld(mDialogueWorld);
+        if (Layer* global = mInterfaceMgr->GetGlobalLayer())
+            global->AddBroadcastTarget(mDialogueMgr);
+        mDialogueFlags = new DialogueFlagHost();
+        mFlagMgr->SetHost(mDialogueFlags);
+    }
     if (GameEngine* game = GetGameEngine())
         if (Registry* settings = game->GetRegistry())
             settings->IncrementRunCount();
@@ -228,7 +246,17 @@ App::~App() {
         delete mCaseLogic;
         mCaseLogic = nullptr;
     }
-    // mDialogueMgr: deleted here by its own code.
+    {
+        // mDialogueMgr: its lines stop while the animator still exists; it leaves the global
+        // layer as it goes.
+        delete mDialogueMgr;
+        mDialogueMgr = nullptr;
+        SetDialogueWorld(nullptr);
+        delete mDialogueWorld;
+        mDialogueWorld = nullptr;
+        delete mDialogueFlags;
+        mDialogueFlags = nullptr;
+    }
     {
         // Any chooser goes before the action manager it calls. The action's locks come off
         // with it, and their skipper lets go of the camera before the camera goes.
@@ -367,7 +395,7 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistKept(s, "mCamera", app->mCamera) && ok;
     ok = PersistKept(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
     ok = PersistOpaque(s, "mCursorMgr", app->mCursorMgr) && ok;
-    ok = PersistOpaque(s, "mDialogueMgr", app->mDialogueMgr) && ok;
+    ok = PersistKept(s, "mDialogueMgr", app->mDialogueMgr) && ok;
     ok = PersistKept(s, "mFlagMgr", app->mFlagMgr) && ok;
     ok = PersistKept(s, "mGameState", app->mGameState) && ok;
     ok = PersistOpaque(s, "mGenerics", app->mGenerics) && ok;

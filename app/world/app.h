@@ -13,11 +13,13 @@ class CallbackMgr;
 class CaseLogicEngine;
 class CameraAngleMgr;
 class CursorMgr;
+class DialogueFlagHost;
 class DialogueMgr;
 class FlagMgr;
 class GameActions;
 class GameAnimWorld;
 class GameCamera;
+class GameDialogueWorld;
 class GameState;
 class GameUIHooks;
 class Generics;
@@ -109,6 +111,9 @@ private:
     GameAnimWorld* mAnimWorld = nullptr;
     // The flag manager's way into the script engine for the case conditions.
     CaseLogicEngine* mCaseLogic = nullptr;
+    // Conversations' and dialogue lines' view of the game, and the flag manager's topic host.
+    GameDialogueWorld* mDialogueWorld = nullptr;
+    DialogueFlagHost* mDialogueFlags = nullptr;
     friend GameUIHooks* GetGameUIHooks();
 };
 

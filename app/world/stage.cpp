@@ -2,6 +2,7 @@
 
 #include "app/actions/action_data.h"
 #include "app/actions/action_host.h"
+#include "app/actions/conversation.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
 #include "app/ui/cursor_scopes.h"
@@ -54,6 +55,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     BusyScope busy;
     mNouns = new NounList;
     mActions = new ActionData;
+    mConversations = new ConversationMgr;
     mSifData = new SifData(location, timeBlock, mNouns, mActions, conditions);
     // Insets and the inventory's nouns and files come with their screens.
     mActions->LoadFiles(mSifData->mActionFiles);
@@ -73,6 +75,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     // The puzzle scenes build as plain scenes until they have their own behaviour.
     mScene = new Scene;
     mScene->Load(*mSifData);
+    mConversations->Load(*mSifData);
 }
 
 Stage::~Stage() {
@@ -88,6 +91,8 @@ void Stage::TearDown() {
         delete mScene;
         mScene = nullptr;
     }
+    delete mConversations;
+    mConversations = nullptr;
     delete mNVCIndex;
     mNVCIndex = nullptr;
     delete mSifData;

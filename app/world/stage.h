@@ -8,6 +8,7 @@
 #include <string>
 
 class ActionData;
+class ConversationMgr;
 class NounList;
 class NVCIndex;
 class Scene;
@@ -34,6 +35,8 @@ public:
 
     NounList* mNouns = nullptr;
     ActionData* mActions = nullptr;
+    // The scene's conversations; not in a save (a loaded stage has none yet).
+    ConversationMgr* mConversations = nullptr;
     SifData* mSifData = nullptr;
     NVCIndex* mNVCIndex = nullptr;
     Scene* mScene = nullptr;
