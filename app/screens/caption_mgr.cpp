@@ -45,7 +45,6 @@ CaptionMgr::CaptionMgr(LoadPath path) : ParentControl(path) {
 }
 
 void CaptionMgr::Init() {
-    mBackground = std::make_unique<ColorControl>(GRect(), 0, 1.0f);
     UpdateEnabled(true);
     mBasePoint = GPoint(0, GetScreenGeometry().size.cy);
     mRect = GRect();
@@ -56,29 +55,25 @@ void CaptionMgr::Init() {
             const float opacity =
                 static_cast<float>(config.GetInt("Shaded Caption Darkness", 50)) * 0.01f;
             const unsigned color = config.GetColor("Shaded Caption Color", 0);
-            if (opacity != mBackground->mOpacity)
-                mBackground->mOpacity = opacity;
-            if (color != mBackground->mColor)
-                mBackground->mColor = color;
+            if (opacity != mBackground.mOpacity)
+                mBackground.mOpacity = opacity;
+            if (color != mBackground.mColor)
+                mBackground.mColor = color;
         }
     }
-    mConfig = std::make_unique<ConfigFile>(kColorFile);
-    if (!mConfig->Parse(true))
+    if (!mConfig.Parse(true))
         Report(kStreamSeriousError, 0, "Error reading %s\n", kColorFile);
-    for (const std::string& problem : mConfig->GetProblems())
+    for (const std::string& problem : mConfig.GetProblems())
         Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
     Show(true);
 }
 
 CaptionMgr::~CaptionMgr() {
-    mConfig.reset();
-    if (mBackground != nullptr)
-        RemoveChild(mBackground.get());
+    RemoveChild(&mBackground);
     while (!mCaptions.empty()) {
         RemoveChild(mCaptions.back().get());
         mCaptions.pop_back();
     }
-    mBackground.reset();
     sRuntimeClass.RemoveInstance(this);
 }
 
@@ -101,10 +96,10 @@ void CaptionMgr::UpdateEnabled(bool force) {
 
 std::string CaptionMgr::GetColorForName(const std::string& name) const {
     std::string color;
-    if (mConfig != nullptr && mConfig->SetSection(kColorSection)) {
-        color = mConfig->GetString(name, "");
+    if (mConfig.SetSection(kColorSection)) {
+        color = mConfig.GetString(name, "");
         if (color.empty())
-            color = mConfig->GetString(kNotListed, "");
+            color = mConfig.GetString(kNotListed, "");
     }
     for (char& c : color)
         c = ToLowerAscii(c);
@@ -200,15 +195,15 @@ void CaptionMgr::SetCaptionTimeout(int handle, int ms, int timeBase) {
 }
 
 void CaptionMgr::UpdateBackground() {
-    RemoveChild(mBackground.get());
+    RemoveChild(&mBackground);
     FitToChildren(false);
     if (!mbUseBackground || mCaptions.empty()) {
-        mBackground->Show(false);
+        mBackground.Show(false);
         return;
     }
-    mBackground->SetRect(mRect);
-    mBackground->Show(true);
-    AddChildBack(mBackground.get(), true);
+    mBackground.SetRect(mRect);
+    mBackground.Show(true);
+    AddChildBack(&mBackground, true);
 }
 
 CaptionMgr* GetCaptionMgr() {

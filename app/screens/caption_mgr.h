@@ -4,15 +4,15 @@
 // the whole game; every layer that shows captions has it among its children.
 #include "app/screens/caption.h"
 #include "app/screens/caption_colors.h"
+#include "app/ui/color_control.h"
 #include "engine/core/parent_control.h"
+#include "engine/storage/config_file.h"
 
 #include <array>
 #include <deque>
 #include <memory>
 #include <string>
 
-class ColorControl;
-class ConfigFile;
 class Registry;
 
 class CaptionMgr : public ParentControl {
@@ -50,7 +50,7 @@ class CaptionMgr : public ParentControl {
     Caption* FindCaption(int handle) const;
     // Newest first.
     const std::deque<std::unique_ptr<Caption>>& GetCaptions() const { return mCaptions; }
-    ColorControl* GetBackground() const { return mBackground.get(); }
+    ColorControl* GetBackground() { return &mBackground; }
 
     std::array<Font*, kCaptionColorCount> mColorFonts{};
     bool mbUseBackground = false;
@@ -60,8 +60,9 @@ private:
     bool IsSkippingAction() const;
 
     std::deque<std::unique_ptr<Caption>> mCaptions;
-    std::unique_ptr<ColorControl> mBackground;
-    std::unique_ptr<ConfigFile> mConfig;
+    // Held inside the manager, which has no saved form, so a save leaves both out with it.
+    ColorControl mBackground{GRect(), 0, 1.0f};
+    mutable ConfigFile mConfig{kColorFile};
     GPoint mBasePoint;
     bool mEnabled = true;
     bool mSoundGaveUp = false;
