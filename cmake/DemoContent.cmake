@@ -95,6 +95,15 @@ demo_font(f_arial_t12 12)
 demo_font(f_arial_t16 16 --rows 2)
 list(APPEND demo_outputs ${demo_stage}/f_arial_t12.fon ${demo_stage}/f_arial_t12.bmp
      ${demo_stage}/f_arial_t16.fon ${demo_stage}/f_arial_t16.bmp)
+# The caption colours the demo's speakers use (fontcolor.txt), and the fallback colour.
+foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/208/16/48)
+    string(REPLACE "/" ";" parts ${colour})
+    list(GET parts 0 name)
+    list(SUBLIST parts 1 3 rgb)
+    string(REPLACE ";" "/" rgb "${rgb}")
+    demo_font(f_${name} 16 --ascii --color ${rgb})
+    list(APPEND demo_outputs ${demo_stage}/f_${name}.fon ${demo_stage}/f_${name}.bmp)
+endforeach()
 
 # The intro movie: two seconds of a cellular automaton drawn by ffmpeg's own generator, played
 # with PlayFullScreenMovie("intro.avi"). A machine without ffmpeg builds the demo without it.

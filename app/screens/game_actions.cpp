@@ -1,5 +1,7 @@
 #include "app/screens/game_actions.h"
 
+#include "app/actions/conversation.h"
+#include "app/actions/dialogue_mgr.h"
 #include "app/actions/noun_list.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
@@ -14,6 +16,7 @@
 #include "app/world/model_object.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/text_forms.h"
@@ -260,6 +263,19 @@ void GameActions::PushState(int state) {
 void GameActions::PopState(int state) {
     if (App* app = GetApp(); app != nullptr && app->mGameState != nullptr)
         app->mGameState->PopState(state);
+}
+
+bool GameActions::IsInConversation() {
+    const Stage* stage = Stage::mpCurrentStage;
+    return stage != nullptr && stage->mConversations != nullptr &&
+           stage->mConversations->GetCurrent() != nullptr;
+}
+
+void GameActions::EndConversation(const GNotification& notify) {
+    if (DialogueMgr* dialogue = GetDialogueMgr())
+        dialogue->EndConversation(notify);
+    else
+        ActionWorld::EndConversation(notify);
 }
 
 void GameActions::SendStateMessage(int code) {

@@ -43,6 +43,8 @@ public:
     void IncTopicCount(int noun, int verb) override;
     void IncChatCount(int noun) override;
     int GetActorSex(int noun) override;
+    bool IsInConversation() override;
+    void EndConversation(const GNotification& notify) override;
     bool IsFingerprintOnTop() override;
     void PushState(int state) override;
     void PopState(int state) override;

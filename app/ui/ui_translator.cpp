@@ -1,5 +1,6 @@
 #include "app/ui/ui_translator.h"
 
+#include "app/actions/dialogue_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -23,10 +24,11 @@ bool IsIdle() {
     return app == nullptr || app->mGameState == nullptr || app->mGameState->IsIdle();
 }
 
-// No dialogue sequence plays, and the verbs are not modal, until dialogue and stages exist.
 bool NoDialogueSequence() {
-    return true;
+    const DialogueMgr* dialogue = GetDialogueMgr();
+    return dialogue == nullptr || !dialogue->mSequencePlaying;
 }
+// The verbs are not modal until the verb chooser has its modal mode.
 bool VerbsNotModal() {
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/world/app.h"
 
 #include "app/actions/action_mgr.h"
+#include "app/actions/dialogue_mgr.h"
 #include "app/anim/animator.h"
 #include "app/screens/game_actions.h"
 #include "app/screens/verb_chooser.h"
@@ -14,11 +15,12 @@
 #include "app/ui/ui_translator.h"
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
-#include "app/world/game_flag_host.h"
 #include "app/world/game_anim_world.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_case_logic.h"
+#include "app/world/game_dialogue_world.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_flag_host.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "app/world/score_mgr.h"
@@ -188,6 +190,21 @@ void App::StartGame() {
                 record->mKind = kInstanceCore;
     }
     {
+        // mDialogueMgr: runs of spoken lines and the used topics. It hears the stage's unload
+        // on the global layer and answers the flag manager's topic questions (through the
+        // flag host). It lives as long as the application: a load fills it instead of making
+        // another.
+        GameEngine* game = GetGameEngine();
+        mDialogueMgr = new DialogueMgr(game != nullptr ? game->GetLanguage() : 'E');
+        for (GRuntimeClass* cls : {&DialogueMgr::sRuntimeClass, &BroadcastTarget::sRuntimeClass})
+            if (GInstanceRecord* record = cls->FindInstance(mDialogueMgr))
+                record->mKind = kInstanceCore;
+        mDialogueWorld = new GameDialogueWorld();
+        SetDialogueWorld(mDialogueWorld);
+        if (Layer* global = mInterfaceMgr->GetGlobalLayer())
+            global->AddBroadcastTarget(mDialogueMgr);
+    }
+    {
         // mFlagMgr: the story state, and the case conditions compiled by the script engine.
         // It lives as long as the application: a load fills it instead of making another.
         mFlagMgr = new FlagMgr();
@@ -247,7 +264,15 @@ App::~App() {
         delete mCaseLogic;
         mCaseLogic = nullptr;
     }
-    // mDialogueMgr: deleted here by its own code.
+    {
+        // mDialogueMgr: its lines stop while the animator still exists; it leaves the global
+        // layer as it goes.
+        delete mDialogueMgr;
+        mDialogueMgr = nullptr;
+        SetDialogueWorld(nullptr);
+        delete mDialogueWorld;
+        mDialogueWorld = nullptr;
+    }
     {
         // Any chooser goes before the action manager it calls. The action's locks come off
         // with it, and their skipper lets go of the camera before the camera goes.
@@ -386,7 +411,7 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistKept(s, "mCamera", app->mCamera) && ok;
     ok = PersistKept(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
     ok = PersistOpaque(s, "mCursorMgr", app->mCursorMgr) && ok;
-    ok = PersistOpaque(s, "mDialogueMgr", app->mDialogueMgr) && ok;
+    ok = PersistKept(s, "mDialogueMgr", app->mDialogueMgr) && ok;
     ok = PersistKept(s, "mFlagMgr", app->mFlagMgr) && ok;
     ok = PersistKept(s, "mGameState", app->mGameState) && ok;
     ok = PersistOpaque(s, "mGenerics", app->mGenerics) && ok;

@@ -19,6 +19,7 @@ class FlagMgr;
 class GameActions;
 class GameAnimWorld;
 class GameCamera;
+class GameDialogueWorld;
 class GameState;
 class GameUIHooks;
 class Generics;
@@ -112,6 +113,8 @@ private:
     CaseLogicEngine* mCaseLogic = nullptr;
     // The flag manager's view of the running game (ego, layers, the inventory screen).
     GameFlagHost* mFlagHost = nullptr;
+    // Conversations' and dialogue lines' view of the game.
+    GameDialogueWorld* mDialogueWorld = nullptr;
     friend GameUIHooks* GetGameUIHooks();
 };
 

@@ -1,9 +1,14 @@
 #include "app/world/game_anim_world.h"
 
+#include "app/actions/dialogue_mgr.h"
+#include "app/actions/noun_table.h"
+#include "app/actors/actor.h"
+#include "app/screens/caption_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/sound_track_mgr.h"
+#include "engine/core/timer.h"
 
 #include <algorithm>
 #include <climits>
@@ -34,4 +39,74 @@ bool GameAnimWorld::GetMoviePosition(int& ms) {
     layer->GetMoviePosition(position, part);
     ms = static_cast<int>(std::min<std::uint32_t>(position, INT_MAX));
     return true;
+}
+
+int GameAnimWorld::GetActorNounByName(const char* name) {
+    int noun = 0;
+    return NounTable::Lookup(name, noun) ? noun : 0;
+}
+
+bool GameAnimWorld::LookupNoun(const char* name, int& noun) {
+    return NounTable::Lookup(name, noun);
+}
+
+std::string GameAnimWorld::MakeLineKey(const char* plate) {
+    DialogueMgr* dialogue = GetDialogueMgr();
+    return dialogue != nullptr ? dialogue->MakeLineKey(plate) : plate;
+}
+
+void GameAnimWorld::StartDialogue(const char* plate, GAutoNotification notification) {
+    DialogueMgr* dialogue = GetDialogueMgr();
+    if (dialogue == nullptr) {
+        AnimWorld::StartDialogue(plate, notification);
+        return;
+    }
+    if (!notification.mAutoSend)
+        notification.Clear();
+    dialogue->StartDialogue(plate, notification, 1, true);
+}
+
+void GameAnimWorld::SignalDialogueCue(const char* entry) {
+    if (DialogueMgr* dialogue = GetDialogueMgr())
+        dialogue->SignalDialogueCue(entry);
+}
+
+void GameAnimWorld::SetEntrySpeakerActor(const char* entry, Actor* actor) {
+    if (DialogueMgr* dialogue = GetDialogueMgr())
+        dialogue->SetLineSpeaker(entry, actor != nullptr ? actor->mNoun : 0, actor);
+}
+
+void GameAnimWorld::SetEntrySpeakerNoun(const char* entry, int noun) {
+    if (DialogueMgr* dialogue = GetDialogueMgr())
+        dialogue->SetLineSpeaker(entry, noun, nullptr);
+}
+
+void GameAnimWorld::ClearEntrySpeaker(const char* entry) {
+    if (DialogueMgr* dialogue = GetDialogueMgr())
+        dialogue->SetLineSpeaker(entry, 0, nullptr);
+}
+
+void GameAnimWorld::SetEntryCaption(const char* entry, const char* text) {
+    if (DialogueMgr* dialogue = GetDialogueMgr())
+        dialogue->AddLineCaption(entry, text);
+}
+
+int GameAnimWorld::AddCaptionForNoun(const char* text, int noun) {
+    CaptionMgr* captions = GetCaptionMgr();
+    return captions != nullptr ? captions->AddCaptionForNoun(text, noun) : 0;
+}
+
+void GameAnimWorld::SetCaptionTimeout(int handle, int ms) {
+    if (CaptionMgr* captions = GetCaptionMgr())
+        captions->SetCaptionTimeout(handle, ms, Timer::kGameTime);
+}
+
+void GameAnimWorld::RemoveCaption(int handle) {
+    if (CaptionMgr* captions = GetCaptionMgr())
+        captions->RemoveCaption(handle);
+}
+
+void GameAnimWorld::PrepareNounColour(int noun) {
+    if (CaptionMgr* captions = GetCaptionMgr())
+        captions->PreloadFontForNoun(noun);
 }

@@ -11,4 +11,21 @@ public:
     Animator* GetAnimator() override;
     AnimSoundTracks* GetSoundTrackMgr() override;
     bool GetMoviePosition(int& ms) override;
+
+    // ---- nouns ----
+    int GetActorNounByName(const char* name) override;
+    bool LookupNoun(const char* name, int& noun) override;
+
+    // ---- dialogue lines and captions ----
+    std::string MakeLineKey(const char* plate) override;
+    void StartDialogue(const char* plate, GAutoNotification notification) override;
+    void SignalDialogueCue(const char* entry) override;
+    void SetEntrySpeakerActor(const char* entry, Actor* actor) override;
+    void SetEntrySpeakerNoun(const char* entry, int noun) override;
+    void ClearEntrySpeaker(const char* entry) override;
+    void SetEntryCaption(const char* entry, const char* text) override;
+    int AddCaptionForNoun(const char* text, int noun) override;
+    void SetCaptionTimeout(int handle, int ms) override;
+    void RemoveCaption(int handle) override;
+    void PrepareNounColour(int noun) override;
 };

@@ -1,9 +1,11 @@
 #include "app/world/game_flag_host.h"
 
 #include "app/actions/action_mgr.h"
+#include "app/actions/dialogue_mgr.h"
 #include "app/screens/inventory_layer.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
 
 namespace {
 InventoryLayer* Inventory() {
@@ -13,6 +15,11 @@ InventoryLayer* Inventory() {
                : nullptr;
 }
 } // namespace
+
+bool GameFlagHost::WasTopicUsed(int noun, int verb, int caseId, bool egoIsToby) {
+    DialogueMgr* dialogue = GetDialogueMgr();
+    return dialogue != nullptr && dialogue->WasTopicUsed(noun, verb, caseId, egoIsToby);
+}
 
 int GameFlagHost::GetEgoNoun() {
     return ActionMgr::GetWorld().GetEgoNoun();

@@ -2,6 +2,7 @@
 
 #include "app/actions/action_data.h"
 #include "app/actions/action_host.h"
+#include "app/actions/conversation.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
 #include "app/screens/inventory_layer.h"
@@ -11,9 +12,9 @@
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/inset.h"
-#include "engine/core/string_utils.h"
 #include "app/world/scene.h"
 #include "app/world/sif_data.h"
+#include "engine/core/string_utils.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
@@ -59,6 +60,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     BusyScope busy;
     mNouns = new NounList;
     mActions = new ActionData;
+    mConversations = new ConversationMgr;
     mSifData = new SifData(location, timeBlock, mNouns, mActions, conditions);
     for (const std::string& file : mSifData->mInsetFiles)
         mInsetColl.push_back(new InsetData(file.c_str(), mNouns, mActions));
@@ -81,6 +83,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     // The puzzle scenes build as plain scenes until they have their own behaviour.
     mScene = new Scene;
     mScene->Load(*mSifData);
+    mConversations->Load(*mSifData);
 }
 
 Stage::~Stage() {
@@ -100,6 +103,8 @@ void Stage::TearDown() {
     for (InsetData* data : mInsetColl)
         delete data;
     mInsetColl.clear();
+    delete mConversations;
+    mConversations = nullptr;
     delete mNVCIndex;
     mNVCIndex = nullptr;
     delete mSifData;

@@ -11,6 +11,7 @@
 class ActionData;
 class Inset;
 class InsetData;
+class ConversationMgr;
 class NounList;
 class NVCIndex;
 class Scene;
@@ -43,6 +44,8 @@ public:
 
     NounList* mNouns = nullptr;
     ActionData* mActions = nullptr;
+    // The scene's conversations; not in a save (a loaded stage has none yet).
+    ConversationMgr* mConversations = nullptr;
     SifData* mSifData = nullptr;
     NVCIndex* mNVCIndex = nullptr;
     Scene* mScene = nullptr;

@@ -1,0 +1,113 @@
+#include "app/world/game_dialogue_world.h"
+
+#include "app/actions/action_mgr.h"
+#include "app/actions/conversation.h"
+#include "app/actions/dialogue_mgr.h"
+#include "app/actors/actor.h"
+#include "app/anim/anim_base.h"
+#include "app/anim/animator.h"
+#include "app/screens/caption_mgr.h"
+#include "app/screens/verb_chooser.h"
+#include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/stage.h"
+#include "engine/core/timer.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+
+namespace {
+Animator* TheAnimator() {
+    App* app = GetApp();
+    return app != nullptr ? app->mAnimator : nullptr;
+}
+} // namespace
+
+Actor* GameDialogueWorld::FindActorByNoun(int noun) {
+    Animator* animator = TheAnimator();
+    return animator != nullptr ? animator->FindActorByNoun(noun) : nullptr;
+}
+
+int GameDialogueWorld::GetActorNoun(Actor* actor) {
+    return actor != nullptr ? actor->mNoun : 0;
+}
+
+bool GameDialogueWorld::PlayAnimation(const std::string& name, const GNotification& notify) {
+    Animator* animator = TheAnimator();
+    return animator != nullptr &&
+           animator->StartAnimationByName(name.c_str(), false, notify, true, true, false);
+}
+
+void GameDialogueWorld::InterruptActor(Actor* actor, const GNotification& notify, bool a, bool b) {
+    GNotification held = notify;
+    actor->Interrupt(GAutoNotification(held), a, b);
+}
+
+void GameDialogueWorld::StartFidget(Actor* actor, int kind) {
+    actor->StartFidget(kind);
+}
+
+void GameDialogueWorld::CutToCameraAngle(const std::string& name) {
+    App* app = GetApp();
+    if (app != nullptr && app->mCameraAngleMgr != nullptr)
+        app->mCameraAngleMgr->CutToCameraAngle(name, false, false);
+}
+
+void GameDialogueWorld::SendStateMessage(int code) {
+    SendUIMessage(CreateStateMessage(code));
+}
+
+void GameDialogueWorld::CloseVerbChooser() {
+    VerbChooser::Close();
+}
+
+std::uint32_t GameDialogueWorld::StartLine(const std::string& key, const GNotification& notify) {
+    Animator* animator = TheAnimator();
+    Ventrix* engine = GetEngine();
+    if (animator == nullptr || engine == nullptr)
+        return 0;
+    const GAnimationHandle handle = engine->LoadAnimation(key.c_str(), AnimBase::kTypeYak, true);
+    if (handle == 0 || !animator->StartAnimation(handle, false, notify, false, false, false))
+        return 0;
+    return handle;
+}
+
+void GameDialogueWorld::StopLine(std::uint32_t handle) {
+    if (Animator* animator = TheAnimator())
+        animator->StopAnimation(handle, 0xFFFF, false);
+}
+
+int GameDialogueWorld::AddCaptionForNoun(const std::string& text, int noun) {
+    CaptionMgr* captions = GetCaptionMgr();
+    return captions != nullptr ? captions->AddCaptionForNoun(text, noun) : 0;
+}
+
+void GameDialogueWorld::SetCaptionTimeout(int handle, int ms) {
+    if (CaptionMgr* captions = GetCaptionMgr())
+        captions->SetCaptionTimeout(handle, ms, Timer::kGameTime);
+}
+
+int GameDialogueWorld::GetEgoNoun() {
+    return ActionMgr::GetWorld().GetEgoNoun();
+}
+
+bool GameDialogueWorld::IsEgoToby() {
+    App* app = GetApp();
+    return app != nullptr && app->mFlagMgr != nullptr && app->mFlagMgr->IsEgoToby();
+}
+
+void GameDialogueWorld::GetCurrentAction(int& noun, int& verb, int& caseId) {
+    App* app = GetApp();
+    noun = verb = caseId = 0;
+    if (app == nullptr || app->mActionMgr == nullptr)
+        return;
+    const NVCAction& action = app->mActionMgr->GetCurrentAction();
+    noun = action.mNoun;
+    verb = action.mVerb;
+    caseId = action.mCase;
+}
+
+ConversationMgr* GameDialogueWorld::GetConversations() {
+    Stage* stage = Stage::mpCurrentStage;
+    return stage != nullptr ? stage->mConversations : nullptr;
+}
