@@ -4,9 +4,9 @@
 // draws): the layout's share of showing a spoken line.
 #include "app/screens/caption.h"
 #include "bench/bench_display.h"
+#include "bench/bench_font.h"
 #include "bench/ratio_reporter.h"
 #include "engine/display/font.h"
-#include "tools/font_tools/font_layout.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -18,39 +18,14 @@ namespace {
 constexpr const char* kTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string Line() {
-    static const char* words[] = {"the",   "lantern", "swung", "over",    "a",     "dark",
-                                  "river", "while",   "Wren",  "counted", "coins", "aloud,"};
-    std::string text;
-    for (int i = 0; text.size() < 600; ++i) {
-        text += words[(i * 7) % 12];
-        text += ' ';
-    }
+    std::string text = BenchWords(600);
     text.resize(600);
     return text;
 }
 
 // Printable ASCII, glyphs 5 to 8 pixels wide and 14 high, as the font benchmark's.
 void WriteFont(BenchDisplay& display) {
-    fonttools::FontLayout layout;
-    layout.name = "captionfont";
-    layout.cellHeight = 14;
-    layout.ascent = 11;
-    std::string chars = "! ";
-    for (int c = 34; c < 127; ++c)
-        chars += static_cast<char>(c);
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        fonttools::Glyph g;
-        g.code = static_cast<unsigned char>(chars[i]);
-        g.width = 5 + static_cast<int>(i % 4);
-        g.coverage.assign(static_cast<std::size_t>(g.width * layout.cellHeight),
-                          chars[i] != ' ' ? 255 : 0);
-        layout.glyphs.push_back(g);
-    }
-    fonttools::FontFiles files;
-    std::string error;
-    fonttools::BuildFont(layout, files, error);
-    display.dir.Write("captionfont.fon", files.description);
-    display.dir.Write("captionfont.bmp", files.bitmap);
+    WriteBenchFont(display, "captionfont");
 }
 
 void BM_CaptionLayout(benchmark::State& state) {

@@ -3,10 +3,10 @@
 // as a colour-keyed RGB565 surface and blitted (a loose peer: the same keyed blits of glyphs of
 // about the same size) and a greedy wrap that sums the glyphs' cached advances.
 #include "bench/bench_display.h"
+#include "bench/bench_font.h"
 #include "bench/ratio_reporter.h"
 #include "engine/display/font.h"
 #include "engine/display/surface.h"
-#include "tools/font_tools/font_layout.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -21,40 +21,11 @@ constexpr const char* kTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // About 2 KB of words of various lengths.
 std::string Caption() {
-    static const char* words[] = {"the",   "lantern", "swung", "over",    "a",     "dark",
-                                  "river", "while",   "Wren",  "counted", "coins", "aloud,"};
-    std::string text;
-    for (int i = 0; text.size() < 2048; ++i) {
-        text += words[(i * 7) % 12];
-        text += ' ';
-    }
-    return text;
+    return BenchWords(2048);
 }
 
-// Printable ASCII in the bitmap font's format: glyphs 5 to 8 pixels wide, 14 high.
 void WriteFont(BenchDisplay& display) {
-    fonttools::FontLayout layout;
-    layout.name = "benchfont";
-    layout.cellHeight = 14;
-    layout.ascent = 11;
-    std::string chars = "! ";
-    for (int c = 34; c < 127; ++c)
-        chars += static_cast<char>(c);
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        fonttools::Glyph g;
-        g.code = static_cast<unsigned char>(chars[i]);
-        g.width = 5 + static_cast<int>(i % 4);
-        for (int y = 0; y < layout.cellHeight; ++y)
-            for (int x = 0; x < g.width; ++x)
-                g.coverage.push_back(chars[i] != ' ' && (x + y + static_cast<int>(i)) % 3 ? 255
-                                                                                          : 0);
-        layout.glyphs.push_back(g);
-    }
-    fonttools::FontFiles files;
-    std::string error;
-    fonttools::BuildFont(layout, files, error);
-    display.dir.Write("benchfont.fon", files.description);
-    display.dir.Write("benchfont.bmp", files.bitmap);
+    WriteBenchFont(display, "benchfont");
 }
 
 int CountGlyphs(const std::string& text) {

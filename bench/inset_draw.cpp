@@ -6,6 +6,7 @@
 #include "app/world/app.h"
 #include "app/world/inset.h"
 #include "bench/bench_display.h"
+#include "bench/bench_pixman.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/region.h"
 #include "engine/display/sprite.h"
@@ -102,23 +103,13 @@ void RunOurs(benchmark::State& state, bool whole) {
         scene.app.mInterfaceMgr->Draw(screen, &clip);
 }
 
-pixman_image_t* ImageOf(plat::Surface& surface) {
-    const plat::SurfaceMemory m = surface.Memory();
-    return pixman_image_create_bits(PIXMAN_r5g6b5, surface.Width(), surface.Height(),
-                                    reinterpret_cast<std::uint32_t*>(m.bits), m.pitch);
-}
-
 void RunPixman(benchmark::State& state, bool whole) {
     Scene scene;
     Ventrix& engine = *scene.display.engine;
     const GRegion clip = Clip(whole);
     pixman_image_t* target = ImageOf(*GetDisplayState().mScreen);
     pixman_region32_t region;
-    std::vector<pixman_box32_t> boxes;
-    for (const GRect& r : clip)
-        boxes.push_back({r.left, r.top, r.right, r.bottom});
-    pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size()));
-    pixman_image_set_clip_region32(target, &region);
+    ClipTo(target, clip, region);
     pixman_image_t* back =
         ImageOf(*engine.GetSprite(scene.background)->GetSurface()->GetPlatformSurface());
     struct Source {

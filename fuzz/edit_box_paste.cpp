@@ -106,20 +106,31 @@ void Drive(SingleLineEditBox& box, const World& world) {
 // A saved box of each kind, mutated; the box lies where the first byte says.
 void LoadSaved(const std::uint8_t* data, std::size_t size, const GRect& rect, const World& world) {
     const bool text = (data[0] & 1) != 0;
+    // A read that fails part-way fails the whole load, which then drops the box: only a box
+    // read to its end is used, as in the game.
     SingleLineEditBox single{BroadcastTarget::LoadPath{}};
     single.SetRect(rect);
-    ReadSavedInstance(data + 1, size - 1, text, "SingleLineEditBox",
-                      [&](GPersistState& s) { SingleLineEditBox::PersistMembers(&single, s, 2); });
-    single.Show(true);
-    Drive(single, world);
+    bool loaded = false;
+    ReadSavedInstance(data + 1, size - 1, text, "SingleLineEditBox", [&](GPersistState& s) {
+        SingleLineEditBox::PersistMembers(&single, s, 2);
+        loaded = true;
+    });
+    if (loaded) {
+        single.Show(true);
+        Drive(single, world);
+    }
     MultiLineEditBox multi{BroadcastTarget::LoadPath{}};
     multi.SetRect(rect);
+    loaded = false;
     ReadSavedInstance(data + 1, size - 1, text, "MultiLineEditBox", [&](GPersistState& s) {
         SingleLineEditBox::PersistMembers(&multi, s, 2);
         MultiLineEditBox::PersistMembers(&multi, s, 4);
+        loaded = true;
     });
-    multi.Show(true);
-    Drive(multi, world);
+    if (loaded) {
+        multi.Show(true);
+        Drive(multi, world);
+    }
 }
 
 void Exercise(SingleLineEditBox& box, const std::string& bytes, const World& world) {
