@@ -16,13 +16,26 @@ int TurnCode(int noun, bool entering) {
     return static_cast<int>(entering ? bits | Conversation::kEnteringBit : bits);
 }
 
+void* CreateConversationData() {
+    return new ConversationData;
+}
+
+void* CreateConversation() {
+    return new Conversation(GNotifyTarget::LoadPath{});
+}
+
+void* CreateConversationMgr() {
+    return new ConversationMgr;
+}
+
 } // namespace
 
 // ---- ConversationData ----
 
 GRuntimeClass ConversationData::sRuntimeClass("ConversationData", 2, sizeof(ConversationData),
-                                              GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                              nullptr, 0, nullptr);
+                                              GRuntimeClass::kDefaultOrder, &CreateConversationData,
+                                              &ConversationData::PersistMembers, nullptr, 0,
+                                              nullptr);
 
 ConversationData::ConversationData() {
     sRuntimeClass.AddInstance(this);
@@ -53,8 +66,9 @@ void ConversationData::AddListener(const SifListener& listener) {
 // ---- Conversation ----
 
 GRuntimeClass Conversation::sRuntimeClass("Conversation", 2, sizeof(Conversation),
-                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                          1, kConversationBases);
+                                          GRuntimeClass::kDefaultOrder, &CreateConversation,
+                                          &Conversation::PersistMembers, nullptr, 1,
+                                          kConversationBases);
 
 Conversation::Conversation(ConversationData* data) : conData(data) {
     sRuntimeClass.AddInstance(this);
@@ -207,8 +221,8 @@ void Conversation::FinishEnding() {
 // ---- ConversationMgr ----
 
 GRuntimeClass ConversationMgr::sRuntimeClass("ConversationMgr", 3, sizeof(ConversationMgr),
-                                             GRuntimeClass::kDefaultOrder, nullptr, nullptr,
-                                             nullptr, 0, nullptr);
+                                             GRuntimeClass::kDefaultOrder, &CreateConversationMgr,
+                                             &ConversationMgr::PersistMembers, nullptr, 0, nullptr);
 
 ConversationMgr::ConversationMgr() {
     sRuntimeClass.AddInstance(this);
@@ -266,6 +280,14 @@ void ConversationMgr::SetCurrent(Conversation* conversation) {
 void ConversationMgr::ClearCurrent(Conversation* conversation) {
     if (conversation != nullptr && conversation == mCurrConv.get())
         SetCurrent(nullptr);
+}
+
+bool ConversationMgr::HoldsData(const ConversationData* data) const {
+    for (const auto& [name, held] : mConvMap) {
+        if (held.get() == data)
+            return true;
+    }
+    return false;
 }
 
 int ConversationMgr::GetDialogueCameraCount() const {

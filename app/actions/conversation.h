@@ -26,6 +26,8 @@ class ConversationData {
     void AddCamera(const SifDialogueCamera& camera);
     void AddListener(const SifListener& listener);
 
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
     std::string mLabel;
     std::string mFinalCam;
     std::string mInitialCam;
@@ -51,6 +53,8 @@ class Conversation : public GNotifyTarget {
     void Notify(int code) override;
 
     bool IsEntering() const { return mbEntering; }
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     ConversationData* conData = nullptr;
     int mNotifyCount = 0;
@@ -87,6 +91,7 @@ class ConversationMgr {
     void SetCurrent(Conversation* conversation);
     void ClearCurrent(Conversation* conversation);
     ConversationData* FindData(const std::string& name) const;
+    bool HoldsData(const ConversationData* data) const;
 
     int GetDialogueCameraCount() const;
     // Appends the labels of the running conversation's cameras (else the script's) and returns
@@ -94,6 +99,8 @@ class ConversationMgr {
     int GetDialogueCameras(std::vector<std::string>& out) const;
     void AddDialogueCamera(const std::string& label);
     void ClearDialogueCameras() { mDialogueCameras.clear(); }
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::unique_ptr<Conversation> mCurrConv;
     std::map<std::string, std::unique_ptr<ConversationData>, NoCaseLess> mConvMap;

@@ -159,6 +159,7 @@ bool Stage::PersistMembers(void* object, GPersistState& s, int) {
     auto* st = static_cast<Stage*>(object);
     bool ok = PersistPointer(s, "mNouns", st->mNouns);
     ok = PersistPointer(s, "mActions", st->mActions) && ok;
+    ok = PersistPointer(s, "mConversations", st->mConversations) && ok;
     ok = PersistPointer(s, "mSifData", st->mSifData) && ok;
     ok = PersistPointer(s, "mNVCIndex", st->mNVCIndex) && ok;
     ok = PersistPointer(s, "mScene", st->mScene) && ok;

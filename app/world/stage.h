@@ -44,7 +44,7 @@ public:
 
     NounList* mNouns = nullptr;
     ActionData* mActions = nullptr;
-    // The scene's conversations; not in a save (a loaded stage has none yet).
+    // The scene's conversations.
     ConversationMgr* mConversations = nullptr;
     SifData* mSifData = nullptr;
     NVCIndex* mNVCIndex = nullptr;

@@ -6,8 +6,10 @@
 #include "app/actions/dialogue_world.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/world/sif_data.h"
+#include "app/world/stage.h"
 #include "engine/storage/name_tables.h"
 #include "tests/actions/vocab_ids.h"
+#include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/support/test_engine.h"
 
@@ -368,4 +370,76 @@ TEST_F(DialogueFixture, TheUsedTopicsSurviveASaveAndAPlateIsReadTerminated) {
         EXPECT_EQ(std::string(back.licensePlate.data()), std::string(15, 'Z'));
         EXPECT_EQ(back.lines, 5u);
     }
+}
+
+namespace {
+
+template <class T> T* CreatedBy(const GPersistLoader& loader) {
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(T))
+            return static_cast<T*>(object);
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ConversationPersist, AStageComesBackWithItsConversationsAndTheOneRunning) {
+    InstallGameVocabulary();
+    TestEngine engine;
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        std::string data;
+        {
+            Stage stage;
+            stage.mConversations = new ConversationMgr;
+            {
+                // Gone before the save, which would hold it too.
+                SifData sif;
+                sif.mDlgCams = {Camera("chat", "wide", true, false),
+                                Camera("chat", "close", false, true)};
+                sif.mListeners = {Listener("chat", "MAID", "maid_enter", "maid_exit"),
+                                  Listener("alone", "LANDLADY", "", "")};
+                stage.mConversations->Load(sif);
+            }
+            stage.mConversations->AddDialogueCamera("scripted");
+            auto* running = new Conversation(stage.mConversations->FindData("chat"));
+            running->mNotifyCount = 1;
+            running->mbEntering = true;
+            running->mPending = true;
+            stage.mConversations->SetCurrent(running);
+            data = persist_fixture::Save(text);
+        }
+        GPersistLoader loader;
+        const persist_fixture::LoadResult result = persist_fixture::Load(data, loader);
+        EXPECT_TRUE(result.maps && result.objects) << result.error;
+        std::unique_ptr<Stage> stage(CreatedBy<Stage>(loader));
+        ASSERT_TRUE(stage != nullptr);
+        ConversationMgr* loaded = stage->mConversations;
+        ASSERT_TRUE(loaded != nullptr);
+        ASSERT_EQ(loaded->mConvMap.size(), 2u);
+        ConversationData* chat = loaded->FindData("CHAT");
+        ASSERT_TRUE(chat != nullptr);
+        EXPECT_EQ(chat->mLabel, "chat");
+        EXPECT_EQ(chat->mFinalCam, "wide");
+        EXPECT_EQ(chat->mInitialCam, "close");
+        ASSERT_EQ(chat->mCameras.size(), 2u);
+        EXPECT_EQ(chat->mCameras[1].label, "close");
+        ASSERT_EQ(chat->mListeners.size(), 1u);
+        EXPECT_EQ(chat->mListeners[0].actor, N("MAID"));
+        EXPECT_EQ(chat->mListeners[0].enter, "maid_enter");
+        ASSERT_TRUE(loaded->FindData("alone") != nullptr);
+        EXPECT_EQ(loaded->FindData("alone")->mListeners.at(0).actor, N("LANDLADY"));
+        EXPECT_EQ(loaded->mDialogueCameras, std::vector<std::string>{"scripted"});
+        Conversation* running = loaded->GetCurrent();
+        ASSERT_TRUE(running != nullptr);
+        EXPECT_EQ(running->conData, chat);
+        EXPECT_EQ(running->mNotifyCount, 1);
+        EXPECT_TRUE(running->mbEntering);
+        EXPECT_TRUE(running->mPending);
+        // The running conversation uses the loaded cameras.
+        std::vector<std::string> cameras;
+        EXPECT_EQ(loaded->GetDialogueCameras(cameras), 2);
+        EXPECT_EQ(cameras, (std::vector<std::string>{"wide", "close"}));
+    }
+    InstallGameNameTables(nullptr);
 }
