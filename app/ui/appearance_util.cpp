@@ -13,9 +13,9 @@ constexpr std::uint32_t kSeeThrough = 0xF800F8;
 
 std::uint32_t Load(const char* name) {
     Ventrix* engine = GetEngine();
-    return engine != nullptr && name != nullptr && *name != '\0'
-               ? engine->LoadSprite(name, false, 0)
-               : 0;
+    // A frame picture the game's files lack leaves that part of the frame out.
+    return engine != nullptr && name != nullptr && *name != '\0' ? engine->TryLoadSprite(name, 0)
+                                                                 : 0;
 }
 } // namespace
 

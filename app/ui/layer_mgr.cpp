@@ -7,6 +7,7 @@
 #include "app/screens/finished_layer.h"
 #include "app/screens/game_layer.h"
 #include "app/screens/inventory_layer.h"
+#include "app/screens/modal_message_layer.h"
 #include "app/screens/pause_layer.h"
 #include "app/screens/placeholder_layers.h"
 #include "app/screens/save_overlays.h"
