@@ -659,6 +659,33 @@ TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
     EXPECT_EQ(GetCurrentInset(), nullptr);
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerInset));
     EXPECT_FALSE(stage->HideInset());
+
+    // A save brings the stage's insets back without their files.
+    const std::string file = mDir.Path() + "/stage.sav";
+    ASSERT_TRUE(std::remove((mDir.Path() + "/desk.ins").c_str()) == 0);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        SaveJournal journal;
+        QuietSaveHost save;
+        ASSERT_TRUE(SaveGame(save, journal, file, "stage", binary, 0)) << save.mMessages;
+        ASSERT_TRUE(LoadGame(save, journal, file)) << save.mMessages;
+        std::unique_ptr<Stage> loaded(Stage::mpCurrentStage);
+        ASSERT_NE(loaded.get(), stage.get());
+        ASSERT_EQ(loaded->mInsetColl.size(), 1u);
+        const InsetData& desk = *loaded->mInsetColl[0];
+        EXPECT_EQ(desk.mName, "desk_top");
+        ASSERT_EQ(desk.mCyclers.size(), 2u);
+        EXPECT_EQ(desk.mCyclers[1].pos, GPoint(120, 120));
+        ASSERT_EQ(desk.mHotSpots.size(), 1u);
+        EXPECT_EQ(desk.mHotSpots[0].rect, GRect(0, 400, 200, 480));
+        EXPECT_EQ(desk.mpNouns, loaded->mNouns);
+        EXPECT_EQ(desk.mpActions, loaded->mActions);
+        ASSERT_TRUE(loaded->ShowInset("desk_top"));
+        ASSERT_NE(GetCurrentInset(), nullptr);
+        EXPECT_EQ(GetCurrentInset()->mPlates.size(), 3u);
+        EXPECT_TRUE(loaded->HideInset());
+        Stage::mpCurrentStage = stage.get();
+    }
 }
 
 } // namespace
