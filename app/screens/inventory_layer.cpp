@@ -5,6 +5,7 @@
 #include "app/screens/caption_mgr.h"
 #include "app/screens/exit_button.h"
 #include "app/screens/plate.h"
+#include "app/ui/control_persist.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/scroll_bar.h"
@@ -16,6 +17,8 @@
 #include "engine/display/display_state.h"
 #include "engine/display/surface.h"
 #include "engine/storage/config_file.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/member_persist.h"
 #include "engine/storage/static_config.h"
 
 #include <algorithm>
@@ -42,19 +45,23 @@ GSize ScreenSize() {
     const GRect screen = GetScreenRect();
     return GSize(screen.right - screen.left, screen.bottom - screen.top);
 }
+
+void* MakeInventoryLayer() {
+    return new InventoryLayer(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
-GRuntimeClass InventoryLayer::sRuntimeClass("InventoryLayer", 7, sizeof(InventoryLayer),
-                                            GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                            3, kBases);
+// Order 200: loads before the layer manager takes the layers a save holds.
+GRuntimeClass InventoryLayer::sRuntimeClass("InventoryLayer", 7, sizeof(InventoryLayer), 200,
+                                            &MakeInventoryLayer, &InventoryLayer::PersistMembers,
+                                            nullptr, 3, kBases);
 
 GPoint InventoryLayer::GridOrigin(GSize screen) {
     return GPoint((screen.cx - Columns(screen) * kCellSize) / 2,
                   (screen.cy - ShownRows(screen) * kCellSize) / 2);
 }
 
-InventoryLayer::InventoryLayer() : Layer(GetScreenRect()) {
-    sRuntimeClass.AddInstance(this);
+void InventoryLayer::MakeHighlight() {
     const GRect screen = GetScreenRect();
     mHighlight = std::make_unique<SpriteControl>();
     if (Ventrix* engine = GetEngine()) {
@@ -64,6 +71,12 @@ InventoryLayer::InventoryLayer() : Layer(GetScreenRect()) {
         mHighlight->SetSprite(GPoint(screen.left, screen.top), frame);
     }
     mHighlight->Show(false);
+}
+
+InventoryLayer::InventoryLayer() : Layer(GetScreenRect()) {
+    sRuntimeClass.AddInstance(this);
+    const GRect screen = GetScreenRect();
+    MakeHighlight();
 
     mHasExit = LoadExitButton(mExit, this, "inventoryexit");
 
@@ -90,6 +103,11 @@ InventoryLayer::InventoryLayer() : Layer(GetScreenRect()) {
     }
     OpenSprites();
     Show(true);
+}
+
+InventoryLayer::InventoryLayer(BroadcastTarget::LoadPath path)
+    : Layer(path), GNotifyTarget(GNotifyTarget::LoadPath{}) {
+    sRuntimeClass.AddInstance(this);
 }
 
 InventoryLayer::~InventoryLayer() {
@@ -236,19 +254,26 @@ void InventoryLayer::UpdateScrollRange() {
     mScrollBar->Show(range > 0);
 }
 
-void InventoryLayer::LayoutPlates() {
+bool InventoryLayer::CellOrigin(std::size_t index, GPoint& at) const {
     const GSize screen = ScreenSize();
     const int columns = std::max(1, Columns(screen));
-    const int shown = ShownRows(screen);
     const GPoint origin = GridOrigin(screen);
     const GRect rect = GetScreenRect();
+    const auto row = static_cast<long long>(index / static_cast<std::size_t>(columns));
+    const int column = static_cast<int>(index % static_cast<std::size_t>(columns));
+    if (row < mCurrentRow || row >= static_cast<long long>(mCurrentRow) + ShownRows(screen))
+        return false;
+    at = GPoint(rect.left + origin.x + kCellSize * column,
+                rect.top + origin.y + kCellSize * static_cast<int>(row - mCurrentRow));
+    return true;
+}
+
+void InventoryLayer::LayoutPlates() {
     for (std::size_t i = 0; i < mPlates.size(); ++i) {
         Plate* plate = mPlates[i];
-        const int row = static_cast<int>(i) / columns;
-        const int column = static_cast<int>(i) % columns;
-        if (row >= mCurrentRow && row < mCurrentRow + shown) {
-            plate->MoveWithChildren(GPoint(rect.left + origin.x + kCellSize * column,
-                                           rect.top + origin.y + kCellSize * (row - mCurrentRow)));
+        GPoint at;
+        if (CellOrigin(i, at)) {
+            plate->MoveWithChildren(at);
             plate->Show(true);
         } else {
             plate->Show(false);
@@ -324,4 +349,57 @@ void InventoryLayer::OnScreenChange(GSize oldScreen, const GRect& oldDesign,
     } else if (!mPlates.empty()) {
         RebuildPlates();
     }
+}
+
+bool InventoryLayer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* inventory = static_cast<InventoryLayer*>(object);
+    bool ok = PersistPointer(s, "mCurrentPlate", inventory->mCurrentPlate);
+    ok = inventory->mScreenShot.Persist(s, "mScreenShot") && ok;
+    ok = PersistHexInt(s, "mScreenShotColor", inventory->mScreenShotColor, kDefaultFadeColor) && ok;
+    ok =
+        PersistFloat(s, "mScreenShotOpacity", inventory->mScreenShotOpacity, kDefaultFadeOpacity) &&
+        ok;
+    ok = PersistOwned(s, "mScrollBar", inventory->mScrollBar) && ok;
+    ok = PersistOwned(s, "mHighlight", inventory->mHighlight) && ok;
+    ok = PersistMap(s, "mSprites", inventory->mSprites) && ok;
+    std::deque<Plate*> plates = inventory->mPlates;
+    ok = PersistSequence(s, "mPlates", plates) && ok;
+    ok = PersistInt(s, "mCurrentRow", inventory->mCurrentRow, 0) && ok;
+    if (!s.IsSaving()) {
+        inventory->mPlates = std::move(plates);
+        inventory->AdoptLoadedPlates(s);
+    }
+    return ok;
+}
+
+void InventoryLayer::AdoptLoadedPlates(GPersistState& s) {
+    // Only plates this load made and nobody else took: a crafted save must not give this
+    // layer a plate another owner deletes.
+    GPersistLoader* loader = s.GetLoader();
+    std::erase_if(mPlates, [&](Plate* plate) {
+        return plate == nullptr || loader == nullptr || !loader->Claim(plate);
+    });
+    if (std::find(mPlates.begin(), mPlates.end(), mCurrentPlate) == mPlates.end())
+        mCurrentPlate = nullptr;
+    mCurrentRow = std::max(0, mCurrentRow);
+    mSpritesRead = !mSprites.empty();
+    mHasExit = mExit.mUpSprite != 0;
+    if (mScrollBar != nullptr)
+        mScrollBar->mParent = this;
+    // The frame is no saved object: it is made again, under the plates as before.
+    if (mHighlight == nullptr) {
+        MakeHighlight();
+        if (HasChild(&mExit))
+            InsertChildBefore(&mExit, mHighlight.get(), false);
+        else
+            AddChild(mHighlight.get(), false);
+    }
+    // The plates' own places load after this; the grid says where the frame goes.
+    const auto current = std::find(mPlates.begin(), mPlates.end(), mCurrentPlate);
+    GPoint at;
+    const bool shown = current != mPlates.end() &&
+                       CellOrigin(static_cast<std::size_t>(current - mPlates.begin()), at);
+    if (shown)
+        mHighlight->MoveTo(GPoint(at.x - 3, at.y - 2));
+    mHighlight->Show(shown);
 }

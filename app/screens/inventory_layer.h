@@ -17,6 +17,7 @@
 #include <string>
 
 class ActionData;
+class GPersistState;
 class NounList;
 class Plate;
 class ScrollBar;
@@ -30,7 +31,10 @@ class InventoryLayer : public Layer, public ScrollTarget, public GNotifyTarget {
     static constexpr int kLastItem = 141;
 
     InventoryLayer();
+    explicit InventoryLayer(BroadcastTarget::LoadPath path);
     ~InventoryLayer() override;
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     void OnMessage(int id) override;
     void OnLayerMessage1032(ParentControl* previous, ParentControl* top) override;
@@ -83,6 +87,11 @@ class InventoryLayer : public Layer, public ScrollTarget, public GNotifyTarget {
     int mCurrentRow = 0;
 
 private:
+    // The top-left corner of the plate at that place in the grid; false when it is not shown.
+    bool CellOrigin(std::size_t index, GPoint& at) const;
+    void MakeHighlight();
+    // After a load: the plates the load made for this layer, and the frame again.
+    void AdoptLoadedPlates(GPersistState& state);
     void MakeScrollBar();
     void UpdateScrollRange();
     void OpenSprites();

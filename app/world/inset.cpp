@@ -1,5 +1,6 @@
 #include "app/world/inset.h"
 
+#include "app/actions/action_data.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
@@ -10,9 +11,12 @@
 #include "engine/core/line_reader.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/container_persist.h"
 #include "engine/storage/file_handle.h"
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -133,8 +137,26 @@ GameLayer* InsetLayer() {
 
 // ---- InsetData ----
 
-GRuntimeClass InsetData::sRuntimeClass("InsetData", 1, sizeof(InsetData), 500, nullptr, nullptr,
-                                       nullptr, 0, nullptr);
+namespace {
+void* MakeInsetData() {
+    return new InsetData;
+}
+} // namespace
+
+// The stage that read the data owns it, and a save brings it back without the file.
+GRuntimeClass InsetData::sRuntimeClass("InsetData", 1, sizeof(InsetData), 500, &MakeInsetData,
+                                       &InsetData::PersistMembers, nullptr, 0, nullptr);
+
+bool InsetData::PersistMembers(void* object, GPersistState& s, int) {
+    auto* data = static_cast<InsetData*>(object);
+    bool ok = PersistString(s, "mName", data->mName, "");
+    ok = PersistInt(s, "mType", data->mType, 0) && ok;
+    ok = PersistSequence(s, "mCyclers", data->mCyclers) && ok;
+    ok = PersistSequence(s, "mHotSpots", data->mHotSpots) && ok;
+    ok = PersistPointer(s, "mpNouns", data->mpNouns) && ok;
+    ok = PersistPointer(s, "mpActions", data->mpActions) && ok;
+    return ok;
+}
 
 InsetData::InsetData() {
     sRuntimeClass.AddInstance(this);

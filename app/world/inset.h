@@ -10,6 +10,7 @@
 #include <string>
 
 class ActionData;
+class GPersistState;
 class LineSource;
 class NounList;
 class SpriteControl;
@@ -29,6 +30,8 @@ public:
     ~InsetData();
     InsetData(const InsetData&) = delete;
     InsetData& operator=(const InsetData&) = delete;
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // The lines of a description; `name` names it in reports.
     void ReadLines(LineSource& lines, const char* name);

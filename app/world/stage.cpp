@@ -15,9 +15,11 @@
 #include "app/world/scene.h"
 #include "app/world/sif_data.h"
 #include "engine/core/string_utils.h"
+#include "engine/storage/container_persist.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -163,7 +165,19 @@ bool Stage::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistPointer(s, "mSifData", st->mSifData) && ok;
     ok = PersistPointer(s, "mNVCIndex", st->mNVCIndex) && ok;
     ok = PersistPointer(s, "mScene", st->mScene) && ok;
-    if (!s.IsSaving())
+    std::deque<InsetData*> insets = st->mInsetColl;
+    ok = PersistSequence(s, "mInsetColl", insets) && ok;
+    if (!s.IsSaving()) {
+        // Only the data this load made and nobody else took; what the stage held goes.
+        GPersistLoader* loader = s.GetLoader();
+        std::erase_if(insets, [&](InsetData* data) {
+            return data == nullptr || loader == nullptr || !loader->Claim(data);
+        });
+        for (InsetData* data : st->mInsetColl)
+            if (std::find(insets.begin(), insets.end(), data) == insets.end())
+                delete data;
+        st->mInsetColl = std::move(insets);
         mpCurrentStage = st;
+    }
     return ok;
 }

@@ -19,8 +19,10 @@
 #include "app/world/inset.h"
 #include "app/world/stage.h"
 #include "engine/core/line_reader.h"
+#include "engine/savegame/save_game.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/name_tables.h"
+#include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -327,6 +329,50 @@ TEST_F(InventoryTest, HeldItemsShowAsPlatesWithTheFrameOnTheActiveOne) {
     EXPECT_TRUE(inventory->GetPlates().empty());
 }
 
+TEST_F(InventoryTest, ASaveTakenWithTheInventoryOpenLoadsWithItOpenAndItsPlatesOwned) {
+    flags->SetInvStatus(Item("CAMERA"), InvItemStatus_WrenHas, false);
+    flags->SetInvStatus(Item("LIPSTICK"), InvItemStatus_BothHave, false);
+    flags->SetEgoActiveInvItem(Item("LIPSTICK"));
+    ASSERT_NE(Open(), nullptr);
+    const std::string file = mDir.Path() + "/inventory.sav";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        SaveJournal journal;
+        QuietSaveHost save;
+        ASSERT_TRUE(SaveGame(save, journal, file, "inventory", binary, 0)) << save.mMessages;
+        ASSERT_TRUE(LoadGame(save, journal, file)) << save.mMessages;
+
+        InventoryLayer* inventory = WrenHost::Inventory();
+        ASSERT_NE(inventory, nullptr);
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInventory));
+        ASSERT_EQ(inventory->GetPlates().size(), 2u);
+        EXPECT_EQ(inventory->GetPlates()[0]->mNoun, GetInvItemNoun(Item("CAMERA")));
+        EXPECT_EQ(inventory->GetPlates()[1]->mName, "undefined9");
+        EXPECT_EQ(inventory->GetCurrentPlate(), inventory->GetPlates()[1]);
+        EXPECT_EQ(ShownPlates(*inventory), (std::vector<GPoint>{{70, 90}, {170, 90}}));
+        for (Plate* plate : inventory->GetPlates())
+            EXPECT_TRUE(inventory->HasChild(plate));
+        ASSERT_NE(inventory->GetHighlight(), nullptr);
+        EXPECT_TRUE(inventory->GetHighlight()->IsVisible());
+        EXPECT_EQ(inventory->GetHighlight()->GetRect().left, 167);
+        EXPECT_EQ(inventory->GetHighlight()->GetRect().top, 88);
+        ASSERT_NE(inventory->GetScrollBar(), nullptr);
+        EXPECT_TRUE(inventory->HasChild(inventory->GetScrollBar()));
+        // One of each: nothing the load made is left without its owner.
+        EXPECT_EQ(InventoryLayer::sRuntimeClass.GetInstanceCount(), 1u);
+        EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 2u);
+        EXPECT_EQ(ScrollBar::sRuntimeClass.GetInstanceCount(), 1u);
+    }
+    // The loaded screen still follows the game and closes as before.
+    flags->SetEgoActiveInvItem(Item("CAMERA"));
+    EXPECT_EQ(WrenHost::Inventory()->GetHighlight()->GetRect().left, 67);
+    EXPECT_TRUE(WrenHost::Inventory()->OnKeyDown(27, 0));
+    engine->DeliverNotifications();
+    Tick(300);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerInventory));
+    EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
 TEST_F(InventoryTest, MoreItemsThanAPageScrollAndTheFrameHidesWhenScrolledAway) {
     int held = 0;
     for (int row = 1; row < InvItemTable::kCount && held < 17; ++row) {
@@ -613,6 +659,33 @@ TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
     EXPECT_EQ(GetCurrentInset(), nullptr);
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerInset));
     EXPECT_FALSE(stage->HideInset());
+
+    // A save brings the stage's insets back without their files.
+    const std::string file = mDir.Path() + "/stage.sav";
+    ASSERT_TRUE(std::remove((mDir.Path() + "/desk.ins").c_str()) == 0);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        SaveJournal journal;
+        QuietSaveHost save;
+        ASSERT_TRUE(SaveGame(save, journal, file, "stage", binary, 0)) << save.mMessages;
+        ASSERT_TRUE(LoadGame(save, journal, file)) << save.mMessages;
+        std::unique_ptr<Stage> loaded(Stage::mpCurrentStage);
+        ASSERT_NE(loaded.get(), stage.get());
+        ASSERT_EQ(loaded->mInsetColl.size(), 1u);
+        const InsetData& desk = *loaded->mInsetColl[0];
+        EXPECT_EQ(desk.mName, "desk_top");
+        ASSERT_EQ(desk.mCyclers.size(), 2u);
+        EXPECT_EQ(desk.mCyclers[1].pos, GPoint(120, 120));
+        ASSERT_EQ(desk.mHotSpots.size(), 1u);
+        EXPECT_EQ(desk.mHotSpots[0].rect, GRect(0, 400, 200, 480));
+        EXPECT_EQ(desk.mpNouns, loaded->mNouns);
+        EXPECT_EQ(desk.mpActions, loaded->mActions);
+        ASSERT_TRUE(loaded->ShowInset("desk_top"));
+        ASSERT_NE(GetCurrentInset(), nullptr);
+        EXPECT_EQ(GetCurrentInset()->mPlates.size(), 3u);
+        EXPECT_TRUE(loaded->HideInset());
+        Stage::mpCurrentStage = stage.get();
+    }
 }
 
 } // namespace
