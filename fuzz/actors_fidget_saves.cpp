@@ -43,8 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch ((data[0] >> 1) % 3) {
     case 0: {
         ActorFidget fidget(GNotifyTarget::LoadPath{});
-        ReadSavedInstance(data + 1, size - 1, text, "ActorFidget",
-                          [&](GPersistState& s) { ActorFidget::PersistMembers(&fidget, s, 3); });
+        bool loaded = false;
+        ReadSavedInstance(data + 1, size - 1, text, "ActorFidget", [&](GPersistState& s) {
+            ActorFidget::PersistMembers(&fidget, s, 3);
+            loaded = true;
+        });
+        if (!loaded)
+            break;
         fidget.OnGameLoaded(nullptr);
         for (int code = -1; code <= 5; ++code) {
             fidget.Notify(code);
@@ -77,12 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         BasicConstrainer k;
         FlatFloor world;
         k.SetWorld(&world);
-        ReadSavedInstance(data + 1, size - 1, text, "BasicConstrainer",
-                          [&](GPersistState& s) { BasicConstrainer::PersistMembers(&k, s, 1); });
+        // A read that fails part-way fails the load, which drops the object: only a
+        // constrainer read to its end is used, as in the game.
+        bool loaded = false;
+        ReadSavedInstance(data + 1, size - 1, text, "BasicConstrainer", [&](GPersistState& s) {
+            BasicConstrainer::PersistMembers(&k, s, 1);
+            loaded = true;
+        });
         GVector3 a(1, 2, 3);
         GVector3 b(4, 5, 6);
         GVector3 c(7, 8, 9);
-        (void)k.Constrain(a, b, c);
+        if (loaded)
+            (void)k.Constrain(a, b, c);
         break;
     }
     }

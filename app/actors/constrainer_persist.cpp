@@ -7,11 +7,14 @@
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace {
 
 constexpr int kMaxLoadedTries = 1000;
+// A constrainer holds a handful of bounds; a saved list longer than this is damaged.
+constexpr std::size_t kMaxLoadedConstraints = 1024;
 
 // Codes that name no point or coordinate, or a value the data does not hold, are dropped: they
 // could only ever read past the list.
@@ -52,6 +55,8 @@ bool BasicConstrainer::PersistMembers(void* object, GPersistState& s, int) {
         }
         std::erase_if(c->mConstraints,
                       [&](std::uint32_t code) { return !IsUsable(code, c->mData.size()); });
+        if (c->mConstraints.size() > kMaxLoadedConstraints)
+            c->mConstraints.resize(kMaxLoadedConstraints);
     }
     return ok;
 }
