@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (b.left < 0 || b.top < 0 || b.right > screen.cx || b.bottom > screen.cy ||
             b.right < b.left || b.bottom < b.top)
             std::abort();
-        if (l.mText.right - l.mText.left > std::max(ModalMessageLayer::kMaxTextWidth,
-                                                    std::max(minSize.cx, 0)))
+        if (l.mText.right - l.mText.left >
+            std::max(ModalMessageLayer::kMaxTextWidth, std::max(minSize.cx, 0)))
             std::abort();
         if (l.mButtons.size() != (type == ModalMessageLayer::kTypeYesNo ? 2u : 1u))
             std::abort();

@@ -7,8 +7,8 @@
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
