@@ -183,6 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Exercise(single, bytes, world);
         Check(single.GetText().find('\n') == std::string::npos);
     }
-    LoadSaved(data, size, GRect(4, 4, 4 + width, 4 + height), world);
+    try {
+        LoadSaved(data, size, GRect(4, 4, 4 + width, 4 + height), world);
+    } catch (int) {
+        // The engine's fatal error (a saved font that no archive holds): the game is given
+        // up, as for any data it cannot find.
+    }
     return 0;
 }
