@@ -36,8 +36,8 @@ namespace {
 
 constexpr int kNounScene = 1037;
 constexpr int kVerbEnter = 51;
-constexpr int kNounWren = 507;
-constexpr int kNounToby = 529;
+constexpr int kNounTobiah = 507;
+constexpr int kNounWren = 529;
 constexpr int kStartLocation = 30;
 constexpr int kStartTimeBlock = 1;
 constexpr int kNewGameLocation = 14;
@@ -305,8 +305,8 @@ void StageMgr::UnloadStage() {
 void StageMgr::LoadStage() {
     BusyScope busy;
     const int block = mCurrentTime;
-    const bool toby = block >= 6 && block <= 16 && block % 2 == 0;
-    mEgo = toby ? kNounToby : kNounWren;
+    const bool wren = block >= 6 && block <= 16 && block % 2 == 0;
+    mEgo = wren ? kNounWren : kNounTobiah;
     if (IsStageLocation(mCurrentLocation)) {
         mStage = new Stage(mCurrentLocation, mCurrentTime, mConditions);
         OnEgoChanged();
