@@ -54,10 +54,10 @@ struct Scene {
                 }
             engine.UnlockBitmap8(mask);
             masks.push_back(mask);
-            SpritePlateSpec spec;
-            spec.name = name;
-            spec.pos = GPoint(x(rng), y(rng));
-            data.mCyclers.push_back(spec);
+            SpritePlateSpec desc;
+            desc.name = name;
+            desc.pos = GPoint(x(rng), y(rng));
+            data.mCyclers.push_back(desc);
         }
         inset = std::make_unique<Inset>(&data);
         inset->Load();

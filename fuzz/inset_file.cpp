@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (inset.mCyclers.size() + inset.mHotSpots.size() > lines ||
         inset.mName.size() >= InsetData::kLineBuffer)
         __builtin_trap();
-    for (const SpritePlateSpec& spec : inset.mCyclers)
-        if (spec.name.size() >= InsetData::kLineBuffer)
+    for (const SpritePlateSpec& desc : inset.mCyclers)
+        if (desc.name.size() >= InsetData::kLineBuffer)
             __builtin_trap();
 
     App app(nullptr, nullptr);

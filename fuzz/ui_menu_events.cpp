@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Layer layer(GRect(0, 0, 640, 480));
     layer.Show(true);
     layer.Push(2);
-    auto bar = std::make_unique<Menu>(GPoint(10, 10), MenuSpec());
+    auto bar = std::make_unique<Menu>(GPoint(10, 10), MenuStyle());
     layer.AddChild(bar.get());
     bar->Show(true);
     const int file = bar->AddSubMenu("File");

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Font font; // no glyphs: measures and draws nothing, but every step runs
         ToolTip tip;
         tip.ApplyStyle(style);
-        ToolTipSpec spec;
-        spec.mFont = &font;
-        spec.mText.assign(text.substr(0, 256));
-        tip.ShowTip(spec);
+        ToolTipSpec shown;
+        shown.mFont = &font;
+        shown.mText.assign(text.substr(0, 256));
+        tip.ShowTip(shown);
         tip.Notify(ToolTip::kShowTimer);
         tip.Place();
         const std::uint32_t canvas = engine->CreateSprite("canvas", 64, 48, kKindScreen);

@@ -80,15 +80,15 @@ void CloseUpLayer::OnLayerMessage1032(ParentControl* previous, ParentControl* to
     Layer::OnLayerMessage1032(previous, top);
     DeletePlate();
     const GRect screen = GetScreenRect();
-    SpritePlateSpec spec;
-    spec.noun = GetInvItemNoun(mItem);
+    SpritePlateSpec desc;
+    desc.noun = GetInvItemNoun(mItem);
     LayerMgr* layers = GetLayerMgr();
     auto* inventory = layers != nullptr
                           ? dynamic_cast<InventoryLayer*>(layers->GetLayer(kLayerInventory, true))
                           : nullptr;
-    spec.name = inventory != nullptr ? inventory->GetCloseUpName(mItem) : "undefined6_alpha";
-    spec.pos = GPoint(screen.left, screen.top);
-    mCloseUp = new Plate(spec);
+    desc.name = inventory != nullptr ? inventory->GetCloseUpName(mItem) : "undefined6_alpha";
+    desc.pos = GPoint(screen.left, screen.top);
+    mCloseUp = new Plate(desc);
     mCloseUp->CenterIn(screen);
     RemoveChild(&mBackdrop);
     AddChildBack(mCloseUp, true);

@@ -36,7 +36,7 @@ GRuntimeClass ConfirmQuitLayer::sRuntimeClass("ConfirmQuitLayer", 3, sizeof(Conf
 
 ConfirmQuitLayer::ConfirmQuitLayer() : Layer(GPoint(0, 0), Picture()) {
     sRuntimeClass.AddInstance(this);
-    mButtons = AddSpecButtons(*this, this, kButtons);
+    mButtons = AddScreenButtons(*this, this, kButtons);
     CenterIn(GetScreenRect());
     Show(true);
 }

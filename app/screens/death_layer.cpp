@@ -46,7 +46,7 @@ GRuntimeClass DeathLayer::sRuntimeClass("DeathLayer", 1, sizeof(DeathLayer),
 
 DeathLayer::DeathLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
-    mButtons = AddSpecButtons(*this, this, kButtons);
+    mButtons = AddScreenButtons(*this, this, kButtons);
     FitToScreen();
     Show(true);
 }

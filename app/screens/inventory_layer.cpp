@@ -134,19 +134,19 @@ void InventoryLayer::MakeScrollBar() {
         if (engine == nullptr || engine->TryLoadSprite(arrow, 0) == 0)
             return;
     const GSize screen = ScreenSize();
-    ScrollBarSpec spec;
-    spec.mOriginX = screen.cx - kScrollBarWidth;
-    spec.mOriginY = 0;
-    spec.mWidth = kScrollBarWidth;
-    spec.mHeight = screen.cy;
-    spec.mButtonWidth = kScrollBarWidth;
-    spec.mButtonHeight = kScrollBarWidth;
+    ScrollBarSpec bar;
+    bar.mOriginX = screen.cx - kScrollBarWidth;
+    bar.mOriginY = 0;
+    bar.mWidth = kScrollBarWidth;
+    bar.mHeight = screen.cy;
+    bar.mButtonWidth = kScrollBarWidth;
+    bar.mButtonHeight = kScrollBarWidth;
     for (int i = 0; i < 4; ++i) {
-        spec.mUpArrow[i] = "s_slider_uparrow";
-        spec.mDownArrow[i] = "s_slider_dwnarrow";
+        bar.mUpArrow[i] = "s_slider_uparrow";
+        bar.mDownArrow[i] = "s_slider_dwnarrow";
     }
-    spec.mViewArea = static_cast<unsigned>(std::max(1, ShownRows(screen)));
-    mScrollBar = std::make_unique<ScrollBar>(spec, this);
+    bar.mViewArea = static_cast<unsigned>(std::max(1, ShownRows(screen)));
+    mScrollBar = std::make_unique<ScrollBar>(bar, this);
     for (HoldButton* arrow : {&mScrollBar->mUpArrow, &mScrollBar->mDownArrow}) {
         arrow->mInitDelay = kArrowFirstRepeat;
         arrow->mDelay = kArrowRepeat;
@@ -228,11 +228,11 @@ void InventoryLayer::RebuildPlates() {
         if (!flags->DoesEgoHaveInvItem(item))
             continue;
         const std::string base = GetItemBaseName(item);
-        SpritePlateSpec spec;
-        spec.noun = GetInvItemNoun(item);
-        spec.name = base + "9";
-        spec.alpha = base + "9_op";
-        auto* plate = new Plate(spec);
+        SpritePlateSpec desc;
+        desc.noun = GetInvItemNoun(item);
+        desc.name = base + "9";
+        desc.alpha = base + "9_op";
+        auto* plate = new Plate(desc);
         mPlates.push_back(plate);
         InsertChildBefore(mHighlight.get(), plate, true);
         if (item == active)

@@ -71,7 +71,7 @@ bool PersistPlateTypeAsText(GPersistState& s, const char* name, int& type, int d
     return false;
 }
 
-// ---- specs ----
+// ---- descriptions ----
 
 bool PlateSpec::PersistFields(GPersistState& s) {
     bool ok = PersistString(s, "name", name, "");
@@ -95,7 +95,7 @@ bool SpritePlateSpec::Persist(GPersistState& s, const char* group) {
     ok = PersistValueName(s, "cycleType", cycleType, &CycleNameOf, CyclerControl::kCycleTypeCount,
                           0) &&
          ok;
-    // A saved spec without a count or rate means none, not the constructor's one frame.
+    // A saved description without a count or rate means none, not the constructor's one frame.
     ok = PersistInt(s, "frameCount", frameCount, 0) && ok;
     ok = PersistInt(s, "frameRate", frameRate, 0) && ok;
     ok = PersistBool(s, "startAnim", startAnim, false) && ok;
@@ -115,54 +115,54 @@ bool HotSpotPlateSpec::Persist(GPersistState& s, const char* group) {
 GRuntimeClass Plate::sRuntimeClass("Plate", 3, sizeof(Plate), GRuntimeClass::kDefaultOrder,
                                    &MakePlate, &Plate::PersistMembers, nullptr, 1, kBases);
 
-Plate::Plate(const SpritePlateSpec& spec) {
+Plate::Plate(const SpritePlateSpec& desc) {
     sRuntimeClass.AddInstance(this);
     Show(false);
     std::uint32_t alpha = 0;
-    if (!spec.alpha.empty() && gFileMgr != nullptr &&
-        gFileMgr->Exists((spec.alpha + ".bmp").c_str()))
+    if (!desc.alpha.empty() && gFileMgr != nullptr &&
+        gFileMgr->Exists((desc.alpha + ".bmp").c_str()))
         if (Ventrix* engine = GetEngine())
-            alpha = engine->LoadBitmap8(spec.alpha.c_str(), false);
-    const bool strip = spec.type == PlateType_StripSequence;
-    const bool picture = spec.type == PlateType_StaticSprite || strip;
+            alpha = engine->LoadBitmap8(desc.alpha.c_str(), false);
+    const bool strip = desc.type == PlateType_StripSequence;
+    const bool picture = desc.type == PlateType_StaticSprite || strip;
     bool found = true;
     if (Ventrix* engine = GetEngine();
-        engine != nullptr && picture && engine->TryLoadSprite(spec.name.c_str(), 0) == 0) {
+        engine != nullptr && picture && engine->TryLoadSprite(desc.name.c_str(), 0) == 0) {
         // A missing picture leaves the plate empty rather than ending the game.
         Report(kStreamSeriousError, 0, "Unable to find/load/read plate picture '%s'.\n",
-               spec.name.c_str());
+               desc.name.c_str());
         found = false;
-        SetPosition(spec.pos);
+        SetPosition(desc.pos);
     }
     if (picture && found) {
         // A count of 0 or less is one frame; the sequence itself falls back on its own rate,
         // but a plate whose rate is 0 or less does not cycle.
-        StripSequence sequence(spec.name, strip ? spec.frameCount : 1, strip ? spec.frameRate : 1);
+        StripSequence sequence(desc.name, strip ? desc.frameCount : 1, strip ? desc.frameRate : 1);
         if (alpha != 0) {
             sequence.mBlitFx.mFunction = kBlitAdd;
             sequence.mBlitFx.mAlphaChannel = alpha;
         }
-        SetPosition(spec.pos);
+        SetPosition(desc.pos);
         SetSequence(sequence);
-        SetCycle(strip && IsValidCycle(spec.cycleType) ? spec.cycleType : kForward);
+        SetCycle(strip && IsValidCycle(desc.cycleType) ? desc.cycleType : kForward);
         SizeToFrame();
     }
-    if (!spec.hidden)
+    if (!desc.hidden)
         Show(true);
-    if (spec.startAnim && spec.type != PlateType_StaticSprite && mSequence != nullptr) {
+    if (desc.startAnim && desc.type != PlateType_StaticSprite && mSequence != nullptr) {
         SetFrame(0);
         mNextUpdate = 0;
-        if (!strip || spec.frameRate > 0)
+        if (!strip || desc.frameRate > 0)
             Loop();
     }
-    CopySpec(spec);
+    CopyDescription(desc);
 }
 
-Plate::Plate(const HotSpotPlateSpec& spec) {
+Plate::Plate(const HotSpotPlateSpec& desc) {
     sRuntimeClass.AddInstance(this);
-    SetRect(spec.rect);
-    Show(!spec.disabled);
-    CopySpec(spec);
+    SetRect(desc.rect);
+    Show(!desc.disabled);
+    CopyDescription(desc);
 }
 
 Plate::Plate(LoadPath path) : CyclerControl(path) {
@@ -173,11 +173,11 @@ Plate::~Plate() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-void Plate::CopySpec(const PlateSpec& spec) {
-    mName = spec.name;
-    mNoun = spec.noun;
-    mDefVerb = spec.verb;
-    mType = spec.type;
+void Plate::CopyDescription(const PlateSpec& desc) {
+    mName = desc.name;
+    mNoun = desc.noun;
+    mDefVerb = desc.verb;
+    mType = desc.type;
 }
 
 bool Plate::IsOpaqueAt(GPoint point) {

@@ -1,6 +1,6 @@
 #pragma once
 // One picture or one invisible click area of a flat screen (an inset, the inventory, a
-// close-up), described by a small spec that its owner fills in and saves by name. A plate
+// close-up), described by a small record that its owner fills in and saves by name. A plate
 // may stand for a noun: a click runs the noun's default verb or opens the verb chooser, and
 // the cursor over it shows the verb a click would run.
 #include "app/ui/cycler_control.h"
@@ -58,8 +58,8 @@ struct HotSpotPlateSpec : PlateSpec {
 
 class Plate : public CyclerControl {
     G_DECLARE_RUNTIME_CLASS()
-    explicit Plate(const SpritePlateSpec& spec);
-    explicit Plate(const HotSpotPlateSpec& spec);
+    explicit Plate(const SpritePlateSpec& desc);
+    explicit Plate(const HotSpotPlateSpec& desc);
     explicit Plate(LoadPath path);
     ~Plate() override;
 
@@ -77,5 +77,5 @@ class Plate : public CyclerControl {
     int mType = PlateType_StaticSprite;
 
 private:
-    void CopySpec(const PlateSpec& spec);
+    void CopyDescription(const PlateSpec& desc);
 };

@@ -45,12 +45,12 @@ std::uint32_t FitPictureToScreen(Layer& layer, const char* name) {
     return sprite;
 }
 
-std::vector<Button*> AddSpecButtons(Layer& layer, const GNotifyTarget* target,
-                                    std::span<const ScreenButton> specs) {
+std::vector<Button*> AddScreenButtons(Layer& layer, const GNotifyTarget* target,
+                                      std::span<const ScreenButton> table) {
     std::vector<Button*> buttons;
     Ventrix* engine = GetEngine();
-    for (const ScreenButton& spec : specs) {
-        ButtonSpec placed = spec.mSpec;
+    for (const ScreenButton& entry : table) {
+        ButtonSpec placed = entry.mButton;
         // A picture the game's files lack is left out rather than stopping the game.
         for (const char** name : {&placed.mUp, &placed.mDown, &placed.mHover, &placed.mDisabled})
             if (*name != nullptr && (engine == nullptr || engine->TryLoadSprite(*name, 0) == 0))
@@ -59,8 +59,8 @@ std::vector<Button*> AddSpecButtons(Layer& layer, const GNotifyTarget* target,
             GPoint(layer.mRect.left + placed.mOrigin.x, layer.mRect.top + placed.mOrigin.y);
         auto* button = new Button();
         button->LoadSpec(placed, target);
-        button->mDefault = spec.mDefault;
-        button->mCancel = spec.mCancel;
+        button->mDefault = entry.mDefault;
+        button->mCancel = entry.mCancel;
         layer.AddChild(button, true);
         buttons.push_back(button);
     }
@@ -68,9 +68,9 @@ std::vector<Button*> AddSpecButtons(Layer& layer, const GNotifyTarget* target,
 }
 
 void PlaceButtonsOnScreen(const Layer& layer, const std::vector<Button*>& buttons,
-                          std::span<const ScreenButton> specs) {
-    for (std::size_t i = 0; i < buttons.size() && i < specs.size(); ++i) {
-        const GPoint origin = specs[i].mSpec.mOrigin;
+                          std::span<const ScreenButton> table) {
+    for (std::size_t i = 0; i < buttons.size() && i < table.size(); ++i) {
+        const GPoint origin = table[i].mButton.mOrigin;
         buttons[i]->MoveTo(GPoint(layer.mRect.left + origin.x, layer.mRect.top + origin.y));
         ScaleCenterToScreen(*buttons[i]);
     }

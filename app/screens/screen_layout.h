@@ -1,6 +1,6 @@
 #pragma once
 // What the game's flat screens share: pictures drawn for 640 x 480 stretched to the screen,
-// controls kept at the same relative place on a larger screen, and buttons made from specs.
+// controls kept at the same relative place on a larger screen, and buttons made from tables.
 #include "app/ui/button.h"
 #include "engine/core/notify.h"
 
@@ -19,19 +19,19 @@ void ScaleCenterToScreen(Control& control);
 // layer's sprite at its top-left; returns it (0 when it could not be found).
 std::uint32_t FitPictureToScreen(Layer& layer, const char* name);
 
-// A screen's button: its spec (origin relative to the layer) and whether Enter or Escape
+// A screen's button: its look (origin relative to the layer) and whether Enter or Escape
 // presses it.
 struct ScreenButton {
-    ButtonSpec mSpec;
+    ButtonSpec mButton;
     bool mDefault = false;
     bool mCancel = false;
 };
 
-// One button per spec, notifying the target, added on top of the layer's children.
-std::vector<Button*> AddSpecButtons(Layer& layer, const GNotifyTarget* target,
-                                    std::span<const ScreenButton> specs);
-// Each button back at its spec origin, then kept at its relative place on the screen.
+// One button per entry, notifying the target, added on top of the layer's children.
+std::vector<Button*> AddScreenButtons(Layer& layer, const GNotifyTarget* target,
+                                      std::span<const ScreenButton> table);
+// Each button back at its table origin, then kept at its relative place on the screen.
 void PlaceButtonsOnScreen(const Layer& layer, const std::vector<Button*>& buttons,
-                          std::span<const ScreenButton> specs);
+                          std::span<const ScreenButton> table);
 // The buttons leave the layer and are deleted.
 void DeleteButtons(Layer& layer, std::vector<Button*>& buttons);

@@ -51,7 +51,7 @@ GRuntimeClass TitleLayer::sRuntimeClass("TitleLayer", 3, sizeof(TitleLayer),
 
 TitleLayer::TitleLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
-    mpButtons = AddSpecButtons(*this, this, kButtons);
+    mpButtons = AddScreenButtons(*this, this, kButtons);
     for (std::size_t i = 0; i < mpButtons.size(); ++i)
         mpButtons[i]->SetToolTipId(kTips[i]);
     FitToScreen();

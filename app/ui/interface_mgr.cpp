@@ -341,7 +341,7 @@ void InterfaceMgr::ForgetControl(Control* control) {
     if (mKeyCaptured == control)
         mKeyCaptured = nullptr;
     if (control != nullptr && mToolTip != nullptr)
-        mToolTip->ForgetSpec(control->mToolTip.get());
+        mToolTip->ForgetTip(control->mToolTip.get());
     if (control != nullptr && mLastToolTip != nullptr && mLastToolTip == control->mToolTip.get()) {
         mLastToolTip = nullptr;
         mRefreshToolTip = true;

@@ -60,20 +60,20 @@ ListBox::~ListBox() {
 }
 
 void ListBox::Build() {
-    ScrollBarSpec spec;
-    spec.mOriginX = mRect.right - kScrollBarWidth;
-    spec.mOriginY = mRect.top;
-    spec.mWidth = kScrollBarWidth;
-    spec.mHeight = mRect.GetSize().cy;
-    spec.mButtonWidth = kScrollBarWidth;
-    spec.mButtonHeight = kScrollBarWidth;
+    ScrollBarSpec bar;
+    bar.mOriginX = mRect.right - kScrollBarWidth;
+    bar.mOriginY = mRect.top;
+    bar.mWidth = kScrollBarWidth;
+    bar.mHeight = mRect.GetSize().cy;
+    bar.mButtonWidth = kScrollBarWidth;
+    bar.mButtonHeight = kScrollBarWidth;
     for (int i = 0; i < 4; ++i) {
-        spec.mUpArrow[i] = "s_slider_uparrow";
-        spec.mDownArrow[i] = "s_slider_dwnarrow";
+        bar.mUpArrow[i] = "s_slider_uparrow";
+        bar.mDownArrow[i] = "s_slider_dwnarrow";
     }
-    spec.mThumbColor = kScrollThumbGrey;
-    spec.mViewArea = static_cast<unsigned>(std::max(mRect.GetSize().cy, 1));
-    mScrollBar = std::make_unique<ScrollBar>(spec, this);
+    bar.mThumbColor = kScrollThumbGrey;
+    bar.mViewArea = static_cast<unsigned>(std::max(mRect.GetSize().cy, 1));
+    mScrollBar = std::make_unique<ScrollBar>(bar, this);
     mScrollBar->Show(true);
     AddChild(mScrollBar.get());
     AddChildBack(&mBackground);

@@ -48,8 +48,8 @@ constexpr std::size_t kMaxText = 256;
 GRuntimeClass Menu::sRuntimeClass("Menu", 1, sizeof(Menu), 500, MakeMenu, Menu::PersistMembers,
                                   nullptr, 1, kBases);
 
-Menu::Menu(GPoint position, const MenuSpec& spec, Menu* parent, bool isPopup)
-    : ParentControl(GRect(position.x, position.y, position.x, position.y)), mSpec(spec),
+Menu::Menu(GPoint position, const MenuStyle& style, Menu* parent, bool isPopup)
+    : ParentControl(GRect(position.x, position.y, position.x, position.y)), mSpec(style),
       mPopupParent(parent), mIsPopup(isPopup || parent != nullptr) {
     sRuntimeClass.AddInstance(this);
     mSpec.mSameDimensions = false;
@@ -188,9 +188,9 @@ int Menu::AddSeparator(int index) {
 }
 
 int Menu::AddSubMenu(const char* text, int index) {
-    MenuSpec spec = mSpec;
-    spec.mOrient = 1;
-    return AttachSubMenu(text, new Menu(GPoint(mRect.left, mRect.top), spec, this, true), index);
+    MenuStyle style = mSpec;
+    style.mOrient = 1;
+    return AttachSubMenu(text, new Menu(GPoint(mRect.left, mRect.top), style, this, true), index);
 }
 
 int Menu::AttachSubMenu(const char* text, Menu* menu, int index) {

@@ -16,7 +16,7 @@ class Font;
 class GPersistState;
 
 // The look of a menu, copied into every menu (and its sub-menus).
-struct MenuSpec {
+struct MenuStyle {
     bool Persist(GPersistState& state, const char* name);
 
     std::uint32_t mOrient = 0; // 0 items left to right, 1 top to bottom
@@ -72,7 +72,7 @@ class Menu : public ParentControl {
     static constexpr const char* kScriptName = "Menu Item Vexil";
     static constexpr int kOnScreenMargin = 5;
 
-    Menu(GPoint position, const MenuSpec& spec, Menu* parent = nullptr, bool isPopup = false);
+    Menu(GPoint position, const MenuStyle& style, Menu* parent = nullptr, bool isPopup = false);
     // Copies the look, the backdrop and the items; each sub-menu is copied for the new menu.
     Menu(const Menu& other);
     explicit Menu(LoadPath path);
@@ -122,7 +122,7 @@ class Menu : public ParentControl {
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
-    MenuSpec mSpec;
+    MenuStyle mSpec;
     BackgroundControl* mBackdrop = nullptr;
     std::vector<MenuItem> mItems;
     int mSelection = -1;

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-bool MenuSpec::Persist(GPersistState& s, const char* name) {
+bool MenuStyle::Persist(GPersistState& s, const char* name) {
     GPersistScope scope(s, name, GPersistScope::kGroup);
     auto n = [&](const char* member) { return scope.Name(member); };
     bool ok = PersistUInt(s, n("mOrient").c_str(), mOrient, 0);

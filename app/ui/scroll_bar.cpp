@@ -21,15 +21,15 @@ constexpr int kKeyDown = 40;
 constexpr std::uint32_t kBevelDark = 92 | 30 << 8 | 32 << 16;
 constexpr std::uint32_t kBevelLight = 181 | 127 << 8 | 1 << 16;
 
-ButtonSpec ArrowSpec(GPoint origin, const char* const (&sprites)[4], int code) {
-    ButtonSpec spec;
-    spec.mOrigin = origin;
-    spec.mUp = sprites[0];
-    spec.mDown = sprites[1];
-    spec.mHover = sprites[2];
-    spec.mDisabled = sprites[3];
-    spec.mNotifyCode = code;
-    return spec;
+ButtonSpec ArrowButton(GPoint origin, const char* const (&sprites)[4], int code) {
+    ButtonSpec button;
+    button.mOrigin = origin;
+    button.mUp = sprites[0];
+    button.mDown = sprites[1];
+    button.mHover = sprites[2];
+    button.mDisabled = sprites[3];
+    button.mNotifyCode = code;
+    return button;
 }
 } // namespace
 
@@ -43,31 +43,32 @@ GRuntimeClass ScrollBar::sRuntimeClass("ScrollBar", 4, sizeof(ScrollBar),
                                        GRuntimeClass::kDefaultOrder + 10, &MakeScrollBar,
                                        &ScrollBar::PersistMembers, nullptr, 2, kBases);
 
-ScrollBar::ScrollBar(const ScrollBarSpec& spec, ScrollTarget* target) {
+ScrollBar::ScrollBar(const ScrollBarSpec& layout, ScrollTarget* target) {
     sRuntimeClass.AddInstance(this);
     mParent = target;
-    mMaxPosition = spec.mMaxPosition;
-    mViewArea = std::max(spec.mViewArea, 1u);
-    const GPoint origin(spec.mOriginX, spec.mOriginY);
-    SetRect(GRect(origin, GSize(spec.mWidth, spec.mHeight)));
-    mBtnSize = GSize(spec.mButtonWidth, spec.mButtonHeight);
+    mMaxPosition = layout.mMaxPosition;
+    mViewArea = std::max(layout.mViewArea, 1u);
+    const GPoint origin(layout.mOriginX, layout.mOriginY);
+    SetRect(GRect(origin, GSize(layout.mWidth, layout.mHeight)));
+    mBtnSize = GSize(layout.mButtonWidth, layout.mButtonHeight);
 
-    mUpArrow.LoadSpec(ArrowSpec(origin, spec.mUpArrow, kUpArrowCode), this);
+    mUpArrow.LoadSpec(ArrowButton(origin, layout.mUpArrow, kUpArrowCode), this);
     AddChild(&mUpArrow);
-    mDownArrow.LoadSpec(ArrowSpec(GPoint(origin.x, origin.y + spec.mHeight - spec.mButtonHeight),
-                                  spec.mDownArrow, kDownArrowCode),
-                        this);
+    mDownArrow.LoadSpec(
+        ArrowButton(GPoint(origin.x, origin.y + layout.mHeight - layout.mButtonHeight),
+                    layout.mDownArrow, kDownArrowCode),
+        this);
     AddChild(&mDownArrow);
 
-    mSliderOrigin = GPoint(origin.x, origin.y + spec.mButtonHeight);
-    mThumbColor = spec.mThumbColor != 0 ? spec.mThumbColor : kDefaultThumbColor;
+    mSliderOrigin = GPoint(origin.x, origin.y + layout.mButtonHeight);
+    mThumbColor = layout.mThumbColor != 0 ? layout.mThumbColor : kDefaultThumbColor;
     const int thumbHeight = ThumbHeightFor(mMaxPosition, mViewArea);
     mSliderRange = std::max(0, TroughHeight() - thumbHeight);
     mThumb = std::make_unique<ScrollThumb>(mSliderOrigin.y, mSliderOrigin.y + mSliderRange);
     mThumb->mScrollBar = this;
     mThumb->MoveTo(mSliderOrigin);
     // The first image is a pixel narrower than the bar; later ones take its full width.
-    MakeThumbSprite(spec.mWidth - 1, thumbHeight);
+    MakeThumbSprite(layout.mWidth - 1, thumbHeight);
     mThumb->Show(true);
     AddChild(mThumb.get());
     if (mMaxPosition == 0) {
@@ -76,10 +77,10 @@ ScrollBar::ScrollBar(const ScrollBarSpec& spec, ScrollTarget* target) {
     }
 
     mpBack = std::make_unique<BackgroundControl>(mRect);
-    if (spec.mTroughBitmap != nullptr && *spec.mTroughBitmap != '\0')
+    if (layout.mTroughBitmap != nullptr && *layout.mTroughBitmap != '\0')
         if (Ventrix* engine = GetEngine())
-            mpBack->SetBackground(engine->LoadSprite(spec.mTroughBitmap, false, 0), GPoint(), 0, 1,
-                                  BackgroundControl::kAllTiles);
+            mpBack->SetBackground(engine->LoadSprite(layout.mTroughBitmap, false, 0), GPoint(), 0,
+                                  1, BackgroundControl::kAllTiles);
     mpBack->Show(true);
     AddChildBack(mpBack.get());
 }

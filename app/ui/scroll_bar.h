@@ -37,7 +37,7 @@ class ScrollBar : public ParentControl, public GNotifyTarget {
     // Red 127, green 76, blue 15 (colours are 0x00BBGGRR).
     static constexpr std::uint32_t kDefaultThumbColor = 0x0F4C7F;
 
-    ScrollBar(const ScrollBarSpec& spec, ScrollTarget* target);
+    ScrollBar(const ScrollBarSpec& layout, ScrollTarget* target);
     explicit ScrollBar(BroadcastTarget::LoadPath path);
     ~ScrollBar() override;
 

@@ -20,7 +20,7 @@ GRuntimeClass* const kBases[] = {&BackgroundControl::sRuntimeClass, &GNotifyTarg
 constexpr int kToolTipOrder = 501;
 constexpr int kAnyButton = kButtonLeft | kButtonMiddle | kButtonRight;
 
-bool SameSpec(const ToolTipSpec& a, const ToolTipSpec& b) {
+bool SameTip(const ToolTipSpec& a, const ToolTipSpec& b) {
     return a.mFont == b.mFont && a.mText == b.mText;
 }
 } // namespace
@@ -84,14 +84,14 @@ void ToolTip::ApplyStyle(const TipStyle& style) {
     mBorderColor = style.mBorderColor;
 }
 
-void ToolTip::ShowTip(const ToolTipSpec& spec) {
-    if (&spec != mCurrent)
+void ToolTip::ShowTip(const ToolTipSpec& tip) {
+    if (&tip != mCurrent)
         HideIfVisible();
-    if (SameSpec(mShown, spec))
+    if (SameTip(mShown, tip))
         return;
-    mCurrent = &spec;
-    mShown.mFont = spec.mFont != nullptr ? spec.mFont : FontOrDefault(mFont);
-    mShown.mText = spec.mText;
+    mCurrent = &tip;
+    mShown.mFont = tip.mFont != nullptr ? tip.mFont : FontOrDefault(mFont);
+    mShown.mText = tip.mText;
     GSize size;
     if (Font* font = FontOrDefault(mShown.mFont); font != nullptr && !mShown.mText.empty())
         size = font->GetTextExtent(mShown.mText.c_str(), static_cast<int>(mShown.mText.size()));
@@ -108,8 +108,8 @@ void ToolTip::HideTip() {
     HideIfVisible();
 }
 
-void ToolTip::ForgetSpec(const ToolTipSpec* spec) {
-    if (spec != nullptr && spec == mCurrent)
+void ToolTip::ForgetTip(const ToolTipSpec* tip) {
+    if (tip != nullptr && tip == mCurrent)
         mCurrent = nullptr;
 }
 

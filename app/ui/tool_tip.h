@@ -23,12 +23,12 @@ class ToolTip : public BackgroundControl, public GNotifyTarget {
     void SetStyle(const std::string& name, bool force);
     void SetDefaultStyle(bool force) { SetStyle("default", force); }
     void ApplyStyle(const TipStyle& style);
-    void ShowTip(const ToolTipSpec& spec);
+    void ShowTip(const ToolTipSpec& tip);
     void HideTip();
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return mEnabled; }
-    // The spec is going away with its control.
-    void ForgetSpec(const ToolTipSpec* spec);
+    // The tip is going away with its control.
+    void ForgetTip(const ToolTipSpec* tip);
     // Puts the tip beside the pointer, inside the screen.
     void Place();
 

@@ -80,8 +80,8 @@ CameraAngleMgr::~CameraAngleMgr() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-void CameraAngleMgr::AddAngle(const std::string& name, const CameraAngleSpec& spec) {
-    mAngles[name] = std::make_unique<CameraAngle>(spec);
+void CameraAngleMgr::AddAngle(const std::string& name, const CameraAngleSpec& view) {
+    mAngles[name] = std::make_unique<CameraAngle>(view);
 }
 
 CameraAngle* CameraAngleMgr::GetAngle(const std::string& name) const {

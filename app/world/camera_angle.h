@@ -53,7 +53,7 @@ public:
 class CameraAngle : public CameraAngleSpec {
 public:
     CameraAngle() = default;
-    explicit CameraAngle(const CameraAngleSpec& spec) : CameraAngleSpec(spec) {}
+    explicit CameraAngle(const CameraAngleSpec& view) : CameraAngleSpec(view) {}
 };
 
 // The scene's default field of view as the camera's scene reports it; 0 without a scene.
@@ -72,7 +72,7 @@ class CameraAngleMgr {
     CameraAngleMgr& operator=(const CameraAngleMgr&) = delete;
 
     // Replaces (and deletes) an angle of the same name.
-    void AddAngle(const std::string& name, const CameraAngleSpec& spec);
+    void AddAngle(const std::string& name, const CameraAngleSpec& view);
     CameraAngle* GetAngle(const std::string& name) const;
     // Unknown names do nothing; a glide to one posts its notification so no waiter hangs.
     void CutToCameraAngle(const std::string& name, bool cinematic, bool remember);

@@ -37,7 +37,7 @@ float NormaliseAngle(float a) {
     return a <= -kPi ? a + 2.0f * kPi : a;
 }
 
-bool SameSpec(const CameraAngleSpec& a, const CameraAngleSpec& b) {
+bool SameView(const CameraAngleSpec& a, const CameraAngleSpec& b) {
     return std::memcmp(&a, &b, sizeof(CameraAngleSpec)) == 0;
 }
 
@@ -229,14 +229,14 @@ void GameCamera::SetAngle(const CameraAngle& angle) {
 }
 
 void GameCamera::Inspect(ModelObject* object, const GNotification& notification) {
-    CameraAngleSpec spec;
-    if (mScene == nullptr || !mScene->GetInspectAngle(object, spec) || !spec.IsFinite() ||
-        !spec.HasTarget()) {
+    CameraAngleSpec view;
+    if (mScene == nullptr || !mScene->GetInspectAngle(object, view) || !view.IsFinite() ||
+        !view.HasTarget()) {
         // Refused: whoever waits for the inspection goes on.
         GNotification(notification).Send();
         return;
     }
-    const CameraAngle angle(spec);
+    const CameraAngle angle(view);
     if (!IsInsideBoundaries(angle.GetCameraPosition())) {
         GNotification(notification).Send();
         return;
@@ -293,7 +293,7 @@ void GameCamera::SetListener() {
 }
 
 void GameCamera::Apply(bool noClip, bool pushAhead) {
-    if (SameSpec(mAppliedAngle, mAngle))
+    if (SameView(mAppliedAngle, mAngle))
         return;
     if (Ventrix* engine = GetEngine()) {
         const GVector3 oldEye = render::GetCameraEyePos(*engine);

@@ -113,15 +113,15 @@ bool ReadVerb(const Field& field, int& verb) {
 
 // The fields every plate line shares: its name under `nameKey`, its noun and its verb.
 enum class Common { kNotMine, kRead, kRejected };
-Common ReadCommonField(const Field& field, const char* nameKey, PlateSpec& spec) {
+Common ReadCommonField(const Field& field, const char* nameKey, PlateSpec& desc) {
     bool ok = true;
     if (Is(field, nameKey)) {
         ok = field.hasValue;
-        spec.name = field.value;
+        desc.name = field.value;
     } else if (Is(field, "noun")) {
-        ok = ReadNoun(field, spec.noun);
+        ok = ReadNoun(field, desc.noun);
     } else if (Is(field, "verb")) {
-        ok = ReadVerb(field, spec.verb);
+        ok = ReadVerb(field, desc.verb);
     } else {
         return Common::kNotMine;
     }
@@ -232,11 +232,11 @@ bool InsetData::ReadGeneral(const std::string& line) {
 }
 
 bool InsetData::ReadSprite(const std::string& line) {
-    SpritePlateSpec spec;
+    SpritePlateSpec desc;
     bool named = false;
     for (const Field& field : SplitFields(line)) {
         int pair[2] = {};
-        const Common common = ReadCommonField(field, "sprite", spec);
+        const Common common = ReadCommonField(field, "sprite", desc);
         if (common == Common::kRejected)
             return false;
         if (common == Common::kRead) {
@@ -244,40 +244,40 @@ bool InsetData::ReadSprite(const std::string& line) {
         } else if (Is(field, "pos")) {
             if (!ReadInts(field.value, pair, 2))
                 return false;
-            spec.pos = GPoint(pair[0], pair[1]);
+            desc.pos = GPoint(pair[0], pair[1]);
         } else if (Is(field, "hidden")) {
-            spec.hidden = true;
+            desc.hidden = true;
         } else if (Is(field, "loop")) {
-            spec.startAnim = true;
+            desc.startAnim = true;
         } else if (Is(field, "strip")) {
             if (!ReadInts(field.value, pair, 2))
                 return false;
-            spec.type = PlateType_StripSequence;
-            spec.frameCount = pair[0];
-            spec.frameRate = pair[1];
+            desc.type = PlateType_StripSequence;
+            desc.frameCount = pair[0];
+            desc.frameRate = pair[1];
         } else if (Is(field, "cycle")) {
             const int cycle = CyclerControl::CycleOfName(field.value.c_str());
             if (!field.hasValue || cycle < 0)
                 return false;
-            spec.cycleType = cycle;
+            desc.cycleType = cycle;
         } else if (Is(field, "series")) {
             return false;
         }
     }
     if (!named)
         return false;
-    mCyclers.push_back(spec);
-    if (spec.noun != 0 && mpNouns != nullptr)
-        mpNouns->AddNounWithDefaultVerb(spec.noun, spec.name, spec.verb);
+    mCyclers.push_back(desc);
+    if (desc.noun != 0 && mpNouns != nullptr)
+        mpNouns->AddNounWithDefaultVerb(desc.noun, desc.name, desc.verb);
     return true;
 }
 
 bool InsetData::ReadHotSpot(const std::string& line) {
-    HotSpotPlateSpec spec;
+    HotSpotPlateSpec desc;
     bool hasRect = false;
     for (const Field& field : SplitFields(line)) {
         int rect[4] = {};
-        const Common common = ReadCommonField(field, "name", spec);
+        const Common common = ReadCommonField(field, "name", desc);
         if (common == Common::kRejected)
             return false;
         if (common == Common::kRead) {
@@ -285,17 +285,17 @@ bool InsetData::ReadHotSpot(const std::string& line) {
         } else if (Is(field, "rect")) {
             if (!ReadInts(field.value, rect, 4))
                 return false;
-            spec.rect = GRect(rect[0], rect[1], rect[2], rect[3]);
+            desc.rect = GRect(rect[0], rect[1], rect[2], rect[3]);
             hasRect = true;
         } else if (Is(field, "disabled")) {
-            spec.disabled = true;
+            desc.disabled = true;
         }
     }
-    if (spec.noun == 0 || !hasRect)
+    if (desc.noun == 0 || !hasRect)
         return false;
-    mHotSpots.push_back(spec);
+    mHotSpots.push_back(desc);
     if (mpNouns != nullptr)
-        mpNouns->AddNounWithDefaultVerb(spec.noun, spec.name, spec.verb);
+        mpNouns->AddNounWithDefaultVerb(desc.noun, desc.name, desc.verb);
     return true;
 }
 
@@ -342,13 +342,13 @@ void Inset::CreatePlates() {
     if (mpData == nullptr)
         return;
     // Children added at the bottom in order: earlier plates lie above later ones.
-    for (const SpritePlateSpec& spec : mpData->mCyclers) {
-        auto* plate = new Plate(spec);
+    for (const SpritePlateSpec& desc : mpData->mCyclers) {
+        auto* plate = new Plate(desc);
         mPlates.push_back(plate);
         AddChildBack(plate, true);
     }
-    for (const HotSpotPlateSpec& spec : mpData->mHotSpots) {
-        auto* plate = new Plate(spec);
+    for (const HotSpotPlateSpec& desc : mpData->mHotSpots) {
+        auto* plate = new Plate(desc);
         mPlates.push_back(plate);
         AddChildBack(plate, true);
     }

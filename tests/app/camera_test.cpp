@@ -146,15 +146,15 @@ TEST_F(CameraTest, AngleMathsAndEquality) {
     EXPECT_EQ(render::GetCameraEyePos(engine),
               CameraAngleSpec(0.7f, 0.3f, GVector3(5, 6, 7), 40, 0, 1).GetCameraPosition());
 
-    const CameraAngleSpec specs[] = {{0.3f, -0.4f, GVector3(1, 2, 3), 25, 0, 1},
+    const CameraAngleSpec views[] = {{0.3f, -0.4f, GVector3(1, 2, 3), 25, 0, 1},
                                      {-2.5f, 1.2f, GVector3(-40, 0, 9), 3, 0, 0},
                                      {3.0f, 0.0f, GVector3(0, 100, 0), 600, 0, 2}};
-    for (const CameraAngleSpec& spec : specs) {
-        CameraAngleSpec copy = spec;
-        copy.SetTargetFromEye(spec.GetCameraPosition());
-        EXPECT_TRUE(copy.mTarget.IsNearlyEqual(spec.mTarget));
+    for (const CameraAngleSpec& view : views) {
+        CameraAngleSpec copy = view;
+        copy.SetTargetFromEye(view.GetCameraPosition());
+        EXPECT_TRUE(copy.mTarget.IsNearlyEqual(view.mTarget));
     }
-    CameraAngleSpec unset = specs[0];
+    CameraAngleSpec unset = views[0];
     unset.SetTargetFromEye(kUnsetVector);
     EXPECT_FALSE(unset.HasTarget());
     EXPECT_EQ(unset.GetCameraPosition(), kUnsetVector);

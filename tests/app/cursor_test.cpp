@@ -135,9 +135,9 @@ TEST_F(CursorTest, BadDescriptionLinesNameTheFileAndLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> problems;
-        auto spec = CursorMgr::ReadLook("bad", c.text, "bad.cur", false, problems);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->mHotSpot, c.hotSpot);
+        auto look = CursorMgr::ReadLook("bad", c.text, "bad.cur", false, problems);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->mHotSpot, c.hotSpot);
         if (c.problem == nullptr) {
             EXPECT_TRUE(problems.empty());
             continue;

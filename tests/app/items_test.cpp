@@ -83,7 +83,7 @@ protected:
 
 // ---- plates ----
 
-TEST_F(ItemsTest, PlateSpecsReadTypesByNameInAnyCaseAndAMissingCountIsZero) {
+TEST_F(ItemsTest, PlateDescriptionsReadTypesByNameInAnyCaseAndAMissingCountIsZero) {
     struct Case {
         const char* type;
         bool writeCount;
@@ -97,8 +97,8 @@ TEST_F(ItemsTest, PlateSpecsReadTypesByNameInAnyCaseAndAMissingCountIsZero) {
     // Only a text save can leave members out.
     for (bool text : {true}) {
         for (const Case& c : cases) {
-            const std::string data = PersistWrite(text, "Spec", [&](GPersistState& s) {
-                GPersistScope group(s, "spec", GPersistScope::kGroup);
+            const std::string data = PersistWrite(text, "Desc", [&](GPersistState& s) {
+                GPersistScope group(s, "desc", GPersistScope::kGroup);
                 std::string name = "lamp", alpha, type = c.type;
                 int noun = Noun("LAMP"), count = 4;
                 PersistString(s, "name", name, "");
@@ -108,21 +108,21 @@ TEST_F(ItemsTest, PlateSpecsReadTypesByNameInAnyCaseAndAMissingCountIsZero) {
                 if (c.writeCount)
                     PersistInt(s, "frameCount", count, 0);
             });
-            SpritePlateSpec spec;
+            SpritePlateSpec desc;
             bool ok = true;
-            PersistRead(data, text, "Spec",
-                        [&](GPersistState& s) { ok = spec.Persist(s, "spec"); });
-            EXPECT_EQ(spec.type, c.wantType) << c.type;
-            EXPECT_EQ(spec.frameCount, c.wantCount) << c.type;
-            EXPECT_EQ(spec.name, "lamp");
-            EXPECT_EQ(spec.noun, Noun("LAMP"));
+            PersistRead(data, text, "Desc",
+                        [&](GPersistState& s) { ok = desc.Persist(s, "desc"); });
+            EXPECT_EQ(desc.type, c.wantType) << c.type;
+            EXPECT_EQ(desc.frameCount, c.wantCount) << c.type;
+            EXPECT_EQ(desc.name, "lamp");
+            EXPECT_EQ(desc.noun, Noun("LAMP"));
             // Every member here but the ones the table leaves out reads; the verb is missing.
             EXPECT_FALSE(ok && !c.wantOk) << c.type;
         }
     }
 }
 
-TEST_F(ItemsTest, PlateSpecsComeBackWholeInBothForms) {
+TEST_F(ItemsTest, PlateDescriptionsComeBackWholeInBothForms) {
     SpritePlateSpec sprite;
     sprite.name = "lamp";
     sprite.alpha = "lamp_op";
@@ -140,13 +140,13 @@ TEST_F(ItemsTest, PlateSpecsComeBackWholeInBothForms) {
     spot.disabled = true;
     spot.rect = GRect(1, 2, 30, 40);
     for (bool text : {true, false}) {
-        const std::string data = PersistWrite(text, "Spec", [&](GPersistState& s) {
+        const std::string data = PersistWrite(text, "Desc", [&](GPersistState& s) {
             sprite.Persist(s, "sprite");
             spot.Persist(s, "spot");
         });
         SpritePlateSpec sprite2;
         HotSpotPlateSpec spot2;
-        PersistRead(data, text, "Spec", [&](GPersistState& s) {
+        PersistRead(data, text, "Desc", [&](GPersistState& s) {
             sprite2.Persist(s, "sprite");
             spot2.Persist(s, "spot");
         });
@@ -221,13 +221,13 @@ TEST_F(ItemsTest, PlatesCycleOnlyWithFramesAndARate) {
         {PlateType_StaticSprite, 4, 10, 1, false}, // a still sprite never starts
     };
     for (const Case& c : cases) {
-        SpritePlateSpec spec;
-        spec.name = "strip";
-        spec.type = c.type;
-        spec.frameCount = c.count;
-        spec.frameRate = c.rate;
-        spec.startAnim = true;
-        Plate plate(spec);
+        SpritePlateSpec desc;
+        desc.name = "strip";
+        desc.type = c.type;
+        desc.frameCount = c.count;
+        desc.frameRate = c.rate;
+        desc.startAnim = true;
+        Plate plate(desc);
         ASSERT_NE(plate.mSequence, nullptr);
         EXPECT_EQ(plate.mSequence->GetFrameCount(), c.wantFrames) << c.count << " " << c.rate;
         EXPECT_EQ(plate.IsCycling(), c.wantCycling) << c.count << " " << c.rate;

@@ -124,7 +124,7 @@ TEST_F(ScreenLayersTest, DeathButtonsTableAt640And800) {
             const GRect r = b.GetRect();
             const int w = r.right - r.left;
             const int h = r.bottom - r.top;
-            // The centre of the spec rectangle, scaled by the screen's ratios.
+            // The centre of the layout rectangle, scaled by the screen's ratios.
             const int cx = (origins[i].x + origins[i].x + w) / 2;
             const int cy = (origins[i].y + origins[i].y + h) / 2;
             const GPoint want(

@@ -39,7 +39,7 @@ protected:
     }
     // A bar at the point, in the layer.
     Menu& MakeBar(GPoint at) {
-        bar = std::make_unique<Menu>(at, MenuSpec());
+        bar = std::make_unique<Menu>(at, MenuStyle());
         layer->AddChild(bar.get());
         bar->Show(true);
         return *bar;
@@ -221,10 +221,10 @@ TEST_F(MenuTest, ASavedMenuComesBackWithItsItemsAndACheckedSelection) {
     NotifyLog log;
     for (bool text : {true, false}) {
         SCOPED_TRACE(text ? "text" : "binary");
-        MenuSpec spec;
-        spec.mOrient = 1;
-        spec.mSelectedColor = 0x123456;
-        Menu m(GPoint(30, 40), spec, nullptr, true);
+        MenuStyle style;
+        style.mOrient = 1;
+        style.mSelectedColor = 0x123456;
+        Menu m(GPoint(30, 40), style, nullptr, true);
         m.AddNotifyItem("Open", log.GetHandle(), 3);
         m.AddSeparator();
         m.AddScriptItem("Run", "v$=1;");

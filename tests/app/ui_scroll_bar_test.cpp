@@ -20,20 +20,20 @@ protected:
     // A bar at (100, 100), 16 wide, with a trough of `trough` pixels between 16-pixel arrows.
     std::unique_ptr<ScrollBar> Make(unsigned view, unsigned max, int trough = 200,
                                     int button = 16) {
-        ScrollBarSpec spec;
-        spec.mOriginX = 100;
-        spec.mOriginY = 100;
-        spec.mWidth = 16;
-        spec.mHeight = trough + 2 * button;
-        spec.mButtonWidth = 16;
-        spec.mButtonHeight = button;
+        ScrollBarSpec layout;
+        layout.mOriginX = 100;
+        layout.mOriginY = 100;
+        layout.mWidth = 16;
+        layout.mHeight = trough + 2 * button;
+        layout.mButtonWidth = 16;
+        layout.mButtonHeight = button;
         for (int i = 0; i < 4; ++i) {
-            spec.mUpArrow[i] = "s_slider_uparrow";
-            spec.mDownArrow[i] = "s_slider_dwnarrow";
+            layout.mUpArrow[i] = "s_slider_uparrow";
+            layout.mDownArrow[i] = "s_slider_dwnarrow";
         }
-        spec.mMaxPosition = max;
-        spec.mViewArea = view;
-        auto bar = std::make_unique<ScrollBar>(spec, &log);
+        layout.mMaxPosition = max;
+        layout.mViewArea = view;
+        auto bar = std::make_unique<ScrollBar>(layout, &log);
         bar->Show(true);
         Place(*bar);
         return bar;
