@@ -11,34 +11,20 @@
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include "platform/os/window_registry.h"
+#include "tests/support/minimal_core.h"
 #include "tests/support/temp_dir.h"
-#include "tools/vorn_pack/vorn_packer.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-// The game's data: a CORE archive holding its tuning file, and nothing else, so the engine
-// starts and shows its start screen.
+// The game's data: the least CORE archive, so the engine starts and shows its start screen.
 class GameData {
 public:
     GameData()
         : mOldDirectory(plat::CurrentDirectory()), mOldConfig(plat::GetEnv("XDG_CONFIG_HOME")) {
-        vornpack::PackArchive archive;
-        vornpack::PackDirectory directory;
-        directory.id = vorn::FourCC('C', 'O', 'R', 'E');
-        directory.name = "CORE";
-        vornpack::PackEntry entry;
-        entry.name = "game.cfg";
-        entry.bytes = "[Game]\r\n";
-        directory.entries.push_back(entry);
-        // The pointer the game cannot start without.
-        entry.name = "c_point.bmp";
-        entry.bytes = OnePixelBitmap();
-        directory.entries.push_back(entry);
-        archive.directories.push_back(directory);
         std::string image;
-        if (!vornpack::PackOne(archive, image, mError))
+        if (!PackMinimalCore(image, mError))
             return;
         mDir.Write("core.vrn", image);
         setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);

@@ -20,7 +20,6 @@
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
-#include "engine/storage/vorn_format.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
@@ -28,8 +27,8 @@
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
+#include "tests/support/minimal_core.h"
 #include "tests/support/temp_dir.h"
-#include "tools/vorn_pack/vorn_packer.h"
 
 #include <gtest/gtest.h>
 
@@ -87,21 +86,8 @@ protected:
         mOldDirectory = plat::CurrentDirectory();
         mOldConfig = plat::GetEnv("XDG_CONFIG_HOME");
         setenv("XDG_CONFIG_HOME", (mSettings / "config").c_str(), 1);
-        vornpack::PackArchive archive;
-        vornpack::PackDirectory directory;
-        directory.id = vorn::FourCC('C', 'O', 'R', 'E');
-        directory.name = "CORE";
-        vornpack::PackEntry entry;
-        entry.name = "game.cfg";
-        entry.bytes = "[Game]\r\n";
-        directory.entries.push_back(entry);
-        // The pointer the game cannot start without.
-        entry.name = "c_point.bmp";
-        entry.bytes = OnePixelBitmap();
-        directory.entries.push_back(entry);
-        archive.directories.push_back(directory);
         std::string image, error;
-        ASSERT_TRUE(vornpack::PackOne(archive, image, error)) << error;
+        ASSERT_TRUE(PackMinimalCore(image, error)) << error;
         mGame.Write("core.vrn", image);
         mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
         mGame.Write("autoexec.vxl", "symbols{int v$;}code{export main$(){v$=1;yield;v$=2;}}");
