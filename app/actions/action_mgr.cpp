@@ -1,5 +1,6 @@
 #include "app/actions/action_mgr.h"
 
+#include "app/actions/fixed_nouns.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
@@ -17,9 +18,6 @@ constexpr int kVerbScanner = 197;
 constexpr int kVerbFingerprintMatch = 300;
 constexpr int kVerbTalk = 303;
 constexpr int kVerbChat = 344;
-constexpr int kNounAnyFemale = 63;
-constexpr int kNounAnyMale = 65;
-constexpr int kNounAnyObject = 67;
 constexpr int kNounCrow = 306;
 constexpr int kNounDagger = 313;
 constexpr int kCaseAll = 83;
@@ -235,9 +233,9 @@ bool ActionMgr::TryFallback(int noun, int verb, NounObject* object, bool allowEa
     auto bySex = [&](int fallbackVerb) {
         switch (gWorld->GetActorSex(noun)) {
         case 1:
-            return tryOn(kNounAnyMale, kVerbAnyInvItem);
+            return tryOn(kNounAnyMaleChar, kVerbAnyInvItem);
         case 2:
-            return tryOn(kNounAnyFemale, kVerbAnyInvItem);
+            return tryOn(kNounAnyFemaleChar, kVerbAnyInvItem);
         default:
             return tryOn(kNounAnyObject, fallbackVerb);
         }

@@ -1,5 +1,6 @@
 #include "app/world/flag_mgr.h"
 
+#include "app/actions/fixed_nouns.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
@@ -16,9 +17,6 @@ void* CreateFlagMgr() {
 }
 
 // Fixed ids the rules rely on.
-constexpr int kNounTobiah = 507;
-constexpr int kNounTobiahDisguised = 508;
-constexpr int kNounWren = 529;
 constexpr int kNounGuide = 416;
 constexpr int kVerbIntroduce = 252;
 constexpr int kVerbChat = 344;

@@ -1,6 +1,7 @@
 // Script commands on the inventory: who holds which item, the ego's active item, and the
 // inventory, close-up and LSR screens over the game view.
 #include "app/actions/action_mgr.h"
+#include "app/actions/fixed_nouns.h"
 #include "app/screens/close_up_layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -9,8 +10,6 @@
 #include "app/world/generics.h"
 
 namespace {
-constexpr int kNounTobiah = 507;
-constexpr int kNounWren = 529;
 // The item row whose inspection is the LSR's own screen rather than a close-up.
 constexpr int kItemLsr = 72;
 

@@ -1,6 +1,7 @@
 #include "app/world/sif_data.h"
 
 #include "app/actions/action_data.h"
+#include "app/actions/fixed_nouns.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/time_blocks.h"
 #include "app/world/app.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-constexpr int kNounScene = 1037;
-constexpr int kNounAnyObject = 67;
 constexpr int kNounAnyChar = 61;
-constexpr int kNounAnyMaleChar = 65;
-constexpr int kNounAnyFemaleChar = 63;
 constexpr int kVerbInspect = 108;
 constexpr int kVerbInspectUndo = 109;
 constexpr int kCaseAll = 83;

@@ -1,6 +1,7 @@
 #include "app/world/stage_mgr.h"
 
 #include "app/actions/action_host.h"
+#include "app/actions/fixed_nouns.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/time_blocks.h"
 #include "app/actors/character_table.h"
@@ -34,10 +35,7 @@
 
 namespace {
 
-constexpr int kNounScene = 1037;
 constexpr int kVerbEnter = 51;
-constexpr int kNounTobiah = 507;
-constexpr int kNounWren = 529;
 constexpr int kStartLocation = 30;
 constexpr int kStartTimeBlock = 1;
 constexpr int kNewGameLocation = 14;
