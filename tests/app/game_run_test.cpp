@@ -12,6 +12,7 @@
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/vexil_engine.h"
+#include "app/world/vexil_reporter.h"
 #include "engine/core/display_services.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
@@ -20,6 +21,7 @@
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
+#include "engine/script/vexil_engine.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
@@ -547,6 +549,7 @@ TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
     app->mGameState->PushState(kZelterHandsOffState);
     app->mGameState->PushState(kPlayingActionState);
     const std::string file = mGame / "round.tq5";
+    const std::size_t reporters = G_RUNTIME_CLASS(ZBasicReporter)->GetInstances().size();
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         ASSERT_TRUE(game->SaveGame(file, "round trip", binary, 0));
@@ -573,6 +576,12 @@ TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
         EXPECT_EQ(app->mGameState->GetActionSkipper(), nullptr); // 4 -> 1 makes none
         EXPECT_EQ(gConstructed, constructed + 1);
         EXPECT_EQ(gOnce, 1);
+        // Script messages still go to the game's error file: the load keeps the game's reporter
+        // and makes none of its own.
+        EXPECT_NE(dynamic_cast<const VexilReporter*>(
+                      &app->mVexilEngine->GetScriptEngine()->GetReporter()),
+                  nullptr);
+        EXPECT_EQ(G_RUNTIME_CLASS(ZBasicReporter)->GetInstances().size(), reporters);
     }
     App::ClearPhaseHooks();
 }
