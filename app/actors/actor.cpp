@@ -2,6 +2,8 @@
 
 #include "app/actions/time_blocks.h"
 #include "app/actors/actor_face.h"
+#include "app/actors/actor_lookit.h"
+#include "app/actors/head_turn.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/boundary_map.h"
 #include "app/actors/character_info.h"
@@ -359,10 +361,18 @@ void Actor::Update(int now) {
     if (mpFidgetMgr != nullptr) {
         mpFidgetMgr->OnActorAtRest();
     }
-    // Head turn and look-at would come before the face while the model is visible.
-    if (IsModelVisible() && HasActiveFace()) {
-        mpFace->UpdateActive(now);
-        DrawFace();
+    if (IsModelVisible()) {
+        if (mpHeadTurn != nullptr) {
+            if (mpWalkerMgr != nullptr)
+                mpHeadTurn->SetBase(GetEyePosition(), mpWalkerMgr->GetHeading());
+            mpHeadTurn->Update(now, elapsed);
+        }
+        if (HasActiveFace()) {
+            GetFace()->UpdateActive(now);
+            DrawFace();
+        }
+        if (mpLookit != nullptr)
+            mpLookit->UpdateActive(now);
     }
     mLastUpdateTime = now;
 }

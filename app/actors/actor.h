@@ -14,6 +14,9 @@
 #include <string>
 
 class ActorFidget;
+class ActorLookit;
+class HeadTurn;
+class LookTarget;
 struct CharacterInfo;
 struct FaceInfo;
 class GPersistState;
@@ -136,9 +139,30 @@ public:
     // Repaints the face texture when something on the face changed.
     void DrawFace();
     virtual void ClearMood() {}
-    virtual void TurnHead(int /*x*/, int /*y*/, int /*ms*/) {}
+    // A turn by percentages of the head's range for ms (0: until the next).
+    virtual void TurnHead(int x, int y, int ms);
     virtual void LookAtNoun(const char* /*noun*/, const char* /*look*/, float /*seconds*/) {}
-    virtual void StopLookAt() {}
+    virtual void StopLookAt() { LookitCancel(); }
+    // Builds the head turn from the model's head animations (none when the character has no
+    // turnable head or they do not load), then the look-at.
+    void SetupHead(const CharacterInfo* character);
+    // A head turn made elsewhere (tests); none removes it. The look-at is made again.
+    void SetHeadTurn(std::unique_ptr<HeadTurn> head);
+    // The look-at, when the face is active or the head turns; else none.
+    void SetupLookit();
+    HeadTurn* GetHeadTurn() const { return mpHeadTurn; }
+    ActorLookit* GetLookit() const { return mpLookit; }
+    // Modes per part: 0 leave, 1 follow, 2 hold, 3 centre and hold, 4 release.
+    void Lookit(int eyesMode, int headMode, int bodyMode, const RefHolder<LookTarget>& target,
+                int durationMs, int quick);
+    void LookitCancel();
+    bool IsHeadTurning() const;
+    void PauseHeadTurn();
+    void ResumeHeadTurn();
+    // A world point in the head's frame (x right, y up, z ahead).
+    GVector3 WorldToHead(const GVector3& point);
+    // Turns the actor where it stands, unless a turn to about that heading is on its way.
+    void TurnBodyTo(float heading);
     GVector3 GetEyePosition() const;
     GVector3 GetHeadPosition() const;
 
@@ -164,6 +188,8 @@ public:
     ActorFidget* mpFidgetMgr = nullptr; // owned
     ActorWalker* mpWalkerMgr = nullptr; // owned unless a test lends one
     ActorFace* mpFace = nullptr;        // owned; rebuilt after loading, never saved
+    HeadTurn* mpHeadTurn = nullptr;     // owned; rebuilt after loading, never saved
+    ActorLookit* mpLookit = nullptr;    // owned; rebuilt after loading, never saved
     std::string mInitIdleFidget;
     std::string mInitTalkFidget;
     std::string mInitListenFidget;

@@ -2,6 +2,7 @@
 
 #include "app/actors/actor.h"
 #include "app/actors/character_info.h"
+#include "app/actors/eye_sprite_hooks.h"
 #include "app/actors/face_info.h"
 #include "app/anim/anim_events.h"
 #include "engine/core/random.h"
@@ -68,7 +69,17 @@ ActorFace::ActorFace(GRandom* random)
         Ventrix* engine = GetEngine();
         if (engine == nullptr)
             return eye;
-        // A plain sprite serves as one cell until the sub-pixel table prepares it.
+        // A sprite the eye table names is cut into its sub-pixel grid; any other serves as
+        // one cell.
+        if (EyeSpriteTable* table = GetEyeSpriteTable())
+            if (RefHolder<EyeSpriteTable::Prepared> grid = table->GetSubSprite(name)) {
+                mEyeGrids.push_back(grid);
+                eye.sprite = grid->mSprite.GetResult();
+                eye.columns = grid->mSprite.GetColumns();
+                eye.rows = grid->mSprite.GetRows();
+                eye.cell = grid->mSprite.GetTileSize();
+                return eye;
+            }
         eye.sprite = engine->TryLoadSprite(name, 0);
         eye.cell = engine->GetSpriteSize(eye.sprite);
         return eye;

@@ -3,6 +3,7 @@
 // image, two moving eyes, a forehead with holes for them, blinking eyelids and a lip-synced
 // mouth, and repainted whenever one of them changes. Each layer arbitrates its own requests
 // (moods, expressions, blinks, mouth shapes, glances and looks).
+#include "app/actors/character_table.h"
 #include "app/actors/face_eyelids.h"
 #include "app/actors/face_eyes.h"
 #include "app/actors/face_layer.h"
@@ -87,6 +88,8 @@ public:
     int GetTextureUpdates() const { return mTextureUpdates; }
 
 private:
+    // The sub-pixel eye grids this face shows, kept while it may show them.
+    std::vector<RefHolder<EyeSpriteTable::Prepared>> mEyeGrids;
     struct Shown {
         int part;
         int hidden;

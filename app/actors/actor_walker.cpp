@@ -142,6 +142,8 @@ void ActorWalker::Notify(int code) {
 }
 
 void ActorWalker::StartWalkTo(const WalkToInfo& info, bool immediate) {
+    // A walk that starts replaces one still waiting for the fidget to stop.
+    mFidgetWaiting = false;
     if (mpParent != nullptr) {
         mpParent->mState = info.mbAutoScrWalk ? Actor::kStateAutoWalk : Actor::kStateWalking;
         if (!info.mbAutoScrWalk && mWorld != nullptr) {

@@ -116,6 +116,10 @@ public:
     void ResumeAfterPause();
     void ForgetPauseTimer(const ActorSchedule* timer);
     const ActorSchedule* GetPauseTimer() const { return mScheduleResume; }
+    // The walk that waits for the fidget to stop, when there is one.
+    const WalkToInfo* GetFidgetWaitWalk() const {
+        return mFidgetWaiting ? &mFidgetWaitWalkInfo : nullptr;
+    }
 
 private:
     void SetWalkNotify(GAutoNotification notification);

@@ -5,6 +5,7 @@
 #include "app/actors/face_info.h"
 #include "engine/core/ref_holder.h"
 #include "engine/core/string_utils.h"
+#include "engine/display/sub_sprite.h"
 
 #include <map>
 #include <string>
@@ -62,11 +63,24 @@ public:
         bool mEnlargeFirst = true;
     };
 
+    // A sprite cut into its sub-pixel grid, shared by the faces that show it.
+    struct Prepared {
+        virtual ~Prepared() = default;
+        SubSprite mSprite;
+    };
+
     void Load();
     void Load(SectionedConfigFile& file);
     const Entry* Find(const std::string& sprite) const;
     const std::map<std::string, Entry, NoCaseLess>& GetEntries() const { return mEntries; }
+    // The grid of the named eye sprite, made on first use; none when the table does not name
+    // it or the grid cannot be made.
+    RefHolder<Prepared> GetSubSprite(const std::string& name);
+    void ReleaseAll() { mPrepared.clear(); }
+    // Drops the grids no face holds.
+    void ReleaseUnused();
 
 private:
     std::map<std::string, Entry, NoCaseLess> mEntries;
+    std::map<std::string, RefHolder<Prepared>, NoCaseLess> mPrepared;
 };

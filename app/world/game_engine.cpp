@@ -1,6 +1,7 @@
 #include "app/world/game_engine.h"
 
 #include "app/actions/game_vocabulary.h"
+#include "app/actors/eye_sprite_hooks.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
 #include "app/screens/game_layer.h"
@@ -138,6 +139,8 @@ void GameEngine::OnPreInit() {
     mReportMgr = std::make_unique<ReportMgr>();
     InstallGameVocabulary();
     InstallGameEnumerations();
+    App::AddPhaseHook(kPhaseGameStarted, CreateEyeSpriteTable, false);
+    App::AddPhaseHook(kPhaseTeardown, DestroyEyeSpriteTable, false);
     const GameOptions options = ParseGameOptions(SplitCommandLine(m_CommandLine));
     mStartupFlags = options.startupFlags;
     mStartupVexil = options.startupVexil;

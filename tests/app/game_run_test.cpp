@@ -2,6 +2,7 @@
 // a save to restore, Shift and a "-vexil" text; recorded input turned into clicks, drags,
 // right clicks and Escape; skipped frames; the game-state stack with the action skipper; the
 // close; and saves, loads and restarts that bring the game back where it was.
+#include "app/actors/eye_sprite_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
@@ -529,6 +530,16 @@ TEST_F(GameRun, CloseTable) {
         Stop();
         EXPECT_EQ(GetApp(), nullptr);
     }
+}
+
+TEST_F(GameRun, TheEyeSpriteTableLivesWhileTheGameRuns) {
+    EXPECT_EQ(GetEyeSpriteTable(), nullptr);
+    ASSERT_NE(Start("-window -nosfx"), nullptr);
+    EXPECT_EQ(GetEyeSpriteTable(), nullptr); // the title screen: the game has not started
+    GetApp()->StartGame();
+    EXPECT_NE(GetEyeSpriteTable(), nullptr);
+    Stop();
+    EXPECT_EQ(GetEyeSpriteTable(), nullptr);
 }
 
 int gConstructed = 0;
