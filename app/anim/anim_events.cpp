@@ -90,7 +90,7 @@ void AnimCaptionEvent::Execute(render::GAnimation& animation) {
 }
 
 void AnimDialogueEvent::Execute(render::GAnimation&) {
-    GetAnimWorld().StartDialogue(mPlate.c_str(), GAutoNotification());
+    GetAnimWorld().StartDialogue(mPlate.c_str(), GAutoNotification(), true);
 }
 
 void AnimDialogueEvent::LoadResources() {

@@ -45,7 +45,8 @@ public:
 
     // ---- dialogue ----
     virtual std::string MakeLineKey(const char* plate) { return plate; }
-    virtual void StartDialogue(const char*, GAutoNotification notification) {
+    // One line; an autoscript's line leaves the speaker's fidgets alone (it may be one).
+    virtual void StartDialogue(const char*, GAutoNotification notification, bool /*fidgets*/) {
         if (notification.mAutoSend)
             notification.Send();
     }

@@ -137,5 +137,5 @@ bool AutoScriptHost::FindNounPosition(int noun, GVector3& out) {
 
 void AutoScriptHost::StartDialogue(const char* plate, const GNotification& notification) {
     GAutoNotification held(notification.m_Target, notification.m_Code);
-    GetAnimWorld().StartDialogue(plate, held);
+    GetAnimWorld().StartDialogue(plate, held, false);
 }

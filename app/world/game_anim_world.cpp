@@ -55,15 +55,15 @@ std::string GameAnimWorld::MakeLineKey(const char* plate) {
     return dialogue != nullptr ? dialogue->MakeLineKey(plate) : plate;
 }
 
-void GameAnimWorld::StartDialogue(const char* plate, GAutoNotification notification) {
+void GameAnimWorld::StartDialogue(const char* plate, GAutoNotification notification, bool fidgets) {
     DialogueMgr* dialogue = GetDialogueMgr();
     if (dialogue == nullptr) {
-        AnimWorld::StartDialogue(plate, notification);
+        AnimWorld::StartDialogue(plate, notification, fidgets);
         return;
     }
     if (!notification.mAutoSend)
         notification.Clear();
-    dialogue->StartDialogue(plate, notification, 1, true);
+    dialogue->StartDialogue(plate, notification, 1, fidgets);
 }
 
 void GameAnimWorld::SignalDialogueCue(const char* entry) {

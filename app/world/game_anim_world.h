@@ -18,7 +18,7 @@ public:
 
     // ---- dialogue lines and captions ----
     std::string MakeLineKey(const char* plate) override;
-    void StartDialogue(const char* plate, GAutoNotification notification) override;
+    void StartDialogue(const char* plate, GAutoNotification notification, bool fidgets) override;
     void SignalDialogueCue(const char* entry) override;
     void SetEntrySpeakerActor(const char* entry, Actor* actor) override;
     void SetEntrySpeakerNoun(const char* entry, int noun) override;

@@ -4,6 +4,7 @@
 #include "app/actions/conversation.h"
 #include "app/actions/dialogue_mgr.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
 #include "app/screens/caption_mgr.h"
@@ -43,8 +44,27 @@ void GameDialogueWorld::InterruptActor(Actor* actor, const GNotification& notify
     actor->Interrupt(GAutoNotification(held), a, b);
 }
 
+void GameDialogueWorld::SetFidget(Actor* actor, int kind, const std::string& file) {
+    actor->SetFidget(kind, file, GNotification());
+}
+
+void GameDialogueWorld::RestoreFidget(Actor* actor, int kind) {
+    const std::string& own = kind == ActorFidget::kKindTalk ? actor->mInitTalkFidget
+                             // Without a listen file of its own the actor listens as it talks.
+                             : actor->mInitListenFidget.empty() ? actor->mInitTalkFidget
+                                                                : actor->mInitListenFidget;
+    if (own.empty())
+        actor->ClearFidget(kind, GNotification());
+    else
+        actor->SetFidget(kind, own, GNotification());
+}
+
 void GameDialogueWorld::StartFidget(Actor* actor, int kind) {
     actor->StartFidget(kind);
+}
+
+void GameDialogueWorld::RequestFidget(Actor* actor, int kind) {
+    actor->RequestFidget(kind);
 }
 
 void GameDialogueWorld::CutToCameraAngle(const std::string& name) {

@@ -6,6 +6,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
 #include "app/anim/anim_prop.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
@@ -308,6 +309,10 @@ void Scene::StartModels() {
     if (mpSceneData == nullptr)
         return;
     mpSceneData->ForEachObject([&](ModelObject& o) { StartInitialAnim(o); });
+    // Actors begin with their idle fidgets.
+    for (ModelObject* o : mpSceneData->mActors)
+        if (auto* actor = dynamic_cast<Actor*>(o))
+            actor->StartFidget(ActorFidget::kKindIdle);
     // Props idle once the scene stands; one whose script already runs (a load) goes on.
     for (ModelObject* o : mpSceneData->mAnimGasProps)
         if (auto* prop = dynamic_cast<AnimProp*>(o))

@@ -142,7 +142,7 @@ public:
         mLog.Add(std::string("run ") + who + " " + text);
         return true;
     }
-    void StartDialogue(const char* plate, GAutoNotification) override {
+    void StartDialogue(const char* plate, GAutoNotification, bool) override {
         mLog.Add(std::string("dialogue ") + plate);
     }
     void SignalDialogueCue(const char* entry) override {

@@ -5,12 +5,15 @@
 // built from its scene files, where a pick at the crate names it.
 #include "app/actions/action_mgr.h"
 #include "app/actions/case_table.h"
+#include "app/actions/conversation.h"
+#include "app/actions/dialogue_mgr.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/nvc_action.h"
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_gas_prop.h"
@@ -50,9 +53,11 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/string_utils.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
+#include "engine/display/font.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
 #include "engine/render/camera.h"
@@ -73,14 +78,17 @@
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
+#include "tools/wave_writer/wave_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -589,6 +597,10 @@ TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     GetApp()->mStageMgr->StartNewGame(GNotification());
+    // Only the crate moves: the ego's idle fidget (which moves her meshes, not her model) is
+    // halted.
+    if (Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo())
+        ego->GetFidgetMgr()->StopNow();
     game->SetIncrementalRendering(true, false);
     Viewport* viewport = Scene::mpCurrentScene->GetViewport();
     ASSERT_NE(viewport, nullptr);
@@ -1178,6 +1190,9 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     const GVector3 goal(256.0f, 0.0f, 440.0f);
     ASSERT_TRUE(scene->HandleClick(GPoint(320, 200), 0, "FLOOR", goal));
     const ActorWalker& walker = *ego->mpWalkerMgr;
+    // The walk starts once the ego's idle fidget has stopped.
+    for (int i = 0; i < 5 && walker.GetState() == ActorWalker::kIdle; ++i)
+        Frame(*game, 33);
     EXPECT_NE(walker.GetState(), ActorWalker::kIdle);
     int frames = 0;
     for (; walker.GetState() != ActorWalker::kIdle && frames < 1500; ++frames) {
@@ -1226,6 +1241,9 @@ TEST_F(DemoRoomRun, AnInspectOfTheCrateWalksTheEgoThereBeforeItsScriptRuns) {
     ASSERT_NE(spot, nullptr);
     ASSERT_TRUE(scene->HandleClick(GPoint(320, 200), Scene::kFlagCtrl, "crate", GVector3()));
     const ActorWalker& walker = *ego->mpWalkerMgr;
+    // The walk starts once the ego's idle fidget has stopped.
+    for (int i = 0; i < 5 && walker.GetState() == ActorWalker::kIdle; ++i)
+        Frame(*game, 33);
     ASSERT_NE(walker.GetState(), ActorWalker::kIdle);
     ASSERT_EQ(actions->GetState(), ActionMgr::kApproaching);
     EXPECT_EQ(actions->GetCurrentAction().mNoun, NounTable::GetId("CRATE"));
@@ -1344,4 +1362,189 @@ TEST_F(DemoRoomRun, AnInspectionInASaveComesBackAsAnInspection) {
         EXPECT_EQ(camera->GetControllerCount(), 1u);
         EXPECT_TRUE(camera->GetAppliedAngle().IsEqual(door));
     }
+}
+
+// Standing still in the cellar, the ego remarks on the crate: her idle's line plays through the
+// dialogue manager, its caption shows in her colour from "fontcolor.txt" and goes a second
+// after the line ends.
+TEST_F(DemoRoomRun, TheEgoStandingStillSpeaksALineWhoseCaptionIsInHerColour) {
+    mGame.Write("tq5.ini",
+                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    CaptionMgr* captions = GetCaptionMgr();
+    DialogueMgr* dialogue = GetDialogueMgr();
+    ASSERT_NE(captions, nullptr);
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_TRUE(captions->IsEnabled());
+    int ms = 0;
+    EXPECT_EQ(ego->GetFidgetState(), ActorFidget::kIdle) << "the ego does not idle";
+    for (; ms < 20000 && captions->GetCaptions().empty(); ms += 100)
+        Frame(*game, 100);
+    ASSERT_EQ(captions->GetCaptions().size(), 1u) << "no caption after " << ms << " ms";
+    const Caption& caption = *captions->GetCaptions().front();
+    EXPECT_EQ(caption.mText, "Something keeps knocking inside that crate.");
+    ASSERT_NE(caption.mFont, nullptr);
+    EXPECT_EQ(caption.mFont->GetName(), "f_lime");
+    ASSERT_EQ(dialogue->GetLines().size(), 1u);
+    EXPECT_TRUE(EqualNoCase(dialogue->GetLines().front()->mLine, "Ecse0000001"));
+    EXPECT_EQ(dialogue->GetLines().front()->mActor, ego);
+    EXPECT_FALSE(dialogue->GetLines().front()->mbDoFidgets) << "an idle's line keeps the idle";
+    for (ms = 0; ms < 10000 && !dialogue->GetLines().empty(); ms += 100)
+        Frame(*game, 100);
+    ASSERT_TRUE(dialogue->GetLines().empty()) << "the line never ended";
+    EXPECT_EQ(captions->GetCaptions().size(), 1u) << "the caption outlives its line by a second";
+    for (int i = 0; i < 12; ++i)
+        Frame(*game, 100);
+    EXPECT_TRUE(captions->GetCaptions().empty());
+}
+
+namespace {
+
+// Writes down the interface's state messages.
+struct StateRecorder : BroadcastTarget {
+    void OnStateMessage(int state) override {
+        if (state == 5 || state == 6 || state == 9 || state == 10)
+            codes.push_back(state);
+    }
+    std::vector<int> codes;
+};
+
+// A dialogue line made as the tools make them: a silent voice, its speaker, its caption and a
+// cue at its last frame.
+std::string LineFile(const char* speaker, const char* caption) {
+    return std::string("[HEADER]\n20\n[SOUNDS]\n1\n0,silence,100\n[TQ5]\n3\n0,SPEAKER,") + speaker +
+           "\n1,CAPTION," + caption + "\n19,DIALOGUECUE\n";
+}
+
+} // namespace
+
+// A conversation in the cellar with the ego as its listener: she takes on its talk and listen
+// fidgets, three lines play one after another (the speaker asked for her talk fidget while she
+// speaks, each caption in its speaker's colour), and ending gives her own fidgets back; the
+// interface hears 5, then 9 and 10 around the run, then 6.
+TEST_F(DemoRoomRun, AConversationPlaysThreeLinesWithTheSpeakersFidgetsAndItsStateMessages) {
+    mGame.Write("tq5.ini",
+                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
+    WaveFormat format;
+    ASSERT_TRUE(
+        WriteFileBytes(mGame / "silence.wav", MakeWave(format, MakeTone(format, 440, 22050, 0.0))));
+    mGame.Write("Ecse0000008.yak", LineFile("WREN", "One."));
+    mGame.Write("Ecse0000009.yak", LineFile("CRATE", "Two."));
+    mGame.Write("Ecse000000A.yak", LineFile("WREN", "Three."));
+    mGame.Write("talk.gas", "WAIT 1 0\nLOOP\n");
+    mGame.Write("listen.gas", "WAIT 2 0\nLOOP\n");
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    App* app = game->GetApp();
+    DialogueMgr* dialogue = GetDialogueMgr();
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(dialogue, nullptr);
+    ASSERT_NE(Stage::mpCurrentStage, nullptr);
+    ConversationMgr* conversations = Stage::mpCurrentStage->mConversations;
+    ASSERT_NE(conversations, nullptr);
+    {
+        auto data = std::make_unique<ConversationData>("crate_talk");
+        SifListener listener;
+        listener.dialogue = "crate_talk";
+        listener.actor = ego->mNoun;
+        listener.talk = "talk.gas";
+        listener.listen = "listen.gas";
+        data->AddListener(listener);
+        conversations->mConvMap["crate_talk"] = std::move(data);
+    }
+    // The cellar's entering action ends first (an action's end would end the conversation).
+    for (int i = 0; i < 100 && !app->mActionMgr->CanStartAction(); ++i)
+        Frame(*game, 50);
+    ASSERT_TRUE(app->mActionMgr->CanStartAction());
+    StateRecorder states;
+    app->mInterfaceMgr->GetGlobalLayer()->AddBroadcastTarget(&states);
+    struct Waiter : GNotifyTarget {
+        void Notify(int code) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } waiter;
+
+    ASSERT_TRUE(dialogue->SetConversation("crate_talk", GNotification(&waiter, 1)));
+    for (int i = 0; i < 50 && waiter.codes.empty(); ++i)
+        Frame(*game, 50);
+    ASSERT_EQ(waiter.codes, std::vector<int>{1}) << "the listener never came in";
+    EXPECT_EQ(ego->GetFidgetState(), ActorFidget::kListen);
+    ASSERT_NE(ego->GetFidgetMgr()->GetScript(ActorFidget::kKindTalk), nullptr);
+
+    // The run plays inside an action, as a script's would: the speaker's talk fidget is asked for
+    // while she speaks and her listen fidget after.
+    app->mGameState->PushState(kPlayingActionState);
+    dialogue->StartDialogue("cse0000008", GNotification(&waiter, 2), 3, true);
+    std::vector<std::string> spoken, colours;
+    std::vector<int> egoNext;
+    for (int i = 0; i < 400 && waiter.codes.size() < 2; ++i) {
+        Frame(*game, 20);
+        for (const auto& caption : captions->GetCaptions())
+            if (std::find(spoken.begin(), spoken.end(), caption->mText) == spoken.end()) {
+                spoken.push_back(caption->mText);
+                colours.push_back(caption->mFont != nullptr ? caption->mFont->GetName() : "");
+                egoNext.push_back(ego->GetFidgetMgr()->GetNextState());
+            }
+    }
+    ASSERT_EQ(waiter.codes, (std::vector<int>{1, 2})) << "the run never ended";
+    EXPECT_EQ(spoken, (std::vector<std::string>{"One.", "Two.", "Three."}));
+    EXPECT_EQ(colours, (std::vector<std::string>{"f_lime", "f_tangerine", "f_lime"}));
+    EXPECT_EQ(egoNext.front(), ActorFidget::kTalk);
+    EXPECT_EQ(egoNext.back(), ActorFidget::kTalk);
+    EXPECT_EQ(ego->GetFidgetMgr()->GetNextState(), ActorFidget::kListen);
+    EXPECT_TRUE(dialogue->GetLines().empty());
+    EXPECT_FALSE(dialogue->mSequencePlaying);
+    app->mGameState->PopState(kPlayingActionState);
+
+    dialogue->EndConversation(GNotification(&waiter, 3));
+    for (int i = 0; i < 50 && waiter.codes.size() < 3; ++i)
+        Frame(*game, 50);
+    ASSERT_EQ(waiter.codes, (std::vector<int>{1, 2, 3})) << "the listener never left";
+    EXPECT_EQ(conversations->GetCurrent(), nullptr);
+    EXPECT_EQ(ego->GetFidgetMgr()->GetScript(ActorFidget::kKindTalk), nullptr)
+        << "her own fidgets are back (she has no talk file)";
+    EXPECT_EQ(ego->GetFidgetState(), ActorFidget::kIdle);
+    app->mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(&states);
+    // Each line's start sends 9; the run's end 10.
+    EXPECT_EQ(states.codes, (std::vector<int>{5, 9, 9, 9, 10, 6}));
+}
+
+// The inventory open at a save draws the same plates and frame after the load.
+TEST_F(DemoRoomRun, AnInventoryOpenAtASaveDrawsTheSameAfterTheLoad) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    App* app = game->GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    int lipstick = 0;
+    ASSERT_TRUE(InvItemTable::Lookup("LIPSTICK", lipstick));
+    app->mFlagMgr->SetEgoActiveInvItem(lipstick);
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInventory));
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    // Inside each plate and on the frame's rim.
+    const GPoint points[] = {{120, 140}, {220, 140}, {168, 89}, {100, 400}};
+    std::vector<std::uint32_t> before;
+    for (const GPoint& p : points)
+        before.push_back(game->GetSpritePixel(screen, p.x, p.y));
+    // The plates and the frame stand out from the faded room.
+    EXPECT_NE(before[0], before[3]);
+    EXPECT_NE(before[1], before[3]);
+    EXPECT_NE(before[2], before[3]);
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInventory));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(game->GetSpritePixel(screen, points[i].x, points[i].y), before[i])
+            << points[i].x << "," << points[i].y;
 }

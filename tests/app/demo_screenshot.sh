@@ -30,6 +30,9 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --inventory
 #     I in the started game opens the inventory: Wren's two items as plates from the grid's
 #     origin, equal to the committed picture, and the exit button; Escape closes it again.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --caption
+#     with captions switched on (tq5.ini), a new game: the ego, standing still, speaks her line
+#     and its caption shows at the bottom in her colour (fontcolor.txt: WREN is lime).
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -309,6 +312,37 @@ if [ "${1:-}" = "--inventory" ]; then
     kill -TERM "$game"
     wait "$game" || true
     game=""
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--caption" ]; then
+    # The player's settings are read from the working directory.
+    printf '[Engine]\r\nCaptions = 1\r\n' >"$work/tq5.ini"
+    (cd "$work" && exec "$program" -window) >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    # The share of the bottom band drawn in the caption's lime (96, 255, 64).
+    lime() {
+        convert "$out/$1.png" -gravity south -crop 100%x15%+0+0 +repage \
+            -fx "abs(r - 0.376) < 0.06 && g > 0.93 && abs(b - 0.251) < 0.06" -format "%[fx:mean]" info:
+    }
+    sleep 2
+    xdotool key --window "$window" Return
+    sleep 3
+    snap entered
+    shown=0
+    for _ in $(seq 30); do
+        sleep 1
+        snap caption
+        shown=$(lime caption)
+        awk -v v="$shown" 'BEGIN { exit !(v > 0.002) }' && break
+    done
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    check "no caption before the line" "$(lime entered)" "v < 0.0005"
+    check "the line's caption shows in the speaker's colour" "$shown" "v > 0.002"
     exit $((failures > 0))
 fi
 
