@@ -179,14 +179,20 @@ if [ "${1:-}" = "--help" ]; then
     # The 400 x 300 panel in the middle of the 640 x 480 window, its fill a dark blue.
     panel() { convert "$out/$1.png" -crop 360x200+140+140 +repage -format "%[fx:mean.b - mean.r]" info:; }
     differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
+    # The panel is see-through and the room behind it moves: its ink (text, frame, buttons) is
+    # what is compared, the pictures reduced to their bright pixels.
+    ink() { convert "$1" -crop 400x300+120+90 +repage -colorspace gray -threshold 60% "$2"; }
     check "F1 opens the help screen in the middle" "$(panel help)" "v > 0.03"
     xdotool key --window "$window" Right
     sleep 1
     snap page2
     convert "$out/page2.png" -crop 400x300+120+90 +repage "$out/page2-panel.png"
-    check "Right turns the page" "$(differ "$out/help.png" "$out/page2.png")" "v > 200"
+    ink "$out/help.png" "$work/help-ink.png"
+    ink "$out/page2.png" "$work/page2-ink.png"
+    check "Right turns the page" "$(differ "$work/help-ink.png" "$work/page2-ink.png")" "v > 200"
     if [ -n "$golden" ] && [ -f "$golden" ]; then
-        check "page 2 matches the golden picture" "$(differ "$out/page2-panel.png" "$golden")" "v < 400"
+        convert "$golden" -colorspace gray -threshold 60% "$work/golden-ink.png"
+        check "page 2 matches the golden picture" "$(differ "$work/page2-ink.png" "$work/golden-ink.png")" "v < 300"
     elif [ -n "$golden" ]; then
         cp "$out/page2-panel.png" "$golden"
         echo "wrote $golden"
@@ -198,7 +204,8 @@ if [ "${1:-}" = "--help" ]; then
     xdotool key --window "$window" F1
     sleep 1
     snap reopened
-    check "it opens again on page 2" "$(differ "$out/page2.png" "$out/reopened.png")" "v < 400"
+    ink "$out/reopened.png" "$work/reopened-ink.png"
+    check "it opens again on page 2" "$(differ "$work/page2-ink.png" "$work/reopened-ink.png")" "v < 300"
     kill -TERM "$game"
     wait "$game" || true
     game=""
