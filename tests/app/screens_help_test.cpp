@@ -13,11 +13,14 @@
 #include "engine/display/font_mgr.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/display/mouse_painter.h"
+#include "engine/display/screen_sprite.h"
 #include "engine/savegame/save_game.h"
 #include "tests/app/log_host.h"
+#include "tests/app/png_rows.h"
 #include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_widget_fixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -377,6 +380,48 @@ TEST_F(HelpScreenTest, BothScreensComeBackFromASave) {
     EXPECT_EQ(HideCursor::GetHideCount(), 0);
     OpenHelp();
     EXPECT_EQ(help->GetTitle()->GetText(), "Keys");
+}
+
+// To make the picture again after a deliberate change:
+//   TQ5_WRITE_CONTROLS_GOLDEN=1 build/test/tests/test_app --gtest_filter='*AwaitingAKey*'
+// writes tests/app/golden/controls_awaiting.png; look at it before committing it.
+TEST_F(HelpScreenTest, TheControlsScreenAwaitingAKeyDrawsTheCommittedPicture) {
+    const struct {
+        const char* name;
+        int w, h;
+        std::uint32_t color;
+    } frame[] = {{"help_box_top", 8, 8, 0x70B0C8},       {"help_box_side", 8, 8, 0x70B0C8},
+                 {"help_box_corner_tl", 8, 8, 0x3080A0}, {"help_box_corner_tr", 8, 8, 0x3080A0},
+                 {"help_box_corner_bl", 8, 8, 0x3080A0}, {"help_box_corner_br", 8, 8, 0x3080A0}};
+    for (const auto& part : frame)
+        MakeSprite(part.name, part.w, part.h, part.color);
+    ConfigControlsLayer* controls = OpenControls();
+    ASSERT_NE(controls, nullptr);
+    const GRect cap = controls->mButtons[1]->GetRect();
+    Click(cap.left + 2, cap.top + 2);
+    ASSERT_EQ(controls->mSelected, 1);
+    ClearScreen(0x204060);
+    ui->Draw(Screen(), nullptr);
+
+    const std::string golden =
+        std::string(TQ5_SOURCE_DIR) + "/tests/app/golden/controls_awaiting.png";
+    const std::string shot = mDir.Path() + "/controls.png";
+    GSurface* screen = FindSpriteGSurface(*engine, Screen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->SaveImage(shot.c_str(), kImagePng, 0));
+    if (std::getenv("TQ5_WRITE_CONTROLS_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << ReadFileBytes(shot);
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    int w = 0, h = 0, gw = 0, gh = 0;
+    const std::string now = DecodeRows(ReadFileBytes(shot), w, h);
+    const std::string before = DecodeRows(ReadFileBytes(golden), gw, gh);
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    int differing = 0;
+    for (std::size_t i = 0; i < now.size(); i += 3)
+        differing += now.compare(i, 3, before, i, 3) != 0;
+    EXPECT_EQ(differing, 0) << "the picture is in " << shot;
 }
 
 } // namespace
