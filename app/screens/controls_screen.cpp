@@ -336,6 +336,8 @@ bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int) {
     // A save without the member waits for no key.
     ok = PersistInt(s, "mSelected", layer->mSelected, -1) && ok;
     ok = PersistSequence(s, "mUIKeyMap", layer->mUIKeyMap) && ok;
+    ok = PersistOwned(s, "mKeyTextConfig", layer->mKeyTextConfig) && ok;
+    ok = PersistOwned(s, "mControlsConfig", layer->mControlsConfig) && ok;
     if (s.IsSaving())
         return ok;
     std::erase(layer->mTextControls, nullptr);
@@ -355,8 +357,10 @@ bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int) {
         layer->mSelected = -1;
     if (!paired)
         layer->mUIKeyMap.assign(rows, 0);
-    // The layouts and the frame are the game's files, read again rather than saved.
-    if (layer->OpenLayouts())
+    // The layouts are read again from the game's files by their own loads; the frame is made
+    // from them.
+    if ((layer->mControlsConfig != nullptr && layer->mKeyTextConfig != nullptr) ||
+        layer->OpenLayouts())
         layer->BuildAppearance();
     if (layer->mSelected >= 0)
         layer->mHideCursor = std::make_unique<HideCursor>(true);

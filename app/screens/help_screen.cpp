@@ -342,11 +342,12 @@ bool GameHelpLayer::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistOwned(s, "mNext", help->mNext) && ok;
     ok = PersistOwned(s, "mPrev", help->mPrev) && ok;
     ok = PersistOwned(s, "mExit", help->mExit) && ok;
+    ok = PersistOwned(s, "mHelpConfig", help->mHelpConfig) && ok;
+    ok = PersistOwned(s, "mKeyTextConfig", help->mKeyTextConfig) && ok;
     ok = PersistInt(s, "mNumPages", help->mNumPages, 0) && ok;
     ok = PersistInt(s, "mCurrPage", help->mCurrPage, 0) && ok;
     if (s.IsSaving())
         return ok;
-    // The layouts and the frame are the game's files, read again rather than saved.
     help->mNumPages = std::clamp(help->mNumPages, 0, kMaxPages);
     help->mCurrPage = std::clamp(help->mCurrPage, 0, std::max(help->mNumPages - 1, 0));
     std::erase(help->mTextControls, nullptr);
@@ -355,7 +356,9 @@ bool GameHelpLayer::PersistMembers(void* object, GPersistState& s, int) {
         help->mTitle = std::make_unique<TextControl>();
         help->AddChild(help->mTitle.get());
     }
-    if (help->OpenLayouts())
+    // The layouts are read again from the game's files by their own loads; the frame is made
+    // from them.
+    if ((help->mHelpConfig != nullptr && help->mKeyTextConfig != nullptr) || help->OpenLayouts())
         help->BuildAppearance();
     if (help->IsActive())
         help->mShowCursor = std::make_unique<ForceShowCursor>();
