@@ -240,7 +240,8 @@ void ConfigControlsLayer::BindKey(int row, int key) {
     Button& cap = *mButtons[i];
     LoadCap(cap, key, GPoint(cap.GetRect().left, cap.GetRect().top), this);
     TextControl& text = *mButtonText[i];
-    text.SetText(KeyDisplayText(key, *mKeyTextConfig));
+    // A loaded screen whose layouts are gone still binds; it only has no text for the key.
+    text.SetText(mKeyTextConfig != nullptr ? KeyDisplayText(key, *mKeyTextConfig) : std::string());
     text.SetRect(cap.GetRect());
     text.SetCentering(true, kCenterAbsoluteCenter);
     text.SetBlink(false, 0);
