@@ -425,3 +425,28 @@ TEST_F(HelpScreenTest, TheControlsScreenAwaitingAKeyDrawsTheCommittedPicture) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(HelpScreenTest, ASavedControlsScreenWithoutItsSelectionWaitsForNoKey) {
+    ConfigControlsLayer* controls = OpenControls();
+    ASSERT_NE(controls, nullptr);
+    controls->SelectKey(1);
+    const std::string file = mDir.Path() + "/controls.sav";
+    SaveJournal journal;
+    QuietSaveHost host;
+    ASSERT_TRUE(SaveGame(host, journal, file, "controls", false, 0)) << host.mMessages;
+    std::string text = ReadFileBytes(file);
+    const std::size_t at = text.find("mSelected");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = text.rfind('\n', at) + 1;
+    text.erase(start, text.find('\n', at) + 1 - start);
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+    controls = dynamic_cast<ConfigControlsLayer*>(layers->GetLayer(kLayerConfigControls, false));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->mSelected, -1);
+    // With no key awaited, Escape closes the screen.
+    Key(27);
+    EXPECT_FALSE(layers->IsLayerInStack(kLayerConfigControls));
+}
+} // namespace
