@@ -450,3 +450,34 @@ TEST_F(HelpScreenTest, ASavedControlsScreenWithoutItsSelectionWaitsForNoKey) {
     EXPECT_FALSE(layers->IsLayerInStack(kLayerConfigControls));
 }
 } // namespace
+
+namespace {
+TEST_F(HelpScreenTest, ASavedLineCountThatDoesNotFitItsTextIsLaidOutAgain) {
+    GameHelpLayer* help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    Key(39);
+    Key(39);
+    ASSERT_EQ(help->GetTextControls().size(), 1u);
+    const int lines = help->GetTextControls()[0]->GetNumLines();
+    const std::string file = mDir.Path() + "/help.sav";
+    SaveJournal journal;
+    QuietSaveHost host;
+    ASSERT_TRUE(SaveGame(host, journal, file, "help", false, 0)) << host.mMessages;
+    std::string text = ReadFileBytes(file);
+    // The help text's own count: the first after its class's name.
+    const std::size_t at = text.find("mNumLines", text.find("GameHelpText"));
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find('\n', at);
+    const std::size_t digits = text.find_last_not_of("0123456789", end - 1) + 1;
+    text.replace(digits, end - digits, "100000");
+    std::ofstream(file, std::ios::binary) << text;
+    ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+    help = dynamic_cast<GameHelpLayer*>(layers->GetLayer(kLayerGameHelp, false));
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->GetTextControls().size(), 1u);
+    const GameHelpText& loaded = *help->GetTextControls()[0];
+    EXPECT_EQ(loaded.GetNumLines(), lines);
+    EXPECT_EQ(loaded.GetBreakOffsets().size(), static_cast<std::size_t>(lines));
+    ui->Draw(Screen(), nullptr);
+}
+} // namespace
