@@ -21,7 +21,6 @@
         sRuntimeClass.RemoveInstance(this);                                                        \
     }
 
-TQ5_PLACEHOLDER_LAYER(ConfigControlsLayer)
 TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
 TQ5_PLACEHOLDER_LAYER(LSRLayer)
 TQ5_PLACEHOLDER_LAYER(TimeBlockLayer)

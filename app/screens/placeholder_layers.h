@@ -1,7 +1,8 @@
 #pragma once
 // The game's screens that do not exist yet: each is a plain screen-sized layer under its own
 // class name, so that the layer manager, saves and the key translator see the real types.
-#include "app/screens/game_help_layer.h"
+#include "app/screens/controls_screen.h"
+#include "app/screens/help_screen.h"
 #include "app/ui/layer.h"
 
 #define TQ5_PLACEHOLDER_LAYER(Name)                                                                \
@@ -12,7 +13,6 @@
         ~Name() override;                                                                          \
     };
 
-TQ5_PLACEHOLDER_LAYER(ConfigControlsLayer)
 TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
 TQ5_PLACEHOLDER_LAYER(LSRLayer)
 TQ5_PLACEHOLDER_LAYER(TimeBlockLayer)

@@ -132,6 +132,8 @@ public:
     static constexpr int kKeyBindingCount = 32;
     int GetKeyBinding(int action) const;
     void SetKeyBinding(int action, int code);
+    // The key an action has before the player binds one (0 outside 0..31).
+    static int GetDefaultKeyBinding(int action);
 
     // ---- "Debug" ----
     // (GetDebugFlags above.)

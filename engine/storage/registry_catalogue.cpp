@@ -461,6 +461,12 @@ int Registry::GetKeyBinding(int action) const {
                          DefaultBinding(action, kBindingTable[action].code));
 }
 
+int Registry::GetDefaultKeyBinding(int action) {
+    if (action < 0 || action >= kKeyBindingCount)
+        return 0;
+    return DefaultBinding(action, kBindingTable[action].code);
+}
+
 void Registry::SetKeyBinding(int action, int code) {
     if (action >= 0 && action < kKeyBindingCount)
         WriteIntSetting(kBindings, kBindingTable[action].key, code);

@@ -20,9 +20,10 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --title
 #     the program opens on the title (compared with tests/app/golden/title.png, the pointer's
 #     corner left out); Q ends the program with code 0.
-#   demo_screenshot.sh PROGRAM OUTPUT_DIR --help
-#     F1 opens the help panel in the middle over the dimmed room: its list of sounds takes a
-#     click, its note field shows what is typed, and Escape closes it again.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --help [GOLDEN]
+#     F1 opens the help screen in the middle over the room; Right turns to its second page, the
+#     keys, which matches the golden (without a golden file the shot is written there instead);
+#     Escape closes it, and F1 opens it again on the same page.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --walk [GOLDEN]
 #     a new game, then a click on the floor behind the crate: the ego walks round the crate and
 #     stops there; the picture after the stop matches the golden (the crate, which idles on its
@@ -168,6 +169,7 @@ if [ "${1:-}" = "--button" ]; then
 fi
 
 if [ "${1:-}" = "--help" ]; then
+    golden=${2:-}
     "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
@@ -177,20 +179,36 @@ if [ "${1:-}" = "--help" ]; then
     xdotool key --window "$window" F1
     sleep 1
     snap help
-    # The 400 x 300 panel in the middle of the 640 x 480 window: slate (blue above red).
-    panel() { convert "$out/$1.png" -crop 360x20+140+135 +repage -format "%[fx:mean.b - mean.r]" info:; }
-    check "F1 opens the help panel in the middle" "$(panel help)" "v > 0.05"
-    # The note field's dark strip near the panel's bottom, before and after typing.
-    field() { convert "$out/$1.png" -crop 360x12+140+345 +repage -format "%[fx:mean]" info:; }
-    xdotool mousemove --window "$window" 180 245 click --window "$window" 1
-    xdotool type --window "$window" --delay 50 "a note"
+    # The 400 x 300 panel in the middle of the 640 x 480 window, its fill a dark blue.
+    panel() { convert "$out/$1.png" -crop 360x200+140+140 +repage -format "%[fx:mean.b - mean.r]" info:; }
+    differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
+    # The panel is see-through and the room behind it moves: its ink (text, frame, buttons) is
+    # what is compared, the pictures reduced to their bright pixels.
+    ink() { convert "$1" -crop 400x300+120+90 +repage -colorspace gray -threshold 60% "$2"; }
+    check "F1 opens the help screen in the middle" "$(panel help)" "v > 0.03"
+    xdotool key --window "$window" Right
     sleep 1
-    snap typed
-    check "typing shows in the note field" "$(field typed)" "v > $(field help) + 0.005"
+    snap page2
+    convert "$out/page2.png" -crop 400x300+120+90 +repage "$out/page2-panel.png"
+    ink "$out/help.png" "$work/help-ink.png"
+    ink "$out/page2.png" "$work/page2-ink.png"
+    check "Right turns the page" "$(differ "$work/help-ink.png" "$work/page2-ink.png")" "v > 200"
+    if [ -n "$golden" ] && [ -f "$golden" ]; then
+        convert "$golden" -colorspace gray -threshold 60% "$work/golden-ink.png"
+        check "page 2 matches the golden picture" "$(differ "$work/page2-ink.png" "$work/golden-ink.png")" "v < 300"
+    elif [ -n "$golden" ]; then
+        cp "$out/page2-panel.png" "$golden"
+        echo "wrote $golden"
+    fi
     xdotool key --window "$window" Escape
     sleep 1
     snap closed
-    check "Escape closes the panel" "$(panel closed)" "v < $(panel help) - 0.03"
+    check "Escape closes the help screen" "$(panel closed)" "v < $(panel help) - 0.02"
+    xdotool key --window "$window" F1
+    sleep 1
+    snap reopened
+    ink "$out/reopened.png" "$work/reopened-ink.png"
+    check "it opens again on page 2" "$(differ "$work/page2-ink.png" "$work/reopened-ink.png")" "v < 300"
     kill -TERM "$game"
     wait "$game" || true
     game=""

@@ -7,6 +7,7 @@
 #include "engine/core/report_host.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
+#include "tests/app/log_host.h"
 #include "tests/app/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +17,6 @@
 #include <sstream>
 
 namespace {
-
-// Serious errors written to "errors.log" in a directory of the test's.
-class LogHost : public ReportHost {
-public:
-    explicit LogHost(std::string dir) : mDir(std::move(dir)) {}
-    ReportMgr* GetReadyReportMgr() override { return &mMgr; }
-    std::string GetErrorFilePath() override { return "errors.log"; }
-    std::string GetLogDirectory() override { return mDir; }
-    std::string Read() {
-        mMgr.mStreams.clear(); // closes the files
-        std::ifstream in(mDir + "/errors.log", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-private:
-    std::string mDir;
-    ReportMgr mMgr;
-};
 
 // A text of `length` pixels without breaks, in lines 10 high.
 MeasureWrapped Unbroken(int length) {

@@ -56,6 +56,45 @@ GRuntimeClass ListPanel::sRuntimeClass("TestListPanel", 1, sizeof(ListPanel),
                                        GRuntimeClass::kDefaultOrder, &MakeListPanel, nullptr,
                                        nullptr, 2, kListPanelBases);
 
+// A screen that holds its list through a pointer and claims it from a load, and counts the
+// list's notifications.
+class HeldListPanel : public Layer, public GNotifyTarget {
+    G_DECLARE_RUNTIME_CLASS()
+    explicit HeldListPanel(const GRect& rect)
+        : Layer(rect), mList(std::make_unique<ListBox>(GRect(210, 110, 350, 190))) {
+        sRuntimeClass.AddInstance(this);
+        Show(true);
+        mList->SetListBoxId(100);
+        mList->SetTitleBar(this, true, "Sounds", 5);
+        for (int i = 0; i < 5; ++i)
+            mList->AddText("item " + std::to_string(i), nullptr, ListBox::kPlain);
+        mList->Show(true);
+        AddChild(mList.get());
+    }
+    explicit HeldListPanel(BroadcastTarget::LoadPath path)
+        : Layer(path), GNotifyTarget(GNotifyTarget::LoadPath{}) {
+        sRuntimeClass.AddInstance(this);
+    }
+    ~HeldListPanel() override {
+        sRuntimeClass.RemoveInstance(this);
+        if (mList)
+            RemoveChild(mList.get());
+    }
+    static bool PersistMembers(void* object, GPersistState& s, int) {
+        return PersistOwned(s, "mList", static_cast<HeldListPanel*>(object)->mList);
+    }
+    void Notify(int code) override { mCodes.push_back(code); }
+    std::unique_ptr<ListBox> mList;
+    std::vector<int> mCodes;
+};
+void* MakeHeldListPanel() {
+    return new HeldListPanel(BroadcastTarget::LoadPath{});
+}
+GRuntimeClass HeldListPanel::sRuntimeClass("TestHeldListPanel", 1, sizeof(HeldListPanel),
+                                           GRuntimeClass::kDefaultOrder, &MakeHeldListPanel,
+                                           &HeldListPanel::PersistMembers, nullptr, 2,
+                                           kListPanelBases);
+
 class ListBoxPersistTest : public WidgetTest {
 protected:
     void Save(const std::string& file, bool binary) {
@@ -142,6 +181,42 @@ TEST_F(ListBoxPersistTest, AScrolledListWithASelectionAndATextBoxLoadBackDrawnTh
         list.SetScrollPosition(30);
     }
     ui->GetGlobalLayer()->RemoveChild(&panel);
+}
+
+TEST_F(ListBoxPersistTest, AListHeldThroughAPointerTakesClicksAndKeepsItsSelectionRoundAfterRound) {
+    auto owned = std::make_unique<HeldListPanel>(GRect(200, 100, 470, 200));
+    HeldListPanel* panel = owned.get();
+    KeepAsCore(panel);
+    ui->GetGlobalLayer()->AddChild(panel);
+    const GRect third = panel->mList->GetItem(2)->pControl->GetRect();
+    Click(third.left + 2, third.top + 2);
+    ASSERT_EQ(panel->mList->GetSelectedIndex(), 2);
+    const std::string file = mDir / "held.tq5";
+    for (int round = 0; round < 3; ++round) {
+        for (bool binary : {true, false, true}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (binary ? " binary" : " text"));
+            Save(file, binary);
+            Load(file);
+            ListBox* list = panel->mList.get();
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(panel->HasChild(list));
+            ASSERT_EQ(list->GetItemCount(), 5);
+            EXPECT_EQ(list->GetSelectedIndex(), 2);
+            for (int i = 0; i < list->GetItemCount(); ++i) {
+                Control* item = list->GetItem(i)->pControl;
+                EXPECT_TRUE(item->IsVisible()) << "item " << i;
+                EXPECT_TRUE(list->HasChild(item)) << "item " << i;
+            }
+        }
+        // A click on an item still selects it and tells the panel.
+        panel->mCodes.clear();
+        const GRect item = panel->mList->GetItem(round + 1)->pControl->GetRect();
+        Click(item.left + 2, item.top + 2);
+        EXPECT_EQ(panel->mCodes, std::vector<int>{100 + round + 1});
+        Click(third.left + 2, third.top + 2);
+        ASSERT_EQ(panel->mList->GetSelectedIndex(), 2);
+    }
+    ui->GetGlobalLayer()->RemoveChild(panel);
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 #include "app/ui/hold_button.h"
 #include "app/ui/list_box.h"
 #include "app/ui/scroll_bar.h"
-#include "engine/display/image_reader.h"
 #include "engine/display/screen_sprite.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
+#include "tests/app/png_rows.h"
 #include "tests/app/ui_widget_fixture.h"
 
 #include <cstdlib>
@@ -24,25 +24,6 @@ namespace {
 
 const std::string kSession = std::string(TQ5_SOURCE_DIR) + "/tests/app/widget_session.txt";
 const std::string kGolden = std::string(TQ5_SOURCE_DIR) + "/tests/app/golden/widgets.png";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every pixel of a PNG as B, G, R bytes, row after row.
-std::string DecodeRows(const std::string& png, int& width, int& height) {
-    GImageFileReader reader(png.data(), png.size(), "png");
-    width = reader.GetWidth();
-    height = reader.GetHeight();
-    std::string rows;
-    std::string buffer(static_cast<std::size_t>(width) * 3, '\0');
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = reader.NextRow(reinterpret_cast<std::uint8_t*>(buffer.data()));
-        rows.append(reinterpret_cast<const char*>(row), static_cast<std::size_t>(width) * 3);
-    }
-    return rows;
-}
 
 class WidgetGoldenTest : public WidgetTest {
 protected:
@@ -160,12 +141,12 @@ TEST_F(WidgetGoldenTest, ARecordedSessionDrawsTheCommittedPicture) {
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->SaveImage(shot.c_str(), kImagePng, 0));
     if (std::getenv("TQ5_WRITE_WIDGET_GOLDEN") != nullptr) {
-        std::ofstream(kGolden, std::ios::binary) << ReadFile(shot);
+        std::ofstream(kGolden, std::ios::binary) << ReadFileBytes(shot);
         GTEST_SKIP() << "wrote " << kGolden;
     }
     int w = 0, h = 0, gw = 0, gh = 0;
-    const std::string now = DecodeRows(ReadFile(shot), w, h);
-    const std::string golden = DecodeRows(ReadFile(kGolden), gw, gh);
+    const std::string now = DecodeRows(ReadFileBytes(shot), w, h);
+    const std::string golden = DecodeRows(ReadFileBytes(kGolden), gw, gh);
     ASSERT_EQ(gw, w);
     ASSERT_EQ(gh, h);
     int differing = 0;

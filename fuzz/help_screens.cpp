@@ -1,0 +1,134 @@
+// The help and controls screens built from hostile layout files: "HelpScreen.txt",
+// "Keyboard.txt" and "ConfigScreen.txt" are the input's first three parts (split at NULs);
+// every help page is shown and drawn, then every controls row waits for a key and the input's
+// tail is pressed, key by key. The screens close, the layer stack keeps its bottom, and a
+// capture is held only while a row waits.
+#include "app/screens/controls_screen.h"
+#include "app/screens/help_screen.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "engine/display/display_state.h"
+#include "engine/display/font_mgr.h"
+#include "engine/display/surface.h"
+#include "engine/storage/file_mgr.h"
+#include "engine/storage/path_file_mgr.h"
+#include "platform/display/display_device.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
+#include "tools/font_tools/font_layout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+// An engine with a default font of 4 x 7 glyphs for the printable ASCII characters, and a
+// directory the layout files are written to.
+struct World {
+    World() {
+        GDisplayState& d = GetDisplayState();
+        plat::DisplayDevice::Create(nullptr, d.mDirectDraw);
+        d.mScreenFormat = plat::PixelFormat::Rgb565();
+        d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
+        engine = new TestEngine;
+        fonttools::FontLayout layout;
+        layout.name = FontMgr::kDefaultFont;
+        layout.cellHeight = 7;
+        layout.ascent = 5;
+        for (int c = 33; c < 127; ++c) {
+            fonttools::Glyph g;
+            g.code = static_cast<unsigned char>(c);
+            g.width = 4;
+            for (int y = 0; y < layout.cellHeight; ++y)
+                for (int x = 0; x < g.width; ++x)
+                    g.coverage.push_back(x < 3 ? 255 : 0);
+            layout.glyphs.push_back(g);
+        }
+        fonttools::FontFiles out;
+        std::string error;
+        Check(fonttools::BuildFont(layout, out, error));
+        Write(layout.name + ".fon", out.description);
+        Write(layout.name + ".bmp", out.bitmap);
+        files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0,
+                                 PathFileMgr::kUnindexed, false);
+        files.RebuildSearchPaths();
+        gFileMgr = &files;
+        fonts = new FontMgr;
+        canvas = engine->CreateSprite("canvas", 640, 480, kKindScreen);
+    }
+    void Write(const std::string& name, std::string_view bytes) const {
+        std::ofstream(dir.Path() + "/" + name, std::ios::binary) << bytes;
+    }
+    TestEngine* engine = nullptr;
+    TempDir dir;
+    PathFileMgr files;
+    FontMgr* fonts = nullptr;
+    std::uint32_t canvas = 0;
+};
+
+std::string_view NextPart(std::string_view& rest) {
+    const std::size_t split = rest.find('\0');
+    const std::string_view part = rest.substr(0, split);
+    rest = split == std::string_view::npos ? std::string_view() : rest.substr(split + 1);
+    return part;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 16384)
+        return 0;
+    static World world;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    world.Write("HelpScreen.txt", NextPart(rest));
+    world.Write("Keyboard.txt", NextPart(rest));
+    world.Write("ConfigScreen.txt", NextPart(rest));
+    const std::string_view keys = rest.substr(0, 256);
+
+    App app(nullptr, nullptr);
+    app.BuildInterface();
+    InterfaceMgr& ui = *app.mInterfaceMgr;
+    LayerMgr& layers = *app.mLayerMgr;
+    layers.OpenLayer(kLayerGameHelp, 1);
+    if (auto* help = dynamic_cast<GameHelpLayer*>(layers.GetLayer(kLayerGameHelp, false))) {
+        for (int page = 0; page < help->GetNumPages(); ++page) {
+            help->ShowPage(page);
+            help->Draw(world.canvas, nullptr);
+        }
+        for (unsigned char key : keys.substr(0, 16))
+            ui.OnKeyDown(key, 0);
+    }
+    layers.CloseLayer(kLayerGameHelp);
+
+    layers.OpenLayer(kLayerConfigControls, 1);
+    if (auto* controls =
+            dynamic_cast<ConfigControlsLayer*>(layers.GetLayer(kLayerConfigControls, false))) {
+        const int rows = static_cast<int>(controls->mButtons.size());
+        Check(controls->mButtonText.size() == controls->mButtons.size());
+        Check(controls->mUIKeyMap.size() == controls->mButtons.size());
+        for (int row = 0; row < rows && row < 64; ++row) {
+            controls->SelectKey(row);
+            for (unsigned char key : keys) {
+                ui.OnKeyDown(key, 0);
+                if (controls->mSelected < 0)
+                    break;
+            }
+            controls->Draw(world.canvas, nullptr);
+            Check(controls->mSelected < 0 || ui.GetMouseCapture() == controls);
+        }
+    }
+    layers.CloseLayer(kLayerConfigControls);
+    Check(!ui.GetLayerStack().empty() &&
+          ui.GetLayerStack().front().mLayer == ui.GetPrivateBottomLayer());
+    return 0;
+}
