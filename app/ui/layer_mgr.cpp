@@ -11,6 +11,7 @@
 #include "app/screens/pause_layer.h"
 #include "app/screens/placeholder_layers.h"
 #include "app/screens/save_overlays.h"
+#include "app/screens/time_block_layer.h"
 #include "app/screens/title_layer.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/movie_layer.h"
