@@ -88,6 +88,10 @@ LayerMgr::~LayerMgr() {
         delete layer;
         layer = nullptr;
     }
+    // A layer that goes may ask for the captions once more (the movie layer stopping its
+    // subtitles); what that made goes too.
+    delete mCaptionMgr;
+    mCaptionMgr = nullptr;
     sRuntimeClass.RemoveInstance(this);
 }
 

@@ -868,6 +868,19 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     EXPECT_EQ(screen->mCard->GetRect().left - screen->mRect.left, 14);
     EXPECT_EQ(screen->mCard->GetRect().top - screen->mRect.top, 347);
     EXPECT_EQ(app->mStageMgr->GetLocation(), cellar);
+    // A save while the card shows loads with the card up and the change still to come.
+    const std::string carded = mGame / "card.txt";
+    ASSERT_TRUE(game->SaveGame(carded, "card", false, 0)) << Boxes();
+    ASSERT_TRUE(game->LoadGame(carded)) << Boxes();
+    app = GetApp();
+    actions = app->mActionMgr;
+    screen = dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, false));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerTimeBlock));
+    EXPECT_TRUE(screen->mShowTimeblock);
+    EXPECT_NE(screen->mCallback, nullptr);
+    EXPECT_EQ(screen->mExitTime, afternoon);
+    EXPECT_NE(screen->mSprite, 0u) << "the card's picture";
     for (int i = 0; i < 300 && app->mLayerMgr->IsLayerInStack(kLayerTimeBlock); ++i)
         Frame(*game, 20);
     settle();
