@@ -117,6 +117,29 @@ if(demo_ffmpeg)
     list(APPEND demo_outputs ${demo_stage}/intro.avi)
 endif()
 
+# The time-block screen's movies: one frame drawn by mktex per movie ("<block>End" and
+# "<block>Begin"), faded by ffmpeg into a second and a half of motion JPEG.
+if(demo_ffmpeg)
+    file(GLOB demo_movies CONFIGURE_DEPENDS ${demo_dir}/movies/*.tex)
+    foreach(source IN LISTS demo_movies)
+        get_filename_component(stem ${source} NAME_WE)
+        set(png ${demo_images}/movie_${stem}.png)
+        set(out ${demo_stage}/${stem}.avi)
+        if(stem MATCHES "End$")
+            set(fade fade=t=out:st=0.5:d=1)
+        else()
+            set(fade fade=t=in:st=0:d=1)
+        endif()
+        add_custom_command(OUTPUT ${png} COMMAND mktex ${source} ${png}
+                           DEPENDS mktex ${source} COMMENT "Drawing movie frame ${stem}")
+        add_custom_command(OUTPUT ${out}
+                           COMMAND ${demo_ffmpeg} -v error -y -loop 1 -framerate 12 -i ${png}
+                                   -vf ${fade} -frames:v 18 -c:v mjpeg -q:v 8 -f avi ${out}
+                           DEPENDS ${png} COMMENT "Making movie ${stem}")
+        list(APPEND demo_outputs ${out})
+    endforeach()
+endif()
+
 # Everything else (configuration, animations, texts) is packed as it is.
 file(GLOB demo_plain CONFIGURE_DEPENDS ${demo_dir}/*)
 list(FILTER demo_plain EXCLUDE REGEX "\\.(scene|model|action|walkmap)$")

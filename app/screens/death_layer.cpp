@@ -68,15 +68,7 @@ void DeathLayer::FitToScreen() {
 }
 
 void DeathLayer::DropPicture() {
-    if (mSprite == 0)
-        return;
-    if (Ventrix* engine = GetEngine()) {
-        if (mLocked)
-            engine->UnlockSprite(mSprite);
-        engine->UnloadSprite(mSprite);
-    }
-    mLocked = false;
-    ClearSprite();
+    DropLayerPicture(*this, mLocked);
 }
 
 void DeathLayer::Push(int pauseMode) {

@@ -45,6 +45,18 @@ std::uint32_t FitPictureToScreen(Layer& layer, const char* name) {
     return sprite;
 }
 
+void DropLayerPicture(Layer& layer, bool& locked) {
+    if (layer.mSprite == 0)
+        return;
+    if (Ventrix* engine = GetEngine()) {
+        if (locked)
+            engine->UnlockSprite(layer.mSprite);
+        engine->UnloadSprite(layer.mSprite);
+    }
+    locked = false;
+    layer.ClearSprite();
+}
+
 std::vector<Button*> AddScreenButtons(Layer& layer, const GNotifyTarget* target,
                                       std::span<const ScreenButton> table) {
     std::vector<Button*> buttons;

@@ -15,6 +15,9 @@ class Layer;
 // the centre of its rectangle scaled to the screen.
 void ScaleCenterToScreen(Control& control);
 
+// The layer's picture is let go (unlocked when `locked`, then unloaded) and cleared.
+void DropLayerPicture(Layer& layer, bool& locked);
+
 // Loads the picture (the held one when given), stretched to the screen, and makes it the
 // layer's sprite at its top-left; returns it (0 when it could not be found).
 std::uint32_t FitPictureToScreen(Layer& layer, const char* name);

@@ -11,6 +11,7 @@
 #include "app/screens/pause_layer.h"
 #include "app/screens/placeholder_layers.h"
 #include "app/screens/save_overlays.h"
+#include "app/screens/time_block_layer.h"
 #include "app/screens/title_layer.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/movie_layer.h"
@@ -87,6 +88,10 @@ LayerMgr::~LayerMgr() {
         delete layer;
         layer = nullptr;
     }
+    // A layer that goes may ask for the captions once more (the movie layer stopping its
+    // subtitles); what that made goes too.
+    delete mCaptionMgr;
+    mCaptionMgr = nullptr;
     sRuntimeClass.RemoveInstance(this);
 }
 

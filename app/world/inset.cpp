@@ -16,6 +16,7 @@
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 #include <cctype>
@@ -303,8 +304,14 @@ bool InsetData::ReadHotSpot(const std::string& line) {
 
 Inset* Inset::mpCurrentInset = nullptr;
 
-GRuntimeClass Inset::sRuntimeClass("Inset", 1, sizeof(Inset), 200, nullptr, nullptr, nullptr, 1,
-                                   kInsetBases);
+namespace {
+void* MakeInset() {
+    return new Inset(BroadcastTarget::LoadPath{});
+}
+} // namespace
+
+GRuntimeClass Inset::sRuntimeClass("Inset", 1, sizeof(Inset), 200, &MakeInset,
+                                   &Inset::PersistMembers, &Inset::PersistStatics, 1, kInsetBases);
 
 Inset* GetCurrentInset() {
     return Inset::mpCurrentInset;
@@ -315,6 +322,32 @@ Inset::Inset(InsetData* data) : ParentControl(GetScreenRect()), mpData(data) {
     mpCurrentInset = this;
     if (GameLayer* layer = InsetLayer())
         layer->SetCenter(this);
+}
+
+Inset::Inset(LoadPath path) : ParentControl(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+bool Inset::PersistMembers(void* object, GPersistState& s, int) {
+    auto* inset = static_cast<Inset*>(object);
+    bool ok = PersistPointer(s, "mpData", inset->mpData);
+    SpriteControl* background = inset->mpBackground.get();
+    ok = PersistPointer(s, "mpBackground", background) && ok;
+    ok = PersistSequence(s, "mPlates", inset->mPlates) && ok;
+    if (!s.IsSaving()) {
+        // The inset owns only what this load made for it; anything else is not taken.
+        GPersistLoader* loader = s.GetLoader();
+        if (background != nullptr && loader != nullptr && loader->Claim(background))
+            inset->mpBackground.reset(background);
+        std::erase_if(inset->mPlates, [&](Plate* plate) {
+            return plate == nullptr || loader == nullptr || !loader->Claim(plate);
+        });
+    }
+    return ok;
+}
+
+bool Inset::PersistStatics(GPersistState& s, int) {
+    return PersistPointer(s, "mpCurrentInset", mpCurrentInset);
 }
 
 Inset::~Inset() {

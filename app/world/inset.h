@@ -54,7 +54,12 @@ private:
 class Inset : public ParentControl {
     G_DECLARE_RUNTIME_CLASS()
     explicit Inset(InsetData* data);
+    explicit Inset(LoadPath path);
     ~Inset() override;
+
+    // An open inset comes back from a save with its plates, without its file.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    static bool PersistStatics(GPersistState& state, int version);
 
     virtual void Load();
     virtual void Unload();

@@ -179,5 +179,13 @@ bool Stage::PersistMembers(void* object, GPersistState& s, int) {
         st->mInsetColl = std::move(insets);
         mpCurrentStage = st;
     }
+    // The open inset, which the game layer shows again; saves without one read null.
+    Inset* inset = st->mInset;
+    ok = PersistPointer(s, "mInset", inset) && ok;
+    if (!s.IsSaving()) {
+        GPersistLoader* loader = s.GetLoader();
+        st->mInset =
+            inset != nullptr && loader != nullptr && loader->Claim(inset) ? inset : nullptr;
+    }
     return ok;
 }

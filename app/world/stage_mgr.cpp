@@ -7,6 +7,7 @@
 #include "app/actors/character_table.h"
 #include "app/actors/footsteps.h"
 #include "app/anim/animator.h"
+#include "app/screens/time_block_layer.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
@@ -18,6 +19,7 @@
 #include "app/world/scene_transitioner.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
+#include "app/world/stage_callback.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/ref_holder.h"
@@ -214,9 +216,24 @@ void StageMgr::OnFirstChange() {
         app->StartGame();
 }
 
-void StageMgr::ShowTimeBlockScreen(int, int newTimeBlock, bool, int location, bool force,
-                                   const GNotification& notify) {
-    OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
+void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
+                                   bool force, const GNotification& notify) {
+    App* app = GetApp();
+    auto* screen =
+        movie && app != nullptr && app->mLayerMgr != nullptr
+            ? dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, true))
+            : nullptr;
+    if (screen == nullptr) {
+        OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
+        return;
+    }
+    const StageCallback::Data data{location, newTimeBlock, force, notify};
+    screen->Show(std::make_unique<StageCallback>(this, data), oldTimeBlock, newTimeBlock, false);
+}
+
+void StageMgr::SetDiscForTimeBlock(int timeBlock) {
+    if (GameEngine* game = GetGameEngine())
+        game->SetCurrentDisc(GetDiscForTimeBlock(timeBlock), false);
 }
 
 void StageMgr::OnTimeBlockScreenDone(int location, int timeBlock, bool force,

@@ -77,6 +77,8 @@ public:
     void Notify(int code) override;
     void OnEgoChanged();
     static int GetDiscForTimeBlock(int timeBlock);
+    // The game's current disc becomes the time block's.
+    static void SetDiscForTimeBlock(int timeBlock);
     void Reset();
     void Shutdown();
     // After a load the stage's scene takes its place in the game view and the camera again.
@@ -84,8 +86,8 @@ public:
 
     // The first change of place starts the game (the application's second managers).
     virtual void OnFirstChange();
-    // The time-block screen plays between two time blocks and calls back when done; until
-    // the screen exists the change goes on at once.
+    // The time-block screen plays between two time blocks and calls back when done; without
+    // an old time block (the game's first change) or a layer manager the change goes on at once.
     virtual void ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
                                      bool force, const GNotification& notify);
     // What stages read their section conditions through (null: the game's).

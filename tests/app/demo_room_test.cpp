@@ -23,9 +23,11 @@
 #include "app/screens/caption_mgr.h"
 #include "app/screens/game_layer.h"
 #include "app/screens/pause_button.h"
+#include "app/screens/time_block_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_scopes.h"
+#include "app/ui/cycler_control.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
@@ -856,7 +858,45 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     app->mFlagMgr->SetGameFlagOn(opened);
     ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), VerbTable::GetId("INSPECT"), crate))
         << Boxes();
+    // The way there moves the story to the early afternoon: the closing movie of midday, then
+    // the new block's card with its ticking dial, while the cellar is still the place.
+    TimeBlockLayer* screen = nullptr;
+    bool movie = false;
+    for (int i = 0; i < 600; ++i) {
+        Frame(*game, 20);
+        movie = movie || app->mLayerMgr->IsLayerOnTop(kLayerMovie);
+        screen = dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, false));
+        if (screen != nullptr && screen->mShowTimeblock &&
+            app->mLayerMgr->IsLayerOnTop(kLayerTimeBlock))
+            break;
+    }
+    ASSERT_TRUE(screen != nullptr && screen->mShowTimeblock) << Boxes();
+    int afternoon = 0;
+    ASSERT_TRUE(FindTimeBlockByCode("202p", afternoon));
+    EXPECT_EQ(screen->mExitTime, afternoon);
+    EXPECT_EQ(movie, !TimeBlockLayer::FindMovie(screen->mEnterTime, 0).empty());
+    EXPECT_NE(screen->mSprite, 0u) << "the card's picture";
+    ASSERT_NE(screen->mCard, nullptr);
+    EXPECT_EQ(screen->mCard->GetRect().left - screen->mRect.left, 14);
+    EXPECT_EQ(screen->mCard->GetRect().top - screen->mRect.top, 347);
+    EXPECT_EQ(app->mStageMgr->GetLocation(), cellar);
+    // A save while the card shows loads with the card up and the change still to come.
+    const std::string carded = mGame / "card.txt";
+    ASSERT_TRUE(game->SaveGame(carded, "card", false, 0)) << Boxes();
+    ASSERT_TRUE(game->LoadGame(carded)) << Boxes();
+    app = GetApp();
+    actions = app->mActionMgr;
+    screen = dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, false));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerTimeBlock));
+    EXPECT_TRUE(screen->mShowTimeblock);
+    EXPECT_NE(screen->mCallback, nullptr);
+    EXPECT_EQ(screen->mExitTime, afternoon);
+    EXPECT_NE(screen->mSprite, 0u) << "the card's picture";
+    for (int i = 0; i < 300 && app->mLayerMgr->IsLayerInStack(kLayerTimeBlock); ++i)
+        Frame(*game, 20);
     settle();
+    EXPECT_EQ(app->mStageMgr->GetTimeBlock(), afternoon);
     int room = 0;
     ASSERT_TRUE(FindLocationByCode("dmo", room));
     ASSERT_EQ(app->mStageMgr->GetLocation(), room);

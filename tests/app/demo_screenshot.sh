@@ -34,6 +34,11 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --caption
 #     with captions switched on (tq5.ini), a new game: the ego, standing still, speaks her line
 #     and its caption shows at the bottom in her colour (fontcolor.txt: WREN is lime).
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --timeblock [GOLDEN]
+#     a new game, then the eye of the crate's verbs: the look moves the story to the early
+#     afternoon, so the time-block screen plays its movies and shows the card, which matches
+#     the golden (the pointer and the ticking dial left out); then the demo room shows. Without
+#     a golden file the card's shot is written there instead.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -361,6 +366,59 @@ if [ "${1:-}" = "--caption" ]; then
     game=""
     check "no caption before the line" "$(lime entered)" "v < 0.0005"
     check "the line's caption shows in the speaker's colour" "$shown" "v > 0.002"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--timeblock" ]; then
+    golden=${2:-}
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    sleep 2
+    xdotool key --window "$window" Return
+    sleep 3
+    snap cellar
+    # The crate in the middle of the cellar, then the eye among the verbs the click offers.
+    xdotool mousemove --window "$window" 314 226 click --window "$window" 1
+    sleep 0.7
+    xdotool mousemove --window "$window" 277 223 click --window "$window" 1
+    # The card's cream dial shows once the closing movie is over.
+    dial() { convert "$out/$1.png" -crop 150x150+245+85 +repage -format "%[fx:mean]" info:; }
+    found=0
+    for _ in $(seq 60); do
+        sleep 0.25
+        snap card
+        if awk -v v="$(dial card)" 'BEGIN { exit !(v > 0.85) }'; then
+            found=1
+            break
+        fi
+    done
+    check "the time-block card shows" "$found" "v == 1"
+    # The pointer over the dial and the ticking dial at the card's foot are left out; so is
+    # the pause button in the corner.
+    blank() {
+        convert "$1" -fill black -draw "rectangle 260,200 310,260" \
+            -draw "rectangle 0,340 80,420" -crop 560x480+0+0 +repage "$2"
+    }
+    sleep 0.5
+    snap card
+    blank "$out/card.png" "$work/card-shot.png"
+    if [ -n "$golden" ] && [ ! -f "$golden" ]; then
+        cp "$work/card-shot.png" "$golden"
+    elif [ -n "$golden" ]; then
+        differs=$(compare -metric AE -fuzz 3% "$work/card-shot.png" "$golden" null: 2>&1 || true)
+        check "the card matches its golden" "$differs" "v < 200"
+    fi
+    # Four seconds of card, the opening movie, then the demo room.
+    sleep 8
+    snap room
+    differs=$(compare -metric AE -fuzz 3% "$out/cellar.png" "$out/room.png" null: 2>&1 || true)
+    check "the demo room follows the screen" "$differs" "v > 2000"
+    check "the card is gone" "$(dial room)" "v < 0.8"
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
     exit $((failures > 0))
 fi
 

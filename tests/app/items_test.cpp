@@ -663,14 +663,19 @@ TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
     // A save brings the stage's insets back without their files.
     const std::string file = mDir.Path() + "/stage.sav";
     ASSERT_TRUE(std::remove((mDir.Path() + "/desk.ins").c_str()) == 0);
-    for (bool binary : {false, true}) {
-        SCOPED_TRACE(binary ? "binary" : "text");
+    // The stage the load made (null when the save or the load failed).
+    auto RoundTrip = [&](bool binary) -> Stage* {
         SaveJournal journal;
         QuietSaveHost save;
-        ASSERT_TRUE(SaveGame(save, journal, file, "stage", binary, 0)) << save.mMessages;
-        ASSERT_TRUE(LoadGame(save, journal, file)) << save.mMessages;
-        std::unique_ptr<Stage> loaded(Stage::mpCurrentStage);
-        ASSERT_NE(loaded.get(), stage.get());
+        const bool saved = SaveGame(save, journal, file, "stage", binary, 0);
+        const bool loaded = saved && LoadGame(save, journal, file);
+        EXPECT_TRUE(loaded) << save.mMessages;
+        return loaded && Stage::mpCurrentStage != stage.get() ? Stage::mpCurrentStage : nullptr;
+    };
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        std::unique_ptr<Stage> loaded(RoundTrip(binary));
+        ASSERT_NE(loaded, nullptr);
         ASSERT_EQ(loaded->mInsetColl.size(), 1u);
         const InsetData& desk = *loaded->mInsetColl[0];
         EXPECT_EQ(desk.mName, "desk_top");
@@ -685,6 +690,29 @@ TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
         EXPECT_EQ(GetCurrentInset()->mPlates.size(), 3u);
         EXPECT_TRUE(loaded->HideInset());
         Stage::mpCurrentStage = stage.get();
+    }
+
+    // A save with the inset open loads with it open: the same plates over the background.
+    ASSERT_TRUE(stage->ShowInset("desk_top"));
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary, open" : "text, open");
+        std::unique_ptr<Stage> loaded(RoundTrip(binary));
+        ASSERT_NE(loaded, nullptr);
+        Inset* open = GetCurrentInset();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(loaded->GetInset(), open);
+        EXPECT_EQ(open->mpData, loaded->mInsetColl[0]);
+        ASSERT_EQ(open->mPlates.size(), 3u);
+        EXPECT_EQ(open->FindPlate("NOTE"), open->mPlates[1]);
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInset));
+        ui->Draw(Screen(), nullptr);
+        EXPECT_EQ(Pixel(400, 50), To565(0x404040));
+        EXPECT_TRUE(loaded->HideInset());
+        EXPECT_EQ(GetCurrentInset(), nullptr);
+        Stage::mpCurrentStage = stage.get();
+        if (!binary) {
+            ASSERT_TRUE(stage->ShowInset("desk_top"));
+        }
     }
 }
 
