@@ -791,6 +791,15 @@ TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) 
     openCrate();
     EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(opened));
     EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_OPEN"));
+    // The open crate rattles: its autoscript switches once the quiet one has stopped.
+    const auto crateScript = [&]() -> std::string {
+        auto* prop = dynamic_cast<AnimGasProp*>(
+            Scene::mpCurrentScene->mpSceneData->FindGasPropByNoun(crate->GetNoun()));
+        return prop != nullptr && prop->GetScript() != nullptr ? prop->GetScript()->mFileName : "";
+    };
+    for (int i = 0; i < 100 && crateScript() != "crate_open.gas"; ++i)
+        Frame(*game, 20);
+    EXPECT_EQ(crateScript(), "crate_open.gas");
 
     const std::string file = mGame / "crate.txt";
     ASSERT_TRUE(game->SaveGame(file, "crate", false, 0)) << Boxes();
