@@ -79,6 +79,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -1353,4 +1354,24 @@ TEST_F(DemoRoomRun, AnInspectionInASaveComesBackAsAnInspection) {
         EXPECT_EQ(camera->GetControllerCount(), 1u);
         EXPECT_TRUE(camera->GetAppliedAngle().IsEqual(door));
     }
+}
+
+// A script's save during an action would not play the action on: nothing is written.
+TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    const std::string file = mGame / "script_save.txt";
+    app->mGameState->PushState(kPlayingActionState);
+    EXPECT_EQ(app->mGenerics->SaveGameText(file.c_str(), "during"), 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    app->mGameState->PopState(kPlayingActionState);
+    for (int i = 0; i < 200 && !app->mGameState->IsIdle(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(app->mGameState->IsIdle());
+    EXPECT_EQ(app->mGenerics->SaveGameText(file.c_str(), "at rest"), 0) << Boxes();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    app->mStageMgr->Shutdown();
 }

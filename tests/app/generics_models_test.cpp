@@ -19,11 +19,14 @@
 #include "engine/render/texture_table.h"
 #include "engine/storage/file_system.h"
 #include "engine/storage/name_tables.h"
+#include "platform/os/process_paths.h"
 #include "tests/app/autoscript_fixture.h"
 #include "tools/mul_tools/mul_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -255,6 +258,29 @@ TEST_F(GenericsModels, ExtractedNamesStayInsideTheOutputDirectory) {
     EXPECT_EQ(generics.Extract("@missing.txt", out.c_str()), 1);
     EXPECT_EQ(generics.Extract("{[}", out.c_str()), 1);
     EXPECT_EQ(generics.Extract("..\\README.TXT", out.c_str()), 1);
+}
+
+// The numbering is what the protected helper answers; the shot itself is a PNG picture.
+struct ShotNames : Generics {
+    using Generics::NextScreenShotName;
+};
+
+TEST_F(GenericsModels, AScreenShotTakesTheNextFreeNumberAndIsAPng) {
+    const std::string directory = mDir.Path() + "/";
+    for (const char* name :
+         {"Shot_000.png", "Shot_001.png", "Shot_002.png", "Shot_003.png", "Shot_004.png"})
+        mDir.Write(name, "taken");
+    EXPECT_EQ(ShotNames::NextScreenShotName(directory, "Shot_"), directory + "Shot_005.png");
+    const std::string next =
+        ShotNames::NextScreenShotName(plat::FindWritableDirectory() + "/", "ScreenShot_");
+    ASSERT_FALSE(next.empty());
+    ASSERT_EQ(generics.ScreenShot(), 0);
+    std::ifstream shot(next, std::ios::binary);
+    char magic[4] = {};
+    shot.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "\x89PNG");
+    shot.close();
+    std::filesystem::remove(next);
 }
 
 } // namespace
