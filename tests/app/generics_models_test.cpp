@@ -283,4 +283,21 @@ TEST_F(GenericsModels, AScreenShotTakesTheNextFreeNumberAndIsAPng) {
     std::filesystem::remove(next);
 }
 
+TEST_F(GenericsModels, ACaseConditionAddedFromTheConsoleIsCheckedOnceCommitted) {
+    app->StartGame();
+    Generics& commands = *app->mGenerics;
+    int holds = -1;
+    EXPECT_EQ(commands.AddCaseLogic("NoSuchCase", "1"), 1);
+    EXPECT_EQ(commands.AddCaseLogic("CRATE_OPEN", ""), 1);
+    EXPECT_EQ(commands.AddCaseLogic("CRATE_OPEN", "GetFlag(\"CrateOpened\") == 0"), 0);
+    EXPECT_EQ(commands.CommitCaseLogic(), 0);
+    EXPECT_EQ(commands.CommitCaseLogic(), 1); // compiled already
+    EXPECT_EQ(commands.CheckCase(&holds, "CRATE", "OPEN", "CRATE_OPEN"), 0);
+    EXPECT_EQ(holds, 1);
+    EXPECT_EQ(commands.CheckCase(&holds, "CRATE", "OPEN", "NoSuchCase"), 1);
+    EXPECT_EQ(commands.SetPamphletPage(2), 1);
+    EXPECT_EQ(commands.SetNounVerbCountBoth("CRATE", "OPEN", 256), 1);
+    EXPECT_EQ(commands.SetNounVerbCountBoth("CRATE", "OPEN", 3), 0);
+}
+
 } // namespace

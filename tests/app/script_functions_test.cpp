@@ -248,11 +248,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "StopAnimation",
         "StopMorphAnimation",
         "ShowFingerprintInterface",
-        "HasTopicsLeft",
-        "SetGameTimer",
-        "IncNounVerbCountBoth",
-        "SetNounVerbCountBoth",
-        "SetPamphletPage",
         "TurnLSRPageLeft",
         "TurnLSRPageRight",
         "PlaySound",
@@ -273,10 +268,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "EnableInterpolation",
         "StopAllAnimations",
         "StopAllMorphAnimations",
-        "AddCaseLogic",
-        "CheckCase",
-        "CommitCaseLogic",
-        "ResetCaseLogic",
         "ResetGameData",
     };
     const auto names = Generics::GetPendingCommands();
