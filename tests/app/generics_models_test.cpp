@@ -19,14 +19,18 @@
 #include "engine/render/texture_table.h"
 #include "engine/storage/file_system.h"
 #include "engine/storage/name_tables.h"
+#include "engine/storage/vorn_file_mgr.h"
+#include "engine/storage/vorn_format.h"
 #include "platform/os/process_paths.h"
 #include "tests/app/autoscript_fixture.h"
 #include "tools/mul_tools/mul_writer.h"
+#include "tools/vorn_pack/vorn_packer.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -298,6 +302,48 @@ TEST_F(GenericsModels, ACaseConditionAddedFromTheConsoleIsCheckedOnceCommitted) 
     EXPECT_EQ(commands.SetPamphletPage(2), 1);
     EXPECT_EQ(commands.SetNounVerbCountBoth("CRATE", "OPEN", 256), 1);
     EXPECT_EQ(commands.SetNounVerbCountBoth("CRATE", "OPEN", 3), 0);
+}
+
+TEST_F(GenericsModels, AnEmptyExtractWritesTheListingAndTheReadme) {
+    vornpack::PackArchive archive;
+    vornpack::PackDirectory directory;
+    directory.id = vorn::FourCC('C', 'O', 'R', 'E');
+    directory.name = "CORE";
+    for (const char* name : {"!!!Readme.txt", "b.txt", "a.txt"}) {
+        vornpack::PackEntry entry;
+        entry.name = name;
+        entry.bytes = std::string("bytes of ") + name;
+        directory.entries.push_back(entry);
+    }
+    archive.directories.push_back(directory);
+    std::string image, error;
+    ASSERT_TRUE(vornpack::PackOne(archive, image, error)) << error;
+    const TempDir data;
+    data.Write("core.vrn", image);
+    VornFileMgr archives;
+    std::string failures;
+    archives.AddSearchDirectories(failures, data.Path().c_str(), 0);
+    ASSERT_TRUE(failures.empty()) << failures;
+    archives.Rescan();
+    GFileMgr* saved = gFileMgr;
+    gFileMgr = &archives;
+    const std::string listing = plat::FindWritableDirectory() + "/tq5.log";
+    const std::string out = mDir / "out";
+    EXPECT_EQ(generics.Extract("", out.c_str()), 0);
+    EXPECT_EQ(generics.Extract("{^[AB]\\.TXT$}", out.c_str()), 0);
+    EXPECT_EQ(generics.Extract("{^NOTHING$}", out.c_str()), 1);
+    gFileMgr = saved;
+    std::ifstream in(listing, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "!!!README.TXT\r\nA.TXT\r\nB.TXT\r\n");
+    in.close();
+    std::filesystem::remove(listing);
+    std::ifstream readme(out + "/!!!README.TXT", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(readme)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "bytes of !!!Readme.txt");
+    EXPECT_TRUE(std::filesystem::exists(out + "/A.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/B.TXT"));
 }
 
 } // namespace
