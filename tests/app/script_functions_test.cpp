@@ -122,6 +122,19 @@ TEST_F(Dispatch, HandlersPassTheirArgumentsAndConstantsInOrder) {
     EXPECT_EQ(Variable(mVexil.FindProgram(name.c_str())), 4);
 }
 
+TEST_F(Dispatch, AWaitedCallGoesOnWhenTheCalledFunctionReturns) {
+    const std::string name = NextName("Waits");
+    ASSERT_TRUE(mVexil.RunCommand("Waits",
+                                  "#symbols{int v$;}code{export m$(){v$=1;wait Call(\"second\");"
+                                  "v$=v$*10;} export second$(){v$=2;}}",
+                                  nullptr, &mLayer));
+    const int handle = mVexil.FindProgram(name.c_str());
+    EXPECT_EQ(Variable(handle), 2) << "the caller went on before the called function returned";
+    Frame();
+    Frame();
+    EXPECT_EQ(Variable(handle), 20);
+}
+
 TEST_F(Dispatch, GammaIsSetWithinItsRangeAndReadBack) {
     render::GRenderSettings& settings = render::GetRenderSettings();
     const float before = settings.m_Gamma;
