@@ -8,6 +8,7 @@
 
 #include "app/world/generic_jobs.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,21 @@ class Generics {
     /// Reads a file ahead by its kind (extension), for a preload pass; 1 when it is missing or
     /// cannot be read. `function` names the function of a program to preload.
     int Preload(const char* fileName, const char* function);
+
+    // ---- texts of the scene, debugging and file commands ----
+    /// The dialogue camera names of a text split at spaces, commas and tabs, at most six.
+    static std::vector<std::string> SplitCameraNames(std::string_view text);
+    struct DebugFlags {
+        std::uint32_t bits = 0;
+        bool heapCheck = false; // named a heap check, which changes nothing
+    };
+    /// Reads "A|B|..." of the engine's debug flags ("All", "None") or one heap-check name;
+    /// false for a name of neither.
+    static bool ReadDebugFlags(std::string_view text, DebugFlags& out);
+    /// Where an archive entry is extracted to inside the directory; false for a name that
+    /// would land outside it ("..", a root, a drive letter) or is empty.
+    static bool ExtractTarget(const std::string& directory, std::string_view name,
+                              std::string& target);
 
     /// The layer that global calls bind to; null without an interface.
     static ParentControl* GetPausingGlobalLayer();

@@ -4,6 +4,9 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/display/display_state.h"
+#include "engine/display/image_reader.h"
+#include "engine/display/sprite.h"
+#include "engine/display/surface.h"
 #include "engine/render/render_settings.h"
 #include "engine/storage/file_system.h"
 #include "engine/storage/registry.h"
@@ -60,8 +63,13 @@ int Generics::SaveScreenShot(bool) {
                                 ? game->GetRegistry()->GetScreenShotDirectory()
                                 : plat::FindWritableDirectory() + "/";
     const std::string name = NextScreenShotName(directory, std::string(kScreenShotBase) + "_");
-    // The screen sprite holds the frame last drawn, which is also the one shown.
-    return !name.empty() && engine->SaveSpriteImage(screen, name.c_str()) ? 0 : 1;
+    // The screen sprite holds the frame last drawn, which is also the one shown. The name says
+    // PNG, so the picture is one.
+    GSprite* sprite = engine->GetSprite(screen);
+    GSurface* surface = sprite != nullptr ? sprite->GetSurface() : nullptr;
+    return !name.empty() && surface != nullptr && surface->SaveImage(name.c_str(), kImagePng, 1)
+               ? 0
+               : 1;
 }
 
 int Generics::ScreenShot() {

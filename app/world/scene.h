@@ -59,6 +59,8 @@ public:
     // model or a hit.
     bool ProbeFloor(GVector3& point) const;
     bool ShowModelGroup(const std::string& name, bool show);
+    // Puts the loaded scene resource in place of the current geometry.
+    void SwapSceneModel(std::uint32_t sceneHandle, bool preloadTextures);
     const Position* GetPosition(const std::string& name) const;
     RegionColl* GetRegions() const;
     TriggerColl* GetTriggers() const;

@@ -88,6 +88,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -805,6 +806,15 @@ TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) 
     openCrate();
     EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(opened));
     EXPECT_EQ(caseOfOpen(), CaseTable::GetId("CRATE_OPEN"));
+    // The open crate rattles: its autoscript switches once the quiet one has stopped.
+    const auto crateScript = [&]() -> std::string {
+        auto* prop = dynamic_cast<AnimGasProp*>(
+            Scene::mpCurrentScene->mpSceneData->FindGasPropByNoun(crate->GetNoun()));
+        return prop != nullptr && prop->GetScript() != nullptr ? prop->GetScript()->mFileName : "";
+    };
+    for (int i = 0; i < 100 && crateScript() != "crate_open.gas"; ++i)
+        Frame(*game, 20);
+    EXPECT_EQ(crateScript(), "crate_open.gas");
 
     const std::string file = mGame / "crate.txt";
     ASSERT_TRUE(game->SaveGame(file, "crate", false, 0)) << Boxes();
@@ -1587,4 +1597,22 @@ TEST_F(DemoRoomRun, AnInventoryOpenAtASaveDrawsTheSameAfterTheLoad) {
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(game->GetSpritePixel(screen, points[i].x, points[i].y), before[i])
             << points[i].x << "," << points[i].y;
+// A script's save during an action would not play the action on: nothing is written.
+TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    const std::string file = mGame / "script_save.txt";
+    app->mGameState->PushState(kPlayingActionState);
+    EXPECT_EQ(app->mGenerics->SaveGameText(file.c_str(), "during"), 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    app->mGameState->PopState(kPlayingActionState);
+    for (int i = 0; i < 200 && !app->mGameState->IsIdle(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(app->mGameState->IsIdle());
+    EXPECT_EQ(app->mGenerics->SaveGameText(file.c_str(), "at rest"), 0) << Boxes();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    app->mStageMgr->Shutdown();
 }

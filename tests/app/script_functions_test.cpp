@@ -122,6 +122,19 @@ TEST_F(Dispatch, HandlersPassTheirArgumentsAndConstantsInOrder) {
     EXPECT_EQ(Variable(mVexil.FindProgram(name.c_str())), 4);
 }
 
+TEST_F(Dispatch, AWaitedCallGoesOnWhenTheCalledFunctionReturns) {
+    const std::string name = NextName("Waits");
+    ASSERT_TRUE(mVexil.RunCommand("Waits",
+                                  "#symbols{int v$;}code{export m$(){v$=1;wait Call(\"second\");"
+                                  "v$=v$*10;} export second$(){v$=2;}}",
+                                  nullptr, &mLayer));
+    const int handle = mVexil.FindProgram(name.c_str());
+    EXPECT_EQ(Variable(handle), 2) << "the caller went on before the called function returned";
+    Frame();
+    Frame();
+    EXPECT_EQ(Variable(handle), 20);
+}
+
 TEST_F(Dispatch, GammaIsSetWithinItsRangeAndReadBack) {
     render::GRenderSettings& settings = render::GetRenderSettings();
     const float before = settings.m_Gamma;
@@ -151,13 +164,12 @@ TEST_F(Dispatch, CommandsNotAvailableAnswerEmptyValuesAndSaySoOncePerName) {
     ASSERT_TRUE(mVexil.RunCommand("Pending",
                                   "#symbols{int i$=7; float f$=7; string s$=\"x\";}"
                                   "code{export m$(){i$=IsCurrentEgo(\"a\")+IsCurrentEgo(\"b\");"
-                                  "f$=GetLight2xMax();s$=GetEgoName();}}"));
+                                  "s$=GetEgoName();}}"));
     const XVexilProgram* program = mVexil.GetProgram(mVexil.FindProgram(name.c_str()));
     EXPECT_EQ(XVexilToInt(program->mVariables[0]), 0);
-    EXPECT_EQ(XVexilToFloat(program->mVariables[1]), 0.0f);
+    EXPECT_EQ(XVexilToFloat(program->mVariables[1]), 7.0f); // no float command is pending
     EXPECT_STREQ(XVexilToString(program->mVariables[2]), "");
     EXPECT_EQ(mEngine.CountErrors("Script function IsCurrentEgo is not available yet"), 1);
-    EXPECT_EQ(mEngine.CountErrors("Script function GetLight2xMax is not available yet"), 1);
     EXPECT_EQ(mEngine.CountErrors("Script function GetEgoName is not available yet"), 1);
 }
 
@@ -248,68 +260,9 @@ TEST(Generics, CommandsNotAvailableYet) {
         "StartYak",
         "StopAnimation",
         "StopMorphAnimation",
-        "Extract",
-        "ExtractResourceDir",
         "ShowFingerprintInterface",
-        "CameraBoundaryBlockModel",
-        "CameraBoundaryUnblockModel",
-        "DefaultInspect",
-        "InspectModelUsingAngle",
-        "SetCameraAngleType",
-        "InspectObject",
-        "ClearDialogueCameras",
-        "SetDialogueCameras",
-        "UnInspect",
-        "ClearDebugFlag",
-        "SetMemoryLimits",
-        "DumpLoadedSurfaceObjects",
-        "GetDebugFlag",
-        "SetDebugFlag",
-        "ToggleDebugFlag",
-        "Disable2xLighting",
-        "Enable2xLighting",
-        "GetLight2xMax",
-        "SetLight2xMax",
-        "HasTopicsLeft",
-        "SetGameTimer",
-        "IncNounVerbCountBoth",
-        "SetNounVerbCountBoth",
-        "SetPamphletPage",
         "TurnLSRPageLeft",
         "TurnLSRPageRight",
-        "ClearModelShadowTexture",
-        "ClearPropGAS",
-        "DisableHitTestModel",
-        "DisableModelShadow",
-        "DoesModelExist",
-        "DoesSceneModelExist",
-        "DoesActorExist",
-        "AddModel",
-        "AddActor",
-        "AddPosition",
-        "EnableHitTestModel",
-        "EnableModelShadow",
-        "HideAllModels",
-        "HideModel",
-        "HideModelGroup",
-        "HideSceneModel",
-        "IsModelVisible",
-        "IsSceneModelVisible",
-        "SetPropGAS",
-        "SetModelLighting",
-        "SetModelShadowTexture",
-        "ShowAllModels",
-        "ShowModel",
-        "ShowModelGroup",
-        "ShowSceneModel",
-        "StartPropFidget",
-        "StopPropFidget",
-        "CallSceneFunction",
-        "SetAspectRatio",
-        "SetGlobalLight",
-        "SetScene",
-        "SetSceneNoPreloadTextures",
-        "UploadSceneLightmaps",
         "PlaySound",
         "PlaySoundTrack",
         "StopAllSounds",
@@ -328,29 +281,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "EnableInterpolation",
         "StopAllAnimations",
         "StopAllMorphAnimations",
-        "CutToCameraAngleX",
-        "DisableIncrementalRendering",
-        "EnableIncrementalRendering",
-        "SaveSprite",
-        "SaveTexture",
-        "SaveTextureX",
-        "SetModelShadeMode",
-        "SetRenderFlat",
-        "SetRenderFull",
-        "SetRenderShaded",
-        "SetRenderWireframe",
-        "SetRenderWireframeNoFill",
-        "SetSceneShadeMode",
-        "SetShadowTypeBlobby",
-        "SetShadowTypeModel",
-        "SetShadowTypeNone",
-        "SetSurfaceHigh",
-        "SetSurfaceLow",
-        "SetSurfaceNormal",
-        "AddCaseLogic",
-        "CheckCase",
-        "CommitCaseLogic",
-        "ResetCaseLogic",
         "ResetGameData",
     };
     const auto names = Generics::GetPendingCommands();
