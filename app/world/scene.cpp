@@ -308,6 +308,9 @@ void Scene::StartModels() {
     if (mpSceneData == nullptr)
         return;
     mpSceneData->ForEachObject([&](ModelObject& o) { StartInitialAnim(o); });
+    for (ModelObject* o : mpSceneData->mActors)
+        if (auto* actor = dynamic_cast<Actor*>(o))
+            actor->PlayClothesAnim();
     // Props idle once the scene stands; one whose script already runs (a load) goes on.
     for (ModelObject* o : mpSceneData->mAnimGasProps)
         if (auto* prop = dynamic_cast<AnimProp*>(o))
