@@ -21,9 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -145,6 +148,8 @@ TEST_F(GenericsCast, UnknownNamesAndValuesOutOfRangeGiveOne) {
          [](Generics& g, GNotification* n) {
              return g.ClearRegion(n, "NOBODY", 130, 1.0f, "DOOR");
          }},
+        {"AnimEvent of an unknown type",
+         [](Generics& g, GNotification*) { return g.AnimEvent("NOSUCHEVENT", "1,2"); }},
         {"SetConversation without a name",
          [](Generics& g, GNotification* n) { return g.SetConversation(n, nullptr); }},
     };
@@ -379,6 +384,24 @@ TEST_F(GenericsCast, MorphsNeedAStartFrameBeforeTheEndAndSomeFrames) {
     }
 }
 
+TEST_F(GenericsCast, InterpolationReachesEveryLoadedAnimationAndThoseMadeLater) {
+    const GAnimationHandle walk = render::CreateAnimation(*engine, "ego_walk", -1);
+    ASSERT_NE(walk, 0u);
+    const auto interpolates = [&](GAnimationHandle h) {
+        return (render::GetAnimation(*engine, h)->m_Flags & render::kAnimInterpolate) != 0;
+    };
+    EXPECT_EQ(generics->DisableInterpolation(), 0);
+    EXPECT_FALSE(interpolates(walk));
+    EXPECT_FALSE(interpolates(render::CreateAnimation(*engine, "later", -1)));
+    EXPECT_EQ(generics->EnableInterpolation(), 0);
+    EXPECT_TRUE(interpolates(walk));
+    EXPECT_TRUE(interpolates(render::CreateAnimation(*engine, "later_still", -1)));
+}
+
+TEST_F(GenericsCast, StoppingASoundThatDoesNotPlayChangesNothing) {
+    EXPECT_EQ(generics->StopSound("never_started"), 0);
+}
+
 TEST_F(GenericsCast, LipSyncAnimationsTakeTheLanguageLetterBeforeTheirName) {
     const GAnimationHandle h = render::CreateAnimation(*engine, "Etalk", 1);
     ASSERT_NE(h, 0u);
@@ -440,6 +463,7 @@ namespace {
 TEST_F(GenericsCast, ACaseScriptRunsToItsEndAndItsPreloadLoadsOnlyWhatItPlays) {
     for (const char* line : {"EDLG0000008", "EDLG0000009", "EDLG000000A"})
         mDir.Write(std::string(line) + ".yak", "[HEADER]\n4\n");
+    WriteFont("f_cherryred"); // the captions' font when no colour is named
     mFiles.RebuildSearchPaths();
     const char* text = "wait WalkTo(\"TOBIAH\", \"DOOR\");"
                        "wait StartDialogue(\"DLG0000008\", 2);"
@@ -453,15 +477,25 @@ TEST_F(GenericsCast, ACaseScriptRunsToItsEndAndItsPreloadLoadsOnlyWhatItPlays) {
     EXPECT_EQ(tobiah->mpWalkerMgr->GetState(), ActorWalker::kIdle); // a preload walks nobody
 
     // The run: each wait goes on when its work ends (the walk, the lines, the sound that
-    // cannot start, the movie that is missing), and the script reaches its end.
-    const GNotification done(&counter, 99);
-    ASSERT_TRUE(app->mVexilEngine->RunCommand("Case", text, &done));
-    for (int i = 0; i < 2000 && counter.codes.empty(); ++i) {
-        engine->UpdateAnimations(33);
-        app->mAnimator->OnUpdate(now);
-        Step();
+    // cannot start, the movie that is missing), and the script reaches its end. It runs in a
+    // process of its own: a missing movie is said once per run of the program.
+    const pid_t child = fork();
+    if (child == 0) {
+        const GNotification done(&counter, 99);
+        if (!app->mVexilEngine->RunCommand("Case", text, &done))
+            _exit(1);
+        for (int i = 0; i < 2000 && counter.codes.empty(); ++i) {
+            engine->UpdateAnimations(33);
+            app->mAnimator->OnUpdate(now);
+            Step();
+        }
+        if (counter.codes != std::vector<int>{99})
+            _exit(2);
+        _exit(std::fabs(tobiah->mpWalkerMgr->GetPosition().x - 120.0f) <= 4.0f ? 0 : 3);
     }
-    EXPECT_EQ(counter.codes, std::vector<int>{99});
-    EXPECT_NEAR(tobiah->mpWalkerMgr->GetPosition().x, 120.0f, 4.0f);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no run, 2 not at its end, 3 the ego not at the door";
 }
 } // namespace
