@@ -9,5 +9,7 @@ inline constexpr int kNounAnyObject = 67;
 inline constexpr int kNounTobiah = 507;
 inline constexpr int kNounTobiahDisguised = 508;
 inline constexpr int kNounWren = 529;
+// The speaker of voice-over captions.
+inline constexpr int kNounVoiceOver = 1289;
 // The scene itself, whose enter action a stage runs.
 inline constexpr int kNounScene = 1037;

@@ -10,6 +10,8 @@
 #include "app/actors/footsteps.h"
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
+#include "app/anim/anim_world.h"
+#include "app/anim/animator.h"
 #include "app/anim/autoscript.h"
 #include "engine/core/angles.h"
 #include "engine/core/random.h"
@@ -535,6 +537,13 @@ bool Actor::GetHeading(float& heading) const {
     }
     heading = mpWalkerMgr->GetHeading();
     return true;
+}
+
+void Actor::PlayClothesAnim() {
+    Animator* animator = GetAnimWorld().GetAnimator();
+    if (!mClothesAnm.empty() && animator != nullptr)
+        animator->StartAnimationByName(mClothesAnm.c_str(), false, GNotification(), false, false,
+                                       false);
 }
 
 void Actor::SetShoeType(const std::string& name) {

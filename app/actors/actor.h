@@ -179,6 +179,8 @@ public:
     }
     bool GetHeading(float& heading) const override;
     void SetShoeType(const std::string& name);
+    // Dresses the actor for the time block: its clothes animation, when it has one.
+    void PlayClothesAnim();
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 

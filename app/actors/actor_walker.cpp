@@ -327,6 +327,31 @@ void ActorWalker::SetPosition(const GVector3& position, float heading) {
     mSavedHeading = mCurHeading;
 }
 
+bool ActorWalker::ClearRegion(int region, const std::string& position,
+                              GAutoNotification notification, bool startIdle, bool skipToView) {
+    GVector3 point;
+    float heading = 0.0f;
+    if (!UsesBoundary() || !GetCollision()->IsInRegion(mCurPos, region)) {
+        notification.Send();
+        return true;
+    }
+    if (mWorld == nullptr || !mWorld->FindPosition(position, point, heading)) {
+        notification.Send();
+        return false;
+    }
+    WalkToInfo info;
+    info.mDestPos = point;
+    info.mDestPosAccuracy = 2.0f;
+    info.mDestHeading = heading;
+    info.mDestHeadingAccuracy = 0.2617994f;
+    info.mDestPosMustBeExact = 1;
+    info.mKeepHandsOff = mpParent != nullptr && mWorld->IsEgo(*mpParent) ? 1 : 0;
+    info.mbStartIdle = startIdle;
+    info.mbSkipToView = skipToView;
+    info.mbAutoScrWalk = false;
+    return WalkTo(info, notification);
+}
+
 void ActorWalker::SetHandsOffNotify(const GNotification& notification) {
     mHandsOffNotify = notification;
 }

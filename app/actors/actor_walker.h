@@ -67,6 +67,11 @@ public:
     // A walk that arrives where the actor stands (a floor click too close to walk, a path
     // that cannot be planned).
     void ArriveNow(const WalkToInfo& info);
+    // Walks the actor out of the map's region (128..254) to the named position, exactly and
+    // keeping the ego's player hands-off. True when the actor is not in the region (the
+    // notification is posted) or the walk was taken; false when the position is missing.
+    bool ClearRegion(int region, const std::string& position, GAutoNotification notification,
+                     bool startIdle, bool skipToView);
     // The player's click on the floor: no notification.
     void UserWalkTo(const GVector3& point);
     bool WalkToPointHeading(const GVector3& point, float heading, GAutoNotification notification,

@@ -35,7 +35,7 @@ public:
             g->mRight = g->mNextRight;
             // Timed from the end of the first half, not from when this is heard.
             g->mDuration = g->mNextDuration;
-            g->mEndTime = end + g->mNextDuration;
+            g->mEndTime = Request::EndAfter(end, g->mNextDuration);
             g->mDoneNotification.Set(this, g->mId);
             mEyes.SetEyeOffsets(g->mLeft, g->mRight, false);
             return;

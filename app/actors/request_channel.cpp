@@ -1,14 +1,21 @@
 #include "app/actors/request_channel.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 int Request::Update(int now) {
     if (mEndTime == 0)
-        mEndTime = now + mDuration;
+        mEndTime = EndAfter(now, mDuration);
     const bool untilEnded = mDuration == 0 && mKind != kWait;
     if (untilEnded || (mDuration != 0 && now < mEndTime))
         return now;
     return Finish();
+}
+
+int Request::EndAfter(int start, int duration) {
+    return static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(start) + duration, INT_MIN, INT_MAX));
 }
 
 int Request::Finish() {

@@ -41,6 +41,10 @@ public:
     int GetKind() const { return mKind; }
     // The serial the channel knows the request by (0 until submitted).
     int GetId() const { return mId; }
+    // The time a span of ms after start ends; a script may ask for any span, so it saturates
+    // instead of wrapping round.
+    static int EndAfter(int start, int duration);
+
     // Restarts the timing with another duration.
     void Restart(int duration) {
         mDuration = duration;

@@ -1,6 +1,9 @@
 #include "app/actors/scene_walk_world.h"
 
+#include "app/actions/action_mgr.h"
+#include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/camera_view.h"
 #include "app/world/app.h"
 #include "app/world/game_state.h"
 #include "app/world/scene_data.h"
@@ -100,6 +103,21 @@ bool SceneWalkWorld::IsSkipping() {
 bool SceneWalkWorld::IsInAction() {
     const App* app = GetApp();
     return app != nullptr && app->mGameState != nullptr && app->mGameState->IsInAction();
+}
+
+bool SceneWalkWorld::IsInView(const GVector3& centre, float radius) {
+    Ventrix* engine = GetEngine();
+    return engine == nullptr || IsSphereInCameraView(*engine, centre, radius);
+}
+
+// The action's script waits on the walker's hands-off notification, so the game stays in an
+// action (the player's hands off) until the walk lets it go.
+void SceneWalkWorld::KeepHandsOff(Actor& actor) {
+    ActionMgr* actions = GetActionMgr();
+    const std::string name = NounTable::GetName(actor.mNoun);
+    if (actions == nullptr || name.empty() || name.find('"') != std::string::npos)
+        return;
+    actions->ExecuteVexilCommand("wait HandsOffWalker(\"" + name + "\")", false, nullptr);
 }
 
 Trigger* SceneWalkWorld::FindTrigger(const GVector3& position) const {

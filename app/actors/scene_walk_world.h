@@ -21,8 +21,8 @@ public:
     Collision* GetCollision() override;
     std::vector<Actor*> GetActors() override;
     bool IsEgo(const Actor& actor) override { return &actor == mEgo; }
-    // The camera's view is not asked yet: every walk is seen and none skips to view.
-    bool IsInView(const GVector3&, float) override { return true; }
+    // The engine camera's view.
+    bool IsInView(const GVector3& centre, float radius) override;
     void SendStateMessage(int code) override;
     int Random() override;
     bool FindPosition(const std::string& name, GVector3& point, float& heading) override;
@@ -33,6 +33,8 @@ public:
     // hands-off.
     bool IsSkipping() override;
     bool IsInAction() override;
+    // Runs "wait HandsOffWalker" for the actor as an action.
+    void KeepHandsOff(Actor& actor) override;
     // The ego walking into a trigger of the scene posts it once, until it has left it.
     void OnEgoMoved(Actor& ego, const GVector3& position) override;
     bool EntersTrigger(Actor& ego, const GVector3& position) override;

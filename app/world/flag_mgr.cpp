@@ -184,6 +184,12 @@ int FlagMgr::GetEgoLocationCount(int location, int timeBlock) const {
     return mEgoLocationCount[static_cast<std::size_t>(location)]
                             [static_cast<std::size_t>(timeBlock)];
 }
+void FlagMgr::SetEgoLocationCount(int location, int timeBlock, int count) {
+    if (location < 0 || location >= kLocationCount || timeBlock < 0 || timeBlock >= kTimeBlockCount)
+        return;
+    mEgoLocationCount[static_cast<std::size_t>(location)][static_cast<std::size_t>(timeBlock)] =
+        count;
+}
 void FlagMgr::AddEgoVisit(int location, int timeBlock) {
     if (location < 0 || location >= kLocationCount || timeBlock < 0 || timeBlock >= kTimeBlockCount)
         return;

@@ -83,6 +83,7 @@ public:
     bool IsActorOnMap(int row) const;
     void SetActorOnMap(int row, bool onMap);
     int GetEgoLocationCount(int location, int timeBlock) const;
+    void SetEgoLocationCount(int location, int timeBlock, int count);
     // A stage was loaded: one more visit, and the location is marked visited.
     void AddEgoVisit(int location, int timeBlock);
     bool WasEgoInLocation(int location) const;

@@ -60,10 +60,6 @@ int Generics::NotAvailable(const char* name, const char** result) {
     return NotAvailable(name);
 }
 
-int Generics::StartAnimation(int, GNotification*, int, int, int, const char*) {
-    return NotAvailable("StartAnimation");
-}
-
 int Generics::PlayMovie(int preload, GNotification* notify, const char* name, int fullScreen,
                         int closeWhenDone) {
     // Movie files need no loading: the preload pass only asks whether the file is there.

@@ -70,6 +70,10 @@ class Generics {
     int CallVexil(int preload, GNotification* notify, const char* program, const char* function,
                   ParentControl* layer);
 
+    /// EnableInterpolation, DisableInterpolation: the switch for animations made later, every
+    /// loaded animation and the walkers' animations.
+    void SetInterpolation(bool on);
+
     /// Reads a file ahead by its kind (extension), for a preload pass; 1 when it is missing or
     /// cannot be read. `function` names the function of a program to preload.
     int Preload(const char* fileName, const char* function);
@@ -114,6 +118,17 @@ protected:
     std::string mLastDialogue;
 
 private:
+    // ---- actor commands that share a body ----
+    int SetFidgetScript(int preload, GNotification* notify, int kind, const char* actorName,
+                        const char* gasName);
+    int StartFidgetOf(GNotification* notify, int kind, const char* actorName);
+    int StartLines(int preload, GNotification* notify, const char* licensePlate, int numLines,
+                   bool fidgets);
+    int ContinueLines(int preload, GNotification* notify, int numLines, bool fidgets);
+    // The preload pass of dialogue: the lines' ".yak" files from `mLastDialogue` on, which
+    // moves past each line loaded. A continued dialogue ends quietly at a missing line.
+    int PreloadDialogueLines(int numLines, bool continued);
+
     VexilEngine* mVexil;
     // A text a command returns lives here until the script has copied it.
     std::string mReturnText;

@@ -309,10 +309,12 @@ void Scene::StartModels() {
     if (mpSceneData == nullptr)
         return;
     mpSceneData->ForEachObject([&](ModelObject& o) { StartInitialAnim(o); });
-    // Actors begin with their idle fidgets.
+    // Actors are dressed for the time block, then begin with their idle fidgets.
     for (ModelObject* o : mpSceneData->mActors)
-        if (auto* actor = dynamic_cast<Actor*>(o))
+        if (auto* actor = dynamic_cast<Actor*>(o)) {
+            actor->PlayClothesAnim();
             actor->StartFidget(ActorFidget::kKindIdle);
+        }
     // Props idle once the scene stands; one whose script already runs (a load) goes on.
     for (ModelObject* o : mpSceneData->mAnimGasProps)
         if (auto* prop = dynamic_cast<AnimProp*>(o))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -238,3 +239,15 @@ TEST(RequestChannel, DestroyingAChannelPostsItsWaiters) {
     engine.DeliverNotifications();
     EXPECT_EQ(waiter.heard, (std::map<int, int>{{1, 1}, {2, 1}}));
 }
+
+namespace {
+// A script may ask for any duration: the end saturates, so the longest request keeps running
+// instead of wrapping round to an end in the past.
+TEST(RequestChannel, TheLongestDurationEndsAtTheLastTimeNotBeforeItsStart) {
+    Request longest(Request::kGlance, std::numeric_limits<int>::max());
+    EXPECT_EQ(longest.Update(1000), 1000);
+    EXPECT_EQ(longest.mEndTime, std::numeric_limits<int>::max());
+    EXPECT_EQ(Request::EndAfter(-5, std::numeric_limits<int>::min()),
+              std::numeric_limits<int>::min());
+}
+} // namespace

@@ -10,6 +10,7 @@
 #include "app/world/app.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_options.h"
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/vexil_engine.h"
@@ -788,4 +789,28 @@ TEST_F(GameRun, ASaveDiskBelowTenMegabytesStopsTheStart) {
     GetAppHooks().mutexName = oldGuard;
 }
 
+} // namespace
+
+namespace {
+// A waited animation or movie that cannot play goes on at once, so the script reaches its end.
+TEST_F(GameRun, AVexilTextWaitingOnAMissingAnimationAndMovieQuitsByItself) {
+    const std::string line =
+        JoinCommandLine({"-window", "-nosfx", "-vexil",
+                         "wait StartAnimation(\"none\"); wait PlayFullScreenMovie(\"none\"); "
+                         "QuitGame();"});
+    // A program of its own, as the player starts it (the missing movie is said once per run).
+    const int code = InChild([&] {
+        // The script may quit before the game is ready: the pumping stops as soon as it does.
+        InstallGameServices();
+        GetGameServices().installer(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
+        mWindow = CreateMainWindow(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
+        mStarted = true;
+        bool quit = false;
+        for (int i = 0; i < 60 && !quit; ++i)
+            quit = Pump();
+        Stop();
+        return quit ? mExitCode : 100;
+    });
+    EXPECT_EQ(code, 0);
+}
 } // namespace

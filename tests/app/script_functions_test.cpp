@@ -101,17 +101,17 @@ TEST_F(Dispatch, DebugLevelCallsDoNothingAndGiveZero) {
 }
 
 TEST_F(Dispatch, HandlersPassTheirArgumentsAndConstantsInOrder) {
-    const char* callee = "symbols{int v$;}code{export Main$(){v$=v$+1;ClearMood(\"x\");}}";
+    const char* callee = "symbols{int v$;}code{export Main$(){v$=v$+1;HasTopicsLeft(\"x\");}}";
     const int indexed = mVexil.BuildProgram("Room2", callee, std::strlen(callee));
     ASSERT_NE(indexed, -1);
     ASSERT_TRUE(mVexil.RunCommand("Args", "CallIndexedVexil(\"Room\", 2, \"Main\")"));
     EXPECT_EQ(Variable(indexed), 1);
-    EXPECT_EQ(mEngine.CountErrors("ClearMood"), 1);
+    EXPECT_EQ(mEngine.CountErrors("HasTopicsLeft"), 1);
 
-    // In the preload pass the called function only preloads: ClearMood is not reached.
+    // In the preload pass the called function only preloads: HasTopicsLeft stays silent.
     const int other = mVexil.BuildProgram("Hall", callee, std::strlen(callee));
     mEngine.errors.clear();
-    mGenerics.NotAvailable("ClearMood"); // already reported once this run: silent now
+    mGenerics.NotAvailable("HasTopicsLeft"); // already reported once this run: silent now
     ASSERT_TRUE(mVexil.PreloadCommand("Args", "CallVexil(\"Hall\", \"Main$\")"));
     EXPECT_EQ(Variable(other), 1);
     EXPECT_TRUE(mEngine.errors.empty());
@@ -162,43 +162,29 @@ TEST_F(Dispatch, GammaIsSetWithinItsRangeAndReadBack) {
 TEST_F(Dispatch, CommandsNotAvailableAnswerEmptyValuesAndSaySoOncePerName) {
     const std::string name = NextName("Pending");
     ASSERT_TRUE(mVexil.RunCommand("Pending",
-                                  "#symbols{int i$=7; float f$=7; string s$=\"x\";}"
-                                  "code{export m$(){i$=IsCurrentEgo(\"a\")+IsCurrentEgo(\"b\");"
-                                  "s$=GetEgoName();}}"));
+                                  "#symbols{int i$=7;}"
+                                  "code{export m$(){LookitCancel(\"a\"); LookitCancel(\"b\");"
+                                  "ResetGameData(); i$=8;}}"));
     const XVexilProgram* program = mVexil.GetProgram(mVexil.FindProgram(name.c_str()));
-    EXPECT_EQ(XVexilToInt(program->mVariables[0]), 0);
-    EXPECT_EQ(XVexilToFloat(program->mVariables[1]), 7.0f); // no float command is pending
-    EXPECT_STREQ(XVexilToString(program->mVariables[2]), "");
-    EXPECT_EQ(mEngine.CountErrors("Script function IsCurrentEgo is not available yet"), 1);
-    EXPECT_EQ(mEngine.CountErrors("Script function GetEgoName is not available yet"), 1);
+    EXPECT_EQ(XVexilToInt(program->mVariables[0]), 8); // the script goes on
+    EXPECT_EQ(mEngine.CountErrors("Script function LookitCancel is not available yet"), 1);
+    EXPECT_EQ(mEngine.CountErrors("Script function ResetGameData is not available yet"), 1);
+    // No command answering a value is pending any more; the answers stay the empty ones.
+    Generics generics;
+    int number = 7;
+    float real = 7.0f;
+    const char* text = "x";
+    EXPECT_EQ(generics.NotAvailable("PendingInt", &number), 1);
+    EXPECT_EQ(generics.NotAvailable("PendingFloat", &real), 1);
+    EXPECT_EQ(generics.NotAvailable("PendingText", &text), 1);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(real, 0.0f);
+    EXPECT_STREQ(text, "");
 }
 
 // Each issue that brings a family of script commands takes their names off this list.
 TEST(Generics, CommandsNotAvailableYet) {
     const std::vector<std::string> pending{
-        "Blink",
-        "BlinkX",
-        "ChangeShoes",
-        "ClearMood",
-        "ClearRegion",
-        "ActionWaitClearRegion",
-        "HandsOffWalker",
-        "SetBoundaryMap",
-        "ClownShoes",
-        "DisableEyeJitter",
-        "EnableEyeJitter",
-        "Expression",
-        "EyeJitter",
-        "GetEgoCurrentLocationCount",
-        "GetEgoLocationCount",
-        "GetEgoName",
-        "Glance",
-        "GlanceX",
-        "InitEgoPosition",
-        "IsActorAtLocation",
-        "IsActorNear",
-        "IsCurrentEgo",
-        "IsWalkingActorNear",
         "LookitActor",
         "LookitActorQuick",
         "LookitCancel",
@@ -213,74 +199,11 @@ TEST(Generics, CommandsNotAvailableYet) {
         "LookitSceneModel",
         "LookitSceneModelQuick",
         "LookitUnlock",
-        "NormalShoes",
-        "SetActorLocation",
-        "SetActorOnMap",
-        "IsActorOnMap",
-        "SetActorOffstage",
-        "IsActorOffstage",
-        "SetActorPosition",
-        "SetEgo",
-        "SetIdleGAS",
-        "SetListenGAS",
-        "SetMood",
-        "SetTalkGAS",
-        "SetWalkAnim",
-        "StartIdleFidget",
-        "StartListenFidget",
-        "StartTalkFidget",
-        "StopFidget",
-        "TurnHead",
-        "TurnToModel",
-        "WalkerBoundaryBlockModel",
-        "WalkerBoundaryUnblockModel",
-        "WalkerBoundaryBlockRegion",
-        "WalkerBoundaryUnblockRegion",
-        "WalkNear",
-        "WalkNearModel",
-        "WalkTo",
-        "WalkToAnimation",
-        "WalkToSeeModel",
-        "WasEgoEverInLocation",
-        "AddCaptionDefault",
-        "AddCaptionEgo",
-        "AddCaptionVoiceOver",
-        "ContinueDialogue",
-        "ContinueDialogueNoFidgets",
-        "EndConversation",
-        "LoopAnimation",
-        "SetConversation",
-        "StartAnimation",
-        "StartDialogue",
-        "StartDialogueNoFidgets",
-        "StartMom",
-        "StartMorphAnimation",
-        "StartMoveAnimation",
-        "StartVoiceOver",
-        "StartYak",
-        "StopAnimation",
-        "StopMorphAnimation",
         "ShowFingerprintInterface",
         "TurnLSRPageLeft",
         "TurnLSRPageRight",
-        "PlaySound",
-        "PlaySoundTrack",
-        "StopAllSounds",
-        "StopAllSoundTracks",
-        "StopSound",
-        "StopSoundTrack",
         "LookitMouse",
         "LookitPlayer",
-        "SetEgoLocationCount",
-        "SetNextEgo",
-        "SetPrevEgo",
-        "WalkToXZ",
-        "AnimEvent",
-        "ClearCaptionText",
-        "DisableInterpolation",
-        "EnableInterpolation",
-        "StopAllAnimations",
-        "StopAllMorphAnimations",
         "ResetGameData",
     };
     const auto names = Generics::GetPendingCommands();
