@@ -128,8 +128,12 @@ void RCBarData::Read() {
     if (!file.Parse(true))
         Report(kStreamSeriousError, 0,
                "Unable to find/load/read right click bar layout file '%s'.\n", kBaseName);
-    file.SetSection("");
+    ReadFrom(file);
+}
 
+void RCBarData::ReadFrom(ConfigFile& file) {
+    Zero();
+    file.SetSection("");
     const GRect screen = GetScreenRect();
     mBounds = GRect(screen.left + 2, screen.top + 2, screen.right - 2, screen.bottom - 2);
     mBackSprite = Sprite(file, "backSprite");

@@ -45,6 +45,8 @@ public:
     // Reads "rc_layout.txt"; a missing or unreadable file is reported as a serious error and every
     // field keeps its default.
     void Read();
+    // Every field from a parsed layout.
+    void ReadFrom(ConfigFile& file);
     // Every field in order, sprites by name: what a layout reads as.
     std::string Dump() const;
 

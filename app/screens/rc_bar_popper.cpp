@@ -11,6 +11,7 @@
 #include "engine/core/parent_control.h"
 #include "engine/core/timer.h"
 #include "engine/core/ui_hooks.h"
+#include "engine/storage/file_mgr.h"
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ namespace {
 RCBarPopper* gCurrent = nullptr;
 
 constexpr const char* kStatusFont = "f_status_fade";
+constexpr const char* kStatusFontFile = "f_status_fade.fon";
 constexpr GPoint kStatusOrigin{5, 5};
 
 // Whether the format is safe to fill with two ints: at most two conversions, each a plain
@@ -101,6 +103,12 @@ void RCBarPopper::ListenToScore() {
         app->mScoreMgr->SetScoreListener(GetHandle());
 }
 
+void RCBarPopper::PrepareForSave() {
+    mpRCBar.reset();
+    HideStatus();
+    mpTimer->Stop();
+}
+
 void RCBarPopper::OnActivate(int time) {
     EventHandler::OnActivate(time);
     ListenToScore();
@@ -166,7 +174,9 @@ void RCBarPopper::ShowStatus() {
     if (layer == nullptr)
         return;
     mpStatus = std::make_unique<FadingTextControl>();
-    mpStatus->SetFontByName(kStatusFont);
+    // Without its own font the line takes the default one: the game goes on.
+    const bool ownFont = gFileMgr != nullptr && gFileMgr->Exists(kStatusFontFile);
+    mpStatus->SetFontByName(ownFont ? kStatusFont : nullptr);
     mpStatus->SetText(StatusText());
     mpStatus->MoveTo(kStatusOrigin);
     layer->AddChild(mpStatus.get());

@@ -46,8 +46,11 @@ public:
     void OnDeactivate(int time) override;
     void Notify(int code) override;
 
-    // Deletes a shown bar (a save or load does so first).
+    // Deletes a shown bar.
     void CloseBar();
+    // Before a save or load: the bar, the status line and its timer are no part of a save;
+    // the popper shows the line again when its layer is next activated.
+    void PrepareForSave();
     void ShowStatus();
     void HideStatus();
     RCBar* GetRCBar() const { return mpRCBar.get(); }

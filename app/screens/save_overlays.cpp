@@ -4,7 +4,7 @@
 void CloseSaveOverlays() {
     VerbChooser::Close();
     if (RCBarPopper* popper = RCBarPopper::Get())
-        popper->CloseBar();
+        popper->PrepareForSave();
 }
 
 bool CanSaveGame(int layerType, bool interruptible, int location) {

@@ -7,7 +7,10 @@
 #include <string>
 
 SubBar::SubBar(RCBarDataHolder spec, std::uint32_t background)
-    : ParentControl(GPoint(0, GetScreenRect().bottom), background), mSpec(std::move(spec)) {}
+    : ParentControl(GPoint(0, GetScreenRect().bottom), background), mSpec(std::move(spec)) {
+    // The bars below hang outside this one's picture and still take their clicks.
+    mSparseRects = true;
+}
 
 SubBar::~SubBar() {
     for (const auto& button : mButtons)

@@ -2,6 +2,7 @@
 // state, the status line, and the options bars' sliders and switches writing the settings.
 #include "app/screens/rc_bar_layout.h"
 #include "app/screens/save_overlays.h"
+#include "app/screens/selection_box.h"
 #include "app/ui/fading_text_control.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/mouse_trap.h"
@@ -441,3 +442,94 @@ TEST_F(RCBarTest, TheCameraBarShowsTheEgoAndUpToFiveRoomAngles) {
 }
 
 } // namespace
+
+// ---- the selection box ----
+
+class SelectionBoxTest : public RCBarTest {
+protected:
+    void SetUp() override {
+        RCBarTest::SetUp();
+        WriteFont("f_arial_t8");
+        for (const char* name : {"rc_box_corner_tl", "rc_box_corner_br", "rc_box_corner_bl",
+                                 "rc_box_corner_tr", "rc_box_top"})
+            MakeSprite(name, 3, 3, 0xC0C0C0);
+        MakeSprite("rc_box_side", 3, 3, 0xC0C0C0);
+    }
+    std::unique_ptr<SelectionDisplayBox> Box(GPoint at, int width) {
+        const GNotification abort(&log, 106);
+        auto box = std::make_unique<SelectionDisplayBox>(at, GSize(width, 0), &abort);
+        box->AddToLayer();
+        return box;
+    }
+    SelectionItem Item(const char* text, int code) { return SelectionItem{text, {&log, code}}; }
+    NotifyLog log;
+};
+
+TEST_F(SelectionBoxTest, AnEmptyBoxIsTwoExtrasHighAndAClickOutsideAborts) {
+    auto box = Box(GPoint(100, 100), 80);
+    const int e = box->mpFont->GetLineExtra();
+    EXPECT_EQ(box->GetRect().GetSize().cy, 2 * e);
+    box->Notify(MouseTrap::kReportCode);
+    Tick(0);
+    EXPECT_EQ(log.mCodes, std::vector<int>{106});
+}
+
+TEST_F(SelectionBoxTest, AWideRowWidensTheBoxLeftAndReLaysEarlierRows) {
+    auto box = Box(GPoint(300, 100), 40);
+    box->AddItem(Item("ab", 1));
+    const GRect narrow = box->GetRect();
+    box->AddItem(Item("a much wider row of text", 2));
+    const GRect wide = box->GetRect();
+    EXPECT_EQ(wide.right, narrow.right);
+    EXPECT_LT(wide.left, narrow.left);
+    const int h = box->mpFont->GetLineStep();
+    EXPECT_EQ(wide.GetSize().cy, 2 * h + 2 * box->mpFont->GetLineExtra());
+    EXPECT_EQ(box->GetRow(0).GetRect().left, box->GetRow(1).GetRect().left);
+    EXPECT_EQ(box->GetRow(0).GetRect().right, box->GetRow(1).GetRect().right);
+
+    // Near the left edge it stays at x = 2 and grows right.
+    auto left = Box(GPoint(10, 100), 40);
+    left->AddItem(Item("a much wider row of text", 3));
+    EXPECT_EQ(left->GetRect().left, 2);
+    EXPECT_GT(left->GetRect().right, 50);
+}
+
+TEST_F(SelectionBoxTest, TheHighlightFollowsRowsHidesInMarginsAndAReleasePostsTheRow) {
+    auto box = Box(GPoint(100, 100), 120);
+    box->AddItem(Item("Low", 100));
+    box->AddItem(Item("High", 102));
+    const auto centre = [](const GRect& r) {
+        return GPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const struct {
+        GPoint at;
+        bool shown;
+        int row;
+    } cases[] = {
+        {centre(box->GetRow(0).GetRect()), true, 0},
+        {centre(box->GetRow(1).GetRect()), true, 1},
+        {GPoint(box->GetRect().left + 1, centre(box->GetRow(0).GetRect()).y), false, -1},
+        {GPoint(centre(box->GetRect()).x, box->GetRect().top), false, -1},
+    };
+    for (const auto& c : cases) {
+        box->OnMouseOver(c.at);
+        EXPECT_EQ(box->GetHighlight().IsVisible(), c.shown) << c.at.x << "," << c.at.y;
+        if (c.row >= 0) {
+            EXPECT_EQ(box->GetHighlight().GetRect().top, box->GetRow(c.row).GetRect().top);
+        }
+    }
+    EXPECT_TRUE(box->OnLButtonUp(centre(box->GetRow(1).GetRect())));
+    EXPECT_FALSE(box->OnLButtonUp(GPoint(0, 0)));
+    Tick(0);
+    EXPECT_EQ(log.mCodes, std::vector<int>{102});
+}
+
+TEST_F(SelectionBoxTest, TheBoxAndItsTrapLeaveTheLayerTheyWereAddedTo) {
+    auto box = Box(GPoint(100, 100), 80);
+    auto other = std::make_unique<Layer>(GetScreenRect());
+    ui->Push(other.get(), 2);
+    EXPECT_TRUE(layer->HasChild(box.get()));
+    box.reset();
+    EXPECT_EQ(layer->GetChildren().GetCount(), 0);
+    ui->RemoveLayer(other.get());
+}
