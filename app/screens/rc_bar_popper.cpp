@@ -11,6 +11,7 @@
 #include "engine/core/parent_control.h"
 #include "engine/core/timer.h"
 #include "engine/core/ui_hooks.h"
+#include "engine/display/font_mgr.h"
 #include "engine/storage/file_mgr.h"
 
 #include <cstdio>
@@ -19,7 +20,6 @@ namespace {
 RCBarPopper* gCurrent = nullptr;
 
 constexpr const char* kStatusFont = "f_status_fade";
-constexpr const char* kStatusFontFile = "f_status_fade.fon";
 constexpr GPoint kStatusOrigin{5, 5};
 
 // Whether the format is safe to fill with two ints: at most two conversions, each a plain
@@ -173,10 +173,17 @@ void RCBarPopper::ShowStatus() {
     ParentControl* layer = UIHooks().GetCurrentLayer();
     if (layer == nullptr)
         return;
+    // Without its own font the line takes the default one; without either there is no line.
+    auto present = [](const std::string& font) {
+        return gFileMgr != nullptr && gFileMgr->Exists((font + ".fon").c_str());
+    };
+    const char* font = present(kStatusFont)             ? kStatusFont
+                       : present(FontMgr::kDefaultFont) ? FontMgr::kDefaultFont
+                                                        : nullptr;
+    if (font == nullptr)
+        return;
     mpStatus = std::make_unique<FadingTextControl>();
-    // Without its own font the line takes the default one: the game goes on.
-    const bool ownFont = gFileMgr != nullptr && gFileMgr->Exists(kStatusFontFile);
-    mpStatus->SetFontByName(ownFont ? kStatusFont : nullptr);
+    mpStatus->SetFontByName(font);
     mpStatus->SetText(StatusText());
     mpStatus->MoveTo(kStatusOrigin);
     layer->AddChild(mpStatus.get());

@@ -509,7 +509,8 @@ TEST_F(SelectionBoxTest, TheHighlightFollowsRowsHidesInMarginsAndAReleasePostsTh
         {centre(box->GetRow(0).GetRect()), true, 0},
         {centre(box->GetRow(1).GetRect()), true, 1},
         {GPoint(box->GetRect().left + 1, centre(box->GetRow(0).GetRect()).y), false, -1},
-        {GPoint(centre(box->GetRect()).x, box->GetRect().top), false, -1},
+        // Below the rows (the box ends at the last row where the font has no extra).
+        {GPoint(centre(box->GetRect()).x, box->GetRect().bottom + 1), false, -1},
     };
     for (const auto& c : cases) {
         box->OnMouseOver(c.at);
