@@ -95,6 +95,11 @@ demo_font(f_arial_t12 12)
 demo_font(f_arial_t16 16 --rows 2)
 list(APPEND demo_outputs ${demo_stage}/f_arial_t12.fon ${demo_stage}/f_arial_t12.bmp
      ${demo_stage}/f_arial_t16.fon ${demo_stage}/f_arial_t16.bmp)
+# The status line at the top of the screen and the rows of the options' selection boxes.
+demo_font(f_status_fade 12)
+demo_font(f_arial_t8 8)
+list(APPEND demo_outputs ${demo_stage}/f_status_fade.fon ${demo_stage}/f_status_fade.bmp
+     ${demo_stage}/f_arial_t8.fon ${demo_stage}/f_arial_t8.bmp)
 # The caption colours the demo's speakers use (fontcolor.txt), and the fallback colour.
 foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/208/16/48)
     string(REPLACE "/" ";" parts ${colour})

@@ -1,4 +1,5 @@
 #include "app/screens/close_up_layer.h"
+#include "app/screens/rc_bar_popper.h"
 
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
@@ -34,7 +35,7 @@ CloseUpLayer::CloseUpLayer() : Layer(GetScreenRect()), mBackdrop(GetScreenRect()
     const GRect screen = GetScreenRect();
     mBackdrop.SetRect(screen);
     mBackdrop.Show(true);
-    // The right-click bar's popper joins the screens once it takes events.
+    JoinRCBarPopper(*this);
     if (CaptionMgr* captions = GetCaptionMgr())
         AddChild(captions, false);
     mHasExit = LoadExitButton(mExit, this, "closeupexit");

@@ -1,5 +1,7 @@
 #include "app/screens/game_layer.h"
 
+#include "app/screens/rc_bar_popper.h"
+
 #include "app/anim/animator.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/pause_button.h"
@@ -110,9 +112,11 @@ void GameLayer::MakeParts() {
     if (InterfaceMgr* ui = GetInterfaceMgr(); ui != nullptr && ui->GetGlobalLayer() != nullptr)
         mPauseButton = PauseButton::Make(*ui->GetGlobalLayer());
     JoinAnimator();
+    JoinRCBarPopper(*this);
 }
 
 void GameLayer::OnGameLoaded() {
+    JoinRCBarPopper(*this);
     // The loaded children came first and the parts no save holds after them: the captions go
     // back over everything.
     if (CaptionMgr* captions = GetCaptionMgr(); captions != nullptr && HasChild(captions)) {

@@ -1,4 +1,5 @@
 #include "app/screens/inventory_layer.h"
+#include "app/screens/rc_bar_popper.h"
 
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
@@ -91,7 +92,7 @@ InventoryLayer::InventoryLayer() : Layer(GetScreenRect()) {
     if (mScrollBar != nullptr)
         AddChildBack(mScrollBar.get());
     AddChildBack(&mBackground);
-    // The right-click bar's popper joins the screens once it takes events.
+    JoinRCBarPopper(*this);
 
     App* app = GetApp();
     if (StaticConfig* config = app != nullptr ? app->mStaticConfig : nullptr) {

@@ -1,36 +1,10 @@
 // The overlays closed around a save or load.
 #include "app/screens/save_overlays.h"
 
-namespace {
-RCBarPopper* gBar = nullptr;
-} // namespace
-
-RCBarPopper::RCBarPopper() {
-    gBar = this;
-}
-
-RCBarPopper::~RCBarPopper() {
-    if (gBar == this)
-        gBar = nullptr;
-}
-
-bool RCBarPopper::Exists() {
-    return gBar != nullptr;
-}
-
-RCBarPopper* RCBarPopper::Get() {
-    return gBar;
-}
-
-void RCBarPopper::Close() {
-    if (gBar == this)
-        gBar = nullptr;
-}
-
 void CloseSaveOverlays() {
     VerbChooser::Close();
-    if (RCBarPopper* bar = RCBarPopper::Get())
-        bar->Close();
+    if (RCBarPopper* popper = RCBarPopper::Get())
+        popper->PrepareForSave();
 }
 
 bool CanSaveGame(int layerType, bool interruptible, int location) {

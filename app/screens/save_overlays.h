@@ -1,25 +1,10 @@
 #pragma once
-// The overlays a save or load closes first (the verb chooser and the options bar), and the
-// test whether the game may be saved now. Until the game's screens exist, each overlay is the
-// least they need: whether one is up, and closing it.
+// The overlays a save or load closes first (the verb chooser and the right-click bar), and the
+// test whether the game may be saved now.
+#include "app/screens/rc_bar_popper.h"
 #include "app/screens/verb_chooser.h"
 
-// The options bar: at most one exists.
-class RCBarPopper {
-public:
-    RCBarPopper();
-    virtual ~RCBarPopper();
-    RCBarPopper(const RCBarPopper&) = delete;
-    RCBarPopper& operator=(const RCBarPopper&) = delete;
-
-    static bool Exists();
-    // The bar, or null.
-    static RCBarPopper* Get();
-    // Closes the bar (it stops being the bar).
-    virtual void Close();
-};
-
-// Closes the verb chooser and the options bar when they are up.
+// Closes the verb chooser and the right-click bar when they are up.
 void CloseSaveOverlays();
 
 // The location where the game is never saved.

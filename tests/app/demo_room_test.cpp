@@ -1063,7 +1063,16 @@ TEST_F(DemoRoomRun, ASaveBringsTheGameViewBackWithItsSceneAndClicksReachIt) {
         EXPECT_TRUE(view->HasChild(scene));
         auto& children = view->GetChildren();
         ASSERT_GT(children.GetCount(), 0);
-        EXPECT_EQ(children.GetAt(0), GetCaptionMgr()) << "the captions are not over the scene";
+        // Only the status line of the right-click bar's popper may stand over the captions.
+        int captionsAt = -1;
+        int sceneAt = -1;
+        for (int i = 0; i < children.GetCount(); ++i) {
+            captionsAt = children.GetAt(i) == GetCaptionMgr() ? i : captionsAt;
+            sceneAt = children.GetAt(i) == scene ? i : sceneAt;
+        }
+        EXPECT_GE(captionsAt, 0);
+        EXPECT_LE(captionsAt, 1);
+        EXPECT_LT(captionsAt, sceneAt) << "the captions are not over the scene";
         EXPECT_EQ(app->mAnimator->GetGameLayer(), view);
         EXPECT_EQ(pauseButtons(), buttons);
         Frame(*game, 20);

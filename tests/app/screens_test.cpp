@@ -185,13 +185,15 @@ TEST(SaveOverlays, OverlaysCloseAndTheSaveTestFollowsLayerLocationAndInterruptio
     {
         NounObject crate(21, "crate", 0);
         VerbChooser::Open(&crate, GPoint(10, 10), false);
-        RCBarPopper bar;
+        RCBarPopper popper;
         EXPECT_TRUE(VerbChooser::IsOpen());
-        EXPECT_EQ(RCBarPopper::Get(), &bar);
+        EXPECT_EQ(RCBarPopper::Get(), &popper);
         EXPECT_FALSE(CanSaveGame(3, true, 12));
         CloseSaveOverlays();
         EXPECT_FALSE(VerbChooser::IsOpen());
-        EXPECT_FALSE(RCBarPopper::Exists());
+        // The popper stays for the next right click.
+        EXPECT_EQ(RCBarPopper::Get(), &popper);
+        EXPECT_EQ(popper.GetRCBar(), nullptr);
         EXPECT_TRUE(CanSaveGame(3, true, 12));
     }
     const RefHolder<UIMessage> message = BuildScreenChangeMessage(800, 600);

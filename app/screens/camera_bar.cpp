@@ -1,0 +1,103 @@
+// Live thumbnails of the scene and cuts to them.
+#include "app/screens/camera_bar.h"
+
+#include "app/screens/bar_sliders.h"
+#include "app/screens/rc_bar_game.h"
+#include "app/ui/cursor_scopes.h"
+#include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kRenderEverything = 0xFFFF;
+constexpr int kSupersample = 2;
+} // namespace
+
+Thumbnail::Thumbnail(const GRect& rect, const GNotification& notify)
+    : SpriteViewport(rect, kModeSupersample), mNotify(notify) {}
+
+Thumbnail::~Thumbnail() = default;
+
+bool Thumbnail::OnClick(GPoint, int) {
+    GNotification copy = mNotify;
+    copy.Send();
+    return true;
+}
+
+CameraBar::CameraBar(RCBarDataHolder spec)
+    : ParentControl(GPoint(0, GetScreenRect().bottom), spec->mCamBackSprite),
+      mSpec(std::move(spec)) {
+    const GRect& first = mSpec->mCamFirstRect;
+    for (int i = 0; i < kThumbCount; ++i) {
+        GRect r = first;
+        r.Offset(mRect.left + (i % 3) * mSpec->mCamOffset.cx,
+                 mRect.top + (i / 3) * mSpec->mCamOffset.cy);
+        mThumbs[i] = std::make_unique<Thumbnail>(r, GNotification(this, i));
+        AddChildBack(mThumbs[i].get());
+        mThumbs[i]->SetMode(SpriteViewport::kModeSupersample);
+        mThumbs[i]->SetAntialiasScale(kSupersample, kSupersample);
+        mThumbs[i]->SetRenderOptions(kRenderEverything);
+        mThumbs[i]->ForceRedraw();
+    }
+    mNumCameras = CountCameras();
+}
+
+CameraBar::~CameraBar() {
+    for (auto& thumb : mThumbs)
+        RemoveChild(thumb.get());
+}
+
+int CameraBar::CountCameras() {
+    RCBarGame& game = GetRCBarGame();
+    if (game.GetCurrentLayerType() != kLayerScene)
+        return 0;
+    game.CollectRoomAngles(mCameraAngles);
+    return std::min(static_cast<int>(mCameraAngles.size()), kMaxAngles);
+}
+
+void CameraBar::Refresh() {
+    RCBarGame& game = GetRCBarGame();
+    // A loaded or hostile count never reaches past the names.
+    mNumCameras =
+        std::clamp(mNumCameras, 0, std::min(static_cast<int>(mCameraAngles.size()), kMaxAngles));
+    for (int i = 0; i < kThumbCount; ++i) {
+        Thumbnail& thumb = *mThumbs[i];
+        CameraAngleSpec view;
+        const bool found = i == 0             ? game.GetEgoInspectAngle(view)
+                           : i <= mNumCameras ? game.GetAngle(mCameraAngles[i - 1], view)
+                                              : false;
+        if (found) {
+            thumb.SetCameraAngle(view);
+            thumb.ForceRedraw();
+        }
+        const bool shown = i <= mNumCameras;
+        if (shown != thumb.IsVisible())
+            thumb.Show(shown);
+    }
+}
+
+void CameraBar::Draw(std::uint32_t target, const GRegion* clip) {
+    if (mThumbs[0]->NeedsRedraw() && mNumCameras > 0) {
+        // Rendering the views takes long: game time stands still meanwhile.
+        BusyScope busy;
+        ParentControl::Draw(target, clip);
+        return;
+    }
+    ParentControl::Draw(target, clip);
+}
+
+void CameraBar::Notify(int code) {
+    RCBarGame& game = GetRCBarGame();
+    if (code >= 1 && code <= static_cast<int>(mCameraAngles.size())) {
+        game.CutToAngle(mCameraAngles[code - 1]);
+    } else if (code == 0) {
+        CameraAngleSpec view;
+        if (game.GetEgoInspectAngle(view))
+            game.CutToView(view);
+    }
+}
+
+int CameraBar::GetHeight() const {
+    return SpriteHeight(mSprite);
+}

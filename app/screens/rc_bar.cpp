@@ -1,0 +1,484 @@
+// The right-click bar: its buttons by owning layer and place, its answers to the game's state
+// changes, its sub-bars and its drag.
+#include "app/screens/rc_bar.h"
+
+#include "app/actions/time_blocks.h"
+#include "app/screens/rc_bar_game.h"
+#include "app/screens/rc_bar_popper.h"
+#include "app/ui/layer.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/mouse_trap.h"
+#include "app/ui/ui_seams.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+
+#include <algorithm>
+
+namespace {
+// The story's places where the radio stands in for the hint.
+constexpr int kFirstRadioLocation = 66;
+constexpr int kLastRadioLocation = 72;
+// The place where the tiles puzzle uses the radio, and where options stay closed.
+constexpr int kTilesLocation = 70;
+constexpr int kNoOptionsLocation = 69;
+constexpr int kMaxRadioTiles = 3;
+// The item that makes hints (and the LSR screen) available, and the last time block for them.
+constexpr int kHintItem = 72;
+constexpr int kLastHintTimeBlock = 14;
+// The two playable characters' nouns.
+constexpr int kFirstEgo = 507;
+constexpr int kSecondEgo = 529;
+// How many cinematics toggles show their message.
+constexpr int kAnnouncedToggles = 2;
+
+// State messages.
+enum : int {
+    kStateChangeBegins = 2,
+    kStateStageDeleted = 4,
+    kStateConversationBegins = 5,
+    kStateConversationEnds = 6,
+    kStateActionStarts = 7,
+    kStateActionCleared = 8,
+    kStateSequenceStarts = 9,
+    kStateSequenceEnds = 10,
+    kStateForcedCutsOn = 12,
+    kStateForcedCutsOff = 13,
+};
+
+bool IsRadioLocation(int location) {
+    return location >= kFirstRadioLocation && location <= kLastRadioLocation;
+}
+
+void Enable(Button* button, bool enabled) {
+    if (button != nullptr)
+        button->SetEnabled(enabled);
+}
+} // namespace
+
+int RCBar::sCinematicToggles = 0;
+
+RCBar::RCBar(RCBarDataHolder spec, GPoint center)
+    : ParentControl(GPoint(0, GetScreenRect().bottom), spec->mBackSprite), mOptionsBar(spec),
+      mSpec(spec), mCamLink(GPoint(0, GetScreenRect().bottom), spec->mCamLinkSprite),
+      mCameraBar(spec), mMover(0, 0) {
+    RCBarGame& game = GetRCBarGame();
+    mOwningLayer = dynamic_cast<Layer*>(UIHooks().GetCurrentLayer());
+    mTopLayer = game.GetCurrentLayerType();
+
+    UpdateTexts();
+    AddChildBack(&mScoreText);
+    AddChildBack(&mDayText);
+    AddChildBack(&mTimeText);
+    MakeButtons();
+    MakeItemButton();
+
+    AddChildBack(&mCamLink);
+    const GPoint under(mRect.left, mRect.top + BackgroundHeight());
+    mCameraBar.MoveWithChildren(under);
+    AddChildBack(&mCameraBar);
+    mCameraBarDirty = true;
+    mOptionsBar.MoveWithChildren(under);
+    AddChildBack(&mOptionsBar);
+
+    mMover.SetModes(MoveResizeUtil::kMove);
+    mMover.SetControl(this);
+    mMover.SetConstrainRect(mSpec->mBounds);
+
+    const GRect screen = GetScreenRect();
+    mTrap = std::make_unique<MouseTrap>(this, GPoint(0, 0), screen.GetSize(), this, true);
+    if (mOwningLayer != nullptr) {
+        mOwningLayer->AddChild(mTrap.get());
+        mTrap->Show(true);
+        mOwningLayer->AddChild(this);
+    }
+    const GSize size = mRect.GetSize();
+    MoveTo(GPoint(center.x - size.cx / 2, center.y - size.cy / 2));
+    Show(true);
+}
+
+RCBar::~RCBar() {
+    if (mVisible)
+        Show(false);
+    const GRect screen = GetScreenRect();
+    Control::SetRect(GRect(GPoint(0, screen.bottom), mRect.GetSize()));
+    if (mOwningLayer != nullptr) {
+        mOwningLayer->RemoveChild(this);
+        mOwningLayer->RemoveChild(mTrap.get());
+    }
+    mMover.EndDrag();
+    RemoveChild(&mCameraBar);
+    RemoveChild(&mCamLink);
+    RemoveChild(&mCurrInvBtn);
+    for (const auto& button : mButtons)
+        RemoveChild(button.get());
+    RemoveChild(&mScoreText);
+    RemoveChild(&mDayText);
+    RemoveChild(&mTimeText);
+    RemoveChild(&mOptionsBar);
+}
+
+void RCBar::UpdateTexts() {
+    RCBarGame& game = GetRCBarGame();
+    char score[32];
+    std::snprintf(score, sizeof score, "%03d/%03d", game.GetScore(), game.GetMaxScore());
+    const std::string dayTime =
+        game.GetString(std::string("day") + GetTimeBlockCode(game.GetTimeBlock()));
+    const std::size_t comma = dayTime.find(',');
+    const std::string day = dayTime.substr(0, comma);
+    const std::string time = comma == std::string::npos ? std::string() : dayTime.substr(comma + 1);
+    auto set = [this](TextControl& text, const std::string& value, GRect rect) {
+        text.SetFont(mSpec->mStatusFont);
+        text.SetText(value);
+        rect.Offset(mRect.left, mRect.top);
+        text.SetRect(rect);
+        text.SetCentering(true, 2);
+        text.Show(true);
+    };
+    set(mScoreText, score, mSpec->mScoreRect);
+    set(mDayText, day, mSpec->mDayRect);
+    set(mTimeText, time, mSpec->mTimeRect);
+}
+
+Button* RCBar::MakeButton(int index, bool enabled) {
+    ButtonResSpec look = mSpec->mRCButtons[index];
+    look.mOrigin = GPoint(mRect.left + look.mOrigin.x, mRect.top + look.mOrigin.y);
+    auto button = std::make_unique<Button>();
+    button->ApplySpec(look, this);
+    button->SetEnabled(enabled);
+    button->SetToolTipId((std::string("tb_") + RCBarData::kRCButtonNames[index]).c_str());
+    AddChildBack(button.get());
+    mButtons.push_back(std::move(button));
+    return mButtons.back().get();
+}
+
+Button* RCBar::FindButton(int index) const {
+    for (const auto& button : mButtons)
+        if (button->mNotify.m_Code == index)
+            return button.get();
+    return nullptr;
+}
+
+bool RCBar::IsSceneView() const {
+    return mTopLayer == kLayerScene;
+}
+
+bool RCBar::IsFree() const {
+    RCBarGame& game = GetRCBarGame();
+    if (!game.HasStage())
+        return true;
+    return game.IsIdle() && !game.IsConversationRunning() && !game.IsSequencePlaying();
+}
+
+bool RCBar::IsHintAllowed() const {
+    RCBarGame& game = GetRCBarGame();
+    return game.GetEgoNoun() != kFirstEgo && IsFree() && game.EgoHasItem(kHintItem) &&
+           game.GetTimeBlock() <= kLastHintTimeBlock;
+}
+
+void RCBar::ApplyHintRule() {
+    RCBarGame& game = GetRCBarGame();
+    Enable(mHintBtn, game.GetEgoNoun() == kSecondEgo && game.EgoHasItem(kHintItem) &&
+                         game.GetTimeBlock() <= kLastHintTimeBlock);
+}
+
+void RCBar::MakeButtons() {
+    RCBarGame& game = GetRCBarGame();
+    const int location = game.GetLocation();
+    const bool free = IsFree();
+    const int cinematics = game.IsCinematicsOn() ? RCBarData::kCine : RCBarData::kCineOff;
+    if (!IsSceneView()) {
+        mInventoryBtn =
+            MakeButton(mTopLayer == kLayerInventory ? RCBarData::kOpen : RCBarData::kInvExit, free);
+        if (!IsRadioLocation(location))
+            mHintBtn = MakeButton(RCBarData::kHint, IsHintAllowed());
+        else
+            mRadioBtn = MakeButton(RCBarData::kRadio, false);
+        mCamBtn = MakeButton(RCBarData::kCamera, false);
+        mCinematicBtn = MakeButton(cinematics, false);
+        mGameHelpBtn = MakeButton(RCBarData::kHelp, false);
+        mOptionsBtn = MakeButton(RCBarData::kOptions, false);
+    } else {
+        mInventoryBtn = MakeButton(RCBarData::kClosed, free);
+        if (!IsRadioLocation(location))
+            mHintBtn = MakeButton(RCBarData::kHint, IsHintAllowed());
+        else
+            mRadioBtn =
+                MakeButton(RCBarData::kRadio,
+                           free && (location != kTilesLocation ||
+                                    game.GetNounVerbCount("TILES", "RADIO") < kMaxRadioTiles));
+        const bool camera =
+            !game.IsForcingCuts() &&
+            !(game.IsCinematicsOn() && (game.IsSequencePlaying() || !game.IsIdle()));
+        mCamBtn = MakeButton(RCBarData::kCamera, camera);
+        mCinematicBtn = MakeButton(cinematics, camera && !game.IsForcingCuts());
+        mGameHelpBtn = MakeButton(RCBarData::kHelp, free);
+        mOptionsBtn = MakeButton(RCBarData::kOptions, free && location != kNoOptionsLocation);
+    }
+    MakeButton(RCBarData::kExit, true);
+}
+
+void RCBar::MakeItemButton() {
+    const int item = GetRCBarGame().GetEgoActiveItem();
+    if (item == 0 || mTopLayer == kLayerFingerprint)
+        return;
+    AddChildBack(&mCurrInvBtn);
+    Ventrix* engine = GetEngine();
+    const std::string icon = GetRCBarGame().GetItemIconName(item);
+    const std::uint32_t sprite = engine != nullptr ? engine->LoadSprite(icon.c_str(), false, 0) : 0;
+    const GNotification notify(this, kCurrentItem);
+    mCurrInvBtn.Setup(GPoint(mRect.left + mSpec->mCurrInvPos.x, mRect.top + mSpec->mCurrInvPos.y),
+                      sprite, sprite, 0, 0, nullptr, nullptr, &notify);
+    mCurrInvBtn.SetToolTipId("tb_currInv");
+    mCurrInvBtn.Show(true);
+    mCurrInvBtn.SetEnabled(true);
+}
+
+int RCBar::BackgroundHeight() const {
+    return SpriteHeight(mSprite);
+}
+
+void RCBar::SizeTo(int extraHeight) {
+    Ventrix* engine = GetEngine();
+    const int width = mSprite != 0 && engine != nullptr ? engine->GetSpriteSize(mSprite).cx
+                                                        : mRect.right - mRect.left;
+    SetSize(GSize(width, BackgroundHeight() + extraHeight));
+}
+
+void RCBar::HideCameraBar() {
+    if (!mCameraBar.IsVisible())
+        return;
+    mCameraBar.Hide();
+    mCamLink.Hide();
+    SizeTo(0);
+}
+
+void RCBar::HideOptionsBar() {
+    if (!mOptionsBar.IsVisible())
+        return;
+    mOptionsBar.Hide();
+    SizeTo(0);
+}
+
+void RCBar::ToggleCameraBar() {
+    mCamLink.MoveTo(GPoint(mRect.left + mSpec->mCamLinkPos.x, mRect.top + mSpec->mCamLinkPos.y));
+    HideOptionsBar();
+    if (mCameraBar.IsVisible()) {
+        HideCameraBar();
+        return;
+    }
+    if (mCameraBarDirty) {
+        mCameraBar.Refresh();
+        mCameraBarDirty = false;
+    }
+    mCameraBar.Show(true);
+    mCamLink.Show(true);
+    SizeTo(mCameraBar.GetHeight());
+}
+
+void RCBar::ToggleOptionsBar() {
+    if (mCameraBar.IsVisible()) {
+        mCameraBar.Hide();
+        mCamLink.Hide();
+    }
+    if (mOptionsBar.IsVisible()) {
+        HideOptionsBar();
+        return;
+    }
+    mOptionsBar.Reset();
+    mOptionsBar.Show(true);
+    SizeTo(mOptionsBar.GetHeight());
+    RefreshHover(mButtons);
+}
+
+void RCBar::Close() {
+    GNotification(RCBarPopper::Get(), RCBarPopper::kDeleteBar).Send();
+}
+
+void RCBar::Notify(int code) {
+    RCBarGame& game = GetRCBarGame();
+    switch (code) {
+    case RCBarData::kClosed:
+        if (mTopLayer != kLayerInventory)
+            game.OpenLayer(kLayerInventory, 1);
+        break;
+    case RCBarData::kOpen:
+        game.CloseLayer(kLayerInventory);
+        break;
+    case RCBarData::kInvExit:
+        if (mTopLayer == kLayerInset)
+            game.HideInset();
+        else
+            game.CloseLayer(mTopLayer);
+        break;
+    case RCBarData::kRadio:
+        game.RunLocationScript("RadioButton$");
+        break;
+    case RCBarData::kCamera:
+        ToggleCameraBar();
+        return;
+    case RCBarData::kCine:
+    case RCBarData::kCineOff:
+        game.SetCinematics(!game.IsCinematicsOn());
+        Close();
+        if (++sCinematicToggles <= kAnnouncedToggles)
+            GNotification(RCBarPopper::Get(), RCBarPopper::kCinematicsMessage).Send();
+        return;
+    case RCBarData::kHelp:
+        Close();
+        game.OpenLayer(kLayerGameHelp, 1);
+        return;
+    case RCBarData::kOptions:
+        ToggleOptionsBar();
+        return;
+    case kCurrentItem:
+        if (game.IsConversationRunning() || !game.IsIdle() || game.IsSequencePlaying())
+            return;
+        if (mTopLayer == kLayerCloseUp || mTopLayer == kLayerLSR) {
+            game.CloseLayer(mTopLayer);
+        } else {
+            const int item = game.GetEgoActiveItem();
+            if (item == kHintItem)
+                game.OpenLayer(kLayerLSR, 1);
+            else
+                game.InspectItem(item);
+        }
+        break;
+    default:
+        break;
+    }
+    Close();
+}
+
+void RCBar::BringToTop() {
+    if (mOwningLayer == nullptr)
+        return;
+    mOwningLayer->RemoveChild(mTrap.get());
+    mOwningLayer->AddChild(mTrap.get());
+    mOwningLayer->RemoveChild(this);
+    mOwningLayer->AddChild(this);
+}
+
+void RCBar::OnActivityBegins(bool conversation) {
+    BringToTop();
+    if (!IsSceneView()) {
+        Enable(mInventoryBtn, false);
+        Enable(mHintBtn, false);
+        return;
+    }
+    RCBarGame& game = GetRCBarGame();
+    if (!conversation && (game.IsForcingCuts() || (game.IsCinematicsOn() && !game.IsIdle()))) {
+        Enable(mCamBtn, false);
+        HideCameraBar();
+    }
+    Enable(mGameHelpBtn, false);
+    Enable(mInventoryBtn, false);
+    Enable(mOptionsBtn, false);
+    HideCameraBar();
+    HideOptionsBar();
+    Enable(mRadioBtn, false);
+    Enable(mHintBtn, false);
+}
+
+void RCBar::OnActivityEnds() {
+    Enable(mInventoryBtn, true);
+    if (IsSceneView()) {
+        Enable(mGameHelpBtn, true);
+        Enable(mOptionsBtn, GetRCBarGame().GetLocation() != kNoOptionsLocation);
+        Enable(mRadioBtn, true);
+    }
+    ApplyHintRule();
+}
+
+void RCBar::OnStateMessage(int state) {
+    RCBarGame& game = GetRCBarGame();
+    const bool quiet = game.IsIdle() && !game.IsConversationRunning() && !game.IsSequencePlaying();
+    switch (state) {
+    case kStateChangeBegins:
+    case kStateStageDeleted:
+        Close();
+        break;
+    case kStateConversationBegins:
+        OnActivityBegins(true);
+        break;
+    case kStateActionStarts:
+    case kStateSequenceStarts:
+        OnActivityBegins(false);
+        break;
+    case kStateConversationEnds:
+        if (game.IsIdle() && !game.IsSequencePlaying())
+            OnActivityEnds();
+        break;
+    case kStateActionCleared:
+    case kStateSequenceEnds:
+        if (IsSceneView())
+            Enable(mCamBtn, !game.IsForcingCuts() && !game.IsSequencePlaying());
+        if (quiet)
+            OnActivityEnds();
+        break;
+    case kStateForcedCutsOn:
+        if (IsSceneView()) {
+            Enable(mCamBtn, false);
+            Enable(mGameHelpBtn, false);
+            HideCameraBar();
+            Enable(mCinematicBtn, false);
+        }
+        break;
+    case kStateForcedCutsOff:
+        if (IsSceneView()) {
+            Enable(mCamBtn, game.IsIdle());
+            Enable(mGameHelpBtn, game.IsIdle());
+            Enable(mCinematicBtn, true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void RCBar::OnActivate(int time) {
+    ParentControl::OnActivate(time);
+}
+
+void RCBar::OnDeactivate(int time) {
+    ParentControl::OnDeactivate(time);
+    mMover.EndDrag();
+    if (mVisible)
+        Show(false);
+    GNotification(this, MouseTrap::kReportCode).Send();
+}
+
+bool RCBar::OnLButtonDown(GPoint point) {
+    return ParentControl::OnLButtonDown(point) || mMover.OnLButtonDown(point);
+}
+
+bool RCBar::OnDragStart(GPoint point, GPoint pressPoint, int flags) {
+    if (ParentControl::OnDragStart(point, pressPoint, flags))
+        return true;
+    if (mTrap != nullptr)
+        mTrap->Show(false);
+    if (mMover.OnDragStart(point, pressPoint, flags))
+        return true;
+    if (mTrap != nullptr)
+        mTrap->Show(true);
+    return false;
+}
+
+bool RCBar::OnDrag(GPoint point, GPoint movement, int flags) {
+    return ParentControl::OnDrag(point, movement, flags) || mMover.OnDrag(point);
+}
+
+bool RCBar::OnDragEnd(GPoint point, int flags) {
+    const bool taken = ParentControl::OnDragEnd(point, flags) || mMover.OnDragEnd();
+    if (mTrap != nullptr)
+        mTrap->Show(true);
+    return taken;
+}
+
+void RCBar::SetRect(const GRect& rect) {
+    GRect r = rect;
+    if (mMover.mControl == this)
+        r = mMover.ConstrainRect(rect);
+    if (mRect != kUnsetRect)
+        MoveChildrenBy(r.left - mRect.left, r.top - mRect.top);
+    Control::SetRect(r);
+}
