@@ -60,12 +60,11 @@ GMatrix Placed(float angle, const GVector3& at) {
     return m;
 }
 
-void StartAnimation(const char* name, const GNotification& notify, bool* started = nullptr) {
-    Animator* animator = GetAnimator();
-    const bool ok = animator != nullptr &&
-                    animator->StartAnimationByName(name, false, notify, true, true, false);
-    if (started != nullptr)
-        *started = ok;
+void StartAnimation(const char* name, const GNotification& notify) {
+    if (Animator* animator = GetAnimator())
+        animator->StartAnimationByName(name, false, notify, true, true, false);
+    else if (GNotification posted = notify; posted.IsValid())
+        posted.Send();
 }
 
 // The engine's ray tests in the current room.
@@ -277,11 +276,8 @@ void LaserScene::StartTurn(const GNotification& notify, bool left, int head) {
     char name[32];
     const int next = NextTurn(mHeads[static_cast<std::size_t>(turnHead)].turn, left);
     std::snprintf(name, sizeof name, "WreCs2TrnHead%c%d", left ? 'L' : 'R', next);
-    bool started = false;
-    StartAnimation(name, GNotification(static_cast<GNotifyTarget*>(this), kTurnAnimCode), &started);
-    // Without the animation the script waits for the rotation alone.
-    if (!started)
-        animFinished = true;
+    // An animation that cannot play still reports its end.
+    StartAnimation(name, GNotification(static_cast<GNotifyTarget*>(this), kTurnAnimCode));
 }
 
 float LaserScene::TurnAngle(float from, float to, bool left) {
@@ -307,6 +303,9 @@ void LaserScene::StartHeadMotion() {
 
 void LaserScene::Notify(int code) {
     if (code == kTimerCode) {
+        // The delay is over, whoever says so (its timer, or a turn that cannot wait).
+        if (mpLocalTimer != nullptr)
+            mpLocalTimer->Stop();
         StartHeadMotion();
     } else if (code == kTurnAnimCode) {
         animFinished = true;

@@ -18,7 +18,7 @@ bool PersistHead(GPersistState& s, const std::string& name, LaserHead& head) {
     ok = PersistVector(s, scope.Name("beamStart").c_str(), head.beamStart, GVector3()) && ok;
     ok = PersistVector(s, scope.Name("headPos").c_str(), head.headPos, GVector3()) && ok;
     {
-        GPersistScope headings(s, scope.Name("heading").c_str(), GPersistScope::kGroup);
+        GPersistScope headings(s, "heading", GPersistScope::kPrefix);
         for (std::size_t j = 0; j < head.heading.size(); ++j)
             ok = PersistFloat(s, headings.Name(j).c_str(), head.heading[j], 0.0f) && ok;
     }
@@ -42,7 +42,8 @@ bool LaserScene::PersistMembers(void* object, GPersistState& s, int) {
     auto* scene = static_cast<LaserScene*>(object);
     bool ok = true;
     {
-        GPersistScope heads(s, "mHeads", GPersistScope::kGroup);
+        // Groups do not nest in the text form: each head is a group of its own.
+        GPersistScope heads(s, "mHeads", GPersistScope::kPrefix);
         for (std::size_t i = 0; i < scene->mHeads.size(); ++i)
             ok = PersistHead(s, heads.Name(i), scene->mHeads[i]) && ok;
     }
