@@ -3,7 +3,11 @@
 // ends last, beams that stop at the nearest wall or head, the heads kept in game variables,
 // the scene-function names, and the saved form with damaged values.
 #include "app/world/flag_mgr.h"
+#include "app/world/floor_click_scene.h"
 #include "app/world/laser_scene.h"
+#include "app/world/scene_types.h"
+#include "app/world/sif_data.h"
+#include "app/world/stage.h"
 #include "tests/app/ui_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -287,6 +291,40 @@ TEST_F(LaserSceneTest, ASaveKeepsTheTurnAndDamagedValuesComeBackInRange) {
     EXPECT_EQ(loaded.GetHead(1).turn, 2);
     EXPECT_TRUE(std::isfinite(loaded.tgtHeading));
     loaded.OnUpdate(5000);
+}
+
+TEST_F(LaserSceneTest, TheStagePicksTheRoomBySceneType) {
+    const struct {
+        int type;
+        GRuntimeClass* made;
+    } cases[] = {{SifData::kSceneLaser, &LaserScene::sRuntimeClass},
+                 {SifData::kSceneLangolier, &LangolierScene::sRuntimeClass},
+                 {SifData::kSceneNormal, &Scene::sRuntimeClass},
+                 {3, &Scene::sRuntimeClass}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::unique_ptr<Scene> scene(MakeSceneOfType(c.type));
+        EXPECT_NE(c.made->FindInstance(scene.get()), nullptr);
+        const bool puzzle = LaserScene::sRuntimeClass.FindInstance(scene.get()) != nullptr ||
+                            LangolierScene::sRuntimeClass.FindInstance(scene.get()) != nullptr;
+        EXPECT_EQ(puzzle, c.made != &Scene::sRuntimeClass);
+    }
+}
+
+TEST_F(LaserSceneTest, AFloorClickInTheFloorClickRoomIsTakenAndNeverWalks) {
+    SifData sif;
+    sif.mFloorName = "Floor01";
+    Stage stage;
+    stage.mSifData = &sif;
+    Stage* before = Stage::mpCurrentStage;
+    Stage::mpCurrentStage = &stage;
+    LangolierScene scene;
+    // Taken by the room (the script runs), so the plain scene's walk never starts.
+    EXPECT_TRUE(scene.HandleCustomClick(GPoint(10, 10), 0, "FLOOR01", GVector3()));
+    EXPECT_FALSE(scene.HandleCustomClick(GPoint(10, 10), 0, "crate", GVector3()));
+    EXPECT_FALSE(scene.HandleCustomClick(GPoint(10, 10), 0, "", GVector3()));
+    Stage::mpCurrentStage = before;
+    stage.mSifData = nullptr;
 }
 
 } // namespace
