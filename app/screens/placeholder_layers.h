@@ -2,6 +2,7 @@
 // The game's screens that do not exist yet: each is a plain screen-sized layer under its own
 // class name, so that the layer manager, saves and the key translator see the real types.
 #include "app/screens/game_help_layer.h"
+#include "app/screens/lsr_layer.h"
 #include "app/ui/layer.h"
 
 #define TQ5_PLACEHOLDER_LAYER(Name)                                                                \
@@ -14,7 +15,6 @@
 
 TQ5_PLACEHOLDER_LAYER(ConfigControlsLayer)
 TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
-TQ5_PLACEHOLDER_LAYER(LSRLayer)
 TQ5_PLACEHOLDER_LAYER(TimeBlockLayer)
 
 #undef TQ5_PLACEHOLDER_LAYER
