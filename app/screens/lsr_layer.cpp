@@ -113,6 +113,16 @@ void LSRLayer::PageSigns(int page, int& first, int& second) {
     second = kPages[page][1];
 }
 
+std::vector<std::string> LSRLayer::PictureNames() {
+    std::vector<std::string> names;
+    for (int page = 1; page <= kPageCount; ++page)
+        names.push_back("lsr_pg" + std::to_string(page) + "_base");
+    for (const Sign& sign : kSigns)
+        for (const char* state : {"fin", "lit"})
+            names.push_back("lsr_pg" + std::to_string(sign.page) + "_" + sign.code + "_" + state);
+    return names;
+}
+
 int LSRLayer::SignInWork(int state, bool* allFinished) {
     if (allFinished != nullptr)
         *allFinished = state >= kSignCount;

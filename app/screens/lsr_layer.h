@@ -10,6 +10,8 @@
 #include "engine/core/notify.h"
 
 #include <deque>
+#include <string>
+#include <vector>
 
 class Plate;
 
@@ -46,6 +48,8 @@ public:
 
     int GetCurrentPage() const { return mCurrentPage; }
     const std::deque<Plate*>& GetSigns() const { return mLSR; }
+    // Every picture the book may show (the pages, each sign finished and lit).
+    static std::vector<std::string> PictureNames();
     // The two sign plates page p shows.
     static void PageSigns(int page, int& first, int& second);
     Button& GetExitButton() { return mExit; }

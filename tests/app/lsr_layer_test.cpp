@@ -5,9 +5,10 @@
 #include "app/screens/plate.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
+#include "engine/savegame/save_game.h"
+#include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_widget_fixture.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,20 +18,14 @@ class LSRLayerTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
+        // As the running game keeps it: a load fills this one.
         app->mFlagMgr = new FlagMgr();
+        KeepAsCore(app->mFlagMgr);
         for (const char* look : {"exitn", "exitd", "exithov", "exitdis"})
             MakeSprite(look, 60, 30, 0x404040);
-        const char* codes[] = {"Aqu", "Pis", "Ari", "Tau", "Gem", "Can", "Leo",
-                               "Vir", "Lib", "Sco", "Oph", "Sag", "Cap"};
-        const int pages[] = {1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 6, 6};
-        for (int i = 0; i < 13; ++i)
-            for (const char* state : {"fin", "lit"}) {
-                char name[40];
-                std::snprintf(name, sizeof name, "lsr_pg%d_%s_%s", pages[i], codes[i], state);
-                MakeSprite(name, 40, 30, 0x2080C0);
-            }
-        for (int p = 1; p <= 6; ++p)
-            MakeSprite(("lsr_pg" + std::to_string(p) + "_base").c_str(), 64, 40, 0x604020);
+        for (const std::string& name : LSRLayer::PictureNames())
+            MakeSprite(name.c_str(), name.size() > 12 ? 40 : 64, name.size() > 12 ? 30 : 40,
+                       0x2080C0);
     }
     LSRLayer* Open(int state) {
         app->mFlagMgr->SetIntVariable(LSRLayer::kStateVariable, state);
@@ -128,6 +123,29 @@ TEST_F(LSRLayerTest, TheDesignAreaIsCentredOnALargerScreen) {
     EXPECT_EQ(book->GetExitButton().GetRect().left, 5);
     EXPECT_EQ(book->GetExitButton().GetRect().top, mHeight - 35);
     EXPECT_EQ(book->GetSigns()[0]->GetRect().left, 150);
+}
+
+TEST_F(LSRLayerTest, ASaveTakenWhileOpenLoadsWithTheBooksThirteenSigns) {
+    LSRLayer* book = Open(5);
+    ASSERT_NE(book, nullptr);
+    const std::string file = mDir.Path() + "/lsr.sav";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        SaveJournal journal;
+        QuietSaveHost host;
+        ASSERT_TRUE(SaveGame(host, journal, file, "lsr", binary, 0)) << host.mMessages;
+        ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+        book = dynamic_cast<LSRLayer*>(app->mLayerMgr->GetLayer(kLayerLSR, false));
+        ASSERT_NE(book, nullptr);
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerLSR));
+        EXPECT_EQ(book->GetSigns().size(), 13u);
+        // Every plate the load made belongs to the book: nothing is left over.
+        EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 13u);
+        EXPECT_EQ(Shown(*book), (std::vector<int>{4, 6}));
+    }
+    Key(27);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerLSR));
+    EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 0u);
 }
 
 } // namespace
