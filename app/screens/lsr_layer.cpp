@@ -217,6 +217,11 @@ void LSRLayer::ShowPage(int page) {
 }
 
 void LSRLayer::TurnPage(bool left) {
+    // A loaded book knows its page by the plates it shows (the page itself is not saved).
+    for (int page = 0; mCurrentPage < 0 && page < kPageCount; ++page)
+        if (static_cast<std::size_t>(kPages[page][0]) < mLSR.size() &&
+            HasChild(mLSR[static_cast<std::size_t>(kPages[page][0])]))
+            mCurrentPage = page;
     if (left && mCurrentPage > 0)
         ShowPage(mCurrentPage - 1);
     else if (!left && mCurrentPage >= 0 && mCurrentPage < kPageCount - 1)

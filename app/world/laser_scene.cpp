@@ -163,9 +163,9 @@ void LaserScene::BuildHeads() {
         LaserHead& head = mHeads[static_cast<std::size_t>(k)];
         char name[32];
         std::snprintf(name, sizeof name, "cs2laser_0%d", k + 1);
-        head.beam = engine != nullptr ? engine->LoadModel(name, -1, true) : 0;
+        head.beam = engine != nullptr ? engine->LoadModel(name, -1, false) : 0;
         std::snprintf(name, sizeof name, "cs2head0%d", k + 1);
-        head.model = engine != nullptr ? engine->LoadModel(name, -1, true) : 0;
+        head.model = engine != nullptr ? engine->LoadModel(name, -1, false) : 0;
         if (engine != nullptr && head.beam != 0)
             render::SetModelVisible(*engine, head.beam, false);
         head.headPos = GVector3(kHeadPositions[k][0], kHeadPositions[k][1], kHeadPositions[k][2]);
@@ -204,7 +204,7 @@ void LaserScene::BuildHeads() {
         }
         PlaceHead(h, head.heading[static_cast<std::size_t>(head.turn)]);
     }
-    hitmodels[kHeadCount] = engine != nullptr ? engine->LoadModel("Wre", -1, true) : 0;
+    hitmodels[kHeadCount] = engine != nullptr ? engine->LoadModel("Wre", -1, false) : 0;
     ReleaseTimer();
     mpLocalTimer = new Timer();
     StartAnimation("cs2lasersOff", GNotification());

@@ -142,6 +142,10 @@ TEST_F(LSRLayerTest, ASaveTakenWhileOpenLoadsWithTheBooksThirteenSigns) {
         // Every plate the load made belongs to the book: nothing is left over.
         EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 13u);
         EXPECT_EQ(Shown(*book), (std::vector<int>{4, 6}));
+        Key(39);
+        EXPECT_EQ(book->GetCurrentPage(), 3);
+        Key(37);
+        EXPECT_EQ(Shown(*book), (std::vector<int>{4, 6}));
     }
     Key(27);
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerLSR));
