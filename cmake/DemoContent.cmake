@@ -110,6 +110,12 @@ foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/2
     list(APPEND demo_outputs ${demo_stage}/f_${name}.fon ${demo_stage}/f_${name}.bmp)
 endforeach()
 
+# The developer console's two lines: pale output above a bright command line.
+demo_font(f_mconsole_display 13 --ascii --color 190/220/190)
+demo_font(f_mconsole_command 14 --ascii --line-extra 2 --color 255/255/200)
+list(APPEND demo_outputs ${demo_stage}/f_mconsole_display.fon ${demo_stage}/f_mconsole_display.bmp
+     ${demo_stage}/f_mconsole_command.fon ${demo_stage}/f_mconsole_command.bmp)
+
 # The intro movie: two seconds of a cellular automaton drawn by ffmpeg's own generator, played
 # with PlayFullScreenMovie("intro.avi"). A machine without ffmpeg builds the demo without it.
 find_program(demo_ffmpeg ffmpeg)

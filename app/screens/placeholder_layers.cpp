@@ -22,4 +22,3 @@
     }
 
 TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
-TQ5_PLACEHOLDER_LAYER(LSRLayer)

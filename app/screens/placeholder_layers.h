@@ -3,6 +3,7 @@
 // class name, so that the layer manager, saves and the key translator see the real types.
 #include "app/screens/controls_screen.h"
 #include "app/screens/help_screen.h"
+#include "app/screens/lsr_layer.h"
 #include "app/ui/layer.h"
 
 #define TQ5_PLACEHOLDER_LAYER(Name)                                                                \
@@ -14,6 +15,5 @@
     };
 
 TQ5_PLACEHOLDER_LAYER(FingerprintLayer)
-TQ5_PLACEHOLDER_LAYER(LSRLayer)
 
 #undef TQ5_PLACEHOLDER_LAYER

@@ -4,6 +4,7 @@
 #include "app/actions/dialogue_mgr.h"
 #include "app/anim/animator.h"
 #include "app/screens/game_actions.h"
+#include "app/screens/mini_console.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/control_persist.h"
 #include "app/ui/cursor.h"
@@ -309,7 +310,9 @@ App::~App() {
     // mGameState: its controls leave their layers before the layers go.
     delete mGameState;
     mGameState = nullptr;
-    // mMiniConsole: with the console.
+    // mMiniConsole: it leaves the global layer as it goes.
+    delete mMiniConsole;
+    mMiniConsole = nullptr;
     {
         // The pointer goes before the descriptions it copied from.
         delete mInterfaceMgr->mCursor;
@@ -375,7 +378,10 @@ bool App::OnKeyDown(int key, int) {
     const int modifiers = GetGameInputFlags(false) & (kButtonShift | kButtonCtrl | kButtonAlt);
     if (modifiers != (kButtonShift | kButtonCtrl))
         return false;
-    // The mini console comes with the game's screens; until then the key is only taken.
+    // The console is made on the first press and only shown and hidden afterwards.
+    if (mMiniConsole == nullptr)
+        mMiniConsole = new MiniConsole();
+    mMiniConsole->ShowConsole(!mMiniConsole->IsVisible());
     return true;
 }
 
@@ -423,7 +429,7 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistKept(s, "mSoundTrackMgr", app->mSoundTrackMgr) && ok;
     ok = PersistOpaque(s, "mStageMgr", app->mStageMgr) && ok;
     ok = PersistKept(s, "mStaticConfig", app->mStaticConfig) && ok;
-    ok = PersistOpaque(s, "mMiniConsole", app->mMiniConsole) && ok;
+    ok = MiniConsole::PersistSlot(s, "mMiniConsole", app->mMiniConsole) && ok;
     if (!s.IsSaving()) {
         // The loaded objects are wired up as after a fresh start.
         RunPhaseHooks(kPhaseConstructed);

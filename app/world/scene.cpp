@@ -142,9 +142,9 @@ void Scene::AttachToGameLayer() {
 }
 
 void Scene::Unload() {
-    OnUnloading();
     if (App* app = GetApp(); app != nullptr && app->mCamera != nullptr)
         app->mCamera->PopAllButBottom();
+    OnUnloading();
     if (mpSceneData != nullptr)
         mpSceneData->RemoveActors();
 }

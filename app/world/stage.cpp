@@ -13,6 +13,7 @@
 #include "app/world/flag_mgr.h"
 #include "app/world/inset.h"
 #include "app/world/scene.h"
+#include "app/world/scene_types.h"
 #include "app/world/sif_data.h"
 #include "engine/core/string_utils.h"
 #include "engine/storage/container_persist.h"
@@ -82,8 +83,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
         if (taken)
             flags->CommitCaseLogic();
     }
-    // The puzzle scenes build as plain scenes until they have their own behaviour.
-    mScene = new Scene;
+    mScene = MakeSceneOfType(mSifData->mSceneType);
     mScene->Load(*mSifData);
     mConversations->Load(*mSifData);
 }

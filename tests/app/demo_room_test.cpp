@@ -1606,6 +1606,8 @@ TEST_F(DemoRoomRun, AnInventoryOpenAtASaveDrawsTheSameAfterTheLoad) {
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(game->GetSpritePixel(screen, points[i].x, points[i].y), before[i])
             << points[i].x << "," << points[i].y;
+}
+
 // A script's save during an action would not play the action on: nothing is written.
 TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
     GameEngine* game = Start("-window -room");

@@ -39,6 +39,11 @@
 #     afternoon, so the time-block screen plays its movies and shows the card, which matches
 #     the golden (the pointer and the ticking dial left out); then the demo room shows. Without
 #     a golden file the card's shot is written there instead.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --console [GOLDEN]
+#     Shift+Ctrl+` over the title shows the developer console at its corner; "getflag" and a
+#     space complete into a call template with the function's signature above it. The
+#     console's corner matches the golden; without a golden file the shot is written there.
+#     The console key again hides it.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
@@ -447,6 +452,45 @@ if [ "${1:-}" = "--title" ]; then
     fi
     game=""
     check "Q on the title ends the program with code 0" "$code" "v == 0"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--console" ]; then
+    golden=${2:-}
+    "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+    # The console's place on the 640 x 480 window: 5% in from the corner, 45% wide.
+    corner() { convert "$out/$1.png" -crop 300x64+26+18 +repage "$2"; }
+    sleep 2
+    snap title
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 0.5
+    xdotool type --window "$window" --delay 60 "getflag"
+    xdotool key --window "$window" space
+    sleep 1
+    snap console
+    corner console "$out/console-corner.png"
+    if [ -n "$golden" ] && [ ! -f "$golden" ]; then
+        cp "$out/console-corner.png" "$golden"
+        echo "wrote $golden"
+    elif [ -n "$golden" ]; then
+        differs=$(compare -metric AE -fuzz 3% "$out/console-corner.png" "$golden" null: 2>&1 || true)
+        check "the console with its completed call matches its golden" "$differs" "v < 150"
+    fi
+    corner title "$work/title-corner.png"
+    shown=$(compare -metric AE -fuzz 6% "$work/title-corner.png" "$out/console-corner.png" null: 2>&1 || true)
+    check "the console key shows the console over the title" "$shown" "v > 3000"
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 1
+    snap hidden
+    corner hidden "$work/hidden-corner.png"
+    gone=$(compare -metric AE -fuzz 6% "$work/title-corner.png" "$work/hidden-corner.png" null: 2>&1 || true)
+    check "the console key again hides it" "$gone" "v < 200"
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
     exit $((failures > 0))
 fi
 

@@ -3,6 +3,7 @@
 // right clicks and Escape; skipped frames; the game-state stack with the action skipper; the
 // close; and saves, loads and restarts that bring the game back where it was.
 #include "app/actors/eye_sprite_hooks.h"
+#include "app/screens/mini_console.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
@@ -24,6 +25,7 @@
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
 #include "engine/script/vexil_engine.h"
+#include "engine/display/font_mgr.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
@@ -33,6 +35,7 @@
 #include "tests/support/headless_session.h"
 #include "tests/support/minimal_core.h"
 #include "tests/support/temp_dir.h"
+#include "tools/font_tools/font_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -813,4 +816,84 @@ TEST_F(GameRun, AVexilTextWaitingOnAMissingAnimationAndMovieQuitsByItself) {
     });
     EXPECT_EQ(code, 0);
 }
+
+// The developer console played as a recorded session of keys: the console key (Shift+Ctrl+`)
+// makes it and puts it over the game showing the build, and pressed again hides it. (The
+// typing session itself is the console's own test: this game draws no glyphs headless.)
+TEST_F(GameRun, TheConsoleKeyShowsTheConsoleOverTheGameAndHidesItAgain) {
+    // The console's pictures: its two fonts, the default font and its backdrop.
+    for (const char* name : {"f_mconsole_display", "f_mconsole_command", FontMgr::kDefaultFont}) {
+        fonttools::FontLayout layout;
+        layout.name = name;
+        layout.cellHeight = 9;
+        layout.ascent = 7;
+        for (int c : {'a', ' ', '(', ')'}) {
+            fonttools::Glyph g;
+            g.code = static_cast<unsigned char>(c);
+            g.width = 4;
+            for (int i = 0; i < g.width * layout.cellHeight; ++i)
+                g.coverage.push_back(i % g.width < 3 ? 255 : 0);
+            layout.glyphs.push_back(g);
+        }
+        fonttools::FontFiles files;
+        std::string error;
+        ASSERT_TRUE(fonttools::BuildFont(layout, files, error)) << error;
+        mGame.Write(std::string(name) + ".fon", files.description);
+        mGame.Write(std::string(name) + ".bmp", files.bitmap);
+    }
+    mGame.Write("minisnaky.bmp", OnePixelBitmap());
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    using namespace plat;
+    std::uint32_t t = Session().clock().Now() + 100;
+    std::string journal;
+    auto event = [&](UINT message, int key) {
+        journal += std::to_string(t += 10) + " " + std::to_string(message) + " " +
+                   std::to_string(key) + " 0\n";
+    };
+    auto consoleKey = [&] {
+        event(WM_KEYDOWN, VK_SHIFT);
+        event(WM_KEYDOWN, VK_CONTROL);
+        event(WM_KEYDOWN, VK_OEM_3);
+        event(WM_KEYUP, VK_OEM_3);
+        event(WM_KEYUP, VK_CONTROL);
+        event(WM_KEYUP, VK_SHIFT);
+    };
+    auto play = [&] {
+        std::vector<InputEvent> events;
+        std::string error;
+        ASSERT_TRUE(ParseInputJournal(journal, "input.txt", events, error)) << error;
+        journal.clear();
+        Session().backend().SetInputJournal(events);
+        for (int i = 0; i < 50 && Session().backend().PendingJournalEvents() > 0; ++i)
+            Pump(10);
+        Pump(10);
+    };
+    // Ctrl+` alone is no console key.
+    event(WM_KEYDOWN, VK_CONTROL);
+    event(WM_KEYDOWN, VK_OEM_3);
+    event(WM_KEYUP, VK_OEM_3);
+    event(WM_KEYUP, VK_CONTROL);
+    play();
+    App* app = GetApp();
+    EXPECT_EQ(app->mMiniConsole, nullptr);
+    consoleKey();
+    play();
+    ASSERT_NE(app->mMiniConsole, nullptr);
+    MiniConsole& console = *app->mMiniConsole;
+    Layer* global = app->mInterfaceMgr->GetGlobalLayer();
+    EXPECT_TRUE(console.IsVisible());
+    EXPECT_EQ(global->GetChildren().GetAt(0), &console);
+    EXPECT_EQ(console.GetDisplay()->GetText().rfind("tq5 v", 0), 0u);
+
+    consoleKey();
+    play();
+    EXPECT_EQ(app->mMiniConsole, &console);
+    EXPECT_FALSE(console.IsVisible());
+    EXPECT_FALSE(global->HasChild(&console));
+    consoleKey();
+    play();
+    EXPECT_EQ(global->GetChildren().GetAt(0), &console);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/actions/action_mgr.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/time_blocks.h"
+#include "app/screens/lsr_layer.h"
 #include "app/screens/plate.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
@@ -196,6 +197,8 @@ TEST_F(GenericsItems, InventoryCloseUpAndLsrScreensOpenAndCloseOverEachOther) {
 
     int lsr = 0;
     ASSERT_TRUE(InvItemTable::Lookup(GetInvItemNounName(72).c_str(), lsr));
+    for (const std::string& name : LSRLayer::PictureNames())
+        MakeSprite(name.c_str(), 40, 30, 0x2080C0);
     EXPECT_EQ(generics->InventoryInspect(GetInvItemNounName(72).c_str()), 0);
     EXPECT_TRUE(layers->IsLayerOnTop(kLayerLSR));
     EXPECT_EQ(generics->IsTopLayerInventory(&top), 0);

@@ -1,0 +1,38 @@
+#include "app/world/floor_click_scene.h"
+
+#include "app/actions/action_mgr.h"
+#include "app/world/stage.h"
+#include "engine/core/string_utils.h"
+
+namespace {
+GRuntimeClass* const kBases[] = {&Scene::sRuntimeClass};
+
+void* MakeLangolierScene() {
+    return new LangolierScene(Control::LoadPath{});
+}
+} // namespace
+
+GRuntimeClass LangolierScene::sRuntimeClass("LangolierScene", 1, sizeof(LangolierScene),
+                                            GRuntimeClass::kDefaultOrder, &MakeLangolierScene,
+                                            nullptr, nullptr, 1, kBases);
+
+LangolierScene::LangolierScene() {
+    sRuntimeClass.AddInstance(this);
+}
+
+LangolierScene::LangolierScene(LoadPath path) : Scene(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+LangolierScene::~LangolierScene() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool LangolierScene::HandleCustomClick(GPoint, int, const std::string& name, const GVector3&) {
+    Stage* stage = Stage::mpCurrentStage;
+    if (stage == nullptr || name.empty() || !EqualNoCase(name, stage->GetFloorName()))
+        return false;
+    if (ActionMgr* actions = GetActionMgr())
+        actions->ExecuteCallVexil(kScriptFile, kFunction, false, nullptr);
+    return true;
+}
