@@ -25,7 +25,7 @@ endfunction()
 
 # One test executable per source folder: tests/<dir>/*.cpp, labelled with the folder.
 function(tq5_test_suite name)
-    cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "DIRS;LINKS" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -37,8 +37,19 @@ function(tq5_test_suite name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_LINKS} tq5_test_support GTest::gtest
                           GTest::gtest_main)
-    add_test(NAME ${name} COMMAND test_${name})
-    set_tests_properties(${name} PROPERTIES LABELS ${name} TIMEOUT 600)
+    # A large suite runs as several CTest entries, each a share of its tests (GoogleTest's own
+    # sharding), so the shares run side by side and none nears the time limit.
+    if(ARG_SHARDS)
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(index RANGE ${last})
+            add_test(NAME ${name}_${index} COMMAND test_${name})
+            set_tests_properties(${name}_${index} PROPERTIES LABELS ${name} TIMEOUT 600
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND test_${name})
+        set_tests_properties(${name} PROPERTIES LABELS ${name} TIMEOUT 600)
+    endif()
 endfunction()
 
 # One benchmark executable per file in bench/.
