@@ -138,9 +138,12 @@ bool CompositeNode::Draw(GSurface& target, bool force) {
         mDirty = false;
         drewSelf = true;
     }
+    // A node drawn after its children lies over them: when it changes, they are drawn again
+    // first, or its see-through parts would keep showing its old picture (lids shut for good).
+    const bool coversChanged = mKind != kDrawsFirst && canDraw && mDirty;
     bool childDrew = false;
     for (const auto& child : mChildren)
-        childDrew = child->Draw(target, force || drewSelf) || childDrew;
+        childDrew = child->Draw(target, force || drewSelf || coversChanged) || childDrew;
     if (mKind != kDrawsFirst && canDraw && (force || mDirty || childDrew)) {
         DrawSelf(target);
         drewSelf = true;

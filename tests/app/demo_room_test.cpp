@@ -13,6 +13,7 @@
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_base.h"
@@ -60,16 +61,21 @@
 #include "engine/display/display_setup.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font.h"
+#include "engine/display/image_reader.h"
+#include "engine/display/surface.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
 #include "engine/render/camera.h"
 #include "engine/render/camera_ops.h"
+#include "engine/render/model.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/scene.h"
 #include "engine/render/scene_ops.h"
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_ops.h"
 #include "engine/render/texture_table.h"
 #include "engine/savegame/save_game.h"
 #include "platform/audio/audio_device.h"
@@ -1235,6 +1241,67 @@ TEST_F(DemoRoomRun, ANewGameHasTheEgoAtTheDoorOnAMapThatBlocksTheCrate) {
     EXPECT_FALSE(map->IsWalkable(GVector3(4, 0, 256)));
     EXPECT_TRUE(map->IsWalkable(GVector3(256, 0, 440)));
     EXPECT_TRUE(map->IsWalkable(at));
+}
+
+// The ego's face is composed on its model's face texture from the demo's face images: the
+// eyes glancing left by a pixel and a third, the mouth wide open, the lids shut over both
+// eyes and open again. To make the picture again after a deliberate change:
+//   TQ5_WRITE_FACE_GOLDEN=1 build/test/tests/test_app --gtest_filter='*ComposedFace*'
+// writes tests/app/golden/ego_face.png; look at it before committing it.
+TEST_F(DemoRoomRun, TheEgosComposedFaceTextureMatchesTheCommittedPicture) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    ActorFace* face = ego->GetFace();
+    ASSERT_NE(face, nullptr) << "the ego has no face";
+    render::GModel* model = render::GetModel(*game, ego->mHandle);
+    ASSERT_NE(model, nullptr);
+    EXPECT_STRCASEEQ(
+        model->GetGroup(face->GetMeshIndex(), face->GetGroupIndex())->m_TextureName.c_str(),
+        "ego!Face");
+    // Whatever the face did in the first frames, every part is set here.
+    face->GetEyes().SetJitterDisabled(true);
+    face->GetEyes().SetEyeOffsets(GFloatPoint(-1.3f, 0.0f), GFloatPoint(-1.3f, 0.0f), true);
+    face->RestorePartSprite(kFaceEyelids);
+    face->SetMouth("Mouth03");
+    face->UpdateTexture(true);
+    const auto shot = [&](const std::string& name) {
+        render::GTexture* texture = render::GetTexture(*game, face->GetFaceTexture());
+        GSurface* surface = texture != nullptr ? texture->GetSurface(0) : nullptr;
+        const std::string path = mGame.Path() + "/" + name;
+        return surface != nullptr && surface->SaveImage(path.c_str(), kImagePng, 0)
+                   ? ReadBytes(path)
+                   : std::string();
+    };
+    const std::string open = shot("open.png");
+    ASSERT_FALSE(open.empty());
+    const std::string golden = std::string(TQ5_SOURCE_DIR) + "/tests/app/golden/ego_face.png";
+    if (std::getenv("TQ5_WRITE_FACE_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << open;
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    const auto pixels = [](const std::string& png) {
+        GImageFileReader reader(png.data(), png.size(), "png");
+        const std::size_t row = static_cast<std::size_t>(reader.GetWidth()) * 3;
+        std::string rows, buffer(row, '\0');
+        for (int y = 0; y < reader.GetHeight(); ++y)
+            rows.append(reinterpret_cast<const char*>(
+                            reader.NextRow(reinterpret_cast<std::uint8_t*>(buffer.data()))),
+                        row);
+        return std::to_string(reader.GetWidth()) + "x" + std::to_string(reader.GetHeight()) + rows;
+    };
+    EXPECT_TRUE(pixels(open) == pixels(ReadBytes(golden)))
+        << "the composed face is in " << mGame.Path() << "/open.png";
+
+    // Shut lids cover the eyes; opened again, the face is the same as before.
+    face->ShowPartSprite(kFaceEyelids, 0, "ego_lids_shut", nullptr);
+    face->UpdateTexture(false);
+    EXPECT_FALSE(pixels(shot("shut.png")) == pixels(open));
+    face->RestorePartSprite(kFaceEyelids);
+    face->UpdateTexture(false);
+    EXPECT_TRUE(pixels(shot("reopened.png")) == pixels(open));
 }
 
 // A click on the floor behind the crate walks the ego round it, never through it, to the

@@ -101,3 +101,40 @@ TEST_F(CompositeTest, SameValuesDirtyOnceLocksHoldAndMovesCarryChildren) {
     EXPECT_EQ(face->GetChild(0)->GetRect(), GRect(20, 23, 26, 27));
     EXPECT_EQ(face->GetChild(2)->GetRect(), GRect(24, 49, 40, 57));
 }
+
+// Lids over the eye region they cover, drawn after it: shut, then open again (see-through but
+// for a brow), the region shows once more, as a full redraw would draw it.
+TEST_F(CompositeTest, ASeeThroughCoverThatChangesRedrawsWhatLiesBeneathIt) {
+    const std::uint32_t shut = Sprite("shut", 12, 8, 0x808000);
+    const std::uint32_t region = Sprite("region", 12, 8, 0x0000C0);
+    const std::uint32_t open = mEngine.CreateSprite("open", 12, 8, kKind565);
+    mEngine.FillSprite(open, 0xFF00FF, nullptr, 1.0f);
+    const GRect brow(0, 0, 12, 1);
+    mEngine.FillSprite(open, 0x301000, &brow, 1.0f);
+    mEngine.GetSprite(open)->SetTransparent(true);
+    const auto face = [&](std::uint32_t lids) {
+        // The face is not drawn again for a change in its parts.
+        auto root = std::make_unique<CompositeNode>(CompositeNode::kDrawsFirst,
+                                                    CompositeNode::kNoRedrawForChild);
+        root->SetSprite(mFace);
+        root->SetRect(GRect(10, 10, 50, 50));
+        auto cover = std::make_unique<CompositeNode>(0, CompositeNode::kNoClip);
+        cover->SetSprite(lids);
+        cover->SetRect(GRect(15, 18, 27, 26));
+        auto eye = std::make_unique<CompositeNode>(CompositeNode::kDrawsFirst, 0);
+        eye->SetSprite(region);
+        eye->SetRect(GRect(15, 18, 27, 26));
+        cover->AddChild(std::move(eye));
+        root->AddChild(std::move(cover));
+        return root;
+    };
+    GSurface& incremental = Canvas("blinking");
+    auto blinking = face(shut);
+    blinking->Draw(incremental, false);
+    blinking->GetChild(0)->SetSprite(open);
+    EXPECT_TRUE(blinking->Draw(incremental, false));
+    GSurface& full = Canvas("opened");
+    face(open)->Draw(full, true);
+    EXPECT_TRUE(Same(incremental, full));
+    EXPECT_EQ(full.GetPixel(20, 22), incremental.GetPixel(20, 22));
+}
