@@ -592,15 +592,14 @@ TEST_F(DemoRoomRun, LeavingThePlaceDarkensItsLastFrame) {
 }
 
 // With incremental rendering the view keeps the cellar's background and redraws only where
-// the crate turns: the picture equals a whole frame drawn at the same moment.
+// the crate turns and where the ego's idle fidget moves her limbs (her meshes, not her model)
+// and her light settles: the picture equals a whole frame drawn at the same moment.
 TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     GetApp()->mStageMgr->StartNewGame(GNotification());
-    // Only the crate moves: the ego's idle fidget (which moves her meshes, not her model) is
-    // halted.
-    if (Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo())
-        ego->GetFidgetMgr()->StopNow();
+    Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(ego, nullptr);
     game->SetIncrementalRendering(true, false);
     Viewport* viewport = Scene::mpCurrentScene->GetViewport();
     ASSERT_NE(viewport, nullptr);
@@ -621,6 +620,7 @@ TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     // stand now.
     Frame(*game, 0);
     EXPECT_EQ(viewport->GetMode(), Viewport::kModeIncremental);
+    EXPECT_NE(ego->GetFidgetState(), ActorFidget::kNone) << "the ego stood still";
     const std::vector<std::uint32_t> incremental = picture();
 
     game->SetIncrementalRendering(false, false);
