@@ -591,6 +591,35 @@ TEST_F(DemoRoomRun, LeavingThePlaceDarkensItsLastFrame) {
     }
 }
 
+// Every place the player enters runs the scene's enter case, which counts the visits.
+TEST_F(DemoRoomRun, EnteringAPlaceRunsItsEnterCase) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    int entries = -1;
+    ASSERT_TRUE(GameVarTable::Lookup("RoomEntries", entries));
+    app->mStageMgr->StartNewGame(GNotification());
+    ActionMgr* actions = app->mActionMgr;
+    ASSERT_NE(actions, nullptr);
+    auto settle = [&] {
+        for (int i = 0; i < 400 && (actions->GetState() != ActionMgr::kIdle ||
+                                    app->mGenerics->GetWaiter().mAction != nullptr);
+             ++i)
+            Frame(*game, 20);
+    };
+    settle();
+    EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 1) << Boxes();
+    NounObject* crate = actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), VerbTable::GetId("INSPECT"), crate))
+        << Boxes();
+    settle();
+    int room = 0;
+    ASSERT_TRUE(FindLocationByCode("dmo", room));
+    ASSERT_EQ(app->mStageMgr->GetLocation(), room);
+    EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 2) << Boxes();
+}
+
 // With incremental rendering the view keeps the cellar's background and redraws only where
 // the crate turns and where the ego's idle fidget moves her limbs (her meshes, not her model)
 // and her light settles: the picture equals a whole frame drawn at the same moment.
