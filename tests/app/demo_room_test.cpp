@@ -186,6 +186,15 @@ protected:
         PumpStep(game.m_Window, code);
     }
 
+    // Frames until the action and whatever a script waits on have ended (8 s at most).
+    void SettleActions(GameEngine& game) {
+        App* app = GetApp();
+        for (int i = 0; i < 400 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
+                                    app->mGenerics->GetWaiter().mAction != nullptr);
+             ++i)
+            Frame(game, 20);
+    }
+
     HeadlessSession session;
     TempDir mSettings, mGame;
     std::string mOldDirectory, mOldConfig;
@@ -601,12 +610,7 @@ TEST_F(DemoRoomRun, EnteringAPlaceRunsItsEnterCase) {
     app->mStageMgr->StartNewGame(GNotification());
     ActionMgr* actions = app->mActionMgr;
     ASSERT_NE(actions, nullptr);
-    auto settle = [&] {
-        for (int i = 0; i < 400 && (actions->GetState() != ActionMgr::kIdle ||
-                                    app->mGenerics->GetWaiter().mAction != nullptr);
-             ++i)
-            Frame(*game, 20);
-    };
+    auto settle = [&] { SettleActions(*game); };
     settle();
     EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 1) << Boxes();
     NounObject* crate = actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
@@ -866,12 +870,7 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     app->mStageMgr->StartNewGame(GNotification());
     ASSERT_TRUE(HasStage());
     ActionMgr* actions = app->mActionMgr;
-    auto settle = [&] {
-        for (int i = 0; i < 400 && (actions->GetState() != ActionMgr::kIdle ||
-                                    app->mGenerics->GetWaiter().mAction != nullptr);
-             ++i)
-            Frame(*game, 20);
-    };
+    auto settle = [&] { SettleActions(*game); };
     settle();
     int knocks = -1, opened = -1;
     ASSERT_TRUE(GameVarTable::Lookup("CrateKnocks", knocks));
