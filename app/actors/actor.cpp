@@ -476,7 +476,15 @@ void Actor::RequestFidget(int kind) {
 }
 
 bool Actor::ApplyRequestedFidget() {
-    return mpFidgetMgr != nullptr && mpFidgetMgr->ApplyNextFidget();
+    // A walk, the actor's or one its idle makes, is not cut short by a change of gestures.
+    if (mpFidgetMgr == nullptr || mState == kStateWalking || mpFidgetMgr->IsIdleWalking()) {
+        return false;
+    }
+    return mpFidgetMgr->ApplyNextFidget();
+}
+
+bool Actor::WantsFidgetSwitch() {
+    return ApplyRequestedFidget();
 }
 
 int Actor::GetFidgetState() const {

@@ -123,8 +123,9 @@ public:
     ActorFidget* GetFidgetMgr() const { return mpFidgetMgr; }
     void PauseFidget();
     void ResumeFidget();
-    // The fidget manager wants another fidget than the one running.
-    virtual bool WantsFidgetSwitch() { return false; }
+    // The autoscript interpreter between two nodes: true when the fidget manager has just
+    // switched to the remembered fidget, so the asking script does not go on.
+    virtual bool WantsFidgetSwitch();
     virtual void RequestNewIdle(const char* file);
     // An autoscript of the actor has finished: its fidget states end and the actor is held.
     virtual void OnAutoScriptFinished();

@@ -129,6 +129,12 @@ void GameModel::AddLightSample(const GVector3& color) {
     render::GModel::SetLightColor(sum * 0.25f);
 }
 
+bool GameModel::IsRelighting() const {
+    const int shade = render::RenderContext().settings.modelShadeMode;
+    return !mFixedLighting && mRelightCountdown >= 1 &&
+           (shade == render::kModelFlat || shade == render::kModelDiffuse);
+}
+
 void GameModel::Draw(GRect* rect) {
     if (!IsVisible())
         return;

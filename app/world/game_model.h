@@ -41,6 +41,8 @@ public:
     bool SampleLight(GVector3& position, GVector3& color);
     // Samples the light now unless the light is fixed or the model hidden.
     void UpdateLighting();
+    // Its next draws still blend in fresh light samples, so it looks different each time.
+    bool IsRelighting() const;
 
     bool mFixedLighting = false;
     bool mFixedShadow = false;

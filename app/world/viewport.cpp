@@ -50,6 +50,19 @@ GRect Clip(const GRect& r, const GRect& to) {
     return c;
 }
 
+// Changed since the frame began: moved, animated, even when the animation only moves the
+// model's parts and leaves the model's own transform alone, or still taking on new light (its
+// drawing blends the samples in and clears the change bit as it goes).
+bool ChangedThisFrame(const GameModel& model) {
+    constexpr std::uint8_t kMeshChanges = render::kMeshDeltas | render::kMeshTransformChanged |
+                                          render::kMeshVerticesReplaced | render::kMeshBoundsStale;
+    if ((model.m_ChangeFlags & kModelChangedSinceDraw) || model.IsRelighting())
+        return true;
+    return std::any_of(model.m_Meshes.begin(), model.m_Meshes.end(), [](const render::GMesh& mesh) {
+        return (mesh.m_MeshFlags & kMeshChanges) != 0;
+    });
+}
+
 float DistanceSquared(const GVector3& a, const GVector3& b) {
     const GVector3 d = a - b;
     return d.x * d.x + d.y * d.y + d.z * d.z;
@@ -148,7 +161,7 @@ void Viewport::InvalidateChangedModels() {
     // they land when it draws them.
     const int buffer = mFrame % GetBufferCount();
     ForEachModel([&](ModelObject&, GameModel& model) {
-        if ((model.m_ChangeFlags & kModelChangedSinceDraw) || model.mChangedUntil > mFrame)
+        if (ChangedThisFrame(model) || model.mChangedUntil > mFrame)
             if (const GRect r = model.GetDrawnRect(buffer); r.IsValid())
                 UIHooks().InvalidateRect(r);
     });
@@ -182,7 +195,7 @@ void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
     std::vector<Drawn> models;
     ForEachModel([&](ModelObject& o, GameModel& model) {
         models.push_back({&o, &model});
-        if ((model.m_ChangeFlags & kModelChangedSinceDraw) || mMode != kModeIncremental)
+        if (ChangedThisFrame(model) || mMode != kModeIncremental)
             model.mChangedUntil = mFrame + buffers;
         if (incremental && model.mChangedUntil > mFrame)
             if (const GRect r = model.GetDrawnRect(buffer); r.IsValid()) {

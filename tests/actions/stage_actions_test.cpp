@@ -64,7 +64,7 @@ TEST(StageActions, OneFlagSwitchesTheCaseAndASaveKeepsTheAnswers) {
         EXPECT_EQ(stage.Find("CRATE", "OPEN"),
                   "CRATE_SHUT SetFlag(\"CrateOpened\"); SetPropGAS(\"CRATE\", \"crate_open\");");
         EXPECT_EQ(stage.Find("MAID", "TALK"), "1ST_TIME Dialogue(\"maid_hello\");");
-        EXPECT_EQ(stage.Find("SCENE", "ENTER"), "ALL EnterDemoRoom();");
+        EXPECT_EQ(stage.Find("SCENE", "ENTER"), "ALL IncGameVariableInt(\"RoomEntries\");");
         EXPECT_EQ(stage.nouns.FindObjectByName("LAMP")->GetDefaultVerb(), V("PUSH"));
 
         int opened = -1;

@@ -98,6 +98,7 @@ public:
     bool IsEgo(const Actor& a) override { return &a == ego; }
     bool IsInView(const GVector3&, float) override { return inView; }
     bool IsSkipping() override { return skipping; }
+    bool IsInAction() override { return inAction; }
     void SendStateMessage(int code) override { messages.push_back(code); }
     int Random() override { return random.Next(); }
     bool FindPosition(const std::string& name, GVector3& p, float& h) override {
@@ -130,6 +131,7 @@ public:
     Actor* ego = nullptr;
     bool inView = true;
     bool skipping = false;
+    bool inAction = false;
     std::vector<int> messages;
     GRandom random{7};
     std::map<std::string, std::pair<GVector3, float>> positions;

@@ -16,6 +16,7 @@ protected:
         AutoScriptTest::SetUp();
         mDir.Write("idle.gas", "ANIM IDLE\nLOOP");
         mDir.Write("talk.gas", "ANIM TALK\nLOOP");
+        mDir.Write("listen.gas", "ANIM LISTEN\nLOOP");
         mDir.Write("a.gas", "ANIM A\nLOOP");
         mDir.Write("b.gas", "ANIM B\nLOOP");
         // Complex: it has a clean-up that plays STRETCH before the idle may end.
@@ -172,6 +173,34 @@ TEST_F(FidgetTest, ATalkRequestWhileWalkingStartsWhenTheWalkEnds) {
     const std::vector<std::string> played = Started();
     ASSERT_FALSE(played.empty());
     EXPECT_EQ(played, std::vector<std::string>(played.size(), "TALK"));
+}
+
+TEST_F(FidgetTest, ATalkRequestDuringAnActionTakesOverFromTheListenFidget) {
+    Actor& a = MakeActor("idle.gas", "talk.gas", "listen.gas");
+    a.StartFidget(ActorFidget::kKindListen, GNotification());
+    Live(10);
+    ASSERT_EQ(a.GetFidgetState(), ActorFidget::kListen);
+    EXPECT_EQ(Started(), (std::vector<std::string>{"LISTEN"}));
+    // A conversation: the listener is asked to speak while its listen gestures play.
+    world.inAction = true;
+    a.RequestFidget(ActorFidget::kKindTalk);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kTalk);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kListen) << "switched in the middle of a gesture";
+    // The switch comes when the listen script reaches its next node.
+    Live(3000);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kTalk);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kNone);
+    const std::vector<std::string> played = Started();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played, std::vector<std::string>(played.size(), "TALK"))
+        << "the listen fidget went on";
+    // And back to listening when another speaks.
+    a.RequestFidget(ActorFidget::kKindListen);
+    Live(3000);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kListen);
+    ASSERT_FALSE(Started().empty());
+    EXPECT_TRUE(a.GetFidgetMgr()->GetScript(ActorFidget::kKindListen)->IsRunning());
+    EXPECT_FALSE(a.GetFidgetMgr()->GetScript(ActorFidget::kKindTalk)->IsRunning());
 }
 
 } // namespace

@@ -195,6 +195,15 @@ protected:
         PumpStep(game.m_Window, code);
     }
 
+    // Frames until the action and whatever a script waits on have ended (8 s at most).
+    void SettleActions(GameEngine& game) {
+        App* app = GetApp();
+        for (int i = 0; i < 400 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
+                                    app->mGenerics->GetWaiter().mAction != nullptr);
+             ++i)
+            Frame(game, 20);
+    }
+
     HeadlessSession session;
     TempDir mSettings, mGame;
     std::string mOldDirectory, mOldConfig;
@@ -600,16 +609,39 @@ TEST_F(DemoRoomRun, LeavingThePlaceDarkensItsLastFrame) {
     }
 }
 
+// Every place the player enters runs the scene's enter case, which counts the visits.
+TEST_F(DemoRoomRun, EnteringAPlaceRunsItsEnterCase) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    int entries = -1;
+    ASSERT_TRUE(GameVarTable::Lookup("RoomEntries", entries));
+    app->mStageMgr->StartNewGame(GNotification());
+    ActionMgr* actions = app->mActionMgr;
+    ASSERT_NE(actions, nullptr);
+    auto settle = [&] { SettleActions(*game); };
+    settle();
+    EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 1) << Boxes();
+    NounObject* crate = actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), VerbTable::GetId("INSPECT"), crate))
+        << Boxes();
+    settle();
+    int room = 0;
+    ASSERT_TRUE(FindLocationByCode("dmo", room));
+    ASSERT_EQ(app->mStageMgr->GetLocation(), room);
+    EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 2) << Boxes();
+}
+
 // With incremental rendering the view keeps the cellar's background and redraws only where
-// the crate turns: the picture equals a whole frame drawn at the same moment.
+// the crate turns and where the ego's idle fidget moves her limbs (her meshes, not her model)
+// and her light settles: the picture equals a whole frame drawn at the same moment.
 TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     GetApp()->mStageMgr->StartNewGame(GNotification());
-    // Only the crate moves: the ego's idle fidget (which moves her meshes, not her model) is
-    // halted.
-    if (Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo())
-        ego->GetFidgetMgr()->StopNow();
+    Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(ego, nullptr);
     game->SetIncrementalRendering(true, false);
     Viewport* viewport = Scene::mpCurrentScene->GetViewport();
     ASSERT_NE(viewport, nullptr);
@@ -630,6 +662,7 @@ TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     // stand now.
     Frame(*game, 0);
     EXPECT_EQ(viewport->GetMode(), Viewport::kModeIncremental);
+    EXPECT_NE(ego->GetFidgetState(), ActorFidget::kNone) << "the ego stood still";
     const std::vector<std::uint32_t> incremental = picture();
 
     game->SetIncrementalRendering(false, false);
@@ -855,12 +888,7 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     app->mStageMgr->StartNewGame(GNotification());
     ASSERT_TRUE(HasStage());
     ActionMgr* actions = app->mActionMgr;
-    auto settle = [&] {
-        for (int i = 0; i < 400 && (actions->GetState() != ActionMgr::kIdle ||
-                                    app->mGenerics->GetWaiter().mAction != nullptr);
-             ++i)
-            Frame(*game, 20);
-    };
+    auto settle = [&] { SettleActions(*game); };
     settle();
     int knocks = -1, opened = -1;
     ASSERT_TRUE(GameVarTable::Lookup("CrateKnocks", knocks));
