@@ -629,6 +629,10 @@ TEST_F(DemoRoomRun, EnteringAPlaceRunsItsEnterCase) {
     settle();
     int room = 0;
     ASSERT_TRUE(FindLocationByCode("dmo", room));
+    // The way there passes the time-block screen: its card, then the change.
+    for (int i = 0; i < 1000 && app->mStageMgr->GetLocation() != room; ++i)
+        Frame(*game, 20);
+    settle();
     ASSERT_EQ(app->mStageMgr->GetLocation(), room);
     EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 2) << Boxes();
 }

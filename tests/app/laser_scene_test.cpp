@@ -8,6 +8,7 @@
 #include "app/world/scene_types.h"
 #include "app/world/sif_data.h"
 #include "app/world/stage.h"
+#include "engine/core/render_services.h"
 #include "tests/app/ui_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -39,9 +40,19 @@ class LaserSceneTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // The room's animations are the stand-in ones: a maker a game run of this program
+        // installed earlier would read missing files, which ends the game.
+        mMakers = ResourceKindMakers();
+        ResourceKindMakers().model = nullptr;
+        ResourceKindMakers().animation = nullptr;
         app->mFlagMgr = new FlagMgr();
         flags = app->mFlagMgr;
     }
+    void TearDown() override {
+        UiTest::TearDown();
+        ResourceKindMakers() = mMakers;
+    }
+    GResourceKindMakers mMakers;
     // The room entered with the heads' saved turn positions (none: first visit).
     std::unique_ptr<LaserScene> Enter(const std::vector<int>& turns) {
         if (!turns.empty()) {

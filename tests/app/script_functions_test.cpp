@@ -101,17 +101,17 @@ TEST_F(Dispatch, DebugLevelCallsDoNothingAndGiveZero) {
 }
 
 TEST_F(Dispatch, HandlersPassTheirArgumentsAndConstantsInOrder) {
-    const char* callee = "symbols{int v$;}code{export Main$(){v$=v$+1;HasTopicsLeft(\"x\");}}";
+    const char* callee = "symbols{int v$;}code{export Main$(){v$=v$+1;LookitCancel(\"x\");}}";
     const int indexed = mVexil.BuildProgram("Room2", callee, std::strlen(callee));
     ASSERT_NE(indexed, -1);
     ASSERT_TRUE(mVexil.RunCommand("Args", "CallIndexedVexil(\"Room\", 2, \"Main\")"));
     EXPECT_EQ(Variable(indexed), 1);
-    EXPECT_EQ(mEngine.CountErrors("HasTopicsLeft"), 1);
+    EXPECT_EQ(mEngine.CountErrors("LookitCancel"), 1);
 
-    // In the preload pass the called function only preloads: HasTopicsLeft stays silent.
+    // In the preload pass the called function only preloads: LookitCancel stays silent.
     const int other = mVexil.BuildProgram("Hall", callee, std::strlen(callee));
     mEngine.errors.clear();
-    mGenerics.NotAvailable("HasTopicsLeft"); // already reported once this run: silent now
+    mGenerics.NotAvailable("LookitCancel"); // already reported once this run: silent now
     ASSERT_TRUE(mVexil.PreloadCommand("Args", "CallVexil(\"Hall\", \"Main$\")"));
     EXPECT_EQ(Variable(other), 1);
     EXPECT_TRUE(mEngine.errors.empty());
