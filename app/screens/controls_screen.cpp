@@ -212,9 +212,14 @@ void ConfigControlsLayer::SelectKey(int row) {
     mSelected = row;
     mButtonText[static_cast<std::size_t>(row)]->SetBlink(true, kBlinkRate);
     mShowCursor.reset();
-    mHideCursor = std::make_unique<HideCursor>(true);
+    HideCursorWhileWaiting();
     if (InterfaceMgr* ui = GetInterfaceMgr())
         ui->SetMouseCapture(this);
+}
+
+void ConfigControlsLayer::HideCursorWhileWaiting() {
+    mHideCursor = std::make_unique<HideCursor>(true);
+    mHideCursor->SetSaved(true);
 }
 
 bool ConfigControlsLayer::IsKeyAllowed(int key) const {
@@ -339,6 +344,7 @@ bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistSequence(s, "mUIKeyMap", layer->mUIKeyMap) && ok;
     ok = PersistOwned(s, "mKeyTextConfig", layer->mKeyTextConfig) && ok;
     ok = PersistOwned(s, "mControlsConfig", layer->mControlsConfig) && ok;
+    ok = PersistOwned(s, "mHideCursor", layer->mHideCursor) && ok;
     if (s.IsSaving())
         return ok;
     std::erase(layer->mTextControls, nullptr);
@@ -363,9 +369,12 @@ bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int) {
     if ((layer->mControlsConfig != nullptr && layer->mKeyTextConfig != nullptr) ||
         layer->OpenLayouts())
         layer->BuildAppearance();
-    if (layer->mSelected >= 0)
-        layer->mHideCursor = std::make_unique<HideCursor>(true);
-    else if (layer->IsActive())
+    // The saved hider holds the pointer hidden while a key is awaited, and only then.
+    if (layer->mSelected < 0)
+        layer->mHideCursor.reset();
+    else if (layer->mHideCursor == nullptr)
+        layer->HideCursorWhileWaiting();
+    if (layer->mSelected < 0 && layer->IsActive())
         layer->mShowCursor = std::make_unique<ForceShowCursor>();
     return ok;
 }

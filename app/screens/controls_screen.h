@@ -63,5 +63,7 @@ private:
     void BuildRows();
     void ClearRows();
     void BindKey(int row, int key);
+    // The hider goes into saves with the screen.
+    void HideCursorWhileWaiting();
     void Close();
 };

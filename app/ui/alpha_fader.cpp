@@ -127,7 +127,14 @@ bool AlphaFader::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistUInt(s, "mShowTime", f->mShowTime, 500) && ok;
     ok = PersistInt(s, "mState", f->mState, kShown) && ok;
     ok = PersistBlitFx(s, "mBlitFx", f->mBlitFx, GBlitFx{}) && ok;
-    ok = PersistUInt(s, "mStartTime", f->mStartTime, 0) && ok;
+    // The real clock does not stand still between a save and its load (nor start from the same
+    // point in another run): a fade on it keeps its start counted from the moment of the save,
+    // and goes on from the moment of the load where it stood.
+    const unsigned now = f->mUseSystemTime ? f->Now() : 0;
+    unsigned start = f->mStartTime - now;
+    ok = PersistUInt(s, "mStartTime", start, 0) && ok;
+    if (!s.IsSaving())
+        f->mStartTime = start + now;
     if (!s.IsSaving() && (f->mState < kHidden || f->mState > kShown))
         f->mState = kShown;
     return ok;

@@ -311,7 +311,7 @@ bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistBool(s, "mFadeControl", shown, true) && ok;
     {
         // The fader's stand-in is the cursor's own, not a saved object: it is bound again.
-        GPersistScope scope(s, "mFader", GPersistScope::kMember);
+        GPersistScope scope(s, "mFader", GPersistScope::kGroup);
         AlphaFader& fader = cursor->mFader;
         fader.mControl = nullptr;
         ok = AlphaFader::PersistMembers(&fader, s, 2) && ok;

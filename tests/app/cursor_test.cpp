@@ -16,6 +16,7 @@
 #include "platform/os/virtual_keys.h"
 #include "tests/display/display_fixture.h"
 #include "tests/display/surface_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -217,6 +218,36 @@ TEST_F(CursorTest, InactivityFadesThePointerOutUnlessAButtonIsHeldAndActivityFad
     EXPECT_NEAR(c.GetOpacity(), 0.5f, 0.01f);
     Tick(125);
     EXPECT_FLOAT_EQ(c.GetOpacity(), 1.0f);
+}
+
+TEST_F(CursorTest, AFadeHalfWayAtTheSaveGoesOnFromThereAfterTheLoad) {
+    for (const bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        Cursor& c = Make();
+        GMouse& mouse = GMouse::Get();
+        Tick(0);
+        Tick(30000);
+        Tick(500);
+        ASSERT_NEAR(c.GetOpacity(), 0.5f, 0.01f);
+        const std::string data = PersistWrite(
+            text, "Cursor", [&](GPersistState& s) { Cursor::PersistMembers(&c, s, 1); });
+        // The player loads the game a while later, into a new run of the pointer.
+        session.clock().Advance(60000);
+        // The pointer of the running game, which has seen the mouse where it is.
+        Cursor& loaded = Make();
+        Tick(0);
+        PersistRead(data, text, "Cursor",
+                    [&](GPersistState& s) { Cursor::PersistMembers(&loaded, s, 1); });
+        EXPECT_EQ(mouse.GetShowCount(), 1);
+        Tick(0);
+        EXPECT_NEAR(loaded.GetOpacity(), 0.5f, 0.01f);
+        Tick(250);
+        EXPECT_NEAR(loaded.GetOpacity(), 0.25f, 0.01f);
+        Tick(250);
+        EXPECT_EQ(mouse.GetShowCount(), 0) << "faded out";
+        loaded.WakeUp();
+        EXPECT_EQ(mouse.GetShowCount(), 1);
+    }
 }
 
 TEST_F(CursorTest, WaitsNestAndACursorSetDuringAWaitShowsAfterIt) {

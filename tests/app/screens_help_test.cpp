@@ -445,6 +445,9 @@ TEST_F(HelpScreenTest, ASavedControlsScreenWithoutItsSelectionWaitsForNoKey) {
     controls = dynamic_cast<ConfigControlsLayer*>(layers->GetLayer(kLayerConfigControls, false));
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(controls->mSelected, -1);
+    // The saved hider went with the selection.
+    EXPECT_EQ(controls->mHideCursor, nullptr);
+    EXPECT_EQ(HideCursor::GetHideCount(), 0);
     // With no key awaited, Escape closes the screen.
     Key(27);
     EXPECT_FALSE(layers->IsLayerInStack(kLayerConfigControls));
@@ -479,5 +482,42 @@ TEST_F(HelpScreenTest, ASavedLineCountThatDoesNotFitItsTextIsLaidOutAgain) {
     EXPECT_EQ(loaded.GetNumLines(), lines);
     EXPECT_EQ(loaded.GetBreakOffsets().size(), static_cast<std::size_t>(lines));
     ui->Draw(Screen(), nullptr);
+}
+} // namespace
+
+namespace {
+std::string ClassSection(const std::string& save, const char* name) {
+    const std::size_t at = save.find(std::string("[Class:") + name + "]");
+    if (at == std::string::npos)
+        return {};
+    return save.substr(at, save.find("\n[", at + 1) - at);
+}
+
+TEST_F(HelpScreenTest, AKeyAwaitedAtTheSaveKeepsThePointerHiddenAfterTheLoadAndNoMore) {
+    ConfigControlsLayer* controls = OpenControls();
+    ASSERT_NE(controls, nullptr);
+    const int shown = GMouse::Get().GetShowCount();
+    controls->SelectKey(0);
+    const int hidden = GMouse::Get().GetShowCount();
+    ASSERT_LT(hidden, shown);
+    const std::string file = mDir.Path() + "/hidden.sav";
+    SaveJournal journal;
+    QuietSaveHost host;
+    ASSERT_TRUE(SaveGame(host, journal, file, "hidden", false, 0)) << host.mMessages;
+    // The save's own hider was alive while it wrote, but only the screen's is in it.
+    const std::string hiders = ClassSection(ReadFileBytes(file), "HideCursor");
+    EXPECT_NE(hiders.find("Instance Count = 1"), std::string::npos) << hiders;
+
+    // The hider is freed from the screen before the load: only the saved one can hide it.
+    controls->mHideCursor.reset();
+    ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+    controls = dynamic_cast<ConfigControlsLayer*>(layers->GetLayer(kLayerConfigControls, false));
+    ASSERT_NE(controls, nullptr);
+    EXPECT_NE(controls->mHideCursor, nullptr);
+    EXPECT_EQ(HideCursor::GetHideCount(), 1);
+    EXPECT_EQ(GMouse::Get().GetShowCount(), hidden);
+    Key('J');
+    EXPECT_EQ(HideCursor::GetHideCount(), 0);
+    EXPECT_EQ(GMouse::Get().GetShowCount(), shown);
 }
 } // namespace
