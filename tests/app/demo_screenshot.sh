@@ -503,7 +503,8 @@ if [ "${1:-}" = "--play" ]; then
     sleep 2
     snap title
     xdotool key --window "$window" Return
-    sleep 3
+    # The status line the new place shows at the top has faded by then.
+    sleep 6
     snap cellar1
     sleep 2
     snap cellar2
@@ -511,7 +512,13 @@ if [ "${1:-}" = "--play" ]; then
     wait "$game" || true
     game=""
     check "Enter leaves the title's picture" "$(differ title cellar1)" "v > 2000"
-    check "the cellar's camera stands still" "$(differ cellar1 cellar2)" "v < 2000"
+    # The walls at the left, where neither the crate nor the idling ego moves anything.
+    walls() { convert "$out/$1.png" -crop 200x350+0+50 +repage "$work/$1-walls.png"; }
+    walls cellar1
+    walls cellar2
+    still=$(compare -metric AE -fuzz 3% "$work/cellar1-walls.png" "$work/cellar2-walls.png" null: \
+            2>&1 || true)
+    check "the cellar's camera stands still" "$still" "v < 200"
     crate=$(convert "$out/cellar1.png" \
             -fx "(g - r > 0.2 && g - b > 0.2) || (r > 0.55 && g > 0.45 && b < 0.25)" \
             -format "%[fx:mean]" info:)
