@@ -61,10 +61,21 @@ std::string FormatScoreText(const std::string& format, int score, int maxScore) 
     return out;
 }
 
+namespace {
+// Nothing of the popper is saved (it shows its line again after a load): a save that kept its
+// timer or line would hold an object nothing owns after the load.
+void KeepOutOfSaves(const void* object) {
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next)
+        if (GInstanceRecord* record = cls->FindInstance(object))
+            record->mKind = kInstanceGhost;
+}
+} // namespace
+
 RCBarPopper::RCBarPopper() {
     gCurrent = this;
     ListenToScore();
     mpTimer = std::make_unique<Timer>();
+    KeepOutOfSaves(mpTimer.get());
     mpTimer->mPeriod = kStatusHoldMs;
     mpTimer->mNotify = GNotification(this, kStatusTimer);
 }
@@ -183,6 +194,7 @@ void RCBarPopper::ShowStatus() {
     if (font == nullptr)
         return;
     mpStatus = std::make_unique<FadingTextControl>();
+    KeepOutOfSaves(mpStatus.get());
     mpStatus->SetFontByName(font);
     mpStatus->SetText(StatusText());
     mpStatus->MoveTo(kStatusOrigin);
@@ -196,7 +208,8 @@ void RCBarPopper::ShowStatus() {
 
 void RCBarPopper::HideStatus() {
     if (mpStatus != nullptr) {
-        if (mStatusLayer != nullptr)
+        // The layer may be gone already (a load deletes the layers it does not keep).
+        if (mStatusLayer != nullptr && G_RUNTIME_CLASS(ParentControl)->FindInstance(mStatusLayer))
             mStatusLayer->RemoveChild(mpStatus.get());
         mpStatus->Show(false);
         mpStatus.reset();

@@ -1,4 +1,5 @@
 // Saved forms of layers, the layer manager and the interface manager's stack.
+#include "app/screens/rc_bar_popper.h"
 #include "app/ui/control_persist.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
@@ -94,7 +95,10 @@ bool LayerMgr::PersistMembers(void* object, GPersistState& s, int) {
         if (old != nullptr && layer != nullptr)
             CarryUnsavedEntries(*old, *layer);
         // Leaving, the old layer also leaves the interface manager's stack; what it owned
-        // itself leaves the loaded layer's lists as it goes.
+        // itself leaves the loaded layer's lists as it goes. The bar and status line the popper
+        // may have put on it go first: the popper outlives every layer.
+        if (old != nullptr && mgr->mRCBarPopper != nullptr)
+            mgr->mRCBarPopper->PrepareForSave();
         delete old;
     }
     return ok;
