@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto layout = std::make_shared<RCBarData>();
         layout->ReadFrom(file);
         RCBarPopper popper;
-        popper.mSpec = layout;
+        popper.mLayout = layout;
         popper.OnRightClick(GPoint(data != nullptr && size > 0 ? data[0] * 3 : 0, 200), 0);
         RCBar& bar = *popper.GetRCBar();
         const GRect bounds = layout->mBounds;

@@ -25,14 +25,14 @@ bool Thumbnail::OnClick(GPoint, int) {
     return true;
 }
 
-CameraBar::CameraBar(RCBarDataHolder spec)
-    : ParentControl(GPoint(0, GetScreenRect().bottom), spec->mCamBackSprite),
-      mSpec(std::move(spec)) {
-    const GRect& first = mSpec->mCamFirstRect;
+CameraBar::CameraBar(RCBarDataHolder layout)
+    : ParentControl(GPoint(0, GetScreenRect().bottom), layout->mCamBackSprite),
+      mLayout(std::move(layout)) {
+    const GRect& first = mLayout->mCamFirstRect;
     for (int i = 0; i < kThumbCount; ++i) {
         GRect r = first;
-        r.Offset(mRect.left + (i % 3) * mSpec->mCamOffset.cx,
-                 mRect.top + (i / 3) * mSpec->mCamOffset.cy);
+        r.Offset(mRect.left + (i % 3) * mLayout->mCamOffset.cx,
+                 mRect.top + (i / 3) * mLayout->mCamOffset.cy);
         mThumbs[i] = std::make_unique<Thumbnail>(r, GNotification(this, i));
         AddChildBack(mThumbs[i].get());
         mThumbs[i]->SetMode(SpriteViewport::kModeSupersample);

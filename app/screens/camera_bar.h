@@ -26,7 +26,7 @@ public:
     static constexpr int kThumbCount = 6;
     static constexpr int kMaxAngles = 5;
 
-    explicit CameraBar(RCBarDataHolder spec);
+    explicit CameraBar(RCBarDataHolder layout);
     ~CameraBar() override;
 
     // The room angles to show: none off the scene view.
@@ -37,7 +37,7 @@ public:
     void Notify(int code) override;
     int GetHeight() const;
 
-    RCBarDataHolder mSpec;
+    RCBarDataHolder mLayout;
     std::array<std::unique_ptr<Thumbnail>, kThumbCount> mThumbs;
     std::vector<std::string> mCameraAngles;
     int mNumCameras = 0;

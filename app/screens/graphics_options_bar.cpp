@@ -1,9 +1,9 @@
 // The graphics options.
 #include "app/screens/graphics_options_bar.h"
 
-GraphicsOptionsBar::GraphicsOptionsBar(RCBarDataHolder spec)
-    : SubBar(spec, spec->mGraphicsOptBackSprite) {
-    MakeButtons(mSpec->mGraphicsButtons, RCBarData::kGraphicsButtonNames, {kIncremental});
+GraphicsOptionsBar::GraphicsOptionsBar(RCBarDataHolder layout)
+    : SubBar(layout, layout->mGraphicsOptBackSprite) {
+    MakeButtons(mLayout->mGraphicsButtons, RCBarData::kGraphicsButtonNames, {kIncremental});
 }
 
 GraphicsOptionsBar::~GraphicsOptionsBar() = default;

@@ -7,7 +7,7 @@
 class GraphicsOptionsBar : public SubBar {
 public:
     enum : int { kDriver = 0, kResolution = 1, kIncremental = 2, kAdvanced = 3 };
-    explicit GraphicsOptionsBar(RCBarDataHolder spec);
+    explicit GraphicsOptionsBar(RCBarDataHolder layout);
     ~GraphicsOptionsBar() override;
     void Notify(int code) override;
 };

@@ -16,8 +16,9 @@ void RefreshHover(const std::vector<std::unique_ptr<Button>>& buttons) {
 
 // ---- the game options bar ----
 
-GameOptionsBar::GameOptionsBar(RCBarDataHolder spec) : SubBar(spec, spec->mGameOptBackSprite) {
-    MakeButtons(mSpec->mGameButtons, RCBarData::kGameButtonNames, {kGlide, kCaptions});
+GameOptionsBar::GameOptionsBar(RCBarDataHolder layout)
+    : SubBar(layout, layout->mGameOptBackSprite) {
+    MakeButtons(mLayout->mGameButtons, RCBarData::kGameButtonNames, {kGlide, kCaptions});
     mpGlide = static_cast<ToggleButton*>(GetButton(kGlide));
     mpCaptions = static_cast<ToggleButton*>(GetButton(kCaptions));
     RCBarGame& game = GetRCBarGame();
@@ -50,13 +51,14 @@ void GameOptionsBar::Notify(int code) {
 
 // ---- the advanced options bar ----
 
-AdvancedOptionsBar::AdvancedOptionsBar(RCBarDataHolder spec)
-    : SubBar(spec, spec->mAdvOptBackSprite), mSoundBar(spec), mGraphicsBar(spec), mGameBar(spec) {
+AdvancedOptionsBar::AdvancedOptionsBar(RCBarDataHolder layout)
+    : SubBar(layout, layout->mAdvOptBackSprite), mSoundBar(layout), mGraphicsBar(layout),
+      mGameBar(layout) {
     MoveWithChildren(GPoint(mRect.left, mRect.top));
     AddChildBack(&mSoundBar);
     AddChildBack(&mGraphicsBar);
     AddChildBack(&mGameBar);
-    MakeButtons(mSpec->mAdvButtons, RCBarData::kAdvButtonNames);
+    MakeButtons(mLayout->mAdvButtons, RCBarData::kAdvButtonNames);
 }
 
 AdvancedOptionsBar::~AdvancedOptionsBar() {
@@ -104,12 +106,12 @@ void AdvancedOptionsBar::Notify(int code) {
 
 // ---- the options bar ----
 
-OptionsBar::OptionsBar(RCBarDataHolder spec)
-    : SliderBar(spec, spec->mOptBackSprite), mAdvancedBar(spec) {
-    mSliders.Add(mSpec->mOptSliderSprite, mSpec->mOptSliderMin, mSpec->mOptSliderMax);
+OptionsBar::OptionsBar(RCBarDataHolder layout)
+    : SliderBar(layout, layout->mOptBackSprite), mAdvancedBar(layout) {
+    mSliders.Add(mLayout->mOptSliderSprite, mLayout->mOptSliderMin, mLayout->mOptSliderMax);
     MoveWithChildren(GPoint(mRect.left, mRect.top));
     AddChildBack(&mAdvancedBar);
-    MakeButtons(mSpec->mOptButtons, RCBarData::kOptButtonNames);
+    MakeButtons(mLayout->mOptButtons, RCBarData::kOptButtonNames);
     mpRestore = GetButton(kRestore);
     GetButton(kSave)->SetEnabled(false);
     mpRestore->SetEnabled(false);

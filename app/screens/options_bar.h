@@ -10,7 +10,7 @@
 class GameOptionsBar : public SubBar {
 public:
     enum : int { kGlide = 0, kCaptions = 1, kControls = 2 };
-    explicit GameOptionsBar(RCBarDataHolder spec);
+    explicit GameOptionsBar(RCBarDataHolder layout);
     ~GameOptionsBar() override;
     void Notify(int code) override;
 
@@ -21,7 +21,7 @@ public:
 class AdvancedOptionsBar : public SubBar {
 public:
     enum : int { kSound = 0, kGraphics = 1, kGame = 2 };
-    explicit AdvancedOptionsBar(RCBarDataHolder spec);
+    explicit AdvancedOptionsBar(RCBarDataHolder layout);
     ~AdvancedOptionsBar() override;
     // Hides whichever of the three bars below is shown.
     void Hide() override;
@@ -37,7 +37,7 @@ public:
 class OptionsBar : public SliderBar {
 public:
     enum : int { kSave = 0, kRestore = 1, kAdvanced = 2, kQuit = 3 };
-    explicit OptionsBar(RCBarDataHolder spec);
+    explicit OptionsBar(RCBarDataHolder layout);
     ~OptionsBar() override;
 
     // Clamps x to the track and puts the thumb there: the master volume it stands for.

@@ -57,10 +57,10 @@ void Enable(Button* button, bool enabled) {
 
 int RCBar::sCinematicToggles = 0;
 
-RCBar::RCBar(RCBarDataHolder spec, GPoint center)
-    : ParentControl(GPoint(0, GetScreenRect().bottom), spec->mBackSprite), mOptionsBar(spec),
-      mSpec(spec), mCamLink(GPoint(0, GetScreenRect().bottom), spec->mCamLinkSprite),
-      mCameraBar(spec), mMover(0, 0) {
+RCBar::RCBar(RCBarDataHolder layout, GPoint center)
+    : ParentControl(GPoint(0, GetScreenRect().bottom), layout->mBackSprite), mOptionsBar(layout),
+      mLayout(layout), mCamLink(GPoint(0, GetScreenRect().bottom), layout->mCamLinkSprite),
+      mCameraBar(layout), mMover(0, 0) {
     RCBarGame& game = GetRCBarGame();
     mOwningLayer = dynamic_cast<Layer*>(UIHooks().GetCurrentLayer());
     mTopLayer = game.GetCurrentLayerType();
@@ -82,7 +82,7 @@ RCBar::RCBar(RCBarDataHolder spec, GPoint center)
 
     mMover.SetModes(MoveResizeUtil::kMove);
     mMover.SetControl(this);
-    mMover.SetConstrainRect(mSpec->mBounds);
+    mMover.SetConstrainRect(mLayout->mBounds);
 
     const GRect screen = GetScreenRect();
     mTrap = std::make_unique<MouseTrap>(this, GPoint(0, 0), screen.GetSize(), this, true);
@@ -127,20 +127,20 @@ void RCBar::UpdateTexts() {
     const std::string day = dayTime.substr(0, comma);
     const std::string time = comma == std::string::npos ? std::string() : dayTime.substr(comma + 1);
     auto set = [this](TextControl& text, const std::string& value, GRect rect) {
-        text.SetFont(mSpec->mStatusFont);
+        text.SetFont(mLayout->mStatusFont);
         text.SetText(value);
         rect.Offset(mRect.left, mRect.top);
         text.SetRect(rect);
         text.SetCentering(true, 2);
         text.Show(true);
     };
-    set(mScoreText, score, mSpec->mScoreRect);
-    set(mDayText, day, mSpec->mDayRect);
-    set(mTimeText, time, mSpec->mTimeRect);
+    set(mScoreText, score, mLayout->mScoreRect);
+    set(mDayText, day, mLayout->mDayRect);
+    set(mTimeText, time, mLayout->mTimeRect);
 }
 
 Button* RCBar::MakeButton(int index, bool enabled) {
-    ButtonResSpec look = mSpec->mRCButtons[index];
+    ButtonResSpec look = mLayout->mRCButtons[index];
     look.mOrigin = GPoint(mRect.left + look.mOrigin.x, mRect.top + look.mOrigin.y);
     auto button = std::make_unique<Button>();
     button->ApplySpec(look, this);
@@ -226,8 +226,9 @@ void RCBar::MakeItemButton() {
     const std::string icon = GetRCBarGame().GetItemIconName(item);
     const std::uint32_t sprite = engine != nullptr ? engine->LoadSprite(icon.c_str(), false, 0) : 0;
     const GNotification notify(this, kCurrentItem);
-    mCurrInvBtn.Setup(GPoint(mRect.left + mSpec->mCurrInvPos.x, mRect.top + mSpec->mCurrInvPos.y),
-                      sprite, sprite, 0, 0, nullptr, nullptr, &notify);
+    mCurrInvBtn.Setup(
+        GPoint(mRect.left + mLayout->mCurrInvPos.x, mRect.top + mLayout->mCurrInvPos.y), sprite,
+        sprite, 0, 0, nullptr, nullptr, &notify);
     mCurrInvBtn.SetToolTipId("tb_currInv");
     mCurrInvBtn.Show(true);
     mCurrInvBtn.SetEnabled(true);
@@ -260,7 +261,8 @@ void RCBar::HideOptionsBar() {
 }
 
 void RCBar::ToggleCameraBar() {
-    mCamLink.MoveTo(GPoint(mRect.left + mSpec->mCamLinkPos.x, mRect.top + mSpec->mCamLinkPos.y));
+    mCamLink.MoveTo(
+        GPoint(mRect.left + mLayout->mCamLinkPos.x, mRect.top + mLayout->mCamLinkPos.y));
     HideOptionsBar();
     if (mCameraBar.IsVisible()) {
         HideCameraBar();

@@ -20,7 +20,7 @@ public:
     // The current item's button code.
     static constexpr int kCurrentItem = 12;
 
-    RCBar(RCBarDataHolder spec, GPoint center);
+    RCBar(RCBarDataHolder layout, GPoint center);
     ~RCBar() override;
 
     // Score, day and time from the game.
@@ -41,7 +41,7 @@ public:
     void Notify(int code) override;
 
     OptionsBar mOptionsBar;
-    RCBarDataHolder mSpec;
+    RCBarDataHolder mLayout;
     Layer* mOwningLayer = nullptr;
     int mTopLayer = -1;
     TextControl mScoreText;

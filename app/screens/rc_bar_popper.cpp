@@ -97,10 +97,10 @@ RCBarPopper* RCBarPopper::Get() {
 }
 
 bool RCBarPopper::OnRightClick(GPoint point, int) {
-    if (!mSpec)
-        mSpec = std::make_shared<RCBarData>();
+    if (!mLayout)
+        mLayout = std::make_shared<RCBarData>();
     mpRCBar.reset();
-    mpRCBar = std::make_unique<RCBar>(mSpec, point);
+    mpRCBar = std::make_unique<RCBar>(mLayout, point);
     return true;
 }
 
@@ -243,10 +243,10 @@ void RCBarPopper::Notify(int code) {
         break;
     case kCinematicsMessage: {
         RCBarGame& game = GetRCBarGame();
-        if (!mSpec)
-            mSpec = std::make_shared<RCBarData>();
-        game.ShowMessage(game.IsCinematicsOn() ? mSpec->mCinematicEnableText
-                                               : mSpec->mCinematicDisableText);
+        if (!mLayout)
+            mLayout = std::make_shared<RCBarData>();
+        game.ShowMessage(game.IsCinematicsOn() ? mLayout->mCinematicEnableText
+                                               : mLayout->mCinematicDisableText);
         break;
     }
     default:

@@ -58,7 +58,7 @@ public:
     // The status line's text: place, day and time, score.
     static std::string StatusText();
 
-    RCBarDataHolder mSpec;
+    RCBarDataHolder mLayout;
     int mStatusState = kStatusNone;
     std::unique_ptr<RCBar> mpRCBar;
     std::unique_ptr<FadingTextControl> mpStatus;

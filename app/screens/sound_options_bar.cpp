@@ -30,11 +30,12 @@ void ForEachCategory(int i, auto&& fn) {
 }
 } // namespace
 
-SoundOptionsBar::SoundOptionsBar(RCBarDataHolder spec)
-    : SliderBar(spec, spec->mSoundOptBackSprite) {
+SoundOptionsBar::SoundOptionsBar(RCBarDataHolder layout)
+    : SliderBar(layout, layout->mSoundOptBackSprite) {
     for (int i = 0; i < 5; ++i)
-        mSliders.Add(mSpec->mOptSliderSprite, mSpec->mSoundSliderMin[i], mSpec->mSoundSliderMax[i]);
-    MakeButtons(mSpec->mSoundButtons, RCBarData::kSoundButtonNames, {0, 1, 2, 3});
+        mSliders.Add(mLayout->mOptSliderSprite, mLayout->mSoundSliderMin[i],
+                     mLayout->mSoundSliderMax[i]);
+    MakeButtons(mLayout->mSoundButtons, RCBarData::kSoundButtonNames, {0, 1, 2, 3});
     Registry* settings = GetRCBarGame().GetSettings();
     for (int i = 0; i < kCount; ++i)
         if (settings != nullptr && !settings->GetSoundEnabled(kChannels[i].channel))

@@ -8,7 +8,7 @@ public:
     // The sliders, in order.
     enum : int { kMaster = 0, kEffects = 1, kDialogue = 2, kMusic = 3, kCount = 4 };
 
-    explicit SoundOptionsBar(RCBarDataHolder spec);
+    explicit SoundOptionsBar(RCBarDataHolder layout);
     ~SoundOptionsBar() override;
 
     // The sliders from the settings and the sound categories.

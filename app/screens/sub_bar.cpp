@@ -6,8 +6,8 @@
 
 #include <string>
 
-SubBar::SubBar(RCBarDataHolder spec, std::uint32_t background)
-    : ParentControl(GPoint(0, GetScreenRect().bottom), background), mSpec(std::move(spec)) {
+SubBar::SubBar(RCBarDataHolder layout, std::uint32_t background)
+    : ParentControl(GPoint(0, GetScreenRect().bottom), background), mLayout(std::move(layout)) {
     // The bars below hang outside this one's picture and still take their clicks.
     mSparseRects = true;
 }

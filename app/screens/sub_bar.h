@@ -14,7 +14,7 @@
 
 class SubBar : public ParentControl, public GNotifyTarget {
 public:
-    SubBar(RCBarDataHolder spec, std::uint32_t background);
+    SubBar(RCBarDataHolder layout, std::uint32_t background);
     ~SubBar() override;
 
     // Shows the bar; the right-click bar grows by this bar's height.
@@ -27,7 +27,7 @@ public:
     Button* GetButton(int index) const;
     const std::vector<std::unique_ptr<Button>>& GetButtons() const { return mButtons; }
 
-    RCBarDataHolder mSpec;
+    RCBarDataHolder mLayout;
 
 protected:
     // Makes the group's buttons at their layout origins moved by the bar's top-left corner;

@@ -8,7 +8,8 @@
 #include <string>
 
 namespace {
-// Heap checks of the original tool chain; named flags that a script may still set.
+// Heap-check flags that scripts may set: this build has no heap checker to switch, so the flags
+// are only kept, for scripts that read them back.
 const char* const kHeapCheckNames[] = {"CrtAllocMem", "CrtDelayFreeMem", "CrtCheckAlways",
                                        "CrtCheckCrt", "CrtLeakCheck"};
 
