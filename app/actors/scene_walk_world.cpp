@@ -18,8 +18,7 @@
 SceneWalkWorld::SceneWalkWorld(SceneData& scene) : mScene(scene) {
     // The scene's map is read from its file again after a load: a save holds no copy that
     // nobody would own.
-    if (GInstanceRecord* record = Collision::sRuntimeClass.FindInstance(&mCollision))
-        record->mKind = kInstanceGhost;
+    KeepOutOfSaves(&mCollision);
 }
 
 void SceneWalkWorld::LoadBoundaryMap() {

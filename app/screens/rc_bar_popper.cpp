@@ -61,20 +61,11 @@ std::string FormatScoreText(const std::string& format, int score, int maxScore) 
     return out;
 }
 
-namespace {
-// Nothing of the popper is saved (it shows its line again after a load): a save that kept its
-// timer or line would hold an object nothing owns after the load.
-void KeepOutOfSaves(const void* object) {
-    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next)
-        if (GInstanceRecord* record = cls->FindInstance(object))
-            record->mKind = kInstanceGhost;
-}
-} // namespace
-
 RCBarPopper::RCBarPopper() {
     gCurrent = this;
     ListenToScore();
     mpTimer = std::make_unique<Timer>();
+    // Nothing of the popper is saved: it shows its line again after a load.
     KeepOutOfSaves(mpTimer.get());
     mpTimer->mPeriod = kStatusHoldMs;
     mpTimer->mNotify = GNotification(this, kStatusTimer);

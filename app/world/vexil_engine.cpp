@@ -68,20 +68,11 @@ void VexilEngine::BindGenerics(Generics& generics) {
     InstallReporter();
 }
 
-namespace {
-// The game's reporter only counts and forwards messages, and a load never gives it back to the
-// script engine (it keeps the one it has): a save that kept it would hold an object nothing owns
-// after the load, one more with every load.
-void KeepOutOfSaves(const ZReporter& reporter) {
-    for (GRuntimeClass* cls : {G_RUNTIME_CLASS(ZReporter), G_RUNTIME_CLASS(ZBasicReporter)})
-        if (GInstanceRecord* record = cls->FindInstance(&reporter))
-            record->mKind = kInstanceGhost;
-}
-} // namespace
-
 void VexilEngine::InstallReporter() {
     auto reporter = std::make_unique<VexilReporter>();
-    KeepOutOfSaves(*reporter);
+    // The game's reporter only counts and forwards messages, and a load never gives it back to
+    // the script engine (it keeps the one it has).
+    KeepOutOfSaves(reporter.get());
     mEngine->SetUserReporter(std::move(reporter));
 }
 

@@ -230,3 +230,11 @@ const GRuntimeClass::InstanceMap& GRuntimeClass::GetInstances() const {
 std::size_t GRuntimeClass::GetInstanceCount() const {
     return m_Instances != nullptr ? m_Instances->mByAddress.size() : 0;
 }
+
+void KeepOutOfSaves(const void* object) {
+    if (object == nullptr)
+        return;
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next)
+        if (GInstanceRecord* record = cls->FindInstance(object))
+            record->mKind = kInstanceGhost;
+}

@@ -112,6 +112,11 @@ template <class T> void KeepAsCore(T* object) {
         record->mKind = kInstanceCore;
 }
 
+// An object rebuilt at every start or load (a file's description, a helper's timer): a save
+// that held it would leave an object nothing owns after the load, one more with every load.
+// Every class's record of the object becomes a ghost. An unregistered object is left alone.
+void KeepOutOfSaves(const void* object);
+
 // Reference constants of pointer persistence.
 struct GInstanceRef {
     int mClassId;

@@ -18,13 +18,6 @@ namespace render {
 
 namespace {
 
-// A scene's description is read again whenever the scene is: a save game holds the scene by
-// name, never its description (which no load could make).
-void KeepOutOfSaves(GConfigFile& description) {
-    if (GInstanceRecord* record = GConfigFile::sRuntimeClass.FindInstance(&description))
-        record->mKind = kInstanceGhost;
-}
-
 constexpr const char* kSkyKeys[6] = {"Left", "Right", "Front", "Back", "Up", "Down"};
 
 int RoundToInt(float v) {
@@ -126,7 +119,8 @@ void GScene::Load() {
     if (gFileMgr->FindFile(scnPath.c_str(), found, sizeof found) && found[0] != '\0')
         scnPath = found;
     auto description = std::make_unique<GConfigFile>(scnPath.c_str());
-    KeepOutOfSaves(*description);
+    // Read again whenever the scene is: a save holds the scene by name, never its description.
+    KeepOutOfSaves(description.get());
     description->Load(gFileMgr); // a missing description reads as empty
     description->SetSection("");
     std::string path = std::string(description->GetString("bsp", GetName())) + ".bsp";
@@ -148,7 +142,7 @@ void GScene::LoadFromMemory(const std::string& description, const std::uint8_t* 
         Unload();
     GResource::Load();
     auto config = std::make_unique<GConfigFile>((std::string(GetName()) + ".scn").c_str());
-    KeepOutOfSaves(*config);
+    KeepOutOfSaves(config.get());
     config->ParseText(description);
     m_Description = std::move(config);
     ReadScene(*m_Description, bsp, size, path);

@@ -63,8 +63,7 @@ Registry::Registry(std::unique_ptr<plat::SettingsHive> user,
       mIni(std::make_unique<ConfigFile>(iniPath.c_str(), nullptr)) {
     sRuntimeClass.AddInstance(this);
     // The ini is read again at every start: a save game never holds it.
-    if (GInstanceRecord* record = ConfigFile::sRuntimeClass.FindInstance(mIni.get()))
-        record->mKind = kInstanceGhost;
+    KeepOutOfSaves(mIni.get());
     // A missing ini is an empty one; one that is there but cannot be read is said so, since
     // the player who wrote it would otherwise never learn why it does nothing.
     if (!mIni->Parse(true) && !iniPath.empty()) {

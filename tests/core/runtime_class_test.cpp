@@ -88,6 +88,25 @@ TEST(RuntimeClass, RecordTextAndKinds) {
     gBaseB.RemoveInstance(&object);
 }
 
+TEST(RuntimeClass, KeepOutOfSavesGhostsTheObjectInEveryClassOnly) {
+    int object = 0;
+    int neighbour = 0;
+    gBaseA.AddInstance(&object);
+    gMidB.AddInstance(&object);
+    gBaseA.AddInstance(&neighbour);
+    KeepOutOfSaves(&object);
+    KeepOutOfSaves(nullptr);
+    int unregistered = 0;
+    KeepOutOfSaves(&unregistered);
+    EXPECT_EQ(gBaseA.FindInstance(&object)->mKind, kInstanceGhost);
+    EXPECT_EQ(gMidB.FindInstance(&object)->mKind, kInstanceGhost);
+    EXPECT_EQ(gBaseA.FindInstance(&neighbour)->mKind, kInstanceDefault);
+    EXPECT_EQ(gBaseA.FindInstance(&unregistered), nullptr);
+    gBaseA.RemoveInstance(&object);
+    gMidB.RemoveInstance(&object);
+    gBaseA.RemoveInstance(&neighbour);
+}
+
 TEST(RuntimeClass, LocalRecordLeavesTheClassListWhenDestroyed) {
     const int before = GRuntimeClass::GetClassCount();
     {
