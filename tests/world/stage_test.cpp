@@ -133,10 +133,19 @@ TEST_F(StageFixture, BuildsTheSceneFromTheDescriptionAndTearsDownToNoCurrentStag
 }
 
 TEST_F(StageFixture, AMissingSceneFileLeavesAnEmptyStage) {
+    {
+        Stage stage(Location("r25"), TimeBlock("110a"));
+        ASSERT_NE(stage.mScene, nullptr);
+        EXPECT_TRUE(stage.mScene->GetSceneData()->mModelObjects.empty());
+        EXPECT_EQ(stage.mScene->GetSceneData()->mCurScene, 0u);
+    }
+    // Named, but its geometry is nowhere (nor the engine's default): the place stands empty
+    // instead of giving the game up.
+    folder.Write("r25.sif", "[GENERAL]\nscene = gone\nfloor = floor\n");
     Stage stage(Location("r25"), TimeBlock("110a"));
     ASSERT_NE(stage.mScene, nullptr);
-    EXPECT_TRUE(stage.mScene->GetSceneData()->mModelObjects.empty());
     EXPECT_EQ(stage.mScene->GetSceneData()->mCurScene, 0u);
+    EXPECT_EQ(stage.GetFloorName(), "floor");
 }
 
 TEST_F(StageFixture, ClickTable) {
