@@ -71,17 +71,10 @@ template <class T> void KeepClaimed(GPersistState& s, std::vector<T*>& list) {
     std::erase(list, nullptr);
 }
 
-// The scene's geometry, locked; 0 when none of its files is there. The engine would fall back on
-// "default.bsp" and give the game up without it: a place whose geometry is missing stands
-// empty instead, and the missing file is reported.
+// The scene's geometry, locked; 0 when none of its files is there.
 std::uint32_t LoadLockedScene(Ventrix& engine, const std::string& name) {
-    const bool there = gFileMgr == nullptr || gFileMgr->Exists((name + ".scn").c_str()) ||
-                       gFileMgr->Exists((name + ".bsp").c_str()) || gFileMgr->Exists("default.bsp");
-    if (!there) {
-        Report(kStreamSeriousError, 0, "Scene %s is missing: neither %s.scn nor %s.bsp is there\n",
-               name.c_str(), name.c_str(), name.c_str());
+    if (!IsSceneThere(name))
         return 0;
-    }
     const std::uint32_t scene = render::LoadScene(engine, name.c_str(), nullptr, true);
     if (scene != 0)
         render::LockScene(engine, scene);
@@ -89,6 +82,15 @@ std::uint32_t LoadLockedScene(Ventrix& engine, const std::string& name) {
 }
 
 } // namespace
+
+bool IsSceneThere(const std::string& name) {
+    if (gFileMgr == nullptr || gFileMgr->Exists((name + ".scn").c_str()) ||
+        gFileMgr->Exists((name + ".bsp").c_str()) || gFileMgr->Exists("default.bsp"))
+        return true;
+    Report(kStreamSeriousError, 0, "Scene %s is missing: neither %s.scn nor %s.bsp is there\n",
+           name.c_str(), name.c_str(), name.c_str());
+    return false;
+}
 
 GRuntimeClass SceneData::sRuntimeClass("SceneData", 5, sizeof(SceneData),
                                        GRuntimeClass::kDefaultOrder, &CreateSceneData,
