@@ -38,15 +38,22 @@ std::vector<std::uint8_t> Tone(std::uint32_t rate, std::uint32_t frames) {
     return MakeTone(format, 330.0, frames, 0.3);
 }
 
-// A rate counter is events per second, and inverted seconds per event: the values below are
-// scaled so that the inverse reads in nanoseconds per frame and in percent of one core.
-void SetMixCounters(benchmark::State& state) {
+// Plain numbers, so the report shows them without a unit of its own: nanoseconds of wall time
+// per output frame, and the share of one core (in percent) that mixing in real time at the
+// output rate would take. Google Benchmark prints an inverted rate counter with a seconds
+// suffix, which read as seconds where the value was nanoseconds.
+void SetMixCounters(benchmark::State& state, double seconds) {
     const double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    // Share of one core to mix in real time: seconds per frame x frames per second x 100.
-    state.counters["core_share_pct"] = benchmark::Counter(
-        frames / (kOutRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (frames <= 0.0)
+        return;
+    const double secondsPerFrame = seconds / frames;
+    state.counters["ns_per_frame"] = secondsPerFrame * 1e9;
+    state.counters["core_share_pct"] = secondsPerFrame * kOutRate * 100.0;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void BM_MixerOurs(benchmark::State& state) {
@@ -70,6 +77,7 @@ void BM_MixerOurs(benchmark::State& state) {
     }
     std::vector<std::int32_t> accum(2 * kFrames);
     std::vector<std::int16_t> out(2 * kFrames);
+    const double start = WallSeconds();
     for (auto _ : state) {
         std::fill(accum.begin(), accum.end(), 0);
         for (auto& v : list)
@@ -77,7 +85,7 @@ void BM_MixerOurs(benchmark::State& state) {
         plat::audio::ClipTo16(accum.data(), out.data(), out.size());
         benchmark::DoNotOptimize(out.data());
     }
-    SetMixCounters(state);
+    SetMixCounters(state, WallSeconds() - start);
 }
 
 void BM_MixerOpenAL(benchmark::State& state) {
@@ -122,11 +130,12 @@ void BM_MixerOpenAL(benchmark::State& state) {
         alSourcePlay(s);
     }
     std::vector<std::int16_t> out(2 * kFrames);
+    const double start = WallSeconds();
     for (auto _ : state) {
         render(device, out.data(), static_cast<ALCsizei>(kFrames));
         benchmark::DoNotOptimize(out.data());
     }
-    SetMixCounters(state);
+    SetMixCounters(state, WallSeconds() - start);
     alDeleteSources(voices, sources.data());
     alDeleteBuffers(1, &buffer);
     alcMakeContextCurrent(nullptr);
@@ -266,12 +275,14 @@ BENCHMARK(BM_Mp3DecodeOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mp3DecodeMpg123)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // OpenAL Soft dithers 16-bit output unless its configuration says not to, and reads that
-    // configuration once, at its first call: a file of our own switches it off for the peer.
+    // OpenAL Soft dithers 16-bit output and may pick a finer resampler unless its configuration
+    // says otherwise, and reads that configuration once, at its first call: a file of our own
+    // makes the peer interpolate linearly, as ours does, with neither dither nor limiter.
     char conf[] = "/tmp/tq5-bench-alsoft-XXXXXX";
     const int fd = mkstemp(conf);
     if (fd >= 0) {
-        const char text[] = "[general]\ndither = false\noutput-limiter = false\n";
+        const char text[] =
+            "[general]\ndither = false\noutput-limiter = false\nresampler = linear\n";
         const bool written =
             write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1);
         close(fd);

@@ -158,6 +158,11 @@ void BM_TtfWrapCaption(benchmark::State& state) {
             wordWidth = 0;
             wordStart = i + 1;
         }
+        // The last line is a line too, as ours reports it.
+        if (lineWidth > 0 && lines < 512) {
+            ends[static_cast<std::size_t>(lines)] = static_cast<int>(text.size());
+            widths[static_cast<std::size_t>(lines++)] = lineWidth - cache.advance[' '];
+        }
         benchmark::DoNotOptimize(lines);
         benchmark::DoNotOptimize(ends.data());
     }

@@ -103,6 +103,9 @@ inline int RunWithRatios(int argc, char** argv,
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [ours, peer] : pairs)
         reporter.PrintRatio(ours, peer);
+    // Out before anything at exit can end the process without flushing (a sanitizer's report on
+    // a peer library's leftovers), so a redirected output keeps its ratios.
+    std::fflush(stdout);
     benchmark::Shutdown();
     return 0;
 }

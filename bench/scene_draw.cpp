@@ -108,6 +108,15 @@ struct Room {
         scene->PreloadTextures();
     }
 
+    // The render device is held beyond this object; its capture wraps a target made on the
+    // session's display, so the device goes before the session does (at exit, a crash there
+    // would lose the ratio lines still buffered for a redirected output).
+    ~Room() {
+        UnloadUnlockedScenes(engine);
+        SetRenderDevice(nullptr);
+        gFileMgr = nullptr;
+    }
+
     // The camera on a circle around the room, a little above the walls, looking at its middle.
     void Orbit(float angle) {
         camera.SetTargetPos(GVector3(256, 60, 256), false);
@@ -169,6 +178,10 @@ void BM_SceneFrameLlvmpipe(benchmark::State& state) {
         std::vector<bench_replay::MesaReplay::GlFrame> out;
         for (const auto& frame : room.capture->Frames())
             out.push_back(mesa.Prepare(frame));
+        // llvmpipe compiles a shader for each new state on its first draw: that is start-up,
+        // not a frame, so every recorded frame is drawn once before the timing.
+        for (const auto& frame : out)
+            mesa.Replay(frame);
         return out;
     }();
     int frame = 0;

@@ -1,5 +1,6 @@
 // Script commands that copy files out of the game's archives, for developers and support: one
 // name, a "{expression}" of names or an "@list" file of names, and the listing of every entry.
+#include "app/screens/progress_bar.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
 #include "engine/core/regex.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,7 +162,8 @@ int Generics::Extract(const char* fileSpec, const char* outputPath) {
     std::transform(spec.begin(), spec.end(), spec.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::vector<std::string> names;
-    if (spec.size() >= 2 && spec.front() == '{' && spec.back() == '}') {
+    const bool pattern = spec.size() >= 2 && spec.front() == '{' && spec.back() == '}';
+    if (pattern) {
         Regex expression(1);
         if (expression.Compile(spec.substr(1, spec.size() - 2).c_str()) == nullptr)
             return 1;
@@ -174,8 +177,17 @@ int Generics::Extract(const char* fileSpec, const char* outputPath) {
     }
     if (names.empty())
         return 1;
-    for (const std::string& name : names)
+    // The frame loop stands still while a list is copied: the bar shows that work goes on.
+    std::unique_ptr<GenericProgressBar> bar;
+    if (pattern || spec.front() == '@') {
+        bar = std::make_unique<GenericProgressBar>();
+        bar->SetTotal(static_cast<int>(std::min<std::size_t>(names.size(), 0x7FFFFFFF)));
+    }
+    for (const std::string& name : names) {
         if (!ExtractOne(name, directory))
             return 1;
+        if (bar)
+            bar->Advance(1);
+    }
     return 0;
 }

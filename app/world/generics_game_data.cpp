@@ -1,5 +1,6 @@
 // Script commands on the game's data: story variables, noun-verb, topic and chat counts, the
 // score, where and when the player is, the verb chooser's modes and random numbers.
+#include "app/actions/dialogue_mgr.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
@@ -183,6 +184,21 @@ int Generics::GetScore(int, int* result) {
 
 int Generics::IncreaseScore(int) {
     return 1;
+}
+
+// A fresh game's data without a restart: the story's flags and counts, the topics already
+// talked through and the score. The case logic and the maximum score stay.
+int Generics::ResetGameData() {
+    App* app = GetApp();
+    if (app == nullptr)
+        return 1;
+    if (app->mFlagMgr != nullptr)
+        app->mFlagMgr->ResetAll();
+    if (app->mDialogueMgr != nullptr)
+        app->mDialogueMgr->ClearLinesPlayed();
+    if (app->mScoreMgr != nullptr)
+        app->mScoreMgr->Reset(true);
+    return 0;
 }
 
 namespace {

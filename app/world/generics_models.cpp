@@ -115,7 +115,8 @@ int SetShadow(const char* name, bool on) {
 // The engine's resource of a scene of that name, loaded into the cache; 0 when there is none.
 std::uint32_t SceneResource(const char* name) {
     Ventrix* engine = GetEngine();
-    if (engine == nullptr || name == nullptr || *name == '\0' || CurrentSceneData() == nullptr)
+    if (engine == nullptr || name == nullptr || *name == '\0' || CurrentSceneData() == nullptr ||
+        !IsSceneThere(name))
         return 0;
     const std::uint32_t scene = render::LoadScene(*engine, name, nullptr, true);
     if (scene != 0 && render::LockScene(*engine, scene) > 0) {

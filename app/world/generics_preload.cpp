@@ -21,8 +21,15 @@ int TouchFile(const std::string& name, int32_t length) {
     gFileMgr->Open(file, name.c_str(), GFileMgr::kModeRead);
     if (file == 0)
         return 1;
+    // A mapping may not reach past the file's end: a file shorter than the length asked for is
+    // mapped whole. An empty file is there with nothing to read.
+    const int32_t size = gFileMgr->GetSize(file);
+    if (size == 0) {
+        gFileMgr->Close(file);
+        return 0;
+    }
     uint32_t region = 0;
-    gFileMgr->MapRegion(region, file, 0, length);
+    gFileMgr->MapRegion(region, file, 0, size > 0 && length > 0 ? std::min(size, length) : length);
     int result = 1;
     if (region != 0) {
         int32_t size = 0;

@@ -11,11 +11,13 @@
 #include "app/world/screen_constants.h"
 #include "app/world/sif_data.h"
 #include "app/world/triggers.h"
+#include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_hull.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/scene_ops.h"
 #include "engine/storage/container_persist.h"
+#include "engine/storage/file_mgr.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
@@ -69,7 +71,26 @@ template <class T> void KeepClaimed(GPersistState& s, std::vector<T*>& list) {
     std::erase(list, nullptr);
 }
 
+// The scene's geometry, locked; 0 when none of its files is there.
+std::uint32_t LoadLockedScene(Ventrix& engine, const std::string& name) {
+    if (!IsSceneThere(name))
+        return 0;
+    const std::uint32_t scene = render::LoadScene(engine, name.c_str(), nullptr, true);
+    if (scene != 0)
+        render::LockScene(engine, scene);
+    return scene;
+}
+
 } // namespace
+
+bool IsSceneThere(const std::string& name) {
+    if (gFileMgr == nullptr || gFileMgr->Exists((name + ".scn").c_str()) ||
+        gFileMgr->Exists((name + ".bsp").c_str()) || gFileMgr->Exists("default.bsp"))
+        return true;
+    Report(kStreamSeriousError, 0, "Scene %s is missing: neither %s.scn nor %s.bsp is there\n",
+           name.c_str(), name.c_str(), name.c_str());
+    return false;
+}
 
 GRuntimeClass SceneData::sRuntimeClass("SceneData", 5, sizeof(SceneData),
                                        GRuntimeClass::kDefaultOrder, &CreateSceneData,
@@ -84,11 +105,8 @@ SceneData::SceneData(const SifData& sif) {
     mTriggers = new TriggerColl;
     mRegions = new RegionColl;
     Ventrix* engine = GetEngine();
-    if (engine != nullptr && !sif.mSceneModel.empty()) {
-        mCurScene = render::LoadScene(*engine, sif.mSceneModel.c_str(), nullptr, true);
-        if (mCurScene != 0)
-            render::LockScene(*engine, mCurScene);
-    }
+    if (engine != nullptr && !sif.mSceneModel.empty())
+        mCurScene = LoadLockedScene(*engine, sif.mSceneModel);
     mBoundaryMapName = sif.mBoundary.name;
     mBoundWorldSize = sif.mBoundary.size;
     mBoundWorldOffset = sif.mBoundary.offset;
@@ -428,11 +446,8 @@ bool SceneData::PersistMembers(void* object, GPersistState& s, int) {
         if (engine != nullptr && d->mCurScene != 0)
             render::UnlockScene(*engine, d->mCurScene);
         d->mCurScene = 0;
-        if (engine != nullptr && !scene.empty()) {
-            d->mCurScene = render::LoadScene(*engine, scene.c_str(), nullptr, true);
-            if (d->mCurScene != 0)
-                render::LockScene(*engine, d->mCurScene);
-        }
+        if (engine != nullptr && !scene.empty())
+            d->mCurScene = LoadLockedScene(*engine, scene);
         d->mPositions.clear();
         GPersistLoader* loader = s.GetLoader();
         for (auto& [name, position] : positions)

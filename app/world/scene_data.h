@@ -29,6 +29,11 @@ namespace render {
 class GModelHull;
 }
 
+// Whether a scene of that name can be loaded: its description, its geometry or the engine's
+// default geometry is there. The engine would give the game up without any of them, so a
+// missing scene is reported (naming it) and left out instead.
+bool IsSceneThere(const std::string& name);
+
 class SceneData : public CameraScene {
     G_DECLARE_RUNTIME_CLASS()
 

@@ -40,7 +40,10 @@ void ScoreMgr::Reset(bool keepMax) {
         if (mStaticConfig != nullptr && mStaticConfig->SetSection("Logic"))
             mMaxGameScore = mStaticConfig->GetInt("Max Score", 0);
     }
+    const bool changed = mGameScore != 0;
     mGameScore = 0;
+    if (changed)
+        GNotification(mListener, kScoreChanged).Send();
 }
 
 bool ScoreMgr::IsSet(int index) const {

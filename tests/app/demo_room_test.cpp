@@ -78,6 +78,7 @@
 #include "engine/render/texture_ops.h"
 #include "engine/render/texture_table.h"
 #include "engine/savegame/save_game.h"
+#include "engine/storage/file_mgr.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -635,6 +636,176 @@ TEST_F(DemoRoomRun, EnteringAPlaceRunsItsEnterCase) {
     settle();
     ASSERT_EQ(app->mStageMgr->GetLocation(), room);
     EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 2) << Boxes();
+}
+
+namespace {
+
+// Writes down the interface's state messages of a change of place.
+struct PlaceStateRecorder : BroadcastTarget {
+    void OnStateMessage(int state) override {
+        if (state >= 1 && state <= 4)
+            codes.push_back(state);
+    }
+    std::vector<int> codes;
+};
+
+// The game's files with the scene files gone: every ".sif" name is missing; each one asked for
+// is written down.
+class NoSceneFiles : public GFileMgr {
+public:
+    explicit NoSceneFiles(GFileMgr& files) : mFiles(files) {}
+    void Open(uint32_t& file, const char* name, int32_t mode) override {
+        file = 0;
+        if (!Hidden(name))
+            mFiles.Open(file, name, mode);
+    }
+    int32_t CloseRegion(uint32_t region) override { return mFiles.CloseRegion(region); }
+    int32_t Close(uint32_t file) override { return mFiles.Close(file); }
+    int32_t Read(uint32_t file, void* buffer, int32_t size, int32_t count) override {
+        return mFiles.Read(file, buffer, size, count);
+    }
+    int32_t Write(uint32_t file, const void* buffer, int32_t size, int32_t count) override {
+        return mFiles.Write(file, buffer, size, count);
+    }
+    int32_t ReadLine(uint32_t file, char* buffer, int32_t size) override {
+        return mFiles.ReadLine(file, buffer, size);
+    }
+    int32_t Seek(uint32_t file, int32_t offset, int32_t origin) override {
+        return mFiles.Seek(file, offset, origin);
+    }
+    int32_t Tell(uint32_t file) override { return mFiles.Tell(file); }
+    int32_t GetRegionSize(uint32_t region) override { return mFiles.GetRegionSize(region); }
+    int32_t GetSize(uint32_t file) override { return mFiles.GetSize(file); }
+    void MapRegion(uint32_t& region, uint32_t file, int32_t offset, int32_t length) override {
+        mFiles.MapRegion(region, file, offset, length);
+    }
+    const void* GetRegionData(uint32_t region, int32_t* length) override {
+        return mFiles.GetRegionData(region, length);
+    }
+    int32_t TouchRegion(uint32_t region, int32_t offset, int32_t length) override {
+        return mFiles.TouchRegion(region, offset, length);
+    }
+    int32_t LockRegion(uint32_t region) override { return mFiles.LockRegion(region); }
+    int32_t UnlockRegion(uint32_t region) override { return mFiles.UnlockRegion(region); }
+    int32_t GetRegionLockCount(uint32_t region) override {
+        return mFiles.GetRegionLockCount(region);
+    }
+    bool FindFile(const char* name, char* path, int32_t length) override {
+        if (Hidden(name)) {
+            if (length > 0)
+                path[0] = '\0';
+            return false;
+        }
+        return mFiles.FindFile(name, path, length);
+    }
+    bool Exists(const char* name) override { return !Hidden(name) && mFiles.Exists(name); }
+    bool IsAvailable(const char* name) override {
+        return !Hidden(name) && mFiles.IsAvailable(name);
+    }
+    GRuntimeClass* GetRuntimeClass() const override { return &GFileMgr::sRuntimeClass; }
+
+    std::vector<std::string> mAsked;
+
+private:
+    bool Hidden(const char* name) {
+        const std::string text = name != nullptr ? name : "";
+        const bool hidden =
+            text.size() >= 4 && EqualNoCase(std::string_view(text).substr(text.size() - 4), ".sif");
+        if (hidden)
+            mAsked.push_back(text);
+        return hidden;
+    }
+    GFileMgr& mFiles;
+};
+
+} // namespace
+
+// Looking at the crate takes the player to the demo room and looking at it there brings her
+// back: each change of place tells the interface 3, 4, 1 and 2, in that order.
+TEST_F(DemoRoomRun, ATripToTheDemoRoomAndBackSendsTheStateMessagesTwice) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    SettleActions(*game);
+    const int cellar = app->mStageMgr->GetLocation();
+    int room = 0;
+    ASSERT_TRUE(FindLocationByCode("dmo", room));
+    PlaceStateRecorder states;
+    app->mInterfaceMgr->GetGlobalLayer()->AddBroadcastTarget(&states);
+    for (const int to : {room, cellar}) {
+        SCOPED_TRACE(to);
+        ActionMgr* actions = app->mActionMgr;
+        NounObject* crate = actions->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+        ASSERT_NE(crate, nullptr);
+        ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), VerbTable::GetId("INSPECT"), crate))
+            << Boxes();
+        for (int i = 0; i < 1000 && app->mStageMgr->GetLocation() != to; ++i)
+            Frame(*game, 20);
+        SettleActions(*game);
+        ASSERT_EQ(app->mStageMgr->GetLocation(), to) << Boxes();
+        ASSERT_TRUE(HasStage());
+    }
+    app->mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(&states);
+    EXPECT_EQ(states.codes, (std::vector<int>{3, 4, 1, 2, 3, 4, 1, 2}));
+    app->mStageMgr->Shutdown();
+}
+
+// A save holds the whole place: loaded while no scene file can be read, it brings the stage,
+// its scene and the picture back without asking for one.
+TEST_F(DemoRoomRun, ALoadWithoutTheSceneFilesBringsTheStageTheSceneAndThePictureBack) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    SettleActions(*game);
+    ASSERT_TRUE(HasStage());
+    Frame(*game, 20);
+    Frame(*game, 0);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    // The place as drawn, below the status line of the right-click bar (which a save leaves
+    // out and the new game shows for a while).
+    auto picture = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 24; y < 480; y += 4)
+            for (int x = 0; x < 640; x += 4)
+                pixels.push_back(game->GetSpritePixel(screen, x, y));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> before = picture();
+    const int location = app->mStageMgr->GetLocation();
+    const int timeBlock = app->mStageMgr->GetTimeBlock();
+    const std::size_t models = Scene::mpCurrentScene->GetSceneData()->mModelObjects.size();
+    const std::string file = mGame / "no_sif.txt";
+    ASSERT_TRUE(game->SaveGame(file, "no sif", false, 0)) << Boxes();
+
+    GFileMgr* files = gFileMgr;
+    ASSERT_NE(files, nullptr);
+    NoSceneFiles hidden(*files);
+    gFileMgr = &hidden;
+    ASSERT_TRUE(files->Exists("cse.sif"));
+    EXPECT_FALSE(hidden.Exists("cse.sif"));
+    hidden.mAsked.clear();
+    const bool loaded = game->LoadGame(file);
+    Frame(*game, 0);
+    gFileMgr = files;
+    ASSERT_TRUE(loaded) << Boxes();
+    EXPECT_EQ(hidden.mAsked, std::vector<std::string>{});
+    app = GetApp();
+    EXPECT_EQ(app->mStageMgr->GetLocation(), location);
+    EXPECT_EQ(app->mStageMgr->GetTimeBlock(), timeBlock);
+    ASSERT_TRUE(HasStage());
+    ASSERT_NE(Scene::mpCurrentScene, nullptr);
+    EXPECT_EQ(Scene::mpCurrentScene->GetSceneData()->mModelObjects.size(), models);
+    EXPECT_NE(Scene::mpCurrentScene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE")),
+              nullptr);
+    const std::vector<std::uint32_t> after = picture();
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        differing += after[i] != before[i];
+    EXPECT_EQ(differing, 0u);
+    app->mStageMgr->Shutdown();
 }
 
 // With incremental rendering the view keeps the cellar's background and redraws only where

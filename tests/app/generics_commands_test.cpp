@@ -1,8 +1,11 @@
 // Script commands in a running application: a change of place asked for during an action waits
 // for its end and then releases the script; the warp codes; the camera's field of view; random
-// numbers; the game-data lookups that refuse what they do not know.
+// numbers; the game-data lookups that refuse what they do not know; a reset of the game's data.
+#include "app/actions/dialogue_mgr.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/noun_table.h"
 #include "app/actions/time_blocks.h"
+#include "app/actions/verb_table.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_camera.h"
@@ -164,6 +167,37 @@ TEST_F(GenericsCommands, GameDataRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(app->mScoreMgr->GetScore(), 0);
     EXPECT_FALSE(app->mScoreMgr->Award(-1));
     EXPECT_FALSE(app->mScoreMgr->Award(1 << 20));
+}
+
+TEST_F(GenericsCommands, ResettingTheGameDataClearsTheStoryTopicsAndScoreButKeepsTheRest) {
+    app->StartGame();
+    ASSERT_NE(app->mDialogueMgr, nullptr);
+    const int crate = NounTable::GetId("CRATE"), open = VerbTable::GetId("OPEN");
+    int value = 0;
+    ASSERT_EQ(generics->SetFlag("CrateOpened"), 0);
+    ASSERT_EQ(generics->SetGameVariableInt("CrateKnocks", 4), 0);
+    ASSERT_EQ(generics->SetNounVerbCount("CRATE", "OPEN", 3), 0);
+    app->mDialogueMgr->mLinesPlayed[DialogueKey{crate, open, 0, false}] = LinesPlayedRecord{};
+    ASSERT_TRUE(app->mScoreMgr->Award(7));
+    const int maxScore = app->mScoreMgr->GetMaxScore();
+    ASSERT_EQ(generics->AddCaseLogic("CRATE_OPEN", "GetFlag(\"CrateOpened\") == 0"), 0);
+    ASSERT_EQ(generics->CommitCaseLogic(), 0);
+    const int program = app->mFlagMgr->GetProgram();
+
+    EXPECT_EQ(generics->ResetGameData(), 0);
+    EXPECT_EQ(generics->GetFlag(0, &value, "CrateOpened"), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(generics->GetGameVariableInt(0, &value, "CrateKnocks"), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(generics->GetNounVerbCount(0, &value, "CRATE", "OPEN"), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(app->mDialogueMgr->WasTopicUsed(crate, open, 0, false));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 0);
+    EXPECT_FALSE(app->mScoreMgr->IsSet(7));
+    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), maxScore);
+    // The compiled case logic belongs to the stage, not to the story: it stays.
+    EXPECT_EQ(app->mFlagMgr->GetProgram(), program);
+    EXPECT_NE(program, -1);
 }
 
 } // namespace

@@ -227,6 +227,18 @@ TEST_F(GenericsModels, ATextureIsWrittenOneFilePerSurface) {
     render::RenderHooks() = savedHooks;
 }
 
+TEST_F(GenericsModels, ASwapToAMissingSceneIsRefusedAndKeepsTheGeometry) {
+    SceneData& data = MakeScene();
+    const std::uint32_t before = data.mCurScene;
+    for (const char* name : {"gone", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(generics.SetScene(1, name), 1);
+        EXPECT_EQ(generics.SetScene(0, name), 1);
+        EXPECT_EQ(generics.SetSceneNoPreloadTextures(0, name), 1);
+        EXPECT_EQ(data.mCurScene, before);
+    }
+}
+
 TEST_F(GenericsModels, ExtractedNamesStayInsideTheOutputDirectory) {
     const struct {
         const char* name;

@@ -164,11 +164,10 @@ TEST_F(Dispatch, CommandsNotAvailableAnswerEmptyValuesAndSaySoOncePerName) {
     ASSERT_TRUE(mVexil.RunCommand("Pending",
                                   "#symbols{int i$=7;}"
                                   "code{export m$(){LookitCancel(\"a\"); LookitCancel(\"b\");"
-                                  "ResetGameData(); i$=8;}}"));
+                                  "i$=8;}}"));
     const XVexilProgram* program = mVexil.GetProgram(mVexil.FindProgram(name.c_str()));
     EXPECT_EQ(XVexilToInt(program->mVariables[0]), 8); // the script goes on
     EXPECT_EQ(mEngine.CountErrors("Script function LookitCancel is not available yet"), 1);
-    EXPECT_EQ(mEngine.CountErrors("Script function ResetGameData is not available yet"), 1);
     // No command answering a value is pending any more; the answers stay the empty ones.
     Generics generics;
     int number = 7;
@@ -204,7 +203,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "TurnLSRPageRight",
         "LookitMouse",
         "LookitPlayer",
-        "ResetGameData",
     };
     const auto names = Generics::GetPendingCommands();
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), pending);

@@ -6,6 +6,7 @@
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
+#include "app/world/viewport.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "tests/support/test_engine.h"
@@ -133,10 +134,19 @@ TEST_F(StageFixture, BuildsTheSceneFromTheDescriptionAndTearsDownToNoCurrentStag
 }
 
 TEST_F(StageFixture, AMissingSceneFileLeavesAnEmptyStage) {
+    {
+        Stage stage(Location("r25"), TimeBlock("110a"));
+        ASSERT_NE(stage.mScene, nullptr);
+        EXPECT_TRUE(stage.mScene->GetSceneData()->mModelObjects.empty());
+        EXPECT_EQ(stage.mScene->GetSceneData()->mCurScene, 0u);
+    }
+    // Named, but its geometry is nowhere (nor the engine's default): the place stands empty
+    // instead of giving the game up.
+    folder.Write("r25.sif", "[GENERAL]\nscene = gone\nfloor = floor\n");
     Stage stage(Location("r25"), TimeBlock("110a"));
     ASSERT_NE(stage.mScene, nullptr);
-    EXPECT_TRUE(stage.mScene->GetSceneData()->mModelObjects.empty());
     EXPECT_EQ(stage.mScene->GetSceneData()->mCurScene, 0u);
+    EXPECT_EQ(stage.GetFloorName(), "floor");
 }
 
 TEST_F(StageFixture, ClickTable) {
@@ -172,6 +182,59 @@ TEST_F(StageFixture, ClickTable) {
     actions.refusedVerb = 108;
     EXPECT_TRUE(scene.HandleClick(GPoint(10, 10), Scene::kFlagCtrl, "lamp", hit));
     EXPECT_TRUE(actions.log.empty());
+}
+
+// A view whose pick answers the name the test puts under the pointer.
+struct NamedPick : Viewport {
+    explicit NamedPick(SceneData* data) : Viewport(data, GRect(0, 0, 640, 480)) {}
+    int Pick(GPoint, std::string& found, std::string& second, GVector3& hit) override {
+        found = name;
+        second.clear();
+        hit = GVector3();
+        return name.empty() ? kPickNothing : kPickModel;
+    }
+    std::string name;
+};
+
+TEST_F(StageFixture, ThePointersHotSpotIsWorkedOutAtMostEvery100MsAndTheZoomCursorsAlternate) {
+    folder.Write("r25.sif", R"([MODELS]
+model = crate, noun = CRATE, verb = PUSH, type = scene
+model = lamp, noun = LAMP, type = scene
+model = tag, noun = BUZZER_1, type = scene
+[ACTIONS]
+hot.nvc
+)");
+    folder.Write("hot.nvc", "LAMP, PUSH, ALL, script = {Probe(1);}\n"
+                            "BUZZER_1, PUSH, ALL, script = {Probe(2);}\n");
+    Stage stage(Location("r25"), TimeBlock("110a"));
+    Scene& scene = *stage.mScene;
+    delete scene.mpViewport;
+    auto* view = new NamedPick(scene.GetSceneData());
+    scene.mpViewport = view;
+    const std::string push = VerbTable::Get().GetCursorName(VerbTable::GetId("PUSH"));
+    struct Step {
+        int time;
+        int x;
+        const char* under;
+        std::string cursor;
+    };
+    const Step steps[] = {
+        {1000, 10, "lamp", "c_zoom"},
+        {1100, 20, "", "c_zoom"}, // 100 ms after the last: not worked out again
+        {1101, 20, "", ""},       // nothing there
+        {1300, 30, "lamp", "c_zoom"},
+        {1500, 40, "tag", "c_zoom_2"}, // another noun with actions: the other zoom cursor
+        {1700, 50, "lamp", "c_zoom"},
+        {1900, 50, "tag", "c_zoom"}, // the point has not moved: nothing is worked out
+        {2100, 60, "crate", push},   // a default verb: its own cursor
+        {2300, 70, "lamp", "c_zoom"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.time);
+        view->name = step.under;
+        scene.UpdateHotSpot(GPoint(step.x, 10), step.time);
+        EXPECT_EQ(scene.GetHotSpotCursor(), step.cursor);
+    }
 }
 
 TEST_F(StageFixture, FirstChangeGoesToTheStartThroughTheTimeBlockScreenAndStartsTheGame) {

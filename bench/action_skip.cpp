@@ -1,0 +1,61 @@
+// Skipping a scripted action that waits a minute of game time: the skip steps the game ten
+// seconds at a time until the script's timer has fired and the action has ended. Wall time of
+// the skip alone, in the running game on the headless backend; there is no peer.
+#include "app/actions/action_mgr.h"
+#include "app/world/app.h"
+#include "app/world/game_state.h"
+#include "bench/bench_game_data.h"
+#include "bench/ratio_reporter.h"
+
+namespace {
+
+constexpr const char* kMinuteAction = "wait SetTimerMs(60000);";
+
+void BM_SkipScriptedMinute(benchmark::State& state) {
+    GameData data;
+    if (!data.Error().empty()) {
+        state.SkipWithError(data.Error().c_str());
+        return;
+    }
+    plat::HWND window = StartHeadlessGame(false);
+    App* app = window != nullptr ? GetApp() : nullptr;
+    if (app == nullptr) {
+        state.SkipWithError("the game did not start");
+        StopHeadlessGame();
+        return;
+    }
+    app->StartGame();
+    ActionMgr& actions = *app->mActionMgr;
+    GameState& states = *app->mGameState;
+    int code = 0, steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        actions.ExecuteVexilCommand(kMinuteAction, true, nullptr);
+        for (int i = 0; i < 10 && states.GetActionSkipper() == nullptr; ++i)
+            PumpStep(window, code);
+        ActionSkipper* skipper = states.GetActionSkipper();
+        if (skipper == nullptr) {
+            state.SkipWithError("the action did not start");
+            break;
+        }
+        state.ResumeTiming();
+        steps = skipper->SkipAction();
+        state.PauseTiming();
+        for (int i = 0; i < 10 && actions.GetState() != ActionMgr::kIdle; ++i)
+            PumpStep(window, code);
+        if (!states.IsIdle() || actions.GetState() != ActionMgr::kIdle) {
+            state.SkipWithError("the skipped action did not end");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = steps;
+    StopHeadlessGame();
+}
+BENCHMARK(BM_SkipScriptedMinute)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunWithRatios(argc, argv, {});
+}
