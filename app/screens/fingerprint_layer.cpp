@@ -76,6 +76,14 @@ std::uint32_t Sprite(const char* name) {
     return engine != nullptr && name != nullptr ? engine->LoadSprite(name, true, 0) : 0;
 }
 
+// The tools are drawn over the kit and the object: their colour key lets those show round them.
+std::uint32_t KeyedSprite(const char* name) {
+    const std::uint32_t sprite = Sprite(name);
+    if (sprite != 0)
+        GetEngine()->SetSpriteTransparent(sprite, true);
+    return sprite;
+}
+
 // What EgoTakeInvItem does, then the kit becomes the item in hand.
 void GiveItem(const std::string& item) {
     App* app = GetApp();
@@ -120,7 +128,7 @@ FingerprintLayer::FingerprintLayer()
     mKit.SetSprite(mOrigin, Sprite("fp_base"));
     mKit.Show(true);
     AddChildBack(&mKit, false);
-    mBrush.SetSprite(Plus(mOrigin, kBrushPos), Sprite("fp_brush"));
+    mBrush.SetSprite(Plus(mOrigin, kBrushPos), KeyedSprite("fp_brush"));
     AddChild(&mBrush, true);
     mBrush.Show(true);
     AddChild(&mObject, true);
@@ -280,7 +288,7 @@ void FingerprintLayer::SetPrintState(int state) {
         pHideCursor = std::make_unique<HideCursor>();
     if (printState == kCleanBrush || printState == kPowderedBrush)
         mBrush.Show(false);
-    mTool.SetSprite(cursorLocation, Sprite(kToolLooks[printState]));
+    mTool.SetSprite(cursorLocation, KeyedSprite(kToolLooks[printState]));
     mTool.Show(true);
 }
 
