@@ -6,8 +6,9 @@
 #     brush. The kit's picture matches the golden (without a golden file the shot is written
 #     there instead).
 #   kit_screenshot.sh PROGRAM OUTPUT_DIR --lsr GOLDEN
-#     "-vexil" opens the LSR book at its first page with the first sign lit; two Right keys
-#     turn it to page 3, which matches the golden; Left at page 1 stays there.
+#     a new game; the console sets "LSRState" to 5 and inspects the LSR: the book opens at
+#     page 3 with sign 4 finished and sign 6 an invisible click area, which matches the golden;
+#     Left turns back to page 1 and Right twice comes back to page 3.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -118,19 +119,32 @@ if [ "$mode" = "--kit" ]; then
 fi
 
 if [ "$mode" = "--lsr" ]; then
-    start 'InventoryInspect("LSR");'
-    snap page1
-    xdotool key --window "$window" Left
+    start ''
+    # A new game; the console sets the sign in work to Gemini's neighbour and opens the book.
+    xdotool key --window "$window" Return
+    sleep 6
+    xdotool key --window "$window" ctrl+shift+grave
     sleep 0.5
-    snap left
-    check "Left on the first page leaves it" "$(differ "$out/page1.png" "$out/left.png")" "v < 100"
-    xdotool key --window "$window" Right
-    sleep 0.5
-    xdotool key --window "$window" Right
+    xdotool type --window "$window" --delay 30 'SetGameVariableInt("LSRState",5);InventoryInspect("LSR");'
+    xdotool key --window "$window" Return
+    sleep 1
+    xdotool key --window "$window" ctrl+shift+grave
     sleep 1
     snap page3
-    check "Right turns the pages" "$(differ "$out/page1.png" "$out/page3.png")" "v > 2000"
-    against_golden "page 3 matches its golden" page3
+    against_golden "the book opens at page 3 with Gemini finished, matching its golden" page3
+    for _ in 1 2 3; do
+        xdotool key --window "$window" Left
+        sleep 0.3
+    done
+    sleep 0.5
+    snap page1
+    check "Left turns back to the first page" "$(differ "$out/page1.png" "$out/page3.png")" "v > 2000"
+    xdotool key --window "$window" Right
+    sleep 0.3
+    xdotool key --window "$window" Right
+    sleep 1
+    snap again
+    check "Right twice comes back to page 3" "$(differ "$out/page3.png" "$out/again.png")" "v < 100"
     finish
 fi
 echo "unknown mode $mode"
