@@ -9,6 +9,9 @@
 #     a new game; the console sets "LSRState" to 5 and inspects the LSR: the book opens at
 #     page 3 with sign 4 finished and sign 6 an invisible click area, which matches the golden;
 #     Left turns back to page 1 and Right twice comes back to page 3.
+#   kit_screenshot.sh PROGRAM OUTPUT_DIR --laser GOLDEN
+#     a new game; the console warps to the laser room by its code, and its beams come on as it
+#     is entered; the console turns every head one place left, and the five beams draw the star, which matches the golden.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -71,6 +74,21 @@ start() { # the script line the program runs at start
     fi
     sleep 3
 }
+# A new game past the title screen.
+new_game() {
+    start ''
+    xdotool key --window "$window" Return
+    sleep 6
+}
+# One line run on the developer console, which is closed again.
+console() {
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 0.5
+    xdotool type --window "$window" --delay 30 "$1"
+    xdotool key --window "$window" Return
+    sleep 1
+    xdotool key --window "$window" ctrl+shift+grave
+}
 snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
 # Pixels of the two pictures that differ by more than a little, the pointer's corner left out.
 differ() {
@@ -119,16 +137,9 @@ if [ "$mode" = "--kit" ]; then
 fi
 
 if [ "$mode" = "--lsr" ]; then
-    start ''
-    # A new game; the console sets the sign in work to Gemini's neighbour and opens the book.
-    xdotool key --window "$window" Return
-    sleep 6
-    xdotool key --window "$window" ctrl+shift+grave
-    sleep 0.5
-    xdotool type --window "$window" --delay 30 'SetGameVariableInt("LSRState",5);InventoryInspect("LSR");'
-    xdotool key --window "$window" Return
-    sleep 1
-    xdotool key --window "$window" ctrl+shift+grave
+    new_game
+    # The console sets the sign in work to Gemini's neighbour and opens the book.
+    console 'SetGameVariableInt("LSRState",5);InventoryInspect("LSR");'
     sleep 1
     snap page3
     against_golden "the book opens at page 3 with Gemini finished, matching its golden" page3
@@ -145,6 +156,21 @@ if [ "$mode" = "--lsr" ]; then
     sleep 1
     snap again
     check "Right twice comes back to page 3" "$(differ "$out/page3.png" "$out/again.png")" "v < 100"
+    finish
+fi
+
+if [ "$mode" = "--laser" ]; then
+    new_game
+    # The room's code on the console's line warps there.
+    console 'lzr'
+    sleep 5
+    snap entered
+    # A turn asked for while another runs snaps that one first, so the five go one after another.
+    console 'CallSceneFunction("turnL1");CallSceneFunction("turnL2");CallSceneFunction("turnL3");CallSceneFunction("turnL4");CallSceneFunction("turnL5");'
+    sleep 4
+    snap star
+    check "turning the heads moves the beams" "$(differ "$out/entered.png" "$out/star.png")" "v > 1000"
+    against_golden "the five beams draw the star, matching its golden" star
     finish
 fi
 echo "unknown mode $mode"
