@@ -75,6 +75,16 @@ foreach(source IN LISTS demo_sprites)
     list(APPEND demo_outputs ${out})
 endforeach()
 
+# Alpha channels: 8-bit BMPs whose pixels are the green channel of their descriptions.
+file(GLOB demo_alphas CONFIGURE_DEPENDS ${demo_dir}/alphas/*.tex)
+foreach(source IN LISTS demo_alphas)
+    get_filename_component(stem ${source} NAME_WE)
+    set(out ${demo_stage}/${stem}.bmp)
+    add_custom_command(OUTPUT ${out} COMMAND mktex --alpha ${source} ${out}
+                       DEPENDS mktex ${source} COMMENT "Drawing alpha channel ${stem}")
+    list(APPEND demo_outputs ${out})
+endforeach()
+
 # Sounds: tones from their descriptions.
 file(GLOB demo_tones CONFIGURE_DEPENDS ${demo_dir}/sounds/*.tone)
 foreach(source IN LISTS demo_tones)

@@ -7,11 +7,11 @@
 
 namespace {
 constexpr int kKeyEscape = 27;
-constexpr int kExitCode = 0;
 constexpr const char* kLooks[] = {"exitn", "exitd", "exithov", "exitdis"};
 } // namespace
 
-bool LoadExitButton(Button& button, const GNotifyTarget* target, const char* toolTipKey) {
+bool LoadExitButton(Button& button, const GNotifyTarget* target, const char* toolTipKey,
+                    int notifyCode) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return false;
@@ -29,7 +29,7 @@ bool LoadExitButton(Button& button, const GNotifyTarget* target, const char* too
     exit.mHover = kLooks[2];
     exit.mDisabled = kLooks[3];
     exit.mShortcutKey = kKeyEscape;
-    exit.mNotifyCode = kExitCode;
+    exit.mNotifyCode = notifyCode;
     button.LoadSpec(exit, target);
     button.SetToolTipId(toolTipKey);
     button.MoveTo(GPoint(5, GetScreenRect().bottom - 35));

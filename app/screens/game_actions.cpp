@@ -5,6 +5,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
+#include "app/screens/fingerprint_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -253,6 +254,13 @@ int GameActions::GetActorSex(int noun) {
 bool GameActions::IsFingerprintOnTop() {
     LayerMgr* layers = GetLayerMgr();
     return layers != nullptr && layers->IsLayerOnTop(kLayerFingerprint);
+}
+
+void GameActions::NotifyFingerprint(int code) {
+    LayerMgr* layers = GetLayerMgr();
+    if (layers != nullptr && layers->IsLayerOnTop(kLayerFingerprint))
+        if (auto* kit = dynamic_cast<FingerprintLayer*>(layers->GetLayer(kLayerFingerprint, false)))
+            kit->Notify(code);
 }
 
 void GameActions::PushState(int state) {

@@ -46,6 +46,7 @@ public:
     bool IsInConversation() override;
     void EndConversation(const GNotification& notify) override;
     bool IsFingerprintOnTop() override;
+    void NotifyFingerprint(int code) override;
     void PushState(int state) override;
     void PopState(int state) override;
     void SendStateMessage(int code) override;

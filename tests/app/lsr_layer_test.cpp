@@ -5,6 +5,7 @@
 #include "app/screens/plate.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
+#include "app/world/generics.h"
 #include "engine/savegame/save_game.h"
 #include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_widget_fixture.h"
@@ -150,6 +151,24 @@ TEST_F(LSRLayerTest, ASaveTakenWhileOpenLoadsWithTheBooksThirteenSigns) {
     Key(27);
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerLSR));
     EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
+TEST_F(LSRLayerTest, TheScriptCommandsTurnPagesOnlyWhileTheBookIsOnTop) {
+    Generics commands;
+    EXPECT_EQ(commands.TurnLSRPageRight(), 1);
+    LSRLayer* book = Open(2);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(commands.TurnLSRPageRight(), 0);
+    EXPECT_EQ(book->GetCurrentPage(), 2);
+    EXPECT_EQ(commands.TurnLSRPageLeft(), 0);
+    EXPECT_EQ(commands.TurnLSRPageLeft(), 0);
+    EXPECT_EQ(book->GetCurrentPage(), 0);
+    EXPECT_EQ(Shown(*book), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerGameHelp, 1));
+    EXPECT_EQ(commands.TurnLSRPageRight(), 1);
+    app->mLayerMgr->CloseLayer(kLayerGameHelp);
+    // Back on top, the book opens again at the page of the sign in work.
+    EXPECT_EQ(book->GetCurrentPage(), 1);
 }
 
 } // namespace

@@ -198,9 +198,6 @@ TEST(Generics, CommandsNotAvailableYet) {
         "LookitSceneModel",
         "LookitSceneModelQuick",
         "LookitUnlock",
-        "ShowFingerprintInterface",
-        "TurnLSRPageLeft",
-        "TurnLSRPageRight",
         "LookitMouse",
         "LookitPlayer",
     };

@@ -1,6 +1,8 @@
 // mktex: draws a texture from a short text description and writes it as PNG or 24-bit BMP
-// (by the output's extension); or converts an image (PNG or BMP) into the other form.
-//   mktex <description.tex | image.png | image.bmp> <out.png | out.bmp>
+// (by the output's extension); or converts an image (PNG or BMP) into the other form. With
+// --alpha it writes an 8-bit BMP whose pixels are the picture's green channel: an alpha
+// channel for blits.
+//   mktex [--alpha] <description.tex | image.png | image.bmp> <out.png | out.bmp>
 //
 // The description, one statement a line ("#" starts a comment), colours as RRGGBB:
 //   size W H                        (first; at most 1024 x 1024)
@@ -9,6 +11,7 @@
 //   checker CELL COLOUR             (every other CELL x CELL square)
 //   rect X Y W H COLOUR
 //   noise AMOUNT SEED               (each texel brightened or darkened by up to AMOUNT)
+//   ellipse CX CY RX RY COLOUR      (filled, centred on CX CY)
 #include "engine/display/image_reader.h"
 #include "engine/display/image_writer.h"
 #include "engine/storage/memory_output_stream.h"
@@ -109,6 +112,17 @@ void Statement(Image& image, const std::string& keyword, std::istringstream& wor
         for (int y = y0; y < y0 + h; ++y)
             for (int x = x0; x < x0 + w; ++x)
                 image.Set(x, y, c);
+    } else if (keyword == "ellipse") {
+        const int cx = Number(words, 0, 1024), cy = Number(words, 0, 1024);
+        const int rx = Number(words, 1, 1024), ry = Number(words, 1, 1024);
+        const std::uint32_t c = Colour(words);
+        for (int y = cy - ry; y <= cy + ry; ++y)
+            for (int x = cx - rx; x <= cx + rx; ++x) {
+                const double dx = static_cast<double>(x - cx) / rx;
+                const double dy = static_cast<double>(y - cy) / ry;
+                if (dx * dx + dy * dy <= 1.0)
+                    image.Set(x, y, c);
+            }
     } else if (keyword == "noise") {
         const int amount = Number(words, 0, 255);
         std::uint32_t seed = static_cast<std::uint32_t>(Number(words, 0, 1 << 30));
@@ -175,18 +189,64 @@ void Write(const Image& image, const char* path) {
         throw std::runtime_error(std::string("cannot write ") + path);
 }
 
+// An 8-bit BMP with a grey ramp, each pixel the green channel of the picture.
+void WriteAlpha(const Image& image, const char* path) {
+    const std::uint32_t stride = (static_cast<std::uint32_t>(image.width) + 3) & ~3u;
+    const std::uint32_t offset = 14 + 40 + 256 * 4;
+    const std::uint32_t size = offset + stride * static_cast<std::uint32_t>(image.height);
+    std::string out;
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    out += "BM";
+    put(size, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(static_cast<std::uint32_t>(image.width), 4);
+    put(static_cast<std::uint32_t>(image.height), 4);
+    put(1, 2);
+    put(8, 2);
+    put(0, 4);
+    put(stride * static_cast<std::uint32_t>(image.height), 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4);
+    put(0, 4);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        put(i | i << 8 | i << 16, 4);
+    for (int y = image.height - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width; ++x)
+            out.push_back(static_cast<char>(
+                image.bgr[(static_cast<std::size_t>(y) * image.width + x) * 3 + 1]));
+        out.append(stride - static_cast<std::uint32_t>(image.width), '\0');
+    }
+    std::ofstream file(path, std::ios::binary);
+    if (!file.write(out.data(), static_cast<std::streamsize>(out.size())))
+        throw std::runtime_error(std::string("cannot write ") + path);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mktex <description.tex | image> <out.png | out.bmp>\n");
+    const bool alpha = argc == 4 && std::string(argv[1]) == "--alpha";
+    if (argc != 3 && !alpha) {
+        std::fprintf(stderr,
+                     "usage: mktex [--alpha] <description.tex | image> <out.png | out.bmp>\n");
         return 2;
     }
+    const char* source = argv[alpha ? 2 : 1];
+    const char* target = argv[alpha ? 3 : 2];
     try {
-        const std::string input = argv[1];
-        const std::string bytes = ReadAll(argv[1]);
+        const std::string input = source;
+        const std::string bytes = ReadAll(source);
         const bool image = EndsWith(input, ".png") || EndsWith(input, ".bmp");
-        Write(image ? Decode(bytes, argv[1]) : Describe(bytes, argv[1]), argv[2]);
+        const Image picture = image ? Decode(bytes, source) : Describe(bytes, source);
+        if (alpha)
+            WriteAlpha(picture, target);
+        else
+            Write(picture, target);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mktex: %s\n", e.what());
         return 1;

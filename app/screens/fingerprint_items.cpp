@@ -1,0 +1,72 @@
+#include "app/screens/fingerprint_items.h"
+
+#include "app/actions/noun_table.h"
+
+#include <iterator>
+
+namespace {
+using Outcome = FingerprintOutcome;
+
+// The demo's objects: the crate carries one print that the card turns into an item, the lamp
+// none (long brushing ends with a remark), and the cellar's parchments several, each lifted
+// print labelled until all are.
+FingerprintItem Crate() {
+    FingerprintItem row;
+    row.object = "CRATE";
+    row.printItem = "CRATE_PRINT";
+    row.picture = "fp_crate";
+    row.picturePos = GPoint(400, 120);
+    row.printCount = 1;
+    row.prints[0] = GPoint(470, 200);
+    row.firstPrintLine = "Ecse0000001";
+    row.outcome.scoreEvent = "e_110a_cse_take_rope";
+    row.outcome.line = "Ecse0000001";
+    row.outcome.end = Outcome::kCloseAfterLine;
+    return row;
+}
+
+FingerprintItem Lamp() {
+    FingerprintItem row;
+    row.object = "LAMP";
+    row.picture = "fp_lamp";
+    row.picturePos = GPoint(420, 100);
+    row.noPrintLine = "Ecse0000001";
+    row.noPrintCountsUse = true;
+    return row;
+}
+
+FingerprintItem Parchments() {
+    FingerprintItem row;
+    row.object = "PARCHMENTS";
+    row.picture = "fp_parch";
+    row.picturePos = GPoint(400, 60);
+    row.printCount = 3;
+    row.prints[0] = GPoint(430, 120);
+    row.prints[1] = GPoint(520, 220);
+    row.prints[2] = GPoint(440, 330);
+    row.printHiddenBy[0] = "ParchPrint1";
+    row.printHiddenBy[1] = "ParchPrint2";
+    row.printHiddenBy[2] = "ParchPrint3";
+    row.outcome.labelPrefix = "UNKNOWN_PRINT_";
+    return row;
+}
+
+const FingerprintItem kRows[] = {Crate(), Lamp(), Parchments()};
+} // namespace
+
+std::span<const FingerprintItem> FingerprintItemTable::Rows() {
+    return kRows;
+}
+
+int FingerprintItemTable::FindItemRow(int noun) {
+    for (std::size_t i = 0; i < std::size(kRows); ++i)
+        if (noun != 0 && NounTable::GetId(kRows[i].object) == noun)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const FingerprintItem* FingerprintItemTable::Get(int row) {
+    return row >= 0 && static_cast<std::size_t>(row) < std::size(kRows)
+               ? &kRows[static_cast<std::size_t>(row)]
+               : nullptr;
+}

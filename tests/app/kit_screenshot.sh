@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The item screens that are games of their own, on screen under Xvfb and against goldens.
+#   kit_screenshot.sh PROGRAM OUTPUT_DIR --kit GOLDEN
+#     "-vexil" opens the fingerprint kit on the crate; a click takes the brush, a click on the
+#     jar powders it, and a drag over the crate brings its print half up under the powdered
+#     brush. The kit's picture matches the golden (without a golden file the shot is written
+#     there instead).
+#   kit_screenshot.sh PROGRAM OUTPUT_DIR --lsr GOLDEN
+#     a new game; the console sets "LSRState" to 5 and inspects the LSR: the book opens at
+#     page 3 with sign 4 finished and sign 6 an invisible click area, which matches the golden;
+#     Left turns back to page 1 and Right twice comes back to page 3.
+#   kit_screenshot.sh PROGRAM OUTPUT_DIR --laser GOLDEN
+#     a new game; the console warps to the laser room by its code, and its beams come on as it
+#     is entered; the console turns every head one place left, and the five beams draw the star, which matches the golden.
+# Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
+set -euo pipefail
+program=$1
+out=$2
+mode=$3
+golden=${4:-}
+for tool in Xvfb xwd xdotool convert compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+xvfb=""
+game=""
+cleanup() {
+    [ -n "$game" ] && kill -KILL "$game" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "skipped: Xvfb did not start"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=0
+
+failures=0
+check() { # description, value, condition as an awk expression over v
+    if awk -v v="$2" "BEGIN { exit !($3) }"; then
+        echo "ok: $1 ($2)"
+    else
+        echo "FAIL: $1 ($2)"
+        failures=$((failures + 1))
+    fi
+}
+start() { # the script line the program runs at start
+    "$program" -window -vexil "$1" >"$work/output.txt" 2>&1 &
+    game=$!
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "FAIL: the window never appeared"
+        cat "$work/output.txt"
+        exit 1
+    fi
+    sleep 3
+}
+# A new game past the title screen.
+new_game() {
+    start ''
+    xdotool key --window "$window" Return
+    sleep 6
+}
+# One line run on the developer console, which is closed again.
+console() {
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 0.5
+    xdotool type --window "$window" --delay 30 "$1"
+    xdotool key --window "$window" Return
+    sleep 1
+    xdotool key --window "$window" ctrl+shift+grave
+}
+snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+# Pixels of the two pictures that differ by more than a little, the pointer's corner left out.
+differ() {
+    convert "$1" -fill black -draw "rectangle 0 0 20 20" "$work/a.png"
+    convert "$2" -fill black -draw "rectangle 0 0 20 20" "$work/b.png"
+    compare -metric AE -fuzz 4% "$work/a.png" "$work/b.png" null: 2>&1 || true
+}
+against_golden() { # description, shot
+    if [ -n "$golden" ] && [ ! -f "$golden" ]; then
+        cp "$out/$2.png" "$golden"
+        echo "wrote $golden"
+    elif [ -n "$golden" ]; then
+        check "$1" "$(differ "$out/$2.png" "$golden")" "v < 600"
+    fi
+}
+finish() {
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    exit $((failures > 0))
+}
+
+if [ "$mode" = "--kit" ]; then
+    start 'ShowFingerprintInterface("CRATE");'
+    snap kit
+    # The brush on the kit, then the powder jar.
+    xdotool mousemove --window "$window" 200 380 click 1
+    sleep 0.5
+    xdotool mousemove --window "$window" 213 286 click 1
+    sleep 0.5
+    xdotool mousemove --window "$window" 490 220 mousedown 1
+    for d in $(seq 1 40); do
+        xdotool mousemove --window "$window" $((490 + (d % 8) * 3)) $((220 + (d % 5) * 3))
+        sleep 0.03
+    done
+    xdotool mouseup 1
+    sleep 1
+    snap brushed
+    # The crate's print: its rings show on the brushed part only.
+    print=$(convert "$out/brushed.png" -crop 40x40+475+205 +repage -colorspace gray -format "%[fx:maxima]" info:)
+    clean=$(convert "$out/kit.png" -crop 40x40+475+205 +repage -colorspace gray -format "%[fx:maxima]" info:)
+    check "brushing brings the print's light rings up" "$print" "v > 0.6"
+    check "the crate shows no print before brushing" "$clean" "v < 0.6"
+    against_golden "the half-brushed print matches its golden" brushed
+    finish
+fi
+
+if [ "$mode" = "--lsr" ]; then
+    new_game
+    # The console sets the sign in work to Gemini's neighbour and opens the book.
+    console 'SetGameVariableInt("LSRState",5);InventoryInspect("LSR");'
+    sleep 1
+    snap page3
+    against_golden "the book opens at page 3 with Gemini finished, matching its golden" page3
+    for _ in 1 2 3; do
+        xdotool key --window "$window" Left
+        sleep 0.3
+    done
+    sleep 0.5
+    snap page1
+    check "Left turns back to the first page" "$(differ "$out/page1.png" "$out/page3.png")" "v > 2000"
+    xdotool key --window "$window" Right
+    sleep 0.3
+    xdotool key --window "$window" Right
+    sleep 1
+    snap again
+    check "Right twice comes back to page 3" "$(differ "$out/page3.png" "$out/again.png")" "v < 100"
+    finish
+fi
+
+if [ "$mode" = "--laser" ]; then
+    new_game
+    # The room's code on the console's line warps there.
+    console 'lzr'
+    sleep 5
+    snap entered
+    # A turn asked for while another runs snaps that one first, so the five go one after another.
+    console 'CallSceneFunction("turnL1");CallSceneFunction("turnL2");CallSceneFunction("turnL3");CallSceneFunction("turnL4");CallSceneFunction("turnL5");'
+    sleep 4
+    snap star
+    check "turning the heads moves the beams" "$(differ "$out/entered.png" "$out/star.png")" "v > 1000"
+    against_golden "the five beams draw the star, matching its golden" star
+    finish
+fi
+echo "unknown mode $mode"
+exit 2
