@@ -114,7 +114,8 @@ void Caption::Draw(std::uint32_t target, const GRegion* clip) {
     const int step = mFont->GetLineStep();
     for (const GRect& r : ClipRects(clip, mRect)) {
         int start = 0;
-        for (int i = 0; i < mNumLines; ++i) {
+        // The line tables hold 20 lines whatever a load left in the count.
+        for (int i = 0; i < std::min(mNumLines, kMaxLines); ++i) {
             const int end = std::clamp(mBreakOffsets[static_cast<std::size_t>(i)], start,
                                        static_cast<int>(mText.size()));
             mFont->DrawText(

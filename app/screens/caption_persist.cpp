@@ -13,6 +13,9 @@
 
 namespace {
 
+// Loaded sizes and places stay where the caption's arithmetic cannot overflow.
+constexpr int kMaxExtent = 1 << 20;
+
 // A table of line values; a load keeps what fits the table and zeroes the rest.
 bool PersistLineTable(GPersistState& s, const char* name, std::array<int, Caption::kMaxLines>& t) {
     std::vector<int> values(t.begin(), t.end());
@@ -40,14 +43,19 @@ bool Caption::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistString(s, "mText", c->mText, "") && ok;
     ok = PersistFont(s, "mFont", c->mFont) && ok;
     ok = PersistInt(s, "mNumLines", c->mNumLines, 0) && ok;
+    // Each value is bounded as it is read: a read that fails further on ends the load there.
+    c->mNumLines = std::clamp(c->mNumLines, 0, kMaxLines);
     ok = PersistLineTable(s, "mBreakOffsets", c->mBreakOffsets) && ok;
     ok = PersistLineTable(s, "mXOffsets", c->mXOffsets) && ok;
     ok = PersistInt(s, "mYOffset", c->mYOffset, 0) && ok;
+    c->mYOffset = std::clamp(c->mYOffset, 0, kMaxExtent);
     ok = PersistInt(s, "mWidth", c->mWidth, 0) && ok;
+    c->mWidth = std::clamp(c->mWidth, 0, kMaxExtent);
     ok = PersistPoint(s, "mLowerLeft", c->mLowerLeft, GPoint()) && ok;
+    c->mLowerLeft.x = std::clamp(c->mLowerLeft.x, -kMaxExtent, kMaxExtent);
+    c->mLowerLeft.y = std::clamp(c->mLowerLeft.y, -kMaxExtent, kMaxExtent);
     ok = PersistOwned(s, "mpTimer", c->mpTimer) && ok;
     if (!s.IsSaving()) {
-        c->mNumLines = std::clamp(c->mNumLines, 0, kMaxLines);
         if (c->mFont == nullptr)
             if (FontMgr* fonts = GetFontMgr())
                 c->mFont = fonts->GetFont("f_cherryred");
