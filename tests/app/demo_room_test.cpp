@@ -1873,3 +1873,49 @@ TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
     EXPECT_TRUE(std::filesystem::exists(file));
     app->mStageMgr->Shutdown();
 }
+
+// A caption drawn after a load has the pixels it had before the save: its font's recoloured
+// glyphs come back as glyphs, not as boxes of one colour. Both save forms; the status line and
+// every other text of the demo's fonts are drawn the same way.
+TEST_F(DemoRoomRun, ACaptionDrawsTheSamePixelsAfterALoad) {
+    mGame.Write("tq5.ini",
+                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(captions, nullptr);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        captions->ClearCaptions();
+        const int handle = captions->AddCaptionForNoun("Mind the crate.", NounTable::GetId("WREN"));
+        ASSERT_NE(handle, 0);
+        captions->SetCaptionTimeout(handle, 60000, Timer::kGameTime);
+        Frame(*game, 20);
+        Frame(*game, 20);
+        const GRect r = captions->FindCaption(handle)->GetRect();
+        const auto grab = [&] {
+            std::vector<std::uint32_t> pixels;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    pixels.push_back(game->GetSpritePixel(screen, x, y));
+            return pixels;
+        };
+        const std::vector<std::uint32_t> before = grab();
+        // The glyphs' ramp from the font's background to its ink, over the room.
+        EXPECT_GT(std::set<std::uint32_t>(before.begin(), before.end()).size(), 4u);
+        const std::string file = mGame / (binary ? "text.sav" : "text.txt");
+        ASSERT_TRUE(game->SaveGame(file, "text", binary, 0)) << Boxes();
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        Frame(*game, 20);
+        Frame(*game, 20);
+        ASSERT_NE(captions->FindCaption(handle), nullptr);
+        ASSERT_EQ(captions->FindCaption(handle)->GetRect(), r);
+        const std::vector<std::uint32_t> after = grab();
+        for (std::size_t i = 0; i < before.size(); ++i)
+            ASSERT_EQ(after[i], before[i]) << "at " << r.left + static_cast<int>(i) % r.GetSize().cx
+                                           << "," << r.top + static_cast<int>(i) / r.GetSize().cx;
+    }
+}
