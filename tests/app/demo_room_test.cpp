@@ -150,6 +150,13 @@ protected:
         return Start("-window -room");
     }
 
+    // The demo with the player's "Captions" setting on.
+    GameEngine* StartWithCaptions() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
+        return Start("-window -room");
+    }
+
     GameEngine* Start(const char* commandLine) {
         plat::InstallSoftDevice3D();
         InstallDisplayServices();
@@ -1530,9 +1537,7 @@ TEST_F(DemoRoomRun, AnInspectionInASaveComesBackAsAnInspection) {
 // dialogue manager, its caption shows in her colour from "fontcolor.txt" and goes a second
 // after the line ends.
 TEST_F(DemoRoomRun, TheEgoStandingStillSpeaksALineWhoseCaptionIsInHerColour) {
-    mGame.Write("tq5.ini",
-                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
-    GameEngine* game = Start("-window -room");
+    GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
     Actor* ego = StartInTheCellar(*game, scene);
@@ -1682,9 +1687,7 @@ TEST_F(DemoRoomRun, AConversationPlaysThreeLinesWithTheSpeakersFidgetsAndItsStat
 // had left; a caption that waited for a line (which a load ends) goes a second after the load.
 // Both save forms.
 TEST_F(DemoRoomRun, CaptionsShownAtASaveComeBackOnceWithTheirColourAndTimeLeft) {
-    mGame.Write("tq5.ini",
-                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
-    GameEngine* game = Start("-window -room");
+    GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
     ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
@@ -1878,9 +1881,7 @@ TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
 // glyphs come back as glyphs, not as boxes of one colour. Both save forms; the status line and
 // every other text of the demo's fonts are drawn the same way.
 TEST_F(DemoRoomRun, ACaptionDrawsTheSamePixelsAfterALoad) {
-    mGame.Write("tq5.ini",
-                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
-    GameEngine* game = Start("-window -room");
+    GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
     ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
