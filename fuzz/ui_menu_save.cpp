@@ -1,6 +1,7 @@
-// Saved menus, cyclers, list boxes and text boxes, mutated, through their loading callbacks in
-// both forms (the first byte picks the form); the loaded objects are then laid out, shown,
-// driven by keys and the pointer, updated, drawn and deleted.
+// Saved menus, cyclers, list boxes, text boxes and captions, mutated, through their loading
+// callbacks in both forms (the first byte picks the form); the loaded objects are then laid out,
+// shown, driven by keys and the pointer, updated, drawn and deleted.
+#include "app/screens/caption.h"
 #include "app/ui/cycler_control.h"
 #include "app/ui/list_box.h"
 #include "app/ui/menu.h"
@@ -54,5 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       [&](GPersistState& s) { TextBox::PersistMembers(&box, s, 4); });
     box.Show(true);
     box.Draw(0, nullptr);
+    {
+        Caption caption{BroadcastTarget::LoadPath{}};
+        ReadSavedInstance(data + 1, size - 1, text, "Caption",
+                          [&](GPersistState& s) { Caption::PersistMembers(&caption, s, 3); });
+        if (caption.mNumLines < 0 || caption.mNumLines > Caption::kMaxLines)
+            __builtin_trap();
+        caption.Show(true);
+        caption.SetLowerLeft(GPoint(0, 480));
+        caption.Draw(0, nullptr);
+    }
     return 0;
 }

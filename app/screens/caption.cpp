@@ -19,12 +19,17 @@ int Wrap(const Font& font, const std::string& text, int width, std::array<int, 2
     return font.WrapText(ends.data(), widths.data(), Caption::kMaxLines, kBreakChars, width,
                          text.c_str(), static_cast<int>(text.size()));
 }
+
+void* MakeCaption() {
+    return new Caption(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
 int Caption::mNextHandle = 1;
 
 GRuntimeClass Caption::sRuntimeClass("Caption", 3, sizeof(Caption), GRuntimeClass::kDefaultOrder,
-                                     nullptr, nullptr, nullptr, 2, kBases);
+                                     &MakeCaption, &Caption::PersistMembers,
+                                     &Caption::PersistStatic, 2, kBases);
 
 Caption::Caption(GPoint lowerLeft, int width, std::string text, Font* font)
     : mHandle(mNextHandle++), mText(std::move(text)), mFont(font), mWidth(width),
@@ -37,6 +42,11 @@ Caption::Caption(GPoint lowerLeft, int width, std::string text, Font* font)
         if (FontMgr* fonts = GetFontMgr())
             mFont = fonts->GetFont(kDefaultColorFont);
     Layout();
+}
+
+Caption::Caption(BroadcastTarget::LoadPath path)
+    : Control(path), GNotifyTarget(GNotifyTarget::LoadPath{}) {
+    sRuntimeClass.AddInstance(this);
 }
 
 Caption::~Caption() {
@@ -104,7 +114,8 @@ void Caption::Draw(std::uint32_t target, const GRegion* clip) {
     const int step = mFont->GetLineStep();
     for (const GRect& r : ClipRects(clip, mRect)) {
         int start = 0;
-        for (int i = 0; i < mNumLines; ++i) {
+        // The line tables hold 20 lines whatever a load left in the count.
+        for (int i = 0; i < std::min(mNumLines, kMaxLines); ++i) {
             const int end = std::clamp(mBreakOffsets[static_cast<std::size_t>(i)], start,
                                        static_cast<int>(mText.size()));
             mFont->DrawText(

@@ -11,6 +11,7 @@
 
 class CaptionMgr;
 class Font;
+class GPersistState;
 
 class Caption : public Control, public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()
@@ -20,6 +21,8 @@ class Caption : public Control, public GNotifyTarget {
 
     // A missing font takes the default caption colour.
     Caption(GPoint lowerLeft, int width, std::string text, Font* font);
+    // Made by a load; the caption manager claims it.
+    explicit Caption(BroadcastTarget::LoadPath path);
     ~Caption() override;
     Caption(const Caption&) = delete;
     Caption& operator=(const Caption&) = delete;
@@ -32,6 +35,10 @@ class Caption : public Control, public GNotifyTarget {
     void SetTimeout(int ms, int timeBase, ParentControl* parent);
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void Notify(int code) override;
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    // The handle counter, so that handles made after a load never meet a loaded caption's.
+    static bool PersistStatic(GPersistState& state, int version);
 
     // The manager the timeout removes the caption from.
     CaptionMgr* mManager = nullptr;

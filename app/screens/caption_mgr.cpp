@@ -31,8 +31,10 @@ bool SoundGaveUp() {
 }
 } // namespace
 
-GRuntimeClass CaptionMgr::sRuntimeClass("CaptionMgr", 7, sizeof(CaptionMgr), 200, nullptr, nullptr,
-                                        nullptr, 1, kBases);
+// Order 510: after its own lists and its captions' timers, so that a load settles the captions
+// against what those brought back.
+GRuntimeClass CaptionMgr::sRuntimeClass("CaptionMgr", 7, sizeof(CaptionMgr), 510, nullptr,
+                                        &CaptionMgr::PersistMembers, nullptr, 1, kBases);
 
 CaptionMgr::CaptionMgr() {
     sRuntimeClass.AddInstance(this);

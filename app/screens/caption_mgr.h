@@ -1,7 +1,9 @@
 #pragma once
 // The captions on screen: at most three, the newest at the bottom of the screen, each in the
 // colour of its speaker as "fontcolor.txt" gives it, optionally over a shaded band. One for
-// the whole game; every layer that shows captions has it among its children.
+// the whole game; every layer that shows captions has it among its children. It lives as long
+// as the layer manager and is a core object of saves: the layers' saved lists name this one
+// manager, and a load gives it the saved captions in place of its own.
 #include "app/screens/caption.h"
 #include "app/screens/caption_colors.h"
 #include "app/ui/color_control.h"
@@ -12,7 +14,9 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
+class GPersistState;
 class Registry;
 
 class CaptionMgr : public ParentControl {
@@ -23,9 +27,15 @@ class CaptionMgr : public ParentControl {
     static constexpr const char* kColorSection = "FONTCOLORS";
     static constexpr const char* kNotListed = "NOTLISTED";
 
+    // The time a loaded caption without a timer still shows: the line or script that would
+    // have removed it did not come back with the load.
+    static constexpr int kLoadedTimeout = 1000;
+
     CaptionMgr();
     explicit CaptionMgr(LoadPath path);
     ~CaptionMgr() override;
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // The handle of the new caption, 0 when nothing was shown.
     int AddCaptionForNoun(const std::string& text, int noun);
@@ -57,10 +67,12 @@ class CaptionMgr : public ParentControl {
 
 private:
     void Init();
+    // After a load: the saved captions replace the shown ones, each once, each with a timer.
+    void AdoptLoadedCaptions(const std::vector<Caption*>& loaded, GPersistState& state);
     bool IsSkippingAction() const;
 
     std::deque<std::unique_ptr<Caption>> mCaptions;
-    // Held inside the manager, which has no saved form, so a save leaves both out with it.
+    // Held inside the manager: a save holds it as a part of the manager and loads it in place.
     ColorControl mBackground{GRect(), 0, 1.0f};
     mutable ConfigFile mConfig{kColorFile};
     GPoint mBasePoint;

@@ -117,9 +117,8 @@ void GameLayer::MakeParts() {
 
 void GameLayer::OnGameLoaded() {
     JoinRCBarPopper(*this);
-    // The loaded children came first and the parts no save holds after them: the captions go
-    // back over everything.
-    if (CaptionMgr* captions = GetCaptionMgr(); captions != nullptr && HasChild(captions)) {
+    // The captions go back over everything, also after a save that did not list them.
+    if (CaptionMgr* captions = GetCaptionMgr()) {
         RemoveChild(captions);
         AddChild(captions, false);
     }

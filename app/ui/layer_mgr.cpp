@@ -191,7 +191,11 @@ void LayerMgr::DeleteTitleLayer() {
 }
 
 CaptionMgr* LayerMgr::GetCaptionMgr() {
-    if (mCaptionMgr == nullptr)
+    if (mCaptionMgr == nullptr) {
         mCaptionMgr = new CaptionMgr();
+        // One for the whole run: a load finds it again by its serial, so the layers' saved
+        // lists hold it once and its captions come back into it.
+        KeepAsCore(mCaptionMgr);
+    }
     return mCaptionMgr;
 }

@@ -108,6 +108,8 @@ bool ListBox::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistInt(s, "mLeftMargin", box->mLeftMargin, 3) && ok;
     ok = PersistInt(s, "mTopMargin", box->mTopMargin, 9) && ok;
     ok = PersistInt(s, "mBorder", box->mBorder, 0) && ok;
+    // The frame's width is subtracted from the list's edges when it draws.
+    box->mBorder = std::clamp(box->mBorder, 0, 4096);
     ok = PersistBool(s, "mSelectionEnabled", box->mSelectionEnabled, true) && ok;
     if (s.IsSaving())
         return ok;

@@ -377,10 +377,10 @@ void Menu::InvalidateItem(int index) {
 void Menu::Draw(std::uint32_t target, const GRegion* clip) {
     if (!mVisible)
         return;
+    // Open sub-menus lie outside this menu's rectangle: a region that misses the menu may
+    // still need them, so only this menu's own drawing depends on the region meeting it.
     std::vector<GRect> parts = ClipRects(clip, mRect);
-    if (parts.empty())
-        return;
-    if (mBackdrop != nullptr)
+    if (mBackdrop != nullptr && !parts.empty())
         mBackdrop->Draw(target, clip);
     const bool locked = IsSubMenuOpen();
     const GRect& outer = mSpec.mOuterBorders;

@@ -1,6 +1,7 @@
 // The game's seams for scoped state and saves.
 #include "app/world/game_seams.h"
 
+#include "app/screens/caption_mgr.h"
 #include "app/screens/progress_reporter.h"
 #include "app/screens/save_overlays.h"
 #include "app/screens/screen_change.h"
@@ -110,6 +111,9 @@ GameSaveHost::GameSaveHost(GameEngine& game) : mGame(game) {}
 GameSaveHost::~GameSaveHost() = default;
 
 void GameSaveHost::PrepareForSaveOrLoad() {
+    // The caption manager is found again by a load, so it must be there before the save's
+    // objects are looked for, even when nothing has shown a caption in this run yet.
+    GetCaptionMgr();
     CloseSaveOverlays();
     if (mGame.m_Inactive == 0) {
         mGame.OnAppDeactivate();

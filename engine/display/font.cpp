@@ -172,6 +172,9 @@ void Font::Recolour(const ConfigFile& description, int width, int height) {
     GSprite* copy = engine->GetSprite(mRecoloured.GetHandle());
     if (!copy || !copy->GetSurface())
         return;
+    // The recoloured glyphs are made here from the font's file, not kept by a save: a load
+    // that remade this picture blank would draw every glyph as a box of the blank colour.
+    copy->SetLockTracked(false);
     copy->SetTransparent(source->IsTransparent());
     copy->GetSurface()->SetColorKey(source->GetSurface()->GetColorKey());
     std::uint16_t table[32] = {};

@@ -226,6 +226,13 @@ bool GSprite::PersistPixels(GPersistState& s) {
 }
 
 bool GSprite::Persist(GPersistState& s) {
+    if (!s.IsSaving() && (m_Flags & kScratch) && m_LockCount > 0) {
+        // A held scratch picture is its holder's, made by it and never saved; a save that
+        // still holds one of that name (written before it was scratch) is read past, so the
+        // load does not remake the holder's picture blank.
+        GSprite ignored(GetName(), m_Format);
+        return ignored.Persist(s);
+    }
     int flags = static_cast<int>(m_Flags);
     bool ok = PersistInt(s, "m_Flags", flags, static_cast<int>(m_Flags));
     m_Flags = static_cast<std::uint32_t>(flags) & ~kWrapsScreen;

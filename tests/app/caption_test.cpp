@@ -29,7 +29,7 @@ protected:
         UiTest::SetUp();
         mDir.Write("fontcolor.txt", kColorFile);
         for (const char* name : {"f_lime", "f_tangerine", "f_ivory", "f_cherryred"})
-            WriteColorFont(name, Ink(name));
+            WriteColorFont(name, Ink(name), std::string(kChars) + ".,");
         captions = GetCaptionMgr();
         ASSERT_NE(captions, nullptr);
         ui->GetGlobalLayer()->AddChild(captions, true);
@@ -42,28 +42,6 @@ protected:
         if (font == "f_cherryred")
             return 0x2000C0;
         return 0xF0FFFF;
-    }
-    // Solid glyphs 4 pixels wide (3 of ink), 7 high, in one colour.
-    void WriteColorFont(const std::string& name, std::uint32_t ink) {
-        fonttools::FontLayout layout;
-        layout.name = name;
-        layout.cellHeight = 7;
-        layout.ascent = 5;
-        layout.foreground = ink;
-        for (char c : std::string(kChars) + ".,") {
-            fonttools::Glyph g;
-            g.code = static_cast<unsigned char>(c);
-            g.width = 4;
-            for (int y = 0; y < layout.cellHeight; ++y)
-                for (int x = 0; x < g.width; ++x)
-                    g.coverage.push_back(x < 3 && c != ' ' ? 255 : 0);
-            layout.glyphs.push_back(g);
-        }
-        fonttools::FontFiles files;
-        std::string error;
-        ASSERT_TRUE(fonttools::BuildFont(layout, files, error)) << error;
-        mDir.Write(name + ".fon", files.description);
-        mDir.Write(name + ".bmp", files.bitmap);
     }
     static std::string Words(int n) {
         std::string text;

@@ -23,7 +23,9 @@
 #include "app/anim/autoscript.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/game_layer.h"
+#include "app/screens/inventory_layer.h"
 #include "app/screens/pause_button.h"
+#include "app/screens/plate.h"
 #include "app/screens/time_block_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/cursor.h"
@@ -62,6 +64,7 @@
 #include "engine/display/display_state.h"
 #include "engine/display/font.h"
 #include "engine/display/image_reader.h"
+#include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
@@ -85,6 +88,7 @@
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
+#include "tests/app/png_rows.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tools/wave_writer/wave_writer.h"
@@ -144,6 +148,13 @@ protected:
     GameEngine* StartGliding() {
         mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
                                    "\r\n[Engine]\r\nCamera Glide = 1\r\n");
+        return Start("-window -room");
+    }
+
+    // The demo with the player's "Captions" setting on.
+    GameEngine* StartWithCaptions() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
         return Start("-window -room");
     }
 
@@ -1697,9 +1708,7 @@ TEST_F(DemoRoomRun, AnInspectionInASaveComesBackAsAnInspection) {
 // dialogue manager, its caption shows in her colour from "fontcolor.txt" and goes a second
 // after the line ends.
 TEST_F(DemoRoomRun, TheEgoStandingStillSpeaksALineWhoseCaptionIsInHerColour) {
-    mGame.Write("tq5.ini",
-                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
-    GameEngine* game = Start("-window -room");
+    GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
     Actor* ego = StartInTheCellar(*game, scene);
@@ -1844,6 +1853,80 @@ TEST_F(DemoRoomRun, AConversationPlaysThreeLinesWithTheSpeakersFidgetsAndItsStat
     EXPECT_EQ(states.codes, (std::vector<int>{5, 9, 9, 9, 10, 6}));
 }
 
+// A caption on screen at a save is on screen after the load, once (the game view lists the one
+// manager once, the manager the caption once), in its speaker's font and place, for the time it
+// had left; a caption that waited for a line (which a load ends) goes a second after the load.
+// Both save forms.
+TEST_F(DemoRoomRun, CaptionsShownAtASaveComeBackOnceWithTheirColourAndTimeLeft) {
+    GameEngine* game = StartWithCaptions();
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    GameLayer* view = FindGameLayer(kLayerScene);
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(captions, nullptr);
+    const int wren = NounTable::GetId("WREN");
+    // The captions of that text, oldest first.
+    auto shown = [&](const std::string& text) {
+        std::vector<const Caption*> found;
+        for (auto it = captions->GetCaptions().rbegin(); it != captions->GetCaptions().rend(); ++it)
+            if ((*it)->mText == text)
+                found.push_back(it->get());
+        return found;
+    };
+    auto listed = [](ParentControl& parent, const Control* child) {
+        int n = 0;
+        parent.GetChildren().ForEach([&](Control* c) { n += c == child; });
+        return n;
+    };
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        captions->ClearCaptions();
+        const int timed = captions->AddCaptionForNoun("Mind the crate.", wren);
+        ASSERT_NE(timed, 0);
+        captions->SetCaptionTimeout(timed, 3000, Timer::kGameTime);
+        ASSERT_NE(captions->AddCaptionForNoun("Waiting on a line.", 0), 0);
+        for (int i = 0; i < 10; ++i)
+            Frame(*game, 100);
+        const std::string file = mGame / (binary ? "captions.sav" : "captions.txt");
+        ASSERT_TRUE(game->SaveGame(file, "captions", binary, 0)) << Boxes();
+        const GRect timedAt = shown("Mind the crate.").at(0)->GetRect();
+        // The running game goes on until the caption's time is up.
+        captions->ClearCaptions();
+        ASSERT_TRUE(shown("Mind the crate.").empty());
+
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        view = FindGameLayer(kLayerScene);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(GetCaptionMgr(), captions) << "the one manager was found again";
+        EXPECT_EQ(listed(*view, captions), 1);
+        const auto back = shown("Mind the crate.");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(listed(*captions, back[0]), 1);
+        EXPECT_EQ(back[0]->mHandle, timed);
+        EXPECT_EQ(back[0]->GetRect(), timedAt);
+        ASSERT_NE(back[0]->mFont, nullptr);
+        EXPECT_EQ(back[0]->mFont->GetName(), "f_lime");
+        ASSERT_EQ(shown("Waiting on a line.").size(), 1u);
+        EXPECT_TRUE(back[0]->IsVisible());
+        EXPECT_TRUE(captions->IsVisible());
+        Frame(*game, 20);
+
+        // The line the second caption waited for did not come back: it goes a second later.
+        for (int i = 0; i < 11; ++i)
+            Frame(*game, 100);
+        EXPECT_TRUE(shown("Waiting on a line.").empty());
+        // The first had 2 s left at the save.
+        for (int i = 0; i < 8; ++i)
+            Frame(*game, 100);
+        EXPECT_EQ(shown("Mind the crate.").size(), 1u) << "gone before its time";
+        for (int i = 0; i < 3; ++i)
+            Frame(*game, 100);
+        EXPECT_TRUE(shown("Mind the crate.").empty()) << "outlived its time";
+    }
+}
+
 // The inventory open at a save draws the same plates and frame after the load.
 TEST_F(DemoRoomRun, AnInventoryOpenAtASaveDrawsTheSameAfterTheLoad) {
     GameEngine* game = Start("-window -room");
@@ -1878,6 +1961,73 @@ TEST_F(DemoRoomRun, AnInventoryOpenAtASaveDrawsTheSameAfterTheLoad) {
             << points[i].x << "," << points[i].y;
 }
 
+// With two items held and the lipstick active, the inventory shows the two plates from the
+// grid's origin and the frame around the active one, as in the committed picture (the grid's
+// part of the screen; what lies outside the plates and the frame is the faded room and is left
+// black). To make the picture again after a deliberate change:
+//   TQ5_WRITE_INVENTORY_GOLDEN=1 build/test/tests/test_app --gtest_filter='*InventoryShows*'
+// writes tests/app/golden/inventory_frame.png; look at it before committing it.
+TEST_F(DemoRoomRun, TheInventoryShowsTheHeldItemsWithTheFrameOnTheActiveOne) {
+    const std::string golden =
+        std::string(TQ5_SOURCE_DIR) + "/tests/app/golden/inventory_frame.png";
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    App* app = game->GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(HasStage());
+    int lipstick = 0;
+    ASSERT_TRUE(InvItemTable::Lookup("LIPSTICK", lipstick));
+    app->mFlagMgr->SetEgoActiveInvItem(lipstick);
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    auto* inventory =
+        dynamic_cast<InventoryLayer*>(app->mLayerMgr->GetLayer(kLayerInventory, false));
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_EQ(inventory->GetPlates().size(), 2u);
+    const GRect first = inventory->GetPlates()[0]->GetRect();
+    const GRect second = inventory->GetPlates()[1]->GetRect();
+    EXPECT_EQ(first, GRect(70, 90, 170, 190));
+    EXPECT_EQ(second, GRect(170, 90, 270, 190));
+    ASSERT_EQ(inventory->GetCurrentPlate(), inventory->GetPlates()[1]);
+    const GRect frame = inventory->GetHighlight()->GetRect();
+    ASSERT_TRUE(inventory->GetHighlight()->IsVisible());
+    EXPECT_EQ(GPoint(frame.left, frame.top), GPoint(second.left - 3, second.top - 2));
+
+    // The grid's part of the screen, with only the plates and the frame kept.
+    const GRect crop(std::min({first.left, second.left, frame.left}),
+                     std::min({first.top, second.top, frame.top}),
+                     std::max({first.right, second.right, frame.right}),
+                     std::max({first.bottom, second.bottom, frame.bottom}));
+    const std::uint32_t part = game->CreateSprite("inventory_part", crop.right - crop.left,
+                                                  crop.bottom - crop.top, kKindScreen);
+    ASSERT_NE(part, 0u);
+    game->LockSprite(part);
+    game->FillSprite(part, 0, nullptr, 1.0f);
+    for (const GRect& keep : {first, second, frame}) {
+        GRect from = keep;
+        game->BlitSprite(part, GetDisplayState().mScreenSprite,
+                         GPoint(keep.left - crop.left, keep.top - crop.top), &from, nullptr);
+    }
+    const std::string shot = mGame / "inventory_frame.png";
+    GSurface* surface = FindSpriteGSurface(*game, part);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->SaveImage(shot.c_str(), kImagePng, 0));
+    if (std::getenv("TQ5_WRITE_INVENTORY_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << ReadBytes(shot);
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    int w = 0, h = 0, gw = 0, gh = 0;
+    const std::string now = DecodeRows(ReadBytes(shot), w, h);
+    const std::string want = DecodeRows(ReadBytes(golden), gw, gh);
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    int differing = 0;
+    for (std::size_t i = 0; i < now.size(); i += 3)
+        differing += now.compare(i, 3, want, i, 3) != 0;
+    EXPECT_EQ(differing, 0) << "the picture is in " << shot;
+}
+
 // A script's save during an action would not play the action on: nothing is written.
 TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
     GameEngine* game = Start("-window -room");
@@ -1896,4 +2046,48 @@ TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
     EXPECT_EQ(app->mGenerics->SaveGameText(file.c_str(), "at rest"), 0) << Boxes();
     EXPECT_TRUE(std::filesystem::exists(file));
     app->mStageMgr->Shutdown();
+}
+
+// A caption drawn after a load has the pixels it had before the save: its font's recoloured
+// glyphs come back as glyphs, not as boxes of one colour. Both save forms; the status line and
+// every other text of the demo's fonts are drawn the same way.
+TEST_F(DemoRoomRun, ACaptionDrawsTheSamePixelsAfterALoad) {
+    GameEngine* game = StartWithCaptions();
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(captions, nullptr);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        captions->ClearCaptions();
+        const int handle = captions->AddCaptionForNoun("Mind the crate.", NounTable::GetId("WREN"));
+        ASSERT_NE(handle, 0);
+        captions->SetCaptionTimeout(handle, 60000, Timer::kGameTime);
+        Frame(*game, 20);
+        Frame(*game, 20);
+        const GRect r = captions->FindCaption(handle)->GetRect();
+        const auto grab = [&] {
+            std::vector<std::uint32_t> pixels;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    pixels.push_back(game->GetSpritePixel(screen, x, y));
+            return pixels;
+        };
+        const std::vector<std::uint32_t> before = grab();
+        // The glyphs' ramp from the font's background to its ink, over the room.
+        EXPECT_GT(std::set<std::uint32_t>(before.begin(), before.end()).size(), 4u);
+        const std::string file = mGame / (binary ? "text.sav" : "text.txt");
+        ASSERT_TRUE(game->SaveGame(file, "text", binary, 0)) << Boxes();
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        Frame(*game, 20);
+        Frame(*game, 20);
+        ASSERT_NE(captions->FindCaption(handle), nullptr);
+        ASSERT_EQ(captions->FindCaption(handle)->GetRect(), r);
+        const std::vector<std::uint32_t> after = grab();
+        for (std::size_t i = 0; i < before.size(); ++i)
+            ASSERT_EQ(after[i], before[i]) << "at " << r.left + static_cast<int>(i) % r.GetSize().cx
+                                           << "," << r.top + static_cast<int>(i) / r.GetSize().cx;
+    }
 }

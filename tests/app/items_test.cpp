@@ -401,6 +401,33 @@ TEST_F(InventoryTest, MoreItemsThanAPageScrollAndTheFrameHidesWhenScrolledAway) 
     EXPECT_FALSE(inventory->GetHighlight()->IsVisible());
 }
 
+// A change of screen while the inventory is on top pushes it again, from row 0: the frame
+// shows again on the first row's active item and the layer stays on top.
+TEST_F(InventoryTest, AScreenChangeOnTopPushesItAgainAtRowZero) {
+    int held = 0;
+    for (int row = 1; row < InvItemTable::kCount && held < 17; ++row) {
+        if (GetInvItemNoun(row) == 0)
+            continue;
+        flags->SetInvStatus(row, InvItemStatus_WrenHas, false);
+        if (held == 0)
+            flags->SetEgoActiveInvItem(row);
+        ++held;
+    }
+    InventoryLayer* inventory = Open();
+    ASSERT_NE(inventory, nullptr);
+    inventory->SetScrollPosition(1);
+    ASSERT_FALSE(inventory->GetHighlight()->IsVisible());
+    const GRect screen = GetScreenRect();
+    inventory->OnScreenChange(GSize(800, 600), GRect(0, 0, 800, 600), screen);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInventory));
+    EXPECT_EQ(inventory->GetCurrentRow(), 0);
+    EXPECT_EQ(inventory->GetScrollBar()->GetThumbPosition(), 0);
+    EXPECT_EQ(ShownPlates(*inventory).size(), 15u);
+    ASSERT_FALSE(inventory->GetPlates().empty());
+    EXPECT_EQ(inventory->GetPlates()[0]->GetRect().left, 70);
+    EXPECT_TRUE(inventory->GetHighlight()->IsVisible());
+}
+
 TEST(InventoryLoad, ItemNounsTheirActionsAndTheDaysFilesPerTimeBlock) {
     InstallGameVocabulary();
     TempDir dir;

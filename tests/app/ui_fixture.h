@@ -80,6 +80,30 @@ protected:
         mDir.Write(name + ".bmp", files.bitmap);
     }
 
+    // Solid glyphs 4 pixels wide (3 of ink), 7 high, in one colour; the space stays blank.
+    void WriteColorFont(const std::string& name, std::uint32_t ink,
+                        const std::string& chars = kChars) {
+        fonttools::FontLayout layout;
+        layout.name = name;
+        layout.cellHeight = 7;
+        layout.ascent = 5;
+        layout.foreground = ink;
+        for (char c : chars) {
+            fonttools::Glyph g;
+            g.code = static_cast<unsigned char>(c);
+            g.width = 4;
+            for (int y = 0; y < layout.cellHeight; ++y)
+                for (int x = 0; x < g.width; ++x)
+                    g.coverage.push_back(x < 3 && c != ' ' ? 255 : 0);
+            layout.glyphs.push_back(g);
+        }
+        fonttools::FontFiles files;
+        std::string error;
+        ASSERT_TRUE(fonttools::BuildFont(layout, files, error)) << error;
+        mDir.Write(name + ".fon", files.description);
+        mDir.Write(name + ".bmp", files.bitmap);
+    }
+
     // A sprite of one colour; the optional rectangle is see-through.
     std::uint32_t MakeSprite(const char* name, int w, int h, std::uint32_t rgb,
                              GRect hole = GRect()) {

@@ -131,6 +131,34 @@ TEST_F(SurfaceTest, SavedPixelsAreConvertedWhenTheKindDiffers) {
     EXPECT_EQ(bigger.GetSize(), GSize(40, 30));
 }
 
+// A held scratch picture is made by its holder and left out of saves; a save that still holds
+// a record of that name is read past without remaking the holder's picture blank.
+TEST_F(SurfaceTest, AHeldScratchSpriteIsNotSavedAndKeepsItsPixelsThroughALoad) {
+    InstallCorePersistence();
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        GSprite held("#7#Font", kKind565);
+        held.Create(4, 2);
+        held.Fill(0x0000F8, nullptr, nullptr);
+        held.SetTransparent(true);
+        held.Lock();
+        EXPECT_TRUE(held.IsLocked());
+        held.SetLockTracked(false);
+        EXPECT_FALSE(held.IsLocked()) << "a save would list it";
+        // A record of the same name, as saves made before it was scratch hold it.
+        GSprite older("#7#Font", kKind565);
+        older.Create(6, 3);
+        older.Lock();
+        const std::string data =
+            PersistWrite(text, "S", [&](GPersistState& s) { older.Persist(s); });
+        PersistRead(data, text, "S", [&](GPersistState& s) { held.Persist(s); });
+        EXPECT_EQ(held.GetSize(), GSize(4, 2));
+        EXPECT_EQ(held.GetPixel(3, 1), 0xF8u);
+        EXPECT_TRUE(held.IsTransparent());
+        EXPECT_EQ(held.GetLockCount(), 1);
+    }
+}
+
 TEST_F(SurfaceTest, EightBitBitmaps) {
     const std::uint32_t made = mEngine.CreateBitmap8("ten", 10, 3);
     GBitmap8* bitmap = mEngine.GetBitmap8(made);
