@@ -8,7 +8,11 @@
 #     scaled; Q asks whether to quit, and "Y" ends the program with code 0;
 #     the camera's close-up over the title: the picture in the middle of the black backdrop, the
 #     exit button 35 pixels above the bottom;
-#     the end screen, which a click ends with code 0.
+#     the end screen, which a click ends with code 0;
+#     in the cellar, the console's ShowInset("crate_label") (what reading the crate runs): the
+#     label over the crate's planks with its stamp plate on top;
+#     the console's NeedDiscResources(3), a disc the demo lacks: the insert-disc picture with
+#     three bars over the frozen room, until the termination signal ends the wait.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -79,6 +83,17 @@ start() {
     sleep 0.5
 }
 
+# console TEXT: types a line into the developer console (Shift+Ctrl+`) and hides the console again.
+console() {
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 0.5
+    xdotool type --window "$window" --delay 40 "$1"
+    xdotool key --window "$window" Return
+    sleep 0.5
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 1.5
+}
+
 snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
 
 # matches NAME DESCRIPTION [CROP]: the shot (or its crop), the pointer's corner blacked out,
@@ -133,6 +148,24 @@ xdotool key --window "$window" p
 sleep 1
 snap pause
 matches pause "the pause screen matches its golden" 240x80+200+200
+stop
+
+# ---- the crate's label, an inset of the cellar, over the room ----
+start -vexil "StartGame()"
+sleep 2
+console 'ShowInset("crate_label")'
+snap inset
+# The status line at the top fades on its own clock: left out.
+matches inset "the crate's label inset matches its golden, its stamp above the label" 640x440+0+40
+stop
+
+# ---- the insert-disc screen: the demo never shipped its third disc ----
+start -vexil "StartGame()"
+sleep 2
+console 'NeedDiscResources(3)'
+snap disc
+# The console stays in the grab the screen is drawn over: only the picture is compared.
+matches disc "the insert-disc picture for disc 3 matches its golden" 440x200+100+140
 stop
 
 # ---- the death screen at 800 x 600, and the quit question it asks ----
