@@ -12,9 +12,13 @@
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace {
 GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
@@ -24,10 +28,15 @@ constexpr int kVerbInspectUndo = 109;
 constexpr int kStateActionCleared = 8;
 // Game content: the notebook's close-up stays open when it is handed over.
 constexpr int kStaysOpen[] = {2};
+
+void* MakeCloseUpLayer() {
+    return new CloseUpLayer(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
-GRuntimeClass CloseUpLayer::sRuntimeClass("CloseUpLayer", 2, sizeof(CloseUpLayer),
-                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
+// Order 200: loads before the layer manager takes the layers a save holds.
+GRuntimeClass CloseUpLayer::sRuntimeClass("CloseUpLayer", 2, sizeof(CloseUpLayer), 200,
+                                          &MakeCloseUpLayer, &CloseUpLayer::PersistMembers, nullptr,
                                           2, kBases);
 
 CloseUpLayer::CloseUpLayer() : Layer(GetScreenRect()), mBackdrop(GetScreenRect(), 0, 1.0f) {
@@ -43,9 +52,50 @@ CloseUpLayer::CloseUpLayer() : Layer(GetScreenRect()), mBackdrop(GetScreenRect()
     Show(true);
 }
 
+CloseUpLayer::CloseUpLayer(BroadcastTarget::LoadPath path)
+    : Layer(path), GNotifyTarget(GNotifyTarget::LoadPath{}), mBackdrop(path), mExit(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
 CloseUpLayer::~CloseUpLayer() {
     DeletePlate();
+    // Only a load fills the pages, and the layer owns what it took from the load.
+    for (Plate*& page : mPages) {
+        if (page == nullptr)
+            continue;
+        RemoveChild(page);
+        delete page;
+        page = nullptr;
+    }
     sRuntimeClass.RemoveInstance(this);
+}
+
+bool CloseUpLayer::PersistMembers(void* object, GPersistState& s, int) {
+    auto* layer = static_cast<CloseUpLayer*>(object);
+    bool ok = PersistInvItemAsText(s, "mItem", layer->mItem, 0);
+    ok = PersistPointer(s, "mCloseUp", layer->mCloseUp) && ok;
+    {
+        GPersistScope pages(s, "pages", GPersistScope::kGroup);
+        std::span<Plate*> pageList(layer->mPages);
+        ok = PersistPointerArray<Plate>(s, pageList) && ok;
+    }
+    if (!s.IsSaving())
+        layer->AdoptLoadedPlates(s);
+    return ok;
+}
+
+void CloseUpLayer::AdoptLoadedPlates(GPersistState& s) {
+    // A crafted save must not give this layer a plate another owner deletes, nor one plate
+    // twice.
+    GPersistLoader* loader = s.GetLoader();
+    const auto adopt = [&](Plate*& plate) {
+        if (plate != nullptr && (loader == nullptr || !loader->Claim(plate)))
+            plate = nullptr;
+    };
+    adopt(mCloseUp);
+    for (Plate*& page : mPages)
+        adopt(page);
+    mHasExit = mExit.mUpSprite != 0;
 }
 
 bool CloseUpLayer::Inspect(int item) {

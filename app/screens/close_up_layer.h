@@ -7,6 +7,7 @@
 #include "app/ui/layer.h"
 #include "engine/core/notify.h"
 
+class GPersistState;
 class Plate;
 
 class CloseUpLayer : public Layer, public GNotifyTarget {
@@ -15,7 +16,10 @@ class CloseUpLayer : public Layer, public GNotifyTarget {
     static constexpr int kPageCount = 4;
 
     CloseUpLayer();
+    explicit CloseUpLayer(BroadcastTarget::LoadPath path);
     ~CloseUpLayer() override;
+
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // The script command's and the right-click bar's way in: shows the item (an inventory row)
     // over whatever is on top; false when the layer cannot be opened.
@@ -46,6 +50,8 @@ class CloseUpLayer : public Layer, public GNotifyTarget {
 
 private:
     void DeletePlate();
+    // After a load: only plates this load made and nobody else took stay.
+    void AdoptLoadedPlates(GPersistState& state);
     ColorControl mBackdrop;
     Button mExit;
     bool mHasExit = false;

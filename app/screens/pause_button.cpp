@@ -12,13 +12,23 @@ namespace {
 GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
 
 // Also while the pause screen holds the movie: the button is under the movie then too.
-bool FullScreenMovieShows() {
+bool FullScreenMovieShows(LayerMgr& layers) {
+    if (!layers.IsLayerInStack(kLayerMovie))
+        return false;
+    auto* movie = dynamic_cast<MovieLayer*>(layers.GetLayer(kLayerMovie, false));
+    return movie != nullptr && movie->mbFullScreen && movie->GetMovie() != nullptr;
+}
+
+// The button shows only where the pause key acts: over the game view, a movie in a window and
+// the pause screen. Elsewhere (the time-block card, the inventory, a question) it would lie
+// over the screen's own picture and do nothing.
+bool PauseKeyActs() {
     App* app = GetApp();
     LayerMgr* layers = app != nullptr ? app->mLayerMgr : nullptr;
-    if (layers == nullptr || !layers->IsLayerInStack(kLayerMovie))
+    if (layers == nullptr || FullScreenMovieShows(*layers))
         return false;
-    auto* movie = dynamic_cast<MovieLayer*>(layers->GetLayer(kLayerMovie, false));
-    return movie != nullptr && movie->mbFullScreen && movie->GetMovie() != nullptr;
+    const int top = layers->GetCurrentLayerType();
+    return top == kLayerScene || top == kLayerPause || top == kLayerMovie;
 }
 } // namespace
 
@@ -59,12 +69,21 @@ std::unique_ptr<PauseButton> PauseButton::Make(Layer& layer) {
 }
 
 void PauseButton::Draw(std::uint32_t target, const GRegion* clip) {
-    if (!FullScreenMovieShows())
+    if (PauseKeyActs())
         Button::Draw(target, clip);
 }
 
 Control* PauseButton::FindControlAt(GPoint point) {
-    return FullScreenMovieShows() ? nullptr : Button::FindControlAt(point);
+    return PauseKeyActs() ? Button::FindControlAt(point) : nullptr;
+}
+
+void PauseButton::OnUpdate(int time) {
+    Button::OnUpdate(time);
+    const bool shows = PauseKeyActs();
+    if (shows != mShows) {
+        mShows = shows;
+        Invalidate();
+    }
 }
 
 void PauseButton::Notify(int code) {

@@ -19,7 +19,13 @@ class PauseButton : public Button {
     // The button in the layer's top-right corner; null when its pictures are not there.
     static std::unique_ptr<PauseButton> Make(Layer& layer);
     void Notify(int code) override;
-    // A full-screen movie is the whole screen: the button neither shows over it nor takes clicks.
+    // Only where the pause key acts does the button show and take clicks; a full-screen movie
+    // is the whole screen, so not over one.
     void Draw(std::uint32_t target, const GRegion* clip) override;
     Control* FindControlAt(GPoint point) override;
+    // A change of the top layer that hides or shows the button redraws its place.
+    void OnUpdate(int time) override;
+
+private:
+    bool mShows = false;
 };

@@ -360,8 +360,10 @@ bool App::OnClose() {
         mIsClosing = false;
         return true;
     }
-    // Here the confirm-quit screen would ask; until it exists the close goes ahead.
-    return false;
+    // The player is asked; a close while the question shows changes nothing.
+    if (!mLayerMgr->IsLayerInStack(kLayerConfirmQuit))
+        mLayerMgr->OpenLayer(kLayerConfirmQuit, 0);
+    return true;
 }
 
 bool App::OnCommand(int command) {

@@ -15,16 +15,6 @@ namespace {
 
 constexpr int kEggFlag = 105;
 
-// An inventory item by its name; an unknown name reads as the default.
-void PersistItem(GPersistState& s, const char* name, int& row, int def) {
-    std::string text = s.IsSaving() ? GetInvItemNounName(row) : std::string();
-    int found = 0;
-    if (!PersistString(s, name, text, "") && !s.IsSaving())
-        row = def;
-    else if (!s.IsSaving())
-        row = InvItemTable::Lookup(text.c_str(), found) ? found : def;
-}
-
 // A name through a name function and its lookup.
 bool PersistNamed(GPersistState& s, const char* name, int& value,
                   const std::function<std::string(int)>& toName,
@@ -150,8 +140,8 @@ bool FlagMgr::PersistMembers(void* object, GPersistState& s, int) {
     const bool saving = s.IsSaving();
     if (!saving)
         f->ResetAll();
-    PersistItem(s, "mTobyItem", f->mTobyItem, 0);
-    PersistItem(s, "mWrenItem", f->mWrenItem, 0);
+    PersistInvItemAsText(s, "mTobyItem", f->mTobyItem, 0);
+    PersistInvItemAsText(s, "mWrenItem", f->mWrenItem, 0);
     {
         GPersistScope scope(s, "mNVMap", GPersistScope::kGroup);
         uint32_t count = static_cast<uint32_t>(f->mNVMap.size());

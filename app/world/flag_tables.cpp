@@ -4,6 +4,8 @@
 #include "app/actions/verb_table.h"
 #include "app/actions/vocab_data.h"
 #include "engine/core/string_utils.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
 
 using namespace vocab_data;
 
@@ -119,6 +121,16 @@ int GetInvItemNoun(int row) {
 }
 std::string GetInvItemNounName(int row) {
     return NounTable::GetName(GetInvItemNoun(row));
+}
+bool PersistInvItemAsText(GPersistState& s, const char* name, int& row, int def) {
+    std::string text = s.IsSaving() ? GetInvItemNounName(row) : std::string();
+    const bool read = PersistString(s, name, text, "");
+    if (s.IsSaving())
+        return read;
+    int found = 0;
+    const bool known = read && InvItemTable::Lookup(text.c_str(), found);
+    row = known ? found : def;
+    return known;
 }
 int GetInvItemVerb(int row) {
     return InvItemTable::IsValid(row) ? kInvItems[row].verb : 0;

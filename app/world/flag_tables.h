@@ -4,6 +4,8 @@
 
 #include <string>
 
+class GPersistState;
+
 enum InvItemStatus : int {
     InvItemStatus_Unknown = -1,
     InvItemStatus_NotPlaced = 0,
@@ -60,4 +62,6 @@ public:
 };
 int GetInvItemNoun(int row);
 std::string GetInvItemNounName(int row);
+// An item row saved as its noun name in both save forms; an unknown name reads as the default.
+bool PersistInvItemAsText(GPersistState& state, const char* name, int& row, int def);
 int GetInvItemVerb(int row);

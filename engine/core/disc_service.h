@@ -12,6 +12,12 @@ public:
     virtual void Tick(int now) = 0;
 };
 
+// The player quit while a disc was awaited (raised with the user-abort code 'DIE!'). It unwinds
+// whatever asked for the disc; the main loop drops it and ends on the quit the wait posts again.
+struct UserAbort {
+    static constexpr unsigned kCode = 0x44494521;
+};
+
 using GDiscServiceMaker = std::unique_ptr<GDiscService> (*)();
 // Null removes the maker.
 void SetDiscServiceMaker(GDiscServiceMaker maker);

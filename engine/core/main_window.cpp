@@ -1,5 +1,6 @@
 #include "engine/core/main_window.h"
 
+#include "engine/core/disc_service.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/ventrix.h"
@@ -173,7 +174,14 @@ bool PumpStep(plat::HWND window, int& exitCode) {
 
 int RunMessageLoop(plat::HWND window) {
     int exitCode = 0;
-    while (!PumpStep(window, exitCode)) {
+    for (;;) {
+        try {
+            if (PumpStep(window, exitCode))
+                break;
+        } catch (const UserAbort&) {
+            // A quit during a disc wait: the wait posted the quit again, and the next step
+            // ends the loop on it.
+        }
     }
     ShutdownEngine();
     DiscardExitObjects();

@@ -2,6 +2,8 @@
 // Failures of the archive code. Decoding errors are exceptions carrying one of the fixed
 // texts below; they pass through the file-manager operations to their caller.
 
+#include "engine/core/disc_service.h"
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -19,11 +21,6 @@ public:
 
 private:
     const char* mText;
-};
-
-// The player quit while a disc was awaited (raised with the user-abort code 'DIE!').
-struct UserAbort {
-    static constexpr unsigned kCode = 0x44494521;
 };
 
 // Where the archive code sends its reports (mapping failures, rejected archives): by

@@ -128,8 +128,8 @@ shoot() {
         waited=${moments[i]}
         xwd -silent -id "$window" | convert xwd:- "$out/${moments[i + 1]}.png"
     done
-    # Closing ends the program cleanly: the window system's close request (SDL turns the
-    # termination signal into one; Xvfb has no window manager to send it).
+    # The termination signal ends the program cleanly, without the quit question a close of
+    # the window asks in the game (Xvfb has no window manager to send a close).
     kill -TERM "$game"
     for _ in $(seq 200); do
         kill -0 "$game" 2>/dev/null || break

@@ -24,8 +24,8 @@
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
-#include "engine/script/vexil_engine.h"
 #include "engine/display/font_mgr.h"
+#include "engine/script/vexil_engine.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
@@ -508,13 +508,14 @@ TEST_F(GameRun, CloseTable) {
         plat::UINT message;
         plat::WPARAM wParam;
         bool closes;
+        bool asks; // the quit question is on top afterwards
     };
     const Case cases[] = {
-        {"close on the title screen", false, plat::WM_CLOSE, 0, true},
-        {"Ctrl+Q on the title screen", false, plat::WM_COMMAND, App::kQuitCommand, true},
-        // Until the confirm-quit screen exists the close goes ahead.
-        {"close in the game", true, plat::WM_CLOSE, 0, true},
-        {"an unknown command", false, plat::WM_COMMAND, 40002, false},
+        {"close on the title screen", false, plat::WM_CLOSE, 0, true, false},
+        {"Ctrl+Q on the title screen", false, plat::WM_COMMAND, App::kQuitCommand, true, false},
+        {"close in the game", true, plat::WM_CLOSE, 0, false, true},
+        {"Ctrl+Q in the game", true, plat::WM_COMMAND, App::kQuitCommand, false, true},
+        {"an unknown command", false, plat::WM_COMMAND, 40002, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,9 +531,74 @@ TEST_F(GameRun, CloseTable) {
         EXPECT_EQ(quit, c.closes);
         if (quit) {
             EXPECT_EQ(mExitCode, 0);
+        } else {
+            EXPECT_EQ(GetApp()->mLayerMgr->IsLayerOnTop(kLayerConfirmQuit), c.asks);
+            EXPECT_FALSE(GetApp()->mIsClosing);
         }
         Stop();
         EXPECT_EQ(GetApp(), nullptr);
+    }
+}
+
+// Alt+F4 in the game, as the player's keys reach the window: the quit question comes up once
+// however often the close is asked; "Y" ends the program at once with code 0, "N" takes the
+// question away and the game goes on.
+TEST_F(GameRun, AltF4InTheGameAsksWhetherToQuitAndTheAnswerDecides) {
+    using namespace plat;
+    struct Case {
+        const char* what;
+        int answer;
+        bool quits;
+    } cases[] = {{"yes", 'Y', true}, {"no", 'N', false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        App* app = GetApp();
+        ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerScene, 0));
+        const std::size_t layers = app->mInterfaceMgr->GetLayerStack().size();
+        const std::uint32_t t = Session().clock().Now() + 100;
+        auto line = [&](int dt, UINT message, int wParam, int lParam) {
+            return std::to_string(t + dt) + " " + std::to_string(message) + " " +
+                   std::to_string(wParam) + " " + std::to_string(lParam) + "\n";
+        };
+        constexpr int kAlt = 1 << 29;
+        constexpr int kUp = static_cast<int>(0xC0000000u);
+        const auto altF4 = [&](int dt) {
+            return line(dt, WM_SYSKEYDOWN, VK_MENU, kAlt | 1) +
+                   line(dt + 10, WM_SYSKEYDOWN, VK_F4, kAlt | 1) +
+                   line(dt + 20, WM_SYSKEYUP, VK_F4, kAlt | kUp | 1) +
+                   line(dt + 30, WM_KEYUP, VK_MENU, kUp | 1);
+        };
+        std::vector<InputEvent> events;
+        std::string error;
+        ASSERT_TRUE(ParseInputJournal(altF4(0) + altF4(100), "input.txt", events, error)) << error;
+        Session().backend().SetInputJournal(events);
+        bool quit = false;
+        for (int i = 0; i < 40 && Session().backend().PendingJournalEvents() > 0 && !quit; ++i)
+            quit = Pump(10);
+        ASSERT_FALSE(quit) << "the close ended the game without asking";
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerConfirmQuit));
+        EXPECT_EQ(app->mInterfaceMgr->GetLayerStack().size(), layers + 1) << "asked twice";
+
+        const std::uint32_t k = Session().clock().Now() + 50;
+        const std::string answer = std::to_string(k) + " " + std::to_string(WM_KEYDOWN) + " " +
+                                   std::to_string(c.answer) + " 1\n" + std::to_string(k + 30) +
+                                   " " + std::to_string(WM_KEYUP) + " " + std::to_string(c.answer) +
+                                   " " + std::to_string(kUp | 1) + "\n";
+        ASSERT_TRUE(ParseInputJournal(answer, "input.txt", events, error)) << error;
+        Session().backend().SetInputJournal(events);
+        for (int i = 0; i < 60 && !quit; ++i)
+            quit = Pump(10);
+        EXPECT_EQ(quit, c.quits);
+        if (quit) {
+            EXPECT_EQ(mExitCode, 0);
+        } else {
+            EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerConfirmQuit));
+            EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
+        }
+        Stop();
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/world/inset.h"
 #include "app/world/stage.h"
 #include "engine/core/line_reader.h"
+#include "engine/display/sprite.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/name_tables.h"
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -593,6 +596,72 @@ TEST_F(InventoryTest, CloseUpShowsTheItemAndClosesWhenAnActionTakesIt) {
     engine->DeliverNotifications();
     Tick(300);
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerCloseUp));
+}
+
+TEST_F(InventoryTest, ASaveTakenWithTheCloseUpOpenLoadsWithItsPictureOnTopAndOwned) {
+    // Pictures made here have no file to come back from: the save keeps their pixels.
+    engine->GetSprite(MakeSprite("undefined6_alpha", 200, 100, 0x205080))->SetSavePixels(true);
+    engine->GetSprite(engine->TryLoadSprite("exitn", 0))->SetSavePixels(true);
+    const int camera = Item("CAMERA");
+    flags->SetInvStatus(camera, InvItemStatus_WrenHas, false);
+    ASSERT_TRUE(CloseUpLayer::Inspect(camera));
+    const std::string file = mDir.Path() + "/closeup.sav";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        SaveJournal journal;
+        QuietSaveHost save;
+        ASSERT_TRUE(SaveGame(save, journal, file, "close-up", binary, 0)) << save.mMessages;
+        ASSERT_TRUE(LoadGame(save, journal, file)) << save.mMessages;
+
+        auto* closeUp = dynamic_cast<CloseUpLayer*>(app->mLayerMgr->GetLayer(kLayerCloseUp, false));
+        ASSERT_NE(closeUp, nullptr);
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerCloseUp));
+        EXPECT_EQ(closeUp->mItem, camera);
+        ASSERT_NE(closeUp->GetCloseUp(), nullptr);
+        EXPECT_TRUE(closeUp->HasChild(closeUp->GetCloseUp()));
+        EXPECT_EQ(closeUp->GetCloseUp()->mNoun, GetInvItemNoun(camera));
+        EXPECT_EQ(closeUp->GetCloseUp()->GetRect(), GRect(220, 190, 420, 290));
+        EXPECT_EQ(CloseUpLayer::sRuntimeClass.GetInstanceCount(), 1u);
+        EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 1u);
+        // On screen: the picture in the middle of the black backdrop, the exit at the foot.
+        ClearScreen(0xFFFFFF);
+        ui->Draw(Screen(), nullptr);
+        EXPECT_EQ(Pixel(320, 240), To565(0x205080));
+        EXPECT_EQ(Pixel(600, 20), To565(0));
+        EXPECT_EQ(Pixel(10, 450), To565(0x0000FF));
+    }
+    // The loaded screen still rebuilds its picture when uncovered and closes with the item.
+    auto* closeUp = dynamic_cast<CloseUpLayer*>(app->mLayerMgr->GetLayer(kLayerCloseUp, false));
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerPause, 1));
+    EXPECT_EQ(closeUp->GetCloseUp(), nullptr);
+    EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 0u);
+    app->mLayerMgr->CloseLayer(kLayerPause);
+    ASSERT_NE(closeUp->GetCloseUp(), nullptr);
+    flags->SetInvStatus(camera, InvItemStatus_Used, false);
+    closeUp->OnStateMessage(8);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerCloseUp));
+    EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
+TEST_F(InventoryTest, AnUnknownItemNameInASavedCloseUpReadsAsNoItem) {
+    const int camera = Item("CAMERA");
+    flags->SetInvStatus(camera, InvItemStatus_WrenHas, false);
+    ASSERT_TRUE(CloseUpLayer::Inspect(camera));
+    const std::string file = mDir.Path() + "/closeup.sav";
+    SaveJournal journal;
+    QuietSaveHost save;
+    ASSERT_TRUE(SaveGame(save, journal, file, "close-up", false, 0)) << save.mMessages;
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t at = text.find("CAMERA", text.find("mItem"));
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 6, "NOSUCH");
+    mDir.Write("closeup.sav", text);
+    ASSERT_TRUE(LoadGame(save, journal, file)) << save.mMessages;
+    auto* closeUp = dynamic_cast<CloseUpLayer*>(app->mLayerMgr->GetLayer(kLayerCloseUp, false));
+    ASSERT_NE(closeUp, nullptr);
+    EXPECT_EQ(closeUp->mItem, 0);
 }
 
 } // namespace

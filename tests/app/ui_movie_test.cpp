@@ -210,6 +210,8 @@ TEST_F(MovieTest, ThePreloadPassOnlyAsksWhetherTheMovieFileIsThere) {
 
 TEST_F(MovieTest, ThePauseButtonNeitherShowsNorTakesClicksOverAFullScreenMovie) {
     constexpr std::uint32_t kButtonColor = 0x2080E0;
+    // The button shows over the game view; made before the picture, the view makes none itself.
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerScene, 0));
     MakeSprite("b_pause_up", 20, 20, kButtonColor);
     std::unique_ptr<PauseButton> button = PauseButton::Make(*ui->GetGlobalLayer());
     ASSERT_NE(button, nullptr);

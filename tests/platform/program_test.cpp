@@ -197,7 +197,7 @@ TEST(Program, SecondStartRaisesTheFirstAndCloseEndsIt) {
             << "the first copy's window was not brought back";
     }
 
-    // The window system's close (SDL turns the termination request into one).
+    // The termination signal ends the program without asking.
     EXPECT_FALSE(WaitFor(first.pid, std::chrono::milliseconds(0)).has_value()) << "first copy died";
     kill(first.pid, SIGTERM);
     const auto firstResult = WaitFor(first.pid, std::chrono::seconds(30));

@@ -98,12 +98,9 @@ void HeadlessBackend::PollEvents() {
                        e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN);
         PostMessage(WindowAt(0), e.message, e.wParam, e.lParam);
     }
-    if (gCloseRequested.exchange(false)) {
-        if (WindowCount() > 0)
-            PostMessage(WindowAt(0), WM_CLOSE, 0, 0);
-        else
-            PostQuitMessage(0);
-    }
+    // A termination signal ends the program without asking the game (a close would).
+    if (gCloseRequested.exchange(false))
+        PostQuitMessage(0);
 }
 
 void HeadlessBackend::WaitEvents(int timeoutMs) {

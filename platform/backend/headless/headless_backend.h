@@ -58,7 +58,7 @@ public:
     // Recorded input, posted to the first window as the clock reaches each event's time.
     void SetInputJournal(std::vector<InputEvent> events);
     std::size_t PendingJournalEvents() const { return mJournal.size() - mJournalNext; }
-    // SIGINT or SIGTERM close the main window, as a window manager's close would.
+    // SIGINT or SIGTERM end the message loop: the system ends the program without asking it.
     static void InstallCloseOnSignal();
 
 private:

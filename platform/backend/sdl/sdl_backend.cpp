@@ -379,10 +379,9 @@ private:
             return;
         switch (event.type) {
         case SDL_QUIT:
-            if (WindowCount() > 0)
-                PostMessage(WindowAt(0), WM_CLOSE, 0, 0);
-            else
-                PostQuitMessage(0);
+            // Only a termination signal comes this way (a window's close button is a window
+            // event): the system ends the program, nobody is there to be asked.
+            PostQuitMessage(0);
             break;
         case SDL_WINDOWEVENT:
             TranslateWindowEvent(event.window);
@@ -442,6 +441,8 @@ std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* 
     if (windowClass && *windowClass)
         setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 1);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    // Closing the window asks the game first; SDL must not add a quit of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
             *error = SDL_GetError();

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The game's flat screens in the real program under Xvfb, each reached by the player's keys or a
+# "-vexil" line, compared with its golden picture tests/app/golden/screens_NAME.png (a missing
+# golden is written instead: look at it before committing it).
+#   screens_screenshot.sh PROGRAM OUTPUT_DIR
+#     in the cellar: P shows the pause screen over the dimmed room;
+#     on an 800 x 600 window: the death screen stretched to the window with its buttons' centres
+#     scaled; Q asks whether to quit, and "Y" ends the program with code 0;
+#     the camera's close-up over the title: the picture in the middle of the black backdrop, the
+#     exit button 35 pixels above the bottom;
+#     the end screen, which a click ends with code 0;
+#     in the cellar, the console's ShowInset("crate_label") (what reading the crate runs): the
+#     label over the crate's planks with its stamp plate on top;
+#     the console's NeedDiscResources(3), a disc the demo lacks: the insert-disc picture with
+#     three bars over the frozen room, until the termination signal ends the wait.
+# Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
+set -euo pipefail
+program=$1
+out=$2
+golden_dir="$(cd "$(dirname "$0")" && pwd)/golden"
+for tool in Xvfb xwd xdotool convert compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+xvfb=""
+game=""
+cleanup() {
+    [ -n "$game" ] && kill -KILL "$game" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "skipped: Xvfb did not start"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=0
+
+failures=0
+check() { # description, value, condition as an awk expression over v
+    if awk -v v="$2" "BEGIN { exit !($3) }"; then
+        echo "ok: $1 ($2)"
+    else
+        echo "FAIL: $1 ($2)"
+        failures=$((failures + 1))
+    fi
+}
+
+# start OPTIONS...: runs the program in a window and waits for the window; the pointer goes to
+# the window's bottom-right corner, which the comparisons leave out.
+start() {
+    "$program" -window "$@" >"$work/output.txt" 2>&1 &
+    game=$!
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "FAIL: the window never appeared"
+        cat "$work/output.txt"
+        exit 1
+    fi
+    sleep 2
+    size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+    width=${size%x*}
+    height=${size#*x}
+    xdotool mousemove --window "$window" $((width - 4)) $((height - 4))
+    sleep 0.5
+}
+
+# console TEXT: types a line into the developer console (Shift+Ctrl+`) and hides the console again.
+console() {
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 0.5
+    xdotool type --window "$window" --delay 40 "$1"
+    xdotool key --window "$window" Return
+    sleep 0.5
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 1.5
+}
+
+snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+
+# matches NAME DESCRIPTION [CROP]: the shot (or its crop), the pointer's corner blacked out,
+# against the golden of that name; without a golden the shot becomes it.
+matches() {
+    local name=$1 what=$2 crop=${3:-}
+    local shot="$work/$name.png" golden="$golden_dir/screens_$name.png"
+    convert "$out/$name.png" -fill black \
+        -draw "rectangle $((width - 40)),$((height - 40)) $width,$height" \
+        ${crop:+-crop "$crop" +repage} "$shot"
+    if [ ! -f "$golden" ]; then
+        cp "$shot" "$golden"
+        echo "wrote $golden"
+        return
+    fi
+    local differs
+    differs=$(compare -metric AE -fuzz 3% "$shot" "$golden" null: 2>&1 || true)
+    check "$what" "$differs" "v < 200"
+}
+
+# Mean brightness of a part of a shot.
+mean() { convert "$out/$1.png" -crop "$2" +repage -format "%[fx:mean]" info:; }
+
+# ends NAME: the program ends by itself within ten seconds, with code 0.
+ends() {
+    for _ in $(seq 100); do
+        kill -0 "$game" 2>/dev/null || break
+        sleep 0.1
+    done
+    local code=0
+    if kill -0 "$game" 2>/dev/null; then
+        code=99
+        kill -KILL "$game" 2>/dev/null || true
+        wait "$game" 2>/dev/null || true
+    else
+        wait "$game" || code=$?
+    fi
+    game=""
+    check "$1 ends the program with code 0" "$code" "v == 0"
+}
+
+# stop: the termination signal ends the program without a question.
+stop() {
+    kill -TERM "$game"
+    ends "the termination signal"
+}
+
+# ---- the cellar: pause ----
+start -vexil "StartGame()"
+sleep 2
+xdotool key --window "$window" p
+sleep 1
+snap pause
+matches pause "the pause screen matches its golden" 240x80+200+200
+stop
+
+# ---- the crate's label, an inset of the cellar, over the room ----
+start -vexil "StartGame()"
+sleep 2
+console 'ShowInset("crate_label")'
+snap inset
+# The status line at the top fades on its own clock: left out.
+matches inset "the crate's label inset matches its golden, its stamp above the label" 640x440+0+40
+stop
+
+# ---- the insert-disc screen: the demo never shipped its third disc ----
+start -vexil "StartGame()"
+sleep 2
+console 'NeedDiscResources(3)'
+snap disc
+# The console stays in the grab the screen is drawn over: only the picture is compared.
+matches disc "the insert-disc picture for disc 3 matches its golden" 440x200+100+140
+stop
+
+# ---- the death screen at 800 x 600, and the quit question it asks ----
+start -size 800x600 -vexil "ShowDeathLayer()"
+snap death
+matches death "the death screen at 800 x 600 matches its golden"
+xdotool key --window "$window" q
+sleep 1
+snap quit
+matches quit "the quit question over the death screen matches its golden"
+xdotool key --window "$window" y
+ends "Y on the quit question"
+
+# ---- the close-up ----
+start -vexil 'InventoryInspect("CAMERA")'
+snap closeup
+# The status line at the top fades on its own clock: left out.
+matches closeup "the camera's close-up matches its golden" 640x440+0+40
+stop
+
+# ---- the end screen ----
+start -vexil "FinishedScreen()"
+snap finished
+matches finished "the end screen matches its golden"
+xdotool click --window "$window" 1
+ends "a click on the end screen"
+
+exit $((failures > 0))
