@@ -106,12 +106,10 @@ TEST_F(Dispatch, HandlersPassTheirArgumentsAndConstantsInOrder) {
     ASSERT_NE(indexed, -1);
     ASSERT_TRUE(mVexil.RunCommand("Args", "CallIndexedVexil(\"Room\", 2, \"Main\")"));
     EXPECT_EQ(Variable(indexed), 1);
-    EXPECT_EQ(mEngine.CountErrors("LookitCancel"), 1);
 
     // In the preload pass the called function only preloads: LookitCancel stays silent.
     const int other = mVexil.BuildProgram("Hall", callee, std::strlen(callee));
     mEngine.errors.clear();
-    mGenerics.NotAvailable("LookitCancel"); // already reported once this run: silent now
     ASSERT_TRUE(mVexil.PreloadCommand("Args", "CallVexil(\"Hall\", \"Main$\")"));
     EXPECT_EQ(Variable(other), 1);
     EXPECT_TRUE(mEngine.errors.empty());
@@ -163,11 +161,11 @@ TEST_F(Dispatch, CommandsNotAvailableAnswerEmptyValuesAndSaySoOncePerName) {
     const std::string name = NextName("Pending");
     ASSERT_TRUE(mVexil.RunCommand("Pending",
                                   "#symbols{int i$=7;}"
-                                  "code{export m$(){LookitCancel(\"a\"); LookitCancel(\"b\");"
+                                  "code{export m$(){TurnLSRPageLeft(); TurnLSRPageLeft();"
                                   "ResetGameData(); i$=8;}}"));
     const XVexilProgram* program = mVexil.GetProgram(mVexil.FindProgram(name.c_str()));
     EXPECT_EQ(XVexilToInt(program->mVariables[0]), 8); // the script goes on
-    EXPECT_EQ(mEngine.CountErrors("Script function LookitCancel is not available yet"), 1);
+    EXPECT_EQ(mEngine.CountErrors("Script function TurnLSRPageLeft is not available yet"), 1);
     EXPECT_EQ(mEngine.CountErrors("Script function ResetGameData is not available yet"), 1);
     // No command answering a value is pending any more; the answers stay the empty ones.
     Generics generics;
@@ -185,25 +183,9 @@ TEST_F(Dispatch, CommandsNotAvailableAnswerEmptyValuesAndSaySoOncePerName) {
 // Each issue that brings a family of script commands takes their names off this list.
 TEST(Generics, CommandsNotAvailableYet) {
     const std::vector<std::string> pending{
-        "LookitActor",
-        "LookitActorQuick",
-        "LookitCancel",
-        "LookitLock",
-        "LookitModel",
-        "LookitModelQuick",
-        "LookitModelX",
-        "LookitModelQuickX",
-        "LookitNoun",
-        "LookitNounQuick",
-        "LookitPoint",
-        "LookitSceneModel",
-        "LookitSceneModelQuick",
-        "LookitUnlock",
         "ShowFingerprintInterface",
         "TurnLSRPageLeft",
         "TurnLSRPageRight",
-        "LookitMouse",
-        "LookitPlayer",
         "ResetGameData",
     };
     const auto names = Generics::GetPendingCommands();
