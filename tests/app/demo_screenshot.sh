@@ -47,13 +47,6 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
-#   demo_screenshot.sh PROGRAM OUTPUT_DIR --face [GOLDEN]
-#     a new game seen through the cellar's close "face" camera: the ego at the door stands
-#     still (no idle fidget, no eye jitter), blinks on her own, glances aside and speaks her
-#     line. Every shot differs from the first only inside her face; her eyes change (a blink
-#     or the glance) and her mouth moves while she speaks. The first shot's face has the
-#     structure of the golden (normalised cross-correlation); without a golden file the shot
-#     is written there instead.
 # The program opens on the title; "-room" shows the demo's room over it, which every mode but
 # --play looks at.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
@@ -431,100 +424,6 @@ if [ "${1:-}" = "--timeblock" ]; then
     kill -TERM "$game"
     wait "$game" || true
     game=""
-    exit $((failures > 0))
-fi
-
-if [ "${1:-}" = "--face" ]; then
-    golden=${2:-}
-    "$program" -window >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
-    # Lines typed into the developer console, which is hidden again afterwards.
-    console() {
-        xdotool key --window "$window" ctrl+shift+grave
-        sleep 0.5
-        for line in "$@"; do
-            xdotool type --window "$window" --delay 30 "$line"
-            xdotool key --window "$window" Return
-        done
-        xdotool key --window "$window" ctrl+shift+grave
-        sleep 0.3
-    }
-    # Raw dumps while she moves (PHASE COUNT), turned into pictures afterwards.
-    dumps() {
-        for i in $(seq "$2"); do
-            xwd -silent -id "$window" >"$work/$1_$i.xwd"
-            sleep 0.1
-        done
-    }
-    sleep 2
-    xdotool key --window "$window" Return
-    sleep 5
-    # She stands still at the door: no idle fidget and no eye jitter.
-    console 'ForceCutToCameraAngle("face")' 'StopFidget("WREN")' 'SetIdleGAS("WREN", "")' \
-        'DisableEyeJitter("WREN")'
-    sleep 1
-    dumps rest 24
-    console 'Glance("WREN", 100, 0, 4000)'
-    dumps glance 6
-    sleep 4
-    console 'StartDialogueNoFidgets("cse0000001", 1)'
-    dumps talk 12
-    kill -TERM "$game"
-    wait "$game" || true
-    game=""
-    for f in "$work"/*.xwd; do
-        convert "xwd:$f" "$out/face_$(basename "$f" .xwd).png"
-    done
-    # Her face on the 640 x 480 window, and her eyes and mouth in it.
-    face=640x480+0+0
-    eyes=10x10+0+0
-    mouth=10x10+0+0
-    crop() { convert "$out/face_$1.png" -crop "$2" +repage "$3"; }
-    # Changed pixels inside a rectangle, and outside the face.
-    inside() {
-        crop "$1" "$3" "$work/a.png"
-        crop "$2" "$3" "$work/b.png"
-        compare -metric AE -fuzz 6% "$work/a.png" "$work/b.png" null: 2>&1 || true
-    }
-    outside() {
-        local w h x y
-        read -r w h x y <<<"$(echo "$face" | tr 'x+' '  ')"
-        for f in "$1" "$2"; do
-            convert "$out/face_$f.png" -fill black \
-                -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" "$work/$f-out.png"
-        done
-        compare -metric AE -fuzz 6% "$work/$1-out.png" "$work/$2-out.png" null: 2>&1 || true
-    }
-    worst=0
-    changed() { # PHASE COUNT RECT: sets n, how many of the phase's shots differ there
-        local i v o
-        n=0
-        for i in $(seq "$2"); do
-            v=$(inside rest_1 "$1_$i" "$3")
-            o=$(outside rest_1 "$1_$i")
-            [ "$v" -gt 20 ] && n=$((n + 1))
-            [ "$o" -gt "$worst" ] && worst=$o
-        done
-    }
-    changed rest 24 "$eyes"
-    blinks=$n
-    changed glance 6 "$eyes"
-    glances=$n
-    changed talk 12 "$mouth"
-    words=$n
-    check "she blinks while she stands" "$blinks" "v >= 1"
-    check "her eyes glance aside" "$glances" "v >= 3"
-    check "her mouth moves while she speaks" "$words" "v >= 2"
-    check "the shots differ only inside her face" "$worst" "v < 30"
-    crop rest_1 "$face" "$out/face_golden_shot.png"
-    if [ -n "$golden" ] && [ ! -f "$golden" ]; then
-        cp "$out/face_golden_shot.png" "$golden"
-        echo "wrote $golden"
-    elif [ -n "$golden" ]; then
-        alike=$(compare -metric NCC "$out/face_golden_shot.png" "$golden" null: 2>&1 || true)
-        check "her face has the structure of the golden" "$alike" "v > 0.9"
-    fi
     exit $((failures > 0))
 fi
 

@@ -9,12 +9,16 @@
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "app/world/viewport.h"
 #include "engine/core/angles.h"
 #include "engine/core/notify.h"
+#include "engine/display/display_state.h"
 #include "engine/render/camera_ops.h"
 #include "engine/render/model.h"
 #include "tests/app/demo_run_fixture.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -286,6 +290,66 @@ TEST_F(DemoLooks, AWaitedGlanceGoesOnWhenTheEyesHaveFinished) {
     const float second = Eyes().GetLeftOffset().x;
     EXPECT_NE(first, 0.0f);
     EXPECT_EQ(second, -first);
+}
+
+// Through the cellar's close "face" camera the ego's face is drawn on her figure: a glance,
+// shut lids and a mouth shape each change the picture only in a small patch at her head, the
+// mouth's below the eyes'.
+TEST_F(DemoLooks, TheCloseCameraShowsHerEyesLidsAndMouthChangeOnlyInsideHerFace) {
+    Enter();
+    ASSERT_EQ(generics->ForceCutToCameraAngle("face"), 0);
+    ActorFace& face = *ego->GetFace();
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    const GRect view = Scene::mpCurrentScene->GetViewport()->GetRect();
+    ASSERT_TRUE(view.IsValid());
+    auto picture = [&] {
+        for (int i = 0; i < 3; ++i)
+            Frame(*game, 20);
+        std::vector<std::uint32_t> pixels;
+        for (int y = view.top; y < view.bottom; ++y)
+            for (int x = view.left; x < view.right; ++x)
+                pixels.push_back(game->GetSpritePixel(screen, x, y));
+        return pixels;
+    };
+    // The box of the pixels that differ (empty when none do).
+    auto changed = [&](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+        GRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+        const int width = view.right - view.left;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (a[i] != b[i]) {
+                const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+                box = GRect(std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                            std::max(box.bottom, y + 1));
+            }
+        return box.left == INT_MAX ? GRect() : box;
+    };
+    const std::vector<std::uint32_t> rest = picture();
+    EXPECT_EQ(changed(rest, picture()), GRect()) << "she does not stand still";
+    // Her face is a patch of the view: a quarter of its width at most, about its middle.
+    const auto small = [&](const GRect& box) {
+        return box.IsValid() && box.right - box.left < (view.right - view.left) / 4 &&
+               box.bottom - box.top < (view.bottom - view.top) / 4 &&
+               box.left > (view.right - view.left) / 4 &&
+               box.right < 3 * (view.right - view.left) / 4;
+    };
+
+    ASSERT_EQ(generics->Glance(nullptr, "WREN", 100, 0, 5000), 0);
+    const GRect glance = changed(rest, picture());
+    EXPECT_TRUE(small(glance)) << glance.left << "," << glance.top << " " << glance.right << ","
+                               << glance.bottom;
+    ASSERT_EQ(generics->Glance(nullptr, "WREN", 0, 0, 1), 0);
+    EXPECT_EQ(changed(rest, picture()), GRect()) << "the eyes did not come back";
+
+    face.ShowPartSprite(kFaceEyelids, 0, "ego_lids_shut", nullptr);
+    const GRect lids = changed(rest, picture());
+    EXPECT_TRUE(small(lids)) << lids.left << "," << lids.top << " " << lids.right << ","
+                             << lids.bottom;
+    face.RestorePartSprite(kFaceEyelids);
+
+    face.SetMouth("Mouth03");
+    const GRect mouth = changed(rest, picture());
+    EXPECT_TRUE(mouth.IsValid());
+    EXPECT_GT(mouth.top, lids.top) << "the mouth is not below the eyes";
 }
 
 } // namespace
