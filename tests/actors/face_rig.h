@@ -57,20 +57,9 @@ struct FaceRig {
         Image("mouth_a", size / 4, size / 8, kMouthA);
         Image("mouth_b", size / 4, size / 8, kMouthB);
 
-        tools::ModelDesc model;
-        tools::MeshDesc mesh;
-        tools::GroupDesc group;
-        group.texture = "hero_face";
-        group.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        group.uvs = {{0, 0}, {1, 0}, {0, 1}};
-        group.triangles.push_back({0, 1, 2, 0});
-        mesh.groups.push_back(group);
-        model.meshes.push_back(mesh);
-        dir.Write("hero.mod", tools::WriteModFile(model));
-        files.RebuildSearchPaths();
         if (textureSide > 0)
             render::CreateTexture(engine, "hero_face", textureSide, textureSide, 0);
-        handle = render::LoadModel(engine, "hero", -1, true);
+        handle = Model("hero", "hero_face");
 
         auto* face = new FaceInfo;
         face->mFaceName = "hero_face";
@@ -111,6 +100,22 @@ struct FaceRig {
             for (int x = 0; x < w; ++x)
                 p.Set(x, y, color);
         dir.Write(name + ".bmp", tools::EncodeMulImage(p, tools::kMulBmp24));
+    }
+
+    // A model of one triangle whose group wears the texture.
+    std::uint32_t Model(const std::string& name, const std::string& texture) {
+        tools::ModelDesc model;
+        tools::MeshDesc mesh;
+        tools::GroupDesc group;
+        group.texture = texture;
+        group.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        group.uvs = {{0, 0}, {1, 0}, {0, 1}};
+        group.triangles.push_back({0, 1, 2, 0});
+        mesh.groups.push_back(group);
+        model.meshes.push_back(mesh);
+        dir.Write(name + ".mod", tools::WriteModFile(model));
+        files.RebuildSearchPaths();
+        return render::LoadModel(engine, name.c_str(), -1, true);
     }
 
     // The model's face texture's level 0.

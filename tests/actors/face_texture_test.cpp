@@ -1,8 +1,10 @@
 // The composed face reaches the model's texture: halved by averaging 2 x 2 blocks when the
 // image is twice the texture's size, copied or stretched otherwise (textures are square powers of
 // two).
+#include "engine/core/string_utils.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
+#include "engine/render/model.h"
 #include "tests/actors/face_rig.h"
 
 #include <gtest/gtest.h>
@@ -73,4 +75,33 @@ TEST(FaceTexture, TheComposedFaceReachesTextureOfEachSize) {
         rig.faceObject.UpdateTexture(false);
         EXPECT_EQ(texel(lidsX - 2, lidsY - 2), skin);
     }
+}
+
+TEST(FaceTexture, ASecondFaceOnTheSameModelReusesItsFaceTexture) {
+    FaceRig rig(32);
+    ASSERT_TRUE(rig.attached);
+    render::GModel* model = render::GetModel(rig.engine, rig.handle);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(StrEqualNoCase(model->GetGroup(0, 0)->m_TextureName.c_str(), "hero!Face"));
+    ActorFace again(&rig.random);
+    ASSERT_TRUE(again.AttachTo(&rig.actor, rig.handle, "hero", rig.info, nullptr));
+    EXPECT_EQ(again.GetFaceTexture(), rig.faceObject.GetFaceTexture());
+    EXPECT_TRUE(StrEqualNoCase(model->GetGroup(0, 0)->m_TextureName.c_str(), "hero!Face"));
+    again.Detach();
+}
+
+TEST(FaceTexture, AFaceWhoseImageDoesNotLoadFailsAndLeavesTheModelItsTexture) {
+    FaceRig rig(32);
+    // The game's stand-in for missing textures is there; the face's own image is not.
+    rig.Image("default", 4, 4, 0xFF00FF);
+    const std::uint32_t model = rig.Model("ghost", "ghost_face");
+    auto* info = new FaceInfo(*rig.info);
+    info->mFaceName = "ghost_face";
+    ActorFace face(&rig.random);
+    Actor ghost("ghost", 0, 2, model);
+    EXPECT_FALSE(face.AttachTo(&ghost, model, "ghost", RefHolder<FaceInfo>(info), nullptr));
+    EXPECT_EQ(face.GetFaceTexture(), 0u);
+    EXPECT_TRUE(StrEqualNoCase(
+        render::GetModel(rig.engine, model)->GetGroup(0, 0)->m_TextureName.c_str(), "ghost_face"));
+    face.UpdateTexture(true); // nothing to paint, nothing breaks
 }
