@@ -105,3 +105,23 @@ TEST(FaceTexture, AFaceWhoseImageDoesNotLoadFailsAndLeavesTheModelItsTexture) {
         render::GetModel(rig.engine, model)->GetGroup(0, 0)->m_TextureName.c_str(), "ghost_face"));
     face.UpdateTexture(true); // nothing to paint, nothing breaks
 }
+
+TEST(FaceTexture, AfterTheDisplayIsMadeAnewTheWholeFaceIsPaintedAgain) {
+    FaceRig rig(32, 16);
+    ASSERT_TRUE(rig.attached);
+    GSurface* texture = rig.Texture();
+    ASSERT_NE(texture, nullptr);
+    const std::uint16_t skin = PixelAt(*texture, 1, 1);
+    const auto scribble = [&] {
+        std::uint16_t* bits = texture->Lock(kLockWrite);
+        ASSERT_NE(bits, nullptr);
+        bits[texture->GetPitch() / 2 + 1] = static_cast<std::uint16_t>(~skin);
+        texture->Unlock();
+    };
+    scribble();
+    rig.faceObject.UpdateTexture(false);
+    EXPECT_NE(PixelAt(*texture, 1, 1), skin) << "nothing changed, nothing is painted";
+    NoteSurfacesRestored();
+    rig.faceObject.UpdateTexture(false);
+    EXPECT_EQ(PixelAt(*texture, 1, 1), skin);
+}
