@@ -1,6 +1,7 @@
-// Percents and durations from outside through the glance, head-turn and blink commands on a
+// Percents and durations from outside through the glance, head-turn and look-at commands on a
 // stand-in actor with a face: values outside -100..100 or durations of 0 or less give 1 and
-// change nothing; every call answers 0 or 1 at once.
+// change nothing; components texts, box names and times in seconds of any bytes; every call
+// answers 0 or 1 at once.
 #include "app/actions/game_vocabulary.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
@@ -9,6 +10,7 @@
 #include "app/world/generics.h"
 #include "tests/support/test_engine.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)installed;
     static App app(nullptr, nullptr);
     static FaceActor actor;
-    static const bool added = (app.mAnimator->AddActor(&actor), true);
+    static const bool added = (app.mAnimator->AddActor(&actor), actor.SetupLookit(), true);
     (void)added;
     if (size < 1 || size > 256)
         return 0;
-    const int which = data[0] % 3;
+    const int which = data[0] % 6;
     ++data;
     --size;
     const int x1 = Take(data, size), y1 = Take(data, size), x2 = Take(data, size),
@@ -66,10 +68,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rc = g.GlanceX(nullptr, name, x1, y1, x2, y2, ms);
         valid = InRange(x1) && InRange(y1) && InRange(x2) && InRange(y2) && ms > 0;
         break;
-    default:
+    case 2:
+        // The stand-in has no head to turn: refused whatever the values.
         rc = g.TurnHead(nullptr, name, x1, y1, ms);
-        valid = InRange(x1) && InRange(y1) && ms > 0;
         break;
+    default: {
+        // The rest of the bytes are a components text or a box name; ms's bits a time.
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        float seconds = 0.0f;
+        std::memcpy(&seconds, &ms, sizeof seconds);
+        const bool time = std::isfinite(seconds) && seconds >= 0.0f;
+        if (which == 3) {
+            rc = g.LookitPoint(name, static_cast<float>(x1), static_cast<float>(y1),
+                               static_cast<float>(x2), text.c_str(), seconds);
+            valid = time;
+        } else if (which == 4) {
+            rc = (y2 & 1) != 0 ? g.LookitLock(name, text.c_str(), seconds)
+                               : g.LookitUnlock(name, text.c_str());
+            valid = (y2 & 1) == 0 || time;
+        } else {
+            // No scene: no model to look at, whatever the mesh and box.
+            rc = g.LookitModelX(name, "crate", x2, text.c_str(), 0.0f, 1.0f, 2.0f, "A", seconds);
+        }
+        break;
+    }
     }
     if (rc != (valid ? 0 : 1))
         __builtin_trap();

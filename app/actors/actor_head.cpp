@@ -56,9 +56,15 @@ void Actor::SetupLookit() {
     }
 }
 
-void Actor::TurnHead(int x, int y, int ms) {
-    if (mpHeadTurn != nullptr)
-        mpHeadTurn->TurnByPercent(x, y, ms, 0, GNotification());
+void Actor::TurnHead(int x, int y, int ms, const GNotification& done) {
+    if (mpHeadTurn != nullptr) {
+        mpHeadTurn->TurnByPercent(x, y, ms, 0, done);
+        return;
+    }
+    if (done.IsValid()) {
+        GNotification now = done;
+        now.Send();
+    }
 }
 
 void Actor::Lookit(int eyesMode, int headMode, int bodyMode, const RefHolder<LookTarget>& target,

@@ -325,19 +325,36 @@ void FaceEyes::GlanceAt(float xPercent, float yPercent, int duration, int priori
            notification);
 }
 
-void FaceEyes::GlanceFromTo(GFloatPoint from, GFloatPoint to, int duration, int priority) {
+void FaceEyes::GlanceFromTo(GFloatPoint from, GFloatPoint to, int duration, int priority,
+                            const GNotification& notification) {
     if (from == to || duration < 2) {
-        Glance(from, from, duration, priority, GNotification());
+        Glance(from, from, duration, priority, notification);
+        return;
+    }
+    GFloatPoint limit = mInfo ? mInfo->mEyes.mMaxLookDistance : GFloatPoint(2.0f, 2.0f);
+    const GFloatPoint second(-to.x * limit.x * 0.01f, -to.y * limit.y * 0.01f);
+    if (notification.m_Target != 0) {
+        // A waited glance is a request of its own that carries both halves, so its end is
+        // the end of the second.
+        const GFloatPoint first(-from.x * limit.x * 0.01f, -from.y * limit.y * 0.01f);
+        auto* g = new GlanceRequest(first, first, duration / 2);
+        g->mHasNext = true;
+        g->mNextLeft = g->mNextRight = second;
+        g->mNextDuration = duration - duration / 2;
+        RequestEntry e;
+        e.request = RequestRef(g);
+        e.priority = priority;
+        e.notification = notification;
+        mGaze->Submit(std::move(e));
         return;
     }
     Glance(from, from, duration / 2, priority, GNotification());
     const RequestRef active = mGaze->GetActive();
     if (!active || active->mKind != Request::kGlance)
         return;
-    GFloatPoint limit = mInfo ? mInfo->mEyes.mMaxLookDistance : GFloatPoint(2.0f, 2.0f);
     auto* g = static_cast<GlanceRequest*>(active.Get());
     g->mHasNext = true;
-    g->mNextLeft = g->mNextRight = GFloatPoint(-to.x * limit.x * 0.01f, -to.y * limit.y * 0.01f);
+    g->mNextLeft = g->mNextRight = second;
     g->mNextDuration = duration - duration / 2;
 }
 

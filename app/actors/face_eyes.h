@@ -65,8 +65,10 @@ public:
                   const GNotification& notification);
     void Glance(GFloatPoint left, GFloatPoint right, int duration, int priority,
                 const GNotification& notification);
-    // From one point to another: two glances in a row, half the duration each.
-    void GlanceFromTo(GFloatPoint from, GFloatPoint to, int duration, int priority);
+    // From one point to another: two glances in a row, half the duration each. A waiter is
+    // told when the second half ends (or the glance is dropped).
+    void GlanceFromTo(GFloatPoint from, GFloatPoint to, int duration, int priority,
+                      const GNotification& notification = GNotification());
     void Look(HeadPointSource target, bool shortField, int priority);
     void EndLook();
     // Whether the head-space point lies in the field (radians); the excess angles when not.

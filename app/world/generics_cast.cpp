@@ -64,11 +64,4 @@ WalkWorld* FindWalkWorld() {
     return ego != nullptr ? ego->GetWorld() : nullptr;
 }
 
-void PostWait(GNotification* notify) {
-    if (notify != nullptr && notify->IsValid()) {
-        GNotification copy = *notify;
-        copy.Send();
-    }
-}
-
 } // namespace cast

@@ -21,8 +21,6 @@ bool FindPosition(Actor& actor, const char* name, GVector3& point, float& headin
 // The script's wait notification for a request that posts it when the request ends or is
 // refused (empty without one).
 GAutoNotification TakeWait(GNotification* notify);
-// The work is handed over and nothing reports its end: the waiting script goes on.
-void PostWait(GNotification* notify);
 } // namespace cast
 
 class WalkWorld;

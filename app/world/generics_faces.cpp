@@ -110,19 +110,19 @@ int Generics::GlanceX(GNotification* notify, const char* actorName, int leftPerc
     if (face == nullptr || !IsPercent(leftPercentX) || !IsPercent(leftPercentY) ||
         !IsPercent(rightPercentX) || !IsPercent(rightPercentY) || durationMs <= 0)
         return 1;
-    // The two halves run as one glance of the eyes; the script goes on once it is handed over.
-    face->Glance(GPoint(leftPercentX, leftPercentY), GPoint(rightPercentX, rightPercentY),
-                 durationMs, kGlancePriority);
-    cast::PostWait(notify);
+    face->GetEyes().GlanceFromTo(
+        GFloatPoint(static_cast<float>(leftPercentX), static_cast<float>(leftPercentY)),
+        GFloatPoint(static_cast<float>(rightPercentX), static_cast<float>(rightPercentY)),
+        durationMs, kGlancePriority, notify != nullptr ? *notify : GNotification());
     return 0;
 }
 
 int Generics::TurnHead(GNotification* notify, const char* actorName, int percentX, int percentY,
                        int durationMs) {
     Actor* actor = cast::FindActor(actorName);
-    if (actor == nullptr || !IsPercent(percentX) || !IsPercent(percentY) || durationMs <= 0)
+    if (actor == nullptr || actor->GetHeadTurn() == nullptr || !IsPercent(percentX) ||
+        !IsPercent(percentY) || durationMs <= 0)
         return 1;
-    actor->TurnHead(percentX, percentY, durationMs);
-    cast::PostWait(notify);
+    actor->TurnHead(percentX, percentY, durationMs, notify != nullptr ? *notify : GNotification());
     return 0;
 }

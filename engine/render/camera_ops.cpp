@@ -2,6 +2,7 @@
 
 #include "engine/core/runtime_class.h"
 #include "engine/core/ventrix.h"
+#include "engine/core/view.h"
 #include "engine/render/camera.h"
 
 #include <cmath>
@@ -99,6 +100,22 @@ GVector3 GetCameraDirection(Ventrix& engine) {
 
 void UpdateCamera(Ventrix& engine) {
     GetCamera(engine).Update();
+}
+
+bool ScreenPointToWorldRay(Ventrix& engine, GPoint point, GVector3& outNear, GVector3& outFar) {
+    const GCamera& camera = GetCamera(engine);
+    const GRect viewport = engine.GetViewportRect();
+    float nearDist = 0.0f, farDist = 0.0f;
+    camera.GetProjection(nullptr, nullptr, &nearDist, &farDist, nullptr);
+    // Camera space is scaled: depths there are the distances times the field-of-view scale.
+    const ViewRecord view =
+        MakeViewRecord(viewport.left, viewport.top, (viewport.right - viewport.left) / 2,
+                       (viewport.bottom - viewport.top) / 2, nearDist * camera.GetFovScale(),
+                       farDist * camera.GetFovScale(), false);
+    GMatrix toWorld;
+    camera.GetInverseTransform(toWorld);
+    return ScreenPointToRay(view, toWorld, static_cast<float>(point.x), static_cast<float>(point.y),
+                            outNear, outFar);
 }
 
 } // namespace render

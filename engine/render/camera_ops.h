@@ -1,6 +1,7 @@
 #pragma once
 // The engine's camera operations. The engine object owns the one 3D camera; it is made on
 // first use with the viewport's size, and every operation here reads or changes that camera.
+#include "engine/core/rect.h"
 #include "engine/core/vector3.h"
 
 class Ventrix;
@@ -31,5 +32,8 @@ float GetCameraViewDist(Ventrix& engine);
 // The unit vector from the eye to the target ((0, 0, 0) when they meet).
 GVector3 GetCameraDirection(Ventrix& engine);
 void UpdateCamera(Ventrix& engine);
+// World-space ends, on the near and the far clip plane, of the ray through a point of the
+// engine's viewport; false for a viewport without size.
+bool ScreenPointToWorldRay(Ventrix& engine, GPoint point, GVector3& outNear, GVector3& outFar);
 
 } // namespace render

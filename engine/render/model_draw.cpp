@@ -256,6 +256,8 @@ void DrawMesh(GModel& model, GMesh& mesh, const GMatrix* modelTransform, const G
         if (group.m_Flags & kGroupVisible)
             DrawGroup(group, m, clipFlags);
     mc.lightDir = worldLight;
+    // The context outlives the display: it must not keep the last group's surface alive.
+    mc.texture = GRenderTexture{};
 }
 
 void GModel::Draw(GRect* rect) {

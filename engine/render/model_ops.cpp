@@ -252,20 +252,8 @@ GModelHandle RayTestModels(Ventrix& engine, GModelHandle* outHandle, const GMode
                            int count, GPoint point, GVector3* outHit) {
     if (outHandle != nullptr)
         *outHandle = 0;
-    const GCamera& camera = GetCamera(engine);
-    const GRect viewport = engine.GetViewportRect();
-    float nearDist = 0.0f, farDist = 0.0f;
-    camera.GetProjection(nullptr, nullptr, &nearDist, &farDist, nullptr);
-    // Camera space is scaled: depths there are the distances times the field-of-view scale.
-    const ViewRecord view =
-        MakeViewRecord(viewport.left, viewport.top, (viewport.right - viewport.left) / 2,
-                       (viewport.bottom - viewport.top) / 2, nearDist * camera.GetFovScale(),
-                       farDist * camera.GetFovScale(), false);
-    GMatrix toWorld;
-    camera.GetInverseTransform(toWorld);
     GVector3 start, end;
-    if (!ScreenPointToRay(view, toWorld, static_cast<float>(point.x), static_cast<float>(point.y),
-                          start, end))
+    if (!ScreenPointToWorldRay(engine, point, start, end))
         return 0;
     return PickModel(engine, outHandle, handles, count, start, end, outHit);
 }

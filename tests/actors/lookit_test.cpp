@@ -187,6 +187,22 @@ TEST_F(Lookit, TurnByPercentFullyLeftThenBackToTheCentre) {
     EXPECT_EQ(Head().GetCurrentAngles().y, 0.0f);
 }
 
+TEST_F(Lookit, AWaiterOfAHeadTurnHearsItsEndAndWithoutAHeadAtOnce) {
+    NotifyCounter waiter;
+    hero.TurnHead(-50, 0, 300, waiter.Make(3));
+    for (int i = 0; i < 8; ++i)
+        Frame();
+    EXPECT_TRUE(waiter.codes.empty()) << "heard before the turn's time was up";
+    EXPECT_LT(Head().GetCurrentAngles().x, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(waiter.codes, std::vector<int>{3});
+    hero.SetHeadTurn(nullptr);
+    hero.TurnHead(-50, 0, 300, waiter.Make(4));
+    engine.DeliverNotifications();
+    EXPECT_EQ(waiter.codes, (std::vector<int>{3, 4}));
+}
+
 TEST_F(Lookit, AStillTargetReplaysNothing) {
     hero.Lookit(kLookLeave, kLookFollow, kLookLeave, PointLeft(30.0f), 0, 0);
     for (int i = 0; i < 3; ++i)

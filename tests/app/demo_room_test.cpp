@@ -88,6 +88,7 @@
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
+#include "tests/app/demo_run_fixture.h"
 #include "tests/app/png_rows.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
@@ -109,118 +110,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class DemoRoomRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        plat::audio::GetHeadlessAudioConfig().Reset();
-        plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
-        mOldDirectory = plat::CurrentDirectory();
-        mOldConfig = plat::GetEnv("XDG_CONFIG_HOME");
-        setenv("XDG_CONFIG_HOME", (mSettings / "config").c_str(), 1);
-        const std::string archive = ReadBytes(TQ5_DEMO_ARCHIVE);
-        ASSERT_FALSE(archive.empty()) << "the demo's archive is not built: " << TQ5_DEMO_ARCHIVE;
-        mGame.Write("core.vrn", archive);
-        // Saves go to this test's directory.
-        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
-        ASSERT_TRUE(plat::ChangeDirectory(mGame.Path()));
-    }
-    void TearDown() override {
-        Stop();
-        plat::ChangeDirectory(mOldDirectory);
-        if (mOldConfig.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", mOldConfig.c_str(), 1);
-        SetGameServices({});
-        plat::SetDevice3DFactory(nullptr);
-        plat::audio::SetOutputKind(plat::audio::OutputKind::Automatic);
-        render::RenderHooks().device3D = false;
-    }
-
-    // Starts the program's window and engine as the entry point does.
-    // The demo with the player's "Camera Glide" setting on.
-    GameEngine* StartGliding() {
-        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
-                                   "\r\n[Engine]\r\nCamera Glide = 1\r\n");
-        return Start("-window -room");
-    }
-
-    // The demo with the player's "Captions" setting on.
-    GameEngine* StartWithCaptions() {
-        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
-                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
-        return Start("-window -room");
-    }
-
-    GameEngine* Start(const char* commandLine) {
-        plat::InstallSoftDevice3D();
-        InstallDisplayServices();
-        InstallGameServices();
-        InstallSoundService("tone.wav");
-        render::InstallTextureSeam();
-        render::InstallModelMaker();
-        // As the program does: every model the game names is a game model.
-        GameModel::Install();
-        render::InstallAnimationMaker();
-        render::InstallSceneServices();
-        render::soft::GSoftwareScene::Install();
-        render::soft::InstallSoftwareRaster();
-        GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
-        const plat::HWND window =
-            CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
-        mStarted = true;
-        auto* game = dynamic_cast<GameEngine*>(GetEngine());
-        // Frames run once the window's activation has come through the queue.
-        int code = 0;
-        for (int i = 0; game != nullptr && game->m_Inactive != 0 && i < 20; ++i)
-            PumpStep(window, code);
-        return game;
-    }
-    void Stop() {
-        if (!mStarted)
-            return;
-        mStarted = false;
-        ShutdownEngine();
-        RunExitObjects();
-    }
-
-    // The message boxes shown so far, for failure output.
-    std::string Boxes() {
-        std::string text;
-        for (const auto& box : session.backend().ShownBoxes())
-            text += box.text + "\n";
-        return text;
-    }
-
-    // One frame after `ms` of virtual time; the sound thread takes its steps first.
-    void Frame(GameEngine& game, int ms) {
-        session.clock().Advance(static_cast<std::uint32_t>(ms));
-        if (auto* sounds = dynamic_cast<GDirectSoundMgr*>(game.m_SoundMgr.get()))
-            sounds->GetUpdateThread().WaitForSteps(2);
-        int code = 0;
-        PumpStep(game.m_Window, code);
-    }
-
-    // Frames until the action and whatever a script waits on have ended (8 s at most).
-    void SettleActions(GameEngine& game) {
-        App* app = GetApp();
-        for (int i = 0; i < 400 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
-                                    app->mGenerics->GetWaiter().mAction != nullptr);
-             ++i)
-            Frame(game, 20);
-    }
-
-    HeadlessSession session;
-    TempDir mSettings, mGame;
-    std::string mOldDirectory, mOldConfig;
-    bool mStarted = false;
-};
 
 TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
     GameEngine* game = Start("-window -room");

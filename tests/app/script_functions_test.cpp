@@ -106,12 +106,10 @@ TEST_F(Dispatch, HandlersPassTheirArgumentsAndConstantsInOrder) {
     ASSERT_NE(indexed, -1);
     ASSERT_TRUE(mVexil.RunCommand("Args", "CallIndexedVexil(\"Room\", 2, \"Main\")"));
     EXPECT_EQ(Variable(indexed), 1);
-    EXPECT_EQ(mEngine.CountErrors("LookitCancel"), 1);
 
     // In the preload pass the called function only preloads: LookitCancel stays silent.
     const int other = mVexil.BuildProgram("Hall", callee, std::strlen(callee));
     mEngine.errors.clear();
-    mGenerics.NotAvailable("LookitCancel"); // already reported once this run: silent now
     ASSERT_TRUE(mVexil.PreloadCommand("Args", "CallVexil(\"Hall\", \"Main$\")"));
     EXPECT_EQ(Variable(other), 1);
     EXPECT_TRUE(mEngine.errors.empty());
@@ -160,47 +158,25 @@ TEST_F(Dispatch, GammaIsSetWithinItsRangeAndReadBack) {
 }
 
 TEST_F(Dispatch, CommandsNotAvailableAnswerEmptyValuesAndSaySoOncePerName) {
-    const std::string name = NextName("Pending");
-    ASSERT_TRUE(mVexil.RunCommand("Pending",
-                                  "#symbols{int i$=7;}"
-                                  "code{export m$(){LookitCancel(\"a\"); LookitCancel(\"b\");"
-                                  "i$=8;}}"));
-    const XVexilProgram* program = mVexil.GetProgram(mVexil.FindProgram(name.c_str()));
-    EXPECT_EQ(XVexilToInt(program->mVariables[0]), 8); // the script goes on
-    EXPECT_EQ(mEngine.CountErrors("Script function LookitCancel is not available yet"), 1);
-    // No command answering a value is pending any more; the answers stay the empty ones.
+    // Every command has its body now; a command without one would take this way.
     Generics generics;
     int number = 7;
     float real = 7.0f;
     const char* text = "x";
+    EXPECT_EQ(generics.NotAvailable("PendingInt", &number), 1);
     EXPECT_EQ(generics.NotAvailable("PendingInt", &number), 1);
     EXPECT_EQ(generics.NotAvailable("PendingFloat", &real), 1);
     EXPECT_EQ(generics.NotAvailable("PendingText", &text), 1);
     EXPECT_EQ(number, 0);
     EXPECT_EQ(real, 0.0f);
     EXPECT_STREQ(text, "");
+    EXPECT_EQ(mEngine.CountErrors("Script function PendingInt is not available yet"), 1);
+    EXPECT_EQ(mEngine.CountErrors("Script function PendingText is not available yet"), 1);
 }
 
 // Each issue that brings a family of script commands takes their names off this list.
 TEST(Generics, CommandsNotAvailableYet) {
-    const std::vector<std::string> pending{
-        "LookitActor",
-        "LookitActorQuick",
-        "LookitCancel",
-        "LookitLock",
-        "LookitModel",
-        "LookitModelQuick",
-        "LookitModelX",
-        "LookitModelQuickX",
-        "LookitNoun",
-        "LookitNounQuick",
-        "LookitPoint",
-        "LookitSceneModel",
-        "LookitSceneModelQuick",
-        "LookitUnlock",
-        "LookitMouse",
-        "LookitPlayer",
-    };
+    const std::vector<std::string> pending{};
     const auto names = Generics::GetPendingCommands();
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), pending);
 }

@@ -1,0 +1,148 @@
+#pragma once
+// The demo game run headless from its own CORE archive on the virtual clock: the program's
+// window and engine started as the entry point does, frames stepped by virtual time.
+#include "app/actions/action_mgr.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_model.h"
+#include "app/world/generics.h"
+#include "engine/audio/direct_sound_mgr.h"
+#include "engine/core/exit_object.h"
+#include "engine/core/main_window.h"
+#include "engine/core/win_main.h"
+#include "engine/display/display_setup.h"
+#include "engine/render/animation.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/render_hooks.h"
+#include "engine/render/scene_ops.h"
+#include "engine/render/soft/soft_scene.h"
+#include "engine/render/soft/triangle_raster.h"
+#include "engine/render/texture_table.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/headless_audio.h"
+#include "platform/device3d/seam/soft_device3d_seam.h"
+#include "platform/display/device3d.h"
+#include "platform/os/process_paths.h"
+#include "platform/os/window.h"
+#include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DemoRoomRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::audio::GetHeadlessAudioConfig().Reset();
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
+        mOldDirectory = plat::CurrentDirectory();
+        mOldConfig = plat::GetEnv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", (mSettings / "config").c_str(), 1);
+        const std::string archive = ReadBytes(TQ5_DEMO_ARCHIVE);
+        ASSERT_FALSE(archive.empty()) << "the demo's archive is not built: " << TQ5_DEMO_ARCHIVE;
+        mGame.Write("core.vrn", archive);
+        // Saves go to this test's directory.
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
+        ASSERT_TRUE(plat::ChangeDirectory(mGame.Path()));
+    }
+    void TearDown() override {
+        Stop();
+        plat::ChangeDirectory(mOldDirectory);
+        if (mOldConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", mOldConfig.c_str(), 1);
+        SetGameServices({});
+        plat::SetDevice3DFactory(nullptr);
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Automatic);
+        render::RenderHooks().device3D = false;
+    }
+
+    // Starts the program's window and engine as the entry point does.
+    // The demo with the player's "Camera Glide" setting on.
+    GameEngine* StartGliding() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCamera Glide = 1\r\n");
+        return Start("-window -room");
+    }
+
+    // The demo with the player's "Captions" setting on.
+    GameEngine* StartWithCaptions() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
+        return Start("-window -room");
+    }
+
+    GameEngine* Start(const char* commandLine) {
+        plat::InstallSoftDevice3D();
+        InstallDisplayServices();
+        InstallGameServices();
+        InstallSoundService("tone.wav");
+        render::InstallTextureSeam();
+        render::InstallModelMaker();
+        // As the program does: every model the game names is a game model.
+        GameModel::Install();
+        render::InstallAnimationMaker();
+        render::InstallSceneServices();
+        render::soft::GSoftwareScene::Install();
+        render::soft::InstallSoftwareRaster();
+        GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
+        const plat::HWND window =
+            CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
+        mStarted = true;
+        auto* game = dynamic_cast<GameEngine*>(GetEngine());
+        // Frames run once the window's activation has come through the queue.
+        int code = 0;
+        for (int i = 0; game != nullptr && game->m_Inactive != 0 && i < 20; ++i)
+            PumpStep(window, code);
+        return game;
+    }
+    void Stop() {
+        if (!mStarted)
+            return;
+        mStarted = false;
+        ShutdownEngine();
+        RunExitObjects();
+    }
+
+    // The message boxes shown so far, for failure output.
+    std::string Boxes() {
+        std::string text;
+        for (const auto& box : session.backend().ShownBoxes())
+            text += box.text + "\n";
+        return text;
+    }
+
+    // One frame after `ms` of virtual time; the sound thread takes its steps first.
+    void Frame(GameEngine& game, int ms) {
+        session.clock().Advance(static_cast<std::uint32_t>(ms));
+        if (auto* sounds = dynamic_cast<GDirectSoundMgr*>(game.m_SoundMgr.get()))
+            sounds->GetUpdateThread().WaitForSteps(2);
+        int code = 0;
+        PumpStep(game.m_Window, code);
+    }
+
+    // Frames until the action and whatever a script waits on have ended (8 s at most).
+    void SettleActions(GameEngine& game) {
+        App* app = GetApp();
+        for (int i = 0; i < 400 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
+                                    app->mGenerics->GetWaiter().mAction != nullptr);
+             ++i)
+            Frame(game, 20);
+    }
+
+    HeadlessSession session;
+    TempDir mSettings, mGame;
+    std::string mOldDirectory, mOldConfig;
+    bool mStarted = false;
+};
