@@ -96,6 +96,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -1724,5 +1725,51 @@ TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
     ASSERT_TRUE(app->mGameState->IsIdle());
     EXPECT_EQ(app->mGenerics->SaveGameText(file.c_str(), "at rest"), 0) << Boxes();
     EXPECT_TRUE(std::filesystem::exists(file));
+    app->mStageMgr->Shutdown();
+}
+
+namespace {
+
+// From the cellar of a new game to the storeroom in the afternoon, past the time-block screen;
+// null when the storeroom's stage never came.
+Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
+    int room = 0, afternoon = 0;
+    if (!FindLocationByCode("dmo", room) || !FindTimeBlockByCode("202p", afternoon))
+        return nullptr;
+    app.mStageMgr->StartNewGame(GNotification());
+    app.mStageMgr->SetLocationTime(room, afternoon, false, GNotification());
+    for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != room || !HasStage() ||
+                                 app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
+         ++i)
+        frame();
+    if (app.mStageMgr->GetLocation() != room || Scene::mpCurrentScene == nullptr)
+        return nullptr;
+    return app.mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
+}
+
+} // namespace
+
+// Madame Roux stands in the storeroom in the afternoon: not the ego, her face composed on her
+// figure, idling by her own autoscript with her talk and listen fidgets ready.
+TEST_F(DemoRoomRun, TheStoreroomHasMadameRouxIdlingWithHerFace) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    Actor* roux = GoToTheStoreroom(*app, [&] { Frame(*game, 20); });
+    ASSERT_NE(roux, nullptr) << Boxes();
+    Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(ego, nullptr);
+    EXPECT_NE(roux, ego);
+    EXPECT_TRUE(roux->HasActiveFace());
+    EXPECT_EQ(roux->GetFace()->GetMouthName(), "roux");
+    EXPECT_EQ(roux->GetFidgetState(), ActorFidget::kIdle);
+    const std::pair<int, const char*> fidgets[] = {{ActorFidget::kKindIdle, "roux_idle.gas"},
+                                                   {ActorFidget::kKindTalk, "roux_talk.gas"},
+                                                   {ActorFidget::kKindListen, "roux_listen.gas"}};
+    for (const auto& [kind, file] : fidgets) {
+        AutoScript* script = roux->GetFidgetMgr()->GetScript(kind);
+        ASSERT_NE(script, nullptr) << file;
+        EXPECT_TRUE(EqualNoCase(script->mFileName, file)) << script->mFileName;
+    }
     app->mStageMgr->Shutdown();
 }
