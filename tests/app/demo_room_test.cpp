@@ -22,6 +22,7 @@
 #include "app/anim/animator.h"
 #include "app/anim/autoscript.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/death_layer.h"
 #include "app/screens/game_layer.h"
 #include "app/screens/pause_button.h"
 #include "app/screens/time_block_layer.h"
@@ -47,6 +48,7 @@
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/score_mgr.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/sprite_viewport.h"
 #include "app/world/stage.h"
@@ -196,11 +198,12 @@ protected:
         PumpStep(game.m_Window, code);
     }
 
-    // Frames until the action and whatever a script waits on have ended (8 s at most).
+    // Frames until the action and whatever a script waits on have ended (40 s at most): an
+    // approach walk and a spoken line together outlast a few seconds.
     void SettleActions(GameEngine& game) {
         App* app = GetApp();
-        for (int i = 0; i < 400 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
-                                    app->mGenerics->GetWaiter().mAction != nullptr);
+        for (int i = 0; i < 2000 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
+                                     app->mGenerics->GetWaiter().mAction != nullptr);
              ++i)
             Frame(game, 20);
     }
@@ -1771,5 +1774,66 @@ TEST_F(DemoRoomRun, TheStoreroomHasMadameRouxIdlingWithHerFace) {
         ASSERT_NE(script, nullptr) << file;
         EXPECT_TRUE(EqualNoCase(script->mFileName, file)) << script->mFileName;
     }
+    app->mStageMgr->Shutdown();
+}
+
+// The storeroom's story from the rumours on: the shelf gives the hairpin (its model goes), the
+// hairpin on the lipstick makes the pick, forcing the crate by hand ends on the death screen and
+// its retry comes back to the room, and the pick opens the crate for the letter, each step scored.
+TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheLetter) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    ASSERT_NE(GoToTheStoreroom(*app, [&] { Frame(*game, 20); }), nullptr) << Boxes();
+    SettleActions(*game);
+    ActionMgr* actions = app->mActionMgr;
+    FlagMgr* flags = app->mFlagMgr;
+    auto item = [](const char* name) {
+        int row = 0;
+        EXPECT_TRUE(InvItemTable::Lookup(name, row)) << name;
+        return row;
+    };
+    auto act = [&](const char* noun, const char* verb) {
+        NounObject* object = actions->GetCurrentNouns()->GetObject(NounTable::GetId(noun));
+        EXPECT_NE(object, nullptr) << noun;
+        if (object == nullptr)
+            return false;
+        const bool started =
+            actions->ExecuteAction(object->GetNoun(), VerbTable::GetId(verb), object);
+        SettleActions(*game);
+        return started;
+    };
+    SceneData* scene = Scene::mpCurrentScene->GetSceneData();
+    ASSERT_NE(scene->FindModel("hairpin"), nullptr) << "the pin shows until it is taken";
+    EXPECT_TRUE(scene->FindModel("hairpin")->IsVisible());
+
+    // Before the rumours Wren leaves the pin; after them she takes it.
+    ASSERT_TRUE(act("SHELF", "PICKUP"));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("HAIRPIN")));
+    int heard = 0;
+    ASSERT_TRUE(FlagTable::Lookup("HeardOfTheLock", heard));
+    flags->SetGameFlagOn(heard);
+    ASSERT_TRUE(act("SHELF", "PICKUP"));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("HAIRPIN")));
+    EXPECT_FALSE(scene->FindModel("hairpin")->IsVisible());
+
+    ASSERT_TRUE(act("HAIRPIN", "LIPSTICK"));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("PICK")));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("HAIRPIN")));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("LIPSTICK")));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 2);
+
+    ASSERT_TRUE(act("CRATE", "OPEN"));
+    ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerDeath)) << "forcing the crate is the wrong move";
+    auto* death = dynamic_cast<DeathLayer*>(app->mLayerMgr->GetLayer(kLayerDeath, false));
+    ASSERT_NE(death, nullptr);
+    death->Notify(DeathLayer::kRetry);
+    SettleActions(*game);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerDeath));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("NOTE")));
+
+    ASSERT_TRUE(act("CRATE", "PICK"));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("NOTE")));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 7);
     app->mStageMgr->Shutdown();
 }
