@@ -1779,8 +1779,9 @@ TEST_F(DemoRoomRun, TheStoreroomHasMadameRouxIdlingWithHerFace) {
 
 // The storeroom's story from the rumours on: the shelf gives the hairpin (its model goes), the
 // hairpin on the lipstick makes the pick, forcing the crate by hand ends on the death screen and
-// its retry comes back to the room, and the pick opens the crate for the letter, each step scored.
-TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheLetter) {
+// its retry comes back to the room, the pick opens the crate for the letter, and reading the
+// letter in the inventory shows the finished screen, each step scored.
+TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheFinishedScreen) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
@@ -1835,5 +1836,12 @@ TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheLett
     ASSERT_TRUE(act("CRATE", "PICK"));
     EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("NOTE")));
     EXPECT_EQ(app->mScoreMgr->GetScore(), 7);
+    // The letter is read where the player holds it: in the open inventory.
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+    Frame(*game, 20);
+    ASSERT_TRUE(act("NOTE", "READ"));
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 9);
+    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), 14);
     app->mStageMgr->Shutdown();
 }
