@@ -95,6 +95,27 @@ foreach(source IN LISTS demo_tones)
     list(APPEND demo_outputs ${demo_stage}/${stem}.wav)
 endforeach()
 
+# Dialogue lines: each "lines/<plate>.line" is spoken by espeak-ng (kept as PCM, or as MPEG
+# audio made by lame) into "E<plate>.wav", with its ".yak" animation (speaker, caption, the mouth
+# keys heard in the voice). Without espeak-ng the lines are silent but keep their captions.
+find_program(demo_espeak espeak-ng)
+find_program(demo_lame lame)
+set(demo_voice_tools)
+if(demo_espeak)
+    list(APPEND demo_voice_tools --espeak ${demo_espeak})
+endif()
+if(demo_lame)
+    list(APPEND demo_voice_tools --lame ${demo_lame})
+endif()
+file(GLOB demo_lines CONFIGURE_DEPENDS ${demo_dir}/lines/*.line)
+foreach(source IN LISTS demo_lines)
+    get_filename_component(plate ${source} NAME_WE)
+    set(outputs ${demo_stage}/E${plate}.wav ${demo_stage}/E${plate}.yak)
+    add_custom_command(OUTPUT ${outputs} COMMAND mkline ${source} ${demo_stage} ${demo_voice_tools}
+                       DEPENDS mkline ${source} COMMENT "Speaking line ${plate}")
+    list(APPEND demo_outputs ${outputs})
+endforeach()
+
 # Fonts rendered from the system's DejaVu Sans.
 function(demo_font name size)
     add_custom_command(OUTPUT ${demo_stage}/${name}.fon ${demo_stage}/${name}.bmp
@@ -111,7 +132,8 @@ demo_font(f_arial_t8 8)
 list(APPEND demo_outputs ${demo_stage}/f_status_fade.fon ${demo_stage}/f_status_fade.bmp
      ${demo_stage}/f_arial_t8.fon ${demo_stage}/f_arial_t8.bmp)
 # The caption colours the demo's speakers use (fontcolor.txt), and the fallback colour.
-foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/208/16/48)
+foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/208/16/48
+               lavender/216/168/240)
     string(REPLACE "/" ";" parts ${colour})
     list(GET parts 0 name)
     list(SUBLIST parts 1 3 rgb)

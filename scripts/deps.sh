@@ -8,6 +8,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config bison
           libosmesa6-dev libmpg123-dev mpg123 lame libopenal-dev libmeshoptimizer-dev
           libfreetype-dev fonts-dejavu-core libavformat-dev libavcodec-dev
           libswscale-dev libswresample-dev ffmpeg libsdl2-ttf-dev x11-apps imagemagick
+          espeak-ng
           libboost-graph-dev libbullet-dev)
 missing=()
 for p in "${packages[@]}"; do

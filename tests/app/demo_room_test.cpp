@@ -22,6 +22,7 @@
 #include "app/anim/animator.h"
 #include "app/anim/autoscript.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/death_layer.h"
 #include "app/screens/game_layer.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/pause_button.h"
@@ -49,6 +50,7 @@
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/score_mgr.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/sprite_viewport.h"
 #include "app/world/stage.h"
@@ -102,6 +104,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -1979,4 +1982,119 @@ TEST_F(DemoRoomRun, ACaptionDrawsTheSamePixelsAfterALoad) {
             ASSERT_EQ(after[i], before[i]) << "at " << r.left + static_cast<int>(i) % r.GetSize().cx
                                            << "," << r.top + static_cast<int>(i) / r.GetSize().cx;
     }
+}
+
+namespace {
+
+// From the cellar of a new game to the storeroom in the afternoon, past the time-block screen;
+// null when the storeroom's stage never came.
+Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
+    int room = 0, afternoon = 0;
+    if (!FindLocationByCode("dmo", room) || !FindTimeBlockByCode("202p", afternoon))
+        return nullptr;
+    app.mStageMgr->StartNewGame(GNotification());
+    app.mStageMgr->SetLocationTime(room, afternoon, false, GNotification());
+    for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != room || !HasStage() ||
+                                 app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
+         ++i)
+        frame();
+    if (app.mStageMgr->GetLocation() != room || Scene::mpCurrentScene == nullptr)
+        return nullptr;
+    return app.mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
+}
+
+} // namespace
+
+// Madame Roux stands in the storeroom in the afternoon: not the ego, her face composed on her
+// figure, idling by her own autoscript with her talk and listen fidgets ready.
+TEST_F(DemoRoomRun, TheStoreroomHasMadameRouxIdlingWithHerFace) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    Actor* roux = GoToTheStoreroom(*app, [&] { Frame(*game, 20); });
+    ASSERT_NE(roux, nullptr) << Boxes();
+    Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(ego, nullptr);
+    EXPECT_NE(roux, ego);
+    EXPECT_TRUE(roux->HasActiveFace());
+    EXPECT_EQ(roux->GetFace()->GetMouthName(), "roux");
+    EXPECT_EQ(roux->GetFidgetState(), ActorFidget::kIdle);
+    const std::pair<int, const char*> fidgets[] = {{ActorFidget::kKindIdle, "roux_idle.gas"},
+                                                   {ActorFidget::kKindTalk, "roux_talk.gas"},
+                                                   {ActorFidget::kKindListen, "roux_listen.gas"}};
+    for (const auto& [kind, file] : fidgets) {
+        AutoScript* script = roux->GetFidgetMgr()->GetScript(kind);
+        ASSERT_NE(script, nullptr) << file;
+        EXPECT_TRUE(EqualNoCase(script->mFileName, file)) << script->mFileName;
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// The storeroom's story from the rumours on: the shelf gives the hairpin (its model goes), the
+// hairpin on the lipstick makes the pick, forcing the crate by hand ends on the death screen and
+// its retry comes back to the room, the pick opens the crate for the letter, and reading the
+// letter in the inventory shows the finished screen, each step scored.
+TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheFinishedScreen) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    ASSERT_NE(GoToTheStoreroom(*app, [&] { Frame(*game, 20); }), nullptr) << Boxes();
+    SettleActions(*game);
+    ActionMgr* actions = app->mActionMgr;
+    FlagMgr* flags = app->mFlagMgr;
+    auto item = [](const char* name) {
+        int row = 0;
+        EXPECT_TRUE(InvItemTable::Lookup(name, row)) << name;
+        return row;
+    };
+    auto act = [&](const char* noun, const char* verb) {
+        NounObject* object = actions->GetCurrentNouns()->GetObject(NounTable::GetId(noun));
+        EXPECT_NE(object, nullptr) << noun;
+        if (object == nullptr)
+            return false;
+        const bool started =
+            actions->ExecuteAction(object->GetNoun(), VerbTable::GetId(verb), object);
+        SettleActions(*game);
+        return started;
+    };
+    SceneData* scene = Scene::mpCurrentScene->GetSceneData();
+    ASSERT_NE(scene->FindModel("hairpin"), nullptr) << "the pin shows until it is taken";
+    EXPECT_TRUE(scene->FindModel("hairpin")->IsVisible());
+
+    // Before the rumours Wren leaves the pin; after them she takes it.
+    ASSERT_TRUE(act("SHELF", "PICKUP"));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("HAIRPIN")));
+    int heard = 0;
+    ASSERT_TRUE(FlagTable::Lookup("HeardOfTheLock", heard));
+    flags->SetGameFlagOn(heard);
+    ASSERT_TRUE(act("SHELF", "PICKUP"));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("HAIRPIN")));
+    EXPECT_FALSE(scene->FindModel("hairpin")->IsVisible());
+
+    ASSERT_TRUE(act("HAIRPIN", "LIPSTICK"));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("PICK")));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("HAIRPIN")));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("LIPSTICK")));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 2);
+
+    ASSERT_TRUE(act("CRATE", "OPEN"));
+    ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerDeath)) << "forcing the crate is the wrong move";
+    auto* death = dynamic_cast<DeathLayer*>(app->mLayerMgr->GetLayer(kLayerDeath, false));
+    ASSERT_NE(death, nullptr);
+    death->Notify(DeathLayer::kRetry);
+    SettleActions(*game);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerDeath));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(item("NOTE")));
+
+    ASSERT_TRUE(act("CRATE", "PICK"));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("NOTE")));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 7);
+    // The letter is read where the player holds it: in the open inventory.
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+    Frame(*game, 20);
+    ASSERT_TRUE(act("NOTE", "READ"));
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 9);
+    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), 14);
+    app->mStageMgr->Shutdown();
 }

@@ -132,11 +132,12 @@ protected:
         PumpStep(game.m_Window, code);
     }
 
-    // Frames until the action and whatever a script waits on have ended (8 s at most).
+    // Frames until the action and whatever a script waits on have ended (40 s at most): an
+    // approach walk and a spoken line together outlast a few seconds.
     void SettleActions(GameEngine& game) {
         App* app = GetApp();
-        for (int i = 0; i < 400 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
-                                    app->mGenerics->GetWaiter().mAction != nullptr);
+        for (int i = 0; i < 2000 && (app->mActionMgr->GetState() != ActionMgr::kIdle ||
+                                     app->mGenerics->GetWaiter().mAction != nullptr);
              ++i)
             Frame(game, 20);
     }
