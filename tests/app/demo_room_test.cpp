@@ -1384,6 +1384,77 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
 }
 
+namespace {
+
+// The autoscripts acting on the actor that run (or stand paused) now.
+int RunningScriptsOf(const Actor* actor) {
+    int count = 0;
+    for (const auto& [address, record] : AutoScript::sRuntimeClass.GetInstances()) {
+        const auto* script = static_cast<const AutoScript*>(address);
+        if (script->mpActorParent == actor && (script->IsRunning() || script->IsPaused()))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The ego idles by her fidget's autoscript: she stands a few seconds, then rises on her toes.
+// Saved in either form while she waits and while she rises, the load gives her fidget back its
+// idle as her one running autoscript, and she rises on her toes again.
+TEST_F(DemoRoomRun, TheEgosIdleComesBackFromASaveAsHerOneRunningAutoscript) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    Animator* animator = GetApp()->mAnimator;
+    auto ego = [] { return Scene::mpCurrentScene->GetSceneData()->GetEgo(); };
+    auto rising = [&] {
+        const AnimRecord* record = animator->FindAnimRecord(*ego());
+        const render::GAnimation* anim =
+            record != nullptr ? render::GetAnimation(*game, record->mHandle) : nullptr;
+        return anim != nullptr && IsEqualNoCase(anim->GetName(), "EGO_FIDGET");
+    };
+    // Frames until the ego rises (or stops rising), 12 s at most; false when she never did.
+    auto until = [&](bool rises) {
+        for (int ms = 0; ms < 12000; ms += 100) {
+            if (rising() == rises)
+                return true;
+            Frame(*game, 100);
+        }
+        return rising() == rises;
+    };
+    Frame(*game, 100);
+    ASSERT_EQ(RunningScriptsOf(ego()), 1);
+    for (const bool binary : {false, true}) {
+        for (const bool midRise : {false, true}) {
+            SCOPED_TRACE(std::string(binary ? "binary" : "text") +
+                         (midRise ? ", saved while she rises" : ", saved while she waits"));
+            ASSERT_TRUE(until(midRise));
+            ASSERT_EQ(ego()->mState, Actor::kStateFidget) << "she idles at the save";
+            const std::string file = mGame / (binary ? "idle.tq5" : "idle.txt");
+            ASSERT_TRUE(game->SaveGame(file, "idle", binary, 0)) << Boxes();
+            ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+            ASSERT_TRUE(game->GetLoadJournal().mSuccess);
+            Actor* loaded = ego();
+            ASSERT_NE(loaded, nullptr);
+            ActorFidget* fidgets = loaded->GetFidgetMgr();
+            ASSERT_NE(fidgets, nullptr);
+            EXPECT_EQ(loaded->mState, Actor::kStateFidget);
+            ASSERT_NE(fidgets->GetPlayingScript(), nullptr);
+            EXPECT_EQ(fidgets->GetPlayingScript(), fidgets->GetScript(ActorFidget::kKindIdle));
+            EXPECT_TRUE(fidgets->GetPlayingScript()->IsRunning());
+            EXPECT_EQ(RunningScriptsOf(loaded), 1);
+            EXPECT_EQ(rising(), midRise) << "the rise was not brought back as it was saved";
+            // She goes on: the rise ends, and after the next wait she rises again.
+            ASSERT_TRUE(until(false));
+            ASSERT_TRUE(until(true)) << "the loaded idle never rose again";
+            EXPECT_EQ(RunningScriptsOf(loaded), 1);
+        }
+    }
+    GetApp()->mStageMgr->Shutdown();
+}
+
 // A Ctrl-click on the crate inspects it: the ego first walks to the spot in front of it, and
 // only when that walk ends does the action go on to its script and finish.
 TEST_F(DemoRoomRun, AnInspectOfTheCrateWalksTheEgoThereBeforeItsScriptRuns) {
