@@ -235,22 +235,9 @@ void ModelWalkFigure::PlayWalkAnim(int slot, int startFrame, bool blend) {
     GetPose(before, beforeHeading);
     // A stopped animation leaves its meshes at its last frame; a blend starts from what is
     // shown now.
-    std::vector<std::pair<render::GModel*, std::vector<GMatrix>>> shown;
-    if (blend) {
-        for (render::GModel* m : DrivenModels()) {
-            std::vector<GMatrix> meshes(static_cast<std::size_t>(m->GetMeshCount()));
-            for (int i = 0; i < m->GetMeshCount(); ++i) {
-                m->GetMeshTransform(meshes[static_cast<std::size_t>(i)], i);
-            }
-            shown.emplace_back(m, std::move(meshes));
-        }
-    }
+    const ShownMeshes shown = blend ? GetShownMeshes() : ShownMeshes();
     StopWalkAnim();
-    for (auto& [m, meshes] : shown) {
-        for (int i = 0; i < m->GetMeshCount() && i < static_cast<int>(meshes.size()); ++i) {
-            m->SetMeshTransform(meshes[static_cast<std::size_t>(i)], i);
-        }
-    }
+    SetShownMeshes(shown);
     render::GAnimation* a = Anim(slot);
     render::GModel* model = Model();
     if (a == nullptr || model == nullptr) {
@@ -331,7 +318,30 @@ void ModelWalkFigure::StopWalkAnim() {
 
 void ModelWalkFigure::ShowStandPose() {
     PlayWalkAnim(kStartWalk, kNoFrame, false);
+    // The first frame stays shown: stopping would put the meshes at the last.
+    const ShownMeshes shown = GetShownMeshes();
     StopWalkAnim();
+    SetShownMeshes(shown);
+}
+
+ModelWalkFigure::ShownMeshes ModelWalkFigure::GetShownMeshes() const {
+    ShownMeshes shown;
+    for (render::GModel* m : DrivenModels()) {
+        std::vector<GMatrix> meshes(static_cast<std::size_t>(m->GetMeshCount()));
+        for (int i = 0; i < m->GetMeshCount(); ++i) {
+            m->GetMeshTransform(meshes[static_cast<std::size_t>(i)], i);
+        }
+        shown.emplace_back(m, std::move(meshes));
+    }
+    return shown;
+}
+
+void ModelWalkFigure::SetShownMeshes(const ShownMeshes& shown) {
+    for (const auto& [m, meshes] : shown) {
+        for (int i = 0; i < m->GetMeshCount() && i < static_cast<int>(meshes.size()); ++i) {
+            m->SetMeshTransform(meshes[static_cast<std::size_t>(i)], i);
+        }
+    }
 }
 
 bool ModelWalkFigure::IsPlaying() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Ventrix;
@@ -70,6 +71,10 @@ private:
     bool HeadingModelHeading(float& heading) const;
     // Every model the playing animation drives: the main model, and the heading model.
     std::vector<render::GModel*> DrivenModels() const;
+    // The mesh placements shown now, to be put back after stopping an animation.
+    using ShownMeshes = std::vector<std::pair<render::GModel*, std::vector<GMatrix>>>;
+    ShownMeshes GetShownMeshes() const;
+    static void SetShownMeshes(const ShownMeshes& shown);
     // The first frame's pose of an animation with the models at rest.
     bool MeasureStart(render::GAnimation* a, GVector3& position, float& heading) const;
     void StartBlend(render::GAnimation* a, int frame, const GVector3& position, float heading);

@@ -15,6 +15,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
+#include "app/actors/model_walk_figure.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_gas_prop.h"
@@ -1452,6 +1453,50 @@ TEST_F(DemoRoomRun, TheEgosIdleComesBackFromASaveAsHerOneRunningAutoscript) {
             EXPECT_EQ(RunningScriptsOf(loaded), 1);
         }
     }
+    GetApp()->mStageMgr->Shutdown();
+}
+
+// A floor click while the ego rises on her toes walks her at once: her idle is stopped, its
+// animation goes, and her models blend out of the rise into the start of her walk where she
+// stands. Her walk drives her heading model, which gives her heading, and she arrives.
+TEST_F(DemoRoomRun, AClickWhileTheEgoRisesBlendsHerIntoHerWalkAtOnce) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    Animator* animator = GetApp()->mAnimator;
+    auto* figure = dynamic_cast<ModelWalkFigure*>(ego->mpWalkerMgr->GetFigure());
+    ASSERT_NE(figure, nullptr);
+    EXPECT_NE(figure->GetHeadingModel(), 0u) << "the ego has no heading model";
+    for (int ms = 0; ms < 12000 && animator->FindAnimRecord(*ego) == nullptr; ms += 33)
+        Frame(*game, 33);
+    ASSERT_NE(animator->FindAnimRecord(*ego), nullptr) << "she never rose";
+    Frame(*game, 100);
+    const GVector3 before = ego->mpWalkerMgr->GetPosition();
+    const GVector3 goal(200.0f, 0.0f, 150.0f);
+    ASSERT_TRUE(scene->HandleClick(GPoint(320, 200), 0, "FLOOR", goal));
+    const ActorWalker& walker = *ego->mpWalkerMgr;
+    EXPECT_EQ(walker.GetState(), ActorWalker::kBlendIn);
+    EXPECT_TRUE(figure->IsBlending());
+    EXPECT_EQ(animator->FindAnimRecord(*ego), nullptr) << "the rise still plays";
+    EXPECT_LT(std::hypot(walker.GetPosition().x - before.x, walker.GetPosition().z - before.z),
+              1e-2f)
+        << "the blend moved her";
+    bool headingModelUsed = false;
+    int frames = 0;
+    for (; walker.GetState() != ActorWalker::kIdle && frames < 1500; ++frames) {
+        Frame(*game, 33);
+        headingModelUsed = headingModelUsed || figure->IsHeadingModelUsed();
+        if (walker.GetState() != ActorWalker::kIdle) {
+            ASSERT_EQ(ego->GetFidgetState(), ActorFidget::kNone) << "frame " << frames;
+        }
+    }
+    ASSERT_EQ(walker.GetState(), ActorWalker::kIdle) << "still walking";
+    EXPECT_TRUE(headingModelUsed);
+    const GVector3 stopped = walker.GetPosition();
+    EXPECT_LT(std::hypot(stopped.x - goal.x, stopped.z - goal.z), 24.0f)
+        << stopped.x << "," << stopped.z;
     GetApp()->mStageMgr->Shutdown();
 }
 
