@@ -510,7 +510,10 @@ void Actor::RequestNewIdle(const char* file) {
 }
 
 void Actor::OnAutoScriptFinished() {
-    mState = kStateHeld;
+    // A fidget stopped for a walk that began at once may end after the walk began.
+    if (mState != kStateWalking) {
+        mState = kStateHeld;
+    }
     if (mpFidgetMgr != nullptr) {
         mpFidgetMgr->OnScriptFinished();
     }

@@ -100,6 +100,8 @@ AutoScript* ActorFidget::MakeScript(const std::string& file) {
         delete script;
         return nullptr;
     }
+    // The fidget saves its scripts and claims them back at a load.
+    script->SetSaved(true);
     return script;
 }
 

@@ -3,20 +3,27 @@
 #include "app/actors/actor_fidget.h"
 #include "app/anim/autoscript.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
 
 namespace {
 
-// An owned script pointer: a loaded one replaces the present one.
+// An owned script: a loaded one is taken only when this load made it and no other slot took
+// it yet (a damaged save naming one script twice would otherwise have two owners).
 bool PersistScript(GPersistState& s, const char* name, AutoScript*& slot) {
     AutoScript* script = slot;
     const bool ok = PersistPointer(s, name, script);
-    if (!s.IsSaving() && script != slot) {
-        delete slot;
-        slot = script;
+    if (s.IsSaving() || script == slot) {
+        return ok;
     }
+    GPersistLoader* loader = s.GetLoader();
+    if (script != nullptr && (loader == nullptr || !loader->Claim(script))) {
+        script = nullptr;
+    }
+    delete slot;
+    slot = script;
     return ok;
 }
 
@@ -58,9 +65,15 @@ void ActorFidget::OnGameLoaded(Actor* actor) {
         mpTalkScr = MakeScript(actor->mInitTalkFidget);
         mpListenScr = MakeScript(actor->mInitListenFidget.empty() ? actor->mInitTalkFidget
                                                                   : actor->mInitListenFidget);
+        // The idle that played goes on from its start, so the actor is not left standing.
+        const bool idled = (mFidgetState == kIdle || mFidgetState == kIdleComplex) &&
+                           actor->mState == Actor::kStateFidget;
         if (mFidgetState != kNone) {
             mFidgetState = kNone;
             SetActorState(Actor::kStateHeld);
+        }
+        if (idled && mpIdleScr != nullptr) {
+            StartScript(kKindIdle, mpIdleScr);
         }
     }
 }

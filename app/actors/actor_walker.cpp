@@ -1,6 +1,7 @@
 #include "app/actors/actor_walker.h"
 
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
 #include "app/actors/actor_schedule.h"
 #include "app/actors/boundary_map.h"
 #include "app/actors/walk_figure.h"
@@ -119,6 +120,17 @@ bool ActorWalker::WalkTo(const WalkToInfo& info, GAutoNotification notification)
         if (info.mbAutoScrWalk) {
             mpParent->PauseFidget();
             StartWalkTo(info, false);
+            return true;
+        }
+        // The ego in the middle of a fidget's animation walks at once, blending out of it;
+        // near its end the animation is let finish.
+        const ActorFidget* fidgets = mpParent->GetFidgetMgr();
+        if ((fidgets == nullptr || !fidgets->IsIdleWalking()) && mWorld != nullptr &&
+            mWorld->IsEgo(*mpParent) && mpParent->GetFidgetState() != ActorFidget::kIdleComplex &&
+            mWorld->AnimFramesLeft(*mpParent) > 4) {
+            mpParent->StopFidget(GNotification(), false, false);
+            mFidgetWaiting = false;
+            StartWalkTo(info, true);
             return true;
         }
         // The walk waits until the fidget has stopped; it tells this walker with code 0.
@@ -284,11 +296,13 @@ void ActorWalker::Stop() {
     mFidgetWaiting = false;
     mHavePendingWalkTo = false;
     DeletePauseTimer();
-    if (mpParent != nullptr) {
-        mpParent->mState = Actor::kStateHeld;
-    }
+    // Only a walk that ends holds the actor: a fidget whose animation moves the actor (the
+    // animator saves its position first) goes on fidgeting.
     if (mCurWalkState == kIdle) {
         return;
+    }
+    if (mpParent != nullptr) {
+        mpParent->mState = Actor::kStateHeld;
     }
     ShowStandPose();
     RefreshPose(true);
@@ -869,7 +883,15 @@ void ActorWalker::PlayWalkAnim(int slot, int startFrame, bool blend) {
         return;
     }
     mPrevWalkAnimType = mCurWalkAnimType;
+    // A turning head would fight the blend over the head's meshes.
+    const bool pauseHead = blend && mpParent != nullptr && mpParent->IsHeadTurning();
+    if (pauseHead) {
+        mpParent->PauseHeadTurn();
+    }
     mFigure->PlayWalkAnim(slot, startFrame, blend);
+    if (pauseHead) {
+        mpParent->ResumeHeadTurn();
+    }
     mCurWalkAnimType = slot;
     mHeadingAtAnimStart = mCurHeading;
     mHeadingAdjustedSinceAnimStart = 0.0f;

@@ -9,7 +9,9 @@
 #include "engine/render/animation.h"
 #include "engine/render/model.h"
 #include "engine/render/model_ops.h"
+#include "engine/render/morph.h"
 #include "engine/render/scene_ops.h"
+#include "engine/storage/file_mgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,24 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// Frames of the blend from the present pose into a walk animation.
+constexpr int kBlendFrames = 4;
+
+// Turns a transform about the vertical axis through pivot and moves it by offset; headings
+// are measured from +z toward +x.
+GMatrix TurnedAndMoved(GMatrix m, const GVector3& offset, float turn, const GVector3& pivot) {
+    const float c = std::cos(turn);
+    const float s = std::sin(turn);
+    const auto rotate = [&](const GVector3& v) {
+        return GVector3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
+    };
+    for (int r = 0; r < 3; ++r) {
+        m.SetRow(r, rotate(m.GetRow(r)));
+    }
+    const GVector3 t = m.GetRow(3) - pivot;
+    m.SetRow(3, rotate(t) + pivot + offset);
+    return m;
+}
 
 } // namespace
 
@@ -30,6 +50,7 @@ ModelWalkFigure::ModelWalkFigure(Ventrix& engine, std::uint32_t model, const Cha
     mWalkerHeight = info.mWalkerHeight;
     mModelName = info.mModelName;
     SetupReference();
+    LoadHeadingModel();
     SetWalkAnims(info.mStartAnim, info.mContAnim, info.mStartTurnLeftAnim,
                  info.mStartTurnRightAnim);
 }
@@ -42,10 +63,94 @@ ModelWalkFigure::~ModelWalkFigure() {
         }
         h = 0;
     }
+    if (mHeadingModel != 0) {
+        render::UnlockModel(mEngine, mHeadingModel);
+    }
 }
 
 render::GModel* ModelWalkFigure::Model() const {
     return mModel != 0 ? render::GetModel(mEngine, mModel) : nullptr;
+}
+
+render::GModel* ModelWalkFigure::HeadingModel() const {
+    return mHeadingModel != 0 ? render::GetModel(mEngine, mHeadingModel) : nullptr;
+}
+
+void ModelWalkFigure::LoadHeadingModel() {
+    const std::string name = "dor_" + mModelName;
+    // Most characters have none; only a file that is there is loaded.
+    if (mModelName.empty() || gFileMgr == nullptr || !gFileMgr->Exists((name + ".mod").c_str())) {
+        return;
+    }
+    const std::uint32_t h = render::LoadModel(mEngine, name.c_str(), -1, true);
+    render::GModel* model = h != 0 ? render::GetModel(mEngine, h) : nullptr;
+    GVector3 triangle[3];
+    // A heading model needs its triangle.
+    if (model == nullptr || !model->GetMeshVertices(0, 0, triangle, 0, 3, false)) {
+        mEngine.LogError("Heading model %s has no triangle to measure", name.c_str());
+        return;
+    }
+    render::LockModel(mEngine, h);
+    mHeadingModel = h;
+}
+
+bool ModelWalkFigure::IsBlending() const {
+    return mBlend != nullptr && mBlend->IsPlaying();
+}
+
+std::vector<render::GModel*> ModelWalkFigure::DrivenModels() const {
+    std::vector<render::GModel*> models;
+    if (render::GModel* model = Model()) {
+        models.push_back(model);
+    }
+    if (mHeadingModelUsed) {
+        if (render::GModel* heading = HeadingModel()) {
+            models.push_back(heading);
+        }
+    }
+    return models;
+}
+
+void ModelWalkFigure::SetupHeadingReference() {
+    render::GModel* model = HeadingModel();
+    GVector3 p[3];
+    if (model == nullptr || !model->GetMeshVertices(0, 0, p, 0, 3, true)) {
+        return;
+    }
+    const auto side = [&](int a, int b) { return (p[a] - p[b]).Length(); };
+    const float s01 = side(0, 1);
+    const float s02 = side(0, 2);
+    const float s12 = side(1, 2);
+    // The shortest side is the triangle's back; the heading runs from one of its corners to
+    // the point opposite (ties go to the later side, the first side only when strictly none
+    // is shorter).
+    if (s01 <= s02 && s01 <= s12) {
+        mHeadingModelReferencePoint = 2;
+        mHeadingModelReferencePoint2 = 1;
+    } else if (s02 <= s12) {
+        mHeadingModelReferencePoint = 1;
+        mHeadingModelReferencePoint2 = 0;
+    } else {
+        mHeadingModelReferencePoint = 0;
+        mHeadingModelReferencePoint2 = 1;
+    }
+    mHeadingModelAdjust = 0.0f;
+    float measured = 0.0f;
+    if (HeadingModelHeading(measured)) {
+        mHeadingModelAdjust = AngleDifference(kPi, measured);
+    }
+}
+
+bool ModelWalkFigure::HeadingModelHeading(float& heading) const {
+    render::GModel* model = HeadingModel();
+    GVector3 p[3];
+    if (model == nullptr || !model->GetMeshVertices(0, 0, p, 0, 3, true)) {
+        return false;
+    }
+    const GVector3& from = p[mHeadingModelReferencePoint2];
+    const GVector3& to = p[mHeadingModelReferencePoint];
+    heading = WrapHeading(HeadingBetween({from.x, from.z}, {to.x, to.z}) + mHeadingModelAdjust);
+    return true;
 }
 
 render::GAnimation* ModelWalkFigure::Anim(int slot) const {
@@ -125,14 +230,29 @@ bool ModelWalkFigure::HasAnim(int slot) const {
 }
 
 void ModelWalkFigure::PlayWalkAnim(int slot, int startFrame, bool blend) {
-    (void)blend; // the blend into the first frame plays the animation itself
     GVector3 before;
     float beforeHeading = 0.0f;
     GetPose(before, beforeHeading);
+    // A stopped animation leaves its meshes at its last frame; a blend starts from what is
+    // shown now.
+    const ShownMeshes shown = blend ? GetShownMeshes() : ShownMeshes();
     StopWalkAnim();
+    SetShownMeshes(shown);
     render::GAnimation* a = Anim(slot);
     render::GModel* model = Model();
     if (a == nullptr || model == nullptr) {
+        return;
+    }
+    render::GModel* heading = HeadingModel();
+    if (heading != nullptr) {
+        GMatrix placed;
+        model->GetMeshTransform(placed, -1);
+        heading->SetMeshTransform(placed, -1);
+    }
+    mPlaying = slot;
+    mHeadingModelUsed = heading != nullptr && a->FindModelAction(heading) != nullptr;
+    if (blend) {
+        StartBlend(a, std::max(startFrame, 0), before, beforeHeading);
         return;
     }
     a->Play(false, nullptr);
@@ -143,9 +263,13 @@ void ModelWalkFigure::PlayWalkAnim(int slot, int startFrame, bool blend) {
     if (startFrame > 0) {
         a->SkipTo(startFrame, 0);
     }
-    mPlaying = slot;
     // Starting never moves the actor: the models go back under the pose they had.
-    model->SetMeshTransform(GMatrix::kIdentity, -1);
+    for (render::GModel* m : DrivenModels()) {
+        m->SetMeshTransform(GMatrix::kIdentity, -1);
+    }
+    if (mHeadingModelUsed) {
+        SetupHeadingReference();
+    }
     GVector3 after;
     float afterHeading = 0.0f;
     GetPose(after, afterHeading);
@@ -153,20 +277,77 @@ void ModelWalkFigure::PlayWalkAnim(int slot, int startFrame, bool blend) {
                AngleDifference(beforeHeading, afterHeading), after);
 }
 
+void ModelWalkFigure::StartBlend(render::GAnimation* a, int frame, const GVector3& position,
+                                 float heading) {
+    // The animation's frame is placed where the actor stands, facing its way: its own pose
+    // at rest is moved to the origin, turned to the actor's heading and moved to the actor.
+    GVector3 rest;
+    float restHeading = kPi;
+    if (!MeasureStart(a, rest, restHeading)) {
+        rest = GVector3();
+    }
+    const GMatrix place = TurnedAndMoved(
+        TurnedAndMoved(GMatrix::kIdentity, GVector3(-rest.x, 0.0f, -rest.z), 0.0f, GVector3()),
+        position, AngleDifference(heading, restHeading), GVector3());
+    // The heading stays the main model's for the few frames of the blend: the heading
+    // model's own reference is measured when the animation itself plays.
+    mHeadingModelUsed = false;
+    mBlend = render::CreateMorph(a, frame, kBlendFrames, nullptr, &place);
+    if (render::GModel* heading = HeadingModel(); heading != nullptr && mBlend != nullptr) {
+        heading->SetMeshTransform(place, -1);
+    }
+    // The morph took the present pose; the models are placed where its end pose stands.
+    if (render::GModel* model = Model(); model != nullptr && mBlend != nullptr) {
+        model->SetMeshTransform(place, -1);
+    }
+}
+
 void ModelWalkFigure::StopWalkAnim() {
+    if (mBlend != nullptr) {
+        // Straight to its end pose: a morph deleted half-way would leave the vertices blended.
+        mBlend->Stop(false);
+        mBlend.reset();
+    }
     if (render::GAnimation* a = Anim(mPlaying)) {
         a->Stop(0, 0);
         a->m_Flags &= ~render::kAnimOwnerDriven;
     }
     mPlaying = kNoAnim;
+    mHeadingModelUsed = false;
 }
 
 void ModelWalkFigure::ShowStandPose() {
     PlayWalkAnim(kStartWalk, kNoFrame, false);
+    // The first frame stays shown: stopping would put the meshes at the last.
+    const ShownMeshes shown = GetShownMeshes();
     StopWalkAnim();
+    SetShownMeshes(shown);
+}
+
+ModelWalkFigure::ShownMeshes ModelWalkFigure::GetShownMeshes() const {
+    ShownMeshes shown;
+    for (render::GModel* m : DrivenModels()) {
+        std::vector<GMatrix> meshes(static_cast<std::size_t>(m->GetMeshCount()));
+        for (int i = 0; i < m->GetMeshCount(); ++i) {
+            m->GetMeshTransform(meshes[static_cast<std::size_t>(i)], i);
+        }
+        shown.emplace_back(m, std::move(meshes));
+    }
+    return shown;
+}
+
+void ModelWalkFigure::SetShownMeshes(const ShownMeshes& shown) {
+    for (const auto& [m, meshes] : shown) {
+        for (int i = 0; i < m->GetMeshCount() && i < static_cast<int>(meshes.size()); ++i) {
+            m->SetMeshTransform(meshes[static_cast<std::size_t>(i)], i);
+        }
+    }
 }
 
 bool ModelWalkFigure::IsPlaying() const {
+    if (mBlend != nullptr) {
+        return mBlend->IsPlaying();
+    }
     const render::GAnimation* a = Anim(mPlaying);
     return a != nullptr && a->IsPlaying() && !a->IsPaused();
 }
@@ -177,7 +358,9 @@ int ModelWalkFigure::GetFrameTime() const {
 }
 
 void ModelWalkFigure::Advance(int ms) {
-    if (render::GAnimation* a = Anim(mPlaying)) {
+    if (mBlend != nullptr) {
+        mBlend->Update(ms);
+    } else if (render::GAnimation* a = Anim(mPlaying)) {
         a->Update(ms, 0);
     }
 }
@@ -196,8 +379,10 @@ void ModelWalkFigure::GetPose(GVector3& position, float& heading) {
         return;
     }
     position = hip;
-    if (mHasReference &&
-        model->GetMeshVertices(mHip[0], mReferenceGroup, &ahead, mReferenceVertex, 1, true)) {
+    if (mHeadingModelUsed && HeadingModelHeading(heading)) {
+        // The animation turns the heading model with the body.
+    } else if (mHasReference && model->GetMeshVertices(mHip[0], mReferenceGroup, &ahead,
+                                                       mReferenceVertex, 1, true)) {
         heading = WrapHeading(HeadingBetween({hip.x, hip.z}, {ahead.x, ahead.z}) + mHeadingAdjust);
     } else {
         // A hip mesh without reference points: the model's own axes give the heading, its
@@ -215,24 +400,11 @@ void ModelWalkFigure::GetPose(GVector3& position, float& heading) {
 }
 
 void ModelWalkFigure::MoveModels(const GVector3& offset, float turn, const GVector3& pivot) {
-    render::GModel* model = Model();
-    if (model == nullptr) {
-        return;
+    for (render::GModel* model : DrivenModels()) {
+        GMatrix m;
+        model->GetMeshTransform(m, -1);
+        model->SetMeshTransform(TurnedAndMoved(m, offset, turn, pivot), -1);
     }
-    GMatrix m;
-    model->GetMeshTransform(m, -1);
-    // Rows are the axes and the translation; a turn keeps headings measured from +z toward +x.
-    const float c = std::cos(turn);
-    const float s = std::sin(turn);
-    const auto rotate = [&](const GVector3& v) {
-        return GVector3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
-    };
-    for (int r = 0; r < 3; ++r) {
-        m.SetRow(r, rotate(m.GetRow(r)));
-    }
-    const GVector3 t = m.GetRow(3) - pivot;
-    m.SetRow(3, rotate(t) + pivot + offset);
-    model->SetMeshTransform(m, -1);
 }
 
 float ModelWalkFigure::FindFloorHeight(const GVector3& position, std::string& floorName) {
@@ -275,7 +447,7 @@ float ModelWalkFigure::FindFloorHeight(const GVector3& position, std::string& fl
 }
 
 void ModelWalkFigure::ShiftModelsY(float dy) {
-    if (render::GModel* model = Model()) {
+    for (render::GModel* model : DrivenModels()) {
         GMatrix m;
         model->GetMeshTransform(m, -1);
         m.Translate(GVector3(0.0f, dy, 0.0f));
@@ -381,8 +553,13 @@ bool ModelWalkFigure::MeasureAnimStart(const std::string& name, GVector3& positi
     const std::uint32_t h = model != nullptr && !name.empty()
                                 ? render::LoadAnimation(mEngine, name.c_str(), -1, true)
                                 : 0;
-    render::GAnimation* a = h != 0 ? render::GetAnimation(mEngine, h) : nullptr;
-    if (a == nullptr || a->FindModelAction(model) == nullptr) {
+    return MeasureStart(h != 0 ? render::GetAnimation(mEngine, h) : nullptr, position, heading);
+}
+
+bool ModelWalkFigure::MeasureStart(render::GAnimation* a, GVector3& position,
+                                   float& heading) const {
+    render::GModel* model = Model();
+    if (a == nullptr || model == nullptr || a->FindModelAction(model) == nullptr) {
         return false;
     }
     // The first frame's mesh placements applied to the meshes' own points.

@@ -1,15 +1,19 @@
 #pragma once
 // The walk figure of an actor in the engine: its model, posed by its walk animations. The pose
 // is the hip vertex in the world and the heading from the hip to the hip mesh's forward
-// vertex; the feet set the height. The walk animations are driven by the walker, not by the
-// engine's frame, so a walk advances exactly by the walker's slices.
+// vertex; the feet set the height. A character may have a heading model ("dor_" and the model
+// name): while a walk animation drives it, the heading is read from its first triangle, which
+// the animation turns with the body where the hips would sway. The walk animations are driven
+// by the walker, not by the engine's frame, so a walk advances exactly by the walker's slices.
 #include "app/actors/walk_figure.h"
 #include "engine/core/handle.h"
 #include "engine/core/matrix.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Ventrix;
@@ -17,6 +21,7 @@ struct CharacterInfo;
 namespace render {
 class GAnimation;
 class GModel;
+class GMorph;
 } // namespace render
 
 class ModelWalkFigure : public WalkFigure {
@@ -50,8 +55,29 @@ public:
     void SetClownShoes(bool on) override;
     void UpdateClownShoes() override;
 
+    // The heading model, none when the character has none; whether the playing walk
+    // animation drives it (the heading is read from it then).
+    std::uint32_t GetHeadingModel() const { return mHeadingModel; }
+    bool IsHeadingModelUsed() const { return mHeadingModelUsed; }
+    bool IsBlending() const;
+
 private:
     render::GModel* Model() const;
+    render::GModel* HeadingModel() const;
+    void LoadHeadingModel();
+    // The heading model's triangle: which side runs to the reference point, and the turn
+    // that makes the animation's pose read as the rest heading pi.
+    void SetupHeadingReference();
+    bool HeadingModelHeading(float& heading) const;
+    // Every model the playing animation drives: the main model, and the heading model.
+    std::vector<render::GModel*> DrivenModels() const;
+    // The mesh placements shown now, to be put back after stopping an animation.
+    using ShownMeshes = std::vector<std::pair<render::GModel*, std::vector<GMatrix>>>;
+    ShownMeshes GetShownMeshes() const;
+    static void SetShownMeshes(const ShownMeshes& shown);
+    // The first frame's pose of an animation with the models at rest.
+    bool MeasureStart(render::GAnimation* a, GVector3& position, float& heading) const;
+    void StartBlend(render::GAnimation* a, int frame, const GVector3& position, float heading);
     render::GAnimation* Anim(int slot) const;
     bool Vertex(const int (&axes)[3], GVector3& out) const;
     void SetupReference();
@@ -84,4 +110,11 @@ private:
     int mReferenceGroup = 0;
     int mReferenceVertex = 0;
     float mHeadingAdjust = 0.0f;
+    std::uint32_t mHeadingModel = 0;
+    bool mHeadingModelUsed = false;
+    int mHeadingModelReferencePoint = 0;
+    int mHeadingModelReferencePoint2 = 1;
+    float mHeadingModelAdjust = 0.0f;
+    // The blend from the present pose into a walk animation's frame.
+    std::unique_ptr<render::GMorph> mBlend;
 };

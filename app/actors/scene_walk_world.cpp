@@ -4,6 +4,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
 #include "app/actors/camera_view.h"
+#include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/game_state.h"
 #include "app/world/scene_data.h"
@@ -12,8 +13,14 @@
 #include "engine/core/random.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/animation.h"
+#include "engine/render/model.h"
 #include "engine/render/model_ops.h"
+#include "engine/render/morph.h"
 #include "engine/render/scene_ops.h"
+
+#include <algorithm>
 
 SceneWalkWorld::SceneWalkWorld(SceneData& scene) : mScene(scene) {
     // The scene's map is read from its file again after a load: a save holds no copy that
@@ -50,6 +57,36 @@ std::vector<Actor*> SceneWalkWorld::GetActors() {
 
 void SceneWalkWorld::SendStateMessage(int code) {
     SendUIMessage(CreateStateMessage(code));
+}
+
+void SceneWalkWorld::StopActorAnimations(Actor& actor) {
+    Ventrix* engine = GetEngine();
+    if (!HasAnimator() || engine == nullptr) {
+        return;
+    }
+    // Its waiters go on: a stopped fidget's script hears the end of its animation.
+    GetAnimator()->StopAnimationOfModel(actor, 0xFFFF, true);
+    // A fidget stopped in the middle of its animation blends to that animation's end; the
+    // walk's own blend takes the models from here.
+    render::GModel* model = actor.mHandle != 0 ? render::GetModel(*engine, actor.mHandle) : nullptr;
+    for (int i = 0; model != nullptr && i < engine->m_Morphs.GetCount(); ++i) {
+        auto* morph = dynamic_cast<render::GMorph*>(engine->m_Morphs.GetAt(i));
+        if (morph != nullptr && morph->IsPlaying() && morph->GetSource() != nullptr &&
+            morph->GetSource()->FindModelAction(model) != nullptr) {
+            morph->Stop(true);
+        }
+    }
+}
+
+int SceneWalkWorld::AnimFramesLeft(Actor& actor) {
+    Ventrix* engine = GetEngine();
+    const AnimRecord* record = HasAnimator() ? GetAnimator()->FindAnimRecord(actor) : nullptr;
+    if (record == nullptr || record->mbIsMorph || engine == nullptr) {
+        return 0;
+    }
+    int frames = 0;
+    const int frame = render::GetAnimationFrame(*engine, record->mHandle, &frames);
+    return std::max(frames - 1 - frame, 0);
 }
 
 int SceneWalkWorld::Random() {

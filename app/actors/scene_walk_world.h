@@ -24,6 +24,9 @@ public:
     // The engine camera's view.
     bool IsInView(const GVector3& centre, float radius) override;
     void SendStateMessage(int code) override;
+    // The animator stops the actor's animation, and a blend to its end.
+    void StopActorAnimations(Actor& actor) override;
+    int AnimFramesLeft(Actor& actor) override;
     int Random() override;
     bool FindPosition(const std::string& name, GVector3& point, float& heading) override;
     bool FindRegion(const std::string& name, GFloatRect& rect) override;

@@ -35,6 +35,8 @@ public:
     virtual int Random() = 0;
     // The animator stops the actor's other animations before it walks.
     virtual void StopActorAnimations(Actor&) {}
+    // Frames the animator's animation of the actor still has to play; 0 without one.
+    virtual int AnimFramesLeft(Actor&) { return 0; }
     // Runs the hands-off wait for the actor's walk as an action.
     virtual void KeepHandsOff(Actor&) {}
     // The ego stands at a point: the trigger there is told when it is a new one.

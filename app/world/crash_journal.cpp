@@ -30,7 +30,7 @@ void CopyBounded(char (&out)[1024], const std::string& text) {
     out[n] = '\0';
 }
 
-void ComputeJournalPath() {
+void ComputeJournalPath(const std::string& directory) {
     std::string program = plat::ExecutablePath();
     const std::size_t slash = program.find_last_of('/');
     if (slash != std::string::npos)
@@ -42,9 +42,12 @@ void ComputeJournalPath() {
         gJournalPath[0] = '\0';
         return;
     }
-    const std::string path = plat::FindWritableDirectory() + "/" + program + ".crash";
+    const std::string path = directory + "/" + program + ".crash";
+    // A path that does not fit writes no journal rather than one in a place nobody chose.
     if (path.size() < sizeof gJournalPath)
         std::memcpy(gJournalPath, path.c_str(), path.size() + 1);
+    else
+        gJournalPath[0] = '\0';
 }
 
 void OnFault(const plat::CrashPointers& pointers, void*) {
@@ -74,7 +77,7 @@ int GuardedRun(plat::HWND window) {
 } // namespace
 
 void InstallCrashGuards() {
-    ComputeJournalPath();
+    GetCrashJournalPath();
     NoteSaveJournals(SaveJournal{}, SaveJournal{});
     // Whatever entries are installed now are wrapped, once.
     if (GetAppHooks().create != &GuardedCreate)
@@ -90,8 +93,12 @@ void NoteSaveJournals(const SaveJournal& save, const SaveJournal& load) {
 
 const char* GetCrashJournalPath() {
     if (gJournalPath[0] == '\0')
-        ComputeJournalPath();
+        ComputeJournalPath(plat::FindWritableDirectory());
     return gJournalPath;
+}
+
+void SetCrashJournalDirectory(const std::string& directory) {
+    ComputeJournalPath(directory);
 }
 
 void ResetCrashJournal() {

@@ -5,6 +5,8 @@
 #include "engine/savegame/save_game.h"
 #include "platform/os/crash_support.h"
 
+#include <string>
+
 // Wraps the engine's create and run entries (once per process).
 void InstallCrashGuards();
 // The printed forms the journal carries; called after every save and load (a fault handler
@@ -16,5 +18,8 @@ void NoteSaveJournals(const SaveJournal& save, const SaveJournal& load);
 int WriteCrashJournal(const plat::CrashPointers& pointers);
 // Where the journal goes ("<program>.crash" in the log directory).
 const char* GetCrashJournalPath();
+// Puts the journal into `directory` instead, for a process that must not share the program's
+// journal with other copies of itself (tests running side by side).
+void SetCrashJournalDirectory(const std::string& directory);
 // A new run as far as the journal is concerned (the once-per-run mark is cleared).
 void ResetCrashJournal();

@@ -222,4 +222,126 @@ TEST_F(ModelFigure, WalkToAnimationTakesItsFirstFramePose) {
     EXPECT_EQ(counter.codes, std::vector<int>{4});
 }
 
+// A 4-frame action of the figure whose meshes stand still but the right shoe, lifted 6 units.
+std::string LiftAction() {
+    tools::ActionDesc action;
+    action.modelName = "walker";
+    action.meshCount = 3;
+    for (int f = 0; f < 4; ++f) {
+        std::vector<tools::ActMeshBlock> blocks;
+        for (std::uint16_t m = 0; m < 3; ++m)
+            blocks.push_back({m,
+                              {tools::TransformRecord(
+                                  {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, m == 2 ? 6.0f : 0.0f, 0})}});
+        action.frames.push_back(blocks);
+    }
+    return tools::WriteActFile(action);
+}
+
+// The blend into a walk animation takes the models from their present pose into the
+// animation's frame over four frames, where the actor stands: the shoe rises step by step, the
+// actor never moves, and the blend ends (or is stopped half-way) on the model's own vertices.
+TEST_F(ModelFigure, ABlendIntoTheWalkLiftsTheShoeStepByStepAndNeverMovesTheActor) {
+    MakeFigure(10.0f, 1.0f);
+    Write("lift.act", LiftAction());
+    Write("lift.anm", "[HEADER]\n4\n[ACTIONS]\n1\n0,lift\n");
+    info.mStartAnim = "lift";
+    ModelWalkFigure figure(engine, handle, info, 0, "");
+    render::GModel* model = render::GetModel(engine, handle);
+    ASSERT_NE(model, nullptr);
+    auto shoe = [&](bool world) {
+        GVector3 v;
+        model->GetMeshVertices(2, 0, &v, 0, 1, world);
+        return v;
+    };
+    GVector3 p;
+    float h = 0.0f;
+    figure.GetPose(p, h);
+    figure.MoveModels(GVector3(30, 0, -5), 1.0f, p);
+    for (const bool stopHalfWay : {false, true}) {
+        SCOPED_TRACE(stopHalfWay ? "stopped half-way" : "played out");
+        // The walk plays on from its present pose, the shoe down.
+        figure.PlayWalkAnim(WalkFigure::kContWalk, WalkFigure::kNoFrame, false);
+        GVector3 before;
+        float beforeHeading = 0.0f;
+        figure.GetPose(before, beforeHeading);
+        const float down = shoe(true).y;
+        figure.PlayWalkAnim(WalkFigure::kStartWalk, 0, true);
+        ASSERT_TRUE(figure.IsBlending());
+        std::vector<float> lifts{shoe(true).y};
+        for (int i = 0; i < 10 && figure.IsPlaying(); ++i) {
+            figure.GetPose(p, h);
+            EXPECT_NEAR(p.x, before.x, 1e-3f) << i;
+            EXPECT_NEAR(p.z, before.z, 1e-3f) << i;
+            EXPECT_NEAR(AngleDifference(h, beforeHeading), 0.0f, 1e-3f) << i;
+            if (stopHalfWay && i == 1) {
+                figure.StopWalkAnim();
+                break;
+            }
+            figure.Advance(figure.GetFrameTime());
+            lifts.push_back(shoe(true).y);
+        }
+        EXPECT_FALSE(figure.IsPlaying());
+        EXPECT_NEAR(lifts.front(), down, 1e-3f);
+        if (!stopHalfWay) {
+            EXPECT_GE(lifts.size(), 3u);
+            EXPECT_LE(lifts.size(), 5u);
+            for (std::size_t i = 1; i < lifts.size(); ++i)
+                EXPECT_GT(lifts[i], lifts[i - 1]) << "step " << i;
+        }
+        EXPECT_NEAR(shoe(true).y, down + 6.0f, 1e-3f) << "the blend ends on the frame's pose";
+        const GVector3 own = shoe(false);
+        EXPECT_NEAR(own.x, 5.0f, 1e-4f);
+        EXPECT_NEAR(own.y, 1.0f, 1e-4f);
+        EXPECT_NEAR(own.z, 0.0f, 1e-4f);
+        figure.GetPose(p, h);
+        EXPECT_NEAR(p.x, before.x, 1e-3f);
+        EXPECT_NEAR(p.z, before.z, 1e-3f);
+    }
+}
+
+// A character with a heading model ("dor_" and its model's name) reads its heading from that
+// model's triangle while the walk animation drives it: the walk turns the heading model ten
+// degrees a frame and leaves the body straight, and the heading follows the heading model.
+TEST_F(ModelFigure, AHeadingModelTheWalkDrivesGivesTheHeading) {
+    MakeFigure(10.0f, 1.0f);
+    tools::ModelDesc dor;
+    dor.meshes.push_back(Mesh({{-1, 0, 0}, {1, 0, 0}, {0, 0, -10}}));
+    WriteModel("dor_walker", dor);
+    tools::ActionDesc turn;
+    turn.modelName = "dor_walker";
+    turn.meshCount = 1;
+    const float step = 10.0f * kPiF / 180.0f;
+    for (int f = 0; f < 10; ++f) {
+        const float c = std::cos(step * static_cast<float>(f));
+        const float s = std::sin(step * static_cast<float>(f));
+        turn.frames.push_back(
+            {{0, {tools::TransformRecord({c, 0, -s, 0, 1, 0, s, 0, c, 0, 0, 0})}}});
+    }
+    Write("turn.act", tools::WriteActFile(turn));
+    Write("turning.anm", "[HEADER]\n10\n[ACTIONS]\n2\n0,stride\n0,turn\n");
+    info.mContAnim = "turning";
+    ModelWalkFigure figure(engine, handle, info, 0, "");
+    ASSERT_NE(figure.GetHeadingModel(), 0u);
+    GVector3 p;
+    float h = 0.0f;
+    figure.GetPose(p, h);
+    figure.MoveModels(GVector3(), 0.5f, p);
+    GVector3 before;
+    float beforeHeading = 0.0f;
+    figure.GetPose(before, beforeHeading);
+    figure.PlayWalkAnim(WalkFigure::kContWalk, WalkFigure::kNoFrame, false);
+    EXPECT_TRUE(figure.IsHeadingModelUsed());
+    figure.GetPose(p, h);
+    EXPECT_NEAR(AngleDifference(h, beforeHeading), 0.0f, 1e-3f) << "starting never turns";
+    for (int i = 0; i < 4; ++i)
+        figure.Advance(figure.GetFrameTime());
+    figure.GetPose(p, h);
+    const float turned = std::fabs(AngleDifference(h, beforeHeading));
+    EXPECT_GT(turned, step / 2.0f) << "the heading stayed the body's";
+    EXPECT_NEAR(std::remainder(turned, step), 0.0f, 1e-3f) << "turned " << turned;
+    figure.StopWalkAnim();
+    EXPECT_FALSE(figure.IsHeadingModelUsed());
+}
+
 } // namespace

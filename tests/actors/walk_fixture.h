@@ -101,6 +101,7 @@ public:
     bool IsInAction() override { return inAction; }
     void SendStateMessage(int code) override { messages.push_back(code); }
     int Random() override { return random.Next(); }
+    int AnimFramesLeft(Actor&) override { return framesLeft; }
     bool FindPosition(const std::string& name, GVector3& p, float& h) override {
         const auto it = positions.find(name);
         if (it == positions.end())
@@ -132,6 +133,8 @@ public:
     bool inView = true;
     bool skipping = false;
     bool inAction = false;
+    // Frames left of every actor's animation (a fidget's).
+    int framesLeft = 0;
     std::vector<int> messages;
     GRandom random{7};
     std::map<std::string, std::pair<GVector3, float>> positions;

@@ -296,4 +296,75 @@ TEST_F(WalkTest, RequestWaitsForTheFidgetAndLateCodeZeroStartsNothing) {
     EXPECT_EQ(counter.codes, (std::vector<int>{1}));
 }
 
+// The ego in the middle of her fidget's animation walks at once, blending out of its pose
+// into the start of her walk; with four frames or fewer left (or another actor) the request
+// waits for the fidget to stop.
+TEST_F(WalkTest, AnEgoMidFidgetBlendsIntoHerWalkAtOnceElseTheRequestWaits) {
+    struct Case {
+        const char* what;
+        bool ego;
+        int framesLeft;
+        bool blends;
+    };
+    for (const Case& c : {Case{"the ego, five frames left", true, 5, true},
+                          Case{"the ego, four frames left", true, 4, false},
+                          Case{"another actor, many frames left", false, 30, false}}) {
+        SCOPED_TRACE(c.what);
+        actors.clear();
+        world.actors.clear();
+        figures.clear();
+        Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+        world.ego = c.ego ? &a : nullptr;
+        world.framesLeft = c.framesLeft;
+        a.mState = Actor::kStateFidget;
+        ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), counter.Make(1), WalkFlags::Script(false)));
+        ActorWalker& w = *a.mpWalkerMgr;
+        if (c.blends) {
+            EXPECT_EQ(w.GetState(), ActorWalker::kBlendIn);
+            EXPECT_EQ(a.mState, Actor::kStateWalking);
+            EXPECT_EQ(w.GetFidgetWaitWalk(), nullptr);
+            EXPECT_EQ(figures.back()->played, (std::vector<int>{WalkFigure::kStartWalk * 10}))
+                << "the walk begins with the blend into StartWalk";
+            // The blend ends; StartWalk itself plays next, and the walk's message is sent then.
+            EXPECT_TRUE(world.messages.empty());
+            for (int i = 0; i < 20 && w.GetState() == ActorWalker::kBlendIn; ++i)
+                Step();
+            EXPECT_EQ(w.GetState(), ActorWalker::kStarting);
+            EXPECT_EQ(figures.back()->played.back(), WalkFigure::kStartWalk);
+            EXPECT_EQ(world.messages.front(), ActorWalker::kWalkBegins);
+        } else {
+            EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
+            EXPECT_NE(w.GetFidgetWaitWalk(), nullptr);
+            engine.DeliverNotifications();
+            EXPECT_EQ(w.GetState(), ActorWalker::kStarting);
+            EXPECT_EQ(figures.back()->played.back(), WalkFigure::kStartWalk);
+        }
+        counter.codes.clear();
+        RunUntilIdle();
+        Step();
+        EXPECT_EQ(counter.codes, (std::vector<int>{1})) << "the walk's end, once";
+        world.messages.clear();
+    }
+}
+
+// The animator saves an actor's position before an animation that moves it: a fidgeting actor
+// goes on fidgeting, and only a walk that is ended holds the actor.
+TEST_F(WalkTest, SavingThePositionHoldsTheActorOnlyWhenItEndsAWalk) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+    a.mState = Actor::kStateFidget;
+    a.mpWalkerMgr->SavePosition(true);
+    EXPECT_EQ(a.mState, Actor::kStateFidget);
+    a.mpWalkerMgr->Stop();
+    EXPECT_EQ(a.mState, Actor::kStateFidget);
+    a.mState = Actor::kStateHeld;
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), counter.Make(1), WalkFlags::Script(false)));
+    Step();
+    ASSERT_NE(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    a.mpWalkerMgr->SavePosition(true);
+    EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    Step();
+    EXPECT_EQ(counter.codes, (std::vector<int>{1})) << "the ended walk tells its caller";
+}
+
 } // namespace

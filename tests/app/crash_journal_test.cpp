@@ -3,11 +3,11 @@
 // same run writes none.
 #include "app/world/crash_journal.h"
 #include "engine/core/win_main.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -36,8 +36,15 @@ __attribute__((noinline, no_sanitize_address, no_sanitize_undefined)) int Fault(
     return 0;
 }
 
-TEST(CrashJournal, AFaultInTheGuardedRunAppendsOneJournalWithBothSaveJournals) {
-    std::remove(GetCrashJournalPath());
+// Each test keeps its journal in a directory of its own: next to the test program it would be
+// shared with every other copy of the program running at the same time.
+class CrashJournal : public ::testing::Test {
+protected:
+    CrashJournal() { SetCrashJournalDirectory(mDir.Path()); }
+    TempDir mDir;
+};
+
+TEST_F(CrashJournal, AFaultInTheGuardedRunAppendsOneJournalWithBothSaveJournals) {
     const RunHook oldRun = GetAppHooks().run;
     EXPECT_EXIT(
         {
@@ -62,11 +69,9 @@ TEST(CrashJournal, AFaultInTheGuardedRunAppendsOneJournalWithBothSaveJournals) {
     EXPECT_NE(text.find("\n[Last Load Game Journal]\n\n<No recorded journal data>\n\n"),
               std::string::npos)
         << text;
-    std::remove(GetCrashJournalPath());
 }
 
-TEST(CrashJournal, IllegalInstructionsAndSecondFaultsWriteNothing) {
-    std::remove(GetCrashJournalPath());
+TEST_F(CrashJournal, IllegalInstructionsAndSecondFaultsWriteNothing) {
     ResetCrashJournal();
     plat::CrashRecord record;
     plat::CrashPointers pointers{&record, nullptr};
@@ -85,7 +90,6 @@ TEST(CrashJournal, IllegalInstructionsAndSecondFaultsWriteNothing) {
     EXPECT_EQ(WriteCrashJournal(pointers), 0);
     EXPECT_EQ(ReadJournal(), first);
     ResetCrashJournal();
-    std::remove(GetCrashJournalPath());
 }
 
 } // namespace

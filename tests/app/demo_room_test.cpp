@@ -15,6 +15,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
+#include "app/actors/model_walk_figure.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_gas_prop.h"
@@ -1456,6 +1457,121 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     Collision* map = scene->GetSceneData()->GetWalkWorld()->GetCollision();
     ASSERT_NE(map, nullptr);
     EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
+}
+
+namespace {
+
+// The autoscripts acting on the actor that run (or stand paused) now.
+int RunningScriptsOf(const Actor* actor) {
+    int count = 0;
+    for (const auto& [address, record] : AutoScript::sRuntimeClass.GetInstances()) {
+        const auto* script = static_cast<const AutoScript*>(address);
+        if (script->mpActorParent == actor && (script->IsRunning() || script->IsPaused()))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The ego idles by her fidget's autoscript: she stands a few seconds, then rises on her toes.
+// Saved in either form while she waits and while she rises, the load gives her fidget back its
+// idle as her one running autoscript, and she rises on her toes again.
+TEST_F(DemoRoomRun, TheEgosIdleComesBackFromASaveAsHerOneRunningAutoscript) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    Animator* animator = GetApp()->mAnimator;
+    auto ego = [] { return Scene::mpCurrentScene->GetSceneData()->GetEgo(); };
+    auto rising = [&] {
+        const AnimRecord* record = animator->FindAnimRecord(*ego());
+        const render::GAnimation* anim =
+            record != nullptr ? render::GetAnimation(*game, record->mHandle) : nullptr;
+        return anim != nullptr && IsEqualNoCase(anim->GetName(), "EGO_FIDGET");
+    };
+    // Frames until the ego rises (or stops rising), 12 s at most; false when she never did.
+    auto until = [&](bool rises) {
+        for (int ms = 0; ms < 12000; ms += 100) {
+            if (rising() == rises)
+                return true;
+            Frame(*game, 100);
+        }
+        return rising() == rises;
+    };
+    Frame(*game, 100);
+    ASSERT_EQ(RunningScriptsOf(ego()), 1);
+    for (const bool binary : {false, true}) {
+        for (const bool midRise : {false, true}) {
+            SCOPED_TRACE(std::string(binary ? "binary" : "text") +
+                         (midRise ? ", saved while she rises" : ", saved while she waits"));
+            ASSERT_TRUE(until(midRise));
+            ASSERT_EQ(ego()->mState, Actor::kStateFidget) << "she idles at the save";
+            const std::string file = mGame / (binary ? "idle.tq5" : "idle.txt");
+            ASSERT_TRUE(game->SaveGame(file, "idle", binary, 0)) << Boxes();
+            ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+            ASSERT_TRUE(game->GetLoadJournal().mSuccess);
+            Actor* loaded = ego();
+            ASSERT_NE(loaded, nullptr);
+            ActorFidget* fidgets = loaded->GetFidgetMgr();
+            ASSERT_NE(fidgets, nullptr);
+            EXPECT_EQ(loaded->mState, Actor::kStateFidget);
+            ASSERT_NE(fidgets->GetPlayingScript(), nullptr);
+            EXPECT_EQ(fidgets->GetPlayingScript(), fidgets->GetScript(ActorFidget::kKindIdle));
+            EXPECT_TRUE(fidgets->GetPlayingScript()->IsRunning());
+            EXPECT_EQ(RunningScriptsOf(loaded), 1);
+            EXPECT_EQ(rising(), midRise) << "the rise was not brought back as it was saved";
+            // She goes on: the rise ends, and after the next wait she rises again.
+            ASSERT_TRUE(until(false));
+            ASSERT_TRUE(until(true)) << "the loaded idle never rose again";
+            EXPECT_EQ(RunningScriptsOf(loaded), 1);
+        }
+    }
+    GetApp()->mStageMgr->Shutdown();
+}
+
+// A floor click while the ego rises on her toes walks her at once: her idle is stopped, its
+// animation goes, and her models blend out of the rise into the start of her walk where she
+// stands. Her walk drives her heading model, which gives her heading, and she arrives.
+TEST_F(DemoRoomRun, AClickWhileTheEgoRisesBlendsHerIntoHerWalkAtOnce) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    Animator* animator = GetApp()->mAnimator;
+    auto* figure = dynamic_cast<ModelWalkFigure*>(ego->mpWalkerMgr->GetFigure());
+    ASSERT_NE(figure, nullptr);
+    EXPECT_NE(figure->GetHeadingModel(), 0u) << "the ego has no heading model";
+    for (int ms = 0; ms < 12000 && animator->FindAnimRecord(*ego) == nullptr; ms += 33)
+        Frame(*game, 33);
+    ASSERT_NE(animator->FindAnimRecord(*ego), nullptr) << "she never rose";
+    Frame(*game, 100);
+    const GVector3 before = ego->mpWalkerMgr->GetPosition();
+    const GVector3 goal(200.0f, 0.0f, 150.0f);
+    ASSERT_TRUE(scene->HandleClick(GPoint(320, 200), 0, "FLOOR", goal));
+    const ActorWalker& walker = *ego->mpWalkerMgr;
+    EXPECT_EQ(walker.GetState(), ActorWalker::kBlendIn);
+    EXPECT_TRUE(figure->IsBlending());
+    EXPECT_EQ(animator->FindAnimRecord(*ego), nullptr) << "the rise still plays";
+    EXPECT_LT(std::hypot(walker.GetPosition().x - before.x, walker.GetPosition().z - before.z),
+              1e-2f)
+        << "the blend moved her";
+    bool headingModelUsed = false;
+    int frames = 0;
+    for (; walker.GetState() != ActorWalker::kIdle && frames < 1500; ++frames) {
+        Frame(*game, 33);
+        headingModelUsed = headingModelUsed || figure->IsHeadingModelUsed();
+        if (walker.GetState() != ActorWalker::kIdle) {
+            ASSERT_EQ(ego->GetFidgetState(), ActorFidget::kNone) << "frame " << frames;
+        }
+    }
+    ASSERT_EQ(walker.GetState(), ActorWalker::kIdle) << "still walking";
+    EXPECT_TRUE(headingModelUsed);
+    const GVector3 stopped = walker.GetPosition();
+    EXPECT_LT(std::hypot(stopped.x - goal.x, stopped.z - goal.z), 24.0f)
+        << stopped.x << "," << stopped.z;
+    GetApp()->mStageMgr->Shutdown();
 }
 
 // A Ctrl-click on the crate inspects it: the ego first walks to the spot in front of it, and

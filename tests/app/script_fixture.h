@@ -8,6 +8,7 @@
 #include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/script/vexil_program.h"
+#include "platform/backend/headless/manual_clock.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +60,11 @@ protected:
         InstallUIHooks(nullptr);
     }
 
-    // One frame: the layer's update, then the engine's notifications.
+    // One frame: the layer's update, then the engine's notifications. The engine's clock moves
+    // with the update's time, so a timer started between frames is due where the frames say.
     void Frame() {
         mTime += 16;
+        mClock.Advance(16);
         mLayer.HandleMessage(CreateTimeMessage(kMsgUpdate, mTime));
         mEngine.DeliverNotifications();
     }
@@ -79,6 +82,9 @@ protected:
         return "`" + name + "`:" + std::to_string(VexilEngine::GetSnippetCounter() + ahead);
     }
 
+    // Made before the engine: otherwise timers count from the real clock, and a slow start
+    // pushes them past the frames a test plays.
+    plat::headless::ManualClock mClock;
     ErrorCapturingEngine mEngine;
     ScriptLayerHooks mHooks;
     ParentControl mLayer;
