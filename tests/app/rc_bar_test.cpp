@@ -449,7 +449,6 @@ class SelectionBoxTest : public RCBarTest {
 protected:
     void SetUp() override {
         RCBarTest::SetUp();
-        WriteFont("f_arial_t8");
         for (const char* name : {"rc_box_corner_tl", "rc_box_corner_br", "rc_box_corner_bl",
                                  "rc_box_corner_tr", "rc_box_top"})
             MakeSprite(name, 3, 3, 0xC0C0C0);
