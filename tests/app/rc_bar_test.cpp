@@ -7,6 +7,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/mouse_trap.h"
 #include "tests/app/rc_bar_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,47 @@ TEST_F(RCBarTest, TheCameraBarShowsTheEgoAndUpToFiveRoomAngles) {
     EXPECT_EQ(game.cuts, std::vector<std::string>{"ego"});
     Tick(0);
     EXPECT_EQ(Bar(), &bar);
+}
+
+TEST_F(RCBarTest, ASavedCameraBarComesBackWithItsAnglesAndACountWithinThem) {
+    game.angles = {"a", "b", "c"};
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        RCBar& saved = Pop();
+        const std::string data = PersistWrite(text, "CameraBar", [&](GPersistState& s) {
+            CameraBar::PersistMembers(&saved.mCameraBar, s, 2);
+        });
+        game.angles = {};
+        RCBar& loaded = Pop();
+        ASSERT_EQ(loaded.mCameraBar.mNumCameras, 0);
+        PersistRead(data, text, "CameraBar",
+                    [&](GPersistState& s) { CameraBar::PersistMembers(&loaded.mCameraBar, s, 2); });
+        EXPECT_EQ(loaded.mCameraBar.mCameraAngles, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(loaded.mCameraBar.mNumCameras, 3);
+        // Shown, it offers the ego's view and the three angles; a click cuts to one.
+        loaded.ToggleCameraBar();
+        int shown = 0;
+        for (auto& thumb : loaded.mCameraBar.mThumbs)
+            shown += thumb->IsVisible();
+        EXPECT_EQ(shown, 4);
+        game.cuts.clear();
+        loaded.mCameraBar.Notify(2);
+        EXPECT_EQ(game.cuts, std::vector<std::string>{"b"});
+        game.angles = {"a", "b", "c"};
+    }
+    // A count past its names (or below none) comes back within them.
+    for (int count : {7, -3}) {
+        RCBar& saved = Pop();
+        saved.mCameraBar.mCameraAngles = {"x", "y"};
+        saved.mCameraBar.mNumCameras = count;
+        const std::string data = PersistWrite(true, "CameraBar", [&](GPersistState& s) {
+            CameraBar::PersistMembers(&saved.mCameraBar, s, 2);
+        });
+        RCBar& loaded = Pop();
+        PersistRead(data, true, "CameraBar",
+                    [&](GPersistState& s) { CameraBar::PersistMembers(&loaded.mCameraBar, s, 2); });
+        EXPECT_EQ(loaded.mCameraBar.mNumCameras, count > 0 ? 2 : 0) << count;
+    }
 }
 
 } // namespace
