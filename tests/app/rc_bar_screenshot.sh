@@ -3,7 +3,8 @@
 # said her line (its caption came and went: while she speaks, the bar's buttons are disabled)
 # a right click on the cellar pops the bar up centred on the pointer, its camera button opens
 # the live views of the room under it, its options button the options bar instead; advanced
-# opens the sound bar, then the graphics bar with its resolution list open. Each picture is
+# opens the sound bar, then the graphics bar with its resolution list open, the advanced
+# graphics bar under it, and the game bar in their place. Each picture is
 # compared with its committed golden (tests/app/golden/rc_bar_*.png) within a small tolerance;
 # without a golden the shot is written there instead.
 #   rc_bar_screenshot.sh PROGRAM OUTPUT_DIR
@@ -93,11 +94,21 @@ press 422 324
 sleep 1
 snap rc_bar_graphics
 matches rc_bar_graphics 240x200+200+168
-gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/rc_bar.png" null: 2>&1 || true)
-check "the right click shows the bar" "$gone" "v > 5000"
-# The first click outside closes the list, the next one the bar with its bars.
+# A click outside closes the list only; the advanced button opens the advanced graphics bar.
 xdotool mousemove --window "$window" 600 400 click 1
 sleep 1
+press 422 344
+sleep 1
+snap rc_bar_advgraphics
+matches rc_bar_advgraphics 240x232+200+168
+# Game instead of graphics: the graphics bars close, the game bar opens.
+press 266 292
+sleep 1
+snap rc_bar_game
+matches rc_bar_game 240x184+200+168
+gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/rc_bar.png" null: 2>&1 || true)
+check "the right click shows the bar" "$gone" "v > 5000"
+# A click outside closes the bar with its bars.
 xdotool mousemove --window "$window" 600 400 click 1
 sleep 1
 snap closed
