@@ -1,6 +1,7 @@
 // The demo played from its journals: the title screen, a new game in the cellar, a walk, the
 // crate's Open and Look, the time-block change to the afternoon's room, a save in both forms
-// through the game's console and a quit.
+// through the game's console and a quit; then the program started again with the save, once
+// per form, finishing from where the save left the story.
 #include "tests/app/playthrough.h"
 
 #include "app/ui/layer_mgr.h"
@@ -22,7 +23,7 @@ std::string Journal(const char* name) {
 // program does (a restore relies on it); the child's failures show in its output and make
 // its exit code non-zero.
 int RunInChild(const TempDir& game, const std::string& commandLine, const char* journal,
-               const std::vector<PlayCheckpoint>& checkpoints) {
+               const std::vector<PlayCheckpoint>& checkpoints, bool quits = true) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -45,7 +46,8 @@ int RunInChild(const TempDir& game, const std::string& commandLine, const char* 
                 }
             }
             // The journal ends with the player's quit.
-            if (code == 0 && (play.PlayTo(60000) || play.ExitCode() != 0)) {
+            const std::uint32_t end = checkpoints.empty() ? 0 : checkpoints.back().at;
+            if (code == 0 && quits && (play.PlayTo(end + 8000) || play.ExitCode() != 0)) {
                 std::printf("the journal's quit did not end the program\n");
                 code = 4;
             }
@@ -64,7 +66,7 @@ PlayCheckpoint InTheRoom(std::uint32_t at) {
     return {at, kLayerScene, "dmo", "202p", {"CAMERA", "LIPSTICK"}, {{"CrateOpened", true}}, 0};
 }
 
-TEST(Playthrough, TheCellarJournalReachesTheRoomAndSavesItInBothFormsBeforeTheQuit) {
+TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
     TempDir game;
     const std::vector<std::string> held = {"CAMERA", "LIPSTICK"};
     const std::vector<PlayCheckpoint> cellar = {
@@ -79,6 +81,16 @@ TEST(Playthrough, TheCellarJournalReachesTheRoomAndSavesItInBothFormsBeforeTheQu
     // The console's saves are the engine's own save games.
     for (const char* name : {"middle.tq5", "middle.txt"})
         EXPECT_TRUE(IsSaveFile(game / name)) << name;
+
+    // Each form restores a fresh program to the room and plays on there. After a restore the
+    // console's quit does not end the program within seconds yet (a known fault), so these
+    // runs stop after their checkpoints.
+    const std::vector<PlayCheckpoint> restored = {InTheRoom(200), InTheRoom(2500)};
+    for (const char* name : {"middle.tq5", "middle.txt"})
+        EXPECT_EQ(
+            RunInChild(game, "-window -restore " + (game / name), "restored.jrn", restored, false),
+            0)
+            << name;
 }
 
 } // namespace
