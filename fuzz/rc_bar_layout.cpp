@@ -1,7 +1,9 @@
 // A layout file for the right-click bar, then the bar built headless from it, its options and
-// every bar under them opened, every slider dragged far past both ends, the status line shown
+// every bar under them opened, every slider dragged far past both ends (gamma and detail
+// included), the graphics bars' lists opened and chosen from, the status line shown
 // with a hostile score form. Bytes up to the first NUL are the layout, the next line the score
 // form, the rest the drags. The thumbs stay on their tracks and every percent within 0..100.
+#include "app/screens/graphics_bar_game.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_game.h"
 #include "app/screens/rc_bar_popper.h"
@@ -29,6 +31,38 @@ public:
     void CloseLayer(int) override {}
     void Quit() override {}
     std::string scoreText;
+};
+
+// A display that offers gamma, two devices and every size.
+class FuzzDisplay : public GraphicsBarGame {
+public:
+    std::vector<GDisplayDeviceChoice> GetDevices() override {
+        return {{GGuid{1, 0, 0, {}}, "one"}, {GGuid{2, 0, 0, {}}, "two"}};
+    }
+    int GetCurrentDevice() override { return 0; }
+    std::vector<std::pair<int, int>> GetScreenSizes() override {
+        return {{640, 480}, {800, 600}, {1024, 768}};
+    }
+    std::pair<int, int> GetScreenSize() override { return {640, 480}; }
+    int GetVideoMemoryClass() override { return 16; }
+    bool HasGammaControl() override { return true; }
+    void RequestRestart() override {}
+    float GetGamma() override { return gamma; }
+    void ApplyGamma(float value) override { gamma = value; }
+    bool CanMipMap() override { return true; }
+    bool CanTrilinear() override { return true; }
+    float GetLod() override { return lod; }
+    void SetLod(float value) override { lod = value; }
+    // The engine's switches stay as they are.
+    void SetIncremental(bool) override {}
+    void SetMipMapping(bool) override {}
+    void SetTrilinear(bool) override {}
+    void RefreshTextures() override {}
+    void SetInterpolation(bool) override {}
+    void SetSurfaceQuality(int) override {}
+    void SetShadeModes(int, int) override {}
+    float gamma = 1.0f;
+    float lod = 1.0f;
 };
 
 void Check(bool ok) {
@@ -62,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     game.scoreText = std::string(rest.substr(0, line));
     rest = line == std::string_view::npos ? std::string_view() : rest.substr(line + 1);
     SetRCBarGame(&game);
+    FuzzDisplay display;
+    SetGraphicsBarGame(&display);
 
     {
         App app(nullptr, nullptr);
@@ -89,10 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OptionsBar& options = bar.mOptionsBar;
         options.Notify(OptionsBar::kAdvanced);
         AdvancedOptionsBar& advanced = options.mAdvancedBar;
-        SliderBar* sliderBars[] = {&options, &advanced.mSoundBar};
+        GraphicsOptionsBar& graphics = advanced.mGraphicsBar;
+        SliderBar* sliderBars[] = {&options, &advanced.mSoundBar, &graphics,
+                                   &graphics.mAdvancedBar};
+        // A drag of the bar's first thumb by dx, when the bar has one.
+        auto drag = [](SliderBar& b, int dx) {
+            if (b.GetSliders().GetCount() == 0)
+                return;
+            const GRect t = b.GetSliders().GetThumb(0).GetRect();
+            const GPoint on((t.left + t.right) / 2, (t.top + t.bottom) / 2);
+            b.OnDragStart(on, on, 0);
+            b.OnDrag(on, GPoint(dx, 0), 0);
+            b.OnDragEnd(on, 0);
+        };
         for (std::size_t i = 0; i < rest.size() && i < 512; ++i) {
             const int step = static_cast<unsigned char>(rest[i]);
-            switch (step % 6) {
+            switch (step % 8) {
             case 0:
                 options.DragSlider(step % 2 ? 1000 : -1000);
                 break;
@@ -112,8 +160,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 4:
                 bar.ToggleOptionsBar();
                 break;
+            case 6:
+                // Gamma and detail dragged far past both ends.
+                drag(step & 8 ? static_cast<SliderBar&>(graphics) : graphics.mAdvancedBar,
+                     step & 16 ? 1000 : -1000);
+                Check(display.gamma >= 0.5f && display.gamma <= 2.6f);
+                Check(display.lod >= 1.0f && display.lod <= 4.0001f);
+                break;
+            case 7: {
+                // The graphics bars' buttons, lists and choices.
+                static constexpr int kCodes[] = {0, 1, 2, 3, 106, 256, 257, 512, 514, 600};
+                static constexpr int kAdvancedCodes[] = {0, 1, 2, 3, 4, 100, 102, 103, 105, 106};
+                if (step & 8)
+                    graphics.Notify(kCodes[step / 16 % 10]);
+                else
+                    graphics.mAdvancedBar.Notify(kAdvancedCodes[step / 16 % 10]);
+                break;
+            }
             default:
-                bar.OnStateMessage(step / 6 % 14);
+                bar.OnStateMessage(step / 8 % 14);
                 break;
             }
             for (SliderBar* b : sliderBars)
@@ -128,5 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         layer.Pop();
     }
     SetRCBarGame(nullptr);
+    SetGraphicsBarGame(nullptr);
     return 0;
 }

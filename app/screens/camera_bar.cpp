@@ -7,12 +7,21 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 
+#include "engine/storage/container_persist.h"
+#include "engine/storage/member_persist.h"
+
 #include <algorithm>
 
 namespace {
 constexpr int kRenderEverything = 0xFFFF;
 constexpr int kSupersample = 2;
+// Held inside the right-click bar, the bar is never made by a load: no factory.
+GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 } // namespace
+
+GRuntimeClass CameraBar::sRuntimeClass("CameraBar", 2, sizeof(CameraBar),
+                                       GRuntimeClass::kDefaultOrder, nullptr,
+                                       &CameraBar::PersistMembers, nullptr, 2, kBases);
 
 Thumbnail::Thumbnail(const GRect& rect, const GNotification& notify)
     : SpriteViewport(rect, kModeSupersample), mNotify(notify) {}
@@ -28,6 +37,7 @@ bool Thumbnail::OnClick(GPoint, int) {
 CameraBar::CameraBar(RCBarDataHolder layout)
     : ParentControl(GPoint(0, GetScreenRect().bottom), layout->mCamBackSprite),
       mLayout(std::move(layout)) {
+    sRuntimeClass.AddInstance(this);
     const GRect& first = mLayout->mCamFirstRect;
     for (int i = 0; i < kThumbCount; ++i) {
         GRect r = first;
@@ -44,6 +54,7 @@ CameraBar::CameraBar(RCBarDataHolder layout)
 }
 
 CameraBar::~CameraBar() {
+    sRuntimeClass.RemoveInstance(this);
     for (auto& thumb : mThumbs)
         RemoveChild(thumb.get());
 }
@@ -100,4 +111,14 @@ void CameraBar::Notify(int code) {
 
 int CameraBar::GetHeight() const {
     return SpriteHeight(mSprite);
+}
+
+bool CameraBar::PersistMembers(void* object, GPersistState& s, int) {
+    auto* bar = static_cast<CameraBar*>(object);
+    bool ok = PersistSequence(s, "mCameraAngles", bar->mCameraAngles);
+    ok = PersistInt(s, "mNumCameras", bar->mNumCameras, 0) && ok;
+    if (!s.IsSaving())
+        bar->mNumCameras = std::clamp(
+            bar->mNumCameras, 0, std::min(static_cast<int>(bar->mCameraAngles.size()), kMaxAngles));
+    return ok;
 }

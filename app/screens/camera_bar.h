@@ -6,6 +6,7 @@
 #include "app/world/sprite_viewport.h"
 #include "engine/core/notify.h"
 #include "engine/core/parent_control.h"
+#include "engine/core/runtime_class.h"
 
 #include <array>
 #include <memory>
@@ -21,8 +22,10 @@ public:
     GNotification mNotify;
 };
 
+class GPersistState;
+
 class CameraBar : public ParentControl, public GNotifyTarget {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     static constexpr int kThumbCount = 6;
     static constexpr int kMaxAngles = 5;
 
@@ -36,6 +39,8 @@ public:
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void Notify(int code) override;
     int GetHeight() const;
+    // The names and their count; a loaded count never reaches past the names it came with.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     RCBarDataHolder mLayout;
     std::array<std::unique_ptr<Thumbnail>, kThumbCount> mThumbs;

@@ -439,6 +439,10 @@ void GameEngine::OnFirstMessage() {
     if (!mRestoreFile.empty()) {
         const std::string file = mRestoreFile;
         mRestoreFile.clear();
+        // A save of a begun game names the managers a new game makes: a fresh run makes them
+        // first, or the load is refused.
+        if (mApp)
+            mApp->StartGame();
         restored = LoadGame(file);
     }
     if (!restored) {

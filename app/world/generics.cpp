@@ -32,7 +32,7 @@ Generics::~Generics() {
 }
 
 std::span<const char* const> Generics::GetPendingCommands() {
-    return kPendingCommands;
+    return {kPendingCommands, std::size(kPendingCommands) - 1}; // without the closing null
 }
 
 int Generics::NotAvailable(const char* name) {

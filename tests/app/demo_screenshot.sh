@@ -54,61 +54,8 @@ set -euo pipefail
 program=$1
 out=$2
 shift 2
-for tool in Xvfb xwd xdotool convert compare; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
 mkdir -p "$out"
-work=$(mktemp -d)
-xvfb=""
-game=""
-cleanup() {
-    [ -n "$game" ] && kill -KILL "$game" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "skipped: Xvfb did not start"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=0
-
-failures=0
-check() { # description, value, condition as an awk expression over v
-    if awk -v v="$2" "BEGIN { exit !($3) }"; then
-        echo "ok: $1 ($2)"
-    else
-        echo "FAIL: $1 ($2)"
-        failures=$((failures + 1))
-    fi
-}
-
-# wait_window: sets window to the program's window once it shows; fails when it never does.
-wait_window() {
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    if [ -z "$window" ]; then
-        echo "FAIL: the window never appeared"
-        cat "$work/output.txt"
-        exit 1
-    fi
-}
+source "$(dirname "$0")/xvfb_lib.sh"
 
 # shoot SECONDS NAME [SECONDS NAME ...] -- OPTIONS: runs the program with the options and saves
 # a shot of its window at each moment (seconds after the window appears), then closes it.
@@ -126,7 +73,7 @@ shoot() {
     for ((i = 0; i < ${#moments[@]}; i += 2)); do
         sleep $((moments[i] - waited))
         waited=${moments[i]}
-        xwd -silent -id "$window" | convert xwd:- "$out/${moments[i + 1]}.png"
+        snap "${moments[i + 1]}"
     done
     # The termination signal ends the program cleanly, without the quit question a close of
     # the window asks in the game (Xvfb has no window manager to send a close).
@@ -150,7 +97,6 @@ if [ "${1:-}" = "--button" ]; then
     "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     # The tip's pale strip in the band left of the button.
     tip_light() { convert "$out/$1.png" -crop 200x50+400+0 +repage -fx "r>0.9&&g>0.9&&b>0.7" -format "%[fx:mean]" info:; }
     sleep 2
@@ -183,7 +129,6 @@ if [ "${1:-}" = "--help" ]; then
     "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     sleep 2
     snap running
     xdotool key --window "$window" F1
@@ -229,7 +174,6 @@ if [ "${1:-}" = "--pause" ]; then
     "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     sleep 2
     snap running
     xdotool key --window "$window" p
@@ -269,7 +213,6 @@ if [ "${1:-}" = "--camera" ]; then
     "$program" -window -room >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
     sleep 2
     snap orbit
@@ -316,7 +259,6 @@ if [ "${1:-}" = "--inventory" ]; then
     "$program" -window >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     sleep 2
     xdotool key --window "$window" Return
     sleep 3
@@ -349,7 +291,6 @@ if [ "${1:-}" = "--caption" ]; then
     (cd "$work" && exec "$program" -window) >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     # The share of the bottom band drawn in the caption's lime (96, 255, 64).
     lime() {
         convert "$out/$1.png" -gravity south -crop 100%x15%+0+0 +repage \
@@ -379,7 +320,6 @@ if [ "${1:-}" = "--timeblock" ]; then
     "$program" -window >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     sleep 2
     xdotool key --window "$window" Return
     sleep 3
@@ -432,7 +372,7 @@ if [ "${1:-}" = "--title" ]; then
     game=$!
     wait_window
     sleep 2
-    xwd -silent -id "$window" | convert xwd:- "$out/title.png"
+    snap title
     # The pointer shows at the window's corner once the logo is over: left out.
     blank() { convert "$1" -fill black -draw "rectangle 0,0 40,40" "$2"; }
     blank "$out/title.png" "$work/title-shot.png"
@@ -460,7 +400,6 @@ if [ "${1:-}" = "--console" ]; then
     "$program" -window >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     # The console's place on the 640 x 480 window: 5% in from the corner, 45% wide.
     corner() { convert "$out/$1.png" -crop 300x64+26+18 +repage "$2"; }
     sleep 2
@@ -498,7 +437,6 @@ if [ "${1:-}" = "--play" ]; then
     "$program" -window >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
     sleep 2
     snap title
@@ -534,7 +472,6 @@ if [ "${1:-}" = "--walk" ]; then
     "$program" -window >"$work/output.txt" 2>&1 &
     game=$!
     wait_window
-    snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
     differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
     # The crate turns on its own clock; the comparison covers it over.
     hide_crate() { convert "$1" -fill black -draw "rectangle 286,198 358,264" "$2"; }

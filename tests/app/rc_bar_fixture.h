@@ -118,6 +118,7 @@ protected:
         SetRCBarGame(&game);
         WriteFont("f_test");
         WriteFont("f_status_fade");
+        WriteFont("f_arial_t8");
         mDir.Write("rc_layout.txt", ReadSourceFile("tests/app/fixtures/rc_layout.txt"));
         MakeSprite("rc_back", 200, 60, 0x404040);
         MakeSprite("rc_cam_back", 200, 92, 0x303030);
@@ -129,6 +130,8 @@ protected:
         MakeSprite("rc_btn_h", 16, 16, 0x00FF00);
         MakeSprite("rc_thumb", 6, 8, 0xFFFFFF);
         MakeSprite("rc_item", 24, 24, 0x0080FF);
+        for (const char* name : {"rc_ind_on", "rc_ind_off", "rc_gamma_off"})
+            MakeSprite(name, 8, 8, 0xC0C000);
         // What a picture the layout leaves unnamed shows.
         MakeSprite("", 4, 4, 0x808080);
         layer = std::make_unique<Layer>(GetScreenRect());

@@ -1,70 +1,21 @@
 #!/usr/bin/env bash
-# The right-click bar in the running demo under Xvfb: Enter starts a new game, a right click on
-# the cellar pops the bar up centred on the pointer, its camera button opens the live views of
-# the room under it, its options button the options bar instead. Each picture is compared with
-# its committed golden (tests/app/golden/rc_bar_*.png) within a small tolerance; without a
-# golden the shot is written there instead.
+# The right-click bar in the running demo under Xvfb: Enter starts a new game; once the ego has
+# said her line (its caption came and went: while she speaks, the bar's buttons are disabled)
+# a right click on the cellar pops the bar up centred on the pointer, its camera button opens
+# the live views of the room under it, its options button the options bar instead; advanced
+# opens the sound bar, then the graphics bar with its resolution list open, the advanced
+# graphics bar under it, and the game bar in their place. Each picture is
+# compared with its committed golden (tests/app/golden/rc_bar_*.png) within a small tolerance;
+# without a golden the shot is written there instead.
 #   rc_bar_screenshot.sh PROGRAM OUTPUT_DIR
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
-program=$1
+program=$(realpath "$1")
 out=$2
 goldens="$(dirname "$0")/golden"
-for tool in Xvfb xwd xdotool convert compare; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
 mkdir -p "$out"
-work=$(mktemp -d)
-xvfb=""
-game=""
-cleanup() {
-    [ -n "$game" ] && kill -KILL "$game" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb_lib.sh"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "skipped: Xvfb did not start"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=0
-
-failures=0
-check() { # description, value, condition as an awk expression over v
-    if awk -v v="$2" "BEGIN { exit !($3) }"; then
-        echo "ok: $1 ($2)"
-    else
-        echo "FAIL: $1 ($2)"
-        failures=$((failures + 1))
-    fi
-}
-
-"$program" -window -still >"$work/output.txt" 2>&1 &
-game=$!
-window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-if [ -z "$window" ]; then
-    echo "FAIL: the window never appeared"
-    cat "$work/output.txt"
-    exit 1
-fi
-snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
 # The bar's part of the screen against its golden: few pixels may differ (the live views
 # follow the room's lights and idling props).
 matches() {
@@ -79,10 +30,38 @@ matches() {
     differs=$(compare -metric AE -fuzz 8% "$out/$name-bar.png" "$goldens/$name.png" null: 2>&1 || true)
     check "$name matches its golden" "$differs" "v < 1500"
 }
+# The share of the bottom band drawn in the ego's caption colour, lime (96, 255, 64).
+lime() {
+    convert "$out/$1.png" -gravity south -crop 100%x15%+0+0 +repage \
+        -fx "abs(r - 0.376) < 0.06 && g > 0.93 && abs(b - 0.251) < 0.06" -format "%[fx:mean]" info:
+}
+# Waits (at most the seconds) until the caption's showing is as asked.
+await_caption() {
+    local want=$1 seconds=$2 shown
+    for _ in $(seq $((seconds * 2))); do
+        snap waiting
+        shown=$(lime waiting)
+        if awk -v v="$shown" "BEGIN { exit !($want) }"; then
+            return 0
+        fi
+        sleep 0.5
+    done
+    return 1
+}
 
+# The player's settings are read from the working directory: captions on, so the line shows.
+printf '[Engine]\r\nCaptions = 1\r\n' >"$work/tq5.ini"
+(cd "$work" && exec "$program" -window -still) >"$work/output.txt" 2>&1 &
+game=$!
+wait_window
 sleep 2
 xdotool key --window "$window" Return
-sleep 4
+if await_caption "v > 0.002" 20 && await_caption "v < 0.0005" 20; then
+    echo "ok: the ego's line came and went"
+else
+    check "the ego's line came and went" 0 "v > 0"
+fi
+sleep 1
 snap cellar
 # The bar is 240 x 64: a right click at (320, 200) puts its top-left at (200, 168).
 xdotool mousemove --window "$window" 320 200 click 3
@@ -108,8 +87,28 @@ press 218 292
 sleep 1
 snap rc_bar_sound
 matches rc_bar_sound 240x236+200+168
+# Graphics instead of sound, then its resolution button: the list opens under its box.
+press 242 292
+sleep 1
+press 422 324
+sleep 1
+snap rc_bar_graphics
+matches rc_bar_graphics 240x200+200+168
+# A click outside closes the list only; the advanced button opens the advanced graphics bar.
+xdotool mousemove --window "$window" 600 400 click 1
+sleep 1
+press 422 344
+sleep 1
+snap rc_bar_advgraphics
+matches rc_bar_advgraphics 240x232+200+168
+# Game instead of graphics: the graphics bars close, the game bar opens.
+press 266 292
+sleep 1
+snap rc_bar_game
+matches rc_bar_game 240x184+200+168
 gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/rc_bar.png" null: 2>&1 || true)
 check "the right click shows the bar" "$gone" "v > 5000"
+# A click outside closes the bar with its bars.
 xdotool mousemove --window "$window" 600 400 click 1
 sleep 1
 snap closed

@@ -7,6 +7,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/mouse_trap.h"
 #include "tests/app/rc_bar_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,47 @@ TEST_F(RCBarTest, TheCameraBarShowsTheEgoAndUpToFiveRoomAngles) {
     EXPECT_EQ(Bar(), &bar);
 }
 
+TEST_F(RCBarTest, ASavedCameraBarComesBackWithItsAnglesAndACountWithinThem) {
+    game.angles = {"a", "b", "c"};
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        RCBar& saved = Pop();
+        const std::string data = PersistWrite(text, "CameraBar", [&](GPersistState& s) {
+            CameraBar::PersistMembers(&saved.mCameraBar, s, 2);
+        });
+        game.angles = {};
+        RCBar& loaded = Pop();
+        ASSERT_EQ(loaded.mCameraBar.mNumCameras, 0);
+        PersistRead(data, text, "CameraBar",
+                    [&](GPersistState& s) { CameraBar::PersistMembers(&loaded.mCameraBar, s, 2); });
+        EXPECT_EQ(loaded.mCameraBar.mCameraAngles, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(loaded.mCameraBar.mNumCameras, 3);
+        // Shown, it offers the ego's view and the three angles; a click cuts to one.
+        loaded.ToggleCameraBar();
+        int shown = 0;
+        for (auto& thumb : loaded.mCameraBar.mThumbs)
+            shown += thumb->IsVisible();
+        EXPECT_EQ(shown, 4);
+        game.cuts.clear();
+        loaded.mCameraBar.Notify(2);
+        EXPECT_EQ(game.cuts, std::vector<std::string>{"b"});
+        game.angles = {"a", "b", "c"};
+    }
+    // A count past its names (or below none) comes back within them.
+    for (int count : {7, -3}) {
+        RCBar& saved = Pop();
+        saved.mCameraBar.mCameraAngles = {"x", "y"};
+        saved.mCameraBar.mNumCameras = count;
+        const std::string data = PersistWrite(true, "CameraBar", [&](GPersistState& s) {
+            CameraBar::PersistMembers(&saved.mCameraBar, s, 2);
+        });
+        RCBar& loaded = Pop();
+        PersistRead(data, true, "CameraBar",
+                    [&](GPersistState& s) { CameraBar::PersistMembers(&loaded.mCameraBar, s, 2); });
+        EXPECT_EQ(loaded.mCameraBar.mNumCameras, count > 0 ? 2 : 0) << count;
+    }
+}
+
 } // namespace
 
 // ---- the selection box ----
@@ -449,7 +491,6 @@ class SelectionBoxTest : public RCBarTest {
 protected:
     void SetUp() override {
         RCBarTest::SetUp();
-        WriteFont("f_arial_t8");
         for (const char* name : {"rc_box_corner_tl", "rc_box_corner_br", "rc_box_corner_bl",
                                  "rc_box_corner_tr", "rc_box_top"})
             MakeSprite(name, 3, 3, 0xC0C0C0);

@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
         }
     }
     bindings += "};\n";
-    names += "};\n} // namespace\n";
+    // The closing null keeps the array whole when nothing is pending.
+    names += "    nullptr,\n};\n} // namespace\n";
     const std::string dir = argv[2];
     if (!Write(dir + "/generics_methods.inc", methods) ||
         !Write(dir + "/generics_handlers.inc", handlers + bindings) ||

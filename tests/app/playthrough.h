@@ -1,0 +1,70 @@
+#pragma once
+// The demo played as a player would: the real program started headless from the title screen,
+// a committed journal of recorded input replayed on the virtual clock in fixed steps, and a
+// table of checkpoints that say where the story must stand at given moments of the run.
+#include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class GameEngine;
+
+// Where the story stands: the screen on top (a layer type), the place and time block by their
+// codes, the items the ego holds by their noun names, named game flags and the score.
+struct PlayCheckpoint {
+    std::uint32_t at = 0; // milliseconds after the program's start
+    int layer = -1;
+    std::string location;
+    std::string timeBlock;
+    std::vector<std::string> inventory;
+    std::vector<std::pair<std::string, bool>> flags;
+    int score = 0;
+};
+
+class Playthrough {
+public:
+    // One frame of virtual time, as a steady 50 frames a second.
+    static constexpr std::uint32_t kStepMs = 20;
+
+    // The demo's archive and settings in `game`, which becomes the current directory.
+    explicit Playthrough(const TempDir& game);
+    ~Playthrough();
+    Playthrough(const Playthrough&) = delete;
+    Playthrough& operator=(const Playthrough&) = delete;
+
+    // Starts the program as its entry point does; null with the shown boxes in the log when
+    // it did not come up.
+    GameEngine* Start(const std::string& commandLine);
+    // A journal's times count from the program's start; false with "file:line: what".
+    bool Replay(const std::string& journalPath, std::string& error);
+    // Frames until `at` milliseconds after the start; false once the program has quit.
+    bool PlayTo(std::uint32_t at);
+    // Plays each checkpoint's time and compares the story with it.
+    ::testing::AssertionResult Reaches(const PlayCheckpoint& checkpoint);
+    // The story as it stands now, in the checkpoint's terms for the flags and the time given.
+    PlayCheckpoint Now(const PlayCheckpoint& like);
+
+    bool HasQuit() const { return mQuit; }
+    int ExitCode() const { return mExitCode; }
+    std::uint32_t Elapsed();
+    std::string Boxes();
+    HeadlessSession& Session() { return mSession; }
+
+private:
+    void Stop();
+    HeadlessSession mSession;
+    std::string mOldDirectory, mOldConfig;
+    TempDir mSettings;
+    std::uint32_t mStart = 0;
+    GameEngine* mGame = nullptr;
+    bool mStarted = false;
+    bool mQuit = false;
+    int mExitCode = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlayCheckpoint& checkpoint);

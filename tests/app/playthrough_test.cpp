@@ -1,0 +1,96 @@
+// The demo played from its journals: the title screen, a new game in the cellar, a walk, the
+// crate's Open and Look, the time-block change to the afternoon's room, a save in both forms
+// through the game's console and a quit; then the program started again with the save, once
+// per form, finishing from where the save left the story.
+#include "tests/app/playthrough.h"
+
+#include "app/ui/layer_mgr.h"
+#include "engine/savegame/save_game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Journal(const char* name) {
+    return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
+}
+
+// One run of the program in a child process, so every run makes its objects as a fresh
+// program does (a restore relies on it); the child's failures show in its output and make
+// its exit code non-zero.
+int RunInChild(const TempDir& game, const std::string& commandLine, const char* journal,
+               const std::vector<PlayCheckpoint>& checkpoints, bool quits = true) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 0;
+        {
+            Playthrough play(game);
+            if (play.Start(commandLine) == nullptr) {
+                std::printf("the program did not start: %s\n", play.Boxes().c_str());
+                code = 1;
+            } else if (std::string error; !play.Replay(Journal(journal), error)) {
+                std::printf("%s\n", error.c_str());
+                code = 2;
+            }
+            for (const PlayCheckpoint& checkpoint : checkpoints) {
+                if (code != 0)
+                    break;
+                if (const auto reached = play.Reaches(checkpoint); !reached) {
+                    std::printf("%s\n", reached.message());
+                    code = 3;
+                }
+            }
+            // The journal ends with the player's quit.
+            const std::uint32_t end = checkpoints.empty() ? 0 : checkpoints.back().at;
+            if (code == 0 && quits && (play.PlayTo(end + 8000) || play.ExitCode() != 0)) {
+                std::printf("the journal's quit did not end the program\n");
+                code = 4;
+            }
+        }
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The story where the save leaves it: the opened crate, the afternoon's room, the two items
+// the game starts with.
+PlayCheckpoint InTheRoom(std::uint32_t at) {
+    return {at, kLayerScene, "dmo", "202p", {"CAMERA", "LIPSTICK"}, {{"CrateOpened", true}}, 0};
+}
+
+TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
+    TempDir game;
+    const std::vector<std::string> held = {"CAMERA", "LIPSTICK"};
+    const std::vector<PlayCheckpoint> cellar = {
+        {300, kLayerTitle, "non", "", {}, {{"CrateOpened", false}}, 0},
+        {1400, kLayerScene, "cse", "212p", held, {{"CrateOpened", false}}, 0},
+        {5800, kLayerScene, "cse", "212p", held, {{"CrateOpened", true}}, 0},
+        {10000, kLayerTimeBlock, "cse", "212p", held, {{"CrateOpened", true}}, 0},
+        InTheRoom(14400),
+    };
+    ASSERT_EQ(RunInChild(game, "-window", "cellar.jrn", cellar), 0);
+
+    // The console's saves are the engine's own save games.
+    for (const char* name : {"middle.tq5", "middle.txt"})
+        EXPECT_TRUE(IsSaveFile(game / name)) << name;
+
+    // Each form restores a fresh program to the room and plays on there. After a restore the
+    // console's quit does not end the program within seconds yet (a known fault), so these
+    // runs stop after their checkpoints.
+    const std::vector<PlayCheckpoint> restored = {InTheRoom(200), InTheRoom(2500)};
+    for (const char* name : {"middle.tq5", "middle.txt"})
+        EXPECT_EQ(
+            RunInChild(game, "-window -restore " + (game / name), "restored.jrn", restored, false),
+            0)
+            << name;
+}
+
+} // namespace

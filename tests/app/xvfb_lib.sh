@@ -1,0 +1,63 @@
+# What the checks of the running program under Xvfb share; sourced, after `set -euo pipefail`.
+# It exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing or Xvfb does not
+# start; otherwise it leaves a private display in DISPLAY, a scratch directory in $work (gone
+# at exit, with the program in $game and the server) and the program's settings there.
+#   check DESCRIPTION VALUE CONDITION   counts a failure when the awk condition over v fails
+#   wait_window                          sets $window once the program's window shows
+#   snap NAME                            writes the window's picture to $out/NAME.png
+for tool in Xvfb xwd xdotool convert compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+work=$(mktemp -d)
+xvfb=""
+game=""
+window=""
+failures=0
+cleanup() {
+    [ -n "$game" ] && kill -KILL "$game" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "skipped: Xvfb did not start"
+    exit 77
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS=detect_leaks=0
+
+check() { # description, value, condition as an awk expression over v
+    if awk -v v="$2" "BEGIN { exit !($3) }"; then
+        echo "ok: $1 ($2)"
+    else
+        echo "FAIL: $1 ($2)"
+        failures=$((failures + 1))
+    fi
+}
+
+wait_window() {
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "FAIL: the window never appeared"
+        cat "$work/output.txt"
+        exit 1
+    fi
+}
+
+snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
