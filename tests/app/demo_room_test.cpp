@@ -1992,7 +1992,8 @@ TEST_F(DemoRoomRun, TheInventoryShowsTheHeldItemsWithTheFrameOnTheActiveOne) {
     auto* inventory =
         dynamic_cast<InventoryLayer*>(app->mLayerMgr->GetLayer(kLayerInventory, false));
     ASSERT_NE(inventory, nullptr);
-    ASSERT_EQ(inventory->GetPlates().size(), 2u);
+    // The camera and the lipstick come first; the kit and the book follow them.
+    ASSERT_EQ(inventory->GetPlates().size(), 4u);
     const GRect first = inventory->GetPlates()[0]->GetRect();
     const GRect second = inventory->GetPlates()[1]->GetRect();
     EXPECT_EQ(first, GRect(70, 90, 170, 190));
