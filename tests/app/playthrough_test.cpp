@@ -82,7 +82,9 @@ TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
         {10000, kLayerTimeBlock, "cse", "212p", held, {{"CrateOpened", true}}, 0},
         InTheRoom(18400),
     };
-    ASSERT_EQ(RunInChild(game, "-window", "cellar.jrn", cellar, false), 0);
+    // Without a sound device a spoken line lasts its animation's time on the virtual clock; with
+    // one it lasts until the device has played it, which a busy machine stretches.
+    ASSERT_EQ(RunInChild(game, "-window -nosound", "cellar.jrn", cellar, false), 0);
 
     // The console's saves are the engine's own save games.
     for (const char* name : {"middle.tq5", "middle.txt"})
@@ -93,9 +95,9 @@ TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
     // as after a restore), so every run stops after its checkpoints.
     const std::vector<PlayCheckpoint> restored = {InTheRoom(200), InTheRoom(2500)};
     for (const char* name : {"middle.tq5", "middle.txt"})
-        EXPECT_EQ(
-            RunInChild(game, "-window -restore " + (game / name), "restored.jrn", restored, false),
-            0)
+        EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + (game / name), "restored.jrn",
+                             restored, false),
+                  0)
             << name;
 }
 
