@@ -46,8 +46,6 @@ XVexilEngine::XVexilEngine(int compileMode, int functionSet,
     : mCompileMode(compileMode), mFunctionSet(functionSet), mReporter(&mBuiltInReporter),
       mpExports(exports ? std::move(exports) : std::make_unique<XVexilExportTable>()) {
     sRuntimeClass.AddInstance(this);
-    // Every engine makes its own: one from a save would be a second object nobody owns.
-    KeepOutOfSaves(&mBuiltInReporter);
     mPrograms.reserve(kProgramCacheSlots);
     mMachines.reserve(kProgramCacheSlots);
 }

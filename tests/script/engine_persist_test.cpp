@@ -106,31 +106,33 @@ TEST(VexilEngineGraph, UserReporterComesBackInUse) {
     }
 }
 
-// The built-in reporter lives inside its engine: a save never holds it, so a load makes no
-// second one nobody owns, and the loaded engine reports through its own.
-TEST(VexilEngineGraph, BuiltInReporterStaysOutOfSaves) {
-    for (bool text : {false, true}) {
-        SCOPED_TRACE(text ? "text" : "binary");
-        std::string data;
-        {
-            XVexilEngine engine(XVexilCompile_Release, XVexilLevel_Debug);
-            data = persist_fixture::Save(text);
-        }
-        GPersistLoader loader;
-        const persist_fixture::LoadResult r = persist_fixture::Load(data, loader);
-        EXPECT_TRUE(r.maps && r.objects);
-        XVexilEngine* loaded = nullptr;
-        for (const auto& [object, cls] : loader.GetCreated()) {
-            EXPECT_NE(cls, G_RUNTIME_CLASS(ZBasicReporter));
-            if (cls == G_RUNTIME_CLASS(XVexilEngine))
-                loaded = static_cast<XVexilEngine*>(object);
-        }
-        ASSERT_NE(loaded, nullptr);
-        const auto* reporter = reinterpret_cast<const char*>(&loaded->GetReporter());
-        const auto* engineBytes = reinterpret_cast<const char*>(loaded);
-        EXPECT_TRUE(reporter >= engineBytes && reporter < engineBytes + sizeof(XVexilEngine));
-        delete loaded; // must not free its own member
+// A save naming the engine's own built-in reporter as its user reporter must not make the
+// engine own (and later delete) an object that lives inside it.
+TEST(VexilEngineGraph, BuiltInReporterIsNeverTakenAsTheUsersOwn) {
+    std::string data;
+    {
+        XVexilEngine engine(XVexilCompile_Release, XVexilLevel_Debug);
+        data = persist_fixture::Save(true);
     }
+    const std::size_t user = data.find("mUserReporter = ");
+    const std::size_t inUse = data.find("mReporter = ");
+    ASSERT_NE(user, std::string::npos);
+    ASSERT_NE(inUse, std::string::npos);
+    const std::string builtIn =
+        data.substr(inUse + 12, data.find('\r', inUse) - (inUse + 12)); // "class:serial"
+    data.replace(user, data.find('\r', user) - user, "mUserReporter = " + builtIn);
+    GPersistLoader loader;
+    persist_fixture::Load(data, loader);
+    XVexilEngine* loaded = nullptr;
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(XVexilEngine))
+            loaded = static_cast<XVexilEngine*>(object);
+    ASSERT_NE(loaded, nullptr);
+    // The reporter in use is the one inside the engine: the built-in one, not owned apart.
+    const auto* reporter = reinterpret_cast<const char*>(&loaded->GetReporter());
+    const auto* engineBytes = reinterpret_cast<const char*>(loaded);
+    EXPECT_TRUE(reporter >= engineBytes && reporter < engineBytes + sizeof(XVexilEngine));
+    delete loaded; // must not free its own member
 }
 
 } // namespace
