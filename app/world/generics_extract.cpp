@@ -147,39 +147,39 @@ int Generics::ExtractResourceDir(const char* fileName) {
     return WriteWholeFile(name, listing) ? 0 : 1;
 }
 
-int Generics::Extract(const char* fileSpec, const char* outputPath) {
-    std::string spec = fileSpec != nullptr ? fileSpec : "";
+int Generics::Extract(const char* request, const char* outputPath) {
+    std::string wanted = request != nullptr ? request : "";
     std::string directory = outputPath != nullptr ? outputPath : "";
     while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/'))
         directory.pop_back();
     if (directory.empty())
         directory = WritableDirectory();
-    if (spec.empty()) {
+    if (wanted.empty()) {
         if (ExtractResourceDir(nullptr) != 0)
             return 1;
-        spec = kReadme;
+        wanted = kReadme;
     }
-    std::transform(spec.begin(), spec.end(), spec.begin(),
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::vector<std::string> names;
-    const bool pattern = spec.size() >= 2 && spec.front() == '{' && spec.back() == '}';
+    const bool pattern = wanted.size() >= 2 && wanted.front() == '{' && wanted.back() == '}';
     if (pattern) {
         Regex expression(1);
-        if (expression.Compile(spec.substr(1, spec.size() - 2).c_str()) == nullptr)
+        if (expression.Compile(wanted.substr(1, wanted.size() - 2).c_str()) == nullptr)
             return 1;
         names = ArchiveNames(
             [&](const std::string& entry) { return expression.Match(entry.c_str()) >= 0; });
-    } else if (spec.front() == '@') {
-        if (!ReadNameList(spec.substr(1), names))
+    } else if (wanted.front() == '@') {
+        if (!ReadNameList(wanted.substr(1), names))
             return 1;
     } else {
-        names.push_back(spec);
+        names.push_back(wanted);
     }
     if (names.empty())
         return 1;
     // The frame loop stands still while a list is copied: the bar shows that work goes on.
     std::unique_ptr<GenericProgressBar> bar;
-    if (pattern || spec.front() == '@') {
+    if (pattern || wanted.front() == '@') {
         bar = std::make_unique<GenericProgressBar>();
         bar->SetTotal(static_cast<int>(std::min<std::size_t>(names.size(), 0x7FFFFFFF)));
     }

@@ -18,60 +18,12 @@ program=$1
 out=$2
 mode=$3
 golden=${4:-}
-for tool in Xvfb xwd xdotool convert compare; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed"
-        exit 77
-    fi
-done
 mkdir -p "$out"
-work=$(mktemp -d)
-xvfb=""
-game=""
-cleanup() {
-    [ -n "$game" ] && kill -KILL "$game" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "skipped: Xvfb did not start"
-    exit 77
-fi
-export DISPLAY=":$(head -1 "$work/display")"
-export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=0
-
-failures=0
-check() { # description, value, condition as an awk expression over v
-    if awk -v v="$2" "BEGIN { exit !($3) }"; then
-        echo "ok: $1 ($2)"
-    else
-        echo "FAIL: $1 ($2)"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/xvfb_lib.sh"
 start() { # the script line the program runs at start
     "$program" -window -vexil "$1" >"$work/output.txt" 2>&1 &
     game=$!
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    if [ -z "$window" ]; then
-        echo "FAIL: the window never appeared"
-        cat "$work/output.txt"
-        exit 1
-    fi
+    wait_window
     sleep 3
 }
 # A new game past the title screen.
@@ -80,16 +32,6 @@ new_game() {
     xdotool key --window "$window" Return
     sleep 6
 }
-# One line run on the developer console, which is closed again.
-console() {
-    xdotool key --window "$window" ctrl+shift+grave
-    sleep 0.5
-    xdotool type --window "$window" --delay 30 "$1"
-    xdotool key --window "$window" Return
-    sleep 1
-    xdotool key --window "$window" ctrl+shift+grave
-}
-snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
 # Pixels of the two pictures that differ by more than a little, the pointer's corner left out.
 differ() {
     convert "$1" -fill black -draw "rectangle 0 0 20 20" "$work/a.png"

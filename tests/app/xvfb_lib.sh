@@ -5,6 +5,7 @@
 #   check DESCRIPTION VALUE CONDITION   counts a failure when the awk condition over v fails
 #   wait_window                          sets $window once the program's window shows
 #   snap NAME                            writes the window's picture to $out/NAME.png
+#   console LINE                         runs a line on the developer console, then closes it
 for tool in Xvfb xwd xdotool convert compare; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
@@ -61,3 +62,13 @@ wait_window() {
 }
 
 snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
+
+console() {
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 0.5
+    xdotool type --window "$window" --delay 40 "$1"
+    xdotool key --window "$window" Return
+    sleep 1
+    xdotool key --window "$window" ctrl+shift+grave
+    sleep 1
+}
