@@ -28,6 +28,7 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "main/program_services.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -65,17 +66,8 @@ public:
         }
         mDir.Write("core.vrn", archive);
         plat::ChangeDirectory(mDir.Path());
-        plat::InstallSoftDevice3D();
-        InstallDisplayServices();
-        InstallGameServices();
+        InstallProgramServices();
         InstallSoundService("tone.wav");
-        render::InstallTextureSeam();
-        render::InstallModelMaker();
-        GameModel::Install();
-        render::InstallAnimationMaker();
-        render::InstallSceneServices();
-        render::soft::GSoftwareScene::Install();
-        render::soft::InstallSoftwareRaster();
         const char* commandLine = "-window";
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         const plat::HWND window =

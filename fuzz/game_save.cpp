@@ -32,6 +32,7 @@
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
 #include "fuzz/run_directory.h"
+#include "main/program_services.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
@@ -172,16 +173,7 @@ Game& TheGame() {
         WriteFile(dir + "/tq5.ini", "[App]\r\nSave Game Path = " + dir + "\r\n");
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         InGameDirectory inGame;
-        plat::InstallSoftDevice3D();
-        InstallDisplayServices();
-        render::InstallTextureSeam();
-        render::InstallModelMaker();
-        GameModel::Install();
-        render::InstallAnimationMaker();
-        render::InstallSceneServices();
-        render::InstallCameraPersistence();
-        render::soft::GSoftwareScene::Install();
-        render::soft::InstallSoftwareRaster();
+        InstallProgramServices();
         g->slot = dir + "/slot.tq5";
         g->Start();
         for (int binary = 0; binary < 2; ++binary) {

@@ -4,22 +4,13 @@
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system, and
 // SIGINT or SIGTERM close it as a window manager would.
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
 #include "app/world/game_options.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
-#include "engine/display/display_setup.h"
-#include "engine/render/animation.h"
-#include "engine/render/camera_ops.h"
-#include "engine/render/model_ops.h"
-#include "engine/render/scene_ops.h"
-#include "engine/render/soft/soft_scene.h"
-#include "engine/render/soft/triangle_raster.h"
-#include "engine/render/texture_table.h"
 #include "engine/storage/registry.h"
+#include "main/program_services.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
-#include "platform/device3d/seam/soft_device3d_seam.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 
@@ -50,22 +41,7 @@ int main(int argc, char** argv) {
     }
     plat::SetBackend(std::move(backend));
 
-    // Every 3D device the display layer makes draws with the software rasterizer.
-    plat::InstallSoftDevice3D();
-    InstallDisplayServices();
-    // Textures, models, animations and scenes by name through the engine's tables; the
-    // "Rasterizer" setting picks the scene kind (the 3D device's, or the software renderer's).
-    render::InstallTextureSeam();
-    render::InstallModelMaker();
-    // Every model the game names is a GameModel, lit from the scene it stands in.
-    GameModel::Install();
-    render::InstallAnimationMaker();
-    render::InstallSceneServices();
-    render::InstallCameraPersistence();
-    // Without a 3D device the engine's own rasterizer draws scenes and models.
-    render::soft::GSoftwareScene::Install();
-    render::soft::InstallSoftwareRaster();
-    InstallGameServices();
+    InstallProgramServices();
     InstallSoundService("tone.wav", [] {
         GSoundStartup settings;
         const auto* game = dynamic_cast<GameEngine*>(GetEngine());

@@ -18,6 +18,7 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "main/program_services.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -84,18 +85,8 @@ protected:
     }
 
     GameEngine* Start(const char* commandLine) {
-        plat::InstallSoftDevice3D();
-        InstallDisplayServices();
-        InstallGameServices();
+        InstallProgramServices();
         InstallSoundService("tone.wav");
-        render::InstallTextureSeam();
-        render::InstallModelMaker();
-        // As the program does: every model the game names is a game model.
-        GameModel::Install();
-        render::InstallAnimationMaker();
-        render::InstallSceneServices();
-        render::soft::GSoftwareScene::Install();
-        render::soft::InstallSoftwareRaster();
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         const plat::HWND window =
             CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);

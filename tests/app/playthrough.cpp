@@ -22,6 +22,7 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "main/program_services.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -69,17 +70,8 @@ Playthrough::~Playthrough() {
 }
 
 GameEngine* Playthrough::Start(const std::string& commandLine) {
-    plat::InstallSoftDevice3D();
-    InstallDisplayServices();
-    InstallGameServices();
+    InstallProgramServices();
     InstallSoundService("tone.wav");
-    render::InstallTextureSeam();
-    render::InstallModelMaker();
-    GameModel::Install();
-    render::InstallAnimationMaker();
-    render::InstallSceneServices();
-    render::soft::GSoftwareScene::Install();
-    render::soft::InstallSoftwareRaster();
     mStart = mSession.clock().Now();
     GetGameServices().installer(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     const plat::HWND window =
