@@ -17,6 +17,7 @@
 #include "engine/render/texture_table.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
+#include "tests/render/texture_stage.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
@@ -26,26 +27,13 @@
 #include <memory>
 #include <string>
 
-struct FaceRig {
+struct FaceRig : TextureStage {
     // The eye colours differ from the lids' and the mouth shapes', so each layer shows.
     static constexpr std::uint32_t kSkin = 0x6080C0, kEye = 0x201008, kLids = 0x4060A0,
                                    kMouthA = 0x1010A0, kMouthB = 0x3030F0;
 
     // size: the face image's side; textureSide: the texture's side (0: as loaded from the image).
     explicit FaceRig(int size, int textureSide = 0) : side(size) {
-        GDisplayState& d = GetDisplayState();
-        plat::DisplayDevice::Create(nullptr, d.mDirectDraw);
-        d.mScreenFormat = plat::PixelFormat::Rgb565();
-        d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
-        Build4444Table(d.m4444Table);
-        engine.m_DisplayFlags |= kDisplayScreen565;
-        files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0,
-                                 PathFileMgr::kUnindexed, false);
-        files.RebuildSearchPaths();
-        previous = gFileMgr;
-        gFileMgr = &files;
-        render::RenderHooks() = render::GRenderHooks{};
-        render::InstallTextureSeam();
         render::InstallModelMaker();
 
         const int eye = std::max(2, size / 16), lidsW = size / 2, lidsH = size / 8;
@@ -79,18 +67,7 @@ struct FaceRig {
         attached = faceObject.AttachTo(&actor, handle, "hero", info, nullptr);
         faceObject.GetEyes().SetJitterDisabled(true);
     }
-    ~FaceRig() {
-        faceObject.Detach();
-        engine.m_Textures.Clear();
-        gFileMgr = previous;
-        render::RenderHooks() = render::GRenderHooks{};
-        SetRenderDevice(nullptr);
-        GDisplayState& d = GetDisplayState();
-        d.mColorTextureFormat = plat::PixelFormat{};
-        d.mGammaControl.reset();
-        d.mPrimary.reset();
-        d.mDirectDraw.reset();
-    }
+    ~FaceRig() { faceObject.Detach(); }
     FaceRig(const FaceRig&) = delete;
     FaceRig& operator=(const FaceRig&) = delete;
 
@@ -125,11 +102,6 @@ struct FaceRig {
     }
 
     int side;
-    HeadlessSession session;
-    TestEngine engine;
-    TempDir dir;
-    PathFileMgr files;
-    GFileMgr* previous = nullptr;
     std::uint32_t handle = 0;
     RefHolder<FaceInfo> info;
     GRandom random{11};

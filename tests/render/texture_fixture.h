@@ -11,6 +11,7 @@
 #include "engine/render/texture_table.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
+#include "tests/render/texture_stage.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
@@ -20,34 +21,9 @@
 
 #include <string>
 
-class TextureFixture : public ::testing::Test {
+class TextureFixture : public ::testing::Test, protected TextureStage {
 protected:
-    TextureFixture() {
-        GDisplayState& d = GetDisplayState();
-        EXPECT_EQ(plat::DisplayDevice::Create(nullptr, d.mDirectDraw), plat::DD_OK);
-        d.mScreenFormat = plat::PixelFormat::Rgb565();
-        d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
-        Build4444Table(d.m4444Table);
-        engine.m_DisplayFlags |= kDisplayScreen565;
-        files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0,
-                                 PathFileMgr::kUnindexed, false);
-        files.RebuildSearchPaths();
-        previous = gFileMgr;
-        gFileMgr = &files;
-        render::RenderHooks() = render::GRenderHooks{};
-        render::InstallTextureSeam();
-    }
-    ~TextureFixture() override {
-        engine.m_Textures.Clear();
-        gFileMgr = previous;
-        render::RenderHooks() = render::GRenderHooks{};
-        SetRenderDevice(nullptr);
-        GDisplayState& d = GetDisplayState();
-        d.mColorTextureFormat = plat::PixelFormat{};
-        d.mGammaControl.reset();
-        d.mPrimary.reset();
-        d.mDirectDraw.reset();
-    }
+    TextureFixture() { EXPECT_TRUE(displayMade); }
 
     void Write(const std::string& file, const std::string& bytes) { dir.Write(file, bytes); }
 
@@ -78,10 +54,4 @@ protected:
         const auto& boxes = session.backend().ShownBoxes();
         return boxes.empty() ? std::string("(no error)") : boxes.back().text;
     }
-
-    HeadlessSession session;
-    TestEngine engine;
-    TempDir dir;
-    PathFileMgr files;
-    GFileMgr* previous = nullptr;
 };
