@@ -211,6 +211,7 @@ void RasterTriangle(const RasterSetup& s, const TLVertex& a, const TLVertex& b, 
         span.dV[set][1] = static_cast<float>(ddy[kV0 + 2 * set]);
     }
 
+    const SpanShader shade = ChooseSpanShader(s);
     EdgeWalk walks[3] = {EdgeWalk(edges[0], rowFirst), EdgeWalk(edges[1], rowFirst),
                          EdgeWalk(edges[2], rowFirst)};
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
@@ -237,7 +238,7 @@ void RasterTriangle(const RasterSetup& s, const TLVertex& a, const TLVertex& b, 
                 span.u[set] = at(kU0 + 2 * set, fx, fy);
                 span.v[set] = at(kV0 + 2 * set, fx, fy);
             }
-            ShadeSpan(s, span, colorRow, depthRow);
+            shade(s, span, colorRow, depthRow);
         }
     }
 }

@@ -26,12 +26,14 @@ inline int32_t Clamp255(int64_t acc) {
     return static_cast<int32_t>(std::clamp<int64_t>(acc >> 16, 0, 255));
 }
 
-template <class Test>
-int DepthTest(const int32_t* depth, const uint16_t* row, int n, uint8_t* keep, Test test) {
+// Marks the pixels that pass with all ones of Keep, so byte masks read as flags and 16-bit
+// masks select whole pixels.
+template <class Keep, class Test>
+int DepthTest(const int32_t* depth, const uint16_t* row, int n, Keep* keep, Test test) {
     int live = 0;
     for (int i = 0; i < n; ++i) {
-        const uint8_t k = static_cast<uint8_t>(test(depth[i], static_cast<int32_t>(row[i])));
-        keep[i] = k;
+        const int k = test(depth[i], static_cast<int32_t>(row[i])) ? 1 : 0;
+        keep[i] = static_cast<Keep>(-k);
         live += k;
     }
     return live;
@@ -171,17 +173,17 @@ void FastRun(const FastSampler& f, const float* u, const float* v, int n, Channe
 }
 
 // The same for the kept pixels only, colour channels only: the plain paths read nothing else.
-template <PixelFormat F, bool Linear>
-void FastRunKept(const FastSampler& f, const float* u, const float* v, int n, const uint8_t* keep,
-                 Channels& texel) {
+template <PixelFormat F, bool Linear, class Lane, class Keep>
+void FastRunKept(const FastSampler& f, const float* u, const float* v, int n, const Keep* keep,
+                 Lane* b, Lane* g, Lane* r) {
     int32_t fu[N], fv[N];
     FastPositions<Linear>(f, u, v, n, fu, fv);
     FastTexel<F, Linear> sample(f);
     for (int i = 0; i < n; ++i) {
         const Color8 c = keep[i] ? sample.At(fu[i], fv[i]) : Color8{};
-        texel.c[0][i] = c.b;
-        texel.c[1][i] = c.g;
-        texel.c[2][i] = c.r;
+        b[i] = static_cast<Lane>(c.b);
+        g[i] = static_cast<Lane>(c.g);
+        r[i] = static_cast<Lane>(c.r);
     }
 }
 
@@ -197,35 +199,44 @@ void Axis(bool clamp, const int32_t* fixed, int32_t size, int32_t offset, int n,
           : AxisRun<false>(fixed, size, offset, n, out);
 }
 
-// Point-sampled 565 texels of a whole run, the steps apart so that all but the fetches
-// vectorise; the channels widen as ExpandTexel widens them.
-void Point565Run(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
+// The point-sampled 565 texels of a whole run as they are stored, the steps apart so that all
+// but the fetches vectorise.
+void Point565Texels(const FastSampler& f, const float* u, const float* v, int n, uint16_t* t) {
     int32_t fu[N], fv[N];
     FastPositions<false>(f, u, v, n, fu, fv);
     int32_t x[N], y[N];
     Axis(f.clampU, fu, f.width, 0, n, x);
     Axis(f.clampV, fv, f.height, 0, n, y);
-    uint16_t t[N];
     for (int i = 0; i < n; ++i)
         t[i] = static_cast<uint16_t>(FastFetch(f, x[i], y[i]));
+}
+
+// The same widened to 8-bit channels as ExpandTexel widens them.
+template <class Lane>
+void Point565Run(const FastSampler& f, const float* u, const float* v, int n, Lane* b, Lane* g,
+                 Lane* r) {
+    uint16_t t[N];
+    Point565Texels(f, u, v, n, t);
     for (int i = 0; i < n; ++i) {
-        const int32_t b = t[i] & 31;
-        texel.c[0][i] = (b << 3) | (b >> 2);
+        const int32_t c = t[i] & 31;
+        b[i] = static_cast<Lane>((c << 3) | (c >> 2));
     }
     for (int i = 0; i < n; ++i) {
-        const int32_t g = (t[i] >> 5) & 63;
-        texel.c[1][i] = (g << 2) | (g >> 4);
+        const int32_t c = (t[i] >> 5) & 63;
+        g[i] = static_cast<Lane>((c << 2) | (c >> 4));
     }
     for (int i = 0; i < n; ++i) {
-        const int32_t r = t[i] >> 11;
-        texel.c[2][i] = (r << 3) | (r >> 2);
+        const int32_t c = t[i] >> 11;
+        r[i] = static_cast<Lane>((c << 3) | (c >> 2));
     }
 }
 
 // Bilinear 565 texels of a whole run, one step at a time so that all but the fetches
 // vectorise: the four weights add up to 256 and every channel's weighted sum fits in 16 bits
 // (at most 252 x 256), so the blends run eight pixels to a register.
-void Linear565Run(const FastSampler& f, const float* u, const float* v, int n, Channels& texel) {
+template <class Lane>
+void Linear565Run(const FastSampler& f, const float* u, const float* v, int n, Lane* b, Lane* g,
+                  Lane* r) {
     int32_t fu[N], fv[N];
     FastPositions<true>(f, u, v, n, fu, fv);
     int32_t x0[N], x1[N], y0[N], y1[N];
@@ -256,22 +267,19 @@ void Linear565Run(const FastSampler& f, const float* u, const float* v, int n, C
     }
     // The channels as b*8, g*4 and r*8, widened after the blend, which is exact for unblended
     // texels.
-    auto channel = [&](auto spread, int widen, bool withBleed, int32_t* out) {
+    auto channel = [&](auto spread, int widen, bool withBleed, Lane* out) {
         for (int i = 0; i < n; ++i) {
             uint16_t sum = static_cast<uint16_t>(spread(t00[i]) * w00[i] + spread(t10[i]) * w10[i] +
                                                  spread(t01[i]) * w01[i] + spread(t11[i]) * w11[i]);
             if (withBleed)
                 sum = static_cast<uint16_t>(sum + (((t00[i] & 0x001F) << 3) & bleed[i]));
             const int32_t c = sum >> 8;
-            out[i] = c + (c >> widen);
+            out[i] = static_cast<Lane>(c + (c >> widen));
         }
     };
-    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0x001F) << 3); }, 5, false,
-            texel.c[0]);
-    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0x07E0) >> 3); }, 6, false,
-            texel.c[1]);
-    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0xF800) >> 8); }, 5, true,
-            texel.c[2]);
+    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0x001F) << 3); }, 5, false, b);
+    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0x07E0) >> 3); }, 6, false, g);
+    channel([](uint16_t t) { return static_cast<uint16_t>((t & 0xF800) >> 8); }, 5, true, r);
 }
 
 // Texture coordinates of a run for one coordinate set (none: 0).
@@ -313,7 +321,8 @@ void SampleRun(const RasterSetup& s, int stage, const SpanInput& in, int n, uint
                      : FastRun<PixelFormat::Argb4444, false>(f, u, v, n, texel);
             break;
         default:
-            f.linear ? Linear565Run(f, u, v, n, texel) : Point565Run(f, u, v, n, texel);
+            f.linear ? Linear565Run(f, u, v, n, texel.c[0], texel.c[1], texel.c[2])
+                     : Point565Run(f, u, v, n, texel.c[0], texel.c[1], texel.c[2]);
             std::fill(texel.c[3], texel.c[3] + n, 255);
             break;
         }
@@ -347,108 +356,43 @@ void Fill(Channels& ch, const Color8& c, int n) {
     std::fill(ch.c[3], ch.c[3] + n, c.a);
 }
 
+inline float DiffuseStep(const SpanInput& in, int k) {
+    return static_cast<float>(static_cast<double>(in.colorStep[k]) / 65536.0);
+}
+
+// One channel of the gouraud-shaded diffuse colour over a run.
+template <class Lane> void DiffuseChannel(const SpanInput& in, int k, int n, Lane* out) {
+    const float c0 = static_cast<float>(static_cast<double>(in.color[k]) / 65536.0);
+    const float dc = DiffuseStep(in, k);
+    if (dc == 0.0f) {
+        std::fill(out, out + n, static_cast<Lane>(Clamp255(in.color[k])));
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        float c = c0 + dc * static_cast<float>(i);
+        c = c > 0.0f ? c : 0.0f;
+        c = c < 255.0f ? c : 255.0f;
+        out[i] = static_cast<Lane>(static_cast<int32_t>(c));
+    }
+}
+
 // The diffuse colour of each pixel of the run.
 void Diffuse(const SpanInput& in, int n, Channels& diffuse) {
     if (in.flat) {
         Fill(diffuse, in.flatColor, n);
         return;
     }
-    for (int k = 0; k < 4; ++k) {
-        const float c0 = static_cast<float>(static_cast<double>(in.color[k]) / 65536.0);
-        const float dc = static_cast<float>(static_cast<double>(in.colorStep[k]) / 65536.0);
-        int32_t* out = diffuse.c[k];
-        if (dc == 0.0f) {
-            std::fill(out, out + n, Clamp255(in.color[k]));
-            continue;
-        }
-        for (int i = 0; i < n; ++i) {
-            float c = c0 + dc * static_cast<float>(i);
-            c = c > 0.0f ? c : 0.0f;
-            c = c < 255.0f ? c : 255.0f;
-            out[i] = static_cast<int32_t>(c);
-        }
-    }
+    for (int k = 0; k < 4; ++k)
+        DiffuseChannel(in, k, n, diffuse.c[k]);
 }
 
-// A stage's fast texels (colour channels) for the kept pixels of the run.
-void SampleKept(const StageSetup& st, const SpanInput& in, int n, const uint8_t* keep,
-                Channels& texel) {
-    float u[N], v[N];
-    Coordinates(st.coordSet, in, n, u, v);
-    const FastSampler& f = st.fast;
-    switch (f.format) {
-    case PixelFormat::Argb1555:
-        f.linear ? FastRunKept<PixelFormat::Argb1555, true>(f, u, v, n, keep, texel)
-                 : FastRunKept<PixelFormat::Argb1555, false>(f, u, v, n, keep, texel);
-        break;
-    case PixelFormat::Argb4444:
-        f.linear ? FastRunKept<PixelFormat::Argb4444, true>(f, u, v, n, keep, texel)
-                 : FastRunKept<PixelFormat::Argb4444, false>(f, u, v, n, keep, texel);
-        break;
-    default:
-        f.linear ? Linear565Run(f, u, v, n, texel) : Point565Run(f, u, v, n, texel);
-        break;
-    }
-}
-
-// a = min(255, a x b / 255 << shift) over a run, channel by channel.
-void ModulateRun(Channels& a, const Channels& b, int n, int shift) {
-    for (int k = 0; k < 3; ++k) {
-        int32_t* x = a.c[k];
-        const int32_t* y = b.c[k];
-        for (int i = 0; i < n; ++i)
-            x[i] = std::min(255, Mul255(x[i], y[i]) << shift);
-    }
-}
-
-// The plain paths: the colour is a texture, alone or modulated by the diffuse colour or a
-// second texture, written over the target or multiplied into it; alpha plays no part. The
-// numbers are those of the general cascade for the same states; pixels not kept hold
-// whatever the loops left in them and are never written.
-void ShadePlain(const RasterSetup& s, const SpanInput& in, int n, const uint8_t* keep,
-                uint16_t* target) {
-    Channels colour;
-    SampleKept(s.stages[0], in, n, keep, colour);
-    if (s.plainColor == PlainColor::kTextureModTexture) {
-        Channels second;
-        SampleKept(s.stages[1], in, n, keep, second);
-        ModulateRun(colour, second, n, s.plainShift);
-    } else if (s.plainColor == PlainColor::kTextureModDiffuse) {
-        Channels diffuse;
-        Diffuse(in, n, diffuse);
-        ModulateRun(colour, diffuse, n, s.plainShift);
-    }
-    const int32_t* b = colour.c[0];
-    const int32_t* g = colour.c[1];
-    const int32_t* r = colour.c[2];
-    if (s.plainWrite == PlainWrite::kReplace) {
-        for (int i = 0; i < n; ++i) {
-            const uint16_t p =
-                static_cast<uint16_t>(((r[i] >> 3) << 11) | ((g[i] >> 2) << 5) | (b[i] >> 3));
-            target[i] = keep[i] ? p : target[i];
-        }
-        return;
-    }
-    const int shift = s.plainWrite == PlainWrite::kModulate2x ? 1 : 0;
-    for (int i = 0; i < n; ++i) {
-        const Color8 d = ExpandTexel(PixelFormat::Rgb565, target[i]);
-        const int32_t mb = std::min(255, Mul255(d.b, b[i]) << shift);
-        const int32_t mg = std::min(255, Mul255(d.g, g[i]) << shift);
-        const int32_t mr = std::min(255, Mul255(d.r, r[i]) << shift);
-        const uint16_t p = static_cast<uint16_t>(((mr >> 3) << 11) | ((mg >> 2) << 5) | (mb >> 3));
-        target[i] = keep[i] ? p : target[i];
-    }
-}
-
-} // namespace
-
-void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, uint16_t* depthRow) {
-    const int n = std::clamp(in.count, 0, N);
-    uint16_t* target = colorRow + in.x;
-    uint16_t* zrow = depthRow != nullptr ? depthRow + in.x : nullptr;
-
-    // Depth and colour in single precision from the run's start: each pixel is start plus
-    // i steps, so nothing accumulates and four pixels go at a time.
+// The depths of a run's pixels and which of them pass the depth test (all ones of Keep); 0 when
+// none does.
+template <class Keep>
+int RunDepth(const RasterSetup& s, const SpanInput& in, int n, const uint16_t* zrow, int32_t* depth,
+             Keep* keep) {
+    // Depth in single precision from the run's start: each pixel is start plus i steps, so
+    // nothing accumulates and four pixels go at a time.
     const float z0 = static_cast<float>(static_cast<double>(in.z) / 65536.0);
     const float dz = static_cast<float>(static_cast<double>(in.zStep) / 65536.0);
     const float bias = static_cast<float>(s.zBias);
@@ -460,51 +404,225 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
         return static_cast<int32_t>(z);
     };
     if (n == 0)
-        return;
+        return 0;
     // Every step above is monotonic in i, so the run's nearest depth is at one of its ends: a
-    // run wholly behind what the depth buffer holds (the sky, hidden walls) ends here.
+    // run wholly behind what the depth buffer holds (the sky, hidden walls) ends here, before
+    // any pixel's depth is formed.
     if (zrow != nullptr && s.zTest && (s.zFunc == cmp::LESSEQUAL || s.zFunc == cmp::LESS)) {
         const int32_t nearest = std::min(depthAt(0), depthAt(n - 1));
         uint16_t farthest = 0;
         for (int i = 0; i < n; ++i)
             farthest = std::max(farthest, zrow[i]);
         if (s.zFunc == cmp::LESSEQUAL ? nearest > farthest : nearest >= farthest)
-            return;
+            return 0;
     }
-    int32_t depth[N];
     for (int i = 0; i < n; ++i)
         depth[i] = depthAt(i);
-    uint8_t keep[N];
-    int live = n;
-    if (zrow != nullptr && s.zTest) {
-        switch (s.zFunc) {
-        case cmp::LESSEQUAL:
-            live = DepthTest(depth, zrow, n, keep, [](int32_t a, int32_t b) { return a <= b; });
-            break;
-        case cmp::LESS:
-            live = DepthTest(depth, zrow, n, keep, [](int32_t a, int32_t b) { return a < b; });
-            break;
-        default: {
-            const uint32_t func = s.zFunc;
-            live = DepthTest(depth, zrow, n, keep,
-                             [func](int32_t a, int32_t b) { return Compare(func, a, b); });
-            break;
-        }
-        }
-    } else {
-        std::fill(keep, keep + n, 1);
+    if (zrow == nullptr || !s.zTest) {
+        std::fill(keep, keep + n, static_cast<Keep>(-1));
+        return n;
     }
-    if (live == 0)
-        return;
+    switch (s.zFunc) {
+    case cmp::LESSEQUAL:
+        return DepthTest(depth, zrow, n, keep, [](int32_t a, int32_t b) { return a <= b; });
+    case cmp::LESS:
+        return DepthTest(depth, zrow, n, keep, [](int32_t a, int32_t b) { return a < b; });
+    default: {
+        const uint32_t func = s.zFunc;
+        return DepthTest(depth, zrow, n, keep,
+                         [func](int32_t a, int32_t b) { return Compare(func, a, b); });
+    }
+    }
+}
 
-    if (s.plainColor != PlainColor::kNone) {
-        if (zrow != nullptr && s.zWrite) {
-            for (int i = 0; i < n; ++i)
-                zrow[i] = keep[i] ? static_cast<uint16_t>(depth[i]) : zrow[i];
-        }
-        ShadePlain(s, in, n, keep, target);
+// Colour channels (b, g, r) of a plain run in 16-bit lanes: every value the plain paths form
+// fits in 16 bits, so their loops run eight pixels to a register.
+struct Lanes {
+    uint16_t c[3][N];
+};
+
+// Mul255 for 8-bit values in 16 bits: a x b + 128 is at most 65153 and the rounding step adds
+// at most 254, so nothing wraps.
+inline uint16_t Mul255Lane(uint16_t a, uint16_t b) {
+    const uint16_t t = static_cast<uint16_t>(a * b + 128);
+    return static_cast<uint16_t>(static_cast<uint16_t>(t + (t >> 8)) >> 8);
+}
+
+// min(255, Mul255(a, b) << Shift): the stages' MODULATE, 2X and 4X.
+template <int Shift> inline uint16_t Modulate(uint16_t a, uint16_t b) {
+    const uint16_t m = static_cast<uint16_t>(Mul255Lane(a, b) << Shift);
+    if constexpr (Shift == 0)
+        return m;
+    else
+        return m < 255 ? m : 255;
+}
+
+// A stage's fast texels (colour channels) for the kept pixels of the run.
+void SampleKept(const StageSetup& st, const SpanInput& in, int n, const uint16_t* keep,
+                Lanes& texel) {
+    float u[N], v[N];
+    Coordinates(st.coordSet, in, n, u, v);
+    const FastSampler& f = st.fast;
+    uint16_t* b = texel.c[0];
+    uint16_t* g = texel.c[1];
+    uint16_t* r = texel.c[2];
+    switch (f.format) {
+    case PixelFormat::Argb1555:
+        f.linear ? FastRunKept<PixelFormat::Argb1555, true>(f, u, v, n, keep, b, g, r)
+                 : FastRunKept<PixelFormat::Argb1555, false>(f, u, v, n, keep, b, g, r);
+        break;
+    case PixelFormat::Argb4444:
+        f.linear ? FastRunKept<PixelFormat::Argb4444, true>(f, u, v, n, keep, b, g, r)
+                 : FastRunKept<PixelFormat::Argb4444, false>(f, u, v, n, keep, b, g, r);
+        break;
+    default:
+        f.linear ? Linear565Run(f, u, v, n, b, g, r) : Point565Run(f, u, v, n, b, g, r);
+        break;
+    }
+}
+
+template <int Shift> void ModulateRun(Lanes& a, const Lanes& b, int n) {
+    for (int k = 0; k < 3; ++k) {
+        uint16_t* x = a.c[k];
+        const uint16_t* y = b.c[k];
+        for (int i = 0; i < n; ++i)
+            x[i] = Modulate<Shift>(x[i], y[i]);
+    }
+}
+
+template <int Shift> void ModulateRunBy(Lanes& a, const Color8& by, int n) {
+    const uint16_t y[3] = {static_cast<uint16_t>(by.b), static_cast<uint16_t>(by.g),
+                           static_cast<uint16_t>(by.r)};
+    for (int k = 0; k < 3; ++k) {
+        uint16_t* x = a.c[k];
+        for (int i = 0; i < n; ++i)
+            x[i] = Modulate<Shift>(x[i], y[k]);
+    }
+}
+
+// a = min(255, a x b / 255 << shift) over a run, channel by channel.
+void ModulateRun(Lanes& a, const Lanes& b, int n, int shift) {
+    shift == 0   ? ModulateRun<0>(a, b, n)
+    : shift == 1 ? ModulateRun<1>(a, b, n)
+                 : ModulateRun<2>(a, b, n);
+}
+
+// The same by one colour, the diffuse colour of a flat or evenly lit run: no run of it is
+// formed, and white, which leaves every value as it is, costs nothing.
+void ModulateRunBy(Lanes& a, const Color8& by, int n, int shift) {
+    if (shift == 0 && by.b == 255 && by.g == 255 && by.r == 255)
+        return;
+    shift == 0   ? ModulateRunBy<0>(a, by, n)
+    : shift == 1 ? ModulateRunBy<1>(a, by, n)
+                 : ModulateRunBy<2>(a, by, n);
+}
+
+void ModulateByDiffuse(const SpanInput& in, int n, int shift, Lanes& colour) {
+    if (in.flat) {
+        ModulateRunBy(colour, in.flatColor, n, shift);
         return;
     }
+    if (DiffuseStep(in, 0) == 0.0f && DiffuseStep(in, 1) == 0.0f && DiffuseStep(in, 2) == 0.0f) {
+        const Color8 even{Clamp255(in.color[0]), Clamp255(in.color[1]), Clamp255(in.color[2]), 255};
+        ModulateRunBy(colour, even, n, shift);
+        return;
+    }
+    Lanes diffuse;
+    for (int k = 0; k < 3; ++k)
+        DiffuseChannel(in, k, n, diffuse.c[k]);
+    ModulateRun(colour, diffuse, n, shift);
+}
+
+// The kept pixels (keep all ones) of a plain run written over the target or multiplied into it.
+template <PlainWrite W>
+void WritePlain(const Lanes& colour, const uint16_t* keep, int n, uint16_t* target) {
+    const uint16_t* b = colour.c[0];
+    const uint16_t* g = colour.c[1];
+    const uint16_t* r = colour.c[2];
+    for (int i = 0; i < n; ++i) {
+        const uint16_t d = target[i];
+        uint16_t p;
+        if constexpr (W == PlainWrite::kReplace) {
+            p = static_cast<uint16_t>(((r[i] >> 3) << 11) | ((g[i] >> 2) << 5) | (b[i] >> 3));
+        } else {
+            constexpr int kShift = W == PlainWrite::kModulate2x ? 1 : 0;
+            const uint16_t db = d & 31, dg = (d >> 5) & 63, dr = d >> 11;
+            const uint16_t mb =
+                Modulate<kShift>(static_cast<uint16_t>((db << 3) | (db >> 2)), b[i]);
+            const uint16_t mg =
+                Modulate<kShift>(static_cast<uint16_t>((dg << 2) | (dg >> 4)), g[i]);
+            const uint16_t mr =
+                Modulate<kShift>(static_cast<uint16_t>((dr << 3) | (dr >> 2)), r[i]);
+            p = static_cast<uint16_t>(((mr >> 3) << 11) | ((mg >> 2) << 5) | (mb >> 3));
+        }
+        target[i] = static_cast<uint16_t>((p & keep[i]) | (d & ~keep[i]));
+    }
+}
+
+// The plain paths: the colour is a texture, alone or modulated by the diffuse colour or a
+// second texture, written over the target or multiplied into it; alpha plays no part. The
+// numbers are those of the general cascade for the same states; pixels not kept hold
+// whatever the loops left in them and are never written.
+template <PlainColor C, PlainWrite W>
+void ShadePlain(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, uint16_t* depthRow) {
+    const int n = std::clamp(in.count, 0, N);
+    uint16_t* target = colorRow + in.x;
+    uint16_t* zrow = depthRow != nullptr ? depthRow + in.x : nullptr;
+    int32_t depth[N];
+    uint16_t keep[N];
+    if (RunDepth(s, in, n, zrow, depth, keep) == 0)
+        return;
+    if (zrow != nullptr && s.zWrite) {
+        for (int i = 0; i < n; ++i)
+            zrow[i] = static_cast<uint16_t>((depth[i] & keep[i]) | (zrow[i] & ~keep[i]));
+    }
+    const StageSetup& first = s.stages[0];
+    if constexpr (C == PlainColor::kTexture && W == PlainWrite::kReplace) {
+        // A 565 texel widened to 8 bits and narrowed again is itself.
+        if (first.fast.format == PixelFormat::Rgb565 && !first.fast.linear) {
+            float u[N], v[N];
+            Coordinates(first.coordSet, in, n, u, v);
+            uint16_t t[N];
+            Point565Texels(first.fast, u, v, n, t);
+            for (int i = 0; i < n; ++i)
+                target[i] = static_cast<uint16_t>((t[i] & keep[i]) | (target[i] & ~keep[i]));
+            return;
+        }
+    }
+    Lanes colour;
+    SampleKept(first, in, n, keep, colour);
+    if constexpr (C == PlainColor::kTextureModTexture) {
+        Lanes second;
+        SampleKept(s.stages[1], in, n, keep, second);
+        ModulateRun(colour, second, n, s.plainShift);
+    } else if constexpr (C == PlainColor::kTextureModDiffuse) {
+        ModulateByDiffuse(in, n, s.plainShift, colour);
+    }
+    WritePlain<W>(colour, keep, n, target);
+}
+
+template <PlainColor C> SpanShader PlainShader(PlainWrite write) {
+    switch (write) {
+    case PlainWrite::kModulate:
+        return ShadePlain<C, PlainWrite::kModulate>;
+    case PlainWrite::kModulate2x:
+        return ShadePlain<C, PlainWrite::kModulate2x>;
+    default:
+        return ShadePlain<C, PlainWrite::kReplace>;
+    }
+}
+
+// Any states: each stage's operation over whole runs, then the alpha test, the blend and the
+// write.
+void ShadeCascade(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow,
+                  uint16_t* depthRow) {
+    const int n = std::clamp(in.count, 0, N);
+    uint16_t* target = colorRow + in.x;
+    uint16_t* zrow = depthRow != nullptr ? depthRow + in.x : nullptr;
+    int32_t depth[N];
+    uint8_t keep[N];
+    if (RunDepth(s, in, n, zrow, depth, keep) == 0)
+        return;
 
     Channels diffuse;
     Diffuse(in, n, diffuse);
@@ -577,6 +695,24 @@ void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, ui
             WritePixel(s, target + i, src);
         }
     }
+}
+} // namespace
+
+SpanShader ChooseSpanShader(const RasterSetup& s) {
+    switch (s.plainColor) {
+    case PlainColor::kTexture:
+        return PlainShader<PlainColor::kTexture>(s.plainWrite);
+    case PlainColor::kTextureModDiffuse:
+        return PlainShader<PlainColor::kTextureModDiffuse>(s.plainWrite);
+    case PlainColor::kTextureModTexture:
+        return PlainShader<PlainColor::kTextureModTexture>(s.plainWrite);
+    default:
+        return ShadeCascade;
+    }
+}
+
+void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, uint16_t* depthRow) {
+    ChooseSpanShader(s)(s, in, colorRow, depthRow);
 }
 
 void ChoosePlainPath(RasterSetup& s) {

@@ -26,6 +26,12 @@ struct SpanInput {
     float dU[2][2] = {}, dV[2][2] = {}, dW[2] = {};
 };
 
+// The loops for one set of states, specialised by them; a primitive chooses them once for all
+// its runs.
+using SpanShader = void (*)(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow,
+                            uint16_t* depthRow);
+SpanShader ChooseSpanShader(const RasterSetup& s);
+
 void ShadeSpan(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, uint16_t* depthRow);
 
 // Fills the set-up's plain path: whether its states let runs skip the general cascade.

@@ -66,14 +66,20 @@ struct Variant {
     bool clamp;
     bool zWrite;
     uint32_t zFunc;
+    uint32_t diffuse; // every corner's colour; 0: a colour of its own at each corner
+    bool flat;
 };
 
 constexpr Variant kVariants[] = {
-    {PixelFormat::Rgb565, true, false, true, cmp::LESSEQUAL},
-    {PixelFormat::Rgb565, false, true, true, cmp::LESS},
-    {PixelFormat::Rgb565, true, true, false, cmp::LESSEQUAL},
-    {PixelFormat::Argb1555, true, false, true, cmp::GREATER},
-    {PixelFormat::Argb4444, false, false, false, cmp::LESSEQUAL},
+    {PixelFormat::Rgb565, true, false, true, cmp::LESSEQUAL, 0, false},
+    {PixelFormat::Rgb565, false, true, true, cmp::LESS, 0, false},
+    {PixelFormat::Rgb565, true, true, false, cmp::LESSEQUAL, 0, false},
+    {PixelFormat::Argb1555, true, false, true, cmp::GREATER, 0, false},
+    {PixelFormat::Argb4444, false, false, false, cmp::LESSEQUAL, 0, false},
+    // Evenly lit surfaces: white, which leaves the texture as it is, and a tint.
+    {PixelFormat::Rgb565, false, false, true, cmp::LESSEQUAL, 0xFFFFFFFF, false},
+    {PixelFormat::Rgb565, true, false, true, cmp::LESSEQUAL, 0xFF80C040, false},
+    {PixelFormat::Rgb565, true, true, true, cmp::LESSEQUAL, 0, true},
 };
 
 constexpr int kSize = 96;
@@ -125,6 +131,7 @@ TEST(PlainPathTest, MatchesTheGeneralCascadeBitForBit) {
             s.srcBlend = c.src;
             s.dstBlend = c.dst;
             s.cullMode = cull::NONE;
+            s.flat = v.flat;
             s.stageCount = c.op1 == top::DISABLE ? 1 : 2;
             SetStage(s.stages[0], c.op0, c.arg01, c.arg02, base.View(), 0, v);
             if (s.stageCount == 2)
@@ -147,7 +154,7 @@ TEST(PlainPathTest, MatchesTheGeneralCascadeBitForBit) {
                                  pos(shapes),
                                  unit(shapes),
                                  0.25f + unit(shapes),
-                                 static_cast<uint32_t>(shapes()),
+                                 v.diffuse != 0 ? v.diffuse : static_cast<uint32_t>(shapes()),
                                  3.0f * unit(shapes) - 1.0f,
                                  3.0f * unit(shapes) - 1.0f,
                                  2.0f * unit(shapes),
