@@ -16,62 +16,13 @@
 # The program opens on the title; "-room" shows the demo's room over it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=${1:-}
-if [ -z "$program" ]; then
-    for candidate in build/bench/main/tq5 build/release/main/tq5; do
-        [ -x "$candidate" ] && program=$candidate && break
-    done
-fi
-if [ -z "$program" ] || [ ! -x "$program" ]; then
-    echo "no program: build it first (see the README's benchmark command)" >&2
-    exit 2
-fi
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME="$work/config" ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy
-
-core=${TQ5_BENCH_CORE-0}
-pin=()
-if [ -n "$core" ] && command -v taskset >/dev/null; then
-    pin=(taskset -c "$core")
-fi
-
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] && export DISPLAY=":$(head -1 "$work/display")"
-fi
-windowed=""
-[ -n "${DISPLAY:-}" ] && windowed=sdl
-
-median() { sort -n | sed -n 3p; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Milliseconds from exec to the program's exit, median of five runs.
-run_ms() { # backend, options...
-    local backend=$1
-    shift
-    for _ in 1 2 3 4 5; do
-        local start
-        start=$(now_ms)
-        TQ5_BACKEND=$backend "${pin[@]}" "$program" -room "$@" >/dev/null 2>&1 || true
-        echo $(($(now_ms) - start))
-    done | median
-}
+source bench/bench_lib.sh
 
 echo "program: $program, core: ${core:-any}, display: ${DISPLAY:-none}"
-first=$(run_ms headless -window -frames 1)
+first=$(run_ms headless -room -window -frames 1)
 echo "start-up to first frame, headless (includes shut-down): ${first} ms (goal < 100 ms)"
 if [ -n "$windowed" ]; then
-    sdl=$(run_ms sdl -window -frames 1)
+    sdl=$(run_ms sdl -room -window -frames 1)
     echo "start-up to first frame, window on ${DISPLAY} (includes shut-down): ${sdl} ms" \
         "(goal < 150 ms)"
 fi
@@ -81,7 +32,7 @@ fi
 backend=${windowed:-headless}
 # Resident memory after 10 seconds.
 for _ in 1 2 3 4 5; do
-    TQ5_BACKEND=$backend "${pin[@]}" "$program" -window -room >/dev/null 2>&1 &
+    launch "$backend" -window -room >/dev/null 2>&1 &
     pid=$!
     sleep 10
     awk '/VmRSS/ { print int($2 / 1024) }' "/proc/$pid/status"
@@ -97,8 +48,8 @@ for size in 640x480 1024x768; do
             for _ in 1 2 3 4 5; do
                 touch "$work/mark"
                 # The program logs the time of the frames after its first into its errors file.
-                TQ5_BACKEND=$where "${pin[@]}" "$program" -window -room -size "$size" \
-                    -rasterizer "$path" -frames $((frames + 1)) >/dev/null 2>&1 || true
+                (launch "$where" -window -room -size "$size" -rasterizer "$path" \
+                    -frames $((frames + 1))) >/dev/null 2>&1 || true
                 log=$(find "$(dirname "$program")" "$XDG_CONFIG_HOME" -maxdepth 2 \
                       -name 'errors-*.log' -newer "$work/mark" 2>/dev/null | head -1 || true)
                 line=$( ([ -n "$log" ] && grep -ho "Frames: .*" "$log" | tail -1) || true)

@@ -81,18 +81,34 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
         GRuntimeClass* cls;
         GInstanceRecord* record;
     };
+    std::size_t total = 0;
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next)
+        total += cls->GetInstances().size();
     std::vector<Placed> all;
+    all.reserve(total);
     for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
         const auto& instances = cls->GetInstances();
         if (!instances.empty() || cls->m_PersistStatic != nullptr) {
             ClassEntry entry{cls, {}};
+            entry.bySerial.reserve(instances.size());
+            const int hierarchy = cls->GetHierarchySize();
             for (const auto& [address, record] : instances) {
                 void* object = const_cast<void*>(address);
-                GInstanceRecord* mutableRecord = cls->FindInstance(address);
-                entry.bySerial[record.mSerial] = Object{object, mutableRecord};
-                all.push_back(Placed{reinterpret_cast<uintptr_t>(address), cls->GetHierarchySize(),
+                // The class's own record: the save marks ghosts in it.
+                auto* mutableRecord = const_cast<GInstanceRecord*>(&record);
+                entry.bySerial.emplace_back(record.mSerial, Object{object, mutableRecord});
+                all.push_back(Placed{reinterpret_cast<uintptr_t>(address), hierarchy,
                                      cls->m_ClassId, cls, mutableRecord});
             }
+            // One object a serial: should two share one, the one highest in memory stands.
+            auto& list = entry.bySerial;
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            auto kept = list.begin();
+            for (auto it = list.begin(); it != list.end(); ++it)
+                if (it + 1 == list.end() || (it + 1)->first != it->first)
+                    *kept++ = *it;
+            list.erase(kept, list.end());
             mClasses.push_back(std::move(entry));
         }
         progress.Step();

@@ -68,7 +68,8 @@ public:
     };
     struct ClassEntry {
         GRuntimeClass* cls;
-        std::map<int, Object> bySerial;
+        // In serial order, each serial once (a class numbers its instances itself).
+        std::vector<std::pair<int, Object>> bySerial;
     };
     struct InstanceEntry {
         Object object;

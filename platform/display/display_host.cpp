@@ -2,6 +2,7 @@
 
 #include "platform/display/d3d_codes.h"
 #include "platform/display/surface.h"
+#include "platform/os/clock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -120,23 +121,38 @@ MemoryDisplayHost::MemoryDisplayHost() {
 }
 
 void MemoryDisplayHost::SetRealTimeRefresh(int hertz) {
-    mPeriod = hertz > 0 ? std::chrono::steady_clock::duration(
-                              std::chrono::microseconds(1000000 / std::min(hertz, 1000)))
-                        : std::chrono::steady_clock::duration{};
-    mNextRefresh = {};
+    mPeriodUs = hertz > 0 ? 1000000u / static_cast<std::uint64_t>(std::min(hertz, 1000)) : 0;
+    mBeating = false;
 }
 
 void MemoryDisplayHost::WaitForRefresh() {
     ++mRefreshWaits;
-    if (mPeriod.count() == 0)
+    if (mPeriodUs == 0)
         return;
+    const std::uint32_t tick = TimeGetTime();
+    if (!mBeating) {
+        mBeating = true;
+        mElapsedMs = 0;
+        mNextRefreshUs = 0;
+    } else {
+        mElapsedMs += static_cast<std::uint32_t>(tick - mLastTick);
+    }
+    mLastTick = tick;
+    const std::uint64_t nowUs = mElapsedMs * 1000u;
     // A frame that came a whole period late starts the beat again from now, as a screen's
     // next refresh would, rather than rushing to catch up.
-    const auto now = std::chrono::steady_clock::now();
-    if (mNextRefresh < now - mPeriod)
-        mNextRefresh = now;
-    mNextRefresh += mPeriod;
-    std::this_thread::sleep_until(mNextRefresh);
+    if (mNextRefreshUs + mPeriodUs < nowUs)
+        mNextRefreshUs = nowUs;
+    mNextRefreshUs += mPeriodUs;
+    if (mNextRefreshUs > nowUs) {
+        // Whole milliseconds, rounded up: the beat itself keeps the fraction, so the rate
+        // holds on average.
+        const auto waitMs = static_cast<std::uint32_t>((mNextRefreshUs - nowUs + 999u) / 1000u);
+        Sleep(waitMs);
+        const std::uint32_t after = TimeGetTime();
+        mElapsedMs += static_cast<std::uint32_t>(after - mLastTick);
+        mLastTick = after;
+    }
 }
 
 void MemoryDisplayHost::Show(Surface& primary) {

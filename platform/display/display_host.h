@@ -86,7 +86,9 @@ private:
 // The host of a backend without a screen: one primary display driver with a 3D device, the
 // desktop at 1024 x 768 in 565, presentation into memory. Its refresh waits return at once,
 // unless TQ5_HEADLESS_HZ asks for a real-time screen of that many refreshes a second: then a
-// program without a window paces its frames as it would on a screen instead of spinning.
+// program without a window paces its frames as it would on a screen instead of spinning. The
+// beat follows the engine's tick source and waits through the platform's sleep, so on a
+// virtual clock that answers sleeps the pacing moves that clock instead of the wall's.
 class MemoryDisplayHost : public DisplayHost {
 public:
     MemoryDisplayHost();
@@ -101,8 +103,13 @@ public:
 private:
     std::vector<std::uint8_t> mLastShown;
     int mLastPitch = 0;
-    std::chrono::steady_clock::duration mPeriod{};
-    std::chrono::steady_clock::time_point mNextRefresh{};
+    // The beat in microseconds on a clock of our own that counts the tick source's
+    // milliseconds from the first wait, so that its 32-bit wrap does not matter.
+    std::uint64_t mPeriodUs = 0;
+    std::uint64_t mNextRefreshUs = 0;
+    std::uint64_t mElapsedMs = 0;
+    std::uint32_t mLastTick = 0;
+    bool mBeating = false;
 };
 
 // The driver every backend offers: the primary display with the software 3D device.

@@ -1,0 +1,67 @@
+# What the whole-program benchmark scripts share; sourced, after `set -euo pipefail`, from the
+# repository's top. It finds the program (the first argument, else build/bench/main/tq5, else
+# build/release/main/tq5), makes a scratch directory in $work (gone at exit) that holds the
+# program's settings, pins every run to TQ5_BENCH_CORE (default 0; empty: not pinned) and,
+# when DISPLAY is unset and Xvfb is installed, starts a private Xvfb (it picks a free display).
+#   median              the median of five numbers, one a line, on standard input
+#   launch BACKEND ...  becomes the program, pinned, on a backend ("sdl" or "headless"): call it
+#                       in the background or in a subshell
+#   run_ms BACKEND ...  milliseconds from exec to the program's exit, median of five runs
+program=${1:-}
+if [ -z "$program" ]; then
+    for candidate in build/bench/main/tq5 build/release/main/tq5; do
+        [ -x "$candidate" ] && program=$candidate && break
+    done
+fi
+if [ -z "$program" ] || [ ! -x "$program" ]; then
+    echo "no program: build it first (see the README's benchmark command)" >&2
+    exit 2
+fi
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME="$work/config" ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy
+
+core=${TQ5_BENCH_CORE-0}
+pin=()
+if [ -n "$core" ] && command -v taskset >/dev/null; then
+    pin=(taskset -c "$core")
+fi
+
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] && export DISPLAY=":$(head -1 "$work/display")"
+fi
+windowed=""
+[ -n "${DISPLAY:-}" ] && windowed=sdl
+
+median() { sort -n | sed -n 3p; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# One copy of the program runs per display; a headless run takes a display name of its own, so a
+# copy left running elsewhere on the machine does not turn it away at once.
+launch() { # backend, options...
+    local backend=$1
+    shift
+    if [ "$backend" = headless ]; then
+        DISPLAY="tq5-bench-$$" TQ5_BACKEND=headless exec "${pin[@]}" "$program" "$@"
+    else
+        TQ5_BACKEND=$backend exec "${pin[@]}" "$program" "$@"
+    fi
+}
+run_ms() { # backend, options...
+    for _ in 1 2 3 4 5; do
+        local start
+        start=$(now_ms)
+        (launch "$@") >/dev/null 2>&1 || true
+        echo $(($(now_ms) - start))
+    done | median
+}
