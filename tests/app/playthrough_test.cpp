@@ -72,9 +72,7 @@ PlayCheckpoint InTheRoom(std::uint32_t at) {
     return {at, kLayerScene, "dmo", "202p", kStartItems, {{"CrateOpened", true}}, 0};
 }
 
-// Off until the replay is the same on a busy machine: there the crate's verbs sometimes open
-// later than the journal's click, so the click meets nothing and the crate stays shut.
-TEST(Playthrough, DISABLED_TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
+TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
     const std::vector<PlayCheckpoint> cellar = {

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Writes each "*.play" here as the "*.jrn" input journal the game replays.
+
+A ".play" file is the player's input as steps, one a line, each at its time in milliseconds
+after the program's start:
+
+    # a comment (kept in the journal)
+    400 key RETURN          a key pressed and let go (a key name below, a letter or a number)
+    1500 click 263 300      the mouse moved to a point and the left button clicked there
+    1500 rclick 263 300     the same with the right button
+    1500 move 263 300       the mouse moved only
+    21500 console          Shift+Ctrl+` (the developer console)
+    21600 type Quit()       the text as typed characters, 10 ms apart
+
+Run it after editing a ".play" file: python3 tests/app/journals/make_journals.py
+"""
+import pathlib
+import sys
+
+WM_KEYDOWN, WM_KEYUP, WM_CHAR = 256, 257, 258
+WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP = 512, 513, 514
+WM_RBUTTONDOWN, WM_RBUTTONUP = 516, 517
+MK_LBUTTON, MK_RBUTTON = 1, 2
+KEYS = {"RETURN": 13, "ESCAPE": 27, "SPACE": 32, "TAB": 9, "SHIFT": 16, "CONTROL": 17,
+        "BACKTICK": 192, "LEFT": 37, "UP": 38, "RIGHT": 39, "DOWN": 40, "BACK": 8}
+KEYS.update({f"F{n}": 111 + n for n in range(1, 13)})
+
+
+def key_code(name, where):
+    if name in KEYS:
+        return KEYS[name]
+    if len(name) == 1 and name.isalnum():
+        return ord(name.upper())
+    sys.exit(f"{where}: unknown key {name!r}")
+
+
+def point(words, where):
+    if len(words) != 2:
+        sys.exit(f"{where}: a point is two numbers")
+    x, y = int(words[0]), int(words[1])
+    return (y << 16) | x
+
+
+def events(line, where):
+    at, _, rest = line.partition(" ")
+    verb, _, args = rest.strip().partition(" ")
+    at = int(at)
+    if verb == "key":
+        code = key_code(args.strip(), where)
+        return [(at, WM_KEYDOWN, code, 0), (at + 30, WM_KEYUP, code, 0)]
+    if verb in ("click", "rclick"):
+        where_at = point(args.split(), where)
+        down, up, button = ((WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON) if verb == "click" else
+                            (WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON))
+        return [(at, WM_MOUSEMOVE, 0, where_at), (at + 20, down, button, where_at),
+                (at + 60, up, 0, where_at)]
+    if verb == "move":
+        return [(at, WM_MOUSEMOVE, 0, point(args.split(), where))]
+    if verb == "console":
+        keys = [KEYS["SHIFT"], KEYS["CONTROL"], KEYS["BACKTICK"]]
+        out = [(at + 10 * i, WM_KEYDOWN, k, 0) for i, k in enumerate(keys)]
+        return out + [(at + 30 + 10 * i, WM_KEYUP, k, 0) for i, k in enumerate(reversed(keys))]
+    if verb == "type":
+        return [(at + 10 * i, WM_CHAR, ord(c), 0) for i, c in enumerate(args)]
+    sys.exit(f"{where}: unknown step {verb!r}")
+
+
+def convert(source):
+    lines, last = [], 0
+    for number, raw in enumerate(source.read_text().splitlines(), 1):
+        where = f"{source.name}:{number}"
+        line = raw.strip()
+        if not line:
+            continue
+        if line.startswith("#"):
+            lines.append(line)
+            continue
+        for event in events(line, where):
+            if event[0] < last:
+                sys.exit(f"{where}: the step starts before the last one ended")
+            last = event[0]
+            lines.append(" ".join(str(v) for v in event))
+    source.with_suffix(".jrn").write_text("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    for play in sorted(pathlib.Path(__file__).parent.glob("*.play")):
+        convert(play)
