@@ -1,6 +1,8 @@
 // Stages built from scene files and torn down again, the stage manager's changes of place
 // with their state messages, stage timers, and what a click on the scene does.
 #include "app/actions/action_host.h"
+#include "app/actions/nvc_index.h"
+#include "app/world/flag_tables.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage.h"
@@ -13,6 +15,8 @@
 #include "tests/world/sif_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -36,10 +40,14 @@ struct RecordingActions : ActionHost {
     }
     bool IsVerbChooserOpen() override { return chooserOpen; }
     void PushNouns(NounList* nouns) override {
+        if (atPush)
+            atPush(nouns);
         nounLists.push_back(std::string("push ") +
                             (nouns == CurrentStageNouns() ? "stage" : "other"));
     }
     void PopNouns(NounList* nouns) override {
+        if (atPop)
+            atPop(nouns);
         nounLists.push_back(std::string("pop ") +
                             (nouns == CurrentStageNouns() ? "stage" : "other") +
                             (Scene::mpCurrentScene != nullptr ? " before the scene goes" : ""));
@@ -50,6 +58,8 @@ struct RecordingActions : ActionHost {
 
     std::vector<std::string> log;
     std::vector<std::string> nounLists;
+    // What the stage holds when it hands its nouns over and when it takes them back.
+    std::function<void(NounList*)> atPush, atPop;
     std::string inspected;
     int refusedVerb = -1;
     bool canStart = true;
@@ -131,6 +141,58 @@ TEST_F(StageFixture, BuildsTheSceneFromTheDescriptionAndTearsDownToNoCurrentStag
     // The stage's nouns are the actions' current list from the build until the scene goes.
     EXPECT_EQ(actions.nounLists,
               (std::vector<std::string>{"push stage", "pop stage before the scene goes"}));
+}
+
+// What the stage holds when it makes its nouns the actions' list, and when it takes them back
+// first thing in the teardown: everything up to the index, linked, and no scene yet; then all
+// of it, the scene included, while it is still the current stage.
+TEST_F(StageFixture, TheNounsGoOutAfterTheirIndexBeforeTheSceneAndComeBackBeforeAnythingGoes) {
+    folder.Write("r25.sif", R"([MODELS]
+model = crate, noun = CRATE, type = scene
+[INSETS]
+label
+[ACTIONS]
+order.nvc
+)");
+    folder.Write("label.ins", "[GENERAL]\ninset = label\n[HOT_SPOTS]\n"
+                              "name = lid, noun = CRATE, verb = OPEN, rect = {0, 0, 64, 10}\n");
+    folder.Write("order.nvc", "CRATE, PUSH, ALL, script = {Probe(1);}\n");
+    int item = 0;
+    for (int row = 0; item == 0 && row < 200; ++row)
+        item = GetInvItemNoun(row);
+    ASSERT_NE(item, 0);
+    auto holdings = [&](NounList* nouns) {
+        const Stage* stage = Stage::mpCurrentStage;
+        if (stage == nullptr || stage->mNouns != nouns)
+            return std::string("not the current stage's nouns");
+        std::string text = "current";
+        auto note = [&](bool there, const char* what) {
+            text += std::string(", ") + (there ? "" : "no ") + what;
+        };
+        note(stage->mConversations != nullptr, "conversations");
+        note(stage->mSifData != nullptr, "description");
+        note(stage->mInsetColl.size() == 1, "inset");
+        const NounObject* crate = nouns->GetObject(NounTable::GetId("CRATE"));
+        note(crate != nullptr && crate->GetNounNode() != nullptr &&
+                 crate->GetNounNode()->FindVerb(VerbTable::GetId("PUSH")) != nullptr,
+             "crate linked to its file's action");
+        const NounObject* held = nouns->GetObject(item);
+        note(held != nullptr && held->GetNounNode() != nullptr, "item linked");
+        note(stage->mScene != nullptr && Scene::mpCurrentScene == stage->mScene, "scene");
+        return text;
+    };
+    std::string pushed, popped;
+    actions.atPush = [&](NounList* nouns) { pushed = holdings(nouns); };
+    actions.atPop = [&](NounList* nouns) { popped = holdings(nouns); };
+    {
+        Stage stage(Location("r25"), TimeBlock("212p"));
+        EXPECT_EQ(pushed, "current, conversations, description, inset, crate linked to its "
+                          "file's action, item linked, no scene");
+    }
+    EXPECT_EQ(popped, "current, conversations, description, inset, crate linked to its file's "
+                      "action, item linked, scene");
+    EXPECT_EQ(Stage::mpCurrentStage, nullptr);
+    EXPECT_EQ(Scene::mpCurrentScene, nullptr);
 }
 
 TEST_F(StageFixture, AMissingSceneFileLeavesAnEmptyStage) {
