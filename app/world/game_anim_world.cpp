@@ -7,6 +7,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "app/world/app.h"
+#include "app/world/generics_cast.h"
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/timer.h"
 
@@ -39,6 +40,10 @@ bool GameAnimWorld::GetMoviePosition(int& ms) {
     layer->GetMoviePosition(position, part);
     ms = static_cast<int>(std::min<std::uint32_t>(position, INT_MAX));
     return true;
+}
+
+Actor* GameAnimWorld::FindActor(const char* name) {
+    return cast::FindActor(name);
 }
 
 int GameAnimWorld::GetActorNounByName(const char* name) {

@@ -462,8 +462,13 @@ void GameEngine::OnFirstMessage() {
     }
     // The ready flag is not saved: after a restore the player's input must reach the game.
     mReady = true;
-    if (!mStartupVexil.empty() && mApp && mApp->mVexilEngine)
+    if (!mStartupVexil.empty() && mApp && mApp->mVexilEngine) {
+        // What the text sets (flags, items, the score) lives in the game's managers: they are
+        // made before it runs, as a restore makes them, so that a new game begun from the
+        // title keeps it. The text itself still runs here, over the title.
+        mApp->StartGame();
         mApp->mVexilEngine->RunCommand("Startup", mStartupVexil.c_str());
+    }
     // Deactivated while starting: the interface learns it, then the engine looks again.
     if (m_Inactive >= 1) {
         OnAppDeactivate();

@@ -2101,27 +2101,6 @@ TEST_F(DemoRoomRun, ACaptionDrawsTheSamePixelsAfterALoad) {
     }
 }
 
-namespace {
-
-// From the cellar of a new game to the storeroom in the afternoon, past the time-block screen;
-// null when the storeroom's stage never came.
-Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
-    int room = 0, afternoon = 0;
-    if (!FindLocationByCode("dmo", room) || !FindTimeBlockByCode("202p", afternoon))
-        return nullptr;
-    app.mStageMgr->StartNewGame(GNotification());
-    app.mStageMgr->SetLocationTime(room, afternoon, false, GNotification());
-    for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != room || !HasStage() ||
-                                 app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
-         ++i)
-        frame();
-    if (app.mStageMgr->GetLocation() != room || Scene::mpCurrentScene == nullptr)
-        return nullptr;
-    return app.mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
-}
-
-} // namespace
-
 // Madame Roux stands in the storeroom in the afternoon: not the ego, her face composed on her
 // figure, idling by her own autoscript with her talk and listen fidgets ready.
 TEST_F(DemoRoomRun, TheStoreroomHasMadameRouxIdlingWithHerFace) {

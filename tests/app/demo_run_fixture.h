@@ -2,10 +2,16 @@
 // The demo game run headless from its own CORE archive on the virtual clock: the program's
 // window and engine started as the entry point does, frames stepped by virtual time.
 #include "app/actions/action_mgr.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/time_blocks.h"
+#include "app/anim/animator.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
 #include "app/world/generics.h"
+#include "app/world/scene.h"
+#include "app/world/stage_mgr.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
@@ -33,12 +39,30 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// From the cellar of a new game to the storeroom in the afternoon, past the time-block screen;
+// Madame Roux there, or null when the storeroom's stage never came.
+inline Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
+    int room = 0, afternoon = 0;
+    if (!FindLocationByCode("dmo", room) || !FindTimeBlockByCode("202p", afternoon))
+        return nullptr;
+    app.mStageMgr->StartNewGame(GNotification());
+    app.mStageMgr->SetLocationTime(room, afternoon, false, GNotification());
+    for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != room || !HasStage() ||
+                                 app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
+         ++i)
+        frame();
+    if (app.mStageMgr->GetLocation() != room || Scene::mpCurrentScene == nullptr)
+        return nullptr;
+    return app.mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
 }
 
 class DemoRoomRun : public ::testing::Test {

@@ -1,0 +1,146 @@
+// The storeroom's conversation with Madame Roux, played through the demo's own archive: the
+// player talks to her, her greeting shows its caption in her colour and her mouth moves while
+// she speaks.
+#include "app/actions/action_data.h"
+#include "app/actions/dialogue_mgr.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/nvc_action.h"
+#include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
+#include "app/screens/caption_mgr.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/vexil_engine.h"
+#include "engine/core/string_utils.h"
+#include "engine/display/font.h"
+#include "engine/display/surface.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_ops.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The pixels of the mouth's part of a face's composed texture (the demo's faces have their
+// eyes and lids in the top half, the mouth in the lowest third), row after row: blinks and
+// glances leave them as they are.
+std::vector<std::uint32_t> MouthPixels(GameEngine& game, ActorFace& face) {
+    std::vector<std::uint32_t> pixels;
+    render::GTexture* texture = render::GetTexture(game, face.GetFaceTexture());
+    GSurface* surface = texture != nullptr ? texture->GetSurface(0) : nullptr;
+    if (surface == nullptr)
+        return pixels;
+    for (int y = surface->GetHeight() * 5 / 8; y < surface->GetHeight(); ++y)
+        for (int x = 0; x < surface->GetWidth(); ++x)
+            pixels.push_back(surface->GetPixel(x, y));
+    return pixels;
+}
+
+} // namespace
+
+// Talking to Madame Roux opens her conversation: Wren greets her, then Roux answers; each
+// greeting's caption is on screen in its speaker's colour from "fontcolor.txt", Roux's face
+// texture changes while she speaks (her lip sync reaches her mouth), and after the greeting
+// her mouth is closed again.
+TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthMoves) {
+    mGame.Write("tq5.ini",
+                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    Actor* roux = GoToTheStoreroom(*app, [&] { Frame(*game, 20); });
+    ASSERT_NE(roux, nullptr) << Boxes();
+    SettleActions(*game);
+    ActorFace* face = roux->GetFace();
+    ASSERT_NE(face, nullptr);
+    CaptionMgr* captions = GetCaptionMgr();
+    DialogueMgr* dialogue = GetDialogueMgr();
+    ASSERT_NE(captions, nullptr);
+    ASSERT_NE(dialogue, nullptr);
+    const std::vector<std::uint32_t> resting = MouthPixels(*game, *face);
+    ASSERT_FALSE(resting.empty()) << "her face has no texture";
+
+    ActionMgr* actions = app->mActionMgr;
+    NounObject* object = actions->GetCurrentNouns()->GetObject(NounTable::GetId("LANDLADY"));
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(actions->ExecuteAction(object->GetNoun(), VerbTable::GetId("TALK"), object));
+
+    std::vector<std::string> spoken, colours;
+    bool rouxSpoke = false, mouthMoved = false;
+    for (int i = 0; i < 2000 && !(rouxSpoke && dialogue->GetLines().empty()); ++i) {
+        Frame(*game, 20);
+        for (const auto& caption : captions->GetCaptions())
+            if (std::find(spoken.begin(), spoken.end(), caption->mText) == spoken.end()) {
+                spoken.push_back(caption->mText);
+                colours.push_back(caption->mFont != nullptr ? caption->mFont->GetName() : "");
+            }
+        const bool rouxSpeaking =
+            !dialogue->GetLines().empty() && dialogue->GetLines().front()->mActor == roux;
+        rouxSpoke = rouxSpoke || rouxSpeaking;
+        if (rouxSpeaking && MouthPixels(*game, *face) != resting)
+            mouthMoved = true;
+    }
+    EXPECT_EQ(spoken, (std::vector<std::string>{
+                          "Good afternoon, Madame Roux. I did not hear you come down.",
+                          "Good afternoon, my dear. These old stairs know my feet."}))
+        << Boxes();
+    EXPECT_EQ(colours, (std::vector<std::string>{"f_lime", "f_lavender"}));
+    EXPECT_TRUE(rouxSpoke) << "her line never played";
+    EXPECT_TRUE(mouthMoved) << "her face stayed as it was while she spoke";
+    for (int i = 0; i < 50; ++i)
+        Frame(*game, 20);
+    EXPECT_EQ(MouthPixels(*game, *face), resting) << "her mouth is closed after the greeting";
+    app->mStageMgr->Shutdown();
+}
+
+// Every case script of the demo's ".nvc" files compiles against the game's own functions: a
+// call to a function the game does not export (a name left over from a draft) is found here,
+// not when a player first clicks.
+TEST_F(DemoRoomRun, EveryCaseScriptOfTheDemoCallsOnlyFunctionsTheGameExports) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->StartGame();
+    ASSERT_NE(app->mVexilEngine, nullptr);
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TQ5_SOURCE_DIR) + "/data/demo"))
+        if (entry.path().extension() == ".nvc")
+            files.push_back(entry.path().filename().string());
+    ASSERT_FALSE(files.empty());
+    std::string failed;
+    for (const std::string& file : files) {
+        ActionData actions;
+        ASSERT_TRUE(actions.LoadFile(file.c_str())) << file;
+        for (const NVCAction& action : actions.GetActions())
+            if (!action.mBody.isDefault && !action.mBody.action.empty() &&
+                !app->mVexilEngine->CheckSyntax(action.mBody.action.c_str()))
+                failed += file + ": " + action.mBody.action + "\n";
+    }
+    EXPECT_EQ(failed, "");
+}
+
+// A start-up text runs once, over the title, and what it sets in the story is there when the
+// player then begins a new game: the game's managers are made before the text runs.
+TEST_F(DemoRoomRun, AStartupTextSetsAFlagThatANewGameBegunFromTheTitleKeeps) {
+    GameEngine* game = Start("-window -vexil \"SetFlag(\\\"HeardOfTheLock\\\")\"");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    Frame(*game, 20);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerTitle)) << "the text runs over the title";
+    ASSERT_NE(app->mFlagMgr, nullptr);
+    int heard = 0;
+    ASSERT_TRUE(FlagTable::Lookup("HeardOfTheLock", heard));
+    EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(heard));
+    app->mStageMgr->StartNewGame(GNotification());
+    for (int i = 0; i < 200 && !HasStage(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(HasStage()) << Boxes();
+    EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(heard));
+    app->mStageMgr->Shutdown();
+}
