@@ -6,6 +6,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"
+#include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
 #include "engine/core/win_main.h"
