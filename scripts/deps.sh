@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config bison
           libfreetype-dev fonts-dejavu-core libavformat-dev libavcodec-dev
           libswscale-dev libswresample-dev ffmpeg libsdl2-ttf-dev x11-apps imagemagick
           espeak-ng
-          libboost-graph-dev libbullet-dev)
+          libboost-graph-dev libbullet-dev libembree-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

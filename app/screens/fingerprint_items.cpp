@@ -8,8 +8,9 @@ namespace {
 using Outcome = FingerprintOutcome;
 
 // The demo's objects: the crate carries one print that the card turns into an item, the lamp
-// none (long brushing ends with a remark), and the cellar's parchments several, each lifted
-// print labelled until all are.
+// none (long brushing ends with a remark), the cellar's parchments several, each with its own
+// remark and each lifted print labelled until all are, and the magazine one whose owner a talk
+// must name before the card gives it.
 FingerprintItem Crate() {
     FingerprintItem row;
     row.object = "CRATE";
@@ -47,11 +48,35 @@ FingerprintItem Parchments() {
     row.printHiddenBy[0] = "ParchPrint1";
     row.printHiddenBy[1] = "ParchPrint2";
     row.printHiddenBy[2] = "ParchPrint3";
+    row.printLines[0] = "cse0000002";
+    row.printLines[1] = "cse0000003";
+    row.printLines[2] = "cse0000004";
+    row.printLineSaid[0] = "ParchSeen1";
+    row.printLineSaid[1] = "ParchSeen2";
+    row.printLineSaid[2] = "ParchSeen3";
     row.outcome.labelPrefix = "UNKNOWN_PRINT_";
     return row;
 }
 
-const FingerprintItem kRows[] = {Crate(), Lamp(), Parchments()};
+FingerprintItem Magazine() {
+    FingerprintItem row;
+    row.object = "MAGAZINE";
+    row.printItem = "MAGAZINE_PRINT";
+    row.picture = "fp_mag";
+    row.picturePos = GPoint(410, 110);
+    row.printCount = 1;
+    row.prints[0] = GPoint(480, 250);
+    row.outcome.askCode = 0xFFFE;
+    row.outcome.line = "cse0000005";
+    row.outcome.answerVar = "MagazineTalk";
+    row.outcome.answerLine = "cse0000006";
+    row.outcome.labelItem = "LABELLED_PRINT";
+    row.outcome.scoreEvent = "e_110a_dmo_find_keyhole";
+    row.outcome.end = Outcome::kCloseAfterLine;
+    return row;
+}
+
+const FingerprintItem kRows[] = {Crate(), Lamp(), Parchments(), Magazine()};
 } // namespace
 
 std::span<const FingerprintItem> FingerprintItemTable::Rows() {

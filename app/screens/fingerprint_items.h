@@ -20,6 +20,17 @@ struct FingerprintOutcome {
     // A story variable counting how often the line was said (its count goes with the line).
     const char* lineCounter = nullptr;
     int end = kStayOpen;
+    // Rows whose print needs a witness: the card only says the line, and its end starts the
+    // talk about whose print it is (the layer's folder or paper code). The talk's answer comes
+    // back as 1000 to 1998; kMatchAnswer is the topic that names the print's owner.
+    static constexpr int kMatchAnswer = 1001;
+    int askCode = 0;
+    // Set to 1 once the talk matched the print: later cards give the match without asking.
+    const char* answerVar = nullptr;
+    // Said first, whatever the answer.
+    const char* answerLine = nullptr;
+    // Any other answer only labels the print with this item.
+    const char* labelItem = nullptr;
 };
 
 struct FingerprintItem {
@@ -38,6 +49,10 @@ struct FingerprintItem {
     const char* printHiddenBy[kMaxPrints] = {};
     // Said once, when a print is first more than half uncovered.
     const char* firstPrintLine = nullptr;
+    // Rows whose prints each have their own line instead: said the first time that print is
+    // more than half uncovered, its flag then marking it said for the rest of the game.
+    const char* printLines[kMaxPrints] = {};
+    const char* printLineSaid[kMaxPrints] = {};
     // Said after long brushing of an object without prints; the screen closes when it ends.
     const char* noPrintLine = nullptr;
     // The line also raises the object's count with the kit.

@@ -16,6 +16,7 @@
 #include "app/world/flag_tables.h"
 #include "app/world/generics.h"
 #include "app/world/score_mgr.h"
+#include "app/world/vexil_engine.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/hide_cursor.h"
@@ -395,12 +396,28 @@ void FingerprintLayer::Dust(GPoint point) {
             fx.mDstOpacity = Step(fx.mDstOpacity, -kStrokeLevel);
         print.mBlitFx = fx;
         print.Invalidate();
-        if (!fAlreadyWarned && fx.mSrcOpacity > 0.5f && row != nullptr &&
-            row->firstPrintLine != nullptr) {
-            fAlreadyWarned = true;
-            PlayLine(row->firstPrintLine, -1, 1);
-        }
+        if (!fAlreadyWarned && fx.mSrcOpacity > 0.5f && row != nullptr)
+            FirstPrintReaction(*row, i);
     }
+}
+
+void FingerprintLayer::FirstPrintReaction(const FingerprintItem& row, int print) {
+    if (row.printLines[print] == nullptr) {
+        if (row.firstPrintLine != nullptr) {
+            fAlreadyWarned = true;
+            PlayLine(row.firstPrintLine, -1, 1);
+        }
+        return;
+    }
+    // Each print's own line, once in the game: a flag that cannot be set would repeat it on
+    // every stroke, so without one the line is not said.
+    int said = 0;
+    FlagMgr* flags = Flags();
+    if (flags == nullptr || row.printLineSaid[print] == nullptr ||
+        !FlagTable::Lookup(row.printLineSaid[print], said) || flags->IsGameFlagSet(said))
+        return;
+    flags->SetGameFlagOn(said);
+    PlayLine(row.printLines[print], -1, 1);
 }
 
 void FingerprintLayer::LiftPrint(GPoint point) {
@@ -423,6 +440,17 @@ void FingerprintLayer::ApplyToCard() {
         return;
     const FingerprintOutcome& outcome = row->outcome;
     FlagMgr* flags = Flags();
+    if (outcome.askCode != 0) {
+        // Whose print it is was settled in an earlier talk: the card gives the match at once.
+        if (AnswerVar(outcome) > 0) {
+            GiveMatch(*row);
+            if (outcome.end != FingerprintOutcome::kStayOpen)
+                Close();
+            return;
+        }
+        PlayLine(outcome.line, outcome.askCode, 1);
+        return;
+    }
     bool allLabelled = false;
     if (outcome.labelPrefix != nullptr) {
         GiveItem(outcome.labelPrefix + std::to_string(whichPrint + 1));
@@ -471,13 +499,61 @@ void FingerprintLayer::PlayLine(const char* key, int notifyCode, int count) {
     GNotification notify;
     if (notifyCode >= 0)
         notify = GNotification(this, notifyCode);
-    if (actions == nullptr) {
-        // Nothing can say the line: what waits on it goes on at once.
-        if (notifyCode >= 0)
-            Notify(notifyCode);
+    if (actions != nullptr && actions->CanStartAction()) {
+        actions->ExecuteVexilCommand(text, false, notifyCode >= 0 ? &notify : nullptr);
         return;
     }
-    actions->ExecuteVexilCommand(text, false, notifyCode >= 0 ? &notify : nullptr);
+    // The answer to whose print it is arrives while the talk's action is finishing, which
+    // refuses a new action: the line then runs as a plain script.
+    App* app = GetApp();
+    if (actions != nullptr && app != nullptr && app->mVexilEngine != nullptr &&
+        app->mVexilEngine->RunCommand("Fingerprint", text.c_str(),
+                                      notifyCode >= 0 ? &notify : nullptr, nullptr))
+        return;
+    // Nothing can say the line: what waits on it goes on at once.
+    if (actions == nullptr && notifyCode >= 0)
+        Notify(notifyCode);
+}
+
+int FingerprintLayer::AnswerVar(const FingerprintOutcome& outcome) const {
+    int var = 0;
+    FlagMgr* flags = Flags();
+    return flags != nullptr && outcome.answerVar != nullptr &&
+                   GameVarTable::Lookup(outcome.answerVar, var)
+               ? flags->GetIntVariable(var)
+               : 0;
+}
+
+// The print matched to its owner: the print item with the kit in hand, the score, and the talk
+// remembered so the next card does not ask again.
+void FingerprintLayer::GiveMatch(const FingerprintItem& row) {
+    const FingerprintOutcome& outcome = row.outcome;
+    if (row.printItem != nullptr)
+        GiveItem(row.printItem);
+    App* app = GetApp();
+    if (outcome.scoreEvent != nullptr && app != nullptr && app->mScoreMgr != nullptr)
+        app->mScoreMgr->AwardByName(outcome.scoreEvent);
+    int var = 0;
+    if (FlagMgr* flags = Flags(); flags != nullptr && outcome.answerVar != nullptr &&
+                                  GameVarTable::Lookup(outcome.answerVar, var))
+        flags->SetIntVariable(var, 1);
+}
+
+void FingerprintLayer::Answer(int code) {
+    const FingerprintItem* row = Row();
+    if (row == nullptr || row->outcome.askCode == 0)
+        return;
+    const FingerprintOutcome& outcome = row->outcome;
+    const bool lineCloses =
+        outcome.end == FingerprintOutcome::kCloseAfterLine && outcome.answerLine != nullptr;
+    if (outcome.answerLine != nullptr)
+        PlayLine(outcome.answerLine, lineCloses ? kCloseCode : -1, 1);
+    if (code == FingerprintOutcome::kMatchAnswer)
+        GiveMatch(*row);
+    else if (outcome.labelItem != nullptr)
+        GiveItem(outcome.labelItem);
+    if (outcome.end != FingerprintOutcome::kStayOpen && !lineCloses)
+        Close();
 }
 
 void FingerprintLayer::EndExamination() {
@@ -520,6 +596,6 @@ void FingerprintLayer::Notify(int code) {
         if (object != nullptr)
             actions->ExecuteAction(object->GetNoun(), kVerbTalk, object, false, false);
     }
-    // The answers to whose print it is (1000 to 1998) belong to objects whose row asks; the
-    // demo's rows do not.
+    if (code >= kFirstAnswerCode && code <= kLastAnswerCode)
+        Answer(code);
 }

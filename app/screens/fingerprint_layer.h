@@ -15,6 +15,7 @@
 
 class HideCursor;
 struct FingerprintItem;
+struct FingerprintOutcome;
 
 class FingerprintLayer : public Layer, public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()
@@ -34,6 +35,9 @@ public:
     // The remark that asks whose print it is has ended: the talk about it starts.
     static constexpr int kAskFolderCode = 0xFFFE;
     static constexpr int kAskPaperCode = 0xFFFD;
+    // The talk's answer: 1001 for the topic that names the owner, 1000 for any other.
+    static constexpr int kFirstAnswerCode = 1000;
+    static constexpr int kLastAnswerCode = 1998;
     static constexpr int kStrokesBeforeRemark = 400;
     static constexpr float kStrokeLevel = 0.02f;
 
@@ -102,6 +106,10 @@ private:
     void PlaceBars();
     void SetHitRects();
     void ApplyOutcome();
+    void FirstPrintReaction(const FingerprintItem& row, int print);
+    int AnswerVar(const FingerprintOutcome& outcome) const;
+    void GiveMatch(const FingerprintItem& row);
+    void Answer(int code);
 
     int printState = kNoTool;
     int printItem = -1;

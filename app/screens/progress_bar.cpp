@@ -3,6 +3,8 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
+#include "platform/os/process.h"
+#include "platform/os/process_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +71,13 @@ void ProgressBar::SetProgress(float fraction) {
         }
     }
     Redraw(true);
+    // A check of the running program asks to find the bar half full on screen (a demo save is
+    // over within a frame): the program stops there until it is told to go on.
+    if (!mHeld && filled * 2 >= mBarRect.GetSize().cx &&
+        !plat::GetEnv("TQ5_HOLD_PROGRESS").empty()) {
+        mHeld = true;
+        plat::StopForInspection();
+    }
 }
 
 GenericProgressBar::GenericProgressBar(GGrabHost* host) : ProgressBar(host) {

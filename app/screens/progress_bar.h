@@ -33,6 +33,7 @@ private:
     GRect mSliderSrc{0, 0, 100, 10};
     GRect mBarRect{0, 0, 0, 0};
     bool mStretch = true;
+    bool mHeld = false;
 };
 
 // A bar over "progress_generic" counting steps of a known total; shown from construction to

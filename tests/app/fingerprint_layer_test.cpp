@@ -29,6 +29,12 @@ constexpr int kVerbFingerprintKit = 69;
 struct EgoWorld : ActionWorld {
     bool HasEgo() override { return true; }
     int GetEgoNoun() override { return kNounTobiah; }
+    // Every script an action ran, so a test sees which lines were said.
+    void RunScript(const std::string& text, const GNotification& notify) override {
+        mScripts += text + "\n";
+        ActionWorld::RunScript(text, notify);
+    }
+    std::string mScripts;
 };
 
 class FingerprintTest : public WidgetTest {
@@ -93,6 +99,24 @@ protected:
     // Where the tape's middle lands on the print when clicked there.
     static GPoint TapeOver(GPoint print) { return GPoint(print.x - 20, print.y - 20); }
     GPoint PrintMiddle(FingerprintLayer& kit, int i) { return Inside(kit.GetPrint(i).GetRect()); }
+    // Brushes the print fully up, lifts it with the tape and presses it on the card.
+    void CardPrint(FingerprintLayer& kit, int i) {
+        const GPoint print = PrintMiddle(kit, i);
+        Brush(kit, print, 50);
+        Click(60, 60);
+        Click(Inside(kit.GetTapeRect()).x, Inside(kit.GetTapeRect()).y);
+        Click(TapeOver(print).x, TapeOver(print).y);
+        ASSERT_EQ(kit.GetPrintState(), FingerprintLayer::kTapeWithPrint);
+        Click(Inside(kit.GetCardRect()).x, Inside(kit.GetCardRect()).y);
+        engine->DeliverNotifications();
+    }
+    bool Said(const char* line) const { return mWorld.mScripts.find(line) != std::string::npos; }
+    bool Has(const char* item) { return app->mFlagMgr->DoesEgoHaveInvItem(Item(item)); }
+    int Var(const char* name) {
+        int var = 0;
+        EXPECT_TRUE(GameVarTable::Lookup(name, var)) << name;
+        return var;
+    }
     int Item(const char* name) {
         int row = 0;
         EXPECT_TRUE(InvItemTable::Lookup(name, row)) << name;
@@ -303,6 +327,104 @@ TEST_F(FingerprintTest, ASaveTakenWithATrialUnderWayLoadsEveryPrintAndTheToolInH
     }
     Key(27);
     EXPECT_FALSE(IsOpen());
+}
+
+TEST_F(FingerprintTest, EachParchmentPrintSaysItsOwnLineOnceInTheGame) {
+    const struct {
+        int print;
+        const char* line;
+        const char* flag;
+    } prints[] = {{0, "cse0000002", "ParchSeen1"},
+                  {2, "cse0000004", "ParchSeen3"},
+                  {1, "cse0000003", "ParchSeen2"}};
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit == 0 ? "first examination" : "second examination");
+        FingerprintLayer* kit = Open("PARCHMENTS");
+        ASSERT_NE(kit, nullptr);
+        for (const auto& p : prints) {
+            SCOPED_TRACE(p.line);
+            mWorld.mScripts.clear();
+            // Half up says nothing yet; one stroke past half says the print's own line.
+            Brush(*kit, PrintMiddle(*kit, p.print), 25);
+            EXPECT_FALSE(Said(p.line));
+            Stroke(PrintMiddle(*kit, p.print));
+            EXPECT_EQ(Said(p.line), visit == 0);
+            int flag = 0;
+            ASSERT_TRUE(FlagTable::Lookup(p.flag, flag));
+            EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(flag));
+            // Brushing on says it no more.
+            mWorld.mScripts.clear();
+            for (int i = 0; i < 10; ++i)
+                Stroke(PrintMiddle(*kit, p.print));
+            EXPECT_EQ(mWorld.mScripts, "");
+            Click(60, 60);
+        }
+        Key(27);
+        EXPECT_FALSE(IsOpen());
+    }
+}
+
+TEST_F(FingerprintTest, TheMagazinesCardAsksWhosePrintAndTheTalksAnswerDecidesWhatItGives) {
+    const struct {
+        const char* what;
+        int answer;
+        bool matched;
+    } answers[] = {{"the topic naming the owner", 1001, true},
+                   {"any other topic", 1000, false},
+                   {"the last answer code", 1998, false}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.what);
+        app->mFlagMgr->SetIntVariable(Var("MagazineTalk"), 0);
+        FingerprintLayer* kit = Open("MAGAZINE");
+        ASSERT_NE(kit, nullptr);
+        mWorld.mScripts.clear();
+        const int before = app->mScoreMgr->GetScore();
+        CardPrint(*kit, 0);
+        // The card only asks: nothing is given before the talk answers.
+        EXPECT_TRUE(Said("cse0000005"));
+        EXPECT_FALSE(Has("MAGAZINE_PRINT"));
+        EXPECT_TRUE(IsOpen());
+        // A code outside the answers changes nothing.
+        kit->Notify(FingerprintLayer::kFirstAnswerCode - 1);
+        EXPECT_FALSE(Has("MAGAZINE_PRINT") || Has("LABELLED_PRINT"));
+        // The action manager sends the answer as the talk's topic ends.
+        kit->Notify(a.answer);
+        engine->DeliverNotifications();
+        EXPECT_TRUE(Said("cse0000006"));
+        EXPECT_EQ(Has("MAGAZINE_PRINT"), a.matched);
+        EXPECT_EQ(Has("LABELLED_PRINT"), !a.matched);
+        EXPECT_EQ(app->mFlagMgr->GetIntVariable(Var("MagazineTalk")), a.matched ? 1 : 0);
+        EXPECT_EQ(app->mScoreMgr->GetScore() > before, a.matched);
+        if (a.matched) {
+            EXPECT_EQ(app->mFlagMgr->GetEgoActiveInvItem(), Item("FINGERPRINT_KIT"));
+        }
+        // The answer's line ends the examination.
+        EXPECT_FALSE(IsOpen());
+        for (const char* item : {"MAGAZINE_PRINT", "LABELLED_PRINT"})
+            app->mFlagMgr->SetInvStatus(Item(item), 0, false);
+    }
+}
+
+TEST_F(FingerprintTest, OnceATalkMatchedTheMagazinesPrintTheCardGivesItWithoutAsking) {
+    app->mFlagMgr->SetIntVariable(Var("MagazineTalk"), 1);
+    FingerprintLayer* kit = Open("MAGAZINE");
+    ASSERT_NE(kit, nullptr);
+    mWorld.mScripts.clear();
+    CardPrint(*kit, 0);
+    EXPECT_FALSE(Said("cse0000005"));
+    EXPECT_TRUE(Has("MAGAZINE_PRINT"));
+    EXPECT_FALSE(IsOpen());
+}
+
+TEST_F(FingerprintTest, AnAnswerReachingAnObjectThatAsksNothingGivesNothing) {
+    FingerprintLayer* kit = Open("CRATE");
+    ASSERT_NE(kit, nullptr);
+    mWorld.mScripts.clear();
+    kit->Notify(FingerprintOutcome::kMatchAnswer);
+    engine->DeliverNotifications();
+    EXPECT_EQ(mWorld.mScripts, "");
+    EXPECT_FALSE(Has("CRATE_PRINT"));
+    EXPECT_TRUE(IsOpen());
 }
 
 } // namespace
