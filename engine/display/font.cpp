@@ -104,6 +104,9 @@ void Font::Configure(const ConfigFile& description) {
     mWidestGlyph = 0;
     for (int c = 0; c < 256; ++c)
         mWidestGlyph = std::max(mWidestGlyph, GetGlyphWidth(mCharMap[static_cast<std::size_t>(c)]));
+    for (int c = 0; c < 256; ++c)
+        mCharWidth[static_cast<std::size_t>(c)] =
+            GetGlyphWidth(GetGlyphIndex(static_cast<unsigned char>(c)));
 }
 
 void Font::ScanGlyphs(const std::uint16_t* pixels, int pitch, int width, int height) {

@@ -111,5 +111,8 @@ private:
     std::array<std::uint16_t, kMaxRows> mRowOffset{};
     std::array<std::uint16_t, kMaxRows> mRowTop{};
     std::array<std::uint8_t, 256> mCharMap{};
+    // The advance of every character's glyph (the default's for those without one), so text
+    // is measured without two look-ups a character.
+    std::array<int, 256> mCharWidth{};
     unsigned char mDefaultChar = ' ';
 };

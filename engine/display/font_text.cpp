@@ -1,11 +1,14 @@
 // Bitmap fonts: measuring, wrapping and drawing text.
 #include "engine/core/ventrix.h"
+#include "engine/display/blit_batch.h"
 #include "engine/display/font.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -41,7 +44,7 @@ void Font::MeasureText(GSize* size, int* count, int maxWidth, const char* text, 
         } else if (c == '\r') {
             ++chars;
         } else {
-            const int g = GetGlyphWidth(GetGlyphIndex(c == '\t' ? ' ' : c));
+            const int g = mCharWidth[c == '\t' ? ' ' : c];
             if (w + g > maxWidth)
                 break;
             w += g + mCharExtra;
@@ -62,35 +65,60 @@ GSize Font::GetTextExtent(const char* text, int length) const {
     return size;
 }
 
+// One pass a line: the width so far after every character is known as it is reached, so the
+// line's width at its last break is remembered rather than measured again.
 int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* breakChars,
                    int maxWidth, const char* text, int length) const {
     if (!breakChars)
         breakChars = " \t-/";
+    std::array<bool, 256> breaks{};
+    for (const char* b = breakChars; *b; ++b)
+        breaks[static_cast<unsigned char>(*b)] = true;
     const int end = TextLength(text, length);
+    // A line's width as measuring reports it: without the spacing after its last character.
+    auto lineWidth = [this](long long w) {
+        return static_cast<int>(std::clamp<long long>(w - mCharExtra, 0, kMaxWidth));
+    };
     int lines = 0;
     int pos = 0;
     while (pos < end) {
-        const void* feed = std::memchr(text + pos, '\n', static_cast<std::size_t>(end - pos));
-        const int segEnd = feed ? static_cast<int>(static_cast<const char*>(feed) - text) : end;
-        int lineEnd = segEnd;
-        int next = feed ? segEnd + 1 : end;
-        GSize size;
-        int fits = 0;
-        MeasureText(&size, &fits, maxWidth, text + pos, segEnd - pos);
-        if (fits < segEnd - pos) {
-            int k = pos + fits - 1;
-            while (k >= pos && !std::strchr(breakChars, text[k]))
-                --k;
+        int i = pos;
+        long long w = 0;
+        int lastBreak = -1; // the line's end after the last break character that fits
+        long long breakWidth = 0;
+        for (; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n')
+                break;
+            if (c != '\r') {
+                const int g = mCharWidth[c == '\t' ? ' ' : c];
+                if (w + g > maxWidth)
+                    break;
+                w += g + mCharExtra;
+            }
+            if (breaks[c]) {
+                lastBreak = i + 1;
+                breakWidth = w;
+            }
+        }
+        int next = i;
+        int width = lineWidth(w);
+        if (i == end || text[i] == '\n') {
+            next = i < end ? i + 1 : end;
+        } else if (lastBreak >= 0) {
+            next = lastBreak;
+            width = lineWidth(breakWidth);
+        } else if (i == pos) {
             // A line always takes one character, so a width narrower than a glyph still ends.
-            lineEnd = k >= pos ? k + 1 : pos + std::max(fits, 1);
-            next = lineEnd;
-            MeasureText(&size, nullptr, kMaxWidth, text + pos, lineEnd - pos);
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            next = i + 1;
+            width = lineWidth(mCharWidth[c == '\t' ? ' ' : c] + static_cast<long long>(mCharExtra));
         }
         if (lines < maxLines) {
             if (lineEnds)
                 lineEnds[lines] = next;
             if (lineWidths)
-                lineWidths[lines] = size.cx;
+                lineWidths[lines] = width;
         }
         ++lines;
         pos = next;
@@ -141,6 +169,11 @@ void Font::DrawText(std::uint32_t target, GPoint point, int anchor, const char* 
     GSurface* page = to ? to->GetSurface() : nullptr;
     if (to && !page)
         return;
+    // Without an effect the glyphs are copied with both surfaces held once for the text.
+    std::optional<GBlitBatch> batch;
+    if (page && effect.mFunction == kBlitNone)
+        batch.emplace(*page, *glyphs);
+    const bool batched = batch && batch->IsReady();
     const int n = TextLength(text, length);
     int i = 0;
     for (int y = point.y; i < n; y += GetLineStep()) {
@@ -166,7 +199,9 @@ void Font::DrawText(std::uint32_t target, GPoint point, int anchor, const char* 
                 source.left += cutLeft;
                 source.right -= std::max(0, x + width - bounds.right);
                 if (source.left < source.right) {
-                    if (page)
+                    if (batched)
+                        batch->Blit(x + cutLeft, y + cutTop, source);
+                    else if (page)
                         page->Blit(*glyphs, x + cutLeft, y + cutTop, &source, &effect);
                     else
                         engine->BlitSprite(target, mBitmap, GPoint(x + cutLeft, y + cutTop),

@@ -3,6 +3,7 @@
 
 #include "engine/core/system_info.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/blit_batch.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/blit_processors.h"
 #include "engine/display/busy_wait.h"
@@ -350,37 +351,8 @@ bool GSurface::CanLock(int mode) {
 
 bool GSurface::Blit(GSurface& source, int x, int y, const GRect* sourceRect, const GBlitFx* fx) {
     GLockPair pair(*this, source);
-    GRect from = sourceRect ? *sourceRect : GRect(0, 0, source.mWidth, source.mHeight);
-    if (from.left < 0) {
-        x -= from.left;
-        from.left = 0;
-    }
-    if (from.top < 0) {
-        y -= from.top;
-        from.top = 0;
-    }
-    from.right = std::min(from.right, source.mWidth);
-    from.bottom = std::min(from.bottom, source.mHeight);
-    if (!from.IsValid())
-        return true;
-    GRect to(x, y, x + (from.right - from.left), y + (from.bottom - from.top));
-    if (to.left < 0) {
-        from.left -= to.left;
-        to.left = 0;
-    }
-    if (to.top < 0) {
-        from.top -= to.top;
-        to.top = 0;
-    }
-    if (to.right > mWidth) {
-        from.right -= to.right - mWidth;
-        to.right = mWidth;
-    }
-    if (to.bottom > mHeight) {
-        from.bottom -= to.bottom - mHeight;
-        to.bottom = mHeight;
-    }
-    if (!to.IsValid() || !from.IsValid())
+    GRect to, from;
+    if (!ClipBlitRects(GetSize(), source.GetSize(), x, y, sourceRect, to, from))
         return true;
     if (fx && fx->mFunction != kBlitNone && CanLock(kLockReadWrite) && source.CanLock(kLockRead)) {
         GAddBlitProcessor processor(*this, source, to, from, *fx);

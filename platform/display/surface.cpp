@@ -2,36 +2,13 @@
 
 #include "platform/display/bitmap_font.h"
 #include "platform/display/display_host.h"
+#include "platform/display/pixel_rows.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace plat {
 
-namespace {
-// A row but for the pixels that hold the colour key; eight pixels at a time where the machine
-// can, keyed ones writing back what is there so the row has no branch.
-void CopyKeyedRow(std::uint16_t* out, const std::uint16_t* in, int n, std::uint16_t key) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i k = _mm_set1_epi16(static_cast<short>(key));
-    for (; x + 8 <= n; x += 8) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        const __m128i keyed = _mm_cmpeq_epi16(s, k);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                         _mm_or_si128(_mm_and_si128(keyed, d), _mm_andnot_si128(keyed, s)));
-    }
-#endif
-    for (; x < n; ++x)
-        if (in[x] != key)
-            out[x] = in[x];
-}
-} // namespace
 namespace {
 
 int ChannelShift(std::uint32_t mask) {

@@ -1,0 +1,58 @@
+#include "engine/display/blit_batch.h"
+
+#include "platform/display/pixel_rows.h"
+#include "platform/display/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+GBlitBatch::GBlitBatch(GSurface& dest, GSurface& source) : mSurfaces(dest, source) {
+    plat::Surface* out = dest.GetPlatformSurface();
+    plat::Surface* in = source.GetPlatformSurface();
+    // The screen shows what is blitted onto it, so it takes its blits one by one.
+    if (!out || !in || out == in || dest.IsMemoryPixel() || source.IsMemoryPixel() ||
+        out->IsPrimary() || plat::Failed(out->IsLost()) || plat::Failed(in->IsLost()))
+        return;
+    const plat::SurfaceMemory to = out->Memory();
+    const plat::SurfaceMemory from = in->Memory();
+    mKeyed = source.IsTransparent() && (source.GetFlags() & GSurface::kColorKeyed);
+    if (mKeyed && !from.hasColorKey)
+        return;
+    mKey = static_cast<std::uint16_t>(from.colorKey);
+    // The pixel locks in the platform's own order, as its blits take them.
+    std::mutex* a = &out->PixelLock();
+    std::mutex* b = &in->PixelLock();
+    if (b < a)
+        std::swap(a, b);
+    mFirstPixels = std::unique_lock<std::mutex>(*a);
+    mSecondPixels = std::unique_lock<std::mutex>(*b);
+    mDestSize = GSize(dest.GetWidth(), dest.GetHeight());
+    mSourceSize = GSize(source.GetWidth(), source.GetHeight());
+    mDestBits = to.bits;
+    mDestPitch = to.pitch;
+    mSourceBits = from.bits;
+    mSourcePitch = from.pitch;
+    mReady = mDestBits && mSourceBits;
+}
+
+GBlitBatch::~GBlitBatch() = default;
+
+void GBlitBatch::Blit(int x, int y, const GRect& sourceRect) {
+    GRect to, from;
+    if (!mReady || !ClipBlitRects(mDestSize, mSourceSize, x, y, &sourceRect, to, from))
+        return;
+    const int width = to.right - to.left;
+    for (int row = 0; row < to.bottom - to.top; ++row) {
+        auto* out = reinterpret_cast<std::uint16_t*>(
+                        mDestBits + static_cast<std::ptrdiff_t>(to.top + row) * mDestPitch) +
+                    to.left;
+        const auto* in =
+            reinterpret_cast<const std::uint16_t*>(
+                mSourceBits + static_cast<std::ptrdiff_t>(from.top + row) * mSourcePitch) +
+            from.left;
+        if (mKeyed)
+            plat::CopyKeyedRow(out, in, width, mKey);
+        else
+            std::memcpy(out, in, static_cast<std::size_t>(width) * 2);
+    }
+}
