@@ -14,6 +14,7 @@
 #include "main/program_services.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
+#include "platform/display/device3d.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
@@ -64,6 +65,7 @@ public:
         }
         plat::ChangeDirectory(mOldDirectory);
         SetGameServices({});
+        plat::SetDevice3DFactory(nullptr);
         plat::audio::SetOutputKind(plat::audio::OutputKind::Automatic);
         render::RenderHooks().device3D = false;
     }

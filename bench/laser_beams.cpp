@@ -159,9 +159,16 @@ void BM_EmbreeBeams(benchmark::State& state) {
     RTCDevice device = rtcNewDevice(nullptr);
     std::vector<std::pair<std::uint32_t, RTCScene>> scenes;
     scenes.emplace_back(0, MakeScene(device, RoomTriangles(*roomScene)));
-    for (std::uint32_t model : room.Scene().hitmodels)
-        if (auto hull = model != 0 ? render::CreateModelHull(room.Engine(), model, false) : nullptr)
-            scenes.emplace_back(model, MakeScene(device, hull->m_Triangles));
+    for (std::uint32_t model : room.Scene().hitmodels) {
+        // A model whose file the demo lacks (the beam's test of the player's figure) raises the
+        // engine's file error; the game's own ray test misses it the same way.
+        try {
+            if (auto hull =
+                    model != 0 ? render::CreateModelHull(room.Engine(), model, false) : nullptr)
+                scenes.emplace_back(model, MakeScene(device, hull->m_Triangles));
+        } catch (int) {
+        }
+    }
     struct Ray {
         RTCScene scene;
         GVector3 start, direction;

@@ -13,6 +13,7 @@
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/viewport.h"
+#include "bench/demo_game.h"
 #include "bench/ratio_reporter.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
@@ -52,65 +53,25 @@ constexpr int kModels = 50;
 constexpr int kMoving = 5;
 
 // The demo game started in the cellar, with the crate cloned until the view holds 50 models.
-class CellarGame {
+class CellarGame : public DemoGame {
 public:
-    CellarGame() : mOldDirectory(plat::CurrentDirectory()) {
-        plat::audio::GetHeadlessAudioConfig().Reset();
-        plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
-        setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
-        std::ifstream in(TQ5_DEMO_ARCHIVE, std::ios::binary);
-        const std::string archive((std::istreambuf_iterator<char>(in)), {});
-        if (archive.empty()) {
-            mError = std::string("the demo's archive is not built: ") + TQ5_DEMO_ARCHIVE;
+    CellarGame() {
+        if (!Error().empty())
             return;
-        }
-        mDir.Write("core.vrn", archive);
-        plat::ChangeDirectory(mDir.Path());
-        InstallProgramServices();
-        InstallSoundService("tone.wav");
-        const char* commandLine = "-window";
-        GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
-        const plat::HWND window =
-            CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
-        mStarted = true;
-        mGame = dynamic_cast<GameEngine*>(GetEngine());
-        int code = 0;
-        for (int i = 0; mGame != nullptr && mGame->m_Inactive != 0 && i < 20; ++i)
-            PumpStep(window, code);
-        App* app = GetApp();
-        if (mGame == nullptr || app == nullptr) {
-            mError = "the game did not start";
-            return;
-        }
-        app->mStageMgr->StartNewGame(GNotification());
-        for (int i = 0; i < 20; ++i)
-            Frame(20);
         Scene* scene = Scene::mpCurrentScene;
         mView = scene != nullptr ? scene->GetViewport() : nullptr;
         ModelObject* crate = scene != nullptr
                                  ? scene->GetSceneData()->FindModelByNoun(NounTable::GetId("CRATE"))
                                  : nullptr;
         if (mView == nullptr || crate == nullptr) {
-            mError = "the cellar has no view or no crate";
+            Fail("the cellar has no view or no crate");
             return;
         }
         AddClones(*scene->GetSceneData(), crate->mHandle);
     }
-    ~CellarGame() {
-        if (mStarted) {
-            ShutdownEngine();
-            RunExitObjects();
-        }
-        plat::ChangeDirectory(mOldDirectory);
-        SetGameServices({});
-        plat::SetDevice3DFactory(nullptr);
-        plat::audio::SetOutputKind(plat::audio::OutputKind::Automatic);
-        render::RenderHooks().device3D = false;
-    }
     CellarGame(const CellarGame&) = delete;
     CellarGame& operator=(const CellarGame&) = delete;
 
-    const std::string& Error() const { return mError; }
     Viewport& View() { return *mView; }
 
     // The five movers step sideways and back, a frame at a time.
@@ -119,7 +80,7 @@ public:
         for (int i = 0; i < kMoving && i < static_cast<int>(mClones.size()); ++i) {
             GMatrix m = mPlaces[static_cast<std::size_t>(i)];
             m.Translate(GVector3(mPhase ? 6.0f : 0.0f, 0.0f, 0.0f));
-            render::SetModelTransform(*mGame, mClones[static_cast<std::size_t>(i)], m, -1);
+            render::SetModelTransform(Engine(), mClones[static_cast<std::size_t>(i)], m, -1);
         }
     }
     void Draw() {
@@ -127,11 +88,11 @@ public:
         mView->Draw(0, &dirty);
     }
     // The bytes an incremental frame puts back: where the movers were and are, colour only.
-    std::size_t RestoredBytes() const {
+    std::size_t RestoredBytes() {
         std::size_t bytes = 0;
         for (int i = 0; i < kMoving && i < static_cast<int>(mClones.size()); ++i)
             if (const auto* model = dynamic_cast<const GameModel*>(
-                    render::GetModel(*mGame, mClones[static_cast<std::size_t>(i)])))
+                    render::GetModel(Engine(), mClones[static_cast<std::size_t>(i)])))
                 for (int buffer = 0; buffer < 2; ++buffer) {
                     const GRect r = model->GetDrawnRect(buffer);
                     if (r.IsValid())
@@ -142,38 +103,28 @@ public:
     }
 
 private:
-    void Frame(int ms) {
-        mSession.clock().Advance(static_cast<std::uint32_t>(ms));
-        int code = 0;
-        PumpStep(mGame->m_Window, code);
-    }
     void AddClones(SceneData& data, render::GModelHandle crate) {
         GMatrix base;
-        render::GetModelTransform(*mGame, crate, base, -1);
+        render::GetModelTransform(Engine(), crate, base, -1);
         Generics& commands = *GetApp()->mGenerics;
         const int have = static_cast<int>(data.mModelObjects.size());
         for (int i = 0; have + i < kModels; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "crate_copy%02d", i);
-            const render::GModelHandle clone = render::CloneModel(*mGame, crate, name);
+            const render::GModelHandle clone = render::CloneModel(Engine(), crate, name);
             commands.AddModel(0, (std::string("model = ") + name + ", type = prop").c_str());
             GMatrix place = base;
             place.Translate(GVector3(static_cast<float>(i % 8 - 4) * 40.0f, 0.0f,
                                      static_cast<float>(i / 8 - 3) * 40.0f));
-            render::SetModelTransform(*mGame, clone, place, -1);
+            render::SetModelTransform(Engine(), clone, place, -1);
             mClones.push_back(clone);
             mPlaces.push_back(place);
         }
     }
 
-    HeadlessSession mSession;
-    TempDir mDir;
-    std::string mOldDirectory, mError;
-    GameEngine* mGame = nullptr;
     Viewport* mView = nullptr;
     std::vector<render::GModelHandle> mClones;
     std::vector<GMatrix> mPlaces;
-    bool mStarted = false;
     bool mPhase = false;
 };
 

@@ -60,10 +60,10 @@ TEST(StageActions, OneFlagSwitchesTheCaseAndASaveKeepsTheAnswers) {
         FlagTestWorld w;
         Stage stage(*w.flags);
         ASSERT_NE(w.flags->GetProgram(), -1) << w.flags->GetVexilCode();
-        EXPECT_EQ(stage.Find("FRONT_DOOR", "OPEN"), "DOOR_LOCKED Say(\"Locked.\");");
+        EXPECT_EQ(stage.Find("FRONT_DOOR", "OPEN"), "DOOR_LOCKED AddCaptionEgo(\"Locked.\");");
         EXPECT_EQ(stage.Find("CRATE", "OPEN"),
                   "CRATE_SHUT SetFlag(\"CrateOpened\"); SetPropGAS(\"CRATE\", \"crate_open\");");
-        EXPECT_EQ(stage.Find("MAID", "TALK"), "1ST_TIME Dialogue(\"maid_hello\");");
+        EXPECT_EQ(stage.Find("MAID", "TALK"), "1ST_TIME AddCaptionEgo(\"Hello?\");");
         EXPECT_EQ(stage.Find("SCENE", "ENTER"), "ALL IncGameVariableInt(\"RoomEntries\");");
         EXPECT_EQ(stage.nouns.FindObjectByName("LAMP")->GetDefaultVerb(), V("PUSH"));
 
@@ -74,10 +74,10 @@ TEST(StageActions, OneFlagSwitchesTheCaseAndASaveKeepsTheAnswers) {
         const std::string door = stage.Find("FRONT_DOOR", "OPEN");
         const std::string crate = stage.Find("CRATE", "OPEN");
         const std::string maid = stage.Find("MAID", "TALK");
-        EXPECT_EQ(door, "DOOR_UNLOCKED OpenDoor();");
+        EXPECT_EQ(door, "DOOR_UNLOCKED AddCaptionEgo(\"The stairs go up to the house.\");");
         EXPECT_EQ(crate,
                   "CRATE_OPEN ClearFlag(\"CrateOpened\"); SetPropGAS(\"CRATE\", \"crate_idle\");");
-        EXPECT_EQ(maid, "OTR_TIME Dialogue(\"maid_again\");");
+        EXPECT_EQ(maid, "OTR_TIME AddCaptionEgo(\"Nobody answers.\");");
 
         // Save the story and the stage's actions as text, load them into new objects.
         const std::string flagsSaved = PersistWrite(true, "FlagMgr", [&](GPersistState& s) {

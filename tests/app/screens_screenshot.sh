@@ -144,7 +144,9 @@ if [ "$held" = 1 ]; then
     convert "$out/after_save.png" -crop 600x200+20+140 +repage "$work/after_panel.png"
     back=$(compare -metric AE -fuzz 3% "$work/before_panel.png" "$work/after_panel.png" null: \
         2>&1 || true)
-    check "the room comes back where the progress panel lay" "$back" "v < 200"
+    # The crate turns on its idle and the status line fades meanwhile: a few thousand pixels
+    # move; a panel left behind would cover 120,000.
+    check "the room comes back where the progress panel lay" "$back" "v < 4000"
 fi
 stop
 unset TQ5_HOLD_PROGRESS
