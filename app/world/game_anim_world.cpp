@@ -7,9 +7,15 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/generics.h"
 #include "app/world/generics_cast.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/vexil_engine.h"
 #include "engine/core/timer.h"
+#include "engine/storage/static_config.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,6 +50,60 @@ bool GameAnimWorld::GetMoviePosition(int& ms) {
 
 Actor* GameAnimWorld::FindActor(const char* name) {
     return cast::FindActor(name);
+}
+
+bool GameAnimWorld::HasCurrentScene() {
+    return Scene::mpCurrentScene != nullptr;
+}
+
+std::vector<ModelObject*> GameAnimWorld::GetSceneModels() {
+    std::vector<ModelObject*> models;
+    const SceneData* data =
+        Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+    if (data == nullptr)
+        return models;
+    for (const auto* list : {&data->mModelObjects, &data->mAnimGasProps, &data->mActors})
+        models.insert(models.end(), list->begin(), list->end());
+    return models;
+}
+
+bool GameAnimWorld::HasCameraAngle(const char* name) {
+    App* app = GetApp();
+    return app != nullptr && app->mCameraAngleMgr != nullptr && name != nullptr &&
+           app->mCameraAngleMgr->GetAngle(name) != nullptr;
+}
+
+// The animation's own cut and glide go through the script commands, so they obey the player's
+// forced-cuts setting as a script's would.
+void GameAnimWorld::CutToCameraAngle(const char* name, bool forced) {
+    if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr) {
+        if (forced)
+            app->mGenerics->ForceCutToCameraAngle(name);
+        else
+            app->mGenerics->CutToCameraAngle(name);
+    }
+}
+
+void GameAnimWorld::GlideToCameraAngle(const char* name, int steps) {
+    if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
+        app->mGenerics->GlideToCameraAngleX(nullptr, name, static_cast<float>(steps));
+}
+
+bool GameAnimWorld::RunCommand(const char* name, const char* text) {
+    App* app = GetApp();
+    return app != nullptr && app->mVexilEngine != nullptr && text != nullptr &&
+           app->mVexilEngine->RunCommand(name, text);
+}
+
+bool GameAnimWorld::GetDefaultSoundDistances(float& minDistance, float& maxDistance) {
+    App* app = GetApp();
+    if (app == nullptr || app->mStaticConfig == nullptr)
+        return false;
+    StaticConfig& config = *app->mStaticConfig;
+    config.SelectSectionUnlessCached(mMinDistanceCookie, "Sound");
+    minDistance = config.GetFloatCached(mMinDistanceCookie, "Default Sound Min Distance", 200.0f);
+    maxDistance = config.GetFloatCached(mMaxDistanceCookie, "Default Sound Max Distance", 2000.0f);
+    return true;
 }
 
 int GameAnimWorld::GetActorNounByName(const char* name) {

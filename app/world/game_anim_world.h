@@ -1,9 +1,10 @@
 #pragma once
-// The animation code's view of the running game: the application is there and its animator
-// plays the animations, and its sound tracks hear the animations' sound-track events. The
-// world's other parts (actors, nouns, dialogue, captions, camera angles) answer "nothing there"
-// until the game has them.
+// The animation code's view of the running game: the application, its animator, the current
+// scene's models and actors, the camera angles, the script engine, dialogue, captions and the
+// sound tracks. Each answers "nothing there" while the game does not have that part.
 #include "app/anim/anim_world.h"
+
+#include <cstdint>
 
 class GameAnimWorld : public AnimWorld {
 public:
@@ -19,6 +20,20 @@ public:
     int GetActorNounByName(const char* name) override;
     bool LookupNoun(const char* name, int& noun) override;
 
+    // ---- the current scene ----
+    bool HasCurrentScene() override;
+    // Its models, gassed props and actors, in that order.
+    std::vector<ModelObject*> GetSceneModels() override;
+
+    // ---- camera angles and script commands ----
+    bool HasCameraAngle(const char* name) override;
+    void CutToCameraAngle(const char* name, bool forced) override;
+    void GlideToCameraAngle(const char* name, int steps) override;
+    bool RunCommand(const char* name, const char* text) override;
+
+    // ---- sound ----
+    bool GetDefaultSoundDistances(float& minDistance, float& maxDistance) override;
+
     // ---- dialogue lines and captions ----
     std::string MakeLineKey(const char* plate) override;
     void StartDialogue(const char* plate, GAutoNotification notification, bool fidgets) override;
@@ -31,4 +46,8 @@ public:
     void SetCaptionTimeout(int handle, int ms) override;
     void RemoveCaption(int handle) override;
     void PrepareNounColour(int noun) override;
+
+private:
+    // Keep the two distances between animations until the file is read again.
+    std::uint32_t mMinDistanceCookie = 0, mMaxDistanceCookie = 0;
 };

@@ -1,0 +1,63 @@
+// What an animation asks of the running game: the current scene's models and actors, its camera
+// angles, the script engine and the sound distances, answered in the demo's cellar.
+#include "app/actions/noun_table.h"
+#include "app/actors/actor.h"
+#include "app/anim/anim_world.h"
+#include "app/world/camera_angle.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
+#include "app/world/model_object.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <algorithm>
+#include <vector>
+
+TEST_F(DemoRoomRun, AnAnimationFindsTheCellarsModelsCutsToItsAnglesAndRunsItsCommands) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    AnimWorld& world = GetAnimWorld();
+    EXPECT_FALSE(world.HasCurrentScene());
+    app->mStageMgr->StartNewGame(GNotification());
+    Frame(*game, 20);
+    ASSERT_TRUE(world.HasCurrentScene());
+
+    // The scene's models, its gassed props and its actors, the ego among them.
+    const std::vector<ModelObject*> models = world.GetSceneModels();
+    SceneData* data = Scene::mpCurrentScene->GetSceneData();
+    ASSERT_NE(data->GetEgo(), nullptr);
+    const ModelObject* ego = data->GetEgo();
+    EXPECT_NE(std::find(models.begin(), models.end(), ego), models.end());
+    EXPECT_NE(
+        std::find(models.begin(), models.end(), data->FindModelByNoun(NounTable::GetId("CRATE"))),
+        models.end());
+    EXPECT_EQ(models.size(),
+              data->mModelObjects.size() + data->mAnimGasProps.size() + data->mActors.size());
+
+    // A camera event cuts to a named angle of the place; an unknown name is not there.
+    EXPECT_FALSE(world.HasCameraAngle("no_such_angle"));
+    ASSERT_TRUE(world.HasCameraAngle("face"));
+    world.CutToCameraAngle("face", true);
+    Frame(*game, 20);
+    const GVector3 eye = app->mCamera->GetAngle().GetCameraPosition();
+    const GVector3 wanted = app->mCameraAngleMgr->GetAngle("face")->GetCameraPosition();
+    EXPECT_LT((eye - wanted).Length(), 1.0f) << eye.x << "," << eye.y << "," << eye.z;
+
+    // A script event runs its line on the game's script engine.
+    int opened = -1;
+    ASSERT_TRUE(FlagTable::Lookup("CrateOpened", opened));
+    EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(opened));
+    EXPECT_TRUE(world.RunCommand("AnimVexilEvent", "SetFlag(\"CrateOpened\");"));
+    Frame(*game, 20);
+    EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(opened));
+
+    // 3D sounds without their own distances take the game's defaults.
+    float nearest = 0.0f, farthest = 0.0f;
+    ASSERT_TRUE(world.GetDefaultSoundDistances(nearest, farthest));
+    EXPECT_GT(nearest, 0.0f);
+    EXPECT_GT(farthest, nearest);
+    app->mStageMgr->Shutdown();
+}
