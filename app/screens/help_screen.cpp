@@ -232,8 +232,9 @@ void GameHelpLayer::AddEntries(int page, GPoint origin) {
         Font* font = useFont;
         if (!file.GetString("KeyCode", "").empty()) {
             const int type = ReadUIKeyType(file, kHelpFile);
-            // A command the game does not know makes no entry; the page goes on.
-            if (type < 0)
+            // A command the game does not know makes no entry, nor does any key when a loaded
+            // page's keyboard names could not be read again; the page goes on.
+            if (type < 0 || mKeyTextConfig == nullptr)
                 continue;
             text = KeyDisplayText(BoundKey(type), *mKeyTextConfig);
             font = keyFont;
