@@ -72,9 +72,7 @@ PlayCheckpoint InTheRoom(std::uint32_t at) {
     return {at, kLayerScene, "dmo", "202p", kStartItems, {{"CrateOpened", true}}, 0};
 }
 
-// Off until the replay is the same on a busy machine: under a full parallel test run the
-// crate's verbs still sometimes open after the journal's click, so the crate stays shut.
-TEST(Playthrough, DISABLED_TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
+TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
     const std::vector<PlayCheckpoint> cellar = {
