@@ -133,7 +133,8 @@ list(APPEND demo_outputs ${demo_stage}/f_status_fade.fon ${demo_stage}/f_status_
      ${demo_stage}/f_arial_t8.fon ${demo_stage}/f_arial_t8.bmp)
 # The caption colours the demo's speakers use (fontcolor.txt), and the fallback colour.
 foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/208/16/48
-               lavender/216/168/240)
+               lavender/216/168/240
+               cornflower/100/149/237)
     string(REPLACE "/" ";" parts ${colour})
     list(GET parts 0 name)
     list(SUBLIST parts 1 3 rgb)
