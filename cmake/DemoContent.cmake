@@ -28,6 +28,11 @@ foreach(source IN LISTS demo_models)
                        DEPENDS mkmod ${source} COMMENT "Writing model ${stem}")
     list(APPEND demo_outputs ${demo_stage}/${stem}.mod)
 endforeach()
+# Wren's figure once more under the name the laser room's beams test for her ("Wre"), from the
+# ego's own source.
+add_custom_command(OUTPUT ${demo_stage}/Wre.mod COMMAND mkmod ${demo_dir}/ego.model ${demo_stage}/Wre.mod
+                   DEPENDS mkmod ${demo_dir}/ego.model COMMENT "Writing model Wre")
+list(APPEND demo_outputs ${demo_stage}/Wre.mod)
 file(GLOB demo_actions CONFIGURE_DEPENDS ${demo_dir}/*.action)
 foreach(source IN LISTS demo_actions)
     get_filename_component(stem ${source} NAME_WE)

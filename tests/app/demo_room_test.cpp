@@ -2129,8 +2129,9 @@ TEST_F(DemoRoomRun, TheStoreroomHasMadameRouxIdlingWithHerFace) {
 // The storeroom's story from the rumours on: the shelf gives the hairpin (its model goes), the
 // hairpin on the lipstick makes the pick, forcing the crate by hand ends on the death screen and
 // its retry comes back to the room, the pick opens the crate for the letter, and reading the
-// letter's last page in the inventory shows the finished screen, each step scored.
-TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheFinishedScreen) {
+// letter's last page in the inventory tells of the trapdoor down to the laser room (whose star
+// ends the story), each step scored.
+TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheLetterOfTheTrapdoor) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
@@ -2192,8 +2193,11 @@ TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheFini
     ASSERT_TRUE(act("NOTE", "READ"));
     ASSERT_TRUE(act("NOTE", "READ"));
     ASSERT_TRUE(act("NOTE_PAGE2", "READ"));
-    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished));
+    int told = 0;
+    ASSERT_TRUE(FlagTable::Lookup("TrapdoorTold", told));
+    EXPECT_TRUE(flags->IsGameFlagSet(told));
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFinished));
     EXPECT_EQ(app->mScoreMgr->GetScore(), 9);
-    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), 14);
+    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), 23);
     app->mStageMgr->Shutdown();
 }
