@@ -1,7 +1,9 @@
-// The demo played from its journals: the title screen, a new game in the cellar, a walk, the
-// crate's Open and Look, the time-block change to the afternoon's room, a save in both forms
-// through the game's console and a quit; then the program started again with the save, once
-// per form, finishing from where the save left the story.
+// The demo played from its journals. The cellar's: the title screen, a new game in the cellar, a
+// walk, the crate's Open and Look, the time-block change to the afternoon's room, a save in both
+// forms through the game's console and a quit; then the program started again with the save,
+// once per form, finishing from where the save left the story. The story's: the same start, then
+// the conversation with Madame Roux and the hairpin from the shelf, all by clicks on the nouns
+// and the verb chooser, F5's save and Alt+F4's question to quit.
 #include "tests/app/playthrough.h"
 
 #include "app/ui/layer_mgr.h"
@@ -99,6 +101,40 @@ TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
                              restored, false),
                   0)
             << name;
+}
+
+// From the title screen through the conversation to the hairpin by clicks as a player makes
+// them, then the game's own save (F5) and the quit through its question; the save is the
+// engine's own file and a fresh program restored from it stands where it was taken.
+TEST(Playthrough, TheStoryJournalTakesTheHairpinThenSavesByF5AndQuitsAndTheSaveRestoresThere) {
+    TempDir game;
+    std::vector<std::string> held = kStartItems;
+    const auto story = [](bool opened, bool heard) {
+        return std::vector<std::pair<std::string, bool>>{{"CrateOpened", opened},
+                                                         {"HeardOfTheLock", heard}};
+    };
+    const std::vector<std::string> withPin = {"CAMERA", "LIPSTICK", "HAIRPIN", "FINGERPRINT_KIT",
+                                              "LSR"};
+    const std::vector<PlayCheckpoint> played = {
+        {150, kLayerTitle, "non", "", {}, story(false, false), 0},
+        {6040, kLayerScene, "cse", "212p", held, story(false, false), 0},
+        {8940, kLayerScene, "cse", "212p", held, story(true, false), 0},
+        {19060, kLayerScene, "dmo", "202p", held, story(true, false), 0},
+        // The rumours are told and score; the topics are still offered.
+        {55720, kLayerScene, "dmo", "202p", held, story(true, true), 5},
+        {68880, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {70600, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
+    };
+    ASSERT_EQ(RunInChild(game, "-window -nosound", "story.jrn", played), 0);
+    const std::string save = game / "quicksave.tq5";
+    ASSERT_TRUE(IsSaveFile(save)) << "F5 saved no game";
+
+    const std::vector<PlayCheckpoint> restored = {
+        {500, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {2500, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+    };
+    EXPECT_EQ(
+        RunInChild(game, "-window -nosound -restore " + save, "restored.jrn", restored, false), 0);
 }
 
 } // namespace
