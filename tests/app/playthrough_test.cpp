@@ -105,13 +105,15 @@ TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
 
 // From the title screen through the conversation to the hairpin by clicks as a player makes
 // them, then the game's own save (F5) and the quit through its question; the save is the
-// engine's own file and a fresh program restored from it stands where it was taken.
-TEST(Playthrough, TheStoryJournalTakesTheHairpinThenSavesByF5AndQuitsAndTheSaveRestoresThere) {
+// engine's own file, and a fresh program restored from it plays on: the pick made in the
+// inventory, the death and its retry, the letter read page by page, down to the laser room.
+TEST(Playthrough,
+     TheStoryJournalSavesByF5AtTheHairpinQuitsAndTheRestoredGamePlaysOnToTheLaserRoom) {
     TempDir game;
     std::vector<std::string> held = kStartItems;
-    const auto story = [](bool opened, bool heard) {
-        return std::vector<std::pair<std::string, bool>>{{"CrateOpened", opened},
-                                                         {"HeardOfTheLock", heard}};
+    const auto story = [](bool opened, bool heard, bool told = false) {
+        return std::vector<std::pair<std::string, bool>>{
+            {"CrateOpened", opened}, {"HeardOfTheLock", heard}, {"TrapdoorTold", told}};
     };
     const std::vector<std::string> withPin = {"CAMERA", "LIPSTICK", "HAIRPIN", "FINGERPRINT_KIT",
                                               "LSR"};
@@ -129,12 +131,22 @@ TEST(Playthrough, TheStoryJournalTakesTheHairpinThenSavesByF5AndQuitsAndTheSaveR
     const std::string save = game / "quicksave.tq5";
     ASSERT_TRUE(IsSaveFile(save)) << "F5 saved no game";
 
+    const std::vector<std::string> withPick = {"CAMERA", "FINGERPRINT_KIT", "PICK", "LSR"};
+    const std::vector<std::string> withLetter = {"CAMERA", "FINGERPRINT_KIT", "PICK", "NOTE",
+                                                 "LSR"};
     const std::vector<PlayCheckpoint> restored = {
         {500, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
-        {2500, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {6580, kLayerInventory, "dmo", "202p", withPick, story(true, true), 7},
+        {16220, kLayerDeath, "dmo", "202p", withPick, story(true, true), 7},
+        {20060, kLayerScene, "dmo", "202p", withPick, story(true, true), 7},
+        {28900, kLayerScene, "dmo", "202p", withLetter, story(true, true), 12},
+        {29780, kLayerCloseUp, "dmo", "202p", withLetter, story(true, true), 12},
+        {53780, kLayerCloseUp, "dmo", "202p", withLetter, story(true, true, true), 14},
+        {66640, kLayerScene, "lzr", "202p", withLetter, story(true, true, true), 14},
     };
-    EXPECT_EQ(
-        RunInChild(game, "-window -nosound -restore " + save, "restored.jrn", restored, false), 0);
+    EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + save, "story_restored.jrn", restored,
+                         false),
+              0);
 }
 
 } // namespace
