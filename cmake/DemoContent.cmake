@@ -28,6 +28,11 @@ foreach(source IN LISTS demo_models)
                        DEPENDS mkmod ${source} COMMENT "Writing model ${stem}")
     list(APPEND demo_outputs ${demo_stage}/${stem}.mod)
 endforeach()
+# Wren's figure once more under the name the laser room's beams test for her ("Wre"), from the
+# ego's own source.
+add_custom_command(OUTPUT ${demo_stage}/Wre.mod COMMAND mkmod ${demo_dir}/ego.model ${demo_stage}/Wre.mod
+                   DEPENDS mkmod ${demo_dir}/ego.model COMMENT "Writing model Wre")
+list(APPEND demo_outputs ${demo_stage}/Wre.mod)
 file(GLOB demo_actions CONFIGURE_DEPENDS ${demo_dir}/*.action)
 foreach(source IN LISTS demo_actions)
     get_filename_component(stem ${source} NAME_WE)
@@ -133,7 +138,8 @@ list(APPEND demo_outputs ${demo_stage}/f_status_fade.fon ${demo_stage}/f_status_
      ${demo_stage}/f_arial_t8.fon ${demo_stage}/f_arial_t8.bmp)
 # The caption colours the demo's speakers use (fontcolor.txt), and the fallback colour.
 foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/208/16/48
-               lavender/216/168/240)
+               lavender/216/168/240
+               cornflower/100/149/237)
     string(REPLACE "/" ";" parts ${colour})
     list(GET parts 0 name)
     list(SUBLIST parts 1 3 rgb)

@@ -9,7 +9,10 @@
 // leave the game where it was; a good load must run on and still take the undamaged save
 // afterwards; a load may only give the game up (the integer it throws), and then the game is
 // started again. Run with TQ5_FUZZ_WRITE_SEEDS=<dir> it writes the binary save there as a file
-// seed, and the seeds of an empty and of a far too deep state stack.
+// seed, and the seeds of an empty and of a far too deep state stack. The seeds of saves taken with
+// a script timer running, the waiter holding a change of place or a state machine under way, and
+// of saves naming a missing scene or unknown place codes, come from the demo game's saves test
+// (tests/app/stage_saves_test.cpp, run with TQ5_WRITE_GAME_SAVE_SEEDS=<dir>).
 #include "app/actions/action_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"

@@ -26,8 +26,10 @@ constexpr int kCtrl = 16;
 constexpr int kKeyEscape = 27;
 constexpr int kVerbInspectUndo = 109;
 constexpr int kStateActionCleared = 8;
-// Game content: the notebook's close-up stays open when it is handed over.
-constexpr int kStaysOpen[] = {2};
+// Game content: the notebook's close-up stays open when it is handed over, and a letter's
+// later page, which is shown but never held. Named, so that items added to the table do not
+// move them.
+constexpr const char* kStaysOpen[] = {"NOTEBOOK", "NOTE_PAGE2"};
 
 void* MakeCloseUpLayer() {
     return new CloseUpLayer(BroadcastTarget::LoadPath{});
@@ -116,7 +118,11 @@ void CloseUpLayer::UnInspect() {
 }
 
 bool CloseUpLayer::StaysOpen(int item) {
-    return std::find(std::begin(kStaysOpen), std::end(kStaysOpen), item) != std::end(kStaysOpen);
+    return item != 0 &&
+           std::any_of(std::begin(kStaysOpen), std::end(kStaysOpen), [item](const char* name) {
+               int row = 0;
+               return InvItemTable::Lookup(name, row) && row == item;
+           });
 }
 
 void CloseUpLayer::DeletePlate() {

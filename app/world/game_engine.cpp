@@ -352,12 +352,22 @@ void GameEngine::OnGameLoaded() {
         mApp->mVexilEngine->RestartBackgroundScripts();
 }
 
+bool GameEngine::CanQuickSaveOrLoad(bool save) const {
+    if (!mApp || !mApp->mLayerMgr || !mApp->mStageMgr || !HasStage())
+        return mRoom && gProjectOptions.demoRoom;
+    // A started game: the same rule as the game's own save screen; a load may interrupt what
+    // is going on, a save only a game at rest.
+    const bool atRest = !save || (mApp->mGameState != nullptr && mApp->mGameState->IsIdle());
+    return CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), atRest,
+                       save ? mApp->mStageMgr->GetLocation() : 0);
+}
+
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
     constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
     NoteKey(static_cast<int>(key), true);
     if (mApp)
         mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
-    if (!mRoom || (key != kF5 && key != kF9))
+    if ((key != kF5 && key != kF9) || !CanQuickSaveOrLoad(key == kF5))
         return;
     if (key == kF5)
         QuickSave();

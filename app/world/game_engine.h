@@ -56,7 +56,8 @@ public:
     void Redraw() override {}
     void OnStartup() override;
     void LoadDisplaySettings() override;
-    // Every key goes to the interface; then F5 saves the game (the quick save), F9 loads it.
+    // Every key goes to the interface; then F5 saves the game (the quick save), F9 loads it, in
+    // the room and in a started game.
     void OnKeyDown(plat::WPARAM key, plat::LPARAM) override;
     void OnKeyUp(plat::WPARAM key, plat::LPARAM) override;
     void OnLButtonDown(GPoint point) override;
@@ -171,6 +172,10 @@ public:
     std::string QuickSavePath() const;
     bool QuickSave();
     bool QuickLoad();
+    // Whether F5 (save) or F9 (load) does its work now: in a started game over the game view
+    // and the layers the game's save allows, a save only while at rest; before a game, only in
+    // the room shown with "-room" (never over the bare title).
+    bool CanQuickSaveOrLoad(bool save) const;
     // A load has put the game back together.
     void OnGameLoaded();
     // What the last save or load did (for the crash journal).

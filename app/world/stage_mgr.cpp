@@ -4,6 +4,7 @@
 #include "app/actions/fixed_nouns.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/time_blocks.h"
+#include "app/actors/actor.h"
 #include "app/actors/character_table.h"
 #include "app/actors/footsteps.h"
 #include "app/anim/animator.h"
@@ -16,6 +17,7 @@
 #include "app/world/flag_mgr.h"
 #include "app/world/game_engine.h"
 #include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "app/world/scene_transitioner.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
@@ -399,6 +401,11 @@ void StageMgr::Notify(int code) {
 
 void StageMgr::OnEgoChanged() {
     // The ego is the scene's actor once actors exist; until then the time block's character.
+    // A place whose description makes the other character the ego (or a switch in play) wins.
+    if (Scene::mpCurrentScene == nullptr || Scene::mpCurrentScene->GetSceneData() == nullptr)
+        return;
+    if (const Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo())
+        mEgo = ego->mNoun;
 }
 
 int StageMgr::GetDiscForTimeBlock(int timeBlock) {

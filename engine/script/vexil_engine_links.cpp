@@ -7,6 +7,9 @@
 #include "engine/core/ventrix.h"
 #include "engine/script/vexil_machine.h"
 
+#include <algorithm>
+#include <vector>
+
 std::uint32_t XVexilEngine::Now() {
     Ventrix* engine = GetEngine();
     return engine ? static_cast<std::uint32_t>(engine->GetGameTime()) : 0u;
@@ -26,5 +29,10 @@ void XVexilEngine::AttachToHost(ParentControl* host, XVexilMachine* machine) {
 }
 
 void XVexilEngine::DetachFromHost(ParentControl* host, XVexilMachine* machine) {
+    // A host that has gone no longer lists the machine (a load replaces the layers before the
+    // script engine, whose old machines then leave hosts that are deleted already).
+    const std::vector<ParentControl*>& listedBy = machine->mListedBy;
+    if (std::find(listedBy.begin(), listedBy.end(), host) == listedBy.end())
+        return;
     host->RemoveBroadcastTarget(machine);
 }

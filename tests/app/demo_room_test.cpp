@@ -2129,8 +2129,9 @@ TEST_F(DemoRoomRun, TheStoreroomHasMadameRouxIdlingWithHerFace) {
 // The storeroom's story from the rumours on: the shelf gives the hairpin (its model goes), the
 // hairpin on the lipstick makes the pick, forcing the crate by hand ends on the death screen and
 // its retry comes back to the room, the pick opens the crate for the letter, and reading the
-// letter in the inventory shows the finished screen, each step scored.
-TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheFinishedScreen) {
+// letter's last page in the inventory tells of the trapdoor down to the laser room (whose star
+// ends the story), each step scored.
+TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheLetterOfTheTrapdoor) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
@@ -2185,12 +2186,18 @@ TEST_F(DemoRoomRun, TheStoreroomsStoryGoesFromTheHairpinThroughTheDeathToTheFini
     ASSERT_TRUE(act("CRATE", "PICK"));
     EXPECT_TRUE(flags->DoesEgoHaveInvItem(item("NOTE")));
     EXPECT_EQ(app->mScoreMgr->GetScore(), 7);
-    // The letter is read where the player holds it: in the open inventory.
+    // The letter is read where the player holds it: in the open inventory, its close-up page by
+    // page.
     ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
     Frame(*game, 20);
     ASSERT_TRUE(act("NOTE", "READ"));
-    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished));
+    ASSERT_TRUE(act("NOTE", "READ"));
+    ASSERT_TRUE(act("NOTE_PAGE2", "READ"));
+    int told = 0;
+    ASSERT_TRUE(FlagTable::Lookup("TrapdoorTold", told));
+    EXPECT_TRUE(flags->IsGameFlagSet(told));
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFinished));
     EXPECT_EQ(app->mScoreMgr->GetScore(), 9);
-    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), 14);
+    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), 23);
     app->mStageMgr->Shutdown();
 }

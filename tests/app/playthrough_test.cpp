@@ -1,7 +1,9 @@
-// The demo played from its journals: the title screen, a new game in the cellar, a walk, the
-// crate's Open and Look, the time-block change to the afternoon's room, a save in both forms
-// through the game's console and a quit; then the program started again with the save, once
-// per form, finishing from where the save left the story.
+// The demo played from its journals. The cellar's: the title screen, a new game in the cellar, a
+// walk, the crate's Open and Look, the time-block change to the afternoon's room, a save in both
+// forms through the game's console and a quit; then the program started again with the save,
+// once per form, finishing from where the save left the story. The story's: the same start, then
+// the conversation with Madame Roux and the hairpin from the shelf, all by clicks on the nouns
+// and the verb chooser, F5's save and Alt+F4's question to quit.
 #include "tests/app/playthrough.h"
 
 #include "app/ui/layer_mgr.h"
@@ -72,9 +74,7 @@ PlayCheckpoint InTheRoom(std::uint32_t at) {
     return {at, kLayerScene, "dmo", "202p", kStartItems, {{"CrateOpened", true}}, 0};
 }
 
-// Off until the replay is the same on a busy machine: under a full parallel test run the
-// crate's verbs still sometimes open after the journal's click, so the crate stays shut.
-TEST(Playthrough, DISABLED_TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
+TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
     const std::vector<PlayCheckpoint> cellar = {
@@ -101,6 +101,52 @@ TEST(Playthrough, DISABLED_TheCellarJournalSavesInTheRoomAndBothFormsRestoreTher
                              restored, false),
                   0)
             << name;
+}
+
+// From the title screen through the conversation to the hairpin by clicks as a player makes
+// them, then the game's own save (F5) and the quit through its question; the save is the
+// engine's own file, and a fresh program restored from it plays on: the pick made in the
+// inventory, the death and its retry, the letter read page by page, down to the laser room.
+TEST(Playthrough,
+     TheStoryJournalSavesByF5AtTheHairpinQuitsAndTheRestoredGamePlaysOnToTheLaserRoom) {
+    TempDir game;
+    std::vector<std::string> held = kStartItems;
+    const auto story = [](bool opened, bool heard, bool told = false) {
+        return std::vector<std::pair<std::string, bool>>{
+            {"CrateOpened", opened}, {"HeardOfTheLock", heard}, {"TrapdoorTold", told}};
+    };
+    const std::vector<std::string> withPin = {"CAMERA", "LIPSTICK", "HAIRPIN", "FINGERPRINT_KIT",
+                                              "LSR"};
+    const std::vector<PlayCheckpoint> played = {
+        {150, kLayerTitle, "non", "", {}, story(false, false), 0},
+        {6040, kLayerScene, "cse", "212p", held, story(false, false), 0},
+        {8940, kLayerScene, "cse", "212p", held, story(true, false), 0},
+        {19060, kLayerScene, "dmo", "202p", held, story(true, false), 0},
+        // The rumours are told and score; the topics are still offered.
+        {55720, kLayerScene, "dmo", "202p", held, story(true, true), 5},
+        {68880, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {70600, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
+    };
+    ASSERT_EQ(RunInChild(game, "-window -nosound", "story.jrn", played), 0);
+    const std::string save = game / "quicksave.tq5";
+    ASSERT_TRUE(IsSaveFile(save)) << "F5 saved no game";
+
+    const std::vector<std::string> withPick = {"CAMERA", "FINGERPRINT_KIT", "PICK", "LSR"};
+    const std::vector<std::string> withLetter = {"CAMERA", "FINGERPRINT_KIT", "PICK", "NOTE",
+                                                 "LSR"};
+    const std::vector<PlayCheckpoint> restored = {
+        {500, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {6580, kLayerInventory, "dmo", "202p", withPick, story(true, true), 7},
+        {16220, kLayerDeath, "dmo", "202p", withPick, story(true, true), 7},
+        {20060, kLayerScene, "dmo", "202p", withPick, story(true, true), 7},
+        {28900, kLayerScene, "dmo", "202p", withLetter, story(true, true), 12},
+        {29780, kLayerCloseUp, "dmo", "202p", withLetter, story(true, true), 12},
+        {53780, kLayerCloseUp, "dmo", "202p", withLetter, story(true, true, true), 14},
+        {66640, kLayerScene, "lzr", "202p", withLetter, story(true, true, true), 14},
+    };
+    EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + save, "story_restored.jrn", restored,
+                         false),
+              0);
 }
 
 } // namespace

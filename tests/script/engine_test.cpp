@@ -4,6 +4,9 @@
 #include "engine/storage/simple_file_mgr.h"
 #include "tests/support/temp_dir.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 using Engine = VexilFixture;
@@ -249,6 +252,25 @@ TEST_F(Engine, ReleaseStopsMachinesByHost) {
     EXPECT_EQ(mVexil->FindProgram("one"), -1);
     mEngineObject.DeliverNotifications();
     EXPECT_EQ(mDone.codes, std::vector<int>{5}); // stopped machines still complete
+}
+
+// A load replaces the layers before the script engine: machines whose host layer is already
+// gone are stopped without touching it.
+TEST_F(Engine, AMachineWhoseHostIsGoneStopsWithoutTouchingIt) {
+    VexilAssembler a;
+    a.Function("main$");
+    a.Op(XOp_Yield).End();
+    auto bytes = a.Build();
+    const int program = mVexil->BuildProgram("held", bytes.data(), bytes.size());
+    auto host = std::make_unique<ParentControl>();
+    host->Activate();
+    GNotification done(&mDone, 7);
+    mVexil->CallFunction(program, nullptr, &done, host.get(), 0);
+    host.reset();
+    mVexil->ReleaseAllPrograms(nullptr, nullptr);
+    EXPECT_EQ(mVexil->FindProgram("held"), -1);
+    mEngineObject.DeliverNotifications();
+    EXPECT_EQ(mDone.codes, std::vector<int>{7});
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Stages built from scene files and torn down again, the stage manager's changes of place
 // with their state messages, stage timers, and what a click on the scene does.
 #include "app/actions/action_host.h"
+#include "app/actions/conversation.h"
 #include "app/actions/nvc_index.h"
 #include "app/world/flag_tables.h"
+#include "app/world/inset.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage.h"
@@ -11,6 +13,7 @@
 #include "app/world/viewport.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
+#include "engine/storage/simple_file_mgr.h"
 #include "tests/support/test_engine.h"
 #include "tests/world/sif_fixture.h"
 
@@ -191,6 +194,133 @@ order.nvc
     }
     EXPECT_EQ(popped, "current, conversations, description, inset, crate linked to its file's "
                       "action, item linked, scene");
+    EXPECT_EQ(Stage::mpCurrentStage, nullptr);
+    EXPECT_EQ(Scene::mpCurrentScene, nullptr);
+}
+
+// What a stage holds, as a list of words: "current" while it is the current stage, a word per
+// member it has, and "busy" while engine time stands still.
+std::string Holdings(const Stage& stage) {
+    std::string text;
+    auto note = [&](bool there, const char* what) {
+        if (there)
+            text += text.empty() ? what : std::string(" ") + what;
+    };
+    note(Stage::mpCurrentStage == &stage, "current");
+    note(stage.mNouns != nullptr, "nouns");
+    note(stage.mActions != nullptr, "actions");
+    note(stage.mConversations != nullptr, "talks");
+    note(stage.mConversations != nullptr && stage.mConversations->FindData("chat") != nullptr,
+         "talks-read");
+    note(stage.mSifData != nullptr, "description");
+    note(!stage.mInsetColl.empty(), "insets");
+    note(stage.mNVCIndex != nullptr, "index");
+    note(stage.mScene != nullptr, "scene");
+    note(stage.mInset != nullptr, "shown");
+    note(GetEngine() != nullptr && GetEngine()->IsFrozen(), "busy");
+    return text;
+}
+
+// The files a stage opens, each with what the stage held at that moment.
+struct OpenTrace : GSimpleFileMgr {
+    void Open(std::uint32_t& file, const char* name, std::int32_t mode) override {
+        if (const Stage* stage = Stage::mpCurrentStage; stage != nullptr && trace != nullptr)
+            trace->push_back(std::string(name) + ": " + Holdings(*stage));
+        GSimpleFileMgr::Open(file, name, mode);
+    }
+    std::vector<std::string>* trace = nullptr;
+};
+
+// The scene and the shown inset as they go, each with what the stage still held.
+struct ControlTrace : GUIHooks {
+    ControlTrace() { InstallUIHooks(this); }
+    ~ControlTrace() override { InstallUIHooks(nullptr); }
+    ControlTrace(const ControlTrace&) = delete;
+    ControlTrace& operator=(const ControlTrace&) = delete;
+    // Controls tell the hooks that they go only while an application runs.
+    bool HasApp() override { return stage != nullptr; }
+    void ForgetControl(Control* control) override {
+        if (stage == nullptr)
+            return;
+        if (control == stage->mScene)
+            trace.push_back("scene goes: " + Holdings(*stage));
+        else if (control == stage->mInset)
+            trace.push_back("inset goes: " + Holdings(*stage));
+    }
+    const Stage* stage = nullptr;
+    std::vector<std::string> trace;
+};
+
+// The build runs its steps in order inside one busy spell: the stage is current first, then the
+// noun list, the actions and the conversations exist before the location's two description files
+// are read; the insets follow the description, the inventory's actions the insets, the scene's
+// action files the inventory's; the nouns go out once the index is built; the scene comes next,
+// and the conversations read their part of the description last. The teardown takes the nouns
+// back first, then the scene goes, then the shown inset, while everything else is still held;
+// at the end no stage and no scene are current.
+TEST_F(StageFixture, TheBuildAndTheTeardownRunTheirStepsInOrder) {
+    folder.Write("r25.sif", R"([GENERAL]
+scene = gone
+boundary = walls, size = {64, 64}, offset = {0, 0}
+[INSETS]
+label
+[ACTIONS]
+order.nvc
+[LISTENERS]
+dialogue = chat, actor = LANDLADY, talk = a.gas, listen = b.gas
+)");
+    folder.Write("r25110a.sif", "[MODELS]\nmodel = crate, noun = CRATE, type = scene\n");
+    folder.Write("label.ins", "[GENERAL]\ninset = label\n[HOT_SPOTS]\n"
+                              "name = lid, noun = CRATE, verb = OPEN, rect = {0, 0, 64, 10}\n");
+    folder.Write("order.nvc", "CRATE, PUSH, ALL, script = {Probe(1);}\n");
+    folder.Write("inv_all.nvc", "// the inventory's actions\n");
+    folder.Write("glb_all.nvc", "// every place's actions\n");
+    std::vector<std::string> trace;
+    OpenTrace files;
+    files.trace = &trace;
+    gFileMgr = &files;
+    actions.atPush = [&](NounList*) {
+        trace.push_back("nouns go out: " + Holdings(*Stage::mpCurrentStage));
+    };
+    ControlTrace controls;
+    std::vector<std::string> built;
+    {
+        Stage stage(Location("r25"), TimeBlock("110a"));
+        built = trace;
+        EXPECT_EQ(Holdings(stage), "current nouns actions talks talks-read description insets "
+                                   "index scene")
+            << "the busy spell is over";
+        ASSERT_TRUE(stage.ShowInset("label"));
+        actions.atPop = [&](NounList*) {
+            controls.trace.push_back("nouns come back: " + Holdings(stage));
+        };
+        controls.stage = &stage;
+    }
+    gFileMgr = &folder.mFiles;
+    // The steps' own files and hand-over; the vocabulary's file is read on first use.
+    std::vector<std::string> steps;
+    for (const std::string& line : built)
+        if (line.rfind("verbs.txt", 0) != 0)
+            steps.push_back(line);
+    const std::string held = "current nouns actions talks";
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "r25.sif: " + held + " busy",
+                         "r25110a.sif: " + held + " busy",
+                         "label.ins: " + held + " description busy",
+                         "inv_all.nvc: " + held + " description insets busy",
+                         "inv_1all.nvc: " + held + " description insets busy",
+                         "inv_110a.nvc: " + held + " description insets busy",
+                         "order.nvc: " + held + " description insets busy",
+                         "glb_all.nvc: " + held + " description insets busy",
+                         "nouns go out: " + held + " description insets index busy",
+                         "walls.bmp: " + held + " description insets index scene busy",
+                     }));
+    const std::string all = held + " talks-read description insets index";
+    EXPECT_EQ(controls.trace, (std::vector<std::string>{
+                                  "nouns come back: " + all + " scene shown",
+                                  "scene goes: " + all + " scene shown",
+                                  "inset goes: " + all + " shown",
+                              }));
     EXPECT_EQ(Stage::mpCurrentStage, nullptr);
     EXPECT_EQ(Scene::mpCurrentScene, nullptr);
 }

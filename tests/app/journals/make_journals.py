@@ -6,6 +6,7 @@ after the program's start:
 
     # a comment (kept in the journal)
     400 key RETURN          a key pressed and let go (a key name below, a letter or a number)
+    400 altkey F4           the same with Alt held (Alt+F4 asks the program to close)
     1500 click 263 300      the mouse moved to a point and the left button clicked there
     1500 rclick 263 300     the same with the right button
     1500 move 263 300       the mouse moved only
@@ -18,6 +19,8 @@ import pathlib
 import sys
 
 WM_KEYDOWN, WM_KEYUP, WM_CHAR = 256, 257, 258
+WM_SYSKEYDOWN, WM_SYSKEYUP = 260, 261
+ALT_DOWN = 1 << 29  # the key message's "context" bit: Alt is held
 WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP = 512, 513, 514
 WM_RBUTTONDOWN, WM_RBUTTONUP = 516, 517
 MK_LBUTTON, MK_RBUTTON = 1, 2
@@ -48,6 +51,9 @@ def events(line, where):
     if verb == "key":
         code = key_code(args.strip(), where)
         return [(at, WM_KEYDOWN, code, 0), (at + 30, WM_KEYUP, code, 0)]
+    if verb == "altkey":
+        code = key_code(args.strip(), where)
+        return [(at, WM_SYSKEYDOWN, code, ALT_DOWN), (at + 30, WM_SYSKEYUP, code, ALT_DOWN)]
     if verb in ("click", "rclick"):
         where_at = point(args.split(), where)
         down, up, button = ((WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON) if verb == "click" else

@@ -1,0 +1,269 @@
+// The story's mini-game, played through the demo's own archive: the letter tells of the
+// storeroom's trapdoor, the trapdoor leads down to the laser room, and the star its beams draw
+// ends the story. The magazine on the storeroom's shelf answers the player and gives the
+// fingerprint kit a print whose owner can be settled.
+#include "app/actions/noun_list.h"
+#include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
+#include "app/screens/caption_mgr.h"
+#include "app/screens/fingerprint_layer.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/laser_scene.h"
+#include "app/world/scene_data.h"
+#include "app/world/score_mgr.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Row(const char* item) {
+    int row = 0;
+    EXPECT_TRUE(InvItemTable::Lookup(item, row)) << item;
+    return row;
+}
+
+int Flag(const char* name) {
+    int flag = 0;
+    EXPECT_TRUE(FlagTable::Lookup(name, flag)) << name;
+    return flag;
+}
+
+class DemoLaserStory : public DemoRoomRun {
+protected:
+    // The demo with captions on, in the storeroom in the afternoon; false when it never came.
+    bool StartInTheStoreroom() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
+        game = Start("-window");
+        if (game == nullptr)
+            return false;
+        app = GetApp();
+        if (GoToTheStoreroom(*app, [&] { Frame(*game, 20); }) == nullptr)
+            return false;
+        Settle();
+        return true;
+    }
+
+    // Frames until the action and what its script waits on are over; the captions shown
+    // meanwhile, each once, in order.
+    std::vector<std::string> Settle() {
+        // A caption still on screen from before is not this action's.
+        std::vector<std::string> before;
+        for (const auto& caption : GetCaptionMgr()->GetCaptions())
+            before.push_back(caption->mText);
+        std::vector<std::string> seen;
+        for (int i = 0; i < 2000; ++i) {
+            for (const auto& caption : GetCaptionMgr()->GetCaptions())
+                if (std::find(seen.begin(), seen.end(), caption->mText) == seen.end() &&
+                    std::find(before.begin(), before.end(), caption->mText) == before.end())
+                    seen.push_back(caption->mText);
+            if (app->mActionMgr->GetState() == ActionMgr::kIdle &&
+                app->mGenerics->GetWaiter().mAction == nullptr)
+                break;
+            Frame(*game, 20);
+        }
+        return seen;
+    }
+
+    // The captions shown over that much game time, each once, in order.
+    std::vector<std::string> Watch(int ms) {
+        std::vector<std::string> seen;
+        for (int t = 0; t < ms; t += 20) {
+            for (const auto& caption : GetCaptionMgr()->GetCaptions())
+                if (std::find(seen.begin(), seen.end(), caption->mText) == seen.end())
+                    seen.push_back(caption->mText);
+            Frame(*game, 20);
+        }
+        return seen;
+    }
+
+    // What a click with the verb on the noun shows: the captions of its answer.
+    std::vector<std::string> Act(const char* noun, const char* verb) {
+        NounObject* object = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(noun));
+        EXPECT_NE(object, nullptr) << noun << " is not here";
+        if (object == nullptr)
+            return {};
+        EXPECT_TRUE(
+            app->mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId(verb), object))
+            << noun << " " << verb;
+        return Settle();
+    }
+
+    // Frames until the location of that code has its stage; the laser room's scene, if it is.
+    bool ArriveAt(const char* code) {
+        int location = 0;
+        if (!FindLocationByCode(code, location))
+            return false;
+        for (int i = 0; i < 1500 && (app->mStageMgr->GetLocation() != location || !HasStage() ||
+                                     Scene::mpCurrentScene == nullptr);
+             ++i)
+            Frame(*game, 20);
+        Settle();
+        return app->mStageMgr->GetLocation() == location && Scene::mpCurrentScene != nullptr;
+    }
+
+    LaserScene* Lasers() { return dynamic_cast<LaserScene*>(Scene::mpCurrentScene); }
+
+    // The letter from the crate, read in the open inventory page by page: what its last page
+    // says.
+    std::vector<std::string> ReadTheLetter() {
+        app->mGenerics->EgoTakeInvItem("NOTE");
+        EXPECT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+        Frame(*game, 20);
+        Act("NOTE", "READ");
+        Act("NOTE", "READ");
+        std::vector<std::string> said = Act("NOTE_PAGE2", "READ");
+        if (app->mLayerMgr->IsLayerInStack(kLayerInventory))
+            app->mLayerMgr->CloseLayer(kLayerInventory);
+        Frame(*game, 20);
+        return said;
+    }
+
+    GameEngine* game = nullptr;
+    App* app = nullptr;
+};
+
+} // namespace
+
+// Before the letter the trapdoor only answers; the letter tells of it (a line from Wren, its
+// points, and no finished screen any more); then the trapdoor takes Wren down to the laser room,
+// where the beams test her own figure, and pushing each head once turns the five into the star:
+// Wren remarks on it, the star scores and the finished screen shows.
+TEST_F(DemoLaserStory, TheLetterOpensTheTrapdoorToTheLaserRoomWhoseStarEndsTheStory) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    FlagMgr* flags = app->mFlagMgr;
+    EXPECT_EQ(Act("HATCH", "INSPECT"),
+              std::vector<std::string>{"A trapdoor in the floor. Its ring is rusted stiff."});
+    EXPECT_EQ(Act("HATCH", "OPEN"),
+              std::vector<std::string>{"It will not move, and I have no reason to force it."});
+    int storeroom = 0;
+    ASSERT_TRUE(FindLocationByCode("dmo", storeroom));
+    EXPECT_EQ(app->mStageMgr->GetLocation(), storeroom) << "the trapdoor is shut before the letter";
+
+    const std::vector<std::string> letter = ReadTheLetter();
+    EXPECT_NE(std::find(letter.begin(), letter.end(),
+                        "There is more on the back: a trapdoor by the corner, and below it five "
+                        "lamps to turn into a star."),
+              letter.end());
+    EXPECT_TRUE(flags->IsGameFlagSet(Flag("TrapdoorTold")));
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFinished)) << "the letter no longer ends it";
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 2);
+
+    EXPECT_EQ(Act("HATCH", "INSPECT"),
+              std::vector<std::string>{"The trapdoor the letter spoke of."});
+    Act("HATCH", "OPEN");
+    ASSERT_TRUE(ArriveAt("lzr")) << Boxes();
+    LaserScene* lasers = Lasers();
+    ASSERT_NE(lasers, nullptr) << "the laser room is a scene of its own type";
+    EXPECT_TRUE(lasers->lasersOn) << "entering switches the beams on";
+
+    // The beams' last model is Wren's figure where she stands, not a copy of it elsewhere.
+    Actor* wren = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(wren, nullptr);
+    ASSERT_NE(wren->mHandle, 0u);
+    EXPECT_EQ(lasers->hitmodels[LaserScene::kHeadCount], wren->mHandle);
+    const GVector3 feet = wren->GetWalkerPosition();
+    std::uint32_t model = wren->mHandle, picked = 0;
+    GVector3 hit;
+    EXPECT_EQ(render::PickModel(*game, &picked, &model, 1, feet + GVector3(-100, 30, 0),
+                                feet + GVector3(100, 30, 0), &hit),
+              wren->mHandle)
+        << "a beam across Wren's place meets her figure";
+
+    const char* heads[] = {"LASER_HEAD_1", "LASER_HEAD_2", "LASER_HEAD_3", "LASER_HEAD_4",
+                           "LASER_HEAD_5"};
+    std::vector<std::string> last;
+    for (const char* head : heads) {
+        EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFinished)) << "before " << head;
+        last = Act(head, "PUSH");
+    }
+    for (int h = 0; h < LaserScene::kHeadCount; ++h)
+        EXPECT_EQ(lasers->GetHead(h).turn, 3) << "head " << h + 1;
+    EXPECT_TRUE(flags->IsGameFlagSet(Flag("LasersStar")));
+    EXPECT_EQ(last,
+              std::vector<std::string>{"The beams draw a star! Something clicks behind the wall."});
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished)) << Boxes();
+    EXPECT_EQ(app->mScoreMgr->GetScore(), 7);
+    EXPECT_EQ(app->mScoreMgr->GetMaxScore(), 23);
+    app->mStageMgr->Shutdown();
+}
+
+// The puzzle can be left half done: the ladder takes Wren back up to the storeroom, and down
+// the trapdoor again every head points where she left it, the star not yet drawn.
+TEST_F(DemoLaserStory, TheLadderLeadsBackUpAndTheHeadsWaitAsTheyWereLeft) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    ReadTheLetter();
+    Act("HATCH", "OPEN");
+    ASSERT_TRUE(ArriveAt("lzr")) << Boxes();
+    Act("LASER_HEAD_2", "PUSH");
+    Act("LASER_HEAD_4", "INSPECT");
+    ASSERT_NE(Lasers(), nullptr);
+    const int turns[LaserScene::kHeadCount] = {2, 3, 2, 1, 2};
+    for (int h = 0; h < LaserScene::kHeadCount; ++h)
+        ASSERT_EQ(Lasers()->GetHead(h).turn, turns[h]) << "head " << h + 1;
+
+    Act("LADDER", "CLIMB");
+    ASSERT_TRUE(ArriveAt("dmo")) << Boxes();
+    EXPECT_EQ(Lasers(), nullptr);
+    Act("HATCH", "OPEN");
+    ASSERT_TRUE(ArriveAt("lzr")) << Boxes();
+    ASSERT_NE(Lasers(), nullptr);
+    for (int h = 0; h < LaserScene::kHeadCount; ++h)
+        EXPECT_EQ(Lasers()->GetHead(h).turn, turns[h]) << "head " << h + 1;
+    EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(Flag("LasersStar")));
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFinished));
+    app->mStageMgr->Shutdown();
+}
+
+// The magazine on the shelf answers each usual verb; the fingerprint kit opens on it, and what
+// its card says of the lifted print depends on whether the magazine's label has named the owner:
+// unread, Wren asks whose print it is; read, the card gives the print and its points.
+TEST_F(DemoLaserStory, TheMagazineAnswersAndItsLabelSettlesWhosePrintTheKitLifts) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    const struct {
+        const char* verb;
+        const char* said;
+    } answers[] = {
+        {"INSPECT", "A crossword magazine, half finished."},
+        {"PICKUP", "It is not mine. I will leave it where it lies."},
+    };
+    for (const auto& answer : answers)
+        EXPECT_EQ(Act("MAGAZINE", answer.verb), std::vector<std::string>{answer.said})
+            << answer.verb;
+
+    const struct {
+        bool labelRead;
+        const char* said;
+        bool givesPrint;
+        int score;
+    } cards[] = {
+        {false, "Whose print is this? Someone here will know.", false, 0},
+        {true, "The label says Madame Roux. The prints on it will be hers.", true, 2},
+    };
+    for (const auto& card : cards) {
+        std::vector<std::string> said;
+        if (card.labelRead)
+            said = Act("MAGAZINE", "READ");
+        Act("MAGAZINE", "FINGERPRINT_KIT");
+        ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFingerprint)) << Boxes();
+        auto* kit =
+            dynamic_cast<FingerprintLayer*>(app->mLayerMgr->GetLayer(kLayerFingerprint, false));
+        ASSERT_NE(kit, nullptr);
+        kit->SetPrintState(FingerprintLayer::kTapeWithPrint);
+        kit->ApplyToCard();
+        for (const std::string& line : Watch(4000))
+            said.push_back(line);
+        EXPECT_NE(std::find(said.begin(), said.end(), card.said), said.end())
+            << "label read: " << card.labelRead;
+        EXPECT_EQ(app->mFlagMgr->DoesEgoHaveInvItem(Row("MAGAZINE_PRINT")), card.givesPrint);
+        EXPECT_EQ(app->mScoreMgr->GetScore(), card.score);
+        kit->Notify(FingerprintLayer::kCloseCode);
+        Frame(*game, 20);
+        EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFingerprint));
+    }
+    app->mStageMgr->Shutdown();
+}

@@ -1,0 +1,363 @@
+// Tobiah, the demo's second playable character, and the story's other additions on the way:
+// the hand-over between Wren and him in the storeroom, a save keeping who plays, the letter's
+// two pages in its close-up, and the quick save and load keys of a started game. Played through
+// the demo's own archive.
+#include "app/actions/dialogue_mgr.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
+#include "app/actors/actor_fidget.h"
+#include "app/actors/walk_world.h"
+#include "app/anim/autoscript.h"
+#include "app/screens/caption_mgr.h"
+#include "app/screens/close_up_layer.h"
+#include "app/screens/plate.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/game_state.h"
+#include "app/world/scene_data.h"
+#include "app/world/score_mgr.h"
+#include "app/world/triggers.h"
+#include "engine/core/string_utils.h"
+#include "engine/display/font.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/native_path.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Heard {
+    std::string text, font;
+    bool operator==(const Heard&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Heard& h) {
+    return out << '"' << h.text << "\" in " << h.font;
+}
+
+int Flag(const char* name) {
+    int id = -1;
+    EXPECT_TRUE(FlagTable::Lookup(name, id)) << name;
+    return id;
+}
+
+int Item(const char* name) {
+    int row = 0;
+    EXPECT_TRUE(InvItemTable::Lookup(name, row)) << name;
+    return row;
+}
+
+Actor* Ego() {
+    return Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData()->GetEgo()
+                                            : nullptr;
+}
+
+int EgoNoun() {
+    Actor* ego = Ego();
+    return ego != nullptr ? ego->mNoun : 0;
+}
+
+} // namespace
+
+class DemoTobiahRun : public DemoRoomRun {
+protected:
+    // The demo with captions on, in the storeroom in the afternoon, at rest.
+    GameEngine* StartInTheStoreroom() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
+        GameEngine* game = Start("-window");
+        if (game == nullptr)
+            return nullptr;
+        if (GoToTheStoreroom(*GetApp(), [&] { Frame(*game, 20); }) == nullptr)
+            return nullptr;
+        SettleActions(*game);
+        return game;
+    }
+
+    // Runs the noun's verb as a click would and plays it out; what was said on the way, each
+    // caption once in the order it came up, with its font.
+    std::vector<Heard> Act(GameEngine& game, const char* noun, const char* verb) {
+        std::vector<Heard> heard;
+        // The last action's captions go first; any still up (a load brings them back) are not
+        // counted.
+        for (int i = 0; i < 500 && !GetCaptionMgr()->GetCaptions().empty(); ++i)
+            Frame(game, 20);
+        std::vector<std::string> seen;
+        for (const auto& caption : GetCaptionMgr()->GetCaptions())
+            seen.push_back(caption->mText);
+        App* app = GetApp();
+        NounObject* object = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(noun));
+        EXPECT_NE(object, nullptr) << noun;
+        if (object == nullptr)
+            return heard;
+        EXPECT_TRUE(
+            app->mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId(verb), object))
+            << noun << " " << verb;
+        const auto busy = [&] {
+            return app->mActionMgr->GetState() != ActionMgr::kIdle ||
+                   app->mGenerics->GetWaiter().mAction != nullptr ||
+                   !GetDialogueMgr()->GetLines().empty();
+        };
+        for (int i = 0; i < 2000 && (i < 2 || busy()); ++i) {
+            Frame(game, 20);
+            for (const auto& caption : GetCaptionMgr()->GetCaptions()) {
+                if (std::find(seen.begin(), seen.end(), caption->mText) != seen.end())
+                    continue;
+                seen.push_back(caption->mText);
+                heard.push_back(
+                    {caption->mText, caption->mFont != nullptr ? caption->mFont->GetName() : ""});
+            }
+        }
+        return heard;
+    }
+};
+
+// In the storeroom Tobiah stands by the east wall with his own face and fidgets. Talking to him
+// walks Wren over, they speak (each caption in its speaker's colour) and the play is his: he is
+// the scene's ego, the one the stage manager names and the flag manager's Toby. Talking to
+// Wren hands it back the same way.
+TEST_F(DemoTobiahRun, TalkingToTobiahHandsThePlayToHimAndTalkingToWrenHandsItBack) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const int wren = NounTable::GetId("WREN"), tobiah = NounTable::GetId("TOBIAH");
+    Actor* toby = app->mAnimator->FindActorByNoun(tobiah);
+    ASSERT_NE(toby, nullptr) << "Tobiah is not in the storeroom";
+    ASSERT_EQ(EgoNoun(), wren);
+    EXPECT_TRUE(toby->HasActiveFace());
+    EXPECT_EQ(toby->GetFace()->GetMouthName(), "toby");
+    AutoScript* idle = toby->GetFidgetMgr()->GetScript(ActorFidget::kKindIdle);
+    ASSERT_NE(idle, nullptr);
+    EXPECT_TRUE(EqualNoCase(idle->mFileName, "toby_idle.gas")) << idle->mFileName;
+
+    EXPECT_EQ(
+        Act(*game, "TOBIAH", "TALK"),
+        (std::vector<Heard>{
+            {"Tobiah, you came down after all. Would you look round while I think?", "f_lime"},
+            {"Gladly. Two pairs of eyes see more than one.", "f_cornflower"}}))
+        << Boxes();
+    // Wren walked over first: the talk's approach ends within its reach of the spot.
+    Actor* her = app->mAnimator->FindActorByNoun(wren);
+    ASSERT_NE(her, nullptr);
+    const Position* spot = Scene::mpCurrentScene->GetSceneData()->FindPosition("toby_talk_spot");
+    ASSERT_NE(spot, nullptr);
+    const GVector3 at = her->GetWalkerPosition();
+    const GVector3 to = spot->mPosition;
+    EXPECT_LE(std::hypot(at.x - to.x, at.z - to.z), 36.5f);
+
+    EXPECT_EQ(EgoNoun(), tobiah);
+    EXPECT_EQ(app->mStageMgr->mEgo, tobiah);
+    EXPECT_TRUE(app->mFlagMgr->IsEgoToby());
+    EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(Flag("TobiahPlays")));
+
+    EXPECT_EQ(Act(*game, "WREN", "TALK"),
+              (std::vector<Heard>{{"I have seen enough. Over to you, Wren.", "f_cornflower"}}));
+    EXPECT_EQ(EgoNoun(), wren);
+    EXPECT_EQ(app->mStageMgr->mEgo, wren);
+    EXPECT_TRUE(app->mFlagMgr->IsEgoWren());
+    EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(Flag("TobiahPlays")));
+    // The second time she asks him once, and he takes over again.
+    EXPECT_EQ(Act(*game, "TOBIAH", "TALK"),
+              (std::vector<Heard>{{"Your turn again, Tobiah.", "f_lime"}}));
+    EXPECT_EQ(EgoNoun(), tobiah);
+    app->mStageMgr->Shutdown();
+}
+
+// While Tobiah plays, every storeroom noun answers him with his own line, and none of Wren's
+// story happens to him: no death screen, no item, no flag, and he stays in the storeroom.
+TEST_F(DemoTobiahRun, WhileTobiahPlaysEveryStoreroomNounAnswersWithHisLineAndNothingMoves) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    Act(*game, "TOBIAH", "TALK");
+    ASSERT_EQ(EgoNoun(), NounTable::GetId("TOBIAH"));
+    const int room = app->mStageMgr->GetLocation();
+    const int score = app->mScoreMgr->GetScore();
+    struct Case {
+        const char* noun;
+        const char* verb;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"CRATE", "INSPECT", "It knocks, all right. But it is Wren's mystery; she should open it."},
+        {"CRATE", "OPEN", "It knocks, all right. But it is Wren's mystery; she should open it."},
+        {"SHELF", "INSPECT", "Dust, and an old hairpin. Wren will want to see that."},
+        {"SHELF", "PICKUP", "Dust, and an old hairpin. Wren will want to see that."},
+        {"LANDLADY", "TALK", "Good afternoon, Madame Roux. Do not mind me, I am only looking."},
+        {"LANDLADY", "INSPECT", "Good afternoon, Madame Roux. Do not mind me, I am only looking."},
+        {"WREN", "INSPECT", "Wren, frowning at that crate as if it owed her money."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.noun) + " " + c.verb);
+        EXPECT_EQ(Act(*game, c.noun, c.verb), (std::vector<Heard>{{c.line, "f_cornflower"}}));
+        EXPECT_EQ(app->mStageMgr->GetLocation(), room);
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
+        EXPECT_EQ(EgoNoun(), NounTable::GetId("TOBIAH"));
+    }
+    EXPECT_EQ(app->mScoreMgr->GetScore(), score);
+    EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(Flag("HairpinTaken")));
+    EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(Flag("CratePicked")));
+    app->mStageMgr->Shutdown();
+}
+
+// Who plays is part of the game: a save taken while Tobiah plays, in either form, loads with
+// him as the ego everywhere the game asks (the scene, the walker's world, the stage manager and
+// the flag manager), and the hand-back works after the load. A storeroom built again (the same
+// place entered anew) is built with him as the ego too.
+TEST_F(DemoTobiahRun, ASaveAndARebuiltRoomKeepTobiahAsTheOneWhoPlays) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const int wren = NounTable::GetId("WREN"), tobiah = NounTable::GetId("TOBIAH");
+    Act(*game, "TOBIAH", "TALK");
+    ASSERT_EQ(EgoNoun(), tobiah);
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string file = mGame / (binary ? "toby.sav" : "toby.txt");
+        ASSERT_TRUE(game->SaveGame(file, "Tobiah plays", binary, 0)) << Boxes();
+        Act(*game, "WREN", "TALK");
+        ASSERT_EQ(EgoNoun(), wren);
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        Frame(*game, 20);
+        Actor* ego = Ego();
+        ASSERT_NE(ego, nullptr);
+        EXPECT_EQ(ego->mNoun, tobiah);
+        EXPECT_TRUE(ego->GetWorld() != nullptr && ego->GetWorld()->IsEgo(*ego));
+        Actor* her = app->mAnimator->FindActorByNoun(wren);
+        ASSERT_NE(her, nullptr);
+        EXPECT_FALSE(her->GetWorld() != nullptr && her->GetWorld()->IsEgo(*her));
+        EXPECT_EQ(app->mStageMgr->mEgo, tobiah);
+        EXPECT_TRUE(app->mFlagMgr->IsEgoToby());
+        EXPECT_EQ(Act(*game, "WREN", "TALK"),
+                  (std::vector<Heard>{{"I have seen enough. Over to you, Wren.", "f_cornflower"}}));
+        EXPECT_EQ(EgoNoun(), wren);
+        Act(*game, "TOBIAH", "TALK");
+        ASSERT_EQ(EgoNoun(), tobiah);
+    }
+
+    app->mStageMgr->ReloadCurrent(GNotification());
+    for (int i = 0; i < 200 && !HasStage(); ++i)
+        Frame(*game, 20);
+    SettleActions(*game);
+    ASSERT_TRUE(HasStage());
+    EXPECT_EQ(EgoNoun(), tobiah);
+    EXPECT_EQ(app->mStageMgr->mEgo, tobiah);
+    ASSERT_NE(app->mAnimator->FindActorByNoun(wren), nullptr) << "Wren waits in the room";
+    app->mStageMgr->Shutdown();
+}
+
+// The letter is read page by page: reading it in the inventory opens its close-up on page 1;
+// reading page 1 turns to page 2, whose close-up is on top and stays there once the action has
+// ended although page 2 is never held; reading page 2 ends the story on the finished screen.
+TEST_F(DemoTobiahRun, TheLettersCloseUpShowsPageOneThenPageTwoAndTheLastPageFinishes) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    FlagMgr* flags = app->mFlagMgr;
+    flags->SetInvStatus(Item("NOTE"), InvItemStatus_WrenHas, false);
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+    Frame(*game, 20);
+    auto* closeUp = dynamic_cast<CloseUpLayer*>(app->mLayerMgr->GetLayer(kLayerCloseUp, true));
+    ASSERT_NE(closeUp, nullptr);
+    const auto page = [&]() -> std::string {
+        if (!app->mLayerMgr->IsLayerOnTop(kLayerCloseUp) || closeUp->GetCloseUp() == nullptr)
+            return "no close-up on top";
+        return closeUp->GetCloseUp()->mName;
+    };
+
+    EXPECT_TRUE(Act(*game, "NOTE", "READ").empty());
+    EXPECT_EQ(page(), "note6_alpha");
+    EXPECT_EQ(closeUp->mItem, Item("NOTE"));
+
+    EXPECT_EQ(Act(*game, "NOTE", "READ"),
+              (std::vector<Heard>{{"Dear stranger, I kept this house for forty years, and one "
+                                   "secret in it. It goes on overleaf.",
+                                   "f_lime"}}));
+    EXPECT_EQ(page(), "notep26_alpha");
+    EXPECT_EQ(closeUp->mItem, Item("NOTE_PAGE2"));
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(Item("NOTE_PAGE2")));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(Item("NOTE")));
+    EXPECT_TRUE(app->mLayerMgr->IsLayerInStack(kLayerInventory));
+    for (int i = 0; i < 25; ++i)
+        Frame(*game, 20);
+    EXPECT_EQ(page(), "notep26_alpha") << "page 2 stays up after its action";
+
+    const int score = app->mScoreMgr->GetScore();
+    Act(*game, "NOTE_PAGE2", "READ");
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished));
+    EXPECT_EQ(app->mScoreMgr->GetScore(), score + 2);
+    app->mStageMgr->Shutdown();
+}
+
+// F5 and F9 reach a started game through the program's own key messages: F5 writes the quick
+// save while the game is at rest over the game view, F9 brings it back. Over the title (no
+// game yet), over the inventory and during an action F5 writes nothing.
+TEST_F(DemoTobiahRun, F5SavesAStartedGameAtRestAndF9LoadsIt) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const std::filesystem::path quick = plat::NativePath(game->QuickSavePath());
+    const auto press = [&](plat::WPARAM key) {
+        plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, key, 0);
+        plat::PostMessage(game->m_Window, plat::WM_KEYUP, key, 0);
+        Frame(*game, 20);
+        Frame(*game, 20);
+    };
+    constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
+
+    // Not at rest and not over the game view: nothing is written.
+    struct Case {
+        const char* what;
+        std::function<void()> enter, leave;
+    };
+    const Case refused[] = {
+        {"the inventory on top", [&] { app->mLayerMgr->OpenLayer(kLayerInventory, 1); },
+         [&] { app->mLayerMgr->CloseLayer(kLayerInventory); }},
+        {"an action running", [&] { app->mGameState->PushState(kPlayingActionState); },
+         [&] { app->mGameState->PopState(kPlayingActionState); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        c.enter();
+        press(kF5);
+        EXPECT_FALSE(std::filesystem::exists(quick));
+        c.leave();
+        for (int i = 0; i < 50 && !app->mGameState->IsIdle(); ++i)
+            Frame(*game, 20);
+    }
+
+    ASSERT_TRUE(app->mGameState->IsIdle());
+    ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
+    press(kF5);
+    ASSERT_TRUE(std::filesystem::exists(quick)) << Boxes();
+    const int heard = Flag("HeardOfTheLock");
+    app->mFlagMgr->SetGameFlagOn(heard);
+    press(kF9);
+    EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(heard)) << Boxes();
+    EXPECT_TRUE(HasStage());
+    int room = 0;
+    ASSERT_TRUE(FindLocationByCode("dmo", room));
+    EXPECT_EQ(app->mStageMgr->GetLocation(), room);
+    app->mStageMgr->Shutdown();
+}
+
+// Before a game is started, F5 on the title writes no save.
+TEST_F(DemoTobiahRun, F5OnTheTitleWritesNoSave) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Frame(*game, 20);
+    ASSERT_TRUE(GetApp()->mLayerMgr->IsLayerOnTop(kLayerTitle));
+    plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, 0x74, 0);
+    Frame(*game, 20);
+    EXPECT_FALSE(std::filesystem::exists(plat::NativePath(game->QuickSavePath())));
+}

@@ -1,0 +1,172 @@
+// Saves of the running demo game in states a damaged plain save seldom reaches: a script timer
+// running, the waiter holding a change of place, a state machine half way through, and places
+// whose scene or codes the game does not have. Run with TQ5_WRITE_GAME_SAVE_SEEDS=<dir>, the
+// test also writes each save there as a seed of the save fuzzer (first byte 2: the rest is the
+// save file itself).
+#include "app/actions/time_blocks.h"
+#include "app/ui/layer.h"
+#include "app/world/generic_jobs.h"
+#include "app/world/scene_data.h"
+#include "app/world/vexil_engine.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Every occurrence of `from` replaced by `to` of the same length, so that a binary save keeps
+// its sizes; false when there is none.
+bool ReplaceAll(std::string& bytes, const std::string& from, const std::string& to) {
+    bool found = false;
+    for (std::size_t at = bytes.find(from); at != std::string::npos;
+         at = bytes.find(from, at + to.size())) {
+        bytes.replace(at, from.size(), to);
+        found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+// Each save comes back holding what it was taken with: the script's timer, the held change of
+// place (which then takes the player there), the machine at its step. A save whose scene is
+// missing, or whose place and time codes are unknown, is refused with the game left where it
+// was, or loads and runs on (a missing scene leaves the place without geometry); either way the
+// good save still brings the game back after it.
+TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeaveTheGameRunning) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    ASSERT_NE(GoToTheStoreroom(*app, [&] { Frame(*game, 20); }), nullptr) << Boxes();
+    SettleActions(*game);
+    const std::string slot = mGame.Path() + "/slot.tq5";
+    ASSERT_TRUE(game->SaveGame(slot, "good", true, 0));
+    const std::string good = ReadBytes(slot);
+    const int home = app->mStageMgr->GetLocation();
+    const int block = app->mStageMgr->GetTimeBlock();
+    int cellar = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", cellar));
+    Generics& generics = *app->mGenerics;
+    const char* seeds = std::getenv("TQ5_WRITE_GAME_SAVE_SEEDS");
+
+    auto load = [&](const std::string& bytes) {
+        mGame.Write("slot.tq5", bytes);
+        try {
+            return game->LoadGame(slot);
+        } catch (int) {
+            return false;
+        }
+    };
+    const struct {
+        const char* seed;
+        std::function<void()> prepare;
+        // Turns the save into the damaged one; empty keeps it.
+        std::function<bool(std::string&)> damage;
+        std::function<void()> check;
+    } cases[] = {
+        {"script_timer",
+         [&] {
+             const int program = app->mVexilEngine->CompileSnippet(
+                 "Held", "#code{export Wait$(){wait SetTimerMs(600000);}}");
+             ASSERT_GE(program, 0);
+             app->mVexilEngine->StartFunction(program, "Wait$", nullptr,
+                                              app->mLayerMgr->GetLayer(kLayerScene, false));
+         },
+         nullptr,
+         [&] {
+             bool found = false;
+             for (const GenericTimer* timer : generics.GetTimers())
+                 found = found || (timer->mPeriod == 600000 && timer->mRunning);
+             EXPECT_TRUE(found) << "the script's timer runs again";
+         }},
+        {"held_warper",
+         [&] {
+             GenericWaiter& waiter = generics.GetWaiter();
+             waiter.mAction = new GenericWarper(GNotification(), cellar, block, false);
+             waiter.mState = GenericWaiter::kWaiting;
+         },
+         nullptr,
+         [&] {
+             auto* warper = dynamic_cast<GenericWarper*>(generics.GetWaiter().mAction);
+             ASSERT_NE(warper, nullptr);
+             EXPECT_EQ(warper->mLocation, cellar);
+             for (int i = 0; i < 500 && app->mStageMgr->GetLocation() != cellar; ++i)
+                 Frame(*game, 20);
+             EXPECT_EQ(app->mStageMgr->GetLocation(), cellar) << "the held change goes on";
+         }},
+        {"state_machine",
+         [&] {
+             auto* fsm = new GenericActionFSM();
+             fsm->mNumStates = 3;
+             generics.AddFSM(fsm);
+             GNotification(fsm, 1).Send();
+             game->DeliverNotifications();
+             ASSERT_EQ(fsm->mState, 1);
+         },
+         nullptr,
+         [&] {
+             ASSERT_EQ(generics.GetFSMs().size(), 1u);
+             EXPECT_EQ(generics.GetFSMs()[0]->mState, 1);
+             EXPECT_EQ(generics.GetFSMs()[0]->mNumStates, 3);
+         }},
+        {"missing_scene", nullptr,
+         [](std::string& bytes) {
+             return ReplaceAll(bytes, "mCurScene = ROOM", "mCurScene = MOOR");
+         },
+         [&] {
+             ASSERT_TRUE(HasStage());
+             ASSERT_NE(Scene::mpCurrentScene, nullptr);
+             EXPECT_EQ(Scene::mpCurrentScene->GetSceneData()->mCurScene, 0u)
+                 << "the place stands without its geometry";
+         }},
+        {"unknown_codes", nullptr,
+         [](std::string& bytes) {
+             return ReplaceAll(bytes, "mCurrentLocation = dmo", "mCurrentLocation = qqq") &&
+                    ReplaceAll(bytes, "mCurrentTime = 202p", "mCurrentTime = 999x");
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        ASSERT_TRUE(load(good)) << Boxes();
+        if (c.prepare)
+            c.prepare();
+        // Damage is done to the text form, where the names stand as they are.
+        ASSERT_TRUE(game->SaveGame(slot, c.seed, !c.damage, 0));
+        std::string bytes = ReadBytes(slot);
+        if (c.damage) {
+            ASSERT_TRUE(c.damage(bytes)) << "the save names what is damaged";
+        }
+        // The fuzzer takes binary saves (a text save is too long for it): a damaged one gives
+        // its seed as the binary save of the game it loaded into, if it loaded.
+        auto writeSeed = [&](const std::string& save) {
+            if (seeds != nullptr)
+                std::ofstream(std::string(seeds) + "/" + c.seed, std::ios::binary) << '\2' << save;
+        };
+        if (!c.damage)
+            writeSeed(bytes);
+        ASSERT_TRUE(load(good));
+        const bool loaded = load(bytes);
+        if (!c.damage) {
+            EXPECT_TRUE(loaded) << Boxes();
+            if (loaded)
+                c.check();
+        } else if (!loaded) {
+            EXPECT_EQ(app->mStageMgr->GetLocation(), home) << "a refused load moved the game";
+            EXPECT_EQ(app->mStageMgr->GetTimeBlock(), block);
+        } else {
+            if (c.check)
+                c.check();
+            if (game->SaveGame(slot, c.seed, true, 0))
+                writeSeed(ReadBytes(slot));
+        }
+        for (int i = 0; i < 5; ++i)
+            Frame(*game, 20);
+        EXPECT_TRUE(load(good)) << "the good save still loads";
+        EXPECT_EQ(app->mStageMgr->GetLocation(), home);
+    }
+    app->mStageMgr->Shutdown();
+}

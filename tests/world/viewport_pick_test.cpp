@@ -1,0 +1,125 @@
+// What a click on the view finds between a scene's hit-test mesh and a model, on a small scene
+// compiled here: a back wall, and a hit-test pane in front of it that is never drawn.
+#include "app/world/game_model.h"
+#include "app/world/model_object.h"
+#include "app/world/scene_data.h"
+#include "app/world/sif_records.h"
+#include "app/world/viewport.h"
+#include "engine/display/display_state.h"
+#include "engine/render/camera_ops.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
+#include "engine/storage/file_mgr.h"
+#include "engine/storage/path_file_mgr.h"
+#include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
+#include "tools/model_tools/mod_writer.h"
+#include "tools/scene_tools/bsp_writer.h"
+#include "tools/scene_tools/scene_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Both faces look at the camera, which stands at z = -30 looking along +z: the wall at z = 20,
+// the pane at z = 0.
+const char* const kPickRoom = R"(face BACK checker 0
+  v -10 -10 20 0 1
+  v -10 10 20 0 0
+  v 10 10 20 1 0
+  v 10 -10 20 1 1
+end
+face PANE checker 0
+  v -10 -10 0 0 1
+  v -10 10 0 0 0
+  v 10 10 0 1 0
+  v 10 -10 0 1 1
+end
+)";
+
+class ViewportPick : public ::testing::Test {
+protected:
+    ViewportPick() {
+        files.SetSearchPath(PathFileMgr::kMainList, dir.Path().c_str(), false);
+        previous = gFileMgr;
+        gFileMgr = &files;
+        GameModel::Install();
+        tools::SceneDesc desc;
+        std::string error;
+        EXPECT_TRUE(tools::ParseSceneText(kPickRoom, "pick.scene", desc, error)) << error;
+        render::BspData bsp;
+        EXPECT_TRUE(tools::CompileScene(desc, bsp, error)) << error;
+        dir.Write("pick.bsp", tools::WriteBsp(bsp));
+        dir.Write("pick.scn", tools::WriteSceneDescription(desc, "pick"));
+        dir.Write("cube.mod", tools::WriteModFile(tools::MakeCubeModel(1.0f)));
+        files.RebuildSearchPaths();
+        GetDisplayState().mViewSize = GSize(640, 480);
+        engine.m_ViewportOrigin = GPoint{0, 0};
+        render::SetCameraViewDist(engine, 30.0f, true);
+    }
+    ~ViewportPick() override {
+        engine.m_Scenes.Clear();
+        engine.m_Models.Clear();
+        ResourceKindMakers().model = nullptr;
+        gFileMgr = previous;
+    }
+
+    HeadlessSession session;
+    TempDir dir;
+    PathFileMgr files;
+    GFileMgr* previous = nullptr;
+    TestEngine engine;
+};
+
+// The nearer of the two wins, the model on a tie; a pane whose hit test is off is looked
+// through; and the pane is hidden again after every pick.
+TEST_F(ViewportPick, TheNearerOfAHitTestMeshAndAModelWinsTheModelOnATie) {
+    const std::uint32_t scene = render::LoadScene(engine, "pick", nullptr, true);
+    ASSERT_NE(scene, 0u);
+    const std::uint32_t cube = render::LoadModel(engine, "cube", -1, true);
+    ASSERT_NE(cube, 0u);
+    render::SetModelVisible(engine, cube, true);
+    // Drawn over the whole view, so that a click anywhere tests it.
+    auto* drawn = dynamic_cast<GameModel*>(render::GetModel(engine, cube));
+    ASSERT_NE(drawn, nullptr);
+    drawn->SetDrawnRect(0, GRect(0, 0, 640, 480));
+    render::SetSceneModelVisible(engine, scene, "PANE", false);
+
+    SceneData data;
+    auto* pane = new ModelObject("PANE", ModelType_HitTest, 0, 0);
+    data.mModelObjects.push_back(pane);
+    data.mModelObjects.push_back(new ModelObject("cube", ModelType_Prop, 0, cube));
+    Viewport view(&data, GRect(0, 0, 640, 480));
+    view.mSceneHandle = scene;
+
+    const struct {
+        const char* what;
+        float cubeZ; // the cube's near face is one unit before its centre
+        bool paneTested;
+        int found;
+        const char* name;
+    } cases[] = {
+        {"the cube behind the pane", 5.0f, true, Viewport::kPickMesh, "PANE"},
+        {"the cube before the pane", -5.0f, true, Viewport::kPickModel, "cube"},
+        {"the cube's face on the pane", 1.0f, true, Viewport::kPickModel, "cube"},
+        {"the pane off, the cube before the wall", 5.0f, false, Viewport::kPickModel, "cube"},
+        {"the pane off, the cube behind the wall", 25.0f, false, Viewport::kPickMesh, "BACK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GMatrix at;
+        at.Translate(GVector3(0, 0, c.cubeZ));
+        render::SetModelTransform(engine, cube, at, -1);
+        pane->mbHitTest = c.paneTested;
+        std::string name, second;
+        GVector3 hit;
+        EXPECT_EQ(view.Pick(GPoint(320, 240), name, second, hit), c.found);
+        EXPECT_EQ(name, c.name);
+        EXPECT_FALSE(render::IsSceneModelVisible(engine, scene, "PANE"));
+    }
+}
+
+} // namespace
