@@ -134,6 +134,8 @@ TEST_F(DemoTobiahRun, TalkingToTobiahHandsThePlayToHimAndTalkingToWrenHandsItBac
     Actor* toby = app->mAnimator->FindActorByNoun(tobiah);
     ASSERT_NE(toby, nullptr) << "Tobiah is not in the storeroom";
     ASSERT_EQ(EgoNoun(), wren);
+    // The afternoon is Tobiah's time block, but the room's description makes Wren the ego.
+    EXPECT_EQ(app->mStageMgr->mEgo, wren);
     EXPECT_TRUE(toby->HasActiveFace());
     EXPECT_EQ(toby->GetFace()->GetMouthName(), "toby");
     AutoScript* idle = toby->GetFidgetMgr()->GetScript(ActorFidget::kKindIdle);
