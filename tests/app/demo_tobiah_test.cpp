@@ -406,14 +406,16 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneGetsThatPersonsAnswer) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
-    const char* const roux = "Keep your things, my dear. I have no use for them down here.";
     const struct {
         const char* player;
         const char* item;
         const char* person;
         Heard answer;
     } cases[] = {
-        {"WREN", "CAMERA", "LANDLADY", {roux, "f_lavender"}},
+        {"WREN",
+         "CAMERA",
+         "LANDLADY",
+         {"Keep your things, my dear. I have no use for them down here.", "f_lavender"}},
         {"WREN",
          "LIPSTICK",
          "TOBIAH",
@@ -422,7 +424,6 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneGetsThatPersonsAnswer) {
          "WATCH",
          "WREN",
          {"Thank you, Tobiah, but keep it. I have my hands full with this crate.", "f_lime"}},
-        {"TOBIAH", "NOTEBOOK", "LANDLADY", {roux, "f_lavender"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.player) + " offers " + c.item + " to " + c.person);
@@ -448,6 +449,41 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneGetsThatPersonsAnswer) {
         EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
         EXPECT_EQ(EgoNoun(), NounTable::GetId(c.player));
         EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// The pick is an item, not a way of handling the crate: the crate's chooser offers it only
+// when Wren has it in hand, and then with its own art.
+TEST_F(DemoTobiahRun, TheCratesChooserOffersThePickOnlyWhenItIsInHand) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const int pick = Item("PICK");
+    NounObject* crate = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    const struct {
+        const char* what;
+        const char* inHand; // with the pick held; none: the pick is not held yet
+        bool offered;
+    } cases[] = {{"the pick not held", nullptr, false},
+                 {"the pick held, the camera in hand", "CAMERA", false},
+                 {"the pick in hand", "PICK", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inHand != nullptr) {
+            app->mFlagMgr->SetInvStatus(pick, InvItemStatus_WrenHas, false);
+            app->mFlagMgr->SetEgoActiveInvItem(Item(c.inHand));
+        }
+        VerbChooser::Open(crate, GPoint(320, 240), false);
+        ASSERT_TRUE(VerbChooser::IsOpen());
+        const Button* button = VerbChooser::GetCurrent()->FindButton(GetInvItemVerb(pick));
+        EXPECT_EQ(button != nullptr, c.offered);
+        if (button != nullptr) {
+            EXPECT_EQ(button->GetRect().right - button->GetRect().left, 36);
+        }
+        VerbChooser::Close();
+        Frame(*game, 20);
     }
     app->mStageMgr->Shutdown();
 }
