@@ -12,7 +12,10 @@
 #include "app/anim/autoscript.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/close_up_layer.h"
+#include "app/screens/inventory_layer.h"
 #include "app/screens/plate.h"
+#include "app/screens/verb_chooser.h"
+#include "app/ui/button.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/game_state.h"
@@ -87,6 +90,20 @@ protected:
     // Runs the noun's verb as a click would and plays it out; what was said on the way, each
     // caption once in the order it came up, with its font.
     std::vector<Heard> Act(GameEngine& game, const char* noun, const char* verb) {
+        App* app = GetApp();
+        NounObject* object = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(noun));
+        EXPECT_NE(object, nullptr) << noun;
+        if (object == nullptr)
+            return {};
+        return Hear(game, [&] {
+            EXPECT_TRUE(
+                app->mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId(verb), object))
+                << noun << " " << verb;
+        });
+    }
+
+    // Starts something and plays it out, as Act does.
+    std::vector<Heard> Hear(GameEngine& game, const std::function<void()>& start) {
         std::vector<Heard> heard;
         // The last action's captions go first; any still up (a load brings them back) are not
         // counted.
@@ -96,13 +113,7 @@ protected:
         for (const auto& caption : GetCaptionMgr()->GetCaptions())
             seen.push_back(caption->mText);
         App* app = GetApp();
-        NounObject* object = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(noun));
-        EXPECT_NE(object, nullptr) << noun;
-        if (object == nullptr)
-            return heard;
-        EXPECT_TRUE(
-            app->mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId(verb), object))
-            << noun << " " << verb;
+        start();
         const auto busy = [&] {
             return app->mActionMgr->GetState() != ActionMgr::kIdle ||
                    app->mGenerics->GetWaiter().mAction != nullptr ||
@@ -134,6 +145,8 @@ TEST_F(DemoTobiahRun, TalkingToTobiahHandsThePlayToHimAndTalkingToWrenHandsItBac
     Actor* toby = app->mAnimator->FindActorByNoun(tobiah);
     ASSERT_NE(toby, nullptr) << "Tobiah is not in the storeroom";
     ASSERT_EQ(EgoNoun(), wren);
+    // The afternoon is Tobiah's time block, but the room's description makes Wren the ego.
+    EXPECT_EQ(app->mStageMgr->mEgo, wren);
     EXPECT_TRUE(toby->HasActiveFace());
     EXPECT_EQ(toby->GetFace()->GetMouthName(), "toby");
     AutoScript* idle = toby->GetFidgetMgr()->GetScript(ActorFidget::kKindIdle);
@@ -360,4 +373,117 @@ TEST_F(DemoTobiahRun, F5OnTheTitleWritesNoSave) {
     plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, 0x74, 0);
     Frame(*game, 20);
     EXPECT_FALSE(std::filesystem::exists(plat::NativePath(game->QuickSavePath())));
+}
+
+// Tobiah comes down with his notebook, its pencil and his watch: while he plays, the inventory
+// shows those three and nothing of Wren's, each with its own art in the grid and close up.
+TEST_F(DemoTobiahRun, TobiahsInventoryShowsHisNotebookPencilAndWatchWithTheirOwnArt) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    Act(*game, "TOBIAH", "TALK");
+    ASSERT_EQ(EgoNoun(), NounTable::GetId("TOBIAH"));
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    auto* inventory =
+        dynamic_cast<InventoryLayer*>(app->mLayerMgr->GetLayer(kLayerInventory, false));
+    ASSERT_NE(inventory, nullptr);
+    std::vector<std::string> plates;
+    for (const Plate* plate : inventory->GetPlates())
+        plates.push_back(plate->mName);
+    EXPECT_EQ(plates, (std::vector<std::string>{"notebook9", "pencil9", "watch9"}));
+    for (const char* item : {"NOTEBOOK", "PENCIL", "WATCH"}) {
+        const std::string closeUp = inventory->GetCloseUpName(Item(item));
+        EXPECT_NE(game->TryLoadSprite(closeUp.c_str(), 0), 0u) << closeUp;
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// Offering a held item to someone through the verb chooser gets an answer from that person,
+// whoever plays, and changes nothing: the item stays held and the same character plays on.
+TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneGetsThatPersonsAnswer) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const struct {
+        const char* player;
+        const char* item;
+        const char* person;
+        Heard answer;
+    } cases[] = {
+        {"WREN",
+         "CAMERA",
+         "LANDLADY",
+         {"Keep your things, my dear. I have no use for them down here.", "f_lavender"}},
+        {"WREN",
+         "LIPSTICK",
+         "TOBIAH",
+         {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
+        {"TOBIAH",
+         "WATCH",
+         "WREN",
+         {"Thank you, Tobiah, but keep it. I have my hands full with this crate.", "f_lime"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.player) + " offers " + c.item + " to " + c.person);
+        if (EgoNoun() != NounTable::GetId(c.player))
+            Act(*game, "TOBIAH", "TALK");
+        ASSERT_EQ(EgoNoun(), NounTable::GetId(c.player));
+        const int item = Item(c.item);
+        ASSERT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
+        app->mFlagMgr->SetEgoActiveInvItem(item);
+        NounObject* person =
+            app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(c.person));
+        ASSERT_NE(person, nullptr);
+        VerbChooser::Open(person, GPoint(320, 240), false);
+        ASSERT_TRUE(VerbChooser::IsOpen());
+        // The item's button shows its art, so the player sees what is offered.
+        const Button* button = VerbChooser::GetCurrent()->FindButton(GetInvItemVerb(item));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->IsEnabled());
+        EXPECT_EQ(button->GetRect().right - button->GetRect().left, 36);
+        EXPECT_EQ(Hear(*game, [&] { VerbChooser::GetCurrent()->Notify(GetInvItemVerb(item)); }),
+                  (std::vector<Heard>{c.answer}))
+            << Boxes();
+        EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
+        EXPECT_EQ(EgoNoun(), NounTable::GetId(c.player));
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// The pick is an item, not a way of handling the crate: the crate's chooser offers it only
+// when Wren has it in hand, and then with its own art.
+TEST_F(DemoTobiahRun, TheCratesChooserOffersThePickOnlyWhenItIsInHand) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const int pick = Item("PICK");
+    NounObject* crate = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("CRATE"));
+    ASSERT_NE(crate, nullptr);
+    const struct {
+        const char* what;
+        const char* inHand; // with the pick held; none: the pick is not held yet
+        bool offered;
+    } cases[] = {{"the pick not held", nullptr, false},
+                 {"the pick held, the camera in hand", "CAMERA", false},
+                 {"the pick in hand", "PICK", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inHand != nullptr) {
+            app->mFlagMgr->SetInvStatus(pick, InvItemStatus_WrenHas, false);
+            app->mFlagMgr->SetEgoActiveInvItem(Item(c.inHand));
+        }
+        VerbChooser::Open(crate, GPoint(320, 240), false);
+        ASSERT_TRUE(VerbChooser::IsOpen());
+        const Button* button = VerbChooser::GetCurrent()->FindButton(GetInvItemVerb(pick));
+        EXPECT_EQ(button != nullptr, c.offered);
+        if (button != nullptr) {
+            EXPECT_EQ(button->GetRect().right - button->GetRect().left, 36);
+        }
+        VerbChooser::Close();
+        Frame(*game, 20);
+    }
+    app->mStageMgr->Shutdown();
 }
