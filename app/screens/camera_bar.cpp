@@ -17,16 +17,25 @@ constexpr int kRenderEverything = 0xFFFF;
 constexpr int kSupersample = 2;
 // Held inside the right-click bar, the bar is never made by a load: no factory.
 GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kThumbnailBases[] = {&SpriteViewport::sRuntimeClass};
 } // namespace
+
+GRuntimeClass Thumbnail::sRuntimeClass("Thumbnail", 1, sizeof(Thumbnail),
+                                       GRuntimeClass::kDefaultOrder, nullptr,
+                                       &Thumbnail::PersistMembers, nullptr, 1, kThumbnailBases);
 
 GRuntimeClass CameraBar::sRuntimeClass("CameraBar", 2, sizeof(CameraBar),
                                        GRuntimeClass::kDefaultOrder, nullptr,
                                        &CameraBar::PersistMembers, nullptr, 2, kBases);
 
 Thumbnail::Thumbnail(const GRect& rect, const GNotification& notify)
-    : SpriteViewport(rect, kModeSupersample), mNotify(notify) {}
+    : SpriteViewport(rect, kModeSupersample), mNotify(notify) {
+    sRuntimeClass.AddInstance(this);
+}
 
-Thumbnail::~Thumbnail() = default;
+Thumbnail::~Thumbnail() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 bool Thumbnail::OnClick(GPoint, int) {
     GNotification copy = mNotify;
@@ -121,4 +130,8 @@ bool CameraBar::PersistMembers(void* object, GPersistState& s, int) {
         bar->mNumCameras = std::clamp(
             bar->mNumCameras, 0, std::min(static_cast<int>(bar->mCameraAngles.size()), kMaxAngles));
     return ok;
+}
+
+bool Thumbnail::PersistMembers(void* object, GPersistState& s, int) {
+    return static_cast<Thumbnail*>(object)->mNotify.Persist(s, "mNotify");
 }

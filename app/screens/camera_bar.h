@@ -13,16 +13,18 @@
 #include <string>
 #include <vector>
 
+class GPersistState;
+
 class Thumbnail : public SpriteViewport {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     Thumbnail(const GRect& rect, const GNotification& notify);
     ~Thumbnail() override;
     bool OnClick(GPoint point, int flags) override;
+    // The notification a click posts.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     GNotification mNotify;
 };
-
-class GPersistState;
 
 class CameraBar : public ParentControl, public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()

@@ -233,6 +233,8 @@ void ModalMessageLayer::Build() {
     SetRect(layout.mBox);
     mpText = new TextBox();
     mpText->SetText(text, layout.mText, font);
+    // A text box starts hidden: the message must show with its box.
+    mpText->Show(true);
     AddChildBack(mpText, true);
     for (std::size_t i = 0; i < mpButtons.size() && i < layout.mButtons.size(); ++i)
         mpButtons[i]->MoveTo(GPoint(layout.mButtons[i].left, layout.mButtons[i].top));

@@ -11,6 +11,7 @@
 #include "app/ui/ui_seams.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
 
 #include <algorithm>
 
@@ -45,6 +46,12 @@ enum : int {
     kStateForcedCutsOff = 13,
 };
 
+// A layer type's name; "" for a layer that is none of the manager's.
+const char* TopLayerName(int type) {
+    const char* name = LayerTypeName(type);
+    return name != nullptr ? name : "";
+}
+
 bool IsRadioLocation(int location) {
     return location >= kFirstRadioLocation && location <= kLastRadioLocation;
 }
@@ -57,10 +64,19 @@ void Enable(Button* button, bool enabled) {
 
 int RCBar::sCinematicToggles = 0;
 
+namespace {
+// The popper makes the bar, and a save or load closes it first: no factory.
+GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+} // namespace
+
+GRuntimeClass RCBar::sRuntimeClass("RCBar", 5, sizeof(RCBar), GRuntimeClass::kDefaultOrder, nullptr,
+                                   &RCBar::PersistMembers, nullptr, 2, kBases);
+
 RCBar::RCBar(RCBarDataHolder layout, GPoint center)
     : ParentControl(GPoint(0, GetScreenRect().bottom), layout->mBackSprite), mOptionsBar(layout),
       mLayout(layout), mCamLink(GPoint(0, GetScreenRect().bottom), layout->mCamLinkSprite),
       mCameraBar(layout), mMover(0, 0) {
+    sRuntimeClass.AddInstance(this);
     RCBarGame& game = GetRCBarGame();
     mOwningLayer = dynamic_cast<Layer*>(UIHooks().GetCurrentLayer());
     mTopLayer = game.GetCurrentLayerType();
@@ -97,6 +113,7 @@ RCBar::RCBar(RCBarDataHolder layout, GPoint center)
 }
 
 RCBar::~RCBar() {
+    sRuntimeClass.RemoveInstance(this);
     if (mVisible)
         Show(false);
     const GRect screen = GetScreenRect();
@@ -483,4 +500,11 @@ void RCBar::SetRect(const GRect& rect) {
     if (mRect != kUnsetRect)
         MoveChildrenBy(r.left - mRect.left, r.top - mRect.top);
     Control::SetRect(r);
+}
+
+bool RCBar::PersistMembers(void* object, GPersistState& s, int) {
+    auto* bar = static_cast<RCBar*>(object);
+    bool ok = PersistValueName(s, "mTopLayer", bar->mTopLayer, &TopLayerName, kLayerTypeCount, -1);
+    ok = PersistBool(s, "mCameraBarDirty", bar->mCameraBarDirty, false) && ok;
+    return ok;
 }

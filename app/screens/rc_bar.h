@@ -16,7 +16,7 @@ class Layer;
 class MouseTrap;
 
 class RCBar : public ParentControl, public GNotifyTarget {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     // The current item's button code.
     static constexpr int kCurrentItem = 12;
 
@@ -39,6 +39,9 @@ public:
     bool OnDragEnd(GPoint point, int flags) override;
     void SetRect(const GRect& rect) override;
     void Notify(int code) override;
+    // The owning layer's type by name and whether the camera views are due for a refresh; the
+    // buttons, texts and bars are the layout's and the game's, made again by the constructor.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     OptionsBar mOptionsBar;
     RCBarDataHolder mLayout;

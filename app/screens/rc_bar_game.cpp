@@ -301,8 +301,12 @@ void RCBarGame::ShowMessage(const std::string& text) {
                     : nullptr;
     if (box == nullptr)
         return;
+    box->SetType(ModalMessageLayer::kTypeOk);
     box->SetText(text);
     box->SetTarget(nullptr);
+    // Laid out before it opens: unbuilt, the layer covered the screen with neither text nor a
+    // button to close it.
+    box->Build();
     layers->OpenLayer(kLayerModalMessage, 0);
 }
 

@@ -107,6 +107,9 @@ void RCBarPopper::ListenToScore() {
 
 void RCBarPopper::PrepareForSave() {
     mpRCBar.reset();
+    // The layout is no part of a save either: the next bar reads the file as it is then, so a
+    // game loaded after the file changed shows the new layout.
+    mLayout.reset();
     HideStatus();
     mpTimer->Stop();
 }

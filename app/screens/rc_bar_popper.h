@@ -48,8 +48,8 @@ public:
 
     // Deletes a shown bar.
     void CloseBar();
-    // Before a save or load: the bar, the status line and its timer are no part of a save;
-    // the popper shows the line again when its layer is next activated.
+    // Before a save or load: the bar, the status line, its timer and the layout are no part of
+    // a save; the popper shows the line again when its layer is next activated.
     void PrepareForSave();
     void ShowStatus();
     void HideStatus();

@@ -8,16 +8,28 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/font.h"
 #include "engine/display/font_mgr.h"
+#include "engine/storage/container_persist.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
 
 namespace {
 constexpr std::uint32_t kHighlightColor = 0xFFFFFF;
 constexpr float kHighlightOpacity = 0.5f;
 constexpr std::uint32_t kBoxGrey = 0x858585;
 constexpr int kLeftLimit = 2;
+// The graphics bars make their lists; a save or load closes the bars first: no factory.
+GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 } // namespace
+
+GRuntimeClass SelectionDisplayBox::sRuntimeClass("SelectionDisplayBox", 2,
+                                                 sizeof(SelectionDisplayBox),
+                                                 GRuntimeClass::kDefaultOrder, nullptr,
+                                                 &SelectionDisplayBox::PersistMembers, nullptr, 2,
+                                                 kBases);
 
 SelectionDisplayBox::SelectionDisplayBox(GPoint origin, GSize size, const GNotification* abort)
     : mHighlight(GRect(), kHighlightColor, kHighlightOpacity) {
+    sRuntimeClass.AddInstance(this);
     if (abort != nullptr)
         mAbortNotify = *abort;
     AddChildBack(&mHighlight);
@@ -39,6 +51,7 @@ SelectionDisplayBox::SelectionDisplayBox(GPoint origin, GSize size, const GNotif
 }
 
 SelectionDisplayBox::~SelectionDisplayBox() {
+    sRuntimeClass.RemoveInstance(this);
     if (mLayer != nullptr) {
         mLayer->RemoveChild(mTrap.get());
         mLayer->RemoveChild(this);
@@ -160,4 +173,32 @@ void SelectionDisplayBox::Notify(int code) {
         return;
     GNotification abort = mAbortNotify;
     abort.Send();
+}
+
+bool SelectionItem::Persist(GPersistState& s, const char* name) {
+    GPersistScope scope(s, name, GPersistScope::kGroup);
+    bool ok = PersistStringOrEmpty(s, "mText", mText);
+    ok = mNotify.Persist(s, "mNotify") && ok;
+    return ok;
+}
+
+bool SelectionDisplayBox::PersistMembers(void* object, GPersistState& s, int) {
+    auto* box = static_cast<SelectionDisplayBox*>(object);
+    std::vector<SelectionItem> items = box->mItems;
+    bool ok = PersistSequence(s, "mItems", items);
+    ok = PersistFont(s, "mpFont", box->mpFont) && ok;
+    ok = box->mAbortNotify.Persist(s, "mAbortNotify") && ok;
+    if (s.IsSaving())
+        return ok;
+    // The rows go and come again in order, each widening the box as it did when added.
+    if (box->mHighlight.IsVisible())
+        box->mHighlight.Hide();
+    for (const auto& row : box->mText)
+        box->RemoveChild(row.get());
+    box->mText.clear();
+    box->mItems.clear();
+    box->SetSize(GSize(box->mRect.right - box->mRect.left, 2 * box->LineExtra()));
+    for (const SelectionItem& item : items)
+        box->AddItem(item);
+    return ok;
 }

@@ -6,22 +6,27 @@
 #include "app/ui/color_control.h"
 #include "engine/core/notify.h"
 #include "engine/core/parent_control.h"
+#include "engine/core/runtime_class.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class Font;
+class GPersistState;
 class MouseTrap;
 class TextControl;
 
 struct SelectionItem {
+    // A group holding "mText" and "mNotify".
+    bool Persist(GPersistState& state, const char* name);
+
     std::string mText;
     GNotification mNotify;
 };
 
 class SelectionDisplayBox : public ParentControl, public GNotifyTarget {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     static constexpr const char* kFont = "f_arial_t8";
 
     // The box and its trap join the layer that is current now, and leave that layer.
@@ -42,6 +47,9 @@ public:
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void OnRectChanged(const GRect& oldRect, const GRect& newRect) override;
     void Notify(int code) override;
+    // The rows, the font by name and the abort notification; a load lays the rows out again
+    // from the box's place, as they were added.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::vector<SelectionItem> mItems;
     std::vector<std::unique_ptr<TextControl>> mText;

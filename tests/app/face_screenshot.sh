@@ -25,10 +25,13 @@ game=$!
 wait_window
 # The stage's first frames and the start-up status line are over.
 sleep 6
-console 'ForceCutToCameraAngle("face")'
-console 'StopFidget("WREN")'
+# Her idle rises on her toes, three units: at this camera the whole figure stands 30 pixels
+# higher. Its script goes first, so that nothing starts it again once the fidget is stopped and
+# every shot shows her standing.
 console 'SetIdleGAS("WREN", "")'
+console 'StopFidget("WREN")'
 console 'DisableEyeJitter("WREN")'
+console 'ForceCutToCameraAngle("face")'
 sleep 1
 
 # Raw dumps while she moves (PHASE COUNT SECONDS), turned into pictures afterwards.
@@ -38,60 +41,56 @@ dumps() {
         sleep "$3"
     done
 }
-dumps rest 30 0.2
+# A blink shuts the lids for a few frames only: the shots follow each other closely.
+dumps rest 80 0.02
 console 'Glance("WREN", 100, 0, 4000)'
 dumps glance 4 0.2
 sleep 4
 # A line of hers whose voice carries the mouth keys heard in it.
 console 'StartDialogueNoFidgets("dmo0000001", 1)'
-dumps talk 12 0.15
+dumps talk 30 0.02
 kill -TERM "$game"
 wait "$game" || true
 game=""
+# Each dump once through ImageMagick: the shot to look at, its eyes and its mouth, and the shot
+# outside her face (the pointer's corner left out with it).
+read -r fw fh fx fy <<<"$(echo "$face" | tr 'x+' '  ')"
 for f in "$work"/*.xwd; do
-    convert "xwd:$f" "$out/face_$(basename "$f" .xwd).png"
+    name=$(basename "$f" .xwd)
+    convert "xwd:$f" -define png:compression-level=1 \
+        \( +clone -write "$out/face_$name.png" +delete \) \
+        \( +clone -crop "$eyes" +repage -write "$work/$name-eyes.ppm" +delete \) \
+        \( +clone -crop "$mouth" +repage -write "$work/$name-mouth.ppm" +delete \) \
+        \( +clone -crop "$face" +repage -write "$work/$name-face.png" +delete \) \
+        -fill black -draw "rectangle $fx,$fy $((fx + fw - 1)),$((fy + fh - 1))" \
+        -draw "rectangle 0,0 24,24" "$work/$name-out.ppm"
+    rm "$f"
 done
 
-crop() { convert "$out/face_$1.png" -crop "$2" +repage "$3"; }
-# Changed pixels inside a rectangle, and outside the face.
-inside() {
-    crop "$1" "$3" "$work/a.png"
-    crop "$2" "$3" "$work/b.png"
-    compare -metric AE -fuzz 6% "$work/a.png" "$work/b.png" null: 2>&1 || true
-}
-outside() {
-    local w h x y
-    read -r w h x y <<<"$(echo "$face" | tr 'x+' '  ')"
-    for f in "$1" "$2"; do
-        # The pointer's corner is left out with the face.
-        convert "$out/face_$f.png" -fill black \
-            -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" \
-            -draw "rectangle 0,0 24,24" "$work/$f-out.png"
-    done
-    compare -metric AE -fuzz 6% "$work/$1-out.png" "$work/$2-out.png" null: 2>&1 || true
-}
+# Changed pixels between two of the pictures above.
+differ() { compare -metric AE -fuzz 6% "$work/$1" "$work/$2" null: 2>&1 || true; }
 worst=0
-changed() { # PHASE COUNT RECT: sets n, how many of the phase's shots differ there
+changed() { # PHASE COUNT PART: sets n, how many of the phase's shots differ in that part
     local i v o
     n=0
     for i in $(seq "$2"); do
-        v=$(inside rest_1 "$1_$i" "$3")
-        o=$(outside rest_1 "$1_$i")
-        [ "$v" -gt 20 ] && n=$((n + 1))
-        [ "$o" -gt "$worst" ] && worst=$o
+        v=$(differ "rest_1-$3.ppm" "$1_$i-$3.ppm")
+        o=$(differ rest_1-out.ppm "$1_$i-out.ppm")
+        if [ "$v" -gt 20 ]; then n=$((n + 1)); fi
+        if [ "$o" -gt "$worst" ]; then worst=$o; fi
     done
 }
-changed rest 30 "$eyes"
+changed rest 80 eyes
 blinks=$n
-changed glance 4 "$eyes"
+changed glance 4 eyes
 glances=$n
-changed talk 12 "$mouth"
+changed talk 30 mouth
 words=$n
 check "she blinks while she stands" "$blinks" "v >= 1"
 check "her eyes glance aside" "$glances" "v >= 2"
 check "her mouth moves while she speaks" "$words" "v >= 2"
 check "the shots differ only inside her face" "$worst" "v < 30"
-crop rest_1 "$face" "$out/face_golden_shot.png"
+cp "$work/rest_1-face.png" "$out/face_golden_shot.png"
 if [ -n "$golden" ] && [ ! -f "$golden" ]; then
     cp "$out/face_golden_shot.png" "$golden"
     echo "wrote $golden"

@@ -112,9 +112,14 @@ check "the right click shows the bar" "$gone" "v > 5000"
 xdotool mousemove --window "$window" 600 400 click 1
 sleep 1
 snap closed
-convert "$out/cellar.png" -crop 240x236+200+168 +repage "$work/before.png"
-convert "$out/closed.png" -crop 240x236+200+168 +repage "$work/after.png"
-back=$(compare -metric AE -fuzz 6% "$work/before.png" "$work/after.png" null: 2>&1 || true)
+# The crate turns round and hops every six to eleven seconds, and the ego rises on her toes:
+# either may be caught between the two shots, so both are left out.
+for shot in cellar closed; do
+    convert "$out/$shot.png" -fill black -draw "rectangle 280,165 370,280" \
+        -draw "rectangle 300,330 345,404" -crop 240x236+200+168 +repage "$work/$shot-room.png"
+done
+back=$(compare -metric AE -fuzz 6% "$work/cellar-room.png" "$work/closed-room.png" null: 2>&1 ||
+    true)
 check "a click outside closes the bar and its bars" "$back" "v < 2000"
 kill -TERM "$game"
 wait "$game" || true

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 const std::string kGolden = "tests/app/golden/rc_layout_dump.txt";
@@ -224,6 +226,23 @@ TEST_F(RCBarTest, ASaveClosesAShownBar) {
     CloseSaveOverlays();
     EXPECT_EQ(Bar(), nullptr);
     EXPECT_EQ(layer->GetChildren().GetCount(), 0);
+}
+
+TEST_F(RCBarTest, ABarAfterASaveOrLoadTakesTheLayoutFileAsItIsThen) {
+    const GRect before = Pop().mScoreText.GetRect();
+    // Changed while the game runs: the bars go on with the layout they read.
+    std::string layout = ReadSourceFile("tests/app/fixtures/rc_layout.txt");
+    const std::string pos = "scorePos = 10,4";
+    ASSERT_NE(layout.find(pos), std::string::npos);
+    layout.replace(layout.find(pos), pos.size(), "scorePos = 1,2");
+    mDir.Write("rc_layout.txt", layout);
+    EXPECT_EQ(Pop().mScoreText.GetRect(), before);
+    // What a save and a load run first.
+    CloseSaveOverlays();
+    const RCBar& after = Pop();
+    GRect moved(1, 2, 61, 14);
+    moved.Offset(after.GetRect().left, after.GetRect().top);
+    EXPECT_EQ(after.mScoreText.GetRect(), moved);
 }
 
 TEST_F(RCBarTest, ThreeCinematicsTogglesShowTheMessageTwice) {
@@ -483,6 +502,63 @@ TEST_F(RCBarTest, ASavedCameraBarComesBackWithItsAnglesAndACountWithinThem) {
     }
 }
 
+TEST_F(RCBarTest, ASavedBarComesBackWithItsLayerTypeAndAThumbnailWithItsCut) {
+    game.angles = {"a", "b", "c"};
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        game.layerType = kLayerInventory;
+        RCBar& bar = Pop();
+        bar.mCameraBarDirty = false;
+        const std::string data = PersistWrite(
+            text, "RCBar", [&](GPersistState& s) { RCBar::PersistMembers(&bar, s, 5); });
+        game.layerType = kLayerScene;
+        RCBar& loaded = Pop();
+        ASSERT_TRUE(loaded.mCameraBarDirty);
+        PersistRead(data, text, "RCBar",
+                    [&](GPersistState& s) { RCBar::PersistMembers(&loaded, s, 5); });
+        EXPECT_EQ(loaded.mTopLayer, kLayerInventory);
+        EXPECT_FALSE(loaded.mCameraBarDirty);
+        // The second angle's thumbnail saved, and read into the first: a click cuts there.
+        const std::string thumb = PersistWrite(text, "Thumbnail", [&](GPersistState& s) {
+            Thumbnail::PersistMembers(loaded.mCameraBar.mThumbs[2].get(), s, 1);
+        });
+        Thumbnail& first = *loaded.mCameraBar.mThumbs[0];
+        const GNotification before = first.mNotify;
+        PersistRead(thumb, text, "Thumbnail",
+                    [&](GPersistState& s) { Thumbnail::PersistMembers(&first, s, 1); });
+        EXPECT_EQ(first.mNotify.m_Code, 2);
+        EXPECT_EQ(first.mNotify.m_Target, before.m_Target);
+        game.cuts.clear();
+        first.OnClick(GPoint(), 0);
+        Tick(0);
+        EXPECT_EQ(game.cuts, std::vector<std::string>{"b"});
+    }
+    // A layer type that is none of the manager's, saved or unknown to this build, reads as none.
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"none", "", ""},
+        {"a name this build lacks", "Inventory", "Attic"},
+    };
+    for (const auto& c : cases) {
+        game.layerType = *c.from != '\0' ? kLayerInventory : -1;
+        RCBar& bar = Pop();
+        std::string data = PersistWrite(
+            true, "RCBar", [&](GPersistState& s) { RCBar::PersistMembers(&bar, s, 5); });
+        if (*c.from != '\0') {
+            ASSERT_NE(data.find(c.from), std::string::npos) << c.what;
+            data.replace(data.find(c.from), std::strlen(c.from), c.to);
+        }
+        game.layerType = kLayerScene;
+        RCBar& loaded = Pop();
+        PersistRead(data, true, "RCBar",
+                    [&](GPersistState& s) { RCBar::PersistMembers(&loaded, s, 5); });
+        EXPECT_EQ(loaded.mTopLayer, -1) << c.what;
+    }
+}
+
 } // namespace
 
 // ---- the selection box ----
@@ -574,4 +650,67 @@ TEST_F(SelectionBoxTest, TheBoxAndItsTrapLeaveTheLayerTheyWereAddedTo) {
     box.reset();
     EXPECT_EQ(layer->GetChildren().GetCount(), 0);
     ui->RemoveLayer(other.get());
+}
+
+TEST_F(SelectionBoxTest, ASavedListComesBackWithItsRowsLaidOutItsChoicesAndItsAbort) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        auto saved = Box(GPoint(300, 100), 40);
+        saved->AddItem(Item("ab", 512));
+        saved->AddItem(Item("a much wider row of text", 513));
+        const std::string data = PersistWrite(text, "SelectionDisplayBox", [&](GPersistState& s) {
+            SelectionDisplayBox::PersistMembers(saved.get(), s, 2);
+        });
+        const GRect savedRect = saved->GetRect();
+        saved.reset();
+        // Loaded over a box of the same place and width that already had a row of its own.
+        auto loaded = Box(GPoint(300, 100), 40);
+        loaded->AddItem(Item("stale", 9));
+        PersistRead(data, text, "SelectionDisplayBox", [&](GPersistState& s) {
+            SelectionDisplayBox::PersistMembers(loaded.get(), s, 2);
+        });
+        ASSERT_EQ(loaded->GetRowCount(), 2);
+        EXPECT_EQ(loaded->GetRow(0).GetText(), "ab");
+        EXPECT_EQ(loaded->GetRow(1).GetText(), "a much wider row of text");
+        EXPECT_EQ(loaded->mpFont->GetName(), SelectionDisplayBox::kFont);
+        EXPECT_EQ(loaded->GetRect(), savedRect);
+        EXPECT_EQ(loaded->GetRow(0).GetRect().left, loaded->GetRow(1).GetRect().left);
+        EXPECT_EQ(loaded->GetChildren().GetCount(), 3);
+        const GRect row = loaded->GetRow(1).GetRect();
+        EXPECT_TRUE(loaded->OnLButtonUp(GPoint((row.left + row.right) / 2, row.top + 1)));
+        loaded->Notify(MouseTrap::kReportCode);
+        Tick(0);
+        EXPECT_EQ(log.mCodes, (std::vector<int>{513, 106}));
+        log.mCodes.clear();
+    }
+}
+
+TEST_F(SelectionBoxTest, WriteFuzzSeeds) {
+    const char* dir = std::getenv("TQ5_WRITE_BAR_SEEDS");
+    if (dir == nullptr)
+        GTEST_SKIP() << "set TQ5_WRITE_BAR_SEEDS to fuzz/seeds to regenerate";
+    game.angles = {"a", "b"};
+    RCBar& bar = Pop();
+    auto box = Box(GPoint(300, 100), 40);
+    box->AddItem(Item("640 x 480", 512));
+    box->AddItem(Item("800 x 600", 513));
+    for (const bool text : {true, false}) {
+        const auto write = [&](const std::string& name, const std::string& bytes) {
+            std::FILE* f = std::fopen((std::string(dir) + "/bar_saves/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr) << name;
+            std::fputc(text ? 1 : 0, f);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        };
+        const std::string form = text ? ".txt" : ".bin";
+        write("bar" + form, PersistWrite(text, "RCBar", [&](GPersistState& s) {
+                  RCBar::PersistMembers(&bar, s, 5);
+              }));
+        write("thumbnail" + form, PersistWrite(text, "Thumbnail", [&](GPersistState& s) {
+                  Thumbnail::PersistMembers(bar.mCameraBar.mThumbs[1].get(), s, 1);
+              }));
+        write("list" + form, PersistWrite(text, "SelectionDisplayBox", [&](GPersistState& s) {
+                  SelectionDisplayBox::PersistMembers(box.get(), s, 2);
+              }));
+    }
 }

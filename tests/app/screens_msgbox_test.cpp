@@ -1,6 +1,7 @@
 // The message box: how a text widens and where the buttons go, the answers reaching the asker
 // (or nobody, once the asker is gone), and the box without its layout file.
 #include "app/screens/modal_message_layer.h"
+#include "app/screens/rc_bar_game.h"
 #include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/text_box.h"
@@ -159,6 +160,7 @@ TEST_F(MessageBoxTest, AnswersReachTheTargetAndTheBoxCloses) {
         EXPECT_EQ(box->mpButtons.size(), c.type == ModalMessageLayer::kTypeOk ? 1u : 2u);
         ASSERT_NE(box->mpText, nullptr);
         EXPECT_EQ(box->mpText->textData, "Are you sure");
+        EXPECT_TRUE(box->mpText->IsVisible());
         EXPECT_NE(box->mShowCursor, nullptr);
         EXPECT_GT(GMouse::Get().GetShowCount(), shown - 1);
         Press(box, c.button, c.key);
@@ -182,6 +184,29 @@ TEST_F(MessageBoxTest, WithoutATargetOrWithADeletedOneTheAnswerOnlyClosesTheBox)
     asker.reset();
     Press(box, 1, 27);
     EXPECT_FALSE(layers->IsLayerInStack(kLayerModalMessage));
+}
+
+TEST_F(MessageBoxTest, TheGamesMessageOpensALaidOutBoxWithItsTextAndOnlyAnOK) {
+    WriteLayout();
+    // The box asked a question before: the game's message is a plain one all the same.
+    NotifyLog asker;
+    Press(Open(ModalMessageLayer::kTypeYesNo, &asker, "Are you sure"), 1, 27);
+    RCBarGame game;
+    game.ShowMessage("Cinematic camera moves are off.");
+    ASSERT_TRUE(layers->IsLayerOnTop(kLayerModalMessage));
+    auto* box = dynamic_cast<ModalMessageLayer*>(layers->GetLayer(kLayerModalMessage, false));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->mpText, nullptr);
+    EXPECT_EQ(box->mpText->textData, "Cinematic camera moves are off.");
+    EXPECT_TRUE(box->mpText->IsVisible());
+    // A box in the middle of the screen, not a layer over all of it.
+    const GRect r = box->GetRect();
+    EXPECT_GT(r.left, 0);
+    EXPECT_GT(r.top, 0);
+    ASSERT_EQ(box->mpButtons.size(), 1u);
+    Press(box, 0, 13);
+    EXPECT_FALSE(layers->IsLayerInStack(kLayerModalMessage));
+    EXPECT_EQ(asker.mCodes, std::vector<int>{ModalMessageLayer::kAnswerNo});
 }
 
 TEST_F(MessageBoxTest, AMissingLayoutFileIsReportedAndTheBoxStillAnswers) {

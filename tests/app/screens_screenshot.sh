@@ -11,6 +11,9 @@
 #     the end screen, which a click ends with code 0;
 #     in the cellar, the console's ShowInset("crate_label") (what reading the crate runs): the
 #     label over the crate's planks with its stamp plate on top;
+#     in the cellar, the right-click bar's cinematics button: the message box telling the
+#     camera's cinematic moves are off; its OK closes it; the second toggle's message tells
+#     they are on again, and the third shows none;
 #     the console's NeedDiscResources(3), a disc the demo lacks: the insert-disc picture with
 #     three bars over the frozen room, until the termination signal ends the wait;
 #     the console's SaveGame in the cellar: the save's progress panel over the grabbed room,
@@ -101,6 +104,46 @@ console 'ShowInset("crate_label")'
 snap inset
 # The status line at the top fades on its own clock: left out.
 matches inset "the crate's label inset matches its golden, its stamp above the label" 640x440+0+40
+stop
+
+# ---- the message box: the bar's cinematics button, three times ----
+start -vexil "StartGame()"
+# She says no line of her own meanwhile: while she speaks, the bar's buttons are disabled.
+console 'StopFidget("WREN")'
+console 'SetIdleGAS("WREN", "")'
+# The bar is 240 x 64: a right click at (320, 200) puts its top-left at (200, 168) and its
+# cinematics button at (280, 200); the pointer then goes back to its corner.
+cinematics() {
+    xdotool mousemove --window "$window" 320 200 click 3
+    sleep 1
+    xdotool mousemove --window "$window" 290 210 click 1
+    xdotool mousemove --window "$window" $((width - 4)) $((height - 4))
+    sleep 1
+}
+# The message box's OK button, in the middle of its bottom, closes it.
+ok() {
+    xdotool mousemove --window "$window" 320 254 click 1
+    xdotool mousemove --window "$window" $((width - 4)) $((height - 4))
+    sleep 1
+}
+cinematics
+snap message
+matches message "the message box with the cinematics switched off matches its golden" 240x80+200+200
+ok
+cinematics
+snap message_on
+ok
+cinematics
+snap message_none
+convert "$out/message.png" -crop 220x20+210+208 +repage "$work/off.png"
+convert "$out/message_on.png" -crop 220x20+210+208 +repage "$work/on.png"
+texts=$(compare -metric AE -fuzz 3% "$work/off.png" "$work/on.png" null: 2>&1 || true)
+check "the second toggle's message tells the moves are on again" "$texts" "v > 20"
+# The box's navy fill would cover the room there.
+convert "$out/message.png" -crop 240x80+200+200 +repage "$work/box.png"
+convert "$out/message_none.png" -crop 240x80+200+200 +repage "$work/none.png"
+none=$(compare -metric AE -fuzz 6% "$work/box.png" "$work/none.png" null: 2>&1 || true)
+check "the third toggle shows no message" "$none" "v > 8000"
 stop
 
 # ---- the insert-disc screen: the demo never shipped its third disc ----

@@ -1,0 +1,98 @@
+// Saved parts of the right-click bar, mutated, through their loading callbacks in both forms
+// (the first byte picks the form): the bar's own members, a camera thumbnail's cut and a
+// graphics bar's list. The bar then shows its camera views and has them clicked; the list is
+// laid out again, pointed at, released on and drawn. A loaded list keeps a row per item, its
+// box as high as its rows and never left of the screen's margin.
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_game.h"
+#include "app/screens/rc_bar_popper.h"
+#include "app/screens/selection_box.h"
+#include "app/ui/layer.h"
+#include "app/ui/mouse_trap.h"
+#include "app/world/app.h"
+#include "engine/display/font.h"
+#include "engine/storage/config_file.h"
+#include "fuzz/persist_read.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class FuzzGame : public RCBarGame {
+public:
+    int GetCurrentLayerType() override { return 11; }
+    void CollectRoomAngles(std::vector<std::string>& names) override {
+        names.insert(names.end(), {"a", "b"});
+    }
+    Registry* GetSettings() override { return nullptr; }
+    void OpenLayer(int, int) override {}
+    void CloseLayer(int) override {}
+    void Quit() override {}
+};
+
+void Check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1 || size > 16384)
+        return 0;
+    const bool text = (data[0] & 1) != 0;
+    FuzzGame game;
+    SetRCBarGame(&game);
+    {
+        App app(nullptr, nullptr);
+        app.BuildInterface();
+        Layer layer(GRect(0, 0, 640, 480));
+        layer.Show(true);
+        layer.Push(2);
+
+        RCBarPopper popper;
+        popper.mLayout = std::make_shared<RCBarData>();
+        popper.OnRightClick(GPoint(320, 200), 0);
+        RCBar& bar = *popper.GetRCBar();
+        ReadSavedInstance(data + 1, size - 1, text, "RCBar",
+                          [&](GPersistState& s) { RCBar::PersistMembers(&bar, s, 5); });
+        Check(bar.mTopLayer >= -1 && bar.mTopLayer < 16);
+        for (auto& thumb : bar.mCameraBar.mThumbs)
+            ReadSavedInstance(data + 1, size - 1, text, "Thumbnail", [&](GPersistState& s) {
+                Thumbnail::PersistMembers(thumb.get(), s, 1);
+            });
+        bar.ToggleCameraBar();
+        for (auto& thumb : bar.mCameraBar.mThumbs)
+            thumb->OnClick(GPoint(), 0);
+
+        const GNotification abort(&bar, 106);
+        SelectionDisplayBox box(GPoint(2 + data[0] * 3 % 600, 100), GSize(60, 0), &abort);
+        box.AddItem(SelectionItem{"640 x 480", GNotification(&bar, 512)});
+        box.AddToLayer();
+        ReadSavedInstance(data + 1, size - 1, text, "SelectionDisplayBox", [&](GPersistState& s) {
+            SelectionDisplayBox::PersistMembers(&box, s, 2);
+        });
+        Check(box.GetRowCount() == static_cast<int>(box.mItems.size()));
+        Check(box.GetRect().left >= 2);
+        if (box.mpFont != nullptr) {
+            const int e = box.mpFont->GetLineExtra();
+            const int h = box.mpFont->GetLineStep() - e;
+            Check(box.GetRect().GetSize().cy == box.GetRowCount() * (h + e) + 2 * e);
+        }
+        for (int i = 0; i < box.GetRowCount() && i < 64; ++i) {
+            const GRect r = box.GetRow(i).GetRect();
+            const GPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            box.OnMouseOver(centre);
+            box.OnLButtonUp(centre);
+        }
+        box.Draw(0, nullptr);
+        box.Notify(MouseTrap::kReportCode);
+        popper.CloseBar();
+        layer.Pop();
+    }
+    SetRCBarGame(nullptr);
+    return 0;
+}
