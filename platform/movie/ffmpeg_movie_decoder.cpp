@@ -1,22 +1,15 @@
 // Movies through FFmpeg: libavformat reads the container from a MovieSource through a custom
 // I/O context (so movies inside archives play), libavcodec decodes, libswscale converts to
 // the 16-bit screen formats and libswresample converts the sound to the sink's format.
+#include "platform/movie/ffmpeg_library.h"
 #include "platform/movie/movie_decoder.h"
 #include "platform/movie/movie_pacer.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -44,14 +37,14 @@ bool ValidRate(AVRational rate) {
 
 class FfmpegMovieDecoder : public MovieDecoder {
 public:
+    explicit FfmpegMovieDecoder(const FfmpegLoad& load)
+        : mLibrary(load.library), mAv(load.library.get()), mLoadError(load.error) {}
     ~FfmpegMovieDecoder() override { Close(); }
 
     bool Open(std::unique_ptr<MovieSource> source, MovieAudioSink* audio) override {
         Close();
-        static std::once_flag quiet;
-        // Bad data is reported by the caller with the file's name; FFmpeg's own lines on
-        // stderr would only repeat it.
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+        if (!mAv)
+            return false;
         mSource = std::move(source);
         if (!mSource || !OpenContainer() || !OpenVideo()) {
             Close();
@@ -59,8 +52,8 @@ public:
         }
         if (audio)
             OpenAudio(audio);
-        mFrame = av_frame_alloc();
-        mPacket = av_packet_alloc();
+        mFrame = mAv->av_frame_alloc();
+        mPacket = mAv->av_packet_alloc();
         if (!mFrame || !mPacket) {
             Close();
             return false;
@@ -72,19 +65,23 @@ public:
     bool IsOpen() const override { return mFormat != nullptr; }
     const MovieInfo& GetInfo() const override { return mInfo; }
 
+    std::string GetOpenError() const override { return mLoadError; }
+
     void Close() override {
-        sws_freeContext(mScale);
+        if (!mAv)
+            return; // nothing was opened without the libraries
+        mAv->sws_freeContext(mScale);
         mScale = nullptr;
-        swr_free(&mResample);
-        av_frame_free(&mFrame);
-        av_frame_free(&mAudioFrame);
-        av_packet_free(&mPacket);
-        avcodec_free_context(&mVideo);
-        avcodec_free_context(&mAudio);
-        avformat_close_input(&mFormat);
+        mAv->swr_free(&mResample);
+        mAv->av_frame_free(&mFrame);
+        mAv->av_frame_free(&mAudioFrame);
+        mAv->av_packet_free(&mPacket);
+        mAv->avcodec_free_context(&mVideo);
+        mAv->avcodec_free_context(&mAudio);
+        mAv->avformat_close_input(&mFormat);
         if (mIo) {
-            av_freep(&mIo->buffer);
-            avio_context_free(&mIo);
+            mAv->av_freep(&mIo->buffer);
+            mAv->avio_context_free(&mIo);
         }
         mSource.reset();
         mSink = nullptr;
@@ -114,9 +111,9 @@ public:
                       MoviePixelFormat format) override {
         if (!IsOpen() || !mHaveFrame || !pixels || width <= 0 || height <= 0 || pitch < width * 2)
             return false;
-        mScale = sws_getCachedContext(mScale, mFrame->width, mFrame->height,
-                                      static_cast<AVPixelFormat>(mFrame->format), width, height,
-                                      AV_PIX_FMT_BGR24, kScaleFlags, nullptr, nullptr, nullptr);
+        mScale = mAv->sws_getCachedContext(
+            mScale, mFrame->width, mFrame->height, static_cast<AVPixelFormat>(mFrame->format),
+            width, height, AV_PIX_FMT_BGR24, kScaleFlags, nullptr, nullptr, nullptr);
         if (!mScale)
             return false;
         // swscale's vector code may write past the end of a row, so it fills a padded
@@ -129,8 +126,8 @@ public:
             mScratch.data() + (-reinterpret_cast<std::uintptr_t>(mScratch.data()) & 31);
         std::uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
         int strides[4] = {stride, 0, 0, 0};
-        if (sws_scale(mScale, mFrame->data, mFrame->linesize, 0, mFrame->height, planes, strides) <=
-            0)
+        if (mAv->sws_scale(mScale, mFrame->data, mFrame->linesize, 0, mFrame->height, planes,
+                           strides) <= 0)
             return false;
         const bool is565 = format == MoviePixelFormat::k565;
         auto* out = static_cast<std::uint8_t*>(pixels);
@@ -161,12 +158,12 @@ public:
         if (!IsOpen())
             return false;
         const std::int64_t start = mFormat->start_time == AV_NOPTS_VALUE ? 0 : mFormat->start_time;
-        if (av_seek_frame(mFormat, -1, start, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(mFormat, -1, INT64_MIN, start, start, 0) < 0)
+        if (mAv->av_seek_frame(mFormat, -1, start, AVSEEK_FLAG_BACKWARD) < 0 &&
+            mAv->avformat_seek_file(mFormat, -1, INT64_MIN, start, start, 0) < 0)
             return false;
-        avcodec_flush_buffers(mVideo);
+        mAv->avcodec_flush_buffers(mVideo);
         if (mAudio)
-            avcodec_flush_buffers(mAudio);
+            mAv->avcodec_flush_buffers(mAudio);
         ResetPosition();
         mPacer.Reset(mInfo.frameRate, mInfo.frameRateDiv);
         mPacer.SetPaused(true);
@@ -194,44 +191,44 @@ public:
 
 private:
     bool OpenContainer() {
-        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+        auto* buffer = static_cast<std::uint8_t*>(mAv->av_malloc(kIoBufferSize));
         if (!buffer)
             return false;
-        mIo = avio_alloc_context(buffer, kIoBufferSize, 0, mSource.get(), ReadPacket, nullptr,
-                                 SeekSource);
+        mIo = mAv->avio_alloc_context(buffer, kIoBufferSize, 0, mSource.get(), ReadPacket, nullptr,
+                                      SeekSource);
         if (!mIo) {
-            av_free(buffer);
+            mAv->av_free(buffer);
             return false;
         }
-        mFormat = avformat_alloc_context();
+        mFormat = mAv->avformat_alloc_context();
         if (!mFormat)
             return false;
         mFormat->pb = mIo;
         mFormat->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&mFormat, nullptr, nullptr, nullptr) < 0) {
+        if (mAv->avformat_open_input(&mFormat, nullptr, nullptr, nullptr) < 0) {
             mFormat = nullptr; // freed by the failed open
             return false;
         }
-        return avformat_find_stream_info(mFormat, nullptr) >= 0;
+        return mAv->avformat_find_stream_info(mFormat, nullptr) >= 0;
     }
 
-    static AVCodecContext* OpenCodec(const AVStream* stream) {
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* OpenCodec(const AVStream* stream) {
+        const AVCodec* codec = mAv->avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec)
             return nullptr;
-        AVCodecContext* context = avcodec_alloc_context3(codec);
+        AVCodecContext* context = mAv->avcodec_alloc_context3(codec);
         if (!context)
             return nullptr;
         // One thread: frames come out in order at once and the cost stays on the caller.
         context->thread_count = 1;
-        if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
-            avcodec_open2(context, codec, nullptr) < 0)
-            avcodec_free_context(&context);
+        if (mAv->avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+            mAv->avcodec_open2(context, codec, nullptr) < 0)
+            mAv->avcodec_free_context(&context);
         return context;
     }
 
     bool OpenVideo() {
-        mVideoIndex = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        mVideoIndex = mAv->av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (mVideoIndex < 0)
             return false;
         const AVStream* stream = mFormat->streams[mVideoIndex];
@@ -250,23 +247,24 @@ private:
         mInfo.frameRateDiv = static_cast<std::uint32_t>(rate.den);
         std::int64_t frames = stream->nb_frames;
         if (frames <= 0 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            frames = av_rescale_q(stream->duration, stream->time_base, av_inv_q(rate));
+            frames = mAv->av_rescale_q(stream->duration, stream->time_base, av_inv_q(rate));
         if (frames <= 0 && mFormat->duration > 0)
-            frames = av_rescale(mFormat->duration, rate.num,
-                                static_cast<std::int64_t>(rate.den) * AV_TIME_BASE);
+            frames = mAv->av_rescale(mFormat->duration, rate.num,
+                                     static_cast<std::int64_t>(rate.den) * AV_TIME_BASE);
         mInfo.frameCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(frames, 0, INT_MAX));
         return true;
     }
 
     // Sound is optional: a track that cannot be decoded leaves the movie silent.
     void OpenAudio(MovieAudioSink* sink) {
-        mAudioIndex = av_find_best_stream(mFormat, AVMEDIA_TYPE_AUDIO, -1, mVideoIndex, nullptr, 0);
+        mAudioIndex =
+            mAv->av_find_best_stream(mFormat, AVMEDIA_TYPE_AUDIO, -1, mVideoIndex, nullptr, 0);
         if (mAudioIndex < 0)
             return;
         mAudio = OpenCodec(mFormat->streams[mAudioIndex]);
-        mAudioFrame = mAudio ? av_frame_alloc() : nullptr;
+        mAudioFrame = mAudio ? mAv->av_frame_alloc() : nullptr;
         if (!mAudioFrame) {
-            avcodec_free_context(&mAudio);
+            mAv->avcodec_free_context(&mAudio);
             return;
         }
         mSink = sink;
@@ -286,7 +284,7 @@ private:
         if (mEnded)
             return false;
         for (;;) {
-            const int got = avcodec_receive_frame(mVideo, mFrame);
+            const int got = mAv->avcodec_receive_frame(mVideo, mFrame);
             if (got == 0) {
                 if (mFrame->width <= 0 || mFrame->height <= 0 ||
                     mFrame->width > kMaxMovieDimension || mFrame->height > kMaxMovieDimension)
@@ -297,16 +295,16 @@ private:
             }
             if (got != AVERROR(EAGAIN) || mDraining)
                 break;
-            if (av_read_frame(mFormat, mPacket) < 0) {
-                avcodec_send_packet(mVideo, nullptr);
+            if (mAv->av_read_frame(mFormat, mPacket) < 0) {
+                mAv->avcodec_send_packet(mVideo, nullptr);
                 mDraining = true;
                 continue;
             }
             if (mPacket->stream_index == mVideoIndex)
-                avcodec_send_packet(mVideo, mPacket); // a bad packet is skipped
+                mAv->avcodec_send_packet(mVideo, mPacket); // a bad packet is skipped
             else if (mPacket->stream_index == mAudioIndex && mAudio)
                 DecodeAudio();
-            av_packet_unref(mPacket);
+            mAv->av_packet_unref(mPacket);
         }
         mEnded = true;
         // The container's count was a guess or a lie: the frames that came are the movie.
@@ -315,17 +313,17 @@ private:
     }
 
     void DecodeAudio() {
-        if (avcodec_send_packet(mAudio, mPacket) < 0)
+        if (mAv->avcodec_send_packet(mAudio, mPacket) < 0)
             return;
-        while (avcodec_receive_frame(mAudio, mAudioFrame) == 0) {
+        while (mAv->avcodec_receive_frame(mAudio, mAudioFrame) == 0) {
             if (!mResample && !StartResampler())
                 continue;
-            const int room = swr_get_out_samples(mResample, mAudioFrame->nb_samples);
+            const int room = mAv->swr_get_out_samples(mResample, mAudioFrame->nb_samples);
             if (room <= 0 || room > (1 << 20))
                 continue;
             mSamples.resize(static_cast<std::size_t>(room) * mSink->GetChannels());
             std::uint8_t* out = reinterpret_cast<std::uint8_t*>(mSamples.data());
-            const int made = swr_convert(
+            const int made = mAv->swr_convert(
                 mResample, &out, room, const_cast<const std::uint8_t**>(mAudioFrame->extended_data),
                 mAudioFrame->nb_samples);
             if (made > 0)
@@ -335,25 +333,28 @@ private:
 
     bool StartResampler() {
         AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, mSink->GetChannels());
+        mAv->av_channel_layout_default(&outLayout, mSink->GetChannels());
         // The copy frees what the target holds first: it must start empty, not undefined.
         AVChannelLayout inLayout{};
-        if (av_channel_layout_copy(&inLayout, &mAudioFrame->ch_layout) < 0)
+        if (mAv->av_channel_layout_copy(&inLayout, &mAudioFrame->ch_layout) < 0)
             return false;
         if (inLayout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&inLayout, inLayout.nb_channels);
-        const int made = swr_alloc_set_opts2(
+            mAv->av_channel_layout_default(&inLayout, inLayout.nb_channels);
+        const int made = mAv->swr_alloc_set_opts2(
             &mResample, &outLayout, AV_SAMPLE_FMT_S16, mSink->GetSampleRate(), &inLayout,
             static_cast<AVSampleFormat>(mAudioFrame->format), mAudioFrame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
-        if (made < 0 || swr_init(mResample) < 0) {
-            swr_free(&mResample);
+        mAv->av_channel_layout_uninit(&inLayout);
+        mAv->av_channel_layout_uninit(&outLayout);
+        if (made < 0 || mAv->swr_init(mResample) < 0) {
+            mAv->swr_free(&mResample);
             return false;
         }
         return true;
     }
 
+    std::shared_ptr<const FfmpegLibrary> mLibrary;
+    const FfmpegLibrary* mAv; // mLibrary's functions, null when the libraries did not load
+    std::string mLoadError;
     std::unique_ptr<MovieSource> mSource;
     AVIOContext* mIo = nullptr;
     AVFormatContext* mFormat = nullptr;
@@ -382,7 +383,11 @@ private:
 } // namespace
 
 std::unique_ptr<MovieDecoder> MakeFfmpegMovieDecoder() {
-    return std::make_unique<FfmpegMovieDecoder>();
+    return MakeFfmpegMovieDecoder(SharedFfmpegLibrary());
+}
+
+std::unique_ptr<MovieDecoder> MakeFfmpegMovieDecoder(const FfmpegLoad& load) {
+    return std::make_unique<FfmpegMovieDecoder>(load);
 }
 
 } // namespace plat
