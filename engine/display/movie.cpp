@@ -189,14 +189,19 @@ void GMovie::GetTimes(std::uint32_t& position, std::uint32_t& length) {
 }
 
 bool GMovie::OpenDecoder(const char* path) {
-    mDecoder = MakeDecoder();
+    // The file first: making a decoder loads the decoder libraries, which a movie that is not
+    // there (the title's logo in the demo) must not cost at start-up.
     auto source = OpenMovieSource(path);
-    const bool found = source != nullptr;
-    if (mDecoder && found && mDecoder->Open(std::move(source), GetAudioSink()))
+    if (!source) {
+        CloseDecoder();
+        return false;
+    }
+    mDecoder = MakeDecoder();
+    if (mDecoder && mDecoder->Open(std::move(source), GetAudioSink()))
         return true;
     // A missing decoder library is no fault of the file: say which one, or the movie would
     // only be reported missing.
-    if (mDecoder && found) {
+    if (mDecoder) {
         const std::string reason = mDecoder->GetOpenError();
         if (!reason.empty())
             Report(kStreamSeriousError, 0, "Movie '%s' cannot play: %s.\n", path, reason.c_str());

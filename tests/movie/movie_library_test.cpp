@@ -79,4 +79,11 @@ TEST_F(MovieTest, AMovieWithoutTheDecoderLibrariesIsReportedWithTheMissingFile) 
     EXPECT_NE(text.find("libtq5-absent-scale.so.1 cannot be loaded"), std::string::npos) << text;
 }
 
+TEST_F(MovieTest, AMovieFileThatIsNotThereMakesNoDecoder) {
+    UseFake(plat::FakeMovieScript{});
+    EXPECT_FALSE(OpenMovie("absent.avi"));
+    EXPECT_FALSE(OpenMovie("absent"));
+    EXPECT_EQ(mDecodersMade, 0);
+}
+
 } // namespace
