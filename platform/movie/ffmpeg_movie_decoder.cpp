@@ -102,9 +102,10 @@ public:
         return true;
     }
 
-    // Frames are converted to 24-bit colour with chroma interpolated at full resolution (the
+    // Frames are converted to 32-bit colour with chroma interpolated at full resolution (the
     // fast bilinear path halves it), then reduced to 16 bits here by truncation: swscale's own
-    // 16-bit output dithers, which costs more than the reduction.
+    // 16-bit output dithers, which costs more than the reduction. Four bytes a pixel rather than
+    // three carry the same colours and let the reduction load each pixel in one word.
     static constexpr int kScaleFlags = SWS_BICUBIC | SWS_FULL_CHR_H_INT;
 
     bool CopyToBuffer(void* pixels, int pitch, int width, int height,
@@ -113,12 +114,12 @@ public:
             return false;
         mScale = mAv->sws_getCachedContext(
             mScale, mFrame->width, mFrame->height, static_cast<AVPixelFormat>(mFrame->format),
-            width, height, AV_PIX_FMT_BGR24, kScaleFlags, nullptr, nullptr, nullptr);
+            width, height, AV_PIX_FMT_BGRA, kScaleFlags, nullptr, nullptr, nullptr);
         if (!mScale)
             return false;
         // swscale's vector code may write past the end of a row, so it fills a padded
         // buffer of our own and only whole rows of pixels reach the caller's.
-        const int stride = (width * 3 + 63) & ~63;
+        const int stride = (width * 4 + 63) & ~63;
         const std::size_t need = static_cast<std::size_t>(stride) * (height + 1) + 64;
         if (mScratch.size() < need)
             mScratch.assign(need, 0);
@@ -129,19 +130,34 @@ public:
         if (mAv->sws_scale(mScale, mFrame->data, mFrame->linesize, 0, mFrame->height, planes,
                            strides) <= 0)
             return false;
-        const bool is565 = format == MoviePixelFormat::k565;
         auto* out = static_cast<std::uint8_t*>(pixels);
+        if (format == MoviePixelFormat::k565)
+            Reduce<11>(aligned, stride, out, pitch, width, height);
+        else
+            Reduce<10>(aligned, stride, out, pitch, width, height);
+        return true;
+    }
+
+    // Truncates 32-bit BGRA rows to 16-bit pixels: red keeps its top five bits at
+    // `redShift`, green its top `redShift` - 5 bits at 5, blue its top five at 0. One format
+    // a loop and no branch inside it, so the compiler vectorises it.
+    template <int redShift>
+    static void Reduce(const std::uint8_t* from, int stride, std::uint8_t* out, int pitch,
+                       int width, int height) {
+        constexpr int kRedDown = 19 - redShift, kGreenDown = 16 - redShift;
+        constexpr std::uint32_t kRed = 0x1Fu << redShift;
+        constexpr std::uint32_t kGreen = ((1u << (redShift - 5)) - 1) << 5;
         for (int y = 0; y < height; ++y) {
-            const std::uint8_t* bgr = aligned + static_cast<std::size_t>(y) * stride;
-            auto* row = reinterpret_cast<std::uint16_t*>(out + static_cast<std::size_t>(y) * pitch);
-            for (int x = 0; x < width; ++x, bgr += 3) {
-                const unsigned b = bgr[0], g = bgr[1], r = bgr[2];
-                const unsigned p = is565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
-                                         : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
-                std::memcpy(row + x, &p, 2); // little-endian: the low two bytes
+            const std::uint8_t* bgra = from + static_cast<std::size_t>(y) * stride;
+            auto* row = out + static_cast<std::size_t>(y) * pitch;
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t p;
+                std::memcpy(&p, bgra + x * 4, 4); // little-endian: B, G, R, A from the low byte
+                const auto q = static_cast<std::uint16_t>(
+                    (p >> kRedDown & kRed) | (p >> kGreenDown & kGreen) | (p >> 3 & 0x1F));
+                std::memcpy(row + x * 2, &q, 2);
             }
         }
-        return true;
     }
 
     void NextFrame() override {
