@@ -35,6 +35,40 @@ bool ValidRate(AVRational rate) {
     return rate.num > 0 && rate.den > 0;
 }
 
+// Truncates 32-bit BGRA rows to 16-bit pixels: red keeps its top five bits at `redShift`,
+// green its top `redShift` - 5 bits at 5, blue its top five at 0. One format a loop and no
+// branch inside it, so the compiler vectorises it.
+template <int redShift>
+[[gnu::always_inline]] inline void Reduce(const std::uint8_t* from, int stride, std::uint8_t* out,
+                                          int pitch, int width, int height) {
+    constexpr int kRedDown = 19 - redShift, kGreenDown = 16 - redShift;
+    constexpr std::uint32_t kRed = 0x1Fu << redShift;
+    constexpr std::uint32_t kGreen = ((1u << (redShift - 5)) - 1) << 5;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* bgra = from + static_cast<std::size_t>(y) * stride;
+        auto* row = out + static_cast<std::size_t>(y) * pitch;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, bgra + x * 4, 4); // little-endian: B, G, R, A from the low byte
+            const auto q = static_cast<std::uint16_t>((p >> kRedDown & kRed) |
+                                                      (p >> kGreenDown & kGreen) | (p >> 3 & 0x1F));
+            std::memcpy(row + x * 2, &q, 2);
+        }
+    }
+}
+
+// The same loop built for AVX2 as well, picked when the processor has it: twice the pixels a step.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void ReduceTo16(const std::uint8_t* from, int stride, std::uint8_t* out, int pitch, int width,
+           int height, bool is565) {
+    if (is565)
+        Reduce<11>(from, stride, out, pitch, width, height);
+    else
+        Reduce<10>(from, stride, out, pitch, width, height);
+}
+
 class FfmpegMovieDecoder : public MovieDecoder {
 public:
     explicit FfmpegMovieDecoder(const FfmpegLoad& load)
@@ -131,33 +165,8 @@ public:
                            strides) <= 0)
             return false;
         auto* out = static_cast<std::uint8_t*>(pixels);
-        if (format == MoviePixelFormat::k565)
-            Reduce<11>(aligned, stride, out, pitch, width, height);
-        else
-            Reduce<10>(aligned, stride, out, pitch, width, height);
+        ReduceTo16(aligned, stride, out, pitch, width, height, format == MoviePixelFormat::k565);
         return true;
-    }
-
-    // Truncates 32-bit BGRA rows to 16-bit pixels: red keeps its top five bits at
-    // `redShift`, green its top `redShift` - 5 bits at 5, blue its top five at 0. One format
-    // a loop and no branch inside it, so the compiler vectorises it.
-    template <int redShift>
-    static void Reduce(const std::uint8_t* from, int stride, std::uint8_t* out, int pitch,
-                       int width, int height) {
-        constexpr int kRedDown = 19 - redShift, kGreenDown = 16 - redShift;
-        constexpr std::uint32_t kRed = 0x1Fu << redShift;
-        constexpr std::uint32_t kGreen = ((1u << (redShift - 5)) - 1) << 5;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* bgra = from + static_cast<std::size_t>(y) * stride;
-            auto* row = out + static_cast<std::size_t>(y) * pitch;
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t p;
-                std::memcpy(&p, bgra + x * 4, 4); // little-endian: B, G, R, A from the low byte
-                const auto q = static_cast<std::uint16_t>(
-                    (p >> kRedDown & kRed) | (p >> kGreenDown & kGreen) | (p >> 3 & 0x1F));
-                std::memcpy(row + x * 2, &q, 2);
-            }
-        }
     }
 
     void NextFrame() override {
