@@ -418,7 +418,9 @@ int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, pla
         }
         return 0;
     case WM_CLOSE:
-        if (m_InFatalError)
+        // A scene would ask the player first and a movie take the close as a skip: a run
+        // limited to some frames would then never end.
+        if (m_InFatalError || mFrameLimitReached)
             return 0;
         if (IsIconic(m_Window)) {
             ShowWindow(m_Window, SW_RESTORE);

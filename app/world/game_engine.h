@@ -285,6 +285,8 @@ private:
     GPoint mSmoothOlder;
     int mFramesShown = 0;
     std::uint32_t mFirstFrameTime = 0;
+    // The "-frames" limit was met: the close it sends ends the program whatever shows.
+    bool mFrameLimitReached = false;
 };
 
 // The game's entries for the engine: the hook installer (display options of the command line:

@@ -16,6 +16,7 @@ void GameEngine::OnFrame(int gameTime) {
         if (mFramesShown > 1)
             LogError("Frames: %d in %u ms at %dx%d", mFramesShown - 1,
                      plat::TimeGetTime() - mFirstFrameTime, gScreenWidth, gScreenHeight);
+        mFrameLimitReached = true;
         plat::PostMessage(m_Window, plat::WM_CLOSE, 0, 0);
     }
 }

@@ -1,6 +1,7 @@
 // The movie resource: loading, locking, play state, notifications and the factory.
 #include "engine/display/movie.h"
 
+#include "engine/core/report_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -188,10 +189,23 @@ void GMovie::GetTimes(std::uint32_t& position, std::uint32_t& length) {
 }
 
 bool GMovie::OpenDecoder(const char* path) {
-    mDecoder = MakeDecoder();
+    // The file first: making a decoder loads the decoder libraries, which a movie that is not
+    // there (the title's logo in the demo) must not cost at start-up.
     auto source = OpenMovieSource(path);
-    if (mDecoder && source && mDecoder->Open(std::move(source), GetAudioSink()))
+    if (!source) {
+        CloseDecoder();
+        return false;
+    }
+    mDecoder = MakeDecoder();
+    if (mDecoder && mDecoder->Open(std::move(source), GetAudioSink()))
         return true;
+    // A missing decoder library is no fault of the file: say which one, or the movie would
+    // only be reported missing.
+    if (mDecoder) {
+        const std::string reason = mDecoder->GetOpenError();
+        if (!reason.empty())
+            Report(kStreamSeriousError, 0, "Movie '%s' cannot play: %s.\n", path, reason.c_str());
+    }
     CloseDecoder();
     return false;
 }

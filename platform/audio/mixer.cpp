@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat::audio {
 
@@ -60,6 +65,87 @@ template <> inline std::int32_t ReadSample<std::int16_t>(const std::uint8_t* p) 
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
 }
 
+#if defined(__SSE2__)
+// Packed 16-bit voices away from the ring's edges, with the scalar path's integer arithmetic:
+// l0 + ((l1 - l0) * t >> 15) is (l0 * (32767 - t) + l1 * t + l0) >> 15, one multiply-add of a
+// lane holding the two source samples, and each gain is split in two halves that fit 16 bits.
+// Each lane of the arithmetic is one channel of one output frame; `fracs` holds the Q32
+// fractions of the lanes, `interpolate` the lanes' sample pairs. Returns the frames mixed.
+struct Lanes16 {
+    __m128i gains;
+    __m128i full = _mm_set1_epi32(32767);
+    __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+
+    Lanes16(std::int32_t gl, std::int32_t gr) {
+        const auto half = [](std::int32_t g) { return static_cast<short>(g / 2); };
+        const auto rest = [](std::int32_t g) { return static_cast<short>(g - g / 2); };
+        gains = _mm_set_epi16(rest(gr), half(gr), rest(gl), half(gl), rest(gr), half(gr), rest(gl),
+                              half(gl));
+    }
+    // Interpolated samples, one a lane, from lanes of (first, second) sample pairs.
+    __m128i Interpolate(__m128i pairs, __m128i fracs) const {
+        const __m128i t = _mm_srli_epi32(fracs, 17);
+        const __m128i w = _mm_or_si128(_mm_slli_epi32(t, 16), _mm_sub_epi32(full, t));
+        const __m128i first = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), first), 15);
+    }
+    // Lanes of left, right, left, right samples scaled by their gains and added to `at`.
+    void Add(__m128i samples, std::int32_t* at) const {
+        const __m128i twice =
+            _mm_or_si128(_mm_and_si128(samples, lowHalf), _mm_slli_epi32(samples, 16));
+        auto* out = reinterpret_cast<__m128i*>(at);
+        const __m128i scaled = _mm_srai_epi32(_mm_madd_epi16(twice, gains), 15);
+        _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), scaled));
+    }
+};
+
+std::size_t MixMono16(const std::uint8_t* data, std::uint64_t& pos, std::uint64_t step,
+                      std::int32_t gl, std::int32_t gr, std::int32_t* out, std::size_t frames) {
+    const Lanes16 lanes(gl, gr);
+    const auto low = static_cast<std::uint32_t>(pos), s = static_cast<std::uint32_t>(step);
+    __m128i fracs = _mm_set_epi32(static_cast<int>(low + 3 * s), static_cast<int>(low + 2 * s),
+                                  static_cast<int>(low + s), static_cast<int>(low));
+    const __m128i fracStep = _mm_set1_epi32(static_cast<int>(4 * s));
+    std::size_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        std::int32_t pairs[4];
+        for (std::int32_t& pair : pairs) {
+            std::memcpy(&pair, data + static_cast<std::size_t>(pos >> 32) * 2, 4);
+            pos += step;
+        }
+        const __m128i l =
+            lanes.Interpolate(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs)), fracs);
+        lanes.Add(_mm_unpacklo_epi32(l, l), out + 2 * i);
+        lanes.Add(_mm_unpackhi_epi32(l, l), out + 2 * i + 4);
+        fracs = _mm_add_epi32(fracs, fracStep);
+    }
+    return i;
+}
+
+std::size_t MixStereo16(const std::uint8_t* data, std::uint64_t& pos, std::uint64_t step,
+                        std::int32_t gl, std::int32_t gr, std::int32_t* out, std::size_t frames) {
+    const Lanes16 lanes(gl, gr);
+    const auto low = static_cast<std::uint32_t>(pos), s = static_cast<std::uint32_t>(step);
+    __m128i fracs = _mm_set_epi32(static_cast<int>(low + s), static_cast<int>(low + s),
+                                  static_cast<int>(low), static_cast<int>(low));
+    const __m128i fracStep = _mm_set1_epi32(static_cast<int>(2 * s));
+    std::size_t i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        std::uint64_t frame[2]; // left, right of a frame and of the next
+        for (std::uint64_t& f : frame) {
+            std::memcpy(&f, data + static_cast<std::size_t>(pos >> 32) * 4, 8);
+            pos += step;
+        }
+        __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame));
+        pairs = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, _MM_SHUFFLE(3, 1, 2, 0)),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+        lanes.Add(lanes.Interpolate(pairs, fracs), out + 2 * i);
+        fracs = _mm_add_epi32(fracs, fracStep);
+    }
+    return i;
+}
+#endif
+
 // `Packed`: the frames are exactly their samples wide (as good files are), so the frame size is
 // known to the compiler.
 template <typename Sample, int Channels, bool Packed>
@@ -102,7 +188,13 @@ void MixLoop(Voice& v, std::int32_t gl, std::int32_t gr, std::uint64_t step, std
             if (step != 0)
                 run = static_cast<std::size_t>(
                     std::min<std::uint64_t>(run, (room + step - 1) / step));
-            for (const std::size_t stop = i + run; i < stop; ++i) {
+            const std::size_t stop = i + run;
+#if defined(__SSE2__)
+            if constexpr (Packed && sizeof(Sample) == 2)
+                i += (Channels == 1 ? MixMono16 : MixStereo16)(data, pos, step, gl, gr, out + 2 * i,
+                                                               run);
+#endif
+            for (; i < stop; ++i) {
                 const std::uint32_t f0 = static_cast<std::uint32_t>(pos >> 32);
                 mix(i, f0, f0 + 1);
                 pos += step;

@@ -5,6 +5,7 @@
 // The FFmpeg decoder plays real files; the fake decoder scripts frames for tests.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace plat {
 
@@ -73,6 +74,9 @@ public:
     virtual const MovieInfo& GetInfo() const = 0;
     // Safe to call any number of times.
     virtual void Close() = 0;
+    // Why Open cannot succeed whatever the file (a decoder library missing), by name; empty
+    // when a failed Open was the file's fault.
+    virtual std::string GetOpenError() const { return {}; }
 
     // ---- frame by frame, paced by the engine's clock ----
     // A movie opens running; pausing stops its clock.
@@ -101,6 +105,10 @@ public:
     virtual std::int64_t GetDuration() const = 0;
 };
 
+struct FfmpegLoad;
+// The FFmpeg decoder; the libraries load on the first call.
 std::unique_ptr<MovieDecoder> MakeFfmpegMovieDecoder();
+// The FFmpeg decoder over libraries loaded by the caller (or their failure to load).
+std::unique_ptr<MovieDecoder> MakeFfmpegMovieDecoder(const FfmpegLoad& load);
 
 } // namespace plat

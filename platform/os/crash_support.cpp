@@ -563,4 +563,9 @@ bool FreeDynamicLibrary(void* library) {
     return library != nullptr && ::dlclose(library) == 0;
 }
 
+const char* DynamicLibraryError() {
+    const char* text = ::dlerror();
+    return text != nullptr ? text : "";
+}
+
 } // namespace plat

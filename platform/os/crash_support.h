@@ -84,5 +84,8 @@ void CloseJournal(int fd);
 void* LoadDynamicLibrary(const char* name);
 void* FindDynamicSymbol(void* library, const char* name);
 bool FreeDynamicLibrary(void* library);
+// Why the last load or look-up on this thread failed (the loader's words, naming the file or
+// symbol); empty when nothing failed since the last call.
+const char* DynamicLibraryError();
 
 } // namespace plat

@@ -22,6 +22,7 @@ struct Case {
     std::uint32_t frames; // in the ring
     std::uint32_t rate;   // played at; the output runs at 22050
     bool looping;
+    std::int32_t volume = -600; // 0: a gain of exactly one on the side the pan leaves alone
 };
 
 std::int32_t Sample(const Voice& v, std::uint32_t frame, int channel) {
@@ -66,10 +67,10 @@ std::size_t Model(Voice& v, std::int32_t gl, std::int32_t gr, std::uint64_t step
 
 TEST(Mixer, BlocksSumExactlyWhatFrameByFrameMixingSums) {
     const Case cases[] = {
-        {16, 1, 1000, 22050, true},  {16, 2, 1000, 44100, true}, {8, 1, 777, 11025, true},
-        {8, 2, 300, 30000, false},   {16, 1, 3, 22050, true},    {16, 2, 1, 8000, true},
-        {16, 1, 2, 100000, true},    {16, 2, 50, 100000, false}, {8, 1, 4000, 21999, false},
-        {16, 1, 64000, 32000, true},
+        {16, 1, 1000, 22050, true},  {16, 2, 1000, 44100, true},    {8, 1, 777, 11025, true},
+        {8, 2, 300, 30000, false},   {16, 1, 3, 22050, true},       {16, 2, 1, 8000, true},
+        {16, 1, 2, 100000, true},    {16, 2, 50, 100000, false},    {8, 1, 4000, 21999, false},
+        {16, 1, 64000, 32000, true}, {16, 1, 5000, 44100, true, 0}, {16, 1, 999, 30001, false, 0},
     };
     const std::size_t blocks[] = {1, 7, 64, 1000, 333};
     constexpr std::uint32_t kOut = 22050;
@@ -91,7 +92,7 @@ TEST(Mixer, BlocksSumExactlyWhatFrameByFrameMixingSums) {
             voice->playing = true;
             voice->looping = c.looping;
             voice->frac = 0x12345678;
-            voice->volume = -600;
+            voice->volume = c.volume;
             voice->pan = 700;
         }
         float lf = 0, rf = 0;

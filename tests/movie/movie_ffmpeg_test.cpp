@@ -131,9 +131,14 @@ TEST_F(FfmpegMovieTest, DecoderRewindsConvertsTo555AndRefusesGarbage) {
     std::vector<std::uint16_t> pixels(40 * 24, 0xFFFF);
     EXPECT_FALSE(decoder->CopyToBuffer(pixels.data(), 40, 32, 24, plat::MoviePixelFormat::k555));
     ASSERT_TRUE(decoder->CopyToBuffer(pixels.data(), 80, 32, 24, plat::MoviePixelFormat::k555));
+    // The same frame in 565 has every 555 pixel's colours with one more bit of green.
+    std::vector<std::uint16_t> wide(32 * 24);
+    ASSERT_TRUE(decoder->CopyToBuffer(wide.data(), 64, 32, 24, plat::MoviePixelFormat::k565));
     for (int y = 0; y < 24; ++y) {
-        for (int x = 0; x < 32; ++x)
-            EXPECT_EQ(pixels[y * 40 + x] & 0x8000, 0) << x << "," << y;
+        for (int x = 0; x < 32; ++x) {
+            const unsigned p = wide[y * 32 + x];
+            EXPECT_EQ(pixels[y * 40 + x], (p >> 1 & 0x7FE0) | (p & 0x1F)) << x << "," << y;
+        }
         EXPECT_EQ(pixels[y * 40 + 35], 0xFFFF); // beyond the width, untouched
     }
     decoder->NextFrame();
