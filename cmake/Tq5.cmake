@@ -25,7 +25,7 @@ endfunction()
 
 # One test executable per source folder: tests/<dir>/*.cpp, labelled with the folder.
 function(tq5_test_suite name)
-    cmake_parse_arguments(ARG "" "SHARDS" "DIRS;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS;SERIAL" "DIRS;LINKS" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -40,11 +40,21 @@ function(tq5_test_suite name)
     # A large suite runs as several CTest entries, each a share of its tests (GoogleTest's own
     # sharding), so the shares run side by side and none nears the time limit.
     if(ARG_SHARDS)
+        # Tests matching the SERIAL filter play the whole program in child processes on a fixed
+        # clock; they run on their own, after the shares, so a machine busy with the other
+        # suites cannot starve them.
+        set(shard_filter "")
+        if(ARG_SERIAL)
+            set(shard_filter ";GTEST_FILTER=-${ARG_SERIAL}")
+            add_test(NAME ${name}_serial COMMAND test_${name})
+            set_tests_properties(${name}_serial PROPERTIES LABELS ${name} TIMEOUT 1500 RUN_SERIAL TRUE
+                ENVIRONMENT "GTEST_FILTER=${ARG_SERIAL}")
+        endif()
         math(EXPR last "${ARG_SHARDS} - 1")
         foreach(index RANGE ${last})
             add_test(NAME ${name}_${index} COMMAND test_${name})
             set_tests_properties(${name}_${index} PROPERTIES LABELS ${name} TIMEOUT 600
-                ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}${shard_filter}")
         endforeach()
     else()
         add_test(NAME ${name} COMMAND test_${name})

@@ -117,6 +117,9 @@ protected:
         Act("NOTE", "READ");
         Act("NOTE", "READ");
         std::vector<std::string> said = Act("NOTE_PAGE2", "READ");
+        // Page 2's close-up stays up after its action; the player closes it, then the inventory.
+        if (app->mLayerMgr->IsLayerInStack(kLayerCloseUp))
+            app->mLayerMgr->CloseLayer(kLayerCloseUp);
         if (app->mLayerMgr->IsLayerInStack(kLayerInventory))
             app->mLayerMgr->CloseLayer(kLayerInventory);
         Frame(*game, 20);

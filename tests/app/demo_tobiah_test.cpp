@@ -271,8 +271,9 @@ TEST_F(DemoTobiahRun, ASaveAndARebuiltRoomKeepTobiahAsTheOneWhoPlays) {
 
 // The letter is read page by page: reading it in the inventory opens its close-up on page 1;
 // reading page 1 turns to page 2, whose close-up is on top and stays there once the action has
-// ended although page 2 is never held; reading page 2 ends the story on the finished screen.
-TEST_F(DemoTobiahRun, TheLettersCloseUpShowsPageOneThenPageTwoAndTheLastPageFinishes) {
+// ended although page 2 is never held; reading page 2 tells of the trapdoor
+// to the laser room, where the story ends.
+TEST_F(DemoTobiahRun, TheLettersCloseUpShowsPageOneThenPageTwoAndTheLastPageTellsOfTheTrapdoor) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
@@ -307,7 +308,9 @@ TEST_F(DemoTobiahRun, TheLettersCloseUpShowsPageOneThenPageTwoAndTheLastPageFini
 
     const int score = app->mScoreMgr->GetScore();
     Act(*game, "NOTE_PAGE2", "READ");
-    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished));
+    EXPECT_TRUE(flags->IsGameFlagSet(Flag("TrapdoorTold")))
+        << "the last page tells of the trapdoor";
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFinished)) << "the laser room ends it";
     EXPECT_EQ(app->mScoreMgr->GetScore(), score + 2);
     app->mStageMgr->Shutdown();
 }
