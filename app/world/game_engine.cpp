@@ -9,6 +9,7 @@
 #include "app/screens/save_overlays.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/camera_demo.h"
 #include "app/world/crash_journal.h"
@@ -363,13 +364,21 @@ bool GameEngine::CanQuickSaveOrLoad(bool save) const {
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
-    constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
     NoteKey(static_cast<int>(key), true);
     if (mApp)
         mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
-    if ((key != kF5 && key != kF9) || !CanQuickSaveOrLoad(key == kF5))
+    // The quick keys are the ones the controls screen binds and the help screen names (F5 and
+    // F6 until the player changes them); the interface swallows them and does the work here.
+    const UITranslator* keys =
+        mApp && mApp->mInterfaceMgr ? mApp->mInterfaceMgr->GetUITranslator() : nullptr;
+    const auto bound = [keys](int action) {
+        return static_cast<plat::WPARAM>(keys ? keys->GetKey(action)
+                                              : Registry::GetDefaultKeyBinding(action));
+    };
+    const bool save = key == bound(UIKeyType_QuickSave);
+    if ((!save && key != bound(UIKeyType_QuickLoad)) || !CanQuickSaveOrLoad(save))
         return;
-    if (key == kF5)
+    if (save)
         QuickSave();
     else
         QuickLoad();

@@ -56,8 +56,8 @@ public:
     void Redraw() override {}
     void OnStartup() override;
     void LoadDisplaySettings() override;
-    // Every key goes to the interface; then F5 saves the game (the quick save), F9 loads it, in
-    // the room and in a started game.
+    // Every key goes to the interface; then the quick save key (F5 unless rebound) saves the
+    // game, the quick load key (F6) loads it, in the room and in a started game.
     void OnKeyDown(plat::WPARAM key, plat::LPARAM) override;
     void OnKeyUp(plat::WPARAM key, plat::LPARAM) override;
     void OnLButtonDown(GPoint point) override;
@@ -166,13 +166,13 @@ public:
     void RequestStartupMessage();
     const SaveJournal& GetLoadJournal() const { return mLoadJournal; }
 
-    // The quick save of F5 and F9: the engine's own save game, in the save directory. A failure
+    // The quick save of F5 and F6: the engine's own save game, in the save directory. A failure
     // is shown to the player; a load that fails after the running game was given up ends
     // the program (the integer it throws).
     std::string QuickSavePath() const;
     bool QuickSave();
     bool QuickLoad();
-    // Whether F5 (save) or F9 (load) does its work now: in a started game over the game view
+    // Whether F5 (save) or F6 (load) does its work now: in a started game over the game view
     // and the layers the game's save allows, a save only while at rest; before a game, only in
     // the room shown with "-room" (never over the bare title).
     bool CanQuickSaveOrLoad(bool save) const;

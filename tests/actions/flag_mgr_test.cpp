@@ -76,7 +76,8 @@ TEST(FlagMgrTest, FlagsAndVariablesOutsideTheTablesAreNeverStored) {
 TEST(FlagMgrTest, UsingUpTheActiveItemClearsIt) {
     FlagTestWorld w;
     FlagMgr& f = *w.flags;
-    const int key = Item("KEY");
+    // Tobiah's notebook: an item the table gives him from the start.
+    const int key = Item("NOTEBOOK");
     ASSERT_NE(key, 0);
     EXPECT_EQ(f.GetInvStatus(key), InvItemStatus_TobyHas);
     EXPECT_TRUE(f.DoesEgoHaveInvItem(key));

@@ -315,10 +315,10 @@ TEST_F(DemoTobiahRun, TheLettersCloseUpShowsPageOneThenPageTwoAndTheLastPageTell
     app->mStageMgr->Shutdown();
 }
 
-// F5 and F9 reach a started game through the program's own key messages: F5 writes the quick
-// save while the game is at rest over the game view, F9 brings it back. Over the title (no
+// F5 and F6 reach a started game through the program's own key messages: F5 writes the quick
+// save while the game is at rest over the game view, F6 brings it back. Over the title (no
 // game yet), over the inventory and during an action F5 writes nothing.
-TEST_F(DemoTobiahRun, F5SavesAStartedGameAtRestAndF9LoadsIt) {
+TEST_F(DemoTobiahRun, F5SavesAStartedGameAtRestAndF6LoadsIt) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
@@ -329,7 +329,7 @@ TEST_F(DemoTobiahRun, F5SavesAStartedGameAtRestAndF9LoadsIt) {
         Frame(*game, 20);
         Frame(*game, 20);
     };
-    constexpr plat::WPARAM kF5 = 0x74, kF9 = 0x78;
+    constexpr plat::WPARAM kF5 = 0x74, kF6 = 0x75;
 
     // Not at rest and not over the game view: nothing is written.
     struct Case {
@@ -358,7 +358,7 @@ TEST_F(DemoTobiahRun, F5SavesAStartedGameAtRestAndF9LoadsIt) {
     ASSERT_TRUE(std::filesystem::exists(quick)) << Boxes();
     const int heard = Flag("HeardOfTheLock");
     app->mFlagMgr->SetGameFlagOn(heard);
-    press(kF9);
+    press(kF6);
     EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(heard)) << Boxes();
     EXPECT_TRUE(HasStage());
     int room = 0;

@@ -47,9 +47,11 @@ check() { # description, value, condition as an awk expression over v
     fi
 }
 
+# A program built with the sanitizers can take most of a minute to show its window on a machine
+# busy with the other suites.
 wait_window() {
     window=""
-    for _ in $(seq 300); do
+    for _ in $(seq 900); do
         window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
         [ -n "$window" ] && break
         sleep 0.1
