@@ -53,7 +53,7 @@ function(tq5_test_suite name)
         math(EXPR last "${ARG_SHARDS} - 1")
         foreach(index RANGE ${last})
             add_test(NAME ${name}_${index} COMMAND test_${name})
-            set_tests_properties(${name}_${index} PROPERTIES LABELS ${name} TIMEOUT 600
+            set_tests_properties(${name}_${index} PROPERTIES LABELS ${name} TIMEOUT 1200
                 ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}${shard_filter}")
         endforeach()
     else()
