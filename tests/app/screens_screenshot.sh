@@ -213,6 +213,9 @@ matches closeup "the camera's close-up matches its golden" 640x440+0+40
 stop
 
 # ---- the end screen ----
+# Any input ends the end screen: the pointer waits off the window's place, so the window
+# appearing under it cannot end the program before it is found.
+xdotool mousemove 1000 740
 start -vexil "FinishedScreen()"
 snap finished
 matches finished "the end screen matches its golden"
