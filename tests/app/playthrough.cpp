@@ -15,6 +15,9 @@
 #include "engine/core/sound_services.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
+#include "engine/display/display_state.h"
+#include "engine/display/screen_sprite.h"
+#include "engine/display/surface.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_hooks.h"
@@ -29,18 +32,69 @@
 #include "platform/os/input_journal.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
+#include "tests/app/png_rows.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 
 namespace {
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// The pixels' luminance, row after row; empty when the picture does not decode.
+std::vector<double> Luma(const std::string& png, int& width, int& height) {
+    width = height = 0;
+    if (png.empty())
+        return {};
+    const std::string rows = DecodeRows(png, width, height);
+    std::vector<double> luma(rows.size() / 3);
+    for (std::size_t i = 0; i < luma.size(); ++i) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(rows[at]); };
+        luma[i] = 0.114 * byte(3 * i) + 0.587 * byte(3 * i + 1) + 0.299 * byte(3 * i + 2);
+    }
+    return luma;
 }
 } // namespace
+
+double LumaSimilarity(const std::string& pngA, const std::string& pngB) {
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    const std::vector<double> a = Luma(pngA, wa, ha);
+    const std::vector<double> b = Luma(pngB, wb, hb);
+    constexpr int kWindow = 8;
+    if (a.empty() || wa != wb || ha != hb || wa < kWindow || ha < kWindow)
+        return -1;
+    constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
+    constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
+    constexpr double kCount = kWindow * kWindow;
+    double sum = 0;
+    int windows = 0;
+    for (int top = 0; top + kWindow <= ha; top += kWindow)
+        for (int left = 0; left + kWindow <= wa; left += kWindow) {
+            double ma = 0, mb = 0, va = 0, vb = 0, cov = 0;
+            for (int y = top; y < top + kWindow; ++y)
+                for (int x = left; x < left + kWindow; ++x) {
+                    ma += a[static_cast<std::size_t>(y) * wa + x];
+                    mb += b[static_cast<std::size_t>(y) * wa + x];
+                }
+            ma /= kCount;
+            mb /= kCount;
+            for (int y = top; y < top + kWindow; ++y)
+                for (int x = left; x < left + kWindow; ++x) {
+                    const double da = a[static_cast<std::size_t>(y) * wa + x] - ma;
+                    const double db = b[static_cast<std::size_t>(y) * wa + x] - mb;
+                    va += da * da;
+                    vb += db * db;
+                    cov += da * db;
+                }
+            va /= kCount - 1;
+            vb /= kCount - 1;
+            cov /= kCount - 1;
+            sum += ((2 * ma * mb + kC1) * (2 * cov + kC2)) /
+                   ((ma * ma + mb * mb + kC1) * (va + vb + kC2));
+            ++windows;
+        }
+    return sum / windows;
+}
 
 Playthrough::Playthrough(const TempDir& game) {
     plat::audio::GetHeadlessAudioConfig().Reset();
@@ -48,11 +102,13 @@ Playthrough::Playthrough(const TempDir& game) {
     mOldDirectory = plat::CurrentDirectory();
     mOldConfig = plat::GetEnv("XDG_CONFIG_HOME");
     setenv("XDG_CONFIG_HOME", (mSettings / "config").c_str(), 1);
-    const std::string archive = ReadBytes(TQ5_DEMO_ARCHIVE);
+    const std::string archive = ReadFileBytes(TQ5_DEMO_ARCHIVE);
     EXPECT_FALSE(archive.empty()) << "the demo's archive is not built: " << TQ5_DEMO_ARCHIVE;
     game.Write("core.vrn", archive);
-    // Saves go beside the archive, where the next run finds them.
-    game.Write("tq5.ini", "[App]\r\nSave Game Path = " + game.Path() + "\r\n");
+    // Saves go beside the archive, where the next run finds them; captions are on, as a player
+    // without sound has them.
+    game.Write("tq5.ini",
+               "[App]\r\nSave Game Path = " + game.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
     EXPECT_TRUE(plat::ChangeDirectory(game.Path()));
 }
 
@@ -148,6 +204,35 @@ PlayCheckpoint Playthrough::Now(const PlayCheckpoint& like) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "wanted " << checkpoint << "\n   found " << now << "\n"
                                          << Boxes();
+}
+
+bool Playthrough::SaveScreen(const std::string& path) {
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    GSurface* surface =
+        mGame != nullptr && screen != 0 ? FindSpriteGSurface(*mGame, screen) : nullptr;
+    return surface != nullptr && surface->SaveImage(path.c_str(), kImagePng, 0);
+}
+
+// To make the pictures again after a deliberate change, run the Playthrough tests with
+// TQ5_WRITE_JOURNAL_GOLDENS=1 and look at each tests/app/golden/journal_*.png before committing.
+::testing::AssertionResult Playthrough::LooksLike(const std::string& golden) {
+    const std::string goldenPath = std::string(TQ5_SOURCE_DIR) + "/tests/app/golden/" + golden;
+    // Kept where a failed run leaves it for a look.
+    const std::string shot = (std::filesystem::temp_directory_path() / golden).string();
+    if (!SaveScreen(shot))
+        return ::testing::AssertionFailure() << "no frame to take for " << golden;
+    if (std::getenv("TQ5_WRITE_JOURNAL_GOLDENS") != nullptr) {
+        std::filesystem::copy_file(shot, goldenPath,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return ::testing::AssertionSuccess();
+    }
+    // The same moment drawn again differs at most in a few pixels of a moving figure.
+    constexpr double kAlike = 0.95;
+    const double alike = LumaSimilarity(ReadFileBytes(shot), ReadFileBytes(goldenPath));
+    if (alike >= kAlike)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the frame at " << Elapsed() << " ms is " << shot
+                                         << ", alike to " << goldenPath << " by " << alike;
 }
 
 std::string Playthrough::Boxes() {

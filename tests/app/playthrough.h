@@ -26,6 +26,10 @@ struct PlayCheckpoint {
     int score = 0;
 };
 
+// How alike two PNG pictures are in structure: the mean SSIM of their luminance over 8x8
+// windows, 1 for the same picture; -1 when either does not decode or their sizes differ.
+double LumaSimilarity(const std::string& pngA, const std::string& pngB);
+
 class Playthrough {
 public:
     // One frame of virtual time, as a steady 50 frames a second.
@@ -48,6 +52,10 @@ public:
     ::testing::AssertionResult Reaches(const PlayCheckpoint& checkpoint);
     // The story as it stands now, in the checkpoint's terms for the flags and the time given.
     PlayCheckpoint Now(const PlayCheckpoint& like);
+    // Writes the last frame drawn as a PNG; false when there is none.
+    bool SaveScreen(const std::string& path);
+    // Compares the last frame drawn with the committed picture of that name.
+    ::testing::AssertionResult LooksLike(const std::string& golden);
 
     bool HasQuit() const { return mQuit; }
     int ExitCode() const { return mExitCode; }
