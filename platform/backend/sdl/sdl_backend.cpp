@@ -31,6 +31,9 @@ public:
     }
     ~SdlBackend() override {
         ReleaseDisplay();
+        // The replay's clock goes before SDL's audio: a sound output still open then follows
+        // the wall clock again instead of waiting for ticks that no longer come.
+        mReplay.reset();
         SDL_Quit();
     }
 
