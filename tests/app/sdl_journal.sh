@@ -10,7 +10,8 @@
 # RASTERIZER is the render path ("hardware": the 3D device, or "software"). Moments count in
 # milliseconds from the program's start, as the journal's times do. The run's ticks are the
 # replay's own (a fixed step a frame), and the sound output follows them, so a stretch of the
-# journal is the same stretch of the audio file however slowly the machine draws.
+# journal is the same stretch of the audio file however slowly the machine draws. First a
+# journal with a bad line is given: the program names it and ends with code 1.
 #   sdl_journal.sh --compare DIR DIR
 #     the frames two such runs (one through each render path) wrote at the same moments
 #     agree as the render paths' comparison asks.
@@ -91,6 +92,16 @@ if [ -n "$until_ms" ]; then
 else
     cp "$journal" "$run_journal"
 fi
+
+# A journal that cannot be read is named with its line, and the run ends with code 1 instead
+# of taking the window's input.
+printf '# one good line, one bad\n10 256 13 0\nx 257 13 0\n' >"$work/bad.jrn"
+code=0
+TQ5_REPLAY_INPUT="$work/bad.jrn" timeout 600 "$program" -window -rasterizer "$rasterizer" \
+    >"$work/bad.txt" 2>&1 || code=$?
+check "a journal that cannot be read ends the run with code 1" "$code" "v == 1"
+check "the error names the journal and its line" \
+    "$(grep -c "bad.jrn:3: bad time" "$work/bad.txt" || true)" "v == 1"
 
 # The program ends a second after the later of the journal's last event and its last shot: a
 # shot at the end keeps it running to there.

@@ -43,20 +43,17 @@ std::unique_ptr<SdlReplay> SdlReplay::FromEnvironment() {
 }
 
 void SdlReplay::Poll() {
-    if (mEnded)
-        return;
+    // The quit is asked again at every poll until the program ends: a wait loop of the start-up
+    // may take one and go on.
     if (mFailed) {
-        mEnded = true;
         PostQuitMessage(1);
         return;
     }
     const std::uint32_t now = mBeat.Now();
     mInput.PostDue(now);
     // The journal is over: the program ends as a termination signal would end it.
-    if (mInput.Pending() == 0 && now >= mEndTick) {
-        mEnded = true;
+    if (mInput.Pending() == 0 && now >= mEndTick)
         PostQuitMessage(0);
-    }
 }
 
 void SdlReplay::Refresh() {

@@ -51,7 +51,6 @@ private:
     std::size_t mNextShot = 0;
     std::uint32_t mEndTick = kOrigin;
     bool mFailed = false;
-    bool mEnded = false;
 };
 
 } // namespace plat::sdl
