@@ -247,6 +247,10 @@ App::~App() {
     if (mReportMgr != nullptr && mInterfaceMgr != nullptr && mInterfaceMgr->GetGlobalLayer())
         mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(mReportMgr);
     // ---- deletion, second group first ----
+    // Lines still being spoken hold their speakers: they end while the stage's actors exist,
+    // as they do when a stage unloads (a quit in the middle of a conversation).
+    if (mDialogueMgr != nullptr)
+        mDialogueMgr->StopAll();
     // mStageMgr: the stage goes before the managers it uses.
     delete mStageMgr;
     mStageMgr = nullptr;

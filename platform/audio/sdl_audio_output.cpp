@@ -1,8 +1,15 @@
 #include "platform/audio/sdl_audio_output.h"
 
+#include "platform/os/clock.h"
+
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 namespace plat::audio {
 
@@ -24,7 +31,17 @@ public:
         want.channels = 2;
         want.samples = 1024;
         want.callback = &SdlAudioOutput::Callback;
-        want.userdata = &core;
+        want.userdata = this;
+        mCore = &core;
+        mRate = rate;
+        mStopping = false;
+        // On a virtual clock (a replayed run) the output follows the ticks instead of the
+        // wall: its n-th frame is the tick count's n-th 1/rate of a second, so that what it
+        // writes lines up with the run's moments however fast the run goes. The time before
+        // it opened is silence.
+        mPaced = IsClockReplaced();
+        mFramesOut = 0;
+        mSilentUntil = mPaced ? FramesAt(TimeGetTime()) : 0;
         SDL_AudioSpec have{};
         mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (mDevice == 0) {
@@ -39,6 +56,7 @@ public:
     }
 
     void Stop() override {
+        mStopping = true;
         if (mDevice != 0) {
             SDL_CloseAudioDevice(mDevice); // waits for a running callback
             mDevice = 0;
@@ -46,12 +64,37 @@ public:
     }
 
 private:
+    std::uint64_t FramesAt(std::uint32_t tick) const {
+        return static_cast<std::uint64_t>(tick) * mRate / 1000u;
+    }
+
     static void Callback(void* user, Uint8* stream, int length) {
-        auto* core = static_cast<DeviceCore*>(user);
-        core->Mix(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 4);
+        auto* self = static_cast<SdlAudioOutput*>(user);
+        auto* out = reinterpret_cast<std::int16_t*>(stream);
+        std::size_t frames = static_cast<std::size_t>(length) / 4;
+        if (self->mPaced) {
+            const std::uint64_t end = self->mFramesOut + frames;
+            while (!self->mStopping && self->FramesAt(TimeGetTime()) < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            self->mFramesOut = end;
+            if (end - frames < self->mSilentUntil) {
+                const auto silent = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(frames, self->mSilentUntil - (end - frames)));
+                std::memset(out, 0, silent * 4);
+                out += silent * 2;
+                frames -= silent;
+            }
+        }
+        self->mCore->Mix(out, frames);
     }
 
     SDL_AudioDeviceID mDevice = 0;
+    DeviceCore* mCore = nullptr;
+    std::uint32_t mRate = 0;
+    std::atomic<bool> mStopping{false};
+    bool mPaced = false;
+    std::uint64_t mFramesOut = 0;
+    std::uint64_t mSilentUntil = 0;
 };
 
 } // namespace

@@ -44,6 +44,10 @@ void SetClockSource(ClockSource source, void* context) {
     gSource.store(&gSlots[gSlot], std::memory_order_release);
 }
 
+bool IsClockReplaced() {
+    return gSource.load(std::memory_order_acquire) != nullptr;
+}
+
 void SetSleepHandler(SleepHandler handler, void* context) {
     gSleepHandler.store(nullptr);
     gSleepContext.store(context);

@@ -10,6 +10,8 @@ std::uint32_t TimeGetTime();
 // A replacement tick source (context passed back); null restores the monotonic clock.
 using ClockSource = std::uint32_t (*)(void* context);
 void SetClockSource(ClockSource source, void* context);
+// True while a replacement source is installed: the ticks are virtual, not the wall's.
+bool IsClockReplaced();
 
 void Sleep(std::uint32_t ms);
 

@@ -98,6 +98,31 @@ TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthM
     app->mStageMgr->Shutdown();
 }
 
+// The program ends in the middle of Madame Roux's greeting (a quit, or the system's termination
+// signal): the line being spoken ends while its speaker still exists, which the sanitizers
+// check as the game goes.
+TEST_F(DemoRoomRun, EndingTheProgramWhileMadameRouxSpeaksStopsHerLineBeforeSheGoes) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    Actor* roux = GoToTheStoreroom(*app, [&] { Frame(*game, 20); });
+    ASSERT_NE(roux, nullptr) << Boxes();
+    SettleActions(*game);
+    DialogueMgr* dialogue = GetDialogueMgr();
+    ASSERT_NE(dialogue, nullptr);
+    ActionMgr* actions = app->mActionMgr;
+    NounObject* object = actions->GetCurrentNouns()->GetObject(NounTable::GetId("LANDLADY"));
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(actions->ExecuteAction(object->GetNoun(), VerbTable::GetId("TALK"), object));
+    auto rouxSpeaking = [&] {
+        return !dialogue->GetLines().empty() && dialogue->GetLines().front()->mActor == roux;
+    };
+    for (int i = 0; i < 2000 && !rouxSpeaking(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(rouxSpeaking()) << Boxes();
+    Stop();
+}
+
 // Every case script of the demo's ".nvc" files compiles against the game's own functions: a
 // call to a function the game does not export (a name left over from a draft) is found here,
 // not when a player first clicks.

@@ -1,13 +1,38 @@
 // Recorded input: the journal's lines, its errors by file and line, and its replay by the
-// headless backend at the clock's times.
+// headless backend at the clock's times, counted from where the replay began.
+#include "platform/os/clock.h"
 #include "platform/os/input_journal.h"
+#include "platform/os/input_replay.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
+#include "tests/support/temp_dir.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 using namespace plat;
+
+namespace {
+// The first window, which replayed input goes to.
+HWND MakeJournalWindow() {
+    WindowClass wc;
+    wc.name = "JournalWindow";
+    wc.proc = DefWindowProc;
+    RegisterClass(wc);
+    return CreateWindowEx(0, "JournalWindow", "J", 0, 0, 0, 100, 100);
+}
+
+// Takes every message waiting; true when a key went down among them.
+bool TakeKeyDown() {
+    MSG msg;
+    bool seen = false;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        seen = seen || msg.message == WM_KEYDOWN;
+    return seen;
+}
+} // namespace
 
 TEST(InputJournal, LinesReadBackAsTheEventsWritten) {
     const std::vector<InputEvent> events = {
@@ -54,11 +79,7 @@ TEST(InputJournal, ABadLineNamesTheFileAndLineAndKeepsNothing) {
 
 TEST(InputJournal, HeadlessReplayPostsEachEventWhenTheClockReachesIt) {
     HeadlessSession session(1000);
-    WindowClass wc;
-    wc.name = "JournalWindow";
-    wc.proc = DefWindowProc;
-    RegisterClass(wc);
-    HWND window = CreateWindowEx(0, "JournalWindow", "J", 0, 0, 0, 100, 100);
+    HWND window = MakeJournalWindow();
     session.backend().SetInputJournal(
         {{1000, WM_KEYDOWN, 80, 1}, {1500, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6)}});
     auto drain = [] {
@@ -79,5 +100,43 @@ TEST(InputJournal, HeadlessReplayPostsEachEventWhenTheClockReachesIt) {
     GetBackend().PollEvents();
     EXPECT_EQ(drain(), std::vector<UINT>{WM_LBUTTONDOWN});
     EXPECT_EQ(session.backend().PendingJournalEvents(), 0u);
+    DestroyWindow(window);
+}
+
+TEST(InputJournal, AJournalNamedAtStartCountsItsTimesFromTheBackendsStart) {
+    TempDir dir;
+    const std::string path = dir.Write("run.jrn", "100 256 80 1\n");
+    setenv("TQ5_REPLAY_INPUT", path.c_str(), 1);
+    HeadlessSession session(50000);
+    unsetenv("TQ5_REPLAY_INPUT");
+    HWND window = MakeJournalWindow();
+    auto keyDown = [] {
+        GetBackend().PollEvents();
+        return TakeKeyDown();
+    };
+    session.clock().Advance(99);
+    EXPECT_FALSE(keyDown()) << "an event 100 ms into the journal waits for 100 ms of the run";
+    session.clock().Advance(1);
+    EXPECT_TRUE(keyDown());
+    EXPECT_EQ(session.backend().PendingJournalEvents(), 0u);
+    DestroyWindow(window);
+}
+
+TEST(InputJournal, AReplayPostsNothingBeforeItsOriginEvenAcrossTheTicksWrap) {
+    HeadlessSession session(0xFFFFFF00u);
+    HWND window = MakeJournalWindow();
+    InputReplay replay;
+    // The origin lies 0x100 ticks ahead, past the wrap; the event 0x10 after it.
+    replay.SetEvents({{0x10, WM_KEYDOWN, 80, 1}}, 0);
+    auto posted = [&] {
+        replay.PostDue(TimeGetTime());
+        return TakeKeyDown();
+    };
+    EXPECT_FALSE(posted()) << "0x100 ticks before the origin";
+    session.clock().Advance(0x10F);
+    EXPECT_FALSE(posted()) << "one tick before the event";
+    session.clock().Advance(1);
+    EXPECT_TRUE(posted());
+    EXPECT_EQ(replay.Pending(), 0u);
     DestroyWindow(window);
 }

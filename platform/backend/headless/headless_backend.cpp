@@ -23,8 +23,9 @@ extern "C" void OnCloseSignal(int) {
 
 HeadlessBackend::HeadlessBackend() {
     if (const char* path = std::getenv("TQ5_REPLAY_INPUT"); path != nullptr && *path != '\0') {
+        // The journal's times count from the backend's start, which is the program's.
         std::string error;
-        if (!ReadInputJournal(path, mJournal, error))
+        if (!mReplay.Load(path, TimeGetTime(), error))
             std::fprintf(stderr, "%s\n", error.c_str());
     }
 }
@@ -83,21 +84,11 @@ int HeadlessBackend::GetSystemMetric(int index) {
 }
 
 void HeadlessBackend::SetInputJournal(std::vector<InputEvent> events) {
-    mJournal = std::move(events);
-    mJournalNext = 0;
+    mReplay.SetEvents(std::move(events));
 }
 
 void HeadlessBackend::PollEvents() {
-    const std::uint32_t now = TimeGetTime();
-    while (mJournalNext < mJournal.size() && mJournal[mJournalNext].time <= now &&
-           WindowCount() > 0) {
-        const InputEvent& e = mJournal[mJournalNext++];
-        if (e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN || e.message == WM_KEYUP ||
-            e.message == WM_SYSKEYUP)
-            SetKeyDown(static_cast<int>(e.wParam & 0xFF),
-                       e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN);
-        PostMessage(WindowAt(0), e.message, e.wParam, e.lParam);
-    }
+    mReplay.PostDue(TimeGetTime());
     // A termination signal ends the program without asking the game (a close would).
     if (gCloseRequested.exchange(false))
         PostQuitMessage(0);

@@ -4,6 +4,7 @@
 // recorded; screen metrics are fixed and settable.
 #include "platform/os/backend.h"
 #include "platform/os/input_journal.h"
+#include "platform/os/input_replay.h"
 
 #include <condition_variable>
 #include <deque>
@@ -57,7 +58,7 @@ public:
     int RaiseCount() const { return mRaiseCount; }
     // Recorded input, posted to the first window as the clock reaches each event's time.
     void SetInputJournal(std::vector<InputEvent> events);
-    std::size_t PendingJournalEvents() const { return mJournal.size() - mJournalNext; }
+    std::size_t PendingJournalEvents() const { return mReplay.Pending(); }
     // SIGINT or SIGTERM end the message loop: the system ends the program without asking it.
     static void InstallCloseOnSignal();
 
@@ -78,8 +79,7 @@ private:
     int mWarpCount = 0;
     int mRaiseCount = 0;
     std::uint32_t mNextId = 1;
-    std::vector<InputEvent> mJournal;
-    std::size_t mJournalNext = 0;
+    InputReplay mReplay;
 
     std::mutex mWakeLock;
     std::condition_variable mWakeSignal;

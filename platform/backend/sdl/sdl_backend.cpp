@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_keymap.h"
+#include "platform/backend/sdl/sdl_replay.h"
 #include "platform/os/clock.h"
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
@@ -22,17 +23,23 @@ namespace {
 
 class SdlBackend : public Backend {
 public:
-    explicit SdlBackend(Uint32 wakeEvent) : mWakeEvent(wakeEvent) {
+    explicit SdlBackend(Uint32 wakeEvent)
+        : mWakeEvent(wakeEvent), mReplay(SdlReplay::FromEnvironment()) {
         if (const char* path = std::getenv("TQ5_RECORD_INPUT"); path != nullptr && *path != '\0')
             if (!mJournal.Open(path))
                 std::fprintf(stderr, "%s: the input journal cannot be written\n", path);
     }
     ~SdlBackend() override {
         ReleaseDisplay();
+        // The replay's clock goes before SDL's audio: a sound output still open then follows
+        // the wall clock again instead of waiting for ticks that no longer come.
+        mReplay.reset();
         SDL_Quit();
     }
 
-    std::unique_ptr<DisplayHost> MakeDisplayHost() override { return CreateSdlDisplayHost(); }
+    std::unique_ptr<DisplayHost> MakeDisplayHost() override {
+        return CreateSdlDisplayHost(mReplay.get());
+    }
 
     const char* Name() const override { return "sdl"; }
     bool CharactersFromKeys() const override { return false; }
@@ -171,6 +178,8 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event))
             Translate(event);
+        if (mReplay)
+            mReplay->Poll();
         Display().ShowPending();
     }
 
@@ -374,8 +383,24 @@ private:
         PostMessage(w, message, wParam, lParam);
     }
 
+    // While a journal plays, the window's own keyboard and mouse are not the player's: the
+    // pointer the game warps comes back as motion, and a hand on the keys would change the run.
+    static bool IsPlayersInput(Uint32 type) {
+        switch (type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void Translate(const SDL_Event& event) {
-        if (event.type == mWakeEvent)
+        if (event.type == mWakeEvent || (mReplay && IsPlayersInput(event.type)))
             return;
         switch (event.type) {
         case SDL_QUIT:
@@ -433,6 +458,7 @@ private:
 
     Uint32 mWakeEvent;
     InputJournalWriter mJournal;
+    std::unique_ptr<SdlReplay> mReplay;
 };
 
 } // namespace

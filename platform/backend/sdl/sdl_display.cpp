@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/sdl_display.h"
 
+#include "platform/backend/sdl/sdl_replay.h"
 #include "platform/display/surface.h"
 #include "platform/os/window_state.h"
 
@@ -58,7 +59,7 @@ void ReportFirstFrame(SDL_Renderer* renderer) {
 
 class SdlDisplayHost : public DisplayHost {
 public:
-    SdlDisplayHost() {
+    explicit SdlDisplayHost(SdlReplay* replay) : mReplay(replay) {
         SDL_DisplayMode desktop{};
         if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
             desktop.w = 1024;
@@ -137,6 +138,8 @@ public:
         SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
         SDL_RenderClear(mRenderer);
         SDL_RenderCopy(mRenderer, mTexture, &src, &dst);
+        if (mReplay)
+            mReplay->Shown(mRenderer);
         SDL_RenderPresent(mRenderer);
         if (++mShownFrames == 1 && std::getenv("TQ5_DISPLAY_STATS"))
             ReportFirstFrame(mRenderer);
@@ -144,6 +147,10 @@ public:
 
     void WaitForRefresh() override {
         ++mRefreshWaits;
+        if (mReplay) {
+            mReplay->Refresh();
+            return;
+        }
         const auto now = Clock::now();
         if (mNextRefresh < now - mPeriod)
             mNextRefresh = now;
@@ -222,14 +229,15 @@ private:
     GammaRamp mGammaRamp;
     PixelFormat mGammaFormat;
     bool mGammaBuilt = false;
+    SdlReplay* mReplay;
     Clock::duration mPeriod{};
     Clock::time_point mNextRefresh{};
 };
 
 } // namespace
 
-std::unique_ptr<DisplayHost> CreateSdlDisplayHost() {
-    return std::make_unique<SdlDisplayHost>();
+std::unique_ptr<DisplayHost> CreateSdlDisplayHost(SdlReplay* replay) {
+    return std::make_unique<SdlDisplayHost>(replay);
 }
 
 SDL_Renderer* GetWindowRenderer(SDL_Window* window) {

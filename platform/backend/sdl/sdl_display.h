@@ -11,7 +11,10 @@ struct SDL_Window;
 
 namespace plat::sdl {
 
-std::unique_ptr<DisplayHost> CreateSdlDisplayHost();
+class SdlReplay;
+
+// With a replay, its beat takes the place of the screen's refresh and it sees each frame shown.
+std::unique_ptr<DisplayHost> CreateSdlDisplayHost(SdlReplay* replay = nullptr);
 // The window's renderer, made on first use: SDL's software renderer unless TQ5_RENDERER names
 // another (an accelerated renderer on a machine without a graphics processor loads a whole GL
 // stack for what is a single texture copy a frame).
