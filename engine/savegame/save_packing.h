@@ -41,7 +41,7 @@ bool InflateWhole(const char* data, std::size_t size, std::size_t limit, std::st
 // objects' inflated copy (which holds the header's bytes too, so positions stay the file's).
 class GSaveInputStream : public GInputStream {
 public:
-    GSaveInputStream(const std::string& file) : mFile(file.data(), int32_t(file.size())) {}
+    explicit GSaveInputStream(const std::string& file) : mFile(file.data(), int32_t(file.size())) {}
 
     // Goes on at the same position in `unpacked`, which the stream does not own.
     void SwitchTo(const std::string& unpacked);
