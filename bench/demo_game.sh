@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The demo game as a player meets it: start-up to the title screen's first frame, the frame
-# time of the busiest location of the recorded cellar journal (tests/app/journals/cellar.jrn)
-# per render path at 640x480 and 1024x768, resident memory after the whole journal, and the
-# game's binary save and load at the journal's middle. Every figure is the median of five runs.
+# time of the busiest location of the recorded story (tests/app/journals/story.jrn, then the
+# program started again from its save with story_restored.jrn) per render path at 640x480 and
+# 1024x768, resident memory after the whole story, and the game's binary save and load where the
+# story saves itself between its journals. Every figure is the median of five runs.
 #   bash bench/demo_game.sh [PROGRAM]    (default: build/bench/main/tq5, then build/release)
 # The journal's figures come from bench_journal_game beside the program's build (the program
-# started in-process from its title, the journal replayed headless on the virtual clock, one
-# 20 ms frame at a time, so that every run plays the same game). The environment chooses where
+# started from its title, each journal replayed headless on the virtual clock, one 20 ms frame
+# at a time, so that every run plays the same game). The environment chooses where
 # it runs:
 #   TQ5_BENCH_CORE   the core every run is pinned to (default 0; empty: not pinned)
 #   DISPLAY          an X display for the start-up in a window; when unset and Xvfb is
@@ -60,11 +61,11 @@ for _ in 1 2 3 4 5; do
     journal_json "$work/memory.json" 'BM_JournalMemory' 1
     json_values "$work/memory.json" resident_mb | cut -f3
 done >"$work/rss"
-echo "resident memory after the whole journal: $(median <"$work/rss") MB (goal < 64 MB)"
+echo "resident memory after the whole story: $(median <"$work/rss") MB (goal < 64 MB)"
 
 journal_json "$work/save.json" 'BM_(Save|Load)AtMiddle' 5
 json_values "$work/save.json" time | while IFS=$'\t' read -r name label ms; do
     what=save
     [[ $name == *Load* ]] && what=load
-    echo "binary $what at the journal's middle ($label): $ms ms (goal < 20 ms)"
+    echo "binary $what where the story saves itself ($label): $ms ms (goal < 20 ms)"
 done

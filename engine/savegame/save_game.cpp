@@ -7,8 +7,8 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/savegame/save_game_header.h"
+#include "engine/savegame/save_packing.h"
 #include "engine/storage/binary_persist.h"
-#include "engine/storage/compressed_streams.h"
 #include "engine/storage/compression.h"
 #include "engine/storage/engine_persist.h"
 #include "engine/storage/memory_input_stream.h"
@@ -32,6 +32,8 @@ namespace {
 // Larger files are not saves of this game.
 constexpr std::int64_t kMaxSaveBytes = std::int64_t(1) << 30;
 constexpr std::size_t kMinSaveBytes = 20;
+// Objects that inflate to more than this are not a save of this game either.
+constexpr std::size_t kMaxObjectBytes = std::size_t(1) << 28;
 // The closing line of a text save, after the objects.
 constexpr char kTextEnd[] = "\r\n[PersistEndDelimiter]\r\n";
 constexpr std::string_view kTextEndName = "[PersistEndDelimiter]";
@@ -152,10 +154,12 @@ bool EndsWithClosingLine(const std::string& bytes) {
 
 // Refuses a save whose structure does not check out, before anything of the running game is
 // released: a binary save must hold its recorded size and one whole zlib stream of objects,
-// and its maps are read once ahead; a text save must end with its closing line and is walked
-// once by name. Values are data and are not judged.
+// which is inflated here once into `unpacked` (the header's bytes, then the objects), and its
+// maps are read once ahead; a text save must end with its closing line and is walked once by
+// name. Values are data and are not judged.
 void CheckWholeSave(const std::string& bytes, bool binary, const SaveGameHeader& header,
-                    std::size_t dataOffset, const GPersistLoader& loader, GPersistState& reader) {
+                    std::size_t dataOffset, const GPersistLoader& loader, GPersistState& reader,
+                    std::string& unpacked) {
     std::string why;
     if (!binary) {
         if (!EndsWithClosingLine(bytes))
@@ -164,19 +168,23 @@ void CheckWholeSave(const std::string& bytes, bool binary, const SaveGameHeader&
             Refuse(why);
         return;
     }
-    if (header.mFileSize != bytes.size())
+    if (header.mFileSize != bytes.size() || dataOffset >= bytes.size())
         throw GPersistState::kCorruption;
-    // Our binary saves are always compressed; objects that form a whole zlib stream in a save
-    // that says they are not compressed are a save whose flag was altered.
-    if (CompressedDataIsWhole(bytes, dataOffset) != header.mCompressed)
+    if (header.mCompressed) {
+        unpacked.assign(bytes, 0, dataOffset);
+        if (!InflateWhole(bytes.data() + dataOffset, bytes.size() - dataOffset, kMaxObjectBytes,
+                          unpacked))
+            throw GPersistState::kCorruption;
+    } else if (CompressedDataIsWhole(bytes, dataOffset)) {
+        // Our binary saves are always compressed; objects that form a whole zlib stream in a
+        // save that says they are not compressed are a save whose flag was altered.
         throw GPersistState::kCorruption;
+    }
     // The maps from a stream of their own: the real reader stays where the header left it.
-    GMemoryInputStream again(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    const std::string& objects = header.mCompressed ? unpacked : bytes;
+    GMemoryInputStream again(objects.data(), static_cast<std::int32_t>(objects.size()));
     again.Seek(static_cast<std::int32_t>(dataOffset), 0);
-    GInflateInputStream inflate(&again);
-    if (header.mCompressed && !inflate.BeginDecompression())
-        throw GPersistState::kCorruption;
-    GBinaryPersistReader maps(nullptr, inflate);
+    GBinaryPersistReader maps(nullptr, again);
     if (!loader.CheckStructure(maps, why))
         Refuse(why);
 }
@@ -336,7 +344,7 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
         CopyHeaderToJournal(header, journal);
 
         GStringOutputStream file;
-        GDeflateOutputStream deflate(&file);
+        GSaveDeflateStream deflate(&file);
         GPersistSaver saver(host.GetPersistEngine());
         std::unique_ptr<GPersistState> writer;
         if (binary)
@@ -357,8 +365,8 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
         header.mDataOffset = static_cast<std::uint32_t>(file.Tell());
         progress.ReportSavePhase(3, 0.0f);
         const bool compress = binary && header.mCompressed;
-        if (compress && !deflate.BeginCompression())
-            throw GPersistState::kWriteError;
+        if (compress)
+            deflate.BeginCompression();
         saver.WriteObjects(*writer);
         if (!binary) {
             // The text form records no length: its last line shows that nothing was cut off.
@@ -393,14 +401,16 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
         if (bytes.size() < kMinSaveBytes)
             throw GPersistState::kUnrecognizedFormat;
         const bool binary = bytes.compare(4, 4, "Save") == 0;
-        GMemoryInputStream memory(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        GInflateInputStream inflate(&memory);
+        // A text save is read straight from memory; a binary one moves on to its inflated
+        // objects after the header.
+        GMemoryInputStream text(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        GSaveInputStream file(bytes);
         GPersistLoader loader(host.GetPersistEngine());
         std::unique_ptr<GPersistState> reader;
         if (binary)
-            reader = std::make_unique<GBinaryPersistReader>(&loader, inflate);
+            reader = std::make_unique<GBinaryPersistReader>(&loader, file);
         else
-            reader = std::make_unique<GTextPersistReader>(&loader, inflate);
+            reader = std::make_unique<GTextPersistReader>(&loader, text);
         reader->SetProgress(&progress);
         progress.ReportLoadPhase(2, 0.0f);
         SaveGameHeader header;
@@ -410,10 +420,12 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
             throw GPersistState::kUnrecognizedFormat;
         CopyHeaderToJournal(header, journal);
         // Everything is checked before the running game is given up.
-        CheckWholeSave(bytes, binary, header, static_cast<std::size_t>(memory.Tell()), loader,
-                       *reader);
-        if (binary && header.mCompressed && !inflate.BeginDecompression())
-            throw GPersistState::kWriteError;
+        std::string unpacked;
+        const std::int32_t dataOffset = binary ? file.Tell() : text.Tell();
+        CheckWholeSave(bytes, binary, header, static_cast<std::size_t>(dataOffset), loader, *reader,
+                       unpacked);
+        if (binary && header.mCompressed)
+            file.SwitchTo(unpacked);
         Ventrix* engine = GetEngine();
         replacing = true;
         if (engine)

@@ -7,6 +7,7 @@
 #include "engine/script/vexil_types.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -139,6 +140,7 @@ bool SObjectData::Read(const std::string& name, const std::uint8_t* buffer, std:
     mName = name;
     ctx.mName = name;
     ctx.mComponent.clear();
+    ctx.mCompiledMaxDepth = -1;
     if (IsImage(buffer, size)) {
         mBuffer.assign(buffer, buffer + size);
     } else if (ctx.mCompile) {
@@ -214,8 +216,19 @@ bool SObjectData::Read(const std::string& name, const std::uint8_t* buffer, std:
             return false;
     }
     ctx.mComponent.clear();
+    if (!VerifyTables(ctx))
+        return false;
+    // Code this process just compiled is sound by construction and the compiler counted its
+    // stack; only images from files and saves are untrusted and walked path by path.
+    const int compiled = ctx.mCompiledMaxDepth;
+    if (compiled < 0 || compiled > kSMaxStackDepth)
+        return VerifyCode(ctx);
+#ifndef NDEBUG
     if (!VerifyCode(ctx))
         return false;
+    assert(compiled >= mMaxStackDepth);
+#endif
+    mMaxStackDepth = compiled;
     return true;
 }
 
@@ -316,12 +329,7 @@ struct FlowState {
 };
 } // namespace
 
-bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
-    ctx.mComponent = kComponentNames[SComp_Code];
-    auto fail = [&](std::uint32_t at, const std::string& why) {
-        ctx.Report(ZReport_Error, "invalid code at offset " + std::to_string(at) + ": " + why);
-        return false;
-    };
+bool SObjectData::VerifyTables(XVexilLoadContext& ctx) {
     for (std::size_t i = 0; i < mVariables.size(); ++i)
         if (mVariables[i].mType == XVexilType_String && !StringAt(mVariables[i].mValue)) {
             ctx.mComponent = kComponentNames[SComp_Variables];
@@ -340,6 +348,15 @@ bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
                 return false;
             }
     }
+    return true;
+}
+
+bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
+    ctx.mComponent = kComponentNames[SComp_Code];
+    auto fail = [&](std::uint32_t at, const std::string& why) {
+        ctx.Report(ZReport_Error, "invalid code at offset " + std::to_string(at) + ": " + why);
+        return false;
+    };
     if (mFunctions.empty()) {
         ctx.mComponent.clear();
         return true;

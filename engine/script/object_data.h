@@ -56,6 +56,9 @@ struct XVexilLoadContext {
                        XVexilLoadContext& ctx, std::vector<std::uint8_t>& image)>
         mCompile;
 
+    /// Set by the compiler: the deepest stack its fresh code reaches; -1 for read images.
+    int mCompiledMaxDepth = -1;
+
     std::string mName;      // script name, for locations
     std::string mComponent; // component being read, empty between components
 
@@ -151,6 +154,7 @@ public:
 private:
     bool ReadComponent(int id, const std::uint8_t* start, std::size_t size, XVexilLoadContext& ctx);
     bool ParseEntries(int id, XVexilLoadContext& ctx);
+    bool VerifyTables(XVexilLoadContext& ctx);
     bool VerifyCode(XVexilLoadContext& ctx);
 
     std::string mName;

@@ -715,5 +715,6 @@ bool CompileVexilSource(const std::string& name, const uint8_t* text, size_t siz
                           *ctx.mpReporter))
         return false;
     image = compiler.Output().Image();
+    ctx.mCompiledMaxDepth = compiler.Output().MaxStackDepth();
     return true;
 }

@@ -1,7 +1,10 @@
 #include "engine/script/vexil_output.h"
 
+#include "engine/script/vexil_opcodes.h"
 #include "engine/script/vexil_types.h"
 #include "platform/os/local_time.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,22 @@ void XVexilOutput::EmitOpcode(int opcode) {
         mWriter.AddDebugLine(0, static_cast<uint32_t>(mCode.size()), static_cast<uint32_t>(mLine));
         mLineStarted = true;
     }
+    // Statements leave the stack empty, so branches join at the depth the straight line has and
+    // counting in emission order bounds what any path can reach.
+    const XVexilOpInfo* info = XVexilOpInfoOf(static_cast<unsigned>(opcode));
+    int pops = info ? info->mPops : 0;
+    if (opcode >= XOp_CallSysFunctionV && opcode <= XOp_CallSysFunctionS) {
+        // A call takes its arguments and their count, pushed just before it.
+        std::size_t n = mCode.size();
+        int32_t count = 0;
+        if (n >= 5 && mCode[n - 5] == XOp_PushI)
+            for (int i = 0; i < 4; ++i)
+                count |= static_cast<int32_t>(mCode[n - 4 + static_cast<std::size_t>(i)])
+                         << (8 * i);
+        pops = count + 1;
+    }
+    mDepth = std::max(0, mDepth - pops) + (info ? info->mPushes : 0);
+    mMaxDepth = std::max(mMaxDepth, mDepth);
     mCode.push_back(static_cast<uint8_t>(opcode));
 }
 

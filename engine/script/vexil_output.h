@@ -17,6 +17,8 @@ public:
     int AppendOperand(int32_t value); // returns the position of its first byte
     void Patch(int pos, int32_t value);
     int CodeLength() const { return static_cast<int>(mCode.size()); }
+    /// Deepest value stack the code emitted so far can reach, counted in emission order.
+    int MaxStackDepth() const { return mMaxDepth; }
     void OnNewLine(int line);
 
     int AddSysImport(const std::string& name, int returnType, std::span<const uint8_t> params);
@@ -42,4 +44,6 @@ private:
     std::vector<uint8_t> mCode;
     int mLine = 1;
     bool mLineStarted = false;
+    int mDepth = 0;
+    int mMaxDepth = 0;
 };

@@ -7,6 +7,9 @@
 #include "engine/display/surface.h"
 #include "engine/savegame/save_game.h"
 #include "engine/savegame/save_game_header.h"
+#include "engine/storage/compressed_streams.h"
+#include "engine/storage/memory_input_stream.h"
+#include "engine/storage/string_output_stream.h"
 #include "engine/storage/version_info.h"
 #include "platform/display/display_device.h"
 #include "tests/support/headless_session.h"
@@ -140,6 +143,16 @@ protected:
             << host.messages[0];
     }
 
+    // A binary save's bytes; `data` is where its objects begin.
+    std::string SavedBinary(const char* description, std::size_t& data) {
+        SaveJournal journal;
+        EXPECT_TRUE(SaveGame(host, journal, path, description, true, 0));
+        SaveGameHeader header;
+        EXPECT_TRUE(ReadSaveHeader(path, header));
+        data = header.mDataOffset;
+        return ReadFile(path);
+    }
+
     HeadlessSession session;
     SaveEngine engine;
     TempDir dir;
@@ -196,11 +209,8 @@ TEST_F(SaveGameTest, ASaveCarriesHeaderThumbnailAndGraphInBothForms) {
 
 TEST_F(SaveGameTest, DamagedSavesAreRefusedWithAMessageAndTheGameUntouched) {
     SaveJournal journal;
-    ASSERT_TRUE(SaveGame(host, journal, path, "good", true, 0));
-    const std::string good = ReadFile(path);
-    SaveGameHeader header;
-    ASSERT_TRUE(ReadSaveHeader(path, header));
-    const std::size_t data = header.mDataOffset;
+    std::size_t data = 0;
+    const std::string good = SavedBinary("good", data);
     ASSERT_GT(good.size(), data + 10);
     struct Case {
         const char* what;
@@ -265,6 +275,53 @@ TEST_F(SaveGameTest, ASaveKilledAtAnyPointLeavesThePreviousSaveWhole) {
     host.graph.nodes.clear();
     ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
     TakeLoadedNodes();
+}
+
+// Earlier builds deflated a save's objects piece by piece as they were written; such a save
+// (the same objects, zlib's own stream) loads to the same graph.
+TEST_F(SaveGameTest, ASaveWhoseObjectsWereDeflatedPieceByPieceLoads) {
+    std::size_t data = 0;
+    const std::string ours = SavedBinary("earlier build", data);
+
+    GMemoryInputStream packed(ours.data() + data, static_cast<std::int32_t>(ours.size() - data));
+    GInflateInputStream inflate(&packed);
+    ASSERT_TRUE(inflate.BeginDecompression());
+    std::string objects;
+    char byte;
+    while (inflate.Read(&byte, 1, 1) == 1)
+        objects += byte;
+    ASSERT_FALSE(objects.empty());
+    GStringOutputStream earlier;
+    GDeflateOutputStream deflate(&earlier);
+    ASSERT_TRUE(deflate.BeginCompression());
+    for (std::size_t at = 0; at < objects.size(); at += 100)
+        ASSERT_EQ(deflate.Write(
+                      objects.data() + at,
+                      static_cast<std::int32_t>(std::min<std::size_t>(100, objects.size() - at)),
+                      1),
+                  1);
+    ASSERT_TRUE(deflate.EndCompression());
+
+    // The header records the file's size, followed by a checksum of 0.
+    auto sizeField = [](std::size_t size) {
+        std::string field;
+        for (int shift = 0; shift < 32; shift += 8)
+            field += static_cast<char>((size >> shift) & 0xFF);
+        return field + std::string(4, '\0');
+    };
+    std::string bytes = ours.substr(0, data) + earlier.GetData();
+    const std::size_t at = bytes.find(sizeField(ours.size()));
+    ASSERT_LT(at, data);
+    bytes.replace(at, 8, sizeField(bytes.size()));
+    WriteFile(path, bytes);
+
+    std::vector<int> before;
+    for (const auto& n : host.graph.nodes)
+        before.push_back(n->mValue * 1000 + n->mNext->mValue);
+    std::sort(before.begin(), before.end());
+    SaveJournal journal;
+    ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+    EXPECT_EQ(TakeLoadedNodes(), before);
 }
 
 // The smallest change that shows each fault, made to saves our writers wrote: a flipped byte

@@ -55,6 +55,23 @@ TEST_F(Programs, SnippetExpressionsLeaveTheirValueInRc) {
     }
 }
 
+// The compiler counts the stack its code needs: right-nested operands keep every left one on the
+// stack, as deep as the parser lets source nest.
+TEST_F(Programs, DeeplyNestedExpressionsRunWithTheirValue) {
+    constexpr int kLevels = 40;
+    std::string text;
+    for (int i = 0; i < kLevels; ++i)
+        text += "1+(";
+    text += "1";
+    text.append(kLevels, ')');
+    int h = BuildSource(*mVexil, "nested", "symbols{int rc$;}code{eval$(){rc$=" + text + ";}}");
+    ASSERT_NE(h, -1);
+    ASSERT_NE(mVexil->CallFunction(h, "eval$", nullptr, nullptr, XVexilEngine::kRunToCompletion),
+              -1);
+    EXPECT_EQ(XVexilToInt(Var(h, 0)), kLevels + 1);
+    mVexil->ReleaseProgram(h);
+}
+
 TEST_F(Programs, LoopWithLabelAndGoto) {
     int h = BuildSource(*mVexil, "loop", ReadProgram("loop.vx"));
     ASSERT_NE(h, -1);

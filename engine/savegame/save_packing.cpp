@@ -1,0 +1,114 @@
+#include "engine/savegame/save_packing.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/storage/compression.h"
+
+#include <zlib.h>
+
+#if TQ5_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+namespace {
+constexpr int kLevel = 6;
+constexpr std::size_t kPiece = 1024;
+} // namespace
+
+std::string DeflateWhole(const void* data, std::size_t size) {
+#if TQ5_HAVE_LIBDEFLATE
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
+    if (compressor == nullptr)
+        return {};
+    std::string packed(libdeflate_zlib_compress_bound(compressor, size), '\0');
+    const std::size_t n =
+        libdeflate_zlib_compress(compressor, data, size, packed.data(), packed.size());
+    libdeflate_free_compressor(compressor);
+    packed.resize(n);
+    return packed;
+#else
+    uLongf n = compressBound(static_cast<uLong>(size));
+    std::string packed(n, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &n, static_cast<const Bytef*>(data),
+                  static_cast<uLong>(size), kLevel) != Z_OK)
+        return {};
+    packed.resize(n);
+    return packed;
+#endif
+}
+
+void GSaveDeflateStream::BeginCompression() {
+    mbCompressing = true;
+    mGathered.clear();
+}
+
+int32_t GSaveDeflateStream::Write(const void* buffer, int32_t size, int32_t count) {
+    if (!mbCompressing)
+        return mpTarget->Write(buffer, size, count);
+    const int64_t total = int64_t(size) * count;
+    if (size < 0 || count < 0 || total > INT32_MAX ||
+        mGathered.size() + std::size_t(total) > std::size_t(INT32_MAX))
+        return 0;
+    mGathered.append(static_cast<const char*>(buffer), std::size_t(total));
+    return count;
+}
+
+bool GSaveDeflateStream::EndCompression() {
+    if (!mbCompressing)
+        return true;
+    mbCompressing = false;
+    const std::string packed = DeflateWhole(mGathered.data(), mGathered.size());
+    std::string().swap(mGathered);
+    if (packed.empty())
+        return false;
+    for (std::size_t at = 0; at < packed.size(); at += kPiece) {
+        const auto piece = int32_t(std::min(kPiece, packed.size() - at));
+        if (mpTarget->Write(packed.data() + at, piece, 1) < 1)
+            return false;
+    }
+    return true;
+}
+
+bool InflateWhole(const char* data, std::size_t size, std::size_t limit, std::string& out) {
+    ZDecompressor inflater;
+    if (inflater.Init() < 0)
+        return false;
+    // Saves pack some five to one; the guess only saves regrowing.
+    const std::size_t start = out.size();
+    out.resize(start + std::min(limit, std::max<std::size_t>(size * 6, 1 << 16)));
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+    bool whole = false;
+    while (true) {
+        if (start + produced == out.size()) {
+            if (produced >= limit)
+                break;
+            out.resize(start + std::min(limit, produced * 2));
+        }
+        const std::size_t room = std::min<std::size_t>(out.size() - start - produced, INT32_MAX);
+        const std::size_t left = std::min<std::size_t>(size - consumed, INT32_MAX);
+        int used = 0;
+        const int n = inflater.Process(out.data() + start + produced, int(room),
+                                       left > 0 ? data + consumed : nullptr, int(left), used);
+        if (n < 0)
+            break;
+        produced += std::size_t(n);
+        consumed += std::size_t(used);
+        if (inflater.IsFinished()) {
+            whole = true;
+            break;
+        }
+        if (n == 0 && used == 0)
+            break;
+    }
+    inflater.End();
+    out.resize(start + produced);
+    return whole;
+}
+
+void GSaveInputStream::SwitchTo(const std::string& unpacked) {
+    mUnpacked = GMemoryInputStream(unpacked.data(), int32_t(unpacked.size()));
+    mUnpacked.Seek(mpCurrent->Tell(), 0);
+    mpCurrent = &mUnpacked;
+}
