@@ -427,11 +427,11 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
          "LIPSTICK",
          "TOBIAH",
          {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
+        {"TOBIAH", "PENCIL", "CRATE", {"That is no use here.", "f_cornflower"}},
         {"TOBIAH",
          "WATCH",
          "WREN",
          {"Thank you, Tobiah, but keep it. I have my hands full with this crate.", "f_lime"}},
-        {"TOBIAH", "PENCIL", "CRATE", {"That is no use here.", "f_cornflower"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.player) + " offers " + c.item + " to " + c.person);
