@@ -441,6 +441,8 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
         const int item = Item(c.item);
         ASSERT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
         app->mFlagMgr->SetEgoActiveInvItem(item);
+        // A remark of the room's own (the crate knocks now and then) takes no click meanwhile.
+        SettleActions(*game);
         NounObject* person =
             app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(c.person));
         ASSERT_NE(person, nullptr);
@@ -577,6 +579,7 @@ TEST_F(DemoTobiahRun, LookingAtAnItemInTheInventorySaysItsLineOverItsCloseUp) {
         ASSERT_EQ(EgoNoun(), NounTable::GetId(c.player));
         ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
         Frame(*game, 20);
+        SettleActions(*game);
         EXPECT_EQ(Act(*game, c.item, "INSPECT"), (std::vector<Heard>{c.line})) << Boxes();
         ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerCloseUp));
         ASSERT_NE(closeUp->GetCloseUp(), nullptr);
@@ -594,6 +597,7 @@ TEST_F(DemoTobiahRun, TheKitUsedWhereThereIsNoPrintToLiftGetsAnAnswer) {
     App* app = GetApp();
     const int kit = Item("FINGERPRINT_KIT");
     app->mFlagMgr->SetEgoActiveInvItem(kit);
+    SettleActions(*game);
     EXPECT_EQ(Act(*game, "HATCH", "FINGERPRINT_KIT"),
               (std::vector<Heard>{{"No prints worth lifting there.", "f_lime"}}))
         << Boxes();
