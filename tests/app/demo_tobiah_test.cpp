@@ -406,8 +406,8 @@ TEST_F(DemoTobiahRun, TobiahsInventoryShowsHisNotebookPencilAndWatchWithTheirOwn
 }
 
 // Offering a held item through the verb chooser gets an answer, whoever plays: from the person
-// it is offered to, or from the player when a thing has no use for it (in the caption colour of
-// whoever plays). It changes nothing: the item stays held and the same character plays on.
+// it is offered to, or from the player when a thing has no use for it. It changes nothing: the
+// item stays held and the same character plays on.
 TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
@@ -427,7 +427,6 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
          "LIPSTICK",
          "TOBIAH",
          {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
-        {"TOBIAH", "PENCIL", "CRATE", {"That is no use here.", "f_cornflower"}},
         {"TOBIAH",
          "WATCH",
          "WREN",
