@@ -32,14 +32,9 @@ if [ -n "$core" ] && command -v taskset >/dev/null; then
     pin=(taskset -c "$core")
 fi
 
+source scripts/xvfb_start.sh
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] && export DISPLAY=":$(head -1 "$work/display")"
+    start_xvfb 1280x1024x24 "$work/display" || true
 fi
 windowed=""
 [ -n "${DISPLAY:-}" ] && windowed=sdl

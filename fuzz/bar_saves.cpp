@@ -3,16 +3,11 @@
 // graphics bar's list. The bar then shows its camera views and has them clicked; the list is
 // laid out again, pointed at, released on and drawn. A loaded list keeps a row per item, its
 // box as high as its rows and never left of the screen's margin.
-#include "app/screens/rc_bar.h"
-#include "app/screens/rc_bar_game.h"
-#include "app/screens/rc_bar_popper.h"
 #include "app/screens/selection_box.h"
-#include "app/ui/layer.h"
 #include "app/ui/mouse_trap.h"
-#include "app/world/app.h"
 #include "engine/display/font.h"
-#include "engine/storage/config_file.h"
 #include "fuzz/persist_read.h"
+#include "fuzz/rc_bar_stage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,22 +16,12 @@
 
 namespace {
 
-class FuzzGame : public RCBarGame {
+class FuzzGame : public FuzzBarGame {
 public:
-    int GetCurrentLayerType() override { return 11; }
     void CollectRoomAngles(std::vector<std::string>& names) override {
         names.insert(names.end(), {"a", "b"});
     }
-    Registry* GetSettings() override { return nullptr; }
-    void OpenLayer(int, int) override {}
-    void CloseLayer(int) override {}
-    void Quit() override {}
 };
-
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
 
 } // namespace
 
@@ -45,18 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool text = (data[0] & 1) != 0;
     FuzzGame game;
-    SetRCBarGame(&game);
-    {
-        App app(nullptr, nullptr);
-        app.BuildInterface();
-        Layer layer(GRect(0, 0, 640, 480));
-        layer.Show(true);
-        layer.Push(2);
-
-        RCBarPopper popper;
-        popper.mLayout = std::make_shared<RCBarData>();
-        popper.OnRightClick(GPoint(320, 200), 0);
-        RCBar& bar = *popper.GetRCBar();
+    WithRCBar(game, std::make_shared<RCBarData>(), GPoint(320, 200), [&](RCBarPopper&, RCBar& bar) {
         ReadSavedInstance(data + 1, size - 1, text, "RCBar",
                           [&](GPersistState& s) { RCBar::PersistMembers(&bar, s, 5); });
         Check(bar.mTopLayer >= -1 && bar.mTopLayer < 16);
@@ -90,9 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         box.Draw(0, nullptr);
         box.Notify(MouseTrap::kReportCode);
-        popper.CloseBar();
-        layer.Pop();
-    }
-    SetRCBarGame(nullptr);
+    });
     return 0;
 }

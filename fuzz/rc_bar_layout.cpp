@@ -4,13 +4,9 @@
 // with a hostile score form. Bytes up to the first NUL are the layout, the next line the score
 // form, the rest the drags. The thumbs stay on their tracks and every percent within 0..100.
 #include "app/screens/graphics_bar_game.h"
-#include "app/screens/rc_bar.h"
-#include "app/screens/rc_bar_game.h"
-#include "app/screens/rc_bar_popper.h"
 #include "app/ui/interface_mgr.h"
-#include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "engine/storage/config_file.h"
+#include "fuzz/rc_bar_stage.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,16 +16,11 @@
 
 namespace {
 
-class FuzzGame : public RCBarGame {
+class FuzzGame : public FuzzBarGame {
 public:
-    int GetCurrentLayerType() override { return 11; }
     std::string GetString(const std::string& key) override {
         return key == "ScoreText" ? scoreText : key;
     }
-    Registry* GetSettings() override { return nullptr; }
-    void OpenLayer(int, int) override {}
-    void CloseLayer(int) override {}
-    void Quit() override {}
     std::string scoreText;
 };
 
@@ -65,11 +56,6 @@ public:
     float lod = 1.0f;
 };
 
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-
 void CheckSliders(BarSliders& sliders) {
     for (int i = 0; i < sliders.GetCount(); ++i) {
         const int x = sliders.GetThumb(i).GetRect().left;
@@ -95,25 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzGame game;
     game.scoreText = std::string(rest.substr(0, line));
     rest = line == std::string_view::npos ? std::string_view() : rest.substr(line + 1);
-    SetRCBarGame(&game);
     FuzzDisplay display;
     SetGraphicsBarGame(&display);
-
-    {
-        App app(nullptr, nullptr);
-        app.BuildInterface();
-        Layer layer(GRect(0, 0, 640, 480));
-        layer.Show(true);
-        layer.Push(2);
-
-        ConfigFile file;
-        file.Scan(layoutText);
-        auto layout = std::make_shared<RCBarData>();
-        layout->ReadFrom(file);
-        RCBarPopper popper;
-        popper.mLayout = layout;
-        popper.OnRightClick(GPoint(data != nullptr && size > 0 ? data[0] * 3 : 0, 200), 0);
-        RCBar& bar = *popper.GetRCBar();
+    ConfigFile file;
+    file.Scan(layoutText);
+    auto layout = std::make_shared<RCBarData>();
+    layout->ReadFrom(file);
+    const GPoint at(data != nullptr && size > 0 ? data[0] * 3 : 0, 200);
+    WithRCBar(game, layout, at, [&](RCBarPopper& popper, RCBar& bar) {
         const GRect bounds = layout->mBounds;
         auto inside = [&] {
             const GRect r = bar.GetRect();
@@ -189,10 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The status line takes the score form as it is, or the plain one.
         const std::string status = RCBarPopper::StatusText();
         Check(status.size() < game.scoreText.size() + 256);
-        popper.CloseBar();
-        layer.Pop();
-    }
-    SetRCBarGame(nullptr);
+    });
     SetGraphicsBarGame(nullptr);
     return 0;
 }

@@ -8,7 +8,9 @@
 #include "engine/storage/file_handle.h"
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
+#include "engine/storage/file_mgrs_made.h"
 
+#include <cstdint>
 #include <vector>
 
 using namespace vocab_data;
@@ -49,19 +51,33 @@ std::string Trimmed(std::string s) {
 
 VerbTable::VerbTable() : mEntries(kCount) {}
 
+namespace {
+// The file manager the one table's entries answer for, and how many managers had been made
+// then: a manager that takes over (a game started again on other files) has its own
+// "verbs.txt" read.
+const GFileMgr* gTableFiles = nullptr;
+std::uint64_t gTableFilesMade = 0;
+
+void MarkTableCurrent() {
+    gTableFiles = gFileMgr;
+    gTableFilesMade = FileMgrsMade();
+}
+} // namespace
+
 VerbTable& VerbTable::Get() {
-    static VerbTable* table = [] {
-        auto* t = new VerbTable;
+    // Never destroyed: static objects of other units may still ask at exit.
+    static VerbTable* table = new VerbTable;
+    if (gFileMgr != nullptr && (gTableFiles != gFileMgr || gTableFilesMade != FileMgrsMade())) {
         uint32_t file = 0;
-        if (gFileMgr != nullptr)
-            gFileMgr->Open(file, "verbs.txt", GFileMgr::kModeRead);
-        if (file != 0) {
+        gFileMgr->Open(file, "verbs.txt", GFileMgr::kModeRead);
+        if (file == 0) {
+            table->Reset();
+        } else {
             GFileHandle owner(file);
             FileLineSource lines(file);
-            t->Load(lines, "verbs.txt");
+            table->Load(lines, "verbs.txt");
         }
-        return t;
-    }();
+    }
     return *table;
 }
 
@@ -87,6 +103,7 @@ int VerbTable::GetId(const char* name) {
 
 void VerbTable::Reset() {
     mEntries.assign(kCount, VerbEntry{});
+    MarkTableCurrent();
 }
 
 void VerbTable::Load(LineSource& lines, const char* fileName) {

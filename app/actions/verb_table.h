@@ -29,7 +29,8 @@ class VerbTable {
 public:
     static constexpr int kCount = 346;
 
-    // The one table; "verbs.txt" is read through the file manager at the first call.
+    // The one table; "verbs.txt" is read through the current file manager at the first call
+    // after that manager took over (a game started again on other files has their verbs).
     static VerbTable& Get();
 
     static bool IsValid(int verb) { return verb >= 0 && verb < kCount; }

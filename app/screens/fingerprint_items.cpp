@@ -11,14 +11,29 @@ using Outcome = FingerprintOutcome;
 // none (long brushing ends with a remark), the cellar's parchments several, each with its own
 // remark and each lifted print labelled until all are, and the magazine one whose owner a talk
 // must name before the card gives it.
-FingerprintItem Crate() {
+
+// An object of the kit: its noun, its picture and where that lies.
+FingerprintItem Object(const char* object, const char* picture, GPoint at) {
     FingerprintItem row;
-    row.object = "CRATE";
-    row.printItem = "CRATE_PRINT";
-    row.picture = "fp_crate";
-    row.picturePos = GPoint(400, 120);
+    row.object = object;
+    row.picture = picture;
+    row.picturePos = at;
+    return row;
+}
+
+// An object with one print, which the card turns into the item.
+FingerprintItem OnePrint(const char* object, const char* picture, GPoint at, const char* item,
+                         GPoint print) {
+    FingerprintItem row = Object(object, picture, at);
+    row.printItem = item;
     row.printCount = 1;
-    row.prints[0] = GPoint(470, 200);
+    row.prints[0] = print;
+    return row;
+}
+
+FingerprintItem Crate() {
+    FingerprintItem row =
+        OnePrint("CRATE", "fp_crate", GPoint(400, 120), "CRATE_PRINT", GPoint(470, 200));
     row.firstPrintLine = "Ecse0000001";
     row.outcome.scoreEvent = "e_110a_cse_take_rope";
     row.outcome.line = "Ecse0000001";
@@ -27,20 +42,14 @@ FingerprintItem Crate() {
 }
 
 FingerprintItem Lamp() {
-    FingerprintItem row;
-    row.object = "LAMP";
-    row.picture = "fp_lamp";
-    row.picturePos = GPoint(420, 100);
+    FingerprintItem row = Object("LAMP", "fp_lamp", GPoint(420, 100));
     row.noPrintLine = "Ecse0000001";
     row.noPrintCountsUse = true;
     return row;
 }
 
 FingerprintItem Parchments() {
-    FingerprintItem row;
-    row.object = "PARCHMENTS";
-    row.picture = "fp_parch";
-    row.picturePos = GPoint(400, 60);
+    FingerprintItem row = Object("PARCHMENTS", "fp_parch", GPoint(400, 60));
     row.printCount = 3;
     row.prints[0] = GPoint(430, 120);
     row.prints[1] = GPoint(520, 220);
@@ -59,13 +68,8 @@ FingerprintItem Parchments() {
 }
 
 FingerprintItem Magazine() {
-    FingerprintItem row;
-    row.object = "MAGAZINE";
-    row.printItem = "MAGAZINE_PRINT";
-    row.picture = "fp_mag";
-    row.picturePos = GPoint(410, 110);
-    row.printCount = 1;
-    row.prints[0] = GPoint(480, 250);
+    FingerprintItem row =
+        OnePrint("MAGAZINE", "fp_mag", GPoint(410, 110), "MAGAZINE_PRINT", GPoint(480, 250));
     row.outcome.askCode = 0xFFFE;
     row.outcome.line = "cse0000005";
     row.outcome.answerVar = "MagazineTalk";

@@ -34,9 +34,12 @@ constexpr const char* kSignNouns[] = {
     "LSR_CANCER",    "LSR_LEO",         "LSR_VIRGO",    "LSR_LIBRA",  "LSR_SCORPIO",
     "LSR_OPHIUCHUS", "LSR_SAGITTARIUS", "LSR_CAPRICORN"};
 
+// Every item has these, so they are defaults: a row of the item files for the same noun,
+// verb and case replaces one (a look that says the item's line as it opens the close-up).
 void Add(ActionData& actions, int noun, int verb, int caseId, const std::string& text) {
     NVCActionBody body;
     body.action = text;
+    body.isDefault = true;
     actions.AddAction(noun, verb, caseId, body, false);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/score_mgr.h"
+#include "app/world/stage_mgr.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/timer.h"
 #include "engine/core/ui_hooks.h"
@@ -125,6 +126,14 @@ void RCBarPopper::OnDeactivate(int time) {
     mpRCBar.reset();
     HideStatus();
     mpTimer->Stop();
+}
+
+void RCBarPopper::OnStateMessage(int state) {
+    EventHandler::OnStateMessage(state);
+    // A warp leaves the layer active, so no activation brings the line up to date; the
+    // pointer resting at the top keeps it shown.
+    if (state == StageMgr::kStateChanged && mpStatus != nullptr)
+        mpStatus->SetText(StatusText());
 }
 
 void RCBarPopper::StartCountdown() {

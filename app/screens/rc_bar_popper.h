@@ -44,6 +44,8 @@ public:
     bool OnMouseMove(GPoint point, GPoint movement, int flags) override;
     void OnActivate(int time) override;
     void OnDeactivate(int time) override;
+    // A change of place or time block while the line shows: it names the new ones.
+    void OnStateMessage(int state) override;
     void Notify(int code) override;
 
     // Deletes a shown bar.

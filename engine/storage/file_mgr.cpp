@@ -1,13 +1,25 @@
 #include "engine/storage/file_mgr.h"
 
 #include "engine/core/runtime_class.h"
+#include "engine/storage/file_mgrs_made.h"
+
+#include <atomic>
 
 GFileMgr* gFileMgr = nullptr;
+
+namespace {
+std::atomic<std::uint64_t> gMade{0};
+} // namespace
+
+std::uint64_t FileMgrsMade() {
+    return gMade.load();
+}
 
 GRuntimeClass GFileMgr::sRuntimeClass("GFileMgr", 1, sizeof(GFileMgr), 10, nullptr, nullptr,
                                       nullptr, 0, nullptr);
 
 GFileMgr::GFileMgr() {
+    ++gMade;
     sRuntimeClass.AddInstance(this);
 }
 

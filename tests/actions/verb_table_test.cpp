@@ -2,8 +2,14 @@
 #include "app/actions/verb_table.h"
 
 #include "engine/core/line_reader.h"
+#include "engine/storage/file_mgr.h"
+#include "engine/storage/path_file_mgr.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -59,3 +65,28 @@ TEST(VerbTableFile, AnUnknownTypeWordMakesTheVerbCodedAndEndsTheLine) {
 }
 
 } // namespace
+
+// The one table answers for the game's files: a file manager that takes over (a game started
+// again, on other files, even one made where the last one was) has its own "verbs.txt" read,
+// while a table loaded by hand stays as loaded for the manager it was loaded under.
+TEST(VerbTableFile, TheOneTableIsReadAgainThroughEachNewFileManager) {
+    GFileMgr* const saved = gFileMgr;
+    const int open = VerbTable::GetId("OPEN");
+    std::optional<PathFileMgr> files;
+    for (const char* cursor : {"c_first", "c_second"}) {
+        SCOPED_TRACE(cursor);
+        TempDir dir;
+        dir.Write("verbs.txt", std::string("[Verbs]\nOPEN, cursor = ") + cursor + "\n");
+        files.emplace();
+        files->AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0,
+                                  PathFileMgr::kUnindexed, false);
+        files->RebuildSearchPaths();
+        gFileMgr = &*files;
+        EXPECT_EQ(VerbTable::Get().GetCursorName(open), cursor);
+        TextLineSource lines("[Verbs]\nOPEN, cursor = c_by_hand\n");
+        VerbTable::Get().Load(lines, "verbs.txt");
+        EXPECT_EQ(VerbTable::Get().GetCursorName(open), "c_by_hand");
+    }
+    gFileMgr = saved;
+    VerbTable::Get().Reset();
+}

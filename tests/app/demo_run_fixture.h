@@ -25,8 +25,6 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
-#include "engine/storage/file_handle.h"
-#include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
 #include "main/program_services.h"
 #include "platform/audio/audio_device.h"
@@ -120,24 +118,11 @@ protected:
             CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         mStarted = true;
         auto* game = dynamic_cast<GameEngine*>(GetEngine());
-        ReloadVerbs();
         // Frames run once the window's activation has come through the queue.
         int code = 0;
         for (int i = 0; game != nullptr && game->m_Inactive != 0 && i < 20; ++i)
             PumpStep(window, code);
         return game;
-    }
-    // The verb table is read once per process; a test before this one may have loaded its own
-    // verbs or emptied the table, so the demo's are read again from its files.
-    static void ReloadVerbs() {
-        uint32_t file = 0;
-        if (gFileMgr != nullptr)
-            gFileMgr->Open(file, "verbs.txt", GFileMgr::kModeRead);
-        if (file == 0)
-            return;
-        GFileHandle owner(file);
-        FileLineSource lines(file);
-        VerbTable::Get().Load(lines, "verbs.txt");
     }
     void Stop() {
         if (!mStarted)

@@ -66,9 +66,7 @@ shoot() {
         shift
     done
     shift
-    "$program" -window -room "$@" >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window -room "$@"
     local waited=0
     for ((i = 0; i < ${#moments[@]}; i += 2)); do
         sleep $((moments[i] - waited))
@@ -94,9 +92,7 @@ shoot() {
 }
 
 if [ "${1:-}" = "--button" ]; then
-    "$program" -window -room >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window -room
     # The tip's pale strip in the band left of the button.
     tip_light() { convert "$out/$1.png" -crop 200x50+400+0 +repage -fx "r>0.9&&g>0.9&&b>0.7" -format "%[fx:mean]" info:; }
     sleep 2
@@ -118,17 +114,12 @@ if [ "${1:-}" = "--button" ]; then
     snap resumed
     middle=$(convert "$out/resumed.png" -gravity center -crop 200x60+0+0 +repage -format "%[fx:mean]" info:)
     check "a second click closes it" "$middle" "v > 0.3"
-    kill -TERM "$game"
-    wait "$game" || true
-    game=""
-    exit $((failures > 0))
+    end_program
 fi
 
 if [ "${1:-}" = "--help" ]; then
     golden=${2:-}
-    "$program" -window -room >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window -room
     sleep 2
     snap running
     xdotool key --window "$window" F1
@@ -164,16 +155,11 @@ if [ "${1:-}" = "--help" ]; then
     snap reopened
     ink "$out/reopened.png" "$work/reopened-ink.png"
     check "it opens again on page 2" "$(differ "$work/page2-ink.png" "$work/reopened-ink.png")" "v < 300"
-    kill -TERM "$game"
-    wait "$game" || true
-    game=""
-    exit $((failures > 0))
+    end_program
 fi
 
 if [ "${1:-}" = "--pause" ]; then
-    "$program" -window -room >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window -room
     sleep 2
     snap running
     xdotool key --window "$window" p
@@ -210,9 +196,7 @@ if [ "${1:-}" = "--pause" ]; then
 fi
 
 if [ "${1:-}" = "--camera" ]; then
-    "$program" -window -room >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window -room
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
     sleep 2
     snap orbit
@@ -256,9 +240,7 @@ if [ "${1:-}" = "--camera" ]; then
 fi
 
 if [ "${1:-}" = "--inventory" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window
     sleep 2
     xdotool key --window "$window" Return
     sleep 3
@@ -279,10 +261,7 @@ if [ "${1:-}" = "--inventory" ]; then
     snap closed
     gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/closed.png" null: 2>&1 || true)
     check "Escape closes the inventory" "$gone" "v < 20000"
-    kill -TERM "$game"
-    wait "$game" || true
-    game=""
-    exit $((failures > 0))
+    end_program
 fi
 
 if [ "${1:-}" = "--caption" ]; then
@@ -317,9 +296,7 @@ fi
 
 if [ "${1:-}" = "--timeblock" ]; then
     golden=${2:-}
-    "$program" -window >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window
     sleep 2
     xdotool key --window "$window" Return
     sleep 3
@@ -361,16 +338,11 @@ if [ "${1:-}" = "--timeblock" ]; then
     differs=$(compare -metric AE -fuzz 3% "$out/cellar.png" "$out/room.png" null: 2>&1 || true)
     check "the demo room follows the screen" "$differs" "v > 2000"
     check "the card is gone" "$(dial room)" "v < 0.8"
-    kill -TERM "$game"
-    wait "$game" || true
-    game=""
-    exit $((failures > 0))
+    end_program
 fi
 
 if [ "${1:-}" = "--title" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window
     sleep 2
     snap title
     # The pointer shows at the window's corner once the logo is over: left out.
@@ -397,9 +369,7 @@ fi
 
 if [ "${1:-}" = "--console" ]; then
     golden=${2:-}
-    "$program" -window >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window
     # The console's place on the 640 x 480 window: 5% in from the corner, 45% wide.
     corner() { convert "$out/$1.png" -crop 300x64+26+18 +repage "$2"; }
     sleep 2
@@ -411,13 +381,8 @@ if [ "${1:-}" = "--console" ]; then
     sleep 1
     snap console
     corner console "$out/console-corner.png"
-    if [ -n "$golden" ] && [ ! -f "$golden" ]; then
-        cp "$out/console-corner.png" "$golden"
-        echo "wrote $golden"
-    elif [ -n "$golden" ]; then
-        differs=$(compare -metric AE -fuzz 3% "$out/console-corner.png" "$golden" null: 2>&1 || true)
-        check "the console with its completed call matches its golden" "$differs" "v < 150"
-    fi
+    golden_check "the console with its completed call matches its golden" \
+        "$out/console-corner.png" "$golden" 3% 150
     corner title "$work/title-corner.png"
     shown=$(compare -metric AE -fuzz 6% "$work/title-corner.png" "$out/console-corner.png" null: 2>&1 || true)
     check "the console key shows the console over the title" "$shown" "v > 3000"
@@ -427,16 +392,11 @@ if [ "${1:-}" = "--console" ]; then
     corner hidden "$work/hidden-corner.png"
     gone=$(compare -metric AE -fuzz 6% "$work/title-corner.png" "$work/hidden-corner.png" null: 2>&1 || true)
     check "the console key again hides it" "$gone" "v < 200"
-    kill -TERM "$game"
-    wait "$game" || true
-    game=""
-    exit $((failures > 0))
+    end_program
 fi
 
 if [ "${1:-}" = "--play" ]; then
-    "$program" -window >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
     sleep 2
     snap title
@@ -469,9 +429,7 @@ fi
 
 if [ "${1:-}" = "--walk" ]; then
     golden=${2:-}
-    "$program" -window >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window
     differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
     # The crate turns on its own clock; the comparison covers it over.
     hide_crate() { convert "$1" -fill black -draw "rectangle 286,198 358,264" "$2"; }

@@ -14,6 +14,8 @@
 #include "app/screens/close_up_layer.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/plate.h"
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/button.h"
 #include "app/world/flag_mgr.h"
@@ -403,18 +405,20 @@ TEST_F(DemoTobiahRun, TobiahsInventoryShowsHisNotebookPencilAndWatchWithTheirOwn
     app->mStageMgr->Shutdown();
 }
 
-// Offering a held item to someone through the verb chooser gets an answer from that person,
-// whoever plays, and changes nothing: the item stays held and the same character plays on.
-TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneGetsThatPersonsAnswer) {
+// Offering a held item through the verb chooser gets an answer, whoever plays: from the person
+// it is offered to, or from the player when a thing has no use for it. It changes nothing: the
+// item stays held and the same character plays on.
+TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
     const struct {
         const char* player;
         const char* item;
-        const char* person;
+        const char* person; // or thing
         Heard answer;
     } cases[] = {
+        {"WREN", "CAMERA", "SHELF", {"That is no use here.", "f_lime"}},
         {"WREN",
          "CAMERA",
          "LANDLADY",
@@ -436,6 +440,8 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneGetsThatPersonsAnswer) {
         const int item = Item(c.item);
         ASSERT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
         app->mFlagMgr->SetEgoActiveInvItem(item);
+        // A remark of the room's own (the crate knocks now and then) takes no click meanwhile.
+        SettleActions(*game);
         NounObject* person =
             app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(c.person));
         ASSERT_NE(person, nullptr);
@@ -488,5 +494,112 @@ TEST_F(DemoTobiahRun, TheCratesChooserOffersThePickOnlyWhenItIsInHand) {
         VerbChooser::Close();
         Frame(*game, 20);
     }
+    app->mStageMgr->Shutdown();
+}
+
+// Every item the story hands out has its own art in the three sizes: the inventory's grid, the
+// right-click bar's button and the close-up. None falls back to the "undefined" card, and the
+// bar opened with the item in hand shows that item's button.
+TEST_F(DemoTobiahRun, EveryItemOfTheStoryHasItsOwnArtInTheGridOnTheBarAndCloseUp) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    auto* inventory =
+        dynamic_cast<InventoryLayer*>(app->mLayerMgr->GetLayer(kLayerInventory, true));
+    ASSERT_NE(inventory, nullptr);
+    for (const char* name :
+         {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "HAIRPIN", "PICK", "NOTE", "NOTEBOOK", "PENCIL",
+          "WATCH", "CRATE_PRINT", "MAGAZINE_PRINT", "LABELLED_PRINT"}) {
+        SCOPED_TRACE(name);
+        const int item = Item(name);
+        const std::string base = inventory->GetItemBaseName(item);
+        EXPECT_NE(base, "undefined");
+        for (const std::string& sprite :
+             {base + "9", inventory->GetItemIconName(item), inventory->GetCloseUpName(item)})
+            EXPECT_NE(game->TryLoadSprite(sprite.c_str(), 0), 0u) << sprite;
+
+        app->mFlagMgr->SetInvStatus(item, InvItemStatus_WrenHas, false);
+        app->mFlagMgr->SetEgoActiveInvItem(item);
+        RCBarPopper* popper = RCBarPopper::Get();
+        ASSERT_NE(popper, nullptr);
+        popper->OnRightClick(GPoint(320, 200), 0);
+        Frame(*game, 20);
+        ASSERT_NE(popper->GetRCBar(), nullptr);
+        const Button& button = popper->GetRCBar()->mCurrInvBtn;
+        EXPECT_TRUE(button.IsVisible());
+        EXPECT_EQ(button.mUpSprite,
+                  game->TryLoadSprite(inventory->GetItemIconName(item).c_str(), 0));
+        popper->CloseBar();
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// Looking at an item in the inventory says what it is, in the voice of the one who holds it,
+// while its close-up shows; the close-up stays up after the line.
+TEST_F(DemoTobiahRun, LookingAtAnItemInTheInventorySaysItsLineOverItsCloseUp) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    app->mFlagMgr->SetInvStatus(Item("PICK"), InvItemStatus_WrenHas, false);
+    app->mFlagMgr->SetInvStatus(Item("LABELLED_PRINT"), InvItemStatus_WrenHas, false);
+    auto* closeUp = dynamic_cast<CloseUpLayer*>(app->mLayerMgr->GetLayer(kLayerCloseUp, true));
+    ASSERT_NE(closeUp, nullptr);
+    const struct {
+        const char* player;
+        const char* item;
+        Heard line;
+        const char* picture;
+    } cases[] = {
+        {"WREN",
+         "CAMERA",
+         {"My old camera. Three shots left on the roll.", "f_lime"},
+         "camera6_alpha"},
+        {"WREN",
+         "LIPSTICK",
+         {"Crimson, and worn nearly down to the tube.", "f_lime"},
+         "lipstick6_alpha"},
+        {"WREN",
+         "PICK",
+         {"A hairpin with a waxy tip. It will not slip in a lock.", "f_lime"},
+         "pick6_alpha"},
+        {"WREN",
+         "LABELLED_PRINT",
+         {"Madame Roux's print, with her name on its label.", "f_lime"},
+         "printlbl6_alpha"},
+        {"TOBIAH",
+         "WATCH",
+         {"My father's pocket watch. It still keeps good time.", "f_cornflower"},
+         "watch6_alpha"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        if (EgoNoun() != NounTable::GetId(c.player))
+            Act(*game, "TOBIAH", "TALK");
+        ASSERT_EQ(EgoNoun(), NounTable::GetId(c.player));
+        ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+        Frame(*game, 20);
+        SettleActions(*game);
+        EXPECT_EQ(Act(*game, c.item, "INSPECT"), (std::vector<Heard>{c.line})) << Boxes();
+        ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerCloseUp));
+        ASSERT_NE(closeUp->GetCloseUp(), nullptr);
+        EXPECT_EQ(closeUp->GetCloseUp()->mName, c.picture);
+        app->mLayerMgr->PopToLayer(kLayerScene);
+        Frame(*game, 20);
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// The kit used where there is no print to lift gets the player's answer; the kit stays held.
+TEST_F(DemoTobiahRun, TheKitUsedWhereThereIsNoPrintToLiftGetsAnAnswer) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const int kit = Item("FINGERPRINT_KIT");
+    app->mFlagMgr->SetEgoActiveInvItem(kit);
+    SettleActions(*game);
+    EXPECT_EQ(Act(*game, "HATCH", "FINGERPRINT_KIT"),
+              (std::vector<Heard>{{"No prints worth lifting there.", "f_lime"}}))
+        << Boxes();
+    EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(kit));
     app->mStageMgr->Shutdown();
 }

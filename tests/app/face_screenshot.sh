@@ -20,9 +20,7 @@ face=220x200+200+100
 eyes=110x30+265+170
 mouth=80x30+280+235
 
-"$program" -window -vexil "StartGame()" >"$work/output.txt" 2>&1 &
-game=$!
-wait_window
+run_program -window -vexil "StartGame()"
 # The stage's first frames and the start-up status line are over.
 sleep 6
 # Her idle rises on her toes, three units: at this camera the whole figure stands 30 pixels
@@ -91,11 +89,5 @@ check "her eyes glance aside" "$glances" "v >= 2"
 check "her mouth moves while she speaks" "$words" "v >= 2"
 check "the shots differ only inside her face" "$worst" "v < 30"
 cp "$work/rest_1-face.png" "$out/face_golden_shot.png"
-if [ -n "$golden" ] && [ ! -f "$golden" ]; then
-    cp "$out/face_golden_shot.png" "$golden"
-    echo "wrote $golden"
-elif [ -n "$golden" ]; then
-    differ=$(compare -metric AE -fuzz 6% "$out/face_golden_shot.png" "$golden" null: 2>&1 || true)
-    check "her face matches the golden" "$differ" "v < 200"
-fi
+golden_check "her face matches the golden" "$out/face_golden_shot.png" "$golden" 6% 200
 exit $((failures > 0))

@@ -431,15 +431,28 @@ TEST_F(InventoryTest, AScreenChangeOnTopPushesItAgainAtRowZero) {
     EXPECT_TRUE(inventory->GetHighlight()->IsVisible());
 }
 
-TEST(InventoryLoad, ItemNounsTheirActionsAndTheDaysFilesPerTimeBlock) {
-    InstallGameVocabulary();
+// The game's vocabularies and a file manager over a scratch directory, for the inventory's
+// files; the previous manager comes back at the end.
+struct InventoryFiles {
+    InventoryFiles() {
+        InstallGameVocabulary();
+        files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0,
+                                 PathFileMgr::kUnindexed, false);
+        files.RebuildSearchPaths();
+        gFileMgr = &files;
+    }
+    ~InventoryFiles() {
+        gFileMgr = saved;
+        InstallGameNameTables(nullptr);
+    }
     TempDir dir;
     PathFileMgr files;
-    files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0, PathFileMgr::kUnindexed,
-                             false);
-    files.RebuildSearchPaths();
     GFileMgr* saved = gFileMgr;
-    gFileMgr = &files;
+};
+
+TEST(InventoryLoad, ItemNounsTheirActionsAndTheDaysFilesPerTimeBlock) {
+    InventoryFiles scratch;
+    TempDir& dir = scratch.dir;
     // Each file gives the lamp an action of its own verb.
     const char* verbsOf[][2] = {{"inv_all.nvc", "PUSH"},
                                 {"inv_1all.nvc", "READ"},
@@ -481,8 +494,28 @@ TEST(InventoryLoad, ItemNounsTheirActionsAndTheDaysFilesPerTimeBlock) {
         EXPECT_EQ(scanners, c.scanner ? 2 : 0) << c.block;
         EXPECT_EQ(pickups, 1) << c.block;
     }
-    gFileMgr = saved;
-    InstallGameNameTables(nullptr);
+}
+
+// The built-in actions every item has are defaults: the item file's row for the same noun,
+// verb and case takes the built-in's place (a look that also says a line), while a row of
+// another case is an action of its own beside it.
+TEST(InventoryLoad, AnItemFileRowTakesTheBuiltInActionsPlaceForItsNounVerbAndCase) {
+    InventoryFiles scratch;
+    scratch.dir.Write("inv_all.nvc", "CAMERA, INSPECT, NOT_CLOSEUP, script = {look();}\n"
+                                     "CAMERA, PICKUP, ALL, script = {take();}\n");
+    int block = 0;
+    ASSERT_TRUE(FindTimeBlockByCode("212p", block));
+    NounList nouns;
+    ActionData actions;
+    InventoryLayer::LoadInventory(block, nouns, actions);
+    const int camera = GetInvItemNoun(Item("CAMERA"));
+    std::vector<std::string> seen;
+    for (const NVCAction& a : actions.GetActions())
+        if (a.mNoun == camera && (a.mVerb == 108 || a.mVerb == 170))
+            seen.push_back(VerbTable::GetName(a.mVerb) + std::string(" ") +
+                           std::to_string(a.mCase) + " " + a.mBody.action);
+    EXPECT_EQ(seen, (std::vector<std::string>{"PICKUP 687 SetEgoActiveInvItem(\"CAMERA\");",
+                                              "INSPECT 991 look();", "PICKUP 83 take();"}));
 }
 
 } // namespace

@@ -21,9 +21,7 @@ golden=${4:-}
 mkdir -p "$out"
 source "$(dirname "$0")/xvfb_lib.sh"
 start() { # the script line the program runs at start
-    "$program" -window -vexil "$1" >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window -vexil "$1"
     sleep 3
 }
 # A new game past the title screen.
@@ -45,12 +43,6 @@ against_golden() { # description, shot
     elif [ -n "$golden" ]; then
         check "$1" "$(differ "$out/$2.png" "$golden")" "v < 600"
     fi
-}
-finish() {
-    kill -TERM "$game"
-    wait "$game" || true
-    game=""
-    exit $((failures > 0))
 }
 
 if [ "$mode" = "--kit" ]; then
@@ -75,7 +67,7 @@ if [ "$mode" = "--kit" ]; then
     check "brushing brings the print's light rings up" "$print" "v > 0.6"
     check "the crate shows no print before brushing" "$clean" "v < 0.6"
     against_golden "the half-brushed print matches its golden" brushed
-    finish
+    end_program
 fi
 
 if [ "$mode" = "--lsr" ]; then
@@ -98,7 +90,7 @@ if [ "$mode" = "--lsr" ]; then
     sleep 1
     snap again
     check "Right twice comes back to page 3" "$(differ "$out/page3.png" "$out/again.png")" "v < 100"
-    finish
+    end_program
 fi
 
 if [ "$mode" = "--laser" ]; then
@@ -113,7 +105,7 @@ if [ "$mode" = "--laser" ]; then
     snap star
     check "turning the heads moves the beams" "$(differ "$out/entered.png" "$out/star.png")" "v > 1000"
     against_golden "the five beams draw the star, matching its golden" star
-    finish
+    end_program
 fi
 echo "unknown mode $mode"
 exit 2

@@ -21,14 +21,7 @@ source "$(dirname "$0")/xvfb_lib.sh"
 matches() {
     local name=$1 crop=$2
     convert "$out/$name.png" -crop "$crop" +repage "$out/$name-bar.png"
-    if [ ! -f "$goldens/$name.png" ]; then
-        cp "$out/$name-bar.png" "$goldens/$name.png"
-        echo "wrote $goldens/$name.png"
-        return
-    fi
-    local differs
-    differs=$(compare -metric AE -fuzz 8% "$out/$name-bar.png" "$goldens/$name.png" null: 2>&1 || true)
-    check "$name matches its golden" "$differs" "v < 1500"
+    golden_check "$name matches its golden" "$out/$name-bar.png" "$goldens/$name.png" 8% 1500
 }
 # The share of the bottom band drawn in the ego's caption colour, lime (96, 255, 64).
 lime() {
@@ -121,7 +114,4 @@ done
 back=$(compare -metric AE -fuzz 6% "$work/cellar-room.png" "$work/closed-room.png" null: 2>&1 ||
     true)
 check "a click outside closes the bar and its bars" "$back" "v < 2000"
-kill -TERM "$game"
-wait "$game" || true
-game=""
-exit $((failures > 0))
+end_program

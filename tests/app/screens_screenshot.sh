@@ -30,9 +30,7 @@ source "$(dirname "$0")/xvfb_lib.sh"
 # start OPTIONS...: runs the program in a window and waits for the window; the pointer goes to
 # the window's bottom-right corner, which the comparisons leave out.
 start() {
-    "$program" -window "$@" >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    run_program -window "$@"
     sleep 2
     size=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
     width=${size%x*}
@@ -51,14 +49,7 @@ matches() {
     convert "$out/$name.png" -fill black \
         -draw "rectangle $((width - 40)),$((height - 40)) $width,$height" \
         ${crop:+-crop "$crop" +repage} "$shot"
-    if [ ! -f "$golden" ]; then
-        cp "$shot" "$golden"
-        echo "wrote $golden"
-        return
-    fi
-    local differs
-    differs=$(compare -metric AE -fuzz 3% "$shot" "$golden" null: 2>&1 || true)
-    check "$what" "$differs" "v < 200"
+    golden_check "$what" "$shot" "$golden" 3% 200
 }
 
 # Mean brightness of a part of a shot.

@@ -6,6 +6,15 @@
 #   wait_window                          sets $window once the program's window shows
 #   snap NAME                            writes the window's picture to $out/NAME.png
 #   console LINE                         runs a line on the developer console, then closes it
+#   run_program ARGUMENTS...             starts $program with them (its output in
+#                                        $work/output.txt, its process in $game) and waits for
+#                                        its window
+#   end_program                          ends the program by the termination signal and exits
+#                                        with the checks' verdict
+#   golden_check DESCRIPTION SHOT GOLDEN FUZZ MOST
+#                                        at most MOST pixels of the shot differ from the golden
+#                                        by more than FUZZ; without a golden file the shot is
+#                                        written there instead (an empty GOLDEN checks nothing)
 for tool in Xvfb xwd xdotool convert compare; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed"
@@ -24,17 +33,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb_start.sh"
+if ! start_xvfb 1024x768x24 "$work/display"; then
     echo "skipped: Xvfb did not start"
     exit 77
 fi
-export DISPLAY=":$(head -1 "$work/display")"
 export XDG_CONFIG_HOME="$work/config" TQ5_BACKEND=sdl SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=0
 
@@ -73,4 +76,27 @@ console() {
     sleep 1
     xdotool key --window "$window" ctrl+shift+grave
     sleep 1
+}
+
+run_program() {
+    "$program" "$@" >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+}
+
+end_program() {
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    exit $((failures > 0))
+}
+
+golden_check() { # description, shot, golden, fuzz, most pixels that may differ
+    [ -n "$3" ] || return 0
+    if [ ! -f "$3" ]; then
+        cp "$2" "$3"
+        echo "wrote $3"
+        return 0
+    fi
+    check "$1" "$(compare -metric AE -fuzz "$4" "$2" "$3" null: 2>&1 || true)" "v < $5"
 }

@@ -1,0 +1,15 @@
+# Starts a private Xvfb; sourced by the scripts that run the program under one.
+#   start_xvfb SIZE FILE   a server with one screen of SIZE (WIDTHxHEIGHTxDEPTH) on a display it
+#                          picks itself, its number written to FILE; sets $xvfb to the server's
+#                          process and exports DISPLAY. Returns 1 when it did not start in ten
+#                          seconds.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$2" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$2" ] && break
+        sleep 0.1
+    done
+    [ -s "$2" ] || return 1
+    export DISPLAY=":$(head -1 "$2")"
+}
