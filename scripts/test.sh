@@ -19,7 +19,7 @@ phase_done build
 # it takes only the cores the tests leave idle (the serial suite, the last long shares).
 fuzz_build_log="$build/fuzz_build.log"
 # In a process group of its own, so a failing test phase can end the whole build with it.
-setsid nice -n 19 bash scripts/fuzz.sh --build-only >"$fuzz_build_log" 2>&1 &
+setsid -w nice -n 19 bash scripts/fuzz.sh --build-only >"$fuzz_build_log" 2>&1 &
 fuzz_build=$!
 trap 'kill -- -"$fuzz_build" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
