@@ -41,7 +41,7 @@ function(tq5_test_suite name)
     # sharding), so the shares run side by side and none nears the time limit.
     if(ARG_SHARDS)
         # The entries that take longest start first (CTest orders by cost): the serial one,
-        # then the long tests on their own, then the shares.
+        # then the tests that share a lock (see below), the long tests on their own, the shares.
         set(cost 300000)
         # Tests matching the SERIAL filter play the whole program in child processes on a fixed
         # clock; they run on their own, before the rest, so a machine busy with the other
@@ -51,7 +51,7 @@ function(tq5_test_suite name)
             set(excluded "${ARG_SERIAL}")
             add_test(NAME ${name}_serial COMMAND test_${name})
             set_tests_properties(${name}_serial PROPERTIES LABELS ${name} TIMEOUT 1500 RUN_SERIAL TRUE
-                COST ${cost} ENVIRONMENT "GTEST_FILTER=${ARG_SERIAL}")
+                COST 500000 ENVIRONMENT "GTEST_FILTER=${ARG_SERIAL}")
         endif()
         # Each ALONE filter names tests long enough that a share holding two of them would be
         # the run's longest entry: each runs as an entry of its own and the shares skip it.
@@ -96,15 +96,15 @@ function(tq5_benchmark file)
 endfunction()
 
 # Tests that share a resource lock run one after another, so together they can be the run's
-# longest chain: they start right after the serial entries, unless they name a cost of their
-# own. Called deferred, at the end of the tests' folder, so it sees every test.
+# longest chain: they start right after the serial entries, before a suite's long tests and
+# shares, unless they name a cost of their own. Called deferred, at the end of the tests' folder, so it sees every test.
 function(tq5_start_locked_tests_first)
     get_property(tests DIRECTORY PROPERTY TESTS)
     foreach(test IN LISTS tests)
         get_test_property(${test} RESOURCE_LOCK lock)
         get_test_property(${test} COST cost)
         if(lock AND NOT cost)
-            set_tests_properties(${test} PROPERTIES COST 200000)
+            set_tests_properties(${test} PROPERTIES COST 400000)
         endif()
     endforeach()
 endfunction()
