@@ -25,7 +25,7 @@ endfunction()
 
 # One test executable per source folder: tests/<dir>/*.cpp, labelled with the folder.
 function(tq5_test_suite name)
-    cmake_parse_arguments(ARG "" "SHARDS;SERIAL" "DIRS;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS;SERIAL" "DIRS;LINKS;ALONE" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -40,20 +40,44 @@ function(tq5_test_suite name)
     # A large suite runs as several CTest entries, each a share of its tests (GoogleTest's own
     # sharding), so the shares run side by side and none nears the time limit.
     if(ARG_SHARDS)
+        # The entries that take longest start first (CTest orders by cost): the serial one,
+        # then the tests that share a lock (see below), the long tests on their own, the shares.
+        set(cost 300000)
         # Tests matching the SERIAL filter play the whole program in child processes on a fixed
-        # clock; they run on their own, after the shares, so a machine busy with the other
+        # clock; they run on their own, before the rest, so a machine busy with the other
         # suites cannot starve them.
-        set(shard_filter "")
+        set(excluded "")
         if(ARG_SERIAL)
-            set(shard_filter ";GTEST_FILTER=-${ARG_SERIAL}")
+            set(excluded "${ARG_SERIAL}")
             add_test(NAME ${name}_serial COMMAND test_${name})
             set_tests_properties(${name}_serial PROPERTIES LABELS ${name} TIMEOUT 1500 RUN_SERIAL TRUE
-                ENVIRONMENT "GTEST_FILTER=${ARG_SERIAL}")
+                COST 500000 ENVIRONMENT "GTEST_FILTER=${ARG_SERIAL}")
         endif()
+        # Each ALONE filter names tests long enough that a share holding two of them would be
+        # the run's longest entry: each runs as an entry of its own and the shares skip it.
+        # A test that matches none of them still runs, in a share.
+        foreach(filter IN LISTS ARG_ALONE)
+            math(EXPR cost "${cost} - 1")
+            string(REGEX REPLACE "[^A-Za-z0-9_.]" "" entry "${filter}")
+            add_test(NAME ${name}_${entry} COMMAND test_${name})
+            set_tests_properties(${name}_${entry} PROPERTIES LABELS ${name} TIMEOUT 1200
+                COST ${cost} ENVIRONMENT "GTEST_FILTER=${filter}")
+            if(excluded)
+                string(APPEND excluded ":${filter}")
+            else()
+                set(excluded "${filter}")
+            endif()
+        endforeach()
+        set(shard_filter "")
+        if(excluded)
+            set(shard_filter ";GTEST_FILTER=-${excluded}")
+        endif()
+        math(EXPR cost "${cost} - 1")
         math(EXPR last "${ARG_SHARDS} - 1")
         foreach(index RANGE ${last})
             add_test(NAME ${name}_${index} COMMAND test_${name})
             set_tests_properties(${name}_${index} PROPERTIES LABELS ${name} TIMEOUT 1200
+                COST ${cost}
                 ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}${shard_filter}")
         endforeach()
     else()
@@ -69,4 +93,69 @@ function(tq5_benchmark file)
     add_executable(bench_${stem} ${file})
     target_link_libraries(bench_${stem} PRIVATE ${ARG_LINKS} benchmark::benchmark
                           benchmark::benchmark_main)
+endfunction()
+
+# Tests that share a resource lock run one after another, so together they can be the run's
+# longest chain: they start right after the serial entries, before a suite's long tests and
+# shares, unless they name a cost of their own. Called deferred, at the end of the tests' folder, so it sees every test.
+function(tq5_start_locked_tests_first)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+        get_test_property(${test} RESOURCE_LOCK lock)
+        get_test_property(${test} COST cost)
+        if(lock AND NOT cost)
+            set_tests_properties(${test} PROPERTIES COST 400000)
+        endif()
+    endforeach()
+endfunction()
+
+# Definitions that carry a path of this checkout (sources, goldens, the built program) go only
+# on the sources that use them, directly or through a header: on every source of a target they
+# made all its objects miss the compiler cache in any other folder, a fresh clone's included.
+# A source that starts using one needs a new configure. Deferred, so it sees every source.
+function(tq5_path_definitions target)
+    # A deferred call reads its variables when it runs: the values go in as bracket arguments.
+    set(arguments "[==[${target}]==]")
+    foreach(definition IN LISTS ARGN)
+        string(APPEND arguments " [==[${definition}]==]")
+    endforeach()
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL tq5_apply_path_definitions ${arguments})")
+endfunction()
+
+function(tq5_apply_path_definitions target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(GLOB_RECURSE headers ${PROJECT_SOURCE_DIR}/tests/*.h)
+    foreach(definition IN LISTS ARGN)
+        string(REGEX MATCH "^[A-Za-z0-9_]+" macro "${definition}")
+        # The headers that use the macro, then those that include one of them, until none is
+        # added.
+        set(users "")
+        set(pattern "(^|[^A-Za-z0-9_])${macro}([^A-Za-z0-9_]|$)")
+        set(added TRUE)
+        while(added)
+            set(added FALSE)
+            foreach(header IN LISTS headers)
+                if(NOT header IN_LIST users)
+                    file(STRINGS ${header} hits REGEX "${pattern}")
+                    if(hits)
+                        list(APPEND users ${header})
+                        get_filename_component(name ${header} NAME)
+                        string(REPLACE "." "\\." name "${name}")
+                        string(APPEND pattern "|[/\"]${name}\"")
+                        set(added TRUE)
+                    endif()
+                endif()
+            endforeach()
+        endwhile()
+        foreach(source IN LISTS sources)
+            if(NOT IS_ABSOLUTE ${source})
+                set(source ${dir}/${source})
+            endif()
+            file(STRINGS ${source} hits REGEX "${pattern}")
+            if(hits)
+                set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+            endif()
+        endforeach()
+    endforeach()
 endfunction()

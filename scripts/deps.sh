@@ -10,9 +10,12 @@ packages=(build-essential cmake ninja-build ccache pkg-config bison
           libswscale-dev libswresample-dev ffmpeg libsdl2-ttf-dev x11-apps imagemagick
           espeak-ng
           libboost-graph-dev libbullet-dev libembree-dev)
+# One query for all of them: one per package took seconds on every run.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+            awk '/ install ok installed$/ {print $1}' || true)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus.
-# TQ5_FUZZ_SECONDS sets the time per target (default 10).
+# TQ5_FUZZ_SECONDS sets the time per target (default 10); --build-only stops after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -11,10 +11,13 @@ if ((${#targets[@]} == 0)); then
     exit 0
 fi
 export CCACHE_BASEDIR="$PWD"
+# Objects with debug information are otherwise cached per folder: a fresh clone rebuilt them all.
+export CCACHE_NOHASHDIR=1
 build=${TQ5_FUZZ_BUILD:-build/fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTQ5_FUZZ=ON -DTQ5_TESTS=OFF
 cmake --build "$build"
+[ "${1:-}" = --build-only ] && exit 0
 seconds=${TQ5_FUZZ_SECONDS:-10}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A target's own sanitizer defaults (a target may turn leak checks off) must not be overridden

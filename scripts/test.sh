@@ -1,21 +1,60 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the tests with the sanitizers and runs them.
+# Sets up a fresh machine, builds the tests with the sanitizers and runs them, then the fuzz
+# smoke runs. Each phase prints its wall time, so a slow run shows where its time went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/phase_time.sh
 bash scripts/deps.sh
+phase_done deps
 export CCACHE_BASEDIR="$PWD"
+# Debug objects would otherwise be cached per folder: a fresh clone elsewhere rebuilt them all.
+export CCACHE_NOHASHDIR=1
 build=${TQ5_TEST_BUILD:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ5_SANITIZE=ON -DTQ5_WERROR=ON \
       -DTQ5_TESTS=ON
+phase_done configure
 cmake --build "$build"
+phase_done build
+# The fuzz targets build in a tree of their own while the tests run, at the lowest priority:
+# it takes only the cores the tests leave idle (the serial suite, the last long shares).
+fuzz_build_log="$build/fuzz_build.log"
+# In a process group of its own, so a failing test phase can end the whole build with it.
+setsid -w nice -n 19 bash scripts/fuzz.sh --build-only >"$fuzz_build_log" 2>&1 &
+fuzz_build=$!
+trap 'kill -- -"$fuzz_build" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A suite that fails is run once more, so one flaky death test under load cannot fail a run;
 # a real fault fails twice.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+phase_done ctest
 # A test must not depend on what ran before it: the quick suites run again three times in a
-# shuffled order (the slow ones would add minutes for little).
+# shuffled order (the slow ones would add minutes for little), side by side.
+shuffled=()
 for suite in platform core script display savegame; do
-    "$build/tests/test_$suite" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1
+    "$build/tests/test_$suite" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1 \
+        >"$build/shuffled_$suite.log" 2>&1 &
+    shuffled+=("$suite:$!")
 done
+shuffle_failed=0
+for entry in "${shuffled[@]}"; do
+    suite=${entry%%:*}
+    if ! wait "${entry#*:}"; then
+        echo "test_$suite failed in a shuffled order:"
+        cat "$build/shuffled_$suite.log"
+        shuffle_failed=1
+    fi
+done
+((shuffle_failed == 0)) || exit 1
+echo "the quick suites passed three times each in shuffled orders"
+phase_done shuffled
+if ! wait "$fuzz_build"; then
+    trap - EXIT
+    echo "the fuzz build failed:"
+    tail -n 200 "$fuzz_build_log"
+    exit 1
+fi
+trap - EXIT
+phase_done "fuzz build (what the tests left of it)"
 bash scripts/fuzz.sh
+phase_done "fuzz run"
