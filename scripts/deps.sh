@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config bison
           libosmesa6-dev libmpg123-dev mpg123 lame libopenal-dev libmeshoptimizer-dev
           libfreetype-dev fonts-dejavu-core libavformat-dev libavcodec-dev
           libswscale-dev libswresample-dev ffmpeg libsdl2-ttf-dev x11-apps imagemagick
-          espeak-ng
+          espeak-ng libdeflate-dev
           libboost-graph-dev libbullet-dev libembree-dev)
 # One query for all of them: one per package took seconds on every run.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
