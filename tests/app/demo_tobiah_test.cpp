@@ -406,8 +406,9 @@ TEST_F(DemoTobiahRun, TobiahsInventoryShowsHisNotebookPencilAndWatchWithTheirOwn
 }
 
 // Offering a held item through the verb chooser gets an answer, whoever plays: from the person
-// it is offered to, or from the player when a thing has no use for it. It changes nothing: the
-// item stays held and the same character plays on.
+// it is offered to, or from the player when a thing has no use for it. The answer is taken down
+// once read, so the next same answer is seen anew. It changes nothing: the item stays held and
+// the same character plays on.
 TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
@@ -427,6 +428,7 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
          "LIPSTICK",
          "TOBIAH",
          {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
+        {"TOBIAH", "PENCIL", "CRATE", {"That is no use here.", "f_cornflower"}},
         {"TOBIAH",
          "WATCH",
          "WREN",
@@ -455,6 +457,9 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
         EXPECT_EQ(Hear(*game, [&] { VerbChooser::GetCurrent()->Notify(GetInvItemVerb(item)); }),
                   (std::vector<Heard>{c.answer}))
             << Boxes();
+        for (int i = 0; i < 250 && !GetCaptionMgr()->GetCaptions().empty(); ++i)
+            Frame(*game, 20);
+        EXPECT_TRUE(GetCaptionMgr()->GetCaptions().empty()) << Boxes();
         EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
         EXPECT_EQ(EgoNoun(), NounTable::GetId(c.player));
         EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
