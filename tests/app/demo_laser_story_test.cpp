@@ -290,7 +290,7 @@ TEST_F(DemoLaserStory, TheMagazineAnswersAndItsLabelSettlesWhosePrintTheKitLifts
 // the pick the player makes next, the two unreadable. The caption's band shows the same
 // pixels as when the inventory opens with no caption, once the caption has gone and again
 // once the pick's caption has gone; while the pick's line is spoken, its caption is the only
-// one.
+// one, and the band shows it as it shows over an inventory that opened with no caption.
 TEST_F(DemoLaserStory, ACaptionShownAsTheInventoryOpensLeavesNoTraceUnderThePicksCaption) {
     ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
     app->mFlagMgr->SetGameFlagOn(Flag("HeardOfTheLock"));
@@ -323,6 +323,7 @@ TEST_F(DemoLaserStory, ACaptionShownAsTheInventoryOpensLeavesNoTraceUnderThePick
     EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(Row("PICK")));
     ASSERT_EQ(captions->GetCaptions().size(), 1u);
     EXPECT_EQ(captions->GetCaptions().front()->GetRect(), band);
+    const std::vector<std::uint32_t> whileThePick = Pixels(band);
     const std::vector<std::uint32_t> afterThePick = captionsGone();
 
     app->mLayerMgr->CloseLayer(kLayerInventory);
@@ -330,7 +331,13 @@ TEST_F(DemoLaserStory, ACaptionShownAsTheInventoryOpensLeavesNoTraceUnderThePick
     openTheInventory();
     Frame(*game, 20);
     const std::vector<std::uint32_t> clean = Pixels(band);
+    // The pick's caption alone, over the inventory that opened with none.
+    captions->AddCaptionForNoun(madePick, NounTable::GetId("WREN"));
+    Frame(*game, 20);
+    const std::vector<std::uint32_t> thePickAlone = Pixels(band);
+    captions->ClearCaptions();
     EXPECT_TRUE(afterThePin == clean) << "the hairpin's caption is left behind the inventory";
+    EXPECT_TRUE(whileThePick == thePickAlone) << "the pick's caption is drawn over another";
     EXPECT_TRUE(afterThePick == clean) << "a caption is left behind the inventory";
     app->mStageMgr->Shutdown();
 }
