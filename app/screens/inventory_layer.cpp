@@ -182,8 +182,17 @@ void InventoryLayer::OnMessage(int id) {
     Layer::OnMessage(id);
     Ventrix* engine = GetEngine();
     if (id == 1037) {
+        // The captions go on being drawn live over the inventory, so the picture of the game
+        // under it leaves them out: one caught in it would stay on screen after its line has
+        // ended, under the captions of the lines that follow.
+        CaptionMgr* captions = GetCaptionMgr();
+        const bool captionsShown = captions != nullptr && captions->IsVisible();
+        if (captionsShown)
+            captions->Show(false);
         if (GameEngine* game = GetGameEngine())
             game->UpdateDisplay(0, false, false);
+        if (captionsShown)
+            captions->Show(true);
         const GSize screen = ScreenSize();
         mScreenShot.SetSize("InventoryLayer", screen.cx, screen.cy, kKindScreen);
         const std::uint32_t shot = mScreenShot.GetHandle();

@@ -1,7 +1,8 @@
 // The story's mini-game, played through the demo's own archive: the letter tells of the
 // storeroom's trapdoor, the trapdoor leads down to the laser room, and the star its beams draw
 // ends the story. The magazine on the storeroom's shelf answers the player and gives the
-// fingerprint kit a print whose owner can be settled.
+// fingerprint kit a print whose owner can be settled. The pick is made in the inventory, where
+// the captions go on over the faded room.
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
@@ -12,9 +13,11 @@
 #include "app/world/laser_scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/score_mgr.h"
+#include "engine/display/display_state.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,16 @@ protected:
             app->mLayerMgr->CloseLayer(kLayerInventory);
         Frame(*game, 20);
         return said;
+    }
+
+    // The screen's pixels in the rectangle, row after row.
+    std::vector<std::uint32_t> Pixels(const GRect& rect) {
+        std::vector<std::uint32_t> pixels;
+        const std::uint32_t screen = GetDisplayState().mScreenSprite;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                pixels.push_back(game->GetSpritePixel(screen, x, y));
+        return pixels;
     }
 
     GameEngine* game = nullptr;
@@ -268,5 +281,63 @@ TEST_F(DemoLaserStory, TheMagazineAnswersAndItsLabelSettlesWhosePrintTheKitLifts
         Frame(*game, 20);
         EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFingerprint));
     }
+    app->mStageMgr->Shutdown();
+}
+
+// Wren's line on taking the hairpin has ended, but its caption stays a second more; the player
+// opens the inventory at once. The faded room behind the inventory is a picture of the screen
+// as it opened: the caption left there would outlast its timeout and lie under the caption of
+// the pick the player makes next, the two unreadable. The caption's band shows the same
+// pixels as when the inventory opens with no caption, once the caption has gone and again
+// once the pick's caption has gone; while the pick's line is spoken, its caption is the only
+// one, and the band shows it as it shows over an inventory that opened with no caption.
+TEST_F(DemoLaserStory, ACaptionShownAsTheInventoryOpensLeavesNoTraceUnderThePicksCaption) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    app->mFlagMgr->SetGameFlagOn(Flag("HeardOfTheLock"));
+    const std::string tookPin = "The old tenant's hairpin. Madame Roux will not mind.";
+    const std::string madePick = "A dab of lipstick on the bent pin, and it holds like a pick.";
+    EXPECT_EQ(Act("SHELF", "PICKUP"), std::vector<std::string>{tookPin});
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_EQ(captions->GetCaptions().size(), 1u) << "the caption outlives its line";
+    const GRect band = captions->GetCaptions().front()->GetRect();
+    ASSERT_TRUE(band.IsValid());
+
+    const auto openTheInventory = [&] {
+        EXPECT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+        Frame(*game, 20);
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInventory));
+    };
+    // Frames until no caption is shown, and one more drawn without it.
+    const auto captionsGone = [&] {
+        for (int i = 0; i < 500 && !captions->GetCaptions().empty(); ++i)
+            Frame(*game, 20);
+        EXPECT_TRUE(captions->GetCaptions().empty());
+        Frame(*game, 20);
+        return Pixels(band);
+    };
+    openTheInventory();
+    const std::vector<std::uint32_t> afterThePin = captionsGone();
+
+    const std::vector<std::string> said = Act("HAIRPIN", "LIPSTICK");
+    EXPECT_EQ(said, std::vector<std::string>{madePick});
+    EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(Row("PICK")));
+    ASSERT_EQ(captions->GetCaptions().size(), 1u);
+    EXPECT_EQ(captions->GetCaptions().front()->GetRect(), band);
+    const std::vector<std::uint32_t> whileThePick = Pixels(band);
+    const std::vector<std::uint32_t> afterThePick = captionsGone();
+
+    app->mLayerMgr->CloseLayer(kLayerInventory);
+    Frame(*game, 20);
+    openTheInventory();
+    Frame(*game, 20);
+    const std::vector<std::uint32_t> clean = Pixels(band);
+    // The pick's caption alone, over the inventory that opened with none.
+    captions->AddCaptionForNoun(madePick, NounTable::GetId("WREN"));
+    Frame(*game, 20);
+    const std::vector<std::uint32_t> thePickAlone = Pixels(band);
+    captions->ClearCaptions();
+    EXPECT_TRUE(afterThePin == clean) << "the hairpin's caption is left behind the inventory";
+    EXPECT_TRUE(whileThePick == thePickAlone) << "the pick's caption is drawn over another";
+    EXPECT_TRUE(afterThePick == clean) << "a caption is left behind the inventory";
     app->mStageMgr->Shutdown();
 }
