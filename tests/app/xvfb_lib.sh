@@ -1,9 +1,20 @@
 # What the checks of the running program under Xvfb share; sourced, after `set -euo pipefail`.
 # It exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing or Xvfb does not
 # start; otherwise it leaves a private display in DISPLAY, a scratch directory in $work (gone
-# at exit, with the program in $game and the server) and the program's settings there.
+# at exit, with the program in $game and the server) and the program's settings there. The
+# scratch directory lies in $out (the caller's shots) when the caller has set it: a run cut
+# short by a kill, which leaves no chance to clean up, leaves it where the next run clears it.
 #   check DESCRIPTION VALUE CONDITION   counts a failure when the awk condition over v fails
-#   wait_window                          sets $window once the program's window shows
+#   wait_window [PID [OUTPUT]]           waits until the program PID (default $game) has shown
+#                                        its window's first frame and sets $window to the
+#                                        window's id. When the program ends first, or no frame
+#                                        shows within $TQ5_WINDOW_WAIT seconds (default 120),
+#                                        it says so, prints OUTPUT (default $work/output.txt,
+#                                        the program's output) and exits 1. The program (SDL
+#                                        backend) tells the id itself through the file named by
+#                                        TQ5_WINDOW_ID_FILE, which this library exports; each
+#                                        wait takes the file away, and a caller starting the
+#                                        program itself after an unwaited start removes it first.
 #   snap NAME                            writes the window's picture to $out/NAME.png
 #   console LINE                         runs a line on the developer console, then closes it
 #   run_program ARGUMENTS...             starts $program with them (its output in
@@ -21,7 +32,13 @@ for tool in Xvfb xwd xdotool convert compare; do
         exit 77
     fi
 done
-work=$(mktemp -d)
+if [ -n "${out:-}" ]; then
+    work="$out/work"
+    rm -rf "$work"
+    mkdir -p "$work"
+else
+    work=$(mktemp -d)
+fi
 xvfb=""
 game=""
 window=""
@@ -32,6 +49,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# An interrupt or the termination signal ends the script through its exit, and so through the
+# clean-up.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb_start.sh"
 if ! start_xvfb 1024x768x24 "$work/display"; then
@@ -50,20 +72,31 @@ check() { # description, value, condition as an awk expression over v
     fi
 }
 
+export TQ5_WINDOW_ID_FILE="$work/window-id"
+
 # A program built with the sanitizers can take most of a minute to show its window on a machine
-# busy with the other suites.
+# busy with the other suites; one that dies on the way is reported at once.
 wait_window() {
+    local pid=${1:-$game} output=${2:-$work/output.txt} limit=${TQ5_WINDOW_WAIT:-120}
+    local deadline=$((SECONDS + limit))
     window=""
-    for _ in $(seq 900); do
-        window=$(xdotool search --onlyvisible --class VarnokVentrixWindow 2>/dev/null | head -1 || true)
-        [ -n "$window" ] && break
-        sleep 0.1
+    until [ -s "$TQ5_WINDOW_ID_FILE" ]; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            local code=0
+            wait "$pid" 2>/dev/null || code=$?
+            echo "FAIL: the program ended (code $code) before its window showed; its output:"
+            cat "$output" 2>/dev/null || true
+            exit 1
+        fi
+        if ((SECONDS >= deadline)); then
+            echo "FAIL: the window never appeared in $limit s; the program's output so far:"
+            cat "$output" 2>/dev/null || true
+            exit 1
+        fi
+        sleep 0.05
     done
-    if [ -z "$window" ]; then
-        echo "FAIL: the window never appeared"
-        cat "$work/output.txt"
-        exit 1
-    fi
+    window=$(head -1 "$TQ5_WINDOW_ID_FILE")
+    rm -f "$TQ5_WINDOW_ID_FILE"
 }
 
 snap() { xwd -silent -id "$window" | convert xwd:- "$out/$1.png"; }
@@ -79,6 +112,7 @@ console() {
 }
 
 run_program() {
+    rm -f "$TQ5_WINDOW_ID_FILE"
     "$program" "$@" >"$work/output.txt" 2>&1 &
     game=$!
     wait_window

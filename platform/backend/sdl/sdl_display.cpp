@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_display.h"
 
 #include "platform/backend/sdl/sdl_replay.h"
+#include "platform/backend/sdl/sdl_window_ready.h"
 #include "platform/display/surface.h"
 #include "platform/os/window_state.h"
 
@@ -143,6 +144,8 @@ public:
         SDL_RenderPresent(mRenderer);
         if (++mShownFrames == 1 && std::getenv("TQ5_DISPLAY_STATS"))
             ReportFirstFrame(mRenderer);
+        if (!mAnnounced)
+            mAnnounced = AnnounceShownWindow(window);
     }
 
     void WaitForRefresh() override {
@@ -229,6 +232,7 @@ private:
     GammaRamp mGammaRamp;
     PixelFormat mGammaFormat;
     bool mGammaBuilt = false;
+    bool mAnnounced = false;
     SdlReplay* mReplay;
     Clock::duration mPeriod{};
     Clock::time_point mNextRefresh{};
