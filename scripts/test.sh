@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase_time.sh
+disk_report
 bash scripts/deps.sh
 phase_done deps
 export CCACHE_BASEDIR="$PWD"
@@ -15,6 +16,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ5_SANITIZE=ON -DTQ5
 phase_done configure
 cmake --build "$build"
 phase_done build
+echo "   the test build takes $(du -sh "$build" | cut -f1)"
 # The fuzz targets build in a tree of their own while the tests run, at the lowest priority:
 # it takes only the cores the tests leave idle (the serial suite, the last long shares).
 fuzz_build_log="$build/fuzz_build.log"
@@ -56,5 +58,6 @@ if ! wait "$fuzz_build"; then
 fi
 trap - EXIT
 phase_done "fuzz build (what the tests left of it)"
+echo "   the fuzz build takes $(du -sh "${TQ5_FUZZ_BUILD:-build/fuzz}" | cut -f1)"
 bash scripts/fuzz.sh
 phase_done "fuzz run"
