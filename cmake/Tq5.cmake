@@ -43,6 +43,8 @@ function(tq5_test_suite name)
         # The entries that take longest start first (CTest orders by cost): the serial one,
         # then the tests that share a lock (see below), the long tests on their own, the shares.
         set(cost 300000)
+        # GoogleTest's closing line when its filter matched nothing.
+        set(no_tests_ran "\\[  PASSED  \\] 0 tests\\.")
         # Tests matching the SERIAL filter play the whole program in child processes on a fixed
         # clock; they run on their own, before the rest, so a machine busy with the other
         # suites cannot starve them.
@@ -51,17 +53,20 @@ function(tq5_test_suite name)
             set(excluded "${ARG_SERIAL}")
             add_test(NAME ${name}_serial COMMAND test_${name})
             set_tests_properties(${name}_serial PROPERTIES LABELS ${name} TIMEOUT 1500 RUN_SERIAL TRUE
-                COST 500000 ENVIRONMENT "GTEST_FILTER=${ARG_SERIAL}")
+                COST 500000 ENVIRONMENT "GTEST_FILTER=${ARG_SERIAL}"
+                FAIL_REGULAR_EXPRESSION "${no_tests_ran}")
         endif()
         # Each ALONE filter names tests long enough that a share holding two of them would be
         # the run's longest entry: each runs as an entry of its own and the shares skip it.
-        # A test that matches none of them still runs, in a share.
+        # A test that matches none of them still runs, in a share; a filter that matches no
+        # test (its tests renamed) fails its entry, which would otherwise pass having run none.
         foreach(filter IN LISTS ARG_ALONE)
             math(EXPR cost "${cost} - 1")
             string(REGEX REPLACE "[^A-Za-z0-9_.]" "" entry "${filter}")
             add_test(NAME ${name}_${entry} COMMAND test_${name})
             set_tests_properties(${name}_${entry} PROPERTIES LABELS ${name} TIMEOUT 1200
-                COST ${cost} ENVIRONMENT "GTEST_FILTER=${filter}")
+                COST ${cost} ENVIRONMENT "GTEST_FILTER=${filter}"
+                FAIL_REGULAR_EXPRESSION "${no_tests_ran}")
             if(excluded)
                 string(APPEND excluded ":${filter}")
             else()
