@@ -4,9 +4,10 @@
 #   face_screenshot.sh PROGRAM OUTPUT_DIR [GOLDEN]
 #     She stands still at the door (no idle fidget, no eye jitter) and is shot for a while:
 #     she blinks on her own; a glance moves her eyes aside; then she speaks a line and her
-#     mouth follows the speech. Every shot differs from the first only inside her face. The
-#     first shot's face matches the golden within a small tolerance; without a golden file
-#     the shot is written there instead.
+#     mouth follows the speech. Every shot differs from one at rest with open eyes (the
+#     first, or the first after it when that one caught a blink) only inside her face; that
+#     shot's face matches the golden within a small tolerance. Without a golden file the shot
+#     is written there instead.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -68,17 +69,31 @@ done
 # Changed pixels between two of the pictures above.
 differ() { compare -metric AE -fuzz 6% "$work/$1" "$work/$2" null: 2>&1 || true; }
 worst=0
+# The shot the others are measured against: the first, unless it caught her in a blink.
+reference=rest_1
 changed() { # PHASE COUNT PART: sets n, how many of the phase's shots differ in that part
     local i v o
     n=0
     for i in $(seq "$2"); do
-        v=$(differ "rest_1-$3.ppm" "$1_$i-$3.ppm")
-        o=$(differ rest_1-out.ppm "$1_$i-out.ppm")
+        v=$(differ "$reference-$3.ppm" "$1_$i-$3.ppm")
+        o=$(differ "$reference-out.ppm" "$1_$i-out.ppm")
         if [ "$v" -gt 20 ]; then n=$((n + 1)); fi
         if [ "$o" -gt "$worst" ]; then worst=$o; fi
     done
 }
 changed rest 80 eyes
+# Most of the shots at rest show her eyes open: when most differ from the first, the first is
+# the blink, and the first that differs from it becomes the reference.
+if [ "$n" -gt 40 ]; then
+    for i in $(seq 2 80); do
+        if [ "$(differ rest_1-eyes.ppm "rest_$i-eyes.ppm")" -gt 20 ]; then
+            reference=rest_$i
+            break
+        fi
+    done
+    worst=0
+    changed rest 80 eyes
+fi
 blinks=$n
 changed glance 4 eyes
 glances=$n
@@ -88,6 +103,6 @@ check "she blinks while she stands" "$blinks" "v >= 1"
 check "her eyes glance aside" "$glances" "v >= 2"
 check "her mouth moves while she speaks" "$words" "v >= 2"
 check "the shots differ only inside her face" "$worst" "v < 30"
-cp "$work/rest_1-face.png" "$out/face_golden_shot.png"
+cp "$work/$reference-face.png" "$out/face_golden_shot.png"
 golden_check "her face matches the golden" "$out/face_golden_shot.png" "$golden" 6% 200
 exit $((failures > 0))
