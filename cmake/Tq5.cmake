@@ -114,53 +114,32 @@ function(tq5_start_locked_tests_first)
     endforeach()
 endfunction()
 
-# Definitions that carry a path of this checkout (sources, goldens, the built program) go only
-# on the sources that use them, directly or through a header: on every source of a target they
-# made all its objects miss the compiler cache in any other folder, a fresh clone's included.
-# A source that starts using one needs a new configure. Deferred, so it sees every source.
+# Paths of this checkout (sources, goldens, the built program) reach a target's sources as
+# macros of a header the build writes, "tq5_paths.h", included only by the sources that use
+# them: as definitions on every source of the target they made all its objects miss the
+# compiler cache in any other folder, a fresh clone's included. Each NAME="value" becomes
+# "#define NAME "value"" (generator expressions allowed); a target may be named more than once.
 function(tq5_path_definitions target)
-    # A deferred call reads its variables when it runs: the values go in as bracket arguments.
-    set(arguments "[==[${target}]==]")
+    get_target_property(lines ${target} TQ5_PATH_LINES)
+    if(NOT lines)
+        set(lines "")
+        set(directory ${CMAKE_CURRENT_BINARY_DIR}/paths/${target})
+        target_include_directories(${target} PRIVATE ${directory})
+        # Written once every definition is in, at the end of the folder.
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER CALL tq5_write_path_header [==[${target}]==] [==[${directory}]==])")
+    endif()
     foreach(definition IN LISTS ARGN)
-        string(APPEND arguments " [==[${definition}]==]")
+        if(NOT definition MATCHES "^([A-Za-z0-9_]+)=(.*)$")
+            message(FATAL_ERROR "tq5_path_definitions(${target}): not NAME=value: ${definition}")
+        endif()
+        string(APPEND lines "#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
     endforeach()
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL tq5_apply_path_definitions ${arguments})")
+    set_target_properties(${target} PROPERTIES TQ5_PATH_LINES "${lines}")
 endfunction()
 
-function(tq5_apply_path_definitions target)
-    get_target_property(sources ${target} SOURCES)
-    get_target_property(dir ${target} SOURCE_DIR)
-    file(GLOB_RECURSE headers ${PROJECT_SOURCE_DIR}/tests/*.h)
-    foreach(definition IN LISTS ARGN)
-        string(REGEX MATCH "^[A-Za-z0-9_]+" macro "${definition}")
-        # The headers that use the macro, then those that include one of them, until none is
-        # added.
-        set(users "")
-        set(pattern "(^|[^A-Za-z0-9_])${macro}([^A-Za-z0-9_]|$)")
-        set(added TRUE)
-        while(added)
-            set(added FALSE)
-            foreach(header IN LISTS headers)
-                if(NOT header IN_LIST users)
-                    file(STRINGS ${header} hits REGEX "${pattern}")
-                    if(hits)
-                        list(APPEND users ${header})
-                        get_filename_component(name ${header} NAME)
-                        string(REPLACE "." "\\." name "${name}")
-                        string(APPEND pattern "|[/\"]${name}\"")
-                        set(added TRUE)
-                    endif()
-                endif()
-            endforeach()
-        endwhile()
-        foreach(source IN LISTS sources)
-            if(NOT IS_ABSOLUTE ${source})
-                set(source ${dir}/${source})
-            endif()
-            file(STRINGS ${source} hits REGEX "${pattern}")
-            if(hits)
-                set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
-            endif()
-        endforeach()
-    endforeach()
+function(tq5_write_path_header target directory)
+    get_target_property(lines ${target} TQ5_PATH_LINES)
+    file(GENERATE OUTPUT ${directory}/tq5_paths.h
+         CONTENT "#pragma once\n// Paths of the checkout and the build, written by the build.\n${lines}")
 endfunction()

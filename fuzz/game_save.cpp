@@ -40,6 +40,7 @@
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
+#include "tq5_paths.h"
 
 #include <cstddef>
 #include <cstdint>

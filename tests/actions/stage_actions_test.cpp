@@ -12,6 +12,7 @@
 #include "tests/actions/flag_test_world.h"
 #include "tests/actions/vocab_ids.h"
 #include "tests/support/persist_roundtrip.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 

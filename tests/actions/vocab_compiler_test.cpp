@@ -1,6 +1,7 @@
 // The list compiler: the demo's lists compile, and lists that would move a fixed row, change
 // a table's size or repeat a name are refused with the file and line.
 #include "tools/vocab_tools/vocab_compiler.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "tests/actors/walk_fixture.h"
 
 #include "engine/core/angles.h"
+#include "tq5_paths.h"
 
 #include <cmath>
 #include <cstdio>

@@ -96,6 +96,7 @@
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 #include "tools/wave_writer/wave_writer.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 

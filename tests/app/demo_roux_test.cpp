@@ -18,6 +18,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/texture_ops.h"
 #include "tests/app/demo_run_fixture.h"
+#include "tq5_paths.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -35,6 +35,7 @@
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 

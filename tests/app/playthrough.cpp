@@ -33,6 +33,7 @@
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include "tests/app/png_rows.h"
+#include "tq5_paths.h"
 
 #include <cstdlib>
 #include <filesystem>

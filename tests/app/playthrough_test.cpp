@@ -16,6 +16,7 @@
 #include "app/world/sound_track_mgr.h"
 #include "engine/savegame/save_game.h"
 #include "tests/app/png_rows.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 

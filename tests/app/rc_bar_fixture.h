@@ -8,6 +8,7 @@
 #include "engine/storage/registry.h"
 #include "platform/os/settings_hive.h"
 #include "tests/app/ui_fixture.h"
+#include "tq5_paths.h"
 
 #include <fstream>
 #include <map>

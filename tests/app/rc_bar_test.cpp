@@ -8,6 +8,7 @@
 #include "app/ui/mouse_trap.h"
 #include "tests/app/rc_bar_fixture.h"
 #include "tests/support/persist_roundtrip.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 

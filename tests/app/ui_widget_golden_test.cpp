@@ -19,6 +19,7 @@
 #include "platform/os/message_queue.h"
 #include "tests/app/png_rows.h"
 #include "tests/app/ui_widget_fixture.h"
+#include "tq5_paths.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,5 @@
 #include "tests/device3d/device3d_fixture.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "platform/os/single_instance.h"
+#if __has_include("tq5_paths.h")
+#include "tq5_paths.h"
+#endif
 
 extern char** environ;
 

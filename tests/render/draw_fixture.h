@@ -10,6 +10,7 @@
 #include "platform/display/surface.h"
 #include "tests/device3d/device3d_fixture.h"
 #include "tests/render/model_fixture.h"
+#include "tq5_paths.h"
 
 #include <cstring>
 #include <memory>

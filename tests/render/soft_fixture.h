@@ -7,6 +7,7 @@
 #include "engine/render/soft/soft_target.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "tests/render/draw_fixture.h"
+#include "tq5_paths.h"
 
 #include <cstdint>
 #include <vector>

@@ -13,6 +13,7 @@
 #include "tests/device3d/device3d_fixture.h"
 #include "tests/render/soft_scene_assets.h"
 #include "tests/render/texture_fixture.h"
+#include "tq5_paths.h"
 
 #include <set>
 

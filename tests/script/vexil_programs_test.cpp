@@ -2,6 +2,7 @@
 
 #include "engine/storage/simple_file_mgr.h"
 #include "tests/support/temp_dir.h"
+#include "tq5_paths.h"
 
 #include <fstream>
 #include <sstream>

@@ -4,6 +4,7 @@
 #include "app/world/sif_lines.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/world/sif_fixture.h"
+#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 
