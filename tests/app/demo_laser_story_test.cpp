@@ -282,7 +282,7 @@ TEST_F(DemoLaserStory, TheMagazineAnswersAndItsLabelSettlesWhosePrintTheKitLifts
 
 // With the fingerprint kit in hand, the magazine's chooser offers the kit with its own art, and
 // choosing it opens the kit on the magazine; with anything else in hand the kit is not offered.
-TEST_F(DemoLaserStory, TheMagazinesChooserOffersTheKitWithItsArtOnlyWhenItIsInHand) {
+TEST_F(DemoLaserStory, TheKitIsOfferedOnTheMagazineWithItsArtOnlyWhenInHand) {
     ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
     NounObject* magazine =
         app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("MAGAZINE"));
