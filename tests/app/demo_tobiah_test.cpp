@@ -393,10 +393,11 @@ TEST_F(DemoTobiahRun, TobiahsInventoryShowsHisNotebookPencilAndWatchWithTheirOwn
 }
 
 // Offering a held item through the verb chooser gets an answer, whoever plays: from the person
-// it is offered to, or from the player when a thing has no use for it (the kit where no print
-// is, too). Each answer is a line spoken by the one answering: its caption is up while the line
-// plays and comes down a moment after, so the next same answer is seen anew. It changes
-// nothing: the item stays held and the same character plays on.
+// it is offered to, or from the player when a thing has no use for it; the fingerprint kit is
+// offered as any item is, and a thing without a print to lift gets an answer too. Each answer
+// is a line spoken by the one answering: its caption is up while the line plays and comes down
+// a moment after, so the next same answer is seen anew. It changes nothing: the item stays held
+// and the same character plays on.
 TEST_F(DemoTobiahRun, OfferingAHeldItemGetsASpokenAnswerWhoseCaptionComesDownAfterIt) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
@@ -420,6 +421,16 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemGetsASpokenAnswerWhoseCaptionComesDownAft
          "TOBIAH",
          {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
         {"WREN", "FINGERPRINT_KIT", "HATCH", "WREN", {"No prints worth lifting there.", "f_lime"}},
+        {"WREN",
+         "FINGERPRINT_KIT",
+         "LANDLADY",
+         "LANDLADY",
+         {"Keep your things, my dear. I have no use for them down here.", "f_lavender"}},
+        {"WREN",
+         "FINGERPRINT_KIT",
+         "TOBIAH",
+         "TOBIAH",
+         {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
         {"TOBIAH", "PENCIL", "CRATE", "TOBIAH", {"That is no use here.", "f_cornflower"}},
         {"TOBIAH",
          "WATCH",
