@@ -61,10 +61,11 @@ TEST(StageActions, OneFlagSwitchesTheCaseAndASaveKeepsTheAnswers) {
         FlagTestWorld w;
         Stage stage(*w.flags);
         ASSERT_NE(w.flags->GetProgram(), -1) << w.flags->GetVexilCode();
-        EXPECT_EQ(stage.Find("FRONT_DOOR", "OPEN"), "DOOR_LOCKED AddCaptionEgo(\"Locked.\");");
+        EXPECT_EQ(stage.Find("FRONT_DOOR", "OPEN"),
+                  "DOOR_LOCKED wait StartDialogue(\"glb0000002\", 1);");
         EXPECT_EQ(stage.Find("CRATE", "OPEN"),
                   "CRATE_SHUT SetFlag(\"CrateOpened\"); SetPropGAS(\"CRATE\", \"crate_open\");");
-        EXPECT_EQ(stage.Find("MAID", "TALK"), "1ST_TIME AddCaptionEgo(\"Hello?\");");
+        EXPECT_EQ(stage.Find("MAID", "TALK"), "1ST_TIME wait StartDialogue(\"glb0000004\", 1);");
         EXPECT_EQ(stage.Find("SCENE", "ENTER"), "ALL IncGameVariableInt(\"RoomEntries\");");
         EXPECT_EQ(stage.nouns.FindObjectByName("LAMP")->GetDefaultVerb(), V("PUSH"));
 
@@ -75,10 +76,10 @@ TEST(StageActions, OneFlagSwitchesTheCaseAndASaveKeepsTheAnswers) {
         const std::string door = stage.Find("FRONT_DOOR", "OPEN");
         const std::string crate = stage.Find("CRATE", "OPEN");
         const std::string maid = stage.Find("MAID", "TALK");
-        EXPECT_EQ(door, "DOOR_UNLOCKED AddCaptionEgo(\"The stairs go up to the house.\");");
+        EXPECT_EQ(door, "DOOR_UNLOCKED wait StartDialogue(\"glb0000003\", 1);");
         EXPECT_EQ(crate,
                   "CRATE_OPEN ClearFlag(\"CrateOpened\"); SetPropGAS(\"CRATE\", \"crate_idle\");");
-        EXPECT_EQ(maid, "OTR_TIME AddCaptionEgo(\"Nobody answers.\");");
+        EXPECT_EQ(maid, "OTR_TIME wait StartDialogue(\"glb0000005\", 1);");
 
         // Save the story and the stage's actions as text, load them into new objects.
         const std::string flagsSaved = PersistWrite(true, "FlagMgr", [&](GPersistState& s) {

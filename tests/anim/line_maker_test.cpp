@@ -24,6 +24,7 @@ TEST(LineMaker, ADescriptionIsReadWithItsVoiceAndStore) {
     EXPECT_EQ(line.speed, 140);
     EXPECT_EQ(line.pitch, 35);
     EXPECT_TRUE(line.mpeg);
+    EXPECT_FALSE(line.voiceOver);
     EXPECT_EQ(line.text, "Good afternoon, my dear.");
 }
 
@@ -38,6 +39,7 @@ TEST(LineMaker, ABadDescriptionNamesItsLine) {
         {"speaker WREN SMITH\n", "line 1: the speaker is one noun"},
         {"voice en'; rm -rf x\n", "line 1: a voice is an espeak-ng voice name"},
         {"\n\ncolour red\n", "line 3: unknown key \"colour\""},
+        {"speaker WREN\nvoiceover maybe\n", "line 2: voiceover is yes or no"},
         {"speaker WREN\n", "a line needs its speaker and its text"},
     };
     for (const Case& c : cases) {
@@ -89,6 +91,25 @@ TEST(LineMaker, TheAnimationPlaysTheVoiceAndHasItsEventsInFrameOrder) {
                    "1,CAPTION,It has rained all day.\n"
                    "3,LIPSYNCH,WREN,Mouth02\n"
                    "19,DIALOGUECUE\n");
+}
+
+// A voice-over is heard, not seen: its speaker is named as a voice-over and no mouth keys are
+// written, since the speaker (a narrator) may have no face to key.
+TEST(LineMaker, AVoiceOverNamesItsSpeakerAsOneAndKeysNoMouth) {
+    LineDescription line;
+    std::string error;
+    ASSERT_TRUE(ParseLineDescription("speaker NARRATOR\nvoiceover yes\ntext Score: 19 of 23.\n",
+                                     line, error))
+        << error;
+    EXPECT_TRUE(line.voiceOver);
+    EXPECT_EQ(MakeLineAnimation(line, "Elzr0000002.wav", 20, {{0, 0}, {3, 2}}),
+              "// NARRATOR: Score: 19 of 23.\n"
+              "[HEADER]\n20\n"
+              "[SOUNDS]\n1\n0,Elzr0000002.wav,100\n"
+              "[TQ5]\n3\n"
+              "0,SPEAKER,NARRATOR_VO\n"
+              "1,CAPTION,Score: 19 of 23.\n"
+              "19,DIALOGUECUE\n");
 }
 
 } // namespace

@@ -8,12 +8,15 @@
 #include "app/actors/actor.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/fingerprint_layer.h"
+#include "app/screens/verb_chooser.h"
+#include "app/ui/button.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/laser_scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/score_mgr.h"
 #include "engine/display/display_state.h"
+#include "engine/display/font.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>
@@ -39,16 +42,9 @@ class DemoLaserStory : public DemoRoomRun {
 protected:
     // The demo with captions on, in the storeroom in the afternoon; false when it never came.
     bool StartInTheStoreroom() {
-        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
-                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
-        game = Start("-window");
-        if (game == nullptr)
-            return false;
+        game = DemoRoomRun::StartInTheStoreroom();
         app = GetApp();
-        if (GoToTheStoreroom(*app, [&] { Frame(*game, 20); }) == nullptr)
-            return false;
-        Settle();
-        return true;
+        return game != nullptr;
     }
 
     // Frames until the action and what its script waits on are over; the captions shown
@@ -280,6 +276,87 @@ TEST_F(DemoLaserStory, TheMagazineAnswersAndItsLabelSettlesWhosePrintTheKitLifts
         kit->Notify(FingerprintLayer::kCloseCode);
         Frame(*game, 20);
         EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFingerprint));
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// With the fingerprint kit in hand, the magazine's chooser offers the kit with its own art, and
+// choosing it opens the kit on the magazine; with anything else in hand the kit is not offered.
+TEST_F(DemoLaserStory, TheKitIsOfferedOnTheMagazineWithItsArtOnlyWhenInHand) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    NounObject* magazine =
+        app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("MAGAZINE"));
+    ASSERT_NE(magazine, nullptr);
+    const int kit = Row("FINGERPRINT_KIT");
+    const struct {
+        const char* inHand;
+        bool offered;
+    } cases[] = {{"CAMERA", false}, {"FINGERPRINT_KIT", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inHand);
+        app->mFlagMgr->SetEgoActiveInvItem(Row(c.inHand));
+        VerbChooser::Open(magazine, GPoint(320, 240), false);
+        ASSERT_TRUE(VerbChooser::IsOpen());
+        const Button* button = VerbChooser::GetCurrent()->FindButton(GetInvItemVerb(kit));
+        ASSERT_EQ(button != nullptr, c.offered);
+        if (!c.offered) {
+            VerbChooser::Close();
+            Frame(*game, 20);
+            continue;
+        }
+        EXPECT_TRUE(button->IsVisible());
+        EXPECT_EQ(button->GetRect().right - button->GetRect().left, 36);
+        VerbChooser::GetCurrent()->Notify(GetInvItemVerb(kit));
+        Settle();
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFingerprint)) << Boxes();
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// The story ends when the beams draw the star: Wren remarks on it, the narrator tells the final
+// score in the narrator's colour, and only then the finished screen shows. The score told is the
+// one the game kept: the story's own points and two more for each print the kit lifted.
+TEST_F(DemoLaserStory, TheStarsEndTellsTheFinalScoreBeforeTheFinishedScreen) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    const char* story[] = {"e_212p_dmo_talk_clerk", "e_202p_dmo_solve_lock",
+                           "e_202p_dmo_open_crate", "e_202p_dmo_read_letter"};
+    const char* prints[] = {"e_110a_cse_take_rope", "e_110a_dmo_find_keyhole"};
+    const struct {
+        int lifted;
+        int score;
+        const char* told;
+    } ends[] = {
+        {0, 19, "Final score: 19 of 23."},
+        {1, 21, "Final score: 21 of 23."},
+        {2, 23, "Final score: 23 of 23. Every print lifted!"},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.score);
+        app->mScoreMgr->Reset(true);
+        for (const char* event : story)
+            ASSERT_TRUE(app->mScoreMgr->AwardByName(event)) << event;
+        for (int i = 0; i < end.lifted; ++i)
+            ASSERT_TRUE(app->mScoreMgr->AwardByName(prints[i])) << prints[i];
+        ASSERT_TRUE(app->mActionMgr->ExecuteCallVexil("lzr", "StarDrawn$", false, nullptr));
+        // Everything said until the finished screen comes up, each once, with its font.
+        std::vector<std::string> said, fonts;
+        for (int i = 0; i < 2000 && !app->mLayerMgr->IsLayerOnTop(kLayerFinished); ++i) {
+            Frame(*game, 20);
+            for (const auto& caption : GetCaptionMgr()->GetCaptions())
+                if (std::find(said.begin(), said.end(), caption->mText) == said.end()) {
+                    said.push_back(caption->mText);
+                    fonts.push_back(caption->mFont != nullptr ? caption->mFont->GetName() : "");
+                }
+        }
+        EXPECT_EQ(said, (std::vector<std::string>{
+                            "The beams draw a star! Something clicks behind the wall.", end.told}));
+        EXPECT_EQ(fonts, (std::vector<std::string>{"f_lime", "f_ivory"}));
+        EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerFinished)) << Boxes();
+        EXPECT_EQ(app->mScoreMgr->GetScore(), end.score);
+        app->mLayerMgr->CloseLayer(kLayerFinished);
+        Settle();
+        for (int i = 0; i < 200 && !GetCaptionMgr()->GetCaptions().empty(); ++i)
+            Frame(*game, 20);
     }
     app->mStageMgr->Shutdown();
 }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ std::vector<std::uint32_t> MouthPixels(GameEngine& game, ActorFace& face) {
     return pixels;
 }
 
+Actor* Roux() {
+    return GetApp()->mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
+}
+
 } // namespace
 
 // Talking to Madame Roux opens her conversation: Wren greets her, then Roux answers; each
@@ -49,14 +54,11 @@ std::vector<std::uint32_t> MouthPixels(GameEngine& game, ActorFace& face) {
 // texture changes while she speaks (her lip sync reaches her mouth), and after the greeting
 // her mouth is closed again.
 TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthMoves) {
-    mGame.Write("tq5.ini",
-                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
-    GameEngine* game = Start("-window");
-    ASSERT_NE(game, nullptr);
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
-    Actor* roux = GoToTheStoreroom(*app, [&] { Frame(*game, 20); });
-    ASSERT_NE(roux, nullptr) << Boxes();
-    SettleActions(*game);
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
     ActorFace* face = roux->GetFace();
     ASSERT_NE(face, nullptr);
     CaptionMgr* captions = GetCaptionMgr();
@@ -103,12 +105,11 @@ TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthM
 // signal): the line being spoken ends while its speaker still exists, which the sanitizers
 // check as the game goes.
 TEST_F(DemoRoomRun, EndingTheProgramWhileMadameRouxSpeaksStopsHerLineBeforeSheGoes) {
-    GameEngine* game = Start("-window");
-    ASSERT_NE(game, nullptr);
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
-    Actor* roux = GoToTheStoreroom(*app, [&] { Frame(*game, 20); });
-    ASSERT_NE(roux, nullptr) << Boxes();
-    SettleActions(*game);
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
     DialogueMgr* dialogue = GetDialogueMgr();
     ASSERT_NE(dialogue, nullptr);
     ActionMgr* actions = app->mActionMgr;
@@ -149,6 +150,26 @@ TEST_F(DemoRoomRun, EveryCaseScriptOfTheDemoCallsOnlyFunctionsTheGameExports) {
                 failed += file + ": " + action.mBody.action + "\n";
     }
     EXPECT_EQ(failed, "");
+}
+
+// A caption a script puts up itself has no end of its own: it hangs over the room until another
+// pushes it out. Every answer of the demo's case scripts and script files is a spoken line
+// instead, whose caption comes down once it is said.
+TEST(DemoData, NoScriptOfTheDemoPutsUpACaptionThatHasNoEnd) {
+    std::string found;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TQ5_SOURCE_DIR) + "/data/demo")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".nvc" && extension != ".vxl")
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (line.find("AddCaption") != std::string::npos && line.compare(0, 2, "//") != 0)
+                found += entry.path().filename().string() + ":" + std::to_string(number) + ": " +
+                         line + "\n";
+    }
+    EXPECT_EQ(found, "");
 }
 
 // A start-up text runs once, over the title, and what it sets in the story is there when the

@@ -111,6 +111,18 @@ protected:
         return Start("-window -room");
     }
 
+    // The demo with captions on, in the storeroom in the afternoon, at rest; null when the
+    // storeroom never came.
+    GameEngine* StartInTheStoreroom() {
+        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
+        GameEngine* game = Start("-window");
+        if (game == nullptr || GoToTheStoreroom(*GetApp(), [&] { Frame(*game, 20); }) == nullptr)
+            return nullptr;
+        SettleActions(*game);
+        return game;
+    }
+
     GameEngine* Start(const char* commandLine) {
         InstallProgramServices();
         InstallSoundService("tone.wav");

@@ -76,19 +76,6 @@ int EgoNoun() {
 
 class DemoTobiahRun : public DemoRoomRun {
 protected:
-    // The demo with captions on, in the storeroom in the afternoon, at rest.
-    GameEngine* StartInTheStoreroom() {
-        mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
-                                   "\r\n[Engine]\r\nCaptions = 1\r\n");
-        GameEngine* game = Start("-window");
-        if (game == nullptr)
-            return nullptr;
-        if (GoToTheStoreroom(*GetApp(), [&] { Frame(*game, 20); }) == nullptr)
-            return nullptr;
-        SettleActions(*game);
-        return game;
-    }
-
     // Runs the noun's verb as a click would and plays it out; what was said on the way, each
     // caption once in the order it came up, with its font.
     std::vector<Heard> Act(GameEngine& game, const char* noun, const char* verb) {
@@ -406,10 +393,12 @@ TEST_F(DemoTobiahRun, TobiahsInventoryShowsHisNotebookPencilAndWatchWithTheirOwn
 }
 
 // Offering a held item through the verb chooser gets an answer, whoever plays: from the person
-// it is offered to, or from the player when a thing has no use for it. The answer is taken down
-// once read, so the next same answer is seen anew. It changes nothing: the item stays held and
-// the same character plays on.
-TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
+// it is offered to, or from the player when a thing has no use for it; the fingerprint kit is
+// offered as any item is, and a thing without a print to lift gets an answer too. Each answer
+// is a line spoken by the one answering: its caption is up while the line plays and comes down
+// a moment after, so the next same answer is seen anew. It changes nothing: the item stays held
+// and the same character plays on.
+TEST_F(DemoTobiahRun, OfferingAHeldItemGetsASpokenAnswerWhoseCaptionComesDownAfterIt) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
@@ -417,20 +406,35 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
         const char* player;
         const char* item;
         const char* person; // or thing
+        const char* speaker;
         Heard answer;
     } cases[] = {
-        {"WREN", "CAMERA", "SHELF", {"That is no use here.", "f_lime"}},
+        {"WREN", "CAMERA", "SHELF", "WREN", {"That is no use here.", "f_lime"}},
         {"WREN",
          "CAMERA",
+         "LANDLADY",
          "LANDLADY",
          {"Keep your things, my dear. I have no use for them down here.", "f_lavender"}},
         {"WREN",
          "LIPSTICK",
          "TOBIAH",
+         "TOBIAH",
          {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
-        {"TOBIAH", "PENCIL", "CRATE", {"That is no use here.", "f_cornflower"}},
+        {"WREN", "FINGERPRINT_KIT", "HATCH", "WREN", {"No prints worth lifting there.", "f_lime"}},
+        {"WREN",
+         "FINGERPRINT_KIT",
+         "LANDLADY",
+         "LANDLADY",
+         {"Keep your things, my dear. I have no use for them down here.", "f_lavender"}},
+        {"WREN",
+         "FINGERPRINT_KIT",
+         "TOBIAH",
+         "TOBIAH",
+         {"Hold on to that, Wren. My pockets are full enough.", "f_cornflower"}},
+        {"TOBIAH", "PENCIL", "CRATE", "TOBIAH", {"That is no use here.", "f_cornflower"}},
         {"TOBIAH",
          "WATCH",
+         "WREN",
          "WREN",
          {"Thank you, Tobiah, but keep it. I have my hands full with this crate.", "f_lime"}},
     };
@@ -442,8 +446,11 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
         const int item = Item(c.item);
         ASSERT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
         app->mFlagMgr->SetEgoActiveInvItem(item);
-        // A remark of the room's own (the crate knocks now and then) takes no click meanwhile.
+        // A remark of the room's own (the crate knocks now and then) takes no click meanwhile,
+        // and the last answer's caption has gone.
         SettleActions(*game);
+        for (int i = 0; i < 500 && !GetCaptionMgr()->GetCaptions().empty(); ++i)
+            Frame(*game, 20);
         NounObject* person =
             app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(c.person));
         ASSERT_NE(person, nullptr);
@@ -454,12 +461,37 @@ TEST_F(DemoTobiahRun, OfferingAHeldItemToSomeoneOrSomethingGetsAnAnswer) {
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->IsEnabled());
         EXPECT_EQ(button->GetRect().right - button->GetRect().left, 36);
-        EXPECT_EQ(Hear(*game, [&] { VerbChooser::GetCurrent()->Notify(GetInvItemVerb(item)); }),
-                  (std::vector<Heard>{c.answer}))
-            << Boxes();
-        for (int i = 0; i < 250 && !GetCaptionMgr()->GetCaptions().empty(); ++i)
+        VerbChooser::GetCurrent()->Notify(GetInvItemVerb(item));
+
+        // Each caption as it came up, and who was saying a line then (0: no line played).
+        std::vector<Heard> heard;
+        std::vector<int> speakers;
+        int lineEnded = -1, captionGone = -1;
+        for (int ms = 0; ms < 40000 && captionGone < 0; ms += 20) {
             Frame(*game, 20);
-        EXPECT_TRUE(GetCaptionMgr()->GetCaptions().empty()) << Boxes();
+            const auto& lines = GetDialogueMgr()->GetLines();
+            const auto& captions = GetCaptionMgr()->GetCaptions();
+            for (const auto& caption : captions) {
+                const Heard h{caption->mText,
+                              caption->mFont != nullptr ? caption->mFont->GetName() : ""};
+                if (std::find(heard.begin(), heard.end(), h) != heard.end())
+                    continue;
+                heard.push_back(h);
+                const Actor* speaker = lines.empty() ? nullptr : lines.front()->mActor;
+                speakers.push_back(speaker != nullptr ? speaker->mNoun : 0);
+            }
+            if (!heard.empty() && lines.empty() && lineEnded < 0)
+                lineEnded = ms;
+            if (!heard.empty() && captions.empty())
+                captionGone = ms;
+        }
+        EXPECT_EQ(heard, (std::vector<Heard>{c.answer})) << Boxes();
+        EXPECT_EQ(speakers, std::vector<int>{NounTable::GetId(c.speaker)})
+            << "the answer is a line its speaker says";
+        ASSERT_GE(lineEnded, 0) << "the line never ended";
+        ASSERT_GE(captionGone, 0) << "the caption never came down";
+        EXPECT_GE(captionGone, lineEnded) << "the caption stays up while the line is said";
+        EXPECT_LE(captionGone - lineEnded, 1500) << "the caption comes down once it is said";
         EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(item));
         EXPECT_EQ(EgoNoun(), NounTable::GetId(c.player));
         EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
@@ -591,20 +623,5 @@ TEST_F(DemoTobiahRun, LookingAtAnItemInTheInventorySaysItsLineOverItsCloseUp) {
         app->mLayerMgr->PopToLayer(kLayerScene);
         Frame(*game, 20);
     }
-    app->mStageMgr->Shutdown();
-}
-
-// The kit used where there is no print to lift gets the player's answer; the kit stays held.
-TEST_F(DemoTobiahRun, TheKitUsedWhereThereIsNoPrintToLiftGetsAnAnswer) {
-    GameEngine* game = StartInTheStoreroom();
-    ASSERT_NE(game, nullptr) << Boxes();
-    App* app = GetApp();
-    const int kit = Item("FINGERPRINT_KIT");
-    app->mFlagMgr->SetEgoActiveInvItem(kit);
-    SettleActions(*game);
-    EXPECT_EQ(Act(*game, "HATCH", "FINGERPRINT_KIT"),
-              (std::vector<Heard>{{"No prints worth lifting there.", "f_lime"}}))
-        << Boxes();
-    EXPECT_TRUE(app->mFlagMgr->DoesEgoHaveInvItem(kit));
     app->mStageMgr->Shutdown();
 }

@@ -62,6 +62,10 @@ bool ParseLineDescription(const std::string& text, LineDescription& out, std::st
             if (rest != "wav" && rest != "mp3")
                 return fail("a voice is stored as wav or mp3");
             out.mpeg = rest == "mp3";
+        } else if (key == "voiceover") {
+            if (rest != "yes" && rest != "no")
+                return fail("voiceover is yes or no");
+            out.voiceOver = rest == "yes";
         } else if (key == "text") {
             if (rest.empty() || rest.size() > 400)
                 return fail("the text is 1 to 400 characters");
@@ -159,11 +163,11 @@ std::string MakeLineAnimation(const LineDescription& line, const std::string& vo
     out << "[HEADER]\n" << frames << "\n";
     out << "[SOUNDS]\n1\n0," << voiceFile << ",100\n";
     std::vector<std::pair<int, std::string>> events;
-    events.emplace_back(0, "SPEAKER," + line.speaker);
+    events.emplace_back(0, "SPEAKER," + line.speaker + (line.voiceOver ? "_VO" : ""));
     events.emplace_back(1, "CAPTION," + line.text);
     char mouth[16];
     for (const MouthKey& key : keys) {
-        if (key.frame >= frames - 1)
+        if (key.frame >= frames - 1 || line.voiceOver)
             continue;
         std::snprintf(mouth, sizeof mouth, "Mouth%02d", key.mouth);
         events.emplace_back(key.frame, "LIPSYNCH," + line.speaker + "," + mouth);

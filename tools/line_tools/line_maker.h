@@ -11,6 +11,7 @@ struct LineDescription {
     int speed = 160;          // words a minute
     int pitch = 50;           // 0..99
     bool mpeg = false;        // stored as MPEG audio inside the WAVE file
+    bool voiceOver = false;   // heard, not seen: no face in the room moves with it
     std::string text;         // what is said, and the caption
 };
 
@@ -41,6 +42,7 @@ std::vector<MouthKey> HearMouthKeys(const PcmVoice& voice);
 int LineFrames(const PcmVoice& voice);
 
 // The ".yak" text: the voice from frame 0, the speaker, the caption, the mouth keys and a cue
-// at the last frame.
+// at the last frame. A voice-over's speaker carries "_VO" and it has no mouth keys: a speaker
+// without a face has no mouth to key, and the animation would not load past such a key.
 std::string MakeLineAnimation(const LineDescription& line, const std::string& voiceFile, int frames,
                               const std::vector<MouthKey>& keys);
