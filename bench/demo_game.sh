@@ -39,7 +39,8 @@ journal_json() { # file, filter, repetitions
         return 1
     }
 }
-# Prints "name<TAB>label<TAB>value" for each median (or each single run) in a JSON file.
+# Prints "name|label|value" for each median (or each single run) in a JSON file, the name for a
+# run without a label. A bar, not a tab: `read` runs blank fields separated by tabs together.
 json_values() { # file, counter ("time" for the real time)
     python3 - "$1" "$2" <<'PY'
 import json, sys
@@ -48,23 +49,23 @@ want = sys.argv[2]
 medians = [r for r in runs if r.get("aggregate_name") == "median"]
 for r in medians or runs:
     value = r["real_time"] if want == "time" else r[want]
-    print("%s\t%s\t%.2f" % (r["run_name"], r.get("label", ""), value))
+    print("%s|%s|%.2f" % (r["run_name"], r.get("label") or r["run_name"], value))
 PY
 }
 
 journal_json "$work/frames.json" 'BM_JournalFrames' 5
-json_values "$work/frames.json" frame_ms | while IFS=$'\t' read -r _ label ms; do
+json_values "$work/frames.json" frame_ms | while IFS="|" read -r _ label ms; do
     echo "frame time in the busiest location ($label): $ms ms (60 fps: < 16.7 ms)"
 done
 
 for _ in 1 2 3 4 5; do
     journal_json "$work/memory.json" 'BM_JournalMemory' 1
-    json_values "$work/memory.json" resident_mb | cut -f3
+    json_values "$work/memory.json" resident_mb | cut -d"|" -f3
 done >"$work/rss"
 echo "resident memory after the whole story: $(median <"$work/rss") MB (goal < 64 MB)"
 
 journal_json "$work/save.json" 'BM_(Save|Load)AtMiddle' 5
-json_values "$work/save.json" time | while IFS=$'\t' read -r name label ms; do
+json_values "$work/save.json" time | while IFS="|" read -r name label ms; do
     what=save
     [[ $name == *Load* ]] && what=load
     echo "binary $what where the story saves itself ($label): $ms ms (goal < 20 ms)"

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <thread>
 
 namespace {
@@ -36,6 +39,16 @@ constinit std::atomic<bool> gPurgeRequested{false};
 constinit std::atomic<int> gFailCount{0};
 constinit thread_local bool tInPurge = false;
 constinit thread_local bool tInOutOfMemory = false;
+
+// A page the process touches for the first time costs a fault, some 15 microseconds on a
+// virtual machine. glibc hands every block over 128 KB (a surface, a save's buffers) back to
+// the system when it is freed, and the free top of the heap as well, so a game that saves or
+// loads a room again pays for the same pages again. Blocks up to 4 MB come from the heap
+// and up to 8 MB of free heap is kept for the next one.
+#if defined(__GLIBC__)
+[[maybe_unused]] const bool kHeapKept =
+    (mallopt(M_MMAP_THRESHOLD, 4 << 20), mallopt(M_TRIM_THRESHOLD, 8 << 20), true);
+#endif
 
 std::thread::id& MainThreadId() {
     static std::thread::id id = std::this_thread::get_id();

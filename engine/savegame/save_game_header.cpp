@@ -66,7 +66,8 @@ void SaveGameHeader::PersistThumbnail(GPersistState& state) {
     std::string blob;
     if (state.IsSaving() && surface) {
         GStringOutputStream out;
-        GPngWriter writer(kThumbWidth, kThumbHeight, 24, 6);
+        // The fastest level: the picture is the same, and a save is waited for.
+        GPngWriter writer(kThumbWidth, kThumbHeight, 24, 1);
         if (writer.Begin(out) && surface->WriteRows(writer, out) && writer.End(out))
             blob = out.TakeData();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "engine/storage/compression.h"
 
@@ -9,33 +10,54 @@
 
 #if TQ5_HAVE_LIBDEFLATE
 #include <libdeflate.h>
+#else
+#define TQ5_HAVE_LIBDEFLATE 0
 #endif
 
 namespace {
-constexpr int kLevel = 6;
+// The fastest level of either library.
+constexpr int kLevel = 1;
 constexpr std::size_t kPiece = 1024;
-} // namespace
 
-std::string DeflateWhole(const void* data, std::size_t size) {
+std::string DeflateWithLibdeflate([[maybe_unused]] const void* data,
+                                  [[maybe_unused]] std::size_t size) {
 #if TQ5_HAVE_LIBDEFLATE
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(kLevel);
     if (compressor == nullptr)
         return {};
-    std::string packed(libdeflate_zlib_compress_bound(compressor, size), '\0');
-    const std::size_t n =
-        libdeflate_zlib_compress(compressor, data, size, packed.data(), packed.size());
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+    // Only what the compressor writes is touched; the bound is several times the result.
+    const std::unique_ptr<char[]> buffer(new char[bound]);
+    const std::size_t n = libdeflate_zlib_compress(compressor, data, size, buffer.get(), bound);
     libdeflate_free_compressor(compressor);
-    packed.resize(n);
-    return packed;
+    return std::string(buffer.get(), n);
 #else
+    return {};
+#endif
+}
+
+std::string DeflateWithZlib(const void* data, std::size_t size) {
     uLongf n = compressBound(static_cast<uLong>(size));
-    std::string packed(n, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &n, static_cast<const Bytef*>(data),
+    const std::unique_ptr<char[]> buffer(new char[n]);
+    if (compress2(reinterpret_cast<Bytef*>(buffer.get()), &n, static_cast<const Bytef*>(data),
                   static_cast<uLong>(size), kLevel) != Z_OK)
         return {};
-    packed.resize(n);
-    return packed;
-#endif
+    return std::string(buffer.get(), n);
+}
+} // namespace
+
+SaveDeflater DefaultSaveDeflater() {
+    return IsSaveDeflaterBuilt(SaveDeflater::kLibdeflate) ? SaveDeflater::kLibdeflate
+                                                          : SaveDeflater::kZlib;
+}
+
+bool IsSaveDeflaterBuilt(SaveDeflater deflater) {
+    return deflater == SaveDeflater::kZlib || TQ5_HAVE_LIBDEFLATE;
+}
+
+std::string DeflateWhole(const void* data, std::size_t size, SaveDeflater deflater) {
+    return deflater == SaveDeflater::kLibdeflate ? DeflateWithLibdeflate(data, size)
+                                                 : DeflateWithZlib(data, size);
 }
 
 void GSaveDeflateStream::BeginCompression() {
@@ -58,7 +80,7 @@ bool GSaveDeflateStream::EndCompression() {
     if (!mbCompressing)
         return true;
     mbCompressing = false;
-    const std::string packed = DeflateWhole(mGathered.data(), mGathered.size());
+    const std::string packed = DeflateWhole(mGathered.data(), mGathered.size(), mDeflater);
     std::string().swap(mGathered);
     if (packed.empty())
         return false;

@@ -1,9 +1,10 @@
 #pragma once
 // How a save's objects are packed and unpacked. Saving gathers them and deflates them in one
-// step at the end into one zlib stream (level 6), which the target gets in pieces of at most
-// 1024 bytes: a whole-buffer compressor is several times faster than feeding deflate piece by
-// piece, and a save is built in memory anyway. Loading inflates them once, up front, and reads
-// them from memory.
+// step at the end into one zlib stream at the fastest level, which the target gets in pieces of
+// at most 1024 bytes: a whole-buffer compressor is several times faster than feeding deflate
+// piece by piece, and a save is built in memory anyway. The fastest level costs a few per cent
+// of size against level 6 for a quarter of the time. Loading inflates them once, up front, and
+// reads them from memory, whatever level wrote them.
 
 #include "engine/storage/input_stream.h"
 #include "engine/storage/memory_input_stream.h"
@@ -12,9 +13,20 @@
 #include <cstddef>
 #include <string>
 
+// What deflates a save: libdeflate where the build has it (several times faster), zlib
+// otherwise. Both write the same kind of zlib stream.
+enum class SaveDeflater { kLibdeflate, kZlib };
+
+// The deflater saves use in this build.
+SaveDeflater DefaultSaveDeflater();
+// False for libdeflate in a build without it.
+bool IsSaveDeflaterBuilt(SaveDeflater deflater);
+
 class GSaveDeflateStream : public GOutputStream {
 public:
-    explicit GSaveDeflateStream(GOutputStream* target) : mpTarget(target) {}
+    explicit GSaveDeflateStream(GOutputStream* target,
+                                SaveDeflater deflater = DefaultSaveDeflater())
+        : mpTarget(target), mDeflater(deflater) {}
 
     void BeginCompression();
     // Deflates what was gathered and writes it to the target; false when either fails.
@@ -26,12 +38,15 @@ public:
 
 private:
     GOutputStream* mpTarget;
+    SaveDeflater mDeflater;
     bool mbCompressing = false;
     std::string mGathered;
 };
 
-// The zlib stream (level 6) of `size` bytes at `data`; empty when compression fails.
-std::string DeflateWhole(const void* data, std::size_t size);
+// The zlib stream of `size` bytes at `data`; empty when compression fails or `deflater` is not
+// built.
+std::string DeflateWhole(const void* data, std::size_t size,
+                         SaveDeflater deflater = DefaultSaveDeflater());
 
 // Appends the zlib stream at `data` inflated to `out`. False when the stream is damaged, cut
 // short, or inflates past `limit` bytes.

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,47 @@ std::atomic<int> sSessionSerial{0};
 
 bool HasCallbacks(const GRuntimeClass* cls) {
     return cls->m_PersistMembers != nullptr || cls->m_PersistStatic != nullptr;
+}
+
+// Sorts `items`, which is made of runs that are each sorted already (`bounds` holds where each
+// begins, and the end), by merging neighbouring runs until one is left.
+template <class T, class Less>
+void MergeSortedRuns(std::vector<T>& items, std::vector<std::size_t> bounds, Less less) {
+    std::vector<T> merged(items.size());
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> next{0};
+        for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const auto begin = items.begin();
+            const std::size_t mid = bounds[r + 1];
+            const std::size_t end = r + 2 < bounds.size() ? bounds[r + 2] : mid;
+            std::merge(begin + static_cast<std::ptrdiff_t>(bounds[r]),
+                       begin + static_cast<std::ptrdiff_t>(mid),
+                       begin + static_cast<std::ptrdiff_t>(mid),
+                       begin + static_cast<std::ptrdiff_t>(end),
+                       merged.begin() + static_cast<std::ptrdiff_t>(bounds[r]), less);
+            next.push_back(end);
+        }
+        items.swap(merged);
+        bounds = std::move(next);
+    }
+}
+
+// A stable sort by class order: few classes, many instances, so each entry goes straight to
+// its class order's place.
+void SortByClassOrder(std::vector<GPersistSaver::InstanceEntry>& entries) {
+    auto order = [](const GPersistSaver::InstanceEntry& entry) {
+        return static_cast<unsigned>(entry.object.record->mClass->m_Order);
+    };
+    std::map<unsigned, std::size_t> start;
+    for (const auto& entry : entries)
+        ++start[order(entry)];
+    std::size_t at = 0;
+    for (auto& [key, count] : start)
+        at += std::exchange(count, at);
+    std::vector<GPersistSaver::InstanceEntry> sorted(entries.size());
+    for (auto& entry : entries)
+        sorted[start[order(entry)]++] = std::move(entry);
+    entries.swap(sorted);
 }
 
 } // namespace
@@ -86,6 +130,8 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
         total += cls->GetInstances().size();
     std::vector<Placed> all;
     all.reserve(total);
+    // Where each class's instances begin in `all`: each class lists them in address order.
+    std::vector<std::size_t> runs{0};
     for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
         const auto& instances = cls->GetInstances();
         if (!instances.empty() || cls->m_PersistStatic != nullptr) {
@@ -110,6 +156,7 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
                     *kept++ = *it;
             list.erase(kept, list.end());
             mClasses.push_back(std::move(entry));
+            runs.push_back(all.size());
         }
         progress.Step();
     }
@@ -121,7 +168,7 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
                              return oa < ob;
                          return CompareNoCase(a.cls->m_Name, b.cls->m_Name) < 0;
                      });
-    std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
+    MergeSortedRuns(all, std::move(runs), [](const Placed& a, const Placed& b) {
         if (a.address != b.address)
             return a.address < b.address;
         if (a.hierarchy != b.hierarchy)
@@ -130,6 +177,7 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
     });
 
     progress.SetRange(1, static_cast<int>(all.size()));
+    mInstances.reserve(all.size());
     for (std::size_t i = 0; i < all.size();) {
         const Placed& outer = all[i];
         // An object no load could make again (its class has no factory and it is not found
@@ -171,14 +219,8 @@ void GPersistSaver::BuildMaps(GPersistState& state) {
     std::erase_if(mClasses, [](const ClassEntry& entry) {
         return entry.bySerial.empty() && entry.cls->m_PersistStatic == nullptr;
     });
-    std::stable_sort(mInstances.begin(), mInstances.end(),
-                     [](const InstanceEntry& a, const InstanceEntry& b) {
-                         const auto oa = static_cast<unsigned>(a.object.record->mClass->m_Order);
-                         const auto ob = static_cast<unsigned>(b.object.record->mClass->m_Order);
-                         if (oa != ob)
-                             return oa < ob;
-                         return a.object.address < b.object.address;
-                     });
+    // The entries came in address order; ordered by class order, address order within each.
+    SortByClassOrder(mInstances);
 }
 
 void GPersistSaver::WriteHeader(GPersistState& state, GPersistHeader& header) {

@@ -7,6 +7,7 @@
 #include "engine/display/surface.h"
 #include "engine/savegame/save_game.h"
 #include "engine/savegame/save_game_header.h"
+#include "engine/savegame/save_packing.h"
 #include "engine/storage/compressed_streams.h"
 #include "engine/storage/memory_input_stream.h"
 #include "engine/storage/string_output_stream.h"
@@ -153,6 +154,46 @@ protected:
         return ReadFile(path);
     }
 
+    // The objects of a binary save whose objects begin at `data`, inflated.
+    static std::string InflatedObjects(const std::string& save, std::size_t data) {
+        GMemoryInputStream packed(save.data() + data,
+                                  static_cast<std::int32_t>(save.size() - data));
+        GInflateInputStream inflate(&packed);
+        if (!inflate.BeginDecompression())
+            return {};
+        std::string objects;
+        char byte;
+        while (inflate.Read(&byte, 1, 1) == 1)
+            objects += byte;
+        return objects;
+    }
+
+    // Puts `packed` in place of the objects of `save` (whose objects begin at `data`), fixes
+    // the size the header records and loads it: the graph that was saved comes back.
+    void ExpectLoadsWithObjects(const std::string& save, std::size_t data,
+                                const std::string& packed) {
+        // The header records the file's size, followed by a checksum of 0.
+        auto sizeField = [](std::size_t size) {
+            std::string field;
+            for (int shift = 0; shift < 32; shift += 8)
+                field += static_cast<char>((size >> shift) & 0xFF);
+            return field + std::string(4, '\0');
+        };
+        std::string bytes = save.substr(0, data) + packed;
+        const std::size_t at = bytes.find(sizeField(save.size()));
+        ASSERT_LT(at, data);
+        bytes.replace(at, 8, sizeField(bytes.size()));
+        WriteFile(path, bytes);
+
+        std::vector<int> before;
+        for (const auto& n : host.graph.nodes)
+            before.push_back(n->mValue * 1000 + n->mNext->mValue);
+        std::sort(before.begin(), before.end());
+        SaveJournal journal;
+        ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+        EXPECT_EQ(TakeLoadedNodes(), before);
+    }
+
     HeadlessSession session;
     SaveEngine engine;
     TempDir dir;
@@ -282,14 +323,7 @@ TEST_F(SaveGameTest, ASaveKilledAtAnyPointLeavesThePreviousSaveWhole) {
 TEST_F(SaveGameTest, ASaveWhoseObjectsWereDeflatedPieceByPieceLoads) {
     std::size_t data = 0;
     const std::string ours = SavedBinary("earlier build", data);
-
-    GMemoryInputStream packed(ours.data() + data, static_cast<std::int32_t>(ours.size() - data));
-    GInflateInputStream inflate(&packed);
-    ASSERT_TRUE(inflate.BeginDecompression());
-    std::string objects;
-    char byte;
-    while (inflate.Read(&byte, 1, 1) == 1)
-        objects += byte;
+    const std::string objects = InflatedObjects(ours, data);
     ASSERT_FALSE(objects.empty());
     GStringOutputStream earlier;
     GDeflateOutputStream deflate(&earlier);
@@ -301,27 +335,38 @@ TEST_F(SaveGameTest, ASaveWhoseObjectsWereDeflatedPieceByPieceLoads) {
                       1),
                   1);
     ASSERT_TRUE(deflate.EndCompression());
+    ExpectLoadsWithObjects(ours, data, earlier.GetData());
+}
 
-    // The header records the file's size, followed by a checksum of 0.
-    auto sizeField = [](std::size_t size) {
-        std::string field;
-        for (int shift = 0; shift < 32; shift += 8)
-            field += static_cast<char>((size >> shift) & 0xFF);
-        return field + std::string(4, '\0');
-    };
-    std::string bytes = ours.substr(0, data) + earlier.GetData();
-    const std::size_t at = bytes.find(sizeField(ours.size()));
-    ASSERT_LT(at, data);
-    bytes.replace(at, 8, sizeField(bytes.size()));
-    WriteFile(path, bytes);
-
-    std::vector<int> before;
-    for (const auto& n : host.graph.nodes)
-        before.push_back(n->mValue * 1000 + n->mNext->mValue);
-    std::sort(before.begin(), before.end());
-    SaveJournal journal;
-    ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
-    EXPECT_EQ(TakeLoadedNodes(), before);
+// Builds without libdeflate deflate saves with zlib; this build runs both.
+TEST_F(SaveGameTest, ASaveDeflatedByEitherCompressorLoads) {
+    std::size_t data = 0;
+    const std::string ours = SavedBinary("either", data);
+    const std::string objects = InflatedObjects(ours, data);
+    ASSERT_FALSE(objects.empty());
+    for (const SaveDeflater deflater : {SaveDeflater::kLibdeflate, SaveDeflater::kZlib}) {
+        const bool zlib = deflater == SaveDeflater::kZlib;
+        SCOPED_TRACE(zlib ? "zlib" : "libdeflate");
+        if (!IsSaveDeflaterBuilt(deflater)) {
+            EXPECT_EQ(DefaultSaveDeflater(), SaveDeflater::kZlib);
+            continue;
+        }
+        GStringOutputStream packed;
+        GSaveDeflateStream stream(&packed, deflater);
+        stream.BeginCompression();
+        ASSERT_EQ(stream.Write(objects.data(), static_cast<std::int32_t>(objects.size()), 1), 1);
+        ASSERT_TRUE(stream.EndCompression());
+        // A zlib stream: deflate, a 32 KB window, a header check that holds.
+        const std::string& bytes = packed.GetData();
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x78);
+        EXPECT_EQ(
+            (static_cast<unsigned char>(bytes[0]) * 256 + static_cast<unsigned char>(bytes[1])) %
+                31,
+            0);
+        ExpectLoadsWithObjects(ours, data, bytes);
+        persist_fixture::Build(host.graph, 30, &host.core, nullptr);
+    }
 }
 
 // The smallest change that shows each fault, made to saves our writers wrote: a flipped byte
