@@ -93,8 +93,9 @@ public:
         std::string mName;
         std::uint32_t mExtraOffset = 0, mDataOffset = 0, mDataSize = 0, mCount = 0;
         const std::uint8_t* mpStart = nullptr;
-        std::vector<std::uint32_t> mOffsets;
         const std::uint8_t* Data() const { return mpStart + mDataOffset; }
+        /// Data offset of entry `i` (below mCount), read from the checked header.
+        std::uint32_t Offset(std::size_t i) const;
         std::size_t EntrySize(std::size_t i) const;
     };
 

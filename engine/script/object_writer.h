@@ -21,6 +21,9 @@ public:
     /// A bare image has no version block; otherwise it is stamped with `compileTime`.
     explicit SObjectWriter(bool bare, const SObjectTime& compileTime = {});
 
+    /// Empties every component for the next image, keeping the buffers' capacity.
+    void Clear(bool bare, const SObjectTime& compileTime = {});
+
     /// Starts an entry of a component and returns the component's data, to which the entry's
     /// bytes are appended.
     Bytes& NewEntry(int component);

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/script/report_message.h"
 #include "engine/script/vexil_lexer.h"
 #include "engine/script/vexil_output.h"
 
@@ -33,15 +35,21 @@ public:
     XVexilCompiler(int compileMode, int functionSet, const XVexilExportTable* exports = nullptr);
     ~XVexilCompiler() override;
 
-    // Messages go to the reporter; the result follows its error and fatal counts.
+    // Messages go to the reporter; the result follows its error and fatal counts. A compiler
+    // may compile one text after another: its tables and buffers are kept for the next.
     bool Compile(std::string_view scriptName, std::string_view source, ZReporter& reporter);
     XVexilOutput& Output() { return *mOutput; }
+    /// Whether this compiler compiles as one made with these arguments would.
+    bool Suits(int compileMode, int functionSet, const XVexilExportTable* exports) const {
+        return mCompileMode == compileMode && mFunctionSet == functionSet &&
+               mExports == (exports ? exports : mOwnExports.get());
+    }
 
     // --- used by the lexer
     int Enter(int kind, std::string_view text, int line, int column) override;
     void LexerMessage(int kind, std::string_view message, std::string_view tokenText) override;
     void OnNewLine(int line) override { mOutput->OnNewLine(line); }
-    int CodeLength() const override { return mOutput->CodeLength(); }
+    int CodeLength() const { return mOutput->CodeLength(); }
 
     // --- used by the parser
     int Lex(XVexilValue& value);
@@ -127,7 +135,8 @@ private:
     std::vector<Declarator> mDeclarators;
     std::vector<std::vector<int>> mArgLists;
     std::unique_ptr<XVexilOutput> mOutput;
-    std::unique_ptr<XVexilLexer> mLexer;
+    std::optional<XVexilLexer> mLexer;
+    ZReportMessage mMessage; // reused, so reporting a section allocates nothing once warm
     int mLastToken = 0;
     int mLastLine = 1;
     int mLastColumn = 1;
@@ -142,3 +151,8 @@ struct XVexilLoadContext;
 // export table and reporter into `image`. False (reported) when it does not compile.
 bool CompileVexilSource(const std::string& name, const uint8_t* text, size_t size,
                         XVexilLoadContext& ctx, std::vector<uint8_t>& image);
+// The same through a compiler kept between compilations; one that does not suit the context
+// is replaced.
+bool CompileVexilSourceWith(std::unique_ptr<XVexilCompiler>& compiler, const std::string& name,
+                            const uint8_t* text, size_t size, XVexilLoadContext& ctx,
+                            std::vector<uint8_t>& image);

@@ -1,9 +1,9 @@
 #include "engine/script/vexil_lexer.h"
 
-#include "engine/core/string_utils.h"
 #include "engine/script/report_message.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -12,7 +12,7 @@
 namespace {
 
 struct Keyword {
-    const char* text;
+    std::string_view text;
     int token;
 };
 
@@ -32,6 +32,20 @@ constexpr Keyword kKeywords[] = {
     {"wait", kVexilWait},
     {"yield", kVexilYield},
 };
+
+// The keyword's token for a word of letters and digits, ignoring case; 0 for other words.
+int KeywordToken(std::string_view word) {
+    for (const Keyword& k : kKeywords) {
+        if (k.text.size() != word.size() || (word[0] | 0x20) != k.text[0])
+            continue;
+        size_t i = 1;
+        while (i < word.size() && (word[i] | 0x20) == k.text[i])
+            ++i;
+        if (i == word.size())
+            return k.token;
+    }
+    return 0;
+}
 
 bool IsLetter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -113,12 +127,9 @@ bool XVexilLexer::TakeMatched(size_t length) {
     }
     length = std::min(length, mSource.size() - mPos);
     mText = mSource.substr(mPos, length);
-    if (std::find(mText.begin(), mText.end(), '\n') != mText.end()) {
-        for (size_t i = 0; i < length; ++i)
-            Read();
-        return true;
-    }
-    // No line ends inside: the whole match moves at once.
+    // No pattern matches a line end (they are read one at a time as white space), so the
+    // whole match moves at once.
+    assert(mText.find('\n') == std::string_view::npos);
     mPos += length;
     mColumn += static_cast<int>(length);
     return true;
@@ -367,7 +378,6 @@ XVexilToken XVexilLexer::Next() {
         XVexilToken tok;
         tok.line = mLine;
         tok.column = mColumn;
-        tok.codeLength = mCompiler.CodeLength();
         mText = {};
         int c = Peek();
         if (c < 0 || mAborted)
@@ -407,11 +417,9 @@ XVexilToken XVexilLexer::Next() {
             if (!TakeMatched(n + (user ? 1 : 0)))
                 return tok;
             if (!user && n >= 2 && n <= 10) {
-                for (const Keyword& k : kKeywords) {
-                    if ((mText[0] | 0x20) == k.text[0] && EqualNoCase(mText, k.text)) {
-                        tok.token = k.token;
-                        return tok;
-                    }
+                if (int keyword = KeywordToken(mText); keyword != 0) {
+                    tok.token = keyword;
+                    return tok;
                 }
             }
             tok.token = user ? kVexilUserIdent : kVexilSysIdent;
@@ -422,7 +430,7 @@ XVexilToken XVexilLexer::Next() {
 
         if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
             if (!ScanNumber(tok))
-                return XVexilToken{kVexilEnd, tok.line, tok.column, 0, tok.codeLength};
+                return XVexilToken{kVexilEnd, tok.line, tok.column, 0};
             return tok;
         }
 

@@ -13,6 +13,9 @@ class XVexilOutput {
 public:
     explicit XVexilOutput(int compileMode);
 
+    /// Starts over for the next compilation; the buffers keep their capacity.
+    void Reset(int compileMode);
+
     void EmitOpcode(int opcode);
     int AppendOperand(int32_t value); // returns the position of its first byte
     void Patch(int pos, int32_t value);

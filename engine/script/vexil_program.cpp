@@ -7,10 +7,21 @@
 namespace {
 // Program ids start at 0 and skip 0 once they wrap.
 std::uint16_t sNextProgramId = 0;
+
+std::uint16_t TakeProgramId() {
+    const std::uint16_t id = sNextProgramId;
+    sNextProgramId = sNextProgramId == 0xFFFF ? 1 : static_cast<std::uint16_t>(sNextProgramId + 1);
+    return id;
+}
 } // namespace
 
-XVexilProgram::XVexilProgram() : mId(sNextProgramId) {
-    sNextProgramId = sNextProgramId == 0xFFFF ? 1 : static_cast<std::uint16_t>(sNextProgramId + 1);
+XVexilProgram::XVexilProgram() : mId(TakeProgramId()) {}
+
+void XVexilProgram::Renew() {
+    Destroy();
+    mLastUse = 0;
+    mReferences = 0;
+    mId = TakeProgramId();
 }
 
 XVexilProgram::~XVexilProgram() = default;

@@ -33,6 +33,9 @@ public:
 
     /// Frees the image and both tables; the program becomes inactive.
     void Destroy();
+    /// Makes this object a new program, as a fresh one would be with the next id, keeping
+    /// only the tables' capacity.
+    void Renew();
 
     /// Address of the string constant at a data offset; null outside the data.
     const char* StringAddress(std::uint32_t offset) const;
