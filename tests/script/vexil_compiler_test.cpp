@@ -266,6 +266,35 @@ TEST(VexilCompiler, GeneratesCodeInSourceOrder) {
     }
 }
 
+TEST(VexilCompiler, ACompilerUsedAgainCompilesAsAFreshOne) {
+    // Each text after the others, some failing halfway: what one compiler gives for a text
+    // must not depend on what it compiled before.
+    const std::string texts[] = {
+        "symbols{int a$ = 1; string s$ = \"x\";}code{export f$(){top$: a$ = a$ + 1; "
+        "if (a$ < 3) { goto top$; } s$ = \"y\"; Blink(\"ego\");}}",
+        "code{f$(){ goto nowhere$; }}",
+        "symbols{float A$;}code{g$(){a$ = GetRandomFloat(1.0, 2.0) * 2; wait { Blink(\"x\"); }}}",
+        "code{f$(){ 1 + ; }}",
+        "symbols{int rc$;}code{eval$(){rc$=2+3*4-(7+1);}}",
+        "code{f$(){ \"unclosed }}",
+        "symbols{string s$ = \"x\";}code{export f$(){s$=\"y\"; top$: yield; goto top$;}}",
+    };
+    XVexilCompiler reused(XVexilCompile_Bare, XVexilLevel_Debug);
+    for (const std::string& text : texts) {
+        CapturingReporter again, fresh;
+        const bool reusedOk = reused.Compile("t", text, again);
+        XVexilCompiler once(XVexilCompile_Bare, XVexilLevel_Debug);
+        ASSERT_EQ(reusedOk, once.Compile("t", text, fresh)) << text;
+        ASSERT_EQ(again.messages.size(), fresh.messages.size()) << text;
+        for (std::size_t i = 0; i < fresh.messages.size(); ++i)
+            EXPECT_EQ(again.messages[i].Format(), fresh.messages[i].Format()) << text;
+        if (!reusedOk)
+            continue;
+        EXPECT_EQ(reused.Output().Image(), once.Output().Image()) << text;
+        EXPECT_EQ(reused.Output().MaxStackDepth(), once.Output().MaxStackDepth()) << text;
+    }
+}
+
 TEST(VexilCompiler, EqualStringConstantsAreStoredOnce) {
     CapturingReporter reporter;
     XVexilCompiler compiler(XVexilCompile_Bare, XVexilLevel_Debug);
