@@ -136,7 +136,7 @@ XVexilCompiler::~XVexilCompiler() = default;
 bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view source,
                              ZReporter& reporter) {
     mScriptName = scriptName;
-    mComponent.clear();
+    mComponent = {};
     mReporter = &reporter;
     mIdents.clear();
     mIdents.reserve(8);
@@ -186,6 +186,7 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
 void XVexilCompiler::AppendLocation(std::string& out) const {
     // "'<script>' (line <n>, col <n>) <<component>>", built in place: every compilation reports
     // its sections, so this runs for each snippet a game evaluates.
+    using namespace std::string_view_literals;
     char line[12], column[12];
     auto lineEnd = std::to_chars(line, line + sizeof line, mLastLine).ptr;
     auto columnEnd = std::to_chars(column, column + sizeof column, mLastColumn).ptr;
@@ -194,11 +195,11 @@ void XVexilCompiler::AppendLocation(std::string& out) const {
                 static_cast<std::size_t>(columnEnd - column));
     out += '\'';
     out += mScriptName;
-    out += "' (line ";
+    out += "' (line "sv;
     out.append(line, lineEnd);
-    out += ", col ";
+    out += ", col "sv;
     out.append(column, columnEnd);
-    out += ") <";
+    out += ") <"sv;
     out += mComponent;
     out += '>';
 }

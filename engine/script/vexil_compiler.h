@@ -125,7 +125,7 @@ private:
     int mCompileMode;
     int mFunctionSet;
     std::string mScriptName;
-    std::string mComponent;
+    std::string_view mComponent; // a section's fixed name
     std::vector<Ident> mIdents;
     // Open addressing over mIdents by key: -1 marks a free slot; the size is a power of two
     // kept at least twice the entries.

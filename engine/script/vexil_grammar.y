@@ -194,8 +194,17 @@ arguments
     | arguments ',' expression { c.AppendArgument($1.value, $3.type); $$ = $1; }
     ;
 
+/* Operands are alternatives of expression itself rather than a phrase of their own: one
+   reduction fewer for each, and snippets are mostly operands. */
 expression
-    : primary
+    : INT_CONST                        { $$ = c.PushConstant(TOK_INT_CONST, $1); }
+    | FLOAT_CONST                      { $$ = c.PushConstant(TOK_FLOAT_CONST, $1); }
+    | STRING_CONST                     { $$ = c.PushConstant(TOK_STRING_CONST, $1); }
+    | USER_IDENT                       { $$ = c.LoadVariable($1); }
+    | call
+    | '(' expression ')'               { $$ = $2; }
+    | '-' expression %prec UNARY       { $$ = c.Negate($2); }
+    | '!' expression %prec UNARY       { $$ = c.LogicalNot($2); }
     | expression OROR expression   { $$ = c.Binary(TOK_OROR, $1, $3); }
     | expression ANDAND expression { $$ = c.Binary(TOK_ANDAND, $1, $3); }
     | expression EQ expression     { $$ = c.Binary(TOK_EQ, $1, $3); }
@@ -209,17 +218,6 @@ expression
     | expression '*' expression    { $$ = c.Binary('*', $1, $3); }
     | expression '/' expression    { $$ = c.Binary('/', $1, $3); }
     | expression '%' expression    { $$ = c.Binary('%', $1, $3); }
-    ;
-
-primary
-    : INT_CONST                        { $$ = c.PushConstant(TOK_INT_CONST, $1); }
-    | FLOAT_CONST                      { $$ = c.PushConstant(TOK_FLOAT_CONST, $1); }
-    | STRING_CONST                     { $$ = c.PushConstant(TOK_STRING_CONST, $1); }
-    | USER_IDENT                       { $$ = c.LoadVariable($1); }
-    | call
-    | '(' expression ')'               { $$ = $2; }
-    | '-' expression %prec UNARY       { $$ = c.Negate($2); }
-    | '!' expression %prec UNARY       { $$ = c.LogicalNot($2); }
     ;
 
 %%

@@ -117,16 +117,19 @@ void XVexilLexer::Warn(std::string_view message) {
     mCompiler.LexerMessage(ZReport_Warning, message, mText);
 }
 
-bool XVexilLexer::TakeMatched(size_t length) {
-    if (length >= kTokenLimit) {
-        mText = mSource.substr(mPos, kTokenLimit - 1);
-        mCompiler.LexerMessage(ZReport_Fatal, "token buffer overflow", mText);
-        mAborted = true;
-        mPos = mSource.size();
-        return false;
-    }
+bool XVexilLexer::Overflow() {
+    mText = mSource.substr(mPos, kTokenLimit - 1);
+    mCompiler.LexerMessage(ZReport_Fatal, "token buffer overflow", mText);
+    mAborted = true;
+    mPos = mSource.size();
+    return false;
+}
+
+inline bool XVexilLexer::TakeMatched(size_t length) {
+    if (length >= kTokenLimit)
+        return Overflow();
     length = std::min(length, mSource.size() - mPos);
-    mText = mSource.substr(mPos, length);
+    mText = std::string_view(mSource.data() + mPos, length);
     // No pattern matches a line end (they are read one at a time as white space), so the
     // whole match moves at once.
     assert(mText.find('\n') == std::string_view::npos);

@@ -95,6 +95,7 @@ private:
     void SkipBlockComment();
     void SkipLineComment();
     bool TakeMatched(size_t length); // moves a matched pattern into the token text
+    bool Overflow();                 // a match too long for the token buffer
 
     XVexilLexerHost& mCompiler;
     std::string_view mSource;
