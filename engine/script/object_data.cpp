@@ -24,11 +24,11 @@ std::uint16_t U16(const std::uint8_t* p) {
 }
 
 // The name in a 12-byte component name field, up to its first NUL.
-std::string FieldName(const std::uint8_t* p) {
+std::string_view FieldName(const std::uint8_t* p) {
     std::size_t n = 0;
     while (n < 12 && p[n])
         ++n;
-    return std::string(reinterpret_cast<const char*>(p), n);
+    return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
 // Reads a name field and signature bytes from an entry; false when they do not fit or hold
@@ -102,6 +102,30 @@ std::size_t SObjectData::ComponentHeader::EntrySize(std::size_t i) const {
 
 SObjectData::SObjectData() = default;
 SObjectData::~SObjectData() = default;
+
+void SObjectData::Clear() {
+    mName.clear();
+    mBuffer.clear();
+    mHasVersion = false;
+    mVersion = 0;
+    mChecksum = 0;
+    mTime = {};
+    mBanner.clear();
+    mRoot = {};
+    mComponents = {};
+    mPresent = {};
+    mSysImports.clear();
+    mVexilImports.clear();
+    mExports.clear();
+    mVariables.clear();
+    mFunctions.clear();
+    mDebug.clear();
+    mpCode = nullptr;
+    mCodeSize = 0;
+    mpStrings = nullptr;
+    mStringsSize = 0;
+    mMaxStackDepth = 0;
+}
 
 bool SObjectData::IsImage(const std::uint8_t* buffer, std::size_t size) {
     return buffer && size > 32 && std::memcmp(buffer, kSObjectMagic, 9) == 0;
@@ -199,9 +223,9 @@ bool SObjectData::Read(const std::string& name, const std::uint8_t* buffer, std:
     for (std::uint32_t i = 0; i < mRoot.mCount; ++i) {
         const std::uint8_t* start = mRoot.Data() + mRoot.Offset(i);
         std::size_t entrySize = mRoot.EntrySize(i);
-        std::string compName = entrySize >= 12 ? FieldName(start) : std::string();
+        const std::string compName(entrySize >= 12 ? FieldName(start) : std::string_view());
         int id = -1;
-        for (int c = 0; c < SComp_Count; ++c)
+        for (int c = 0; c < SComp_Count && id < 0; ++c)
             if (compName == kComponentNames[c])
                 id = c;
         ctx.mComponent = compName;
@@ -251,7 +275,7 @@ bool SObjectData::ParseEntries(int id, XVexilLoadContext& ctx) {
     const ComponentHeader& h = mComponents[static_cast<std::size_t>(id)];
     auto bad = [&](std::size_t i) {
         ctx.Report(ZReport_Error, "corrupt/invalid data in entry " + std::to_string(i) +
-                                      " of component '" + h.mName + "'");
+                                      " of component '" + std::string(h.mName) + "'");
         return false;
     };
     for (std::size_t i = 0; i < h.mCount; ++i) {

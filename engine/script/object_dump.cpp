@@ -45,7 +45,7 @@ std::string Signature(const SObjectData::NameSig& s) {
 }
 
 void Header(std::string& out, const SObjectData::ComponentHeader& h) {
-    out += kDashes + "\nComponent   : " + h.mName + "\n" + kDashes + "\n";
+    out += kDashes + "\nComponent   : " + std::string(h.mName) + "\n" + kDashes + "\n";
     out += "Extra offset: 0x" + Hex(h.mExtraOffset) + "\n";
     out += "Data offset : 0x" + Hex(h.mDataOffset) + "\n";
     out += "Data size   : 0x" + Hex(h.mDataSize) + "\n";

@@ -181,6 +181,12 @@ SObjectWriter::Bytes SObjectWriter::Write() const {
 }
 
 SObjectWriter::Bytes SObjectWriter::Write(std::span<const std::uint8_t> code) const {
+    Bytes out;
+    Write(code, out);
+    return out;
+}
+
+void SObjectWriter::Write(std::span<const std::uint8_t> code, Bytes& out) const {
     // The same layout WriteComponent gives, written in place into one buffer of the final
     // size. The code is one entry; every other component comes from what was added.
     static const std::vector<std::uint32_t> kOneEntry{0};
@@ -197,7 +203,8 @@ SObjectWriter::Bytes SObjectWriter::Write(std::span<const std::uint8_t> code) co
             ++count;
             rootData += kSComponentHeaderSize + 4 * offsets(id).size() + data(id).size();
         }
-    Bytes out(kSComponentHeaderSize + 4 * count + extraSize + rootData);
+    // Every byte is written below, so what a reused buffer held does not matter.
+    out.resize(kSComponentHeaderSize + 4 * count + extraSize + rootData);
     std::uint8_t* at = StoreHeader(out.data(), kSObjectMagic, static_cast<std::uint32_t>(extraSize),
                                    static_cast<std::uint32_t>(rootData), count);
     std::uint32_t running = 0;
@@ -228,5 +235,4 @@ SObjectWriter::Bytes SObjectWriter::Write(std::span<const std::uint8_t> code) co
         at += bytes.size();
     }
     assert(at == out.data() + out.size());
-    return out;
 }

@@ -48,6 +48,8 @@ public:
     Bytes Write() const;
     /// The same with `code` as the Code component (what SetCode would store, without the copy).
     Bytes Write(std::span<const std::uint8_t> code) const;
+    /// The same into `out`, whose capacity is reused.
+    void Write(std::span<const std::uint8_t> code, Bytes& out) const;
 
     static void PutU16(Bytes& out, std::uint16_t v);
     static void PutU32(Bytes& out, std::uint32_t v);

@@ -754,7 +754,7 @@ bool CompileVexilSourceWith(std::unique_ptr<XVexilCompiler>& compiler, const std
     if (!compiler->Compile(name, std::string_view(reinterpret_cast<const char*>(text), size),
                            *ctx.mpReporter))
         return false;
-    image = compiler->Output().Image();
+    compiler->Output().WriteImage(image);
     ctx.mCompiledMaxDepth = compiler->Output().MaxStackDepth();
     return true;
 }

@@ -148,7 +148,7 @@ int XVexilEngine::BuildProgram(const char* name, const std::uint8_t* buffer, std
     ctx.mFunctionSet = mFunctionSet;
     ctx.mpExports = mpExports.get();
     std::uint64_t failuresBefore = mReporter->FailureCount();
-    auto image = std::make_unique<SObjectData>();
+    std::unique_ptr<SObjectData> image = program.TakeImage();
     bool ok = image->Read(name ? name : "", buffer, size, ctx) &&
               program.Bind(std::move(image), ctx, *mpExports, Now());
     // Only what this load reported can fail it; the reporter is reset after a failure.

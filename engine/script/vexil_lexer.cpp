@@ -398,6 +398,24 @@ XVexilToken XVexilLexer::Next() {
             Read();
             Warn("found a null in stream");
             continue;
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case ';':
+        case ',':
+        case '+':
+        case '-':
+        case '*':
+        case '%':
+        case ':':
+            // Tokens of one character that begin no longer match: most of a snippet.
+            mText = std::string_view(mSource.data() + mPos, 1);
+            ++mPos;
+            ++mColumn;
+            mBraceDepth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            tok.token = c;
+            return tok;
         default:
             break;
         }

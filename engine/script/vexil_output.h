@@ -37,6 +37,8 @@ public:
     }
 
     std::vector<uint8_t> Image();
+    /// The image into `out`, whose capacity is reused.
+    void WriteImage(std::vector<uint8_t>& out) const { mWriter.Write(mCode, out); }
     const std::vector<uint8_t>& Code() const { return mCode; }
     size_t StringCount() const { return mWriter.EntryCount(SComp_StringConsts); }
 

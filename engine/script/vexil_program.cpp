@@ -18,6 +18,10 @@ std::uint16_t TakeProgramId() {
 XVexilProgram::XVexilProgram() : mId(TakeProgramId()) {}
 
 void XVexilProgram::Renew() {
+    if (mpImage) {
+        mpSpareImage = std::move(mpImage);
+        mpSpareImage->Clear();
+    }
     Destroy();
     mLastUse = 0;
     mReferences = 0;
@@ -63,6 +67,10 @@ bool XVexilProgram::Bind(std::unique_ptr<SObjectData> image, XVexilLoadContext& 
     if (resolved)
         Activate(true, now);
     return resolved;
+}
+
+std::unique_ptr<SObjectData> XVexilProgram::TakeImage() {
+    return mpSpareImage ? std::move(mpSpareImage) : std::make_unique<SObjectData>();
 }
 
 void XVexilProgram::Destroy() {
