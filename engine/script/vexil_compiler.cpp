@@ -302,7 +302,8 @@ int XVexilCompiler::Enter(int kind, std::string_view text, int line, int column)
 }
 
 int XVexilCompiler::Lex(XVexilValue& value) {
-    XVexilToken tok = mLexer->Next();
+    XVexilToken tok;
+    mLexer->Next(tok);
     value = XVexilValue::Blank();
     value.value = tok.value;
     value.line = tok.line;

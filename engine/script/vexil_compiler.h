@@ -15,8 +15,8 @@ class XVexilExportTable;
 class ZReporter;
 struct XVexilExport;
 
-// A value on the parser's stack: what a token or a reduced phrase carries. Trivial, so the
-// parser's fixed stack costs nothing to set up; `Blank` is the value a token starts from.
+// A value on the parser's stack: what a token or a reduced phrase carries. Trivially made, so
+// the parser's fixed stack costs nothing to set up; `Blank` is the value a token starts from.
 struct XVexilValue {
     int type;      // value type of an expression (0 void, 1 int, 2 float, 3 string)
     int32_t value; // identifier index, constant, or list index
@@ -24,7 +24,23 @@ struct XVexilValue {
     int line;
     int column;
 
-    static constexpr XVexilValue Blank() { return XVexilValue{0, 0, -1, 0, 0}; }
+    XVexilValue() = default;
+    constexpr XVexilValue(int t, int32_t v, int p, int l, int c)
+        : type(t), value(v), pos(p), line(l), column(c) {}
+    // Copied field by field: the parser copies each value an action has just written a field
+    // of, and one wide load over narrower stores still on their way waits for them to land.
+    constexpr XVexilValue(const XVexilValue& o)
+        : type(o.type), value(o.value), pos(o.pos), line(o.line), column(o.column) {}
+    constexpr XVexilValue& operator=(const XVexilValue& o) {
+        type = o.type;
+        value = o.value;
+        pos = o.pos;
+        line = o.line;
+        column = o.column;
+        return *this;
+    }
+
+    static constexpr XVexilValue Blank() { return XVexilValue(0, 0, -1, 0, 0); }
 };
 
 // Compiles one Vexil source text into an image. Parsing drives everything: there is no syntax

@@ -3,6 +3,12 @@
 /* The automaton's stacks hold 150 entries; a deeper parse is a fatal "parser stack overflow". */
 #define YYINITDEPTH 150
 #define YYMAXDEPTH 150
+/* Values are copied as their type says, one by one (the stacks never move in practice). */
+#define YYCOPY(Dst, Src, Count) \
+    do { \
+        for (long yyi = 0; yyi < (Count); yyi++) \
+            (Dst)[yyi] = (Src)[yyi]; \
+    } while (0)
 }
 
 %code requires {

@@ -376,15 +376,15 @@ void XVexilLexer::ScanBracketString(XVexilToken& tok) {
     tok.value = mCompiler.Enter(kVexilKindString, "\"" + body + "\"", tok.line, tok.column);
 }
 
-XVexilToken XVexilLexer::Next() {
+void XVexilLexer::Next(XVexilToken& tok) {
     for (;;) {
-        XVexilToken tok;
+        tok = XVexilToken{};
         tok.line = mLine;
         tok.column = mColumn;
         mText = {};
         int c = Peek();
         if (c < 0 || mAborted)
-            return tok;
+            return;
 
         switch (c) {
         case ' ':
@@ -415,7 +415,7 @@ XVexilToken XVexilLexer::Next() {
             ++mColumn;
             mBraceDepth += c == '{' ? 1 : c == '}' ? -1 : 0;
             tok.token = c;
-            return tok;
+            return;
         default:
             break;
         }
@@ -436,34 +436,34 @@ XVexilToken XVexilLexer::Next() {
                 ++n;
             bool user = Peek(n) == '$';
             if (!TakeMatched(n + (user ? 1 : 0)))
-                return tok;
+                return;
             if (!user && n >= 2 && n <= 10) {
                 if (int keyword = KeywordToken(mText); keyword != 0) {
                     tok.token = keyword;
-                    return tok;
+                    return;
                 }
             }
             tok.token = user ? kVexilUserIdent : kVexilSysIdent;
             tok.value = mCompiler.Enter(user ? kVexilKindUser : kVexilKindSystem, mText, tok.line,
                                         tok.column);
-            return tok;
+            return;
         }
 
         if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
             if (!ScanNumber(tok))
-                return XVexilToken{kVexilEnd, tok.line, tok.column, 0};
-            return tok;
+                tok = XVexilToken{kVexilEnd, tok.line, tok.column, 0};
+            return;
         }
 
         if (c == '"') {
             TakeMatched(1);
             ScanQuotedString(tok, tok.line, tok.column);
-            return tok;
+            return;
         }
         if (c == '|' && Peek(1) == '<') {
             TakeMatched(2);
             ScanBracketString(tok);
-            return tok;
+            return;
         }
 
         const int next = Peek(1);
@@ -493,7 +493,7 @@ XVexilToken XVexilLexer::Next() {
         if (pair != 0) {
             TakeMatched(2);
             tok.token = pair;
-            return tok;
+            return;
         }
         if (IsPunctuation(c)) {
             TakeMatched(1);
@@ -502,7 +502,7 @@ XVexilToken XVexilLexer::Next() {
             else if (c == '}')
                 --mBraceDepth;
             tok.token = c;
-            return tok;
+            return;
         }
 
         if (c >= 0x80) {

@@ -73,7 +73,13 @@ public:
 
     XVexilLexer(XVexilLexerHost& host, std::string_view source);
 
-    XVexilToken Next();
+    XVexilToken Next() {
+        XVexilToken tok;
+        Next(tok);
+        return tok;
+    }
+    // The same into the caller's token: written in place, it is read back field by field.
+    void Next(XVexilToken& tok);
 
     // Text of the token last returned; what messages quote after " at ". It lies in the source
     // (or is a fixed text), so it stays valid while the source does.
