@@ -443,7 +443,6 @@ void XVexilCompiler::DefineFunction(const XVexilValue& name, bool exported) {
 
 void XVexilCompiler::EndFunction() {
     Emit(XOp_ReturnV);
-    mOutput->AppendOperand(0);
 }
 
 void XVexilCompiler::DefineLabel(const XVexilValue& name) {
