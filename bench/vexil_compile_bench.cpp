@@ -11,7 +11,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,13 +68,16 @@ std::string LuaScript() {
 const char kSnippet[] = "symbols{int rc$;}code{eval$(){rc$=1 + 2 < 3;}}";
 const char kLuaSnippet[] = "local rc; rc = 1 + 2 < 3";
 
+// One compiler and one image buffer for every compilation, as the script engine keeps them
+// (and as the peer keeps its Lua state).
 void CompileVexil(benchmark::State& state, const std::string& source) {
     XVexilExportTable exports;
+    XVexilCompiler compiler(XVexilCompile_Bare, XVexilLevel_Debug, &exports);
+    std::vector<std::uint8_t> image;
     for (auto _ : state) {
         ZBasicReporter reporter;
-        XVexilCompiler compiler(XVexilCompile_Bare, XVexilLevel_Debug, &exports);
         bool ok = compiler.Compile("bench", source, reporter);
-        auto image = compiler.Output().Image();
+        compiler.Output().WriteImage(image);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(image.data());
     }

@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kComponentNames[SComp_Count] = {
+constexpr std::string_view kComponentNames[SComp_Count] = {
     "SysImports", "VexilImports", "VexilExports", "StringConsts",
     "Variables",  "Functions",    "Code",         "Debug"};
 
@@ -24,11 +24,11 @@ std::uint16_t U16(const std::uint8_t* p) {
 }
 
 // The name in a 12-byte component name field, up to its first NUL.
-std::string FieldName(const std::uint8_t* p) {
+std::string_view FieldName(const std::uint8_t* p) {
     std::size_t n = 0;
     while (n < 12 && p[n])
         ++n;
-    return std::string(reinterpret_cast<const char*>(p), n);
+    return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
 // Reads a name field and signature bytes from an entry; false when they do not fit or hold
@@ -71,7 +71,7 @@ bool ParseNameSig(const std::uint8_t* p, std::size_t size, std::size_t& used,
 } // namespace
 
 const char* SComponentName(int id) {
-    return id >= 0 && id < SComp_Count ? kComponentNames[id] : "?";
+    return id >= 0 && id < SComp_Count ? kComponentNames[id].data() : "?";
 }
 
 void XVexilLoadContext::Report(int kind, const std::string& text) {
@@ -89,15 +89,43 @@ std::string XVexilLoadContext::Location() const {
     return loc;
 }
 
+std::uint32_t SObjectData::ComponentHeader::Offset(std::size_t i) const {
+    return U32(mpStart + kSComponentHeaderSize + 4 * i);
+}
+
 std::size_t SObjectData::ComponentHeader::EntrySize(std::size_t i) const {
-    if (i >= mOffsets.size())
+    if (i >= mCount)
         return 0;
-    std::uint32_t end = i + 1 < mOffsets.size() ? mOffsets[i + 1] : mDataSize;
-    return end - mOffsets[i];
+    std::uint32_t end = i + 1 < mCount ? Offset(i + 1) : mDataSize;
+    return end - Offset(i);
 }
 
 SObjectData::SObjectData() = default;
 SObjectData::~SObjectData() = default;
+
+void SObjectData::Clear() {
+    mName.clear();
+    mBuffer.clear();
+    mHasVersion = false;
+    mVersion = 0;
+    mChecksum = 0;
+    mTime = {};
+    mBanner.clear();
+    mRoot = {};
+    mComponents = {};
+    mPresent = {};
+    mSysImports.clear();
+    mVexilImports.clear();
+    mExports.clear();
+    mVariables.clear();
+    mFunctions.clear();
+    mDebug.clear();
+    mpCode = nullptr;
+    mCodeSize = 0;
+    mpStrings = nullptr;
+    mStringsSize = 0;
+    mMaxStackDepth = 0;
+}
 
 bool SObjectData::IsImage(const std::uint8_t* buffer, std::size_t size) {
     return buffer && size > 32 && std::memcmp(buffer, kSObjectMagic, 9) == 0;
@@ -106,6 +134,8 @@ bool SObjectData::IsImage(const std::uint8_t* buffer, std::size_t size) {
 namespace {
 // Checks a component header against the bytes that hold it; fills `out` when it is sound.
 bool ParseHeader(const std::uint8_t* start, std::size_t size, SObjectData::ComponentHeader& out) {
+    // The entry count is set last: it is what says the offsets in the image may be read.
+    out.mCount = 0;
     if (size < kSComponentHeaderSize)
         return false;
     out.mName = FieldName(start);
@@ -113,24 +143,24 @@ bool ParseHeader(const std::uint8_t* start, std::size_t size, SObjectData::Compo
     out.mExtraOffset = U32(start + 12);
     out.mDataOffset = U32(start + 16);
     out.mDataSize = U32(start + 20);
-    out.mCount = U32(start + 24);
+    const std::uint32_t count = U32(start + 24);
     // Negative fields are what the format itself calls corrupt; the rest keeps every later
     // read inside the component.
-    if ((out.mExtraOffset | out.mDataOffset | out.mDataSize | out.mCount) & 0x80000000u)
+    if ((out.mExtraOffset | out.mDataOffset | out.mDataSize | count) & 0x80000000u)
         return false;
-    if (out.mCount > (size - kSComponentHeaderSize) / 4 ||
-        out.mExtraOffset != kSComponentHeaderSize + 4u * out.mCount ||
+    if (count > (size - kSComponentHeaderSize) / 4 ||
+        out.mExtraOffset != kSComponentHeaderSize + 4u * count ||
         out.mDataOffset < out.mExtraOffset || out.mDataOffset > size ||
         out.mDataSize > size - out.mDataOffset)
         return false;
-    out.mOffsets.resize(out.mCount);
     std::uint32_t prev = 0;
-    for (std::uint32_t i = 0; i < out.mCount; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t off = U32(start + kSComponentHeaderSize + 4u * i);
         if (off > out.mDataSize || off < prev || (i == 0 && off != 0))
             return false;
-        out.mOffsets[i] = prev = off;
+        prev = off;
     }
+    out.mCount = count;
     return true;
 }
 } // namespace
@@ -191,11 +221,11 @@ bool SObjectData::Read(const std::string& name, const std::uint8_t* buffer, std:
     }
 
     for (std::uint32_t i = 0; i < mRoot.mCount; ++i) {
-        const std::uint8_t* start = mRoot.Data() + mRoot.mOffsets[i];
+        const std::uint8_t* start = mRoot.Data() + mRoot.Offset(i);
         std::size_t entrySize = mRoot.EntrySize(i);
-        std::string compName = entrySize >= 12 ? FieldName(start) : std::string();
+        const std::string compName(entrySize >= 12 ? FieldName(start) : std::string_view());
         int id = -1;
-        for (int c = 0; c < SComp_Count; ++c)
+        for (int c = 0; c < SComp_Count && id < 0; ++c)
             if (compName == kComponentNames[c])
                 id = c;
         ctx.mComponent = compName;
@@ -245,11 +275,11 @@ bool SObjectData::ParseEntries(int id, XVexilLoadContext& ctx) {
     const ComponentHeader& h = mComponents[static_cast<std::size_t>(id)];
     auto bad = [&](std::size_t i) {
         ctx.Report(ZReport_Error, "corrupt/invalid data in entry " + std::to_string(i) +
-                                      " of component '" + h.mName + "'");
+                                      " of component '" + std::string(h.mName) + "'");
         return false;
     };
-    for (std::size_t i = 0; i < h.mOffsets.size(); ++i) {
-        const std::uint8_t* p = h.Data() + h.mOffsets[i];
+    for (std::size_t i = 0; i < h.mCount; ++i) {
+        const std::uint8_t* p = h.Data() + h.Offset(i);
         std::size_t size = h.EntrySize(i), used = 0;
         switch (id) {
         case SComp_SysImports:
@@ -284,14 +314,14 @@ bool SObjectData::ParseEntries(int id, XVexilLoadContext& ctx) {
             if (!ParseNameSig(p, size, used, f.mSig, true) || size != used + 4)
                 return bad(i);
             f.mCodeOffset = U32(p + used);
-            f.mEntryOffset = h.mOffsets[i];
+            f.mEntryOffset = h.Offset(i);
             if (!mFunctions.empty() && f.mCodeOffset < mFunctions.back().mCodeOffset)
                 return bad(i);
             mFunctions.push_back(f);
             break;
         }
         case SComp_Code:
-            if (h.mOffsets.size() != 1)
+            if (h.mCount != 1)
                 return bad(i);
             mpCode = p;
             mCodeSize = static_cast<std::uint32_t>(size);

@@ -90,11 +90,12 @@ public:
         std::uint32_t mKind = 0, mCodeOffset = 0, mLine = 0;
     };
     struct ComponentHeader {
-        std::string mName;
+        std::string_view mName; // in the image's name field
         std::uint32_t mExtraOffset = 0, mDataOffset = 0, mDataSize = 0, mCount = 0;
         const std::uint8_t* mpStart = nullptr;
-        std::vector<std::uint32_t> mOffsets;
         const std::uint8_t* Data() const { return mpStart + mDataOffset; }
+        /// Data offset of entry `i` (below mCount), read from the checked header.
+        std::uint32_t Offset(std::size_t i) const;
         std::size_t EntrySize(std::size_t i) const;
     };
 
@@ -107,9 +108,13 @@ public:
     static bool IsImage(const std::uint8_t* buffer, std::size_t size);
 
     /// Checks and indexes an image (source text goes through the context's compiler). False,
-    /// with the reasons reported, when anything is wrong. Called once per object.
+    /// with the reasons reported, when anything is wrong. Called once per object, or again
+    /// after Clear.
     bool Read(const std::string& name, const std::uint8_t* buffer, std::size_t size,
               XVexilLoadContext& ctx);
+
+    /// Makes the object as a new one is, keeping its buffers' capacity for the next Read.
+    void Clear();
 
     /// The human-readable listing of every component.
     void Dump(std::string& out) const;

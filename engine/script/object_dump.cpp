@@ -45,20 +45,20 @@ std::string Signature(const SObjectData::NameSig& s) {
 }
 
 void Header(std::string& out, const SObjectData::ComponentHeader& h) {
-    out += kDashes + "\nComponent   : " + h.mName + "\n" + kDashes + "\n";
+    out += kDashes + "\nComponent   : " + std::string(h.mName) + "\n" + kDashes + "\n";
     out += "Extra offset: 0x" + Hex(h.mExtraOffset) + "\n";
     out += "Data offset : 0x" + Hex(h.mDataOffset) + "\n";
     out += "Data size   : 0x" + Hex(h.mDataSize) + "\n";
     out += "Data count  : 0x" + Hex(h.mCount) + "\n";
     out += "Data array  : ";
-    if (h.mOffsets.empty())
+    if (h.mCount == 0)
         out += "<none>";
-    for (std::size_t i = 0; i < h.mOffsets.size(); ++i) {
+    for (std::size_t i = 0; i < h.mCount; ++i) {
         if (i && i % 8 == 0)
             out += ",\n" + std::string(14, ' ');
         else if (i)
             out += ", ";
-        out += "0x" + Hex(h.mOffsets[i]);
+        out += "0x" + Hex(h.Offset(i));
     }
     out += "\n";
 }
@@ -99,8 +99,8 @@ void SObjectData::Dump(std::string& out) const {
             break;
         case SComp_StringConsts:
             out += "Strings     :\n";
-            for (std::uint32_t off : h->mOffsets)
-                out += std::string("  \"") + (mpStrings + off) + "\"\n";
+            for (std::size_t i = 0; i < h->mCount; ++i)
+                out += std::string("  \"") + (mpStrings + h->Offset(i)) + "\"\n";
             break;
         case SComp_Variables:
             out += "Variables   :\n";
@@ -133,8 +133,10 @@ void SObjectData::Dump(std::string& out) const {
                     bool operand = info && info->mHasOperand && mCodeSize - pc >= 5;
                     out += "    " + Hex(pc - begin, 4) + "  " + Hex(mpCode[pc], 2);
                     if (operand)
-                        for (int b = 1; b <= 4; ++b)
-                            out += " " + Hex(mpCode[pc + b], 2);
+                        for (int b = 1; b <= 4; ++b) {
+                            out += ' ';
+                            out += Hex(mpCode[pc + b], 2);
+                        }
                     out += operand ? " " : std::string(13, ' ');
                     out += info ? info->mName : "?";
                     if (operand) {

@@ -1,6 +1,7 @@
 #include "engine/script/object_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <iterator>
 
@@ -12,6 +13,15 @@ static_assert(sizeof("TQ5 Vexil compiled script, Ventrix engine\r\n"
 
 SObjectWriter::SObjectWriter(bool bare, const SObjectTime& compileTime)
     : mBare(bare), mTime(compileTime) {}
+
+void SObjectWriter::Clear(bool bare, const SObjectTime& compileTime) {
+    mBare = bare;
+    mTime = compileTime;
+    for (Component& c : mComponents) {
+        c.mData.clear();
+        c.mOffsets.clear();
+    }
+}
 
 SObjectWriter::Bytes& SObjectWriter::NewEntry(int component) {
     Component& c = mComponents[component];
@@ -107,16 +117,31 @@ void SObjectWriter::PutSignature(Bytes& out, int returnType, std::span<const int
         out.push_back(static_cast<std::uint8_t>(p));
 }
 
+namespace {
+void Store32(std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A component header written in place; returns the byte after it.
+std::uint8_t* StoreHeader(std::uint8_t* at, std::string_view name, std::uint32_t extraSize,
+                          std::uint32_t dataSize, std::size_t count) {
+    std::memset(at, 0, 12);
+    std::memcpy(at, name.data(), std::min<std::size_t>(name.size(), 12));
+    const std::uint32_t extraOffset = static_cast<std::uint32_t>(kSComponentHeaderSize + 4 * count);
+    Store32(at + 12, extraOffset);
+    Store32(at + 16, extraOffset + extraSize);
+    Store32(at + 20, dataSize);
+    Store32(at + 24, static_cast<std::uint32_t>(count));
+    return at + kSComponentHeaderSize;
+}
+} // namespace
+
 void SObjectWriter::PutHeader(Bytes& out, std::string_view name, std::uint32_t extraSize,
                               std::uint32_t dataSize, std::size_t count) {
-    char field[12] = {};
-    std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), sizeof field));
-    out.insert(out.end(), std::begin(field), std::end(field));
-    std::uint32_t extraOffset = static_cast<std::uint32_t>(28 + 4 * count);
-    PutU32(out, extraOffset);
-    PutU32(out, extraOffset + extraSize);
-    PutU32(out, dataSize);
-    PutU32(out, static_cast<std::uint32_t>(count));
+    const std::size_t at = out.size();
+    out.resize(at + kSComponentHeaderSize);
+    StoreHeader(out.data() + at, name, extraSize, dataSize, count);
 }
 
 SObjectWriter::Bytes SObjectWriter::WriteComponent(std::string_view name,
@@ -156,8 +181,14 @@ SObjectWriter::Bytes SObjectWriter::Write() const {
 }
 
 SObjectWriter::Bytes SObjectWriter::Write(std::span<const std::uint8_t> code) const {
-    // The same layout WriteComponent gives, written straight into one buffer of the final size.
-    // The code is one entry; every other component comes from what was added.
+    Bytes out;
+    Write(code, out);
+    return out;
+}
+
+void SObjectWriter::Write(std::span<const std::uint8_t> code, Bytes& out) const {
+    // The same layout WriteComponent gives, written in place into one buffer of the final
+    // size. The code is one entry; every other component comes from what was added.
     static const std::vector<std::uint32_t> kOneEntry{0};
     auto data = [&](int id) {
         return id == SComp_Code ? code : std::span<const std::uint8_t>(mComponents[id].mData);
@@ -165,34 +196,43 @@ SObjectWriter::Bytes SObjectWriter::Write(std::span<const std::uint8_t> code) co
     auto offsets = [&](int id) -> const std::vector<std::uint32_t>& {
         return id == SComp_Code ? kOneEntry : mComponents[id].mOffsets;
     };
-    const Bytes extra = mBare ? Bytes{} : VersionBlock(mTime);
+    const std::size_t extraSize = mBare ? 0 : kSVersionBlockSize;
     std::size_t count = 0, rootData = 0;
     for (int id = 0; id < SComp_Count; ++id)
         if (!data(id).empty()) {
             ++count;
             rootData += kSComponentHeaderSize + 4 * offsets(id).size() + data(id).size();
         }
-    Bytes out;
-    out.reserve(kSComponentHeaderSize + 4 * count + extra.size() + rootData);
-    PutHeader(out, kSObjectMagic, static_cast<std::uint32_t>(extra.size()),
-              static_cast<std::uint32_t>(rootData), count);
+    // Every byte is written below, so what a reused buffer held does not matter.
+    out.resize(kSComponentHeaderSize + 4 * count + extraSize + rootData);
+    std::uint8_t* at = StoreHeader(out.data(), kSObjectMagic, static_cast<std::uint32_t>(extraSize),
+                                   static_cast<std::uint32_t>(rootData), count);
     std::uint32_t running = 0;
     for (int id = 0; id < SComp_Count; ++id)
         if (!data(id).empty()) {
-            PutU32(out, running);
+            Store32(at, running);
+            at += 4;
             running += static_cast<std::uint32_t>(kSComponentHeaderSize + 4 * offsets(id).size() +
                                                   data(id).size());
         }
-    out.insert(out.end(), extra.begin(), extra.end());
+    if (!mBare) {
+        const Bytes extra = VersionBlock(mTime);
+        assert(extra.size() == extraSize);
+        std::memcpy(at, extra.data(), extra.size());
+        at += extra.size();
+    }
     for (int id = 0; id < SComp_Count; ++id) {
         const std::span<const std::uint8_t> bytes = data(id);
         if (bytes.empty())
             continue;
-        PutHeader(out, SComponentName(id), 0, static_cast<std::uint32_t>(bytes.size()),
-                  offsets(id).size());
-        for (std::uint32_t offset : offsets(id))
-            PutU32(out, offset);
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        at = StoreHeader(at, SComponentName(id), 0, static_cast<std::uint32_t>(bytes.size()),
+                         offsets(id).size());
+        for (std::uint32_t offset : offsets(id)) {
+            Store32(at, offset);
+            at += 4;
+        }
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
     }
-    return out;
+    assert(at == out.data() + out.size());
 }

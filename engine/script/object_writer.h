@@ -21,6 +21,9 @@ public:
     /// A bare image has no version block; otherwise it is stamped with `compileTime`.
     explicit SObjectWriter(bool bare, const SObjectTime& compileTime = {});
 
+    /// Empties every component for the next image, keeping the buffers' capacity.
+    void Clear(bool bare, const SObjectTime& compileTime = {});
+
     /// Starts an entry of a component and returns the component's data, to which the entry's
     /// bytes are appended.
     Bytes& NewEntry(int component);
@@ -45,6 +48,8 @@ public:
     Bytes Write() const;
     /// The same with `code` as the Code component (what SetCode would store, without the copy).
     Bytes Write(std::span<const std::uint8_t> code) const;
+    /// The same into `out`, whose capacity is reused.
+    void Write(std::span<const std::uint8_t> code, Bytes& out) const;
 
     static void PutU16(Bytes& out, std::uint16_t v);
     static void PutU32(Bytes& out, std::uint32_t v);

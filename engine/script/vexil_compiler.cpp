@@ -136,7 +136,7 @@ XVexilCompiler::~XVexilCompiler() = default;
 bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view source,
                              ZReporter& reporter) {
     mScriptName = scriptName;
-    mComponent.clear();
+    mComponent = {};
     mReporter = &reporter;
     mIdents.clear();
     mIdents.reserve(8);
@@ -147,8 +147,11 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
     mLabelOffsets.clear();
     mDeclarators.clear();
     mArgLists.clear();
-    mOutput = std::make_unique<XVexilOutput>(mCompileMode);
-    mLexer = std::make_unique<XVexilLexer>(*this, source);
+    if (mOutput)
+        mOutput->Reset(mCompileMode);
+    else
+        mOutput = std::make_unique<XVexilOutput>(mCompileMode);
+    mLexer.emplace(*this, source);
     mLastToken = 0;
     std::uint64_t failuresBefore = reporter.FailureCount();
     auto failed = [&] { return reporter.FailureCount() != failuresBefore; };
@@ -183,6 +186,7 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
 void XVexilCompiler::AppendLocation(std::string& out) const {
     // "'<script>' (line <n>, col <n>) <<component>>", built in place: every compilation reports
     // its sections, so this runs for each snippet a game evaluates.
+    using namespace std::string_view_literals;
     char line[12], column[12];
     auto lineEnd = std::to_chars(line, line + sizeof line, mLastLine).ptr;
     auto columnEnd = std::to_chars(column, column + sizeof column, mLastColumn).ptr;
@@ -191,11 +195,11 @@ void XVexilCompiler::AppendLocation(std::string& out) const {
                 static_cast<std::size_t>(columnEnd - column));
     out += '\'';
     out += mScriptName;
-    out += "' (line ";
+    out += "' (line "sv;
     out.append(line, lineEnd);
-    out += ", col ";
+    out += ", col "sv;
     out.append(column, columnEnd);
-    out += ") <";
+    out += ") <"sv;
     out += mComponent;
     out += '>';
 }
@@ -203,18 +207,27 @@ void XVexilCompiler::AppendLocation(std::string& out) const {
 void XVexilCompiler::Report(int kind, std::string_view text) {
     if (!mReporter)
         return;
-    ZReportMessage message(kind, ZSource_Compiler);
-    AppendLocation(message.mLocation);
-    message.mText.assign(text);
-    mReporter->Report(message);
+    mMessage.mKind = kind;
+    mMessage.mSource = ZSource_Compiler;
+    mMessage.mLocation.clear();
+    AppendLocation(mMessage.mLocation);
+    mMessage.mText.assign(text);
+    mReporter->Report(mMessage);
 }
 
 void XVexilCompiler::LexerMessage(int kind, std::string_view message, std::string_view tokenText) {
     mLastLine = mLexer->Line();
     mLastColumn = mLexer->Column();
-    std::string text = "'" + std::string(message) + "'";
-    if (!tokenText.empty())
-        text += " at '" + std::string(tokenText) + "'";
+    std::string text;
+    text.reserve(message.size() + tokenText.size() + 8);
+    text += '\'';
+    text += message;
+    text += '\'';
+    if (!tokenText.empty()) {
+        text += " at '";
+        text += tokenText;
+        text += '\'';
+    }
     Report(kind, text);
 }
 
@@ -246,22 +259,39 @@ void XVexilCompiler::GrowIdentIndex() {
 }
 
 int XVexilCompiler::Enter(int kind, std::string_view text, int line, int column) {
-    // Identifiers share one name space ignoring case; string constants match exactly.
-    bool identifier = kind == kVexilKindUser || kind == kVexilKindSystem;
+    // Identifiers share one name space ignoring case; string constants match exactly. The key
+    // is a kind prefix and the text, lowered for identifiers; it is only built for a new entry,
+    // as most look-ups find one.
+    const bool identifier = kind == kVexilKindUser || kind == kVexilKindSystem;
+    const char prefix = identifier ? 'i' : 's';
+    auto keyChar = [identifier](char c) {
+        return identifier && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    };
+    std::uint32_t hash = (2166136261u ^ static_cast<unsigned char>(prefix)) * 16777619u;
+    for (char c : text)
+        hash = (hash ^ static_cast<unsigned char>(keyChar(c))) * 16777619u;
+    const std::size_t mask = mIdentIndex.size() - 1;
+    std::size_t slot = hash & mask;
+    for (;; slot = (slot + 1) & mask) {
+        const int entry = mIdentIndex[slot];
+        if (entry < 0)
+            break;
+        const std::string& key = mIdents[static_cast<size_t>(entry)].key;
+        if (key.size() != text.size() + 1 || key[0] != prefix)
+            continue;
+        size_t i = 0;
+        while (i < text.size() && keyChar(text[i]) == key[i + 1])
+            ++i;
+        if (i == text.size()) {
+            ++mIdents[static_cast<size_t>(entry)].uses;
+            return entry;
+        }
+    }
     std::string key;
     key.reserve(text.size() + 1);
-    key += identifier ? 'i' : 's';
-    key += text;
-    if (identifier)
-        for (size_t i = 1; i < key.size(); ++i)
-            if (key[i] >= 'A' && key[i] <= 'Z')
-                key[i] = static_cast<char>(key[i] + 32);
-    const std::size_t hash = HashKey(key);
-    std::size_t slot = FindIdent(key, hash);
-    if (int entry = mIdentIndex[slot]; entry >= 0) {
-        ++mIdents[static_cast<size_t>(entry)].uses;
-        return entry;
-    }
+    key += prefix;
+    for (char c : text)
+        key += keyChar(c);
     const int entry = static_cast<int>(mIdents.size());
     mIdents.push_back(
         Ident{std::string(text), std::move(key), kind, 0, -1, -1, line, column, nullptr});
@@ -272,7 +302,8 @@ int XVexilCompiler::Enter(int kind, std::string_view text, int line, int column)
 }
 
 int XVexilCompiler::Lex(XVexilValue& value) {
-    XVexilToken tok = mLexer->Next();
+    XVexilToken tok;
+    mLexer->Next(tok);
     value = XVexilValue::Blank();
     value.value = tok.value;
     value.line = tok.line;
@@ -412,7 +443,6 @@ void XVexilCompiler::DefineFunction(const XVexilValue& name, bool exported) {
 
 void XVexilCompiler::EndFunction() {
     Emit(XOp_ReturnV);
-    mOutput->AppendOperand(0);
 }
 
 void XVexilCompiler::DefineLabel(const XVexilValue& name) {
@@ -535,15 +565,16 @@ void XVexilCompiler::Assign(const XVexilValue& name, const XVexilValue& expressi
 
 XVexilValue XVexilCompiler::Binary(int op, const XVexilValue& left, const XVexilValue& right) {
     XVexilValue v = left;
-    std::string opText = std::string("'") + OperatorText(op) + "'";
+    // Built only for a message: sound expressions are the common case.
+    auto opText = [op] { return std::string("'") + OperatorText(op) + "'"; };
     if (op == '%' || op == kVexilAndAnd || op == kVexilOrOr) {
         if (left.type != XVexilType_Int)
             Report(ZReport_Error,
-                   "operator " + opText +
+                   "operator " + opText() +
                        "requires both left and right expressions be of integer type");
         else if (right.type != XVexilType_Int)
             Report(ZReport_Error,
-                   "operator " + opText + "requires right expression be of integer type");
+                   "operator " + opText() + "requires right expression be of integer type");
         Emit(op == '%' ? XOp_Modulo : op == kVexilAndAnd ? XOp_And : XOp_Or);
         return v;
     }
@@ -552,12 +583,12 @@ XVexilValue XVexilCompiler::Binary(int op, const XVexilValue& left, const XVexil
     TypedInstruction(op, intOp, floatOp);
     bool comparison = op != '+' && op != '-' && op != '*' && op != '/';
     if (left.type == XVexilType_Void || right.type == XVexilType_Void) {
-        Report(ZReport_Error, "cannot use void return with operator " + opText);
+        Report(ZReport_Error, "cannot use void return with operator " + opText());
         v.type = comparison ? XVexilType_Int : XVexilType_Void;
         return v;
     }
     if (left.type == XVexilType_String || right.type == XVexilType_String) {
-        Report(ZReport_Error, "string types not allowed for operator " + opText);
+        Report(ZReport_Error, "string types not allowed for operator " + opText());
         v.type = comparison ? XVexilType_Int : XVexilType_Void;
         return v;
     }
@@ -708,13 +739,22 @@ void XVexilCompiler::PatchBranch(int pos, int target) {
 
 bool CompileVexilSource(const std::string& name, const uint8_t* text, size_t size,
                         XVexilLoadContext& ctx, std::vector<uint8_t>& image) {
+    std::unique_ptr<XVexilCompiler> compiler;
+    return CompileVexilSourceWith(compiler, name, text, size, ctx, image);
+}
+
+bool CompileVexilSourceWith(std::unique_ptr<XVexilCompiler>& compiler, const std::string& name,
+                            const uint8_t* text, size_t size, XVexilLoadContext& ctx,
+                            std::vector<uint8_t>& image) {
     if (!ctx.mpReporter)
         return false;
-    XVexilCompiler compiler(ctx.mCompileMode, ctx.mFunctionSet, ctx.mpExports);
-    if (!compiler.Compile(name, std::string_view(reinterpret_cast<const char*>(text), size),
-                          *ctx.mpReporter))
+    if (!compiler || !compiler->Suits(ctx.mCompileMode, ctx.mFunctionSet, ctx.mpExports))
+        compiler =
+            std::make_unique<XVexilCompiler>(ctx.mCompileMode, ctx.mFunctionSet, ctx.mpExports);
+    if (!compiler->Compile(name, std::string_view(reinterpret_cast<const char*>(text), size),
+                           *ctx.mpReporter))
         return false;
-    image = compiler.Output().Image();
-    ctx.mCompiledMaxDepth = compiler.Output().MaxStackDepth();
+    compiler->Output().WriteImage(image);
+    ctx.mCompiledMaxDepth = compiler->Output().MaxStackDepth();
     return true;
 }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/script/report_message.h"
 #include "engine/script/vexil_lexer.h"
 #include "engine/script/vexil_output.h"
 
@@ -13,8 +15,8 @@ class XVexilExportTable;
 class ZReporter;
 struct XVexilExport;
 
-// A value on the parser's stack: what a token or a reduced phrase carries. Trivial, so the
-// parser's fixed stack costs nothing to set up; `Blank` is the value a token starts from.
+// A value on the parser's stack: what a token or a reduced phrase carries. Trivially made, so
+// the parser's fixed stack costs nothing to set up; `Blank` is the value a token starts from.
 struct XVexilValue {
     int type;      // value type of an expression (0 void, 1 int, 2 float, 3 string)
     int32_t value; // identifier index, constant, or list index
@@ -22,7 +24,23 @@ struct XVexilValue {
     int line;
     int column;
 
-    static constexpr XVexilValue Blank() { return XVexilValue{0, 0, -1, 0, 0}; }
+    XVexilValue() = default;
+    constexpr XVexilValue(int t, int32_t v, int p, int l, int c)
+        : type(t), value(v), pos(p), line(l), column(c) {}
+    // Copied field by field: the parser copies each value an action has just written a field
+    // of, and one wide load over narrower stores still on their way waits for them to land.
+    constexpr XVexilValue(const XVexilValue& o)
+        : type(o.type), value(o.value), pos(o.pos), line(o.line), column(o.column) {}
+    constexpr XVexilValue& operator=(const XVexilValue& o) {
+        type = o.type;
+        value = o.value;
+        pos = o.pos;
+        line = o.line;
+        column = o.column;
+        return *this;
+    }
+
+    static constexpr XVexilValue Blank() { return XVexilValue(0, 0, -1, 0, 0); }
 };
 
 // Compiles one Vexil source text into an image. Parsing drives everything: there is no syntax
@@ -33,15 +51,21 @@ public:
     XVexilCompiler(int compileMode, int functionSet, const XVexilExportTable* exports = nullptr);
     ~XVexilCompiler() override;
 
-    // Messages go to the reporter; the result follows its error and fatal counts.
+    // Messages go to the reporter; the result follows its error and fatal counts. A compiler
+    // may compile one text after another: its tables and buffers are kept for the next.
     bool Compile(std::string_view scriptName, std::string_view source, ZReporter& reporter);
     XVexilOutput& Output() { return *mOutput; }
+    /// Whether this compiler compiles as one made with these arguments would.
+    bool Suits(int compileMode, int functionSet, const XVexilExportTable* exports) const {
+        return mCompileMode == compileMode && mFunctionSet == functionSet &&
+               mExports == (exports ? exports : mOwnExports.get());
+    }
 
     // --- used by the lexer
     int Enter(int kind, std::string_view text, int line, int column) override;
     void LexerMessage(int kind, std::string_view message, std::string_view tokenText) override;
     void OnNewLine(int line) override { mOutput->OnNewLine(line); }
-    int CodeLength() const override { return mOutput->CodeLength(); }
+    int CodeLength() const { return mOutput->CodeLength(); }
 
     // --- used by the parser
     int Lex(XVexilValue& value);
@@ -117,7 +141,7 @@ private:
     int mCompileMode;
     int mFunctionSet;
     std::string mScriptName;
-    std::string mComponent;
+    std::string_view mComponent; // a section's fixed name
     std::vector<Ident> mIdents;
     // Open addressing over mIdents by key: -1 marks a free slot; the size is a power of two
     // kept at least twice the entries.
@@ -127,7 +151,8 @@ private:
     std::vector<Declarator> mDeclarators;
     std::vector<std::vector<int>> mArgLists;
     std::unique_ptr<XVexilOutput> mOutput;
-    std::unique_ptr<XVexilLexer> mLexer;
+    std::optional<XVexilLexer> mLexer;
+    ZReportMessage mMessage; // reused, so reporting a section allocates nothing once warm
     int mLastToken = 0;
     int mLastLine = 1;
     int mLastColumn = 1;
@@ -142,3 +167,8 @@ struct XVexilLoadContext;
 // export table and reporter into `image`. False (reported) when it does not compile.
 bool CompileVexilSource(const std::string& name, const uint8_t* text, size_t size,
                         XVexilLoadContext& ctx, std::vector<uint8_t>& image);
+// The same through a compiler kept between compilations; one that does not suit the context
+// is replaced.
+bool CompileVexilSourceWith(std::unique_ptr<XVexilCompiler>& compiler, const std::string& name,
+                            const uint8_t* text, size_t size, XVexilLoadContext& ctx,
+                            std::vector<uint8_t>& image);

@@ -118,7 +118,7 @@ std::size_t XVexilEngine::TakeProgramSlot() {
                 !p.mActive || !p.GetImage() || (p.mReferences == 0 && p.mLastUse <= 0x7FFFFFFEu);
             // A machine may still run a deactivated program: its image must stay.
             if (reusable && !IsProgramRunning(&p)) {
-                mPrograms[i] = std::make_unique<XVexilProgram>();
+                p.Renew();
                 return i;
             }
         }
@@ -135,13 +135,20 @@ int XVexilEngine::BuildProgram(const char* name, const std::uint8_t* buffer, std
     XVexilProgram& program = *mPrograms[slot];
     program.Touch(Now());
     XVexilLoadContext ctx;
-    ctx.mCompile = CompileVexilSource;
+    ctx.mCompile = [this](const std::string& source, const std::uint8_t* text, std::size_t length,
+                          XVexilLoadContext& context, std::vector<std::uint8_t>& out) {
+        // Taken out while it runs, so a compilation that started another would get its own.
+        std::unique_ptr<XVexilCompiler> compiler = std::move(mCompiler);
+        const bool compiled = CompileVexilSourceWith(compiler, source, text, length, context, out);
+        mCompiler = std::move(compiler);
+        return compiled;
+    };
     ctx.mpReporter = mReporter;
     ctx.mCompileMode = mCompileMode;
     ctx.mFunctionSet = mFunctionSet;
     ctx.mpExports = mpExports.get();
     std::uint64_t failuresBefore = mReporter->FailureCount();
-    auto image = std::make_unique<SObjectData>();
+    std::unique_ptr<SObjectData> image = program.TakeImage();
     bool ok = image->Read(name ? name : "", buffer, size, ctx) &&
               program.Bind(std::move(image), ctx, *mpExports, Now());
     // Only what this load reported can fail it; the reporter is reset after a failure.

@@ -15,6 +15,7 @@
 
 class GPersistState;
 class ParentControl;
+class XVexilCompiler;
 class XVexilExportTable;
 class XVexilMachine;
 class XVexilProgram;
@@ -135,4 +136,6 @@ private:
     std::vector<NotifySlot> mNotifies;
     std::vector<std::unique_ptr<XVexilMachine>> mMachines;
     std::unique_ptr<XVexilExportTable> mpExports;
+    // Kept between builds: a game compiles a snippet for every expression it evaluates.
+    std::unique_ptr<XVexilCompiler> mCompiler;
 };

@@ -3,6 +3,12 @@
 /* The automaton's stacks hold 150 entries; a deeper parse is a fatal "parser stack overflow". */
 #define YYINITDEPTH 150
 #define YYMAXDEPTH 150
+/* Values are copied as their type says, one by one (the stacks never move in practice). */
+#define YYCOPY(Dst, Src, Count) \
+    do { \
+        for (long yyi = 0; yyi < (Count); yyi++) \
+            (Dst)[yyi] = (Src)[yyi]; \
+    } while (0)
 }
 
 %code requires {
@@ -194,8 +200,17 @@ arguments
     | arguments ',' expression { c.AppendArgument($1.value, $3.type); $$ = $1; }
     ;
 
+/* Operands are alternatives of expression itself rather than a phrase of their own: one
+   reduction fewer for each, and snippets are mostly operands. */
 expression
-    : primary
+    : INT_CONST                        { $$ = c.PushConstant(TOK_INT_CONST, $1); }
+    | FLOAT_CONST                      { $$ = c.PushConstant(TOK_FLOAT_CONST, $1); }
+    | STRING_CONST                     { $$ = c.PushConstant(TOK_STRING_CONST, $1); }
+    | USER_IDENT                       { $$ = c.LoadVariable($1); }
+    | call
+    | '(' expression ')'               { $$ = $2; }
+    | '-' expression %prec UNARY       { $$ = c.Negate($2); }
+    | '!' expression %prec UNARY       { $$ = c.LogicalNot($2); }
     | expression OROR expression   { $$ = c.Binary(TOK_OROR, $1, $3); }
     | expression ANDAND expression { $$ = c.Binary(TOK_ANDAND, $1, $3); }
     | expression EQ expression     { $$ = c.Binary(TOK_EQ, $1, $3); }
@@ -209,17 +224,6 @@ expression
     | expression '*' expression    { $$ = c.Binary('*', $1, $3); }
     | expression '/' expression    { $$ = c.Binary('/', $1, $3); }
     | expression '%' expression    { $$ = c.Binary('%', $1, $3); }
-    ;
-
-primary
-    : INT_CONST                        { $$ = c.PushConstant(TOK_INT_CONST, $1); }
-    | FLOAT_CONST                      { $$ = c.PushConstant(TOK_FLOAT_CONST, $1); }
-    | STRING_CONST                     { $$ = c.PushConstant(TOK_STRING_CONST, $1); }
-    | USER_IDENT                       { $$ = c.LoadVariable($1); }
-    | call
-    | '(' expression ')'               { $$ = $2; }
-    | '-' expression %prec UNARY       { $$ = c.Negate($2); }
-    | '!' expression %prec UNARY       { $$ = c.LogicalNot($2); }
     ;
 
 %%

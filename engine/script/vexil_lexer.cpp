@@ -1,9 +1,9 @@
 #include "engine/script/vexil_lexer.h"
 
-#include "engine/core/string_utils.h"
 #include "engine/script/report_message.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -12,7 +12,7 @@
 namespace {
 
 struct Keyword {
-    const char* text;
+    std::string_view text;
     int token;
 };
 
@@ -32,6 +32,20 @@ constexpr Keyword kKeywords[] = {
     {"wait", kVexilWait},
     {"yield", kVexilYield},
 };
+
+// The keyword's token for a word of letters and digits, ignoring case; 0 for other words.
+int KeywordToken(std::string_view word) {
+    for (const Keyword& k : kKeywords) {
+        if (k.text.size() != word.size() || (word[0] | 0x20) != k.text[0])
+            continue;
+        size_t i = 1;
+        while (i < word.size() && (word[i] | 0x20) == k.text[i])
+            ++i;
+        if (i == word.size())
+            return k.token;
+    }
+    return 0;
+}
 
 bool IsLetter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -103,22 +117,22 @@ void XVexilLexer::Warn(std::string_view message) {
     mCompiler.LexerMessage(ZReport_Warning, message, mText);
 }
 
-bool XVexilLexer::TakeMatched(size_t length) {
-    if (length >= kTokenLimit) {
-        mText = mSource.substr(mPos, kTokenLimit - 1);
-        mCompiler.LexerMessage(ZReport_Fatal, "token buffer overflow", mText);
-        mAborted = true;
-        mPos = mSource.size();
-        return false;
-    }
+bool XVexilLexer::Overflow() {
+    mText = mSource.substr(mPos, kTokenLimit - 1);
+    mCompiler.LexerMessage(ZReport_Fatal, "token buffer overflow", mText);
+    mAborted = true;
+    mPos = mSource.size();
+    return false;
+}
+
+inline bool XVexilLexer::TakeMatched(size_t length) {
+    if (length >= kTokenLimit)
+        return Overflow();
     length = std::min(length, mSource.size() - mPos);
-    mText = mSource.substr(mPos, length);
-    if (std::find(mText.begin(), mText.end(), '\n') != mText.end()) {
-        for (size_t i = 0; i < length; ++i)
-            Read();
-        return true;
-    }
-    // No line ends inside: the whole match moves at once.
+    mText = std::string_view(mSource.data() + mPos, length);
+    // No pattern matches a line end (they are read one at a time as white space), so the
+    // whole match moves at once.
+    assert(mText.find('\n') == std::string_view::npos);
     mPos += length;
     mColumn += static_cast<int>(length);
     return true;
@@ -362,16 +376,15 @@ void XVexilLexer::ScanBracketString(XVexilToken& tok) {
     tok.value = mCompiler.Enter(kVexilKindString, "\"" + body + "\"", tok.line, tok.column);
 }
 
-XVexilToken XVexilLexer::Next() {
+void XVexilLexer::Next(XVexilToken& tok) {
     for (;;) {
-        XVexilToken tok;
+        tok = XVexilToken{};
         tok.line = mLine;
         tok.column = mColumn;
-        tok.codeLength = mCompiler.CodeLength();
         mText = {};
         int c = Peek();
         if (c < 0 || mAborted)
-            return tok;
+            return;
 
         switch (c) {
         case ' ':
@@ -385,6 +398,24 @@ XVexilToken XVexilLexer::Next() {
             Read();
             Warn("found a null in stream");
             continue;
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case ';':
+        case ',':
+        case '+':
+        case '-':
+        case '*':
+        case '%':
+        case ':':
+            // Tokens of one character that begin no longer match: most of a snippet.
+            mText = std::string_view(mSource.data() + mPos, 1);
+            ++mPos;
+            ++mColumn;
+            mBraceDepth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            tok.token = c;
+            return;
         default:
             break;
         }
@@ -405,36 +436,34 @@ XVexilToken XVexilLexer::Next() {
                 ++n;
             bool user = Peek(n) == '$';
             if (!TakeMatched(n + (user ? 1 : 0)))
-                return tok;
+                return;
             if (!user && n >= 2 && n <= 10) {
-                for (const Keyword& k : kKeywords) {
-                    if ((mText[0] | 0x20) == k.text[0] && EqualNoCase(mText, k.text)) {
-                        tok.token = k.token;
-                        return tok;
-                    }
+                if (int keyword = KeywordToken(mText); keyword != 0) {
+                    tok.token = keyword;
+                    return;
                 }
             }
             tok.token = user ? kVexilUserIdent : kVexilSysIdent;
             tok.value = mCompiler.Enter(user ? kVexilKindUser : kVexilKindSystem, mText, tok.line,
                                         tok.column);
-            return tok;
+            return;
         }
 
         if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
             if (!ScanNumber(tok))
-                return XVexilToken{kVexilEnd, tok.line, tok.column, 0, tok.codeLength};
-            return tok;
+                tok = XVexilToken{kVexilEnd, tok.line, tok.column, 0};
+            return;
         }
 
         if (c == '"') {
             TakeMatched(1);
             ScanQuotedString(tok, tok.line, tok.column);
-            return tok;
+            return;
         }
         if (c == '|' && Peek(1) == '<') {
             TakeMatched(2);
             ScanBracketString(tok);
-            return tok;
+            return;
         }
 
         const int next = Peek(1);
@@ -464,7 +493,7 @@ XVexilToken XVexilLexer::Next() {
         if (pair != 0) {
             TakeMatched(2);
             tok.token = pair;
-            return tok;
+            return;
         }
         if (IsPunctuation(c)) {
             TakeMatched(1);
@@ -473,7 +502,7 @@ XVexilToken XVexilLexer::Next() {
             else if (c == '}')
                 --mBraceDepth;
             tok.token = c;
-            return tok;
+            return;
         }
 
         if (c >= 0x80) {

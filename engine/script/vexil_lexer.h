@@ -24,7 +24,6 @@ public:
     virtual int Enter(int kind, std::string_view text, int line, int column) = 0;
     virtual void LexerMessage(int kind, std::string_view message, std::string_view tokenText) = 0;
     virtual void OnNewLine(int line) = 0;
-    virtual int CodeLength() const = 0;
 };
 
 // Token numbers shared with the parser: 0 is the end of input, 256 the parser's error token,
@@ -63,7 +62,6 @@ struct XVexilToken {
     int line = 1;
     int column = 1;
     int32_t value = 0; // identifier index, int value or float bits
-    int codeLength = 0;
 };
 
 // Turns Vexil source into tokens, longest match first; among equally long matches the earlier
@@ -75,7 +73,13 @@ public:
 
     XVexilLexer(XVexilLexerHost& host, std::string_view source);
 
-    XVexilToken Next();
+    XVexilToken Next() {
+        XVexilToken tok;
+        Next(tok);
+        return tok;
+    }
+    // The same into the caller's token: written in place, it is read back field by field.
+    void Next(XVexilToken& tok);
 
     // Text of the token last returned; what messages quote after " at ". It lies in the source
     // (or is a fixed text), so it stays valid while the source does.
@@ -97,6 +101,7 @@ private:
     void SkipBlockComment();
     void SkipLineComment();
     bool TakeMatched(size_t length); // moves a matched pattern into the token text
+    bool Overflow();                 // a match too long for the token buffer
 
     XVexilLexerHost& mCompiler;
     std::string_view mSource;

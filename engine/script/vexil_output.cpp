@@ -23,6 +23,18 @@ XVexilOutput::XVexilOutput(int compileMode)
     mCode.reserve(64); // a snippet's whole code, so it is not grown byte by byte
 }
 
+void XVexilOutput::Reset(int compileMode) {
+    mCompileMode = compileMode;
+    mWriter.Clear(compileMode == XVexilCompile_Bare,
+                  compileMode == XVexilCompile_Bare ? SObjectTime{} : LocalTimeNow());
+    mVariableTypes.clear();
+    mCode.clear();
+    mLine = 1;
+    mLineStarted = false;
+    mDepth = 0;
+    mMaxDepth = 0;
+}
+
 void XVexilOutput::EmitOpcode(int opcode) {
     if (mCompileMode == XVexilCompile_Debug && !mLineStarted) {
         mWriter.AddDebugLine(0, static_cast<uint32_t>(mCode.size()), static_cast<uint32_t>(mLine));

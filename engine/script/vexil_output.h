@@ -13,6 +13,9 @@ class XVexilOutput {
 public:
     explicit XVexilOutput(int compileMode);
 
+    /// Starts over for the next compilation; the buffers keep their capacity.
+    void Reset(int compileMode);
+
     void EmitOpcode(int opcode);
     int AppendOperand(int32_t value); // returns the position of its first byte
     void Patch(int pos, int32_t value);
@@ -34,6 +37,8 @@ public:
     }
 
     std::vector<uint8_t> Image();
+    /// The image into `out`, whose capacity is reused.
+    void WriteImage(std::vector<uint8_t>& out) const { mWriter.Write(mCode, out); }
     const std::vector<uint8_t>& Code() const { return mCode; }
     size_t StringCount() const { return mWriter.EntryCount(SComp_StringConsts); }
 

@@ -7,10 +7,25 @@
 namespace {
 // Program ids start at 0 and skip 0 once they wrap.
 std::uint16_t sNextProgramId = 0;
+
+std::uint16_t TakeProgramId() {
+    const std::uint16_t id = sNextProgramId;
+    sNextProgramId = sNextProgramId == 0xFFFF ? 1 : static_cast<std::uint16_t>(sNextProgramId + 1);
+    return id;
+}
 } // namespace
 
-XVexilProgram::XVexilProgram() : mId(sNextProgramId) {
-    sNextProgramId = sNextProgramId == 0xFFFF ? 1 : static_cast<std::uint16_t>(sNextProgramId + 1);
+XVexilProgram::XVexilProgram() : mId(TakeProgramId()) {}
+
+void XVexilProgram::Renew() {
+    if (mpImage) {
+        mpSpareImage = std::move(mpImage);
+        mpSpareImage->Clear();
+    }
+    Destroy();
+    mLastUse = 0;
+    mReferences = 0;
+    mId = TakeProgramId();
 }
 
 XVexilProgram::~XVexilProgram() = default;
@@ -52,6 +67,10 @@ bool XVexilProgram::Bind(std::unique_ptr<SObjectData> image, XVexilLoadContext& 
     if (resolved)
         Activate(true, now);
     return resolved;
+}
+
+std::unique_ptr<SObjectData> XVexilProgram::TakeImage() {
+    return mpSpareImage ? std::move(mpSpareImage) : std::make_unique<SObjectData>();
 }
 
 void XVexilProgram::Destroy() {

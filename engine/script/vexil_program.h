@@ -33,6 +33,11 @@ public:
 
     /// Frees the image and both tables; the program becomes inactive.
     void Destroy();
+    /// Makes this object a new program, as a fresh one would be with the next id, keeping
+    /// only the tables' capacity and its image object, emptied, for TakeImage.
+    void Renew();
+    /// An empty image object for Bind: the one Renew kept, or a new one.
+    std::unique_ptr<SObjectData> TakeImage();
 
     /// Address of the string constant at a data offset; null outside the data.
     const char* StringAddress(std::uint32_t offset) const;
@@ -50,4 +55,5 @@ public:
 
 private:
     std::unique_ptr<SObjectData> mpImage;
+    std::unique_ptr<SObjectData> mpSpareImage;
 };

@@ -172,6 +172,52 @@ TEST_F(Engine, ProgramSlotsAreReusedOnlyFromTwentyAndNeverUnderARunningMachine) 
     EXPECT_TRUE(running.empty());
 }
 
+TEST_F(Engine, AReusedProgramSlotHoldsOnlyItsNewScript) {
+    // Past twenty programs the slots, their tables and image objects are used again: each
+    // build must see nothing of the script the slot held before, whatever its shape.
+    struct Shape {
+        std::string (*source)(int value);
+        std::size_t functions, variables, rc; // rc: index of the variable set to the value
+        const char* first;
+    };
+    const Shape shapes[] = {
+        {[](int v) {
+             return "symbols{string s$ = \"abc\"; int rc$;}code{f$(){rc$=" + std::to_string(v) +
+                    ";} export g$(){s$=\"x\";}}";
+         },
+         2, 2, 1, "f$"},
+        {[](int v) { return "symbols{int rc$;}code{eval$(){rc$=" + std::to_string(v) + ";}}"; }, 1,
+         1, 0, "eval$"},
+        {[](int v) { return Image(v); }, 1, 1, 0, "eval$"},
+    };
+    VexilAssembler unbound; // reads, but names a function the game does not have
+    unbound.Import("Unknown", XVexilType_Void, {});
+    unbound.Function("main$");
+    unbound.End();
+    for (int i = 0; i < 45; ++i) {
+        const Shape& shape = shapes[i % 3];
+        const std::string bytes = shape.source(i);
+        const std::string name = "p" + std::to_string(i);
+        const int handle = mVexil->BuildProgram(
+            name.c_str(), reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_NE(handle, -1) << i;
+        EXPECT_EQ(mVexil->GetFunctionCount(handle), static_cast<int>(shape.functions)) << i;
+        EXPECT_STREQ(mVexil->GetFunctionName(handle, 0), shape.first) << i;
+        EXPECT_EQ(mVexil->GetProgram(handle)->mVariables.size(), shape.variables) << i;
+        ASSERT_NE(
+            mVexil->CallFunction(handle, nullptr, nullptr, nullptr, XVexilEngine::kRunToCompletion),
+            -1)
+            << i;
+        EXPECT_EQ(XVexilToInt(Var(handle, static_cast<int>(shape.rc))), i) << i;
+        mVexil->DeactivateProgram(handle);
+        // A program that fails between them fails alone.
+        if (i % 7 == 6) {
+            EXPECT_EQ(Build(unbound, "unbound"), -1);
+        }
+    }
+    EXPECT_EQ(mVexil->GetProgramSlotCount(), 20u);
+}
+
 TEST_F(Engine, StaleAndUnknownWaitCodesAreIgnored) {
     VexilAssembler a;
     Imports(a);

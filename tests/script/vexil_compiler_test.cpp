@@ -180,8 +180,7 @@ TEST(VexilCompiler, BareImageMatchesTheWriter) {
     SObjectWriter writer(true);
     writer.AddVariable("rc$", XVexilType_Int, 0);
     writer.AddFunction("eval$", XVexilType_Void, {}, 0);
-    const std::vector<uint8_t> code = {XOp_PushI, 1, 0,           0, 0, XOp_StoreI, 0, 0,
-                                       0,         0, XOp_ReturnV, 0, 0, 0,          0};
+    const std::vector<uint8_t> code = {XOp_PushI, 1, 0, 0, 0, XOp_StoreI, 0, 0, 0, 0, XOp_ReturnV};
     writer.SetCode(code);
     EXPECT_EQ(compiler.Output().Image(), writer.Write());
 }
@@ -203,7 +202,7 @@ TEST(VexilCompiler, GeneratesCodeInSourceOrder) {
             out.insert(out.end(), p.begin(), p.end());
         return out;
     };
-    const std::vector<uint8_t> end = op(XOp_ReturnV, 0);
+    const std::vector<uint8_t> end = {XOp_ReturnV};
     const CodeCase cases[] = {
         {"", end},
         // mixed arithmetic converts the int operand at its depth
@@ -263,6 +262,35 @@ TEST(VexilCompiler, GeneratesCodeInSourceOrder) {
                                      reporter))
             << c.body;
         EXPECT_EQ(compiler.Output().Code(), c.code) << c.body;
+    }
+}
+
+TEST(VexilCompiler, ACompilerUsedAgainCompilesAsAFreshOne) {
+    // Each text after the others, some failing halfway: what one compiler gives for a text
+    // must not depend on what it compiled before.
+    const std::string texts[] = {
+        "symbols{int a$ = 1; string s$ = \"x\";}code{export f$(){top$: a$ = a$ + 1; "
+        "if (a$ < 3) { goto top$; } s$ = \"y\"; Blink(\"ego\");}}",
+        "code{f$(){ goto nowhere$; }}",
+        "symbols{float A$;}code{g$(){a$ = GetRandomFloat(1.0, 2.0) * 2; wait { Blink(\"x\"); }}}",
+        "code{f$(){ 1 + ; }}",
+        "symbols{int rc$;}code{eval$(){rc$=2+3*4-(7+1);}}",
+        "code{f$(){ \"unclosed }}",
+        "symbols{string s$ = \"x\";}code{export f$(){s$=\"y\"; top$: yield; goto top$;}}",
+    };
+    XVexilCompiler reused(XVexilCompile_Bare, XVexilLevel_Debug);
+    for (const std::string& text : texts) {
+        CapturingReporter again, fresh;
+        const bool reusedOk = reused.Compile("t", text, again);
+        XVexilCompiler once(XVexilCompile_Bare, XVexilLevel_Debug);
+        ASSERT_EQ(reusedOk, once.Compile("t", text, fresh)) << text;
+        ASSERT_EQ(again.messages.size(), fresh.messages.size()) << text;
+        for (std::size_t i = 0; i < fresh.messages.size(); ++i)
+            EXPECT_EQ(again.messages[i].Format(), fresh.messages[i].Format()) << text;
+        if (!reusedOk)
+            continue;
+        EXPECT_EQ(reused.Output().Image(), once.Output().Image()) << text;
+        EXPECT_EQ(reused.Output().MaxStackDepth(), once.Output().MaxStackDepth()) << text;
     }
 }
 

@@ -25,7 +25,6 @@ public:
         messages.push_back(m);
     }
     void OnNewLine(int line) override { lines.push_back(line); }
-    int CodeLength() const override { return 0; }
 
     std::vector<std::pair<int, std::string>> entries;
     std::vector<std::string> messages;
