@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# A journal replayed by the real program in a window under Xvfb, its sound written by SDL's
-# disk audio driver:
-#   sdl_journal.sh PROGRAM OUTPUT_DIR JOURNAL RASTERIZER [OPTIONS...]
-#     --until MS          the run ends at this moment of the journal (later events are left
-#                         out; the program ends a second after it, by itself, with code 0)
-#     --shots MS,MS...    the frames drawn at these moments are written to OUTPUT_DIR
-#     --sound FROM-TO     sound plays all through this stretch of the journal
-#     --quiet FROM-TO     and none in this one
-# RASTERIZER is the render path ("hardware": the 3D device, or "software"). Moments count in
-# milliseconds from the program's start, as the journal's times do. The run's ticks are the
-# replay's own (a fixed step a frame), and the sound output follows them, so a stretch of the
-# journal is the same stretch of the audio file however slowly the machine draws. First a
-# journal with a bad line is given: the program names it and ends with code 1.
+# Journals replayed by the real program in a window under Xvfb, its sound written by SDL's
+# disk audio driver, one run after the other:
+#   sdl_journal.sh PROGRAM OUTPUT_DIR RASTERIZER RUN...
+#   RUN is --journal FILE followed by its own options:
+#     --restore           the program starts with the save the run before it made
+#     --shot MOMENT[=PNG] the frame drawn at this moment is written to OUTPUT_DIR as
+#                         "<journal>-<ms>.png" and, with a picture named, looks like it:
+#                         the story in the window is where the headless run found it (the
+#                         window adds the pointer; animations may stand a frame apart)
+#                         (repeatable)
+#     --sound STRETCH     sound plays all through this stretch of the journal (repeatable)
+#     --quiet STRETCH     and none in this one (repeatable)
+# RASTERIZER is the render path ("hardware": the 3D device, or "software"). A MOMENT is
+# milliseconds from the program's start, as the journal's times count, or a step of the
+# journal named by its comment with an offset ("The rumours@+3900"); a STRETCH is
+# "MOMENT:LENGTH" (see sdl_journal_moments.py). Each run ends by itself with code 0: by the
+# game's own quit, or a second after the later of the journal's last event and its last shot.
+# The run's ticks are the replay's own (a fixed step a frame), and the sound output follows
+# them, so a stretch of the journal is the same stretch of the audio file however slowly the
+# machine draws. The game's saves go to a folder of the check's own, captions are on (as a
+# player who wants them has them), and the settings carry from run to run. First a journal
+# with a bad line is given: the program names it and ends with code 1.
 #   sdl_journal.sh --compare DIR DIR
 #     the frames two such runs (one through each render path) wrote at the same moments
 #     agree as the render paths' comparison asks.
@@ -29,18 +38,18 @@ if [ "${1:-}" = "--compare" ]; then
         [ -f "$frame" ] || continue
         moment=$(basename "$frame" .png)
         if [ ! -f "$3/$moment.png" ]; then
-            echo "FAIL: $3 has no frame for $moment ms"
+            echo "FAIL: $3 has no frame for $moment"
             failures=$((failures + 1))
             continue
         fi
         # Mean absolute difference of the channels (0..1): the paths may differ in filtering
         # and rounding, not in what they draw.
         mean=$(compare -metric MAE "$frame" "$3/$moment.png" null: 2>&1 |
-               sed 's/.*(\(.*\))/\1/' || true)
+            sed 's/.*(\(.*\))/\1/' || true)
         if awk -v v="$mean" 'BEGIN { exit !(v < 0.047) }'; then
-            echo "ok: the two render paths draw the frame at $moment ms alike ($mean)"
+            echo "ok: the two render paths draw the frame $moment alike ($mean)"
         else
-            echo "FAIL: the two render paths draw the frame at $moment ms alike ($mean)"
+            echo "FAIL: the two render paths draw the frame $moment alike ($mean)"
             failures=$((failures + 1))
         fi
         compared=$((compared + 1))
@@ -54,109 +63,180 @@ fi
 
 program=$1
 out=$2
-journal=$3
-rasterizer=$4
-shift 4
-until_ms="" shots=""
-sounds=() quiets=()
+rasterizer=$3
+shift 3
+# The runs, each as its options' lines: "journal FILE", "restore", "shot M", "sound S",
+# "quiet S".
+runs=()
 while [ $# -gt 0 ]; do
     case $1 in
-    --until) until_ms=$2 ;;
-    --shots) shots=$2 ;;
-    --sound) sounds+=("$2") ;;
-    --quiet) quiets+=("$2") ;;
+    --journal)
+        runs+=("journal $2")
+        shift 2
+        ;;
+    --restore)
+        [ ${#runs[@]} -gt 0 ] || { echo "--restore before any --journal"; exit 2; }
+        runs[-1]+=$'\n'"restore"
+        shift
+        ;;
+    --shot | --sound | --quiet)
+        [ ${#runs[@]} -gt 0 ] || { echo "$1 before any --journal"; exit 2; }
+        runs[-1]+=$'\n'"${1#--} $2"
+        shift 2
+        ;;
     *)
         echo "unknown option: $1"
         exit 2
         ;;
     esac
-    shift 2
 done
+if [ ${#runs[@]} = 0 ]; then
+    echo "no --journal given"
+    exit 2
+fi
 if ! command -v python3 >/dev/null; then
     echo "skipped: python3 is not installed"
     exit 77
 fi
-here=$(dirname "$0")
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 source "$here/xvfb_lib.sh"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0
 
 # The game's sound output runs at its default rate; the replay's ticks start at this value at
 # the program's start, and the audio file's first frame is tick 0.
 rate=44100
 origin=1000
 
-run_journal="$work/run.jrn"
-if [ -n "$until_ms" ]; then
-    awk -v until="$until_ms" '/^#/ || NF == 0 || $1 <= until' "$journal" >"$run_journal"
-else
-    cp "$journal" "$run_journal"
-fi
+saves="$work/saves"
+mkdir -p "$saves" "$XDG_CONFIG_HOME/tq5"
+cat >"$XDG_CONFIG_HOME/tq5/user.hive" <<EOF
+TQ5 settings hive 1
+
+[Software\\Varnok On-Line\\Tobiah Brannoc 3 Demo\\App]
+"Save Game Path"="$saves"
+
+[Software\\Varnok On-Line\\Tobiah Brannoc 3 Demo\\Engine]
+"Captions"=dword:00000001
+EOF
 
 # A journal that cannot be read is named with its line, and the run ends with code 1 instead
 # of taking the window's input.
 printf '# one good line, one bad\n10 256 13 0\nx 257 13 0\n' >"$work/bad.jrn"
 code=0
-TQ5_REPLAY_INPUT="$work/bad.jrn" timeout 600 "$program" -window -rasterizer "$rasterizer" \
-    >"$work/bad.txt" 2>&1 || code=$?
+TQ5_REPLAY_INPUT="$work/bad.jrn" SDL_AUDIODRIVER=dummy timeout 600 "$program" -window \
+    -rasterizer "$rasterizer" >"$work/bad.txt" 2>&1 || code=$?
 check "a journal that cannot be read ends the run with code 1" "$code" "v == 1"
 check "the error names the journal and its line" \
     "$(grep -c "bad.jrn:3: bad time" "$work/bad.txt" || true)" "v == 1"
 
-# The program ends a second after the later of the journal's last event and its last shot: a
-# shot at the end keeps it running to there.
-[ -z "$until_ms" ] || shots="${shots:+$shots,}$until_ms"
+moments() { python3 "$here/sdl_journal_moments.py" "$@"; }
+loudness() { python3 "$here/sdl_journal_audio.py" "$1" "$rate" "$origin" "$2" "$3"; }
 
-audio="$out/audio.raw"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" SDL_DISKAUDIODELAY=0 \
-    TQ5_REPLAY_INPUT="$run_journal" TQ5_REPLAY_SHOTS="$out" TQ5_REPLAY_SHOT_TIMES="$shots" \
-    "$program" -window -rasterizer "$rasterizer" >"$work/output.txt" 2>&1 &
-game=$!
-# A program built with the sanitizers draws a frame in a good part of a second on a busy
-# machine: the run may take many times the journal's length. (The frames it writes are read
-# back from its window's renderer: no search for the window is needed, which on a busy X
-# server can take longer than the run.)
-for _ in $(seq 13000); do
-    kill -0 "$game" 2>/dev/null || break
-    sleep 0.1
-done
-code=0
-if kill -0 "$game" 2>/dev/null; then
-    code=timeout
-else
-    wait "$game" || code=$?
-fi
-game=""
-check "the program ends by itself with code 0 after the journal" "$code" "v == 0"
-[ "$code" = 0 ] || cat "$work/output.txt"
-
-loudness() { python3 "$here/sdl_journal_audio.py" "$audio" "$rate" "$origin" "$1" "$2"; }
-if [ ! -s "$audio" ]; then
-    echo "FAIL: no sound was written to $audio"
-    failures=$((failures + 1))
-else
-    seconds=$(awk -v b="$(stat -c %s "$audio")" -v r="$rate" 'BEGIN { print b / 4 / r }')
-    check "the audio file covers the run" "$seconds" \
-        "v * 1000 >= ${until_ms:-0} + $origin && v * 1000 < ${until_ms:-0} + $origin + 60000"
-    read -r share _ < <(loudness 0 "$((${until_ms:-0} + 1000))")
-    check "not all of the run is silent" "$share" "v > 0"
-    for stretch in "${sounds[@]}"; do
-        read -r share _ < <(loudness "${stretch%-*}" "${stretch#*-}")
-        check "sound plays from ${stretch%-*} to ${stretch#*-} ms" "$share" "v >= 0.8"
-    done
-    for stretch in "${quiets[@]}"; do
-        read -r _ largest < <(loudness "${stretch%-*}" "${stretch#*-}")
-        check "near silence from ${stretch%-*} to ${stretch#*-} ms" "$largest" "v < 100"
-    done
-fi
-
-for moment in ${shots//,/ }; do
-    if [ ! -f "$out/$moment.bmp" ]; then
-        echo "FAIL: no frame was written for $moment ms"
-        failures=$((failures + 1))
-        continue
+# Plays one run: its options' lines in $1.
+play() {
+    local journal="" restore="" shots=() goldens=() stretches=() kind value
+    while read -r kind value; do
+        case $kind in
+        journal) journal=$value ;;
+        restore) restore=1 ;;
+        shot)
+            if [[ $value == *=* ]]; then
+                shots+=("${value%=*}")
+                goldens+=("${value##*=}")
+            else
+                shots+=("$value")
+                goldens+=("")
+            fi
+            ;;
+        sound | quiet) stretches+=("$kind $value") ;;
+        esac
+    done <<<"$1"
+    local name times="" last=0 moment
+    name=$(basename "$journal" .jrn)
+    if [ ${#shots[@]} -gt 0 ]; then
+        times=$(moments "$journal" "${shots[@]}" | paste -sd, -) || exit 2
     fi
-    convert "$out/$moment.bmp" "$out/$moment.png"
-    rm -f "$out/$moment.bmp"
+    last=$(awk '!/^#/ && NF { t = $1 } END { print t + 0 }' "$journal")
+    for moment in ${times//,/ }; do
+        ((moment > last)) && last=$moment
+    done
+
+    local arguments=(-window -rasterizer "$rasterizer")
+    if [ -n "$restore" ]; then
+        local save
+        save=$(ls -t "$saves" | head -1)
+        check "a save from the run before $name is there to restore" "${save:-none}" \
+            'v != "none"'
+        [ -n "$save" ] || return 0
+        arguments+=(-restore "$saves/$save")
+    fi
+    local audio="$out/$name.raw"
+    mkdir -p "$work/shots"
+    rm -f "$work/shots"/*.bmp
+    export SDL_DISKAUDIOFILE="$audio" TQ5_REPLAY_INPUT="$journal" \
+        TQ5_REPLAY_SHOTS="$work/shots" TQ5_REPLAY_SHOT_TIMES="$times"
+    run_program "${arguments[@]}"
+    # A program built with the sanitizers draws a frame in a good part of a second on a busy
+    # machine: the run may take many times the journal's length.
+    local deadline=$((SECONDS + 120 + last * 6 / 1000)) code=0
+    while kill -0 "$game" 2>/dev/null && ((SECONDS < deadline)); do
+        sleep 0.2
+    done
+    if kill -0 "$game" 2>/dev/null; then
+        code=timeout
+    else
+        wait "$game" || code=$?
+    fi
+    game=""
+    check "the program ends by itself with code 0 after $name" "$code" 'v == 0'
+    [ "$code" = 0 ] || cat "$work/output.txt"
+
+    if [ ! -s "$audio" ]; then
+        echo "FAIL: no sound was written to $audio"
+        failures=$((failures + 1))
+    else
+        local seconds share largest from to stretch range
+        seconds=$(awk -v b="$(stat -c %s "$audio")" -v r="$rate" 'BEGIN { print b / 4 / r }')
+        check "the audio file covers the run of $name" "$seconds" \
+            "v * 1000 >= $last + $origin - 2000 && v * 1000 < $last + $origin + 60000"
+        read -r share _ < <(loudness "$audio" 0 "$last")
+        check "not all of $name is silent" "$share" "v > 0"
+        for stretch in "${stretches[@]}"; do
+            kind=${stretch%% *}
+            stretch=${stretch#* }
+            range=$(moments "$journal" "$stretch")
+            read -r from to <<<"$range"
+            read -r share largest < <(loudness "$audio" "$from" "$to")
+            if [ "$kind" = sound ]; then
+                check "in $name sound plays from $from to $to ms ($stretch)" "$share" "v >= 0.8"
+            else
+                check "in $name near silence from $from to $to ms ($stretch)" "$largest" "v < 100"
+            fi
+        done
+        # The sound of a run that passed is not kept: a whole story fills tens of megabytes.
+        [ "$failures" -gt 0 ] || rm -f "$audio"
+    fi
+
+    local index=0 golden differ
+    for moment in ${times//,/ }; do
+        golden=${goldens[index]}
+        index=$((index + 1))
+        if [ ! -f "$work/shots/$moment.bmp" ]; then
+            echo "FAIL: no frame of $name was written for $moment ms"
+            failures=$((failures + 1))
+            continue
+        fi
+        convert "$work/shots/$moment.bmp" "$out/$name-$moment.png"
+        [ -n "$golden" ] || continue
+        differ=$(compare -metric AE -fuzz 10% "$out/$name-$moment.png" "$golden" null: 2>&1 || true)
+        check "the frame of $name at $moment ms looks like $(basename "$golden")" "$differ" \
+            "v + 0 == v && v < 2500"
+    done
+}
+
+for run in "${runs[@]}"; do
+    play "$run"
 done
 exit $((failures > 0))

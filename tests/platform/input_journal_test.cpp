@@ -9,6 +9,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,24 @@ bool TakeKeyDown() {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         seen = seen || msg.message == WM_KEYDOWN;
     return seen;
+}
+
+// A headless backend started at tick 50000 with the journal `text` named by TQ5_REPLAY_INPUT.
+std::unique_ptr<HeadlessSession> StartWithJournal(const TempDir& dir, const std::string& text) {
+    const std::string path = dir.Write("run.jrn", text);
+    setenv("TQ5_REPLAY_INPUT", path.c_str(), 1);
+    auto session = std::make_unique<HeadlessSession>(50000);
+    unsetenv("TQ5_REPLAY_INPUT");
+    return session;
+}
+
+// Takes the messages waiting, up to a quit; true when the run was asked to end with code 0.
+bool TakeQuit() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message == WM_QUIT)
+            return msg.wParam == 0;
+    return false;
 }
 } // namespace
 
@@ -105,10 +125,8 @@ TEST(InputJournal, HeadlessReplayPostsEachEventWhenTheClockReachesIt) {
 
 TEST(InputJournal, AJournalNamedAtStartCountsItsTimesFromTheBackendsStart) {
     TempDir dir;
-    const std::string path = dir.Write("run.jrn", "100 256 80 1\n");
-    setenv("TQ5_REPLAY_INPUT", path.c_str(), 1);
-    HeadlessSession session(50000);
-    unsetenv("TQ5_REPLAY_INPUT");
+    const auto started = StartWithJournal(dir, "100 256 80 1\n");
+    HeadlessSession& session = *started;
     HWND window = MakeJournalWindow();
     auto keyDown = [] {
         GetBackend().PollEvents();
@@ -119,6 +137,28 @@ TEST(InputJournal, AJournalNamedAtStartCountsItsTimesFromTheBackendsStart) {
     session.clock().Advance(1);
     EXPECT_TRUE(keyDown());
     EXPECT_EQ(session.backend().PendingJournalEvents(), 0u);
+    DestroyWindow(window);
+}
+
+TEST(InputJournal, AJournalNamedAtStartEndsTheRunASecondAfterItsLastEventAsInAWindow) {
+    TempDir dir;
+    const auto started = StartWithJournal(dir, "100 256 80 1\n");
+    HeadlessSession& session = *started;
+    HWND window = MakeJournalWindow();
+    session.clock().Advance(1099);
+    EXPECT_FALSE(TakeQuit()) << "999 ms after the journal's last event";
+    session.clock().Advance(1);
+    EXPECT_TRUE(TakeQuit()) << "a second after it";
+    DestroyWindow(window);
+}
+
+// The playthrough's checkpoints lie past its journal's last click.
+TEST(InputJournal, AJournalSetByItsCallerPlaysOnPastItsEnd) {
+    HeadlessSession session(1000);
+    HWND window = MakeJournalWindow();
+    session.backend().SetInputJournal({{0, WM_KEYDOWN, 80, 1}});
+    session.clock().Advance(60000);
+    EXPECT_FALSE(TakeQuit());
     DestroyWindow(window);
 }
 

@@ -8,12 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace plat::headless {
 namespace {
 std::atomic<bool> gCloseRequested{false};
+
+// What a run goes on for after its journal's last event: the answer to the last input shows.
+constexpr std::int32_t kReplayEndGraceMs = 1000;
 
 // Only the flag: a waiting pump looks at it at least every tenth of a second.
 extern "C" void OnCloseSignal(int) {
@@ -25,7 +29,8 @@ HeadlessBackend::HeadlessBackend() {
     if (const char* path = std::getenv("TQ5_REPLAY_INPUT"); path != nullptr && *path != '\0') {
         // The journal's times count from the backend's start, which is the program's.
         std::string error;
-        if (!mReplay.Load(path, TimeGetTime(), error))
+        mEndAfterReplay = mReplay.Load(path, TimeGetTime(), error);
+        if (!mEndAfterReplay)
             std::fprintf(stderr, "%s\n", error.c_str());
     }
 }
@@ -85,10 +90,17 @@ int HeadlessBackend::GetSystemMetric(int index) {
 
 void HeadlessBackend::SetInputJournal(std::vector<InputEvent> events) {
     mReplay.SetEvents(std::move(events));
+    mEndAfterReplay = false;
 }
 
 void HeadlessBackend::PollEvents() {
-    mReplay.PostDue(TimeGetTime());
+    const std::uint32_t now = TimeGetTime();
+    mReplay.PostDue(now);
+    // Asked again at every poll until the program ends: a wait loop of the start-up may take
+    // one and go on.
+    if (mEndAfterReplay && mReplay.Pending() == 0 &&
+        static_cast<std::int32_t>(now - mReplay.LastTime()) >= kReplayEndGraceMs)
+        PostQuitMessage(0);
     // A termination signal ends the program without asking the game (a close would).
     if (gCloseRequested.exchange(false))
         PostQuitMessage(0);

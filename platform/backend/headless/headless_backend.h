@@ -56,7 +56,9 @@ public:
     Point LastWarp() const { return mLastWarp; }
     int WarpCount() const { return mWarpCount; }
     int RaiseCount() const { return mRaiseCount; }
-    // Recorded input, posted to the first window as the clock reaches each event's time.
+    // Recorded input, posted to the first window as the clock reaches each event's time. A
+    // journal set here plays in a run its caller ends; one named by TQ5_REPLAY_INPUT ends the
+    // run a second after its last event, as it does in a window.
     void SetInputJournal(std::vector<InputEvent> events);
     std::size_t PendingJournalEvents() const { return mReplay.Pending(); }
     // SIGINT or SIGTERM end the message loop: the system ends the program without asking it.
@@ -80,6 +82,7 @@ private:
     int mRaiseCount = 0;
     std::uint32_t mNextId = 1;
     InputReplay mReplay;
+    bool mEndAfterReplay = false;
 
     std::mutex mWakeLock;
     std::condition_variable mWakeSignal;

@@ -42,7 +42,10 @@ public:
     }
 
     const char* Name() const override { return "sdl"; }
-    bool CharactersFromKeys() const override { return false; }
+    // A replayed journal's keys type as the headless backend makes them type (a US layout):
+    // the window's own text input is not the player's then, and a journal gives the same
+    // messages whichever backend plays it.
+    bool CharactersFromKeys() const override { return mReplay != nullptr; }
     // The keyboard's own layout: the key whose unshifted character this is; the US layout
     // for shifted characters and for those the layout has no key for.
     short KeyOfCharacter(char character) override {

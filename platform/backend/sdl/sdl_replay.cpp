@@ -49,6 +49,7 @@ void SdlReplay::Poll() {
         PostQuitMessage(1);
         return;
     }
+    mPolled = true;
     const std::uint32_t now = mBeat.Now();
     mInput.PostDue(now);
     // The journal is over: the program ends as a termination signal would end it.
@@ -58,6 +59,12 @@ void SdlReplay::Poll() {
 
 void SdlReplay::Refresh() {
     mFrameTick = mBeat.Now();
+    // Frames drawn while the game takes no input (a load's progress screen) are not the
+    // game's frames: the headless replay's clock does not move for them either, and a
+    // journal's next event must find the game where it would find it there.
+    if (!mPolled)
+        return;
+    mPolled = false;
     const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - mWallStart);
     const std::uint32_t wait = mBeat.Frame(static_cast<std::uint64_t>(wall.count()));

@@ -31,8 +31,9 @@ public:
 
     // Posts the events that are due; ends the program once the replay is over.
     void Poll();
-    // The display's refresh: the frame drawn at the present tick is being shown; the clock
-    // moves a step and waits for the wall clock's pace.
+    // The display's refresh: the frame drawn at the present tick is being shown; when the
+    // game has asked for input since the last one, the clock moves a step and waits for the
+    // wall clock's pace.
     void Refresh();
     // The frame is on the renderer, not yet presented: a shot is taken if one is due.
     void Shown(SDL_Renderer* renderer);
@@ -51,6 +52,8 @@ private:
     std::size_t mNextShot = 0;
     std::uint32_t mEndTick = kOrigin;
     bool mFailed = false;
+    // Whether the game has asked for input since the last frame.
+    bool mPolled = false;
 };
 
 } // namespace plat::sdl
