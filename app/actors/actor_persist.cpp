@@ -156,9 +156,10 @@ void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<Walk
         MoveTo(at, heading, true);
     }
     if (mCurWalkState <= kWalking) {
-        // Nothing to steer at: the walk is planned again from here.
+        // Nothing to steer at: the walk is planned again from here, and goes on to where it
+        // was going even when less is left of it than a click would walk.
         mCurWalkState = kIdle;
-        Plan(mCurrWalkToInfo, false);
+        Plan(mCurrWalkToInfo, false, true);
     }
 }
 

@@ -165,10 +165,10 @@ void ActorWalker::StartWalkTo(const WalkToInfo& info, bool immediate) {
     Plan(info, immediate);
 }
 
-void ActorWalker::Plan(const WalkToInfo& info, bool immediate) {
+void ActorWalker::Plan(const WalkToInfo& info, bool immediate, bool resumed) {
     std::vector<GFloatPoint> path;
     if (CanWalk()) {
-        mPathReachesDest = PlanPath(false, info, path);
+        mPathReachesDest = PlanPath(false, info, path, resumed);
     }
     if (path.size() >= 2) {
         FollowPath(info, path, immediate);
@@ -178,7 +178,7 @@ void ActorWalker::Plan(const WalkToInfo& info, bool immediate) {
 }
 
 bool ActorWalker::PlanPath(bool useStartHeading, const WalkToInfo& info,
-                           std::vector<GFloatPoint>& path) {
+                           std::vector<GFloatPoint>& path, bool resumed) {
     path.clear();
     Collision* map = GetCollision();
     if (!UsesBoundary()) {
@@ -220,7 +220,8 @@ bool ActorWalker::PlanPath(bool useStartHeading, const WalkToInfo& info,
     // A route that falls short ends where the map lets the actor go: stretching its last
     // point to the destination would cross what the map blocks.
     const bool reaches = (bits & (Collision::kOffMap | PathFinder::kNearestOnly)) == 0;
-    if (info.mbUserWalk && path.size() >= 2 &&
+    // The shortest walk a click asks for: the rest of a walk under way may be shorter.
+    if (info.mbUserWalk && !resumed && path.size() >= 2 &&
         std::hypot(path.back().x - path.front().x, path.back().y - path.front().y) <
             kUserWalkMinimum) {
         path.clear();

@@ -129,9 +129,11 @@ public:
 private:
     void SetWalkNotify(GAutoNotification notification);
     void StartWalkTo(const WalkToInfo& info, bool immediate);
-    void Plan(const WalkToInfo& info, bool immediate);
+    // A resumed walk (one a load brought back) goes on however little of it is left.
+    void Plan(const WalkToInfo& info, bool immediate, bool resumed = false);
     // False when the route fell short of the destination.
-    bool PlanPath(bool useStartHeading, const WalkToInfo& info, std::vector<GFloatPoint>& path);
+    bool PlanPath(bool useStartHeading, const WalkToInfo& info, std::vector<GFloatPoint>& path,
+                  bool resumed = false);
     void FollowPath(const WalkToInfo& info, const std::vector<GFloatPoint>& path, bool immediate);
     void SetCurrent(const WalkToInfo& info, const std::vector<GFloatPoint>& path);
     void BlendIn();

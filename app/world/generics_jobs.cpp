@@ -66,6 +66,11 @@ int Generics::SetTimer(GNotification* notify, XVexilContext* context, int ms) {
     else
         timer->AttachToTopLayer();
     timer->Start();
+    // Start reads the top layer's clock, but the layer's own steps the timer: a layer that was
+    // covered for longer than the wait lags the top one, and the timer would be due at once.
+    if (const auto* layer = dynamic_cast<const Layer*>(timer->mParent))
+        timer->mNextUpdate =
+            static_cast<int>(static_cast<unsigned>(layer->GetTime()) + static_cast<unsigned>(ms));
     return 0;
 }
 

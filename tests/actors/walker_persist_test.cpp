@@ -1,10 +1,13 @@
-// A walk saved half-way loads in a fresh actor and finishes; the walker's members round-trip
-// in both forms, and a hostile save cannot leave it steering with nonsense.
+// A walk saved half-way loads in a fresh actor and finishes, so does a player's walk saved near
+// its end; the walker's members round-trip in both forms, and a hostile save cannot leave it
+// steering with nonsense.
 #include "engine/storage/member_persist.h"
 #include "tests/actors/walk_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,44 @@ TEST_F(WalkTest, WalkSavedHalfWayLoadsAndFinishes) {
         EXPECT_EQ(b.mpWalkerMgr->GetState(), ActorWalker::kIdle);
         EXPECT_NEAR(b.mpWalkerMgr->GetPosition().z, 200.0f, 1e-3f);
     }
+}
+
+// A player's walk over the boundary map saved with less of it left than a click must cover
+// (the shortest walk a click asks for) goes on after the load to where it was going.
+TEST_F(WalkTest, AClickWalkSavedNearItsEndLoadsAndFinishes) {
+    Collision map;
+    ASSERT_TRUE(map.SetMap(std::vector<std::uint8_t>(64 * 64, 0), GSize(64, 64), {640.0f, 640.0f},
+                           {320.0f, 320.0f}));
+    world.collision = &map;
+    for (const bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        actors.clear();
+        world.actors.clear();
+        figures.clear();
+        Actor& a = AddActor("EGO", {0, 0, 0}, 0.0f);
+        a.mpWalkerMgr->UserWalkTo(GVector3(0, 0, 100));
+        for (int i = 0; i < 600 && a.mpWalkerMgr->GetPosition().z < 84.0f; ++i)
+            Step();
+        ASSERT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kWalking);
+        const GVector3 near = a.mpWalkerMgr->GetPosition();
+        ASSERT_LT(100.0f - near.z, ActorWalker::kUserWalkMinimum);
+        const std::string data = SaveWalker(*a.mpWalkerMgr, text);
+        // Where the walk ends when nothing interrupts it; then that actor leaves the floor.
+        RunUntilIdle();
+        const GVector3 end = a.mpWalkerMgr->GetPosition();
+        world.actors.clear();
+
+        Actor& b = AddActor("EGO", {0, 0, 0}, 0.0f);
+        LoadWalker(*b.mpWalkerMgr, data, text);
+        b.mState = Actor::kStateWalking;
+        b.OnGameLoaded(&world, nullptr);
+        EXPECT_NE(b.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+        EXPECT_NEAR(b.mpWalkerMgr->GetPosition().z, near.z, 1e-2f);
+        RunUntilIdle();
+        EXPECT_NEAR(b.mpWalkerMgr->GetPosition().z, end.z, 1.0f);
+        EXPECT_NEAR(b.mpWalkerMgr->GetPosition().x, end.x, 1.0f);
+    }
+    world.collision = nullptr;
 }
 
 TEST_F(WalkTest, HostileWalkerSaveIsTamed) {

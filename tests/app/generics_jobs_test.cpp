@@ -2,6 +2,8 @@
 // the saved form of a held change of place.
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/time_blocks.h"
+#include "app/ui/layer.h"
+#include "engine/core/game_clock.h"
 #include "engine/script/vexil_machine.h"
 #include "engine/storage/engine_persist.h"
 #include "engine/storage/name_tables.h"
@@ -63,6 +65,32 @@ TEST_F(GenericsJobs, AScriptTimerTakesTheCallingScriptsLayer) {
     ASSERT_EQ(mGenerics.GetTimers().size(), 1u);
     EXPECT_EQ(mGenerics.GetTimers()[0]->mParent, &mLayer);
     mHooks.layer = &mLayer;
+}
+
+// A layer's clock stands still while the layer is covered: a script on a layer that was covered
+// for a second waits its half-second on that layer's clock, not a second longer.
+TEST_F(GenericsJobs, AScriptTimerWaitsItsTimeOnItsOwnLayersClock) {
+    Layer host;
+    host.Activate();
+    host.Deactivate();
+    for (int i = 0; i < 64; ++i)
+        Frame();
+    host.Activate();
+    const int handle =
+        Snippet("Timer", "#symbols{int n$;}code{export F$(){wait SetTimerMs(500); n$=1;}}");
+    ASSERT_NE(mVexil.StartFunction(handle, "F$", nullptr, &host), -1);
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Frame();
+            host.HandleMessage(CreateTimeMessage(kMsgUpdate, EngineGameTime()));
+            mEngine.DeliverNotifications();
+        }
+    };
+    frames(30); // 480 ms
+    EXPECT_EQ(Variable(handle), 0);
+    frames(2); // 512 ms
+    EXPECT_EQ(Variable(handle), 1);
+    mVexil.StopAllScripts();
 }
 
 TEST_F(GenericsJobs, BackgroundTimersAreMarkedAndMadeDue) {

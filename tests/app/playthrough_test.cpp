@@ -3,25 +3,35 @@
 // forms through the game's console and a quit; then the program started again with the save,
 // once per form, finishing from where the save left the story. The story's: the same start, then
 // the conversation with Madame Roux and the hairpin from the shelf, all by clicks on the nouns
-// and the verb chooser, F5's save and Alt+F4's question to quit.
+// and the verb chooser, F5's save while Wren walks and Alt+F4's question to quit.
 #include "tests/app/playthrough.h"
 
 #include "app/actors/actor.h"
+#include "app/actors/actor_walker.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
 #include "app/world/game_engine.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/vexil_engine.h"
+#include "engine/render/anim_ops.h"
 #include "engine/savegame/save_game.h"
+#include "engine/script/vexil_engine.h"
+#include "engine/script/vexil_machine.h"
+#include "engine/storage/g_config_file.h"
 #include "tests/app/png_rows.h"
 #include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -132,28 +142,138 @@ TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
             << name;
 }
 
-// Where the save leaves Wren: her place on the floor, to the unit.
-std::string WrenStanding() {
+Actor* Wren() {
     Scene* scene = Scene::mpCurrentScene;
-    Actor* wren = scene != nullptr && scene->GetSceneData() != nullptr
-                      ? scene->GetSceneData()->GetEgo()
-                      : nullptr;
-    if (wren == nullptr)
+    return scene != nullptr && scene->GetSceneData() != nullptr ? scene->GetSceneData()->GetEgo()
+                                                                : nullptr;
+}
+
+std::string Rounded(float value) {
+    return std::to_string(std::lround(value));
+}
+
+// Wren's place on the floor to the unit, and where her walk goes while she walks.
+std::string WrenWalk() {
+    Actor* wren = Wren();
+    ActorWalker* walker = wren != nullptr ? wren->GetWalkerMgr() : nullptr;
+    if (walker == nullptr)
         return "nowhere";
     const GVector3 at = wren->GetWalkerPosition();
-    std::ostringstream out;
-    out << std::lround(at.x) << " " << std::lround(at.y) << " " << std::lround(at.z);
-    return out.str();
+    std::string text = Rounded(at.x) + " " + Rounded(at.y) + " " + Rounded(at.z);
+    GVector3 to;
+    float heading = 0;
+    if (walker->GetState() != ActorWalker::kIdle && walker->GetDestination(to, heading))
+        text += " walking to " + Rounded(to.x) + " " + Rounded(to.z);
+    return text;
+}
+
+// The count the knocking background script keeps.
+int Knocks() {
+    App* app = GetApp();
+    int variable = -1;
+    return app != nullptr && app->mFlagMgr != nullptr &&
+                   GameVarTable::Lookup("CrateKnocks", variable)
+               ? app->mFlagMgr->GetIntVariable(variable)
+               : -1;
+}
+
+// What a save taken in the middle of the story must bring back as it was, a line each in a
+// fixed order: Wren's walk, the frame of each playing animation, each sound track's state in
+// the tracks' own file format, the background scripts running and the knocks counted.
+std::string LiveState() {
+    std::vector<std::string> lines = {"wren " + WrenWalk(), "knocks " + std::to_string(Knocks())};
+    render::ForEachAnimation(
+        *GetGameEngine(),
+        [](render::GAnimation& animation, void* data) {
+            if (animation.IsPlaying())
+                static_cast<std::vector<std::string>*>(data)->push_back(
+                    std::string("animation ") + animation.GetName() + " frame " +
+                    std::to_string(animation.m_CurFrame));
+            return true;
+        },
+        &lines);
+    App* app = GetApp();
+    for (const auto& track : app->mSoundTrackMgr->GetRunningTracks()) {
+        GConfigFile state("");
+        track->WriteState(state);
+        lines.push_back("track " + track->GetName() + "\n" + state.WriteToString());
+    }
+    XVexilEngine* scripts = app->mVexilEngine->GetScriptEngine();
+    std::vector<int> machines;
+    scripts->ListMachines(machines);
+    for (const int id : machines) {
+        const XVexilMachine* machine = scripts->GetMachine(id);
+        if (machine->GetFunctionName().find(VexilEngine::kBackgroundMark) != std::string::npos)
+            lines.push_back("background " + machine->GetProgramName() + ":" +
+                            machine->GetFunctionName());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// What follows "<key> " on the state's first line that starts so; empty when none does.
+std::string StateLine(const std::string& state, const std::string& key) {
+    std::istringstream in(state);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + " ", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+// The state but Wren's walk and the sound tracks' waits. A load plans her walk again from where
+// she stands: her stride starts again, its animation from its first frame, and puts her a
+// fraction of a unit on. F5 saves at its key, when the clock has moved a frame past the state
+// taken before it, so a track's wait may be shorter by that much (`Waits` has them).
+std::string ApartFromTheWalk(const std::string& state) {
+    std::istringstream in(state);
+    std::string rest;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("wren ", 0) != 0 && line.rfind("animation EGO_WALK ", 0) != 0)
+            rest += (line.rfind("MS=", 0) == 0 ? "MS=" : line) + "\n";
+    return rest;
+}
+
+std::vector<int> Waits(const std::string& state) {
+    std::istringstream in(state);
+    std::vector<int> waits;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("MS=", 0) == 0)
+            waits.push_back(std::stoi(line.substr(3)));
+    return waits;
+}
+
+// Wren's walk as the state's line tells it.
+struct Walk {
+    float x = 0, z = 0, toX = 0, toZ = 0;
+    bool walking = false;
+};
+
+Walk ReadWalk(const std::string& state) {
+    std::istringstream in(StateLine(state, "wren"));
+    Walk walk;
+    float y = 0;
+    std::string walking, to;
+    in >> walk.x >> y >> walk.z >> walking >> to >> walk.toX >> walk.toZ;
+    walk.walking = walking == "walking";
+    return walk;
 }
 
 // From the title screen through the conversation to the hairpin by clicks as a player makes
-// them, then the game's own save (F5) and the quit through its question; the save is the
-// engine's own file, written at the same moment in text form too, and a fresh program
-// restored from either form finds Wren where the save left her and plays on:
-// the pick made in the inventory, the death and its retry, the letter read page by page, the
-// laser room's five heads pushed into the star, and the finished screen with the score. Six
-// moments look as their committed pictures do.
-TEST(Playthrough, TheStoryJournalSavesByF5AtTheHairpinQuitsAndBothFormsOfTheSavePlayOnToTheEnd) {
+// them, then the game's own save (F5) while Wren walks across the floor, Madame Roux fidgets,
+// the storeroom's ambience runs and the knocking background script runs, and the quit through its
+// question. The save is the engine's own file, written at the same moment in text form too;
+// a fresh program restored from either form has all of that as the save left it: Wren's walk
+// goes on from the same place to the same destination, the animations at their frames, the
+// sound track at its entry and wait, the background script started once again. Then it plays
+// on: the pick made in the inventory, the death and its retry, the letter read page by page,
+// the laser room's five heads pushed into the star (the held letter's button beside each
+// head's verbs), and the finished screen with the score. Six moments look as their committed
+// pictures do.
+TEST(Playthrough,
+     TheStoryJournalSavesByF5MidWalkAndBothFormsOfTheSaveBringBackWhatWasLiveAndPlayOnToTheEnd) {
     TempDir game;
     std::vector<std::string> held = kStartItems;
     const auto story = [](bool opened, bool heard, bool told = false, bool star = false) {
@@ -166,7 +286,10 @@ TEST(Playthrough, TheStoryJournalSavesByF5AtTheHairpinQuitsAndBothFormsOfTheSave
                                               "LSR"};
     const std::string binary = game / "quicksave.tq5";
     const std::string text = game / "quicksave.txt";
-    const std::string standing = game / "standing.txt";
+    const std::string alive = game / "alive.txt";
+    // The frame before F5's: F5 saves the game as this frame left it.
+    constexpr std::uint32_t kBeforeSave = 71180;
+    constexpr std::uint32_t kSave = 71200;
     const std::vector<PlayCheckpoint> played = {
         {150, kLayerTitle, "non", "", {}, story(false, false), 0},
         {6040, kLayerScene, "cse", "212p", held, story(false, false), 0},
@@ -177,9 +300,9 @@ TEST(Playthrough, TheStoryJournalSavesByF5AtTheHairpinQuitsAndBothFormsOfTheSave
         // The rumours are told and score; the topics are still offered.
         {55720, kLayerScene, "dmo", "202p", held, story(true, true), 5},
         {68880, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
-        // The frame of F5's save.
-        {69100, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
-        {70600, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
+        {kBeforeSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {kSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {72700, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
     };
     const Pictures pictures = {
         {150, "journal_title.png"},
@@ -187,27 +310,43 @@ TEST(Playthrough, TheStoryJournalSavesByF5AtTheHairpinQuitsAndBothFormsOfTheSave
         {43000, "journal_conversation.png"},
     };
     const AtCheckpoint atSave = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
-        if (checkpoint.at != 69100)
-            return ::testing::AssertionSuccess();
-        if (!IsSaveFile(binary))
+        if (checkpoint.at == kBeforeSave) {
+            const std::string live = LiveState();
+            // The save must catch each of them live, or their return would prove nothing.
+            for (const char* key :
+                 {"animation EGO_WALK", "animation ROUX_FIDGET", "track storeroom.stk",
+                  "background autoexec:Knocks_Background$"})
+                if (live.find(key) == std::string::npos)
+                    return ::testing::AssertionFailure() << "no " << key << " at the save:\n"
+                                                         << live;
+            if (StateLine(live, "wren").find("walking to") == std::string::npos)
+                return ::testing::AssertionFailure() << "Wren does not walk at the save:\n" << live;
+            if (!GetGameEngine()->SaveGame(text, "quicksave", false, 0))
+                return ::testing::AssertionFailure() << "no text save beside F5's";
+            if (LiveState() != live)
+                return ::testing::AssertionFailure() << "the text save changed the game: before\n"
+                                                     << live << "after\n"
+                                                     << LiveState();
+            std::ofstream(alive) << live;
+        }
+        if (checkpoint.at == kSave && !IsSaveFile(binary))
             return ::testing::AssertionFailure() << "F5 saved no game in its frame";
-        if (!GetGameEngine()->SaveGame(text, "quicksave", false, 0))
-            return ::testing::AssertionFailure() << "no text save beside F5's";
-        std::ofstream(standing) << WrenStanding();
         return ::testing::AssertionSuccess();
     };
     ASSERT_EQ(RunInChild(game, "-window -nosound", "story.jrn", played, true, pictures, atSave), 0);
     for (const std::string& save : {binary, text})
         ASSERT_TRUE(IsSaveFile(save)) << save;
-    const std::string saved = ReadFileBytes(standing);
-    ASSERT_NE(saved, "nowhere");
+    const std::string saved = ReadFileBytes(alive);
+    ASSERT_FALSE(saved.empty());
 
     const std::vector<std::string> withPick = {"CAMERA", "FINGERPRINT_KIT", "PICK", "LSR"};
     const std::vector<std::string> withLetter = {"CAMERA", "FINGERPRINT_KIT", "PICK", "NOTE",
                                                  "LSR"};
     const std::vector<PlayCheckpoint> restored = {
-        {20, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
-        {500, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        // The program as the load left it, before its first frame.
+        {0, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        // Wren's walk has ended, before the inventory opens.
+        {680, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
         {6580, kLayerInventory, "dmo", "202p", withPick, story(true, true), 7},
         {16220, kLayerDeath, "dmo", "202p", withPick, story(true, true), 7},
         {20060, kLayerScene, "dmo", "202p", withPick, story(true, true), 7},
@@ -225,10 +364,44 @@ TEST(Playthrough, TheStoryJournalSavesByF5AtTheHairpinQuitsAndBothFormsOfTheSave
         {75800, "journal_lasers.png"},
         {90000, "journal_finished.png"},
     };
+    const Walk savedWalk = ReadWalk(saved);
     const AtCheckpoint afterRestore = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
-        if (checkpoint.at == 20 && WrenStanding() != saved)
+        const std::string now = LiveState();
+        const Walk walk = ReadWalk(now);
+        if (checkpoint.at == 0) {
+            const std::vector<int> waited = Waits(saved), waits = Waits(now);
+            const auto sameWait = [](int a, int b) {
+                return std::abs(a - b) <= static_cast<int>(Playthrough::kStepMs);
+            };
+            if (ApartFromTheWalk(now) != ApartFromTheWalk(saved) ||
+                !std::equal(waited.begin(), waited.end(), waits.begin(), waits.end(), sameWait))
+                return ::testing::AssertionFailure()
+                       << "saved\n"
+                       << saved << "restored\n"
+                       << now << "(apart from the walk "
+                       << (ApartFromTheWalk(now) == ApartFromTheWalk(saved) ? "alike" : "unlike")
+                       << ")";
+            constexpr float kSamePlace = 1.5f;
+            if (!walk.walking || walk.toX != savedWalk.toX || walk.toZ != savedWalk.toZ ||
+                std::hypot(walk.x - savedWalk.x, walk.z - savedWalk.z) > kSamePlace)
+                return ::testing::AssertionFailure()
+                       << "Wren's walk was " << StateLine(saved, "wren") << ", restored "
+                       << StateLine(now, "wren");
+        }
+        if (checkpoint.at != 680)
+            return ::testing::AssertionSuccess();
+        // The walk went on to its destination and ended there; the background script, started
+        // again, knocked once in its half-second; the ambience still runs.
+        constexpr float kArrived = 8.0f;
+        if (walk.walking || std::hypot(walk.x - savedWalk.toX, walk.z - savedWalk.toZ) > kArrived)
             return ::testing::AssertionFailure()
-                   << "Wren stood at " << saved << ", restored at " << WrenStanding();
+                   << "Wren walked to " << savedWalk.toX << " " << savedWalk.toZ << ", and is at "
+                   << StateLine(now, "wren");
+        if (Knocks() != std::stoi(StateLine(saved, "knocks")) + 1)
+            return ::testing::AssertionFailure()
+                   << Knocks() << " knocks, " << StateLine(saved, "knocks") << " at the save";
+        if (now.find("track storeroom.stk") == std::string::npos)
+            return ::testing::AssertionFailure() << "the ambience stopped:\n" << now;
         return ::testing::AssertionSuccess();
     };
     for (const std::string& save : {binary, text})
