@@ -229,6 +229,13 @@ void RestoreViewportAfterLoad(Ventrix& engine) {
         engine.m_ViewportOrigin = GPoint(0, 0);
         return;
     }
+    // These entries are installed once for the whole program, but an engine whose display was
+    // never set up (or was shut down) has no screen to set a viewport in: it keeps the origin
+    // inside the screen, as an engine without a display does.
+    if (!d.mScreen) {
+        engine.m_ViewportOrigin = GPoint(viewport.left, viewport.top);
+        return;
+    }
     float values[3] = {d.mViewValues[0], d.mViewValues[1], d.mViewValues[2]};
     if (engine.m_Camera)
         engine.m_Camera->GetViewSize(nullptr, nullptr, &values[0], &values[1], &values[2]);

@@ -293,6 +293,14 @@ TEST_F(ScreenMethods, TheViewportIsTheCamerasAndALoadSetsItAgain) {
     engine->ShutdownDisplay();
     EXPECT_EQ(engine->m_Camera, nullptr);
     EXPECT_EQ(ViewCamera::sLiving, 0);
+
+    // The services stay installed for the whole program, but with the display shut down there
+    // is no screen: a load keeps the origin inside the screen and sets no viewport.
+    ASSERT_EQ(GetDisplayState().mScreen, nullptr);
+    engine->m_ViewportOrigin = GPoint(-20, 30);
+    EXPECT_NO_THROW(display->restoreViewport(*engine));
+    EXPECT_EQ(engine->m_ViewportOrigin, GPoint(0, 30));
+    EXPECT_EQ(GetDisplayState().mViewSize, GSize(140, 80));
     cameraClass = saved;
 }
 
