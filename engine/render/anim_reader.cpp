@@ -192,7 +192,7 @@ int GAnimationReader::Run(bool headerOnly) {
             break;
     }
     if (result == kReadError)
-        LogRenderProblem("Error reading %s, line %d", m_Path, m_Line);
+        ReportRenderError("Error reading %s, line %d", m_Path, m_Line);
     else if (result == kReadFatal || result < 0)
         RaiseFileError("Error reading %s, line %d", m_Path, m_Line);
     return result;

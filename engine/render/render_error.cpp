@@ -28,16 +28,33 @@ void RaiseReadError(const char* path, const char* reason) {
     throw GRenderFileError{text, reason};
 }
 
-void LogRenderProblem(const char* format, ...) {
+namespace {
+
+void LogText(bool isError, const char* format, va_list args) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return;
     char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    engine->Log("%s", text);
+    if (isError)
+        engine->LogError("%s", text);
+}
+
+} // namespace
+
+void LogRenderProblem(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    LogText(false, format, args);
     va_end(args);
-    engine->Log("%s", text);
+}
+
+void ReportRenderError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogText(true, format, args);
+    va_end(args);
 }
 
 } // namespace render

@@ -17,5 +17,8 @@ struct GRenderFileError {
 [[noreturn]] void RaiseReadError(const char* path, const char* reason);
 // A line of the engine's log, when there is an engine; nothing otherwise.
 void LogRenderProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A damaged file the reader gives up on part way: its error stream as well as its log, since a
+// player's run keeps no log and the loss would otherwise go unseen.
+void ReportRenderError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace render

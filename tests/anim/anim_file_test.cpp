@@ -107,6 +107,25 @@ TEST_F(Files, RefusedLineEndsTheReadKeepingWhatCameBefore) {
     EXPECT_NE(Log().find("Error reading " + lastPath + ", line 6"), std::string::npos);
 }
 
+// A player's run keeps no log: the refused line must still reach the error stream by name.
+TEST_F(Files, MouthKeyOfAFacelessSpeakerNamesFileAndLineOnTheErrorStream) {
+    struct Faceless : FakeActor {
+        using FakeActor::FakeActor;
+        ActorFace* GetFace() override { return nullptr; }
+    } ann(log, "ANN", 12);
+    world.actors.push_back(&ann);
+    const std::string errors = dir.Path() + "/errors.txt";
+    engine.SetErrorFile(errors.c_str());
+    engine.m_DebugCategories &= ~kDebugEnableLogs;
+    AnimBase* a = Read(2, "[TQ5]\n3\n0,SPEAKER,ANN\n1,LIPSYNCH,ANN,A\n2,CAPTION,Hello\n");
+    EXPECT_EQ(Types(*a), (std::vector<int>{kGameSpeaker}));
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Error reading " + lastPath + ", line 6"), std::string::npos)
+        << text.str();
+}
+
 TEST_F(Files, OptionsSetFrameTimeSimpleCountAndInterpolation) {
     struct Case {
         const char* options;
