@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -203,6 +204,18 @@ inline void Deallocate(void* p) noexcept {
 }
 
 } // namespace
+
+void* AllocateZeroed(std::size_t n) {
+    if (n < kOverAligned - kHeader && gFailCount.load(std::memory_order_relaxed) == 0) {
+        if (void* raw = std::calloc(1, n + kHeader)) {
+            return Place(raw, n, kHeader);
+        }
+    }
+    // The purge, the injected failures and the out-of-memory path as for operator new.
+    void* p = Allocate(n, kHeader, false);
+    std::memset(p, 0, n);
+    return p;
+}
 
 std::size_t GetMemoryInUse() {
     std::int64_t total = gSharedBytes.load(std::memory_order_relaxed);

@@ -8,6 +8,10 @@
 // unloads cached resources and the allocation is tried again; on any other thread the
 // purge is only requested, and the main thread runs it at its next frame.
 
+// A block of n zero bytes, freed with operator delete. Memory the heap takes fresh from the
+// system is zero already and is not written, so pages nobody draws on are never faulted in.
+void* AllocateZeroed(std::size_t n);
+
 // Sum of the requested sizes of all live blocks (headers not counted).
 std::size_t GetMemoryInUse();
 

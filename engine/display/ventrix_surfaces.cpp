@@ -3,6 +3,7 @@
 #include "engine/core/debug_category.h"
 #include "engine/core/display_services.h"
 #include "engine/core/main_window.h"
+#include "engine/core/memory.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/render_services.h"
 #include "engine/core/ventrix.h"
@@ -17,6 +18,7 @@
 #include "engine/display/surface.h"
 #include "engine/display/texture_services.h"
 #include "platform/display/display_device.h"
+#include "platform/display/pixel_memory.h"
 
 #include <exception>
 
@@ -161,6 +163,7 @@ const GDisplayServices kServices{ServiceSetUp,   ServiceShutDown,    ServiceFlip
 
 void InstallDisplayServices() {
     SetDisplayServices(&kServices);
+    plat::SetZeroedAllocate(&AllocateZeroed);
 }
 
 void SetupScreenSurfaces(Ventrix& engine) {

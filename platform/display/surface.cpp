@@ -94,8 +94,7 @@ Surface::Surface(const SurfaceDesc& desc, DisplayHost* host, std::shared_ptr<Dis
     : mDesc(desc), mHost(host), mFaults(std::move(faults)) {
     if (mDesc.pitch < mDesc.width * 2)
         mDesc.pitch = mDesc.width * 2;
-    mPixels.assign(static_cast<std::size_t>(mDesc.pitch) * static_cast<std::size_t>(mDesc.height),
-                   0);
+    mPixels.resize(static_cast<std::size_t>(mDesc.pitch) * static_cast<std::size_t>(mDesc.height));
 }
 
 Surface::~Surface() {

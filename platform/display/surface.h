@@ -7,6 +7,7 @@
 // The pixels are plain memory: Memory() hands a view of them (bits, pitch, size, format,
 // colour key) to code that draws directly, such as a 3D rasterizer.
 #include "platform/display/display_types.h"
+#include "platform/display/pixel_memory.h"
 
 #include <array>
 #include <atomic>
@@ -129,7 +130,7 @@ private:
     SurfaceDesc mDesc;
     DisplayHost* mHost;
     std::shared_ptr<DisplayFaults> mFaults;
-    std::vector<std::uint8_t> mPixels;
+    std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> mPixels;
     int mLockCount = 0;
     // Read by the cursor thread's blits while the main thread loses and restores surfaces.
     std::atomic<bool> mLost{false};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -144,3 +145,29 @@ TEST_F(MemoryTest, PurgeRequestedOnAnotherThreadRunsOnTheMainThread) {
 }
 
 } // namespace
+
+TEST_F(MemoryTest, ZeroedBlocksAreZeroCountedAndPurgeOnFailureLikeOtherBlocks) {
+    // Freed bytes written over first: a reused block must come back zero all the same.
+    for (std::size_t size : {std::size_t{100}, std::size_t{300000}, std::size_t{5} << 20}) {
+        SCOPED_TRACE(size);
+        auto* dirty = static_cast<unsigned char*>(::operator new(size));
+        std::fill(dirty, dirty + size, 0xAB);
+        ::operator delete(dirty);
+        const std::size_t before = GetMemoryInUse();
+        auto* block = static_cast<unsigned char*>(AllocateZeroed(size));
+        EXPECT_EQ(GetMemoryInUse(), before + size);
+        EXPECT_EQ(std::count(block, block + size, 0), static_cast<std::ptrdiff_t>(size));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+        ::operator delete(block);
+        EXPECT_EQ(GetMemoryInUse(), before);
+    }
+    FailNextAllocations(1);
+    auto* retried = static_cast<unsigned char*>(AllocateZeroed(4096));
+    EXPECT_EQ(gPurgeCalls, 1);
+    EXPECT_EQ(std::count(retried, retried + 4096, 0), 4096);
+    ::operator delete(retried);
+    gPurgeAnswer = false;
+    FailNextAllocations(1);
+    EXPECT_THROW(AllocateZeroed(4096), TestOutOfMemory);
+    EXPECT_EQ(gOutOfMemoryCalls, 1);
+}

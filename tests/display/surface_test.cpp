@@ -1,12 +1,17 @@
-// The platform surfaces: locks with padded pitches, blits, flips, colour keys, loss and faults.
+// The platform surfaces: locks with padded pitches, blits, flips, colour keys, loss and faults,
+// and pixels that start black.
+#include "engine/core/memory.h"
 #include "platform/display/display_device.h"
 #include "platform/display/display_host.h"
+#include "platform/display/pixel_memory.h"
 #include "platform/os/backend.h"
 #include "tests/support/headless_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 using namespace plat;
 
@@ -277,6 +282,26 @@ TEST_F(Surfaces, MipChainsAndTextFromTheBuiltInFont) {
     // The "I" has its stem in the middle column: red in a 565 surface.
     EXPECT_EQ(At(*s, 2, 3), 0xF800);
     EXPECT_EQ(At(*s, 0, 3), 0);
+}
+
+TEST_F(Surfaces, NewSurfacesAreBlackWhereFreedSurfacesLeftPixels) {
+    // The program's allocator hands out surface memory without writing it where it is fresh.
+    plat::SetZeroedAllocate(&AllocateZeroed);
+    for (const auto& [w, h] : {std::pair{8, 8}, std::pair{640, 480}, std::pair{1600, 1200}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        BltFx fx;
+        fx.fillColor = 0xF81F;
+        auto first = Make(w, h);
+        ASSERT_EQ(first->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        ASSERT_EQ(At(*first, w - 1, h - 1), 0xF81F);
+        first.reset();
+        auto second = Make(w, h);
+        const SurfaceMemory m = second->Memory();
+        const auto* bytes = m.bits;
+        const std::size_t size = static_cast<std::size_t>(m.pitch) * static_cast<std::size_t>(h);
+        EXPECT_EQ(std::count(bytes, bytes + size, 0), static_cast<std::ptrdiff_t>(size));
+    }
+    plat::SetZeroedAllocate(nullptr);
 }
 
 } // namespace
