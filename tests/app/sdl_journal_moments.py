@@ -34,8 +34,8 @@ def steps(path):
     return found
 
 
-def resolve(path, table, spec):
-    match = MOMENT.match(spec)
+def resolve(path, table, wanted):
+    match = MOMENT.match(wanted)
     text, offset = match.group("text"), int(match.group("offset") or 0)
     if text.isdigit():
         return int(text) + offset
@@ -48,13 +48,13 @@ def resolve(path, table, spec):
 def main():
     path = sys.argv[1]
     table = steps(path)
-    for spec in sys.argv[2:]:
-        stretch = STRETCH.match(spec)
+    for wanted in sys.argv[2:]:
+        stretch = STRETCH.match(wanted)
         if stretch:
             start = resolve(path, table, stretch.group("moment"))
             print(start, start + int(stretch.group("length")))
         else:
-            print(resolve(path, table, spec))
+            print(resolve(path, table, wanted))
 
 
 if __name__ == "__main__":
