@@ -28,11 +28,15 @@ foreach(source IN LISTS demo_models)
                        DEPENDS mkmod ${source} COMMENT "Writing model ${stem}")
     list(APPEND demo_outputs ${demo_stage}/${stem}.mod)
 endforeach()
-# Wren's figure once more under the name the laser room's beams test for her ("Wre"), from the
-# ego's own source.
-add_custom_command(OUTPUT ${demo_stage}/Wre.mod COMMAND mkmod ${demo_dir}/ego.model ${demo_stage}/Wre.mod
-                   DEPENDS mkmod ${demo_dir}/ego.model COMMENT "Writing model Wre")
-list(APPEND demo_outputs ${demo_stage}/Wre.mod)
+# Wren's figure once more under the name the laser room's beams test for her ("Wre"), and its
+# heading model, from the ego's own sources.
+foreach(pair IN ITEMS "ego;Wre" "dor_ego;dor_Wre")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    add_custom_command(OUTPUT ${demo_stage}/${to}.mod COMMAND mkmod ${demo_dir}/${from}.model ${demo_stage}/${to}.mod
+                       DEPENDS mkmod ${demo_dir}/${from}.model COMMENT "Writing model ${to}")
+    list(APPEND demo_outputs ${demo_stage}/${to}.mod)
+endforeach()
 file(GLOB demo_actions CONFIGURE_DEPENDS ${demo_dir}/*.action)
 foreach(source IN LISTS demo_actions)
     get_filename_component(stem ${source} NAME_WE)
