@@ -1,5 +1,6 @@
 // What a save keeps of an actor and its walker. The path itself is not kept: a walk that was
-// moving plans again from where the actor stands once the game is loaded.
+// moving plans again from where the actor stands once the game is loaded, its stride going on
+// from the frame the engine's own save of the animation kept.
 #include "app/actors/actor.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_schedule.h"
@@ -147,18 +148,29 @@ void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<Walk
         }
         return;
     }
-    // The models stand where the save left the actor.
+    // The models stand where the save left the actor: a stride that was playing goes on from
+    // the frame it was saved on, anything else shows the stand pose.
     const GVector3 at = mCurPos;
     const float heading = mCurHeading;
-    mFigure->ShowStandPose();
-    mCurWalkAnimType = 0;
-    if (!(at == kWalkUnsetVector)) {
-        MoveTo(at, heading, true);
+    const bool striding = (mCurWalkState == kStarting || mCurWalkState == kWalking) &&
+                          mCurWalkAnimType != WalkFigure::kNoAnim && !(at == kWalkUnsetVector) &&
+                          mFigure->ResumeWalkAnim(mCurWalkAnimType, at, heading);
+    if (striding) {
+        RefreshPose(true);
+    } else {
+        mFigure->ShowStandPose();
+        mCurWalkAnimType = WalkFigure::kNoAnim;
+        if (!(at == kWalkUnsetVector)) {
+            MoveTo(at, heading, true);
+        }
     }
     if (mCurWalkState <= kWalking) {
-        // Nothing to steer at: the walk is planned again from here, and goes on to where it
-        // was going even when less is left of it than a click would walk.
-        mCurWalkState = kIdle;
+        // The path is not saved: it is planned again from here, and the walk goes on to where
+        // it was going even when less is left of it than a click would walk. A walk without
+        // its stride starts again.
+        if (!striding) {
+            mCurWalkState = kIdle;
+        }
         Plan(mCurrWalkToInfo, false, true);
     }
 }

@@ -111,7 +111,7 @@ std::vector<render::GModel*> ModelWalkFigure::DrivenModels() const {
     return models;
 }
 
-void ModelWalkFigure::SetupHeadingReference() {
+void ModelWalkFigure::SetupHeadingReference(float posedHeading) {
     render::GModel* model = HeadingModel();
     GVector3 p[3];
     if (model == nullptr || !model->GetMeshVertices(0, 0, p, 0, 3, true)) {
@@ -137,7 +137,7 @@ void ModelWalkFigure::SetupHeadingReference() {
     mHeadingModelAdjust = 0.0f;
     float measured = 0.0f;
     if (HeadingModelHeading(measured)) {
-        mHeadingModelAdjust = AngleDifference(kPi, measured);
+        mHeadingModelAdjust = AngleDifference(posedHeading, measured);
     }
 }
 
@@ -267,14 +267,41 @@ void ModelWalkFigure::PlayWalkAnim(int slot, int startFrame, bool blend) {
     for (render::GModel* m : DrivenModels()) {
         m->SetMeshTransform(GMatrix::kIdentity, -1);
     }
+    PlaceAt(before, beforeHeading, kPi);
+}
+
+void ModelWalkFigure::PlaceAt(const GVector3& position, float heading, float posedHeading) {
     if (mHeadingModelUsed) {
-        SetupHeadingReference();
+        SetupHeadingReference(posedHeading);
     }
-    GVector3 after;
-    float afterHeading = 0.0f;
-    GetPose(after, afterHeading);
-    MoveModels(GVector3(before.x - after.x, 0.0f, before.z - after.z),
-               AngleDifference(beforeHeading, afterHeading), after);
+    GVector3 now;
+    float nowHeading = 0.0f;
+    GetPose(now, nowHeading);
+    MoveModels(GVector3(position.x - now.x, 0.0f, position.z - now.z),
+               AngleDifference(heading, nowHeading), now);
+}
+
+bool ModelWalkFigure::ResumeWalkAnim(int slot, const GVector3& position, float heading) {
+    render::GAnimation* a = Anim(slot);
+    render::GModel* model = Model();
+    // Only an animation the loaded game left playing has a frame to go on from; a blend is
+    // never saved.
+    if (a == nullptr || model == nullptr || !a->IsPlaying() || mBlend != nullptr) {
+        return false;
+    }
+    mPlaying = slot;
+    a->m_Flags |= render::kAnimOwnerDriven;
+    render::GModel* headingModel = HeadingModel();
+    mHeadingModelUsed = headingModel != nullptr && a->FindModelAction(headingModel) != nullptr;
+    if (headingModel != nullptr) {
+        GMatrix placed;
+        model->GetMeshTransform(placed, -1);
+        headingModel->SetMeshTransform(placed, -1);
+    }
+    // The turn measured when the stride began is not kept: it is the one that reads the
+    // triangle, posed at the saved frame, as the heading the walker saved.
+    PlaceAt(position, heading, heading);
+    return true;
 }
 
 void ModelWalkFigure::StartBlend(render::GAnimation* a, int frame, const GVector3& position,

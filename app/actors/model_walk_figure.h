@@ -40,6 +40,7 @@ public:
 
     bool HasAnim(int slot) const override;
     void PlayWalkAnim(int slot, int startFrame, bool blend) override;
+    bool ResumeWalkAnim(int slot, const GVector3& position, float heading) override;
     void StopWalkAnim() override;
     void ShowStandPose() override;
     bool IsPlaying() const override;
@@ -60,14 +61,20 @@ public:
     std::uint32_t GetHeadingModel() const { return mHeadingModel; }
     bool IsHeadingModelUsed() const { return mHeadingModelUsed; }
     bool IsBlending() const;
+    // The walk animation playing now (not a blend's), or none.
+    const render::GAnimation* GetPlayingAnim() const { return Anim(mPlaying); }
 
 private:
     render::GModel* Model() const;
     render::GModel* HeadingModel() const;
     void LoadHeadingModel();
     // The heading model's triangle: which side runs to the reference point, and the turn
-    // that makes the animation's pose read as the rest heading pi.
-    void SetupHeadingReference();
+    // that makes its present pose read as the given heading (pi, the rest heading, when an
+    // animation starts).
+    void SetupHeadingReference(float posedHeading);
+    // Places the driven models so that the pose reads the position and heading, the heading
+    // model's triangle (when it is used) first measured as reading posedHeading as it stands.
+    void PlaceAt(const GVector3& position, float heading, float posedHeading);
     bool HeadingModelHeading(float& heading) const;
     // Every model the playing animation drives: the main model, and the heading model.
     std::vector<render::GModel*> DrivenModels() const;

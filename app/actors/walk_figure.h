@@ -25,6 +25,10 @@ public:
     // Stops what plays and starts the slot (from a frame, or its start), keeping the pose;
     // with blend the present pose is blended into the animation's first frame.
     virtual void PlayWalkAnim(int slot, int startFrame, bool blend) = 0;
+    // Goes on with the slot's animation where a loaded game left it playing (its models posed
+    // at the saved frame), placed so that the pose is the position and heading. False, with
+    // nothing changed, when that animation does not play.
+    virtual bool ResumeWalkAnim(int, const GVector3&, float) { return false; }
     virtual void StopWalkAnim() = 0;
     // Shows the first frame of StartWalk, the stand pose; nothing plays afterwards.
     virtual void ShowStandPose() = 0;
