@@ -89,6 +89,7 @@ void Actor::SetupCharacter(const CharacterInfo* info, int timeBlock) {
         return;
     }
     mWalkerHeight = info->mWalkerHeight;
+    mStartTurnRightFrame = info->mStartTurnRightFrame;
     mSoundMinDistance = info->mSoundMinDistance;
     mSoundMaxDistance = info->mSoundMaxDistance;
     mCharacterShoeType = info->mShoeType;
@@ -116,7 +117,7 @@ void Actor::Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layer
     }
     mpWalkerMgr = new ActorWalker();
     mOwnsWalker = true;
-    mpWalkerMgr->Init(this, world, std::move(figure));
+    mpWalkerMgr->Init(this, world, std::move(figure), mStartTurnRightFrame);
     delete mpFidgetMgr;
     mpFidgetMgr = new ActorFidget(mInitIdleFidget, mInitTalkFidget, mInitListenFidget, this);
 }

@@ -201,6 +201,7 @@ public:
     std::string mShoeType;
     std::string mCharacterShoeType;
     float mWalkerHeight = 0.0f;
+    int mStartTurnRightFrame = 0;
     float mSoundMinDistance = 1.0e9f;
     float mSoundMaxDistance = 1.0e9f;
     bool mHasCharacter = false;

@@ -125,6 +125,8 @@ bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
 void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<WalkFigure> figure) {
     mpParent = parent;
     mWorld = world;
+    // The character's data is not in the save; the actor has read it again.
+    mStartTurnRightFrame = parent != nullptr ? std::max(parent->mStartTurnRightFrame, 0) : 0;
     if (figure != nullptr) {
         mFigure = std::move(figure);
     }

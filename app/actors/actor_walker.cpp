@@ -451,8 +451,9 @@ void ActorWalker::BeginWalk() {
 
 void ActorWalker::ContinueWalk() {
     mCurWalkState = kWalking;
-    const int frame = mPrevWalkAnimType == WalkFigure::kStartTurnRight ? mStartTurnRightFrame
-                                                                       : WalkFigure::kNoFrame;
+    // The animation that just ended is still the current one.
+    const int frame = mCurWalkAnimType == WalkFigure::kStartTurnRight ? mStartTurnRightFrame
+                                                                      : WalkFigure::kNoFrame;
     PlayWalkAnim(WalkFigure::kContWalk, frame, false);
 }
 
@@ -883,7 +884,6 @@ void ActorWalker::PlayWalkAnim(int slot, int startFrame, bool blend) {
     if (mFigure == nullptr) {
         return;
     }
-    mPrevWalkAnimType = mCurWalkAnimType;
     // A turning head would fight the blend over the head's meshes.
     const bool pauseHead = blend && mpParent != nullptr && mpParent->IsHeadTurning();
     if (pauseHead) {

@@ -177,7 +177,6 @@ private:
     float mSavedHeading = 0.0f;
     int mCurWalkAnimType = 0;
     int mCurWalkState = kIdle;
-    int mPrevWalkAnimType = 0;
     float mDefaultTurnSpeed = kDefaultTurnSpeed;
     float mTurnSpeed = kDefaultTurnSpeed;
     float mHeadingAtAnimStart = 3.14159265f;

@@ -4,6 +4,7 @@
 // every actor by one frame and delivers the notifications.
 #include "app/actors/actor.h"
 #include "app/actors/boundary_map.h"
+#include "app/actors/character_info.h"
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
 #include "engine/core/parent_control.h"
@@ -39,6 +40,7 @@ public:
         playing = HasAnim(slot) ? slot : 0;
         elapsed = startFrame > 0 ? startFrame * kFrameMs : 0;
         played.push_back(slot * (blend ? 10 : 1));
+        startFrames.push_back(startFrame);
     }
     void StopWalkAnim() override { playing = 0; }
     void ShowStandPose() override { playing = 0; }
@@ -84,6 +86,8 @@ public:
     GVector3 pos;
     float heading = 0.0f;
     std::vector<int> played;
+    // The frame each play began on (kNoFrame: its start), beside played.
+    std::vector<int> startFrames;
     // The floor model under a point; none: every point is on "floor".
     std::function<std::string(const GVector3&)> floorAt;
 
@@ -168,10 +172,14 @@ protected:
         actors.clear();
         InstallUIHooks(nullptr);
     }
-    // An actor standing at a point, facing a heading, driven by a stride figure.
-    Actor& AddActor(const char* name, GVector3 at, float heading, float speed = 60.0f) {
+    // An actor standing at a point, facing a heading, driven by a stride figure; dressed
+    // from a character's record when one is given.
+    Actor& AddActor(const char* name, GVector3 at, float heading, float speed = 60.0f,
+                    const CharacterInfo* character = nullptr) {
         auto actor = std::make_unique<Actor>(name, ModelObject::kTypeActor,
                                              static_cast<int>(actors.size()) + 1, 0);
+        if (character != nullptr)
+            actor->SetupCharacter(character, 0);
         auto figure = std::make_unique<StrideFigure>(speed);
         figure->pos = at;
         figure->heading = heading;

@@ -87,6 +87,49 @@ TEST_F(WalkTest, RequestOverNinetyDegreesOffStopsThenWalks) {
     EXPECT_EQ(counter.codes, (std::vector<int>{1, 2, 3}));
 }
 
+// The character's StartTurnRightFrame is where the continued walk picks up after a start that
+// turns right; after a straight start it plays from its own start. A loaded actor keeps the
+// frame from its character too.
+TEST_F(WalkTest, ContinuedWalkAfterAStartTurningRightBeginsOnTheCharactersFrame) {
+    CharacterInfo character;
+    character.mStartTurnRightFrame = 5;
+    const struct {
+        const char* what;
+        GVector3 to;
+        int start;
+        int continued;
+    } cases[] = {
+        {"behind on the right", {100, 0, -200}, WalkFigure::kStartTurnRight, 5},
+        {"ahead", {0, 0, 200}, WalkFigure::kStartWalk, WalkFigure::kNoFrame},
+    };
+    for (const bool loaded : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (loaded ? ", loaded" : ""));
+            actors.clear();
+            world.actors.clear();
+            figures.clear();
+            Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f, 60.0f, loaded ? nullptr : &character);
+            StrideFigure& walking = *figures.back();
+            walking.anims[WalkFigure::kStartTurnRight] = {10, 0.0f};
+            if (loaded) {
+                // As a load goes: the walker comes without the character's data, which the
+                // actor reads again before the walker hears that the game is loaded.
+                a.SetupCharacter(&character, 0);
+                a.OnGameLoaded(&world, nullptr);
+            }
+            walking.played.clear();
+            walking.startFrames.clear();
+            ASSERT_TRUE(a.mpWalkerMgr->WalkTo(ExactPoint(c.to), GAutoNotification()));
+            for (int i = 0; i < 40 && walking.played.size() < 2; ++i)
+                Step();
+            ASSERT_GE(walking.played.size(), 2u);
+            EXPECT_EQ(walking.played[0], c.start);
+            EXPECT_EQ(walking.played[1], WalkFigure::kContWalk);
+            EXPECT_EQ(walking.startFrames[1], c.continued);
+        }
+    }
+}
+
 TEST_F(WalkTest, NotificationPostedOnceWhenStoppedOrDeleted) {
     Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
     a.mpWalkerMgr->WalkTo(ExactPoint({0, 0, 300}), counter.Make(1));
