@@ -178,12 +178,7 @@ TEST_F(DemoLaserStory, TheLetterOpensTheTrapdoorToTheLaserRoomWhoseStarEndsTheSt
     ASSERT_NE(wren, nullptr);
     ASSERT_NE(wren->mHandle, 0u);
     EXPECT_EQ(lasers->hitmodels[LaserScene::kHeadCount], wren->mHandle);
-    const GVector3 feet = wren->GetWalkerPosition();
-    std::uint32_t model = wren->mHandle, picked = 0;
-    GVector3 hit;
-    EXPECT_EQ(render::PickModel(*game, &picked, &model, 1, feet + GVector3(-100, 30, 0),
-                                feet + GVector3(100, 30, 0), &hit),
-              wren->mHandle)
+    EXPECT_TRUE(ABeamAcrossMeets(*game, *wren, wren->GetWalkerPosition()))
         << "a beam across Wren's place meets her figure";
 
     const char* heads[] = {"LASER_HEAD_1", "LASER_HEAD_2", "LASER_HEAD_3", "LASER_HEAD_4",

@@ -5,6 +5,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
 #include "app/anim/animator.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -45,6 +46,14 @@
 #include <functional>
 #include <iterator>
 #include <string>
+
+// Whether a beam across the point, a little above the floor, meets the actor's figure first.
+inline bool ABeamAcrossMeets(Ventrix& engine, const Actor& actor, const GVector3& point) {
+    std::uint32_t model = actor.mHandle, picked = 0;
+    GVector3 hit;
+    return render::PickModel(engine, &picked, &model, 1, point + GVector3(-100, 30, 0),
+                             point + GVector3(100, 30, 0), &hit) == actor.mHandle;
+}
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -153,11 +153,7 @@ TEST_F(DemoWalk, WrenStridesAcrossTheLaserRoomAndTheBeamsMeetHerWhereSheStops) {
 
     LaserScene* lasers = dynamic_cast<LaserScene*>(Scene::mpCurrentScene);
     EXPECT_EQ(lasers->hitmodels[LaserScene::kHeadCount], wren->mHandle);
-    std::uint32_t model = wren->mHandle, picked = 0;
-    GVector3 hit;
-    EXPECT_EQ(render::PickModel(*game, &picked, &model, 1, stopped + GVector3(-100, 30, 0),
-                                stopped + GVector3(100, 30, 0), &hit),
-              wren->mHandle)
+    EXPECT_TRUE(ABeamAcrossMeets(*game, *wren, stopped))
         << "a beam across the place she walked to misses her";
     EXPECT_EQ(WalkLoadErrors(*game), "");
     GetApp()->mStageMgr->Shutdown();
