@@ -234,19 +234,19 @@ if [ "${1:-}" = "--camera" ]; then
 6000 key 3
 # The forward key held: the camera walks, then the wall stops it however long it is held.
 8000 hold UP 3000
-12000 hold UP 40000
-53000 hold UP 4000
+12000 hold UP 10000
+23000 hold UP 4000
 $the_end
 EOF
-    replay_program "$work/camera.jrn" 1900,4000,5900,7900,12000,53000,58000 -window -room
+    replay_program "$work/camera.jrn" 1900,4000,5900,7900,12000,23000,28000 -window -room
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
     shot 1900 orbit
     shot 4000 door1
     shot 5900 door2
     shot 7900 crate
     shot 12000 walked1
-    shot 53000 walked2
-    shot 58000 walked3
+    shot 23000 walked2
+    shot 28000 walked3
     kill -TERM "$game"
     wait "$game" || true
     game=""
