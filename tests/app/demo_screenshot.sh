@@ -54,7 +54,7 @@
 # The program opens on the title; "-room" shows the demo's room over it, which the modes that
 # do not start a game look at. Every mode but --record replays its input from a journal and
 # takes its shots at the journal's moments, so that they follow the game, not the wall clock.
-# Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
+# Exits 77 (skipped) when Xvfb, xwd, xdotool, ImageMagick or python3 is missing.
 set -euo pipefail
 program=$1
 out=$2
