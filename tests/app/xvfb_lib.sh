@@ -41,6 +41,9 @@
 #                                        $TQ5_SHOT_WAIT seconds (default 240), it says so and
 #                                        exits 1
 #   program_running                      whether the program $game has not ended yet
+#   await PID OUTPUT LIMIT WHAT COMMAND...
+#                                        polls until COMMAND succeeds; fails the check (exit 1)
+#                                        when the program ends first or LIMIT seconds pass
 #   golden_check DESCRIPTION SHOT GOLDEN FUZZ MOST
 #                                        at most MOST pixels of the shot differ from the golden
 #                                        by more than FUZZ; without a golden file the shot is
