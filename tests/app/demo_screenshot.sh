@@ -44,12 +44,17 @@
 #     space complete into a call template with the function's signature above it. The
 #     console's corner matches the golden; without a golden file the shot is written there.
 #     The console key again hides it.
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --record GOLDEN
+#     a session typed at the window's keyboard is recorded (TQ5_RECORD_INPUT): the console key
+#     over the title, "getflag" and a space. Replayed, the session's console matches the golden
+#     of --console: each key typed its character once.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
 #     crate's animation is over: the two pictures differ little on average.
-# The program opens on the title; "-room" shows the demo's room over it, which every mode but
-# --play looks at.
-# Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
+# The program opens on the title; "-room" shows the demo's room over it, which the modes that
+# do not start a game look at. Every mode but --record replays its input from a journal and
+# takes its shots at the journal's moments, so that they follow the game, not the wall clock.
+# Exits 77 (skipped) when Xvfb, xwd, xdotool, ImageMagick or python3 is missing.
 set -euo pipefail
 program=$1
 out=$2
@@ -57,30 +62,22 @@ shift 2
 mkdir -p "$out"
 source "$(dirname "$0")/xvfb_lib.sh"
 
-# shoot SECONDS NAME [SECONDS NAME ...] -- OPTIONS: runs the program with the options and saves
-# a shot of its window at each moment (seconds after the window appears), then closes it.
-shoot() {
-    local moments=()
-    while [ "$1" != "--" ]; do
-        moments+=("$1")
-        shift
-    done
-    shift
-    run_program -window -room "$@"
-    local waited=0
-    for ((i = 0; i < ${#moments[@]}; i += 2)); do
-        sleep $((moments[i] - waited))
-        waited=${moments[i]}
-        snap "${moments[i + 1]}"
-    done
-    # The termination signal ends the program cleanly, without the quit question a close of
-    # the window asks in the game (Xvfb has no window manager to send a close).
+# The checks' input is a journal the program replays on its own clock, and their shots are the
+# frames it draws at the journal's moments: what is on screen at a moment is the same however
+# slowly the machine draws. A journal's last step, far ahead ("the end"), keeps a run going
+# until the check ends it itself.
+the_end="600000 move 1 1"
+
+# Ends the program by the termination signal, which ends it cleanly, without the quit question
+# a close of the window asks in the game (Xvfb has no window manager to send a close); counts
+# a failure unless it ends with code 0 within the limit.
+close_program() {
     kill -TERM "$game"
     for _ in $(seq 200); do
-        kill -0 "$game" 2>/dev/null || break
+        program_running || break
         sleep 0.1
     done
-    if kill -0 "$game" 2>/dev/null; then
+    if program_running; then
         echo "FAIL: the program did not end after its window was closed"
         failures=$((failures + 1))
         return
@@ -91,27 +88,62 @@ shoot() {
     check "the program ends with code 0 when closed" "$code" "v == 0"
 }
 
+# shoot MOMENT NAME [MOMENT NAME ...] -- OPTIONS: runs the program on the demo's room with the
+# options and keeps its frames at the moments (ms), then closes it.
+shoot() {
+    local moments=()
+    while [ "$1" != "--" ]; do
+        moments+=("$1")
+        shift
+    done
+    shift
+    journal idle <<<"$the_end"
+    local times
+    times=$(for ((i = 0; i < ${#moments[@]}; i += 2)); do echo "${moments[i]}"; done | paste -sd,)
+    replay_program "$work/idle.jrn" "$times" -window -room "$@"
+    for ((i = 0; i < ${#moments[@]}; i += 2)); do
+        shot "${moments[i]}" "${moments[i + 1]}"
+    done
+    close_program
+}
+
+# first_shot CONDITION NAME MOMENT...: the first of the frames at the moments (already asked
+# of the replay) for which CONDITION NAME holds, kept as $out/NAME.png; its moment is in
+# $found_at, 0 when none held.
+first_shot() {
+    local condition=$1 name=$2
+    shift 2
+    found_at=0
+    for moment in "$@"; do
+        shot "$moment" "$name"
+        if "$condition" "$name"; then
+            found_at=$moment
+            return
+        fi
+    done
+}
+
 if [ "${1:-}" = "--button" ]; then
-    run_program -window -room
+    journal button <<EOF
+# The pointer on the pause button, then a little further along it.
+2000 move 610 20
+2300 move 612 22
+# A click opens the pause layer, a second one closes it.
+4300 click 612 22
+5800 click 612 22
+$the_end
+EOF
+    replay_program "$work/button.jrn" 2200,4200,5700,7300 -window -room
     # The tip's pale strip in the band left of the button.
     tip_light() { convert "$out/$1.png" -crop 200x50+400+0 +repage -fx "r>0.9&&g>0.9&&b>0.7" -format "%[fx:mean]" info:; }
-    sleep 2
-    xdotool mousemove --window "$window" 610 20
-    sleep 0.3
-    snap hover
-    xdotool mousemove --window "$window" 612 22
-    sleep 2
-    snap tip
+    shot 2200 hover
+    shot 4200 tip
     check "no tip before the delay" "$(tip_light hover)" "v < 0.02"
     check "the tip shows after the delay" "$(tip_light tip)" "v > 0.05"
-    xdotool click --window "$window" 1
-    sleep 1.5
-    snap paused
+    shot 5700 paused
     middle=$(convert "$out/paused.png" -gravity center -crop 200x60+0+0 +repage -format "%[fx:mean]" info:)
     check "the click opens the pause layer" "$middle" "v < 0.3"
-    xdotool click --window "$window" 1
-    sleep 1.5
-    snap resumed
+    shot 7300 resumed
     middle=$(convert "$out/resumed.png" -gravity center -crop 200x60+0+0 +repage -format "%[fx:mean]" info:)
     check "a second click closes it" "$middle" "v > 0.3"
     end_program
@@ -119,12 +151,17 @@ fi
 
 if [ "${1:-}" = "--help" ]; then
     golden=${2:-}
-    run_program -window -room
-    sleep 2
-    snap running
-    xdotool key --window "$window" F1
-    sleep 1
-    snap help
+    journal help <<EOF
+# F1 opens the help screen; Right turns its page; Escape closes it; F1 opens it again.
+2000 key F1
+3000 key RIGHT
+4000 key ESCAPE
+5000 key F1
+$the_end
+EOF
+    replay_program "$work/help.jrn" 1900,2900,3900,4900,6000 -window -room
+    shot 1900 running
+    shot 2900 help
     # The 400 x 300 panel in the middle of the 640 x 480 window, its fill a dark blue.
     panel() { convert "$out/$1.png" -crop 360x200+140+140 +repage -format "%[fx:mean.b - mean.r]" info:; }
     differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
@@ -132,9 +169,7 @@ if [ "${1:-}" = "--help" ]; then
     # what is compared, the pictures reduced to their bright pixels.
     ink() { convert "$1" -crop 400x300+120+90 +repage -colorspace gray -threshold 60% "$2"; }
     check "F1 opens the help screen in the middle" "$(panel help)" "v > 0.03"
-    xdotool key --window "$window" Right
-    sleep 1
-    snap page2
+    shot 3900 page2
     convert "$out/page2.png" -crop 400x300+120+90 +repage "$out/page2-panel.png"
     ink "$out/help.png" "$work/help-ink.png"
     ink "$out/page2.png" "$work/page2-ink.png"
@@ -146,35 +181,32 @@ if [ "${1:-}" = "--help" ]; then
         cp "$out/page2-panel.png" "$golden"
         echo "wrote $golden"
     fi
-    xdotool key --window "$window" Escape
-    sleep 1
-    snap closed
+    shot 4900 closed
     check "Escape closes the help screen" "$(panel closed)" "v < $(panel help) - 0.02"
-    xdotool key --window "$window" F1
-    sleep 1
-    snap reopened
+    shot 6000 reopened
     ink "$out/reopened.png" "$work/reopened-ink.png"
     check "it opens again on page 2" "$(differ "$work/page2-ink.png" "$work/reopened-ink.png")" "v < 300"
     end_program
 fi
 
 if [ "${1:-}" = "--pause" ]; then
-    run_program -window -room
-    sleep 2
-    snap running
-    xdotool key --window "$window" p
-    sleep 1
-    snap paused1
-    sleep 2
-    snap paused2
-    xdotool key --window "$window" p
-    sleep 2
-    snap resumed
+    journal pause <<EOF
+# The pointer rests in the middle of the window; P pauses the game and P again lets it go on.
+100 move 320 240
+2000 key P
+5000 key P
+$the_end
+EOF
+    replay_program "$work/pause.jrn" 1900,3000,4900,7000 -window -room
+    shot 1900 running
+    shot 3000 paused1
+    shot 4900 paused2
+    shot 7000 resumed
     kill -TERM "$game"
     wait "$game" || true
     game=""
-    # The pointer keeps its own animation while the game stands still; it sits where Xvfb put
-    # it, in the middle of the window, which the comparison leaves out.
+    # The pointer keeps its own animation while the game stands still; it rests in the middle
+    # of the window, which the comparison leaves out.
     for shot in paused1 paused2; do
         size=$(identify -format "%w %h" "$out/$shot.png")
         cx=$((${size% *} / 2))
@@ -196,37 +228,25 @@ if [ "${1:-}" = "--pause" ]; then
 fi
 
 if [ "${1:-}" = "--camera" ]; then
-    run_program -window -room
+    journal camera <<EOF
+# Key 1 takes the view to the first named angle, key 3 to another.
+2000 key 1
+6000 key 3
+# The forward key held: the camera walks, then the wall stops it however long it is held.
+8000 hold UP 3000
+12000 hold UP 10000
+23000 hold UP 4000
+$the_end
+EOF
+    replay_program "$work/camera.jrn" 1900,4000,5900,7900,12000,23000,28000 -window -room
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
-    sleep 2
-    snap orbit
-    xdotool key --window "$window" 1
-    sleep 2
-    snap door1
-    sleep 2
-    snap door2
-    xdotool key --window "$window" 3
-    sleep 2
-    snap crate
-    xdotool keydown --window "$window" Up
-    sleep 3
-    xdotool keyup --window "$window" Up
-    sleep 1
-    snap walked1
-    # Walk on until two shots in a row agree: the wall stops the camera however slowly the
-    # frames come (sanitizers, software drawing, a busy machine); bounded by the tries.
-    stopped=1000000
-    for try in 1 2 3 4 5 6 7; do
-        xdotool keydown --window "$window" Up
-        sleep 4
-        xdotool keyup --window "$window" Up
-        sleep 1
-        snap "walk$try"
-        if [ "$try" -gt 1 ]; then
-            stopped=$(differ "walk$((try - 1))" "walk$try")
-            [ "$stopped" -lt 2000 ] && break
-        fi
-    done
+    shot 1900 orbit
+    shot 4000 door1
+    shot 5900 door2
+    shot 7900 crate
+    shot 12000 walked1
+    shot 23000 walked2
+    shot 28000 walked3
     kill -TERM "$game"
     wait "$game" || true
     game=""
@@ -235,19 +255,21 @@ if [ "${1:-}" = "--camera" ]; then
     check "the orbit stops at the named angle" "$(differ door1 door2)" "v < 2000"
     check "key 3 goes to another angle" "$(differ door2 crate)" "v > 2000"
     check "the forward key walks the camera" "$(differ crate walked1)" "v > 2000"
-    check "the boundary stops the walk" "$stopped" "v < 2000"
+    check "the boundary stops the walk" "$(differ walked2 walked3)" "v < 2000"
     exit $((failures > 0))
 fi
 
 if [ "${1:-}" = "--inventory" ]; then
-    run_program -window
-    sleep 2
-    xdotool key --window "$window" Return
-    sleep 3
-    snap cellar
-    xdotool key --window "$window" i
-    sleep 2
-    snap inventory
+    journal inventory <<EOF
+# Enter on the title starts a new game in the cellar; I opens the inventory, Escape closes it.
+2000 key RETURN
+5000 key I
+7000 key ESCAPE
+$the_end
+EOF
+    replay_program "$work/inventory.jrn" 4900,6900,8000 -window
+    shot 4900 cellar
+    shot 6900 inventory
     golden="$(dirname "$0")/golden/inventory_plates.png"
     convert "$out/inventory.png" -crop 200x100+70+90 +repage "$out/plates.png"
     differs=$(compare -metric AE -fuzz 6% "$out/plates.png" "$golden" null: 2>&1 || true)
@@ -256,75 +278,67 @@ if [ "${1:-}" = "--inventory" ]; then
     check "the exit button sits 35 pixels above the bottom" \
         "$(awk -v a="$(exit_button inventory)" -v b="$(exit_button cellar)" 'BEGIN { print a - b }')" \
         "v > 0.02 || v < -0.02"
-    xdotool key --window "$window" Escape
-    sleep 1
-    snap closed
+    shot 8000 closed
     gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/closed.png" null: 2>&1 || true)
     check "Escape closes the inventory" "$gone" "v < 20000"
     end_program
 fi
 
 if [ "${1:-}" = "--caption" ]; then
-    # The player's settings are read from the working directory.
     printf '[Engine]\r\nCaptions = 1\r\n' >"$work/tq5.ini"
-    (cd "$work" && exec "$program" -window) >"$work/output.txt" 2>&1 &
-    game=$!
-    wait_window
+    journal caption <<EOF
+# Enter on the title starts a new game; the ego speaks her line.
+2000 key RETURN
+$the_end
+EOF
+    # A frame a second once the new place shows, until the caption is there.
+    moments=$(seq 6000 1000 40000)
+    # The player's settings are read from the working directory: the program starts in it.
+    cd "$work"
+    replay_program "$work/caption.jrn" "5000,$(paste -sd, <<<"$moments")" -window
     # The share of the bottom band drawn in the caption's lime (96, 255, 64).
     lime() {
         convert "$out/$1.png" -gravity south -crop 100%x15%+0+0 +repage \
             -fx "abs(r - 0.376) < 0.06 && g > 0.93 && abs(b - 0.251) < 0.06" -format "%[fx:mean]" info:
     }
-    sleep 2
-    xdotool key --window "$window" Return
-    sleep 3
-    snap entered
-    shown=0
-    for _ in $(seq 30); do
-        sleep 1
-        snap caption
-        shown=$(lime caption)
-        awk -v v="$shown" 'BEGIN { exit !(v > 0.002) }' && break
-    done
+    shown_in() { awk -v v="$(lime "$1")" 'BEGIN { exit !(v > 0.002) }'; }
+    shot 5000 entered
+    first_shot shown_in caption $moments
     kill -TERM "$game"
     wait "$game" || true
     game=""
     check "no caption before the line" "$(lime entered)" "v < 0.0005"
-    check "the line's caption shows in the speaker's colour" "$shown" "v > 0.002"
+    check "the line's caption shows in the speaker's colour" "$(lime caption)" "v > 0.002"
     exit $((failures > 0))
 fi
 
 if [ "${1:-}" = "--timeblock" ]; then
     golden=${2:-}
-    run_program -window
-    sleep 2
-    xdotool key --window "$window" Return
-    sleep 3
-    snap cellar
-    # The crate in the middle of the cellar, then the eye among the verbs the click offers.
-    xdotool mousemove --window "$window" 314 226 click --window "$window" 1
-    sleep 0.7
-    xdotool mousemove --window "$window" 277 223 click --window "$window" 1
+    journal timeblock <<EOF
+# A new game; the crate in the middle of the cellar, then the eye among the verbs the click
+# offers.
+2000 key RETURN
+5000 click 314 226
+5700 click 277 223
+$the_end
+EOF
+    # Frames a quarter of a second apart, until the card shows and for the room after it.
+    moments=$(seq 6000 250 30000)
+    replay_program "$work/timeblock.jrn" "4900,$(paste -sd, <<<"$moments")" -window
+    shot 4900 cellar
     # The card's cream dial shows once the closing movie is over.
     dial() { convert "$out/$1.png" -crop 150x150+245+85 +repage -format "%[fx:mean]" info:; }
-    found=0
-    for _ in $(seq 60); do
-        sleep 0.25
-        snap card
-        if awk -v v="$(dial card)" 'BEGIN { exit !(v > 0.85) }'; then
-            found=1
-            break
-        fi
-    done
-    check "the time-block card shows" "$found" "v == 1"
+    dial_shows() { awk -v v="$(dial "$1")" 'BEGIN { exit !(v > 0.85) }'; }
+    first_shot dial_shows card $(seq 6000 250 21000)
+    check "the time-block card shows" "$found_at" "v > 0"
+    [ "$found_at" -gt 0 ] || end_program
+    shot $((found_at + 500)) card
     # The pointer over the dial and the ticking dial at the card's foot are left out; so is
     # the pause button in the corner.
     blank() {
         convert "$1" -fill black -draw "rectangle 260,200 310,260" \
             -draw "rectangle 0,340 80,420" -crop 560x480+0+0 +repage "$2"
     }
-    sleep 0.5
-    snap card
     blank "$out/card.png" "$work/card-shot.png"
     if [ -n "$golden" ] && [ ! -f "$golden" ]; then
         cp "$work/card-shot.png" "$golden"
@@ -333,8 +347,7 @@ if [ "${1:-}" = "--timeblock" ]; then
         check "the card matches its golden" "$differs" "v < 200"
     fi
     # Four seconds of card, the opening movie, then the demo room.
-    sleep 8
-    snap room
+    shot $((found_at + 8500)) room
     differs=$(compare -metric AE -fuzz 3% "$out/cellar.png" "$out/room.png" null: 2>&1 || true)
     check "the demo room follows the screen" "$differs" "v > 2000"
     check "the card is gone" "$(dial room)" "v < 0.8"
@@ -342,22 +355,27 @@ if [ "${1:-}" = "--timeblock" ]; then
 fi
 
 if [ "${1:-}" = "--title" ]; then
-    run_program -window
-    sleep 2
-    snap title
+    journal title <<EOF
+# Q on the title ends the program.
+2000 key Q
+$the_end
+EOF
+    replay_program "$work/title.jrn" 1900 -window
+    shot 1900 title
     # The pointer shows at the window's corner once the logo is over: left out.
     blank() { convert "$1" -fill black -draw "rectangle 0,0 40,40" "$2"; }
     blank "$out/title.png" "$work/title-shot.png"
     blank "$(dirname "$0")/golden/title.png" "$work/title-golden.png"
     differs=$(compare -metric AE -fuzz 3% "$work/title-shot.png" "$work/title-golden.png" null: 2>&1 || true)
     check "the title matches its golden" "$differs" "v < 200"
-    xdotool key --window "$window" q
-    for _ in $(seq 100); do
-        kill -0 "$game" 2>/dev/null || break
+    # The journal goes on far beyond the key: only the game's own quit ends the run this soon.
+    # A program built with the sanitizers may take a while to draw the frames up to the key.
+    for _ in $(seq 1200); do
+        program_running || break
         sleep 0.1
     done
     code=0
-    if kill -0 "$game" 2>/dev/null; then
+    if program_running; then
         code=99
     else
         wait "$game" || code=$?
@@ -369,26 +387,27 @@ fi
 
 if [ "${1:-}" = "--console" ]; then
     golden=${2:-}
-    run_program -window
+    journal console <<EOF
+# Shift+Ctrl+\` shows the console; "getflag" and a space complete into a call template.
+2000 console
+2500 type getflag
+2600 key SPACE
+# The console key again hides it.
+3600 console
+$the_end
+EOF
+    replay_program "$work/console.jrn" 1900,3500,4600 -window
     # The console's place on the 640 x 480 window: 5% in from the corner, 45% wide.
     corner() { convert "$out/$1.png" -crop 300x64+26+18 +repage "$2"; }
-    sleep 2
-    snap title
-    xdotool key --window "$window" ctrl+shift+grave
-    sleep 0.5
-    xdotool type --window "$window" --delay 60 "getflag"
-    xdotool key --window "$window" space
-    sleep 1
-    snap console
+    shot 1900 title
+    shot 3500 console
     corner console "$out/console-corner.png"
     golden_check "the console with its completed call matches its golden" \
         "$out/console-corner.png" "$golden" 3% 150
     corner title "$work/title-corner.png"
     shown=$(compare -metric AE -fuzz 6% "$work/title-corner.png" "$out/console-corner.png" null: 2>&1 || true)
     check "the console key shows the console over the title" "$shown" "v > 3000"
-    xdotool key --window "$window" ctrl+shift+grave
-    sleep 1
-    snap hidden
+    shot 4600 hidden
     corner hidden "$work/hidden-corner.png"
     gone=$(compare -metric AE -fuzz 6% "$work/title-corner.png" "$work/hidden-corner.png" null: 2>&1 || true)
     check "the console key again hides it" "$gone" "v < 200"
@@ -396,16 +415,17 @@ if [ "${1:-}" = "--console" ]; then
 fi
 
 if [ "${1:-}" = "--play" ]; then
-    run_program -window
+    journal play <<EOF
+# Enter on the title's picture starts a new game.
+2000 key RETURN
+$the_end
+EOF
+    # The status line the new place shows at the top has faded by the first cellar frame.
+    replay_program "$work/play.jrn" 1900,8000,10000 -window
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
-    sleep 2
-    snap title
-    xdotool key --window "$window" Return
-    # The status line the new place shows at the top has faded by then.
-    sleep 6
-    snap cellar1
-    sleep 2
-    snap cellar2
+    shot 1900 title
+    shot 8000 cellar1
+    shot 10000 cellar2
     kill -TERM "$game"
     wait "$game" || true
     game=""
@@ -429,25 +449,27 @@ fi
 
 if [ "${1:-}" = "--walk" ]; then
     golden=${2:-}
-    run_program -window
+    journal walk <<EOF
+# A new game, then a click on the floor just behind the crate, seen from the cellar's
+# default camera.
+2000 key RETURN
+5000 click 330 194
+$the_end
+EOF
+    # Frames two seconds apart from six seconds after the click, until two in a row agree.
+    moments=$(seq 11000 2000 51000)
+    replay_program "$work/walk.jrn" "4900,$(paste -sd, <<<"$moments")" -window
     differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
     # The crate turns on its own clock; the comparison covers it over.
     hide_crate() { convert "$1" -fill black -draw "rectangle 286,198 358,264" "$2"; }
-    sleep 2
-    xdotool key --window "$window" Return
-    sleep 3
-    snap entered
-    # The floor just behind the crate, seen from the cellar's default camera.
-    xdotool mousemove --window "$window" 330 194 click --window "$window" 1
-    # The game's clock runs slower than the wall's on a busy machine: shots every two seconds
-    # until two in a row agree.
-    sleep 6
-    snap stopped1
+    shot 4900 entered
+    set -- $moments
+    shot "$1" stopped1
+    shift
     hide_crate "$out/stopped1.png" "$work/stopped1.png"
     moving=100000
-    for _ in $(seq 20); do
-        sleep 2
-        snap stopped2
+    for moment in "$@"; do
+        shot "$moment" stopped2
         hide_crate "$out/stopped2.png" "$work/stopped2.png"
         moving=$(differ "$work/stopped1.png" "$work/stopped2.png")
         awk -v v="$moving" 'BEGIN { exit !(v < 100) }' && break
@@ -470,9 +492,57 @@ if [ "${1:-}" = "--walk" ]; then
     exit $((failures > 0))
 fi
 
+if [ "${1:-}" = "--record" ]; then
+    golden=${2:-}
+    # A session at the window's keyboard, recorded.
+    rm -f "$TQ5_WINDOW_ID_FILE"
+    TQ5_RECORD_INPUT="$work/typed.jrn" "$program" -window >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+    # The title takes keys once its logo is over: its picture is then the golden's.
+    blank() { convert "$1" -fill black -draw "rectangle 0,0 40,40" "$2"; }
+    blank "$(dirname "$0")/golden/title.png" "$work/title-golden.png"
+    titled=0
+    for _ in $(seq 600); do
+        snap live
+        blank "$out/live.png" "$work/live.png"
+        differs=$(compare -metric AE -fuzz 3% "$work/live.png" "$work/title-golden.png" null: 2>&1 || true)
+        if awk -v v="$differs" 'BEGIN { exit !(v < 200) }'; then
+            titled=1
+            break
+        fi
+        sleep 0.2
+    done
+    check "the title shows to type on" "$titled" "v == 1"
+    xdotool key --window "$window" ctrl+shift+grave
+    xdotool type --window "$window" --delay 60 "getflag"
+    xdotool key --window "$window" space
+    # The space's release is the session's last input: once the journal holds it, it is whole.
+    recorded=0
+    for _ in $(seq 1200); do
+        if grep -q "^[0-9]* 257 32 " "$work/typed.jrn" 2>/dev/null; then
+            recorded=1
+            break
+        fi
+        sleep 0.1
+    done
+    check "the journal holds the session's last key" "$recorded" "v == 1"
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    # The session replayed: its text completes into the same call, typed once.
+    last=$(awk '!/^#/ && NF { t = $1 } END { print t + 0 }' "$work/typed.jrn")
+    replay_program "$work/typed.jrn" $((last + 1000)) -window
+    shot $((last + 1000)) replayed
+    convert "$out/replayed.png" -crop 300x64+26+18 +repage "$out/replayed-corner.png"
+    check "the replayed session's console matches the typed one's golden" \
+        "$(compare -metric AE -fuzz 3% "$out/replayed-corner.png" "$golden" null: 2>&1 || true)" \
+        "v < 150"
+    end_program
+fi
 if [ "${1:-}" = "--compare" ]; then
-    shoot 5 device -- -still -rasterizer hardware
-    shoot 5 software -- -still -rasterizer software
+    shoot 5000 device -- -still -rasterizer hardware
+    shoot 5000 software -- -still -rasterizer software
     # Mean absolute difference of the channels (0..1); the paths may differ in filtering and
     # rounding, not in what they draw.
     mean=$(compare -metric MAE "$out/device.png" "$out/software.png" null: 2>&1 |
@@ -481,7 +551,7 @@ if [ "${1:-}" = "--compare" ]; then
     exit $((failures > 0))
 fi
 
-shoot 2 first 4 second 5 third -- "$@"
+shoot 2000 first 4000 second 5000 third -- "$@"
 # The crate's share of the picture: its green sides and its yellow top have colours nothing
 # else in the room has. Which of its faces are lit and in view depends on where the orbit is
 # at the moment of the shot, and so on how fast the program came up: the better shot counts.

@@ -22,6 +22,28 @@
 #                                        its window
 #   end_program                          ends the program by the termination signal and exits
 #                                        with the checks' verdict
+#   journal NAME                         writes the steps on standard input (a ".play" file's,
+#                                        see journals/steps_journal.py) as the input journal
+#                                        $work/NAME.jrn
+#   replay_program JOURNAL MOMENTS ARGUMENTS...
+#                                        starts $program as run_program does, its input the
+#                                        journal's instead of the window's, and has it write
+#                                        the frames drawn at the MOMENTS (ms of the journal's
+#                                        clock, a comma list) to $work/shots: the moments of
+#                                        input and shots follow the game's frames, however
+#                                        slowly the machine draws them. The run ends by itself
+#                                        a second after the journal's last event and shot; a
+#                                        journal whose last event lies far ahead keeps it
+#                                        running until the check ends it.
+#   shot MOMENT NAME                     waits until the replay has written the frame of the
+#                                        MOMENT and keeps it as $out/NAME.png; when the program
+#                                        ends first, or the frame does not come within
+#                                        $TQ5_SHOT_WAIT seconds (default 240), it says so and
+#                                        exits 1
+#   program_running                      whether the program $game has not ended yet
+#   await PID OUTPUT LIMIT WHAT COMMAND...
+#                                        polls until COMMAND succeeds; fails the check (exit 1)
+#                                        when the program ends first or LIMIT seconds pass
 #   golden_check DESCRIPTION SHOT GOLDEN FUZZ MOST
 #                                        at most MOST pixels of the shot differ from the golden
 #                                        by more than FUZZ; without a golden file the shot is
@@ -74,27 +96,38 @@ check() { # description, value, condition as an awk expression over v
 
 export TQ5_WINDOW_ID_FILE="$work/window-id"
 
-# A program built with the sanitizers can take most of a minute to show its window on a machine
-# busy with the other suites; one that dies on the way is reported at once.
-wait_window() {
-    local pid=${1:-$game} output=${2:-$work/output.txt} limit=${TQ5_WINDOW_WAIT:-120}
+# await PID OUTPUT LIMIT WHAT COMMAND...: polls until COMMAND succeeds. When the program PID ends
+# first, or LIMIT seconds pass, it says that WHAT did not come, prints OUTPUT (the program's
+# output) and exits 1.
+await() {
+    local pid=$1 output=$2 limit=$3 what=$4
+    shift 4
     local deadline=$((SECONDS + limit))
-    window=""
-    until [ -s "$TQ5_WINDOW_ID_FILE" ]; do
+    until "$@"; do
         if ! kill -0 "$pid" 2>/dev/null; then
+            # What the program did last before it ended may be what was awaited.
+            "$@" && return 0
             local code=0
             wait "$pid" 2>/dev/null || code=$?
-            echo "FAIL: the program ended (code $code) before its window showed; its output:"
+            echo "FAIL: the program ended (code $code) before $what; its output:"
             cat "$output" 2>/dev/null || true
             exit 1
         fi
         if ((SECONDS >= deadline)); then
-            echo "FAIL: the window never appeared in $limit s; the program's output so far:"
+            echo "FAIL: $limit s passed before $what; the program's output so far:"
             cat "$output" 2>/dev/null || true
             exit 1
         fi
         sleep 0.05
     done
+}
+
+# A program built with the sanitizers can take most of a minute to show its window on a machine
+# busy with the other suites; one that dies on the way is reported at once.
+wait_window() {
+    window=""
+    await "${1:-$game}" "${2:-$work/output.txt}" "${TQ5_WINDOW_WAIT:-120}" "its window showed" \
+        test -s "$TQ5_WINDOW_ID_FILE"
     window=$(head -1 "$TQ5_WINDOW_ID_FILE")
     rm -f "$TQ5_WINDOW_ID_FILE"
 }
@@ -118,8 +151,50 @@ run_program() {
     wait_window
 }
 
+journal() {
+    if ! command -v python3 >/dev/null; then
+        echo "skipped: python3 is not installed"
+        exit 77
+    fi
+    cat >"$work/$1.play"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/journals/steps_journal.py" "$work/$1.play"
+}
+
+replay_program() {
+    local journal=$1 moments=$2
+    shift 2
+    rm -rf "$work/shots"
+    mkdir -p "$work/shots"
+    rm -f "$TQ5_WINDOW_ID_FILE"
+    TQ5_REPLAY_INPUT="$journal" TQ5_REPLAY_SHOTS="$work/shots" TQ5_REPLAY_SHOT_TIMES="$moments" \
+        "$program" "$@" >"$work/output.txt" 2>&1 &
+    game=$!
+    wait_window
+}
+
+# Whether the program has not ended yet.
+program_running() { kill -0 "$game" 2>/dev/null; }
+
+# A frame is written whole once the size its header gives is the file's: SDL fills that field
+# in last.
+shot_written() {
+    [ -s "$1" ] || return 1
+    local size
+    size=$(od -An -t u4 -j 2 -N 4 "$1" | tr -d ' ')
+    [ "${size:-0}" -gt 0 ] && [ "$size" = "$(stat -c %s "$1")" ]
+}
+
+shot() {
+    local file="$work/shots/$1.bmp"
+    await "$game" "$work/output.txt" "${TQ5_SHOT_WAIT:-240}" "its frame at $1 ms was written" \
+        shot_written "$file"
+    convert "$file" -alpha off "$out/$2.png"
+    rm -f "$file"
+}
+
 end_program() {
-    kill -TERM "$game"
+    # A replay may have ended the program by itself already.
+    kill -TERM "$game" 2>/dev/null || true
     wait "$game" || true
     game=""
     exit $((failures > 0))

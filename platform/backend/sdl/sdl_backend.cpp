@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/sdl_input_recorder.h"
 #include "platform/backend/sdl/sdl_keymap.h"
 #include "platform/backend/sdl/sdl_replay.h"
 #include "platform/os/clock.h"
@@ -181,6 +182,7 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event))
             Translate(event);
+        mRecorder.Flush();
         if (mReplay)
             mReplay->Poll();
         Display().ShowPending();
@@ -382,7 +384,7 @@ private:
     // Posts an input message, writing it to the input journal when one is kept.
     void Deliver(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (mJournal.IsOpen())
-            mJournal.Write(InputEvent{TimeGetTime(), message, wParam, lParam});
+            mRecorder.Record(InputEvent{TimeGetTime(), message, wParam, lParam});
         PostMessage(w, message, wParam, lParam);
     }
 
@@ -461,6 +463,8 @@ private:
 
     Uint32 mWakeEvent;
     InputJournalWriter mJournal;
+    InputRecorder mRecorder{TimeGetTime(),
+                            [this](const InputEvent& event) { mJournal.Write(event); }};
     std::unique_ptr<SdlReplay> mReplay;
 };
 
