@@ -3,6 +3,7 @@
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_keymap.h"
 #include "platform/backend/sdl/sdl_replay.h"
+#include "platform/backend/sdl/sdl_session_bus.h"
 #include "platform/os/clock.h"
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
@@ -472,7 +473,12 @@ std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     // Closing the window asks the game first; SDL must not add a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    int started = 0;
+    {
+        const NoLaunchedSessionBus noLaunchedBus;
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (started != 0) {
         if (error)
             *error = SDL_GetError();
         return nullptr;
