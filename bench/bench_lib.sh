@@ -7,6 +7,9 @@
 #   launch BACKEND ...  becomes the program, pinned, on a backend ("sdl" or "headless"): call it
 #                       in the background or in a subshell
 #   run_ms BACKEND ...  milliseconds from exec to the program's exit, median of five runs
+#   shown_ms ...        milliseconds from exec to the window's first frame on screen (the moment
+#                       the program writes its window's id), median of five runs in a window
+#   goal_ratio MS GOAL  the ratio of a figure to its goal, to two places
 program=${1:-}
 if [ -z "$program" ]; then
     for candidate in build/bench/main/tq5 build/release/main/tq5; do
@@ -59,4 +62,37 @@ run_ms() { # backend, options...
         (launch "$@") >/dev/null 2>&1 || true
         echo $(($(now_ms) - start))
     done | median
+}
+# The program writes its window's id once the first frame is on screen: that moment, not its
+# exit, ends a start-up. A poll every half millisecond from Python, off the pinned core's
+# schedule as far as the kernel allows, costs the program less than a shell loop's processes.
+shown_ms() { # options...
+    TQ5_BACKEND=sdl python3 - "$work/window-id" "${pin[@]}" "$program" "$@" <<'PY'
+import os, subprocess, sys, time
+marker, command = sys.argv[1], sys.argv[2:]
+env = dict(os.environ, TQ5_WINDOW_ID_FILE=marker)
+times = []
+for _ in range(5):
+    if os.path.exists(marker):
+        os.remove(marker)
+    start = time.monotonic()
+    run = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    shown = None
+    while shown is None and run.poll() is None:
+        if os.path.exists(marker):
+            shown = time.monotonic()
+        else:
+            time.sleep(0.0005)
+    if shown is None and os.path.exists(marker):
+        shown = time.monotonic()
+    run.wait()
+    if shown is None:
+        sys.exit("the program ended without showing its window (exit %d)" % run.returncode)
+    times.append((shown - start) * 1000.0)
+print("%.0f" % sorted(times)[len(times) // 2])
+PY
+}
+goal_ratio() { # milliseconds, goal
+    awk -v ms="$1" -v goal="$2" 'BEGIN { printf "%.2f", ms / goal }'
 }

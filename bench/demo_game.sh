@@ -26,9 +26,12 @@ first=$(run_ms headless -window -frames 1)
 echo "start-up to the title's first frame, headless (includes shut-down): ${first} ms" \
     "(goal < 100 ms)"
 if [ -n "$windowed" ]; then
+    shown=$(shown_ms -window -frames 1)
+    echo "start-up to the title's first frame on screen, window on ${DISPLAY}: ${shown} ms" \
+        "(goal < 150 ms; ratio to the goal $(goal_ratio "$shown" 150))"
     sdl=$(run_ms sdl -window -frames 1)
     echo "start-up to the title's first frame, window on ${DISPLAY} (includes shut-down):" \
-        "${sdl} ms (goal < 150 ms)"
+        "${sdl} ms"
 fi
 
 # One benchmark of the journal program into a JSON file; prints nothing.

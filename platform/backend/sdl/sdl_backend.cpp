@@ -4,6 +4,7 @@
 #include "platform/backend/sdl/sdl_input_recorder.h"
 #include "platform/backend/sdl/sdl_keymap.h"
 #include "platform/backend/sdl/sdl_replay.h"
+#include "platform/backend/sdl/sdl_session_bus.h"
 #include "platform/os/clock.h"
 #include "platform/os/codepage.h"
 #include "platform/os/dialog.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace plat::sdl {
 namespace {
@@ -95,6 +97,7 @@ public:
 
     void DestroyNativeWindow(WindowState& w) override {
         if (w.native) {
+            std::erase(mUnplaced, static_cast<SDL_Window*>(w.native));
             ForgetWindow(&Display(), static_cast<SDL_Window*>(w.native));
             SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
         }
@@ -106,6 +109,8 @@ public:
         auto* window = static_cast<SDL_Window*>(w.native);
         if (!window)
             return;
+        if (command != SW_HIDE)
+            PlaceDeferred(w);
         switch (command) {
         case SW_HIDE:
             SDL_HideWindow(window);
@@ -133,13 +138,19 @@ public:
             SDL_RaiseWindow(window);
     }
 
+    // SDL waits for the display server to confirm each move and each resize, a dozen round
+    // trips between them. A hidden window is placed once, as it is shown, however often the
+    // engine placed it before; a window already where it is asked to be is left alone.
     void MoveNativeWindow(WindowState& w) override {
         if (auto* window = static_cast<SDL_Window*>(w.native)) {
             if (w.fullScreen)
                 return;
-            SDL_SetWindowPosition(window, w.clientRect.left, w.clientRect.top);
-            SDL_SetWindowSize(window, std::max(w.clientRect.Width(), 1),
-                              std::max(w.clientRect.Height(), 1));
+            if (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) {
+                if (std::find(mUnplaced.begin(), mUnplaced.end(), window) == mUnplaced.end())
+                    mUnplaced.push_back(window);
+                return;
+            }
+            Place(w, window);
         }
     }
 
@@ -264,6 +275,28 @@ public:
     }
 
 private:
+    void PlaceDeferred(WindowState& w) {
+        auto* window = static_cast<SDL_Window*>(w.native);
+        const auto at = std::find(mUnplaced.begin(), mUnplaced.end(), window);
+        if (at == mUnplaced.end())
+            return;
+        mUnplaced.erase(at);
+        if (!w.fullScreen)
+            Place(w, window);
+    }
+
+    static void Place(const WindowState& w, SDL_Window* window) {
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &width, &height);
+        if (x != w.clientRect.left || y != w.clientRect.top)
+            SDL_SetWindowPosition(window, w.clientRect.left, w.clientRect.top);
+        const int wantWidth = std::max(w.clientRect.Width(), 1);
+        const int wantHeight = std::max(w.clientRect.Height(), 1);
+        if (width != wantWidth || height != wantHeight)
+            SDL_SetWindowSize(window, wantWidth, wantHeight);
+    }
+
     // Black until the display presents; everything on the window goes through its renderer.
     static void Blank(SDL_Window* window) {
         if (SDL_Renderer* renderer = GetWindowRenderer(window)) {
@@ -466,6 +499,8 @@ private:
     InputRecorder mRecorder{TimeGetTime(),
                             [this](const InputEvent& event) { mJournal.Write(event); }};
     std::unique_ptr<SdlReplay> mReplay;
+    // Hidden windows moved since they were last placed on the display.
+    std::vector<SDL_Window*> mUnplaced;
 };
 
 } // namespace
@@ -476,7 +511,12 @@ std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     // Closing the window asks the game first; SDL must not add a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    int started = 0;
+    {
+        const NoLaunchedSessionBus noLaunchedBus;
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    if (started != 0) {
         if (error)
             *error = SDL_GetError();
         return nullptr;

@@ -97,7 +97,11 @@ public:
         auto* window = owner ? static_cast<SDL_Window*>(owner->native) : nullptr;
         if (!window)
             return;
-        if (!Prepare(window, primary))
+        // Nothing of a hidden window reaches the screen, and showing it exposes it, which
+        // blanks it and redraws the whole frame: a frame drawn before then would cost its
+        // conversion and a round trip to the display server for nothing. A replay presents
+        // every frame, as its shots are read back from what was presented.
+        if (!mReplay && (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN))
             return;
         const SurfaceMemory view = primary.Memory();
         // A full-screen flip chain is the whole display; a window's primary is the desktop,
@@ -109,6 +113,11 @@ public:
             if (!SDL_IntersectRect(&client, &src, &src))
                 return;
         }
+        if (!Prepare(window, primary, src.w, src.h))
+            return;
+        // The texture holds the shown part alone: a window's primary is the size of the
+        // desktop, most of which the window never shows.
+        const SDL_Rect shown{0, 0, src.w, src.h};
         const std::uint8_t* first =
             view.bits + static_cast<std::ptrdiff_t>(src.y) * view.pitch + src.x * 2;
         if (const GammaRamp* gamma = primary.ActiveGamma()) {
@@ -121,9 +130,9 @@ public:
                 for (int x = 0; x < src.w; ++x)
                     out[x] = mGammaTable[in[x]];
             }
-            SDL_UpdateTexture(mTexture, &src, mConverted.data(), src.w * 2);
+            SDL_UpdateTexture(mTexture, &shown, mConverted.data(), src.w * 2);
         } else {
-            SDL_UpdateTexture(mTexture, &src, first, view.pitch);
+            SDL_UpdateTexture(mTexture, &shown, first, view.pitch);
         }
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
@@ -138,7 +147,7 @@ public:
         }
         SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
         SDL_RenderClear(mRenderer);
-        SDL_RenderCopy(mRenderer, mTexture, &src, &dst);
+        SDL_RenderCopy(mRenderer, mTexture, &shown, &dst);
         if (mReplay)
             mReplay->Shown(mRenderer);
         SDL_RenderPresent(mRenderer);
@@ -162,7 +171,7 @@ public:
     }
 
 private:
-    bool Prepare(SDL_Window* window, const Surface& primary) {
+    bool Prepare(SDL_Window* window, const Surface& primary, int width, int height) {
         if (window != mWindow) {
             Drop();
             mWindow = window;
@@ -172,14 +181,14 @@ private:
         }
         const std::uint32_t format =
             primary.Format().greenMask == 0x07E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-        if (!mTexture || mTextureWidth != primary.Width() || mTextureHeight != primary.Height() ||
+        if (!mTexture || mTextureWidth != width || mTextureHeight != height ||
             mTextureFormat != format) {
             if (mTexture)
                 SDL_DestroyTexture(mTexture);
-            mTexture = SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING,
-                                         primary.Width(), primary.Height());
-            mTextureWidth = primary.Width();
-            mTextureHeight = primary.Height();
+            mTexture =
+                SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+            mTextureWidth = width;
+            mTextureHeight = height;
             mTextureFormat = format;
         }
         return mTexture != nullptr;
