@@ -12,8 +12,8 @@ void* CreateCallbackMgr() {
 GRuntimeClass Callback::sRuntimeClass("Callback", 2, sizeof(Callback), GRuntimeClass::kDefaultOrder,
                                       nullptr, &Callback::PersistMembers, nullptr, 0, nullptr);
 GRuntimeClass CallbackMgr::sRuntimeClass("CallbackMgr", 1, sizeof(CallbackMgr), 200,
-                                         &CreateCallbackMgr, nullptr, nullptr, 1,
-                                         kCallbackMgrBases);
+                                         &CreateCallbackMgr, nullptr, nullptr, 1, kCallbackMgrBases,
+                                         &DeleteInstance<CallbackMgr>);
 
 Callback::Callback() {
     sRuntimeClass.AddInstance(this);

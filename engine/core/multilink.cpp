@@ -10,7 +10,7 @@ void* CreateMultilink() {
 
 GRuntimeClass Multilink::sRuntimeClass("Multilink", 1, sizeof(Multilink),
                                        GRuntimeClass::kDefaultOrder, &CreateMultilink, nullptr,
-                                       nullptr, 0, nullptr);
+                                       nullptr, 0, nullptr, &DeleteInstance<Multilink>);
 
 Multilink::Multilink() {
     sRuntimeClass.AddInstance(this);

@@ -18,13 +18,14 @@ void* CreateDevSubject() {
 GRuntimeClass Observer::sRuntimeClass("Observer", 1, sizeof(Observer), GRuntimeClass::kDefaultOrder,
                                       nullptr, nullptr, nullptr, 1, kMultilinkBase);
 GRuntimeClass Subject::sRuntimeClass("Subject", 1, sizeof(Subject), GRuntimeClass::kDefaultOrder,
-                                     &CreateSubject, nullptr, nullptr, 1, kMultilinkBase);
+                                     &CreateSubject, nullptr, nullptr, 1, kMultilinkBase,
+                                     &DeleteInstance<Subject>);
 GRuntimeClass DevObserver::sRuntimeClass("DevObserver", 1, sizeof(DevObserver),
                                          GRuntimeClass::kDefaultOrder, &CreateDevObserver, nullptr,
-                                         nullptr, 0, nullptr);
+                                         nullptr, 0, nullptr, &DeleteInstance<DevObserver>);
 GRuntimeClass DevSubject::sRuntimeClass("DevSubject", 1, sizeof(DevSubject),
                                         GRuntimeClass::kDefaultOrder, &CreateDevSubject, nullptr,
-                                        nullptr, 0, nullptr);
+                                        nullptr, 0, nullptr, &DeleteInstance<DevSubject>);
 
 Observer::Observer() {
     sRuntimeClass.AddInstance(this);

@@ -13,10 +13,11 @@ void* CreateCacheCookie() {
 
 GRuntimeClass GPauseCookie::sRuntimeClass("GPauseCookie", 1, sizeof(GPauseCookie),
                                           GRuntimeClass::kDefaultOrder, &CreatePauseCookie, nullptr,
-                                          nullptr, 0, nullptr);
+                                          nullptr, 0, nullptr, &DeleteInstance<GPauseCookie>);
 GRuntimeClass GCacheCookie::sRuntimeClass("GCacheCookie", 1, sizeof(GCacheCookie),
                                           GRuntimeClass::kDefaultOrder, &CreateCacheCookie,
-                                          &GCacheCookie::PersistMembers, nullptr, 0, nullptr);
+                                          &GCacheCookie::PersistMembers, nullptr, 0, nullptr,
+                                          &DeleteInstance<GCacheCookie>);
 
 GPauseCookie::GPauseCookie() {
     sRuntimeClass.AddInstance(this);

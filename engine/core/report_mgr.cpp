@@ -46,7 +46,8 @@ void* MakeReportMgr() {
 } // namespace
 
 GRuntimeClass ReportMgr::sRuntimeClass("ReportMgr", 2, sizeof(ReportMgr), kReportMgrOrder,
-                                       MakeReportMgr, nullptr, nullptr, 1, kBases);
+                                       MakeReportMgr, nullptr, nullptr, 1, kBases,
+                                       &DeleteInstance<ReportMgr>);
 
 ReportMgr::ReportMgr(LoadPath path) : ParentControl(path) {
     sRuntimeClass.AddInstance(this);

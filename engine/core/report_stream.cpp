@@ -82,7 +82,7 @@ void* MakeReportStream() {
 
 GRuntimeClass ReportStream::sRuntimeClass("ReportStream", 1, sizeof(ReportStream),
                                           GRuntimeClass::kDefaultOrder, MakeReportStream, nullptr,
-                                          nullptr, 0, nullptr);
+                                          nullptr, 0, nullptr, &DeleteInstance<ReportStream>);
 
 void FlushReportStreams() {
     for (ReportStream* s = gFirstStream; s != nullptr; s = s->mNextStream)

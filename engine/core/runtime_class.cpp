@@ -72,10 +72,11 @@ struct GRuntimeClass::Instances {
 
 GRuntimeClass::GRuntimeClass(const char* name, int version, int size, int order, FactoryFn factory,
                              PersistMembersFn persistMembers, PersistStaticFn persistStatic,
-                             int baseCount, GRuntimeClass* const* bases)
+                             int baseCount, GRuntimeClass* const* bases, DestroyFn destroy)
     : m_Name(name), m_Version(version), m_Bases{nullptr, nullptr, nullptr}, m_HierarchySize(-1),
       m_Size(size), m_Order(order), m_Factory(factory), m_PersistMembers(persistMembers),
-      m_PersistStatic(persistStatic), m_ClassId(sNextClassId++), m_Next(nullptr), m_NextSerial(1) {
+      m_PersistStatic(persistStatic), m_Destroy(destroy), m_ClassId(sNextClassId++),
+      m_Next(nullptr), m_NextSerial(1) {
     for (int i = 0; i < baseCount && i < kMaxBases && bases != nullptr; ++i) {
         m_Bases[i] = bases[i];
     }

@@ -51,6 +51,8 @@ public:
     using PersistMembersFn = bool (*)(void* object, GPersistState& state, int version);
     // Both callbacks receive the class version the data was saved with.
     using PersistStaticFn = bool (*)(GPersistState& state, int version);
+    // Deletes an object the factory made; a load that fails frees what it made with it.
+    using DestroyFn = void (*)(void* object);
     using InstanceMap =
         std::map<const void*, GInstanceRecord, std::less<const void*>,
                  registry_pool::Allocator<std::pair<const void* const, GInstanceRecord>>>;
@@ -60,7 +62,7 @@ public:
 
     GRuntimeClass(const char* name, int version, int size, int order, FactoryFn factory,
                   PersistMembersFn persistMembers, PersistStaticFn persistStatic, int baseCount,
-                  GRuntimeClass* const* bases);
+                  GRuntimeClass* const* bases, DestroyFn destroy = nullptr);
     ~GRuntimeClass();
     GRuntimeClass(const GRuntimeClass&) = delete;
     GRuntimeClass& operator=(const GRuntimeClass&) = delete;
@@ -92,6 +94,7 @@ public:
     FactoryFn m_Factory;
     PersistMembersFn m_PersistMembers;
     PersistStaticFn m_PersistStatic;
+    DestroyFn m_Destroy;
     int m_ClassId;
     GRuntimeClass* m_Next;
     int m_NextSerial;
@@ -102,6 +105,11 @@ private:
     // null and leave quietly.
     Instances* m_Instances;
 };
+
+// The usual destroyer of a class whose factory makes its objects with `new T`.
+template <class T> void DeleteInstance(void* object) {
+    delete static_cast<T*>(object);
+}
 
 // An object that lives for the whole run (or the whole game): a save refers to it, and a load
 // finds the same object again by its serial instead of making another. Null does nothing.

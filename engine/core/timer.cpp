@@ -18,7 +18,8 @@ int AddTime(int time, int period) {
 } // namespace
 
 GRuntimeClass Timer::sRuntimeClass("Timer", 2, sizeof(Timer), GRuntimeClass::kDefaultOrder,
-                                   &CreateTimer, nullptr, nullptr, 1, kBases);
+                                   &CreateTimer, nullptr, nullptr, 1, kBases,
+                                   &DeleteInstance<Timer>);
 
 Timer::Timer() {
     sRuntimeClass.AddInstance(this);

@@ -23,7 +23,8 @@ constexpr int kLoadOrder = GRuntimeClass::kDefaultOrder - 100;
 
 GRuntimeClass HideCursor::sRuntimeClass("HideCursor", 1, sizeof(HideCursor), kLoadOrder,
                                         &CreateHider, &HideCursor::PersistMembers,
-                                        &HideCursor::PersistStatics, 0, nullptr);
+                                        &HideCursor::PersistStatics, 0, nullptr,
+                                        &DeleteInstance<HideCursor>);
 
 HideCursor::HideCursor(LoadPath) {
     // Made by a load for a hider that was saved: its owner holds it as before. The load's own

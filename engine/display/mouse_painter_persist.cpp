@@ -12,7 +12,8 @@ void* CreatePainter() {
 
 GRuntimeClass GMousePainter::sRuntimeClass("GMousePainter", 1, sizeof(GMousePainter), 50,
                                            &CreatePainter, &GMousePainter::PersistMembers,
-                                           &GMousePainter::PersistStatic, 0, nullptr);
+                                           &GMousePainter::PersistStatic, 0, nullptr,
+                                           &DeleteInstance<GMousePainter>);
 
 bool GMousePainter::PersistMembers(void* object, GPersistState& s, int) {
     auto* p = static_cast<GMousePainter*>(object);

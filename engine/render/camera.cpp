@@ -20,7 +20,7 @@ constexpr float kSteepLimit = 0.9999f;
 
 GRuntimeClass GCamera::sRuntimeClass(
     "GCamera", 3, sizeof(GCamera), 50, []() -> void* { return new GCamera(); },
-    &GCamera::PersistMembers, nullptr, 0, nullptr);
+    &GCamera::PersistMembers, nullptr, 0, nullptr, &DeleteInstance<GCamera>);
 
 GCamera::~GCamera() {
     sRuntimeClass.RemoveInstance(this);

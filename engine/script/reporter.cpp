@@ -14,9 +14,11 @@ GRuntimeClass* const kBasicBases[] = {&ZReporter::sRuntimeClass};
 } // namespace
 
 GRuntimeClass ZReporter::sRuntimeClass("ZReporter", 1, sizeof(ZReporter), 100, &CreateReporter,
-                                       &ZReporter::PersistMembers, nullptr, 0, nullptr);
+                                       &ZReporter::PersistMembers, nullptr, 0, nullptr,
+                                       &DeleteInstance<ZReporter>);
 GRuntimeClass ZBasicReporter::sRuntimeClass("ZBasicReporter", 1, sizeof(ZBasicReporter), 100,
-                                            &CreateBasicReporter, nullptr, nullptr, 1, kBasicBases);
+                                            &CreateBasicReporter, nullptr, nullptr, 1, kBasicBases,
+                                            &DeleteInstance<ZBasicReporter>);
 
 ZReporter::ZReporter() {
     sRuntimeClass.AddInstance(this);

@@ -36,7 +36,7 @@ void* CreateEngine() {
 
 GRuntimeClass XVexilEngine::sRuntimeClass("XVexilEngine", 3, sizeof(XVexilEngine), 200,
                                           &CreateEngine, &XVexilEngine::PersistMembers, nullptr, 0,
-                                          nullptr);
+                                          nullptr, &DeleteInstance<XVexilEngine>);
 
 XVexilEngine::XVexilEngine(int compileMode, int functionSet)
     : XVexilEngine(compileMode, functionSet, nullptr) {}

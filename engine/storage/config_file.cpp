@@ -59,7 +59,8 @@ GRuntimeClass* const kConfigFileBases[] = {G_RUNTIME_CLASS(ConfigParser)};
 } // namespace
 
 GRuntimeClass ConfigFile::sRuntimeClass("ConfigFile", 2, sizeof(ConfigFile), 101, MakeConfigFile,
-                                        &ConfigFile::PersistMembers, nullptr, 1, kConfigFileBases);
+                                        &ConfigFile::PersistMembers, nullptr, 1, kConfigFileBases,
+                                        &DeleteInstance<ConfigFile>);
 
 bool ConfigFile::PersistMembers(void* object, GPersistState& state, int) {
     auto* self = static_cast<ConfigFile*>(object);

@@ -372,17 +372,44 @@ void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) 
     }
     if (cls != nullptr)
         *cls = placed->cls;
+    if (placed->made != kOutside)
+        Hold(placed->made);
     return placed->object;
 }
 
+bool GPersistLoader::Claim(const void* object) {
+    const auto found = mCreatedIndex.find(object);
+    if (found == mCreatedIndex.end() || !mClaimed.insert(object).second)
+        return false;
+    Hold(found->second);
+    return true;
+}
+
+void GPersistLoader::Hold(int made) {
+    if (made != mReading)
+        mHeld.emplace_back(mReading, made);
+}
+
 bool GPersistLoader::ReadMaps(GPersistState& state) {
+    try {
+        return ReadMapsOf(state);
+    } catch (...) {
+        ReleaseMade();
+        throw;
+    }
+}
+
+bool GPersistLoader::ReadMapsOf(GPersistState& state) {
     mState = &state;
     mClassById.clear();
     mClassList.clear();
     mInstances.clear();
     mCreated.clear();
-    mCreatedSet.clear();
+    mCreatedSerial.clear();
+    mCreatedIndex.clear();
     mClaimed.clear();
+    mHeld.clear();
+    mReading = kOutside;
     bool ok = true;
     GPersistProgressStep progress(state, false, 4, 2);
 
@@ -450,7 +477,8 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
     // The count is bounded by the save's size, so this reserves no more than it holds.
     mInstances.reserve(count);
     mCreated.reserve(count);
-    mCreatedSet.reserve(count);
+    mCreatedSerial.reserve(count);
+    mCreatedIndex.reserve(count);
     for (uint32_t n = 0; n < count; ++n) {
         GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
         int classId = 0;
@@ -466,6 +494,7 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
         GRuntimeClass* cls = FindClassById(classId);
         void* object = nullptr;
         int serial = 0;
+        int made = kOutside;
         if (cls == nullptr) {
             state.Report(GPersistState::kClassMissing,
                          "Cannot resolve saved class by ID #%d in save-to-RTTI database", classId);
@@ -491,20 +520,22 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
         } else {
             object = cls->m_Factory();
             const GInstanceRecord* record = object != nullptr ? cls->FindInstance(object) : nullptr;
+            if (object != nullptr) {
+                made = static_cast<int>(mCreated.size());
+                mCreated.emplace_back(object, cls);
+                mCreatedSerial.push_back(record != nullptr ? record->mSerial : -1);
+                mCreatedIndex.emplace(object, made);
+            }
             if (record != nullptr) {
                 serial = record->mSerial;
-                mCreated.emplace_back(object, cls);
-                mCreatedSet.insert(object);
-            } else if (object != nullptr) {
+            } else {
                 // An object that is not registered under its class is never handed out (its
                 // data and the pointers to it report it missing), but it is still this load's.
-                mCreated.emplace_back(object, cls);
-                mCreatedSet.insert(object);
                 object = nullptr;
             }
         }
         if (object != nullptr)
-            mInstances.emplace(Key(classId, instanceId), Placed{object, cls, serial});
+            mInstances.emplace(Key(classId, instanceId), Placed{object, cls, serial, made});
 
         for (uint32_t j = 0; j < contained; ++j) {
             const std::string base = std::to_string(j);
@@ -539,8 +570,8 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
                 ok = false;
                 continue;
             }
-            mInstances.emplace(Key(innerClassId, innerId),
-                               Placed{reinterpret_cast<void*>(address), inner, record->mSerial});
+            mInstances.emplace(Key(innerClassId, innerId), Placed{reinterpret_cast<void*>(address),
+                                                                  inner, record->mSerial, made});
         }
         progress.Step();
     }
@@ -549,6 +580,16 @@ bool GPersistLoader::ReadMaps(GPersistState& state) {
 }
 
 bool GPersistLoader::ReadObjects(GPersistState& state) {
+    try {
+        return ReadObjectsOf(state);
+    } catch (...) {
+        mReading = kOutside;
+        ReleaseMade();
+        throw;
+    }
+}
+
+bool GPersistLoader::ReadObjectsOf(GPersistState& state) {
     mState = &state;
     // Runs however the load ends, a thrown read error included.
     struct Finish {
@@ -605,7 +646,9 @@ bool GPersistLoader::ReadObjects(GPersistState& state) {
                 const auto found = mInstances.find(Key(savedId, serial));
                 const Placed* placed = found != mInstances.end() ? &found->second : nullptr;
                 if (placed != nullptr && placed->cls == cls && IsAlive(*placed)) {
+                    mReading = placed->made;
                     cls->m_PersistMembers(placed->object, state, version);
+                    mReading = kOutside;
                 } else {
                     state.Report(GPersistState::kPointerLookupFailure,
                                  "Instance #%d of class '%s' not found in RTTI database", serial,
@@ -629,4 +672,105 @@ bool GPersistLoader::ReadObjects(GPersistState& state) {
     if (mEngine != nullptr)
         mEngine->ResourcesLoaded(state);
     return ok;
+}
+
+bool GPersistLoader::IsMadeAlive(std::size_t index) const {
+    const auto& [object, cls] = mCreated[index];
+    // Never handed out, so nothing but this load can have freed it.
+    if (mCreatedSerial[index] < 0)
+        return true;
+    return cls->FindInstanceBySerial(mCreatedSerial[index]) == object;
+}
+
+int GPersistLoader::ReleaseMade() {
+    const std::size_t count = mCreated.size();
+    // Objects linked by pointers in either direction stand or fall together: one of them taken
+    // from outside may be owned, or reached, through any other.
+    std::vector<std::size_t> group(count + 1);
+    for (std::size_t i = 0; i <= count; ++i)
+        group[i] = i;
+    auto find = [&](std::size_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    const std::size_t outside = count;
+    auto slot = [&](int made) {
+        return made == kOutside ? outside : static_cast<std::size_t>(made);
+    };
+    for (const auto& [holder, held] : mHeld)
+        group[find(slot(holder))] = find(slot(held));
+    for (std::size_t i = 0; i < count; ++i)
+        if (mCreated[i].second->m_Destroy == nullptr && IsMadeAlive(i))
+            group[find(i)] = find(outside);
+
+    std::vector<bool> freeing(count);
+    for (std::size_t i = 0; i < count; ++i)
+        freeing[i] = find(i) != find(outside);
+
+    // Holders first, so that an owner takes what it owns along and a destructor never meets a
+    // neighbour already freed: the reverse of the order in which a walk along the pointers
+    // finishes with each object puts every holder before what it holds, except within a ring,
+    // which is entered at an object nobody claimed where there is one.
+    std::vector<std::vector<std::size_t>> holds(count);
+    for (const auto& [holder, held] : mHeld)
+        if (holder != kOutside && freeing[static_cast<std::size_t>(held)])
+            holds[static_cast<std::size_t>(holder)].push_back(static_cast<std::size_t>(held));
+    std::vector<std::size_t> starts;
+    for (int claimed = 0; claimed < 2; ++claimed)
+        for (std::size_t i = 0; i < count; ++i)
+            if (freeing[i] && (mClaimed.count(mCreated[i].first) != 0) == (claimed == 1))
+                starts.push_back(i);
+    std::vector<std::size_t> order;
+    order.reserve(count);
+    std::vector<bool> seen(count);
+    std::vector<std::pair<std::size_t, std::size_t>> walk; // (object, next pointer to follow)
+    for (std::size_t start : starts) {
+        if (seen[start])
+            continue;
+        seen[start] = true;
+        walk.emplace_back(start, 0);
+        while (!walk.empty()) {
+            auto& [at, next] = walk.back();
+            if (next < holds[at].size()) {
+                const std::size_t held = holds[at][next++];
+                if (!seen[held]) {
+                    seen[held] = true;
+                    walk.emplace_back(held, 0);
+                }
+                continue;
+            }
+            order.push_back(at);
+            walk.pop_back();
+        }
+    }
+    std::reverse(order.begin(), order.end());
+
+    int freed = 0;
+    for (std::size_t i : order) {
+        if (!IsMadeAlive(i))
+            continue;
+        mCreated[i].second->m_Destroy(mCreated[i].first);
+        ++freed;
+    }
+    std::vector<std::pair<void*, GRuntimeClass*>> kept;
+    std::vector<int> keptSerials;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (freeing[i] || (mCreatedSerial[i] >= 0 && !IsMadeAlive(i)))
+            continue;
+        kept.push_back(mCreated[i]);
+        keptSerials.push_back(mCreatedSerial[i]);
+    }
+    mCreated = std::move(kept);
+    mCreatedSerial = std::move(keptSerials);
+    mCreatedIndex.clear();
+    for (std::size_t i = 0; i < mCreated.size(); ++i)
+        mCreatedIndex.emplace(mCreated[i].first, static_cast<int>(i));
+    // A freed object's address may be given to a new one, which no claim may refuse.
+    std::erase_if(mClaimed, [&](const void* object) { return mCreatedIndex.count(object) == 0; });
+    mInstances.clear();
+    mHeld.clear();
+    // The stream may be gone by now: a later look-up reports nowhere.
+    mState = nullptr;
+    return freed;
 }

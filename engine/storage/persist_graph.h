@@ -110,12 +110,19 @@ public:
     // True the first time an object that this load made is claimed by an owner: a crafted save
     // must not give one object to two owners that would both delete it, nor make an owner of
     // an object the load did not make (a core object, or one embedded in another).
-    bool Claim(const void* object) {
-        return mCreatedSet.count(object) != 0 && mClaimed.insert(object).second;
-    }
+    bool Claim(const void* object);
 
-    // Objects made by ReadMaps (not the core ones found), in creation order.
+    // Objects made by ReadMaps (not the core ones found) and not freed again, in creation order.
     const std::vector<std::pair<void*, GRuntimeClass*>>& GetCreated() const { return mCreated; }
+
+    // Frees what this load made that nothing outside it can hold: a load that fails leaves no
+    // object of its own behind. An object stays when an object the load did not make (a core
+    // object, the engine's sections) took a pointer to it or to anything linked with it by
+    // pointers, or when its class has no destroyer: its holder releases it. The rest goes,
+    // holders before what they hold, each only while it is still registered (an owner may
+    // have taken it along). Nothing is resolved afterwards. ReadMaps and ReadObjects do this
+    // themselves when a read error is thrown; returns how many objects were freed.
+    int ReleaseMade();
 
 private:
     // Serials are never reused, so a placed object is still the one placed exactly while its
@@ -125,7 +132,10 @@ private:
         void* object;
         GRuntimeClass* cls;
         int serial;
+        // The made object this is or lies in (an index of mCreated), -1 for a core one.
+        int made;
     };
+    static constexpr int kOutside = -1;
     static std::uint64_t Key(int classId, int instanceId) {
         return (std::uint64_t{static_cast<std::uint32_t>(classId)} << 32) |
                static_cast<std::uint32_t>(instanceId);
@@ -137,9 +147,20 @@ private:
     std::map<int, GRuntimeClass*> mClassById;
     std::vector<std::pair<GRuntimeClass*, int>> mClassList;
     std::unordered_map<std::uint64_t, Placed> mInstances;
+    bool ReadMapsOf(GPersistState& state);
+    bool ReadObjectsOf(GPersistState& state);
+    bool IsMadeAlive(std::size_t index) const;
+    void Hold(int made);
+
     std::vector<std::pair<void*, GRuntimeClass*>> mCreated;
-    std::unordered_set<const void*> mCreatedSet;
+    // Per made object: its serial, -1 when its class did not register it (never handed out).
+    std::vector<int> mCreatedSerial;
+    std::unordered_map<const void*, int> mCreatedIndex;
     std::unordered_set<const void*> mClaimed;
+    // Who took a pointer to which made object while the objects were read: (holder, held),
+    // the holder kOutside when it is not an object of this load.
+    std::vector<std::pair<int, int>> mHeld;
+    int mReading = kOutside;
 };
 
 // The next session serial id of this run (the first save gets 1).

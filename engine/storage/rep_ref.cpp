@@ -13,7 +13,8 @@ void* CreateHolder() {
 
 GRuntimeClass SRepRttiBase::sRuntimeClass("SRepRttiBase", 1, sizeof(SRepRttiBase),
                                           GRuntimeClass::kDefaultOrder, &CreateHolder,
-                                          &SRepRttiBase::PersistMembers, nullptr, 0, nullptr);
+                                          &SRepRttiBase::PersistMembers, nullptr, 0, nullptr,
+                                          &DeleteInstance<SRepRttiBase>);
 
 void* SRepRttiBase::operator new(std::size_t size) {
     void* p = ::operator new(size);

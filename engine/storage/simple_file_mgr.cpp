@@ -66,7 +66,7 @@ GRuntimeClass* const kSimpleFileMgrBases[] = {&GFileMgr::sRuntimeClass};
 
 GRuntimeClass GSimpleFileMgr::sRuntimeClass("GSimpleFileMgr", 1, sizeof(GSimpleFileMgr), 10,
                                             &MakeSimpleFileMgr, &PersistNothing, nullptr, 1,
-                                            kSimpleFileMgrBases);
+                                            kSimpleFileMgrBases, &DeleteInstance<GSimpleFileMgr>);
 
 GSimpleFileMgr::GSimpleFileMgr() {
     sRuntimeClass.AddInstance(this);

@@ -15,7 +15,7 @@ GRuntimeClass* const kStaticConfigBases[] = {G_RUNTIME_CLASS(ConfigFile)};
 
 GRuntimeClass StaticConfig::sRuntimeClass("StaticConfig", 1, sizeof(StaticConfig), 200,
                                           MakeStaticConfig, &StaticConfig::PersistMembers, nullptr,
-                                          1, kStaticConfigBases);
+                                          1, kStaticConfigBases, &DeleteInstance<StaticConfig>);
 
 StaticConfig::StaticConfig() : ConfigFile("game.cfg", "game") {
     // A read error throws out of the constructor, where no destructor would unregister it.

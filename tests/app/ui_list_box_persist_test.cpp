@@ -54,7 +54,7 @@ void* MakeListPanel() {
 }
 GRuntimeClass ListPanel::sRuntimeClass("TestListPanel", 1, sizeof(ListPanel),
                                        GRuntimeClass::kDefaultOrder, &MakeListPanel, nullptr,
-                                       nullptr, 2, kListPanelBases);
+                                       nullptr, 2, kListPanelBases, &DeleteInstance<ListPanel>);
 
 // A screen that holds its list through a pointer and claims it from a load, and counts the
 // list's notifications.
@@ -93,7 +93,7 @@ void* MakeHeldListPanel() {
 GRuntimeClass HeldListPanel::sRuntimeClass("TestHeldListPanel", 1, sizeof(HeldListPanel),
                                            GRuntimeClass::kDefaultOrder, &MakeHeldListPanel,
                                            &HeldListPanel::PersistMembers, nullptr, 2,
-                                           kListPanelBases);
+                                           kListPanelBases, &DeleteInstance<HeldListPanel>);
 
 class ListBoxPersistTest : public WidgetTest {
 protected:

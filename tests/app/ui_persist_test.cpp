@@ -67,7 +67,8 @@ void* MakePanel() {
     return new Panel(BroadcastTarget::LoadPath{});
 }
 GRuntimeClass Panel::sRuntimeClass("TestPanel", 1, sizeof(Panel), GRuntimeClass::kDefaultOrder,
-                                   &MakePanel, &Panel::PersistMembers, nullptr, 1, kPanelBases);
+                                   &MakePanel, &Panel::PersistMembers, nullptr, 1, kPanelBases,
+                                   &DeleteInstance<Panel>);
 
 class UiPersistTest : public UiTest {
 protected:

@@ -27,7 +27,8 @@ void* MakeWidget() {
     return new Widget;
 }
 GRuntimeClass Widget::sRuntimeClass("Widget", 1, sizeof(Widget), GRuntimeClass::kDefaultOrder,
-                                    &MakeWidget, nullptr, nullptr, 0, nullptr);
+                                    &MakeWidget, nullptr, nullptr, 0, nullptr,
+                                    &DeleteInstance<Widget>);
 
 TEST(RuntimeClass, SerialsAreNeverReused) {
     const int start = Widget::sRuntimeClass.m_NextSerial;

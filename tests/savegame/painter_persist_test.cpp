@@ -36,7 +36,7 @@ public:
 
 GRuntimeClass PCursorOwner::sRuntimeClass("PCursorOwner", 1, sizeof(PCursorOwner), 500,
                                           &PCursorOwner::Create, &PCursorOwner::PersistMembers,
-                                          nullptr, 0, nullptr);
+                                          nullptr, 0, nullptr, &DeleteInstance<PCursorOwner>);
 
 class QuietEngine : public TestEngine {
 public:

@@ -25,7 +25,7 @@ void* CreateWatcher() {
 }
 GRuntimeClass* const kObserverBase[] = {&Observer::sRuntimeClass};
 GRuntimeClass PWatcher::sRuntimeClass("PWatcher", 1, sizeof(PWatcher), 500, &CreateWatcher, nullptr,
-                                      nullptr, 1, kObserverBase);
+                                      nullptr, 1, kObserverBase, &DeleteInstance<PWatcher>);
 
 struct Loaded {
     PWatcher* watcher = nullptr;

@@ -85,9 +85,10 @@ void* CreateWatcher() {
 GRuntimeClass* const kTargetBase[] = {&GNotifyTarget::sRuntimeClass};
 GRuntimeClass* const kObserverBase[] = {&Observer::sRuntimeClass};
 GRuntimeClass EListener::sRuntimeClass("EListener", 1, sizeof(EListener), 500, &CreateListener,
-                                       nullptr, nullptr, 1, kTargetBase);
+                                       nullptr, nullptr, 1, kTargetBase,
+                                       &DeleteInstance<EListener>);
 GRuntimeClass EWatcher::sRuntimeClass("EWatcher", 1, sizeof(EWatcher), 500, &CreateWatcher, nullptr,
-                                      nullptr, 1, kObserverBase);
+                                      nullptr, 1, kObserverBase, &DeleteInstance<EWatcher>);
 
 template <class T> T* FindCreated(const GPersistLoader& loader, int nth = 0) {
     for (const auto& [object, cls] : loader.GetCreated())

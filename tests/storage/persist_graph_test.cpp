@@ -396,6 +396,130 @@ TEST(PersistGraph, HostileSavesFailCleanly) {
     }
 }
 
+// Holds a shared object that no other saved object names: what a load gives it is its own.
+class PKeeper {
+    G_DECLARE_RUNTIME_CLASS()
+    PKeeper() { sRuntimeClass.AddInstance(this)->mKind = kInstanceCore; }
+    ~PKeeper() { sRuntimeClass.RemoveInstance(this); }
+    PKeeper(const PKeeper&) = delete;
+    PKeeper& operator=(const PKeeper&) = delete;
+    static bool PersistMembers(void* o, GPersistState& s, int) {
+        auto* keeper = static_cast<PKeeper*>(o);
+        const bool ok = PersistPointer(s, "mKept", keeper->mKept);
+        if (!s.IsSaving() && s.GetLoader() != nullptr && !s.GetLoader()->Claim(keeper->mKept))
+            keeper->mKept = nullptr;
+        return ok;
+    }
+    PShared* mKept = nullptr;
+};
+GRuntimeClass PKeeper::sRuntimeClass("PKeeper", 1, sizeof(PKeeper), 40, nullptr,
+                                     &PKeeper::PersistMembers, nullptr, 0, nullptr);
+
+std::size_t MadeObjectsLeft() {
+    return PNode::sRuntimeClass.GetInstanceCount() + PLeaf::sRuntimeClass.GetInstanceCount() +
+           PShared::sRuntimeClass.GetInstanceCount() +
+           SRepRttiBase::sRuntimeClass.GetInstanceCount();
+}
+
+std::string Replaced(std::string data, const std::string& from, const std::string& to) {
+    const std::size_t at = data.find(from);
+    if (at != std::string::npos)
+        data.replace(at, from.size(), to);
+    return data;
+}
+
+// A damaged save fails with a clear word on what is wrong, and leaves none of the objects its
+// load made: not registered, not leaked (the suite runs under leak detection), not freed twice
+// although the ring of nodes, their embedded leaves and the shared objects were half wired.
+TEST(PersistGraph, AFailedLoadFreesEverythingItMade) {
+    struct Case {
+        const char* name;
+        bool text;
+        std::string (*damage)(const std::string&);
+        int error; // thrown, or -1 when the load reports and the caller gives it up
+        bool maps; // whether the maps read whole, so that the objects were being read
+        const char* message;
+    };
+    const Case cases[] = {
+        {"binary cut among the objects", false,
+         [](const std::string& d) { return d.substr(0, d.size() * 3 / 4); },
+         GPersistState::kReadError, true, nullptr},
+        {"binary cut in the instance map", false,
+         [](const std::string& d) { return d.substr(0, d.find("PShared") + 40); },
+         GPersistState::kReadError, false, nullptr},
+        {"binary naming an unknown class", false,
+         [](const std::string& d) { return Replaced(d, "PNode", "PNodX"); }, -1, false,
+         "(DbLoad) Class does not exist: Cannot find saved class 'PNodX'"},
+        {"text with an unknown class id", true,
+         [](const std::string& d) {
+             const std::string node = std::to_string(PNode::sRuntimeClass.m_ClassId);
+             return Replaced(d, "class id=" + node + ";", "class id=999;");
+         },
+         -1, false, "(DbLoad) Class does not exist: Cannot resolve saved class by ID #999"},
+        {"text with a pointer to nothing", true,
+         [](const std::string& d) {
+             const std::size_t at = d.find("mNext = ") + 8;
+             return d.substr(0, at) + "999:1" + d.substr(d.find("\r\n", at));
+         },
+         -1, true, "(XferLoad) Lookup failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        const std::string data = c.damage(Save(c.text));
+        scene.graph.nodes.clear();
+        ASSERT_EQ(MadeObjectsLeft(), 0u);
+
+        GPersistLoader loader;
+        Messages messages;
+        const LoadResult r = Load(data, loader, &messages);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.header);
+        EXPECT_EQ(r.maps, c.maps);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(messages.Has(c.message))
+                << (messages.messages.empty() ? "no message" : messages.messages[0]);
+        }
+        if (c.error == -1) {
+            EXPECT_FALSE(r.maps && r.objects && messages.messages.empty());
+            EXPECT_GT(loader.ReleaseMade(), 0);
+        }
+        EXPECT_TRUE(loader.GetCreated().empty());
+        EXPECT_EQ(MadeObjectsLeft(), 0u);
+        // Nothing the load made is handed out any more.
+        EXPECT_EQ(loader.Resolve(PNode::sRuntimeClass.m_ClassId, 1), nullptr);
+    }
+}
+
+// What an object the load did not make took stays its own, with whatever it links to; the
+// rest of the load's objects go.
+TEST(PersistGraph, AFailedLoadLeavesWhatACoreObjectTook) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        PKeeper keeper;
+        Scene scene;
+        keeper.mKept = new PShared;
+        keeper.mKept->mLabel = "kept";
+        const std::string data = Save(text);
+        delete keeper.mKept;
+        keeper.mKept = nullptr;
+        scene.graph.nodes.clear();
+        ASSERT_EQ(MadeObjectsLeft(), 0u);
+        GPersistLoader loader;
+        const LoadResult r = Load(data, loader);
+        ASSERT_TRUE(r.error == -1 && r.maps && r.objects);
+        ASSERT_NE(keeper.mKept, nullptr);
+        EXPECT_GT(loader.ReleaseMade(), 0);
+        EXPECT_EQ(PNode::sRuntimeClass.GetInstanceCount(), 0u);
+        EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 0u);
+        ASSERT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 1u);
+        EXPECT_EQ(keeper.mKept->mLabel, "kept");
+        ASSERT_EQ(loader.GetCreated().size(), 1u);
+        EXPECT_EQ(loader.GetCreated()[0].first, keeper.mKept);
+        delete keeper.mKept;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -109,17 +109,18 @@ inline void* CreateNode() {
 
 inline GRuntimeClass PLeaf::sRuntimeClass("PLeaf", 1, sizeof(PLeaf), 500,
                                           &persist_fixture::CreateLeaf, &PLeaf::PersistMembers,
-                                          nullptr, 0, nullptr);
+                                          nullptr, 0, nullptr, &DeleteInstance<PLeaf>);
 inline GRuntimeClass PShared::sRuntimeClass("PShared", 1, sizeof(PShared), 500,
                                             &persist_fixture::CreateShared,
-                                            &PShared::PersistMembers, nullptr, 0, nullptr);
+                                            &PShared::PersistMembers, nullptr, 0, nullptr,
+                                            &DeleteInstance<PShared>);
 inline GRuntimeClass PCore::sRuntimeClass("PCore", 1, sizeof(PCore), 40, nullptr,
                                           &PCore::PersistMembers, nullptr, 0, nullptr);
 inline GRuntimeClass PGhost::sRuntimeClass("PGhost", 1, sizeof(PGhost), 500, nullptr, nullptr,
                                            nullptr, 0, nullptr);
 inline GRuntimeClass PNode::sRuntimeClass("PNode", 1, sizeof(PNode), 500,
                                           &persist_fixture::CreateNode, &PNode::PersistMembers,
-                                          nullptr, 0, nullptr);
+                                          nullptr, 0, nullptr, &DeleteInstance<PNode>);
 
 namespace persist_fixture {
 
