@@ -313,6 +313,27 @@ protected:
         return text;
     }
 
+    // A place of a new game, entered and swept over the scene.
+    void SweepPlaceOfANewGame(const char* code) {
+        GetApp()->mStageMgr->StartNewGame(GNotification());
+        ASSERT_TRUE(Enter(code)) << Boxes();
+        Keep();
+        SweepNouns(false);
+    }
+
+    // The play handed to the other playable character, as talking to him or her does.
+    void HandOverTo(const char* who) {
+        App* app = GetApp();
+        const int noun = NounTable::GetId(who);
+        Click(
+            std::string("hand-over to ") + who,
+            [&] {
+                app->mActionMgr->ExecuteAction(noun, VerbTable::GetId("TALK"),
+                                               app->mActionMgr->GetCurrentNouns()->GetObject(noun));
+            },
+            false);
+    }
+
     GameEngine* mEngine = nullptr;
     std::string mSave;
     std::vector<std::string> mFaults;
@@ -321,10 +342,7 @@ protected:
 // The cellar of a new game: the crate and Wren herself.
 TEST_F(DemoSweep, EveryClickInTheCellarGetsAnAnswer) {
     ASSERT_NE(StartSweep(), nullptr);
-    GetApp()->mStageMgr->StartNewGame(GNotification());
-    ASSERT_TRUE(Enter("cse")) << Boxes();
-    Keep();
-    SweepNouns(false);
+    SweepPlaceOfANewGame("cse");
     EXPECT_TRUE(mFaults.empty()) << Faults();
     GetApp()->mStageMgr->Shutdown();
 }
@@ -338,14 +356,7 @@ TEST_F(DemoSweep, EveryClickInTheStoreroomGetsAnAnswerForWrenAndForTobiah) {
     Settle();
     Keep();
     SweepNouns(false);
-    Click(
-        "hand-over",
-        [&] {
-            const int tobiah = NounTable::GetId("TOBIAH");
-            app->mActionMgr->ExecuteAction(tobiah, VerbTable::GetId("TALK"),
-                                           app->mActionMgr->GetCurrentNouns()->GetObject(tobiah));
-        },
-        false);
+    HandOverTo("TOBIAH");
     ASSERT_EQ(Ego() != nullptr ? Ego()->mNoun : 0, NounTable::GetId("TOBIAH"));
     Keep();
     SweepNouns(false);
@@ -356,10 +367,7 @@ TEST_F(DemoSweep, EveryClickInTheStoreroomGetsAnAnswerForWrenAndForTobiah) {
 // The laser room's heads and its ladder.
 TEST_F(DemoSweep, EveryClickInTheLaserRoomGetsAnAnswer) {
     ASSERT_NE(StartSweep(), nullptr);
-    GetApp()->mStageMgr->StartNewGame(GNotification());
-    ASSERT_TRUE(Enter("lzr")) << Boxes();
-    Keep();
-    SweepNouns(false);
+    SweepPlaceOfANewGame("lzr");
     EXPECT_TRUE(mFaults.empty()) << Faults();
     GetApp()->mStageMgr->Shutdown();
 }
@@ -377,15 +385,7 @@ TEST_F(DemoSweep, EveryItemInTheInventoryAnswersAClickAndEachOtherItem) {
             if (app->mLayerMgr->IsLayerInStack(kLayerInventory))
                 app->mLayerMgr->CloseLayer(kLayerInventory);
             Frame(*mEngine, 20);
-            Click(
-                "hand-over",
-                [&] {
-                    const int noun = NounTable::GetId(who);
-                    app->mActionMgr->ExecuteAction(
-                        noun, VerbTable::GetId("TALK"),
-                        app->mActionMgr->GetCurrentNouns()->GetObject(noun));
-                },
-                false);
+            HandOverTo(who);
             ASSERT_EQ(Ego()->mNoun, NounTable::GetId(who));
         }
         ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
