@@ -339,10 +339,14 @@ protected:
     std::vector<std::string> mFaults;
 };
 
-// The cellar of a new game: the crate and Wren herself.
-TEST_F(DemoSweep, EveryClickInTheCellarGetsAnAnswer) {
+// The cellar and the laser room of a new game: the crate, the laser heads, the ladder and Wren
+// herself.
+TEST_F(DemoSweep, EveryClickInTheCellarAndTheLaserRoomGetsAnAnswer) {
     ASSERT_NE(StartSweep(), nullptr);
-    SweepPlaceOfANewGame("cse");
+    for (const char* place : {"cse", "lzr"}) {
+        SCOPED_TRACE(place);
+        SweepPlaceOfANewGame(place);
+    }
     EXPECT_TRUE(mFaults.empty()) << Faults();
     GetApp()->mStageMgr->Shutdown();
 }
@@ -362,14 +366,6 @@ TEST_F(DemoSweep, EveryClickInTheStoreroomGetsAnAnswerForWrenAndForTobiah) {
     SweepNouns(false);
     EXPECT_TRUE(mFaults.empty()) << Faults();
     app->mStageMgr->Shutdown();
-}
-
-// The laser room's heads and its ladder.
-TEST_F(DemoSweep, EveryClickInTheLaserRoomGetsAnAnswer) {
-    ASSERT_NE(StartSweep(), nullptr);
-    SweepPlaceOfANewGame("lzr");
-    EXPECT_TRUE(mFaults.empty()) << Faults();
-    GetApp()->mStageMgr->Shutdown();
 }
 
 // The inventory, opened in the storeroom: every held item clicked with every verb it offers
