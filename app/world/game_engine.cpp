@@ -130,9 +130,7 @@ void GameEngine::LoadDisplaySettings() {
 }
 
 void GameEngine::OnPreInit() {
-    std::string directory = plat::FindWritableDirectory();
-    if (directory.empty())
-        directory = plat::TempDirectory();
+    const std::string directory = RunLogDirectory();
     // The error file of each run carries the run's start time.
     const std::string errors = directory + "/errors-" + StartupTimeStamp() + ".log";
     SetErrorFile(errors.c_str());

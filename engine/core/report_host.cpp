@@ -7,6 +7,7 @@
 #include "engine/core/ventrix.h"
 #include "platform/os/dialog.h"
 #include "platform/os/local_time.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process.h"
 #include "platform/os/process_paths.h"
 
@@ -48,8 +49,7 @@ std::string ReportHost::GetErrorFilePath() {
 }
 
 std::string ReportHost::GetLogDirectory() {
-    const std::string directory = plat::FindWritableDirectory();
-    return directory.empty() ? "." : directory;
+    return RunLogDirectory();
 }
 
 bool ReportHost::IsHandlingFatal() {
@@ -118,6 +118,15 @@ ReportHost& GetReportHost() {
 
 void SetReportHost(ReportHost* host) {
     gHost = host;
+}
+
+std::string RunLogDirectory() {
+    if (std::string own = plat::GetEnv("TQ5_LOG_DIR"); !own.empty() && plat::IsDirectory(own))
+        return own;
+    if (std::string directory = plat::FindWritableDirectory(); !directory.empty())
+        return directory;
+    const std::string temp = plat::TempDirectory();
+    return temp.empty() ? "." : temp;
 }
 
 std::string ResolveLogPath(const std::string& name) {

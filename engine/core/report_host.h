@@ -55,6 +55,12 @@ public:
 ReportHost& GetReportHost();
 void SetReportHost(ReportHost* host);
 
+// The directory of a run's own logs (the error file, the log, named stream logs, journals):
+// the one named by the TQ5_LOG_DIR environment variable when it exists, so that test runs keep
+// theirs in their temporary folder rather than in the build; otherwise the first writable
+// directory, beside the program in an install; otherwise the temporary directory.
+std::string RunLogDirectory();
+
 // Where a log file name goes: a plain name into the log directory, a drive-rooted Windows name
 // that game data and settings still give ("c:\error.txt") into the same directory;
 // backslashes become slashes.

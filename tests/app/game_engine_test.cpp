@@ -249,8 +249,8 @@ TEST_F(GameFilesTest, UnreadableSettingsReachTheErrorLogOnceTheGameIsReady) {
     WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
     mSettings.Write("config/tq5/user.hive", "this line is no setting\n");
     ASSERT_EQ(mkfifo((mGame / "tq5.ini").c_str(), 0600), 0);
-    // The messages name this test's own directories, so the shared log can be searched whole.
-    const std::string log = plat::FindWritableDirectory() + "/errors.log";
+    // The run's logs lie in the session's own folder.
+    const std::string log = session.logDirectory() + "/errors.log";
     GameEngine* game = Start();
     ASSERT_NE(game, nullptr);
     int code = 0;

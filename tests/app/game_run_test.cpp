@@ -203,6 +203,9 @@ TEST_F(GameRun, FirstMessageTable) {
         EXPECT_EQ(reported - startupErrors[game->m_ErrorFile] > 0, c.vexil) << errors;
         startupErrors[game->m_ErrorFile] = reported;
         EXPECT_NE(game->m_ErrorFile.find("errors-"), std::string::npos);
+        // A test run's error file lies in the session's own folder, not in the build.
+        EXPECT_EQ(game->m_ErrorFile.rfind(Session().logDirectory() + "/", 0), 0u)
+            << game->m_ErrorFile;
         Stop();
     }
 }

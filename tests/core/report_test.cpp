@@ -5,10 +5,12 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 
+#include "platform/os/process_paths.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -391,3 +393,29 @@ TEST(ReportBlockDeath, FatalBlockEndsTheProgramWithoutTerminate) {
 }
 
 } // namespace
+
+// A run's logs go to the folder TQ5_LOG_DIR names when it exists (how test runs keep them out
+// of the build); a name that is no directory falls back to the first writable one.
+TEST(RunLogDirectory, TheNamedFolderWinsWhenItExists) {
+    TempDir logs;
+    const char* old = std::getenv("TQ5_LOG_DIR");
+    const std::string kept = old != nullptr ? old : "";
+    const struct {
+        std::string named;
+        std::string expected;
+    } cases[] = {
+        {logs.Path(), logs.Path()},
+        {logs / "missing", plat::FindWritableDirectory()},
+        {"", plat::FindWritableDirectory()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        setenv("TQ5_LOG_DIR", c.named.c_str(), 1);
+        EXPECT_EQ(RunLogDirectory(), c.expected);
+        EXPECT_EQ(ResolveLogPath("errors.log"), c.expected + "/errors.log");
+    }
+    if (old != nullptr)
+        setenv("TQ5_LOG_DIR", kept.c_str(), 1);
+    else
+        unsetenv("TQ5_LOG_DIR");
+}

@@ -5,7 +5,14 @@
 #include "platform/os/message_queue.h"
 #include "platform/os/window_registry.h"
 
+#include <cstdlib>
+
 HeadlessSession::HeadlessSession(std::uint32_t clockStart) : mClock(clockStart) {
+    if (const char* old = std::getenv("TQ5_LOG_DIR")) {
+        mHadLogDirectory = true;
+        mOldLogDirectory = old;
+    }
+    setenv("TQ5_LOG_DIR", mLogs.Path().c_str(), 1);
     auto backend = std::make_unique<plat::headless::HeadlessBackend>();
     mBackend = backend.get();
     plat::SetBackend(std::move(backend));
@@ -22,6 +29,10 @@ HeadlessSession::~HeadlessSession() {
     ShutdownEngine();
     Reset();
     plat::SetBackend(nullptr);
+    if (mHadLogDirectory)
+        setenv("TQ5_LOG_DIR", mOldLogDirectory.c_str(), 1);
+    else
+        unsetenv("TQ5_LOG_DIR");
 }
 
 void HeadlessSession::Reset() {
