@@ -130,7 +130,8 @@ public:
                 SDL_RestoreWindow(window);
             break;
         }
-        Blank(window);
+        // The window is blanked when the display server exposes it, which showing it does:
+        // blanking it here as well cost a whole frame's present and a round trip.
     }
 
     void RaiseNativeWindow(WindowState& w) override {
