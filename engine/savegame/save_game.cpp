@@ -383,8 +383,12 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
             file.Seek(end, 0);
         }
         writer.reset();
-        // The file is replaced only by a complete save.
-        if (!plat::WriteFileAtomically(plat::NativePath(path), file.GetData()))
+        // The file is replaced only by a complete save, whose bytes are on the disk before its
+        // name moves: a crash leaves the old save or the new one whole. The directory is not
+        // flushed as well (a third of the save's wait for the disk): a power cut in the
+        // seconds after a save may bring the previous save back, whole, never a torn one.
+        if (!plat::WriteFileAtomically(plat::NativePath(path), file.GetData(),
+                                       plat::NameSync::Later))
             throw GPersistState::kCannotCreateFile;
         ReportWarnings(host, progress, true, path, binary);
         progress.ReportSavePhase(5, 0.0f);
@@ -433,11 +437,17 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
         progress.ReportLoadPhase(3, 0.0f);
         host.ReleaseGame();
         progress.ReportLoadPhase(4, 0.0f);
-        if (!loader.ReadMaps(*reader))
+        bool read = loader.ReadMaps(*reader);
+        if (read) {
+            progress.ReportLoadPhase(5, 0.0f);
+            read = loader.ReadObjects(*reader);
+        }
+        if (!read) {
+            // What the damaged save made is freed here; what the game's objects took from it
+            // goes with the game when it is started afresh.
+            loader.ReleaseMade();
             throw GPersistState::kCorruption;
-        progress.ReportLoadPhase(5, 0.0f);
-        if (!loader.ReadObjects(*reader))
-            throw GPersistState::kCorruption;
+        }
         if (engine)
             engine->m_Ready = true;
         host.OnGameLoaded();

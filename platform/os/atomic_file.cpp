@@ -13,7 +13,7 @@
 
 namespace plat {
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
+bool WriteFileAtomically(const std::string& path, std::string_view data, NameSync name) {
     const std::size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -32,7 +32,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
             ok = file.Close() && ok;
         }
     }
-    ok = ok && ReplaceFile(temp, path);
+    ok = ok && ReplaceFile(temp, path, name);
     if (!ok) {
         const int error = LastError();
         RemoveFile(temp);
@@ -61,9 +61,11 @@ std::string DirectoryOf(const std::string& path) {
 
 } // namespace
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool ReplaceFile(const std::string& from, const std::string& to, NameSync name) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return false;
+    if (name == NameSync::Later)
+        return true;
     // The rename itself must reach the disk; a directory that cannot be synced (some file
     // systems refuse) still holds the new file.
     SyncDescriptorOf(DirectoryOf(to), O_RDONLY | O_DIRECTORY);

@@ -6,15 +6,26 @@
 
 namespace plat {
 
+// When the new name of a replaced file reaches the disk. Either way a power cut at any moment
+// leaves the old file or the new one whole under the name: the new file's data is on the disk
+// before the rename, and a rename is one step of the file system's journal. Waiting only
+// decides which of the two a power cut soon after the call may bring back.
+enum class NameSync {
+    Wait,  // the directory is flushed before the call returns: the new file is kept
+    Later, // with the file system's own next commit (seconds): the call costs one flush less
+};
+
 // Writes `data` to a new file in the directory of `path` (native), flushes it to the disk
 // and renames it over `path`. On any failure the previous file is left as it was, the
 // temporary file is removed and false is returned (the reason in LastError()). Missing
 // parent directories are created.
-bool WriteFileAtomically(const std::string& path, std::string_view data);
+bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         NameSync name = NameSync::Wait);
 
-// Renames `from` over `to` (both native) in one step, then flushes the directory entry to the
-// disk, so that after a power cut either the old or the new file is there.
-bool ReplaceFile(const std::string& from, const std::string& to);
+// Renames `from` over `to` (both native) in one step, then (unless told `Later`) flushes the
+// directory entry to the disk, so that after a power cut either the old or the new file is
+// there.
+bool ReplaceFile(const std::string& from, const std::string& to, NameSync name = NameSync::Wait);
 
 // Flushes a file's data to the disk; false when it cannot be opened or flushed.
 bool SyncFile(const std::string& path);

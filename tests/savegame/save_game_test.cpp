@@ -529,3 +529,42 @@ TEST(SaveJournalText, PrintsSixLinesOrNoData) {
               std::string::npos)
         << journal.Print();
 }
+
+// A save whose objects end half-way (kept uncompressed, so the whole-file checks let it
+// through) gives up the running game: the objects its load had made are freed, none is left
+// registered for the next save to write, and the failure is reported.
+TEST_F(SaveGameTest, ALoadCutAmongTheObjectsLeavesNoneOfItsObjects) {
+    std::size_t data = 0;
+    const std::string ours = SavedBinary("cut", data);
+    const std::string objects = InflatedObjects(ours, data);
+    ASSERT_FALSE(objects.empty());
+    std::string bytes = ours.substr(0, data) + objects.substr(0, objects.size() * 3 / 4);
+    // "Compressed Data" 1 -> 0, just before the data offset; then the size the header records.
+    std::string flagged("\x01\x00\x00\x00\x01", 5);
+    for (int shift = 0; shift < 32; shift += 8)
+        flagged += static_cast<char>((data >> shift) & 0xFF);
+    const std::size_t flag = bytes.find(flagged);
+    ASSERT_LT(flag, data);
+    bytes[flag + 4] = '\0';
+    auto sizeField = [](std::size_t size) {
+        std::string field;
+        for (int shift = 0; shift < 32; shift += 8)
+            field += static_cast<char>((size >> shift) & 0xFF);
+        return field + std::string(4, '\0');
+    };
+    const std::size_t size = bytes.find(sizeField(ours.size()));
+    ASSERT_LT(size, data);
+    bytes.replace(size, 8, sizeField(bytes.size()));
+    WriteFile(path, bytes);
+
+    host.messages.clear();
+    SaveJournal journal;
+    EXPECT_THROW(LoadGame(host, journal, path), int);
+    EXPECT_EQ(host.releases, 1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("An error occurred while loading the game"), std::string::npos)
+        << host.messages[0];
+    EXPECT_EQ(PNode::sRuntimeClass.GetInstanceCount(), 0u);
+    EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
+    EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 0u);
+}
