@@ -220,6 +220,10 @@ void VerbChooser::BuildButtons() {
             if (topicMade)
                 continue;
             topicMade = true;
+            // In a conversation the topics are what is left to say: talking again would only
+            // start it over, and a TALK among the verbs still hides the chat.
+            if (mbTopics)
+                continue;
         } else if (verb == kVerbChat) {
             chatSeen = true;
             continue;

@@ -398,7 +398,7 @@ TEST_F(DemoSweep, EveryItemInTheInventoryAnswersAClickAndEachOtherItem) {
 
 // Inside the conversation with Madame Roux the chooser offers talking to her again beside the
 // topics; choosing it gets her answer like any topic.
-TEST_F(DemoSweep, TalkingToMadameRouxAgainInTheConversationGetsAnAnswer) {
+TEST_F(DemoSweep, MadameRouxsConversationOffersHerTopicsAndNoSecondTalk) {
     ASSERT_NO_FATAL_FAILURE(StartInTheStoreroom());
     App* app = GetApp();
     const int talk = VerbTable::GetId("TALK");
@@ -407,16 +407,13 @@ TEST_F(DemoSweep, TalkingToMadameRouxAgainInTheConversationGetsAnAnswer) {
     ASSERT_NE(her, nullptr);
     Click("talk to her", [&] { Choose(her, talk); });
     ASSERT_TRUE(VerbChooser::IsOpen());
-    std::vector<int> offered;
-    for (const auto& [verb, enabled] : VerbChooser::GetCurrent()->GetButtonVerbs())
-        if (enabled)
-            offered.push_back(verb);
-    ASSERT_NE(std::find(offered.begin(), offered.end(), talk), offered.end());
-    VerbChooser* chooser = VerbChooser::GetCurrent();
-    const Answer answer = Click(
-        "talk to her again", [&] { chooser->Notify(talk); }, false);
-    EXPECT_TRUE(answer.spoke);
-    EXPECT_TRUE(VerbChooser::IsOpen()) << "the topics are offered again";
+    EXPECT_TRUE(VerbChooser::GetCurrent()->mbTopics);
+    int topics = 0;
+    for (const auto& [verb, enabled] : VerbChooser::GetCurrent()->GetButtonVerbs()) {
+        EXPECT_NE(verb, talk) << "talking again is not a topic";
+        topics += VerbTable::Get().IsTopic(verb) ? 1 : 0;
+    }
+    EXPECT_GT(topics, 0);
     EXPECT_TRUE(mFaults.empty()) << Faults();
     app->mStageMgr->Shutdown();
 }
