@@ -93,7 +93,8 @@ VerbChooser::VerbChooser(NounObject* object, GPoint point, bool topics)
 VerbChooser::~VerbChooser() {
     if (mpCurrentVerbChooser == this)
         mpCurrentVerbChooser = nullptr;
-    EndConversation(true);
+    if (!mbActionStarted)
+        EndConversation(true);
     if (mOwningLayer != nullptr) {
         mOwningLayer->RemoveChild(this);
         if (mTrap != nullptr)
@@ -219,6 +220,10 @@ void VerbChooser::BuildButtons() {
             if (topicMade)
                 continue;
             topicMade = true;
+            // In a conversation the topics are what is left to say: talking again would only
+            // start it over, and a TALK among the verbs still hides the chat.
+            if (mbTopics)
+                continue;
         } else if (verb == kVerbChat) {
             chatSeen = true;
             continue;
@@ -398,23 +403,26 @@ void VerbChooser::Notify(int code) {
     }
     const VerbTable& verbs = VerbTable::Get();
     const auto it = mActions.find(code);
+    bool started = false;
     if (actions == nullptr) {
     } else if (it != mActions.end()) {
         const NVCAction& action = it->second;
         if (GetActionHost().EvaluateCase(action.mNoun, action.mVerb, action.mCase))
-            actions->StartAction(action, mObject);
+            started = actions->StartAction(action, mObject);
     } else if (code == kVerbTalk && mObject != nullptr) {
-        actions->ExecuteAction(mObject->GetNoun(), kVerbTalk, mObject);
+        started = actions->ExecuteAction(mObject->GetNoun(), kVerbTalk, mObject);
     } else if (code == kVerbCancel) {
         actions->ExecuteCallVexil("Glb_all", "CodeCallEndConv$", false, nullptr);
     } else if (verbs.IsInventory(code) && mObject != nullptr) {
-        actions->ExecuteAction(mObject->GetNoun(),
-                               code == kVerbFingerprintKit ? kVerbFingerprintKit : kVerbAnyInvItem,
-                               mObject);
+        started = actions->ExecuteAction(
+            mObject->GetNoun(), code == kVerbFingerprintKit ? kVerbFingerprintKit : kVerbAnyInvItem,
+            mObject);
     }
     // The click may have closed this chooser already (a new one opened, a load).
-    if (mpCurrentVerbChooser == this)
+    if (mpCurrentVerbChooser == this) {
+        mbActionStarted = started;
         delete this;
+    }
 }
 
 bool VerbChooser::PersistMembers(void* object, GPersistState& s, int) {

@@ -59,6 +59,9 @@ class VerbChooser : public ParentControl, public GNotifyTarget {
     GPoint mBtnPos;
     GSize mBtnSz;
     bool mbTopics = false;
+    // Set when a click started an action: going away after it must not end the conversation,
+    // or an action that first walks (and so may still be replaced) would be cancelled unseen.
+    bool mbActionStarted = false;
     Layer* mOwningLayer = nullptr;
     Button* mInspectBtn = nullptr;
     Button* mUnInspectBtn = nullptr;

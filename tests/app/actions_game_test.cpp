@@ -189,6 +189,8 @@ TEST_F(ActionsGameTest, ButtonTable) {
         {"MAID", true, true, {"T_RUMOURS", "T_WEATHER", "Z_CHAT"}},
         // TALK itself among the verbs: the topics add no second one.
         {"GUIDE", false, false, {"TALK", "CANCEL"}},
+        // Topic mode never offers TALK, and a TALK among the verbs still hides the chat.
+        {"GUIDE", true, false, {"T_WEATHER", "CANCEL"}},
         {"LAMP", true, false, {"CANCEL"}},
     };
     for (const Case& c : cases) {

@@ -220,15 +220,15 @@ protected:
             chooser->Notify(verb);
     }
 
-    // A conversation's topics as the chooser reopens with them: each topic chosen once, then the
-    // conversation ended.
+    // A conversation as the chooser reopens in it: each verb it offers (the topics, and talking
+    // to the person again) chosen once, then the conversation ended.
     void Topics(const std::string& who) {
         std::set<int> chosen;
         for (int round = 0; round < 12 && VerbChooser::IsOpen(); ++round) {
             VerbChooser* chooser = VerbChooser::GetCurrent();
             int next = 0;
             for (const auto& [verb, enabled] : chooser->GetButtonVerbs())
-                if (enabled && VerbTable::Get().IsTopic(verb) && chosen.count(verb) == 0) {
+                if (enabled && verb != VerbTable::GetId("CANCEL") && chosen.count(verb) == 0) {
                     next = verb;
                     break;
                 }
@@ -321,6 +321,13 @@ protected:
         SweepNouns(false);
     }
 
+    // The storeroom of the afternoon, at rest, with Wren playing.
+    void StartInTheStoreroom() {
+        ASSERT_NE(StartSweep(), nullptr);
+        ASSERT_NE(GoToTheStoreroom(*GetApp(), [&] { Frame(*mEngine, 20); }), nullptr) << Boxes();
+        Settle();
+    }
+
     // The play handed to the other playable character, as talking to him or her does.
     void HandOverTo(const char* who) {
         App* app = GetApp();
@@ -354,10 +361,8 @@ TEST_F(DemoSweep, EveryClickInTheCellarAndTheLaserRoomGetsAnAnswer) {
 // The storeroom in the afternoon, first with Wren playing, then with Tobiah, who takes over
 // when she talks to him.
 TEST_F(DemoSweep, EveryClickInTheStoreroomGetsAnAnswerForWrenAndForTobiah) {
-    ASSERT_NE(StartSweep(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartInTheStoreroom());
     App* app = GetApp();
-    ASSERT_NE(GoToTheStoreroom(*app, [&] { Frame(*mEngine, 20); }), nullptr) << Boxes();
-    Settle();
     Keep();
     SweepNouns(false);
     HandOverTo("TOBIAH");
@@ -371,10 +376,8 @@ TEST_F(DemoSweep, EveryClickInTheStoreroomGetsAnAnswerForWrenAndForTobiah) {
 // The inventory, opened in the storeroom: every held item clicked with every verb it offers
 // and with each of the other held items, for Wren and for Tobiah.
 TEST_F(DemoSweep, EveryItemInTheInventoryAnswersAClickAndEachOtherItem) {
-    ASSERT_NE(StartSweep(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartInTheStoreroom());
     App* app = GetApp();
-    ASSERT_NE(GoToTheStoreroom(*app, [&] { Frame(*mEngine, 20); }), nullptr) << Boxes();
-    Settle();
     for (const char* who : {"WREN", "TOBIAH"}) {
         SCOPED_TRACE(who);
         if (Ego()->mNoun != NounTable::GetId(who)) {
@@ -389,6 +392,28 @@ TEST_F(DemoSweep, EveryItemInTheInventoryAnswersAClickAndEachOtherItem) {
         Keep();
         SweepNouns(true);
     }
+    EXPECT_TRUE(mFaults.empty()) << Faults();
+    app->mStageMgr->Shutdown();
+}
+
+// Inside the conversation with Madame Roux the chooser offers talking to her again beside the
+// topics; choosing it gets her answer like any topic.
+TEST_F(DemoSweep, MadameRouxsConversationOffersHerTopicsAndNoSecondTalk) {
+    ASSERT_NO_FATAL_FAILURE(StartInTheStoreroom());
+    App* app = GetApp();
+    const int talk = VerbTable::GetId("TALK");
+    const int roux = NounTable::GetId("LANDLADY");
+    NounObject* her = app->mActionMgr->GetCurrentNouns()->GetObject(roux);
+    ASSERT_NE(her, nullptr);
+    Click("talk to her", [&] { Choose(her, talk); });
+    ASSERT_TRUE(VerbChooser::IsOpen());
+    EXPECT_TRUE(VerbChooser::GetCurrent()->mbTopics);
+    int topics = 0;
+    for (const auto& [verb, enabled] : VerbChooser::GetCurrent()->GetButtonVerbs()) {
+        EXPECT_NE(verb, talk) << "talking again is not a topic";
+        topics += VerbTable::Get().IsTopic(verb) ? 1 : 0;
+    }
+    EXPECT_GT(topics, 0);
     EXPECT_TRUE(mFaults.empty()) << Faults();
     app->mStageMgr->Shutdown();
 }
