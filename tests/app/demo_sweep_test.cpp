@@ -220,8 +220,8 @@ protected:
             chooser->Notify(verb);
     }
 
-    // A conversation as the chooser reopens in it: each verb it offers (the topics, and talking
-    // to the person again) chosen once, then the conversation ended.
+    // A conversation as the chooser reopens in it: each verb it offers (the topics, and the chat
+    // where there is one) chosen once, then the conversation ended.
     void Topics(const std::string& who) {
         std::set<int> chosen;
         for (int round = 0; round < 12 && VerbChooser::IsOpen(); ++round) {
@@ -396,8 +396,8 @@ TEST_F(DemoSweep, EveryItemInTheInventoryAnswersAClickAndEachOtherItem) {
     app->mStageMgr->Shutdown();
 }
 
-// Inside the conversation with Madame Roux the chooser offers talking to her again beside the
-// topics; choosing it gets her answer like any topic.
+// Inside the conversation with Madame Roux the chooser offers her topics and not talking to her
+// again, which would only start the conversation over.
 TEST_F(DemoSweep, MadameRouxsConversationOffersHerTopicsAndNoSecondTalk) {
     ASSERT_NO_FATAL_FAILURE(StartInTheStoreroom());
     App* app = GetApp();
