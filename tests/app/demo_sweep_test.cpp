@@ -417,3 +417,24 @@ TEST_F(DemoSweep, MadameRouxsConversationOffersHerTopicsAndNoSecondTalk) {
     EXPECT_TRUE(mFaults.empty()) << Faults();
     app->mStageMgr->Shutdown();
 }
+
+// Her Talk cases walk Wren up to her first, and an action still walking may be replaced: the
+// chooser going away after the click must not end the conversation over it. Her Talk action is
+// kept by the conversation's chooser though it has no button there, so the click is sent as a
+// button would send it.
+TEST_F(DemoSweep, AVerbChosenInTheConversationThatWalksUpFirstIsNotCancelledAsTheChooserCloses) {
+    ASSERT_NO_FATAL_FAILURE(StartInTheStoreroom());
+    App* app = GetApp();
+    const int talk = VerbTable::GetId("TALK");
+    NounObject* her = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("LANDLADY"));
+    ASSERT_NE(her, nullptr);
+    Click("talk to her", [&] { Choose(her, talk); });
+    ASSERT_TRUE(VerbChooser::IsOpen());
+    VerbChooser* chooser = VerbChooser::GetCurrent();
+    const Answer answer = Click(
+        "talk to her again", [&] { chooser->Notify(talk); }, false);
+    EXPECT_TRUE(answer.spoke);
+    EXPECT_TRUE(VerbChooser::IsOpen()) << "the topics are offered again";
+    EXPECT_TRUE(mFaults.empty()) << Faults();
+    app->mStageMgr->Shutdown();
+}
