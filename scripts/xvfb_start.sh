@@ -2,9 +2,13 @@
 #   start_xvfb SIZE FILE   a server with one screen of SIZE (WIDTHxHEIGHTxDEPTH) on a display it
 #                          picks itself, its number written to FILE; sets $xvfb to the server's
 #                          process and exports DISPLAY. Returns 1 when it did not start in ten
-#                          seconds.
+#                          seconds. With TQ5_XVFB_DISPLAY set (a number), the server takes that
+#                          display instead: on a machine where each user of X keeps to a number
+#                          of its own, and then only one such script runs at a time.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$2" 2>/dev/null &
+    local display=()
+    [ -n "${TQ5_XVFB_DISPLAY:-}" ] && display=(":$TQ5_XVFB_DISPLAY")
+    Xvfb "${display[@]}" -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$2" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 100); do
         [ -s "$2" ] && break
