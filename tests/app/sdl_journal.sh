@@ -9,8 +9,10 @@
 #                         the story in the window is where the headless run found it (the
 #                         window adds the pointer; animations may stand a frame apart)
 #                         (repeatable)
-#     --sound STRETCH     sound plays all through this stretch of the journal (repeatable)
-#     --quiet STRETCH     and none in this one (repeatable)
+#     --sound STRETCH     sound plays all through this stretch of the journal: at least 8 of
+#                         each 10 of its tenths of a second are heard (repeatable)
+#     --quiet STRETCH     and none in this one: no tenth of it comes near (repeatable)
+#                         (a failed one shows the loudness of each tenth around its stretch)
 # RASTERIZER is the render path ("hardware": the 3D device, or "software"). A MOMENT is
 # milliseconds from the program's start, as the journal's times count, or a step of the
 # journal named by its comment with an offset ("The rumours@+3900"); a STRETCH is
@@ -132,7 +134,7 @@ check "the error names the journal and its line" \
     "$(grep -c "bad.jrn:3: bad time" "$work/bad.txt" || true)" "v == 1"
 
 moments() { python3 "$here/sdl_journal_moments.py" "$@"; }
-loudness() { python3 "$here/sdl_journal_audio.py" "$1" "$rate" "$origin" "$2" "$3"; }
+loudness() { python3 "$here/sdl_journal_audio.py" "$1" "$rate" "$origin" "$2" "$3" "${@:4}"; }
 
 # Plays one run: its options' lines in $1.
 play() {
@@ -209,10 +211,21 @@ play() {
             range=$(moments "$journal" "$stretch")
             read -r from to <<<"$range"
             read -r share largest < <(loudness "$audio" "$from" "$to")
+            local before=$failures what="in $name from $from to $to ms ($stretch"
             if [ "$kind" = sound ]; then
-                check "in $name sound plays from $from to $to ms ($stretch)" "$share" "v >= 0.8"
+                check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
+                    "v >= 0.8"
             else
-                check "in $name near silence from $from to $to ms ($stretch)" "$largest" "v < 100"
+                check "$what) near silence; the loudest tenth's RMS, under 100" "$largest" \
+                    "v < 100"
+            fi
+            if ((failures > before)); then
+                # A sound a few tenths away from where it was awaited is told from one that
+                # never came.
+                echo "  the RMS of each tenth around it (ms:RMS):"
+                loudness "$audio" $((from - 500)) $((to + 500)) --tenths |
+                    awk '{ printf "%s:%s%s", $1, $2, NR % 10 ? " " : "\n" } END { print "" }' |
+                    sed 's/^/    /'
             fi
         done
         # The sound of a run that passed is not kept: a whole story fills tens of megabytes.
