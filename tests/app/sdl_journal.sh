@@ -9,8 +9,8 @@
 #                         the story in the window is where the headless run found it (the
 #                         window adds the pointer; animations may stand a frame apart)
 #                         (repeatable)
-#     --sound STRETCH     sound plays all through this stretch of the journal: at least 8 of
-#                         each 10 of its tenths of a second are heard (repeatable)
+#     --sound STRETCH     sound plays all through this stretch of the journal: 8 in 10 of
+#                         its tenths of a second or more are heard (repeatable)
 #     --quiet STRETCH     and none in this one: no tenth of it comes near (repeatable)
 #                         (a failed one shows the loudness of each tenth around its stretch)
 # RASTERIZER is the render path ("hardware": the 3D device, or "software"). A MOMENT is
