@@ -224,8 +224,8 @@ play() {
                 # never came.
                 echo "  the RMS of each tenth around it (ms:RMS):"
                 loudness "$audio" $((from - 500)) $((to + 500)) --tenths |
-                    awk '{ printf "%s:%s%s", $1, $2, NR % 10 ? " " : "\n" } END { print "" }' |
-                    sed 's/^/    /'
+                    awk '{ printf "%s%s:%s", NR % 10 == 1 ? "    " : " ", $1, $2 }
+                         NR % 10 == 0 { print "" } END { if (NR % 10) print "" }'
             fi
         done
         # The sound of a run that passed is not kept: a whole story fills tens of megabytes.
