@@ -117,6 +117,8 @@ std::string ClassAt(const std::string& text, std::size_t at) {
 // the stage's own data is freed: with the good save loaded again each of these classes has as many
 // live objects as after the good save alone (one left by the failed load would be one more; leak
 // detection runs with the suite), and the game stands where the good save was taken and runs on.
+// It runs in a process of its own: what the failed loads kept stays registered after the game is
+// shut down.
 TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodSaveIsLoadedAgain) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
