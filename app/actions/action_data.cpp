@@ -91,7 +91,8 @@ std::string NameField(const std::string& field) {
 
 GRuntimeClass ActionData::sRuntimeClass("ActionData", 1, sizeof(ActionData),
                                         GRuntimeClass::kDefaultOrder, &CreateActionData,
-                                        &ActionData::PersistMembers, nullptr, 0, nullptr);
+                                        &ActionData::PersistMembers, nullptr, 0, nullptr,
+                                        &DeleteInstance<ActionData>);
 
 ActionData::ActionData() {
     sRuntimeClass.AddInstance(this);

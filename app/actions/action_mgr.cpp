@@ -110,7 +110,7 @@ void ActionWorld::ReopenTopics(NounObject*) {}
 GRuntimeClass TopicPopupCallback::sRuntimeClass("TopicPopupCallback", 1, sizeof(TopicPopupCallback),
                                                 GRuntimeClass::kDefaultOrder, &CreatePopup,
                                                 &TopicPopupCallback::PersistMembers, nullptr, 1,
-                                                kPopupBases);
+                                                kPopupBases, &DeleteInstance<TopicPopupCallback>);
 
 TopicPopupCallback::TopicPopupCallback(NounObject* object) : mpObj(object) {
     sRuntimeClass.AddInstance(this);
@@ -133,7 +133,8 @@ bool TopicPopupCallback::IsReady() {
 
 GRuntimeClass ActionMgr::sRuntimeClass("ActionMgr", 5, sizeof(ActionMgr),
                                        GRuntimeClass::kDefaultOrder, &CreateActionMgr,
-                                       &ActionMgr::PersistMembers, nullptr, 1, kActionMgrBases);
+                                       &ActionMgr::PersistMembers, nullptr, 1, kActionMgrBases,
+                                       &DeleteInstance<ActionMgr>);
 
 void ActionMgr::SetWorld(ActionWorld* world) {
     gWorld = world != nullptr ? world : &gQuietWorld;

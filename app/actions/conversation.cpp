@@ -35,7 +35,7 @@ void* CreateConversationMgr() {
 GRuntimeClass ConversationData::sRuntimeClass("ConversationData", 2, sizeof(ConversationData),
                                               GRuntimeClass::kDefaultOrder, &CreateConversationData,
                                               &ConversationData::PersistMembers, nullptr, 0,
-                                              nullptr);
+                                              nullptr, &DeleteInstance<ConversationData>);
 
 ConversationData::ConversationData() {
     sRuntimeClass.AddInstance(this);
@@ -68,7 +68,7 @@ void ConversationData::AddListener(const SifListener& listener) {
 GRuntimeClass Conversation::sRuntimeClass("Conversation", 2, sizeof(Conversation),
                                           GRuntimeClass::kDefaultOrder, &CreateConversation,
                                           &Conversation::PersistMembers, nullptr, 1,
-                                          kConversationBases);
+                                          kConversationBases, &DeleteInstance<Conversation>);
 
 Conversation::Conversation(ConversationData* data) : conData(data) {
     sRuntimeClass.AddInstance(this);
@@ -222,7 +222,8 @@ void Conversation::FinishEnding() {
 
 GRuntimeClass ConversationMgr::sRuntimeClass("ConversationMgr", 3, sizeof(ConversationMgr),
                                              GRuntimeClass::kDefaultOrder, &CreateConversationMgr,
-                                             &ConversationMgr::PersistMembers, nullptr, 0, nullptr);
+                                             &ConversationMgr::PersistMembers, nullptr, 0, nullptr,
+                                             &DeleteInstance<ConversationMgr>);
 
 ConversationMgr::ConversationMgr() {
     sRuntimeClass.AddInstance(this);

@@ -23,10 +23,11 @@ constexpr int kInspectUndo = 109;
 
 GRuntimeClass NounObject::sRuntimeClass("NounObject", 1, sizeof(NounObject),
                                         GRuntimeClass::kDefaultOrder, &CreateNounObject,
-                                        &NounObject::PersistMembers, nullptr, 0, nullptr);
+                                        &NounObject::PersistMembers, nullptr, 0, nullptr,
+                                        &DeleteInstance<NounObject>);
 GRuntimeClass NounList::sRuntimeClass("NounList", 1, sizeof(NounList), GRuntimeClass::kDefaultOrder,
                                       &CreateNounList, &NounList::PersistMembers, nullptr, 0,
-                                      nullptr);
+                                      nullptr, &DeleteInstance<NounList>);
 
 // ---- NounObject ----
 

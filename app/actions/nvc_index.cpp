@@ -65,15 +65,16 @@ bool CutChain(Node*& head, Node* Node::*next, std::unordered_set<void*>& seen,
 
 GRuntimeClass CaseNode::sRuntimeClass("CaseNode", 1, sizeof(CaseNode), GRuntimeClass::kDefaultOrder,
                                       &CreateCaseNode, &CaseNode::PersistMembers, nullptr, 0,
-                                      nullptr);
+                                      nullptr, &DeleteInstance<CaseNode>);
 GRuntimeClass VerbNode::sRuntimeClass("VerbNode", 1, sizeof(VerbNode), GRuntimeClass::kDefaultOrder,
                                       &CreateVerbNode, &VerbNode::PersistMembers, nullptr, 0,
-                                      nullptr);
+                                      nullptr, &DeleteInstance<VerbNode>);
 GRuntimeClass NounNode::sRuntimeClass("NounNode", 1, sizeof(NounNode), GRuntimeClass::kDefaultOrder,
                                       &CreateNounNode, &NounNode::PersistMembers, nullptr, 0,
-                                      nullptr);
+                                      nullptr, &DeleteInstance<NounNode>);
 GRuntimeClass NVCIndex::sRuntimeClass("NVCIndex", 1, sizeof(NVCIndex), GRuntimeClass::kDefaultOrder,
-                                      &CreateIndex, &NVCIndex::PersistMembers, nullptr, 0, nullptr);
+                                      &CreateIndex, &NVCIndex::PersistMembers, nullptr, 0, nullptr,
+                                      &DeleteInstance<NVCIndex>);
 
 // ---- CaseNode ----
 

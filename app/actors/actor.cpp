@@ -53,7 +53,8 @@ float Actor::footMinDist = 60.0f;
 float Actor::footMaxDist = 840.0f;
 
 GRuntimeClass Actor::sRuntimeClass("Actor", 4, sizeof(Actor), 501, &CreateActor,
-                                   &Actor::PersistMembers, nullptr, 1, kActorBases);
+                                   &Actor::PersistMembers, nullptr, 1, kActorBases,
+                                   &DeleteInstance<Actor>);
 
 Actor::Actor() {
     // Made for a load: the model part (name, noun, model) is read as its own instance.

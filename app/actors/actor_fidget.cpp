@@ -33,7 +33,8 @@ bool IsIdleState(int state) {
 
 GRuntimeClass ActorFidget::sRuntimeClass("ActorFidget", 3, sizeof(ActorFidget),
                                          GRuntimeClass::kDefaultOrder, &CreateActorFidget,
-                                         &ActorFidget::PersistMembers, nullptr, 1, kBases);
+                                         &ActorFidget::PersistMembers, nullptr, 1, kBases,
+                                         &DeleteInstance<ActorFidget>);
 
 ActorFidget::ActorFidget() {
     sRuntimeClass.AddInstance(this);

@@ -15,7 +15,8 @@ GRuntimeClass* const kBases[] = {G_RUNTIME_CLASS(Timer)};
 
 GRuntimeClass ActorSchedule::sRuntimeClass("ActorSchedule", 1, sizeof(ActorSchedule),
                                            GRuntimeClass::kDefaultOrder, &CreateActorSchedule,
-                                           &ActorSchedule::PersistMembers, nullptr, 1, kBases);
+                                           &ActorSchedule::PersistMembers, nullptr, 1, kBases,
+                                           &DeleteInstance<ActorSchedule>);
 
 ActorSchedule::ActorSchedule(ActorWalker* walker, int delayMs) : mWalker(walker) {
     sRuntimeClass.AddInstance(this);

@@ -37,7 +37,7 @@ GFloatPoint XZ(const GVector3& p) {
 
 GRuntimeClass ActorWalker::sRuntimeClass("ActorWalker", 12, sizeof(ActorWalker), 502,
                                          &CreateActorWalker, &ActorWalker::PersistMembers, nullptr,
-                                         1, kWalkerBases);
+                                         1, kWalkerBases, &DeleteInstance<ActorWalker>);
 
 ActorWalker::ActorWalker() {
     sRuntimeClass.AddInstance(this);

@@ -40,7 +40,8 @@ void Remove(std::vector<int>& list, int value) {
 } // namespace
 
 GRuntimeClass Collision::sRuntimeClass("Collision", 4, sizeof(Collision), 500, &CreateCollision,
-                                       &Collision::PersistMembers, nullptr, 1, kCollisionBases);
+                                       &Collision::PersistMembers, nullptr, 1, kCollisionBases,
+                                       &DeleteInstance<Collision>);
 
 Collision::Collision() {
     sRuntimeClass.AddInstance(this);

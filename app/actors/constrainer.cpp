@@ -62,7 +62,7 @@ Constrainer::~Constrainer() {
 GRuntimeClass BasicConstrainer::sRuntimeClass("BasicConstrainer", 1, sizeof(BasicConstrainer), 500,
                                               &CreateBasicConstrainer,
                                               &BasicConstrainer::PersistMembers, nullptr, 1,
-                                              kBasicBases);
+                                              kBasicBases, &DeleteInstance<BasicConstrainer>);
 
 BasicConstrainer::BasicConstrainer() {
     sRuntimeClass.AddInstance(this);

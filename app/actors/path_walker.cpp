@@ -24,7 +24,8 @@ float Distance(const GFloatPoint& a, const GFloatPoint& b) {
 } // namespace
 
 GRuntimeClass PathWalker::sRuntimeClass("PathWalker", 1, sizeof(PathWalker), 500, &CreatePathWalker,
-                                        &PathWalker::PersistMembers, nullptr, 0, nullptr);
+                                        &PathWalker::PersistMembers, nullptr, 0, nullptr,
+                                        &DeleteInstance<PathWalker>);
 
 float WrapHeading(float a) {
     if (!std::isfinite(a)) {

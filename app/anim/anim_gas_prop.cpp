@@ -15,7 +15,7 @@ GRuntimeClass* const kAnimGasPropBases[] = {G_RUNTIME_CLASS(ModelObject),
 GRuntimeClass AnimGasProp::sRuntimeClass("AnimGasProp", 2, sizeof(AnimGasProp),
                                          GRuntimeClass::kDefaultOrder, &CreateAnimGasProp,
                                          &AnimGasProp::PersistMembers, nullptr, 2,
-                                         kAnimGasPropBases);
+                                         kAnimGasPropBases, &DeleteInstance<AnimGasProp>);
 
 AnimGasProp::AnimGasProp(std::string name, int noun, std::uint32_t model,
                          const std::string& gasFile)

@@ -12,7 +12,8 @@ void* MakeSequencer() {
 
 GRuntimeClass AnimSequencer::sRuntimeClass("AnimSequencer", 1, sizeof(AnimSequencer),
                                            GRuntimeClass::kDefaultOrder, MakeSequencer,
-                                           AnimSequencer::PersistMembers, nullptr, 1, kBases);
+                                           AnimSequencer::PersistMembers, nullptr, 1, kBases,
+                                           &DeleteInstance<AnimSequencer>);
 
 AnimSequencer::AnimSequencer() {
     sRuntimeClass.AddInstance(this);

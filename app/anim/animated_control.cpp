@@ -14,7 +14,8 @@ void* MakeAnimatedControl() {
 
 GRuntimeClass AnimatedControl::sRuntimeClass("AnimatedControl", 1, sizeof(AnimatedControl),
                                              GRuntimeClass::kDefaultOrder, MakeAnimatedControl,
-                                             AnimatedControl::PersistMembers, nullptr, 1, kBases);
+                                             AnimatedControl::PersistMembers, nullptr, 1, kBases,
+                                             &DeleteInstance<AnimatedControl>);
 
 AnimatedControl::AnimatedControl() {
     sRuntimeClass.AddInstance(this);

@@ -115,7 +115,7 @@ void MendLoaded(AutoScript& a, Layer* timeSource) {
 GRuntimeClass CleanupScript::sRuntimeClass("CleanupScript", 1, sizeof(CleanupScript),
                                            GRuntimeClass::kDefaultOrder, &CreateCleanupScript,
                                            &CleanupScript::PersistMembers, nullptr, 1,
-                                           kAutoScriptBases);
+                                           kAutoScriptBases, &DeleteInstance<CleanupScript>);
 
 bool CleanupScript::PersistMembers(void* object, GPersistState& s, int) {
     auto* c = static_cast<CleanupScript*>(object);
@@ -138,7 +138,8 @@ bool CleanupScript::PersistMembers(void* object, GPersistState& s, int) {
 
 GRuntimeClass AutoScript::sRuntimeClass("AutoScript", 3, sizeof(AutoScript),
                                         GRuntimeClass::kDefaultOrder, &CreateAutoScript,
-                                        &AutoScript::PersistMembers, nullptr, 1, kAutoScriptBases);
+                                        &AutoScript::PersistMembers, nullptr, 1, kAutoScriptBases,
+                                        &DeleteInstance<AutoScript>);
 
 bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
     auto* a = static_cast<AutoScript*>(object);

@@ -29,7 +29,7 @@ int Caption::mNextHandle = 1;
 
 GRuntimeClass Caption::sRuntimeClass("Caption", 3, sizeof(Caption), GRuntimeClass::kDefaultOrder,
                                      &MakeCaption, &Caption::PersistMembers,
-                                     &Caption::PersistStatic, 2, kBases);
+                                     &Caption::PersistStatic, 2, kBases, &DeleteInstance<Caption>);
 
 Caption::Caption(GPoint lowerLeft, int width, std::string text, Font* font)
     : mHandle(mNextHandle++), mText(std::move(text)), mFont(font), mWidth(width),

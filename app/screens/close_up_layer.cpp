@@ -39,7 +39,7 @@ void* MakeCloseUpLayer() {
 // Order 200: loads before the layer manager takes the layers a save holds.
 GRuntimeClass CloseUpLayer::sRuntimeClass("CloseUpLayer", 2, sizeof(CloseUpLayer), 200,
                                           &MakeCloseUpLayer, &CloseUpLayer::PersistMembers, nullptr,
-                                          2, kBases);
+                                          2, kBases, &DeleteInstance<CloseUpLayer>);
 
 CloseUpLayer::CloseUpLayer() : Layer(GetScreenRect()), mBackdrop(GetScreenRect(), 0, 1.0f) {
     sRuntimeClass.AddInstance(this);

@@ -31,8 +31,8 @@ std::uint32_t Picture() {
 
 GRuntimeClass ConfirmQuitLayer::sRuntimeClass("ConfirmQuitLayer", 3, sizeof(ConfirmQuitLayer),
                                               GRuntimeClass::kDefaultOrder, &Make,
-                                              &ConfirmQuitLayer::PersistMembers, nullptr, 2,
-                                              kBases);
+                                              &ConfirmQuitLayer::PersistMembers, nullptr, 2, kBases,
+                                              &DeleteInstance<ConfirmQuitLayer>);
 
 ConfirmQuitLayer::ConfirmQuitLayer() : Layer(GPoint(0, 0), Picture()) {
     sRuntimeClass.AddInstance(this);

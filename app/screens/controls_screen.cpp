@@ -86,7 +86,7 @@ UITranslator* Keys() {
 GRuntimeClass ConfigControlsLayer::sRuntimeClass("ConfigControlsLayer", 6,
                                                  sizeof(ConfigControlsLayer), kOrder, &Make,
                                                  &ConfigControlsLayer::PersistMembers, nullptr, 2,
-                                                 kBases);
+                                                 kBases, &DeleteInstance<ConfigControlsLayer>);
 
 ConfigControlsLayer::ConfigControlsLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

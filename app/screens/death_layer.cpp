@@ -42,7 +42,8 @@ std::string LocationScript() {
 
 GRuntimeClass DeathLayer::sRuntimeClass("DeathLayer", 1, sizeof(DeathLayer),
                                         GRuntimeClass::kDefaultOrder, &Make,
-                                        &DeathLayer::PersistMembers, nullptr, 2, kBases);
+                                        &DeathLayer::PersistMembers, nullptr, 2, kBases,
+                                        &DeleteInstance<DeathLayer>);
 
 DeathLayer::DeathLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

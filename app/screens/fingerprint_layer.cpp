@@ -111,8 +111,8 @@ const char* const FingerprintLayer::kPictures[] = {
 
 GRuntimeClass FingerprintLayer::sRuntimeClass("FingerprintLayer", 4, sizeof(FingerprintLayer),
                                               GRuntimeClass::kDefaultOrder, &MakeFingerprintLayer,
-                                              &FingerprintLayer::PersistMembers, nullptr, 2,
-                                              kBases);
+                                              &FingerprintLayer::PersistMembers, nullptr, 2, kBases,
+                                              &DeleteInstance<FingerprintLayer>);
 
 FingerprintLayer::FingerprintLayer()
     : Layer(GetScreenRect()),

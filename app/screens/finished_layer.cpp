@@ -17,7 +17,8 @@ void QuitNow() {
 
 GRuntimeClass FinishedLayer::sRuntimeClass("FinishedLayer", 1, sizeof(FinishedLayer),
                                            GRuntimeClass::kDefaultOrder, &Make,
-                                           &FinishedLayer::PersistMembers, nullptr, 1, kBases);
+                                           &FinishedLayer::PersistMembers, nullptr, 1, kBases,
+                                           &DeleteInstance<FinishedLayer>);
 
 FinishedLayer::FinishedLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

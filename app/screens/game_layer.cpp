@@ -39,7 +39,8 @@ GRuntimeClass GameView::sRuntimeClass("GameView", 1, sizeof(GameView), GRuntimeC
 // The layer manager owns a loaded game layer. Its members load before the layer manager lets
 // the old layer go (classes of one order load by name), so the animator has moved on by then.
 GRuntimeClass GameLayer::sRuntimeClass("GameLayer", 1, sizeof(GameLayer), 200, &MakeGameLayer,
-                                       &GameLayer::PersistMembers, nullptr, 1, kLayerBases);
+                                       &GameLayer::PersistMembers, nullptr, 1, kLayerBases,
+                                       &DeleteInstance<GameLayer>);
 
 GameView::GameView(const GRect& rect) : Control(rect) {
     sRuntimeClass.AddInstance(this);

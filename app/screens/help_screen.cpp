@@ -103,7 +103,8 @@ GRect ScreenCentreRect() {
 }
 
 GRuntimeClass GameHelpLayer::sRuntimeClass("GameHelpLayer", 7, sizeof(GameHelpLayer), kOrder, &Make,
-                                           &GameHelpLayer::PersistMembers, nullptr, 2, kBases);
+                                           &GameHelpLayer::PersistMembers, nullptr, 2, kBases,
+                                           &DeleteInstance<GameHelpLayer>);
 
 GameHelpLayer::GameHelpLayer() : Layer(ScreenCentreRect()) {
     sRuntimeClass.AddInstance(this);

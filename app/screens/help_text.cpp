@@ -19,7 +19,8 @@ constexpr const char* kDefaultFont = "f_caption_default";
 
 GRuntimeClass GameHelpText::sRuntimeClass("GameHelpText", 2, sizeof(GameHelpText),
                                           GRuntimeClass::kDefaultOrder, &Make,
-                                          &GameHelpText::PersistMembers, nullptr, 1, kBases);
+                                          &GameHelpText::PersistMembers, nullptr, 1, kBases,
+                                          &DeleteInstance<GameHelpText>);
 
 GameHelpText::GameHelpText() {
     sRuntimeClass.AddInstance(this);

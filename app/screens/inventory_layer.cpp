@@ -55,7 +55,7 @@ void* MakeInventoryLayer() {
 // Order 200: loads before the layer manager takes the layers a save holds.
 GRuntimeClass InventoryLayer::sRuntimeClass("InventoryLayer", 7, sizeof(InventoryLayer), 200,
                                             &MakeInventoryLayer, &InventoryLayer::PersistMembers,
-                                            nullptr, 3, kBases);
+                                            nullptr, 3, kBases, &DeleteInstance<InventoryLayer>);
 
 GPoint InventoryLayer::GridOrigin(GSize screen) {
     return GPoint((screen.cx - Columns(screen) * kCellSize) / 2,

@@ -67,7 +67,8 @@ int LSRState() {
 } // namespace
 
 GRuntimeClass LSRLayer::sRuntimeClass("LSRLayer", 2, sizeof(LSRLayer), GRuntimeClass::kDefaultOrder,
-                                      &MakeLSRLayer, &LSRLayer::PersistMembers, nullptr, 2, kBases);
+                                      &MakeLSRLayer, &LSRLayer::PersistMembers, nullptr, 2, kBases,
+                                      &DeleteInstance<LSRLayer>);
 
 LSRLayer::LSRLayer()
     : Layer(GetScreenRect()), mOrigin(OriginFor(GetScreenRect())),

@@ -34,7 +34,8 @@ GRect Union(const GRect& a, const GRect& b) {
 
 GRuntimeClass MiniConsole::sRuntimeClass("MiniConsole", 1, sizeof(MiniConsole),
                                          GRuntimeClass::kDefaultOrder, &MakeMiniConsole,
-                                         &MiniConsole::PersistMembers, nullptr, 1, kBases);
+                                         &MiniConsole::PersistMembers, nullptr, 1, kBases,
+                                         &DeleteInstance<MiniConsole>);
 
 MiniConsole::MiniConsole() {
     sRuntimeClass.AddInstance(this);

@@ -94,11 +94,11 @@ std::string ArgumentTemplate(const XVexilExport& fn) {
 GRuntimeClass MiniConsoleDisplay::sRuntimeClass("MiniConsoleDisplay", 1, sizeof(MiniConsoleDisplay),
                                                 GRuntimeClass::kDefaultOrder, &MakeDisplay,
                                                 &MiniConsoleDisplay::PersistMembers, nullptr, 1,
-                                                kDisplayBases);
+                                                kDisplayBases, &DeleteInstance<MiniConsoleDisplay>);
 GRuntimeClass MiniConsoleCommand::sRuntimeClass("MiniConsoleCommand", 1, sizeof(MiniConsoleCommand),
                                                 GRuntimeClass::kDefaultOrder, &MakeCommand,
                                                 &MiniConsoleCommand::PersistMembers, nullptr, 1,
-                                                kCommandBases);
+                                                kCommandBases, &DeleteInstance<MiniConsoleCommand>);
 
 // ---- the output line ----
 

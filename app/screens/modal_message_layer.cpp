@@ -132,7 +132,7 @@ MessageBoxLayout LayOutMessageBox(int type, GSize screen, GSize minSize, GPoint 
 GRuntimeClass ModalMessageLayer::sRuntimeClass("ModalMessageLayer", 1, sizeof(ModalMessageLayer),
                                                GRuntimeClass::kDefaultOrder, &Make,
                                                &ModalMessageLayer::PersistMembers, nullptr, 2,
-                                               kBases);
+                                               kBases, &DeleteInstance<ModalMessageLayer>);
 
 ModalMessageLayer::ModalMessageLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

@@ -27,7 +27,7 @@ void* MakePauseLayer() {
 
 GRuntimeClass PauseLayer::sRuntimeClass("PauseLayer", 2, sizeof(PauseLayer), kPauseLayerOrder,
                                         &MakePauseLayer, &PauseLayer::PersistMembers, nullptr, 1,
-                                        kBases);
+                                        kBases, &DeleteInstance<PauseLayer>);
 
 PauseLayer::PauseLayer() : Layer(Centred()) {
     sRuntimeClass.AddInstance(this);

@@ -113,7 +113,8 @@ bool HotSpotPlateSpec::Persist(GPersistState& s, const char* group) {
 // ---- plate ----
 
 GRuntimeClass Plate::sRuntimeClass("Plate", 3, sizeof(Plate), GRuntimeClass::kDefaultOrder,
-                                   &MakePlate, &Plate::PersistMembers, nullptr, 1, kBases);
+                                   &MakePlate, &Plate::PersistMembers, nullptr, 1, kBases,
+                                   &DeleteInstance<Plate>);
 
 Plate::Plate(const SpritePlateSpec& desc) {
     sRuntimeClass.AddInstance(this);

@@ -55,7 +55,8 @@ std::string CardSprite(int timeBlock) {
 
 GRuntimeClass TimeBlockLayer::sRuntimeClass("TimeBlockLayer", 9, sizeof(TimeBlockLayer),
                                             GRuntimeClass::kDefaultOrder + 10, &Make,
-                                            &TimeBlockLayer::PersistMembers, nullptr, 2, kBases);
+                                            &TimeBlockLayer::PersistMembers, nullptr, 2, kBases,
+                                            &DeleteInstance<TimeBlockLayer>);
 
 TimeBlockLayer::TimeBlockLayer() : Layer(kCardRect) {
     sRuntimeClass.AddInstance(this);

@@ -47,7 +47,8 @@ LayerMgr* Layers() {
 
 GRuntimeClass TitleLayer::sRuntimeClass("TitleLayer", 3, sizeof(TitleLayer),
                                         GRuntimeClass::kDefaultOrder + 10, &Make,
-                                        &TitleLayer::PersistMembers, nullptr, 2, kBases);
+                                        &TitleLayer::PersistMembers, nullptr, 2, kBases,
+                                        &DeleteInstance<TitleLayer>);
 
 TitleLayer::TitleLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

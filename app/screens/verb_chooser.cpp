@@ -76,7 +76,7 @@ GPoint VerbChooser::mLastPos(-1, -1);
 GRuntimeClass VerbChooser::sRuntimeClass("VerbChooser", 1, sizeof(VerbChooser),
                                          GRuntimeClass::kDefaultOrder, &CreateChooser,
                                          &VerbChooser::PersistMembers, &VerbChooser::PersistStatics,
-                                         2, kBases);
+                                         2, kBases, &DeleteInstance<VerbChooser>);
 
 VerbChooser::VerbChooser(BroadcastTarget::LoadPath path)
     : ParentControl(path), GNotifyTarget(GNotifyTarget::LoadPath{}) {

@@ -61,7 +61,7 @@ GRuntimeClass BackgroundControl::sRuntimeClass("BackgroundControl", 2, sizeof(Ba
                                                GRuntimeClass::kDefaultOrder + 10,
                                                &MakeBackgroundControl,
                                                &BackgroundControl::PersistMembers, nullptr, 1,
-                                               kBases);
+                                               kBases, &DeleteInstance<BackgroundControl>);
 
 BackgroundControl::BackgroundControl(const GRect& rect) : Control(rect) {
     sRuntimeClass.AddInstance(this);

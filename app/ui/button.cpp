@@ -33,7 +33,8 @@ void* MakeButton() {
 } // namespace
 
 GRuntimeClass Button::sRuntimeClass("Button", 4, sizeof(Button), GRuntimeClass::kDefaultOrder,
-                                    &MakeButton, &Button::PersistMembers, nullptr, 2, kBases);
+                                    &MakeButton, &Button::PersistMembers, nullptr, 2, kBases,
+                                    &DeleteInstance<Button>);
 
 Button::Button() {
     sRuntimeClass.AddInstance(this);

@@ -12,7 +12,8 @@ void* MakeColorControl() {
 
 GRuntimeClass ColorControl::sRuntimeClass("ColorControl", 3, sizeof(ColorControl),
                                           GRuntimeClass::kDefaultOrder, &MakeColorControl,
-                                          &ColorControl::PersistMembers, nullptr, 1, kBases);
+                                          &ColorControl::PersistMembers, nullptr, 1, kBases,
+                                          &DeleteInstance<ColorControl>);
 
 ColorControl::ColorControl(const GRect& rect, std::uint32_t color, float opacity)
     : Control(rect), mColor(color & 0xFFFFFF), mOpacity(opacity) {

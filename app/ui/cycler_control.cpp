@@ -28,7 +28,8 @@ bool SameName(const char* a, const char* b) {
 
 GRuntimeClass CyclerControl::sRuntimeClass("CyclerControl", 1, sizeof(CyclerControl),
                                            GRuntimeClass::kDefaultOrder, MakeCyclerControl,
-                                           CyclerControl::PersistMembers, nullptr, 1, kBases);
+                                           CyclerControl::PersistMembers, nullptr, 1, kBases,
+                                           &DeleteInstance<CyclerControl>);
 
 CyclerControl::CyclerControl() {
     sRuntimeClass.AddInstance(this);

@@ -49,7 +49,7 @@ void* MakeSingleLineEditBox() {
 GRuntimeClass SingleLineEditBox::sRuntimeClass("SingleLineEditBox", 2, sizeof(SingleLineEditBox),
                                                GRuntimeClass::kDefaultOrder, &MakeSingleLineEditBox,
                                                &SingleLineEditBox::PersistMembers, nullptr, 1,
-                                               kBases);
+                                               kBases, &DeleteInstance<SingleLineEditBox>);
 
 SingleLineEditBox::SingleLineEditBox() {
     sRuntimeClass.AddInstance(this);

@@ -15,7 +15,7 @@ void* MakeFadingTextControl() {
 GRuntimeClass FadingTextControl::sRuntimeClass("FadingTextControl", 2, sizeof(FadingTextControl),
                                                GRuntimeClass::kDefaultOrder, &MakeFadingTextControl,
                                                &FadingTextControl::PersistMembers, nullptr, 1,
-                                               kBases);
+                                               kBases, &DeleteInstance<FadingTextControl>);
 
 FadingTextControl::FadingTextControl() {
     sRuntimeClass.AddInstance(this);

@@ -13,7 +13,8 @@ void* MakeHoldButton() {
 
 GRuntimeClass HoldButton::sRuntimeClass("HoldButton", 2, sizeof(HoldButton),
                                         GRuntimeClass::kDefaultOrder, &MakeHoldButton,
-                                        &HoldButton::PersistMembers, nullptr, 1, kBases);
+                                        &HoldButton::PersistMembers, nullptr, 1, kBases,
+                                        &DeleteInstance<HoldButton>);
 
 HoldButton::HoldButton() {
     sRuntimeClass.AddInstance(this);

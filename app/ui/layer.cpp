@@ -32,7 +32,8 @@ bool IsZero(const GRect& r) {
 } // namespace
 
 GRuntimeClass Layer::sRuntimeClass("Layer", 2, sizeof(Layer), GRuntimeClass::kDefaultOrder,
-                                   &MakeLayer, &Layer::PersistMembers, nullptr, 1, kLayerBases);
+                                   &MakeLayer, &Layer::PersistMembers, nullptr, 1, kLayerBases,
+                                   &DeleteInstance<Layer>);
 GRuntimeClass PrivateBottomLayer::sRuntimeClass("PrivateBottomLayer", 1, sizeof(PrivateBottomLayer),
                                                 GRuntimeClass::kDefaultOrder, nullptr, nullptr,
                                                 nullptr, 1, kBottomBases);

@@ -31,7 +31,8 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 } // namespace
 
 GRuntimeClass ListBox::sRuntimeClass("ListBox", 1, sizeof(ListBox), GRuntimeClass::kDefaultOrder,
-                                     &MakeListBox, &ListBox::PersistMembers, nullptr, 3, kBases);
+                                     &MakeListBox, &ListBox::PersistMembers, nullptr, 3, kBases,
+                                     &DeleteInstance<ListBox>);
 
 ListBox::ListBox() : ParentControl(kDefaultRect) {
     sRuntimeClass.AddInstance(this);

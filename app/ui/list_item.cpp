@@ -21,8 +21,8 @@ void* MakeListItem() {
 } // namespace
 
 GRuntimeClass ListItem::sRuntimeClass("ListItem", 1, sizeof(ListItem), GRuntimeClass::kDefaultOrder,
-                                      &MakeListItem, &ListItem::PersistMembers, nullptr, 0,
-                                      nullptr);
+                                      &MakeListItem, &ListItem::PersistMembers, nullptr, 0, nullptr,
+                                      &DeleteInstance<ListItem>);
 
 ListItem::ListItem() {
     sRuntimeClass.AddInstance(this);

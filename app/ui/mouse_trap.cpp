@@ -14,7 +14,8 @@ void* MakeMouseTrap() {
 
 GRuntimeClass MouseTrap::sRuntimeClass("MouseTrap", 3, sizeof(MouseTrap),
                                        GRuntimeClass::kDefaultOrder, &MakeMouseTrap,
-                                       &MouseTrap::PersistMembers, nullptr, 1, kBases);
+                                       &MouseTrap::PersistMembers, nullptr, 1, kBases,
+                                       &DeleteInstance<MouseTrap>);
 
 MouseTrap::MouseTrap(GNotifyTarget* target, GPoint origin, GSize size, Control* ignore,
                      bool trapKeys)

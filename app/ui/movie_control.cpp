@@ -20,7 +20,7 @@ bool gReportedMissing = false;
 
 GRuntimeClass MovieControl::sRuntimeClass("MovieControl", 2, sizeof(MovieControl), 500,
                                           MakeMovieControl, MovieControl::PersistMembers, nullptr,
-                                          2, kBases);
+                                          2, kBases, &DeleteInstance<MovieControl>);
 
 MovieControl::MovieControl(GPoint position)
     : Control(GRect(position.x, position.y, position.x, position.y)) {

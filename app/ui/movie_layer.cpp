@@ -54,7 +54,7 @@ constexpr int kMovieLayerOrder = GRuntimeClass::kDefaultOrder + 10;
 
 GRuntimeClass MovieLayer::sRuntimeClass("MovieLayer", 3, sizeof(MovieLayer), kMovieLayerOrder,
                                         &MakeMovieLayer, &MovieLayer::PersistMembers, nullptr, 2,
-                                        kBases);
+                                        kBases, &DeleteInstance<MovieLayer>);
 
 MovieLayer::MovieLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

@@ -41,7 +41,8 @@ static void* MakeScrollBar() {
 // members have loaded.
 GRuntimeClass ScrollBar::sRuntimeClass("ScrollBar", 4, sizeof(ScrollBar),
                                        GRuntimeClass::kDefaultOrder + 10, &MakeScrollBar,
-                                       &ScrollBar::PersistMembers, nullptr, 2, kBases);
+                                       &ScrollBar::PersistMembers, nullptr, 2, kBases,
+                                       &DeleteInstance<ScrollBar>);
 
 ScrollBar::ScrollBar(const ScrollBarSpec& layout, ScrollTarget* target) {
     sRuntimeClass.AddInstance(this);

@@ -16,7 +16,7 @@ static void* MakeScrollThumb() {
 
 GRuntimeClass ScrollThumb::sRuntimeClass("ScrollThumb", 1, sizeof(ScrollThumb), kThumbOrder,
                                          &MakeScrollThumb, &ScrollThumb::PersistMembers, nullptr, 2,
-                                         kBases);
+                                         kBases, &DeleteInstance<ScrollThumb>);
 
 ScrollThumb::ScrollThumb(int low, int high) {
     sRuntimeClass.AddInstance(this);

@@ -15,7 +15,8 @@ void* MakeTextBox() {
 } // namespace
 
 GRuntimeClass TextBox::sRuntimeClass("TextBox", 4, sizeof(TextBox), GRuntimeClass::kDefaultOrder,
-                                     &MakeTextBox, &TextBox::PersistMembers, nullptr, 1, kBases);
+                                     &MakeTextBox, &TextBox::PersistMembers, nullptr, 1, kBases,
+                                     &DeleteInstance<TextBox>);
 
 TextBox::TextBox() {
     sRuntimeClass.AddInstance(this);

@@ -19,7 +19,8 @@ void* MakeTextControl() {
 
 GRuntimeClass TextControl::sRuntimeClass("TextControl", 3, sizeof(TextControl),
                                          GRuntimeClass::kDefaultOrder, &MakeTextControl,
-                                         &TextControl::PersistMembers, nullptr, 1, kBases);
+                                         &TextControl::PersistMembers, nullptr, 1, kBases,
+                                         &DeleteInstance<TextControl>);
 
 const char* CenterMethodName(int method) {
     return method >= 0 && method < static_cast<int>(kMethodNames.size())

@@ -9,7 +9,8 @@ static void* MakeTitleBar() {
 }
 
 GRuntimeClass TitleBar::sRuntimeClass("TitleBar", 1, sizeof(TitleBar), GRuntimeClass::kDefaultOrder,
-                                      &MakeTitleBar, &TitleBar::PersistMembers, nullptr, 2, kBases);
+                                      &MakeTitleBar, &TitleBar::PersistMembers, nullptr, 2, kBases,
+                                      &DeleteInstance<TitleBar>);
 
 TitleBar::TitleBar() {
     sRuntimeClass.AddInstance(this);

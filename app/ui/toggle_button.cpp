@@ -13,7 +13,8 @@ void* MakeToggleButton() {
 
 GRuntimeClass ToggleButton::sRuntimeClass("ToggleButton", 2, sizeof(ToggleButton),
                                           GRuntimeClass::kDefaultOrder, &MakeToggleButton,
-                                          &ToggleButton::PersistMembers, nullptr, 1, kBases);
+                                          &ToggleButton::PersistMembers, nullptr, 1, kBases,
+                                          &DeleteInstance<ToggleButton>);
 
 ToggleButton::ToggleButton(bool toggled) {
     sRuntimeClass.AddInstance(this);

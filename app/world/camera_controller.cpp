@@ -90,24 +90,21 @@ GRuntimeClass GlideController::sRuntimeClass("GlideController", 2, sizeof(GlideC
                                              GRuntimeClass::kDefaultOrder,
                                              &MakeForLoad<GlideController>,
                                              &GlideController::PersistMembers, nullptr, 1,
-                                             kGlideBases);
-GRuntimeClass InspectGlideController::sRuntimeClass("InspectGlideController", 1,
-                                                    sizeof(InspectGlideController),
-                                                    GRuntimeClass::kDefaultOrder,
-                                                    &MakeForLoad<InspectGlideController>,
-                                                    &InspectGlideController::PersistMembers,
-                                                    nullptr, 1, kInspectBases);
-GRuntimeClass UserCameraController::sRuntimeClass("UserCameraController", 1,
-                                                  sizeof(UserCameraController),
-                                                  GRuntimeClass::kDefaultOrder,
-                                                  &MakeForLoad<UserCameraController>,
-                                                  &UserCameraController::PersistMembers, nullptr, 1,
-                                                  kUserBases);
+                                             kGlideBases, &DeleteInstance<GlideController>);
+GRuntimeClass InspectGlideController::sRuntimeClass(
+    "InspectGlideController", 1, sizeof(InspectGlideController), GRuntimeClass::kDefaultOrder,
+    &MakeForLoad<InspectGlideController>, &InspectGlideController::PersistMembers, nullptr, 1,
+    kInspectBases, &DeleteInstance<InspectGlideController>);
+GRuntimeClass UserCameraController::sRuntimeClass(
+    "UserCameraController", 1, sizeof(UserCameraController), GRuntimeClass::kDefaultOrder,
+    &MakeForLoad<UserCameraController>, &UserCameraController::PersistMembers, nullptr, 1,
+    kUserBases, &DeleteInstance<UserCameraController>);
 GRuntimeClass UserSceneController::sRuntimeClass("UserSceneController", 1,
                                                  sizeof(UserSceneController),
                                                  GRuntimeClass::kDefaultOrder,
                                                  &MakeForLoad<UserSceneController>, nullptr,
-                                                 nullptr, 1, kSceneBases);
+                                                 nullptr, 1, kSceneBases,
+                                                 &DeleteInstance<UserSceneController>);
 
 // ---- keys ----
 

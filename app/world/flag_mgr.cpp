@@ -33,7 +33,8 @@ int Clamp8(int count) {
 } // namespace
 
 GRuntimeClass FlagMgr::sRuntimeClass("FlagMgr", 5, sizeof(FlagMgr), GRuntimeClass::kDefaultOrder,
-                                     &CreateFlagMgr, &FlagMgr::PersistMembers, nullptr, 0, nullptr);
+                                     &CreateFlagMgr, &FlagMgr::PersistMembers, nullptr, 0, nullptr,
+                                     &DeleteInstance<FlagMgr>);
 
 FlagMgr::FlagMgr() : mChatArray(kChatCount, 0), mHost(&gQuietHost) {
     sRuntimeClass.AddInstance(this);

@@ -14,7 +14,8 @@ void* MakeLangolierScene() {
 
 GRuntimeClass LangolierScene::sRuntimeClass("LangolierScene", 1, sizeof(LangolierScene),
                                             GRuntimeClass::kDefaultOrder, &MakeLangolierScene,
-                                            nullptr, nullptr, 1, kBases);
+                                            nullptr, nullptr, 1, kBases,
+                                            &DeleteInstance<LangolierScene>);
 
 LangolierScene::LangolierScene() {
     sRuntimeClass.AddInstance(this);

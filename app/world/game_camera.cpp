@@ -51,7 +51,7 @@ GVector3 Unit(const GVector3& v) {
 GRuntimeClass GameCamera::sRuntimeClass(
     "Camera", 6, sizeof(GameCamera), GRuntimeClass::kDefaultOrder,
     [] { return static_cast<void*>(new GameCamera()); }, &GameCamera::PersistMembers, nullptr, 1,
-    kCameraBases);
+    kCameraBases, &DeleteInstance<GameCamera>);
 
 GameCamera::GameCamera() : StackedHookControl(GetScreenRect()) {
     Construct();

@@ -44,27 +44,29 @@ GRuntimeClass GenericWaiter::sRuntimeClass("GenericWaiter", 1, sizeof(GenericWai
                                            kWaiterBases);
 GRuntimeClass GenericWarper::sRuntimeClass("GenericWarper", 1, sizeof(GenericWarper), 500,
                                            &MakeWarper, &GenericWarper::PersistMembers, nullptr, 2,
-                                           kJobBases);
+                                           kJobBases, &DeleteInstance<GenericWarper>);
 GRuntimeClass GenericActionWaiter::sRuntimeClass("GenericActionWaiter", 1,
                                                  sizeof(GenericActionWaiter), 500,
                                                  &MakeActionWaiter,
                                                  &GenericActionWaiter::PersistMembers, nullptr, 2,
-                                                 kJobBases);
+                                                 kJobBases, &DeleteInstance<GenericActionWaiter>);
 GRuntimeClass LayerOpener::sRuntimeClass("LayerOpener", 1, sizeof(LayerOpener), 500,
                                          &MakeLayerOpener, &LayerOpener::PersistMembers, nullptr, 1,
-                                         kActionBases);
+                                         kActionBases, &DeleteInstance<LayerOpener>);
 GRuntimeClass LayerCloser::sRuntimeClass("LayerCloser", 1, sizeof(LayerCloser), 500,
                                          &MakeLayerCloser, &LayerCloser::PersistMembers, nullptr, 1,
-                                         kActionBases);
+                                         kActionBases, &DeleteInstance<LayerCloser>);
 GRuntimeClass GenericFSM::sRuntimeClass("GenericFSM", 1, sizeof(GenericFSM), 500, nullptr,
                                         &GenericFSM::PersistMembers, nullptr, 1, kFSMBases);
 GRuntimeClass GenericAction::sRuntimeClass("GenericAction", 1, sizeof(GenericAction), 500, nullptr,
                                            nullptr, nullptr, 0, nullptr);
 GRuntimeClass GenericActionFSM::sRuntimeClass("GenericActionFSM", 1, sizeof(GenericActionFSM), 500,
                                               &MakeActionFSM, &GenericActionFSM::PersistMembers,
-                                              nullptr, 1, kActionFSMBases);
+                                              nullptr, 1, kActionFSMBases,
+                                              &DeleteInstance<GenericActionFSM>);
 GRuntimeClass GenericTimer::sRuntimeClass("GenericTimer", 1, sizeof(GenericTimer), 500, &MakeTimer,
-                                          &GenericTimer::PersistMembers, nullptr, 1, kTimerBases);
+                                          &GenericTimer::PersistMembers, nullptr, 1, kTimerBases,
+                                          &DeleteInstance<GenericTimer>);
 
 bool GenericWaiter::PersistMembers(void* object, GPersistState& s, int) {
     auto* w = static_cast<GenericWaiter*>(object);

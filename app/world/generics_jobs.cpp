@@ -19,7 +19,8 @@ void* MakeGenerics() {
 } // namespace
 
 GRuntimeClass Generics::sRuntimeClass("Generics", 2, sizeof(Generics), 200, &MakeGenerics,
-                                      &Generics::PersistMembers, nullptr, 0, nullptr);
+                                      &Generics::PersistMembers, nullptr, 0, nullptr,
+                                      &DeleteInstance<Generics>);
 
 void Generics::WarpTo(GNotification* notify, int location, bool force) {
     WarpToLocationTime(notify, location, 0, force);

@@ -146,7 +146,8 @@ void* MakeInsetData() {
 
 // The stage that read the data owns it, and a save brings it back without the file.
 GRuntimeClass InsetData::sRuntimeClass("InsetData", 1, sizeof(InsetData), 500, &MakeInsetData,
-                                       &InsetData::PersistMembers, nullptr, 0, nullptr);
+                                       &InsetData::PersistMembers, nullptr, 0, nullptr,
+                                       &DeleteInstance<InsetData>);
 
 bool InsetData::PersistMembers(void* object, GPersistState& s, int) {
     auto* data = static_cast<InsetData*>(object);
@@ -311,7 +312,8 @@ void* MakeInset() {
 } // namespace
 
 GRuntimeClass Inset::sRuntimeClass("Inset", 1, sizeof(Inset), 200, &MakeInset,
-                                   &Inset::PersistMembers, &Inset::PersistStatics, 1, kInsetBases);
+                                   &Inset::PersistMembers, &Inset::PersistStatics, 1, kInsetBases,
+                                   &DeleteInstance<Inset>);
 
 Inset* GetCurrentInset() {
     return Inset::mpCurrentInset;

@@ -101,7 +101,8 @@ private:
 
 GRuntimeClass LaserScene::sRuntimeClass("LaserScene", 1, sizeof(LaserScene),
                                         GRuntimeClass::kDefaultOrder, &MakeLaserScene,
-                                        &LaserScene::PersistMembers, nullptr, 2, kBases);
+                                        &LaserScene::PersistMembers, nullptr, 2, kBases,
+                                        &DeleteInstance<LaserScene>);
 
 LaserScene::LaserScene() {
     sRuntimeClass.AddInstance(this);

@@ -74,7 +74,8 @@ struct ModelObjectAccess {
 
 GRuntimeClass ModelObject::sRuntimeClass("ModelObject", 3, sizeof(ModelObject),
                                          GRuntimeClass::kDefaultOrder, &ModelObjectAccess::Create,
-                                         &ModelObject::PersistMembers, nullptr, 0, nullptr);
+                                         &ModelObject::PersistMembers, nullptr, 0, nullptr,
+                                         &DeleteInstance<ModelObject>);
 
 void ModelObject::RegisterModelPart() {
     if (mRelease == nullptr)

@@ -73,7 +73,8 @@ bool HasEngineModelType(int type) {
 Scene* Scene::mpCurrentScene = nullptr;
 
 GRuntimeClass Scene::sRuntimeClass("Scene", 1, sizeof(Scene), GRuntimeClass::kDefaultOrder,
-                                   &CreateScene, &Scene::PersistMembers, nullptr, 1, kSceneBases);
+                                   &CreateScene, &Scene::PersistMembers, nullptr, 1, kSceneBases,
+                                   &DeleteInstance<Scene>);
 
 Scene::Scene() : HookControl(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

@@ -94,7 +94,8 @@ bool IsSceneThere(const std::string& name) {
 
 GRuntimeClass SceneData::sRuntimeClass("SceneData", 5, sizeof(SceneData),
                                        GRuntimeClass::kDefaultOrder, &CreateSceneData,
-                                       &SceneData::PersistMembers, nullptr, 0, nullptr);
+                                       &SceneData::PersistMembers, nullptr, 0, nullptr,
+                                       &DeleteInstance<SceneData>);
 
 SceneData::SceneData() {
     sRuntimeClass.AddInstance(this);

@@ -22,7 +22,7 @@ static_assert(kScoreEventCount == 385);
 
 GRuntimeClass ScoreMgr::sRuntimeClass("ScoreMgr", 2, sizeof(ScoreMgr), GRuntimeClass::kDefaultOrder,
                                       &CreateScoreMgr, &ScoreMgr::PersistMembers, nullptr, 0,
-                                      nullptr);
+                                      nullptr, &DeleteInstance<ScoreMgr>);
 
 ScoreMgr::ScoreMgr(ConfigFile* staticConfig) : mStaticConfig(staticConfig) {
     sRuntimeClass.AddInstance(this);

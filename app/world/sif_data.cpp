@@ -42,7 +42,8 @@ void AddFileOnce(std::vector<std::string>& list, const std::string& name) {
 } // namespace
 
 GRuntimeClass SifData::sRuntimeClass("SifData", 5, sizeof(SifData), GRuntimeClass::kDefaultOrder,
-                                     &CreateSifData, &SifData::PersistMembers, nullptr, 0, nullptr);
+                                     &CreateSifData, &SifData::PersistMembers, nullptr, 0, nullptr,
+                                     &DeleteInstance<SifData>);
 
 bool SifConditions::IsFlagSet(const std::string& name) const {
     int flag = -1;

@@ -47,7 +47,7 @@ int RoundUp(int value, int step) {
 GRuntimeClass SpriteViewport::sRuntimeClass("SpriteViewport", 1, sizeof(SpriteViewport),
                                             GRuntimeClass::kDefaultOrder, &CreateSpriteViewport,
                                             &SpriteViewport::PersistMembers, nullptr, 1,
-                                            kSpriteViewportBases);
+                                            kSpriteViewportBases, &DeleteInstance<SpriteViewport>);
 
 SpriteViewport::SpriteViewport(const GRect& rect, int mode) : mMode(mode) {
     sRuntimeClass.AddInstance(this);

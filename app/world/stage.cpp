@@ -39,7 +39,8 @@ FlagMgr* GetFlagMgr() {
 Stage* Stage::mpCurrentStage = nullptr;
 
 GRuntimeClass Stage::sRuntimeClass("Stage", 2, sizeof(Stage), GRuntimeClass::kDefaultOrder,
-                                   &CreateStage, &Stage::PersistMembers, nullptr, 0, nullptr);
+                                   &CreateStage, &Stage::PersistMembers, nullptr, 0, nullptr,
+                                   &DeleteInstance<Stage>);
 
 Stage::Stage() {
     sRuntimeClass.AddInstance(this);

@@ -13,7 +13,8 @@ void* Make() {
 
 GRuntimeClass StageCallback::sRuntimeClass("StageCallback", 1, sizeof(StageCallback),
                                            GRuntimeClass::kDefaultOrder, &Make,
-                                           &StageCallback::PersistMembers, nullptr, 1, kBases);
+                                           &StageCallback::PersistMembers, nullptr, 1, kBases,
+                                           &DeleteInstance<StageCallback>);
 
 StageCallback::StageCallback() {
     sRuntimeClass.AddInstance(this);

@@ -99,7 +99,8 @@ bool PersistTimeBlock(GPersistState& s, const char* name, int& value) {
 
 GRuntimeClass StageTimer::sRuntimeClass("StageTimer", 1, sizeof(StageTimer),
                                         GRuntimeClass::kDefaultOrder, &CreateStageTimer,
-                                        &StageTimer::PersistMembers, nullptr, 1, kTimerBases);
+                                        &StageTimer::PersistMembers, nullptr, 1, kTimerBases,
+                                        &DeleteInstance<StageTimer>);
 
 StageTimer::StageTimer() {
     sRuntimeClass.AddInstance(this);
@@ -142,7 +143,7 @@ bool SceneLoad::Persist(GPersistState& s, const char* name) {
 
 GRuntimeClass StageMgr::sRuntimeClass("StageMgr", 7, sizeof(StageMgr), GRuntimeClass::kDefaultOrder,
                                       &CreateStageMgr, &StageMgr::PersistMembers, nullptr, 1,
-                                      kStageMgrBases);
+                                      kStageMgrBases, &DeleteInstance<StageMgr>);
 
 StageMgr::StageMgr() {
     sRuntimeClass.AddInstance(this);

@@ -40,16 +40,18 @@ struct RectElement {
 
 GRuntimeClass Trigger::sRuntimeClass("Trigger", 1, sizeof(Trigger), GRuntimeClass::kDefaultOrder,
                                      &CreateTrigger, &Trigger::PersistMembers, nullptr, 1,
-                                     kTriggerBases);
+                                     kTriggerBases, &DeleteInstance<Trigger>);
 GRuntimeClass TriggerColl::sRuntimeClass("TriggerColl", 1, sizeof(TriggerColl),
                                          GRuntimeClass::kDefaultOrder, &CreateTriggerColl,
-                                         &TriggerColl::PersistMembers, nullptr, 0, nullptr);
+                                         &TriggerColl::PersistMembers, nullptr, 0, nullptr,
+                                         &DeleteInstance<TriggerColl>);
 GRuntimeClass RegionColl::sRuntimeClass("RegionColl", 1, sizeof(RegionColl),
                                         GRuntimeClass::kDefaultOrder, &CreateRegionColl,
-                                        &RegionColl::PersistMembers, nullptr, 0, nullptr);
+                                        &RegionColl::PersistMembers, nullptr, 0, nullptr,
+                                        &DeleteInstance<RegionColl>);
 GRuntimeClass Position::sRuntimeClass("Position", 1, sizeof(Position), GRuntimeClass::kDefaultOrder,
                                       &CreatePosition, &Position::PersistMembers, nullptr, 1,
-                                      kPositionBases);
+                                      kPositionBases, &DeleteInstance<Position>);
 
 // ---- Trigger ----
 

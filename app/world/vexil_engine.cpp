@@ -36,7 +36,7 @@ void* CreateFacade() {
 
 GRuntimeClass VexilEngine::sRuntimeClass("VexilEngine", 2, sizeof(VexilEngine), 200, &CreateFacade,
                                          &VexilEngine::PersistMembers, &VexilEngine::PersistStatics,
-                                         0, nullptr);
+                                         0, nullptr, &DeleteInstance<VexilEngine>);
 
 VexilEngine::VexilEngine(Generics& generics)
     : mFunctions(std::make_unique<ScriptFunctionTable>(generics)),

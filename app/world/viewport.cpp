@@ -72,7 +72,7 @@ float DistanceSquared(const GVector3& a, const GVector3& b) {
 
 GRuntimeClass Viewport::sRuntimeClass("Viewport", 2, sizeof(Viewport), GRuntimeClass::kDefaultOrder,
                                       &CreateViewport, &Viewport::PersistMembers, nullptr, 1,
-                                      kViewportBases);
+                                      kViewportBases, &DeleteInstance<Viewport>);
 
 Viewport::Viewport(SceneData* sceneData, const GRect& rect) : Control(rect), mSceneData(sceneData) {
     sRuntimeClass.AddInstance(this);

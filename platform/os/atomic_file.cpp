@@ -20,18 +20,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, NameSyn
     if (slash != std::string::npos && slash > 0 && !IsDirectory(directory))
         MakeDirectories(directory);
     std::string temp;
-    if (!MakeTempFile(directory, "." + base + ".", 0, temp))
+    File file;
+    if (!MakeTempFile(directory, "." + base + ".", file, temp))
         return false;
-    bool ok = false;
-    {
-        File file;
-        if (file.Open(temp, OpenMode::CreateForWrite)) {
-            ok = data.empty() ||
-                 file.Write(data.data(), data.size()) == static_cast<int64_t>(data.size());
-            ok = ok && ::fsync(file.Descriptor()) == 0;
-            ok = file.Close() && ok;
-        }
-    }
+    bool ok =
+        data.empty() || file.Write(data.data(), data.size()) == static_cast<int64_t>(data.size());
+    ok = ok && ::fsync(file.Descriptor()) == 0;
+    ok = file.Close() && ok;
     ok = ok && ReplaceFile(temp, path, name);
     if (!ok) {
         const int error = LastError();

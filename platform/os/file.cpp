@@ -18,6 +18,11 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+void File::Adopt(int fd) {
+    Close();
+    mFd = fd;
+}
+
 bool File::CreateAnonymous(uint64_t size) {
     Close();
     const int fd = ::memfd_create("tq5-shared", MFD_CLOEXEC);

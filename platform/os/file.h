@@ -34,6 +34,8 @@ public:
     // Opens a new read-write file of `size` zero bytes that lives only in memory (and swap)
     // and has no name; it goes when the last descriptor and mapping of it go.
     bool CreateAnonymous(uint64_t size);
+    // Takes charge of a descriptor opened elsewhere (closing the one held before).
+    void Adopt(int fd);
     // Releases the descriptor; false when the system reported a failure.
     bool Close();
     bool IsOpen() const { return mFd >= 0; }

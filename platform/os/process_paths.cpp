@@ -1,5 +1,6 @@
 #include "platform/os/process_paths.h"
 
+#include "platform/os/file.h"
 #include "platform/os/native_path.h"
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,22 +89,38 @@ std::string RuntimeDirectory() {
     return IsPrivateDirectory(own) ? own : std::string();
 }
 
-bool MakeTempFile(const std::string& directory, const std::string& prefix, unsigned unique,
-                  std::string& name) {
+namespace {
+
+// The directory a temporary file is made in, ready for the file's name to follow.
+std::string TempFileDirectory(const std::string& directory) {
     std::string dir = NativePath(directory.empty() ? std::string(".") : directory);
     if (dir.back() != '/')
         dir += '/';
+    return dir;
+}
+
+} // namespace
+
+bool MakeTempFile(const std::string& directory, const std::string& prefix, unsigned unique,
+                  std::string& name) {
     if (unique != 0) {
         char tail[16];
         std::snprintf(tail, sizeof tail, "%04X.tmp", unique & 0xFFFFu);
-        name = dir + prefix + tail;
+        name = TempFileDirectory(directory) + prefix + tail;
         return true;
     }
-    std::string pattern = dir + prefix + "XXXXXX";
-    int fd = ::mkstemp(pattern.data());
+    File file;
+    return MakeTempFile(directory, prefix, file, name);
+}
+
+bool MakeTempFile(const std::string& directory, const std::string& prefix, File& file,
+                  std::string& name) {
+    file.Close();
+    std::string pattern = TempFileDirectory(directory) + prefix + "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    ::close(fd);
+    file.Adopt(fd);
     name = pattern;
     return true;
 }

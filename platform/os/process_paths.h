@@ -7,6 +7,8 @@
 
 namespace plat {
 
+class File;
+
 // The program's own file (absolute); empty when the system cannot tell.
 std::string ExecutablePath();
 // The file of the loaded module (program or shared library) that holds `address`; the
@@ -33,6 +35,11 @@ std::string RuntimeDirectory();
 // name nobody else holds; otherwise the name is built from `unique` and nothing is created.
 // Returns false when no name could be had.
 bool MakeTempFile(const std::string& directory, const std::string& prefix, unsigned unique,
+                  std::string& name);
+// Creates a file of a name nobody else holds in `directory`, readable and writable by its owner
+// alone, and leaves it open for writing in `file`: a writer need not open it again by a name
+// someone may have replaced in between. False (and `file` closed) when none could be made.
+bool MakeTempFile(const std::string& directory, const std::string& prefix, File& file,
                   std::string& name);
 bool RemoveFile(const std::string& path);
 // Creates the directory and its missing parents.

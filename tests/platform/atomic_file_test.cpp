@@ -1,10 +1,13 @@
 // Replacing a file in one step, with the new name flushed at once or left to the file system:
 // the file under the name is the old one or the new one, whole, and a failure says so.
 #include "platform/os/atomic_file.h"
+#include "platform/os/file.h"
+#include "platform/os/process_paths.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,6 +58,40 @@ TEST(AtomicFile, AFailedReplaceReportsAndKeepsTheOldFile) {
         EXPECT_FALSE(plat::WriteFileAtomically(file + "/slot.tq5", "new", sync));
         EXPECT_EQ(Contents(file), "old");
     }
+}
+
+// The temporary a save is written to comes open: each under a name of its own, readable by its
+// owner alone, not handed to programs the game starts; the save written through it keeps that.
+TEST(AtomicFile, TemporariesComeOpenUnderFreshNamesForTheirOwnerAlone) {
+    TempDir dir;
+    plat::File first;
+    plat::File second;
+    std::string firstName;
+    std::string secondName;
+    ASSERT_TRUE(plat::MakeTempFile(dir.Path(), ".slot.", first, firstName));
+    ASSERT_TRUE(plat::MakeTempFile(dir.Path(), ".slot.", second, secondName));
+    EXPECT_NE(firstName, secondName);
+    for (const auto& [file, name] : {std::pair{&first, firstName}, {&second, secondName}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(file->IsOpen());
+        EXPECT_EQ(file->Write("abc", 3), 3);
+        EXPECT_NE(::fcntl(file->Descriptor(), F_GETFD) & FD_CLOEXEC, 0);
+        struct stat st;
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_TRUE(file->Close());
+        EXPECT_EQ(Contents(name), "abc");
+    }
+    plat::File none;
+    std::string noName;
+    EXPECT_FALSE(plat::MakeTempFile(dir / "missing", ".slot.", none, noName));
+    EXPECT_FALSE(none.IsOpen());
+
+    const std::string path = dir / "slot.tq5";
+    ASSERT_TRUE(plat::WriteFileAtomically(path, "saved", plat::NameSync::Wait));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 } // namespace

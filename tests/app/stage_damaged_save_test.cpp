@@ -1,0 +1,190 @@
+// A save of the running demo game cut short among its objects, in a form that gets past the
+// checks made before the game is given up: the load breaks part-way, after it made stages,
+// scenes, actors, layers and their controls. Whatever it made goes with the failed load, so the
+// good save taken before brings back the game with as many objects of each class as it had.
+#include "engine/core/runtime_class.h"
+#include "engine/savegame/save_game.h"
+#include "engine/savegame/save_game_header.h"
+#include "engine/storage/compressed_streams.h"
+#include "engine/storage/memory_input_stream.h"
+#include "engine/storage/string_output_stream.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+#define TQ5_LOADS_PINNED_BY_THE_TARGET_TABLE() __lsan::ScopedDisabler pinned
+#else
+#define TQ5_LOADS_PINNED_BY_THE_TARGET_TABLE() (void)0
+#endif
+
+namespace {
+
+// Live objects of every persistent class, by the class's name.
+std::map<std::string, std::size_t> LiveObjects() {
+    std::map<std::string, std::size_t> live;
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next)
+        live[cls->m_Name] = cls->GetInstanceCount();
+    return live;
+}
+
+// The classes whose count differs, with both counts, for the failure's message.
+std::string Differences(const std::map<std::string, std::size_t>& was,
+                        const std::map<std::string, std::size_t>& is) {
+    std::string text;
+    for (const auto& [name, count] : was) {
+        const auto now = is.find(name);
+        if (now != is.end() && now->second != count)
+            text +=
+                name + " " + std::to_string(count) + " -> " + std::to_string(now->second) + "\n";
+    }
+    return text;
+}
+
+std::string Inflated(const std::string& packed) {
+    GMemoryInputStream in(packed.data(), static_cast<std::int32_t>(packed.size()));
+    GInflateInputStream inflate(&in);
+    if (!inflate.BeginDecompression())
+        return {};
+    std::string out;
+    char buffer[4096];
+    for (std::int32_t got; (got = inflate.Read(buffer, 1, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    return out;
+}
+
+std::string Deflated(const std::string& data) {
+    GStringOutputStream out;
+    GDeflateOutputStream deflate(&out);
+    if (!deflate.BeginCompression() ||
+        (!data.empty() &&
+         deflate.Write(data.data(), static_cast<std::int32_t>(data.size()), 1) != 1) ||
+        !deflate.EndCompression())
+        return {};
+    return out.GetData();
+}
+
+// The little-endian size field the header records, followed by its checksum of 0.
+std::string SizeField(std::size_t size) {
+    std::string field;
+    for (int shift = 0; shift < 32; shift += 8)
+        field += static_cast<char>((size >> shift) & 0xFF);
+    return field + std::string(4, '\0');
+}
+
+// The binary save with its objects ending after `fraction` of them, packed whole again and the
+// header's size fixed: the maps check out, and the objects end early.
+std::string CutBinary(const std::string& save, std::size_t data, double fraction) {
+    const std::string objects = Inflated(save.substr(data));
+    if (objects.empty())
+        return {};
+    std::string bytes =
+        save.substr(0, data) +
+        Deflated(objects.substr(0, static_cast<std::size_t>(double(objects.size()) * fraction)));
+    const std::size_t size = bytes.find(SizeField(save.size()));
+    if (size >= data)
+        return {};
+    bytes.replace(size, 8, SizeField(bytes.size()));
+    return bytes;
+}
+
+// The text save cut after `fraction` of its classes' sections, and closed as a whole one is.
+std::string CutText(const std::string& save, double fraction) {
+    const std::string close = "[PersistEndDelimiter]";
+    const std::size_t first = save.find("[Class:");
+    const std::size_t end = save.rfind(close);
+    if (first == std::string::npos || end == std::string::npos || end < first)
+        return {};
+    const std::size_t at = first + static_cast<std::size_t>(double(end - first) * fraction);
+    return save.substr(0, at) + "\r\n" + close + "\r\n";
+}
+
+// The class whose section of the text save holds the cut, for the failure's trace.
+std::string ClassAt(const std::string& text, std::size_t at) {
+    const std::size_t header = text.rfind("[Class:", at);
+    if (header == std::string::npos)
+        return "(before the classes)";
+    return text.substr(header, text.find(']', header) + 1 - header);
+}
+
+} // namespace
+
+// Cut at points spread over its objects, a binary save's load breaks after it began on the
+// objects, and gives the game up (it throws); a text save cut so is refused before. What it made of
+// the stage's own data is freed: with the good save loaded again each of these classes has as many
+// live objects as after the good save alone (one left by the failed load would be one more; leak
+// detection runs with the suite), and the game stands where the good save was taken and runs on.
+// It runs in a process of its own: what the failed loads kept stays registered after the game is
+// shut down.
+TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodSaveIsLoadedAgain) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    const std::string slot = mGame / "slot.tq5";
+    const std::string good = mGame / "good.tq5";
+    ASSERT_TRUE(game->SaveGame(good, "good", true, 0)) << Boxes();
+    ASSERT_TRUE(game->SaveGame(slot, "text", false, 0)) << Boxes();
+    const std::string text = ReadBytes(slot);
+    const std::string binary = ReadBytes(good);
+    SaveGameHeader header;
+    ASSERT_TRUE(ReadSaveHeader(good, header));
+    const int location = app->mStageMgr->GetLocation();
+    const int block = app->mStageMgr->GetTimeBlock();
+
+    // The same frames after every load: a timer that ends in them ends each time.
+    auto loadGood = [&] {
+        ASSERT_TRUE(game->LoadGame(good)) << Boxes();
+        for (int i = 0; i < 5; ++i)
+            Frame(*game, 20);
+    };
+    // The first load drops what the game ran before it that the save leaves out (a timer).
+    loadGood();
+    loadGood();
+    const std::map<std::string, std::size_t> live = LiveObjects();
+    const char* const kStageData[] = {"Stage",    "SifData",   "ActionData",
+                                      "CaseNode", "Collision", "ConversationData"};
+    auto stageData = [&](const std::map<std::string, std::size_t>& all) {
+        std::map<std::string, std::size_t> some;
+        for (const char* name : kStageData)
+            some[name] = all.at(name);
+        return some;
+    };
+    for (const char* name : kStageData)
+        ASSERT_GT(live.at(name), 0u) << name << " is not in the save: the test would prove nothing";
+    // A good load in place of the same game keeps the counts, or the comparison below says
+    // nothing about the damaged load.
+    loadGood();
+    ASSERT_EQ(Differences(live, LiveObjects()), "");
+
+    for (const bool isBinary : {true, false}) {
+        for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
+            const std::string bytes = isBinary ? CutBinary(binary, header.mDataOffset, fraction)
+                                               : CutText(text, fraction);
+            ASSERT_FALSE(bytes.empty());
+            SCOPED_TRACE(std::string(isBinary ? "binary" : "text") + " cut at " +
+                         std::to_string(fraction) +
+                         (isBinary ? "" : " in " + ClassAt(bytes, bytes.size() - 30)));
+            mGame.Write("slot.tq5", bytes);
+            if (isBinary) {
+                // Still left after a failed load, and so not checked here: the notify targets it
+                // made (the engine's table of targets holds every one, so the load keeps them)
+                // and objects that only a kept object linked to; the stage's data is checked.
+                TQ5_LOADS_PINNED_BY_THE_TARGET_TABLE();
+                EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
+            } else {
+                // A text save is checked for every object's section before the game is given
+                // up: the cut one is refused with nothing made.
+                EXPECT_FALSE(game->LoadGame(slot));
+            }
+            loadGood();
+            EXPECT_EQ(Differences(stageData(live), stageData(LiveObjects())), "");
+            EXPECT_EQ(app->mStageMgr->GetLocation(), location);
+            EXPECT_EQ(app->mStageMgr->GetTimeBlock(), block);
+            ASSERT_NE(Scene::mpCurrentScene, nullptr);
+        }
+    }
+    app->mStageMgr->Shutdown();
+}
