@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace plat {
 
@@ -157,9 +159,27 @@ void MemoryDisplayHost::WaitForRefresh() {
 
 void MemoryDisplayHost::Show(Surface& primary) {
     ++mShownFrames;
-    const SurfaceMemory view = primary.Memory();
-    mLastPitch = view.pitch;
+    mShown = &primary;
+    mLastPitch = primary.Memory().pitch;
+}
+
+void MemoryDisplayHost::CopyShown() const {
+    Surface* primary = std::exchange(mShown, nullptr);
+    const SurfaceMemory view = primary->Memory();
     mLastShown.assign(view.bits, view.bits + static_cast<std::size_t>(view.pitch) * view.height);
+}
+
+const std::vector<std::uint8_t>& MemoryDisplayHost::LastShown() const {
+    if (mShown != nullptr) {
+        std::lock_guard<std::mutex> guard(mShown->PixelLock());
+        CopyShown();
+    }
+    return mLastShown;
+}
+
+void MemoryDisplayHost::OnSurfaceGone(const Surface& surface) {
+    if (&surface == mShown)
+        CopyShown();
 }
 
 } // namespace plat
