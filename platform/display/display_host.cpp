@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 namespace plat {
 
@@ -164,21 +163,23 @@ void MemoryDisplayHost::Show(Surface& primary) {
 }
 
 void MemoryDisplayHost::CopyShown() const {
-    Surface* primary = std::exchange(mShown, nullptr);
+    Surface* primary = mShown.exchange(nullptr);
+    if (primary == nullptr)
+        return;
     const SurfaceMemory view = primary->Memory();
     mLastShown.assign(view.bits, view.bits + static_cast<std::size_t>(view.pitch) * view.height);
 }
 
 const std::vector<std::uint8_t>& MemoryDisplayHost::LastShown() const {
-    if (mShown != nullptr) {
-        std::lock_guard<std::mutex> guard(mShown->PixelLock());
+    if (Surface* primary = mShown.load()) {
+        std::lock_guard<std::mutex> guard(primary->PixelLock());
         CopyShown();
     }
     return mLastShown;
 }
 
 void MemoryDisplayHost::OnSurfaceGone(const Surface& surface) {
-    if (&surface == mShown)
+    if (&surface == mShown.load())
         CopyShown();
 }
 

@@ -113,8 +113,9 @@ private:
 
     mutable std::vector<std::uint8_t> mLastShown;
     int mLastPitch = 0;
-    // The primary last shown, whose pixels have not been copied yet.
-    mutable Surface* mShown = nullptr;
+    // The primary last shown, whose pixels have not been copied yet. Surfaces may go on
+    // other threads than the one showing.
+    mutable std::atomic<Surface*> mShown{nullptr};
     // The beat in microseconds on a clock of our own that counts the tick source's
     // milliseconds from the first wait, so that its 32-bit wrap does not matter.
     std::uint64_t mPeriodUs = 0;
