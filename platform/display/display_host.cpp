@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace plat {
@@ -157,9 +158,29 @@ void MemoryDisplayHost::WaitForRefresh() {
 
 void MemoryDisplayHost::Show(Surface& primary) {
     ++mShownFrames;
-    const SurfaceMemory view = primary.Memory();
-    mLastPitch = view.pitch;
+    mShown = &primary;
+    mLastPitch = primary.Memory().pitch;
+}
+
+void MemoryDisplayHost::CopyShown() const {
+    Surface* primary = mShown.exchange(nullptr);
+    if (primary == nullptr)
+        return;
+    const SurfaceMemory view = primary->Memory();
     mLastShown.assign(view.bits, view.bits + static_cast<std::size_t>(view.pitch) * view.height);
+}
+
+const std::vector<std::uint8_t>& MemoryDisplayHost::LastShown() const {
+    if (Surface* primary = mShown.load()) {
+        std::lock_guard<std::mutex> guard(primary->PixelLock());
+        CopyShown();
+    }
+    return mLastShown;
+}
+
+void MemoryDisplayHost::OnSurfaceGone(const Surface& surface) {
+    if (&surface == mShown.load())
+        CopyShown();
 }
 
 } // namespace plat

@@ -62,6 +62,7 @@ public:
     void ForgetShow(const Surface& primary) {
         Surface* expected = const_cast<Surface*>(&primary);
         mPendingShow.compare_exchange_strong(expected, nullptr);
+        OnSurfaceGone(primary);
     }
     // Blocks until the display's next refresh (a page flip's wait); the headless host returns
     // at once and only counts.
@@ -71,6 +72,9 @@ public:
     int RefreshWaits() const { return mRefreshWaits; }
 
 protected:
+    // A surface of this host is being destroyed; its pixels are still there.
+    virtual void OnSurfaceGone(const Surface&) {}
+
     DisplaySystem mSystem;
     DisplayModeSize mMode;
     bool mModeSet = false;
@@ -96,13 +100,22 @@ public:
     void WaitForRefresh() override;
     // 0 turns the pacing off.
     void SetRealTimeRefresh(int hertz);
-    // The pixels last shown, in the primary's format and with its pitch.
-    const std::vector<std::uint8_t>& LastShown() const { return mLastShown; }
+    // The pixels last shown, in the primary's format and with its pitch. They are read from
+    // the primary when asked, not copied at every frame (a whole desktop 60 times a second for
+    // a picture nobody looks at): the primary keeps them until it is next shown, or until it
+    // goes, when they are copied.
+    const std::vector<std::uint8_t>& LastShown() const;
     int LastShownPitch() const { return mLastPitch; }
 
 private:
-    std::vector<std::uint8_t> mLastShown;
+    void OnSurfaceGone(const Surface& surface) override;
+    void CopyShown() const;
+
+    mutable std::vector<std::uint8_t> mLastShown;
     int mLastPitch = 0;
+    // The primary last shown, whose pixels have not been copied yet. Surfaces may go on
+    // other threads than the one showing.
+    mutable std::atomic<Surface*> mShown{nullptr};
     // The beat in microseconds on a clock of our own that counts the tick source's
     // milliseconds from the first wait, so that its 32-bit wrap does not matter.
     std::uint64_t mPeriodUs = 0;

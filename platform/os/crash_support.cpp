@@ -1,6 +1,7 @@
 #include "platform/os/crash_support.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -63,19 +64,32 @@ struct Section {
     char name[kSectionNameSize];
 };
 
+// A module's sections are read from its file the first time an address in it is looked up,
+// not when the table is taken: a program has some fifty libraries loaded before its first
+// frame and a report names a handful of them, if any.
+enum SectionsState : int { kSectionsUnread, kSectionsReading, kSectionsRead };
+
 struct Module {
     uint64_t bias;
     uint64_t low;
     uint64_t high;
     char name[kNameSize];
+    // The program's own file opens through /proc/self/exe, which stays the running file even
+    // when a new build has replaced the one at its path.
+    bool isProgram;
+    std::atomic<int> sectionsState;
     int sectionCount;
     Section sections[kMaxSections];
 };
+static_assert(std::atomic<int>::is_always_lock_free, "read from signal handlers");
 
 Module gModules[kMaxModules];
 int gModuleCount = 0;
 
 int gProbe[2] = {-1, -1};
+// A descriptor held back for reading a module's sections when a crash comes from the process
+// running out of them.
+int gSpareFd = -1;
 
 void CopyName(char* out, size_t size, const char* in) {
     size_t i = 0;
@@ -97,10 +111,21 @@ bool ReadAt(int fd, uint64_t offset, void* out, size_t size) {
     return true;
 }
 
-// Reads the section headers of a module's file (64-bit ELF only).
+int OpenModuleFile(const Module& m) {
+    const char* path = m.isProgram ? "/proc/self/exe" : m.name;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && gSpareFd >= 0) {
+        ::close(gSpareFd);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        gSpareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    return fd;
+}
+
+// Reads the section headers of a module's file (64-bit ELF only). Async-signal-safe.
 void LoadSections(Module& m) {
     m.sectionCount = 0;
-    const int fd = ::open(m.name, O_RDONLY | O_CLOEXEC);
+    const int fd = OpenModuleFile(m);
     if (fd < 0)
         return;
     Elf64_Ehdr eh;
@@ -110,8 +135,7 @@ void LoadSections(Module& m) {
         Elf64_Shdr strtab;
         if (ReadAt(fd, eh.e_shoff + uint64_t{eh.e_shstrndx} * sizeof(Elf64_Shdr), &strtab,
                    sizeof strtab)) {
-            // Headers and names are read in blocks rather than one small read each: every
-            // installation walks every library the process has loaded, before the first frame.
+            // Headers and names are read in blocks rather than one small read each.
             constexpr int kBlock = 32;
             Elf64_Shdr headers[kBlock];
             char names[4096];
@@ -154,6 +178,9 @@ int CollectModule(struct dl_phdr_info* info, size_t, void*) {
         return 1;
     Module& m = gModules[gModuleCount];
     m.bias = info->dlpi_addr;
+    m.isProgram = false;
+    m.sectionCount = 0;
+    m.sectionsState.store(kSectionsUnread);
     m.low = UINT64_MAX;
     m.high = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -173,15 +200,15 @@ int CollectModule(struct dl_phdr_info* info, size_t, void*) {
     } else if (gModuleCount == 0) {
         const ssize_t n = ::readlink("/proc/self/exe", m.name, sizeof m.name - 1);
         m.name[n > 0 ? n : 0] = '\0';
+        m.isProgram = true;
     } else {
         return 0; // the vDSO and other nameless mappings
     }
-    LoadSections(m);
     ++gModuleCount;
     return 0;
 }
 
-const Module* ModuleOf(uint64_t address) {
+Module* ModuleOf(uint64_t address) {
     for (int i = 0; i < gModuleCount; ++i) {
         if (address >= gModules[i].low && address < gModules[i].high)
             return &gModules[i];
@@ -337,6 +364,8 @@ bool InstallCrashHandler(CrashHandler handler, void* user, CrashPrevious& previo
     CacheNames();
     if (gProbe[0] < 0 && ::pipe2(gProbe, O_CLOEXEC | O_NONBLOCK) != 0)
         gProbe[0] = gProbe[1] = -1;
+    if (gSpareFd < 0)
+        gSpareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     if (tAltStack.memory == nullptr)
         tAltStack.memory = static_cast<unsigned char*>(std::malloc(kAltStackSize));
@@ -444,9 +473,18 @@ bool IsCodeAddress(uint64_t address) {
 }
 
 bool FindSection(uint64_t address, int& index, const char*& name, uint64_t& offset) {
-    const Module* m = ModuleOf(address);
+    Module* m = ModuleOf(address);
     if (m == nullptr)
         return false;
+    // The first look-up reads the file; a second crashing thread that finds the reading under
+    // way goes on without the sections rather than wait inside its signal handler.
+    int state = kSectionsUnread;
+    if (m->sectionsState.compare_exchange_strong(state, kSectionsReading)) {
+        LoadSections(*m);
+        m->sectionsState.store(kSectionsRead);
+    } else if (state != kSectionsRead) {
+        return false;
+    }
     const uint64_t rel = address - m->bias;
     for (int i = 0; i < m->sectionCount; ++i) {
         const Section& s = m->sections[i];

@@ -1,7 +1,7 @@
 #pragma once
 // What the crash journal needs of the system: fatal-signal handlers on an alternate stack,
-// registers, a module and section table taken before any crash, a readability test and a
-// journal file written with async-signal-safe calls only.
+// registers, a module table taken before any crash, a readability test and a journal file
+// written with async-signal-safe calls only.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +56,8 @@ void CaptureRegisters(CrashRegisters& out);
 // Text of a code that the port itself mints (null for others).
 const char* GetCrashCodeMessage(uint32_t code);
 
-// ---- modules, from a table taken at install time (no locks or allocation when read) ----
+// ---- modules, from a table taken at install time (no locks or allocation when read; a
+// module's sections are read from its file, async-signal-safely, at the first look-up) ----
 void RefreshModuleTable();
 // The module holding the address: its base and file name.
 bool FindModule(uint64_t address, uint64_t& base, const char*& name);

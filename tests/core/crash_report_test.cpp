@@ -10,10 +10,15 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -215,6 +220,37 @@ TEST_F(CrashReportTest, NullDereferenceInsideTheGuardLeavesAJournal) {
     EXPECT_NE(text.find("Offset: "), std::string::npos);
     EXPECT_NE(text.find("-- Registers --"), std::string::npos);
     EXPECT_GE(CountFrameLines(text), 4) << text;
+}
+
+// The sections come from the module's file at the first look-up, which may be in a crash of a
+// process that has run out of file descriptors.
+__attribute__((noinline)) int SectionProbe(int x) {
+    asm volatile("");
+    return x + 1;
+}
+
+TEST(CrashModuleTable, NamesACodeSectionWhenEveryDescriptorIsTaken) {
+    // A child of its own, so that no earlier look-up has read the program's sections.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::CrashPrevious previous;
+            plat::InstallCrashHandler(nullptr, nullptr, previous);
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = 64;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            std::vector<int> taken;
+            for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+                taken.push_back(fd);
+            int index = 0;
+            const char* name = nullptr;
+            uint64_t offset = 0;
+            const bool found =
+                plat::FindSection(reinterpret_cast<uint64_t>(&SectionProbe), index, name, offset);
+            _exit(found && name != nullptr && std::strcmp(name, ".text") == 0 ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST(DynamicLibraryTest, ImportsAllOrNothing) {

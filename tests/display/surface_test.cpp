@@ -29,6 +29,16 @@ protected:
         EXPECT_EQ(device->CreateSurface(desc, s), DD_OK);
         return s;
     }
+    // A primary with one back buffer.
+    void MakeFlipChain(std::shared_ptr<Surface>& primary, std::shared_ptr<Surface>& back) {
+        SurfaceDesc desc;
+        desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        desc.backBufferCount = 1;
+        EXPECT_EQ(device->CreateSurface(desc, primary), DD_OK);
+        if (primary) {
+            EXPECT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+        }
+    }
     static std::uint16_t At(Surface& s, int x, int y) {
         const SurfaceMemory m = s.Memory();
         return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
@@ -189,12 +199,9 @@ TEST_F(Surfaces, OverlappingBlitWithinOneSurfaceReadsTheSourceFirst) {
 }
 
 TEST_F(Surfaces, FlipExchangesThePrimaryAndItsBackBufferAndWaitsUnlessNoVsync) {
-    SurfaceDesc desc;
-    desc.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.backBufferCount = 1;
     std::shared_ptr<Surface> primary, back;
-    ASSERT_EQ(device->CreateSurface(desc, primary), DD_OK);
-    ASSERT_EQ(primary->GetAttachedSurface(DDSCAPS_BACKBUFFER, back), DD_OK);
+    MakeFlipChain(primary, back);
+    ASSERT_TRUE(primary && back);
     Put(*back, 0, 0, 0xABCD);
     auto& host = static_cast<MemoryDisplayHost&>(GetBackend().Display());
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
@@ -205,6 +212,28 @@ TEST_F(Surfaces, FlipExchangesThePrimaryAndItsBackBufferAndWaitsUnlessNoVsync) {
     EXPECT_EQ(host.RefreshWaits(), 1);
     EXPECT_EQ(At(*back, 0, 0), 0xABCD);
     EXPECT_EQ(back->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+}
+
+TEST_F(Surfaces, TheLastShownFrameIsTheFlippedOneAndOutlivesItsPrimary) {
+    std::shared_ptr<Surface> primary, back;
+    MakeFlipChain(primary, back);
+    ASSERT_TRUE(primary && back);
+    auto& host = static_cast<MemoryDisplayHost&>(GetBackend().Display());
+    const auto shownAt = [&host](int x) {
+        return reinterpret_cast<const std::uint16_t*>(host.LastShown().data())[x];
+    };
+    Put(*back, 0, 0, 0xABCD);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_NOVSYNC), DD_OK);
+    // The next frame, drawn but not yet flipped, is not on the screen.
+    Put(*back, 0, 0, 0x1234);
+    EXPECT_EQ(shownAt(0), 0xABCD);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_NOVSYNC), DD_OK);
+    Put(*back, 1, 0, 0x5678);
+    back.reset();
+    primary.reset();
+    EXPECT_EQ(shownAt(0), 0x1234);
+    EXPECT_EQ(shownAt(1), 0);
+    EXPECT_GE(host.LastShownPitch(), 2 * 2);
 }
 
 TEST_F(Surfaces, GammaRampsBelongToThePrimaryAndTheIdentityRampIsNone) {
