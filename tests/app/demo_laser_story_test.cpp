@@ -6,6 +6,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/anim/anim_record.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/fingerprint_layer.h"
 #include "app/screens/verb_chooser.h"
@@ -15,11 +16,14 @@
 #include "app/world/laser_scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/score_mgr.h"
+#include "engine/core/string_utils.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font.h"
+#include "engine/render/anim_ops.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -223,6 +227,75 @@ TEST_F(DemoLaserStory, TheLadderLeadsBackUpAndTheHeadsWaitAsTheyWereLeft) {
         EXPECT_EQ(Lasers()->GetHead(h).turn, turns[h]) << "head " << h + 1;
     EXPECT_FALSE(app->mFlagMgr->IsGameFlagSet(Flag("LasersStar")));
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerFinished));
+    app->mStageMgr->Shutdown();
+}
+
+// Turning a head, Wren's figure twists the way the head goes and back: the animation the room
+// names for the turn is the demo's own (its twenty frames, on her figure), runs frame by frame
+// to its last, turns her a good way round at its middle and leaves her facing as before.
+TEST_F(DemoLaserStory, WrenTwistsWithEachHeadSheTurnsAndEndsFacingAsBefore) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    int room = 0;
+    ASSERT_TRUE(FindLocationByCode("lzr", room));
+    app->mStageMgr->SetLocationTime(room, app->mStageMgr->GetTimeBlock(), false, GNotification());
+    ASSERT_TRUE(ArriveAt("lzr")) << Boxes();
+    Actor* wren = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(wren, nullptr);
+    // Which way her face looks from her hip, about the vertical (the first vertex of her nose
+    // and of her body, where the room has drawn them).
+    const auto facing = [&] {
+        GVector3 hip, nose;
+        EXPECT_TRUE(render::GetMeshVertices(*game, wren->mHandle, 0, 0, &hip, 0, 1, true));
+        EXPECT_TRUE(render::GetMeshVertices(*game, wren->mHandle, 0, 1, &nose, 0, 1, true));
+        return std::atan2(nose.x - hip.x, nose.z - hip.z);
+    };
+    const struct {
+        const char* head;
+        const char* verb;
+        const char* animation;
+        float sign; // a left turn twists her the way angles grow
+    } turns[] = {
+        {"LASER_HEAD_1", "PUSH", "WreCs2TrnHeadL3", 1.0f},
+        {"LASER_HEAD_3", "INSPECT", "WreCs2TrnHeadR1", -1.0f},
+        {"LASER_HEAD_1", "PUSH", "WreCs2TrnHeadL4", 1.0f},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.animation);
+        NounObject* object =
+            app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(turn.head));
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(
+            app->mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId(turn.verb), object));
+        std::string played;
+        int frames = 0, lastFrame = -1, advances = 0;
+        float before = 0.0f, most = 0.0f;
+        for (int i = 0; i < 2000 && app->mActionMgr->GetState() != ActionMgr::kIdle; ++i) {
+            Frame(*game, 20);
+            for (const auto& record : app->mAnimator->GetRecords()) {
+                const render::GAnimation* animation = render::GetAnimation(*game, record->mHandle);
+                if (animation == nullptr ||
+                    !StrEqualNoCase(animation->GetName(), "WreCs2TrnHead", 13))
+                    continue;
+                if (played.empty()) {
+                    before = facing();
+                    lastFrame = animation->m_CurFrame;
+                }
+                played = animation->GetName();
+                frames = animation->m_NumFrames;
+                advances += animation->m_CurFrame > lastFrame ? 1 : 0;
+                lastFrame = animation->m_CurFrame;
+                const float twist = std::remainder(facing() - before, LaserScene::kTwoPi);
+                if (std::fabs(twist) > std::fabs(most))
+                    most = twist;
+            }
+        }
+        EXPECT_TRUE(EqualNoCase(played, turn.animation)) << played;
+        EXPECT_EQ(frames, 20) << "no animation of that name was loaded";
+        EXPECT_GE(advances, 15) << "its frames did not run";
+        EXPECT_GT(most * turn.sign, 0.4f) << "she never turned the head's way";
+        EXPECT_NEAR(std::remainder(facing() - before, LaserScene::kTwoPi), 0.0f, 0.01f)
+            << "she does not face the head again";
+    }
     app->mStageMgr->Shutdown();
 }
 

@@ -418,6 +418,38 @@ TEST_F(DemoSweep, MadameRouxsConversationOffersHerTopicsAndNoSecondTalk) {
     app->mStageMgr->Shutdown();
 }
 
+// Madame Roux greets Wren as a stranger only the first time: talked to again after the
+// conversation has ended, she answers with her other greeting, and her topics follow as before.
+TEST_F(DemoSweep, TalkingToMadameRouxAgainPlaysHerOtherGreeting) {
+    ASSERT_NO_FATAL_FAILURE(StartInTheStoreroom());
+    App* app = GetApp();
+    NounObject* her = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("LANDLADY"));
+    ASSERT_NE(her, nullptr);
+    // The captions of a talk to her, each once, until her topics are offered.
+    const auto talk = [&] {
+        std::vector<std::string> said;
+        Choose(her, VerbTable::GetId("TALK"));
+        for (int i = 0; i < 1000 && !(VerbChooser::IsOpen() && VerbChooser::GetCurrent()->mbTopics);
+             ++i) {
+            Frame(*mEngine, 20);
+            for (const auto& caption : GetCaptionMgr()->GetCaptions())
+                if (std::find(said.begin(), said.end(), caption->mText) == said.end())
+                    said.push_back(caption->mText);
+        }
+        EXPECT_TRUE(VerbChooser::IsOpen()) << "her topics are not offered";
+        if (VerbChooser::IsOpen())
+            VerbChooser::GetCurrent()->Notify(VerbTable::GetId("CANCEL"));
+        Settle();
+        return said;
+    };
+    EXPECT_EQ(talk(), (std::vector<std::string>{
+                          "Good afternoon, Madame Roux. I did not hear you come down.",
+                          "Good afternoon, my dear. These old stairs know my feet."}));
+    EXPECT_EQ(talk(), std::vector<std::string>{"Back again? Ask me what you like."});
+    EXPECT_EQ(talk(), std::vector<std::string>{"Back again? Ask me what you like."});
+    app->mStageMgr->Shutdown();
+}
+
 // Her Talk cases walk Wren up to her first, and an action still walking may be replaced: the
 // chooser going away after the click must not end the conversation over it. Her Talk action is
 // kept by the conversation's chooser though it has no button there, so the click is sent as a

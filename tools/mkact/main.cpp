@@ -8,6 +8,7 @@
 //   frames N            frames of the action (default 2, at most 10000)
 //   at X Y Z            where the model stands
 //   turn DEGREES        the turn over the whole action
+//   sway DEGREES        a turn out and back: this far by the middle frame, none at the last
 //   bob HEIGHT          the height of one rise and fall over the whole action
 //   stride DISTANCE     how far every mesh moves a frame the way a figure at rest faces (-z)
 #include "tools/model_tools/act_writer.h"
@@ -23,7 +24,7 @@ namespace {
 struct Motion {
     std::string model;
     int meshes = 1, frames = 2;
-    float x = 0, y = 0, z = 0, turn = 0, bob = 0, stride = 0;
+    float x = 0, y = 0, z = 0, turn = 0, sway = 0, bob = 0, stride = 0;
 };
 
 bool Parse(const std::string& text, Motion& m, std::string& error) {
@@ -45,6 +46,8 @@ bool Parse(const std::string& text, Motion& m, std::string& error) {
             ok = static_cast<bool>(words >> m.x >> m.y >> m.z);
         else if (keyword == "turn")
             ok = static_cast<bool>(words >> m.turn);
+        else if (keyword == "sway")
+            ok = (words >> m.sway) && std::isfinite(m.sway);
         else if (keyword == "bob")
             ok = static_cast<bool>(words >> m.bob);
         else if (keyword == "stride")
@@ -83,7 +86,11 @@ int main(int argc, char** argv) {
     constexpr float kPi = 3.14159265f;
     for (int f = 0; f < m.frames; ++f) {
         const float along = static_cast<float>(f) / static_cast<float>(m.frames);
-        const float angle = m.turn * along * kPi / 180.0f;
+        // The sway's last frame is the first's pose, so a figure ends as it began.
+        const float out =
+            m.frames > 1 ? std::sin(kPi * static_cast<float>(f) / static_cast<float>(m.frames - 1))
+                         : 0.0f;
+        const float angle = (m.turn * along + m.sway * out) * kPi / 180.0f;
         const float c = std::cos(angle), s = std::sin(angle);
         const float lift = m.bob * 0.5f * (1.0f - std::cos(2.0f * kPi * along));
         const float ahead = -m.stride * static_cast<float>(f);
