@@ -45,6 +45,14 @@ public:
     // Maps a file range whose offset is a multiple of the allocation granularity.
     virtual MapResult MapRange(uint64_t offset, size_t length, bool writable,
                                plat::MappedView& view, int& error);
+    // Copies a file range for a view too small to be worth a mapping of its own; false when
+    // the source cannot, and the view is mapped instead.
+    virtual bool ReadRange(uint64_t offset, size_t length, uint8_t* out) {
+        (void)offset;
+        (void)length;
+        (void)out;
+        return false;
+    }
     // Asked when a mapping ran out of address space; true when something was released and the
     // mapping is worth trying again.
     virtual bool ReleaseAddressSpace() { return false; }

@@ -85,6 +85,14 @@ bool DataView::Map() {
         if (range != 1) {
             return false;
         }
+        if (span <= kCopyLimit) {
+            mpCopy.reset(new uint8_t[size_t(span)]);
+            if (mpSource->ReadRange(mMappedOffset, size_t(span), mpCopy.get())) {
+                mpMemory = mpCopy.get();
+                return true;
+            }
+            mpCopy.reset();
+        }
         int error = 0;
         const auto result =
             mpSource->MapRange(mMappedOffset, size_t(span), mbWritable, *mpMapping, error);
@@ -117,6 +125,7 @@ uint8_t* DataView::GetData() {
 
 void DataView::Unmap() {
     mpMemory = nullptr;
+    mpCopy.reset();
     if (mpMapping) {
         mpMapping->Unmap();
     }

@@ -51,5 +51,9 @@ private:
     DataSource* mpSource = nullptr;
     std::unique_ptr<plat::MappedView> mpMapping;
     uint8_t* mpMemory = nullptr;
+    // A small view's bytes, read rather than mapped: unmapping costs every thread of the
+    // program a flush of its address translations, far more than copying a few pages.
+    std::unique_ptr<uint8_t[]> mpCopy;
+    static constexpr int64_t kCopyLimit = 256 * 1024;
     bool mbWritable = false;
 };

@@ -76,6 +76,10 @@ void FileDataSource::Close() {
     mpFile->Close();
 }
 
+bool FileDataSource::ReadRange(uint64_t offset, size_t length, uint8_t* out) {
+    return mpFile->ReadAt(out, length, offset) == int64_t(length);
+}
+
 DataSource::MapResult FileDataSource::MapRange(uint64_t offset, size_t length, bool writable,
                                                plat::MappedView& view, int& error) {
     const auto access = writable ? plat::MapAccess::CopyOnWrite : plat::MapAccess::Read;

@@ -18,6 +18,7 @@ public:
     ~FileDataSource() override;
 
     bool IsOpen() const override;
+    bool ReadRange(uint64_t offset, size_t length, uint8_t* out) override;
     MapResult MapRange(uint64_t offset, size_t length, bool writable, plat::MappedView& view,
                        int& error) override;
     bool ReleaseAddressSpace() override;

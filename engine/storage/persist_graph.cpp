@@ -581,7 +581,10 @@ bool GPersistLoader::ReadMapsOf(GPersistState& state) {
 
 bool GPersistLoader::ReadObjects(GPersistState& state) {
     try {
-        return ReadObjectsOf(state);
+        const bool read = ReadObjectsOf(state);
+        // The reader ends with the load; a look-up after it reports nowhere rather than to it.
+        mState = nullptr;
+        return read;
     } catch (...) {
         mReading = kOutside;
         ReleaseMade();

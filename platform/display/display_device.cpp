@@ -171,7 +171,12 @@ HRESULT DisplayDevice::GetDeviceIdentifier(DeviceIdentifier& out) const {
 }
 
 void DisplayDevice::Track(const std::shared_ptr<Surface>& surface) {
-    std::erase_if(mSurfaces, [](const std::weak_ptr<Surface>& s) { return s.expired(); });
+    // Swept once the list has doubled since the last sweep, not at every creation: a sweep
+    // each time made a load that creates hundreds of surfaces pay for every surface alive.
+    if (mSurfaces.size() >= mSweepAt) {
+        std::erase_if(mSurfaces, [](const std::weak_ptr<Surface>& s) { return s.expired(); });
+        mSweepAt = std::max(kFirstSweep, 2 * mSurfaces.size());
+    }
     mSurfaces.push_back(surface);
 }
 

@@ -79,6 +79,9 @@ private:
     WindowState* mWindow = nullptr;
     bool mModeSet = false;
     std::vector<std::weak_ptr<Surface>> mSurfaces;
+    // The list's length at which gone surfaces are swept out next.
+    std::size_t mSweepAt = kFirstSweep;
+    static constexpr std::size_t kFirstSweep = 64;
 };
 
 } // namespace plat

@@ -85,15 +85,18 @@ bool File::Close() {
     return rc == 0 || errno == EINTR;
 }
 
-int64_t File::Read(void* buffer, size_t bytes) {
-    if (mFd < 0) {
+namespace {
+// Keeps calling `read` (which reads at most n bytes at `done` bytes in) until `bytes` are in or
+// the file ends, retrying on interruption.
+template <typename ReadFn> int64_t ReadFully(int fd, void* buffer, size_t bytes, ReadFn read) {
+    if (fd < 0) {
         errno = EBADF;
         return -1;
     }
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < bytes) {
-        ssize_t got = ::read(mFd, out + done, bytes - done);
+        ssize_t got = read(out + done, bytes - done, done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -104,6 +107,18 @@ int64_t File::Read(void* buffer, size_t bytes) {
         done += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(done);
+}
+} // namespace
+
+int64_t File::ReadAt(void* buffer, size_t bytes, uint64_t offset) const {
+    return ReadFully(mFd, buffer, bytes, [&](char* to, size_t n, size_t done) {
+        return ::pread(mFd, to, n, static_cast<off_t>(offset + done));
+    });
+}
+
+int64_t File::Read(void* buffer, size_t bytes) {
+    return ReadFully(mFd, buffer, bytes,
+                     [&](char* to, size_t n, size_t) { return ::read(mFd, to, n); });
 }
 
 int64_t File::Write(const void* buffer, size_t bytes) {

@@ -43,6 +43,8 @@ public:
     // Bytes read (a short count at the end of the file), or -1 on failure. Retries on
     // interruption and keeps reading until `bytes` are in or the file ends.
     int64_t Read(void* buffer, size_t bytes);
+    // As Read, from `offset` without moving the position: readers on other threads share it.
+    int64_t ReadAt(void* buffer, size_t bytes, uint64_t offset) const;
     // Bytes written, or -1 on failure.
     int64_t Write(const void* buffer, size_t bytes);
     // The new position, or -1 on failure.

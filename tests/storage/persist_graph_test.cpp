@@ -133,6 +133,10 @@ TEST(PersistGraph, RoundTripRestoresEveryPointerInBothForms) {
         EXPECT_TRUE(r.maps);
         EXPECT_TRUE(r.objects) << (messages.messages.empty() ? "" : messages.messages[0]);
         CheckLoaded(loader, 7, scene.core);
+        // The reader went with the load: a look-up that fails afterwards reports to nobody
+        // rather than to freed memory (AddressSanitizer would catch it).
+        EXPECT_EQ(loader.Resolve(PNode::sRuntimeClass.m_ClassId, 999), nullptr);
+        EXPECT_EQ(loader.ResolveClass(9999), nullptr);
         // Leaves inside nodes are found again, never created.
         for (const auto& [object, cls] : loader.GetCreated())
             EXPECT_NE(cls, G_RUNTIME_CLASS(PLeaf));

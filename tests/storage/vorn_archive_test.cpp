@@ -335,6 +335,52 @@ TEST(DataViewTest, EmptyAndUnalignedViews) {
     EXPECT_EQ(view.GetData(), nullptr);
 }
 
+// A view of a file is read into memory when small and mapped when large; either way it holds
+// the file's bytes from its own offset, and what is written into a writable one stays in it.
+TEST(DataViewTest, ViewsOfAFileHoldItsBytesWhetherReadOrMapped) {
+    TempDir dir;
+    const std::string bytes = SampleText(700000, 3);
+    dir.Write("f.bin", bytes);
+    auto file = std::make_shared<FileDataSource>(dir.Path(), "f.bin");
+    const uint32_t granularity = uint32_t(plat::AllocationGranularity());
+    const uint32_t limit = 256 * 1024; // the largest span a view reads instead of mapping
+    const struct {
+        uint32_t offset, length;
+    } cases[] = {
+        {0, 1},
+        {granularity - 1, 2},          // across a granularity boundary
+        {1000, limit - 1000},          // exactly the largest span read
+        {1000, limit - 999},           // one byte more: mapped
+        {3 * granularity + 5, 400000}, // large, unaligned
+        {699999, 1},                   // the last byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        DataView view;
+        view.Attach(file.get(), c.offset, c.length);
+        ASSERT_NE(view.GetData(), nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(view.GetData()), c.length),
+                  bytes.substr(c.offset, c.length));
+    }
+
+    DataView writable;
+    writable.Attach(file.get(), 10, 8, true);
+    ASSERT_NE(writable.GetData(), nullptr);
+    std::memcpy(writable.GetData(), "written!", 8);
+    DataView other;
+    other.Attach(file.get(), 10, 8);
+    ASSERT_NE(other.GetData(), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(other.GetData()), 8), bytes.substr(10, 8));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(writable.GetData()), 8), "written!");
+    writable.Detach();
+    other.Detach();
+    plat::File check;
+    ASSERT_TRUE(check.Open(dir / "f.bin", plat::OpenMode::ReadExisting));
+    std::string head(18, '\0');
+    ASSERT_EQ(check.ReadAt(head.data(), head.size(), 0), 18);
+    EXPECT_EQ(head, bytes.substr(0, 18)); // the file is untouched
+}
+
 // Truncated and bit-flipped archives: every open, walk and read either works or fails with
 // a clear error, never a crash (run under AddressSanitizer).
 TEST(VornArchiveHostile, TruncationsAndBitFlipsNeverCrash) {
