@@ -1,5 +1,5 @@
-// The sound switches the player set in the settings hold from the first sound the game plays:
-// a category switched off before the start stays quiet on the title and in the game.
+// The music switch the player set in the settings holds from the first sound the game plays:
+// switched off before the start, the title's theme stays quiet.
 #include "app/screens/title_layer.h"
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/sound_services.h"
