@@ -211,8 +211,13 @@ TEST_F(SurfaceDCTest, TheCursorMoveHoldsThePrimary) {
     painter.primaryFree = 0;
     mouse.OnMouseMove(GPoint(30, 30));
     mouse.Tick();
-    EXPECT_EQ(painter.paints.load(), 1);
-    EXPECT_EQ(painter.primaryFree.load(), 0);
+    // Counted before the release: it may paint the cursor away once more.
+    const int paints = painter.paints.load();
+    const int primaryFree = painter.primaryFree.load();
+    // No cursor thread may reach the painter once it is being destroyed.
+    mouse.ReleaseSurfaces();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(primaryFree, 0);
 }
 
 // Run under ThreadSanitizer too: the cursor thread moves the cursor every millisecond while the
