@@ -231,8 +231,10 @@ TEST_F(DemoLaserStory, TheLadderLeadsBackUpAndTheHeadsWaitAsTheyWereLeft) {
 }
 
 // Turning a head, Wren's figure twists the way the head goes and back: the animation the room
-// names for the turn is the demo's own (its twenty frames, on her figure), runs frame by frame
-// to its last, turns her a good way round at its middle and leaves her facing as before.
+// names for the turn is the demo's own (its 27 frames, on her figure), runs frame by frame to
+// its last, as long as the head's wait and swing (the room ends the swing where the twist ends,
+// so a shorter twist would jump the head to its place), turns her a good way round at its
+// middle and leaves her facing as before.
 TEST_F(DemoLaserStory, WrenTwistsWithEachHeadSheTurnsAndEndsFacingAsBefore) {
     ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
     int room = 0;
@@ -267,7 +269,7 @@ TEST_F(DemoLaserStory, WrenTwistsWithEachHeadSheTurnsAndEndsFacingAsBefore) {
         ASSERT_TRUE(
             app->mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId(turn.verb), object));
         std::string played;
-        int frames = 0, lastFrame = -1, advances = 0;
+        int frames = 0, lastFrame = -1, advances = 0, playingMs = 0;
         float before = 0.0f, most = 0.0f;
         for (int i = 0; i < 2000 && app->mActionMgr->GetState() != ActionMgr::kIdle; ++i) {
             Frame(*game, 20);
@@ -281,6 +283,7 @@ TEST_F(DemoLaserStory, WrenTwistsWithEachHeadSheTurnsAndEndsFacingAsBefore) {
                     lastFrame = animation->m_CurFrame;
                 }
                 played = animation->GetName();
+                playingMs += 20;
                 frames = animation->m_NumFrames;
                 advances += animation->m_CurFrame > lastFrame ? 1 : 0;
                 lastFrame = animation->m_CurFrame;
@@ -290,7 +293,9 @@ TEST_F(DemoLaserStory, WrenTwistsWithEachHeadSheTurnsAndEndsFacingAsBefore) {
             }
         }
         EXPECT_TRUE(EqualNoCase(played, turn.animation)) << played;
-        EXPECT_EQ(frames, 20) << "no animation of that name was loaded";
+        EXPECT_EQ(frames, 27) << "no animation of that name was loaded";
+        EXPECT_GE(playingMs, LaserScene::kTurnDelay + LaserScene::kRotationTime)
+            << "the head's swing was cut short";
         EXPECT_GE(advances, 15) << "its frames did not run";
         EXPECT_GT(most * turn.sign, 0.4f) << "she never turned the head's way";
         EXPECT_NEAR(std::remainder(facing() - before, LaserScene::kTwoPi), 0.0f, 0.01f)
