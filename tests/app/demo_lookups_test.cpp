@@ -1,0 +1,42 @@
+// The files the game asks for by name while it plays are in the demo's archive: a name that is
+// missing falls back silently (a placeholder button, the plain pointer, a default sound), so only
+// looking each one up shows the gap.
+#include "app/actors/character_info.h"
+#include "app/actors/character_table.h"
+#include "app/actors/footsteps.h"
+#include "engine/core/random.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool InArchive(const std::string& file) {
+    return gFileMgr != nullptr && gFileMgr->Exists(file.c_str());
+}
+
+} // namespace
+
+TEST_F(DemoRoomRun, EveryCharactersStepOnEachFloorTypeSoundsItsOwnFootstep) {
+    ASSERT_NE(Start("-window"), nullptr);
+    StageMgr& stages = *GetApp()->mStageMgr;
+    const FloorData& floors = stages.GetFloorData();
+    // The floor models of the demo's places, and the stone floor the map names beside them.
+    const std::vector<std::string> floorModels = {"FLOOR", "FLAGS"};
+    for (const auto& character : stages.GetCharacterTable().GetCharacters()) {
+        std::set<std::string> heard;
+        for (const std::string& floor : floorModels) {
+            for (const int draw : {0, GRandom::kMax}) {
+                const std::string sound = floors.GetSound(character->mShoeType, floor, false, draw);
+                EXPECT_NE(sound, FloorSoundTable::kDefaultSound)
+                    << character->mModelName << " on " << floor;
+                EXPECT_TRUE(InArchive(sound + ".wav"))
+                    << character->mModelName << " on " << floor << ": " << sound;
+                heard.insert(sound);
+            }
+        }
+        EXPECT_GE(heard.size(), floorModels.size()) << character->mModelName;
+    }
+}
