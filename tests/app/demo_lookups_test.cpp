@@ -19,6 +19,21 @@ bool InArchive(const std::string& file) {
 
 } // namespace
 
+TEST_F(DemoRoomRun, EveryCursorTheGameNamesIsInTheArchive) {
+    ASSERT_NE(Start("-window"), nullptr);
+    const VerbTable& verbs = VerbTable::Get();
+    // The cursors the game itself names: the pointer, the wait, over nouns and sliders, and
+    // while a cut of the story plays; then each verb's own.
+    std::set<std::string> cursors = {"c_point", "c_wait", "c_zoom", "c_playaction"};
+    for (int verb = 0; verb < VerbTable::kCount; ++verb)
+        if (!verbs.GetCursorName(verb).empty())
+            cursors.insert(verbs.GetCursorName(verb));
+    for (const std::string& cursor : cursors) {
+        EXPECT_TRUE(InArchive(cursor + ".cur")) << cursor;
+        EXPECT_TRUE(InArchive(cursor + ".bmp")) << cursor;
+    }
+}
+
 TEST_F(DemoRoomRun, EveryCharactersStepOnEachFloorTypeSoundsItsOwnFootstep) {
     ASSERT_NE(Start("-window"), nullptr);
     StageMgr& stages = *GetApp()->mStageMgr;
