@@ -34,6 +34,20 @@ TEST_F(DemoRoomRun, EveryCursorTheGameNamesIsInTheArchive) {
     }
 }
 
+TEST_F(DemoRoomRun, EveryVerbButtonHasItsArtAtRestAndPressedInTheArchive) {
+    ASSERT_NE(Start("-window"), nullptr);
+    const VerbTable& verbs = VerbTable::Get();
+    std::set<std::string> sprites;
+    for (int verb = 0; verb < VerbTable::kCount; ++verb)
+        if (verbs.HasButton(verb))
+            for (const std::string* sprite :
+                 {&verbs.GetUpSprite(verb), &verbs.GetDownSprite(verb), &verbs.GetHoverSprite(verb),
+                  &verbs.GetDisableSprite(verb)})
+                sprites.insert(*sprite);
+    for (const std::string& sprite : sprites)
+        EXPECT_TRUE(InArchive(sprite + ".bmp")) << sprite;
+}
+
 TEST_F(DemoRoomRun, EveryCharactersStepOnEachFloorTypeSoundsItsOwnFootstep) {
     ASSERT_NE(Start("-window"), nullptr);
     StageMgr& stages = *GetApp()->mStageMgr;
