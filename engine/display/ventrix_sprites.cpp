@@ -69,6 +69,15 @@ std::uint32_t Ventrix::CreateSprite(const char* name, int width, int height, int
     auto* sprite = new GSprite(name, format);
     sprite->Create(width, height);
     sprite->Lock();
+    // Into the first emptied slot, so that sprites made and deleted again and again (as each
+    // load of a game does) do not grow the table.
+    int slot = -1;
+    if (m_Sprites.FindByName(name, &slot) != nullptr)
+        slot = -1;
+    if (slot >= 0) {
+        m_Sprites.SetAt(slot, sprite);
+        return m_Sprites.GetHandle(slot);
+    }
     return m_Sprites.GetHandle(m_Sprites.Add(sprite));
 }
 

@@ -14,12 +14,29 @@ namespace render {
 GTextureHandle CreateTexture(Ventrix& engine, const char* name, int width, int height, int format) {
     if (name == nullptr || *name == '\0')
         return 0;
+    // A name names one texture: look-ups by name (a loaded game's models, its saved lock
+    // counts) reach only the first entry of a name, so a second one would be held for good.
+    // A blank made again under a name the table holds takes that entry over.
+    int slot = -1;
+    if (GResource* found = engine.m_Textures.FindByName(name, &slot)) {
+        auto* existing = dynamic_cast<GTexture*>(found);
+        if (existing == nullptr)
+            return 0;
+        existing->m_Format = format;
+        if (!existing->CreateBlank(width, height, true))
+            return 0;
+        existing->Lock();
+        return engine.m_Textures.GetHandle(existing);
+    }
     auto texture = std::make_unique<GTexture>(name, format, 2);
     if (!texture->CreateBlank(width, height, true))
         return 0;
     texture->Lock();
     GTexture* added = texture.release();
-    engine.m_Textures.Add(added);
+    if (slot >= 0)
+        engine.m_Textures.SetAt(slot, added);
+    else
+        engine.m_Textures.Add(added);
     return engine.m_Textures.GetHandle(added);
 }
 
