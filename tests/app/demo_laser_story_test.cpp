@@ -231,7 +231,7 @@ TEST_F(DemoLaserStory, TheLadderLeadsBackUpAndTheHeadsWaitAsTheyWereLeft) {
 }
 
 // Turning a head, Wren's figure twists the way the head goes and back: the animation the room
-// names for the turn is the demo's own (its 27 frames, on her figure), runs frame by frame to
+// names for the turn is the demo's own (its 29 frames, on her figure), runs frame by frame to
 // its last, as long as the head's wait and swing (the room ends the swing where the twist ends,
 // so a shorter twist would jump the head to its place), turns her a good way round at its
 // middle and leaves her facing as before.
@@ -293,7 +293,7 @@ TEST_F(DemoLaserStory, WrenTwistsWithEachHeadSheTurnsAndEndsFacingAsBefore) {
             }
         }
         EXPECT_TRUE(EqualNoCase(played, turn.animation)) << played;
-        EXPECT_EQ(frames, 27) << "no animation of that name was loaded";
+        EXPECT_EQ(frames, 29) << "no animation of that name was loaded";
         EXPECT_GE(playingMs, LaserScene::kTurnDelay + LaserScene::kRotationTime)
             << "the head's swing was cut short";
         EXPECT_GE(advances, 15) << "its frames did not run";
