@@ -586,6 +586,8 @@ bool GPersistLoader::ReadObjects(GPersistState& state) {
         mState = nullptr;
         return read;
     } catch (...) {
+        // A failed load's reader goes too.
+        mState = nullptr;
         mReading = kOutside;
         ReleaseMade();
         throw;
