@@ -1,6 +1,6 @@
 # The demo game's content: every source of data/demo/ is turned into the engine's formats by
-# the content tools, one build rule per output, in a staging folder that is packed into the
-# "CORE" archive next to the program. A changed source remakes only its own outputs (and the
+# the content tools, one build rule per output, in a staging folder whose outputs are packed into
+# the "CORE" archive next to the program. A changed source remakes only its own outputs (and the
 # archive); nothing generated lives in the source tree.
 set(demo_dir ${PROJECT_SOURCE_DIR}/data/demo)
 set(demo_stage ${PROJECT_BINARY_DIR}/demo_stage)
@@ -207,7 +207,15 @@ foreach(source IN LISTS demo_plain)
     list(APPEND demo_outputs ${demo_stage}/${name})
 endforeach()
 
+# The archive holds what the rules make, named in a list, not what the staging folder holds:
+# the output of a source since deleted or renamed stays in the folder, and packed it would let
+# the game find a file no source makes until a clean build. The list is written only when it
+# changes, so an unchanged set of sources does not pack again.
+set(demo_list ${PROJECT_BINARY_DIR}/demo_stage.list)
+list(JOIN demo_outputs "\n" demo_list_text)
+file(GENERATE OUTPUT ${demo_list} CONTENT "${demo_list_text}\n")
 add_custom_command(OUTPUT ${demo_archive}
-                   COMMAND vrnpack --id CORE --name Core ${demo_archive} ${demo_stage}
-                   DEPENDS vrnpack ${demo_outputs} COMMENT "Packing the demo's CORE archive")
+                   COMMAND vrnpack --id CORE --name Core --files ${demo_list} ${demo_archive}
+                   DEPENDS vrnpack ${demo_list} ${demo_outputs}
+                   COMMENT "Packing the demo's CORE archive")
 add_custom_target(demo_core_archive ALL DEPENDS ${demo_archive})

@@ -1,6 +1,9 @@
 // vrnpack: packs the files of a source directory into one directory of a Vorn archive.
 //
 //   vrnpack [options] OUTPUT.vrn SOURCE_DIR
+//   vrnpack [options] --files LIST OUTPUT.vrn
+//     --files LIST      packs the files LIST names (a path a line) instead of a folder's:
+//                       a build packs what its rules make, not what an earlier build left
 //     --id CODE         four-letter directory id (default CORE)
 //     --name TEXT       directory name (default: the id)
 //     --compress KIND   none, zlib or lzo (default zlib)
@@ -29,8 +32,59 @@ namespace fs = std::filesystem;
 namespace {
 
 int Usage(const char* message) {
-    std::fprintf(stderr, "vrnpack: %s\nusage: vrnpack [options] OUTPUT.vrn SOURCE_DIR\n", message);
+    std::fprintf(stderr,
+                 "vrnpack: %s\nusage: vrnpack [options] OUTPUT.vrn SOURCE_DIR\n"
+                 "       vrnpack [options] --files LIST OUTPUT.vrn\n",
+                 message);
     return 2;
+}
+
+// The paths a list file names, one a line; blank lines are skipped.
+bool ReadList(const fs::path& list, std::vector<fs::path>& files) {
+    std::ifstream in(list);
+    if (!in) {
+        std::fprintf(stderr, "vrnpack: cannot read the list %s\n", list.c_str());
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::error_code ec;
+        if (!fs::is_regular_file(line, ec)) {
+            std::fprintf(stderr, "vrnpack: %s:%d: %s is not a file\n", list.c_str(), number,
+                         line.c_str());
+            return false;
+        }
+        files.emplace_back(line);
+    }
+    return true;
+}
+
+// The regular files of a folder; a subfolder is refused.
+bool ListFolder(const fs::path& source, std::vector<fs::path>& files) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(source, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory()) {
+            // The game opens bare names only: a file in a subfolder could never be read.
+            std::fprintf(stderr,
+                         "vrnpack: %s holds the folder %s; archives hold bare file names, so "
+                         "pack each folder as an archive of its own\n",
+                         source.c_str(), it->path().filename().c_str());
+            return false;
+        }
+        if (it->is_regular_file()) {
+            files.push_back(it->path());
+        }
+    }
+    if (ec) {
+        std::fprintf(stderr, "vrnpack: cannot list %s: %s\n", source.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
 }
 
 bool ReadWhole(const fs::path& path, std::string& bytes) {
@@ -49,6 +103,7 @@ int main(int argc, char** argv) {
     dir.name.clear();
     uint8_t compression = vorn::kCompressZlib;
     std::vector<std::string> positional;
+    std::string list;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -76,6 +131,12 @@ int main(int argc, char** argv) {
             } else {
                 return Usage("--compress takes none, zlib or lzo");
             }
+        } else if (arg == "--files") {
+            const char* v = value();
+            if (!v) {
+                return Usage("--files takes a list file");
+            }
+            list = v;
         } else if (arg == "--patch" || arg == "--disc" || arg == "--priority") {
             const char* v = value();
             if (!v) {
@@ -95,35 +156,21 @@ int main(int argc, char** argv) {
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 2) {
-        return Usage("an output file and a source directory are needed");
+    if (positional.size() != (list.empty() ? 2u : 1u)) {
+        return Usage(list.empty() ? "an output file and a source directory are needed"
+                                  : "an output file is needed, and no source directory");
     }
     if (dir.name.empty()) {
         dir.name = vorn::KindText(dir.id);
     }
     const fs::path output = positional[0];
-    const fs::path source = positional[1];
-    std::error_code ec;
     std::vector<fs::path> files;
-    for (auto it = fs::directory_iterator(source, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory()) {
-            // The game opens bare names only: a file in a subfolder could never be read.
-            std::fprintf(stderr,
-                         "vrnpack: %s holds the folder %s; archives hold bare file names, so "
-                         "pack each folder as an archive of its own\n",
-                         source.c_str(), it->path().filename().c_str());
-            return 1;
-        }
-        if (it->is_regular_file()) {
-            files.push_back(it->path());
-        }
-    }
-    if (ec) {
-        std::fprintf(stderr, "vrnpack: cannot list %s: %s\n", source.c_str(), ec.message().c_str());
+    if (!(list.empty() ? ListFolder(positional[1], files) : ReadList(list, files))) {
         return 1;
     }
-    std::sort(files.begin(), files.end());
+    // By name alone, so that a list packs as the folder holding the same files does.
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
     for (const auto& file : files) {
         vornpack::PackEntry entry;
         entry.name = file.filename().string();
@@ -142,6 +189,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path temp = output.string() + ".tmp";
+    std::error_code ec;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(image.data(), std::streamsize(image.size()));
