@@ -12,9 +12,9 @@ DeviceCore::~DeviceCore() {
         output->Stop();
 }
 
-void DeviceCore::Mix(std::int16_t* out, std::size_t frames) {
+void DeviceCore::Mix(std::int16_t* out, std::size_t frames, std::optional<std::uint64_t> at) {
     std::lock_guard<std::mutex> guard(mutex);
-    MixLocked(out, frames);
+    MixLocked(out, frames, at);
 }
 
 void DeviceCore::Pump() {
@@ -23,7 +23,7 @@ void DeviceCore::Pump() {
         output->PumpLocked(*this);
 }
 
-void DeviceCore::MixLocked(std::int16_t* out, std::size_t frames) {
+void DeviceCore::MixLocked(std::int16_t* out, std::size_t frames, std::optional<std::uint64_t> at) {
     constexpr std::size_t kChunk = 1024;
     mAccum.resize(kChunk * 2);
     mStream.resize(kChunk * 2);
@@ -32,7 +32,19 @@ void DeviceCore::MixLocked(std::int16_t* out, std::size_t frames) {
         std::fill(mAccum.begin(), mAccum.begin() + static_cast<std::ptrdiff_t>(2 * n), 0);
         for (const auto& voice : voices) {
             std::lock_guard<std::mutex> vg(voice->mutex);
-            MixVoice(*voice, listener, outRate, mAccum.data(), n);
+            std::size_t skip = 0;
+            if (at && voice->startPending && voice->playing) {
+                // Mixed once the ticks have passed these frames, a voice started meanwhile
+                // would otherwise sound from the first of them: early by up to the whole
+                // stretch, and by all the output lags behind the ticks.
+                const std::uint64_t start = FramesAtTick(voice->startTick, outRate);
+                if (start >= *at + n)
+                    continue;
+                skip = start > *at ? static_cast<std::size_t>(start - *at) : 0;
+            }
+            if (voice->playing)
+                voice->startPending = false;
+            MixVoice(*voice, listener, outRate, mAccum.data() + 2 * skip, n - skip);
         }
         for (const auto& stream : streams) {
             const std::size_t got = std::min(n, stream->ReadFrames(mStream.data(), n));
@@ -42,6 +54,8 @@ void DeviceCore::MixLocked(std::int16_t* out, std::size_t frames) {
         ClipTo16(mAccum.data(), out, 2 * n);
         out += 2 * n;
         frames -= n;
+        if (at)
+            *at += n;
     }
 }
 

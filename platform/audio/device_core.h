@@ -7,11 +7,17 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plat::audio {
 
 class AudioOutput;
+
+// The output frame that a tick falls on at `rate`, counting frame 0 at tick 0.
+inline std::uint64_t FramesAtTick(std::uint32_t tick, std::uint32_t rate) {
+    return static_cast<std::uint64_t>(tick) * rate / 1000u;
+}
 
 class DeviceCore {
 public:
@@ -29,13 +35,16 @@ public:
     // Read without the mutex by the thread that feeds the buffers.
     std::atomic<std::uint32_t> periodMs{0};
 
-    // Mixes `frames` frames of 16-bit stereo; takes `mutex`.
-    void Mix(std::int16_t* out, std::size_t frames);
+    // Mixes `frames` frames of 16-bit stereo; takes `mutex`. An output that follows a virtual
+    // clock names where the frames lie on it (`at`, see FramesAtTick): a voice started since its
+    // last mix then starts at its Play's tick, not where the output has got to. Without `at`
+    // every voice plays from the first frame, as a sound card plays what it is given.
+    void Mix(std::int16_t* out, std::size_t frames, std::optional<std::uint64_t> at = {});
     // A headless output mixes what its clock says is due; other outputs do nothing.
     void Pump();
 
     // The same with `mutex` already held (an output's pump).
-    void MixLocked(std::int16_t* out, std::size_t frames);
+    void MixLocked(std::int16_t* out, std::size_t frames, std::optional<std::uint64_t> at = {});
 
     void AddVoice(const std::shared_ptr<Voice>& voice);
     void RemoveVoice(const Voice* voice);

@@ -46,6 +46,10 @@ struct Voice {
     Vec3 position;
     float minDistance = 1.0f;
     float maxDistance = 1e9f;
+    // The tick of the Play that started it, until it is first mixed: an output that follows a
+    // virtual clock starts it at that tick's frame, however far behind the ticks it mixes.
+    std::uint32_t startTick = 0;
+    bool startPending = false;
 
     std::uint32_t FrameCount() const {
         return format.blockAlign ? static_cast<std::uint32_t>(ring.size()) / format.blockAlign : 0;

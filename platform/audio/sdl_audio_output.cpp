@@ -64,28 +64,31 @@ public:
     }
 
 private:
-    std::uint64_t FramesAt(std::uint32_t tick) const {
-        return static_cast<std::uint64_t>(tick) * mRate / 1000u;
-    }
+    std::uint64_t FramesAt(std::uint32_t tick) const { return FramesAtTick(tick, mRate); }
 
     static void Callback(void* user, Uint8* stream, int length) {
         auto* self = static_cast<SdlAudioOutput*>(user);
         auto* out = reinterpret_cast<std::int16_t*>(stream);
         std::size_t frames = static_cast<std::size_t>(length) / 4;
-        if (self->mPaced) {
-            const std::uint64_t end = self->mFramesOut + frames;
-            while (!self->mStopping && self->FramesAt(TimeGetTime()) < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            self->mFramesOut = end;
-            if (end - frames < self->mSilentUntil) {
-                const auto silent = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(frames, self->mSilentUntil - (end - frames)));
-                std::memset(out, 0, silent * 4);
-                out += silent * 2;
-                frames -= silent;
-            }
+        if (!self->mPaced) {
+            self->mCore->Mix(out, frames);
+            return;
         }
-        self->mCore->Mix(out, frames);
+        const std::uint64_t end = self->mFramesOut + frames;
+        while (!self->mStopping && self->FramesAt(TimeGetTime()) < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        self->mFramesOut = end;
+        if (end - frames < self->mSilentUntil) {
+            const auto silent = static_cast<std::size_t>(
+                std::min<std::uint64_t>(frames, self->mSilentUntil - (end - frames)));
+            std::memset(out, 0, silent * 4);
+            out += silent * 2;
+            frames -= silent;
+        }
+        // The block is mixed once the ticks have passed its end, with what plays by then: a
+        // sound started within it, or while the output lagged behind the ticks, is told where
+        // its tick falls.
+        self->mCore->Mix(out, frames, end - frames);
     }
 
     SDL_AudioDeviceID mDevice = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/audio/device_core.h"
 #include "platform/audio/headless_audio.h"
+#include "platform/os/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,10 @@ std::int32_t SoundBuffer::Play(std::uint32_t flags) {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
     if (mVoice->lost)
         return DSERR_BUFFERLOST;
+    if (!mVoice->playing) {
+        mVoice->startTick = plat::TimeGetTime();
+        mVoice->startPending = true;
+    }
     mVoice->playing = true;
     mVoice->looping = (flags & DSBPLAY_LOOPING) != 0;
     return DS_OK;
