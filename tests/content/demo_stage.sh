@@ -4,7 +4,7 @@
 # sources: a source deleted or renamed takes its output out of the archive at the next build,
 # and the archive is then the one a fresh build of the same sources makes, byte for byte. A
 # build with nothing changed does nothing, and a changed source remakes its output and the
-# archive only.
+# archive only. The packer refuses a list that names a missing file, with the list's line.
 #   demo_stage.sh DATA_BUILD_CMAKE TOOLS_DIR SCRATCH_DIR CMAKE NINJA
 # Exits 77 (skipped) when the system's DejaVu font, which the data build renders, is missing.
 set -euo pipefail
@@ -52,6 +52,15 @@ echo "deleted" >"$demo/gone.txt"
 echo "renamed" >"$demo/old.txt"
 echo "1800 40 22050 16 1" >"$demo/sounds/blip.tone"
 echo "440 120 22050 16 1" >"$demo/sounds/hum.tone"
+
+# A list naming what is not there is refused with its line, and no archive is written.
+printf '%s\n' "$demo/keep.txt" "$demo/nowhere.txt" >"$scratch/bad.list"
+code=0
+"$tools/vrnpack" --files "$scratch/bad.list" "$scratch/bad.vrn" 2>"$scratch/bad.txt" || code=$?
+named=$(grep -c "bad.list:2: .*nowhere.txt is not a file" "$scratch/bad.txt" || true)
+check "a list naming a missing file is refused, named with its line (code $code)" \
+    $((code != 1 || named != 1))
+check "the refused list leaves no archive" $(if [ -e "$scratch/bad.vrn" ]; then echo 1; else echo 0; fi)
 
 # Without the movie and voice tools: the sources here need none, and they take the most time.
 configure() {
