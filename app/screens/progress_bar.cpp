@@ -3,6 +3,8 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
+#include "platform/display/display_device.h"
+#include "platform/os/clock.h"
 #include "platform/os/process.h"
 #include "platform/os/process_paths.h"
 
@@ -51,9 +53,21 @@ void ProgressBar::SetProgress(float fraction) {
     if (engine == nullptr || mSlider == 0)
         return;
     const float part = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
-    const int filled = static_cast<int>(static_cast<float>(mBarRect.GetSize().cx) * part + 0.5f);
+    const int width = mBarRect.GetSize().cx;
+    const int filled = static_cast<int>(static_cast<float>(width) * part + 0.5f);
     if (filled == mLastWidth)
         return;
+    // A check of the running program asks to find the bar half full on screen (a demo save is
+    // over within a frame): the program stops there until it is told to go on.
+    const bool hold = !mHeld && filled * 2 >= width && !plat::GetEnv("TQ5_HOLD_PROGRESS").empty();
+    // The display shows one picture a refresh, and a copy to it waits for the next: a step
+    // that comes within a refresh of the last one drawn would cost that wait and never be
+    // seen, as the next step draws the whole fill again. The first fill and the full bar,
+    // which stays up at the end, are always drawn.
+    const std::uint32_t now = plat::TimeGetTime();
+    if (mLastWidth >= 0 && filled < width && !hold && now - mDrawnAt < RefreshPeriodMs())
+        return;
+    mDrawnAt = now;
     mLastWidth = filled;
     const std::uint32_t picture = GetPicture();
     GSprite* target = engine->GetSprite(picture);
@@ -71,13 +85,15 @@ void ProgressBar::SetProgress(float fraction) {
         }
     }
     Redraw(true);
-    // A check of the running program asks to find the bar half full on screen (a demo save is
-    // over within a frame): the program stops there until it is told to go on.
-    if (!mHeld && filled * 2 >= mBarRect.GetSize().cx &&
-        !plat::GetEnv("TQ5_HOLD_PROGRESS").empty()) {
+    if (hold) {
         mHeld = true;
         plat::StopForInspection();
     }
+}
+
+std::uint32_t ProgressBar::RefreshPeriodMs() {
+    const int rate = plat::DisplayRefreshRate();
+    return static_cast<std::uint32_t>((1000 + rate - 1) / rate);
 }
 
 GenericProgressBar::GenericProgressBar(GGrabHost* host) : ProgressBar(host) {

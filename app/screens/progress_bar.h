@@ -1,7 +1,8 @@
 #pragma once
 // The progress screens that cover a save, a load or an extraction, while the frame loop does
 // not run: the grabbed screen with a background picture centred on it, and a bar that fills
-// from the left as the work goes on, copied straight to the display after every change.
+// from the left as the work goes on, copied straight to the display after a change, at most
+// once a refresh of the display.
 #include "engine/core/rect.h"
 #include "engine/display/screen_grabber.h"
 
@@ -20,8 +21,11 @@ public:
     // The bar's fill picture and where the bar lies in the background. A slider at least the
     // bar's size shows a window of it at a random place, unscaled; a smaller one is stretched.
     void SetSlider(std::uint32_t sprite, const GRect& barRect);
-    // 0 to 1 (outside, and NaN, clamped); drawn only when the filled width changes.
+    // 0 to 1 (outside, and NaN, clamped); drawn only when the filled width changes, and
+    // within a refresh of the display after the last drawing only when the bar is full.
     void SetProgress(float fraction);
+    // The display's refresh in whole milliseconds, rounded up.
+    static std::uint32_t RefreshPeriodMs();
 
     int GetLastWidth() const { return mLastWidth; }
     const GRect& GetSliderSrc() const { return mSliderSrc; }
@@ -29,6 +33,7 @@ public:
 
 private:
     int mLastWidth = -1;
+    std::uint32_t mDrawnAt = 0; // the tick of the last drawing
     std::uint32_t mSlider = 0;
     GRect mSliderSrc{0, 0, 100, 10};
     GRect mBarRect{0, 0, 0, 0};

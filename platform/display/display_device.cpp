@@ -34,6 +34,11 @@ bool HasEnumerateEx() {
     return Host().System().hasEnumerateEx;
 }
 
+int DisplayRefreshRate() {
+    const int rate = HasBackend() ? Host().System().refreshRate : 0;
+    return rate > 0 ? rate : 60;
+}
+
 HRESULT EnumerateDisplayDrivers(std::uint32_t flags, const DriverCallback& callback) {
     const DisplaySystem& system = Host().System();
     if (system.directXVersion <= 0)

@@ -31,6 +31,8 @@ using DriverCallback = std::function<bool(const DisplayGuid* guid, const char* d
 HRESULT EnumerateDisplayDrivers(std::uint32_t flags, const DriverCallback& callback);
 // The monitor's device name and its rectangle on the desktop.
 bool GetMonitorInfo(MonitorHandle monitor, std::string& deviceName, Rect& rect);
+// How many pictures a second the display shows (60 where the backend cannot tell).
+int DisplayRefreshRate();
 
 class DisplayDevice {
 public:

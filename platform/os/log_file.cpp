@@ -12,7 +12,9 @@ LogFile::~LogFile() {
 
 bool LogFile::Open(const std::string& path, bool truncate) {
     Close();
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    // Appending, so that another writer of the same file (the engine's error lines and a
+    // report stream share one) never has its lines written over.
+    const int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0);
     mFd = ::open(path.c_str(), flags, 0644);
     if (mFd < 0)
         return false;

@@ -166,6 +166,27 @@ TEST_F(ReportTest, FileOutputIsHeldBackOnlyWhereACrashCannotLoseIt) {
     error.EndBlock();
 }
 
+// Two streams that add to one file (or a stream and the engine's error lines) each write after
+// the other's lines, never over them.
+TEST_F(ReportTest, StreamsAddingToOneFileKeepEachOthersLines) {
+    ReportStream first("First");
+    ReportStream second("Second");
+    for (ReportStream* s : {&first, &second}) {
+        s->mAction = kReportError;
+        s->mContent = kReportContent;
+        s->mFileTruncate = false;
+        s->SetFilename("shared.log");
+        s->BeginBlock();
+    }
+    first.WriteText(0, "one\n", -1);
+    second.WriteText(0, "two\n", -1);
+    first.WriteText(0, "three\n", -1);
+    second.WriteText(0, "four\n", -1);
+    first.EndBlock();
+    second.EndBlock();
+    EXPECT_EQ(ReadLog("shared.log"), "one\r\ntwo\r\nthree\r\nfour\r\n");
+}
+
 TEST_F(ReportTest, ContentFlagsShapeTheBlock) {
     ReportStream s("Shape");
     s.mAction = kReportLog;

@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -65,6 +66,44 @@ TEST_F(VentrixReports, ErrorAndLogLinesNameTheMachine) {
     EXPECT_EQ(ReadAll(dir / "errors.txt"), errors);
     engine.SetErrorFile(std::string(400, 'x').c_str());
     EXPECT_EQ(engine.m_ErrorFile.size(), Ventrix::kMaxPath - 1);
+}
+
+TEST_F(VentrixReports, LinesFollowTheFileTheirPathNamesAsItChanges) {
+    TestEngine engine;
+    const std::string first = dir / "first.txt", second = dir / "second.txt";
+    const struct {
+        const std::string* path;
+        const char* text;
+    } lines[] = {{&first, "a"}, {&first, "b"}, {&second, "c"}, {&first, "d"}};
+    for (const auto& line : lines) {
+        engine.SetErrorFile(line.path->c_str());
+        engine.LogError("%s", line.text);
+    }
+    const std::string a = ReadAll(first), b = ReadAll(second);
+    EXPECT_LT(a.find(": a\r\n"), a.find(": b\r\n"));
+    EXPECT_LT(a.find(": b\r\n"), a.find(": d\r\n"));
+    EXPECT_NE(a.find(": d\r\n"), std::string::npos);
+    EXPECT_EQ(a.find(": c\r\n"), std::string::npos);
+    EXPECT_NE(b.find(": c\r\n"), std::string::npos);
+    EXPECT_EQ(b.find('\n'), b.size() - 1) << "one line";
+}
+
+// The file stays open between lines, but each line reaches it as it is written: a program
+// killed outright, with nothing closed or flushed, loses none of them.
+TEST_F(VentrixReports, EveryErrorLineIsInTheFileWhenTheProgramIsKilledRightAfter) {
+    const std::string path = dir / "errors.txt";
+    EXPECT_EXIT(
+        {
+            TestEngine engine;
+            engine.SetErrorFile(path.c_str());
+            engine.LogError("first");
+            engine.LogError("second %d", 2);
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    const std::string errors = ReadAll(path);
+    EXPECT_NE(errors.find(": first\r\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(": second 2\r\n"), std::string::npos) << errors;
 }
 
 TEST_F(VentrixReports, FatalErrorShowsOneBoxAndEndsByThrowing) {
