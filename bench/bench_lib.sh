@@ -2,7 +2,8 @@
 # repository's top. It finds the program (the first argument, else build/bench/main/tq5, else
 # build/release/main/tq5), makes a scratch directory in $work (gone at exit) that holds the
 # program's settings, pins every run to TQ5_BENCH_CORE (default 0; empty: not pinned) and,
-# when DISPLAY is unset and Xvfb is installed, starts a private Xvfb (it picks a free display).
+# when DISPLAY is unset and Xvfb is installed, starts a private Xvfb that does not reset between
+# runs (it picks a free display).
 #   median              the median of five numbers, one a line, on standard input
 #   launch BACKEND ...  becomes the program, pinned, on a backend ("sdl" or "headless"): call it
 #                       in the background or in a subshell
@@ -36,8 +37,12 @@ if [ -n "$core" ] && command -v taskset >/dev/null; then
 fi
 
 source scripts/xvfb_start.sh
+# A player's display server has other clients (the desktop itself) when the program starts; a
+# private one left without clients resets between two runs, and the next run's connection waits
+# for that reset (hundreds of milliseconds on a loaded machine), which is not the program's
+# start-up.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    start_xvfb 1280x1024x24 "$work/display" || true
+    start_xvfb 1280x1024x24 "$work/display" -noreset || true
 fi
 windowed=""
 [ -n "${DISPLAY:-}" ] && windowed=sdl

@@ -328,9 +328,9 @@ void Ventrix::InitDisplay() {
     d.mScreenSprite = AddScreenSprite(*this, "(ScreenSprite)", d.mScreen);
     d.mScreen2Sprite = AddScreenSprite(*this, "(Screen2Sprite)", d.mScreen2);
     d.mZBufferSprite = AddScreenSprite(*this, "(ZBufferSprite)", d.mZBuffer);
-    // The depth is cleared by every 3D frame before it draws; clearing it here too would only
-    // fault in the buffer's pages before the first frame, which is most often the title's.
-    ClearViewport(0, true, false);
+    // The screen is black as it is made (surface pixels come zeroed) and the depth is cleared
+    // by every 3D frame before it draws: clearing either here would only fault in its pages
+    // before the first frame, which is most often the title's and covers the screen anyway.
     TestDepthSaveRestore(*this);
     InstallMouseInput(*this);
     // The cursor thread runs with the display; the game's cursor sets its own area and period.

@@ -6,11 +6,15 @@
 #include "engine/storage/vorn_format.h"
 
 #include <zlib.h>
+#if TQ5_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -53,6 +57,9 @@ public:
 
     uint32_t Fill(uint32_t target) override {
         target = std::min(target, mOutSize);
+        if (mProduced == 0 && target == mOutSize && InflateWhole()) {
+            return mProduced;
+        }
         while (mProduced < target) {
             const uint32_t piece = std::min(kZlibPiece, mInSize - mConsumed);
             if (piece == 0) {
@@ -85,6 +92,35 @@ public:
     }
 
 private:
+    // The whole stream in one call where the build has libdeflate: it must deliver exactly the
+    // declared size and end there, as the piecewise path demands. False where it is not built in.
+    bool InflateWhole() {
+#if TQ5_HAVE_LIBDEFLATE
+        struct Free {
+            void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+        };
+        // One per thread: it holds some 10 KB of tables, made once rather than per entry.
+        thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+            libdeflate_alloc_decompressor());
+        if (!decompressor) {
+            return false;
+        }
+        // Bytes after the stream's end are left unread, as zlib leaves them.
+        size_t consumed = 0, produced = 0;
+        if (libdeflate_zlib_decompress_ex(decompressor.get(), mpIn, mInSize, mpOut, mOutSize,
+                                          &consumed, &produced) != LIBDEFLATE_SUCCESS ||
+            produced != mOutSize) {
+            throw ArchiveReadError(kZlibCorruptText, mWhere);
+        }
+        mProduced = mOutSize;
+        mConsumed = uint32_t(consumed);
+        mbEnded = true;
+        return true;
+#else
+        return false;
+#endif
+    }
+
     // One inflate call; a library error, or a call that uses no input, is a damaged stream.
     int Inflate(uint32_t inBytes, uint8_t* out, uint32_t outBytes) {
         mStream.next_in = const_cast<Bytef*>(mpIn + mConsumed);

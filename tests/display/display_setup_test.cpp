@@ -5,6 +5,10 @@
 #include "platform/display/d3d_codes.h"
 #include "tests/display/display_fixture.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 using namespace plat;
 
 namespace {
@@ -235,6 +239,33 @@ TEST_F(DisplaySetup, OnlyAFullScreenDropsTheFrameAndTakesTheGammaRamp) {
         engine->ShutdownDisplay();
         EXPECT_EQ(GetDisplayState().mGammaControl, nullptr);
     }
+}
+
+// Screen memory freed by an earlier display is handed out again to the next: a display built
+// again, for each renderer and in a window or full screen, still starts black.
+TEST_F(DisplaySetup, TheScreenStartsBlackWhereAnEarlierDisplayDrewOnIt) {
+    for (const int kind : {kRasterSoftware, kRasterHardware})
+        for (const bool fullScreen : {false, true}) {
+            SCOPED_TRACE(std::to_string(kind) + (fullScreen ? " full screen" : " window"));
+            for (int pass = 0; pass < 2; ++pass) {
+                Start(kind, 640, 480, fullScreen);
+                Surface& screen = *GetDisplayState().mScreen;
+                const SurfaceMemory m = screen.Memory();
+                ASSERT_EQ(m.width, 640);
+                std::size_t lit = 0;
+                for (int y = 0; y < m.height; ++y) {
+                    const auto* row = reinterpret_cast<const std::uint16_t*>(
+                        m.bits + static_cast<std::ptrdiff_t>(y) * m.pitch);
+                    lit += static_cast<std::size_t>(
+                        std::count_if(row, row + m.width, [](std::uint16_t p) { return p != 0; }));
+                }
+                EXPECT_EQ(lit, 0u) << "pass " << pass;
+                BltFx fx;
+                fx.fillColor = 0xF81F;
+                ASSERT_EQ(screen.Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+                engine->ShutdownDisplay();
+            }
+        }
 }
 
 // The renderer that draws scenes hears of the display's set-up (the 3D device's only once

@@ -1,6 +1,7 @@
 // The session bus SDL connects to at start-up: one the session has is used; where it has none,
 // none is launched for the program alone, and nothing of that outlives the start-up.
 #include "platform/backend/sdl/sdl_session_bus.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,29 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets or clears a variable for one test and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : mName(name) {
-        if (const char* old = std::getenv(name))
-            mOld = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (mOld)
-            ::setenv(mName, mOld->c_str(), 1);
-        else
-            ::unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::optional<std::string> mOld;
-};
 
 std::optional<std::string> Address() {
     const char* value = std::getenv("DBUS_SESSION_BUS_ADDRESS");

@@ -304,6 +304,62 @@ TEST(EntryReaderErrors, LyingDeclaredSizesAreRefused) {
     }
 }
 
+// An entry wanted whole is inflated in one call, one read in pieces piece by piece: both give
+// the same bytes, ignore the same bytes after the stream's end and refuse the same damage.
+TEST(EntryReaderErrors, AZlibEntryReadWholeOrInPiecesGivesTheSameBytesAndFailures) {
+    const std::string plain = SampleText(70000, 8);
+    std::string intact;
+    ASSERT_TRUE(vornpack::EncodeEntry(vorn::kCompressZlib, plain, intact));
+    const auto withTrailing = [&] {
+        std::string payload = intact + "trailing bytes";
+        auto* p = reinterpret_cast<uint8_t*>(payload.data());
+        vorn::WriteU32(p + 4, uint32_t(payload.size() - vorn::kPackedPrefix));
+        return payload;
+    };
+    std::string damaged = intact;
+    damaged[vorn::kPackedPrefix + (damaged.size() - vorn::kPackedPrefix) / 2] ^= 0x5A;
+    struct Case {
+        const char* what;
+        std::string payload;
+        bool good;
+    };
+    const Case cases[] = {{"intact", intact, true},
+                          {"bytes after the stream's end", withTrailing(), true},
+                          {"a byte damaged mid-stream", damaged, false}};
+    for (const Case& c : cases) {
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (whole ? ", whole" : ", in pieces"));
+            auto source = std::make_shared<MemoryDataSource>(uint32_t(c.payload.size()));
+            DataView fill;
+            fill.Attach(source.get(), 0, uint32_t(c.payload.size()), true);
+            std::memcpy(fill.GetData(), c.payload.data(), c.payload.size());
+            auto reader =
+                std::make_shared<EntryReader>(source, "Z", "", 0, uint32_t(c.payload.size()));
+            const auto read = [&] {
+                reader->StartDecoding(vorn::kCompressZlib, false);
+                if (!whole) {
+                    reader->EnsureAvailable(0, 100);
+                    reader->EnsureAvailable(30000, 5000);
+                }
+                reader->DecodeAll();
+                std::string out(plain.size(), '\0');
+                EXPECT_EQ(reader->Read(out.data(), int(out.size())), int(plain.size()));
+                return out;
+            };
+            if (c.good) {
+                EXPECT_EQ(read(), plain);
+            } else {
+                try {
+                    read();
+                    ADD_FAILURE() << "no exception";
+                } catch (const ArchiveReadError& e) {
+                    EXPECT_STREQ(e.Text(), kZlibCorruptText);
+                }
+            }
+        }
+    }
+}
+
 TEST(DataViewTest, EmptyAndUnalignedViews) {
     auto source = std::make_shared<MemoryDataSource>(100000);
     DataView empty;

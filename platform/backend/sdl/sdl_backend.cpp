@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/sdl_backend.h"
 
+#include "platform/backend/sdl/sdl_compose_cache.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_input_recorder.h"
 #include "platform/backend/sdl/sdl_keymap.h"
@@ -515,6 +516,7 @@ std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* 
     int started = 0;
     {
         const NoLaunchedSessionBus noLaunchedBus;
+        const ComposeCache composeCache;
         started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     if (started != 0) {
