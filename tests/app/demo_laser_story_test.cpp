@@ -566,7 +566,7 @@ TEST_F(DemoLaserStory, ACaptionShownAsTheInventoryOpensLeavesNoTraceUnderThePick
 TEST_F(DemoLaserStory, EnteringTheLaserRoomSwitchesItOnAndItsBeamsStrikeThreeTimesBeforeTheyHold) {
     ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
     ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
-    const Switching seen = WatchTheSwitch(3000);
+    const Switching seen = WatchTheSwitch(1500);
     EXPECT_EQ(seen.animations, (std::vector<std::string>{"CS2LASERSOFF", "CS2LASERSON"}));
     EXPECT_EQ(seen.frameCounts, (std::vector<int>{12, 12}));
     EXPECT_EQ(seen.heard,
@@ -582,7 +582,7 @@ TEST_F(DemoLaserStory, EnteringTheLaserRoomSwitchesItOnAndItsBeamsStrikeThreeTim
 TEST_F(DemoLaserStory, TheLasersSwitchOffAndOnAgainSeenAndHeard) {
     ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
     ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
-    WatchTheSwitch(3000);
+    WatchTheSwitch(1500);
     const struct {
         bool on;
         const char* animation;
@@ -598,7 +598,7 @@ TEST_F(DemoLaserStory, TheLasersSwitchOffAndOnAgainSeenAndHeard) {
         SCOPED_TRACE(expected.animation);
         Switch();
         EXPECT_EQ(Lasers()->lasersOn, expected.on);
-        const Switching seen = WatchTheSwitch(3000);
+        const Switching seen = WatchTheSwitch(1500);
         EXPECT_EQ(seen.animations, std::vector<std::string>{expected.animation});
         EXPECT_EQ(seen.heard, expected.heard);
         EXPECT_EQ(seen.lenses, expected.lenses);
@@ -614,7 +614,7 @@ TEST_F(DemoLaserStory, TheLasersSwitchOffAndOnAgainSeenAndHeard) {
 TEST_F(DemoLaserStory, ASwitchWhileTheOtherAnimationPlaysLeavesLensesAndBeamsAsTheLasersAre) {
     ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
     ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
-    WatchTheSwitch(3000);
+    WatchTheSwitch(1500);
     const int gaps[] = {20, 100, 400, 760};
     for (const int switches : {2, 3})
         for (const int gap : gaps) {
