@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,73 @@ protected:
         Frame(*game, 20);
         return said;
     }
+
+    // Straight from where Wren stands into the laser room: frames until it is the current scene.
+    bool OpenTheLaserRoom() {
+        int room = 0;
+        if (!FindLocationByCode("lzr", room))
+            return false;
+        app->mStageMgr->SetLocationTime(room, app->mStageMgr->GetTimeBlock(), false,
+                                        GNotification());
+        for (int i = 0; i < 1500 && Lasers() == nullptr; ++i)
+            Frame(*game, 20);
+        return Lasers() != nullptr;
+    }
+
+    // What the laser room's switch shows and plays, a frame every 20 ms: the room's animations
+    // (each once, in the order they start, with the frame count it was loaded with), the
+    // switch's sounds heard, and a letter a frame for the five lenses ('L' all lit, 'D' all
+    // dark, '?' some) and the five beams ('B' all shown, '-' none, '?' some), a run of frames
+    // with the same letter written once.
+    struct Switching {
+        std::vector<std::string> animations;
+        std::vector<int> frameCounts;
+        std::set<std::string> heard;
+        std::string lenses, beams;
+    };
+    Switching WatchTheSwitch(int ms) {
+        Switching seen;
+        const auto note = [](std::string& runs, int on, char all, char none) {
+            const char letter = on == LaserScene::kHeadCount ? all : on == 0 ? none : '?';
+            if (runs.empty() || runs.back() != letter)
+                runs += letter;
+        };
+        for (int t = 0; t < ms; t += 20) {
+            Frame(*game, 20);
+            const LaserScene* lasers = Lasers();
+            if (lasers == nullptr)
+                continue;
+            int lit = 0, shown = 0;
+            for (int h = 0; h < LaserScene::kHeadCount; ++h) {
+                const LaserHead& head = lasers->GetHead(h);
+                lit += render::IsGroupVisible(*game, head.model, 0, 1) ? 1 : 0;
+                shown += render::IsModelVisible(*game, head.beam) &&
+                                 render::IsGroupVisible(*game, head.beam, 0, 0)
+                             ? 1
+                             : 0;
+            }
+            note(seen.lenses, lit, 'L', 'D');
+            note(seen.beams, shown, 'B', '-');
+            for (const auto& record : app->mAnimator->GetRecords()) {
+                const render::GAnimation* animation = render::GetAnimation(*game, record->mHandle);
+                if (animation == nullptr || !StrEqualNoCase(animation->GetName(), "cs2lasers", 9))
+                    continue;
+                if (std::none_of(seen.animations.begin(), seen.animations.end(),
+                                 [&](const std::string& name) {
+                                     return EqualNoCase(name, animation->GetName());
+                                 })) {
+                    seen.animations.push_back(animation->GetName());
+                    seen.frameCounts.push_back(animation->m_NumFrames);
+                }
+            }
+            for (const char* sound : {"lasers_off.wav", "lasers_strike.wav", "lasers_on.wav"})
+                if (game->m_SoundMgr->FindSoundByName(sound) != 0)
+                    seen.heard.insert(sound);
+        }
+        return seen;
+    }
+
+    void Switch() { Scene::mpCurrentScene->CallSceneFunction("toggleLasers", GNotification()); }
 
     // The screen's pixels in the rectangle, row after row.
     std::vector<std::uint32_t> Pixels(const GRect& rect) {
@@ -489,5 +557,80 @@ TEST_F(DemoLaserStory, ACaptionShownAsTheInventoryOpensLeavesNoTraceUnderThePick
     EXPECT_TRUE(afterThePin == clean) << "the hairpin's caption is left behind the inventory";
     EXPECT_TRUE(whileThePick == thePickAlone) << "the pick's caption is drawn over another";
     EXPECT_TRUE(afterThePick == clean) << "a caption is left behind the inventory";
+    app->mStageMgr->Shutdown();
+}
+
+// The laser room opens dark and its entering script switches the beams on at once: the room
+// plays its own two animations, in that order (twelve frames each: neither is missing), the
+// emitters' sounds are heard, the lenses stay lit and the beams strike, fail twice and hold.
+TEST_F(DemoLaserStory, EnteringTheLaserRoomSwitchesItOnAndItsBeamsStrikeThreeTimesBeforeTheyHold) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
+    const Switching seen = WatchTheSwitch(1500);
+    EXPECT_EQ(seen.animations, (std::vector<std::string>{"CS2LASERSOFF", "CS2LASERSON"}));
+    EXPECT_EQ(seen.frameCounts, (std::vector<int>{12, 12}));
+    EXPECT_EQ(seen.heard,
+              (std::set<std::string>{"lasers_off.wav", "lasers_strike.wav", "lasers_on.wav"}));
+    EXPECT_EQ(seen.lenses, "L");
+    EXPECT_EQ(seen.beams, "B-B-B");
+    EXPECT_TRUE(Lasers()->lasersOn);
+    app->mStageMgr->Shutdown();
+}
+
+// Switched off, the beams go at once, the lenses go dark and the power is heard dropping; switched
+// on again, the lenses light, the beams strike three times with their cracks and the hum comes.
+TEST_F(DemoLaserStory, TheLasersSwitchOffAndOnAgainSeenAndHeard) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
+    WatchTheSwitch(1500);
+    const struct {
+        bool on;
+        const char* animation;
+        std::set<std::string> heard;
+        const char* lenses;
+        const char* beams;
+    } switches[] = {
+        {false, "CS2LASERSOFF", {"lasers_off.wav"}, "LD", "-"},
+        {true, "CS2LASERSON", {"lasers_strike.wav", "lasers_on.wav"}, "DL", "B-B-B"},
+        {false, "CS2LASERSOFF", {"lasers_off.wav"}, "LD", "-"},
+    };
+    for (const auto& expected : switches) {
+        SCOPED_TRACE(expected.animation);
+        Switch();
+        EXPECT_EQ(Lasers()->lasersOn, expected.on);
+        const Switching seen = WatchTheSwitch(1500);
+        EXPECT_EQ(seen.animations, std::vector<std::string>{expected.animation});
+        EXPECT_EQ(seen.heard, expected.heard);
+        EXPECT_EQ(seen.lenses, expected.lenses);
+        EXPECT_EQ(seen.beams, expected.beams);
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// A switch that comes while the other animation still plays (from the next frame to just after
+// its end): the lenses and beams end as the lasers are, whichever way the last switch went. (A
+// beam whose every part the flicker had hidden would count as hidden already, so the room's
+// switch would leave it shown, to come back with the flicker's next strike.)
+TEST_F(DemoLaserStory, ASwitchWhileTheOtherAnimationPlaysLeavesLensesAndBeamsAsTheLasersAre) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
+    WatchTheSwitch(1500);
+    const int gaps[] = {20, 100, 400, 760};
+    for (const int switches : {2, 3})
+        for (const int gap : gaps) {
+            SCOPED_TRACE(testing::Message() << switches << " switches " << gap << " ms apart");
+            for (int i = 0; i < switches; ++i) {
+                Switch();
+                WatchTheSwitch(gap);
+            }
+            const Switching after = WatchTheSwitch(1000);
+            const bool on = switches % 2 == 0;
+            EXPECT_EQ(Lasers()->lasersOn, on);
+            EXPECT_EQ(after.lenses.back(), on ? 'L' : 'D');
+            EXPECT_EQ(after.beams.back(), on ? 'B' : '-');
+            if (!on)
+                Switch();
+            WatchTheSwitch(1000);
+        }
     app->mStageMgr->Shutdown();
 }
