@@ -355,7 +355,7 @@ bool GPersistLoader::IsAlive(const Placed& placed) {
            placed.cls->FindInstanceBySerial(placed.serial) == placed.object;
 }
 
-void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) {
+void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls, bool hold) {
     const auto found = mInstances.find(Key(classId, instanceId));
     const Placed* placed = found != mInstances.end() ? &found->second : nullptr;
     // A smart reference may have deleted a loaded object already (a crafted save can drop its
@@ -372,7 +372,7 @@ void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) 
     }
     if (cls != nullptr)
         *cls = placed->cls;
-    if (placed->made != kOutside)
+    if (hold && placed->made != kOutside)
         Hold(placed->made);
     return placed->object;
 }

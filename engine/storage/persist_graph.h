@@ -103,7 +103,11 @@ public:
 
     // Reports code 9 through `state` when given one.
     GRuntimeClass* ResolveClass(int classId);
-    void* Resolve(int classId, int instanceId, GRuntimeClass** cls = nullptr);
+    // An object of this load by its saved ids. A look-up that holds records that the object
+    // being read took it: one taken by an object the load did not make stays when the load
+    // fails (see ReleaseMade). A weak one records nothing, for pointers to objects owned
+    // elsewhere.
+    void* Resolve(int classId, int instanceId, GRuntimeClass** cls = nullptr, bool hold = true);
     GRuntimeClass* FindClassById(int classId) const;
     void SetState(GPersistState* state) { mState = state; }
 
