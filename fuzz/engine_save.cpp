@@ -22,6 +22,7 @@
 #include "engine/script/vexil_types.h"
 #include "engine/storage/core_persist.h"
 #include "engine/storage/engine_persist.h"
+#include "engine/storage/file_mgr.h"
 #include "engine/storage/rep_ref.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "engine/storage/static_config.h"
@@ -99,68 +100,38 @@ World& GetWorld() {
     return *world;
 }
 
-template <class T> void Delete(void* object) {
-    delete static_cast<T*>(object);
-}
-
-// How to delete an object of each class a load can make (every class with a factory in this
-// program), in the order objects are released: owners first, so that what they own goes with
-// them and leaves the registry before its own turn.
-struct Release {
-    GRuntimeClass* cls;
-    void (*destroy)(void*);
-};
-const Release kReleases[] = {
-    {G_RUNTIME_CLASS(VexilEngine), &Delete<VexilEngine>},
-    {G_RUNTIME_CLASS(ReportMgr), &Delete<ReportMgr>},
-    {G_RUNTIME_CLASS(CallbackMgr), &Delete<CallbackMgr>},
-    {G_RUNTIME_CLASS(XVexilEngine), &Delete<XVexilEngine>},
-    {G_RUNTIME_CLASS(PNode), &Delete<PNode>},
-    {G_RUNTIME_CLASS(StaticConfig), &Delete<StaticConfig>},
-    {G_RUNTIME_CLASS(ConfigFile), &Delete<ConfigFile>},
-    {G_RUNTIME_CLASS(GSimpleFileMgr), &Delete<GSimpleFileMgr>},
-    {G_RUNTIME_CLASS(ZBasicReporter), &Delete<ZBasicReporter>},
-    {G_RUNTIME_CLASS(ZReporter), &Delete<ZReporter>},
-    {G_RUNTIME_CLASS(ReportStream), &Delete<ReportStream>},
-    {G_RUNTIME_CLASS(GPauseCookie), &Delete<GPauseCookie>},
-    {G_RUNTIME_CLASS(GMousePainter), &Delete<GMousePainter>},
-    {G_RUNTIME_CLASS(GCacheCookie), &Delete<GCacheCookie>},
-    {G_RUNTIME_CLASS(Timer), &Delete<Timer>},
-    {G_RUNTIME_CLASS(Subject), &Delete<Subject>},
-    {G_RUNTIME_CLASS(DevSubject), &Delete<DevSubject>},
-    {G_RUNTIME_CLASS(DevObserver), &Delete<DevObserver>},
-    {G_RUNTIME_CLASS(Multilink), &Delete<Multilink>},
-    {G_RUNTIME_CLASS(PLeaf), &Delete<PLeaf>},
-    {G_RUNTIME_CLASS(PShared), &Delete<PShared>},
-    {G_RUNTIME_CLASS(SRepRttiBase), &Delete<SRepRttiBase>},
+// The classes whose objects a save may make here. Named, so that the program links them in; each
+// has the destroyer a failed load frees its objects with.
+GRuntimeClass* const kMade[] = {
+    G_RUNTIME_CLASS(VexilEngine),    G_RUNTIME_CLASS(ReportMgr),
+    G_RUNTIME_CLASS(CallbackMgr),    G_RUNTIME_CLASS(XVexilEngine),
+    G_RUNTIME_CLASS(PNode),          G_RUNTIME_CLASS(StaticConfig),
+    G_RUNTIME_CLASS(ConfigFile),     G_RUNTIME_CLASS(GSimpleFileMgr),
+    G_RUNTIME_CLASS(ZBasicReporter), G_RUNTIME_CLASS(ZReporter),
+    G_RUNTIME_CLASS(ReportStream),   G_RUNTIME_CLASS(GPauseCookie),
+    G_RUNTIME_CLASS(GMousePainter),  G_RUNTIME_CLASS(GCacheCookie),
+    G_RUNTIME_CLASS(Timer),          G_RUNTIME_CLASS(Subject),
+    G_RUNTIME_CLASS(DevSubject),     G_RUNTIME_CLASS(DevObserver),
+    G_RUNTIME_CLASS(Multilink),      G_RUNTIME_CLASS(PLeaf),
+    G_RUNTIME_CLASS(PShared),        G_RUNTIME_CLASS(SRepRttiBase),
 };
 
-// Each object only while it is still registered (an owner, or a smart reference, may have
-// taken it already). The pause cookie a load gives the engine stays the engine's.
-void DestroyCreated(const GPersistLoader& loader, World& world) {
-    const auto& created = loader.GetCreated();
+// Frees what the load made, as a failed load frees it, but all of it: the world lets go first of
+// what the load gave it. The pause cookie a load gives the engine is the load's; one the engine
+// had before is deleted here. The file manager the load made current is the load's too.
+void ReleaseLoaded(GPersistLoader& loader, World& world, GFileMgr* fileMgr) {
     GPauseCookie* cookie = world.engine.m_PauseCookie.release();
     bool loaded = false;
-    for (const auto& entry : created)
+    for (const auto& entry : loader.GetCreated())
         loaded = loaded || entry.first == cookie;
     if (!loaded)
         delete cookie;
-    // A save may register a timer with a control that one of the owners holds as a part;
-    // the timers leave their parents while every parent is still alive.
-    for (const auto& [object, cls] : created) {
-        if (cls == G_RUNTIME_CLASS(Timer) && cls->FindInstance(object) != nullptr)
-            static_cast<Timer*>(object)->SetParent(nullptr);
-    }
-    for (const Release& release : kReleases) {
-        for (const auto& [object, cls] : created) {
-            if (cls == release.cls && cls->FindInstance(object) != nullptr)
-                release.destroy(object);
-        }
-    }
-    // A class given a factory later must be added above, or its objects would leak unseen.
-    for (const auto& [object, cls] : created) {
+    gFileMgr = fileMgr;
+    loader.ReleaseAllMade();
+    // A class whose objects a load can make but that has no destroyer leaks them unseen.
+    for (const auto& [object, cls] : loader.GetCreated()) {
         if (cls->FindInstance(object) != nullptr) {
-            std::fprintf(stderr, "engine_save: no release for a '%s' the load made\n", cls->m_Name);
+            std::fprintf(stderr, "engine_save: a '%s' the load made is left\n", cls->m_Name);
             std::abort();
         }
     }
@@ -199,6 +170,12 @@ void WriteSeeds(const char* directory) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (GRuntimeClass* cls : kMade) {
+        if (cls->m_Destroy == nullptr) {
+            std::fprintf(stderr, "engine_save: '%s' has no destroyer\n", cls->m_Name);
+            std::abort();
+        }
+    }
     if (const char* directory = std::getenv("TQ5_FUZZ_WRITE_SEEDS"))
         WriteSeeds(directory);
     return 0;
@@ -206,6 +183,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     World& world = GetWorld();
+    GFileMgr* const fileMgr = gFileMgr;
     {
         GVentrixPersistEngine sections(world.engine);
         GPersistLoader loader(&sections);
@@ -221,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 facade->StopAllScripts();
             }
         }
-        DestroyCreated(loader, world);
+        ReleaseLoaded(loader, world, fileMgr);
     }
     world.Empty();
     return 0;

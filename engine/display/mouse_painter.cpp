@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -104,12 +107,23 @@ void GMousePainter::Push() {
 }
 
 GMousePainter::~GMousePainter() {
+#ifndef NDEBUG
+    // By now a derived painter's own part is gone, and the cursor thread may have been calling
+    // into it right up to here.
+    if (mOverrides && !mPopped) {
+        std::fprintf(stderr, "GMousePainter: a painter of a derived class was destroyed before "
+                             "it popped itself\n");
+        std::abort();
+    }
+#endif
     sRuntimeClass.RemoveInstance(this);
     Pop();
 }
 
 void GMousePainter::Pop() {
     GMouse& mouse = GMouse::Instance();
+    // The cursor thread holds the paint lock for the whole of a round, from taking the current
+    // painter to its last call: this waits for a round under way.
     std::lock_guard<std::recursive_mutex> guard(mouse.mPaintLock);
     if (mPopped)
         return;
@@ -128,7 +142,13 @@ void GMousePainter::Pop() {
 
 GMousePainter* GMousePainter::GetCurrent() {
     GMouse::Get();
-    return gCurrentPainter;
+    GMousePainter* painter = gCurrentPainter;
+#ifndef NDEBUG
+    if (painter != nullptr && !painter->mOverrides.load(std::memory_order_relaxed) &&
+        typeid(*painter) != typeid(GMousePainter))
+        painter->mOverrides = true;
+#endif
+    return painter;
 }
 
 GRect GMousePainter::GetRect(GPoint p) {

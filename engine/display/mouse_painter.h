@@ -29,7 +29,8 @@ public:
     virtual ~GMousePainter();
     // Pops it now. The cursor thread calls the current painter's operations, so a painter that
     // overrides them pops itself first in its own destructor, before its part is gone; popping
-    // again does nothing.
+    // again does nothing. It waits for a round of the cursor thread that is using the painter:
+    // once it returns, the thread no longer calls it.
     void Pop();
     GMousePainter(const GMousePainter&) = delete;
     GMousePainter& operator=(const GMousePainter&) = delete;
@@ -79,6 +80,9 @@ protected:
 
     GMousePainter* mPrevious = nullptr;
     bool mPopped = false;
+    // Set once the painter has been handed out as current while it was of a derived class: its
+    // own destructor must have popped it (checked in debug builds).
+    std::atomic<bool> mOverrides{false};
     std::uint32_t mSprite = 0;
     GSize mSize;
     GBlitFx mBlitFx;

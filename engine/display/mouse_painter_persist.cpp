@@ -8,6 +8,20 @@ namespace {
 void* CreatePainter() {
     return new GMousePainter;
 }
+
+// Whether `painter` lies below `from` on a stack, `from` itself included. Only registered
+// painters are followed, and no further than there are painters: a chain a save linked into a
+// ring still ends.
+bool IsAtOrBelow(const GMousePainter* painter, const GMousePainter* from) {
+    GRuntimeClass* painters = G_RUNTIME_CLASS(GMousePainter);
+    std::size_t steps = painters->GetInstanceCount() + 1;
+    for (const GMousePainter* p = from;
+         p != nullptr && painters->FindInstance(p) != nullptr && steps > 0;
+         p = p->GetPrevious(), --steps)
+        if (p == painter)
+            return true;
+    return false;
+}
 } // namespace
 
 GRuntimeClass GMousePainter::sRuntimeClass("GMousePainter", 1, sizeof(GMousePainter), 50,
@@ -20,8 +34,9 @@ bool GMousePainter::PersistMembers(void* object, GPersistState& s, int) {
     std::lock_guard<std::recursive_mutex> guard(p->mLock);
     GMousePainter* previous = p->mPrevious;
     bool ok = PersistPointer(s, "oldPainter", previous);
-    // A painter is never its own previous one: that would loop the stack.
-    if (!s.IsSaving() && previous != p)
+    // A painter is never below itself: the stack would become a ring, whose pops leave a freed
+    // painter current and whose walks never end.
+    if (!s.IsSaving() && !IsAtOrBelow(p, previous))
         p->mPrevious = previous;
     ok = s.PersistSpriteHandle("mSprite", p->mSprite) && ok;
     ok = PersistSize(s, "mSize", p->mSize, p->mSize) && ok;

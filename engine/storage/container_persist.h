@@ -41,6 +41,14 @@ template <> struct GPersistElement<std::string> {
 template <class T> struct GPersistElement<T*, std::void_t<decltype(T::GetRuntimeClassStatic())>> {
     static bool Persist(GPersistState& s, const char* n, T*& v) { return PersistPointer(s, n, v); }
 };
+// A pointer to an object owned elsewhere, as an element: reading it takes no hold on the object
+// (see PersistWeakPointer), and it is written as any pointer is.
+template <class T> struct GWeakPointer {
+    T* pointer = nullptr;
+    bool Persist(GPersistState& s, const char* name) {
+        return PersistWeakPointer(s, name, pointer);
+    }
+};
 // Records with their own operation: bool Persist(GPersistState&, const char* name).
 template <class T>
 struct GPersistElement<T, std::void_t<decltype(std::declval<T&>().Persist(

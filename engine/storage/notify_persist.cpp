@@ -52,13 +52,20 @@ bool GNotifyTarget::PersistMembers(void* object, GPersistState& s, int) {
 
 bool GNotifyTargetList::PersistMembers(void* object, GPersistState& s, int) {
     auto* list = static_cast<GNotifyTargetList*>(object);
-    std::vector<GNotifyTarget*> slots;
+    // The table owns none of its targets: a target a failed load made is freed with the rest of
+    // what it made, and leaves its slot as it goes.
+    std::vector<GWeakPointer<GNotifyTarget>> slots;
     if (s.IsSaving())
         for (std::size_t i = 0; i < list->SlotCount(); ++i)
-            slots.push_back(list->SlotTarget(i));
+            slots.push_back({list->SlotTarget(i)});
     const bool ok = PersistSequence(s, "list", slots);
-    if (!s.IsSaving())
-        LoadedSlots() = std::move(slots);
+    if (!s.IsSaving()) {
+        std::vector<GNotifyTarget*> loaded;
+        loaded.reserve(slots.size());
+        for (const auto& slot : slots)
+            loaded.push_back(slot.pointer);
+        LoadedSlots() = std::move(loaded);
+    }
     return ok;
 }
 

@@ -355,7 +355,7 @@ bool GPersistLoader::IsAlive(const Placed& placed) {
            placed.cls->FindInstanceBySerial(placed.serial) == placed.object;
 }
 
-void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) {
+void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls, bool hold) {
     const auto found = mInstances.find(Key(classId, instanceId));
     const Placed* placed = found != mInstances.end() ? &found->second : nullptr;
     // A smart reference may have deleted a loaded object already (a crafted save can drop its
@@ -372,7 +372,7 @@ void* GPersistLoader::Resolve(int classId, int instanceId, GRuntimeClass** cls) 
     }
     if (cls != nullptr)
         *cls = placed->cls;
-    if (placed->made != kOutside)
+    if (hold && placed->made != kOutside)
         Hold(placed->made);
     return placed->object;
 }
@@ -688,6 +688,14 @@ bool GPersistLoader::IsMadeAlive(std::size_t index) const {
 }
 
 int GPersistLoader::ReleaseMade() {
+    return Release(true);
+}
+
+int GPersistLoader::ReleaseAllMade() {
+    return Release(false);
+}
+
+int GPersistLoader::Release(bool keepHeld) {
     const std::size_t count = mCreated.size();
     // Objects linked by pointers in either direction stand or fall together: one of them taken
     // from outside may be owned, or reached, through any other.
@@ -704,7 +712,8 @@ int GPersistLoader::ReleaseMade() {
         return made == kOutside ? outside : static_cast<std::size_t>(made);
     };
     for (const auto& [holder, held] : mHeld)
-        group[find(slot(holder))] = find(slot(held));
+        if (keepHeld || holder != kOutside)
+            group[find(slot(holder))] = find(slot(held));
     for (std::size_t i = 0; i < count; ++i)
         if (mCreated[i].second->m_Destroy == nullptr && IsMadeAlive(i))
             group[find(i)] = find(outside);
@@ -760,21 +769,32 @@ int GPersistLoader::ReleaseMade() {
     }
     std::vector<std::pair<void*, GRuntimeClass*>> kept;
     std::vector<int> keptSerials;
+    std::vector<int> keptAt(count, kOutside);
     for (std::size_t i = 0; i < count; ++i) {
         if (freeing[i] || (mCreatedSerial[i] >= 0 && !IsMadeAlive(i)))
             continue;
+        keptAt[i] = static_cast<int>(kept.size());
         kept.push_back(mCreated[i]);
         keptSerials.push_back(mCreatedSerial[i]);
     }
     mCreated = std::move(kept);
     mCreatedSerial = std::move(keptSerials);
+    // Who holds what among the kept objects stays known, so that freeing them later still
+    // frees holders first.
+    std::vector<std::pair<int, int>> held;
+    for (const auto& [holder, object] : mHeld) {
+        const int at = keptAt[static_cast<std::size_t>(object)];
+        const int by = holder == kOutside ? kOutside : keptAt[static_cast<std::size_t>(holder)];
+        if (at != kOutside && (holder == kOutside || by != kOutside))
+            held.emplace_back(by, at);
+    }
+    mHeld = std::move(held);
     mCreatedIndex.clear();
     for (std::size_t i = 0; i < mCreated.size(); ++i)
         mCreatedIndex.emplace(mCreated[i].first, static_cast<int>(i));
     // A freed object's address may be given to a new one, which no claim may refuse.
     std::erase_if(mClaimed, [&](const void* object) { return mCreatedIndex.count(object) == 0; });
     mInstances.clear();
-    mHeld.clear();
     // The stream may be gone by now: a later look-up reports nowhere.
     mState = nullptr;
     return freed;

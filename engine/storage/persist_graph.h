@@ -103,7 +103,11 @@ public:
 
     // Reports code 9 through `state` when given one.
     GRuntimeClass* ResolveClass(int classId);
-    void* Resolve(int classId, int instanceId, GRuntimeClass** cls = nullptr);
+    // An object of this load by its saved ids. A look-up that holds records that the object
+    // being read took it: one taken by an object the load did not make stays when the load
+    // fails (see ReleaseMade). A weak one records nothing, for pointers to objects owned
+    // elsewhere.
+    void* Resolve(int classId, int instanceId, GRuntimeClass** cls = nullptr, bool hold = true);
     GRuntimeClass* FindClassById(int classId) const;
     void SetState(GPersistState* state) { mState = state; }
 
@@ -123,6 +127,11 @@ public:
     // have taken it along). Nothing is resolved afterwards. ReadMaps and ReadObjects do this
     // themselves when a read error is thrown; returns how many objects were freed.
     int ReleaseMade();
+    // Frees everything this load made that is still registered and has a destroyer, whoever
+    // took a pointer to it, in the same order: for a caller whose own objects have let go of
+    // what the load gave them (a harness emptying its world after every load). What an earlier
+    // release kept is freed as well, its holders still first.
+    int ReleaseAllMade();
 
 private:
     // Serials are never reused, so a placed object is still the one placed exactly while its
@@ -150,6 +159,7 @@ private:
     bool ReadMapsOf(GPersistState& state);
     bool ReadObjectsOf(GPersistState& state);
     bool IsMadeAlive(std::size_t index) const;
+    int Release(bool keepHeld);
     void Hold(int made);
 
     std::vector<std::pair<void*, GRuntimeClass*>> mCreated;

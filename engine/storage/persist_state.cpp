@@ -169,6 +169,15 @@ void GPersistState::ReportLoadProgress(int phase, float fraction) {
 }
 
 bool GPersistState::PersistPointer(const char* name, void*& pointer, GRuntimeClass* declared) {
+    return TransferPointer(name, pointer, declared, true);
+}
+
+bool GPersistState::PersistWeakPointer(const char* name, void*& pointer, GRuntimeClass* declared) {
+    return TransferPointer(name, pointer, declared, false);
+}
+
+bool GPersistState::TransferPointer(const char* name, void*& pointer, GRuntimeClass* declared,
+                                    bool hold) {
     int ids[2] = {0, 0};
     if (m_Saving) {
         const char* unregistered = nullptr;
@@ -224,7 +233,7 @@ bool GPersistState::PersistPointer(const char* name, void*& pointer, GRuntimeCla
         return true;
     }
     GRuntimeClass* found = nullptr;
-    void* object = m_Loader != nullptr ? m_Loader->Resolve(ids[0], ids[1], &found) : nullptr;
+    void* object = m_Loader != nullptr ? m_Loader->Resolve(ids[0], ids[1], &found, hold) : nullptr;
     if (object != nullptr && declared != nullptr &&
         (found == nullptr || !found->IsKindOf(declared))) {
         // A stale or crafted save must never make a member of one class point at another.

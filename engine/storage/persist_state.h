@@ -88,6 +88,10 @@ public:
 
     // An object pointer as (class id, instance id) of the declared class's instance map.
     virtual bool PersistPointer(const char* name, void*& pointer, GRuntimeClass* declared);
+    // The same, written alike, for a pointer that neither owns nor keeps its object (a slot of
+    // a table whose objects are owned elsewhere): reading it takes no hold on what the load
+    // made, so a load that fails still frees that object.
+    bool PersistWeakPointer(const char* name, void*& pointer, GRuntimeClass* declared);
 
     // The largest element count a container may claim while reading: no container can
     // hold more elements than the save holds bytes. Saving gives no limit.
@@ -140,6 +144,7 @@ public:
     bool PersistModelAsText(const char* name, std::uint32_t& handle);
 
 protected:
+    bool TransferPointer(const char* name, void*& pointer, GRuntimeClass* declared, bool hold);
     // Transfers a name in both forms through PersistString.
     bool PersistName(const char* name, int& value, int def, const char* (*toName)(int),
                      bool (*fromName)(const char*, int&));
@@ -206,6 +211,14 @@ bool DescribePointer(GPersistState& state, const char* name, const void* pointer
 template <class T> bool PersistPointer(GPersistState& state, const char* name, T*& pointer) {
     void* p = pointer;
     const bool ok = state.PersistPointer(name, p, T::GetRuntimeClassStatic());
+    pointer = static_cast<T*>(p);
+    return ok;
+}
+
+// Typed weak pointer member (see GPersistState::PersistWeakPointer).
+template <class T> bool PersistWeakPointer(GPersistState& state, const char* name, T*& pointer) {
+    void* p = pointer;
+    const bool ok = state.PersistWeakPointer(name, p, T::GetRuntimeClassStatic());
     pointer = static_cast<T*>(p);
     return ok;
 }

@@ -16,9 +16,9 @@
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
-#define TQ5_LOADS_PINNED_BY_THE_TARGET_TABLE() __lsan::ScopedDisabler pinned
+#define TQ5_LOADS_KEPT_BY_WHAT_THEY_LINK_TO() __lsan::ScopedDisabler kept
 #else
-#define TQ5_LOADS_PINNED_BY_THE_TARGET_TABLE() (void)0
+#define TQ5_LOADS_KEPT_BY_WHAT_THEY_LINK_TO() (void)0
 #endif
 
 namespace {
@@ -169,10 +169,11 @@ TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodS
                          (isBinary ? "" : " in " + ClassAt(bytes, bytes.size() - 30)));
             mGame.Write("slot.tq5", bytes);
             if (isBinary) {
-                // Still left after a failed load, and so not checked here: the notify targets it
-                // made (the engine's table of targets holds every one, so the load keeps them)
-                // and objects that only a kept object linked to; the stage's data is checked.
-                TQ5_LOADS_PINNED_BY_THE_TARGET_TABLE();
+                // Leak detection stays off here: the notify targets the load made go with it
+                // now, but what it made that the game's managers took (layers, stages, noun
+                // lists) stays with them, and what only those kept objects point at without
+                // owning it (scenes, a cycler control, a timer, noun lists) is never freed.
+                TQ5_LOADS_KEPT_BY_WHAT_THEY_LINK_TO();
                 EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
             } else {
                 // A text save is checked for every object's section before the game is given

@@ -5,12 +5,15 @@
 #include "engine/display/surface_dc.h"
 #include "tests/display/display_fixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace plat;
@@ -19,7 +22,9 @@ namespace {
 
 class CountingPainter : public GMousePainter {
 public:
-    // The cursor thread may be calling this painter: it leaves the stack before it goes.
+    // The cursor thread may be calling this painter: it goes on the stack once whole, and leaves
+    // it before it goes.
+    CountingPainter() : GMousePainter(DeferPushTag{}) { Push(); }
     ~CountingPainter() override { Pop(); }
     std::vector<bool> changes;
     void OnVisibilityChanged(bool visible) override { changes.push_back(visible); }
@@ -64,7 +69,7 @@ protected:
 
     // A striped background, a 12x10 cursor with its hot spot at (3, 2), the thread running
     // at the period (none for 0).
-    void StartCursor(CountingPainter& painter, int period = 1) {
+    void StartCursor(GMousePainter& painter, int period = 1) {
         Start(kRasterDetect, 640, 480, false);
         for (int i = 0; i < 20; ++i) {
             const GRect band(0, i * 10, 640, i * 10 + 10);
@@ -223,4 +228,95 @@ TEST_F(MousePainterTest, TheWindowsMouseMessagesMoveTheCursorAndStayUnhandled) {
     engine->ShutdownDisplay(); // takes the feed away with the display
     engine->CallWindowHooks(engine->m_Window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), &result);
     EXPECT_NE(mouse.GetMousePos(), GPoint(7, 8));
+}
+
+namespace {
+
+// The cursor thread's first paint with it takes its time: it tells that it has begun, then waits
+// for the painter's Pop to return, for a while at most.
+class SlowPainter : public GMousePainter {
+public:
+    struct Shared {
+        std::promise<void> painting;
+        std::mutex lock;
+        std::condition_variable popped;
+        bool popReturned = false;
+        std::atomic<bool> paintEnded{false};
+        bool paintEndedAtPop = false;
+    };
+    explicit SlowPainter(Shared& shared)
+        : GMousePainter(DeferPushTag{}), mShared(shared), mMain(std::this_thread::get_id()) {
+        Push();
+    }
+    ~SlowPainter() override {
+        Pop();
+        mShared.paintEndedAtPop = mShared.paintEnded;
+        {
+            std::lock_guard<std::mutex> guard(mShared.lock);
+            mShared.popReturned = true;
+        }
+        mShared.popped.notify_all();
+    }
+    void Paint(std::uint32_t target, GPoint position) override {
+        if (std::this_thread::get_id() != mMain && !mBegun.exchange(true)) {
+            mShared.painting.set_value();
+            std::unique_lock<std::mutex> wait(mShared.lock);
+            mShared.popped.wait_for(wait, std::chrono::milliseconds(300),
+                                    [this] { return mShared.popReturned; });
+            mShared.paintEnded = true;
+        }
+        GMousePainter::Paint(target, position);
+    }
+
+private:
+    Shared& mShared;
+    std::thread::id mMain;
+    std::atomic<bool> mBegun{false};
+};
+
+// Overrides an operation and leaves popping to the base.
+class UnpoppedPainter : public GMousePainter {
+public:
+    UnpoppedPainter() : GMousePainter(DeferPushTag{}) { Push(); }
+    void OnVisibilityChanged(bool) override {}
+};
+
+} // namespace
+
+// The painter goes while the cursor thread is inside its Paint: its Pop returns only once that
+// paint has ended, so nothing of the painter is used after it popped. Were Pop not to wait, the
+// paint would still be waiting for it when it returned.
+TEST_F(MousePainterTest, APaintersPopWaitsForTheCursorThreadsPaintUnderWay) {
+    SlowPainter::Shared shared;
+    // Its storage outlives it: a thread still in it after the pop (the fault) reads no freed
+    // memory, and the check below reports it.
+    std::optional<SlowPainter> painter(std::in_place, shared);
+    StartCursor(*painter);
+    GMouse& mouse = GMouse::Get();
+    mouse.OnMouseMove(GPoint(50, 50));
+    ASSERT_TRUE(mouse.IsThreadRunning());
+    // A watchdog, not a pause: a thread that never paints fails the test instead of hanging it.
+    ASSERT_EQ(shared.painting.get_future().wait_for(std::chrono::seconds(20)),
+              std::future_status::ready);
+    painter.reset();
+    EXPECT_TRUE(shared.paintEndedAtPop);
+    EXPECT_NE(GMousePainter::GetCurrent(), nullptr);
+}
+
+// A painter of a derived class that leaves its pop to the base destructor stops a debug build
+// when it goes, once it has been current: by then the cursor thread may have called into its
+// part already destroyed.
+TEST(MousePainterCheck, ADerivedPainterThatDoesNotPopItselfStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "a check of debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* painter = new UnpoppedPainter;
+            GMousePainter::GetCurrent();
+            delete painter;
+        },
+        "destroyed before it popped itself");
+#endif
 }

@@ -178,6 +178,10 @@ namespace {
 // primary's lock was held against other threads.
 class WatchingPainter : public GMousePainter {
 public:
+    // The cursor thread calls it: on the stack once whole, off it before its part goes.
+    WatchingPainter() : GMousePainter(DeferPushTag{}) { Push(); }
+    ~WatchingPainter() override { Pop(); }
+
     std::atomic<bool>* contextOpen = nullptr;
     std::atomic<int> paints{0};
     std::atomic<int> overlaps{0};

@@ -313,6 +313,54 @@ TEST_F(EnginePersist, HandleTableFromAHostileSaveReachesEveryTargetOnce) {
     }
 }
 
+// The handle table only names its targets, which belong to others: a save cut anywhere leaves
+// none of the targets its load made alive once the failed load is released (a load that throws
+// releases itself; one that reports failure is released as the game releases it), and no slot
+// of the table is left naming a freed one.
+TEST_P(EnginePersist, AFailedLoadFreesTheNotifyTargetsItMade) {
+    const bool text = GetParam();
+    const int savedFrame = gFrame;
+    const int savedPrevFrame = gPrevFrame;
+    std::string data;
+    {
+        EListener a;
+        EListener b;
+        GVentrixPersistEngine persistEngine(engine);
+        data = persist_fixture::Save(text, &persistEngine);
+    }
+    GRuntimeClass* listeners = G_RUNTIME_CLASS(EListener);
+    ASSERT_EQ(listeners->GetInstanceCount(), 0u);
+    int failedAfterItsMaps = 0;
+    for (std::size_t cut = 0; cut <= data.size(); ++cut) {
+        GVentrixPersistEngine persistEngine(engine);
+        GPersistLoader loader(&persistEngine);
+        const persist_fixture::LoadResult r = persist_fixture::Load(data.substr(0, cut), loader);
+        const bool loaded = r.error < 0 && r.maps && r.objects;
+        if (!loaded) {
+            // Its maps read whole, the load made both listeners.
+            failedAfterItsMaps += r.maps ? 1 : 0;
+            if (r.error < 0)
+                loader.ReleaseMade();
+            EXPECT_EQ(listeners->GetInstanceCount(), 0u) << "cut at " << cut;
+        }
+        const GNotifyTargetList& list = GNotifyTargetList::Global();
+        for (std::size_t i = 0; i < list.SlotCount(); ++i) {
+            const GNotifyTarget* held = list.SlotTarget(i);
+            if (held != nullptr) {
+                EXPECT_NE(G_RUNTIME_CLASS(GNotifyTarget)->FindInstance(held), nullptr)
+                    << "cut at " << cut << ", slot " << i;
+            }
+        }
+        for (const auto& [object, cls] : loader.GetCreated())
+            if (cls == listeners && cls->FindInstance(object) != nullptr)
+                delete static_cast<EListener*>(object);
+        engine.m_NotifyQueue.Clear();
+    }
+    EXPECT_GT(failedAfterItsMaps, 0);
+    gFrame = savedFrame;
+    gPrevFrame = savedPrevFrame;
+}
+
 // An engine save is untrusted input too: every cut and random bit flips load or fail
 // cleanly, and whatever loads leaves the handle table and the layer's list consistent.
 TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {

@@ -520,7 +520,12 @@ TEST(PersistGraph, AFailedLoadLeavesWhatACoreObjectTook) {
         EXPECT_EQ(keeper.mKept->mLabel, "kept");
         ASSERT_EQ(loader.GetCreated().size(), 1u);
         EXPECT_EQ(loader.GetCreated()[0].first, keeper.mKept);
-        delete keeper.mKept;
+        // Still held, it stays through a second release; once its holder lets go, the release of
+        // everything made frees it.
+        EXPECT_EQ(loader.ReleaseMade(), 0);
+        keeper.mKept = nullptr;
+        EXPECT_EQ(loader.ReleaseAllMade(), 1);
+        EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
     }
 }
 
