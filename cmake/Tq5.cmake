@@ -143,3 +143,17 @@ function(tq5_write_path_header target directory)
     file(GENERATE OUTPUT ${directory}/tq5_paths.h
          CONTENT "#pragma once\n// Paths of the checkout and the build, written by the build.\n${lines}")
 endfunction()
+
+# libdeflate writes and reads the same zlib streams as zlib, several times faster for a buffer
+# handled whole; without it the target does the work with zlib.
+function(tq5_use_libdeflate target)
+    find_path(TQ5_LIBDEFLATE_INCLUDE libdeflate.h)
+    find_library(TQ5_LIBDEFLATE_LIBRARY deflate)
+    if(TQ5_LIBDEFLATE_INCLUDE AND TQ5_LIBDEFLATE_LIBRARY)
+        target_include_directories(${target} PRIVATE ${TQ5_LIBDEFLATE_INCLUDE})
+        target_link_libraries(${target} PRIVATE ${TQ5_LIBDEFLATE_LIBRARY})
+        target_compile_definitions(${target} PRIVATE TQ5_HAVE_LIBDEFLATE=1)
+    else()
+        message(STATUS "libdeflate not found: ${target} uses zlib alone")
+    endif()
+endfunction()
