@@ -50,9 +50,18 @@ import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 want = sys.argv[2]
 medians = [r for r in runs if r.get("aggregate_name") == "median"]
+# A median carries a label only when every run gave the same one: the busiest location can
+# differ between runs, so name each the runs gave.
+labels = {}
+for r in runs:
+    if "aggregate_name" not in r and r.get("label"):
+        seen = labels.setdefault(r["run_name"], [])
+        if r["label"] not in seen:
+            seen.append(r["label"])
 for r in medians or runs:
     value = r["real_time"] if want == "time" else r[want]
-    print("%s|%s|%.2f" % (r["run_name"], r.get("label") or r["run_name"], value))
+    label = r.get("label") or " or ".join(labels.get(r["run_name"], [])) or r["run_name"]
+    print("%s|%s|%.2f" % (r["run_name"], label, value))
 PY
 }
 
