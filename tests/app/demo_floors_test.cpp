@@ -41,13 +41,18 @@ struct Place {
     const char* location;
     const char* block;
     FloorArea flags;
-    FloorArea planks; // where the walk starts, on the boards
+    FloorArea planks; // where the walk starts: boards a short walk from the flags
 };
 
 class DemoFloors : public DemoRoomRun, public ::testing::WithParamInterface<Place> {
 protected:
     static constexpr const char* kPlanks = "step_planks";
     static constexpr const char* kStone = "step_stone";
+    // A footstep is shorter than a tenth of a second: frames of this length see each one, and
+    // the walk steps where it does in shorter frames.
+    static constexpr int kStepFrameMs = 40;
+    // Frames for a walk whose footsteps are not looked at.
+    static constexpr int kLongFrameMs = 100;
     // A step lands a foot about this far from the walker's position.
     static constexpr float kFootReach = 24.0f;
 
@@ -75,18 +80,18 @@ protected:
         return best;
     }
 
-    // The player's click at the point and the walk it starts, played out; the footsteps the
-    // game played meanwhile, in order.
-    std::vector<Step> ClickAndWalk(Actor& ego, GPoint point) {
+    // The player's click at the point and the walk it starts, played out in frames of the
+    // length; the footsteps the game played meanwhile, in order.
+    std::vector<Step> ClickAndWalk(Actor& ego, GPoint point, int frameMs) {
         std::vector<Step> steps;
         if (!Scene::mpCurrentScene->OnClick(point, 0))
             return steps;
         int seen[2] = {0, 0};
         const char* sounds[2] = {kPlanks, kStone};
-        // A footstep is shorter than a tenth of a second: the frames are shorter still.
-        for (int i = 0; i < 10 || (i < 3000 && ego.mpWalkerMgr->GetState() != ActorWalker::kIdle);
+        for (int i = 0;
+             i < 10 || (i * frameMs < 30000 && ego.mpWalkerMgr->GetState() != ActorWalker::kIdle);
              ++i) {
-            Frame(*game, 10);
+            Frame(*game, frameMs);
             for (int s = 0; s < 2; ++s) {
                 const int id =
                     game->m_SoundMgr->FindSoundByName((std::string(sounds[s]) + ".wav").c_str());
@@ -105,9 +110,9 @@ protected:
 // The storeroom's flags run along the south wall from the door to the trapdoor; the laser room's
 // lie in the ring of heads.
 const Place kPlaces[] = {
-    {"cse", "212p", {160, 0, 512, 144}, {16, 200, 200, 496}},
-    {"dmo", "202p", {160, 0, 512, 144}, {16, 200, 200, 496}},
-    {"lzr", "202p", {-80, -80, 80, 80}, {-240, -240, 240, -120}},
+    {"cse", "212p", {160, 0, 512, 144}, {140, 170, 320, 290}},
+    {"dmo", "202p", {160, 0, 512, 144}, {140, 170, 320, 290}},
+    {"lzr", "202p", {-80, -80, 80, 80}, {-200, -210, 200, -110}},
 };
 
 } // namespace
@@ -123,12 +128,12 @@ TEST_P(DemoFloors, AWalkFromThePlanksOntoTheFlagsStepsOnPlanksThenOnStone) {
     ASSERT_NE(wren, nullptr) << Boxes();
     const std::optional<GPoint> boards = ScreenPointOver("FLOOR", place.planks);
     ASSERT_TRUE(boards.has_value()) << "no boards in view";
-    ClickAndWalk(*wren, *boards);
+    ClickAndWalk(*wren, *boards, kLongFrameMs);
     ASSERT_TRUE(place.planks.Holds(wren->mpWalkerMgr->GetPosition(), 0.0f));
 
     const std::optional<GPoint> flags = ScreenPointOver("FLAGS", place.flags);
     ASSERT_TRUE(flags.has_value()) << "no flags in view";
-    const std::vector<Step> steps = ClickAndWalk(*wren, *flags);
+    const std::vector<Step> steps = ClickAndWalk(*wren, *flags, kStepFrameMs);
     ASSERT_GE(steps.size(), 3u) << Describe(steps);
     for (const Step& step : steps) {
         if (place.flags.Holds(step.at, kFootReach)) {
