@@ -31,7 +31,8 @@ LangolierScene::~LangolierScene() {
 
 bool LangolierScene::HandleCustomClick(GPoint, int, const std::string& name, const GVector3&) {
     Stage* stage = Stage::mpCurrentStage;
-    if (stage == nullptr || name.empty() || !EqualNoCase(name, stage->GetFloorName()))
+    if (stage == nullptr || name.empty() ||
+        !(EqualNoCase(name, stage->GetFloorName()) || IsFloorClick(name)))
         return false;
     if (ActionMgr* actions = GetActionMgr())
         actions->ExecuteCallVexil(kScriptFile, kFunction, false, nullptr);

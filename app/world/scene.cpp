@@ -7,6 +7,7 @@
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_fidget.h"
+#include "app/actors/floor_map.h"
 #include "app/anim/anim_prop.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
@@ -21,6 +22,7 @@
 #include "app/world/sif_data.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
+#include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
 #include "app/world/viewport.h"
 #include "engine/core/region.h"
@@ -330,12 +332,26 @@ bool Scene::HandleCustomHotSpot(GPoint, const std::string&) {
     return false;
 }
 
+bool Scene::IsFloorClick(const std::string& name) const {
+    if (name.empty())
+        return false;
+    if (mpSceneData != nullptr && !mpSceneData->mFloorName.empty() &&
+        EqualNoCase(name, mpSceneData->mFloorName))
+        return true;
+    // The walker finds the floor's other models below the floor model's holes; a click on
+    // them would otherwise answer nothing where the player plainly sees floor.
+    NounList* nouns = CurrentNouns();
+    if (nouns != nullptr && nouns->FindNounId(name) != 0)
+        return false;
+    StageMgr* stages = GetStageMgr();
+    return stages != nullptr && stages->GetFloorType(name) != FloorMap::kUnknownFloorType;
+}
+
 bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const GVector3& hit) {
     const bool ctrl =
         (flags & kFlagCtrl) != 0 && (flags & kFlagShift) == 0 && (flags & kFlagAlt) == 0;
     ActionHost& actions = GetActionHost();
-    if (mpSceneData != nullptr && !mpSceneData->mFloorName.empty() &&
-        EqualNoCase(name, mpSceneData->mFloorName)) {
+    if (IsFloorClick(name)) {
         if (ctrl)
             return false;
         actions.WalkEgoTo(hit);

@@ -51,6 +51,9 @@ public:
 
     // What a click on the named model or mesh does; true when handled.
     bool HandleClick(GPoint point, int flags, const std::string& name, const GVector3& hit);
+    // Whether the named model is floor to a click: the scene's floor model, or another model
+    // the floor map gives a floor type (flagstones set into the boards) that no noun claims.
+    bool IsFloorClick(const std::string& name) const;
     // The cursor for the point, by name ("" the default cursor); at most every 100 ms.
     void UpdateHotSpot(GPoint point, int time);
     const std::string& GetHotSpotCursor() const { return mHotSpotCursor; }

@@ -52,7 +52,7 @@ TEST_F(DemoRoomRun, EveryCharactersStepOnEachFloorTypeSoundsItsOwnFootstep) {
     ASSERT_NE(Start("-window"), nullptr);
     StageMgr& stages = *GetApp()->mStageMgr;
     const FloorData& floors = stages.GetFloorData();
-    // The floor models of the demo's places, and the stone floor the map names beside them.
+    // The floor models of the demo's places: the boards and the flagstones set into them.
     const std::vector<std::string> floorModels = {"FLOOR", "FLAGS"};
     for (const auto& character : stages.GetCharacterTable().GetCharacters()) {
         std::set<std::string> heard;

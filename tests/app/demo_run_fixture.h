@@ -13,6 +13,7 @@
 #include "app/world/game_model.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
@@ -130,6 +131,28 @@ protected:
             return nullptr;
         SettleActions(*game);
         return game;
+    }
+
+    // A new game taken straight to the place at the time block (by their codes), at rest; the
+    // game in `game`, and its ego, or null when the place never came.
+    Actor* StartInPlace(const char* location, const char* block, GameEngine*& game) {
+        game = Start("-window");
+        int place = 0, time = 0;
+        if (game == nullptr || !FindLocationByCode(location, place) ||
+            !FindTimeBlockByCode(block, time))
+            return nullptr;
+        App& app = *GetApp();
+        app.mStageMgr->StartNewGame(GNotification());
+        app.mStageMgr->SetLocationTime(place, time, false, GNotification());
+        for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != place || !HasStage() ||
+                                     Scene::mpCurrentScene == nullptr ||
+                                     app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
+             ++i)
+            Frame(*game, 20);
+        SettleActions(*game);
+        if (app.mStageMgr->GetLocation() != place || Scene::mpCurrentScene == nullptr)
+            return nullptr;
+        return Scene::mpCurrentScene->GetSceneData()->GetEgo();
     }
 
     GameEngine* Start(const char* commandLine) {

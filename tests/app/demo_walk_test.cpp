@@ -76,25 +76,7 @@ std::string WalkLoadErrors(const GameEngine& game) {
 class DemoWalk : public DemoRoomRun {
 protected:
     // A new game taken straight to the laser room; its ego, or null when the room never came.
-    Actor* StartInTheLaserRoom() {
-        game = Start("-window");
-        int room = 0, afternoon = 0;
-        if (game == nullptr || !FindLocationByCode("lzr", room) ||
-            !FindTimeBlockByCode("202p", afternoon))
-            return nullptr;
-        App& app = *GetApp();
-        app.mStageMgr->StartNewGame(GNotification());
-        app.mStageMgr->SetLocationTime(room, afternoon, false, GNotification());
-        for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != room || !HasStage() ||
-                                     Scene::mpCurrentScene == nullptr ||
-                                     app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
-             ++i)
-            Frame(*game, 20);
-        SettleActions(*game);
-        if (app.mStageMgr->GetLocation() != room || Scene::mpCurrentScene == nullptr)
-            return nullptr;
-        return Scene::mpCurrentScene->GetSceneData()->GetEgo();
-    }
+    Actor* StartInTheLaserRoom() { return StartInPlace("lzr", "202p", game); }
 
     // A click on the floor at the point; the frames until the ego's walk has begun.
     bool ClickTheFloor(const Actor& ego, const GVector3& point) {

@@ -114,7 +114,7 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
          }},
         {"missing_scene", nullptr,
          [](std::string& bytes) {
-             return ReplaceAll(bytes, "mCurScene = ROOM", "mCurScene = MOOR");
+             return ReplaceAll(bytes, "mCurScene = STOREROOM", "mCurScene = STOREMOOR");
          },
          [&] {
              ASSERT_TRUE(HasStage());

@@ -299,14 +299,14 @@ std::string ReadDemoFile(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(SifData, TheDemoCellarIsTheRoomWithTheCrateAsAGasProp) {
+TEST(SifData, TheDemoCellarIsTheStoreroomSceneWithTheCrateAsAGasProp) {
     SifFolder folder;
     folder.Write("cse.sif", ReadDemoFile("cse.sif"));
     folder.Write("cse212p.sif", ReadDemoFile("cse212p.sif"));
     NounList nouns;
     ActionData actions;
     const SifData sif(Location("cse"), TimeBlock("212p"), &nouns, &actions);
-    EXPECT_EQ(sif.mSceneModel, "room");
+    EXPECT_EQ(sif.mSceneModel, "storeroom");
     ASSERT_FALSE(sif.mModels.empty());
     EXPECT_EQ(sif.mModels[0].model, "crate");
     EXPECT_EQ(sif.mModels[0].type, ModelType_GasProp);
