@@ -34,10 +34,20 @@ bool GMousePainter::PersistMembers(void* object, GPersistState& s, int) {
     std::lock_guard<std::recursive_mutex> guard(p->mLock);
     GMousePainter* previous = p->mPrevious;
     bool ok = PersistPointer(s, "oldPainter", previous);
-    // A painter is never below itself: the stack would become a ring, whose pops leave a freed
-    // painter current and whose walks never end.
-    if (!s.IsSaving() && !IsAtOrBelow(p, previous))
-        p->mPrevious = previous;
+    // Every stack ends at the default painter, the only one without a previous painter, and a
+    // painter is never below itself: a ring's pops leave a freed painter current and its walks
+    // never end; a stack cut short pops to no painter at all. A link that breaks this is refused
+    // and the painter keeps the place it was pushed to.
+    if (!s.IsSaving() && ok && previous != p->mPrevious) {
+        if (previous != nullptr && p->mPrevious != nullptr && !IsAtOrBelow(p, previous)) {
+            p->mPrevious = previous;
+        } else {
+            s.Report(GPersistState::kBadFileFormat,
+                     "GMousePainter: an \"oldPainter\" link that would break the painter stack "
+                     "is refused");
+            ok = false;
+        }
+    }
     ok = s.PersistSpriteHandle("mSprite", p->mSprite) && ok;
     ok = PersistSize(s, "mSize", p->mSize, p->mSize) && ok;
     ok = PersistBlitFx(s, "mBlitFx", p->mBlitFx, GBlitFx{}) && ok;

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+
 namespace {
 
 // A game object that owns a painter, as the game's cursor does.
@@ -75,6 +78,83 @@ std::string SpriteName(Ventrix& engine, std::uint32_t sprite) {
     return name;
 }
 
+// The owners a load made, by their ids (1 and 2); null where one is missing.
+std::array<PCursorOwner*, 3> LoadedOwners() {
+    std::array<PCursorOwner*, 3> loaded{};
+    for (const auto& [address, record] : PCursorOwner::sRuntimeClass.GetInstances()) {
+        auto* owner = static_cast<PCursorOwner*>(const_cast<void*>(address));
+        if (owner->mId == 1 || owner->mId == 2)
+            loaded[owner->mId] = owner;
+        else
+            ADD_FAILURE() << "an owner with id " << owner->mId;
+    }
+    return loaded;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The save's own names ("class:instance") of the default painter and of the two owned ones.
+struct SavedPainters {
+    std::string base, lower, upper;
+};
+
+// The text after `key` up to the end of its field, from `from` on; empty when `key` is not there.
+std::string FieldAfter(const std::string& text, const std::string& key, std::size_t& from) {
+    const std::size_t at = text.find(key, from);
+    if (at == std::string::npos) {
+        from = std::string::npos;
+        return {};
+    }
+    from = at + key.size();
+    return text.substr(from, text.find_first_of(";\r\n", from) - from);
+}
+
+SavedPainters NamePainters(const std::string& text) {
+    std::size_t at = 0;
+    const std::string cls = FieldAfter(text, "name=GMousePainter;serial id=", at);
+    SavedPainters named;
+    for (at = 0; at != std::string::npos;) {
+        const std::string id = FieldAfter(text, "class id=" + cls + ";instance id=", at);
+        if (at != std::string::npos && text.compare(at + id.size(), 12, ";isCore=true") == 0)
+            named.base = cls + ":" + id;
+    }
+    at = 0;
+    named.upper = FieldAfter(text, "\npainter = ", at); // the current one
+    for (at = 0; at != std::string::npos;) {
+        const std::string name = cls + ":" + FieldAfter(text, "0c=" + cls + ";0i=", at);
+        if (at != std::string::npos && name != named.upper)
+            named.lower = name;
+    }
+    return named;
+}
+
+// Points the saved painter `who` at `to` (empty: at none), as a hand-edited save would.
+void Relink(std::string& text, const std::string& who, const std::string& to) {
+    const char* eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string key =
+        std::string("@ Serial ID = ") + who.substr(who.find(':') + 1) + eol + "oldPainter = ";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << who;
+    const std::size_t from = at + key.size();
+    text.replace(from, text.find_first_of("\r\n", from) - from, to.empty() ? "\"\"" : to);
+}
+
+// Whether walking down from the current painter reaches `base` within the painters there are,
+// through live painters only.
+bool StackEndsAt(const GMousePainter* base) {
+    GRuntimeClass* painters = G_RUNTIME_CLASS(GMousePainter);
+    const GMousePainter* p = GMousePainter::GetCurrent();
+    for (std::size_t steps = painters->GetInstanceCount(); p != base; --steps) {
+        if (steps == 0 || p == nullptr || painters->FindInstance(p) == nullptr)
+            return false;
+        p = p->GetPrevious();
+    }
+    return true;
+}
+
 } // namespace
 
 TEST_F(PainterPersistTest, OwnedPaintersComeBackAsTheStackWithTheirState) {
@@ -103,12 +183,7 @@ TEST_F(PainterPersistTest, OwnedPaintersComeBackAsTheStackWithTheirState) {
         SaveJournal journal;
         ASSERT_TRUE(LoadGame(host, journal, path))
             << (host.messages.empty() ? "" : host.messages[0]);
-        PCursorOwner* loaded[3] = {};
-        for (const auto& [address, record] : PCursorOwner::sRuntimeClass.GetInstances()) {
-            auto* owner = static_cast<PCursorOwner*>(const_cast<void*>(address));
-            ASSERT_TRUE(owner->mId == 1 || owner->mId == 2);
-            loaded[owner->mId] = owner;
-        }
+        const std::array<PCursorOwner*, 3> loaded = LoadedOwners();
         ASSERT_TRUE(loaded[1] && loaded[2]);
         GMousePainter& upper = loaded[2]->mPainter;
         EXPECT_EQ(GMousePainter::GetCurrent(), &upper);
@@ -123,4 +198,55 @@ TEST_F(PainterPersistTest, OwnedPaintersComeBackAsTheStackWithTheirState) {
         delete loaded[1];
         EXPECT_EQ(GMousePainter::GetCurrent(), base);
     }
+}
+
+TEST_F(PainterPersistTest, BrokenOldPainterLinksAreRefusedAndReportedAndTheStackPopsToTheDefault) {
+    GMousePainter* const base = GMousePainter::GetCurrent();
+    const std::string saved = dir / "saved.tq5";
+    {
+        PCursorOwner lower;
+        lower.mId = 1;
+        PCursorOwner upper;
+        upper.mId = 2;
+        SaveJournal journal;
+        ASSERT_TRUE(SaveGame(host, journal, saved, "cursor", false, 0));
+    }
+    const std::string text = ReadFile(saved);
+    const SavedPainters named = NamePainters(text);
+    ASSERT_FALSE(named.base.empty() || named.lower.empty() || named.upper.empty());
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // painter, its "oldPainter"
+    };
+    const Case cases[] = {
+        {"two painters below each other", {{named.lower, named.upper}, {named.upper, named.lower}}},
+        {"a painter below itself", {{named.upper, named.upper}}},
+        {"the default painter above the others", {{named.base, named.upper}}},
+        {"a ring through the default painter",
+         {{named.base, named.lower}, {named.lower, named.upper}, {named.upper, named.lower}}},
+        {"a painter above none", {{named.upper, ""}}},
+    };
+    for (const Case& c : cases)
+        for (const bool lowerFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (lowerFirst ? ", lower deleted first" : ""));
+            std::string edited = text;
+            for (const auto& [who, to] : c.links)
+                Relink(edited, who, to);
+            const std::string path = dir / "edited.tq5";
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << edited;
+            host.messages.clear();
+            SaveJournal journal;
+            ASSERT_TRUE(LoadGame(host, journal, path));
+            EXPECT_EQ(host.messages.size(), 1u);
+            for (const std::string& message : host.messages)
+                EXPECT_NE(message.find(path), std::string::npos) << message;
+            const std::array<PCursorOwner*, 3> loaded = LoadedOwners();
+            ASSERT_TRUE(loaded[1] && loaded[2]);
+            EXPECT_TRUE(StackEndsAt(base));
+            EXPECT_EQ(base->GetPrevious(), nullptr);
+            delete loaded[lowerFirst ? 1 : 2];
+            EXPECT_TRUE(StackEndsAt(base));
+            delete loaded[lowerFirst ? 2 : 1];
+            EXPECT_EQ(GMousePainter::GetCurrent(), base);
+        }
 }
