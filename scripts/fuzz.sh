@@ -29,25 +29,72 @@ unset ASAN_OPTIONS LSAN_OPTIONS
 jobs=${TQ5_FUZZ_JOBS:-$(nproc)}
 logs="$build/logs"
 mkdir -p "$logs"
+# Each run's failures only: a list left from an earlier run would name targets that passed now.
+rm -f "$logs/failed"
 run_target() {
     local name=$1 corpus="$build/corpus/$1" seeds=()
     mkdir -p "$corpus"
     [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+    # A crash input goes beside the target's log, where the summary finds it, not into the
+    # folder the script was started from.
+    rm -f "$logs/$name".artifact-*
     local status=0
     "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=1 "$corpus" "${seeds[@]}" >"$logs/$name.log" 2>&1 ||
-        status=$?
+        -max_len=65536 -print_final_stats=1 -artifact_prefix="$logs/$name.artifact-" \
+        "$corpus" "${seeds[@]}" >"$logs/$name.log" 2>&1 || status=$?
     local lines=12
     ((status == 0)) || lines=400
     { echo "fuzzing $name for ${seconds}s (exit $status)"; tail -n "$lines" "$logs/$name.log"; } |
         flock "$logs/.lock" cat
-    return "$status"
+    ((status == 0)) && return 0
+    echo "$name $status" | flock "$logs/.lock" tee -a "$logs/failed" >/dev/null
+    # Not the target's own status: an exit status of 255 would make xargs stop starting targets.
+    return 1
+}
+# The lines that say what failed and with which input: a CI log cut to its tail still shows them.
+summarise_failure() {
+    local name=$1 status=$2 log="$logs/$1.log"
+    echo "--- fuzz_$name failed (exit $status); its whole log: $log"
+    # The sanitizer's and libFuzzer's verdicts, where the input went, and after each verdict the
+    # first frames of the program's own (not the fuzzer's, the sanitizer's or the C library's).
+    awk '
+        /ERROR: |SUMMARY: |runtime error: |^(READ|WRITE) of size|(Direct|Indirect) leak of|Test unit written to|^MS: / {
+            if (++shown <= 24) print "    " $0
+            if (/ERROR: |runtime error: |leak of/) frames = 6
+            next
+        }
+        frames > 0 && /^ *#[0-9]+ / &&
+            !/ in (__sanitizer|__asan|__lsan|__ubsan|__interceptor|fuzzer::|malloc|calloc|realloc|operator (new|delete)|raise|abort|main|_start|__libc|__pthread)|libc\.so|compiler-rt|sysdeps\/|nptl\/|csu\// {
+            print "    " $0
+            frames--
+        }
+    ' "$log"
+    local artifact
+    for artifact in "$logs/$name".artifact-*; do
+        [ -f "$artifact" ] || continue
+        local bytes
+        bytes=$(stat -c %s "$artifact")
+        echo "    input $(basename "$artifact"): $bytes bytes"
+        if ((bytes <= 4096)); then
+            echo "    base64: $(base64 -w0 "$artifact")"
+        fi
+    done
+    # A failure with none of the lines above (a target that would not start): its last lines.
+    if ! grep -qE 'ERROR: |SUMMARY: |runtime error: ' "$log"; then
+        tail -n 8 "$log" | sed 's/^/    /'
+    fi
 }
 export -f run_target
 export build seconds logs
 failed=0
 for src in "${targets[@]}"; do basename "$src" .cpp; done |
     xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {} || failed=1
+if [ -s "$logs/failed" ]; then
+    echo "a fuzz target failed: see the logs above; in short:"
+    while read -r name status; do summarise_failure "$name" "$status"; done <"$logs/failed"
+    echo "failed fuzz targets: $(cut -d' ' -f1 "$logs/failed" | tr '\n' ' ')"
+    exit 1
+fi
 if ((failed)); then
     echo "a fuzz target failed: see the logs above"
     exit 1
