@@ -27,8 +27,9 @@ unset ASAN_OPTIONS LSAN_OPTIONS
 # When a target ends its last lines are printed (all of them when it failed, for the trace),
 # and any failure fails the run once all have ended.
 jobs=${TQ5_FUZZ_JOBS:-$(nproc)}
-logs="$build/logs"
-mkdir -p "$logs"
+mkdir -p "$build/logs"
+# Absolute: a target may change its working folder, and a crash input is written from there.
+logs=$(cd "$build/logs" && pwd)
 # Each run's failures only: a list left from an earlier run would name targets that passed now.
 rm -f "$logs/failed"
 run_target() {
