@@ -60,12 +60,13 @@ summarise_failure() {
     # first frames of the program's own (not the fuzzer's, the sanitizer's or the C library's).
     awk '
         /ERROR: |SUMMARY: |runtime error: |^(READ|WRITE) of size|(Direct|Indirect) leak of|Test unit written to|^MS: / {
-            if (++shown <= 24) print "    " $0
+            if (++shown > 24) { frames = 0; next }
+            print "    " $0
             if (/ERROR: |runtime error: |leak of/) frames = 6
             next
         }
         frames > 0 && /^ *#[0-9]+ / &&
-            !/ in (__sanitizer|__asan|__lsan|__ubsan|__interceptor|fuzzer::|malloc|calloc|realloc|operator (new|delete)|raise|abort|main|_start|__libc|__pthread)|libc\.so|compiler-rt|sysdeps\/|nptl\/|csu\// {
+            !/ in (__sanitizer|__asan|__lsan|__ubsan|__interceptor|fuzzer::|malloc|calloc|realloc|operator (new|delete)|raise|abort|main|_start|__libc|__pthread)|libc\.so|compiler-rt|sysdeps\/|nptl\/|csu\/|include\/c\+\+\// {
             print "    " $0
             frames--
         }
