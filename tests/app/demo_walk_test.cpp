@@ -1,15 +1,18 @@
 // Walks in the demo game as a player sees them: Wren's figure in the laser room strides on its
-// own walk, and a walk saved mid-stride comes back on the same stride frame and goes on step for
-// step as it would have without the save.
+// own walk and goes round the heads in her way, and a walk saved mid-stride comes back on the
+// same stride frame and goes on step for step as it would have without the save.
 #include "app/actors/actor.h"
 #include "app/actors/model_walk_figure.h"
 #include "app/world/laser_scene.h"
 #include "app/world/scene_data.h"
 #include "engine/core/string_utils.h"
 #include "engine/render/animation.h"
+#include "tests/app/demo_floor_walk.h"
 #include "tests/app/demo_run_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +78,9 @@ std::string WalkLoadErrors(const GameEngine& game) {
 
 class DemoWalk : public DemoRoomRun {
 protected:
+    // Half the width of a laser head's post, a square about the point the room places it at.
+    static constexpr float kPostHalfWidth = 8.0f;
+
     // A new game taken straight to the laser room; its ego, or null when the room never came.
     Actor* StartInTheLaserRoom() { return StartInPlace("lzr", "202p", game); }
 
@@ -138,6 +144,59 @@ TEST_F(DemoWalk, WrenStridesAcrossTheLaserRoomAndTheBeamsMeetHerWhereSheStops) {
     EXPECT_TRUE(ABeamAcrossMeets(*game, *wren, stopped))
         << "a beam across the place she walked to misses her";
     EXPECT_EQ(WalkLoadErrors(*game), "");
+    GetApp()->mStageMgr->Shutdown();
+}
+
+// The laser room's heads stand in Wren's way, each post a solid square on the room's walker
+// boundary map. From the entry, a click on the flags beyond the head nearest her (the point of
+// the screen over them deepest inside), whose straight way runs through that head, walks her
+// round it: at every frame her figure keeps clear of every head's post by its collision radius,
+// and she arrives where the click was.
+TEST_F(DemoWalk, AClickBeyondALaserHeadWalksWrenRoundTheHeadToThePointClicked) {
+    Actor* wren = StartInTheLaserRoom();
+    ASSERT_NE(wren, nullptr) << Boxes();
+    auto* lasers = dynamic_cast<LaserScene*>(Scene::mpCurrentScene);
+    ASSERT_NE(lasers, nullptr);
+    const std::optional<FloorPoint> beyond = ScreenPointOver("FLAGS", {-80, -80, 80, 80});
+    ASSERT_TRUE(beyond.has_value()) << "no flags in view";
+    const GVector3 start = wren->mpWalkerMgr->GetPosition();
+    const GVector3 goal = beyond->hit;
+    const float radius = wren->mpWalkerMgr->GetCollisionRadius();
+    // How near the point comes to a head's post, the post a square of its model's width.
+    const auto clearance = [&](const GVector3& p) {
+        float nearest = 1e9f;
+        for (int k = 0; k < LaserScene::kHeadCount; ++k) {
+            const GVector3& head = lasers->GetHead(k).headPos;
+            const float dx = std::max(std::fabs(p.x - head.x) - kPostHalfWidth, 0.0f);
+            const float dz = std::max(std::fabs(p.z - head.z) - kPostHalfWidth, 0.0f);
+            nearest = std::min(nearest, std::hypot(dx, dz));
+        }
+        return nearest;
+    };
+    float straight = 1e9f;
+    for (float t = 0.0f; t <= 1.0f; t += 0.01f)
+        straight = std::min(straight, clearance(start + (goal - start) * t));
+    ASSERT_LT(straight, radius) << "the straight way to the click misses every head";
+
+    ASSERT_TRUE(Scene::mpCurrentScene->OnClick(beyond->screen, 0));
+    float closest = clearance(start);
+    GVector3 where = start;
+    for (int i = 0; i < 10 || (i < 600 && wren->mpWalkerMgr->GetState() != ActorWalker::kIdle);
+         ++i) {
+        Frame(*game, 33);
+        const GVector3 at = wren->mpWalkerMgr->GetPosition();
+        if (clearance(at) < closest) {
+            closest = clearance(at);
+            where = at;
+        }
+    }
+    ASSERT_EQ(wren->mpWalkerMgr->GetState(), ActorWalker::kIdle) << "still walking";
+    EXPECT_GE(closest, radius) << "she came " << closest << " from a head's post at (" << where.x
+                               << ", " << where.z << ")";
+    const GVector3 stopped = wren->mpWalkerMgr->GetPosition();
+    EXPECT_LT(std::hypot(stopped.x - goal.x, stopped.z - goal.z), 24.0f)
+        << "she stopped at (" << stopped.x << ", " << stopped.z << "), the click was at (" << goal.x
+        << ", " << goal.z << ")";
     GetApp()->mStageMgr->Shutdown();
 }
 
