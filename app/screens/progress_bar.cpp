@@ -65,7 +65,7 @@ void ProgressBar::SetProgress(float fraction) {
     // seen, as the next step draws the whole fill again. The first fill and the full bar,
     // which stays up at the end, are always drawn.
     const std::uint32_t now = plat::TimeGetTime();
-    if (mLastWidth >= 0 && filled < width && !hold && now - mDrawnAt < RefreshPeriodMs())
+    if (mLastWidth >= 0 && filled < width && !hold && now - mDrawnAt < mRefreshMs)
         return;
     mDrawnAt = now;
     mLastWidth = filled;

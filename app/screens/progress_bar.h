@@ -34,6 +34,8 @@ public:
 private:
     int mLastWidth = -1;
     std::uint32_t mDrawnAt = 0; // the tick of the last drawing
+    // Taken when the bar is made: the display does not change while the bar is up.
+    std::uint32_t mRefreshMs = RefreshPeriodMs();
     std::uint32_t mSlider = 0;
     GRect mSliderSrc{0, 0, 100, 10};
     GRect mBarRect{0, 0, 0, 0};

@@ -14,6 +14,7 @@
 #include "app/world/camera_demo.h"
 #include "app/world/crash_journal.h"
 #include "app/world/demo_room.h"
+#include "app/world/error_logs.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_enums.h"
 #include "app/world/game_options.h"
@@ -73,15 +74,8 @@ GDisplayMode gCommandLineMode;
 
 GRuntimeClass* const kGameEngineBases[] = {&Ventrix::sRuntimeClass};
 
-// The run's start as "YYYYMMDD-HHMMSS", local time.
-std::string StartupTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
+// Error logs of earlier runs kept at a start, beside the new run's own: ten at most.
+constexpr std::size_t kEarlierErrorLogsKept = 9;
 } // namespace
 
 // The engine object exists in every run: a save finds it, never makes it.
@@ -132,7 +126,8 @@ void GameEngine::LoadDisplaySettings() {
 void GameEngine::OnPreInit() {
     const std::string directory = RunLogDirectory();
     // The error file of each run carries the run's start time.
-    const std::string errors = directory + "/errors-" + StartupTimeStamp() + ".log";
+    RemoveOldErrorLogs(directory, kEarlierErrorLogsKept);
+    const std::string errors = directory + "/" + ErrorLogName(std::time(nullptr));
     SetErrorFile(errors.c_str());
     SetLogFile((directory + "/tq5.log").c_str());
     mReportMgr = std::make_unique<ReportMgr>();

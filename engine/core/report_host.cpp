@@ -52,6 +52,12 @@ std::string ReportHost::GetLogDirectory() {
     return RunLogDirectory();
 }
 
+bool ReportHost::OpenStreamFile(plat::LogFile& file, const std::string& path, bool startEmpty) {
+    if (Ventrix* engine = GetEngine())
+        return engine->m_ReportFiles.OpenStreamFile(file, path, startEmpty);
+    return file.Open(path, startEmpty);
+}
+
 bool ReportHost::IsHandlingFatal() {
     const Ventrix* engine = GetEngine();
     return engine != nullptr && engine->m_InFatalError;

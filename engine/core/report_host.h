@@ -9,6 +9,9 @@
 #include <string>
 
 class ReportMgr;
+namespace plat {
+class LogFile;
+}
 
 struct ReportHeaderData {
     std::string machine;
@@ -32,6 +35,10 @@ public:
     virtual std::string GetErrorFilePath();
     // Where plain log names are placed.
     virtual std::string GetLogDirectory();
+    // Opens a report stream's file at the path for appending, created when missing; emptied
+    // first when `startEmpty` is set, but never over lines this run wrote there already (the
+    // engine knows which files those are; without one only the flag counts).
+    virtual bool OpenStreamFile(plat::LogFile& file, const std::string& path, bool startEmpty);
     virtual bool IsHandlingFatal();
     // The engine's fatal error: shows, logs and ends the program (it does not return
     // normally while an engine exists).

@@ -332,7 +332,7 @@ bool ReportStream::OpenFile() {
         }
         mFilename = base + ".log";
     }
-    if (!mFile.Open(ResolveLogPath(mFilename), mFileTruncate)) {
+    if (!GetReportHost().OpenStreamFile(mFile, ResolveLogPath(mFilename), mFileTruncate)) {
         DropFileOutput();
         return false;
     }

@@ -85,6 +85,7 @@ private:
     plat::LogFile mFile;
 
 public:
+    // The file starts empty when first opened, unless this run has written to it already.
     bool mFileTruncate = true;
     std::string mBuffer;
     int mBlockLevel = 0;

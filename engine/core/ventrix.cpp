@@ -5,7 +5,6 @@
 #include "engine/core/memory.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/render_services.h"
-#include "engine/core/report_lines.h"
 #include "engine/core/resource.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/system_info.h"
@@ -93,7 +92,6 @@ Ventrix::~Ventrix() {
     if (gEngine == this) {
         InstallMemoryHandlers(false);
         gEngine = nullptr;
-        CloseReportLineFiles();
     }
     sRuntimeClass.RemoveInstance(this);
     // The tables go in reverse member order (scenes first, sprites last), then the queue and
@@ -287,7 +285,8 @@ void Ventrix::WriteLine(const std::string& path, const char* format, va_list arg
         stamp.pop_back();
     const char* machine = GetMachineNameForLogs();
 
-    AppendReportLine(ResolveEnginePath(path), stamp + " \\\\" + machine + ": " + trimmed + "\r\n");
+    m_ReportFiles.AppendLine(ResolveEnginePath(path),
+                             stamp + " \\\\" + machine + ": " + trimmed + "\r\n");
 }
 
 void Ventrix::LogErrorV(const char* format, va_list args) {

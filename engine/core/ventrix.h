@@ -6,6 +6,7 @@
 #include "engine/core/notify.h"
 #include "engine/core/notify_queue.h"
 #include "engine/core/rect.h"
+#include "engine/core/report_files.h"
 #include "engine/core/resource_table.h"
 #include "engine/core/text_forms.h"
 #include "engine/core/vector3.h"
@@ -376,6 +377,9 @@ public:
     unsigned m_DebugCategories = 0x40004;
     std::string m_ErrorFile = "c:\\error.txt";
     std::string m_LogFile = "c:\\log.txt";
+    // The files the run's error and log lines and report streams write to; closed with the
+    // engine.
+    ReportFiles m_ReportFiles;
     bool m_UsedDefaultRes = false;
     int m_LastLocalUpdateTime = 0;
     int m_TimeOffset = kRealTimeBase;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -38,6 +39,19 @@ bool LogFile::Write(const void* data, std::size_t size) {
         p += n;
         size -= static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool LogFile::Empty() {
+    return mFd >= 0 && ::ftruncate(mFd, 0) == 0;
+}
+
+bool LogFile::GetIdentity(FileIdentity& identity) const {
+    struct stat info {};
+    if (mFd < 0 || ::fstat(mFd, &info) != 0)
+        return false;
+    identity.device = static_cast<unsigned long long>(info.st_dev);
+    identity.inode = static_cast<unsigned long long>(info.st_ino);
     return true;
 }
 

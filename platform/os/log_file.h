@@ -7,6 +7,13 @@
 
 namespace plat {
 
+// What makes a file the same file whatever path reached it.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
 class LogFile {
 public:
     LogFile() = default;
@@ -16,6 +23,10 @@ public:
 
     bool Open(const std::string& path, bool truncate);
     bool Write(const void* data, std::size_t size);
+    // Empties the open file.
+    bool Empty();
+    // The open file's identity; false while closed.
+    bool GetIdentity(FileIdentity& identity) const;
     void Close();
     bool IsOpen() const { return mFd >= 0; }
 

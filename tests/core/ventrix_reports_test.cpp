@@ -1,6 +1,7 @@
 #include "engine/core/assertion.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_host.h"
+#include "engine/core/report_stream.h"
 #include "engine/core/system_info.h"
 #include "engine/core/ventrix.h"
 #include "platform/backend/headless/manual_clock.h"
@@ -13,7 +14,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -163,6 +166,80 @@ TEST_F(VentrixReports, TheDefaultReportHostGoesThroughTheEngine) {
     EXPECT_THROW(host.RaiseFatal("cannot go on"), int);
     EXPECT_TRUE(host.IsHandlingFatal());
     EXPECT_NE(ReadAll(dir / "errors.txt").find(": cannot go on\r\n"), std::string::npos);
+}
+
+// A stream made by name writes into the engine's error file and starts its file empty: that
+// may never wipe what this run wrote there before, be it the engine's own lines, another
+// stream's reports or those of a stream a loaded save has since replaced, whatever path named
+// the file. Only what an earlier run left goes.
+TEST_F(VentrixReports, AStreamStartingItsFileEmptyKeepsTheLinesThisRunWroteThere) {
+    SetReportHost(nullptr);
+    const auto report = [](ReportStream& stream, const char* text) {
+        stream.mAction = kReportLog;
+        stream.mContent = kReportContent;
+        stream.WriteText(0, text, -1);
+    };
+    struct Case {
+        const char* what;
+        // Writes "earlier" into the file at the path; returns a stream to keep open, if any.
+        std::function<std::unique_ptr<ReportStream>(TestEngine&, const std::string&)> before;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the engine's error lines",
+         [](TestEngine& engine, const std::string&) {
+             engine.LogError("earlier");
+             return nullptr;
+         },
+         true},
+        {"a stream still open on the file",
+         [&](TestEngine&, const std::string&) {
+             auto first = std::make_unique<ReportStream>("First");
+             report(*first, "earlier\n");
+             return first;
+         },
+         true},
+        {"a stream since replaced, as a loaded save replaces them",
+         [&](TestEngine&, const std::string&) {
+             ReportStream first("First");
+             report(first, "earlier\n");
+             return nullptr;
+         },
+         true},
+        {"the engine's lines through another spelling of the path",
+         [](TestEngine& engine, const std::string& path) {
+             const std::string cut = path.substr(path.rfind('/'));
+             engine.SetErrorFile((path.substr(0, path.size() - cut.size()) + "/." + cut).c_str());
+             engine.LogError("earlier");
+             engine.SetErrorFile(path.c_str());
+             return nullptr;
+         },
+         true},
+        {"an earlier run",
+         [](TestEngine&, const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "earlier\r\n";
+             return nullptr;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir logs;
+        const std::string path = logs / "errors.txt";
+        TestEngine engine;
+        engine.SetErrorFile(path.c_str());
+        const std::unique_ptr<ReportStream> open = c.before(engine, path);
+        ReportStream late("Late");
+        EXPECT_EQ(late.mFilename, path);
+        EXPECT_TRUE(late.mFileTruncate);
+        report(late, "late\n");
+        const std::string text = ReadAll(path);
+        EXPECT_NE(text.find("late\r\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("earlier") != std::string::npos, c.kept) << text;
+        if (c.kept) {
+            EXPECT_LT(text.find("earlier"), text.find("late")) << text;
+        }
+    }
 }
 
 TEST_F(VentrixReports, MessageBoxTakesTheWindowTitleForANullCaption) {

@@ -107,10 +107,21 @@ protected:
         // The layer exists in every run, as the user interface's top layer does.
         G_RUNTIME_CLASS(ParentControl)->FindInstance(&layer)->mKind = kInstanceCore;
         layer.Activate();
+        // A loaded engine save sets the frame counters; later tests start from this run's.
+        savedFrame = gFrame;
+        savedPrevFrame = gPrevFrame;
     }
     void TearDown() override {
+        gFrame = savedFrame;
+        gPrevFrame = savedPrevFrame;
         G_RUNTIME_CLASS(GNotifyTargetList)->RemoveInstance(&GNotifyTargetList::Global());
         ResourceKindMakers().animation = nullptr;
+    }
+
+    // The engine as a save holds it, in text or in binary form.
+    std::string SaveEngine(bool text) {
+        GVentrixPersistEngine persistEngine(engine);
+        return persist_fixture::Save(text, &persistEngine);
     }
 
     FakeAnimation* AddAnimation(const char* name, int flags) {
@@ -128,6 +139,8 @@ protected:
     plat::headless::ManualClock clock{5000};
     TestEngine engine;
     ParentControl layer;
+    int savedFrame = 0;
+    int savedPrevFrame = 0;
 };
 
 TEST_P(EnginePersist, TimerCookieQueueAndLinksSurviveARoundTrip) {
@@ -159,8 +172,7 @@ TEST_P(EnginePersist, TimerCookieQueueAndLinksSurviveARoundTrip) {
 
         engine.PostNotify(GNotification(other, 42));
         clock.Advance(300);
-        GVentrixPersistEngine persistEngine(engine);
-        data = persist_fixture::Save(text, &persistEngine);
+        data = SaveEngine(text);
 
         // The world goes; only the engine, its handle table and the layer stay.
         delete timer;
@@ -244,8 +256,7 @@ TEST_F(EnginePersist, HandleTableFromAHostileSaveReachesEveryTargetOnce) {
         EListener b;
         handleA = a.GetHandle();
         handleB = b.GetHandle();
-        GVentrixPersistEngine persistEngine(engine);
-        saved = persist_fixture::Save(true, &persistEngine);
+        saved = SaveEngine(true);
     }
     const auto edit = [&](std::string text, const std::string& from, const std::string& to) {
         const std::size_t at = text.find(from);
@@ -319,14 +330,11 @@ TEST_F(EnginePersist, HandleTableFromAHostileSaveReachesEveryTargetOnce) {
 // of the table is left naming a freed one.
 TEST_P(EnginePersist, AFailedLoadFreesTheNotifyTargetsItMade) {
     const bool text = GetParam();
-    const int savedFrame = gFrame;
-    const int savedPrevFrame = gPrevFrame;
     std::string data;
     {
         EListener a;
         EListener b;
-        GVentrixPersistEngine persistEngine(engine);
-        data = persist_fixture::Save(text, &persistEngine);
+        data = SaveEngine(text);
     }
     GRuntimeClass* listeners = G_RUNTIME_CLASS(EListener);
     ASSERT_EQ(listeners->GetInstanceCount(), 0u);
@@ -357,16 +365,12 @@ TEST_P(EnginePersist, AFailedLoadFreesTheNotifyTargetsItMade) {
         engine.m_NotifyQueue.Clear();
     }
     EXPECT_GT(failedAfterItsMaps, 0);
-    gFrame = savedFrame;
-    gPrevFrame = savedPrevFrame;
 }
 
 // An engine save is untrusted input too: every cut and random bit flips load or fail
 // cleanly, and whatever loads leaves the handle table and the layer's list consistent.
 TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
     const bool text = GetParam();
-    const int savedFrame = gFrame;
-    const int savedPrevFrame = gPrevFrame;
     std::string data;
     {
         EListener listener;
@@ -382,8 +386,7 @@ TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
         Subject subject;
         watcher.AddSubject(&subject);
         engine.PostNotify(GNotification(&listener, 9));
-        GVentrixPersistEngine persistEngine(engine);
-        data = persist_fixture::Save(text, &persistEngine);
+        data = SaveEngine(text);
         engine.m_NotifyQueue.Clear();
         engine.m_Animations.Clear();
     }
@@ -432,8 +435,6 @@ TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
         bad[at] = static_cast<char>(bad[at] ^ (1 << (random() % 8)));
         loadAndRelease(bad);
     }
-    gFrame = savedFrame;
-    gPrevFrame = savedPrevFrame;
 }
 
 // Handle arrays hold names: loading finds the models and animations by name, making a model
@@ -504,8 +505,7 @@ TEST_P(EnginePersist, ViewportIsReadBackInsideTheScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.saved.x << "," << c.saved.y);
         engine.m_ViewportOrigin = c.saved;
-        GVentrixPersistEngine saving(engine);
-        const std::string data = persist_fixture::Save(GetParam(), &saving);
+        const std::string data = SaveEngine(GetParam());
         engine.m_ViewportOrigin = GPoint(1, 1);
         GVentrixPersistEngine loading(engine);
         GPersistLoader loader(&loading);

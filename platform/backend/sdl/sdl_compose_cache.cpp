@@ -40,18 +40,10 @@ std::string ComposeCacheDirectory() {
     return base + "/tq5/compose";
 }
 
-ComposeCache::ComposeCache() {
-    if (!Variable(kVariable).empty())
-        return;
-    const std::string directory = ComposeCacheDirectory();
-    if (directory.empty() || !MakeDirectories(directory))
-        return;
-    mSet = ::setenv(kVariable, directory.c_str(), 1) == 0;
-}
-
-ComposeCache::~ComposeCache() {
-    if (mSet)
-        ::unsetenv(kVariable);
-}
+ComposeCache::ComposeCache()
+    : mDirectory(kVariable, [] {
+          const std::string directory = ComposeCacheDirectory();
+          return !directory.empty() && MakeDirectories(directory) ? directory : std::string();
+      }) {}
 
 } // namespace plat::sdl

@@ -6,6 +6,8 @@
 // one of its own in the user's cache, so that every start after the first maps the table
 // instead of reading it. The table is the same either way: the X library checks the cached
 // one against its source.
+#include "platform/os/environment_default.h"
+
 #include <string>
 
 namespace plat::sdl {
@@ -20,12 +22,9 @@ std::string ComposeCacheDirectory();
 class ComposeCache {
 public:
     ComposeCache();
-    ~ComposeCache();
-    ComposeCache(const ComposeCache&) = delete;
-    ComposeCache& operator=(const ComposeCache&) = delete;
 
 private:
-    bool mSet = false;
+    plat::EnvironmentDefault mDirectory;
 };
 
 } // namespace plat::sdl

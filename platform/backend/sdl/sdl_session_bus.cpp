@@ -21,21 +21,9 @@ bool RuntimeDirectoryHasBus() {
 
 } // namespace
 
-NoLaunchedSessionBus::NoLaunchedSessionBus() {
-    const char* address = std::getenv(kAddress);
-    if ((address != nullptr && *address != '\0') || RuntimeDirectoryHasBus())
-        return;
-    mWasEmpty = address != nullptr;
-    mSet = ::setenv(kAddress, "disabled:", 1) == 0;
-}
-
-NoLaunchedSessionBus::~NoLaunchedSessionBus() {
-    if (!mSet)
-        return;
-    if (mWasEmpty)
-        ::setenv(kAddress, "", 1);
-    else
-        ::unsetenv(kAddress);
+NoLaunchedSessionBus::NoLaunchedSessionBus()
+    : mAddress(kAddress,
+               [] { return RuntimeDirectoryHasBus() ? std::string() : std::string("disabled:"); }) {
 }
 
 } // namespace plat::sdl

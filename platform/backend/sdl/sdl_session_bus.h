@@ -4,6 +4,8 @@
 // alone: it forks the whole process to run a launcher, which costs the start-up a copy of
 // every page table and, where the launcher is installed, leaves a bus daemon that only this
 // program knew. Such a bus serves neither purpose, so it is not asked for.
+#include "platform/os/environment_default.h"
+
 namespace plat::sdl {
 
 // While it lives, a session without a bus of its own reports none to whatever connects
@@ -13,13 +15,9 @@ namespace plat::sdl {
 class NoLaunchedSessionBus {
 public:
     NoLaunchedSessionBus();
-    ~NoLaunchedSessionBus();
-    NoLaunchedSessionBus(const NoLaunchedSessionBus&) = delete;
-    NoLaunchedSessionBus& operator=(const NoLaunchedSessionBus&) = delete;
 
 private:
-    bool mSet = false;
-    bool mWasEmpty = false;
+    EnvironmentDefault mAddress;
 };
 
 } // namespace plat::sdl
