@@ -1,14 +1,14 @@
 #include "app/actions/case_table.h"
 
-#include "app/actions/sorted_names.h"
+#include "app/actions/name_ids.h"
 #include "app/actions/vocab_data.h"
 #include "engine/core/string_utils.h"
 
 using namespace vocab_data;
 
 namespace {
-const SortedNames& Cases() {
-    static const SortedNames names(kCaseNames, kCaseCount);
+const NameIds& Cases() {
+    static const NameIds names(kCaseNames, kCaseCount);
     return names;
 }
 } // namespace

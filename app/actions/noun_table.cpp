@@ -1,6 +1,6 @@
 #include "app/actions/noun_table.h"
 
-#include "app/actions/sorted_names.h"
+#include "app/actions/name_ids.h"
 #include "app/actions/vocab_data.h"
 #include "engine/core/string_utils.h"
 
@@ -10,8 +10,8 @@ using namespace vocab_data;
 
 namespace {
 
-const SortedNames& Nouns() {
-    static const SortedNames names(kNounNames, kNounCount);
+const NameIds& Nouns() {
+    static const NameIds names(kNounNames, kNounCount);
     return names;
 }
 

@@ -7,6 +7,8 @@
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,29 +299,56 @@ NVCIndex::~NVCIndex() {
     sRuntimeClass.RemoveInstance(this);
 }
 
+namespace {
+
+// Takes every node of a chain into `out`, unlinking each as it goes: a chain that comes back
+// on itself, or runs into a node another chain reached first, ends at the first node already
+// taken (whose link is gone by then), so no link is followed twice.
+template <class Node> void TakeChain(Node* node, Node* Node::*next, std::vector<Node*>& out) {
+    while (node != nullptr) {
+        out.push_back(node);
+        node = std::exchange(node->*next, nullptr);
+    }
+}
+
+// Each node once, however many chains reached it.
+template <class Node> void Deduplicate(std::vector<Node*>& nodes) {
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+}
+
+template <class Node> void AddCut(std::unordered_set<void*>& cut, std::vector<Node*>& nodes) {
+    for (void* p : cut)
+        nodes.push_back(static_cast<Node*>(p));
+    cut.clear();
+}
+
+} // namespace
+
 // Every node reachable from the head and every node cut from a refused save, once each,
-// whatever the chains look like.
+// whatever the chains look like. The teardown of every stage runs it, so it keeps to vectors.
 void NVCIndex::DeleteAll() {
     mMade.clear();
-    std::unordered_set<void*> nouns = std::move(mCutNouns), verbs = std::move(mCutVerbs),
-                              cases = std::move(mCutCases), walked;
-    for (NounNode* n = mpNounList; n != nullptr && walked.insert(n).second; n = n->mpNext)
-        nouns.insert(n);
-    mpNounList = nullptr;
-    for (void* p : nouns)
-        for (VerbNode* v = static_cast<NounNode*>(p)->mpVerbList;
-             v != nullptr && walked.insert(v).second; v = v->mpNext)
-            verbs.insert(v);
-    for (void* p : verbs)
-        for (CaseNode* c = static_cast<VerbNode*>(p)->mpCaseList;
-             c != nullptr && walked.insert(c).second; c = c->mpNext)
-            cases.insert(c);
-    for (void* p : cases)
-        delete static_cast<CaseNode*>(p);
-    for (void* p : verbs)
-        delete static_cast<VerbNode*>(p);
-    for (void* p : nouns)
-        delete static_cast<NounNode*>(p);
+    std::vector<NounNode*> nouns;
+    std::vector<VerbNode*> verbs;
+    std::vector<CaseNode*> cases;
+    TakeChain(std::exchange(mpNounList, nullptr), &NounNode::mpNext, nouns);
+    AddCut(mCutNouns, nouns);
+    Deduplicate(nouns);
+    for (NounNode* n : nouns)
+        TakeChain(std::exchange(n->mpVerbList, nullptr), &VerbNode::mpNext, verbs);
+    AddCut(mCutVerbs, verbs);
+    Deduplicate(verbs);
+    for (VerbNode* v : verbs)
+        TakeChain(std::exchange(v->mpCaseList, nullptr), &CaseNode::mpNext, cases);
+    AddCut(mCutCases, cases);
+    Deduplicate(cases);
+    for (CaseNode* c : cases)
+        delete c;
+    for (VerbNode* v : verbs)
+        delete v;
+    for (NounNode* n : nouns)
+        delete n;
 }
 
 NounNode* NVCIndex::FindNode(int noun) const {

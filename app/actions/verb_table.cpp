@@ -1,6 +1,6 @@
 #include "app/actions/verb_table.h"
 
-#include "app/actions/sorted_names.h"
+#include "app/actions/name_ids.h"
 #include "app/actions/vocab_data.h"
 #include "engine/core/field_tokens.h"
 #include "engine/core/line_reader.h"
@@ -17,8 +17,8 @@ using namespace vocab_data;
 
 namespace {
 
-const SortedNames& Verbs() {
-    static const SortedNames names(kVerbNames, kVerbCount);
+const NameIds& Verbs() {
+    static const NameIds names(kVerbNames, kVerbCount);
     return names;
 }
 

@@ -1,6 +1,9 @@
 #include "app/world/score_events.h"
 
-#include "engine/core/string_utils.h"
+#include "engine/core/no_case_hash.h"
+
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -9,6 +12,18 @@ struct Pair {
     int b;
 };
 const Pair kExcluding[] = {{105, 106}, {112, 113}, {127, 181}, {162, 163}, {289, 294}, {346, 347}};
+
+// A load looks up every event of the table by name.
+const std::unordered_map<std::string_view, int, NoCaseHash, NoCaseEqual>& Indexes() {
+    static const auto indexes = [] {
+        std::unordered_map<std::string_view, int, NoCaseHash, NoCaseEqual> byName;
+        byName.reserve(kScoreEventCount);
+        for (int i = 0; i < kScoreEventCount; ++i)
+            byName.emplace(kScoreEvents[i].name, i);
+        return byName;
+    }();
+    return indexes;
+}
 
 } // namespace
 
@@ -29,13 +44,11 @@ int GetPoints(int index) {
 bool Lookup(const char* name, int& index) {
     if (name == nullptr)
         return false;
-    for (int i = 0; i < kScoreEventCount; ++i) {
-        if (StrEqualNoCase(name, kScoreEvents[i].name)) {
-            index = i;
-            return true;
-        }
-    }
-    return false;
+    const auto it = Indexes().find(std::string_view(name));
+    if (it == Indexes().end())
+        return false;
+    index = it->second;
+    return true;
 }
 
 int GetPartner(int index) {

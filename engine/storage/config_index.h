@@ -2,20 +2,12 @@
 // Hash look-up of a configuration's sections and keys, ignoring case as its ordered tables do.
 // Entries point into the tables' nodes, which never move; a value's number is parsed once, when
 // the value is entered, so a typed look-up is a hash probe and a copy.
+#include "engine/core/no_case_hash.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-struct NoCaseHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const;
-};
-
-struct NoCaseEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-};
 
 class ConfigIndex {
 public:

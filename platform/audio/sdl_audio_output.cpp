@@ -1,8 +1,7 @@
 #include "platform/audio/sdl_audio_output.h"
 
+#include "platform/backend/sdl/sdl_library.h"
 #include "platform/os/clock.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +19,7 @@ public:
     SdlAudioOutput() = default;
     ~SdlAudioOutput() override {
         Stop();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool Start(DeviceCore& core, std::uint32_t rate) override {
@@ -43,22 +42,22 @@ public:
         mFramesOut = 0;
         mSilentUntil = mPaced ? FramesAt(TimeGetTime()) : 0;
         SDL_AudioSpec have{};
-        mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        mDevice = Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (mDevice == 0) {
-            std::fprintf(stderr, "tq5: cannot open the sound output: %s\n", SDL_GetError());
+            std::fprintf(stderr, "tq5: cannot open the sound output: %s\n", Sdl().SDL_GetError());
             return false;
         }
         if (have.freq > 0)
             core.periodMs = static_cast<std::uint32_t>(have.samples) * 1000u /
                             static_cast<std::uint32_t>(have.freq);
-        SDL_PauseAudioDevice(mDevice, 0);
+        Sdl().SDL_PauseAudioDevice(mDevice, 0);
         return true;
     }
 
     void Stop() override {
         mStopping = true;
         if (mDevice != 0) {
-            SDL_CloseAudioDevice(mDevice); // waits for a running callback
+            Sdl().SDL_CloseAudioDevice(mDevice); // waits for a running callback
             mDevice = 0;
         }
     }
@@ -103,8 +102,13 @@ private:
 } // namespace
 
 std::unique_ptr<AudioOutput> CreateSdlAudioOutput() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "tq5: no sound output: %s\n", SDL_GetError());
+    std::string error;
+    if (LoadSdlLibrary(&error) == nullptr) {
+        std::fprintf(stderr, "tq5: no sound output: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "tq5: no sound output: %s\n", Sdl().SDL_GetError());
         return nullptr;
     }
     return std::make_unique<SdlAudioOutput>();

@@ -589,8 +589,9 @@ void CloseJournal(int fd) {
         ::close(fd);
 }
 
-void* LoadDynamicLibrary(const char* name) {
-    return name != nullptr ? ::dlopen(name, RTLD_NOW | RTLD_LOCAL) : nullptr;
+void* LoadDynamicLibrary(const char* name, bool bindOnCall) {
+    return name != nullptr ? ::dlopen(name, (bindOnCall ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL)
+                           : nullptr;
 }
 
 void* FindDynamicSymbol(void* library, const char* name) {

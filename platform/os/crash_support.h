@@ -82,7 +82,10 @@ void WriteJournal(int fd, const char* text, size_t length);
 void CloseJournal(int fd);
 
 // ---- dynamic libraries ----
-void* LoadDynamicLibrary(const char* name);
+// Functions are bound as the load happens unless `bindOnCall`: then each on its first call, as
+// the libraries the program was linked with are (the cheaper for a library that pulls in many
+// others of which a run calls little).
+void* LoadDynamicLibrary(const char* name, bool bindOnCall = false);
 void* FindDynamicSymbol(void* library, const char* name);
 bool FreeDynamicLibrary(void* library);
 // Why the last load or look-up on this thread failed (the loader's words, naming the file or

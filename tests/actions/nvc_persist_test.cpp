@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -101,34 +103,48 @@ TEST(NvcPersist, TheStageAnswersTheSameAfterALoad) {
     }
 }
 
+// How a crafted save bends the stage's index.
+enum class Bend { kNounCycle, kCaseCycle, kKeyTwice, kSharedVerbs };
+
+// The whole graph saved with the stage's index bent; the index is put back before it goes.
+std::string SaveBent(ActionData& actions, Bend bend) {
+    NVCIndex index(&actions);
+    NounNode* first = index.GetFirst();
+    NounNode* last = first;
+    while (last->mpNext != nullptr)
+        last = last->mpNext;
+    VerbNode* open = index.FindNode(N("LAMP"))->FindVerb(V("OPEN"));
+    VerbNode* doorsOpen = index.FindNode(N("DOORS"))->mpVerbList; // its only verb
+    switch (bend) {
+    case Bend::kNounCycle:
+        last->mpNext = first;
+        break;
+    case Bend::kCaseCycle:
+        open->mpCaseList->mpNext->mpNext = open->mpCaseList;
+        break;
+    case Bend::kKeyTwice:
+        first->mpNext->mNoun = first->mNoun;
+        break;
+    case Bend::kSharedVerbs: // LAMP's verbs reached from DOORS's too
+        doorsOpen->mpNext = open;
+        break;
+    }
+    std::string data = persist_fixture::Save(true);
+    last->mpNext = nullptr;
+    open->mpCaseList->mpNext->mpNext = nullptr;
+    doorsOpen->mpNext = nullptr;
+    return data;
+}
+
 TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
     Vocabulary vocabulary;
     TestActionHost host;
     ActionData actions;
     TextLineSource lines(kStage);
     actions.LoadLines(lines, "stage.nvc");
-    for (int fault = 0; fault < 3; ++fault) {
-        SCOPED_TRACE(fault);
-        std::string data;
-        {
-            NVCIndex index(&actions);
-            NounNode* first = index.GetFirst();
-            NounNode* last = first;
-            while (last->mpNext != nullptr)
-                last = last->mpNext;
-            VerbNode* open = index.FindNode(N("LAMP"))->FindVerb(V("OPEN"));
-            if (fault == 0)
-                last->mpNext = first; // a cycle of noun nodes
-            else if (fault == 1)
-                open->mpCaseList->mpNext->mpNext = open->mpCaseList; // a cycle of cases
-            else
-                first->mpNext->mNoun = first->mNoun; // one key twice
-            data = persist_fixture::Save(true);
-            if (fault == 0)
-                last->mpNext = nullptr;
-            else if (fault == 1)
-                open->mpCaseList->mpNext->mpNext = nullptr;
-        }
+    for (Bend bend : {Bend::kNounCycle, Bend::kCaseCycle, Bend::kKeyTwice}) {
+        SCOPED_TRACE(static_cast<int>(bend));
+        const std::string data = SaveBent(actions, bend);
         GPersistLoader loader;
         persist_fixture::Load(data, loader);
         std::unique_ptr<NVCIndex> index(Created<NVCIndex>(loader));
@@ -141,6 +157,36 @@ TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
             ++nodes;
         EXPECT_GE(nodes, 1);
         EXPECT_EQ(index->FindNode(N("WINDOW")), nullptr);
+    }
+}
+
+// A stage's teardown deletes its index as the load made it, unchecked: chains that a crafted
+// save bent into cycles, and a verb chain that two nouns share, still lose each node once.
+TEST(NvcPersist, AnUncheckedIndexWithCyclesOrASharedChainDeletesEachNodeOnce) {
+    Vocabulary vocabulary;
+    TestActionHost host;
+    ActionData actions;
+    TextLineSource lines(kStage);
+    actions.LoadLines(lines, "stage.nvc");
+    const auto nodes = [] {
+        return std::array<std::size_t, 3>{G_RUNTIME_CLASS(NounNode)->GetInstanceCount(),
+                                          G_RUNTIME_CLASS(VerbNode)->GetInstanceCount(),
+                                          G_RUNTIME_CLASS(CaseNode)->GetInstanceCount()};
+    };
+    const auto before = nodes();
+    for (Bend bend : {Bend::kNounCycle, Bend::kCaseCycle, Bend::kKeyTwice, Bend::kSharedVerbs}) {
+        SCOPED_TRACE(static_cast<int>(bend));
+        const std::string data = SaveBent(actions, bend);
+        ASSERT_EQ(nodes(), before);
+        {
+            GPersistLoader loader;
+            persist_fixture::Load(data, loader);
+            std::unique_ptr<NVCIndex> index(Created<NVCIndex>(loader));
+            std::unique_ptr<ActionData> copy(Created<ActionData>(loader));
+            ASSERT_TRUE(index);
+            EXPECT_GT(nodes()[2], before[2]);
+        }
+        EXPECT_EQ(nodes(), before);
     }
 }
 

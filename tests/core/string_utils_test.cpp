@@ -1,6 +1,7 @@
 #include "engine/core/color_ramp.h"
 #include "engine/core/field_tokens.h"
 #include "engine/core/line_reader.h"
+#include "engine/core/no_case_hash.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/system_time.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -77,6 +79,38 @@ TEST(StringCompare, MapOfNamesIgnoresCase) {
     names["Scene"] = 1;
     EXPECT_EQ(names.count("SCENE"), 1u);
     EXPECT_EQ(names.find("scene")->second, 1);
+}
+
+// A hashed map of names finds a name in any letter case, whether its letters sit in the
+// whole words the hash reads or in the tail after them; names that differ in more than case
+// (bit 5 of a character that is no letter included) stay apart.
+TEST(StringCompare, HashedMapOfNamesIgnoresCaseOnlyInLetters) {
+    struct Case {
+        const char* stored;
+        const char* asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"a", "A", true},
+        {"Scene01", "sCENE01", true},
+        {"SCENE_01", "scene_01", true},
+        {"E_210A_R29_EXIT_BALCONY", "e_210a_r29_exit_balcony", true},
+        {"E_210A_R29_EXIT_BALCONY", "E_210A_R29_EXIT_BALCONX", false},
+        {"abcdefgh@", "ABCDEFGH`", false},
+        {"key[", "KEY{", false},
+        {"abcdefg\xC9", "ABCDEFG\xE9", false},
+        {"name", "names", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " asked as " + c.asked);
+        const std::unordered_map<std::string_view, int, NoCaseHash, NoCaseEqual> names{
+            {c.stored, 7}};
+        EXPECT_EQ(names.count(c.asked), c.found ? 1u : 0u);
+        if (c.found) {
+            EXPECT_EQ(NoCaseHash{}(c.stored), NoCaseHash{}(c.asked));
+        }
+    }
 }
 
 TEST(StringCopy, BoundedCopies) {

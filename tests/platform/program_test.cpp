@@ -255,4 +255,31 @@ TEST(Program, RunsWithoutADisplay) {
 #endif
 }
 
+// SDL and the forty-odd libraries it needs are for a window: a headless run to its first
+// frame never opens them. The loader's own log names every library it opens.
+TEST(Program, AHeadlessRunToItsFirstFrameNeverLoadsSdl) {
+#ifndef TQ5_PROGRAM
+    GTEST_SKIP() << "the program is not built";
+#else
+    char dir[] = "/tmp/tq5-libs-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string log = std::string(dir) + "/loader";
+    const std::vector<std::string> env = {"DISPLAY=:tq5-libs-" + std::to_string(getpid()),
+                                          "TQ5_BACKEND=headless", "ASAN_OPTIONS=detect_leaks=0",
+                                          "LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + log};
+    Child run;
+    run.pid = Spawn({TQ5_PROGRAM, "-window", "-frames", "1"}, env);
+    ASSERT_GT(run.pid, 0);
+    const auto result = WaitFor(run.pid, std::chrono::seconds(120));
+    ASSERT_TRUE(result.has_value()) << "the run did not end after its frame";
+    run.pid = -1;
+    const std::string opened = Shell("cat " + log + ".* | grep -c 'calling init:'");
+    const std::string sdl = Shell("cat " + log + ".* | grep -c 'libSDL2'");
+    Shell("rm -rf " + std::string(dir));
+    EXPECT_EQ(*result, 0);
+    EXPECT_NE(opened, "0") << "the loader wrote no log";
+    EXPECT_EQ(sdl, "0") << "SDL was loaded";
+#endif
+}
+
 } // namespace

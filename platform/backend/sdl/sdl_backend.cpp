@@ -4,6 +4,7 @@
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_input_recorder.h"
 #include "platform/backend/sdl/sdl_keymap.h"
+#include "platform/backend/sdl/sdl_library.h"
 #include "platform/backend/sdl/sdl_replay.h"
 #include "platform/backend/sdl/sdl_session_bus.h"
 #include "platform/os/clock.h"
@@ -16,7 +17,6 @@
 #include "platform/os/window.h"
 #include "platform/os/window_registry.h"
 
-#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,7 @@ public:
         // The replay's clock goes before SDL's audio: a sound output still open then follows
         // the wall clock again instead of waiting for ticks that no longer come.
         mReplay.reset();
-        SDL_Quit();
+        Sdl().SDL_Quit();
     }
 
     std::unique_ptr<DisplayHost> MakeDisplayHost() override {
@@ -53,8 +53,8 @@ public:
     // The keyboard's own layout: the key whose unshifted character this is; the US layout
     // for shifted characters and for those the layout has no key for.
     short KeyOfCharacter(char character) override {
-        const SDL_Scancode scancode =
-            SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(static_cast<unsigned char>(character)));
+        const SDL_Scancode scancode = Sdl().SDL_GetScancodeFromKey(
+            static_cast<SDL_Keycode>(static_cast<unsigned char>(character)));
         const int vk = scancode != SDL_SCANCODE_UNKNOWN ? ScancodeToVirtualKey(scancode) : 0;
         if (vk <= 0)
             return UsLayoutKeyOfCharacter(character);
@@ -68,7 +68,8 @@ public:
         for (int scancode = 1; scancode < SDL_NUM_SCANCODES; ++scancode) {
             if (ScancodeToVirtualKey(scancode) != virtualKey)
                 continue;
-            const SDL_Keycode key = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+            const SDL_Keycode key =
+                Sdl().SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
             if (key >= 32 && key < 127)
                 return key >= 'a' && key <= 'z' ? static_cast<int>(key - 'a' + 'A')
                                                 : static_cast<int>(key);
@@ -86,13 +87,13 @@ public:
         // A full-screen window covers the desktop even where no window manager makes it so;
         // the display scales its frames to it.
         if (w.fullScreen)
-            SDL_GetDisplayBounds(0, &r);
+            Sdl().SDL_GetDisplayBounds(0, &r);
         SDL_Window* window =
-            SDL_CreateWindow(AnsiToUtf8(w.title).c_str(), r.x, r.y, r.w, r.h, flags);
+            Sdl().SDL_CreateWindow(AnsiToUtf8(w.title).c_str(), r.x, r.y, r.w, r.h, flags);
         if (!window)
             return false;
         w.native = window;
-        w.nativeId = SDL_GetWindowID(window);
+        w.nativeId = Sdl().SDL_GetWindowID(window);
         return true;
     }
 
@@ -100,7 +101,7 @@ public:
         if (w.native) {
             std::erase(mUnplaced, static_cast<SDL_Window*>(w.native));
             ForgetWindow(&Display(), static_cast<SDL_Window*>(w.native));
-            SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
+            Sdl().SDL_DestroyWindow(static_cast<SDL_Window*>(w.native));
         }
         w.native = nullptr;
         w.nativeId = 0;
@@ -114,21 +115,21 @@ public:
             PlaceDeferred(w);
         switch (command) {
         case SW_HIDE:
-            SDL_HideWindow(window);
+            Sdl().SDL_HideWindow(window);
             break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
-            SDL_MinimizeWindow(window);
+            Sdl().SDL_MinimizeWindow(window);
             break;
         case SW_SHOWMAXIMIZED:
-            SDL_ShowWindow(window);
+            Sdl().SDL_ShowWindow(window);
             if (!w.fullScreen)
-                SDL_MaximizeWindow(window);
+                Sdl().SDL_MaximizeWindow(window);
             break;
         default:
-            SDL_ShowWindow(window);
-            if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)
-                SDL_RestoreWindow(window);
+            Sdl().SDL_ShowWindow(window);
+            if (Sdl().SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)
+                Sdl().SDL_RestoreWindow(window);
             break;
         }
         // The window is blanked when the display server exposes it, which showing it does:
@@ -137,7 +138,7 @@ public:
 
     void RaiseNativeWindow(WindowState& w) override {
         if (auto* window = static_cast<SDL_Window*>(w.native))
-            SDL_RaiseWindow(window);
+            Sdl().SDL_RaiseWindow(window);
     }
 
     // SDL waits for the display server to confirm each move and each resize, a dozen round
@@ -147,7 +148,7 @@ public:
         if (auto* window = static_cast<SDL_Window*>(w.native)) {
             if (w.fullScreen)
                 return;
-            if (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) {
+            if (Sdl().SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) {
                 if (std::find(mUnplaced.begin(), mUnplaced.end(), window) == mUnplaced.end())
                     mUnplaced.push_back(window);
                 return;
@@ -158,12 +159,12 @@ public:
 
     void SetNativeTitle(WindowState& w) override {
         if (auto* window = static_cast<SDL_Window*>(w.native))
-            SDL_SetWindowTitle(window, AnsiToUtf8(w.title).c_str());
+            Sdl().SDL_SetWindowTitle(window, AnsiToUtf8(w.title).c_str());
     }
 
     int GetSystemMetric(int index) override {
         SDL_Rect primary{0, 0, 640, 480};
-        SDL_GetDisplayBounds(0, &primary);
+        Sdl().SDL_GetDisplayBounds(0, &primary);
         switch (index) {
         case SM_CXSCREEN:
             return primary.w;
@@ -174,11 +175,11 @@ public:
         case SM_CXVIRTUALSCREEN:
         case SM_CYVIRTUALSCREEN: {
             SDL_Rect all = primary;
-            const int displays = SDL_GetNumVideoDisplays();
+            const int displays = Sdl().SDL_GetNumVideoDisplays();
             for (int i = 1; i < displays; ++i) {
                 SDL_Rect r;
-                if (SDL_GetDisplayBounds(i, &r) == 0)
-                    SDL_UnionRect(&all, &r, &all);
+                if (Sdl().SDL_GetDisplayBounds(i, &r) == 0)
+                    Sdl().SDL_UnionRect(&all, &r, &all);
             }
             return index == SM_XVIRTUALSCREEN    ? all.x
                    : index == SM_YVIRTUALSCREEN  ? all.y
@@ -193,7 +194,7 @@ public:
 
     void PollEvents() override {
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (Sdl().SDL_PollEvent(&event))
             Translate(event);
         mRecorder.Flush();
         if (mReplay)
@@ -203,39 +204,39 @@ public:
 
     void WaitEvents(int timeoutMs) override {
         if (timeoutMs < 0)
-            SDL_WaitEvent(nullptr);
+            Sdl().SDL_WaitEvent(nullptr);
         else
-            SDL_WaitEventTimeout(nullptr, timeoutMs);
+            Sdl().SDL_WaitEventTimeout(nullptr, timeoutMs);
     }
 
     void Wake() override {
         SDL_Event event{};
         event.type = mWakeEvent;
-        SDL_PushEvent(&event);
+        Sdl().SDL_PushEvent(&event);
     }
 
     void WarpMouse(WindowState& w, Point client) override {
         if (auto* window = static_cast<SDL_Window*>(w.native))
-            SDL_WarpMouseInWindow(window, client.x, client.y);
+            Sdl().SDL_WarpMouseInWindow(window, client.x, client.y);
     }
 
     void SetCursorVisible(bool visible) override {
-        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        Sdl().SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
     void CaptureMouse(WindowState*, bool on) override {
-        SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+        Sdl().SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
     }
 
-    bool HasClipboardText() override { return SDL_HasClipboardText() == SDL_TRUE; }
+    bool HasClipboardText() override { return Sdl().SDL_HasClipboardText() == SDL_TRUE; }
     std::string GetClipboardText() override {
-        char* text = SDL_GetClipboardText();
+        char* text = Sdl().SDL_GetClipboardText();
         std::string out = text ? text : "";
-        SDL_free(text);
+        Sdl().SDL_free(text);
         return out;
     }
     bool SetClipboardText(const std::string& textUtf8) override {
-        return SDL_SetClipboardText(textUtf8.c_str()) == 0;
+        return Sdl().SDL_SetClipboardText(textUtf8.c_str()) == 0;
     }
 
     int MessageBox(WindowState* owner, const std::string& text, const std::string& caption,
@@ -267,7 +268,7 @@ public:
         data.numbuttons = kCounts[kind];
         data.buttons = buttons;
         int pressed = 0;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed <= 0) {
+        if (Sdl().SDL_ShowMessageBox(&data, &pressed) != 0 || pressed <= 0) {
             // No box could be shown (no window system for it): say it on the terminal and
             // take the default button.
             std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -289,22 +290,22 @@ private:
 
     static void Place(const WindowState& w, SDL_Window* window) {
         int x = 0, y = 0, width = 0, height = 0;
-        SDL_GetWindowPosition(window, &x, &y);
-        SDL_GetWindowSize(window, &width, &height);
+        Sdl().SDL_GetWindowPosition(window, &x, &y);
+        Sdl().SDL_GetWindowSize(window, &width, &height);
         if (x != w.clientRect.left || y != w.clientRect.top)
-            SDL_SetWindowPosition(window, w.clientRect.left, w.clientRect.top);
+            Sdl().SDL_SetWindowPosition(window, w.clientRect.left, w.clientRect.top);
         const int wantWidth = std::max(w.clientRect.Width(), 1);
         const int wantHeight = std::max(w.clientRect.Height(), 1);
         if (width != wantWidth || height != wantHeight)
-            SDL_SetWindowSize(window, wantWidth, wantHeight);
+            Sdl().SDL_SetWindowSize(window, wantWidth, wantHeight);
     }
 
     // Black until the display presents; everything on the window goes through its renderer.
     static void Blank(SDL_Window* window) {
         if (SDL_Renderer* renderer = GetWindowRenderer(window)) {
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            SDL_RenderClear(renderer);
-            SDL_RenderPresent(renderer);
+            Sdl().SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            Sdl().SDL_RenderClear(renderer);
+            Sdl().SDL_RenderPresent(renderer);
         }
     }
 
@@ -316,8 +317,8 @@ private:
     }
 
     static WPARAM MouseFlags() {
-        const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-        const SDL_Keymod mods = SDL_GetModState();
+        const Uint32 buttons = Sdl().SDL_GetMouseState(nullptr, nullptr);
+        const SDL_Keymod mods = Sdl().SDL_GetModState();
         WPARAM flags = 0;
         if (buttons & SDL_BUTTON_LMASK)
             flags |= MK_LBUTTON;
@@ -335,10 +336,10 @@ private:
     static void UpdateRects(HWND w) {
         auto* window = static_cast<SDL_Window*>(w->native);
         int x = 0, y = 0, cw = 0, ch = 0;
-        SDL_GetWindowPosition(window, &x, &y);
-        SDL_GetWindowSize(window, &cw, &ch);
+        Sdl().SDL_GetWindowPosition(window, &x, &y);
+        Sdl().SDL_GetWindowSize(window, &cw, &ch);
         int top = 0, left = 0, bottom = 0, right = 0;
-        SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+        Sdl().SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
         const Rect client{x, y, x + cw, y + ch};
         UpdateWindowGeometry(w, Rect{x - left, y - top, x + cw + right, y + ch + bottom}, client);
     }
@@ -398,7 +399,7 @@ private:
         if (!w && WindowCount() > 0)
             w = WindowAt(0);
         const bool down = e.type == SDL_KEYDOWN;
-        const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+        const bool alt = (Sdl().SDL_GetModState() & KMOD_ALT) != 0;
         SetKeyDown(vk, down);
         LPARAM l = 1;
         if (IsExtendedKey(e.keysym.scancode))
@@ -508,27 +509,29 @@ private:
 } // namespace
 
 std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* error) {
+    if (LoadSdlLibrary(error) == nullptr)
+        return nullptr;
     if (windowClass && *windowClass)
         setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 1);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     // Closing the window asks the game first; SDL must not add a quit of its own.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    Sdl().SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     int started = 0;
     {
         const NoLaunchedSessionBus noLaunchedBus;
         const ComposeCache composeCache;
-        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        started = Sdl().SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     if (started != 0) {
         if (error)
-            *error = SDL_GetError();
+            *error = Sdl().SDL_GetError();
         return nullptr;
     }
-    const Uint32 wake = SDL_RegisterEvents(1);
+    const Uint32 wake = Sdl().SDL_RegisterEvents(1);
     if (wake == static_cast<Uint32>(-1)) {
         if (error)
             *error = "no user event available";
-        SDL_Quit();
+        Sdl().SDL_Quit();
         return nullptr;
     }
     return std::make_unique<SdlBackend>(wake);

@@ -1,11 +1,11 @@
 #include "platform/backend/sdl/sdl_display.h"
 
+#include "platform/backend/sdl/sdl_library.h"
 #include "platform/backend/sdl/sdl_replay.h"
 #include "platform/backend/sdl/sdl_window_ready.h"
 #include "platform/display/surface.h"
 #include "platform/os/window_state.h"
 
-#include <SDL2/SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,7 +51,7 @@ void ReportFirstFrame(SDL_Renderer* renderer) {
         std::fclose(f);
     }
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
+    Sdl().SDL_GetRendererInfo(renderer, &info);
     std::fprintf(
         stderr,
         "tq5: first frame %.0f ms after start, renderer %s, %ld KB resident (peak %ld KB)\n",
@@ -62,7 +62,7 @@ class SdlDisplayHost : public DisplayHost {
 public:
     explicit SdlDisplayHost(SdlReplay* replay) : mReplay(replay) {
         SDL_DisplayMode desktop{};
-        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        if (Sdl().SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
             desktop.w = 1024;
             desktop.h = 768;
             desktop.refresh_rate = 60;
@@ -72,10 +72,10 @@ public:
         DisplayDriverDesc driver = MakePrimaryDriver(desktop.w, desktop.h);
         // The desktop's sizes, each once, in SDL's order.
         std::vector<DisplayModeSize> modes;
-        const int count = SDL_GetNumDisplayModes(0);
+        const int count = Sdl().SDL_GetNumDisplayModes(0);
         for (int i = 0; i < count; ++i) {
             SDL_DisplayMode mode{};
-            if (SDL_GetDisplayMode(0, i, &mode) != 0)
+            if (Sdl().SDL_GetDisplayMode(0, i, &mode) != 0)
                 continue;
             const DisplayModeSize size{mode.w, mode.h, 16};
             if (std::find(modes.begin(), modes.end(), size) == modes.end())
@@ -101,7 +101,7 @@ public:
         // blanks it and redraws the whole frame: a frame drawn before then would cost its
         // conversion and a round trip to the display server for nothing. A replay presents
         // every frame, as its shots are read back from what was presented.
-        if (!mReplay && (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN))
+        if (!mReplay && (Sdl().SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN))
             return;
         const SurfaceMemory view = primary.Memory();
         // A full-screen flip chain is the whole display; a window's primary is the desktop,
@@ -110,7 +110,7 @@ public:
         if (!(primary.GetCaps() & DDSCAPS_FLIP)) {
             const Rect& c = owner->clientRect;
             const SDL_Rect client{c.left, c.top, c.Width(), c.Height()};
-            if (!SDL_IntersectRect(&client, &src, &src))
+            if (!Sdl().SDL_IntersectRect(&client, &src, &src))
                 return;
         }
         if (!Prepare(window, primary, src.w, src.h))
@@ -130,12 +130,12 @@ public:
                 for (int x = 0; x < src.w; ++x)
                     out[x] = mGammaTable[in[x]];
             }
-            SDL_UpdateTexture(mTexture, &shown, mConverted.data(), src.w * 2);
+            Sdl().SDL_UpdateTexture(mTexture, &shown, mConverted.data(), src.w * 2);
         } else {
-            SDL_UpdateTexture(mTexture, &shown, first, view.pitch);
+            Sdl().SDL_UpdateTexture(mTexture, &shown, first, view.pitch);
         }
         int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
+        Sdl().SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
         // Scaled to fit with the aspect kept; the rest is black.
         SDL_Rect dst{0, 0, outW, outH};
         if (static_cast<std::int64_t>(outW) * src.h > static_cast<std::int64_t>(outH) * src.w) {
@@ -145,12 +145,12 @@ public:
             dst.h = static_cast<int>(static_cast<std::int64_t>(outW) * src.h / src.w);
             dst.y = (outH - dst.h) / 2;
         }
-        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
-        SDL_RenderClear(mRenderer);
-        SDL_RenderCopy(mRenderer, mTexture, &shown, &dst);
+        Sdl().SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+        Sdl().SDL_RenderClear(mRenderer);
+        Sdl().SDL_RenderCopy(mRenderer, mTexture, &shown, &dst);
         if (mReplay)
             mReplay->Shown(mRenderer);
-        SDL_RenderPresent(mRenderer);
+        Sdl().SDL_RenderPresent(mRenderer);
         if (++mShownFrames == 1 && std::getenv("TQ5_DISPLAY_STATS"))
             ReportFirstFrame(mRenderer);
         if (!mAnnounced)
@@ -184,9 +184,9 @@ private:
         if (!mTexture || mTextureWidth != width || mTextureHeight != height ||
             mTextureFormat != format) {
             if (mTexture)
-                SDL_DestroyTexture(mTexture);
-            mTexture =
-                SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+                Sdl().SDL_DestroyTexture(mTexture);
+            mTexture = Sdl().SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                               width, height);
             mTextureWidth = width;
             mTextureHeight = height;
             mTextureFormat = format;
@@ -222,7 +222,7 @@ public:
     // Lets go of the window's texture; the renderer stays with its window.
     void Drop() {
         if (mTexture)
-            SDL_DestroyTexture(mTexture);
+            Sdl().SDL_DestroyTexture(mTexture);
         mTexture = nullptr;
         mRenderer = nullptr;
         mWindow = nullptr;
@@ -256,27 +256,27 @@ std::unique_ptr<DisplayHost> CreateSdlDisplayHost(SdlReplay* replay) {
 SDL_Renderer* GetWindowRenderer(SDL_Window* window) {
     if (!window)
         return nullptr;
-    if (SDL_Renderer* existing = SDL_GetRenderer(window))
+    if (SDL_Renderer* existing = Sdl().SDL_GetRenderer(window))
         return existing;
     const char* wanted = std::getenv("TQ5_RENDERER");
     const bool software = !wanted || !*wanted || std::strcmp(wanted, "software") == 0;
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, software ? "software" : wanted);
+    Sdl().SDL_SetHint(SDL_HINT_RENDER_DRIVER, software ? "software" : wanted);
     // The software renderer draws into the window's surface; without this SDL would back that
     // surface with an accelerated renderer of its own and load the GL stack after all.
     if (software)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+        Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_Renderer* renderer = Sdl().SDL_CreateRenderer(window, -1, 0);
     if (!renderer)
-        std::fprintf(stderr, "tq5: no renderer for the window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "tq5: no renderer for the window: %s\n", Sdl().SDL_GetError());
     return renderer;
 }
 
 void ForgetWindow(DisplayHost* host, SDL_Window* window) {
     if (auto* sdlHost = dynamic_cast<SdlDisplayHost*>(host); sdlHost && sdlHost->Window() == window)
         sdlHost->Drop();
-    if (SDL_Renderer* renderer = SDL_GetRenderer(window))
-        SDL_DestroyRenderer(renderer);
+    if (SDL_Renderer* renderer = Sdl().SDL_GetRenderer(window))
+        Sdl().SDL_DestroyRenderer(renderer);
 }
 
 } // namespace plat::sdl

@@ -1,8 +1,8 @@
 #include "platform/backend/sdl/sdl_replay.h"
 
+#include "platform/backend/sdl/sdl_library.h"
 #include "platform/os/message_queue.h"
 
-#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -80,18 +80,18 @@ void SdlReplay::Shown(SDL_Renderer* renderer) {
 
 void SdlReplay::TakeShot(SDL_Renderer* renderer, std::uint32_t moment) {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer, &width, &height);
+    Sdl().SDL_GetRendererOutputSize(renderer, &width, &height);
     SDL_Surface* shot =
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        Sdl().SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     const std::string path = mShotDirectory + "/" + std::to_string(moment) + ".bmp";
     if (shot == nullptr ||
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
-                             shot->pitch) != 0 ||
-        SDL_SaveBMP(shot, path.c_str()) != 0)
+        Sdl().SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                                   shot->pitch) != 0 ||
+        Sdl().SDL_SaveBMP_RW(shot, Sdl().SDL_RWFromFile(path.c_str(), "wb"), 1) != 0)
         std::fprintf(stderr, "tq5: %s: the shot cannot be written: %s\n", path.c_str(),
-                     SDL_GetError());
+                     Sdl().SDL_GetError());
     if (shot != nullptr)
-        SDL_FreeSurface(shot);
+        Sdl().SDL_FreeSurface(shot);
 }
 
 } // namespace plat::sdl

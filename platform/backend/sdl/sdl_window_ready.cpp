@@ -1,7 +1,7 @@
 #include "platform/backend/sdl/sdl_window_ready.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
+#include "platform/backend/sdl/sdl_library.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,13 +12,13 @@ bool AnnounceShownWindow(SDL_Window* window) {
     const char* path = std::getenv("TQ5_WINDOW_ID_FILE");
     if (path == nullptr || *path == '\0')
         return true;
-    const Uint32 flags = SDL_GetWindowFlags(window);
+    const Uint32 flags = Sdl().SDL_GetWindowFlags(window);
     if (!(flags & SDL_WINDOW_SHOWN) || (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)))
         return false;
-    unsigned long id = SDL_GetWindowID(window);
+    unsigned long id = Sdl().SDL_GetWindowID(window);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    if (Sdl().SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
         id = static_cast<unsigned long>(info.info.x11.window);
     // Written aside and renamed into place: a reader polling for the file never sees it half
     // written.
