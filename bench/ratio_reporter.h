@@ -1,8 +1,9 @@
 #pragma once
 
 // Console output plus a closing line per pair of benchmarks: the median time of ours over the
-// median time of the peer, over every repetition. Colour codes are written only to a terminal,
-// so output redirected to a file stays plain text.
+// median time of the peer, over every repetition, and the same of their CPU times (on a loaded
+// machine the wall times wait on other programs' turns; the CPU times do not). Colour codes are
+// written only to a terminal, so output redirected to a file stays plain text.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -26,19 +27,41 @@ public:
             if (run.error_occurred)
                 continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration) {
                 mTimes[name].push_back(run.GetAdjustedRealTime());
-            else if (run.aggregate_name == "median")
+                mCpuTimes[name].push_back(run.GetAdjustedCPUTime());
+            } else if (run.aggregate_name == "median") {
                 mMedians[name] = run.GetAdjustedRealTime();
+                mCpuMedians[name] = run.GetAdjustedCPUTime();
+            }
         }
     }
 
     // The median time of a benchmark; 0 when it did not run (a filter may skip either side).
-    double Median(const std::string& name) const {
-        if (auto m = mMedians.find(name); m != mMedians.end())
+    double Median(const std::string& name) const { return Median(name, mMedians, mTimes); }
+    double CpuMedian(const std::string& name) const { return Median(name, mCpuMedians, mCpuTimes); }
+
+    // Prints "median ratio ours / peer: x (CPU time: y)" when both ran.
+    void PrintRatio(const std::string& ours, const std::string& peer) const {
+        const double a = Median(ours), b = Median(peer);
+        if (a <= 0.0 || b <= 0.0)
+            return;
+        std::printf("median ratio %s / %s: %.3f", ours.c_str(), peer.c_str(), a / b);
+        const double ca = CpuMedian(ours), cb = CpuMedian(peer);
+        if (ca > 0.0 && cb > 0.0)
+            std::printf(" (CPU time: %.3f)", ca / cb);
+        std::printf("\n");
+    }
+
+private:
+    using Medians = std::map<std::string, double>;
+    using Times = std::map<std::string, std::vector<double>>;
+
+    static double Median(const std::string& name, const Medians& medians, const Times& all) {
+        if (auto m = medians.find(name); m != medians.end())
             return m->second;
-        auto t = mTimes.find(name);
-        if (t == mTimes.end() || t->second.empty())
+        auto t = all.find(name);
+        if (t == all.end() || t->second.empty())
             return 0.0;
         std::vector<double> times = t->second;
         std::sort(times.begin(), times.end());
@@ -46,17 +69,8 @@ public:
         return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
     }
 
-    // Prints "median ratio ours / peer: x" when both ran.
-    void PrintRatio(const std::string& ours, const std::string& peer) const {
-        const double a = Median(ours), b = Median(peer);
-        if (a <= 0.0 || b <= 0.0)
-            return;
-        std::printf("median ratio %s / %s: %.3f\n", ours.c_str(), peer.c_str(), a / b);
-    }
-
-private:
-    std::map<std::string, std::vector<double>> mTimes;
-    std::map<std::string, double> mMedians;
+    Times mTimes, mCpuTimes;
+    Medians mMedians, mCpuMedians;
 };
 
 namespace bench_detail {

@@ -66,7 +66,10 @@ GSize Font::GetTextExtent(const char* text, int length) const {
 }
 
 // One pass a line: the width so far after every character is known as it is reached, so the
-// line's width at its last break is remembered rather than measured again.
+// line's width at its last break is remembered rather than measured again. Between the
+// characters that need a look (breaks, line ends, tabs) a run is summed without a check a
+// character: where the spacing is not negative the width only grows along a line, so the run
+// fits when its last character does, and only a run that does not is walked again.
 int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* breakChars,
                    int maxWidth, const char* text, int length) const {
     if (!breakChars)
@@ -74,10 +77,16 @@ int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* bre
     std::array<bool, 256> breaks{};
     for (const char* b = breakChars; *b; ++b)
         breaks[static_cast<unsigned char>(*b)] = true;
+    std::array<bool, 256> stops = breaks;
+    if (mCharExtra < 0)
+        stops.fill(true);
+    stops['\n'] = stops['\r'] = stops['\t'] = true;
     const int end = TextLength(text, length);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const long long extra = mCharExtra;
     // A line's width as measuring reports it: without the spacing after its last character.
-    auto lineWidth = [this](long long w) {
-        return static_cast<int>(std::clamp<long long>(w - mCharExtra, 0, kMaxWidth));
+    auto lineWidth = [extra](long long w) {
+        return static_cast<int>(std::clamp<long long>(w - extra, 0, kMaxWidth));
     };
     int lines = 0;
     int pos = 0;
@@ -86,20 +95,37 @@ int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* bre
         long long w = 0;
         int lastBreak = -1; // the line's end after the last break character that fits
         long long breakWidth = 0;
-        for (; i < end; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
+        while (i < end) {
+            const int runStart = i;
+            long long run = 0;
+            while (i < end && !stops[bytes[i]])
+                run += mCharWidth[bytes[i++]];
+            if (i > runStart) {
+                const long long after = w + run + extra * (i - runStart);
+                if (after - extra > maxWidth) {
+                    // The run does not fit: the line ends at its first character that does not.
+                    for (i = runStart; w + mCharWidth[bytes[i]] <= maxWidth; ++i)
+                        w += mCharWidth[bytes[i]] + extra;
+                    break;
+                }
+                w = after;
+                if (i == end)
+                    break;
+            }
+            const unsigned char c = bytes[i];
             if (c == '\n')
                 break;
             if (c != '\r') {
                 const int g = mCharWidth[c == '\t' ? ' ' : c];
                 if (w + g > maxWidth)
                     break;
-                w += g + mCharExtra;
+                w += g + extra;
             }
             if (breaks[c]) {
                 lastBreak = i + 1;
                 breakWidth = w;
             }
+            ++i;
         }
         int next = i;
         int width = lineWidth(w);
@@ -112,7 +138,7 @@ int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* bre
             // A line always takes one character, so a width narrower than a glyph still ends.
             const unsigned char c = static_cast<unsigned char>(text[i]);
             next = i + 1;
-            width = lineWidth(mCharWidth[c == '\t' ? ' ' : c] + static_cast<long long>(mCharExtra));
+            width = lineWidth(mCharWidth[c == '\t' ? ' ' : c] + extra);
         }
         if (lines < maxLines) {
             if (lineEnds)

@@ -63,6 +63,7 @@ std::string DeflateWhole(const void* data, std::size_t size, SaveDeflater deflat
 void GSaveDeflateStream::BeginCompression() {
     mbCompressing = true;
     mGathered.clear();
+    mpAppendTarget = &mGathered;
 }
 
 int32_t GSaveDeflateStream::Write(const void* buffer, int32_t size, int32_t count) {
@@ -80,6 +81,7 @@ bool GSaveDeflateStream::EndCompression() {
     if (!mbCompressing)
         return true;
     mbCompressing = false;
+    mpAppendTarget = nullptr;
     const std::string packed = DeflateWhole(mGathered.data(), mGathered.size(), mDeflater);
     std::string().swap(mGathered);
     if (packed.empty())

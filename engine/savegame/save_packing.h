@@ -27,6 +27,9 @@ public:
     explicit GSaveDeflateStream(GOutputStream* target,
                                 SaveDeflater deflater = DefaultSaveDeflater())
         : mpTarget(target), mDeflater(deflater) {}
+    // The append target points into the object itself.
+    GSaveDeflateStream(const GSaveDeflateStream&) = delete;
+    GSaveDeflateStream& operator=(const GSaveDeflateStream&) = delete;
 
     void BeginCompression();
     // Deflates what was gathered and writes it to the target; false when either fails.

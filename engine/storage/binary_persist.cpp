@@ -7,7 +7,9 @@
 #include <cstring>
 
 GBinaryPersistWriter::GBinaryPersistWriter(GPersistSaver* saver, GOutputStream& stream)
-    : GPersistWriter(saver, stream, false) {}
+    : GPersistWriter(saver, stream, false) {
+    m_pAppendOutput = &stream;
+}
 
 void GBinaryPersistWriter::WriteString(const char* text, std::size_t length) {
     if (length > GBinaryPersistReader::kMaxStringLength)
@@ -40,7 +42,7 @@ bool GBinaryPersistWriter::PersistStringBuffer(const char*, char* buffer, int si
     return true;
 }
 
-bool GBinaryPersistWriter::PersistBytes(const char*, void* data, int size) {
+bool GBinaryPersistWriter::TransferBytes(const char*, void* data, int size) {
     if (size > 0)
         WriteRaw(data, static_cast<std::size_t>(size));
     return true;
@@ -126,7 +128,7 @@ bool GBinaryPersistReader::PersistStringBuffer(const char*, char* buffer, int si
     return true;
 }
 
-bool GBinaryPersistReader::PersistBytes(const char*, void* data, int size) {
+bool GBinaryPersistReader::TransferBytes(const char*, void* data, int size) {
     if (size > 0)
         Read(data, static_cast<std::size_t>(size));
     return true;

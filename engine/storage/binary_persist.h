@@ -12,7 +12,9 @@ public:
     bool PersistStringAlloc(const char* name, char*& value, bool multiLine = false) override;
     bool PersistStringBuffer(const char* name, char* buffer, int size,
                              bool multiLine = false) override;
-    bool PersistBytes(const char* name, void* data, int size) override;
+
+protected:
+    bool TransferBytes(const char* name, void* data, int size) override;
 
 private:
     void WriteString(const char* text, std::size_t length);
@@ -26,11 +28,13 @@ public:
     bool PersistStringAlloc(const char* name, char*& value, bool multiLine = false) override;
     bool PersistStringBuffer(const char* name, char* buffer, int size,
                              bool multiLine = false) override;
-    bool PersistBytes(const char* name, void* data, int size) override;
     uint32_t GetCountLimit() const override;
 
     // A stored string longer than this is taken for corruption.
     static constexpr uint32_t kMaxStringLength = 64u << 20;
+
+protected:
+    bool TransferBytes(const char* name, void* data, int size) override;
 
 private:
     void Read(void* data, std::size_t size);

@@ -39,6 +39,9 @@ public:
     virtual ~EntryDecoder() = default;
     // Decodes until at least `target` bytes exist (or the end); returns the bytes available.
     virtual uint32_t Fill(uint32_t target) = 0;
+    // Decodes the whole entry into `out` (the declared size) and leaves the decoder as it was,
+    // so the entry's own memory can still be filled later; false where this decoder cannot.
+    virtual bool DecodeWholeInto(uint8_t*) { return false; }
 };
 
 namespace {
@@ -57,8 +60,13 @@ public:
 
     uint32_t Fill(uint32_t target) override {
         target = std::min(target, mOutSize);
-        if (mProduced == 0 && target == mOutSize && InflateWhole()) {
-            return mProduced;
+        if (mProduced == 0 && target == mOutSize) {
+            if (const int64_t consumed = InflateWholeInto(mpOut); consumed >= 0) {
+                mProduced = mOutSize;
+                mConsumed = uint32_t(consumed);
+                mbEnded = true;
+                return mProduced;
+            }
         }
         while (mProduced < target) {
             const uint32_t piece = std::min(kZlibPiece, mInSize - mConsumed);
@@ -91,10 +99,15 @@ public:
         return mProduced;
     }
 
+    bool DecodeWholeInto(uint8_t* out) override {
+        return mProduced == 0 && InflateWholeInto(out) >= 0;
+    }
+
 private:
     // The whole stream in one call where the build has libdeflate: it must deliver exactly the
-    // declared size and end there, as the piecewise path demands. False where it is not built in.
-    bool InflateWhole() {
+    // declared size and end there, as the piecewise path demands. Gives the bytes of input it
+    // used, or -1 where libdeflate is not built in.
+    int64_t InflateWholeInto(uint8_t* out) {
 #if TQ5_HAVE_LIBDEFLATE
         struct Free {
             void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -103,21 +116,19 @@ private:
         thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
             libdeflate_alloc_decompressor());
         if (!decompressor) {
-            return false;
+            return -1;
         }
         // Bytes after the stream's end are left unread, as zlib leaves them.
         size_t consumed = 0, produced = 0;
-        if (libdeflate_zlib_decompress_ex(decompressor.get(), mpIn, mInSize, mpOut, mOutSize,
+        if (libdeflate_zlib_decompress_ex(decompressor.get(), mpIn, mInSize, out, mOutSize,
                                           &consumed, &produced) != LIBDEFLATE_SUCCESS ||
             produced != mOutSize) {
             throw ArchiveReadError(kZlibCorruptText, mWhere);
         }
-        mProduced = mOutSize;
-        mConsumed = uint32_t(consumed);
-        mbEnded = true;
-        return true;
+        return int64_t(consumed);
 #else
-        return false;
+        (void)out;
+        return -1;
 #endif
     }
 
@@ -146,6 +157,37 @@ private:
     uint32_t mConsumed = 0;
     uint32_t mProduced = 0;
     std::string mWhere;
+};
+
+// LZO has no streaming form: the first need decodes the whole entry.
+class LzoEntryDecoder : public EntryDecoder {
+public:
+    LzoEntryDecoder(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
+                    std::string where)
+        : mpIn(in), mInSize(inSize), mpOut(out), mOutSize(outSize), mWhere(std::move(where)) {}
+
+    uint32_t Fill(uint32_t) override {
+        if (!mbDone) {
+            DecodeWholeInto(mpOut);
+            mbDone = true;
+        }
+        return mOutSize;
+    }
+
+    bool DecodeWholeInto(uint8_t* out) override {
+        if (LzoDecompress(out, int(mOutSize), mpIn, int(mInSize)) != int(mOutSize)) {
+            throw ArchiveReadError(kLzoCorruptText, mWhere);
+        }
+        return true;
+    }
+
+private:
+    const uint8_t* mpIn;
+    uint32_t mInSize;
+    uint8_t* mpOut;
+    uint32_t mOutSize;
+    std::string mWhere;
+    bool mbDone = false;
 };
 
 class CopyEntryDecoder : public EntryDecoder {
@@ -252,16 +294,12 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
         } else {
             useMemory(plain);
             mDecodeKind = kDecodeLzo;
-            if (plain > 0) {
-                const int produced = LzoDecompress(mEntryView.GetData(), int(plain),
-                                                   packed + vorn::kPackedPrefix, int(compressed));
-                if (produced != int(plain)) {
-                    throw ArchiveReadError(text, Where());
-                }
+            if (plain == 0) {
+                FinishDecoding();
+                return;
             }
-            mAvailable = plain;
-            FinishDecoding();
-            return;
+            mpDecoder = std::make_unique<LzoEntryDecoder>(packed + vorn::kPackedPrefix, compressed,
+                                                          mEntryView.GetData(), plain, Where());
         }
     } else if (kind == kDecodeCopy) {
         const uint32_t size = mSize;
@@ -305,6 +343,18 @@ int EntryReader::Read(void* buffer, int length) {
     const int64_t n = std::min<int64_t>(length, int64_t(mSize) - mPosition);
     if (n <= 0) {
         return 0;
+    }
+    // An entry read whole before anything of it was decoded is decoded straight into the
+    // caller's buffer: one pass over the bytes instead of two, and the entry's own memory is
+    // never touched (its pages never faulted in).
+    if (mpDecoder && mAvailable == 0 && mPosition == 0 && uint32_t(n) == mSize) {
+        if (!mPackedView.GetData()) {
+            throw ArchiveReadError(kCriticalResourceText, Where());
+        }
+        if (mpDecoder->DecodeWholeInto(static_cast<uint8_t*>(buffer))) {
+            mPosition = mSize;
+            return int(n);
+        }
     }
     DecodeAll();
     const uint8_t* data = Data();

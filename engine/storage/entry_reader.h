@@ -1,6 +1,7 @@
 #pragma once
 // The object behind one open archive entry: it keeps the read position, decodes compressed
-// entries into memory (incrementally for zlib, at once for LZO), and hands out regions.
+// entries into memory (incrementally for zlib, at once for LZO, each on first need) or, when an
+// entry is read whole, straight into the reader's buffer, and hands out regions.
 
 #include "engine/storage/data_source.h"
 #include "engine/storage/data_view.h"

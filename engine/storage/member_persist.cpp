@@ -12,10 +12,11 @@
 
 namespace {
 
-// The text half of a scalar helper: format when saving, parse when loading.
+// A scalar helper the long way: raw bytes through the form, or text formatted when saving and
+// parsed when loading.
 template <class T, class Format, class Parse>
-bool Transfer(GPersistState& s, const char* name, T& value, const T& def, Format format,
-              Parse parse) {
+[[gnu::noinline]] bool TransferSlowly(GPersistState& s, const char* name, T& value, const T& def,
+                                      Format format, Parse parse) {
     if (!s.IsText()) {
         if (s.PersistBytes(name, &value, sizeof(T)))
             return true;
@@ -34,6 +35,13 @@ bool Transfer(GPersistState& s, const char* name, T& value, const T& def, Format
     }
     value = parsed;
     return true;
+}
+
+// A binary save's value is appended at once; this part stays small so that it needs no frame.
+template <class T, class Format, class Parse>
+bool Transfer(GPersistState& s, const char* name, T& value, const T& def, Format format,
+              Parse parse) {
+    return s.AppendBytes(&value, sizeof(T)) || TransferSlowly(s, name, value, def, format, parse);
 }
 
 std::string IntText(long long v) {

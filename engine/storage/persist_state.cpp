@@ -345,6 +345,11 @@ void GPersistWriter::Rewind() {
 
 void GPersistWriter::WriteRaw(const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
+    if (std::string* out = m_Output.GetAppendTarget();
+        out != nullptr && out->size() + size <= kMaxOutputStreamBytes) {
+        out->append(p, size);
+        return;
+    }
     while (size > 0) {
         const auto piece = static_cast<int32_t>(size > (1u << 30) ? (1u << 30) : size);
         if (m_Output.Write(p, piece, 1) != 1)

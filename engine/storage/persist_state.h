@@ -4,6 +4,8 @@
 // it names each value, opens and closes scopes and calls one operation per value, which
 // either writes the value or reads it into the same variable.
 
+#include "engine/storage/output_stream.h"
+
 #include <cstdint>
 #include <string>
 
@@ -72,7 +74,21 @@ public:
     // Reading stores at most size - 1 characters and a NUL; size must be at least 1.
     virtual bool PersistStringBuffer(const char* name, char* buffer, int size,
                                      bool multiLine = false) = 0;
-    virtual bool PersistBytes(const char* name, void* data, int size) = 0;
+    bool PersistBytes(const char* name, void* data, int size) {
+        return AppendBytes(data, size) || TransferBytes(name, data, size);
+    }
+    // Every scalar of a binary save comes through here first: a binary writer on a stream in
+    // memory appends the bytes itself, without the virtual calls of the form and the stream.
+    // False where the value must take the form's own way.
+    bool AppendBytes(const void* data, int size) {
+        if (m_pAppendOutput == nullptr || size < 0)
+            return false;
+        std::string* out = m_pAppendOutput->GetAppendTarget();
+        if (out == nullptr || out->size() + static_cast<std::size_t>(size) > kMaxOutputStreamBytes)
+            return false;
+        out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        return true;
+    }
     virtual void Rewind() = 0;
 
     virtual void BeginClass(const char* name);
@@ -144,6 +160,8 @@ public:
     bool PersistModelAsText(const char* name, std::uint32_t& handle);
 
 protected:
+    // The form's own PersistBytes.
+    virtual bool TransferBytes(const char* name, void* data, int size) = 0;
     bool TransferPointer(const char* name, void*& pointer, GRuntimeClass* declared, bool hold);
     // Transfers a name in both forms through PersistString.
     bool PersistName(const char* name, int& value, int def, const char* (*toName)(int),
@@ -156,6 +174,8 @@ protected:
     int m_Level = 0;
     bool m_InMember = false;
     GPersistProgress* m_Progress = nullptr;
+    // The stream of a writer whose values are plain bytes in call order (the binary writer).
+    GOutputStream* m_pAppendOutput = nullptr;
 };
 
 class GOutputStream;

@@ -31,7 +31,6 @@ public:
     bool PersistStringAlloc(const char* name, char*& value, bool multiLine = false) override;
     bool PersistStringBuffer(const char* name, char* buffer, int size,
                              bool multiLine = false) override;
-    bool PersistBytes(const char* name, void* data, int size) override;
 
     void BeginClass(const char* name) override;
     void EndClass() override;
@@ -46,6 +45,9 @@ public:
 
     // Sends what is buffered to the stream; also done whenever the level returns to 0.
     void Flush();
+
+protected:
+    bool TransferBytes(const char* name, void* data, int size) override;
 
 private:
     void WriteValue(const char* name, std::string_view value);
@@ -73,7 +75,6 @@ public:
     bool PersistStringAlloc(const char* name, char*& value, bool multiLine = false) override;
     bool PersistStringBuffer(const char* name, char* buffer, int size,
                              bool multiLine = false) override;
-    bool PersistBytes(const char* name, void* data, int size) override;
     uint32_t GetCountLimit() const override;
 
     void BeginClass(const char* name) override;
@@ -89,6 +90,9 @@ public:
 
     // Problems the parse met (malformed headers), each naming the line.
     const std::vector<std::string>& GetProblems() const;
+
+protected:
+    bool TransferBytes(const char* name, void* data, int size) override;
 
 private:
     struct Impl;

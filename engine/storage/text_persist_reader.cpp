@@ -501,7 +501,7 @@ bool GTextPersistReader::PersistStringBuffer(const char* name, char* buffer, int
     return found;
 }
 
-bool GTextPersistReader::PersistBytes(const char* name, void* data, int size) {
+bool GTextPersistReader::TransferBytes(const char* name, void* data, int size) {
     if (size <= 0)
         return true;
     // Outside an instance a block cannot be told apart by its scope.

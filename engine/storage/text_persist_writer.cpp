@@ -265,7 +265,7 @@ bool GTextPersistWriter::PersistStringBuffer(const char* name, char* buffer, int
     return PersistString(name, text, multiLine);
 }
 
-bool GTextPersistWriter::PersistBytes(const char* name, void* data, int size) {
+bool GTextPersistWriter::TransferBytes(const char* name, void* data, int size) {
     if (size <= 0)
         return true;
     Put("\r\n[Binary:" + (m_Level >= 2 ? mClass : std::string()) + ":" +

@@ -122,6 +122,42 @@ TEST_F(FontTest, WrappingBreaksAfterBreakCharactersAndAlwaysMakesProgress) {
     EXPECT_EQ(end, 1);
 }
 
+// The spacing after each glyph counts while a line fills and not at its end; with positive
+// spacing a run of glyphs is measured whole, so a run that stops fitting part-way, or fits to
+// the last pixel, is where a wrong sum would show.
+TEST_F(FontTest, WrappingCountsTheCharacterSpacingPositiveOrNegative) {
+    // Widths: a 2, blank 3, b 4, c 5, d 2.
+    const struct {
+        int extra;
+        const char* text;
+        int width;
+        std::vector<int> ends;
+        std::vector<int> widths;
+    } cases[] = {
+        {1, "ab cd", 14, {3, 5}, {11, 8}}, // "ab " is 12 with its spacing; "c" would end at 17
+        {1, "bcbc", 10, {2, 4}, {10, 10}}, // the run stops fitting at its third glyph
+        {1, "bcbc", 21, {4}, {21}},        // the last glyph ends on the last pixel
+        {1, "bcbc", 20, {3, 4}, {15, 5}},  // one pixel short
+        {-1, "ab cd", 9, {3, 5}, {7, 6}},  {-1, "bcbc", 10, {2, 4}, {8, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " spacing " + std::to_string(c.extra) + " width " +
+                     std::to_string(c.width));
+        fonttools::FontLayout layout = PatternLayout("spaced", "a bcd", 1);
+        layout.charExtra = c.extra;
+        WriteFont(layout);
+        Font font("spaced");
+        int ends[8] = {};
+        int widths[8] = {};
+        const int lines = font.WrapText(ends, widths, 8, nullptr, c.width, c.text, -1);
+        ASSERT_EQ(lines, static_cast<int>(c.ends.size()));
+        for (int i = 0; i < lines; ++i) {
+            EXPECT_EQ(ends[i], c.ends[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(widths[i], c.widths[static_cast<std::size_t>(i)]) << i;
+        }
+    }
+}
+
 TEST_F(FontTest, DrawingOutsideTheClipDrawsNothing) {
     WriteFont(PatternLayout("clip", "ABCD", 1));
     Font font("clip");

@@ -260,6 +260,44 @@ TEST(PersistStreams, BinaryEncodings) {
     });
 }
 
+// The binary writer appends to a string stream directly while the stream is at its end; a
+// seek back must send values through the stream again (overwriting in place, growing the data
+// past its end), and the stream's position must follow both kinds of write.
+TEST(PersistStreams, BinaryWriterOverwritesAfterASeekBackAndAppendsAgainAtTheEnd) {
+    GStringOutputStream out;
+    GBinaryPersistWriter w(nullptr, out);
+    const auto put = [&](int v) { ASSERT_TRUE(PersistInt(w, "v", v, 0)); };
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::string b;
+        for (int v : values)
+            b.append(reinterpret_cast<const char*>(&v), 4);
+        return b;
+    };
+    put(1);
+    put(2);
+    EXPECT_EQ(out.Tell(), 8);
+    ASSERT_EQ(out.Seek(0, 0), 0);
+    put(7); // in place
+    EXPECT_EQ(out.Tell(), 4);
+    EXPECT_EQ(out.GetData(), bytes({7, 2}));
+    ASSERT_EQ(out.Seek(2, 1), 6);
+    put(0x0A0B0C0D); // half over the second value, half past the end
+    EXPECT_EQ(out.Tell(), 10);
+    put(5); // at the end again: appended
+    EXPECT_EQ(out.Tell(), 14);
+    std::string expected = bytes({7, 2});
+    expected.resize(6);
+    expected += bytes({0x0A0B0C0D, 5});
+    EXPECT_EQ(out.GetData(), expected);
+    ASSERT_EQ(out.Seek(0, 2), 14);
+    put(6);
+    EXPECT_EQ(out.Tell(), 18);
+    EXPECT_EQ(out.TakeData().size(), 18u);
+    put(8); // a taken stream starts again from nothing
+    EXPECT_EQ(out.Tell(), 4);
+    EXPECT_EQ(out.GetData(), bytes({8}));
+}
+
 TEST(PersistStreams, BinaryReaderRejectsCorruptData) {
     // A bool byte other than 0 or 1 reads as true.
     Read(std::string("\x02", 1), false, [](GPersistState& s) {

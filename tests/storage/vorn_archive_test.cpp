@@ -360,6 +360,58 @@ TEST(EntryReaderErrors, AZlibEntryReadWholeOrInPiecesGivesTheSameBytesAndFailure
     }
 }
 
+// A compressed entry read whole before any of it is decoded goes straight into the caller's
+// buffer; the reader still serves the entry from its own memory afterwards (read again in
+// pieces, mapped), and damage is refused with the format's text on that path too.
+TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBeReadAgain) {
+    const std::string plain = SampleText(70000, 9);
+    struct Case {
+        uint8_t compression;
+        const char* text;
+    } cases[] = {{vorn::kCompressZlib, kZlibCorruptText}, {vorn::kCompressLzo, kLzoCorruptText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.compression));
+        std::string intact;
+        ASSERT_TRUE(vornpack::EncodeEntry(c.compression, plain, intact));
+        std::string damaged = intact;
+        damaged.resize(damaged.size() - 40);
+        vorn::WriteU32(reinterpret_cast<uint8_t*>(damaged.data()) + 4,
+                       uint32_t(damaged.size() - vorn::kPackedPrefix));
+        const auto readerOf = [](const std::string& payload) {
+            auto source = std::make_shared<MemoryDataSource>(uint32_t(payload.size()));
+            DataView fill;
+            fill.Attach(source.get(), 0, uint32_t(payload.size()), true);
+            std::memcpy(fill.GetData(), payload.data(), payload.size());
+            return std::make_shared<EntryReader>(source, "W", "", 0, uint32_t(payload.size()));
+        };
+        auto reader = readerOf(intact);
+        reader->StartDecoding(c.compression, false);
+        std::string whole(plain.size(), '\0');
+        ASSERT_EQ(reader->Read(whole.data(), int(whole.size())), int(plain.size()));
+        EXPECT_EQ(whole, plain);
+        ASSERT_EQ(reader->Seek(0, 0), 0);
+        std::string pieces;
+        char piece[4097];
+        for (int n; (n = reader->Read(piece, sizeof piece)) > 0;)
+            pieces.append(piece, std::size_t(n));
+        EXPECT_EQ(pieces, plain);
+        auto region = reader->MapRegion(0, -1);
+        ASSERT_TRUE(region);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(region->GetData()), region->GetLength()),
+                  plain);
+        region->Release();
+
+        auto bad = readerOf(damaged);
+        bad->StartDecoding(c.compression, false);
+        try {
+            bad->Read(whole.data(), int(whole.size()));
+            ADD_FAILURE() << "no exception";
+        } catch (const ArchiveReadError& e) {
+            EXPECT_STREQ(e.Text(), c.text);
+        }
+    }
+}
+
 TEST(DataViewTest, EmptyAndUnalignedViews) {
     auto source = std::make_shared<MemoryDataSource>(100000);
     DataView empty;
