@@ -387,11 +387,13 @@ void GameEngine::OnShutdown() {
         mApp->Teardown();
         mApp.reset();
     }
+    ReleaseGivenUpLoads();
 }
 
 void GameEngine::OnFinalShutdown() {
     mDemoCamera.reset();
     mApp.reset();
+    ReleaseGivenUpLoads();
     mRoom.reset();
     TearDownFileMgrs();
     mRegistry.reset();
@@ -555,6 +557,7 @@ void GameEngine::Restart() {
         if (mApp)
             mApp->Teardown();
         mApp.reset();
+        ReleaseGivenUpLoads();
         MakeApp();
     }
     if (loaded) {

@@ -12,6 +12,9 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/scene.h"
 #include "engine/savegame/save_game_header.h"
+#include "engine/storage/persist_graph.h"
+
+#include <vector>
 
 namespace {
 
@@ -132,10 +135,6 @@ void GameSaveHost::Broadcast(int message, int value1, int value2) {
         EngineSaveHost::Broadcast(message, value1, value2);
 }
 
-void GameSaveHost::OnGameLoaded() {
-    mGame.OnGameLoaded();
-}
-
 GPersistProgress* GameSaveHost::BeginProgress(bool saving) {
     mProgress = std::make_unique<ProgressReporter>(saving);
     return mProgress.get();
@@ -143,4 +142,46 @@ GPersistProgress* GameSaveHost::BeginProgress(bool saving) {
 
 void GameSaveHost::EndProgress() {
     mProgress.reset();
+}
+
+namespace {
+
+// The loads given up in this run. The game's managers still point at what each kept for them
+// (layers, a stage), and those point at more of it that nothing owns (scenes, controls, a
+// timer): it can go only once the managers have let go of it. The managers live as long as the
+// application, which outlives every host of a load.
+std::vector<std::unique_ptr<GPersistLoader>>& GivenUpLoads() {
+    static std::vector<std::unique_ptr<GPersistLoader>> loads;
+    return loads;
+}
+
+// Frees what the given-up loads made and is still there: `all` once a load has replaced what
+// every manager held, otherwise only what no object still there holds. The last given up
+// first: a later load may have taken over what an earlier one left.
+void ReleaseGivenUp(bool all) {
+    auto& loads = GivenUpLoads();
+    for (auto it = loads.rbegin(); it != loads.rend(); ++it) {
+        if (all)
+            (*it)->ReleaseAllMade();
+        else
+            (*it)->ReleaseMade();
+    }
+    loads.clear();
+}
+
+} // namespace
+
+void GameSaveHost::KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) {
+    GivenUpLoads().push_back(std::move(loader));
+}
+
+void ReleaseGivenUpLoads() {
+    ReleaseGivenUp(false);
+}
+
+void GameSaveHost::OnGameLoaded() {
+    // Every manager holds what this load gave it now: what earlier given-up loads made and
+    // nobody deleted since is held by none.
+    ReleaseGivenUp(true);
+    mGame.OnGameLoaded();
 }

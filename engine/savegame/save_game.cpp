@@ -225,6 +225,8 @@ void SaveGameHost::ReleaseGame() {
         engine->ReleaseResources();
 }
 
+void SaveGameHost::KeepGivenUpLoad(std::unique_ptr<GPersistLoader>) {}
+
 void SaveGameHost::ShowMessage(const std::string& text) {
     if (Ventrix* engine = GetEngine())
         engine->MessageBox(text.c_str(), nullptr, 0);
@@ -409,12 +411,13 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
         // objects after the header.
         GMemoryInputStream text(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         GSaveInputStream file(bytes);
-        GPersistLoader loader(host.GetPersistEngine());
+        // Outlives a failed load: the game frees what it made once it lets go of it.
+        auto loader = std::make_unique<GPersistLoader>(host.GetPersistEngine());
         std::unique_ptr<GPersistState> reader;
         if (binary)
-            reader = std::make_unique<GBinaryPersistReader>(&loader, file);
+            reader = std::make_unique<GBinaryPersistReader>(loader.get(), file);
         else
-            reader = std::make_unique<GTextPersistReader>(&loader, text);
+            reader = std::make_unique<GTextPersistReader>(loader.get(), text);
         reader->SetProgress(&progress);
         progress.ReportLoadPhase(2, 0.0f);
         SaveGameHeader header;
@@ -426,8 +429,8 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
         // Everything is checked before the running game is given up.
         std::string unpacked;
         const std::int32_t dataOffset = binary ? file.Tell() : text.Tell();
-        CheckWholeSave(bytes, binary, header, static_cast<std::size_t>(dataOffset), loader, *reader,
-                       unpacked);
+        CheckWholeSave(bytes, binary, header, static_cast<std::size_t>(dataOffset), *loader,
+                       *reader, unpacked);
         if (binary && header.mCompressed)
             file.SwitchTo(unpacked);
         Ventrix* engine = GetEngine();
@@ -437,15 +440,24 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
         progress.ReportLoadPhase(3, 0.0f);
         host.ReleaseGame();
         progress.ReportLoadPhase(4, 0.0f);
-        bool read = loader.ReadMaps(*reader);
-        if (read) {
-            progress.ReportLoadPhase(5, 0.0f);
-            read = loader.ReadObjects(*reader);
+        bool read = false;
+        try {
+            read = loader->ReadMaps(*reader);
+            if (read) {
+                progress.ReportLoadPhase(5, 0.0f);
+                read = loader->ReadObjects(*reader);
+            }
+        } catch (...) {
+            // The reads freed what nothing of the game took; the rest goes when the game lets
+            // go of it. The reader points at the loader: it goes first.
+            reader.reset();
+            host.KeepGivenUpLoad(std::move(loader));
+            throw;
         }
         if (!read) {
-            // What the damaged save made is freed here; what the game's objects took from it
-            // goes with the game when it is started afresh.
-            loader.ReleaseMade();
+            loader->ReleaseMade();
+            reader.reset();
+            host.KeepGivenUpLoad(std::move(loader));
             throw GPersistState::kCorruption;
         }
         if (engine)

@@ -10,6 +10,7 @@
 #include <string>
 
 class GPersistEngine;
+class GPersistLoader;
 class GPersistProgress;
 class SaveGameHeader;
 
@@ -40,6 +41,11 @@ public:
     virtual void ReleaseGame();
     // The loaded game is complete.
     virtual void OnGameLoaded() {}
+    // A load that failed after the running game was given up hands its loader over: what the
+    // game's objects took from it stays theirs until they let go of it, and only then can the
+    // rest be freed (GPersistLoader::ReleaseAllMade). Dropped by default: whatever the game's
+    // objects hold stays with them.
+    virtual void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader);
     // Before anything else: the game closes its overlays and settles its activation.
     virtual void PrepareForSaveOrLoad() {}
     // The progress screen the game shows from now on (null for none), and its end.

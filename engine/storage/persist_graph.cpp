@@ -385,6 +385,19 @@ bool GPersistLoader::Claim(const void* object) {
     return true;
 }
 
+int GPersistLoader::Outsider(const Placed& placed) {
+    mOutsiders.push_back(placed);
+    return kOutside - static_cast<int>(mOutsiders.size());
+}
+
+bool GPersistLoader::IsHolderThere(int holder) const {
+    // The engine's sections and claims made outside any object's data stand for the engine,
+    // which outlives every load.
+    if (holder == kOutside)
+        return true;
+    return IsAlive(mOutsiders[static_cast<std::size_t>(kOutside - 1 - holder)]);
+}
+
 void GPersistLoader::Hold(int made) {
     if (made != mReading)
         mHeld.emplace_back(mReading, made);
@@ -409,6 +422,7 @@ bool GPersistLoader::ReadMapsOf(GPersistState& state) {
     mCreatedIndex.clear();
     mClaimed.clear();
     mHeld.clear();
+    mOutsiders.clear();
     mReading = kOutside;
     bool ok = true;
     GPersistProgressStep progress(state, false, 4, 2);
@@ -651,7 +665,7 @@ bool GPersistLoader::ReadObjectsOf(GPersistState& state) {
                 const auto found = mInstances.find(Key(savedId, serial));
                 const Placed* placed = found != mInstances.end() ? &found->second : nullptr;
                 if (placed != nullptr && placed->cls == cls && IsAlive(*placed)) {
-                    mReading = placed->made;
+                    mReading = placed->made != kOutside ? placed->made : Outsider(*placed);
                     cls->m_PersistMembers(placed->object, state, version);
                     mReading = kOutside;
                 } else {
@@ -708,11 +722,9 @@ int GPersistLoader::Release(bool keepHeld) {
         return i;
     };
     const std::size_t outside = count;
-    auto slot = [&](int made) {
-        return made == kOutside ? outside : static_cast<std::size_t>(made);
-    };
+    auto slot = [&](int made) { return made < 0 ? outside : static_cast<std::size_t>(made); };
     for (const auto& [holder, held] : mHeld)
-        if (keepHeld || holder != kOutside)
+        if (holder >= 0 || (keepHeld && IsHolderThere(holder)))
             group[find(slot(holder))] = find(slot(held));
     for (std::size_t i = 0; i < count; ++i)
         if (mCreated[i].second->m_Destroy == nullptr && IsMadeAlive(i))
@@ -728,7 +740,7 @@ int GPersistLoader::Release(bool keepHeld) {
     // which is entered at an object nobody claimed where there is one.
     std::vector<std::vector<std::size_t>> holds(count);
     for (const auto& [holder, held] : mHeld)
-        if (holder != kOutside && freeing[static_cast<std::size_t>(held)])
+        if (holder >= 0 && freeing[static_cast<std::size_t>(held)])
             holds[static_cast<std::size_t>(holder)].push_back(static_cast<std::size_t>(held));
     std::vector<std::size_t> starts;
     for (int claimed = 0; claimed < 2; ++claimed)
@@ -784,8 +796,8 @@ int GPersistLoader::Release(bool keepHeld) {
     std::vector<std::pair<int, int>> held;
     for (const auto& [holder, object] : mHeld) {
         const int at = keptAt[static_cast<std::size_t>(object)];
-        const int by = holder == kOutside ? kOutside : keptAt[static_cast<std::size_t>(holder)];
-        if (at != kOutside && (holder == kOutside || by != kOutside))
+        const int by = holder < 0 ? holder : keptAt[static_cast<std::size_t>(holder)];
+        if (at != kOutside && (holder < 0 || by != kOutside))
             held.emplace_back(by, at);
     }
     mHeld = std::move(held);

@@ -121,8 +121,10 @@ public:
 
     // Frees what this load made that nothing outside it can hold: a load that fails leaves no
     // object of its own behind. An object stays when an object the load did not make (a core
-    // object, the engine's sections) took a pointer to it or to anything linked with it by
-    // pointers, or when its class has no destroyer: its holder releases it. The rest goes,
+    // object, the engine's sections) and that is still there took a pointer to it or to
+    // anything linked with it by pointers, or when its class has no destroyer: its holder
+    // releases it. Once a holder is gone (a given-up game's managers deleted), a release again
+    // frees what only it held, whoever owned it before. The rest goes,
     // holders before what they hold, each only while it is still registered (an owner may
     // have taken it along). Nothing is resolved afterwards. ReadMaps and ReadObjects do this
     // themselves when a read error is thrown; returns how many objects were freed.
@@ -161,6 +163,9 @@ private:
     bool IsMadeAlive(std::size_t index) const;
     int Release(bool keepHeld);
     void Hold(int made);
+    // The holder number of a core object whose data is read: below kOutside.
+    int Outsider(const Placed& placed);
+    bool IsHolderThere(int holder) const;
 
     std::vector<std::pair<void*, GRuntimeClass*>> mCreated;
     // Per made object: its serial, -1 when its class did not register it (never handed out).
@@ -168,8 +173,9 @@ private:
     std::unordered_map<const void*, int> mCreatedIndex;
     std::unordered_set<const void*> mClaimed;
     // Who took a pointer to which made object while the objects were read: (holder, held),
-    // the holder kOutside when it is not an object of this load.
+    // the holder kOutside for the engine's sections, and below it a core object of mOutsiders.
     std::vector<std::pair<int, int>> mHeld;
+    std::vector<Placed> mOutsiders;
     int mReading = kOutside;
 };
 

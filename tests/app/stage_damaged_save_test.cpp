@@ -1,7 +1,11 @@
 // A save of the running demo game cut short among its objects, in a form that gets past the
 // checks made before the game is given up: the load breaks part-way, after it made stages,
-// scenes, actors, layers and their controls. Whatever it made goes with the failed load, so the
-// good save taken before brings back the game with as many objects of each class as it had.
+// scenes, actors, layers and their controls, some of them taken by the game's managers. The
+// game is given up; whatever the load made goes once the managers let go of it (the next load
+// replaces what they hold, or they are shut down), so the good save taken before brings back
+// the game with as many objects of each class as it had, and nothing of it is left for the next
+// game of the process.
+#include "engine/core/control.h"
 #include "engine/core/runtime_class.h"
 #include "engine/savegame/save_game.h"
 #include "engine/savegame/save_game_header.h"
@@ -13,13 +17,6 @@
 #include <algorithm>
 #include <map>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
-#define TQ5_LOADS_KEPT_BY_WHAT_THEY_LINK_TO() __lsan::ScopedDisabler kept
-#else
-#define TQ5_LOADS_KEPT_BY_WHAT_THEY_LINK_TO() (void)0
-#endif
 
 namespace {
 
@@ -116,13 +113,11 @@ std::string ClassAt(const std::string& text, std::size_t at) {
 // objects, and gives the game up (it throws); a text save cut so is refused before. What it made of
 // the stage's own data is freed: with the good save loaded again each of these classes has as many
 // live objects as after the good save alone (one left by the failed load would be one more; leak
-// detection runs with the suite), and the game stands where the good save was taken and runs on.
-// It runs in a process of its own: what the failed loads kept stays registered after the game is
-// shut down.
+// detection runs with the suite, so what nothing holds any more is a failure too), and the game
+// stands where the good save was taken and runs on.
 TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodSaveIsLoadedAgain) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
-    App* app = GetApp();
     const std::string slot = mGame / "slot.tq5";
     const std::string good = mGame / "good.tq5";
     ASSERT_TRUE(game->SaveGame(good, "good", true, 0)) << Boxes();
@@ -131,8 +126,8 @@ TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodS
     const std::string binary = ReadBytes(good);
     SaveGameHeader header;
     ASSERT_TRUE(ReadSaveHeader(good, header));
-    const int location = app->mStageMgr->GetLocation();
-    const int block = app->mStageMgr->GetTimeBlock();
+    const int location = GetApp()->mStageMgr->GetLocation();
+    const int block = GetApp()->mStageMgr->GetTimeBlock();
 
     // The same frames after every load: a timer that ends in them ends each time.
     auto loadGood = [&] {
@@ -169,11 +164,9 @@ TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodS
                          (isBinary ? "" : " in " + ClassAt(bytes, bytes.size() - 30)));
             mGame.Write("slot.tq5", bytes);
             if (isBinary) {
-                // Leak detection stays off here: the notify targets the load made go with it
-                // now, but what it made that the game's managers took (layers, stages, noun
-                // lists) stays with them, and what only those kept objects point at without
-                // owning it (scenes, a cycler control, a timer, noun lists) is never freed.
-                TQ5_LOADS_KEPT_BY_WHAT_THEY_LINK_TO();
+                // What the game's managers took (layers, stages) goes when the good load
+                // replaces it, and what only those pointed at without owning it (scenes, a
+                // cycler control, a timer, noun lists) goes after them.
                 EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
             } else {
                 // A text save is checked for every object's section before the game is given
@@ -182,10 +175,33 @@ TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodS
             }
             loadGood();
             EXPECT_EQ(Differences(stageData(live), stageData(LiveObjects())), "");
-            EXPECT_EQ(app->mStageMgr->GetLocation(), location);
-            EXPECT_EQ(app->mStageMgr->GetTimeBlock(), block);
+            EXPECT_EQ(GetApp()->mStageMgr->GetLocation(), location);
+            EXPECT_EQ(GetApp()->mStageMgr->GetTimeBlock(), block);
             ASSERT_NE(Scene::mpCurrentScene, nullptr);
         }
     }
-    app->mStageMgr->Shutdown();
+    GetApp()->mStageMgr->Shutdown();
+}
+
+// Loads given up part-way, however far they got, leave no control registered once the good
+// save has been loaded again and the game is shut down: the next game of the process would
+// write one left over into its saves, with a cursor look this game freed.
+TEST_F(DemoRoomRun, AGameShutDownAfterGivenUpLoadsLeavesNoControlRegistered) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    const std::string good = mGame / "good.tq5";
+    const std::string slot = mGame / "slot.tq5";
+    ASSERT_TRUE(game->SaveGame(good, "good", true, 0)) << Boxes();
+    SaveGameHeader header;
+    ASSERT_TRUE(ReadSaveHeader(good, header));
+    const std::string binary = ReadBytes(good);
+    for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
+        SCOPED_TRACE("cut at " + std::to_string(fraction));
+        mGame.Write("slot.tq5", CutBinary(binary, header.mDataOffset, fraction));
+        EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
+        ASSERT_TRUE(game->LoadGame(good)) << Boxes();
+    }
+    GetApp()->mStageMgr->Shutdown();
+    Stop();
+    EXPECT_EQ(Control::sRuntimeClass.GetInstanceCount(), 0u);
 }

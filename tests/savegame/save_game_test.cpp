@@ -10,6 +10,7 @@
 #include "engine/savegame/save_packing.h"
 #include "engine/storage/compressed_streams.h"
 #include "engine/storage/memory_input_stream.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/string_output_stream.h"
 #include "engine/storage/version_info.h"
 #include "platform/display/display_device.h"
@@ -68,7 +69,11 @@ public:
     }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void Linger(int ms) override { lingered.push_back(ms); }
+    void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) override {
+        givenUp = std::move(loader);
+    }
     std::vector<int> lingered;
+    std::unique_ptr<GPersistLoader> givenUp;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -137,6 +142,7 @@ protected:
         EXPECT_FALSE(LoadGame(host, journal, path));
         EXPECT_FALSE(journal.mSuccess);
         EXPECT_EQ(host.releases, 0);
+        EXPECT_EQ(host.givenUp, nullptr) << "a refused load gave the game up";
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_NE(host.messages[0].find(std::string("An error occurred while loading the game: '") +
                                         reason),
@@ -532,7 +538,8 @@ TEST(SaveJournalText, PrintsSixLinesOrNoData) {
 
 // A save whose objects end half-way (kept uncompressed, so the whole-file checks let it
 // through) gives up the running game: the objects its load had made are freed, none is left
-// registered for the next save to write, and the failure is reported.
+// registered for the next save to write, and the failure is reported. The loader goes to the
+// game, to free what the game's objects took once they let go: here nothing was taken.
 TEST_F(SaveGameTest, ALoadCutAmongTheObjectsLeavesNoneOfItsObjects) {
     std::size_t data = 0;
     const std::string ours = SavedBinary("cut", data);
@@ -561,6 +568,8 @@ TEST_F(SaveGameTest, ALoadCutAmongTheObjectsLeavesNoneOfItsObjects) {
     SaveJournal journal;
     EXPECT_THROW(LoadGame(host, journal, path), int);
     EXPECT_EQ(host.releases, 1);
+    ASSERT_NE(host.givenUp, nullptr);
+    EXPECT_TRUE(host.givenUp->GetCreated().empty());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("An error occurred while loading the game"), std::string::npos)
         << host.messages[0];

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 
 namespace {
@@ -526,6 +527,33 @@ TEST(PersistGraph, AFailedLoadLeavesWhatACoreObjectTook) {
         keeper.mKept = nullptr;
         EXPECT_EQ(loader.ReleaseAllMade(), 1);
         EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
+    }
+}
+
+// What a core object took stays only while that object is there: a game given up after a
+// failed load deletes its managers without freeing what they took from the load, and a release
+// then frees it.
+TEST(PersistGraph, WhatACoreObjectTookIsFreedOnceThatObjectIsGone) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        auto keeper = std::make_unique<PKeeper>();
+        Scene scene;
+        keeper->mKept = new PShared;
+        const std::string data = Save(text);
+        delete keeper->mKept;
+        keeper->mKept = nullptr;
+        scene.graph.nodes.clear();
+        ASSERT_EQ(MadeObjectsLeft(), 0u);
+        GPersistLoader loader;
+        const LoadResult r = Load(data, loader);
+        ASSERT_TRUE(r.error == -1 && r.maps && r.objects);
+        ASSERT_NE(keeper->mKept, nullptr);
+        EXPECT_GT(loader.ReleaseMade(), 0);
+        ASSERT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 1u);
+        keeper.reset();
+        EXPECT_EQ(loader.ReleaseMade(), 1);
+        EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
+        EXPECT_TRUE(loader.GetCreated().empty());
     }
 }
 
