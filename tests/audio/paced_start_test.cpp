@@ -39,6 +39,7 @@ struct Playing {
     // each 1000 plus its own number, so that the output tells which frame it played.
     explicit Playing(bool ramp = false) {
         voice->format = {1, 1, kRate, kRate * 2, 2, 16};
+        voice->flags = plat::audio::DSBCAPS_CTRLVOLUME;
         voice->ring.assign(kRate * 2, 0);
         for (std::size_t i = 0; i < voice->ring.size(); i += 2) {
             const int sample = ramp ? 1000 + static_cast<int>(i / 2) : 0x1000;
