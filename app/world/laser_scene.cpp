@@ -10,7 +10,6 @@
 #include "engine/core/string_utils.h"
 #include "engine/core/timer.h"
 #include "engine/core/ventrix.h"
-#include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/scene_ops.h"
 
@@ -66,16 +65,6 @@ void StartAnimation(const char* name, const GNotification& notify) {
         animator->StartAnimationByName(name, false, notify, true, true, false);
     else if (GNotification posted = notify; posted.IsValid())
         posted.Send();
-}
-
-void StopIfPlaying(const char* name) {
-    Animator* animator = GetAnimator();
-    Ventrix* engine = GetEngine();
-    if (animator == nullptr || engine == nullptr)
-        return;
-    const std::uint32_t handle = render::LoadAnimation(*engine, name, -1, false);
-    if (handle != 0 && animator->HasRecordOf(handle))
-        animator->StopAnimation(handle, 0xFFFF, false);
 }
 
 // The engine's ray tests in the current room.
@@ -245,11 +234,6 @@ void LaserScene::CallSceneFunction(const std::string& name, const GNotification&
     if (EqualNoCase(name, "toggleLasers")) {
         lasersOn = !lasersOn;
         ShowBeams();
-        // Only the last switch's animation plays on: animations started in one frame end in
-        // one frame too, in the order of the engine's table and not of the switches, and the
-        // other's last frame would leave the lenses and the beams as the lasers are not.
-        StopIfPlaying("cs2lasersOn");
-        StopIfPlaying("cs2lasersOff");
         StartAnimation(lasersOn ? "cs2lasersOn" : "cs2lasersOff", GNotification());
         GNotification posted = notify;
         if (posted.IsValid())

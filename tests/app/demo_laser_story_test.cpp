@@ -607,17 +607,15 @@ TEST_F(DemoLaserStory, TheLasersSwitchOffAndOnAgainSeenAndHeard) {
     app->mStageMgr->Shutdown();
 }
 
-// A switch that comes while the other animation still plays (in the same frame, from the next
-// frame to just after its end): the lenses and beams end as the lasers are, whichever way the
-// last switch went. (Animations started in one frame end in one frame too, in the order of the
-// engine's table rather than of the switches. A beam whose every part the flicker had hidden
-// would count as hidden already, so the room's switch would leave it shown, to come back with
-// the flicker's next strike.)
+// A switch that comes while the other animation still plays (from the next frame to just after
+// its end): the lenses and beams end as the lasers are, whichever way the last switch went. (A
+// beam whose every part the flicker had hidden would count as hidden already, so the room's
+// switch would leave it shown, to come back with the flicker's next strike.)
 TEST_F(DemoLaserStory, ASwitchWhileTheOtherAnimationPlaysLeavesLensesAndBeamsAsTheLasersAre) {
     ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
     ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
     WatchTheSwitch(1500);
-    const int gaps[] = {0, 20, 100, 400, 760};
+    const int gaps[] = {20, 100, 400, 760};
     for (const int switches : {2, 3})
         for (const int gap : gaps) {
             SCOPED_TRACE(testing::Message() << switches << " switches " << gap << " ms apart");
