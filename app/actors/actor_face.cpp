@@ -198,8 +198,7 @@ bool ActorFace::AttachTo(Actor* actor, std::uint32_t model, const char* modelNam
     GSurface* texSurface = t != nullptr ? t->GetSurface(0) : nullptr;
     const int kind = texSurface != nullptr ? texSurface->GetKind() : kKind565;
     const GSize image = engine->GetSpriteSize(mBaseSprite);
-    const std::string spriteName = ownName + "!Sprite";
-    mTarget.SetSize(spriteName.c_str(), image.cx, image.cy, kind);
+    SizeOwnPicture(mTarget, ownName + "!Sprite", image, kind);
     mTarget.Blit(mBaseSprite, GPoint(), nullptr);
     mCurrentBase = mWantedBase = mBaseSprite;
     Show(mBaseSprite);

@@ -1,6 +1,7 @@
 #include "app/actors/eye_sprite_hooks.h"
 
 #include "app/actors/character_table.h"
+#include "app/actors/face_layer.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
@@ -48,6 +49,7 @@ RefHolder<EyeSpriteTable::Prepared> EyeSpriteTable::GetSubSprite(const std::stri
     if (!prepared->mSprite.Build(source, entry->mColumns, entry->mRows, entry->mEnlargeFirst,
                                  surface->GetKind()))
         return RefHolder<Prepared>();
+    KeepFacePictureOutOfSaves(prepared->mSprite.GetResult());
     mPrepared[name] = prepared;
     return prepared;
 }

@@ -2,6 +2,7 @@
 
 #include "app/actors/face_info.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/sprite.h"
 #include "engine/render/anim_ops.h"
 
 FaceLayer::FaceLayer(int kind, int flags) : CompositeNode(kind, flags) {}
@@ -25,6 +26,18 @@ std::uint32_t FaceLayer::LoadSprite(const char* name) {
     Ventrix* engine = GetEngine();
     return engine != nullptr && name != nullptr && *name != '\0' ? engine->TryLoadSprite(name, 0)
                                                                  : 0;
+}
+
+void KeepFacePictureOutOfSaves(std::uint32_t sprite) {
+    Ventrix* engine = GetEngine();
+    if (GSprite* picture = engine != nullptr ? engine->GetSprite(sprite) : nullptr)
+        picture->SetLockTracked(false);
+}
+
+void FaceLayer::SizeOwnPicture(GAutoSprite& picture, const std::string& name, GSize size,
+                               int format) {
+    picture.SetSize(name.c_str(), size.cx, size.cy, format);
+    KeepFacePictureOutOfSaves(picture.GetHandle());
 }
 
 void FaceLayer::ShowSprite(int, const char* name, const GBlitFx* fx) {

@@ -3,10 +3,12 @@
 // channel that arbitrates the moods, expressions and the layer's own requests on it.
 #include "app/actors/request_channel.h"
 #include "engine/core/ref_holder.h"
+#include "engine/display/auto_sprite.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/composite_node.h"
 
 #include <cstdint>
+#include <string>
 
 class Actor;
 #include "app/actors/face_info.h"
@@ -38,6 +40,10 @@ public:
     std::uint32_t mAnimation;
 };
 
+// The pictures the faces compose for themselves are made again with the faces on every load: a
+// save does not hold them, since one it brought back nobody would take up.
+void KeepFacePictureOutOfSaves(std::uint32_t sprite);
+
 class FaceLayer : public CompositeNode, public RequestChannel {
 public:
     FaceLayer(int kind, int flags);
@@ -66,6 +72,9 @@ protected:
     virtual void StopAnim(std::uint32_t animation);
     // A sprite of the engine's table by name; 0 without an engine or file.
     static std::uint32_t LoadSprite(const char* name);
+    // Sizes a picture the face composes for itself, kept out of saves.
+    static void SizeOwnPicture(GAutoSprite& picture, const std::string& name, GSize size,
+                               int format);
 
     Actor* mActor = nullptr;
     RefHolder<FaceInfo> mInfo;

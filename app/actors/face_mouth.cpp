@@ -32,8 +32,7 @@ void FaceMouth::CaptureRest(std::uint32_t targetSprite, const char* modelName) {
     Ventrix* engine = GetEngine();
     if (!r.IsValid() || engine == nullptr || targetSprite == 0)
         return;
-    const std::string name = std::string(modelName) + "!Mouth";
-    mRest.SetSize(name.c_str(), r.GetSize().cx, r.GetSize().cy, 0);
+    SizeOwnPicture(mRest, std::string(modelName) + "!Mouth", r.GetSize(), 0);
     mRest.Blit(targetSprite, GPoint(), &r);
     SetRestSprite(mRest.GetHandle());
 }

@@ -63,6 +63,9 @@ public:
     // class's static "painter" is the current one, so the stack survives a save and load.
     static bool PersistMembers(void* object, GPersistState& state, int version);
     static bool PersistStatic(GPersistState& state, int version);
+    // Once a load has read every painter: the links read are taken where they keep every stack
+    // ending at the default painter, refused (and reported) where they would not.
+    static void JudgeLoadedLinks(GPersistState& state);
 
 protected:
     friend class GMouse;
@@ -79,6 +82,9 @@ protected:
     static void SetCurrent(GMousePainter* painter);
 
     GMousePainter* mPrevious = nullptr;
+    // The previous painter a load read, until the load has read them all.
+    GMousePainter* mLoadedPrevious = nullptr;
+    bool mLinkLoaded = false;
     bool mPopped = false;
     // Set once the painter has been handed out as current while it was of a derived class: its
     // own destructor must have popped it (checked in debug builds).

@@ -600,9 +600,10 @@ bool GPersistLoader::ReadObjects(GPersistState& state) {
         mState = nullptr;
         return read;
     } catch (...) {
-        // A failed load's reader goes too.
+        // A failed load's reader goes too, and with it the steps its objects asked for.
         mState = nullptr;
         mReading = kOutside;
+        mAfterRead.clear();
         ReleaseMade();
         throw;
     }
@@ -688,9 +689,17 @@ bool GPersistLoader::ReadObjectsOf(GPersistState& state) {
     }
     if (!engineDone)
         mEngine->PersistEngine(state, progress);
+    for (const AfterReadFn step : std::exchange(mAfterRead, {}))
+        step(state);
     if (mEngine != nullptr)
         mEngine->ResourcesLoaded(state);
     return ok;
+}
+
+void GPersistLoader::RunAfterRead(AfterReadFn step) {
+    if (step != nullptr &&
+        std::find(mAfterRead.begin(), mAfterRead.end(), step) == mAfterRead.end())
+        mAfterRead.push_back(step);
 }
 
 bool GPersistLoader::IsMadeAlive(std::size_t index) const {

@@ -116,6 +116,13 @@ public:
     // an object the load did not make (a core object, or one embedded in another).
     bool Claim(const void* object);
 
+    // A step that judges what several objects read hold together (links that only make sense
+    // once both ends are read): run once every object is read, before the engine's resources
+    // are told, in the order first asked for; asked for again in the same load it runs once. A
+    // load that stops part-way runs none.
+    using AfterReadFn = void (*)(GPersistState& state);
+    void RunAfterRead(AfterReadFn step);
+
     // Objects made by ReadMaps (not the core ones found) and not freed again, in creation order.
     const std::vector<std::pair<void*, GRuntimeClass*>>& GetCreated() const { return mCreated; }
 
@@ -177,6 +184,7 @@ private:
     std::vector<std::pair<int, int>> mHeld;
     std::vector<Placed> mOutsiders;
     int mReading = kOutside;
+    std::vector<AfterReadFn> mAfterRead;
 };
 
 // The next session serial id of this run (the first save gets 1).

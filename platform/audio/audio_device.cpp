@@ -169,8 +169,7 @@ void AudioDevice::LoseAllBuffers() {
     std::lock_guard<std::mutex> guard(mCore->mutex);
     for (const auto& voice : mCore->voices) {
         std::lock_guard<std::mutex> vg(voice->mutex);
-        voice->lost = true;
-        voice->playing = false;
+        voice->Lose();
     }
 }
 

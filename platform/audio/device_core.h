@@ -36,9 +36,10 @@ public:
     std::atomic<std::uint32_t> periodMs{0};
 
     // Mixes `frames` frames of 16-bit stereo; takes `mutex`. An output that follows a virtual
-    // clock names where the frames lie on it (`at`, see FramesAtTick): a voice started since its
-    // last mix then starts at its Play's tick, not where the output has got to. Without `at`
-    // every voice plays from the first frame, as a sound card plays what it is given.
+    // clock names where the frames lie on it (`at`, see FramesAtTick): what the game did to a
+    // voice since its last mix (a start, a stop, a volume step of a fade, a rewind) then takes
+    // effect at its own tick, not where the output has got to. Without `at` every change is
+    // made before the first frame, as a sound card plays what it is given.
     void Mix(std::int16_t* out, std::size_t frames, std::optional<std::uint64_t> at = {});
     // A headless output mixes what its clock says is due; other outputs do nothing.
     void Pump();
@@ -47,6 +48,8 @@ public:
     void MixLocked(std::int16_t* out, std::size_t frames, std::optional<std::uint64_t> at = {});
 
     void AddVoice(const std::shared_ptr<Voice>& voice);
+    // A voice that still sounds stops at this tick; while an output is there it is kept until
+    // it has been mixed that far.
     void RemoveVoice(const Voice* voice);
 
 private:

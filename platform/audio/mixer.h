@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +29,17 @@ struct ListenerState {
     float distanceFactor = 1.0f;
 };
 
+// A change the game made to a voice, with the tick it was made at. It waits until the voice is
+// mixed next: an output that follows a virtual clock makes it at its tick's frame, however far
+// behind the ticks it mixes, so that a sound stops, starts, fades or jumps where the run did it;
+// any other output makes it at once.
+struct VoiceChange {
+    enum Kind : std::uint8_t { kPlay, kStop, kVolume, kPosition };
+    Kind kind = kPlay;
+    std::uint32_t tick = 0;
+    std::int32_t value = 0; // the volume, or the frame to play next
+};
+
 // One buffer's ring and playing state; `mutex` guards all of it.
 struct Voice {
     std::mutex mutex;
@@ -46,14 +58,26 @@ struct Voice {
     Vec3 position;
     float minDistance = 1.0f;
     float maxDistance = 1e9f;
-    // The tick of the Play that started it, until it is first mixed: an output that follows a
-    // virtual clock starts it at that tick's frame, however far behind the ticks it mixes.
-    std::uint32_t startTick = 0;
-    bool startPending = false;
+    // `playing`, `volume` and `frame` are the voice as mixed so far; what the game asked for
+    // since waits here, oldest first (see VoiceChange). The game sees the voice with them made.
+    std::deque<VoiceChange> changes;
+    // Its buffer is gone: the voice is mixed up to its last change, then dropped. Written with
+    // the device's mutex held.
+    bool removed = false;
 
     std::uint32_t FrameCount() const {
         return format.blockAlign ? static_cast<std::uint32_t>(ring.size()) / format.blockAlign : 0;
     }
+    // Keeps a change for the next mix. A voice nobody mixes keeps only the latest ones: the
+    // oldest are made at once.
+    void Change(VoiceChange::Kind kind, std::uint32_t tick, std::int32_t value = 0);
+    void Make(const VoiceChange& change);
+    // The voice as the game sees it: with every waiting change made.
+    bool IsPlayingForGame() const;
+    std::int32_t VolumeForGame() const;
+    std::uint32_t FrameForGame() const;
+    // A lost voice plays nothing, now or later.
+    void Lose();
 };
 
 // Linear amplitude of a volume in hundredths of a decibel; -10000 and below are silent.

@@ -10,6 +10,20 @@
 
 namespace plat::audio {
 
+namespace {
+
+// A voice that sounds, or has changes waiting, takes the change at its tick like those; a silent
+// one takes it at once.
+void ChangeOrMake(Voice& voice, VoiceChange::Kind kind, std::int32_t value) {
+    const VoiceChange change{kind, plat::TimeGetTime(), value};
+    if (voice.playing || !voice.changes.empty())
+        voice.Change(change.kind, change.tick, change.value);
+    else
+        voice.Make(change);
+}
+
+} // namespace
+
 SoundBuffer::SoundBuffer(std::shared_ptr<DeviceCore> core, std::shared_ptr<Voice> voice,
                          bool primary)
     : mCore(std::move(core)), mVoice(std::move(voice)), mPrimary(primary) {
@@ -66,18 +80,16 @@ std::int32_t SoundBuffer::Play(std::uint32_t flags) {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
     if (mVoice->lost)
         return DSERR_BUFFERLOST;
-    if (!mVoice->playing) {
-        mVoice->startTick = plat::TimeGetTime();
-        mVoice->startPending = true;
-    }
-    mVoice->playing = true;
+    if (!mVoice->IsPlayingForGame())
+        mVoice->Change(VoiceChange::kPlay, plat::TimeGetTime());
     mVoice->looping = (flags & DSBPLAY_LOOPING) != 0;
     return DS_OK;
 }
 
 std::int32_t SoundBuffer::Stop() {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    mVoice->playing = false;
+    if (mVoice->IsPlayingForGame())
+        mVoice->Change(VoiceChange::kStop, plat::TimeGetTime());
     return DS_OK;
 }
 
@@ -87,7 +99,7 @@ std::int32_t SoundBuffer::GetCurrentPosition(std::uint32_t* play, std::uint32_t*
     mCore->Pump();
     std::lock_guard<std::mutex> guard(mVoice->mutex);
     const std::uint32_t block = mVoice->format.blockAlign;
-    const std::uint32_t p = mVoice->frame * block;
+    const std::uint32_t p = mVoice->FrameForGame() * block;
     if (play)
         *play = p;
     if (write) {
@@ -104,8 +116,8 @@ std::int32_t SoundBuffer::SetCurrentPosition(std::uint32_t offset) {
     const std::uint32_t count = mVoice->FrameCount();
     if (count == 0)
         return DSERR_INVALIDCALL;
-    mVoice->frame = (offset / mVoice->format.blockAlign) % count;
-    mVoice->frac = 0;
+    ChangeOrMake(*mVoice, VoiceChange::kPosition,
+                 static_cast<std::int32_t>((offset / mVoice->format.blockAlign) % count));
     return DS_OK;
 }
 
@@ -115,13 +127,13 @@ std::int32_t SoundBuffer::SetVolume(std::int32_t millibels) {
     if (!mPrimary && !(mVoice->flags & DSBCAPS_CTRLVOLUME))
         return DSERR_CONTROLUNAVAIL;
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    mVoice->volume = millibels;
+    ChangeOrMake(*mVoice, VoiceChange::kVolume, millibels);
     return DS_OK;
 }
 
 std::int32_t SoundBuffer::GetVolume(std::int32_t* millibels) {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    *millibels = mVoice->volume;
+    *millibels = mVoice->VolumeForGame();
     return DS_OK;
 }
 
@@ -161,7 +173,7 @@ std::int32_t SoundBuffer::GetStatus(std::uint32_t* status) {
     mCore->Pump();
     std::lock_guard<std::mutex> guard(mVoice->mutex);
     std::uint32_t s = 0;
-    if (mVoice->playing)
+    if (mVoice->IsPlayingForGame())
         s |= DSBSTATUS_PLAYING | (mVoice->looping ? DSBSTATUS_LOOPING : 0);
     if (mVoice->lost)
         s |= DSBSTATUS_BUFFERLOST;
@@ -224,8 +236,7 @@ std::int32_t SoundBuffer::Query3D(Buffer3D** out) {
 
 void SoundBuffer::MarkLost() {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    mVoice->lost = true;
-    mVoice->playing = false;
+    mVoice->Lose();
 }
 
 namespace {

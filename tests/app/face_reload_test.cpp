@@ -27,6 +27,16 @@ std::string WithoutSerial(std::string name) {
     return name;
 }
 
+// The pictures the faces compose for themselves (each face's image and its mouth at rest) and
+// the eye grids they show, by name.
+std::map<std::string, int> FacePictures(const Holdings& h) {
+    std::map<std::string, int> pictures;
+    for (const auto& [name, count] : h.spritesByName)
+        if (name.ends_with("!FACE!SPRITE") || name.ends_with("!MOUTH") || name == "SUBSPRITE")
+            pictures[name] = count;
+    return pictures;
+}
+
 int Live(const GResourceTable& table) {
     int live = 0;
     for (int i = 0; i < table.GetCount(); ++i)
@@ -67,15 +77,18 @@ std::string Describe(const Holdings& h) {
 } // namespace
 
 // Madame Roux's storeroom saved once and loaded five times: every load holds the textures the
-// first held (one entry of each face texture's name, no face texture locked for good), and from
-// the second load on the sprite table and the surfaces grow no more. (The first load still
-// leaves one sprite per face sprite that the save brought back and no face takes up again.)
-// Her face is still the texture her model's face group shows.
+// first held (one entry of each face texture's name, no face texture locked for good) and as
+// many face pictures as the game held before it (a save does not bring back pictures the faces
+// make again), and from the first load on the sprite table and the surfaces grow no more. Her
+// face is still the texture her model's face group shows.
 TEST_F(DemoRoomRun, RepeatedLoadsOfOneSaveGrowNeitherTheTablesNorTheSurfaces) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     const std::string file = mGame / "again.tq5";
     ASSERT_TRUE(game->SaveGame(file, "again", true, 0)) << Boxes();
+    const std::map<std::string, int> pictures = FacePictures(HoldingsOf(*game));
+    ASSERT_EQ(pictures.count("ROUX!FACE!SPRITE"), 1u) << "her face is composed";
+    ASSERT_EQ(pictures.count("SUBSPRITE"), 1u) << "eyes are shown from their grids";
     const auto load = [&] {
         EXPECT_TRUE(game->LoadGame(file)) << Boxes();
         Frame(*game, 20);
@@ -84,15 +97,16 @@ TEST_F(DemoRoomRun, RepeatedLoadsOfOneSaveGrowNeitherTheTablesNorTheSurfaces) {
     const Holdings first = load();
     for (const auto& [name, count] : first.texturesByName)
         EXPECT_EQ(count, 1) << name;
-    const Holdings second = load();
-    for (int n = 3; n <= 5; ++n) {
+    EXPECT_EQ(FacePictures(first), pictures);
+    for (int n = 2; n <= 5; ++n) {
         SCOPED_TRACE("load " + std::to_string(n));
         const Holdings now = load();
+        EXPECT_EQ(FacePictures(now), pictures);
         EXPECT_EQ(now.textureSlots, first.textureSlots);
         EXPECT_EQ(now.textures, first.textures);
         EXPECT_EQ(now.textureLocks, first.textureLocks);
         EXPECT_EQ(now.texturesByName, first.texturesByName);
-        EXPECT_EQ(now, second) << "second: " << Describe(second) << "\nnow: " << Describe(now);
+        EXPECT_EQ(now, first) << "first: " << Describe(first) << "\nnow: " << Describe(now);
     }
     Actor* roux = GetApp()->mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
     ASSERT_NE(roux, nullptr);

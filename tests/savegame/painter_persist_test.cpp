@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,13 +81,13 @@ std::string SpriteName(Ventrix& engine, std::uint32_t sprite) {
     return name;
 }
 
-// The owners a load made, by their ids (1 and 2); null where one is missing.
-std::array<PCursorOwner*, 3> LoadedOwners() {
-    std::array<PCursorOwner*, 3> loaded{};
+// The owners a load made, by their ids (1 to 3); null where one is missing.
+std::array<PCursorOwner*, 4> LoadedOwners() {
+    std::array<PCursorOwner*, 4> loaded{};
     for (const auto& [address, record] : PCursorOwner::sRuntimeClass.GetInstances()) {
         auto* owner = static_cast<PCursorOwner*>(const_cast<void*>(address));
-        if (owner->mId == 1 || owner->mId == 2)
-            loaded[owner->mId] = owner;
+        if (owner->mId >= 1 && owner->mId <= 3)
+            loaded[static_cast<std::size_t>(owner->mId)] = owner;
         else
             ADD_FAILURE() << "an owner with id " << owner->mId;
     }
@@ -142,6 +145,32 @@ void Relink(std::string& text, const std::string& who, const std::string& to) {
     text.replace(from, text.find_first_of("\r\n", from) - from, to.empty() ? "\"\"" : to);
 }
 
+// The save's names of the painters the owners hold, in the order the owners were made.
+std::vector<std::string> OwnedPainters(const std::string& text) {
+    std::size_t at = 0;
+    const std::string cls = FieldAfter(text, "name=GMousePainter;serial id=", at);
+    std::vector<int> ids;
+    for (at = 0; at != std::string::npos;) {
+        const std::string id = FieldAfter(text, "0c=" + cls + ";0i=", at);
+        if (at != std::string::npos)
+            ids.push_back(std::stoi(id));
+    }
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> names;
+    for (const int id : ids)
+        names.push_back(cls + ":" + std::to_string(id));
+    return names;
+}
+
+// Makes the saved painter `who` the current one, as a hand-edited save would.
+void MakeCurrent(std::string& text, const std::string& who) {
+    const std::string key = "\npainter = ";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + key.size();
+    text.replace(from, text.find_first_of("\r\n", from) - from, who);
+}
+
 // Whether walking down from the current painter reaches `base` within the painters there are,
 // through live painters only.
 bool StackEndsAt(const GMousePainter* base) {
@@ -183,7 +212,7 @@ TEST_F(PainterPersistTest, OwnedPaintersComeBackAsTheStackWithTheirState) {
         SaveJournal journal;
         ASSERT_TRUE(LoadGame(host, journal, path))
             << (host.messages.empty() ? "" : host.messages[0]);
-        const std::array<PCursorOwner*, 3> loaded = LoadedOwners();
+        const std::array<PCursorOwner*, 4> loaded = LoadedOwners();
         ASSERT_TRUE(loaded[1] && loaded[2]);
         GMousePainter& upper = loaded[2]->mPainter;
         EXPECT_EQ(GMousePainter::GetCurrent(), &upper);
@@ -240,7 +269,7 @@ TEST_F(PainterPersistTest, BrokenOldPainterLinksAreRefusedAndReportedAndTheStack
             EXPECT_EQ(host.messages.size(), 1u);
             for (const std::string& message : host.messages)
                 EXPECT_NE(message.find(path), std::string::npos) << message;
-            const std::array<PCursorOwner*, 3> loaded = LoadedOwners();
+            const std::array<PCursorOwner*, 4> loaded = LoadedOwners();
             ASSERT_TRUE(loaded[1] && loaded[2]);
             EXPECT_TRUE(StackEndsAt(base));
             EXPECT_EQ(base->GetPrevious(), nullptr);
@@ -249,4 +278,56 @@ TEST_F(PainterPersistTest, BrokenOldPainterLinksAreRefusedAndReportedAndTheStack
             delete loaded[lowerFirst ? 2 : 1];
             EXPECT_EQ(GMousePainter::GetCurrent(), base);
         }
+}
+
+// Three painters pushed in one order and saved as a stack in another (as a game that popped and
+// pushed them again would save it): whatever order the load reads them in, every link is judged
+// with all of them read, so the stack comes back as it was saved and nothing is reported.
+TEST_F(PainterPersistTest, AValidStackOfThreeLoadsIntactWhicheverOrderItWasSavedIn) {
+    GMousePainter* const base = GMousePainter::GetCurrent();
+    const std::string saved = dir / "three.tq5";
+    {
+        PCursorOwner first;
+        first.mId = 1;
+        PCursorOwner second;
+        second.mId = 2;
+        PCursorOwner third;
+        third.mId = 3;
+        SaveJournal journal;
+        ASSERT_TRUE(SaveGame(host, journal, saved, "cursor", false, 0));
+    }
+    const std::string text = ReadFile(saved);
+    const SavedPainters named = NamePainters(text);
+    const std::vector<std::string> owned = OwnedPainters(text);
+    ASSERT_FALSE(named.base.empty());
+    ASSERT_EQ(owned.size(), 3u);
+    std::array<int, 3> order = {1, 2, 3}; // the owners' ids, bottom to top
+    do {
+        SCOPED_TRACE(testing::Message() << "stacked " << order[0] << order[1] << order[2]);
+        std::string edited = text;
+        std::string below = named.base;
+        for (const int id : order) {
+            Relink(edited, owned[static_cast<std::size_t>(id - 1)], below);
+            below = owned[static_cast<std::size_t>(id - 1)];
+        }
+        MakeCurrent(edited, below);
+        const std::string path = dir / "stacked.tq5";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << edited;
+        host.messages.clear();
+        SaveJournal journal;
+        ASSERT_TRUE(LoadGame(host, journal, path));
+        EXPECT_TRUE(host.messages.empty()) << host.messages[0];
+        const std::array<PCursorOwner*, 4> loaded = LoadedOwners();
+        ASSERT_TRUE(loaded[1] && loaded[2] && loaded[3]);
+        const auto painter = [&](int id) {
+            return &loaded[static_cast<std::size_t>(id)]->mPainter;
+        };
+        EXPECT_EQ(GMousePainter::GetCurrent(), painter(order[2]));
+        EXPECT_EQ(painter(order[2])->GetPrevious(), painter(order[1]));
+        EXPECT_EQ(painter(order[1])->GetPrevious(), painter(order[0]));
+        EXPECT_EQ(painter(order[0])->GetPrevious(), base);
+        for (int k = 2; k >= 0; --k)
+            delete loaded[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
+        EXPECT_EQ(GMousePainter::GetCurrent(), base);
+    } while (std::next_permutation(order.begin(), order.end()));
 }
