@@ -328,6 +328,21 @@ void GameEngine::RequestStartupMessage() {
     plat::PostMessage(m_Window, kStartupMessage, 0, 0);
 }
 
+void GameEngine::KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) {
+    mGivenUpLoads.push_back(std::move(loader));
+}
+
+void GameEngine::ReleaseGivenUpLoads(bool all) {
+    // The last given up first: a later load may have taken over what an earlier one left.
+    for (auto it = mGivenUpLoads.rbegin(); it != mGivenUpLoads.rend(); ++it) {
+        if (all)
+            (*it)->ReleaseAllMade();
+        else
+            (*it)->ReleaseMade();
+    }
+    mGivenUpLoads.clear();
+}
+
 void GameEngine::OnGameLoaded() {
     if (mApp && mApp->mAnimator)
         mApp->mAnimator->OnGameLoaded();
@@ -387,13 +402,13 @@ void GameEngine::OnShutdown() {
         mApp->Teardown();
         mApp.reset();
     }
-    ReleaseGivenUpLoads();
+    ReleaseGivenUpLoads(false);
 }
 
 void GameEngine::OnFinalShutdown() {
     mDemoCamera.reset();
     mApp.reset();
-    ReleaseGivenUpLoads();
+    ReleaseGivenUpLoads(false);
     mRoom.reset();
     TearDownFileMgrs();
     mRegistry.reset();
@@ -557,7 +572,7 @@ void GameEngine::Restart() {
         if (mApp)
             mApp->Teardown();
         mApp.reset();
-        ReleaseGivenUpLoads();
+        ReleaseGivenUpLoads(false);
         MakeApp();
     }
     if (loaded) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class GPersistState;
 
@@ -178,6 +179,13 @@ public:
     bool CanQuickSaveOrLoad(bool save) const;
     // A load has put the game back together.
     void OnGameLoaded();
+    // A load given up after the game's managers took some of what it made: kept until a later
+    // load has replaced what they held, or they are gone (ReleaseGivenUpLoads).
+    void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader);
+    // Frees what the given-up loads made and is still there: `all` once a load has replaced
+    // what every manager held, otherwise (the managers gone) only what no object still there
+    // holds, so what the engine's own objects took (its report streams) stays theirs.
+    void ReleaseGivenUpLoads(bool all);
     // What the last save or load did (for the crash journal).
     const SaveJournal& GetSaveJournal() const { return mSaveJournal; }
 
@@ -269,6 +277,8 @@ private:
     std::unique_ptr<App> mApp;
     // The room as the camera's scene; goes before the application and the room.
     std::unique_ptr<DemoCameraScene> mDemoCamera;
+    // The loads given up in this run, the last given up last (see KeepGivenUpLoad).
+    std::vector<std::unique_ptr<GPersistLoader>> mGivenUpLoads;
     // Buttons held and modifiers, as GetInputFlags reports them; the left button's press point
     // for drags (unset when none) and whether a drag runs.
     int mInputFlags = 0;

@@ -14,8 +14,6 @@
 #include "engine/savegame/save_game_header.h"
 #include "engine/storage/persist_graph.h"
 
-#include <vector>
-
 namespace {
 
 render::GScene* FindScene(std::uint32_t scene) {
@@ -144,44 +142,13 @@ void GameSaveHost::EndProgress() {
     mProgress.reset();
 }
 
-namespace {
-
-// The loads given up in this run. The game's managers still point at what each kept for them
-// (layers, a stage), and those point at more of it that nothing owns (scenes, controls, a
-// timer): it can go only once the managers have let go of it. The managers live as long as the
-// application, which outlives every host of a load.
-std::vector<std::unique_ptr<GPersistLoader>>& GivenUpLoads() {
-    static std::vector<std::unique_ptr<GPersistLoader>> loads;
-    return loads;
-}
-
-// Frees what the given-up loads made and is still there: `all` once a load has replaced what
-// every manager held, otherwise only what no object still there holds. The last given up
-// first: a later load may have taken over what an earlier one left.
-void ReleaseGivenUp(bool all) {
-    auto& loads = GivenUpLoads();
-    for (auto it = loads.rbegin(); it != loads.rend(); ++it) {
-        if (all)
-            (*it)->ReleaseAllMade();
-        else
-            (*it)->ReleaseMade();
-    }
-    loads.clear();
-}
-
-} // namespace
-
 void GameSaveHost::KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) {
-    GivenUpLoads().push_back(std::move(loader));
-}
-
-void ReleaseGivenUpLoads() {
-    ReleaseGivenUp(false);
+    mGame.KeepGivenUpLoad(std::move(loader));
 }
 
 void GameSaveHost::OnGameLoaded() {
     // Every manager holds what this load gave it now: what earlier given-up loads made and
     // nobody deleted since is held by none.
-    ReleaseGivenUp(true);
+    mGame.ReleaseGivenUpLoads(true);
     mGame.OnGameLoaded();
 }

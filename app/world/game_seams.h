@@ -72,15 +72,10 @@ public:
     GPersistProgress* BeginProgress(bool saving) override;
     void EndProgress() override;
     // Kept until a later load has replaced what the game's managers held, or the managers
-    // are gone (ReleaseGivenUpLoads).
+    // are gone (GameEngine::ReleaseGivenUpLoads).
     void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) override;
 
 private:
     GameEngine& mGame;
     std::unique_ptr<ProgressReporter> mProgress;
 };
-
-// Frees what the loads given up in this run made and no object still there holds, once the
-// application's managers that took from them are gone: what the engine's own objects took (its
-// report streams) stays theirs.
-void ReleaseGivenUpLoads();
