@@ -1,7 +1,8 @@
-// Archive entries against the raw libraries on the same data: zlib entries vs inflate, LZO
-// entries vs lzo1x_decompress_safe, stored entries and MapRegion vs memcpy. Each benchmark
+// Archive entries against the raw libraries on the same data: zlib entries vs the decoder the
+// reader itself uses for an entry read whole (libdeflate where the build has it, else inflate),
+// LZO entries vs lzo1x_decompress_safe, stored entries and MapRegion vs memcpy. Each benchmark
 // reports bytes per second; the ratio to its peer is the figure that matters (target: within
-// 10% of the raw library).
+// 10% of the raw library). Raw inflate is reported beside them either way.
 
 #include "bench/ratio_reporter.h"
 #include "engine/storage/compression.h"
@@ -11,6 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <zlib.h>
+#if TQ5_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <cstring>
 #include <memory>
@@ -113,6 +117,26 @@ void BM_RawInflate(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
 
+#if TQ5_HAVE_LIBDEFLATE
+// The reader keeps one decompressor per thread, so the peer makes its one outside the loop.
+void BM_RawLibdeflate(benchmark::State& state) {
+    const auto& payload = Payload(vorn::kCompressZlib);
+    std::string out(Sample().size(), '\0');
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    for (auto _ : state) {
+        size_t produced = 0;
+        benchmark::DoNotOptimize(libdeflate_zlib_decompress(
+            decompressor, payload.data() + vorn::kPackedPrefix,
+            payload.size() - vorn::kPackedPrefix, out.data(), out.size(), &produced));
+    }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
+}
+constexpr const char* kZlibPeer = "BM_RawLibdeflate";
+#else
+constexpr const char* kZlibPeer = "BM_RawInflate";
+#endif
+
 void BM_RawLzo(benchmark::State& state) {
     const auto& payload = Payload(vorn::kCompressLzo);
     std::string out(Sample().size(), '\0');
@@ -149,6 +173,9 @@ void BM_MapRegion(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawInflate);
+#if TQ5_HAVE_LIBDEFLATE
+BENCHMARK(BM_RawLibdeflate);
+#endif
 BENCHMARK(BM_ZlibEntry);
 BENCHMARK(BM_RawLzo);
 BENCHMARK(BM_LzoEntry);
@@ -160,7 +187,7 @@ BENCHMARK(BM_MapRegion);
 
 int main(int argc, char** argv) {
     return RunWithRatios(argc, argv,
-                         {{"BM_ZlibEntry", "BM_RawInflate"},
+                         {{"BM_ZlibEntry", kZlibPeer},
                           {"BM_LzoEntry", "BM_RawLzo"},
                           {"BM_StoredEntry", "BM_RawMemcpy"},
                           {"BM_MapRegion", "BM_RawMemcpy"}});

@@ -37,8 +37,10 @@ constexpr uint32_t kCopyPiece = 51200;
 class EntryDecoder {
 public:
     virtual ~EntryDecoder() = default;
-    // Decodes until at least `target` bytes exist (or the end); returns the bytes available.
-    virtual uint32_t Fill(uint32_t target) = 0;
+    // Decodes into `out`, the entry's own memory, until at least `target` bytes exist (or the
+    // end); returns the bytes available. The memory is asked for only here, on first need, so
+    // an entry read whole into a caller's buffer never allocates it.
+    virtual uint32_t Fill(uint8_t* out, uint32_t target) = 0;
     // Decodes the whole entry into `out` (the declared size) and leaves the decoder as it was,
     // so the entry's own memory can still be filled later; false where this decoder cannot.
     virtual bool DecodeWholeInto(uint8_t*) { return false; }
@@ -48,20 +50,20 @@ namespace {
 
 class ZlibEntryDecoder : public EntryDecoder {
 public:
-    ZlibEntryDecoder(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
-                     std::string where)
-        : mpIn(in), mInSize(inSize), mpOut(out), mOutSize(outSize), mWhere(std::move(where)) {
+    ZlibEntryDecoder(const uint8_t* in, uint32_t inSize, uint32_t outSize,
+                     const EntryReader& reader)
+        : mpIn(in), mInSize(inSize), mOutSize(outSize), mReader(reader) {
         UseEngineAllocator(mStream);
         if (inflateInit(&mStream) != Z_OK) {
-            throw ArchiveReadError(kZlibCorruptText, mWhere);
+            Fail();
         }
     }
     ~ZlibEntryDecoder() override { inflateEnd(&mStream); }
 
-    uint32_t Fill(uint32_t target) override {
+    uint32_t Fill(uint8_t* out, uint32_t target) override {
         target = std::min(target, mOutSize);
         if (mProduced == 0 && target == mOutSize) {
-            if (const int64_t consumed = InflateWholeInto(mpOut); consumed >= 0) {
+            if (const int64_t consumed = InflateWholeInto(out); consumed >= 0) {
                 mProduced = mOutSize;
                 mConsumed = uint32_t(consumed);
                 mbEnded = true;
@@ -71,19 +73,19 @@ public:
         while (mProduced < target) {
             const uint32_t piece = std::min(kZlibPiece, mInSize - mConsumed);
             if (piece == 0) {
-                throw ArchiveReadError(kZlibCorruptText, mWhere);
+                Fail();
             }
-            const int result = Inflate(piece, mpOut + mProduced, mOutSize - mProduced);
+            const int result = Inflate(piece, out + mProduced, mOutSize - mProduced);
             if (result == Z_STREAM_END) {
                 // The stream must deliver exactly the declared size.
                 if (mProduced != mOutSize) {
-                    throw ArchiveReadError(kZlibCorruptText, mWhere);
+                    Fail();
                 }
                 mbEnded = true;
                 break;
             }
             if (mConsumed == mInSize) {
-                throw ArchiveReadError(kZlibCorruptText, mWhere);
+                Fail();
             }
         }
         if (mProduced == mOutSize && !mbEnded) {
@@ -91,7 +93,7 @@ public:
             uint8_t extra = 0;
             const uint32_t before = mProduced;
             if (Inflate(mInSize - mConsumed, &extra, 1) != Z_STREAM_END || mProduced != before) {
-                throw ArchiveReadError(kZlibCorruptText, mWhere);
+                Fail();
             }
             mProduced = before;
             mbEnded = true;
@@ -123,7 +125,7 @@ private:
         if (libdeflate_zlib_decompress_ex(decompressor.get(), mpIn, mInSize, out, mOutSize,
                                           &consumed, &produced) != LIBDEFLATE_SUCCESS ||
             produced != mOutSize) {
-            throw ArchiveReadError(kZlibCorruptText, mWhere);
+            Fail();
         }
         return int64_t(consumed);
 #else
@@ -143,32 +145,34 @@ private:
         mConsumed += used;
         mProduced += outBytes - mStream.avail_out;
         if ((result != Z_OK && result != Z_STREAM_END) || (result == Z_OK && used == 0)) {
-            throw ArchiveReadError(kZlibCorruptText, mWhere);
+            Fail();
         }
         return result;
+    }
+
+    [[noreturn]] void Fail() const {
+        throw ArchiveReadError(kZlibCorruptText, mReader.Where());
     }
 
     bool mbEnded = false;
     z_stream mStream{};
     const uint8_t* mpIn;
     uint32_t mInSize;
-    uint8_t* mpOut;
     uint32_t mOutSize;
     uint32_t mConsumed = 0;
     uint32_t mProduced = 0;
-    std::string mWhere;
+    const EntryReader& mReader;
 };
 
 // LZO has no streaming form: the first need decodes the whole entry.
 class LzoEntryDecoder : public EntryDecoder {
 public:
-    LzoEntryDecoder(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
-                    std::string where)
-        : mpIn(in), mInSize(inSize), mpOut(out), mOutSize(outSize), mWhere(std::move(where)) {}
+    LzoEntryDecoder(const uint8_t* in, uint32_t inSize, uint32_t outSize, const EntryReader& reader)
+        : mpIn(in), mInSize(inSize), mOutSize(outSize), mReader(reader) {}
 
-    uint32_t Fill(uint32_t) override {
+    uint32_t Fill(uint8_t* out, uint32_t) override {
         if (!mbDone) {
-            DecodeWholeInto(mpOut);
+            DecodeWholeInto(out);
             mbDone = true;
         }
         return mOutSize;
@@ -176,7 +180,7 @@ public:
 
     bool DecodeWholeInto(uint8_t* out) override {
         if (LzoDecompress(out, int(mOutSize), mpIn, int(mInSize)) != int(mOutSize)) {
-            throw ArchiveReadError(kLzoCorruptText, mWhere);
+            throw ArchiveReadError(kLzoCorruptText, mReader.Where());
         }
         return true;
     }
@@ -184,22 +188,20 @@ public:
 private:
     const uint8_t* mpIn;
     uint32_t mInSize;
-    uint8_t* mpOut;
     uint32_t mOutSize;
-    std::string mWhere;
+    const EntryReader& mReader;
     bool mbDone = false;
 };
 
 class CopyEntryDecoder : public EntryDecoder {
 public:
-    CopyEntryDecoder(const uint8_t* in, uint8_t* out, uint32_t size)
-        : mpIn(in), mpOut(out), mSize(size) {}
+    CopyEntryDecoder(const uint8_t* in, uint32_t size) : mpIn(in), mSize(size) {}
 
-    uint32_t Fill(uint32_t target) override {
+    uint32_t Fill(uint8_t* out, uint32_t target) override {
         target = std::min(target, mSize);
         while (mCopied < target) {
             const uint32_t piece = std::min(kCopyPiece, mSize - mCopied);
-            std::memcpy(mpOut + mCopied, mpIn + mCopied, piece);
+            std::memcpy(out + mCopied, mpIn + mCopied, piece);
             mCopied += piece;
         }
         return mCopied;
@@ -207,7 +209,6 @@ public:
 
 private:
     const uint8_t* mpIn;
-    uint8_t* mpOut;
     uint32_t mSize;
     uint32_t mCopied = 0;
 };
@@ -253,6 +254,8 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
         throw ArchiveReadError(kCriticalResourceText, Where());
     }
 
+    // The decoded bytes' memory is only named here: its buffer is allocated when the first
+    // piece is decoded into it (EnsureAvailable), which an entry read whole never needs.
     auto useMemory = [&](uint32_t bytes) {
         auto memory = std::make_shared<MemoryDataSource>(bytes);
         mpSource->RemoveView(this);
@@ -262,9 +265,6 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
         mBaseOffset = 0;
         mSize = bytes;
         mPosition = 0;
-        if (bytes > 0 && !mEntryView.GetData()) {
-            throw ArchiveReadError(kUnknownFormatText, Where() + ": out of memory");
-        }
     };
 
     if (kind == kDecodeZlib || kind == kDecodeLzo) {
@@ -290,7 +290,7 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
                 return;
             }
             mpDecoder = std::make_unique<ZlibEntryDecoder>(packed + vorn::kPackedPrefix, compressed,
-                                                           mEntryView.GetData(), plain, Where());
+                                                           plain, *this);
         } else {
             useMemory(plain);
             mDecodeKind = kDecodeLzo;
@@ -299,13 +299,13 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
                 return;
             }
             mpDecoder = std::make_unique<LzoEntryDecoder>(packed + vorn::kPackedPrefix, compressed,
-                                                          mEntryView.GetData(), plain, Where());
+                                                          plain, *this);
         }
     } else if (kind == kDecodeCopy) {
         const uint32_t size = mSize;
         useMemory(size);
         mDecodeKind = kDecodeCopy;
-        mpDecoder = std::make_unique<CopyEntryDecoder>(packed, mEntryView.GetData(), size);
+        mpDecoder = std::make_unique<CopyEntryDecoder>(packed, size);
     } else {
         throw ArchiveReadError(kUnknownFormatText, Where());
     }
@@ -330,10 +330,14 @@ void EntryReader::EnsureAvailable(uint32_t offset, uint32_t length) {
         return;
     }
     // The packed bytes may have been unmapped when their source was closed; map them again.
-    if (!mPackedView.GetData() || !mEntryView.GetData()) {
+    if (!mPackedView.GetData()) {
         throw ArchiveReadError(kCriticalResourceText, Where());
     }
-    mAvailable = mpDecoder->Fill(uint32_t(target));
+    uint8_t* out = mEntryView.GetData();
+    if (!out) {
+        throw ArchiveReadError(kUnknownFormatText, Where() + ": out of memory");
+    }
+    mAvailable = mpDecoder->Fill(out, uint32_t(target));
     if (mAvailable >= mSize) {
         FinishDecoding();
     }

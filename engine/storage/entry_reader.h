@@ -48,12 +48,13 @@ public:
     const std::string& GetName() const { return mName; }
     const std::string& GetPath() const { return mPath; }
     uint32_t GetBaseOffset() const { return mBaseOffset; }
+    // The entry and its archive as error texts name them.
+    std::string Where() const;
 
     void Unmap() override {}
 
 private:
     void FinishDecoding();
-    std::string Where() const;
     const uint8_t* Data();
 
     int mUserCount = 0;
