@@ -1,3 +1,4 @@
+#include "engine/core/memory.h"
 #include "engine/storage/archive_error.h"
 #include "engine/storage/data_view.h"
 #include "engine/storage/vorn_archive.h"
@@ -45,6 +46,15 @@ std::string Pack(const vornpack::PackArchive& a) {
     std::string image, error;
     EXPECT_TRUE(vornpack::PackOne(a, image, error)) << error;
     return image;
+}
+
+// A reader over a stored entry's bytes held in memory, as a mapped archive holds them.
+std::shared_ptr<EntryReader> ReaderOver(const std::string& payload, const char* name) {
+    auto source = std::make_shared<MemoryDataSource>(uint32_t(payload.size()));
+    DataView fill;
+    fill.Attach(source.get(), 0, uint32_t(payload.size()), true);
+    std::memcpy(fill.GetData(), payload.data(), payload.size());
+    return std::make_shared<EntryReader>(source, name, "", 0, uint32_t(payload.size()));
 }
 
 std::string ReadAll(EntryReader& reader) {
@@ -287,12 +297,7 @@ TEST(EntryReaderErrors, LyingDeclaredSizesAreRefused) {
             ASSERT_TRUE(vornpack::EncodeEntry(compression, SampleText(5000, 6), payload));
             auto* p = reinterpret_cast<uint8_t*>(payload.data());
             vorn::WriteU32(p, uint32_t(int64_t(vorn::ReadU32(p)) + delta));
-            auto source = std::make_shared<MemoryDataSource>(uint32_t(payload.size()));
-            DataView fill;
-            fill.Attach(source.get(), 0, uint32_t(payload.size()), true);
-            std::memcpy(fill.GetData(), payload.data(), payload.size());
-            auto reader =
-                std::make_shared<EntryReader>(source, "LIAR", "", 0, uint32_t(payload.size()));
+            auto reader = ReaderOver(payload, "LIAR");
             EXPECT_THROW(
                 {
                     reader->StartDecoding(compression, true);
@@ -329,12 +334,7 @@ TEST(EntryReaderErrors, AZlibEntryReadWholeOrInPiecesGivesTheSameBytesAndFailure
     for (const Case& c : cases) {
         for (const bool whole : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (whole ? ", whole" : ", in pieces"));
-            auto source = std::make_shared<MemoryDataSource>(uint32_t(c.payload.size()));
-            DataView fill;
-            fill.Attach(source.get(), 0, uint32_t(c.payload.size()), true);
-            std::memcpy(fill.GetData(), c.payload.data(), c.payload.size());
-            auto reader =
-                std::make_shared<EntryReader>(source, "Z", "", 0, uint32_t(c.payload.size()));
+            auto reader = ReaderOver(c.payload, "Z");
             const auto read = [&] {
                 reader->StartDecoding(vorn::kCompressZlib, false);
                 if (!whole) {
@@ -377,14 +377,7 @@ TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBe
         damaged.resize(damaged.size() - 40);
         vorn::WriteU32(reinterpret_cast<uint8_t*>(damaged.data()) + 4,
                        uint32_t(damaged.size() - vorn::kPackedPrefix));
-        const auto readerOf = [](const std::string& payload) {
-            auto source = std::make_shared<MemoryDataSource>(uint32_t(payload.size()));
-            DataView fill;
-            fill.Attach(source.get(), 0, uint32_t(payload.size()), true);
-            std::memcpy(fill.GetData(), payload.data(), payload.size());
-            return std::make_shared<EntryReader>(source, "W", "", 0, uint32_t(payload.size()));
-        };
-        auto reader = readerOf(intact);
+        auto reader = ReaderOver(intact, "W");
         reader->StartDecoding(c.compression, false);
         std::string whole(plain.size(), '\0');
         ASSERT_EQ(reader->Read(whole.data(), int(whole.size())), int(plain.size()));
@@ -401,7 +394,7 @@ TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBe
                   plain);
         region->Release();
 
-        auto bad = readerOf(damaged);
+        auto bad = ReaderOver(damaged, "W");
         bad->StartDecoding(c.compression, false);
         try {
             bad->Read(whole.data(), int(whole.size()));
@@ -409,6 +402,59 @@ TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBe
         } catch (const ArchiveReadError& e) {
             EXPECT_STREQ(e.Text(), c.text);
         }
+    }
+}
+
+// The memory an entry is decoded into is allocated only when a piece of it is needed: an LZO
+// entry read whole goes straight into the caller's buffer and never costs a second copy of its
+// size. (A zlib entry does the same where the build has libdeflate.)
+TEST(EntryReaderMemory, AnLzoEntryReadWholeNeverAllocatesItsOwnCopy) {
+    const std::string plain = SampleText(1 << 20, 10);
+    std::string payload;
+    ASSERT_TRUE(vornpack::EncodeEntry(vorn::kCompressLzo, plain, payload));
+    auto reader = ReaderOver(payload, "M");
+    std::string whole(plain.size(), '\0');
+    const std::size_t before = GetMemoryInUse();
+    reader->StartDecoding(EntryReader::kDecodeLzo, false);
+    ASSERT_EQ(reader->Read(whole.data(), int(whole.size())), int(plain.size()));
+    EXPECT_EQ(whole, plain);
+    EXPECT_LT(GetMemoryInUse(), before + plain.size() / 8);
+    // Read again in pieces, the entry is decoded into memory of its own (and its packed bytes
+    // are let go).
+    ASSERT_EQ(reader->Seek(0, 0), 0);
+    char piece[100];
+    ASSERT_EQ(reader->Read(piece, sizeof piece), int(sizeof piece));
+    EXPECT_EQ(std::string(piece, sizeof piece), plain.substr(0, sizeof piece));
+    EXPECT_GT(GetMemoryInUse(), before + plain.size() / 2);
+}
+
+// Memory that cannot be had for an entry is refused with the out-of-memory error on the read
+// that needs it, not a crash or a read of nothing; the entry reads once memory is back.
+TEST(EntryReaderMemory, AnEntryWhoseMemoryCannotBeHadIsRefusedThenReadsLater) {
+    const std::string plain = SampleText(70000, 11);
+    for (const int kind :
+         {EntryReader::kDecodeZlib, EntryReader::kDecodeLzo, EntryReader::kDecodeCopy}) {
+        SCOPED_TRACE(kind);
+        std::string payload = plain;
+        if (kind != EntryReader::kDecodeCopy) {
+            ASSERT_TRUE(vornpack::EncodeEntry(uint8_t(kind), plain, payload));
+        }
+        auto reader = ReaderOver(payload, "OOM");
+        reader->StartDecoding(kind, false);
+        char piece[100];
+        FailNextAllocations(1);
+        try {
+            reader->Read(piece, sizeof piece);
+            ADD_FAILURE() << "no exception";
+        } catch (const ArchiveReadError& e) {
+            EXPECT_STREQ(e.Text(), kUnknownFormatText);
+            EXPECT_NE(std::string(e.what()).find("'OOM': out of memory"), std::string::npos)
+                << e.what();
+        }
+        FailNextAllocations(0);
+        EXPECT_EQ(reader->Tell(), 0);
+        ASSERT_EQ(reader->Read(piece, sizeof piece), int(sizeof piece));
+        EXPECT_EQ(std::string(piece, sizeof piece), plain.substr(0, sizeof piece));
     }
 }
 
