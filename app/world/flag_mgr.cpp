@@ -7,6 +7,7 @@
 #include "app/world/flag_tables.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -300,8 +301,12 @@ void FlagMgr::ResetCaseLogic() {
 bool FlagMgr::RunCaseLogic(int noun, int verb, int caseId) {
     if (mProgram == -1 || mEngine == nullptr)
         return false;
-    const std::string function = "C" + std::to_string(caseId) + "$";
-    return mEngine->RunCondition(mProgram, function.c_str(), noun, verb, caseId);
+    // "C<case>$", put together in place: a verb on a noun runs this for each of its cases.
+    char function[16] = "C";
+    char* end = std::to_chars(function + 1, function + sizeof function - 2, caseId).ptr;
+    end[0] = '$';
+    end[1] = '\0';
+    return mEngine->RunCondition(mProgram, function, noun, verb, caseId);
 }
 
 bool FlagMgr::EvaluateCase(int noun, int verb, int caseId) {

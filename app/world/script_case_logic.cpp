@@ -29,10 +29,11 @@ void ScriptCaseLogic::ReleaseProgram(int handle) {
 bool ScriptCaseLogic::RunCondition(int handle, const char* function, int noun, int verb,
                                    int caseId) {
     XVexilProgram* program = mEngine.GetProgram(handle);
-    if (program == nullptr || program->mVariables.size() < 4 ||
-        !mEngine.HasFunction(handle, function))
+    if (program == nullptr || program->mVariables.size() < 4)
         return false;
-    const int id = mEngine.CallFunction(handle, function, nullptr, nullptr, XVexilEngine::kQueue);
+    // The call finds the function by name and fails when it is missing.
+    const int id =
+        mEngine.CallFunction(handle, function, nullptr, nullptr, XVexilEngine::kStartUnhosted);
     XVexilMachine* machine = id != -1 ? mEngine.GetMachine(id) : nullptr;
     if (machine == nullptr)
         return false;

@@ -10,14 +10,18 @@
 #include "engine/script/vexil_program.h"
 #include "engine/script/vexil_types.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 int VexilEngine::sCounter = 0;
 
 namespace {
-constexpr char kEvaluateWrapper[] = "symbols{int rc$;}code{eval$(){rc$=%s;}}";
+// The expression goes between these two texts.
+constexpr std::string_view kEvaluateHead = "symbols{int rc$;}code{eval$(){rc$=";
+constexpr std::string_view kEvaluateTail = ";}}";
 constexpr char kEvaluateName[] = "Int Evaluation";
 
 std::string WrapCommand(const char* text) {
@@ -124,16 +128,21 @@ bool VexilEngine::EvaluateInt(const char* expression, int& value) {
         return false;
     // The expression must stay one expression: a cut text, or one that closes the wrapper,
     // could compile as something else and run it.
-    if (std::strpbrk(expression, ";{}") != nullptr ||
-        std::strlen(expression) + sizeof kEvaluateWrapper - 3 > kEvaluateBufferSize - 1)
+    const std::size_t length = std::strcspn(expression, ";{}");
+    if (expression[length] != '\0' ||
+        kEvaluateHead.size() + length + kEvaluateTail.size() > kEvaluateBufferSize - 1)
         return false;
+    // Put together by hand: a formatted print of it costs as much as running the expression.
     char source[kEvaluateBufferSize];
-    std::snprintf(source, sizeof source, kEvaluateWrapper, expression);
-    const int handle = BuildProgram(kEvaluateName, source, std::strlen(source));
+    char* end = std::copy(kEvaluateHead.begin(), kEvaluateHead.end(), source);
+    end = std::copy(expression, expression + length, end);
+    end = std::copy(kEvaluateTail.begin(), kEvaluateTail.end(), end);
+    const int handle = BuildProgram(kEvaluateName, source, static_cast<std::size_t>(end - source));
     if (handle == -1)
         return false;
     bool done = false;
-    const int id = QueueFunction(handle, nullptr, nullptr, nullptr);
+    const int id =
+        mEngine->CallFunction(handle, nullptr, nullptr, nullptr, XVexilEngine::kStartUnhosted);
     if (XVexilMachine* machine = GetMachine(id)) {
         done = machine->Step() == XVexilMachine::kReturn;
         if (done) {

@@ -119,6 +119,7 @@ void SObjectData::Clear() {
     mExports.clear();
     mVariables.clear();
     mFunctions.clear();
+    mFunctionIndex.clear();
     mDebug.clear();
     mpCode = nullptr;
     mCodeSize = 0;
@@ -248,6 +249,7 @@ bool SObjectData::Read(const std::string& name, const std::uint8_t* buffer, std:
     ctx.mComponent.clear();
     if (!VerifyTables(ctx))
         return false;
+    IndexFunctions();
     // Code this process just compiled is sound by construction and the compiler counted its
     // stack; only images from files and saves are untrusted and walked path by path.
     const int compiled = ctx.mCompiledMaxDepth;
@@ -590,10 +592,44 @@ bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
     return true;
 }
 
-int SObjectData::FindFunction(std::string_view name) const {
+namespace {
+// Below this many functions a scan of the names is as quick as the index.
+constexpr std::size_t kIndexedFunctions = 8;
+
+// FNV-1a over the name with ASCII letters lowered, so names equal ignoring case hash alike.
+std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : name)
+        h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 16777619u;
+    return h;
+}
+} // namespace
+
+void SObjectData::IndexFunctions() {
+    mFunctionIndex.clear();
+    if (mFunctions.size() < kIndexedFunctions)
+        return;
+    mFunctionIndex.reserve(mFunctions.size());
     for (std::size_t i = 0; i < mFunctions.size(); ++i)
-        if (EqualNoCase(mFunctions[i].mSig.mName, name))
-            return static_cast<int>(i);
+        mFunctionIndex.emplace_back(NameHash(mFunctions[i].mSig.mName),
+                                    static_cast<std::uint32_t>(i));
+    // Equal hashes keep function order, so the first of equal names is found first.
+    std::sort(mFunctionIndex.begin(), mFunctionIndex.end());
+}
+
+int SObjectData::FindFunction(std::string_view name) const {
+    if (mFunctionIndex.empty()) {
+        for (std::size_t i = 0; i < mFunctions.size(); ++i)
+            if (EqualNoCase(mFunctions[i].mSig.mName, name))
+                return static_cast<int>(i);
+        return -1;
+    }
+    const std::uint32_t hash = NameHash(name);
+    auto it = std::lower_bound(mFunctionIndex.begin(), mFunctionIndex.end(),
+                               std::pair<std::uint32_t, std::uint32_t>(hash, 0));
+    for (; it != mFunctionIndex.end() && it->first == hash; ++it)
+        if (EqualNoCase(mFunctions[it->second].mSig.mName, name))
+            return static_cast<int>(it->second);
     return -1;
 }
 

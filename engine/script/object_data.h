@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ZReporter;
@@ -147,7 +148,7 @@ public:
     /// Deepest value stack the verified code can reach.
     int GetMaxStackDepth() const { return mMaxStackDepth; }
 
-    /// Index of the function with that name ignoring case; -1 when missing.
+    /// Index of the first function with that name ignoring case; -1 when missing.
     int FindFunction(std::string_view name) const;
     /// The last function whose code offset is not above `offset`; -1 when none.
     int FunctionAt(std::uint32_t offset) const;
@@ -161,6 +162,7 @@ private:
     bool ParseEntries(int id, XVexilLoadContext& ctx);
     bool VerifyTables(XVexilLoadContext& ctx);
     bool VerifyCode(XVexilLoadContext& ctx);
+    void IndexFunctions();
 
     std::string mName;
     std::vector<std::uint8_t> mBuffer;
@@ -177,6 +179,9 @@ private:
     std::vector<std::uint32_t> mExports;
     std::vector<Variable> mVariables;
     std::vector<Function> mFunctions;
+    // {hash of the lowered name, function index}, sorted, for images with many functions (a
+    // game looks its case functions up by name at every evaluation); empty for small ones.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mFunctionIndex;
     std::vector<DebugLine> mDebug;
     const std::uint8_t* mpCode = nullptr;
     std::uint32_t mCodeSize = 0;

@@ -8,6 +8,7 @@
 #include "engine/script/vexil_opcodes.h"
 #include "engine/script/vexil_types.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -184,24 +185,26 @@ bool XVexilCompiler::Compile(std::string_view scriptName, std::string_view sourc
 }
 
 void XVexilCompiler::AppendLocation(std::string& out) const {
-    // "'<script>' (line <n>, col <n>) <<component>>", built in place: every compilation reports
-    // its sections, so this runs for each snippet a game evaluates.
+    // "'<script>' (line <n>, col <n>) <<component>>", sized once and filled in place: every
+    // compilation reports its sections, so this runs for each snippet a game evaluates.
     using namespace std::string_view_literals;
     char line[12], column[12];
-    auto lineEnd = std::to_chars(line, line + sizeof line, mLastLine).ptr;
-    auto columnEnd = std::to_chars(column, column + sizeof column, mLastColumn).ptr;
-    out.reserve(out.size() + mScriptName.size() + mComponent.size() + 24 +
-                static_cast<std::size_t>(lineEnd - line) +
-                static_cast<std::size_t>(columnEnd - column));
-    out += '\'';
-    out += mScriptName;
-    out += "' (line "sv;
-    out.append(line, lineEnd);
-    out += ", col "sv;
-    out.append(column, columnEnd);
-    out += ") <"sv;
-    out += mComponent;
-    out += '>';
+    const char* lineEnd = std::to_chars(line, line + sizeof line, mLastLine).ptr;
+    const char* columnEnd = std::to_chars(column, column + sizeof column, mLastColumn).ptr;
+    const std::string_view pieces[] = {
+        "'"sv,        mScriptName,
+        "' (line "sv, {line, static_cast<std::size_t>(lineEnd - line)},
+        ", col "sv,   {column, static_cast<std::size_t>(columnEnd - column)},
+        ") <"sv,      mComponent,
+        ">"sv};
+    std::size_t total = 0;
+    for (std::string_view piece : pieces)
+        total += piece.size();
+    const std::size_t start = out.size();
+    out.resize(start + total);
+    char* at = out.data() + start;
+    for (std::string_view piece : pieces)
+        at = std::copy(piece.begin(), piece.end(), at);
 }
 
 void XVexilCompiler::Report(int kind, std::string_view text) {

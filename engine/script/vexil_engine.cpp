@@ -311,6 +311,10 @@ int XVexilEngine::CallFunction(int handle, const char* function, const GNotifica
         // told at once, as on every other failure.
         return machine->Step() == XVexilMachine::kReturn ? id : Fail(completion);
     }
+    if (mode == kStartUnhosted) {
+        machine->Start(program, index, completion, nullptr, false);
+        return id;
+    }
     machine->Start(program, index, completion, host);
     if (mode == kRunToYield)
         machine->Step();

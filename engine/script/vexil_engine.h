@@ -29,7 +29,10 @@ public:
     /// Wait handles carry the slot index in 16 bits.
     static constexpr std::size_t kMaxNotifySlots = 0x10000;
 
-    enum CallMode : int { kQueue = 0, kRunToYield = 1, kRunToCompletion = 2 };
+    /// kStartUnhosted starts the machine on no layer and does not run it: the caller steps it
+    /// at once and stops it unless it returned, as no layer's update ever will. Conditions and
+    /// expressions run so, without joining and leaving a layer's list for one step.
+    enum CallMode : int { kQueue = 0, kRunToYield = 1, kRunToCompletion = 2, kStartUnhosted = 3 };
 
     XVexilEngine(int compileMode, int functionSet);
     /// `exports` replaces the built-in table (the game's handlers, or tests' stubs).
@@ -56,7 +59,7 @@ public:
     /// Null when the function has no name or does not exist.
     const char* GetFunctionName(int handle, int n) const;
 
-    /// Starts a function (null or "" = function 0) in one of the three modes; machine id or -1.
+    /// Starts a function (null or "" = function 0) in one of the call modes; machine id or -1.
     int CallFunction(int handle, const char* function, const GNotification* completion,
                      ParentControl* host, int mode);
     void StopMachine(int id);

@@ -70,7 +70,7 @@ XVexilMachine::~XVexilMachine() {
 }
 
 void XVexilMachine::Start(XVexilProgram* program, int function, const GNotification* completion,
-                          ParentControl* host) {
+                          ParentControl* host, bool hosted) {
     const SObjectData* image = program ? program->GetImage() : nullptr;
     if (!image || function < 0 || static_cast<std::size_t>(function) >= image->Functions().size())
         return;
@@ -97,7 +97,8 @@ void XVexilMachine::Start(XVexilProgram* program, int function, const GNotificat
     mState = kRunning;
     ++program->mReferences;
     program->Touch(XVexilEngine::Now());
-    AttachToHost(host ? host : XVexilEngine::CurrentLayer());
+    if (hosted)
+        AttachToHost(host ? host : XVexilEngine::CurrentLayer());
 }
 
 void XVexilMachine::AttachToHost(ParentControl* host) {

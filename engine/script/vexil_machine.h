@@ -48,9 +48,10 @@ public:
     XVexilMachine& operator=(const XVexilMachine&) = delete;
 
     /// Binds the program and enters function `function`; completion may be null. Without a
-    /// host the machine attaches to the current layer.
+    /// host the machine attaches to the current layer; an unhosted one attaches to none, and
+    /// only its caller steps it.
     void Start(XVexilProgram* program, int function, const GNotification* completion,
-               ParentControl* host);
+               ParentControl* host, bool hosted = true);
     /// Runs until the next yield, wait, return or failure; returns the interpreter result
     /// (1 when nothing ran, 0 for an idle machine).
     int Step();

@@ -278,6 +278,42 @@ TEST_F(Engine, WaitsOfASaveResumeNothingAfterReload) {
     EXPECT_EQ(mVexil->SaveNotifies().size(), 1u);
 }
 
+// A condition or expression runs on no layer: only its caller's step runs it, and a layer's
+// update leaves it alone.
+TEST_F(Engine, AnUnhostedMachineRunsOnlyWhenItsCallerStepsIt) {
+    VexilAssembler a;
+    a.Variable("n$", XVexilType_Int, 0);
+    a.Function("set$");
+    a.Op(XOp_PushI, 1).Op(XOp_StoreI, 0).End();
+    a.Function("wait$");
+    a.Op(XOp_Yield).Op(XOp_PushI, 2).Op(XOp_StoreI, 0).End();
+    const int prog = Build(a);
+
+    GNotification done(&mDone, 3);
+    const int id = mVexil->CallFunction(prog, "set$", &done, nullptr, XVexilEngine::kStartUnhosted);
+    XVexilMachine* machine = mVexil->GetMachine(id);
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->GetHost(), nullptr);
+    Frame();
+    EXPECT_EQ(XVexilToInt(Var(prog, 0)), 0);
+    EXPECT_EQ(machine->Step(), XVexilMachine::kReturn);
+    EXPECT_EQ(XVexilToInt(Var(prog, 0)), 1);
+    mEngineObject.DeliverNotifications();
+    EXPECT_EQ(mDone.codes, std::vector<int>{3});
+
+    // One that yields goes no further on the layer's updates; its caller stops it.
+    const int waiting = mVexil->CallFunction(prog, "wait$", nullptr, nullptr, 3);
+    machine = mVexil->GetMachine(waiting);
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->Step(), XVexilMachine::kYield);
+    Frame();
+    Frame();
+    EXPECT_EQ(XVexilToInt(Var(prog, 0)), 1);
+    mVexil->StopMachine(waiting);
+    EXPECT_EQ(machine->GetState(), XVexilMachine::kIdle);
+    EXPECT_EQ(mVexil->CallFunction(prog, "missing$", nullptr, nullptr, 3), -1);
+}
+
 TEST_F(Engine, ReleaseStopsMachinesByHost) {
     VexilAssembler a;
     a.Function("main$");

@@ -91,6 +91,41 @@ TEST(VexilObjectData, ExampleImageIsExactAndRoundTrips) {
     EXPECT_EQ(again.Write(), image);
 }
 
+// Many functions are found through the name index, a few by a scan: both find any letter case,
+// the first of two equal names, and nothing for names that are not there.
+TEST(VexilObjectData, FindsFunctionsByNameIgnoringCase) {
+    for (int count : {3, 50}) {
+        SObjectWriter w(true);
+        for (int i = 0; i < count; ++i)
+            w.AddFunction("C" + std::to_string(1000 + i) + "$", XVexilType_Void, {}, 0);
+        w.AddFunction("c1001$", XVexilType_Void, {}, 0); // same name as function 1
+        const std::uint8_t code[] = {XOp_ReturnV};
+        w.SetCode(code);
+        const Bytes image = w.Write();
+        SObjectData data;
+        RecordingReporter rep;
+        ASSERT_TRUE(ReadImage(image, data, rep)) << rep.Texts();
+        const struct {
+            std::string name;
+            int index;
+        } cases[] = {{"C1000$", 0},
+                     {"c1000$", 0},
+                     {"C1001$", 1},
+                     {"C" + std::to_string(1000 + count - 1) + "$", count - 1},
+                     {"C" + std::to_string(1000 + count) + "$", -1},
+                     {"C1000", -1},
+                     {"C1000$ ", -1},
+                     {"", -1}};
+        for (const auto& c : cases)
+            EXPECT_EQ(data.FindFunction(c.name), c.index) << count << " functions, " << c.name;
+        // A slot used again reads the next image afresh.
+        data.Clear();
+        ASSERT_TRUE(ReadImage(ExampleImage(), data, rep)) << rep.Texts();
+        EXPECT_EQ(data.FindFunction("C1000$"), -1);
+        EXPECT_EQ(data.FindFunction("eval$"), 0);
+    }
+}
+
 TEST(VexilObjectData, ExampleImageDump) {
     SObjectData data;
     RecordingReporter rep;
