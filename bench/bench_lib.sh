@@ -1,9 +1,13 @@
 # What the whole-program benchmark scripts share; sourced, after `set -euo pipefail`, from the
 # repository's top. It finds the program (the first argument, else build/bench/main/tq5, else
-# build/release/main/tq5), makes a scratch directory in $work (gone at exit) that holds the
-# program's settings, pins every run to TQ5_BENCH_CORE (default 0; empty: not pinned) and,
-# when DISPLAY is unset and Xvfb is installed, starts a private Xvfb that does not reset between
-# runs (it picks a free display).
+# build/release/main/tq5) and the folder of its data ($data, see below), makes a scratch
+# directory in $work (gone at exit) that holds the program's settings, pins every run to
+# TQ5_BENCH_CORE (default 0; empty: not pinned) and, when DISPLAY is unset and Xvfb is
+# installed, starts a private Xvfb that does not reset between runs (it picks a free display).
+# The program reads the demo's archive (core.vrn) from beside itself or from its current
+# folder, so every run starts in $data: the program's own folder when the archive lies there,
+# else (a program copied away from its build, an earlier build kept to compare with) the folder
+# TQ5_BENCH_DATA names, else build/bench/main, else build/release/main.
 #   median              the median of five numbers, one a line, on standard input
 #   launch BACKEND ...  becomes the program, pinned, on a backend ("sdl" or "headless"): call it
 #                       in the background or in a subshell
@@ -19,6 +23,18 @@ if [ -z "$program" ]; then
 fi
 if [ -z "$program" ] || [ ! -x "$program" ]; then
     echo "no program: build it first (see the README's benchmark command)" >&2
+    exit 2
+fi
+# Absolute: the runs start in the data's folder.
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+data=""
+for candidate in "$(dirname "$program")" ${TQ5_BENCH_DATA:+"$TQ5_BENCH_DATA"} build/bench/main \
+    build/release/main; do
+    [ -f "$candidate/core.vrn" ] && data=$(cd "$candidate" && pwd) && break
+done
+if [ -z "$data" ]; then
+    echo "no core.vrn beside $program, in TQ5_BENCH_DATA, build/bench/main or" \
+        "build/release/main: build the program's data first" >&2
     exit 2
 fi
 work=$(mktemp -d)
@@ -54,6 +70,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 launch() { # backend, options...
     local backend=$1
     shift
+    cd "$data" || exit 2
     if [ "$backend" = headless ]; then
         DISPLAY="tq5-bench-$$" TQ5_BACKEND=headless exec "${pin[@]}" "$program" "$@"
     else
@@ -72,7 +89,8 @@ run_ms() { # backend, options...
 # exit, ends a start-up. A poll every half millisecond from Python, off the pinned core's
 # schedule as far as the kernel allows, costs the program less than a shell loop's processes.
 shown_ms() { # options...
-    TQ5_BACKEND=sdl python3 - "$work/window-id" "${pin[@]}" "$program" "$@" <<'PY'
+    TQ5_BACKEND=sdl TQ5_BENCH_RUN_DIR=$data python3 - "$work/window-id" "${pin[@]}" "$program" \
+        "$@" <<'PY'
 import os, subprocess, sys, time
 marker, command = sys.argv[1], sys.argv[2:]
 env = dict(os.environ, TQ5_WINDOW_ID_FILE=marker)
@@ -81,8 +99,8 @@ for _ in range(5):
     if os.path.exists(marker):
         os.remove(marker)
     start = time.monotonic()
-    run = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+    run = subprocess.Popen(command, env=env, cwd=os.environ["TQ5_BENCH_RUN_DIR"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shown = None
     while shown is None and run.poll() is None:
         if os.path.exists(marker):

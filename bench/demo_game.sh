@@ -5,9 +5,10 @@
 # 1024x768, resident memory after the whole story, and the game's binary save and load where the
 # story saves itself between its journals. Every figure is the median of five runs.
 #   bash bench/demo_game.sh [PROGRAM]    (default: build/bench/main/tq5, then build/release)
-# The journal's figures come from bench_journal_game beside the program's build (the program
-# started from its title, each journal replayed headless on the virtual clock, one 20 ms frame
-# at a time, so that every run plays the same game). The environment chooses where
+# The journal's figures come from bench_journal_game beside the program's build, or for a
+# program copied away from its build the one TQ5_BENCH_JOURNAL names, else build/bench's (the
+# program started from its title, each journal replayed headless on the virtual clock, one
+# 20 ms frame at a time, so that every run plays the same game). The environment chooses where
 # it runs:
 #   TQ5_BENCH_CORE   the core every run is pinned to (default 0; empty: not pinned)
 #   DISPLAY          an X display for the start-up in a window; when unset and Xvfb is
@@ -15,13 +16,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench_lib.sh
-journal="$(dirname "$program")/../bench/bench_journal_game"
-if [ ! -x "$journal" ]; then
-    echo "no $journal: build the benchmarks (see the README's benchmark command)" >&2
+journal=""
+for candidate in "$(dirname "$program")/../bench/bench_journal_game" \
+    ${TQ5_BENCH_JOURNAL:+"$TQ5_BENCH_JOURNAL"} build/bench/bench/bench_journal_game; do
+    [ -x "$candidate" ] && journal=$candidate && break
+done
+if [ -z "$journal" ]; then
+    echo "no bench_journal_game beside $program's build, in TQ5_BENCH_JOURNAL or build/bench:" \
+        "build the benchmarks (see the README's benchmark command)" >&2
     exit 2
 fi
 
-echo "program: $program, core: ${core:-any}, display: ${DISPLAY:-none}"
+echo "program: $program, data: $data, core: ${core:-any}, display: ${DISPLAY:-none}"
+echo "journal program: $journal"
 first=$(run_ms headless -window -frames 1)
 echo "start-up to the title's first frame, headless (includes shut-down): ${first} ms" \
     "(goal < 100 ms)"

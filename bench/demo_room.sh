@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/bench_lib.sh
 
-echo "program: $program, core: ${core:-any}, display: ${DISPLAY:-none}"
+echo "program: $program, data: $data, core: ${core:-any}, display: ${DISPLAY:-none}"
 first=$(run_ms headless -room -window -frames 1)
 echo "start-up to first frame, headless (includes shut-down): ${first} ms (goal < 100 ms)"
 if [ -n "$windowed" ]; then

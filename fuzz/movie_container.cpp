@@ -6,6 +6,7 @@
 #include "engine/display/movie.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
+#include "fuzz/run_directory.h"
 #include "platform/backend/headless/manual_clock.h"
 #include "platform/display/display_device.h"
 #include "platform/movie/movie_decoder.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,9 +26,6 @@ struct Harness {
         plat::DisplayDevice::Create(nullptr, d.mDirectDraw);
         d.mScreenFormat = plat::PixelFormat::Rgb565();
         d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
-        char pattern[] = "/tmp/fuzz_movie_XXXXXX";
-        if (mkdtemp(pattern))
-            directory = pattern;
         files.AddSearchPathEntry(PathFileMgr::kMainList, directory.c_str(), 0,
                                  PathFileMgr::kUnindexed, false);
         files.RebuildSearchPaths();
@@ -44,7 +41,8 @@ struct Harness {
     }
 
     plat::headless::ManualClock clock{1000};
-    std::string directory;
+    // The run's own directory, gone at exit.
+    const std::string& directory = fuzz_support::Directory();
     PathFileMgr files;
 };
 

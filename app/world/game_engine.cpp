@@ -125,9 +125,10 @@ void GameEngine::LoadDisplaySettings() {
 
 void GameEngine::OnPreInit() {
     const std::string directory = RunLogDirectory();
-    // The error file of each run carries the run's start time.
+    // The error file of each run carries the run's start time, and is the run's own even when
+    // another run started in the same second.
     RemoveOldErrorLogs(directory, kEarlierErrorLogsKept);
-    const std::string errors = directory + "/" + ErrorLogName(std::time(nullptr));
+    const std::string errors = CreateErrorLog(directory, std::time(nullptr));
     SetErrorFile(errors.c_str());
     SetLogFile((directory + "/tq5.log").c_str());
     mReportMgr = std::make_unique<ReportMgr>();

@@ -42,7 +42,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -164,7 +163,6 @@ TEST_F(GameRun, FirstMessageTable) {
         {nullptr, false, true, false},    {nullptr, true, true, false},
         {"bad.tq5", false, false, false}, {"bad.tq5", true, true, false},
     };
-    std::map<std::string, int> startupErrors;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.restore ? c.restore : "no restore") + (c.shift ? " shift" : "") +
                      (c.vexil ? " vexil" : ""));
@@ -194,14 +192,9 @@ TEST_F(GameRun, FirstMessageTable) {
         EXPECT_EQ(Session().backend().ShownBoxes().size() > boxes,
                   c.restore != nullptr && !c.restored);
         FlushReportStreams();
-        // Runs within the same second share the error file: count what this run added.
+        // The error file is this run's own: all it holds is what this run reported.
         const std::string errors = ReadWhole(game->m_ErrorFile);
-        int reported = 0;
-        for (std::size_t at = errors.find("`Startup`"); at != std::string::npos;
-             at = errors.find("`Startup`", at + 1))
-            ++reported;
-        EXPECT_EQ(reported - startupErrors[game->m_ErrorFile] > 0, c.vexil) << errors;
-        startupErrors[game->m_ErrorFile] = reported;
+        EXPECT_EQ(errors.find("`Startup`") != std::string::npos, c.vexil) << errors;
         EXPECT_NE(game->m_ErrorFile.find("errors-"), std::string::npos);
         // A test run's error file lies in the session's own folder, not in the build.
         EXPECT_EQ(game->m_ErrorFile.rfind(Session().logDirectory() + "/", 0), 0u)

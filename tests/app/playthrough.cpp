@@ -218,20 +218,24 @@ bool Playthrough::SaveScreen(const std::string& path) {
 // TQ5_WRITE_JOURNAL_GOLDENS=1 and look at each tests/app/golden/journal_*.png before committing.
 ::testing::AssertionResult Playthrough::LooksLike(const std::string& golden) {
     const std::string goldenPath = std::string(TQ5_SOURCE_DIR) + "/tests/app/golden/" + golden;
-    // Kept where a failed run leaves it for a look.
+    // Kept where a failed run leaves it for a look; a frame that passes goes.
     const std::string shot = (std::filesystem::temp_directory_path() / golden).string();
     if (!SaveScreen(shot))
         return ::testing::AssertionFailure() << "no frame to take for " << golden;
+    std::error_code ignored;
     if (std::getenv("TQ5_WRITE_JOURNAL_GOLDENS") != nullptr) {
         std::filesystem::copy_file(shot, goldenPath,
                                    std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(shot, ignored);
         return ::testing::AssertionSuccess();
     }
     // The same moment drawn again differs at most in a few pixels of a moving figure.
     constexpr double kAlike = 0.95;
     const double alike = LumaSimilarity(ReadFileBytes(shot), ReadFileBytes(goldenPath));
-    if (alike >= kAlike)
+    if (alike >= kAlike) {
+        std::filesystem::remove(shot, ignored);
         return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "the frame at " << Elapsed() << " ms is " << shot
                                          << ", alike to " << goldenPath << " by " << alike;
 }

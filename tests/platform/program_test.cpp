@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/os/single_instance.h"
+#include "tests/support/temp_dir.h"
 #if __has_include("tq5_paths.h")
 #include "tq5_paths.h"
 #endif
@@ -261,9 +262,8 @@ TEST(Program, AHeadlessRunToItsFirstFrameNeverLoadsSdl) {
 #ifndef TQ5_PROGRAM
     GTEST_SKIP() << "the program is not built";
 #else
-    char dir[] = "/tmp/tq5-libs-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string log = std::string(dir) + "/loader";
+    const TempDir dir;
+    const std::string log = dir / "loader";
     const std::vector<std::string> env = {"DISPLAY=:tq5-libs-" + std::to_string(getpid()),
                                           "TQ5_BACKEND=headless", "ASAN_OPTIONS=detect_leaks=0",
                                           "LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + log};
@@ -275,7 +275,6 @@ TEST(Program, AHeadlessRunToItsFirstFrameNeverLoadsSdl) {
     run.pid = -1;
     const std::string opened = Shell("cat " + log + ".* | grep -c 'calling init:'");
     const std::string sdl = Shell("cat " + log + ".* | grep -c 'libSDL2'");
-    Shell("rm -rf " + std::string(dir));
     EXPECT_EQ(*result, 0);
     EXPECT_NE(opened, "0") << "the loader wrote no log";
     EXPECT_EQ(sdl, "0") << "SDL was loaded";
