@@ -102,7 +102,7 @@ void DeviceCore::RemoveVoice(const Voice* voice) {
             // voice stays (an output that follows the ticks plays it on to the stop's frame).
             std::lock_guard<std::mutex> vg(v->mutex);
             if (v->IsPlayingForGame())
-                v->Change(VoiceChange::kStop, plat::TimeGetTime());
+                v->Change({VoiceChange::kStop, plat::TimeGetTime()});
             v->removed = true;
         }
     // Without an output nothing mixes them; past a few, the oldest go unheard rather than be

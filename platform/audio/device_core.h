@@ -37,9 +37,10 @@ public:
 
     // Mixes `frames` frames of 16-bit stereo; takes `mutex`. An output that follows a virtual
     // clock names where the frames lie on it (`at`, see FramesAtTick): what the game did to a
-    // voice since its last mix (a start, a stop, a volume step of a fade, a rewind) then takes
-    // effect at its own tick, not where the output has got to. Without `at` every change is
-    // made before the first frame, as a sound card plays what it is given.
+    // voice since its last mix (a start, a stop, a volume step of a fade, a rewind, a pan, a
+    // frequency, a move in space) then takes effect at its own tick, not where the output has got
+    // to. Without `at` every change is made before the first frame, as a sound card plays what it
+    // is given.
     void Mix(std::int16_t* out, std::size_t frames, std::optional<std::uint64_t> at = {});
     // A headless output mixes what its clock says is due; other outputs do nothing.
     void Pump();

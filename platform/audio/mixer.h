@@ -31,13 +31,16 @@ struct ListenerState {
 
 // A change the game made to a voice, with the tick it was made at. It waits until the voice is
 // mixed next: an output that follows a virtual clock makes it at its tick's frame, however far
-// behind the ticks it mixes, so that a sound stops, starts, fades or jumps where the run did it;
-// any other output makes it at once.
+// behind the ticks it mixes, so that a sound stops, starts, fades, jumps, pans, changes pitch or
+// moves where the run did it; any other output makes it at once.
 struct VoiceChange {
-    enum Kind : std::uint8_t { kPlay, kStop, kVolume, kPosition };
+    // kPosition moves the play cursor; kPlace moves a 3D voice in space.
+    enum Kind : std::uint8_t { kPlay, kStop, kVolume, kPosition, kPan, kFrequency, kPlace };
     Kind kind = kPlay;
     std::uint32_t tick = 0;
-    std::int32_t value = 0; // the volume, or the frame to play next
+    // The volume, the frame to play next, the pan, or the frequency (0: the format's own rate).
+    std::int32_t value = 0;
+    Vec3 place{}; // kPlace only
 };
 
 // One buffer's ring and playing state; `mutex` guards all of it.
@@ -58,8 +61,9 @@ struct Voice {
     Vec3 position;
     float minDistance = 1.0f;
     float maxDistance = 1e9f;
-    // `playing`, `volume` and `frame` are the voice as mixed so far; what the game asked for
-    // since waits here, oldest first (see VoiceChange). The game sees the voice with them made.
+    // `playing`, `volume`, `frame`, `pan`, `frequency` and `position` are the voice as mixed so
+    // far; what the game asked for since waits here, oldest first (see VoiceChange). The game
+    // sees the voice with them made.
     std::deque<VoiceChange> changes;
     // Its buffer is gone: the voice is mixed up to its last change, then dropped. Written with
     // the device's mutex held.
@@ -70,12 +74,15 @@ struct Voice {
     }
     // Keeps a change for the next mix. A voice nobody mixes keeps only the latest ones: the
     // oldest are made at once.
-    void Change(VoiceChange::Kind kind, std::uint32_t tick, std::int32_t value = 0);
+    void Change(const VoiceChange& change);
     void Make(const VoiceChange& change);
     // The voice as the game sees it: with every waiting change made.
     bool IsPlayingForGame() const;
     std::int32_t VolumeForGame() const;
     std::uint32_t FrameForGame() const;
+    std::int32_t PanForGame() const;
+    std::uint32_t FrequencyForGame() const; // 0: the format's own rate
+    Vec3 PlaceForGame() const;
     // A lost voice plays nothing, now or later.
     void Lose();
 };

@@ -14,10 +14,10 @@ namespace {
 
 // A voice that sounds, or has changes waiting, takes the change at its tick like those; a silent
 // one takes it at once.
-void ChangeOrMake(Voice& voice, VoiceChange::Kind kind, std::int32_t value) {
-    const VoiceChange change{kind, plat::TimeGetTime(), value};
+void ChangeOrMake(Voice& voice, VoiceChange change) {
+    change.tick = plat::TimeGetTime();
     if (voice.playing || !voice.changes.empty())
-        voice.Change(change.kind, change.tick, change.value);
+        voice.Change(change);
     else
         voice.Make(change);
 }
@@ -81,7 +81,7 @@ std::int32_t SoundBuffer::Play(std::uint32_t flags) {
     if (mVoice->lost)
         return DSERR_BUFFERLOST;
     if (!mVoice->IsPlayingForGame())
-        mVoice->Change(VoiceChange::kPlay, plat::TimeGetTime());
+        mVoice->Change({VoiceChange::kPlay, plat::TimeGetTime()});
     mVoice->looping = (flags & DSBPLAY_LOOPING) != 0;
     return DS_OK;
 }
@@ -89,7 +89,7 @@ std::int32_t SoundBuffer::Play(std::uint32_t flags) {
 std::int32_t SoundBuffer::Stop() {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
     if (mVoice->IsPlayingForGame())
-        mVoice->Change(VoiceChange::kStop, plat::TimeGetTime());
+        mVoice->Change({VoiceChange::kStop, plat::TimeGetTime()});
     return DS_OK;
 }
 
@@ -116,8 +116,9 @@ std::int32_t SoundBuffer::SetCurrentPosition(std::uint32_t offset) {
     const std::uint32_t count = mVoice->FrameCount();
     if (count == 0)
         return DSERR_INVALIDCALL;
-    ChangeOrMake(*mVoice, VoiceChange::kPosition,
-                 static_cast<std::int32_t>((offset / mVoice->format.blockAlign) % count));
+    ChangeOrMake(*mVoice,
+                 {VoiceChange::kPosition, 0,
+                  static_cast<std::int32_t>((offset / mVoice->format.blockAlign) % count)});
     return DS_OK;
 }
 
@@ -127,7 +128,7 @@ std::int32_t SoundBuffer::SetVolume(std::int32_t millibels) {
     if (!mPrimary && !(mVoice->flags & DSBCAPS_CTRLVOLUME))
         return DSERR_CONTROLUNAVAIL;
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    ChangeOrMake(*mVoice, VoiceChange::kVolume, millibels);
+    ChangeOrMake(*mVoice, {VoiceChange::kVolume, 0, millibels});
     return DS_OK;
 }
 
@@ -143,13 +144,13 @@ std::int32_t SoundBuffer::SetPan(std::int32_t pan) {
     if (!(mVoice->flags & DSBCAPS_CTRLPAN))
         return DSERR_CONTROLUNAVAIL;
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    mVoice->pan = pan;
+    ChangeOrMake(*mVoice, {VoiceChange::kPan, 0, pan});
     return DS_OK;
 }
 
 std::int32_t SoundBuffer::GetPan(std::int32_t* pan) {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    *pan = mVoice->pan;
+    *pan = mVoice->PanForGame();
     return DS_OK;
 }
 
@@ -159,13 +160,14 @@ std::int32_t SoundBuffer::SetFrequency(std::uint32_t hz) {
     if (!(mVoice->flags & DSBCAPS_CTRLFREQUENCY))
         return DSERR_CONTROLUNAVAIL;
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    mVoice->frequency = hz;
+    ChangeOrMake(*mVoice, {VoiceChange::kFrequency, 0, static_cast<std::int32_t>(hz)});
     return DS_OK;
 }
 
 std::int32_t SoundBuffer::GetFrequency(std::uint32_t* hz) {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    *hz = mVoice->frequency ? mVoice->frequency : mVoice->format.samplesPerSec;
+    const std::uint32_t frequency = mVoice->FrequencyForGame();
+    *hz = frequency ? frequency : mVoice->format.samplesPerSec;
     return DS_OK;
 }
 
@@ -249,13 +251,15 @@ std::int32_t Buffer3D::SetPosition(float x, float y, float z, std::uint32_t) {
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
         return DSERR_INVALIDPARAM;
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    mVoice->position = {x, y, z};
+    VoiceChange change{VoiceChange::kPlace};
+    change.place = {x, y, z};
+    ChangeOrMake(*mVoice, change);
     return DS_OK;
 }
 
 std::int32_t Buffer3D::GetPosition(Vec3* position) {
     std::lock_guard<std::mutex> guard(mVoice->mutex);
-    *position = mVoice->position;
+    *position = mVoice->PlaceForGame();
     return DS_OK;
 }
 

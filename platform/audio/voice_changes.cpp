@@ -9,14 +9,22 @@ namespace {
 // made at once rather than kept without end for an output that never mixes.
 constexpr std::size_t kMaxWaitingChanges = 1024;
 
+// The latest waiting change of a kind, or null: what the game last asked for.
+const VoiceChange* Latest(const std::deque<VoiceChange>& changes, VoiceChange::Kind kind) {
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        if (it->kind == kind)
+            return &*it;
+    return nullptr;
+}
+
 } // namespace
 
-void Voice::Change(VoiceChange::Kind kind, std::uint32_t tick, std::int32_t value) {
+void Voice::Change(const VoiceChange& change) {
     if (changes.size() >= kMaxWaitingChanges) {
         Make(changes.front());
         changes.pop_front();
     }
-    changes.push_back({kind, tick, value});
+    changes.push_back(change);
 }
 
 void Voice::Make(const VoiceChange& change) {
@@ -34,6 +42,15 @@ void Voice::Make(const VoiceChange& change) {
         frame = static_cast<std::uint32_t>(change.value);
         frac = 0;
         break;
+    case VoiceChange::kPan:
+        pan = change.value;
+        break;
+    case VoiceChange::kFrequency:
+        frequency = static_cast<std::uint32_t>(change.value);
+        break;
+    case VoiceChange::kPlace:
+        position = change.place;
+        break;
     }
 }
 
@@ -45,17 +62,28 @@ bool Voice::IsPlayingForGame() const {
 }
 
 std::int32_t Voice::VolumeForGame() const {
-    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
-        if (it->kind == VoiceChange::kVolume)
-            return it->value;
-    return volume;
+    const VoiceChange* latest = Latest(changes, VoiceChange::kVolume);
+    return latest ? latest->value : volume;
 }
 
 std::uint32_t Voice::FrameForGame() const {
-    for (auto it = changes.rbegin(); it != changes.rend(); ++it)
-        if (it->kind == VoiceChange::kPosition)
-            return static_cast<std::uint32_t>(it->value);
-    return frame;
+    const VoiceChange* latest = Latest(changes, VoiceChange::kPosition);
+    return latest ? static_cast<std::uint32_t>(latest->value) : frame;
+}
+
+std::int32_t Voice::PanForGame() const {
+    const VoiceChange* latest = Latest(changes, VoiceChange::kPan);
+    return latest ? latest->value : pan;
+}
+
+std::uint32_t Voice::FrequencyForGame() const {
+    const VoiceChange* latest = Latest(changes, VoiceChange::kFrequency);
+    return latest ? static_cast<std::uint32_t>(latest->value) : frequency;
+}
+
+Vec3 Voice::PlaceForGame() const {
+    const VoiceChange* latest = Latest(changes, VoiceChange::kPlace);
+    return latest ? latest->place : position;
 }
 
 void Voice::Lose() {

@@ -1,7 +1,8 @@
 // An output that follows a virtual clock (a replayed run writing its sound to a file) mixes a
 // block once the ticks have passed it, and may run behind them on a busy machine: a sound
-// started, stopped, faded or rewound meanwhile changes at its call's tick all the same, to the
-// frame. A sound card's output (no clock given) plays what it is given from its first frame.
+// started, stopped, faded, rewound, panned, pitched or moved meanwhile changes at its call's tick
+// all the same, to the frame. A sound card's output (no clock given) plays what it is given from
+// its first frame.
 #include "platform/audio/device_core.h"
 #include "platform/audio/sound_buffer.h"
 #include "platform/backend/headless/manual_clock.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,10 +38,12 @@ struct Playing {
     std::unique_ptr<SoundBuffer> buffer;
 
     // A steady tone, so that every frame it plays is heard; or, as a ramp, a second of frames
-    // each 1000 plus its own number, so that the output tells which frame it played.
-    explicit Playing(bool ramp = false) {
+    // each 1000 plus its own number, so that the output tells which frame it played. `flags`
+    // name the buffer's controls.
+    explicit Playing(bool ramp = false, std::uint32_t flags = plat::audio::DSBCAPS_CTRLVOLUME) {
         voice->format = {1, 1, kRate, kRate * 2, 2, 16};
-        voice->flags = plat::audio::DSBCAPS_CTRLVOLUME;
+        voice->flags = flags;
+        voice->has3D = (flags & plat::audio::DSBCAPS_CTRL3D) != 0;
         voice->ring.assign(kRate * 2, 0);
         for (std::size_t i = 0; i < voice->ring.size(); i += 2) {
             const int sample = ramp ? 1000 + static_cast<int>(i / 2) : 0x1000;
@@ -280,6 +284,92 @@ TEST(PacedFade, AFadesStepsAreHeardAtTheirTicks) {
             EXPECT_EQ(changes[3], std::make_pair(std::size_t{2000 - 800}, std::int16_t{0}));
         } else {
             EXPECT_EQ(changes, (std::vector<std::pair<std::size_t, std::int16_t>>{{0, 0}}));
+        }
+    }
+}
+
+// A pan, a frequency and a place in space set while the output lags behind the ticks are heard
+// from their own tick's frame, as from an output that had mixed up to that frame when the call
+// came; the game reads the new value at once. A sound card's output takes them at once.
+TEST(PacedControls, APanAFrequencyAndAPlaceAreHeardAtTheirTicks) {
+    using plat::audio::Buffer3D;
+    using plat::audio::Vec3;
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::function<void(SoundBuffer&)> set;
+        std::function<bool(SoundBuffer&)> reads; // the game reads what it set
+        // The first frame the change is heard in, counted from the change's own: a new pitch
+        // moves the cursor faster from that frame on, so the next one is the first to differ.
+        std::size_t heardAfter;
+    };
+    const auto place = [](SoundBuffer& buffer) {
+        Buffer3D* b3d = nullptr;
+        return buffer.Query3D(&b3d) == 0 ? b3d : nullptr;
+    };
+    const Case cases[] = {
+        {"pan", plat::audio::DSBCAPS_CTRLPAN, [](SoundBuffer& b) { ASSERT_EQ(b.SetPan(600), 0); },
+         [](SoundBuffer& b) {
+             std::int32_t pan = 0;
+             return b.GetPan(&pan) == 0 && pan == 600;
+         },
+         0},
+        {"frequency", plat::audio::DSBCAPS_CTRLFREQUENCY,
+         [](SoundBuffer& b) { ASSERT_EQ(b.SetFrequency(2 * kRate), 0); },
+         [](SoundBuffer& b) {
+             std::uint32_t hz = 0;
+             return b.GetFrequency(&hz) == 0 && hz == 2 * kRate;
+         },
+         1},
+        // To the listener's right, twice the minimum distance away: heard on the right at half.
+        {"3D position", plat::audio::DSBCAPS_CTRL3D,
+         [&](SoundBuffer& b) {
+             ASSERT_NE(place(b), nullptr);
+             ASSERT_EQ(place(b)->SetPosition(2, 0, 0, plat::audio::DS3D_IMMEDIATE), 0);
+         },
+         [&](SoundBuffer& b) {
+             Vec3 at;
+             return place(b) && place(b)->GetPosition(&at) == 0 && at.x == 2 && at.y == 0 &&
+                    at.z == 0;
+         },
+         0},
+    };
+    constexpr std::uint64_t kFirst = 800;               // the block's first frame: tick 100's
+    constexpr std::size_t kChangeFrame = 1600 - kFirst; // tick 200's, from the block's first
+    constexpr std::size_t kFrames = 2048;               // ticks 100 to 356
+    const auto mix = [](Playing& playing, std::int16_t* out, std::size_t frames,
+                        std::optional<std::uint64_t> at) { playing.core->Mix(out, frames, at); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool paced : {true, false}) {
+            SCOPED_TRACE(paced ? "paced" : "sound card");
+            const std::optional<std::uint64_t> at =
+                paced ? std::optional<std::uint64_t>(kFirst) : std::nullopt;
+            // The ramp, so that a new pitch shows in which frames are played: one voice left as
+            // it is, one changed at tick 200 while its output has not mixed past tick 100, and
+            // one whose output had mixed up to tick 200 when the change came.
+            plat::headless::ManualClock clock(100);
+            Playing unchanged(true, c.flags), changed(true, c.flags), onTime(true, c.flags);
+            for (Playing* playing : {&unchanged, &changed, &onTime})
+                ASSERT_EQ(playing->buffer->Play(plat::audio::DSBPLAY_LOOPING), 0);
+            std::vector<std::int16_t> before(2 * kFrames), out(2 * kFrames), expected(2 * kFrames);
+            mix(onTime, expected.data(), kChangeFrame, at);
+            clock.Set(200);
+            c.set(*changed.buffer);
+            c.set(*onTime.buffer);
+            EXPECT_TRUE(c.reads(*changed.buffer));
+            mix(onTime, expected.data() + 2 * kChangeFrame, kFrames - kChangeFrame,
+                paced ? std::optional<std::uint64_t>(kFirst + kChangeFrame) : std::nullopt);
+            clock.Set(400);
+            mix(unchanged, before.data(), kFrames, at);
+            mix(changed, out.data(), kFrames, at);
+            std::size_t differs = 0;
+            while (differs < out.size() && out[differs] == before[differs])
+                ++differs;
+            EXPECT_EQ(differs / 2, (paced ? kChangeFrame : 0) + c.heardAfter);
+            if (paced) {
+                EXPECT_EQ(out, expected);
+            }
         }
     }
 }
