@@ -105,3 +105,11 @@ void RemoveOldErrorLogs(const std::string& directory, std::size_t keep) {
     for (std::size_t i = keep; i < logs.size(); ++i)
         fs::remove(fs::path(directory) / logs[i].second, error);
 }
+
+void RemoveErrorLogIfEmpty(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::is_regular_file(status) || fs::file_size(path, error) != 0 || error)
+        return;
+    fs::remove(path, error);
+}

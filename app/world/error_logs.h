@@ -25,3 +25,6 @@ std::string CreateErrorLog(const std::string& directory, std::time_t start);
 // later start, then a later run within the second. No other file or directory is touched. A
 // directory that cannot be read is left as it is.
 void RemoveOldErrorLogs(const std::string& directory, std::size_t keep);
+// Removes the run's own log when nothing was written to it, so a run without errors leaves no
+// file behind. Anything else at the path (a link, a log with lines) is left alone.
+void RemoveErrorLogIfEmpty(const std::string& path);

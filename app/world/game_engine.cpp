@@ -98,6 +98,8 @@ GameEngine::~GameEngine() {
         SetReportHost(nullptr);
         DropEarlyReports();
     }
+    if (!mErrorLog.empty())
+        RemoveErrorLogIfEmpty(mErrorLog);
 }
 
 ReportMgr* GameEngine::Reports::GetReadyReportMgr() {
@@ -128,8 +130,8 @@ void GameEngine::OnPreInit() {
     // The error file of each run carries the run's start time, and is the run's own even when
     // another run started in the same second.
     RemoveOldErrorLogs(directory, kEarlierErrorLogsKept);
-    const std::string errors = CreateErrorLog(directory, std::time(nullptr));
-    SetErrorFile(errors.c_str());
+    mErrorLog = CreateErrorLog(directory, std::time(nullptr));
+    SetErrorFile(mErrorLog.c_str());
     SetLogFile((directory + "/tq5.log").c_str());
     mReportMgr = std::make_unique<ReportMgr>();
     InstallGameVocabulary();

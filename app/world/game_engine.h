@@ -198,6 +198,8 @@ public:
     // The report streams, made at pre-initialisation once the error file is known; reports
     // reach them while the game is ready.
     std::unique_ptr<ReportMgr> mReportMgr;
+    // This run's error log, removed at the end when it stayed empty.
+    std::string mErrorLog;
 
 private:
     // Keeps the modifier flags in step with Shift, Ctrl and Alt.

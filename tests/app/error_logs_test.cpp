@@ -124,6 +124,21 @@ TEST(ErrorLogs, ADirectoryWithoutRoomForALogAnswersThePlainNameAndCreatesNothing
     EXPECT_EQ(ReadWhole(dir / "file"), "not a directory");
 }
 
+// A run that reported nothing leaves no log; a log with lines, a link to an empty log and a
+// path with nothing at it stay as they are.
+TEST(ErrorLogs, ARunsLogIsRemovedAtItsEndOnlyWhenItIsAnEmptyFile) {
+    const TempDir dir;
+    const std::time_t start = 1'765'000'000;
+    const std::string quiet = CreateErrorLog(dir.Path(), start);
+    const std::string noisy = CreateErrorLog(dir.Path(), start);
+    std::ofstream(noisy) << "Error opening lzr.sif\n";
+    fs::create_symlink(quiet, dir / "link.log");
+    for (const std::string& path : {quiet, noisy, dir / "link.log", dir / "missing.log"})
+        RemoveErrorLogIfEmpty(path);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"link.log", ErrorLogName(start, 2)}));
+    EXPECT_EQ(ReadWhole(noisy), "Error opening lzr.sif\n");
+}
+
 // Twelve runs' logs, made out of order, with files and a directory of other names among them
 // and a link and a directory of a log's name: the nine newest logs stay, nothing else goes.
 TEST(ErrorLogs, AStartKeepsTheNewestLogsAndRemovesOnlyOlderLogs) {
