@@ -13,6 +13,7 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/scene_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -232,9 +233,11 @@ void LaserScene::CallSceneFunction(const std::string& name, const GNotification&
         }
     }
     if (EqualNoCase(name, "toggleLasers")) {
+        StopSwitchAnimation();
         lasersOn = !lasersOn;
         ShowBeams();
-        StartAnimation(lasersOn ? "cs2lasersOn" : "cs2lasersOff", GNotification());
+        StartAnimation(lasersOn ? "cs2lasersOn" : "cs2lasersOff",
+                       GNotification(static_cast<GNotifyTarget*>(this), kSwitchAnimCode));
         GNotification posted = notify;
         if (posted.IsValid())
             posted.Send();
@@ -250,6 +253,26 @@ void LaserScene::ShowBeams() {
         const LaserHead& head = mHeads[static_cast<std::size_t>(h)];
         if (engine != nullptr && head.beam != 0)
             render::SetModelVisible(*engine, head.beam, lasersOn);
+    }
+}
+
+void LaserScene::StopSwitchAnimation() {
+    // Two switches' animations playing on together end on the same frame when they started in
+    // the same one, and the engine, not the order of the switches, would then say whether the
+    // lenses end lit. The start-up animation has no mark and plays on: the entering script's
+    // switch follows it, and it is part of how the room opens.
+    Animator* animator = GetAnimator();
+    if (animator == nullptr)
+        return;
+    const GNotification mark(static_cast<GNotifyTarget*>(this), kSwitchAnimCode);
+    for (;;) {
+        const auto& records = animator->GetRecords();
+        auto it = std::find_if(records.begin(), records.end(), [&](const auto& record) {
+            return !record->mbIsMorph && record->mExtNotify == mark;
+        });
+        if (it == records.end())
+            return;
+        animator->StopRecord(false, (*it)->mHandle, 0xFFFF, false);
     }
 }
 

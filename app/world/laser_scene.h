@@ -43,6 +43,8 @@ public:
     static constexpr int kHitModelCount = kHeadCount + 1;
     static constexpr int kTimerCode = 1234;
     static constexpr int kTurnAnimCode = 1357;
+    // Marks the lenses' animation a switch started (the room's own start-up one has no mark).
+    static constexpr int kSwitchAnimCode = 2468;
     static constexpr int kSolvedFlag = 18;
     // Variables 32..36 hold the heads' turn positions; 37 says they were set up.
     static constexpr int kFirstTurnVariable = 32;
@@ -112,6 +114,8 @@ private:
     void FinishTurnIfDone();
     void PlaceHead(int head, float angle);
     void ShowBeams();
+    // Stops the lenses' animation an earlier switch started, if it still plays.
+    void StopSwitchAnimation();
     LaserRays& Rays();
 
     std::unique_ptr<LaserRays> mRays;

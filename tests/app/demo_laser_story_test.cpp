@@ -634,3 +634,76 @@ TEST_F(DemoLaserStory, ASwitchWhileTheOtherAnimationPlaysLeavesLensesAndBeamsAsT
         }
     app->mStageMgr->Shutdown();
 }
+
+// Switches that come in one frame, from either state: only the last switch's animation plays
+// (and only its sounds are heard), the lenses never show the state a switch in between left,
+// and lenses and beams end as the lasers are.
+TEST_F(DemoLaserStory,
+       SwitchesInOneFramePlayOnlyTheLastSwitchAndLeaveLensesAndBeamsAsTheLasersAre) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
+    WatchTheSwitch(1500);
+    const std::set<std::string> onSounds{"lasers_strike.wav", "lasers_on.wav"};
+    const std::set<std::string> offSounds{"lasers_off.wav"};
+    const struct {
+        bool from;
+        int switches;
+        const char* lenses;
+    } cases[] = {{true, 2, "L"},  {true, 3, "LD"},  {true, 4, "L"},
+                 {false, 2, "D"}, {false, 3, "DL"}, {false, 4, "D"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.switches << " switches from " << (c.from ? "on" : "off"));
+        if (Lasers()->lasersOn != c.from) {
+            Switch();
+            WatchTheSwitch(1500);
+        }
+        for (int i = 0; i < c.switches; ++i)
+            Switch();
+        const bool on = c.from == (c.switches % 2 == 0);
+        const Switching seen = WatchTheSwitch(1500);
+        EXPECT_EQ(Lasers()->lasersOn, on);
+        EXPECT_EQ(seen.animations, std::vector<std::string>{on ? "CS2LASERSON" : "CS2LASERSOFF"});
+        EXPECT_EQ(seen.heard, on ? onSounds : offSounds);
+        EXPECT_EQ(seen.lenses, c.lenses);
+        EXPECT_EQ(seen.beams, on ? "B-B-B" : "-");
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// The room opens with its own "off" animation and its entering script switches it on, both in
+// the frame the room is built; switches that come in that same frame: the lenses and beams end
+// as the lasers are. With the "on" animation loaded before the room's first visit, the engine
+// updates it before the "off" one, the other way round from a plain visit.
+class DemoLaserOpening : public DemoLaserStory, public testing::WithParamInterface<bool> {};
+
+TEST_P(DemoLaserOpening, SwitchesInTheFrameTheRoomOpensLeaveLensesAndBeamsAsTheLasersAre) {
+    ASSERT_TRUE(StartInTheStoreroom()) << Boxes();
+    if (GetParam())
+        game->LoadAnimation("cs2lasersOn", -1, false);
+    int storeroom = 0;
+    ASSERT_TRUE(FindLocationByCode("dmo", storeroom));
+    for (const int switches : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << switches << " switches as the room opens");
+        ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
+        for (int i = 0; i < switches; ++i)
+            Switch();
+        const bool on = switches % 2 == 0;
+        const Switching seen = WatchTheSwitch(1500);
+        EXPECT_EQ(Lasers()->lasersOn, on);
+        EXPECT_EQ(seen.lenses.back(), on ? 'L' : 'D');
+        EXPECT_EQ(seen.beams, on ? "B-B-B" : "-");
+        EXPECT_EQ(seen.animations.back(), on ? "CS2LASERSON" : "CS2LASERSOFF");
+        app->mStageMgr->SetLocationTime(storeroom, app->mStageMgr->GetTimeBlock(), false,
+                                        GNotification());
+        for (int i = 0; i < 1500 && Lasers() != nullptr; ++i)
+            Frame(*game, 20);
+        Settle();
+    }
+    app->mStageMgr->Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Loaded, DemoLaserOpening, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnFirst" : "OffFirst";
+                         });
