@@ -205,3 +205,26 @@ TEST_F(DemoRoomRun, AGameShutDownAfterGivenUpLoadsLeavesNoControlRegistered) {
     Stop();
     EXPECT_EQ(Control::sRuntimeClass.GetInstanceCount(), 0u);
 }
+
+// A player loads a damaged save and quits at the message, without loading another: the game
+// given up part-way goes with the shutdown. Its stages free their scenes while the loaded game
+// views that show them as their centre stay until the layer manager lets them go, so each side
+// must learn of the other's end; leak and use-after-free detection run with the suite. Every cut
+// is loaded over the one before, as a player trying one damaged save after another.
+TEST_F(DemoRoomRun, AGameQuitRightAfterGivenUpLoadsShutsDownWithNoControlLeft) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    const std::string good = mGame / "good.tq5";
+    const std::string slot = mGame / "slot.tq5";
+    ASSERT_TRUE(game->SaveGame(good, "good", true, 0)) << Boxes();
+    SaveGameHeader header;
+    ASSERT_TRUE(ReadSaveHeader(good, header));
+    const std::string binary = ReadBytes(good);
+    for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
+        SCOPED_TRACE("cut at " + std::to_string(fraction));
+        mGame.Write("slot.tq5", CutBinary(binary, header.mDataOffset, fraction));
+        EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
+    }
+    Stop();
+    EXPECT_EQ(Control::sRuntimeClass.GetInstanceCount(), 0u);
+}
