@@ -110,6 +110,25 @@ std::string ClassAt(const std::string& text, std::size_t at) {
     return text.substr(header, text.find(']', header) + 1 - header);
 }
 
+// Saves the running game, then loads cuts of that save spread over its objects, each given up
+// part-way; with `goodBetween` the good save is loaded again after each.
+void LoadCutsOfItsSave(GameEngine& game, const TempDir& dir, bool goodBetween) {
+    const std::string good = dir / "good.tq5";
+    const std::string slot = dir / "slot.tq5";
+    ASSERT_TRUE(game.SaveGame(good, "good", true, 0));
+    SaveGameHeader header;
+    ASSERT_TRUE(ReadSaveHeader(good, header));
+    const std::string binary = ReadBytes(good);
+    for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
+        SCOPED_TRACE("cut at " + std::to_string(fraction));
+        dir.Write("slot.tq5", CutBinary(binary, header.mDataOffset, fraction));
+        EXPECT_THROW(game.LoadGame(slot), int) << "the load got past the checks";
+        if (goodBetween) {
+            ASSERT_TRUE(game.LoadGame(good));
+        }
+    }
+}
+
 // Where the value of `name` starts after `from` ("name = value", or "name=value" in a member),
 // npos when there is none.
 std::size_t ValueOf(const std::string& text, const std::string& name, std::size_t from) {
@@ -246,18 +265,7 @@ TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodS
 TEST_F(DemoRoomRun, AGameShutDownAfterGivenUpLoadsLeavesNoControlRegistered) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
-    const std::string good = mGame / "good.tq5";
-    const std::string slot = mGame / "slot.tq5";
-    ASSERT_TRUE(game->SaveGame(good, "good", true, 0)) << Boxes();
-    SaveGameHeader header;
-    ASSERT_TRUE(ReadSaveHeader(good, header));
-    const std::string binary = ReadBytes(good);
-    for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
-        SCOPED_TRACE("cut at " + std::to_string(fraction));
-        mGame.Write("slot.tq5", CutBinary(binary, header.mDataOffset, fraction));
-        EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
-        ASSERT_TRUE(game->LoadGame(good)) << Boxes();
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadCutsOfItsSave(*game, mGame, true)) << Boxes();
     GetApp()->mStageMgr->Shutdown();
     Stop();
     EXPECT_EQ(Control::sRuntimeClass.GetInstanceCount(), 0u);
@@ -271,17 +279,7 @@ TEST_F(DemoRoomRun, AGameShutDownAfterGivenUpLoadsLeavesNoControlRegistered) {
 TEST_F(DemoRoomRun, AGameQuitRightAfterGivenUpLoadsShutsDownWithNoControlLeft) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
-    const std::string good = mGame / "good.tq5";
-    const std::string slot = mGame / "slot.tq5";
-    ASSERT_TRUE(game->SaveGame(good, "good", true, 0)) << Boxes();
-    SaveGameHeader header;
-    ASSERT_TRUE(ReadSaveHeader(good, header));
-    const std::string binary = ReadBytes(good);
-    for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
-        SCOPED_TRACE("cut at " + std::to_string(fraction));
-        mGame.Write("slot.tq5", CutBinary(binary, header.mDataOffset, fraction));
-        EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadCutsOfItsSave(*game, mGame, false)) << Boxes();
     Stop();
     EXPECT_EQ(Control::sRuntimeClass.GetInstanceCount(), 0u);
 }
