@@ -165,7 +165,7 @@ TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
         SCOPED_TRACE(static_cast<int>(bend));
         const std::string data = SaveBent(actions, bend);
         GPersistLoader loader;
-        persist_fixture::Messages messages;
+        persist_fixture::Reports messages;
         persist_fixture::Load(data, loader, &messages);
         std::unique_ptr<NVCIndex> index(Created<NVCIndex>(loader));
         std::unique_ptr<ActionData> copy(Created<ActionData>(loader));

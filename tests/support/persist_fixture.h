@@ -196,7 +196,7 @@ inline void DestroyCreated(const GPersistLoader& loader) {
 }
 
 // The warnings a save or load reports, in order.
-class Messages : public GPersistProgress {
+class Reports : public GPersistProgress {
 public:
     void OnProgress(float) override {}
     void OnMessage(const char* text) override { all += std::string(text) + "\n"; }
