@@ -2,9 +2,11 @@
 // byte flips and a cut, applied to a text or a binary save of a small graph that the target
 // writes once with the engine's own save procedure. A load that fails must leave the running
 // graph as it was and never have released it; a load may only give the game up (the integer
-// it throws) after its checks passed.
+// it throws) after its checks passed, and hands its loader over, which then frees everything
+// the load made.
 #include "engine/savegame/save_game.h"
 #include "engine/display/display_state.h"
+#include "engine/storage/persist_graph.h"
 #include "fuzz/run_directory.h"
 #include "platform/display/display_device.h"
 #include "tests/support/persist_fixture.h"
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -25,9 +28,14 @@ public:
     persist_fixture::Graph graph;
     PCore core;
     int releases = 0;
+    // The loads given up, kept as the game keeps them until it lets go of what they made.
+    std::vector<std::unique_ptr<GPersistLoader>> givenUp;
     void ReleaseGame() override {
         ++releases;
         graph.nodes.clear();
+    }
+    void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) override {
+        givenUp.push_back(std::move(loader));
     }
     void ShowMessage(const std::string&) override {}
     void Linger(int) override {}
@@ -52,6 +60,21 @@ template <class T> std::vector<T*> Registered() {
     for (const auto& [address, record] : T::sRuntimeClass.GetInstances())
         objects.push_back(static_cast<T*>(const_cast<void*>(address)));
     return objects;
+}
+
+bool AnyLoadedLeft() {
+    return !Registered<PNode>().empty() || !Registered<PLeaf>().empty() ||
+           !Registered<PShared>().empty() || !Registered<SRepRttiBase>().empty();
+}
+
+// Frees what the given-up loads made the way the game does once nothing of the game holds it
+// any more, the last given up first; nothing of theirs may be left behind.
+void ReleaseGivenUpLoads(ProbeHost& host) {
+    for (auto it = host.givenUp.rbegin(); it != host.givenUp.rend(); ++it)
+        (*it)->ReleaseAllMade();
+    host.givenUp.clear();
+    if (AnyLoadedLeft())
+        std::abort(); // a given-up load left an object its loader did not free
 }
 
 void DeleteLoaded() {
@@ -123,12 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         loaded = LoadGame(host, journal, world.path);
     } catch (int) {
         // The checks passed and a value then broke the load: the game is given up, as
-        // the save procedure says. The graph is rebuilt for the next input.
-        DeleteLoaded();
+        // the save procedure says, and its loader handed over. The running graph was
+        // released and holds nothing of the load, so the loader frees all it made; the graph
+        // is rebuilt for the next input.
+        if (host.givenUp.empty())
+            std::abort(); // given up without handing its loader over
+        ReleaseGivenUpLoads(host);
         persist_fixture::Build(host.graph, 4, &host.core, nullptr);
         return 0;
     }
-    if (!loaded && (host.releases != 0 || Snapshot(host.graph) != before))
+    if (!loaded && (host.releases != 0 || Snapshot(host.graph) != before || !host.givenUp.empty()))
         std::abort(); // a refused load touched the running game
     if (loaded) {
         DeleteLoaded();

@@ -5,6 +5,7 @@
 #include "app/actions/case_table.h"
 #include "app/actions/noun_table.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
@@ -398,5 +399,22 @@ bool NVCIndex::CheckLoaded() {
 bool NVCIndex::PersistMembers(void* object, GPersistState& s, int) {
     auto* index = static_cast<NVCIndex*>(object);
     GPersistScope scope(s, "mpIndex", GPersistScope::kMember);
-    return PersistPointer(s, "mpNounList", index->mpNounList);
+    const bool ok = PersistPointer(s, "mpNounList", index->mpNounList);
+    // A chain is judged once every node is read: a node read later may close a loop, which
+    // would leave FindNode and every walk of the stage's nouns without an end.
+    if (GPersistLoader* loader = s.IsSaving() ? nullptr : s.GetLoader()) {
+        index->mUnchecked = true;
+        loader->RunAfterRead(&NVCIndex::CheckReadIndexes);
+    }
+    return ok;
+}
+
+void NVCIndex::CheckReadIndexes(GPersistState& s) {
+    for (const auto& [address, record] : sRuntimeClass.GetInstances()) {
+        auto* index = static_cast<NVCIndex*>(const_cast<void*>(address));
+        if (std::exchange(index->mUnchecked, false) && !index->CheckLoaded())
+            s.Report(GPersistState::kBadFileFormat,
+                     "NVCIndex: a chain of nodes that loops, repeats a node or breaks its order "
+                     "is cut");
+    }
 }

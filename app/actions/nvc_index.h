@@ -108,10 +108,15 @@ public:
 
 private:
     void DeleteAll();
+    // Once a load has read every node: the indexes it read are checked, and each one that had
+    // to be cut is reported through the load.
+    static void CheckReadIndexes(GPersistState& state);
 
     NounNode* mpNounList = nullptr;
     // The nodes made by Insert, by noun, so that building does not walk the list per action.
     std::unordered_map<int, NounNode*> mMade;
     // Nodes cut from a refused save, deleted with the index.
     std::unordered_set<void*> mCutNouns, mCutVerbs, mCutCases;
+    // Read by a load whose nodes are not all read yet.
+    bool mUnchecked = false;
 };

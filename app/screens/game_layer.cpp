@@ -12,12 +12,15 @@
 #include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"
+#include "app/world/inset.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
+
+#include <vector>
 
 namespace {
 GRuntimeClass* const kViewBases[] = {&Control::sRuntimeClass};
@@ -98,8 +101,7 @@ GameLayer::~GameLayer() {
         app->mAnimator->Shutdown();
     if (mRoomView != nullptr)
         RemoveChild(mRoomView.get());
-    if (mCenter != nullptr)
-        RemoveChild(mCenter);
+    SetCenter(nullptr);
     sRuntimeClass.RemoveInstance(this);
 }
 
@@ -130,8 +132,21 @@ void GameLayer::JoinAnimator() {
         app->mAnimator->Init(this);
 }
 
+void GameLayer::DropCenter(const Control* center) {
+    if (center == nullptr)
+        return;
+    std::vector<GameLayer*> showing;
+    for (const auto& [address, record] : sRuntimeClass.GetInstances())
+        if (auto* layer = static_cast<GameLayer*>(const_cast<void*>(address));
+            layer->mCenter == center)
+            showing.push_back(layer);
+    for (GameLayer* layer : showing)
+        layer->SetCenter(nullptr);
+}
+
 void GameLayer::SetCenter(Control* center) {
-    if (mCenter != nullptr)
+    // A loaded centre is listed only once the layer's children are read, after its members.
+    if (mCenter != nullptr && HasChild(mCenter))
         RemoveChild(mCenter);
     mCenter = center;
     if (mCenter == nullptr)
@@ -162,6 +177,14 @@ bool GameLayer::OnKeyDown(int key, int flags) {
 bool GameLayer::PersistMembers(void* object, GPersistState& s, int) {
     auto* layer = static_cast<GameLayer*>(object);
     const bool ok = PersistPointer(s, "mCenter", layer->mCenter);
+    // Only a scene or an inset lets the layers that show it know of its end (DropCenter).
+    if (!s.IsSaving() && layer->mCenter != nullptr &&
+        dynamic_cast<Scene*>(layer->mCenter) == nullptr &&
+        dynamic_cast<Inset*>(layer->mCenter) == nullptr) {
+        s.Report(GPersistState::kBadFileFormat,
+                 "GameLayer: a centre that is neither a scene nor an inset is refused");
+        layer->mCenter = nullptr;
+    }
     // The parts no save holds are made again: the stand-in room, the captions, the pause
     // button (the old layer takes its own away when it goes), and the animator plays through
     // the loaded layer as it did through the one it replaced.

@@ -27,6 +27,10 @@ class GameLayer : public Layer {
     // activated like the layer.
     void SetCenter(Control* center);
     Control* GetCenter() const { return mCenter; }
+    // A scene or inset being destroyed leaves every game layer that shows it as its centre,
+    // also one that a load made and the centre never learnt of (a load given up part-way
+    // reads the layer's centre, and then its stage frees the scene while the layer stays).
+    static void DropCenter(const Control* center);
     bool OnKeyDown(int key, int flags) override;
     // The application's animator plays through this layer's updates.
     void JoinAnimator();

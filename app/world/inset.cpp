@@ -353,8 +353,7 @@ bool Inset::PersistStatics(GPersistState& s, int) {
 }
 
 Inset::~Inset() {
-    if (GameLayer* layer = InsetLayer(); layer != nullptr && layer->GetCenter() == this)
-        layer->SetCenter(nullptr);
+    GameLayer::DropCenter(this);
     if (mpCurrentInset == this)
         mpCurrentInset = nullptr;
     DestroyBackground();

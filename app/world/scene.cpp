@@ -100,13 +100,9 @@ Scene::~Scene() {
     ReleaseCamera();
     delete mpSceneData;
     mpSceneData = nullptr;
+    GameLayer::DropCenter(this);
     // A load may have let the game view go before this scene: its list no longer holds us.
-    if (std::find(mListedBy.begin(), mListedBy.end(), mHost) == mListedBy.end())
-        mHost = nullptr;
-    if (auto* layer = dynamic_cast<GameLayer*>(mHost);
-        layer != nullptr && layer->GetCenter() == this)
-        layer->SetCenter(nullptr);
-    else if (mHost != nullptr)
+    if (mHost != nullptr && std::find(mListedBy.begin(), mListedBy.end(), mHost) != mListedBy.end())
         mHost->RemoveChild(this);
     delete mpViewport;
     mpViewport = nullptr;

@@ -106,36 +106,55 @@ TEST(NvcPersist, TheStageAnswersTheSameAfterALoad) {
 // How a crafted save bends the stage's index.
 enum class Bend { kNounCycle, kCaseCycle, kKeyTwice, kSharedVerbs };
 
+// The links of the stage's index that a crafted save bends.
+struct IndexLinks {
+    explicit IndexLinks(const NVCIndex& index)
+        : first(index.GetFirst()), last(first),
+          open(index.FindNode(N("LAMP"))->FindVerb(V("OPEN"))),
+          doorsOpen(index.FindNode(N("DOORS"))->mpVerbList) { // its only verb
+        while (last->mpNext != nullptr)
+            last = last->mpNext;
+    }
+    void Apply(Bend bend) {
+        switch (bend) {
+        case Bend::kNounCycle:
+            last->mpNext = first;
+            break;
+        case Bend::kCaseCycle:
+            open->mpCaseList->mpNext->mpNext = open->mpCaseList;
+            break;
+        case Bend::kKeyTwice:
+            first->mpNext->mNoun = first->mNoun;
+            break;
+        case Bend::kSharedVerbs: // LAMP's verbs reached from DOORS's too
+            doorsOpen->mpNext = open;
+            break;
+        }
+    }
+    // Puts the links back (a repeated key is left: nothing walks along it).
+    void Straighten() {
+        last->mpNext = nullptr;
+        open->mpCaseList->mpNext->mpNext = nullptr;
+        doorsOpen->mpNext = nullptr;
+    }
+    NounNode* first;
+    NounNode* last;
+    VerbNode* open;
+    VerbNode* doorsOpen;
+};
+
 // The whole graph saved with the stage's index bent; the index is put back before it goes.
 std::string SaveBent(ActionData& actions, Bend bend) {
     NVCIndex index(&actions);
-    NounNode* first = index.GetFirst();
-    NounNode* last = first;
-    while (last->mpNext != nullptr)
-        last = last->mpNext;
-    VerbNode* open = index.FindNode(N("LAMP"))->FindVerb(V("OPEN"));
-    VerbNode* doorsOpen = index.FindNode(N("DOORS"))->mpVerbList; // its only verb
-    switch (bend) {
-    case Bend::kNounCycle:
-        last->mpNext = first;
-        break;
-    case Bend::kCaseCycle:
-        open->mpCaseList->mpNext->mpNext = open->mpCaseList;
-        break;
-    case Bend::kKeyTwice:
-        first->mpNext->mNoun = first->mNoun;
-        break;
-    case Bend::kSharedVerbs: // LAMP's verbs reached from DOORS's too
-        doorsOpen->mpNext = open;
-        break;
-    }
+    IndexLinks links(index);
+    links.Apply(bend);
     std::string data = persist_fixture::Save(true);
-    last->mpNext = nullptr;
-    open->mpCaseList->mpNext->mpNext = nullptr;
-    doorsOpen->mpNext = nullptr;
+    links.Straighten();
     return data;
 }
 
+// The load itself judges the index once every node is read: it cuts the bent chain and
+// reports it, so nothing is left for a later check and every walk ends.
 TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
     Vocabulary vocabulary;
     TestActionHost host;
@@ -146,12 +165,14 @@ TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
         SCOPED_TRACE(static_cast<int>(bend));
         const std::string data = SaveBent(actions, bend);
         GPersistLoader loader;
-        persist_fixture::Load(data, loader);
+        persist_fixture::Reports messages;
+        persist_fixture::Load(data, loader, &messages);
         std::unique_ptr<NVCIndex> index(Created<NVCIndex>(loader));
         std::unique_ptr<ActionData> copy(Created<ActionData>(loader));
         ASSERT_TRUE(index);
-        EXPECT_FALSE(index->CheckLoaded());
-        EXPECT_TRUE(index->CheckLoaded()); // what is left is sound
+        EXPECT_NE(messages.all.find("NVCIndex: a chain of nodes that loops"), std::string::npos)
+            << messages.all;
+        EXPECT_TRUE(index->CheckLoaded()); // the load left it sound
         int nodes = 0;
         for (NounNode* n = index->GetFirst(); n != nullptr; n = n->mpNext)
             ++nodes;
@@ -160,9 +181,10 @@ TEST(NvcPersist, ACycleOrARepeatedKeyInASavedIndexIsRefused) {
     }
 }
 
-// A stage's teardown deletes its index as the load made it, unchecked: chains that a crafted
-// save bent into cycles, and a verb chain that two nouns share, still lose each node once.
-TEST(NvcPersist, AnUncheckedIndexWithCyclesOrASharedChainDeletesEachNodeOnce) {
+// A stage's teardown deletes its index as it finds it: bent and unchecked (a load given up
+// part-way never judges what it read), or loaded and cut, with the cut nodes kept aside.
+// Chains bent into cycles, and a verb chain that two nouns share, still lose each node once.
+TEST(NvcPersist, ABentIndexCheckedOrNotDeletesEachNodeOnce) {
     Vocabulary vocabulary;
     TestActionHost host;
     ActionData actions;
@@ -178,6 +200,11 @@ TEST(NvcPersist, AnUncheckedIndexWithCyclesOrASharedChainDeletesEachNodeOnce) {
         SCOPED_TRACE(static_cast<int>(bend));
         const std::string data = SaveBent(actions, bend);
         ASSERT_EQ(nodes(), before);
+        {
+            NVCIndex bent(&actions);
+            IndexLinks(bent).Apply(bend);
+        }
+        EXPECT_EQ(nodes(), before) << "the unchecked index";
         {
             GPersistLoader loader;
             persist_fixture::Load(data, loader);

@@ -5,6 +5,8 @@
 // replaces what they hold, or they are shut down), so the good save taken before brings back
 // the game with as many objects of each class as it had, and nothing of it is left for the next
 // game of the process.
+#include "app/actions/nvc_index.h"
+#include "app/world/stage.h"
 #include "engine/core/control.h"
 #include "engine/core/runtime_class.h"
 #include "engine/savegame/save_game.h"
@@ -15,6 +17,7 @@
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string>
 
@@ -107,6 +110,79 @@ std::string ClassAt(const std::string& text, std::size_t at) {
     return text.substr(header, text.find(']', header) + 1 - header);
 }
 
+// Saves the running game, then loads cuts of that save spread over its objects, each given up
+// part-way; with `goodBetween` the good save is loaded again after each.
+void LoadCutsOfItsSave(GameEngine& game, const TempDir& dir, bool goodBetween) {
+    const std::string good = dir / "good.tq5";
+    const std::string slot = dir / "slot.tq5";
+    ASSERT_TRUE(game.SaveGame(good, "good", true, 0));
+    SaveGameHeader header;
+    ASSERT_TRUE(ReadSaveHeader(good, header));
+    const std::string binary = ReadBytes(good);
+    for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
+        SCOPED_TRACE("cut at " + std::to_string(fraction));
+        dir.Write("slot.tq5", CutBinary(binary, header.mDataOffset, fraction));
+        EXPECT_THROW(game.LoadGame(slot), int) << "the load got past the checks";
+        if (goodBetween) {
+            ASSERT_TRUE(game.LoadGame(good));
+        }
+    }
+}
+
+// Where the value of `name` starts after `from` ("name = value", or "name=value" in a member),
+// npos when there is none.
+std::size_t ValueOf(const std::string& text, const std::string& name, std::size_t from) {
+    for (std::size_t at = text.find(name, from); at != std::string::npos;
+         at = text.find(name, at + 1)) {
+        std::size_t value = text.find_first_not_of(' ', at + name.size());
+        if (value != std::string::npos && text[value] == '=')
+            return text.find_first_not_of(' ', value + 1);
+    }
+    return std::string::npos;
+}
+
+// The reference ("class:serial"), number or nothing written at `at`.
+std::string RefAt(const std::string& text, std::size_t at) {
+    return text.substr(at, text.find_first_not_of("0123456789:", at) - at);
+}
+
+// The text save with the noun chain of its first index led from its last node back to its
+// head; empty when the save holds no such chain.
+std::string LoopNounChain(std::string save) {
+    const std::size_t index = save.find("[Class:NVCIndex]");
+    const std::size_t nodes = save.find("[Class:NounNode]");
+    if (index == std::string::npos || nodes == std::string::npos)
+        return {};
+    const std::size_t headAt = ValueOf(save, "mpNounList", index);
+    const std::string head = headAt == std::string::npos ? "" : RefAt(save, headAt);
+    const std::size_t colon = head.find(':');
+    if (colon == std::string::npos)
+        return {};
+    // Where each node's "mpNext" value lies, by the node's reference.
+    const std::size_t end = save.find("[Class:", nodes + 1);
+    std::map<std::string, std::size_t> nextAt;
+    for (std::size_t at = save.find("[Instance:NounNode:", nodes); at < end;
+         at = save.find("[Instance:NounNode:", at + 1)) {
+        const std::size_t serial = ValueOf(save, "@ Serial ID", at);
+        const std::size_t next = ValueOf(save, "mpNext", at);
+        if (serial == std::string::npos || next == std::string::npos || next > end)
+            return {};
+        nextAt[head.substr(0, colon + 1) + RefAt(save, serial)] = next;
+    }
+    std::string node = head;
+    for (std::size_t steps = 0; steps <= nextAt.size(); ++steps) {
+        const auto found = nextAt.find(node);
+        if (found == nextAt.end())
+            return {};
+        node = RefAt(save, found->second);
+        if (node.empty()) {
+            save.insert(found->second, head);
+            return save;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 // Cut at points spread over its objects, a binary save's load breaks after it began on the
@@ -189,19 +265,52 @@ TEST_F(DemoRoomRun, ASaveCutAmongItsObjectsLeavesNoneOfItsStageDataAfterTheGoodS
 TEST_F(DemoRoomRun, AGameShutDownAfterGivenUpLoadsLeavesNoControlRegistered) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
-    const std::string good = mGame / "good.tq5";
-    const std::string slot = mGame / "slot.tq5";
-    ASSERT_TRUE(game->SaveGame(good, "good", true, 0)) << Boxes();
-    SaveGameHeader header;
-    ASSERT_TRUE(ReadSaveHeader(good, header));
-    const std::string binary = ReadBytes(good);
-    for (const double fraction : {0.2, 0.35, 0.5, 0.65, 0.8, 0.95}) {
-        SCOPED_TRACE("cut at " + std::to_string(fraction));
-        mGame.Write("slot.tq5", CutBinary(binary, header.mDataOffset, fraction));
-        EXPECT_THROW(game->LoadGame(slot), int) << "the load got past the checks";
-        ASSERT_TRUE(game->LoadGame(good)) << Boxes();
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadCutsOfItsSave(*game, mGame, true)) << Boxes();
     GetApp()->mStageMgr->Shutdown();
     Stop();
     EXPECT_EQ(Control::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
+// A player loads a damaged save and quits at the message, without loading another: the game
+// given up part-way goes with the shutdown. Its stages free their scenes while the loaded game
+// views that show them as their centre stay until the layer manager lets them go, so each side
+// must learn of the other's end; leak and use-after-free detection run with the suite. Every cut
+// is loaded over the one before, as a player trying one damaged save after another.
+TEST_F(DemoRoomRun, AGameQuitRightAfterGivenUpLoadsShutsDownWithNoControlLeft) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    ASSERT_NO_FATAL_FAILURE(LoadCutsOfItsSave(*game, mGame, false)) << Boxes();
+    Stop();
+    EXPECT_EQ(Control::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
+// A save whose stage index leads its noun chain from the last node back to the first (a damaged
+// or crafted text save) is loaded with the loop cut: the player is told that the load of that
+// save logged warnings, and every walk of the loaded index ends, FindNode's included.
+TEST_F(DemoRoomRun, ASaveWhoseNounChainLoopsLoadsWithTheLoopCutAndReported) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    const std::string slot = mGame / "slot.tq5";
+    ASSERT_TRUE(game->SaveGame(slot, "text", false, 0)) << Boxes();
+    const std::string looped = LoopNounChain(ReadBytes(slot));
+    ASSERT_FALSE(looped.empty()) << "the save holds no noun chain to bend";
+    mGame.Write("slot.tq5", looped);
+
+    ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
+    EXPECT_NE(Boxes().find("While loading file '" + slot + "', 1 warnings were logged"),
+              std::string::npos)
+        << Boxes();
+    ASSERT_NE(Stage::mpCurrentStage, nullptr);
+    const NVCIndex* index = Stage::mpCurrentStage->mNVCIndex;
+    ASSERT_NE(index, nullptr);
+    std::size_t steps = 0;
+    const std::size_t nodes = NounNode::sRuntimeClass.GetInstanceCount();
+    for (const NounNode* n = index->GetFirst(); n != nullptr && steps <= nodes; n = n->mpNext)
+        ++steps;
+    ASSERT_LE(steps, nodes) << "the noun chain still loops";
+    EXPECT_GT(steps, 1u);
+    EXPECT_EQ(index->FindNode(INT_MAX), nullptr);
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    GetApp()->mStageMgr->Shutdown();
 }

@@ -195,6 +195,14 @@ inline void DestroyCreated(const GPersistLoader& loader) {
             delete static_cast<SRepRttiBase*>(object);
 }
 
+// The warnings a save or load reports, in order.
+class Reports : public GPersistProgress {
+public:
+    void OnProgress(float) override {}
+    void OnMessage(const char* text) override { all += std::string(text) + "\n"; }
+    std::string all;
+};
+
 struct LoadResult {
     bool header = false;
     bool maps = false;
