@@ -64,13 +64,19 @@ void SaveGameHeader::PersistThumbnail(GPersistState& state) {
     GSprite* sprite = engine ? engine->GetSprite(mThumbnail.GetHandle()) : nullptr;
     GSurface* surface = sprite ? sprite->GetSurface() : nullptr;
     std::string blob;
-    if (state.IsSaving() && surface) {
+    // A load draws a new picture into the thumbnail.
+    if (!state.IsSaving())
+        mThumbnailEncoded = false;
+    if (state.IsSaving() && surface && !mThumbnailEncoded) {
         GStringOutputStream out;
         // The fastest level: the picture is the same, and a save is waited for.
         GPngWriter writer(kThumbWidth, kThumbHeight, 24, 1);
         if (writer.Begin(out) && surface->WriteRows(writer, out) && writer.End(out))
-            blob = out.TakeData();
+            mThumbnailPng = out.TakeData();
+        mThumbnailEncoded = true;
     }
+    if (state.IsSaving() && surface)
+        blob = mThumbnailPng;
     std::uint32_t size = static_cast<std::uint32_t>(blob.size());
     PersistULong(state, "Thumbnail-size", size, 0);
     if (!state.IsSaving()) {
@@ -98,6 +104,8 @@ void SaveGameHeader::CaptureThumbnail() {
     Ventrix* engine = GetEngine();
     GSprite* thumb = engine ? engine->GetSprite(mThumbnail.GetHandle()) : nullptr;
     GSurface* target = thumb ? thumb->GetSurface() : nullptr;
+    // A new picture is encoded again.
+    mThumbnailEncoded = false;
     const std::shared_ptr<plat::Surface>& screen = GetDisplayState().mScreen;
     if (!target || !screen)
         return;

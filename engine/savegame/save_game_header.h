@@ -40,4 +40,8 @@ private:
     void PersistThumbnail(GPersistState& state);
     // A sprite named after "PersistHeader", unique so that headers can live side by side.
     GAutoSprite mThumbnail;
+    // The thumbnail as written by the first save of this header: a binary save writes its
+    // header twice (the second time with the file's size), and the picture is the same.
+    std::string mThumbnailPng;
+    bool mThumbnailEncoded = false;
 };

@@ -135,4 +135,5 @@ void GSaveInputStream::SwitchTo(const std::string& unpacked) {
     mUnpacked = GMemoryInputStream(unpacked.data(), int32_t(unpacked.size()));
     mUnpacked.Seek(mpCurrent->Tell(), 0);
     mpCurrent = &mUnpacked;
+    mpMemoryView = mpCurrent;
 }

@@ -59,7 +59,12 @@ bool InflateWhole(const char* data, std::size_t size, std::size_t limit, std::st
 // objects' inflated copy (which holds the header's bytes too, so positions stay the file's).
 class GSaveInputStream : public GInputStream {
 public:
-    explicit GSaveInputStream(const std::string& file) : mFile(file.data(), int32_t(file.size())) {}
+    explicit GSaveInputStream(const std::string& file) : mFile(file.data(), int32_t(file.size())) {
+        mpMemoryView = &mFile;
+    }
+    // The current stream points into the object itself.
+    GSaveInputStream(const GSaveInputStream&) = delete;
+    GSaveInputStream& operator=(const GSaveInputStream&) = delete;
 
     // Goes on at the same position in `unpacked`, which the stream does not own.
     void SwitchTo(const std::string& unpacked);

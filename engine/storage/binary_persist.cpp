@@ -49,7 +49,9 @@ bool GBinaryPersistWriter::TransferBytes(const char*, void* data, int size) {
 }
 
 GBinaryPersistReader::GBinaryPersistReader(GPersistLoader* loader, GInputStream& stream)
-    : GPersistReader(loader, stream, false) {}
+    : GPersistReader(loader, stream, false) {
+    m_pTakeInput = &stream;
+}
 
 void GBinaryPersistReader::Read(void* data, std::size_t size) {
     char* p = static_cast<char*>(data);

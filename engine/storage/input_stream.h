@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class GMemoryInputStream;
+
 class GInputStream {
 public:
     virtual ~GInputStream() = default;
@@ -21,4 +23,11 @@ public:
         int32_t at = Tell();
         return size < 0 || at < 0 ? -1 : size - at;
     }
+
+    // While reads come straight from a block in memory, the stream over it (else null): readers
+    // of many small values take them directly, without a virtual call each.
+    GMemoryInputStream* GetMemoryView() const { return mpMemoryView; }
+
+protected:
+    GMemoryInputStream* mpMemoryView = nullptr;
 };

@@ -13,9 +13,10 @@
 namespace {
 
 // A scalar helper the long way: raw bytes through the form, or text formatted when saving and
-// parsed when loading.
+// parsed when loading. The default comes by value, so the caller's fast path keeps it in a
+// register and ends in a jump here.
 template <class T, class Format, class Parse>
-[[gnu::noinline]] bool TransferSlowly(GPersistState& s, const char* name, T& value, const T& def,
+[[gnu::noinline]] bool TransferSlowly(GPersistState& s, const char* name, T& value, T def,
                                       Format format, Parse parse) {
     if (!s.IsText()) {
         if (s.PersistBytes(name, &value, sizeof(T)))
@@ -37,11 +38,18 @@ template <class T, class Format, class Parse>
     return true;
 }
 
-// A binary save's value is appended at once; this part stays small so that it needs no frame.
+// A binary save's value is appended or taken at once when it fits; this part calls nothing, so
+// it needs no stack frame, and everything else is one jump to the long way.
 template <class T, class Format, class Parse>
 bool Transfer(GPersistState& s, const char* name, T& value, const T& def, Format format,
               Parse parse) {
-    return s.AppendBytes(&value, sizeof(T)) || TransferSlowly(s, name, value, def, format, parse);
+    if (std::string* out = s.RoomToAppend(sizeof(T))) {
+        out->append(reinterpret_cast<const char*>(&value), sizeof(T));
+        return true;
+    }
+    if (GMemoryInputStream* in = s.GetTakeSource(); in != nullptr && in->Take(&value, sizeof(T)))
+        return true;
+    return TransferSlowly(s, name, value, T(def), format, parse);
 }
 
 std::string IntText(long long v) {

@@ -4,10 +4,35 @@
 
 #include "engine/storage/input_stream.h"
 
+#include <cstring>
+
 class GMemoryInputStream : public GInputStream {
 public:
     GMemoryInputStream(const void* data, int32_t size)
-        : mData(static_cast<const char*>(data)), mSize(size < 0 ? 0 : size) {}
+        : mData(static_cast<const char*>(data)), mSize(size < 0 ? 0 : size) {
+        mpMemoryView = this;
+    }
+    // The view is always the stream itself, never the one copied from.
+    GMemoryInputStream(const GMemoryInputStream& other)
+        : GInputStream(), mData(other.mData), mSize(other.mSize), mPosition(other.mPosition) {
+        mpMemoryView = this;
+    }
+    GMemoryInputStream& operator=(const GMemoryInputStream& other) {
+        mData = other.mData;
+        mSize = other.mSize;
+        mPosition = other.mPosition;
+        return *this;
+    }
+
+    // Read of `size` bytes, all or nothing, inline for readers of small values.
+    bool Take(void* buffer, int32_t size) {
+        if (size < 0 || size > mSize - mPosition)
+            return false;
+        if (size > 0)
+            std::memcpy(buffer, mData + mPosition, static_cast<std::size_t>(size));
+        mPosition += size;
+        return true;
+    }
 
     int32_t Read(void* buffer, int32_t size, int32_t count) override;
     int32_t ReadLine(char* buffer, int32_t bufferSize) override;

@@ -5,10 +5,12 @@
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -37,7 +39,7 @@ bool GPersistLoader::CheckStructure(GPersistState& state, std::string& why) cons
     if (!PersistUInt(state, "count", count, 0) || count > state.GetCountLimit())
         return Fail(why, "the class map has no count");
     for (uint32_t n = 0; n < count; ++n) {
-        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        GPersistScope member(state, state.EntryName(n).c_str(), GPersistScope::kMember);
         std::string name;
         int id = 0;
         if (!state.PersistString("name", name) || !PersistInt(state, "serial id", id, 0))
@@ -53,14 +55,18 @@ bool GPersistLoader::CheckStructure(GPersistState& state, std::string& why) cons
     }
     state.EndSection();
 
-    std::set<std::pair<int, int>> instances;
+    // (class id, instance id) of every placed object, as the loader keys them.
+    std::unordered_set<std::uint64_t> instances;
     state.BeginSection("Instance Map");
     count = 0;
     if (!PersistUInt(state, "count", count, 0) || count > state.GetCountLimit())
         return Fail(why, "the instance map has no count");
+    // The count is bounded by the save's size, so this reserves no more than it holds.
+    instances.reserve(count);
     for (uint32_t n = 0; n < count; ++n) {
-        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
-        const std::string entry = "instance map entry " + std::to_string(n);
+        GPersistScope member(state, state.EntryName(n).c_str(), GPersistScope::kMember);
+        // Only a failure names its entry.
+        const auto entry = [n] { return "instance map entry " + std::to_string(n); };
         int classId = 0;
         int instanceId = 0;
         bool core = false;
@@ -70,37 +76,36 @@ bool GPersistLoader::CheckStructure(GPersistState& state, std::string& why) cons
             !PersistBool(state, "isCore", core, false) ||
             !PersistUInt(state, "contained count", contained, 0) ||
             contained > state.GetCountLimit())
-            return Fail(why, entry + " is incomplete");
+            return Fail(why, entry() + " is incomplete");
         const auto cls = classes.find(classId);
         if (cls == classes.end())
-            return Fail(why, entry + " names an unmapped class");
-        if (!instances.emplace(classId, instanceId).second)
-            return Fail(why, entry + " lists an instance twice");
+            return Fail(why, entry() + " names an unmapped class");
+        if (!instances.insert(Key(classId, instanceId)).second)
+            return Fail(why, entry() + " lists an instance twice");
         void* live = core ? cls->second->FindInstanceBySerial(instanceId) : nullptr;
         if (core ? live == nullptr : cls->second->m_Factory == nullptr)
-            return Fail(why, entry + " names an object that cannot be placed");
+            return Fail(why, entry() + " names an object that cannot be placed");
         // A live object of the class shows where its contained objects lie (a core object is
         // itself the one the load fills).
         if (live == nullptr && !cls->second->GetInstances().empty())
             live = const_cast<void*>(cls->second->GetInstances().begin()->first);
         for (uint32_t j = 0; j < contained; ++j) {
-            const std::string base = std::to_string(j);
             int innerClass = 0;
             int innerId = 0;
             int offset = 0;
-            if (!PersistInt(state, (base + "c").c_str(), innerClass, 0) ||
-                !PersistInt(state, (base + "i").c_str(), innerId, 0) ||
-                !PersistInt(state, (base + "o").c_str(), offset, 0))
-                return Fail(why, entry + " has an incomplete contained object");
+            if (!PersistInt(state, state.EntryName(j, "c").c_str(), innerClass, 0) ||
+                !PersistInt(state, state.EntryName(j, "i").c_str(), innerId, 0) ||
+                !PersistInt(state, state.EntryName(j, "o").c_str(), offset, 0))
+                return Fail(why, entry() + " has an incomplete contained object");
             const auto inner = classes.find(innerClass);
             if (inner == classes.end() || offset < 0 || offset >= cls->second->m_Size ||
-                !instances.emplace(innerClass, innerId).second)
-                return Fail(why, entry + " has a contained object that does not fit");
+                !instances.insert(Key(innerClass, innerId)).second)
+                return Fail(why, entry() + " has a contained object that does not fit");
             // Only compared with registered addresses, never dereferenced.
             const auto address = reinterpret_cast<uintptr_t>(live) + static_cast<uintptr_t>(offset);
             if (live != nullptr &&
                 inner->second->FindInstance(reinterpret_cast<const void*>(address)) == nullptr)
-                return Fail(why, entry + " has a contained object where its class holds none");
+                return Fail(why, entry() + " has a contained object where its class holds none");
         }
     }
     state.EndSection();
@@ -129,7 +134,7 @@ bool GPersistLoader::CheckStructure(GPersistState& state, std::string& why) cons
             state.BeginInstance(static_cast<int>(k));
             int serial = 0;
             found = PersistInt(state, "@ Serial ID", serial, 0) &&
-                    instances.count({savedId, serial}) != 0;
+                    instances.count(Key(savedId, serial)) != 0;
             state.EndInstance();
         }
         state.EndClass();

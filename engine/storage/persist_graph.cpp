@@ -246,7 +246,7 @@ void GPersistSaver::WriteObjects(GPersistState& state) {
     int count = static_cast<int>(mClasses.size());
     PersistInt(state, "count", count, 0);
     for (std::size_t n = 0; n < mClasses.size(); ++n) {
-        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        GPersistScope member(state, state.EntryName(n).c_str(), GPersistScope::kMember);
         std::string name = mClasses[n].cls->m_Name;
         state.PersistString("name", name);
         int id = mClasses[n].cls->m_ClassId;
@@ -260,7 +260,7 @@ void GPersistSaver::WriteObjects(GPersistState& state) {
     PersistInt(state, "count", count, 0);
     for (std::size_t n = 0; n < mInstances.size(); ++n) {
         const InstanceEntry& entry = mInstances[n];
-        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        GPersistScope member(state, state.EntryName(n).c_str(), GPersistScope::kMember);
         int classId = entry.object.record->mClass->m_ClassId;
         int serial = entry.object.record->mSerial;
         bool core = entry.object.record->mKind == kInstanceCore;
@@ -271,14 +271,13 @@ void GPersistSaver::WriteObjects(GPersistState& state) {
         PersistInt(state, "contained count", contained, 0);
         for (std::size_t j = 0; j < entry.contained.size(); ++j) {
             const Object& inner = entry.contained[j];
-            const std::string base = std::to_string(j);
             int innerClass = inner.record->mClass->m_ClassId;
             int innerSerial = inner.record->mSerial;
             int offset = static_cast<int>(reinterpret_cast<uintptr_t>(inner.address) -
                                           reinterpret_cast<uintptr_t>(entry.object.address));
-            PersistInt(state, (base + "c").c_str(), innerClass, 0);
-            PersistInt(state, (base + "i").c_str(), innerSerial, 0);
-            PersistInt(state, (base + "o").c_str(), offset, 0);
+            PersistInt(state, state.EntryName(j, "c").c_str(), innerClass, 0);
+            PersistInt(state, state.EntryName(j, "i").c_str(), innerSerial, 0);
+            PersistInt(state, state.EntryName(j, "o").c_str(), offset, 0);
         }
     }
     state.EndSection();
@@ -444,7 +443,7 @@ bool GPersistLoader::ReadMapsOf(GPersistState& state) {
     state.CheckCount(count);
     progress.SetRange(0, static_cast<int>(count));
     for (uint32_t n = 0; n < count; ++n) {
-        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        GPersistScope member(state, state.EntryName(n).c_str(), GPersistScope::kMember);
         std::string name;
         int id = 0;
         state.PersistString("name", name);
@@ -494,7 +493,7 @@ bool GPersistLoader::ReadMapsOf(GPersistState& state) {
     mCreatedSerial.reserve(count);
     mCreatedIndex.reserve(count);
     for (uint32_t n = 0; n < count; ++n) {
-        GPersistScope member(state, std::to_string(n).c_str(), GPersistScope::kMember);
+        GPersistScope member(state, state.EntryName(n).c_str(), GPersistScope::kMember);
         int classId = 0;
         int instanceId = 0;
         bool core = false;
@@ -552,13 +551,12 @@ bool GPersistLoader::ReadMapsOf(GPersistState& state) {
             mInstances.emplace(Key(classId, instanceId), Placed{object, cls, serial, made});
 
         for (uint32_t j = 0; j < contained; ++j) {
-            const std::string base = std::to_string(j);
             int innerClassId = 0;
             int innerId = 0;
             int offset = 0;
-            PersistInt(state, (base + "c").c_str(), innerClassId, 0);
-            PersistInt(state, (base + "i").c_str(), innerId, 0);
-            PersistInt(state, (base + "o").c_str(), offset, 0);
+            PersistInt(state, state.EntryName(j, "c").c_str(), innerClassId, 0);
+            PersistInt(state, state.EntryName(j, "i").c_str(), innerId, 0);
+            PersistInt(state, state.EntryName(j, "o").c_str(), offset, 0);
             GRuntimeClass* inner = FindClassById(innerClassId);
             if (inner == nullptr) {
                 state.Report(GPersistState::kClassMissing,

@@ -336,6 +336,20 @@ bool GPersistState::PersistName(const char* name, int& value, int def, const cha
     return true;
 }
 
+std::string GPersistState::TextEntryName(std::size_t index, const char* suffix) {
+    std::string name = std::to_string(index);
+    name.append(suffix);
+    return name;
+}
+
+bool GPersistState::GrowAndAppend(const void* data, std::size_t size) {
+    std::string* out = m_pAppendOutput->GetAppendTarget();
+    if (out == nullptr || out->size() + size > kMaxOutputStreamBytes)
+        return false;
+    out->append(static_cast<const char*>(data), size);
+    return true;
+}
+
 GPersistWriter::GPersistWriter(GPersistSaver* saver, GOutputStream& stream, bool text)
     : GPersistState(saver, nullptr, true, text), m_Output(stream) {}
 

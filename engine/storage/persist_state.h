@@ -4,6 +4,7 @@
 // it names each value, opens and closes scopes and calls one operation per value, which
 // either writes the value or reads it into the same variable.
 
+#include "engine/storage/memory_input_stream.h"
 #include "engine/storage/output_stream.h"
 
 #include <cstdint>
@@ -75,19 +76,41 @@ public:
     virtual bool PersistStringBuffer(const char* name, char* buffer, int size,
                                      bool multiLine = false) = 0;
     bool PersistBytes(const char* name, void* data, int size) {
-        return AppendBytes(data, size) || TransferBytes(name, data, size);
+        return AppendBytes(data, size) || TakeBytes(data, size) || TransferBytes(name, data, size);
     }
     // Every scalar of a binary save comes through here first: a binary writer on a stream in
     // memory appends the bytes itself, without the virtual calls of the form and the stream.
     // False where the value must take the form's own way.
     bool AppendBytes(const void* data, int size) {
-        if (m_pAppendOutput == nullptr || size < 0)
+        if (size < 0)
             return false;
+        if (std::string* out = RoomToAppend(static_cast<std::size_t>(size))) {
+            out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+            return true;
+        }
+        return m_pAppendOutput != nullptr && GrowAndAppend(data, static_cast<std::size_t>(size));
+    }
+    // The string a binary writer on a stream in memory appends `size` bytes to, when they fit
+    // without growing it (else null). The test is the string's own, so the compiler drops the
+    // string's growth from an inlined append after it: such a value takes no call.
+    std::string* RoomToAppend(std::size_t size) const {
+        if (m_pAppendOutput == nullptr)
+            return nullptr;
         std::string* out = m_pAppendOutput->GetAppendTarget();
-        if (out == nullptr || out->size() + static_cast<std::size_t>(size) > kMaxOutputStreamBytes)
-            return false;
-        out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-        return true;
+        if (out == nullptr)
+            return nullptr;
+        const std::size_t length = out->size() + size;
+        return length <= out->capacity() && length <= kMaxOutputStreamBytes ? out : nullptr;
+    }
+    // The same for reading: a binary reader on a stream in memory takes the bytes itself. False
+    // where the value must take the form's own way (which reports a short read).
+    bool TakeBytes(void* data, int size) {
+        GMemoryInputStream* in = GetTakeSource();
+        return in != nullptr && in->Take(data, size);
+    }
+    // The block in memory a binary reader takes its values from (else null).
+    GMemoryInputStream* GetTakeSource() const {
+        return m_pTakeInput != nullptr ? m_pTakeInput->GetMemoryView() : nullptr;
     }
     virtual void Rewind() = 0;
 
@@ -114,6 +137,12 @@ public:
     virtual uint32_t GetCountLimit() const { return UINT32_MAX; }
     // Throws when a count read from the save cannot be real.
     void CheckCount(uint32_t count) const;
+
+    // The name of a numbered entry of a map (index, then suffix): only the text form stores
+    // names, so the binary form makes none.
+    std::string EntryName(std::size_t index, const char* suffix = "") const {
+        return m_Text ? TextEntryName(index, suffix) : std::string();
+    }
 
     bool IsSaving() const { return m_Saving; }
     bool IsText() const { return m_Text; }
@@ -176,6 +205,14 @@ protected:
     GPersistProgress* m_Progress = nullptr;
     // The stream of a writer whose values are plain bytes in call order (the binary writer).
     GOutputStream* m_pAppendOutput = nullptr;
+    // The stream of a reader whose values are plain bytes in call order (the binary reader).
+    GInputStream* m_pTakeInput = nullptr;
+
+private:
+    static std::string TextEntryName(std::size_t index, const char* suffix);
+    // AppendBytes once the string must grow (or is not there); false where the value must take
+    // the form's own way.
+    [[gnu::noinline]] bool GrowAndAppend(const void* data, std::size_t size);
 };
 
 class GOutputStream;

@@ -340,6 +340,76 @@ TEST(PersistStreams, BinaryReaderRejectsCorruptData) {
     EXPECT_EQ(code, GPersistState::kReadError);
 }
 
+// A binary reader over a block in memory takes each scalar straight from the block: a value cut
+// short by the end is refused whole, leaving the position before it, and a copy of a memory
+// stream reads for itself, never moving the stream it was made from.
+TEST(PersistStreams, BinaryReaderTakesScalarsFromMemoryWholeOrNotAtAll) {
+    const std::string data("\x01\x00\x00\x00\x02\x00", 6);
+    struct Case {
+        const char* what;
+        std::function<void(GPersistState&)> read;
+    } cases[] = {
+        {"int",
+         [](GPersistState& s) {
+             int v = 0;
+             PersistInt(s, "v", v, 0);
+         }},
+        {"uint",
+         [](GPersistState& s) {
+             uint32_t v = 0;
+             PersistUInt(s, "v", v, 0);
+         }},
+        {"float",
+         [](GPersistState& s) {
+             float v = 0;
+             PersistFloat(s, "v", v, 0);
+         }},
+        {"point",
+         [](GPersistState& s) {
+             GPoint v;
+             PersistPoint(s, "v", v, GPoint());
+         }},
+        {"raw int",
+         [](GPersistState& s) {
+             int v = 0;
+             s.PersistRawInt("v", v, 0);
+         }},
+        {"bytes",
+         [](GPersistState& s) {
+             char v[4] = {};
+             s.PersistBytes("v", v, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
+        GBinaryPersistReader reader(nullptr, in);
+        int first = 0;
+        ASSERT_TRUE(PersistInt(reader, "first", first, 0));
+        EXPECT_EQ(first, 1);
+        int code = -1;
+        try {
+            c.read(reader);
+        } catch (GPersistState::X x) {
+            code = x;
+        }
+        EXPECT_EQ(code, GPersistState::kReadError);
+        EXPECT_EQ(in.Tell(), 4);
+    }
+
+    GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
+    GMemoryInputStream copied(in);
+    GMemoryInputStream assigned(nullptr, 0);
+    assigned = in;
+    for (GMemoryInputStream* copy : {&copied, &assigned}) {
+        GBinaryPersistReader reader(nullptr, *copy);
+        int first = 0;
+        EXPECT_TRUE(PersistInt(reader, "first", first, 0) && first == 1);
+        EXPECT_EQ(copy->Tell(), 4);
+        EXPECT_EQ(in.Tell(), 0);
+    }
+}
+
 TEST(PersistStreams, TextValuesRoundTripWhateverTheirContent) {
     const std::string values[] = {
         "a;b",
