@@ -1,5 +1,6 @@
 #include "engine/script/object_data.h"
 
+#include "engine/core/no_case_hash.h"
 #include "engine/core/string_utils.h"
 #include "engine/script/report_message.h"
 #include "engine/script/reporter.h"
@@ -595,14 +596,6 @@ bool SObjectData::VerifyCode(XVexilLoadContext& ctx) {
 namespace {
 // Below this many functions a scan of the names is as quick as the index.
 constexpr std::size_t kIndexedFunctions = 8;
-
-// FNV-1a over the name with ASCII letters lowered, so names equal ignoring case hash alike.
-std::uint32_t NameHash(std::string_view name) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : name)
-        h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 16777619u;
-    return h;
-}
 } // namespace
 
 void SObjectData::IndexFunctions() {
@@ -611,7 +604,7 @@ void SObjectData::IndexFunctions() {
         return;
     mFunctionIndex.reserve(mFunctions.size());
     for (std::size_t i = 0; i < mFunctions.size(); ++i)
-        mFunctionIndex.emplace_back(NameHash(mFunctions[i].mSig.mName),
+        mFunctionIndex.emplace_back(NoCaseHash{}(mFunctions[i].mSig.mName),
                                     static_cast<std::uint32_t>(i));
     // Equal hashes keep function order, so the first of equal names is found first.
     std::sort(mFunctionIndex.begin(), mFunctionIndex.end());
@@ -624,9 +617,9 @@ int SObjectData::FindFunction(std::string_view name) const {
                 return static_cast<int>(i);
         return -1;
     }
-    const std::uint32_t hash = NameHash(name);
+    const std::size_t hash = NoCaseHash{}(name);
     auto it = std::lower_bound(mFunctionIndex.begin(), mFunctionIndex.end(),
-                               std::pair<std::uint32_t, std::uint32_t>(hash, 0));
+                               std::pair<std::size_t, std::uint32_t>(hash, 0));
     for (; it != mFunctionIndex.end() && it->first == hash; ++it)
         if (EqualNoCase(mFunctions[it->second].mSig.mName, name))
             return static_cast<int>(it->second);

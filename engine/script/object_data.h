@@ -181,7 +181,7 @@ private:
     std::vector<Function> mFunctions;
     // {hash of the lowered name, function index}, sorted, for images with many functions (a
     // game looks its case functions up by name at every evaluation); empty for small ones.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> mFunctionIndex;
+    std::vector<std::pair<std::size_t, std::uint32_t>> mFunctionIndex;
     std::vector<DebugLine> mDebug;
     const std::uint8_t* mpCode = nullptr;
     std::uint32_t mCodeSize = 0;
