@@ -8,9 +8,23 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr std::uint32_t kWhite565 = 0xF8FCF8; // white as a 565 pixel reads back
+
+// Wraps the text at the width and expects the lines to end and measure as given.
+void ExpectWrap(Font& font, const char* text, int width, const std::vector<int>& ends,
+                const std::vector<int>& widths) {
+    int gotEnds[8] = {};
+    int gotWidths[8] = {};
+    const int lines = font.WrapText(gotEnds, gotWidths, 8, nullptr, width, text, -1);
+    ASSERT_EQ(lines, static_cast<int>(ends.size()));
+    for (int i = 0; i < lines; ++i) {
+        EXPECT_EQ(gotEnds[i], ends[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(gotWidths[i], widths[static_cast<std::size_t>(i)]) << i;
+    }
+}
 } // namespace
 
 TEST_F(FontTest, TwoRowFontCentredInARectPutsEveryGlyphWhereItBelongs) {
@@ -107,14 +121,7 @@ TEST_F(FontTest, WrappingBreaksAfterBreakCharactersAndAlwaysMakesProgress) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        int ends[8] = {};
-        int widths[8] = {};
-        const int lines = font.WrapText(ends, widths, 8, nullptr, c.width, c.text, -1);
-        ASSERT_EQ(lines, static_cast<int>(c.ends.size()));
-        for (int i = 0; i < lines; ++i) {
-            EXPECT_EQ(ends[i], c.ends[static_cast<std::size_t>(i)]) << i;
-            EXPECT_EQ(widths[i], c.widths[static_cast<std::size_t>(i)]) << i;
-        }
+        ExpectWrap(font, c.text, c.width, c.ends, c.widths);
     }
     // More lines than recorded are still counted.
     int end = 0;
@@ -147,14 +154,7 @@ TEST_F(FontTest, WrappingCountsTheCharacterSpacingPositiveOrNegative) {
         layout.charExtra = c.extra;
         WriteFont(layout);
         Font font("spaced");
-        int ends[8] = {};
-        int widths[8] = {};
-        const int lines = font.WrapText(ends, widths, 8, nullptr, c.width, c.text, -1);
-        ASSERT_EQ(lines, static_cast<int>(c.ends.size()));
-        for (int i = 0; i < lines; ++i) {
-            EXPECT_EQ(ends[i], c.ends[static_cast<std::size_t>(i)]) << i;
-            EXPECT_EQ(widths[i], c.widths[static_cast<std::size_t>(i)]) << i;
-        }
+        ExpectWrap(font, c.text, c.width, c.ends, c.widths);
     }
 }
 
