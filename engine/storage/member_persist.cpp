@@ -38,18 +38,13 @@ template <class T, class Format, class Parse>
     return true;
 }
 
-// A binary save's value is appended or taken at once when it fits; this part calls nothing, so
-// it needs no stack frame, and everything else is one jump to the long way.
+// The same for points, rectangles and vectors, whose helpers stay here: the fast part calls
+// nothing, so it needs no stack frame, and everything else is one jump to the long way.
 template <class T, class Format, class Parse>
 bool Transfer(GPersistState& s, const char* name, T& value, const T& def, Format format,
               Parse parse) {
-    if (std::string* out = s.RoomToAppend(sizeof(T))) {
-        out->append(reinterpret_cast<const char*>(&value), sizeof(T));
-        return true;
-    }
-    if (GMemoryInputStream* in = s.GetTakeSource(); in != nullptr && in->Take(&value, sizeof(T)))
-        return true;
-    return TransferSlowly(s, name, value, T(def), format, parse);
+    return member_persist_detail::AppendOrTake(s, value) ||
+           TransferSlowly(s, name, value, T(def), format, parse);
 }
 
 std::string IntText(long long v) {
@@ -66,24 +61,22 @@ bool PersistBool(GPersistState& s, const char* name, bool& value, bool def) {
         [](const char* t, bool& v) { return ParseBoolText(t, v); });
 }
 
-bool PersistUInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
-    return Transfer(
+bool member_persist_detail::TransferUInt(GPersistState& s, const char* name, uint32_t& value,
+                                         uint32_t def) {
+    return TransferSlowly(
         s, name, value, def, [](uint32_t v) { return IntText(v); },
         [](const char* t, uint32_t& v) { return ParseUIntText(t, v); });
 }
 
-bool PersistULong(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
-    return PersistUInt(s, name, value, def);
-}
-
-bool PersistInt(GPersistState& s, const char* name, int& value, int def) {
-    return Transfer(
+bool member_persist_detail::TransferInt(GPersistState& s, const char* name, int& value, int def) {
+    return TransferSlowly(
         s, name, value, def, [](int v) { return IntText(v); },
         [](const char* t, int& v) { return ParseIntText(t, v); });
 }
 
-bool PersistShort(GPersistState& s, const char* name, int16_t& value, int16_t def) {
-    return Transfer(
+bool member_persist_detail::TransferShort(GPersistState& s, const char* name, int16_t& value,
+                                          int16_t def) {
+    return TransferSlowly(
         s, name, value, def, [](int16_t v) { return IntText(v); },
         [](const char* t, int16_t& v) {
             long long n = 0;
@@ -94,8 +87,9 @@ bool PersistShort(GPersistState& s, const char* name, int16_t& value, int16_t de
         });
 }
 
-bool PersistUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t def) {
-    return Transfer(
+bool member_persist_detail::TransferUShort(GPersistState& s, const char* name, uint16_t& value,
+                                           uint16_t def) {
+    return TransferSlowly(
         s, name, value, def, [](uint16_t v) { return IntText(v); },
         [](const char* t, uint16_t& v) {
             long long n = 0;
@@ -106,13 +100,15 @@ bool PersistUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t
         });
 }
 
-bool PersistFloat(GPersistState& s, const char* name, float& value, float def) {
-    return Transfer(s, name, value, def, FloatToString,
-                    [](const char* t, float& v) { return ParseFloatText(t, v); });
+bool member_persist_detail::TransferFloat(GPersistState& s, const char* name, float& value,
+                                          float def) {
+    return TransferSlowly(s, name, value, def, FloatToString,
+                          [](const char* t, float& v) { return ParseFloatText(t, v); });
 }
 
-bool PersistHexInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
-    return Transfer(
+bool member_persist_detail::TransferHexInt(GPersistState& s, const char* name, uint32_t& value,
+                                           uint32_t def) {
+    return TransferSlowly(
         s, name, value, def,
         [](uint32_t v) {
             char b[16];
@@ -223,15 +219,6 @@ bool PersistName32(GPersistState& s, const char* name, char (&value)[32], const 
 bool PersistBoolOrFalse(GPersistState& s, const char* name, bool& value) {
     return PersistBool(s, name, value, false);
 }
-bool PersistIntOrZero(GPersistState& s, const char* name, int& value) {
-    return PersistInt(s, name, value, 0);
-}
-bool PersistULongOrZero(GPersistState& s, const char* name, uint32_t& value) {
-    return PersistULong(s, name, value, 0);
-}
-bool PersistFloatOrZero(GPersistState& s, const char* name, float& value) {
-    return PersistFloat(s, name, value, 0.0f);
-}
 bool PersistPointOrZero(GPersistState& s, const char* name, GPoint& value) {
     GSize size(value.x, value.y);
     const bool ok = PersistSize(s, name, size, GSize());
@@ -243,9 +230,6 @@ bool PersistRectOrZero(GPersistState& s, const char* name, GRect& value) {
 }
 bool PersistStringOrEmpty(GPersistState& s, const char* name, std::string& value) {
     return PersistString(s, name, value, "");
-}
-bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& value) {
-    return PersistHexInt(s, name, value, 0);
 }
 
 bool PersistValueName(GPersistState& s, const char* name, int& value, const char* (*nameOf)(int),

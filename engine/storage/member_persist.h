@@ -16,13 +16,54 @@ struct GFloatRect;
 struct GVector3;
 
 bool PersistBool(GPersistState& s, const char* name, bool& value, bool def);
-bool PersistUInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def);
-bool PersistULong(GPersistState& s, const char* name, uint32_t& value, uint32_t def);
-bool PersistInt(GPersistState& s, const char* name, int& value, int def);
-bool PersistShort(GPersistState& s, const char* name, int16_t& value, int16_t def);
-bool PersistUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t def);
-bool PersistFloat(GPersistState& s, const char* name, float& value, float def);
-bool PersistHexInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def);
+
+// A scalar of a binary save in memory is appended or taken right here, at the caller: a save
+// or load walks hundreds of thousands of them, and a call each was most of the writer's time.
+// Everything else (text, a stream on a file, a full string, a short read) goes the long way.
+namespace member_persist_detail {
+template <class T> bool AppendOrTake(GPersistState& s, T& value) {
+    if (std::string* out = s.RoomToAppend(sizeof(T))) {
+        out->append(reinterpret_cast<const char*>(&value), sizeof(T));
+        return true;
+    }
+    GMemoryInputStream* in = s.GetTakeSource();
+    return in != nullptr && in->Take(&value, sizeof(T));
+}
+bool TransferUInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def);
+bool TransferInt(GPersistState& s, const char* name, int& value, int def);
+bool TransferShort(GPersistState& s, const char* name, int16_t& value, int16_t def);
+bool TransferUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t def);
+bool TransferFloat(GPersistState& s, const char* name, float& value, float def);
+bool TransferHexInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def);
+} // namespace member_persist_detail
+
+inline bool PersistUInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
+    return member_persist_detail::AppendOrTake(s, value) ||
+           member_persist_detail::TransferUInt(s, name, value, def);
+}
+inline bool PersistULong(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
+    return PersistUInt(s, name, value, def);
+}
+inline bool PersistInt(GPersistState& s, const char* name, int& value, int def) {
+    return member_persist_detail::AppendOrTake(s, value) ||
+           member_persist_detail::TransferInt(s, name, value, def);
+}
+inline bool PersistShort(GPersistState& s, const char* name, int16_t& value, int16_t def) {
+    return member_persist_detail::AppendOrTake(s, value) ||
+           member_persist_detail::TransferShort(s, name, value, def);
+}
+inline bool PersistUShort(GPersistState& s, const char* name, uint16_t& value, uint16_t def) {
+    return member_persist_detail::AppendOrTake(s, value) ||
+           member_persist_detail::TransferUShort(s, name, value, def);
+}
+inline bool PersistFloat(GPersistState& s, const char* name, float& value, float def) {
+    return member_persist_detail::AppendOrTake(s, value) ||
+           member_persist_detail::TransferFloat(s, name, value, def);
+}
+inline bool PersistHexInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def) {
+    return member_persist_detail::AppendOrTake(s, value) ||
+           member_persist_detail::TransferHexInt(s, name, value, def);
+}
 // A text of another shape than 'abcd' leaves the value unchanged and returns false.
 bool PersistFourCC(GPersistState& s, const char* name, uint32_t& value, uint32_t def);
 bool PersistPoint(GPersistState& s, const char* name, GPoint& value, const GPoint& def);
@@ -38,13 +79,21 @@ bool PersistString(GPersistState& s, const char* name, std::string& value, const
 bool PersistName32(GPersistState& s, const char* name, char (&value)[32], const char* def);
 
 bool PersistBoolOrFalse(GPersistState& s, const char* name, bool& value);
-bool PersistIntOrZero(GPersistState& s, const char* name, int& value);
-bool PersistULongOrZero(GPersistState& s, const char* name, uint32_t& value);
-bool PersistFloatOrZero(GPersistState& s, const char* name, float& value);
+inline bool PersistIntOrZero(GPersistState& s, const char* name, int& value) {
+    return PersistInt(s, name, value, 0);
+}
+inline bool PersistULongOrZero(GPersistState& s, const char* name, uint32_t& value) {
+    return PersistULong(s, name, value, 0);
+}
+inline bool PersistFloatOrZero(GPersistState& s, const char* name, float& value) {
+    return PersistFloat(s, name, value, 0.0f);
+}
 bool PersistPointOrZero(GPersistState& s, const char* name, GPoint& value);
 bool PersistRectOrZero(GPersistState& s, const char* name, GRect& value);
 bool PersistStringOrEmpty(GPersistState& s, const char* name, std::string& value);
-bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& value);
+inline bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& value) {
+    return PersistHexInt(s, name, value, 0);
+}
 // A small enumeration (values 0 to count - 1) as the name of its value, in both forms; on
 // reading the name matches without regard to case, and a missing or unknown one gives
 // `missing`.
