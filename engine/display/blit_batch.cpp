@@ -42,17 +42,17 @@ void GBlitBatch::Blit(int x, int y, const GRect& sourceRect) {
     if (!mReady || !ClipBlitRects(mDestSize, mSourceSize, x, y, &sourceRect, to, from))
         return;
     const int width = to.right - to.left;
-    for (int row = 0; row < to.bottom - to.top; ++row) {
-        auto* out = reinterpret_cast<std::uint16_t*>(
-                        mDestBits + static_cast<std::ptrdiff_t>(to.top + row) * mDestPitch) +
-                    to.left;
-        const auto* in =
-            reinterpret_cast<const std::uint16_t*>(
-                mSourceBits + static_cast<std::ptrdiff_t>(from.top + row) * mSourcePitch) +
-            from.left;
-        if (mKeyed)
-            plat::CopyKeyedRow(out, in, width, mKey);
-        else
+    const int rows = to.bottom - to.top;
+    std::uint8_t* out =
+        mDestBits + static_cast<std::ptrdiff_t>(to.top) * mDestPitch + std::ptrdiff_t{to.left} * 2;
+    const std::uint8_t* in = mSourceBits + static_cast<std::ptrdiff_t>(from.top) * mSourcePitch +
+                             std::ptrdiff_t{from.left} * 2;
+    if (!mKeyed) {
+        for (int row = 0; row < rows; ++row, out += mDestPitch, in += mSourcePitch)
             std::memcpy(out, in, static_cast<std::size_t>(width) * 2);
+        return;
     }
+    for (int row = 0; row < rows; ++row, out += mDestPitch, in += mSourcePitch)
+        plat::CopyKeyedRow(reinterpret_cast<std::uint16_t*>(out),
+                           reinterpret_cast<const std::uint16_t*>(in), width, mKey);
 }
