@@ -112,9 +112,24 @@ bool NounObject::NextValidAction(NVCAction& action) {
     return mMyScript != nullptr && mMyScript->NextValidCase(action);
 }
 
+int NounObject::DropNodesOutside(const std::unordered_set<const NounNode*>& indexed) {
+    int dropped = 0;
+    for (const auto& [address, record] : sRuntimeClass.GetInstances()) {
+        auto* o = static_cast<NounObject*>(const_cast<void*>(address));
+        if (o->mMyScript != nullptr && !indexed.contains(o->mMyScript)) {
+            o->mMyScript = nullptr;
+            ++dropped;
+        }
+    }
+    return dropped;
+}
+
 bool NounObject::PersistMembers(void* object, GPersistState& s, int) {
     auto* o = static_cast<NounObject*>(object);
     bool ok = PersistPointer(s, "mMyScript", o->mMyScript);
+    // Judged with the indexes once every node is read.
+    if (GPersistLoader* loader = s.IsSaving() ? nullptr : s.GetLoader())
+        loader->RunAfterRead(&NVCIndex::CheckReadIndexes);
     ok = PersistString(s, "mName", o->mName, "") && ok;
     ok = s.PersistNounAsText("mNoun", o->mNoun, 0) && ok;
     ok = s.PersistVerbAsText("mDefaultVerb", o->mDefaultVerb, 0) && ok;

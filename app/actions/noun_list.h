@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <string>
+#include <unordered_set>
 
 class NounNode;
 
@@ -40,6 +41,9 @@ public:
     NounNode* GetNounNode() const { return mMyScript; }
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
+    // After a load: every noun object whose node is not one of `indexed` loses it (its chains
+    // were never checked, and a walk of a loop would not end). How many lost one.
+    static int DropNodesOutside(const std::unordered_set<const NounNode*>& indexed);
 
 private:
     NounNode* mMyScript = nullptr;

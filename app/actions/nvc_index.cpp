@@ -3,6 +3,7 @@
 #include "app/actions/action_data.h"
 #include "app/actions/action_host.h"
 #include "app/actions/case_table.h"
+#include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
@@ -417,4 +418,13 @@ void NVCIndex::CheckReadIndexes(GPersistState& s) {
                      "NVCIndex: a chain of nodes that loops, repeats a node or breaks its order "
                      "is cut");
     }
+    // Every chain now ends, so the walk does.
+    std::unordered_set<const NounNode*> indexed;
+    for (const auto& [address, record] : sRuntimeClass.GetInstances())
+        for (const NounNode* n = static_cast<const NVCIndex*>(address)->mpNounList; n != nullptr;
+             n = n->mpNext)
+            indexed.insert(n);
+    if (NounObject::DropNodesOutside(indexed) > 0)
+        s.Report(GPersistState::kBadFileFormat,
+                 "NounObject: a noun whose node no index holds is left without actions");
 }

@@ -105,12 +105,14 @@ public:
     bool CheckLoaded();
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
+    // Once a load has read every node: the indexes it read are checked, and each one that had
+    // to be cut is reported through the load; then a noun object whose node no index holds
+    // (a crafted save's, whose chains nothing checked) loses it, also reported. A load that
+    // reads an index or a noun object runs it.
+    static void CheckReadIndexes(GPersistState& state);
 
 private:
     void DeleteAll();
-    // Once a load has read every node: the indexes it read are checked, and each one that had
-    // to be cut is reported through the load.
-    static void CheckReadIndexes(GPersistState& state);
 
     NounNode* mpNounList = nullptr;
     // The nodes made by Insert, by noun, so that building does not walk the list per action.

@@ -13,6 +13,7 @@
 #include "engine/storage/name_tables.h"
 #include "tests/actions/action_test_host.h"
 #include "tests/actions/vocab_ids.h"
+#include "tests/support/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -214,6 +215,53 @@ TEST(NvcPersist, ABentIndexCheckedOrNotDeletesEachNodeOnce) {
             EXPECT_GT(nodes()[2], before[2]);
         }
         EXPECT_EQ(nodes(), before);
+    }
+}
+
+// A crafted save may give a noun object a node no index holds, with a verb chain that loops:
+// nothing checks such a chain, so the load takes the node away from the object (reported), and
+// the noun answers nothing instead of hanging the first walk of its verbs.
+TEST(NvcPersist, ANounWhoseNodeNoIndexHoldsLosesItOnLoad) {
+    Vocabulary vocabulary;
+    TestActionHost host;
+    ActionData actions;
+    TextLineSource lines(kStage);
+    actions.LoadLines(lines, "stage.nvc");
+    for (bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        std::string data;
+        {
+            NVCIndex index(&actions);
+            NounNode orphan(N("CRATE"));
+            VerbNode looped(N("CRATE"), V("READ"));
+            looped.mpNext = &looped;
+            orphan.mpVerbList = &looped;
+            NounList list;
+            list.AddNoun(N("LAMP"), "LAMP");
+            list.AddNoun(N("CRATE"), "CRATE");
+            list.SetNounNodeForNoun(N("LAMP"), index.FindNode(N("LAMP")));
+            list.SetNounNodeForNoun(N("CRATE"), &orphan);
+            data = persist_fixture::Save(text);
+            looped.mpNext = nullptr;
+            orphan.mpVerbList = nullptr;
+        }
+        GPersistLoader loader;
+        persist_fixture::Reports messages;
+        persist_fixture::Load(data, loader, &messages);
+        NounList* list = Created<NounList>(loader);
+        ASSERT_NE(list, nullptr);
+        EXPECT_NE(messages.all.find("NounObject: a noun whose node no index holds"),
+                  std::string::npos)
+            << messages.all;
+        ASSERT_NE(list->GetObject(N("CRATE")), nullptr);
+        EXPECT_FALSE(list->GetObject(N("CRATE"))->HasActions());
+        EXPECT_FALSE(list->GetObject(N("CRATE"))->HasValidVerb());
+        ASSERT_NE(list->GetObject(N("LAMP")), nullptr);
+        EXPECT_TRUE(list->GetObject(N("LAMP"))->HasActions());
+        NVCAction action;
+        EXPECT_TRUE(list->GetObject(N("LAMP"))->FindCase(V("OPEN"), action));
+        DeleteLoadedNounGraph(loader);
+        persist_fixture::DestroyCreated(loader);
     }
 }
 
