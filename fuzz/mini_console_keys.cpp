@@ -10,8 +10,8 @@
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
 #include "fuzz/persist_read.h"
+#include "fuzz/run_directory.h"
 #include "platform/display/display_device.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 #include "tools/font_tools/font_layout.h"
 
@@ -64,19 +64,20 @@ struct World {
             std::string error;
             if (!fonttools::BuildFont(layout, out, error))
                 std::abort();
-            std::ofstream(dir.Path() + "/" + layout.name + ".fon", std::ios::binary)
-                << out.description;
-            std::ofstream(dir.Path() + "/" + layout.name + ".bmp", std::ios::binary) << out.bitmap;
+            std::ofstream(dir + "/" + layout.name + ".fon", std::ios::binary) << out.description;
+            std::ofstream(dir + "/" + layout.name + ".bmp", std::ios::binary) << out.bitmap;
         }
-        files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0,
-                                 PathFileMgr::kUnindexed, false);
+        files.AddSearchPathEntry(PathFileMgr::kMainList, dir.c_str(), 0, PathFileMgr::kUnindexed,
+                                 false);
         files.RebuildSearchPaths();
         gFileMgr = &files;
         fonts = new FontMgr;
         MiniConsoleCommand::SetExportTableForTest(&exports);
     }
     TestEngine* engine = nullptr;
-    TempDir dir;
+    // The world is never destroyed (the engine's teardown at exit is not what this target
+    // tests), so its fonts go to the run's directory, which is removed at exit.
+    const std::string dir = fuzz_support::Directory();
     PathFileMgr files;
     FontMgr* fonts = nullptr;
     XVexilExportTable exports{std::size(kExports), kExports};
