@@ -411,19 +411,17 @@ bool NVCIndex::PersistMembers(void* object, GPersistState& s, int) {
 }
 
 void NVCIndex::CheckReadIndexes(GPersistState& s) {
+    std::unordered_set<const NounNode*> indexed;
     for (const auto& [address, record] : sRuntimeClass.GetInstances()) {
         auto* index = static_cast<NVCIndex*>(const_cast<void*>(address));
         if (std::exchange(index->mUnchecked, false) && !index->CheckLoaded())
             s.Report(GPersistState::kBadFileFormat,
                      "NVCIndex: a chain of nodes that loops, repeats a node or breaks its order "
                      "is cut");
-    }
-    // Every chain now ends, so the walk does.
-    std::unordered_set<const NounNode*> indexed;
-    for (const auto& [address, record] : sRuntimeClass.GetInstances())
-        for (const NounNode* n = static_cast<const NVCIndex*>(address)->mpNounList; n != nullptr;
-             n = n->mpNext)
+        // The chain now ends, so the walk does.
+        for (const NounNode* n = index->mpNounList; n != nullptr; n = n->mpNext)
             indexed.insert(n);
+    }
     if (NounObject::DropNodesOutside(indexed) > 0)
         s.Report(GPersistState::kBadFileFormat,
                  "NounObject: a noun whose node no index holds is left without actions");

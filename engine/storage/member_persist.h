@@ -19,15 +19,10 @@ bool PersistBool(GPersistState& s, const char* name, bool& value, bool def);
 
 // A scalar of a binary save in memory is appended or taken right here, at the caller: a save
 // or load walks hundreds of thousands of them, and a call each was most of the writer's time.
-// Everything else (text, a stream on a file, a full string, a short read) goes the long way.
+// Everything else (text, a stream on a file, a short read) goes the long way.
 namespace member_persist_detail {
 template <class T> bool AppendOrTake(GPersistState& s, T& value) {
-    if (std::string* out = s.RoomToAppend(sizeof(T))) {
-        out->append(reinterpret_cast<const char*>(&value), sizeof(T));
-        return true;
-    }
-    GMemoryInputStream* in = s.GetTakeSource();
-    return in != nullptr && in->Take(&value, sizeof(T));
+    return s.AppendBytes(&value, sizeof(T)) || s.TakeBytes(&value, sizeof(T));
 }
 bool TransferUInt(GPersistState& s, const char* name, uint32_t& value, uint32_t def);
 bool TransferInt(GPersistState& s, const char* name, int& value, int def);
