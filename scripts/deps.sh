@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build ccache pkg-config bison
+packages=(build-essential cmake ninja-build ccache lld pkg-config bison
           libsdl2-dev zlib1g-dev liblzo2-dev libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
           clang libclang-rt-14-dev xvfb xauth xdotool liblua5.4-dev libinih-dev

@@ -10,6 +10,9 @@ phase_done deps
 export CCACHE_BASEDIR="$PWD"
 # Debug objects would otherwise be cached per folder: a fresh clone elsewhere rebuilt them all.
 export CCACHE_NOHASHDIR=1
+# The test and fuzz trees together pass ccache's default 5 GB: a smaller cache would evict the
+# first tree's objects while the second builds, and the next run would compile both again.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-30G}
 build=${TQ5_TEST_BUILD:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ5_SANITIZE=ON -DTQ5_WERROR=ON \
       -DTQ5_TESTS=ON
@@ -28,7 +31,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A suite that fails is run once more, so one flaky death test under load cannot fail a run;
 # a real fault fails twice.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+ctest_status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" |
+    tee "$build/ctest.log" || ctest_status=$?
+# The entries that set the phase's length, for whoever has to make it shorter.
+echo "the slowest ten test entries (wall seconds):"
+sed -n -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$build/ctest.log" |
+    sort -rn | head -n 10 | sed 's/^/   /'
+((ctest_status == 0)) || exit "$ctest_status"
 phase_done ctest
 # A test must not depend on what ran before it: the quick suites run again three times in a
 # shuffled order (the slow ones would add minutes for little), side by side.
