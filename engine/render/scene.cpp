@@ -1,6 +1,7 @@
 #include "engine/render/scene.h"
 
 #include "engine/core/float_to_int.h"
+#include "engine/core/render_services.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -60,6 +61,15 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     if (!read)
         RaiseFileError("Error reading %s", path.c_str());
     return true;
+}
+
+// The view width detail distances are measured for: the engine camera's, or the services' when
+// there is no camera (tools and tests load scenes without an engine).
+int DetailViewWidth() {
+    int width = 0;
+    if (const Ventrix* engine = GetEngine(); engine != nullptr && engine->m_Camera != nullptr)
+        engine->m_Camera->GetViewSize(&width, nullptr, nullptr, nullptr, nullptr);
+    return width > 0 ? width : SceneServices().viewWidth;
 }
 
 } // namespace
@@ -182,6 +192,7 @@ void GScene::ReadScene(GConfigFile& description, const std::uint8_t* bsp, std::s
 
 void GScene::LoadSurfaces() {
     m_Surfaces.assign(m_Bsp.surfaces.size(), {});
+    const int viewWidth = DetailViewWidth();
     for (std::size_t i = 0; i < m_Surfaces.size(); ++i) {
         const BspSurfaceRecord& record = m_Bsp.surfaces[i];
         GSceneSurface& s = m_Surfaces[i];
@@ -201,7 +212,7 @@ void GScene::LoadSurfaces() {
         if (s.texture == 0 || SceneServices().size == nullptr ||
             !SceneServices().size(s.texture, width, height))
             width = height = 0;
-        RefitLightMapBlock(s, record.detail, width, height, SceneServices().viewWidth);
+        RefitLightMapBlock(s, record.detail, width, height, viewWidth);
     }
 }
 

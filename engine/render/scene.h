@@ -37,7 +37,8 @@ struct GSceneServices {
     // sky face's texture, made under the name and owned by the scene; and its release.
     GTextureHandle (*makeQuarter)(GTextureHandle face, int quarter, const char* name) = nullptr;
     void (*destroy)(GTextureHandle texture) = nullptr;
-    // The view width the light-map detail distances are measured for.
+    // The view width the light-map detail distances are measured for when the engine has no
+    // camera (the camera's view width otherwise).
     int viewWidth = 640;
     // The 3D device's largest texture (0 = no limit) when a device is in use.
     int maxTextureWidth = 0;

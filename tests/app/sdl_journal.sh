@@ -25,15 +25,19 @@
 # with a bad line is given: the program names it and ends with code 1.
 #   sdl_journal.sh --compare DIR DIR
 #     the frames two such runs (one through each render path) wrote at the same moments
-#     agree as the render paths' comparison asks.
+#     agree as the render paths' comparison asks: the structural similarity of their
+#     luminance (sdl_journal_ssim.py) at least 0.89 at every moment.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool, ImageMagick or python3 is missing.
 set -euo pipefail
 
 if [ "${1:-}" = "--compare" ]; then
-    if ! command -v compare >/dev/null; then
-        echo "skipped: compare is not installed"
-        exit 77
-    fi
+    for tool in convert python3; do
+        if ! command -v $tool >/dev/null; then
+            echo "skipped: $tool is not installed"
+            exit 77
+        fi
+    done
+    here=$(cd "$(dirname "$0")" && pwd)
     failures=0
     compared=0
     for frame in "$2"/*.png; do
@@ -44,14 +48,14 @@ if [ "${1:-}" = "--compare" ]; then
             failures=$((failures + 1))
             continue
         fi
-        # Mean absolute difference of the channels (0..1): the paths may differ in filtering
-        # and rounding, not in what they draw.
-        mean=$(compare -metric MAE "$frame" "$3/$moment.png" null: 2>&1 |
-            sed 's/.*(\(.*\))/\1/' || true)
-        if awk -v v="$mean" 'BEGIN { exit !(v < 0.047) }'; then
-            echo "ok: the two render paths draw the frame $moment alike ($mean)"
+        # Structural similarity of the luminance (0..1): the paths may differ in filtering
+        # and rounding, not in what they draw; a coarser texture or light, a hard shadow edge
+        # or a missing surface spoils the structure of the windows it falls in.
+        similarity=$(python3 "$here/sdl_journal_ssim.py" "$frame" "$3/$moment.png" || echo 0)
+        if awk -v v="$similarity" 'BEGIN { exit !(v >= 0.89) }'; then
+            echo "ok: the two render paths draw the frame $moment alike (SSIM $similarity)"
         else
-            echo "FAIL: the two render paths draw the frame $moment alike ($mean)"
+            echo "FAIL: the two render paths draw the frame $moment alike (SSIM $similarity)"
             failures=$((failures + 1))
         fi
         compared=$((compared + 1))

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -234,6 +236,27 @@ TEST_F(SceneTest, ALightMapSetMustHaveOneImagePerSurface) {
     EXPECT_EQ(own.GetLightMaps(), 9u);
     own.SetLightMap("");
     EXPECT_EQ(own.GetLightMaps(), 0u);
+}
+
+// A surface's detail distance is measured for the view the engine's camera draws: a window
+// twice as wide sees each texel twice as large, so the finest image serves twice as far.
+TEST_F(SceneTest, DetailDistancesFollowTheEngineCameraWidth) {
+    scene.Load();
+    std::vector<int> at640;
+    for (const render::GSceneSurface& s : scene.GetSurfaces()) {
+        ASSERT_GT(s.detailDistance, 1); // not the floor every distance is raised to
+        at640.push_back(s.detailDistance);
+    }
+    ASSERT_FALSE(at640.empty());
+    scene.Unload();
+    engine.m_Camera = std::make_unique<render::GCamera>(1280, 960);
+    scene.Load();
+    const std::vector<render::GSceneSurface>& wide = scene.GetSurfaces();
+    ASSERT_EQ(wide.size(), at640.size());
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        EXPECT_NEAR(wide[i].detailDistance, 2 * at640[i], 1) << i; // truncated once, not twice
+    scene.Unload();
+    engine.m_Camera.reset();
 }
 
 TEST(SceneLightMapBlock, RefitsToWholeBlocksAndRefusesZeroScales) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -161,6 +162,15 @@ protected:
                                           tables.blue[b][(texel << 1) & 62]);
     }
 
+    // A texel of a 16 x 16 image lit at light levels worked out by hand (texture texel white).
+    struct LitTexel {
+        int x, y, r, g, b;
+    };
+    void ExpectLitTexels(std::initializer_list<LitTexel> texels) const {
+        for (const LitTexel& t : texels)
+            EXPECT_EQ(out[t.y * 16 + t.x], Lit(t.r, t.g, t.b, 0xFFFF)) << t.x << "," << t.y;
+    }
+
     GColorTables tables;
     std::vector<std::uint16_t> texture, out, map;
 };
@@ -234,6 +244,64 @@ TEST_F(FillTest, GeneralPathInterpolatesBilinearly) {
         const int level = i0 >= 1 ? green : (green * w) >> 16;
         EXPECT_EQ(out[x], Lit(0, level, 0, 0xFFFF)) << x;
     }
+}
+
+// A 2 x 2 light map over a 16 x 16 block: blocks of 8 x 8, each stepped from its texel towards
+// its right, lower and lower-right neighbours (the texel itself past the last column or row).
+// Light values have 6 fraction bits: a 5-bit field x 128, the green field x 64.
+TEST_F(FillTest, TwoByTwoMapOverSixteenTexelsStepsLightAcrossEachBlock) {
+    // Black, full red / full blue, white.
+    map = {0x0000, 0xF800, 0x001F, 0xFFFF};
+    const GFillTarget target = Out(16, 16);
+    ASSERT_EQ(FillLightMapped(target, Texture(16, 16, 0xFFFF), tables, {map.data(), 2, 2, 2}),
+              GLightMapPath::kFast);
+    ExpectLitTexels({
+        // Top-left block: left edge 0 -> blue 3968 down (496 a row), right edge red 3968 with
+        // green 0 -> 4032 (504 a row) and blue as the left; along row y the light steps by
+        // (496, 63 y, 0). Texel (x, y): red 496 x, green 63 x y, blue 496 y, each >> 6.
+        {0, 0, 0, 0, 0},
+        {4, 2, 31, 7, 15},  // red 1984, green 504, blue 992
+        {7, 7, 54, 48, 54}, // red 3472, green 3087, blue 3472
+        // Top-right block: its right neighbours are itself, so rows are flat; down it steps
+        // from red to white: green 504 y, blue 496 y.
+        {12, 4, 62, 31, 31},
+        {15, 7, 62, 55, 54}, // green 3528, blue 3472
+        // Bottom-left block: the lower neighbours are itself; along a row blue stays full,
+        // red and green step by 496 and 504.
+        {3, 10, 23, 23, 62}, // red 1488, green 1512
+        // Bottom-right block: four equal texels, one light.
+        {8, 8, 62, 63, 62},
+        {15, 15, 62, 63, 62},
+    });
+}
+
+// A 3 x 3 light map over 16 x 16 texels is no whole block: each texel samples the map
+// bilinearly at (x x 3 / 16 - 0.5, y x 3 / 16 - 0.5), in 16.16 x x 12288 - 32768, indices
+// clamped to the map; 5-bit fields count double.
+TEST_F(FillTest, ThreeByThreeMapOverSixteenTexelsSamplesBilinearly) {
+    // A white centre texel among black ones: levels 62, 63, 62 there.
+    map.assign(9, 0x0000);
+    map[4] = 0xFFFF;
+    const GFillTarget target = Out(16, 16);
+    ASSERT_EQ(FillLightMapped(target, Texture(16, 16, 0xFFFF), tables, {map.data(), 3, 3, 3}),
+              GLightMapPath::kGeneral);
+    ExpectLitTexels({
+        // x = 8: 65536, on the centre column exactly.
+        {8, 8, 62, 63, 62},
+        // x = 0 .. 2 lie before the first texel's centre (clamped); x = 15 is 151552, past
+        // the last one's (clamped): black.
+        {0, 0, 0, 0, 0},
+        {15, 15, 0, 0, 0},
+        {1, 8, 0, 0, 0},
+        // y = 3: 4096, a sixteenth of the way from black to the centre: 62 / 16 = 3.9.
+        {8, 3, 3, 3, 3},
+        // x = 5: 28672 (0.4375) and x = 11: 102400 (1 + 0.5625 towards black): 62 x 0.4375
+        // = 27.1, 63 x 0.4375 = 27.6.
+        {5, 8, 27, 27, 27},
+        {11, 8, 27, 27, 27},
+        // Both at 0.4375: 27 x 0.4375 = 11.8.
+        {5, 5, 11, 11, 11},
+    });
 }
 
 TEST_F(FillTest, UnusedLightBlocksAreFilledNotLeftUnwritten) {
