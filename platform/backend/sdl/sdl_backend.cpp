@@ -13,11 +13,13 @@
 #include "platform/os/input_journal.h"
 #include "platform/os/key_of_char.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/termination.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
 #include "platform/os/window_registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -200,13 +202,30 @@ public:
         if (mReplay)
             mReplay->Poll();
         Display().ShowPending();
+        // The system ends the program, nobody is there to be asked; posted at every poll, so
+        // that a quit a start-up wait took and dropped comes again.
+        if (TerminationRequested())
+            PostQuitMessage(0);
     }
 
     void WaitEvents(int timeoutMs) override {
-        if (timeoutMs < 0)
-            Sdl().SDL_WaitEvent(nullptr);
-        else
-            Sdl().SDL_WaitEventTimeout(nullptr, timeoutMs);
+        // In slices of a tenth of a second, timed by the wall (the game's clock may be a
+        // replay's): a termination signal wakes no wait of SDL's.
+        using WallClock = std::chrono::steady_clock;
+        const WallClock::time_point end = WallClock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int slice = 100;
+            if (timeoutMs >= 0) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(end - WallClock::now())
+                        .count();
+                if (left <= 0)
+                    return;
+                slice = static_cast<int>(std::min<long long>(slice, left));
+            }
+            if (Sdl().SDL_WaitEventTimeout(nullptr, slice) != 0 || TerminationRequested())
+                return;
+        }
     }
 
     void Wake() override {
@@ -446,7 +465,7 @@ private:
         switch (event.type) {
         case SDL_QUIT:
             // Only a termination signal comes this way (a window's close button is a window
-            // event): the system ends the program, nobody is there to be asked.
+            // event), where SDL's own handler caught it: the program installs its own first.
             PostQuitMessage(0);
             break;
         case SDL_WINDOWEVENT:
