@@ -438,12 +438,15 @@ TEST(Program, CommandLineOptionsAreAnsweredBeforeTheGameStarts) {
         dir.MakeDir("state");
         dir.MakeDir("logs");
         dir.MakeDir("mine");
+        // The single-instance guard's directory must be the user's alone.
+        ASSERT_EQ(::mkdir((dir / "runtime").c_str(), 0700), 0);
         const std::vector<std::string> env = {
             "DISPLAY=:tq5-options-" + std::to_string(getpid()) + "-" + std::to_string(i),
             std::string("TQ5_BACKEND=") + (runs[i].headlessByName ? "headless" : ""),
             "XDG_CONFIG_HOME=" + dir / "config",
             "XDG_STATE_HOME=" + dir / "state",
             "XDG_CACHE_HOME=" + dir / "cache",
+            "XDG_RUNTIME_DIR=" + dir / "runtime",
             "TQ5_LOG_DIR=" + dir / "logs",
             "ASAN_OPTIONS=detect_leaks=0"};
         started[i].child.pid = Spawn(args, env, -1, dir / "out", dir / "err");
@@ -491,9 +494,23 @@ TEST(Program, CommandLineOptionsAreAnsweredBeforeTheGameStarts) {
 #endif
 }
 
+// The names in a directory with the given ending.
+std::vector<std::string> NamesEndingIn(const std::string& directory, const std::string& ending) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 // SIGTERM held back by the launcher until the program's first line lets it in (the earliest
-// moment a program can see it), and SIGINT once the game runs: each ends the run as a
-// confirmed quit does, with 0 and its settled files (the run's error log, empty, removed).
+// moment a program can see it), and SIGINT once the game has started: each ends the run as a
+// confirmed quit does, with 0 and the whole shut-down, the last step of which takes down the
+// single-instance guard's socket (a killed run leaves it behind).
 TEST(Program, TerminationSignalsEndTheRunAsAConfirmedQuit) {
 #ifndef TQ5_PROGRAM
     GTEST_SKIP() << "the program is not built";
@@ -501,21 +518,28 @@ TEST(Program, TerminationSignalsEndTheRunAsAConfirmedQuit) {
     const TempDir dir;
     Child runs[2];
     for (int i = 0; i < 2; ++i) {
-        const std::string own = "run" + std::to_string(i);
-        dir.MakeDir(own + "/logs");
+        const std::string own = dir / ("run" + std::to_string(i));
+        dir.MakeDir("run" + std::to_string(i));
+        // The guard's directory must be the user's alone.
+        ASSERT_EQ(::mkdir((own + "/runtime").c_str(), 0700), 0);
         const std::vector<std::string> env = {"DISPLAY=:tq5-signal-" + std::to_string(getpid()) +
                                                   "-" + std::to_string(i),
                                               "TQ5_BACKEND=headless",
-                                              "XDG_CONFIG_HOME=" + dir / own,
-                                              "XDG_STATE_HOME=" + dir / own,
-                                              "TQ5_LOG_DIR=" + dir / (own + "/logs"),
+                                              "XDG_CONFIG_HOME=" + own,
+                                              "XDG_STATE_HOME=" + own,
+                                              "XDG_RUNTIME_DIR=" + own + "/runtime",
+                                              "TQ5_LOG_DIR=" + own,
                                               "ASAN_OPTIONS=detect_leaks=0"};
-        runs[i].pid = Spawn({TQ5_PROGRAM, "-window"}, env, -1, {}, dir / (own + "/err"), i == 0);
+        runs[i].pid = Spawn({TQ5_PROGRAM, "-window"}, env, -1, {}, own + "/err", i == 0);
         ASSERT_GT(runs[i].pid, 0);
     }
-    // The second has started its game: its settings are written once the game begins.
-    ASSERT_TRUE(Eventually([&] { return !ReadText(dir / "run1/tq5/user.hive").empty(); },
-                           std::chrono::seconds(120)))
+    // The second has opened its settings and holds the guard.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return !ReadText(dir / "run1/tq5/user.hive").empty() &&
+                   !NamesEndingIn(dir / "run1/runtime", ".sock").empty();
+        },
+        std::chrono::seconds(120)))
         << "the game never started";
     ASSERT_FALSE(WaitFor(runs[1].pid, std::chrono::milliseconds(0)).has_value());
     kill(runs[1].pid, SIGINT);
@@ -525,10 +549,10 @@ TEST(Program, TerminationSignalsEndTheRunAsAConfirmedQuit) {
         ASSERT_TRUE(result.has_value()) << "the run did not end";
         runs[i].pid = -1;
         EXPECT_EQ(*result, 0);
-        const std::string own = "run" + std::to_string(i);
-        EXPECT_TRUE(IsEmptyDirectory(dir / (own + "/logs")))
-            << AllFilesUnder(dir / (own + "/logs"));
-        EXPECT_EQ(ReadText(dir / (own + "/err")), "");
+        const std::string runtime = dir / ("run" + std::to_string(i) + "/runtime");
+        EXPECT_EQ(NamesEndingIn(runtime, ".lock").size(), 1u) << "the guard was never taken";
+        EXPECT_TRUE(NamesEndingIn(runtime, ".sock").empty()) << "the run was not shut down";
+        EXPECT_EQ(ReadText(dir / ("run" + std::to_string(i) + "/err")), "");
     }
 #endif
 }

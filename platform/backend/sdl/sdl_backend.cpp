@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace plat::sdl {
@@ -544,6 +545,17 @@ std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* 
     if (started != 0) {
         if (error)
             *error = Sdl().SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back to drawing into memory, where nobody would see the
+    // game: that is no display, unless SDL_VIDEODRIVER asked for it.
+    const char* driver = Sdl().SDL_GetCurrentVideoDriver();
+    const std::string drawsInMemory = driver != nullptr ? driver : "";
+    if ((drawsInMemory == "offscreen" || drawsInMemory == "dummy") &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        if (error)
+            *error = "SDL found no display, only its " + drawsInMemory + " driver";
+        Sdl().SDL_Quit();
         return nullptr;
     }
     const Uint32 wake = Sdl().SDL_RegisterEvents(1);
