@@ -1,6 +1,6 @@
-// Command-line bytes through the word splitter, both option parsers and the size resolution,
-// and the text form of the sound switches: every size comes out bounded and every flag text
-// that reads back writes the same flags.
+// Command-line bytes through the word splitter, the option parsers, the program's check of its
+// command line and the size resolution, and the text form of the sound switches: every size
+// comes out bounded and every flag text that reads back writes the same flags.
 #include "app/world/game_options.h"
 
 #include <cstddef>
@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     ParseGameOptions(words);
     ParseProjectOptions(words);
+    // The program's own check names each word at most once.
+    if (CheckCommandLine(words).problems.size() > words.size())
+        std::abort();
     int flags = 0;
     if (StartupFlagsFromString(line, flags)) {
         int again = -1;

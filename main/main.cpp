@@ -1,29 +1,75 @@
-// The program's entry point: picks a backend and hands over to the engine.
+// The program's entry point: reads what the command line asks of the program itself, picks a
+// backend and hands over to the engine.
 //
 // The SDL backend is used when a display can be opened; otherwise (or with
-// TQ5_BACKEND=headless) the headless one runs the same engine without a window system, and
-// SIGINT or SIGTERM close it as a window manager would.
+// TQ5_BACKEND=headless) the headless one runs the same engine without a window system. SIGINT
+// and SIGTERM, from the first line on, end the program as a confirmed quit does.
 #include "app/world/game_engine.h"
 #include "app/world/game_options.h"
+#include "app/world/installed_saves.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
 #include "engine/storage/registry.h"
+#include "engine/storage/version_info.h"
 #include "main/program_services.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/os/process_paths.h"
+#include "platform/os/settings_hive.h"
+#include "platform/os/termination.h"
 #include "platform/os/window.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
+namespace {
+
+// Saves outlive a rebuild of the program's directory: they go to the user's state directory
+// unless the settings name another.
+std::string SaveDirectory() {
+    const std::string state = plat::StateDirectory();
+    return state.empty() ? std::string() : state + "/saves";
+}
+
+void PrintHelp(const std::string& build) {
+    std::printf("%s: a 3D point-and-click adventure game engine and its demo game.\n\n"
+                "Usage: tq5 [OPTION]...\n\n"
+                "Options (the game's own match in any case):\n%s\n",
+                build.c_str(), CommandLineHelp().c_str());
+    std::printf("Files:\n"
+                "  settings     %s (and tq5.ini beside the game's data)\n"
+                "  saves        %s, unless the settings name a \"Save Game Path\"\n"
+                "  screen shots and error logs: the program's directory when it is writable,\n"
+                "               else %s\n\n"
+                "Environment: TQ5_BACKEND=headless runs without a window; TQ5_LOG_DIR names the\n"
+                "directory of the error logs.\n",
+                plat::UserSettingsHivePath().c_str(), SaveDirectory().c_str(),
+                plat::StateDirectory().c_str());
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Before anything else: a signal during the start-up must end the run too.
+    plat::InstallTerminationHandler();
+
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    const CommandLineCheck check = CheckCommandLine(words);
+    if (check.request != CommandLineCheck::kRun) {
+        const std::string build = VersionInfo().GetBuildText();
+        if (check.request == CommandLineCheck::kHelp)
+            PrintHelp(build);
+        else
+            std::printf("%s\n", build.c_str());
+        return 0;
+    }
+    for (const std::string& problem : check.problems)
+        std::fprintf(stderr, "tq5: %s (tq5 --help lists the options)\n", problem.c_str());
+
     // One command line as the engine reads it, quoted so that each argument comes back whole.
-    const std::string commandLine =
-        JoinCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::string commandLine = JoinCommandLine(words);
 
     const std::string wanted = plat::GetEnv("TQ5_BACKEND");
     std::unique_ptr<plat::Backend> backend;
@@ -34,13 +80,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tq5: no display: %s\n", error.c_str());
             return 1;
         }
+        if (!backend)
+            std::fprintf(stderr, "tq5: no display (%s): running headless\n", error.c_str());
     }
-    if (!backend) {
+    if (!backend)
         backend = std::make_unique<plat::headless::HeadlessBackend>();
-        plat::headless::HeadlessBackend::InstallCloseOnSignal();
-    }
     plat::SetBackend(std::move(backend));
 
+    SetInstalledSaveDirectory(SaveDirectory());
     InstallProgramServices();
     InstallSoundService("tone.wav", [] {
         GSoundStartup settings;

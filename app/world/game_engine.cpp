@@ -21,6 +21,7 @@
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/game_texts.h"
+#include "app/world/installed_saves.h"
 #include "app/world/scene.h"
 #include "app/world/screen_constants.h"
 #include "app/world/stage_mgr.h"
@@ -143,6 +144,7 @@ void GameEngine::OnPreInit() {
     mStartupVexil = options.startupVexil;
     mRestoreFile = options.restoreFile;
     LoadGameFiles();
+    ApplyInstalledSaveDirectory(*mRegistry);
     mLanguage = mRegistry->GetLanguage();
     mLanguageId = LanguageIdOf(mLanguage);
     mMouseSmoothingAllowed = mRegistry->GetSmoothMouse();
@@ -473,11 +475,18 @@ void GameEngine::OnFirstMessage() {
     if (!mRestoreFile.empty()) {
         const std::string file = mRestoreFile;
         mRestoreFile.clear();
-        // A save of a begun game names the managers a new game makes: a fresh run makes them
-        // first, or the load is refused.
-        if (mApp)
-            mApp->StartGame();
-        restored = LoadGame(file);
+        if (!plat::IsFile(plat::NativePath(file))) {
+            // Said where the one who typed the name looks, and kept in the error log; the
+            // game starts at its title.
+            std::fprintf(stderr, "tq5: no saved game to restore at %s\n", file.c_str());
+            LogError("-restore: no saved game at %s", file.c_str());
+        } else {
+            // A save of a begun game names the managers a new game makes: a fresh run makes
+            // them first, or the load is refused.
+            if (mApp)
+                mApp->StartGame();
+            restored = LoadGame(file);
+        }
     }
     if (!restored) {
         // Shift held at start skips the start-up script (a way out of a broken one).

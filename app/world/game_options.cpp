@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -306,4 +307,107 @@ ProjectOptions ParseProjectOptions(const std::vector<std::string>& words) {
         }
     }
     return options;
+}
+
+const std::vector<CommandLineOption>& CommandLineOptions() {
+    static const std::vector<CommandLineOption> kOptions = {
+        {"window", nullptr, "play in a window", true},
+        {"fullscreen", nullptr, "play full screen (the default)", true},
+        {"size", "WxH", "screen size, for example 1024x768", false},
+        {"width", "N", "", true},
+        {"height", "N", "screen width or height (the other side follows the standard sizes)", true},
+        {"rasterizer", "NAME", "render path: software, hardware or detect", false},
+        {"software", nullptr, "", true},
+        {"hardware", nullptr, "", true},
+        {"primary", nullptr, "", true},
+        {"secondary", nullptr, "", true},
+        {"detect", nullptr, "", true},
+        {"rgb", nullptr, "", true},
+        {"reference", nullptr, "the same as -rasterizer with that name", true},
+        {"Monitor", "N", "monitor number (-1, -2... the same); another than 0 plays full screen",
+         true},
+        {"Start X", "X", "", true},
+        {"Start Y", "Y", "window position in pixels", true},
+        {"nosound", nullptr, "no sound at all", true},
+        {"nosfx", nullptr, "", true},
+        {"noambient", nullptr, "", true},
+        {"nodialogue", nullptr, "", true},
+        {"nomusic", nullptr, "no sound effects, ambience, spoken lines or music", true},
+        {"restore", "FILE", "start from a saved game", true},
+        {"vexil", "TEXT", "run a line of the game's script language at start-up", true},
+        {"path", "DIRS", "more places for the game's files, separated by ';'", true},
+        {"ResTrack", nullptr, nullptr, true},
+        {"room", nullptr, "the demo's first room over the title, its camera orbiting", false},
+        {"still", nullptr, "the room's camera stays still", false},
+        {"frames", "N", "end the program after N frames", false},
+        {"-help", nullptr, "", true},
+        {"help", nullptr, "", true},
+        {"h", nullptr, "print this text and end", true},
+        {"-version", nullptr, "", true},
+        {"version", nullptr, "print the build and end", true},
+    };
+    return kOptions;
+}
+
+std::string CommandLineHelp() {
+    std::string text;
+    std::string words;
+    for (const CommandLineOption& option : CommandLineOptions()) {
+        if (option.help == nullptr)
+            continue;
+        if (!words.empty())
+            words += ", ";
+        // A name with a blank is one word of the command line: quoted whole.
+        const std::string word = std::string("-") + option.name;
+        words += word.find(' ') != std::string::npos ? '"' + word + '"' : word;
+        if (option.value != nullptr)
+            words += std::string(" ") + option.value;
+        if (*option.help == '\0')
+            continue;
+        text += "  " + words;
+        // The descriptions start in one column, or on the next line after a long group.
+        constexpr std::size_t kColumn = 24;
+        if (words.size() + 2 < kColumn)
+            text.append(kColumn - words.size() - 2, ' ');
+        else
+            text += "\n" + std::string(kColumn, ' ');
+        text += option.help;
+        text += '\n';
+        words.clear();
+    }
+    return text;
+}
+
+CommandLineCheck CheckCommandLine(const std::vector<std::string>& words) {
+    CommandLineCheck check;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        // "-" and a digit: a monitor number.
+        if (word.size() > 1 && word[0] == '-' && std::isdigit(static_cast<unsigned char>(word[1])))
+            continue;
+        const CommandLineOption* found = nullptr;
+        for (const CommandLineOption& option : CommandLineOptions())
+            if (option.anyCase ? IsOption(word, option.name)
+                               : word == std::string("-") + option.name)
+                found = &option;
+        if (found == nullptr) {
+            check.problems.push_back("unknown option \"" + word + "\" ignored");
+            continue;
+        }
+        const std::string_view name = found->name;
+        if (check.request == CommandLineCheck::kRun &&
+            (name == "-help" || name == "help" || name == "h"))
+            check.request = CommandLineCheck::kHelp;
+        if (check.request == CommandLineCheck::kRun && (name == "-version" || name == "version"))
+            check.request = CommandLineCheck::kVersion;
+        if (found->value == nullptr)
+            continue;
+        if (i + 1 >= words.size()) {
+            check.problems.push_back("option " + word + " needs its " + found->value +
+                                     " and is ignored");
+            break;
+        }
+        ++i;
+    }
+    return check;
 }

@@ -70,3 +70,27 @@ struct ProjectOptions {
 ProjectOptions ParseProjectOptions(const std::vector<std::string>& words);
 // The rasterizer kind of a "Rasterizer" name (-1 when it names none).
 int RasterizerKindOf(const std::string& name);
+
+// One option of the command line as "--help" lists it: its word after "-", the name of the
+// value it takes (null for none) and what it does (empty: listed with the next option; null:
+// not listed). The display and game options match in any case, the project's as written.
+struct CommandLineOption {
+    const char* name;
+    const char* value;
+    const char* help;
+    bool anyCase;
+};
+// Every option the program reads, in the order "--help" lists them.
+const std::vector<CommandLineOption>& CommandLineOptions();
+// The option lines of "--help", one option (or group of alike options) a line.
+std::string CommandLineHelp();
+
+// What the program makes of its command line before anything opens: "--help" or "--version"
+// (the first one found) and what it tells the player on its error stream: each word that is
+// neither an option it knows nor an option's value, and an option whose value is missing.
+// The game itself ignores both, and starts.
+struct CommandLineCheck {
+    enum Request { kRun, kHelp, kVersion } request = kRun;
+    std::vector<std::string> problems;
+};
+CommandLineCheck CheckCommandLine(const std::vector<std::string>& words);

@@ -6,6 +6,7 @@
 #include "engine/core/ventrix.h"
 
 #include "platform/os/dialog.h"
+#include "platform/os/message_queue.h"
 #include "platform/os/window.h"
 
 #include <cstdio>
@@ -31,6 +32,10 @@ bool Ventrix::Init(plat::HWND window, plat::HINSTANCE instance, const char* comm
     LoadMainAccelerators();
     int exitCode = 0;
     const bool quit = PumpStep(m_Window, exitCode);
+    // The quit belongs to the message loop that follows (a termination signal during the
+    // start-up, say): posted again, it ends that loop at its first step.
+    if (quit)
+        plat::PostQuitMessage(exitCode);
     m_Ready = true;
     return quit;
 }

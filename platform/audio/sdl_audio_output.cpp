@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdl/sdl_library.h"
 #include "platform/os/clock.h"
+#include "platform/os/crash_support.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,22 @@
 namespace plat::audio {
 
 namespace {
+
+extern "C" void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card ALSA's own handler prints a screenful of configuration errors (its
+// card, its plugins, its default device) before SDL hands back its one-line reason; the
+// reason alone is said. The library stays open: SDL opens the same one, or already has.
+void QuietAlsa() {
+    void* alsa = LoadDynamicLibrary("libasound.so.2", true);
+    if (alsa == nullptr)
+        return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set =
+            reinterpret_cast<SetHandler>(FindDynamicSymbol(alsa, "snd_lib_error_set_handler")))
+        set(&IgnoreAlsaMessage);
+}
 
 class SdlAudioOutput : public AudioOutput {
 public:
@@ -44,7 +61,7 @@ public:
         SDL_AudioSpec have{};
         mDevice = Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (mDevice == 0) {
-            std::fprintf(stderr, "tq5: cannot open the sound output: %s\n", Sdl().SDL_GetError());
+            std::fprintf(stderr, "tq5: no sound output: %s\n", Sdl().SDL_GetError());
             return false;
         }
         if (have.freq > 0)
@@ -107,6 +124,7 @@ std::unique_ptr<AudioOutput> CreateSdlAudioOutput() {
         std::fprintf(stderr, "tq5: no sound output: %s\n", error.c_str());
         return nullptr;
     }
+    QuietAlsa();
     if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "tq5: no sound output: %s\n", Sdl().SDL_GetError());
         return nullptr;

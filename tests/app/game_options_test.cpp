@@ -128,4 +128,49 @@ TEST(GameOptions, StartupFlagsTextForm) {
     EXPECT_EQ(flags, 5);
 }
 
+// What the program makes of its command line before it starts: every word the parsers read
+// passes, in their own matching (the game's options in any case, the project's as written);
+// anything else, and an option without its value, is named once; "--help" and "--version"
+// count only where an option is expected, not as another option's value.
+TEST(GameOptions, CommandLineCheckTable) {
+    struct Case {
+        std::vector<std::string> words;
+        CommandLineCheck::Request request;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {{"-WINDOW",  "-Width",   "800",       "-hardware",   "-2",      "-Start X",
+          "10",       "-nosound", "-Path",     "a;b",         "-vexil",  "-x",
+          "-restore", "f.tq5",    "-ResTrack", "-room",       "-still",  "-frames",
+          "3",        "-size",    "800x600",   "-rasterizer", "software"},
+         CommandLineCheck::kRun,
+         {}},
+        {{"-ROOM", "foo", "-window"},
+         CommandLineCheck::kRun,
+         {"unknown option \"-ROOM\" ignored", "unknown option \"foo\" ignored"}},
+        {{"-window", "-frames"},
+         CommandLineCheck::kRun,
+         {"option -frames needs its N and is ignored"}},
+        {{"-bogus", "--help", "--version"},
+         CommandLineCheck::kHelp,
+         {"unknown option \"-bogus\" ignored"}},
+        {{"-h"}, CommandLineCheck::kHelp, {}},
+        {{"-Version"}, CommandLineCheck::kVersion, {}},
+        {{"---help"}, CommandLineCheck::kRun, {"unknown option \"---help\" ignored"}},
+        {{"-vexil", "--help"}, CommandLineCheck::kRun, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(JoinCommandLine(c.words));
+        const CommandLineCheck check = CheckCommandLine(c.words);
+        EXPECT_EQ(check.request, c.request);
+        EXPECT_EQ(check.problems, c.problems);
+    }
+    const std::string help = CommandLineHelp();
+    for (const char* listed :
+         {"-restore FILE", "-size WxH", "-software, -hardware", "--help, -help, -h",
+          "--version, -version", "\"-Start X\" X", "-frames N"})
+        EXPECT_NE(help.find(listed), std::string::npos) << listed << "\n" << help;
+    EXPECT_EQ(help.find("ResTrack"), std::string::npos);
+}
+
 } // namespace

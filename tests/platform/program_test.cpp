@@ -6,7 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -45,8 +50,12 @@ bool OnPath(const char* program) {
     return false;
 }
 
+// With `outFile` and `errFile` the child's standard output and error go to those files; with
+// `terminationPending` it starts with SIGTERM blocked and already sent, as a launcher that
+// blocked it would hand it down: it comes as soon as the program unblocks it.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-            int keepFd = -1) {
+            int keepFd = -1, const std::string& outFile = {}, const std::string& errFile = {},
+            bool terminationPending = false) {
     std::vector<std::string> env;
     // The given variables replace inherited ones of the same name.
     for (char** e = environ; *e; ++e) {
@@ -71,10 +80,29 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_init(&actions);
     if (keepFd >= 0 && keepFd != 3)
         posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+    if (!outFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    if (!errFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (terminationPending) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        posix_spawnattr_setsigmask(&attributes, &blocked);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
         pid = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    // The program runs by now (the spawn returns once it has), with the signal held back.
+    if (pid > 0 && terminationPending)
+        kill(pid, SIGTERM);
     return pid;
 }
 
@@ -278,6 +306,254 @@ TEST(Program, AHeadlessRunToItsFirstFrameNeverLoadsSdl) {
     EXPECT_EQ(*result, 0);
     EXPECT_NE(opened, "0") << "the loader wrote no log";
     EXPECT_EQ(sdl, "0") << "SDL was loaded";
+#endif
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Everything the files under a directory hold, one after another; empty for none.
+std::string AllFilesUnder(const std::string& directory) {
+    std::string text;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error))
+        if (entry.is_regular_file())
+            text += entry.path().string() + ":\n" + ReadText(entry.path().string());
+    return text;
+}
+
+bool IsEmptyDirectory(const std::string& directory) {
+    std::error_code error;
+    return std::filesystem::is_empty(directory, error);
+}
+
+// One run of the program in a directory of its own: its settings, state and error logs there,
+// headless unless the case asks for the display, under a display name of its own (the
+// single-instance guard keeps copies of the same display apart, and the cases run together).
+struct OptionRun {
+    const char* what;
+    std::vector<std::string> args; // "{dir}" stands for the run's directory
+    bool headlessByName = true;    // TQ5_BACKEND=headless, else unset
+    std::string settings;          // the user's settings file before the run, if any
+    int code = 0;
+    std::vector<std::string> out; // in the standard output
+    std::vector<std::string> err; // in the error stream (none given: it stays empty)
+    std::string errorLog;         // in an error log
+    bool gameStarts = true;       // settings written; false: nothing made at all
+};
+
+TEST(Program, CommandLineOptionsAreAnsweredBeforeTheGameStarts) {
+#ifndef TQ5_PROGRAM
+    GTEST_SKIP() << "the program is not built";
+#else
+    const std::string keptSaves = "\"Save Game Path\"=\"{dir}/mine\"";
+    const std::vector<OptionRun> runs = {
+        {"--help lists the options and where the files go",
+         {"--help"},
+         true,
+         "",
+         0,
+         {"Usage: tq5", "-window", "-restore FILE", "-size WxH", "--version",
+          "{dir}/state/tq5/saves"},
+         {},
+         "",
+         false},
+        {"--version prints the build",
+         {"-frames", "1", "--version"},
+         true,
+         "",
+         0,
+         {"tq5 v1."},
+         {},
+         "",
+         false},
+        {"an unknown option is named and the game starts",
+         {"-window", "-bogus", "-frames", "1"},
+         true,
+         "",
+         0,
+         {},
+         {"unknown option \"-bogus\" ignored"},
+         "",
+         true},
+        {"a value option as the last word is named",
+         {"-frames", "1", "-restore"},
+         true,
+         "",
+         0,
+         {},
+         {"option -restore needs its FILE and is ignored"},
+         "",
+         true},
+        {"-restore of a file that is not there is said twice and the title starts",
+         {"-frames", "1", "-restore", "{dir}/missing.tq5"},
+         true,
+         "",
+         0,
+         {},
+         {"no saved game to restore at {dir}/missing.tq5"},
+         "-restore: no saved game at {dir}/missing.tq5",
+         true},
+        {"without a display and TQ5_BACKEND the run says it is headless",
+         {"-frames", "1"},
+         false,
+         "",
+         0,
+         {},
+         {"no display (", "): running headless"},
+         "",
+         true},
+        {"settings that name a save directory keep it",
+         {"-frames", "1"},
+         true,
+         "TQ5 settings hive 1\n[Software\\Varnok On-Line\\Tobiah Brannoc 3 Demo\\App]\n" +
+             keptSaves + "\n",
+         0,
+         {},
+         {},
+         "",
+         true},
+    };
+    struct Started {
+        std::unique_ptr<TempDir> dir;
+        Child child;
+    };
+    std::vector<Started> started(runs.size());
+    auto fill = [](std::string text, const std::string& dir) {
+        for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;)
+            text.replace(at, 5, dir);
+        return text;
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        started[i].dir = std::make_unique<TempDir>();
+        const TempDir& dir = *started[i].dir;
+        std::vector<std::string> args = {TQ5_PROGRAM};
+        for (const std::string& arg : runs[i].args)
+            args.push_back(fill(arg, dir.Path()));
+        if (!runs[i].settings.empty())
+            dir.Write("config/tq5/user.hive", fill(runs[i].settings, dir.Path()));
+        dir.MakeDir("config");
+        dir.MakeDir("state");
+        dir.MakeDir("logs");
+        dir.MakeDir("mine");
+        // The single-instance guard's directory must be the user's alone.
+        ASSERT_EQ(::mkdir((dir / "runtime").c_str(), 0700), 0);
+        const std::vector<std::string> env = {
+            "DISPLAY=:tq5-options-" + std::to_string(getpid()) + "-" + std::to_string(i),
+            std::string("TQ5_BACKEND=") + (runs[i].headlessByName ? "headless" : ""),
+            "XDG_CONFIG_HOME=" + dir / "config",
+            "XDG_STATE_HOME=" + dir / "state",
+            "XDG_CACHE_HOME=" + dir / "cache",
+            "XDG_RUNTIME_DIR=" + dir / "runtime",
+            "TQ5_LOG_DIR=" + dir / "logs",
+            "ASAN_OPTIONS=detect_leaks=0"};
+        started[i].child.pid = Spawn(args, env, -1, dir / "out", dir / "err");
+        ASSERT_GT(started[i].child.pid, 0);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const OptionRun& run = runs[i];
+        const TempDir& dir = *started[i].dir;
+        SCOPED_TRACE(run.what);
+        const auto result = WaitFor(started[i].child.pid, std::chrono::seconds(120));
+        ASSERT_TRUE(result.has_value()) << "the run did not end";
+        started[i].child.pid = -1;
+        EXPECT_EQ(*result, run.code);
+        const std::string out = ReadText(dir / "out");
+        const std::string err = ReadText(dir / "err");
+        for (const std::string& piece : run.out)
+            EXPECT_NE(out.find(fill(piece, dir.Path())), std::string::npos) << out;
+        for (const std::string& piece : run.err)
+            EXPECT_NE(err.find(fill(piece, dir.Path())), std::string::npos) << err;
+        if (run.err.empty()) {
+            EXPECT_EQ(err, "");
+        }
+        if (!run.errorLog.empty()) {
+            EXPECT_NE(AllFilesUnder(dir / "logs").find(fill(run.errorLog, dir.Path())),
+                      std::string::npos)
+                << AllFilesUnder(dir / "logs");
+        }
+        const std::string settings = ReadText(dir / "config/tq5/user.hive");
+        if (!run.gameStarts) {
+            // Nothing opened: no settings, no state, no log.
+            EXPECT_TRUE(IsEmptyDirectory(dir / "config"));
+            EXPECT_TRUE(IsEmptyDirectory(dir / "state"));
+            EXPECT_TRUE(IsEmptyDirectory(dir / "logs"));
+        } else if (!run.settings.empty()) {
+            EXPECT_NE(settings.find(fill(keptSaves, dir.Path())), std::string::npos) << settings;
+            EXPECT_FALSE(std::filesystem::exists(dir / "state/tq5/saves"));
+        } else {
+            // The first run gives the saves the user's state directory, as an installer would.
+            EXPECT_NE(settings.find("\"Save Game Path\"=\"" + dir / "state/tq5/saves" + "\""),
+                      std::string::npos)
+                << settings;
+            EXPECT_TRUE(std::filesystem::is_directory(dir / "state/tq5/saves"));
+        }
+    }
+#endif
+}
+
+// The names in a directory with the given ending.
+std::vector<std::string> NamesEndingIn(const std::string& directory, const std::string& ending) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() >= ending.size() &&
+            name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+// SIGTERM held back by the launcher until the program's first line lets it in (the earliest
+// moment a program can see it), and SIGINT once the game has started: each ends the run as a
+// confirmed quit does, with 0 and the whole shut-down, the last step of which takes down the
+// single-instance guard's socket (a killed run leaves it behind).
+TEST(Program, TerminationSignalsEndTheRunAsAConfirmedQuit) {
+#ifndef TQ5_PROGRAM
+    GTEST_SKIP() << "the program is not built";
+#else
+    const TempDir dir;
+    Child runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string own = dir / ("run" + std::to_string(i));
+        dir.MakeDir("run" + std::to_string(i));
+        // The guard's directory must be the user's alone.
+        ASSERT_EQ(::mkdir((own + "/runtime").c_str(), 0700), 0);
+        const std::vector<std::string> env = {"DISPLAY=:tq5-signal-" + std::to_string(getpid()) +
+                                                  "-" + std::to_string(i),
+                                              "TQ5_BACKEND=headless",
+                                              "XDG_CONFIG_HOME=" + own,
+                                              "XDG_STATE_HOME=" + own,
+                                              "XDG_RUNTIME_DIR=" + own + "/runtime",
+                                              "TQ5_LOG_DIR=" + own,
+                                              "ASAN_OPTIONS=detect_leaks=0"};
+        runs[i].pid = Spawn({TQ5_PROGRAM, "-window"}, env, -1, {}, own + "/err", i == 0);
+        ASSERT_GT(runs[i].pid, 0);
+    }
+    // The second has opened its settings and holds the guard.
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return !ReadText(dir / "run1/tq5/user.hive").empty() &&
+                   !NamesEndingIn(dir / "run1/runtime", ".sock").empty();
+        },
+        std::chrono::seconds(120)))
+        << "the game never started";
+    ASSERT_FALSE(WaitFor(runs[1].pid, std::chrono::milliseconds(0)).has_value());
+    kill(runs[1].pid, SIGINT);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "SIGTERM at the start" : "SIGINT in the game");
+        const auto result = WaitFor(runs[i].pid, std::chrono::seconds(120));
+        ASSERT_TRUE(result.has_value()) << "the run did not end";
+        runs[i].pid = -1;
+        EXPECT_EQ(*result, 0);
+        const std::string runtime = dir / ("run" + std::to_string(i) + "/runtime");
+        EXPECT_EQ(NamesEndingIn(runtime, ".lock").size(), 1u) << "the guard was never taken";
+        EXPECT_TRUE(NamesEndingIn(runtime, ".sock").empty()) << "the run was not shut down";
+        EXPECT_EQ(ReadText(dir / ("run" + std::to_string(i) + "/err")), "");
+    }
 #endif
 }
 

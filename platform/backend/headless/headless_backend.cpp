@@ -3,26 +3,19 @@
 #include "platform/os/clock.h"
 #include "platform/os/dialog.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/termination.h"
 #include "platform/os/window.h"
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace plat::headless {
 namespace {
-std::atomic<bool> gCloseRequested{false};
-
 // What a run goes on for after its journal's last event: the answer to the last input shows.
 constexpr std::int32_t kReplayEndGraceMs = 1000;
 
-// Only the flag: a waiting pump looks at it at least every tenth of a second.
-extern "C" void OnCloseSignal(int) {
-    gCloseRequested.store(true);
-}
 } // namespace
 
 HeadlessBackend::HeadlessBackend() {
@@ -39,14 +32,6 @@ HeadlessBackend* Current() {
     if (!HasBackend())
         return nullptr;
     return dynamic_cast<HeadlessBackend*>(&GetBackend());
-}
-
-void HeadlessBackend::InstallCloseOnSignal() {
-    struct sigaction action {};
-    action.sa_handler = OnCloseSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 bool HeadlessBackend::CreateNativeWindow(WindowState& window) {
@@ -101,8 +86,9 @@ void HeadlessBackend::PollEvents() {
     if (mEndAfterReplay && mReplay.Pending() == 0 &&
         static_cast<std::int32_t>(now - mReplay.LastTime()) >= kReplayEndGraceMs)
         PostQuitMessage(0);
-    // A termination signal ends the program without asking the game (a close would).
-    if (gCloseRequested.exchange(false))
+    // A termination signal ends the program without asking the game (a close would), and, as
+    // above, at every poll: a quit that a start-up wait took is posted again.
+    if (TerminationRequested())
         PostQuitMessage(0);
 }
 
@@ -113,7 +99,8 @@ void HeadlessBackend::WaitEvents(int timeoutMs) {
             return;
     }
     std::unique_lock<std::mutex> lock(mWakeLock);
-    auto woken = [this] { return mWoken || gCloseRequested.load(); };
+    // A signal's flag is looked at least every tenth of a second.
+    auto woken = [this] { return mWoken || TerminationRequested(); };
     if (timeoutMs < 0) {
         while (!woken())
             mWakeSignal.wait_for(lock, std::chrono::milliseconds(100), woken);

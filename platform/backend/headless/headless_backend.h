@@ -61,8 +61,6 @@ public:
     // run a second after its last event, as it does in a window.
     void SetInputJournal(std::vector<InputEvent> events);
     std::size_t PendingJournalEvents() const { return mReplay.Pending(); }
-    // SIGINT or SIGTERM end the message loop: the system ends the program without asking it.
-    static void InstallCloseOnSignal();
 
 private:
     unsigned mCaretBlink = kDefaultCaretBlinkMs;

@@ -13,13 +13,16 @@
 #include "platform/os/input_journal.h"
 #include "platform/os/key_of_char.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/termination.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
 #include "platform/os/window_registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace plat::sdl {
@@ -200,13 +203,30 @@ public:
         if (mReplay)
             mReplay->Poll();
         Display().ShowPending();
+        // The system ends the program, nobody is there to be asked; posted at every poll, so
+        // that a quit a start-up wait took and dropped comes again.
+        if (TerminationRequested())
+            PostQuitMessage(0);
     }
 
     void WaitEvents(int timeoutMs) override {
-        if (timeoutMs < 0)
-            Sdl().SDL_WaitEvent(nullptr);
-        else
-            Sdl().SDL_WaitEventTimeout(nullptr, timeoutMs);
+        // In slices of a tenth of a second, timed by the wall (the game's clock may be a
+        // replay's): a termination signal wakes no wait of SDL's.
+        using WallClock = std::chrono::steady_clock;
+        const WallClock::time_point end = WallClock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int slice = 100;
+            if (timeoutMs >= 0) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(end - WallClock::now())
+                        .count();
+                if (left <= 0)
+                    return;
+                slice = static_cast<int>(std::min<long long>(slice, left));
+            }
+            if (Sdl().SDL_WaitEventTimeout(nullptr, slice) != 0 || TerminationRequested())
+                return;
+        }
     }
 
     void Wake() override {
@@ -446,7 +466,7 @@ private:
         switch (event.type) {
         case SDL_QUIT:
             // Only a termination signal comes this way (a window's close button is a window
-            // event): the system ends the program, nobody is there to be asked.
+            // event), where SDL's own handler caught it: the program installs its own first.
             PostQuitMessage(0);
             break;
         case SDL_WINDOWEVENT:
@@ -525,6 +545,17 @@ std::unique_ptr<Backend> CreateSdlBackend(const char* windowClass, std::string* 
     if (started != 0) {
         if (error)
             *error = Sdl().SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back to drawing into memory, where nobody would see the
+    // game: that is no display, unless SDL_VIDEODRIVER asked for it.
+    const char* driver = Sdl().SDL_GetCurrentVideoDriver();
+    const std::string drawsInMemory = driver != nullptr ? driver : "";
+    if ((drawsInMemory == "offscreen" || drawsInMemory == "dummy") &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        if (error)
+            *error = "SDL found no display, only its " + drawsInMemory + " driver";
+        Sdl().SDL_Quit();
         return nullptr;
     }
     const Uint32 wake = Sdl().SDL_RegisterEvents(1);
