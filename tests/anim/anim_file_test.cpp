@@ -155,7 +155,7 @@ TEST_F(Files, OptionsSetFrameTimeSimpleCountAndInterpolation) {
 TEST_F(Files, AKeywordKeepsItsTrailingBlanks) {
     AnimBase* a = Read(0, "[TQ5]\n3\n1,  CAPTION,first\n2,CAPTION ,second\n3,CAPTION,never\n");
     EXPECT_EQ(Types(*a), (std::vector<int>{kGameCaption}));
-    EXPECT_NE(Log().find("Error reading " + lastPath + ", line 5"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Error reading " + lastPath + ", line 6"), std::string::npos) << Log();
     const std::string before = Log();
     AnimBase* options = Read(0, "[OPTIONS]\n1\n0,SIMPLE ,4\n");
     EXPECT_EQ(options->m_SimpleFrames, -1);

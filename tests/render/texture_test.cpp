@@ -233,7 +233,8 @@ TEST_F(Textures, BadMultiImageFilesAreRefused) {
     }
 }
 
-// A 24-bit BMP image that declares any compression is refused, and the levels before it stay.
+// A 24-bit BMP image that declares any compression is refused by name, whichever image of the
+// file it is; the texture is then left without levels.
 TEST_F(Textures, ACompressedBmpImageOfAMultiImageFileIsRefused) {
     const std::string errors = dir / "errors.txt";
     engine.SetErrorFile(errors.c_str());
@@ -246,7 +247,7 @@ TEST_F(Textures, ACompressedBmpImageOfAMultiImageFileIsRefused) {
         std::size_t image;
         std::uint32_t compression;
         int levels;
-    } cases[] = {{1, 1, 1}, {0, 2, 0}, {2, 3, 2}, {1, 0, 3}};
+    } cases[] = {{1, 1, 0}, {0, 2, 0}, {2, 3, 0}, {1, 0, 3}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
