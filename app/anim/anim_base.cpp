@@ -24,14 +24,19 @@ constexpr std::size_t kKeywordLength = 99;
 constexpr float kNoDistance = 1000000000.0f;
 
 // A leading int of the text (decimal, or hexadecimal after "0x"); false when none.
+// An int after optional blanks: decimal, or hexadecimal after "0x" (a leading 0 is no octal
+// mark, so "010" is 10). False when no digit follows.
 bool LeadingInt(const char* text, int& out) {
     while (*text == ' ' || *text == '\t')
         ++text;
+    const char* digits = text + (*text == '-' || *text == '+');
+    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') &&
+                     std::isxdigit(static_cast<unsigned char>(digits[2]));
     char* end = nullptr;
-    const long v = std::strtol(text, &end, 0);
+    const long long v = std::strtoll(text, &end, hex ? 16 : 10);
     if (end == text)
         return false;
-    out = static_cast<int>(std::clamp<long>(v, -2147483647L, 2147483647L));
+    out = static_cast<int>(std::clamp<long long>(v, -2147483647LL, 2147483647LL));
     return true;
 }
 
@@ -188,9 +193,8 @@ int AnimBase::ReadSectionLine(int frame, const char* section, const char* rest) 
     const char* comma = std::strchr(rest, ',');
     const std::size_t length =
         comma != nullptr ? static_cast<std::size_t>(comma - rest) : std::strlen(rest);
-    std::string keyword(rest, std::min(length, kKeywordLength));
-    while (!keyword.empty() && std::isspace(static_cast<unsigned char>(keyword.back())))
-        keyword.pop_back();
+    // A comma token keeps its trailing blanks: "MOOD ," names no keyword.
+    const std::string keyword(rest, std::min(length, kKeywordLength));
     const char* arguments = comma != nullptr ? comma + 1 : "";
     return HandleLine(frame, section, keyword.c_str(), arguments) ? render::kReadDone
                                                                   : render::kReadError;

@@ -3,6 +3,7 @@
 #include "engine/core/region.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/blit_fx.h"
 #include "engine/storage/config_file.h"
 
 #include <algorithm>
@@ -13,17 +14,6 @@ namespace {
 // on their frames then does nothing.
 Ventrix* Engine() {
     return GetEngine();
-}
-
-GBlitFx ReadBlitFx(const ConfigFile& file) {
-    GBlitFx fx;
-    fx.mFunction = file.GetInt("Function", kBlitNone);
-    fx.mSrcOpacity = file.GetFloat("Source Opacity", 1.0f);
-    fx.mDstOpacity = file.GetFloat("Destination Opacity", 1.0f);
-    const std::string alpha = file.GetString("Alpha Channel", "");
-    if (!alpha.empty() && Engine() != nullptr)
-        fx.mAlphaChannel = Engine()->LoadBitmap8(alpha.c_str(), false);
-    return fx;
 }
 
 // A value a sequence needs positive; the default otherwise, with a log line naming the file.
@@ -96,7 +86,7 @@ std::unique_ptr<AnimSequence> AnimSequence::Create(const ConfigFile& file) {
             std::make_unique<StripSequence>(sprite, Positive(file, "Frame Count", 1), horiz, true);
     }
     made->mFrameRate = Positive(file, "Frame Rate", kDefaultFrameRate);
-    made->mBlitFx = ReadBlitFx(file);
+    GetBlitFx(file, made->mBlitFx, "");
     return made;
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace {
 
@@ -58,20 +57,10 @@ int LineOfKey(std::string_view text, std::string_view key) {
     return 0;
 }
 
-bool ReadInt(std::string_view text, int& out) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    if (text.empty())
-        return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
-// "Center" (any case) or "x,y"; false for anything else.
-bool ReadHotSpot(const std::string& value, const AnimSequence* sequence, GPoint& out) {
-    std::string trimmed = value;
+// "Center" (any case) or "x,y" read as every point of a description is; false for anything
+// else.
+bool ReadHotSpot(const ConfigFile& config, const AnimSequence* sequence, GPoint& out) {
+    std::string trimmed = config.GetString("Hotspot", "");
     trimmed.erase(0, trimmed.find_first_not_of(" \t"));
     trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
     if (trimmed.empty()) {
@@ -83,13 +72,7 @@ bool ReadHotSpot(const std::string& value, const AnimSequence* sequence, GPoint&
         out = GPoint(size.cx / 2, size.cy / 2);
         return true;
     }
-    const std::size_t comma = trimmed.find(',');
-    int x = 0, y = 0;
-    if (comma == std::string::npos || !ReadInt(std::string_view(trimmed).substr(0, comma), x) ||
-        !ReadInt(std::string_view(trimmed).substr(comma + 1), y))
-        return false;
-    out = GPoint(x, y);
-    return true;
+    return config.FindPoint("Hotspot", out);
 }
 
 // Cursor images are keyed: the pointer shows only its shape.
@@ -155,7 +138,7 @@ std::unique_ptr<CursorLook> CursorMgr::ReadLook(const std::string& name, std::st
     look->mName = name;
     look->mSequence = AnimSequence::Create(config);
     const std::string hotSpot = config.GetString("Hotspot", "");
-    if (!ReadHotSpot(hotSpot, look->mSequence.get(), look->mHotSpot)) {
+    if (!ReadHotSpot(config, look->mSequence.get(), look->mHotSpot)) {
         problems.push_back(file + "(" + std::to_string(LineOfKey(text, "Hotspot")) +
                            "): \"Hotspot\" is \"" + hotSpot +
                            "\", neither \"Center\" nor x,y; 0,0 used");

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <limits>
 
 namespace {
 // A style is a handful of lines; anything longer is not one.
@@ -57,28 +56,23 @@ public:
         mStyle.mProblems = mFile.GetProblems();
     }
 
+    // Read as every number of the game's descriptive files is (digits up to the first other
+    // character, none reading as 0); a text that is not one whole number is also reported.
     void Int(const char* key, int& out, int low, int high) {
         if (!mFile.HasKey(key))
             return;
-        // The engine's reader takes any text as a number; a style says what it means.
+        const int value = mFile.GetInt(key, out);
         std::string text;
         mFile.FindString(key, text);
-        const std::string_view digits = Trim(text);
+        std::string_view digits = Trim(text);
+        if (digits.size() > 1 && digits.front() == '+')
+            digits.remove_prefix(1);
         long long wide = 0;
         const auto [end, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), wide);
-        if (digits.empty() || error == std::errc::invalid_argument ||
-            end != digits.data() + digits.size()) {
-            Bad(key, "is not a whole number");
-            return;
-        }
-        const int value = static_cast<int>(std::clamp<long long>(
-            wide, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-        if (error == std::errc::result_out_of_range || value != wide) {
-            Bad(key, "is out of range and was cut to it");
-            out = wide < 0 ? low : high;
-            return;
-        }
+        if (!digits.empty() &&
+            (error != std::errc() || end != digits.data() + digits.size() || wide != value))
+            Bad(key, ("is not a whole number; read as " + std::to_string(value)).c_str());
         if (value < low || value > high)
             Bad(key, "is out of range and was cut to it");
         out = std::clamp(value, low, high);

@@ -8,7 +8,7 @@
 #include "app/world/game_state.h"
 #include "engine/core/sound_services.h"
 #include "engine/display/display_state.h"
-#include "engine/storage/g_config_file.h"
+#include "engine/storage/config_file.h"
 #include <algorithm>
 
 namespace {
@@ -115,12 +115,7 @@ void GameEngine::FillRectGdi(std::uint32_t sprite, std::uint32_t outline, std::u
 }
 
 std::string GameEngine::GetString(const char* section, const char* key) const {
-    if (!mTexts || key == nullptr)
+    if (!mStrings || key == nullptr || !mStrings->SetSection(section != nullptr ? section : ""))
         return {};
-    const char* name = section != nullptr ? section : "";
-    if (!mTexts->HasKey(name, key))
-        return {};
-    mTexts->SetSection(name);
-    const char* value = mTexts->GetString(key, "");
-    return value != nullptr ? value : "";
+    return mStrings->GetString(key, "");
 }

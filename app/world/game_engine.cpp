@@ -40,6 +40,7 @@
 #include "engine/render/render_settings.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/composite_file_mgr.h"
+#include "engine/storage/config_file.h"
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/file_system.h"
 #include "engine/storage/g_config_file.h"

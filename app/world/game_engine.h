@@ -18,6 +18,7 @@ class App;
 class DemoCameraScene;
 class DemoRoom;
 class FileMgr;
+class ConfigFile;
 class GConfigFile;
 class GDiscMgr;
 class PathFileMgr;
@@ -271,7 +272,7 @@ private:
     std::unique_ptr<PathFileMgr> mDefaultPathMgr;
     std::unique_ptr<PathFileMgr> mRemovablePathMgr;
     std::unique_ptr<GConfigFile> mDiscMap;
-    std::unique_ptr<GConfigFile> mTexts;
+    std::unique_ptr<ConfigFile> mStrings;
     std::unique_ptr<StaticConfig> mStaticConfig;
     FontMgr mFontMgr;
     std::unique_ptr<DemoRoom> mRoom;

@@ -9,6 +9,7 @@
 #include "engine/storage/archive_check.h"
 #include "engine/storage/archive_error.h"
 #include "engine/storage/composite_file_mgr.h"
+#include "engine/storage/config_file.h"
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/g_config_file.h"
 #include "engine/storage/path_file_mgr.h"
@@ -159,7 +160,7 @@ void GameEngine::TearDownFileMgrs() {
     if (mFileMgr && gFileMgr == mFileMgr.get())
         SetFileMgr(nullptr);
     mStaticConfig.reset();
-    mTexts.reset();
+    mStrings.reset();
     mDiscMap.reset();
     mFileMgr.reset();
     mRemovablePathMgr.reset();
@@ -267,9 +268,10 @@ void GameEngine::LoadGameFiles() {
         plat::RemoveStaleTemporariesIn(saves);
     SetUpFileMgrs();
     const std::string texts = std::string("strings") + mRegistry->GetLanguage() + ".txt";
-    mTexts = std::make_unique<GConfigFile>(texts.c_str());
-    if (!mTexts->Load())
-        mTexts.reset();
+    // Read as every other descriptive file of the game: a translator's comment after a value
+    // never reaches the screen. A missing file leaves every text empty.
+    mStrings = std::make_unique<ConfigFile>(texts.c_str());
+    mStrings->Parse(true);
     mDiscMap = std::make_unique<GConfigFile>("discmap.cfg");
     if (!mDiscMap->Load())
         mDiscMap.reset();
@@ -283,6 +285,6 @@ void GameEngine::LoadGameFiles() {
     KeepAsCore(mDefaultPathMgr.get());
     KeepAsCore(mRemovablePathMgr.get());
     KeepAsCore(mDiscMap.get());
-    KeepAsCore(mTexts.get());
+    KeepAsCore(mStrings.get());
     KeepAsCore(mStaticConfig.get());
 }

@@ -445,7 +445,10 @@ void XVexilCompiler::DefineFunction(const XVexilValue& name, bool exported) {
 }
 
 void XVexilCompiler::EndFunction() {
+    // A function ends with its return and four zero bytes: the image layout other readers of
+    // compiled scripts expect.
     Emit(XOp_ReturnV);
+    mOutput->AppendOperand(0);
 }
 
 void XVexilCompiler::DefineLabel(const XVexilValue& name) {

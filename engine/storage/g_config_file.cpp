@@ -2,6 +2,7 @@
 
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
+#include "engine/core/ventrix.h"
 #include "engine/storage/decimal_text.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/input_stream.h"
@@ -158,6 +159,10 @@ bool GConfigFile::ParseLine(std::string_view raw) {
     case Line::kBlank:
         break;
     case Line::kBrokenHeader:
+        // The engine log keeps the line exactly as read; the report stream also gets the file
+        // and line number.
+        if (Ventrix* engine = GetEngine())
+            engine->Log("Error in INI section header: \"%s\"\n", std::string(raw).c_str());
         if (mProblems.size() < 32)
             mProblems.push_back(HeaderProblem(mFileName, mLineNumber, raw));
         break;

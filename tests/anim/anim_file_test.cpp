@@ -131,11 +131,10 @@ TEST_F(Files, OptionsSetFrameTimeSimpleCountAndInterpolation) {
         const char* options;
         int frameTime;
         int simple;
-    } cases[] = {{"0,FRAMERATE,15", 66, -1},
-                 {"0,FRAMERATE,0", 0, -1},
-                 {"0,FRAMERATE,5000", 1, -1},
-                 {"0,SIMPLE,0x10", 0, 16},
-                 {"0,SIMPLE,7", 0, 7}};
+    } cases[] = {{"0,FRAMERATE,15", 66, -1}, {"0,FRAMERATE,0", 0, -1}, {"0,FRAMERATE,5000", 1, -1},
+                 {"0,SIMPLE,0x10", 0, 16},   {"0,SIMPLE,7", 0, 7},     {"0,SIMPLE,010", 0, 10},
+                 {"0,SIMPLE, 0X1f", 0, 31},  {"0,SIMPLE,-3", 0, -3},   {"0,SIMPLE,none", 0, 0},
+                 {"0, SIMPLE,2", 0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         AnimBase* a = Read(0, std::string("[OPTIONS]\n1\n") + c.options + "\n");
@@ -148,6 +147,18 @@ TEST_F(Files, OptionsSetFrameTimeSimpleCountAndInterpolation) {
     EXPECT_FALSE(off->m_Flags & render::kAnimInterpolate);
     const std::string before = Log();
     Read(0, "[OPTIONS]\n1\n0,FASTER,2\n");
+    EXPECT_NE(Log().size(), before.size());
+}
+
+// A keyword is a comma token: blanks before it are skipped, blanks after it are kept, so a
+// keyword with a trailing blank names none and ends the reading at its line.
+TEST_F(Files, AKeywordKeepsItsTrailingBlanks) {
+    AnimBase* a = Read(0, "[TQ5]\n3\n1,  CAPTION,first\n2,CAPTION ,second\n3,CAPTION,never\n");
+    EXPECT_EQ(Types(*a), (std::vector<int>{kGameCaption}));
+    EXPECT_NE(Log().find("Error reading " + lastPath + ", line 6"), std::string::npos) << Log();
+    const std::string before = Log();
+    AnimBase* options = Read(0, "[OPTIONS]\n1\n0,SIMPLE ,4\n");
+    EXPECT_EQ(options->m_SimpleFrames, -1);
     EXPECT_NE(Log().size(), before.size());
 }
 

@@ -80,6 +80,32 @@ TEST_F(Sequences, SeriesInAnyCaseAndNamesFromTheFile) {
     EXPECT_EQ(listed->GetFrameSize(0), GSize(120, 40));
 }
 
+// A sequence's blend effect reads as every description's does: "Add" in any case, or an alpha
+// channel named without a function, adds; any other text, a number included, does not.
+TEST_F(Sequences, TheBlendEffectReadsAsEveryDescriptionsDoes) {
+    struct Case {
+        const char* lines;
+        int function;
+        float source;
+        bool alpha;
+    } cases[] = {
+        {"", kBlitNone, 1.0f, false},
+        {"Function = Add\n", kBlitAdd, 1.0f, false},
+        {"Function = aDD\nSource Opacity = 0.25\n", kBlitAdd, 0.25f, false},
+        {"Function = 1\n", kBlitNone, 1.0f, false},
+        {"Function = None\nAlpha Channel = mask\n", kBlitNone, 1.0f, true},
+        {"Alpha Channel = mask\n", kBlitAdd, 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        auto made = FromText(std::string("Sprite Name=strip\n") + c.lines);
+        EXPECT_EQ(made->mBlitFx.mFunction, c.function);
+        EXPECT_FLOAT_EQ(made->mBlitFx.mSrcOpacity, c.source);
+        EXPECT_FLOAT_EQ(made->mBlitFx.mDstOpacity, 1.0f);
+        EXPECT_EQ(made->mBlitFx.mAlphaChannel != 0, c.alpha);
+    }
+}
+
 TEST_F(Sequences, SequencerShowsFrameZeroForAPeriodAndALateUpdateAdvancesOnce) {
     AnimSequencer sequencer;
     sequencer.SetSequence(FromText("Sprite Name=strip\nFrame Count=3\n"));

@@ -129,7 +129,9 @@ TEST_F(CursorTest, BadDescriptionLinesNameTheFileAndLine) {
     } cases[] = {
         {"Sprite Name=c_point\nHotspot=7,9\n", {7, 9}, nullptr},
         {"Sprite Name=c_point\nHotspot = 3;4\n", {0, 0}, "bad.cur(2): \"Hotspot\" is \"3;4\""},
-        {"Sprite Name=c_point\n\nHotspot=1,2,x\n", {0, 0}, "bad.cur(3): \"Hotspot\""},
+        {"Sprite Name=c_point\n\nHotspot=1,2,x\n", {1, 2}, nullptr},
+        {"Sprite Name=c_point\n\nHotspot= 5x , 6\n", {5, 6}, nullptr},
+        {"Sprite Name=c_point\n\nHotspot=5,\n", {0, 0}, "bad.cur(3): \"Hotspot\""},
         {"Frame Count=3\nAllow Fading=perhaps\n", {0, 0}, "bad.cur(2): \"Allow Fading\""},
         {"Sprite Name=c_point\nno equals here\nHotspot=2,2\n", {2, 2}, "bad.cur(2): "},
     };

@@ -165,6 +165,49 @@ TEST_F(GameFilesTest, PreInitialisationSetsUpTheFilesAndReadsThroughThem) {
     EXPECT_EQ(gFileMgr, nullptr);
 }
 
+// The strings file is read as the game's other descriptive files are: what the player sees is
+// the value without a translator's comment.
+TEST_F(GameFilesTest, TheStringsFileGivesValuesWithoutTheirComments) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    mGame.Write("stringsE.txt", "; the game's texts\r\n"
+                                "ScoreText = Score: %d of %d ; shown in the status line\r\n"
+                                "Plain = Nothing to cut\r\n"
+                                "Joined = a;b stays whole\r\n"
+                                "Address = see http://example.org/page\r\n"
+                                "Slashed = before // after\r\n"
+                                "Blank =\r\n"
+                                "Commented = ; only a comment\r\n"
+                                "[ToolTips]\r\n"
+                                "tb_help = Help ; the help button\r\n");
+    GameEngine* game = Start();
+    ASSERT_NE(game, nullptr);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "ScoreText", "Score: %d of %d"},
+        {"", "Plain", "Nothing to cut"},
+        {"", "Joined", "a;b stays whole"},
+        {"", "Address", "see http://example.org/page"},
+        {"", "Slashed", "before"},
+        {"", "Blank", ""},
+        {"", "Commented", ""},
+        {"", "Missing", ""},
+        {nullptr, "Plain", "Nothing to cut"},
+        {"ToolTips", "tb_help", "Help"},
+        {"tooltips", "TB_HELP", "Help"},
+        {"ToolTips", "Plain", ""},
+        {"Nowhere", "Plain", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game->GetString(c.section, c.key), c.shown)
+            << (c.section ? c.section : "(null)") << " " << c.key;
+    EXPECT_EQ(game->GetText("ScoreText"), "Score: %d of %d");
+    Stop();
+}
+
 TEST_F(GameFilesTest, AnArchiveAddedLaterIsFoundAfterADiscArrives) {
     WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
     GameEngine* game = Start();

@@ -13,6 +13,10 @@
 #include "engine/core/sound_services.h"
 #include "engine/display/display_state.h"
 #include "engine/display/surface.h"
+#include "engine/script/vexil_engine.h"
+#include "engine/script/vexil_machine.h"
+#include "engine/script/vexil_program.h"
+#include "engine/script/vexil_types.h"
 #include "engine/storage/path_file_mgr.h"
 #include "platform/os/process_paths.h"
 #include "tests/display/display_fixture.h"
@@ -427,4 +431,33 @@ TEST_F(LayersTest, DrawTouchesOnlyTheDirtyRegion) {
             ASSERT_EQ(ScreenAt(x, y) != white, inClip) << x << "," << y;
         }
     parent.RemoveChild(&child);
+}
+
+// A script called without a host joins the current layer: a yield leaves it running, and that
+// layer's next update takes it on, whether the call ran it to the yield or as if to completion.
+TEST_F(LayersTest, AScriptsYieldContinuesOnTheCurrentLayersNextUpdate) {
+    ProbeLayer game("game", GetScreenRect());
+    ui->Push(&game, 2);
+    XVexilEngine vexil(XVexilCompile_Bare, XVexilLevel_Debug);
+    const std::string source = "symbols{int phase$;}code{main$(){phase$ = 1; yield; phase$ = 2;}}";
+    for (const int mode : {XVexilEngine::kRunToYield, XVexilEngine::kRunToCompletion}) {
+        SCOPED_TRACE(mode);
+        const int program = vexil.BuildProgram(
+            "phases", reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
+        ASSERT_NE(program, -1);
+        vexil.CallFunction(program, "main$", nullptr, nullptr, mode);
+        std::vector<int> running;
+        vexil.ListMachines(running);
+        ASSERT_EQ(running.size(), 1u);
+        XVexilMachine* machine = vexil.GetMachine(running[0]);
+        const auto phase = [&] { return XVexilToInt(vexil.GetProgram(program)->mVariables[0]); };
+        EXPECT_EQ(phase(), 1);
+        EXPECT_EQ(machine->GetHost(), &game);
+        clock().Advance(16);
+        ui->DispatchMessage(CreateTimeMessage(kMsgUpdate, engine->GetGameTime()));
+        EXPECT_EQ(phase(), 2);
+        EXPECT_EQ(machine->GetState(), XVexilMachine::kIdle);
+        vexil.ReleaseProgram(program);
+    }
+    game.Pop();
 }

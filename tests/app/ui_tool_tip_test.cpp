@@ -139,6 +139,24 @@ TEST_F(ToolTipTest, AButtonPressHidesTheTipAndAnEmptyTextNeverShows) {
     EXPECT_FALSE(Tip().IsVisible());
 }
 
+// A delay reads as every number of the game's descriptive files does: digits up to the first
+// other character, none reading as 0, and an empty value keeping the default.
+TEST_F(ToolTipTest, DelaysReadAsTheDescriptionsNumbersDo) {
+    struct Case {
+        const char* value;
+        int delay;
+        bool reported;
+    } cases[] = {{"250", 250, false}, {" 250 ", 250, false}, {"1e3", 1, true},   {"12ms", 12, true},
+                 {"soon", 0, true},   {"", 0, false},        {"+40", 40, false}, {"-0", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const TipStyle style =
+            ParseTipStyle("t.tip", std::string("Show Delay = ") + c.value + "\n");
+        EXPECT_EQ(style.mShowDelay, c.delay);
+        EXPECT_EQ(style.mProblems.size(), c.reported ? 1u : 0u);
+    }
+}
+
 TEST_F(ToolTipTest, BadStyleLinesAreReportedWithFileAndLineAndClamped) {
     const char* text =
         "Show Delay = soon\n[broken\nText Border = 1,2,500,4\nQuick Show Delay = -5\n";
@@ -147,7 +165,7 @@ TEST_F(ToolTipTest, BadStyleLinesAreReportedWithFileAndLineAndClamped) {
     EXPECT_EQ(style.mProblems[0].rfind("default.tip(2):", 0), 0u) << style.mProblems[0];
     EXPECT_EQ(style.mProblems[1],
               "default.tip:4: \"Quick Show Delay\" is out of range and was cut to it");
-    EXPECT_EQ(style.mProblems[2], "default.tip:1: \"Show Delay\" is not a whole number");
+    EXPECT_EQ(style.mProblems[2], "default.tip:1: \"Show Delay\" is not a whole number; read as 0");
     EXPECT_EQ(style.mProblems[3],
               "default.tip:3: \"Text Border\" is out of range and was cut to it");
     EXPECT_EQ(style.mTextBorder, GRect(1, 2, TipStyle::kMaxMargin, 4));

@@ -9,6 +9,8 @@
 #include "tools/model_tools/mod_writer.h"
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 using render::GTexture;
@@ -228,6 +230,41 @@ TEST_F(Textures, BadMultiImageFilesAreRefused) {
         const std::string text = FatalText([&] { Load(name.c_str()); });
         EXPECT_NE(text.find(Upper(name) + ".mul"), std::string::npos) << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
+// A 24-bit BMP image that declares any compression is refused by name, whichever image of the
+// file it is; the texture is then left without levels.
+TEST_F(Textures, ACompressedBmpImageOfAMultiImageFileIsRefused) {
+    const std::string errors = dir / "errors.txt";
+    engine.SetErrorFile(errors.c_str());
+    const std::string good = tools::WriteMulLayout2(
+        {Filled(4, 4, kRed), Filled(2, 2, kRed), Filled(1, 1, kRed)}, tools::kMulBmp24);
+    const auto images = render::ParseMultiImage(reinterpret_cast<const std::uint8_t*>(good.data()),
+                                                good.size(), "x.mul");
+    ASSERT_EQ(images.size(), 3u);
+    struct Case {
+        std::size_t image;
+        std::uint32_t compression;
+        int levels;
+    } cases[] = {{1, 1, 0}, {0, 2, 0}, {2, 3, 0}, {1, 0, 3}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[images[c.image].offset + 30 + i] = static_cast<char>(c.compression >> (8 * i));
+        const std::string name = "packed" + std::to_string(n++);
+        Write(name + ".mul", bytes);
+        files.RebuildSearchPaths();
+        EXPECT_EQ(Load(name.c_str())->GetLevelCount(), c.levels);
+        std::ifstream in(errors, std::ios::binary);
+        const std::string logged((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+        EXPECT_EQ(logged.find(Upper(name) + ".mul is not a valid 24-bit BMP file") !=
+                      std::string::npos,
+                  c.compression != 0)
+            << logged;
     }
 }
 

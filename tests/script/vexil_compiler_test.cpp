@@ -180,7 +180,8 @@ TEST(VexilCompiler, BareImageMatchesTheWriter) {
     SObjectWriter writer(true);
     writer.AddVariable("rc$", XVexilType_Int, 0);
     writer.AddFunction("eval$", XVexilType_Void, {}, 0);
-    const std::vector<uint8_t> code = {XOp_PushI, 1, 0, 0, 0, XOp_StoreI, 0, 0, 0, 0, XOp_ReturnV};
+    const std::vector<uint8_t> code = {XOp_PushI, 1, 0,           0, 0, XOp_StoreI, 0, 0,
+                                       0,         0, XOp_ReturnV, 0, 0, 0,          0};
     writer.SetCode(code);
     EXPECT_EQ(compiler.Output().Image(), writer.Write());
 }
@@ -202,7 +203,7 @@ TEST(VexilCompiler, GeneratesCodeInSourceOrder) {
             out.insert(out.end(), p.begin(), p.end());
         return out;
     };
-    const std::vector<uint8_t> end = {XOp_ReturnV};
+    const std::vector<uint8_t> end = op(XOp_ReturnV, 0);
     const CodeCase cases[] = {
         {"", end},
         // mixed arithmetic converts the int operand at its depth

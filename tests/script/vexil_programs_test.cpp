@@ -81,6 +81,60 @@ TEST_F(Programs, LoopWithLabelAndGoto) {
     EXPECT_EQ(XVexilToInt(Var(h, 1)), 55);
 }
 
+// Calls the function when the layer's update reaches it, as a timer or a control does.
+class CallOnUpdate : public BroadcastTarget {
+public:
+    CallOnUpdate(XVexilEngine& vexil, int program, int mode)
+        : mVexil(vexil), mProgram(program), mMode(mode) {}
+    void OnUpdate(int) override {
+        if (!mCalled)
+            mVexil.CallFunction(mProgram, "main$", nullptr, nullptr, mMode);
+        mCalled = true;
+    }
+    XVexilEngine& mVexil;
+    int mProgram;
+    int mMode;
+    bool mCalled = false;
+};
+
+// A yield leaves the machine running where it stopped; the current layer's next update takes it
+// on, whether the call ran it to the yield or ran it as if to completion, and whether the call
+// came from outside the layer's update or from within it.
+TEST_F(Programs, AYieldContinuesOnTheLayersNextUpdate) {
+    const std::string source = "symbols{int phase$;}code{main$(){phase$ = 1; yield; phase$ = 2;}}";
+    for (const bool duringUpdate : {false, true}) {
+        for (const int mode : {XVexilEngine::kRunToYield, XVexilEngine::kRunToCompletion}) {
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << mode << (duringUpdate ? " in update" : ""));
+            const int h = BuildSource(*mVexil, "phases", source);
+            ASSERT_NE(h, -1);
+            CallOnUpdate caller(*mVexil, h, mode);
+            caller.Activate();
+            if (duringUpdate) {
+                mLayer.AddBroadcastTargetBack(&caller);
+                Frame();
+                mLayer.RemoveBroadcastTarget(&caller);
+            } else {
+                // A call that runs to completion and meets a yield answers -1.
+                const int id = mVexil->CallFunction(h, "main$", nullptr, nullptr, mode);
+                EXPECT_EQ(id == -1, mode == XVexilEngine::kRunToCompletion);
+            }
+            std::vector<int> running;
+            mVexil->ListMachines(running);
+            ASSERT_EQ(running.size(), 1u);
+            XVexilMachine* machine = mVexil->GetMachine(running[0]);
+            ASSERT_NE(machine, nullptr);
+            EXPECT_EQ(XVexilToInt(Var(h, 0)), 1);
+            EXPECT_EQ(machine->GetState(), XVexilMachine::kRunning);
+            EXPECT_EQ(machine->GetHost(), &mLayer);
+            Frame();
+            EXPECT_EQ(XVexilToInt(Var(h, 0)), 2);
+            EXPECT_EQ(machine->GetState(), XVexilMachine::kIdle);
+            mVexil->ReleaseProgram(h);
+        }
+    }
+}
+
 TEST_F(Programs, WaitBlockResumesWhenBothCallsAreDone) {
     int h = BuildSource(*mVexil, "waits", ReadProgram("waits.vx"));
     ASSERT_NE(h, -1);

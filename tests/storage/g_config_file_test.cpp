@@ -3,11 +3,15 @@
 #include "engine/storage/memory_input_stream.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "platform/os/native_path.h"
+#include "tests/support/headless_session.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -84,11 +88,21 @@ TEST(GConfigFile, RoundTripKeepsLayoutAndIsAFixedPoint) {
     EXPECT_TRUE(std::string(again.GetString("long", "")) == longValue);
 }
 
+// The engine log gets the line as read, its end included; the report names file and line.
 TEST(GConfigFile, BrokenHeaderIsReportedAndSkipped) {
+    HeadlessSession session;
+    TempDir dir;
+    TestEngine engine;
+    engine.SetLogFile((dir / "log.txt").c_str());
+    engine.m_DebugCategories |= kDebugEnableLogs;
     GConfigFile file("bad.ini");
     file.ParseText("[A]\nx=1\n  [Broken\r\ny=2\n");
     ASSERT_EQ(file.GetProblems().size(), 1u);
     EXPECT_EQ(file.GetProblems()[0], "bad.ini(3): Error in INI section header: \"  [Broken\"");
+    std::ifstream in(dir / "log.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(": Error in INI section header: \"  [Broken\r\n\""), std::string::npos)
+        << log;
     file.SetSection("A");
     EXPECT_EQ(file.GetInt("y", 0), 2);
 }

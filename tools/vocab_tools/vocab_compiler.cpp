@@ -165,6 +165,12 @@ std::vector<std::string> FillTable(Table& t, const std::vector<Entry>& listed,
     for (const Fixed& f : fixed) {
         auto it = seen.find(Upper(f.name));
         if (it == seen.end())
+            for (const Entry* e : all)
+                if (e->id == f.id)
+                    throw Refusal(e->file, e->line,
+                                  "id " + std::to_string(f.id) + " must be " + f.name + ", not " +
+                                      nameOf(e));
+        if (it == seen.end())
             throw Refusal(t.file, 0,
                           "the fixed name " + std::string(f.name) + " (id " + std::to_string(f.id) +
                               ") is missing");
@@ -291,9 +297,9 @@ std::vector<const Entry*> PlaceRows(const List& list, int size, const std::vecto
 
 // The names of the fixed rows code relies on.
 const std::vector<Fixed> kFixedNouns = {
-    {63, "ANY_FEMALE_CHAR"}, {65, "ANY_MALE_CHAR"},  {67, "ANY_OBJECT"},        {306, "CROW"},
-    {313, "DAGGER"},         {507, "TOBIAH"},        {508, "TOBIAH_DISGUISED"}, {529, "WREN"},
-    {1037, "SCENE"},         {1065, "VEXIL_COMMAND"}};
+    {63, "ANY_FEMALE_CHAR"}, {65, "ANY_MALE_CHAR"},   {67, "ANY_OBJECT"},        {306, "CROW"},
+    {313, "DAGGER"},         {507, "TOBIAH"},         {508, "TOBIAH_DISGUISED"}, {529, "WREN"},
+    {1037, "SCENE"},         {1065, "VEXIL_COMMAND"}, {1289, "VOICEOVER"}};
 const std::vector<Fixed> kFixedVerbs = {
     {4, "ANY_INV_ITEM"},  {19, "CANCEL"},        {51, "ENTER"},   {69, "FINGERPRINT_KIT"},
     {108, "INSPECT"},     {109, "INSPECT_UNDO"}, {170, "PICKUP"}, {197, "SCANNER"},
