@@ -119,9 +119,11 @@ void SoundParams::Play(int soundType, const GNotification& notification) {
     if (sounds == nullptr)
         return;
     const float start = mFadeInMS > 0 ? 0.0f : mVolume;
-    // A paused sound of ours continues; an id that now names another sound is not ours.
+    // A paused sound of ours continues. The entry's own id decides, not the first sound of
+    // its name: two tracks may hold paused sounds of one name. An id of a save made by
+    // another run may name another kind of sound now: that one is not ours.
     if (mSoundId != 0 && sounds->HasSound(mSoundId) &&
-        sounds->FindSoundByName(mName.c_str()) == mSoundId) {
+        sounds->GetSoundType(mSoundId) == soundType) {
         sounds->SetSoundNotification(mSoundId, &notification);
         sounds->ResumeSound(mSoundId);
         if (std::fabs(sounds->GetSoundVolume(mSoundId) - mVolume) >= 0.000001f)
@@ -156,6 +158,7 @@ void SoundParams::Stop() {
 
 void SoundTrackSound::Write(GConfigFile& file) const {
     mParams.Write(file, "Sound");
+    SetIntIf(file, "DeleteWhenDone", mDeleteWhenDone ? 1 : 0, 0);
 }
 
 void SoundTrackSound::Preload(int soundType) {
@@ -169,6 +172,7 @@ void SoundTrackWait::Write(GConfigFile& file) const {
     SetIntIf(file, "MaxWaitMS", mMaxMS, 0);
     SetIntIf(file, "Repeat", mRepeat, 0);
     SetIntIf(file, "Random", mRandom, 100);
+    SetIntIf(file, "DeleteWhenDone", mDeleteWhenDone ? 1 : 0, 0);
 }
 
 void SoundTrackRandomSet::Write(GConfigFile& file) const {
@@ -201,6 +205,9 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
             if (!sound->mParams.Read(file))
                 continue;
             if (Is(name, "SOUND")) {
+                // A once-only entry that has had its turn goes at the next advance, also
+                // after a save or a pause brought the track back.
+                sound->mDeleteWhenDone = file.GetBool("DeleteWhenDone", false);
                 mEntries.push_back(std::move(sound));
                 continue;
             }
@@ -215,6 +222,7 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
             wait->mMaxMS = file.GetInt("MaxWaitMS", 0);
             wait->mRepeat = file.GetInt("Repeat", 0);
             wait->mRandom = file.GetInt("Random", 100) & 0xFF;
+            wait->mDeleteWhenDone = file.GetBool("DeleteWhenDone", false);
             mEntries.push_back(std::move(wait));
         } else if (Is(name, "SoundTrack")) {
             int type = 4;
@@ -251,12 +259,16 @@ void SndTrack::ReadRestore(GConfigFile& file) {
         return;
     }
     mPos = node;
+    // Only a state written while a sound played names one: a save in the frame after the
+    // sound ended would otherwise play it again and skip the entry after it.
+    if (!file.HasKey("Restore", "CurrentSound"))
+        return;
     SoundTrackNode& entry = *mEntries[mPos];
+    const int index = file.GetInt("CurrentSound", 0);
     if (entry.mKind == SoundTrackNode::kSound) {
-        mCurrent = &static_cast<SoundTrackSound&>(entry);
+        mCurrent = index == 0 ? &static_cast<SoundTrackSound&>(entry) : nullptr;
     } else if (entry.mKind == SoundTrackNode::kRandomSet) {
         auto& members = static_cast<SoundTrackRandomSet&>(entry).mMembers;
-        const int index = file.GetInt("CurrentSound", 0);
         mCurrent =
             index >= 0 && index < static_cast<int>(members.size()) ? members[index].get() : nullptr;
     }

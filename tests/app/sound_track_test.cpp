@@ -23,6 +23,7 @@ class RecordingSounds : public GSoundMgr {
 public:
     struct Sound {
         std::string name;
+        int type = 0;
         float volume = 0.0f;
         bool loop = false;
         bool paused = false;
@@ -31,23 +32,24 @@ public:
     };
     explicit RecordingSounds(std::function<int()> now) : mNow(std::move(now)) {}
 
-    int Start(const char* name, float volume, bool loop, const GNotification* n) {
+    int Start(int type, const char* name, float volume, bool loop, const GNotification* n) {
         const int id = ++mNext;
-        mSounds[id] = Sound{name, volume, loop, false, mNow() + mLength, n ? *n : GNotification()};
+        mSounds[id] =
+            Sound{name, type, volume, loop, false, mNow() + mLength, n ? *n : GNotification()};
         return id;
     }
     int PlaySound(int type, const char* name, float volume, bool loop, int priority,
                   const GNotification* n) override {
         Note("play " + std::string(name) + " type " + std::to_string(type) + " prio " +
              std::to_string(priority) + " vol " + std::to_string(static_cast<int>(volume)));
-        return Start(name, volume, loop, n);
+        return Start(type, name, volume, loop, n);
     }
-    int PlaySound3D(int, const char* name, float volume, bool loop, int, const GVector3* at,
+    int PlaySound3D(int type, const char* name, float volume, bool loop, int, const GVector3* at,
                     float minDist, float maxDist, const GNotification* n) override {
         Note("play3d " + std::string(name) + " at " + std::to_string(static_cast<int>(at->x)) +
              " dist " + std::to_string(static_cast<int>(minDist)) + "-" +
              std::to_string(static_cast<int>(maxDist)));
-        return Start(name, volume, loop, n);
+        return Start(type, name, volume, loop, n);
     }
     void StopSound(int id, bool post) override {
         Note("stop " + std::to_string(id) + (post ? " post" : ""));
@@ -84,6 +86,10 @@ public:
     }
     void SetSoundPosition(int, const GVector3*) override { ++mPositions; }
     bool HasSound(int id) override { return mSounds.count(id) != 0; }
+    int GetSoundType(int id) override {
+        auto it = mSounds.find(id);
+        return it != mSounds.end() ? it->second.type : -1;
+    }
     float GetSoundVolume(int id) override {
         auto it = mSounds.find(id);
         return it != mSounds.end() ? it->second.volume : 0.0f;
@@ -389,4 +395,108 @@ TEST_F(SoundTrackTest, ASavedTrackComesBackFromTheFileMidWaitAndPlaysOnTime) {
         tracks->StopAllSoundTracks();
         rec->mSounds.clear();
     }
+}
+
+// Tracks saved through the game's save at moments where the old form lost state play on as the
+// unbroken track does: a once-only wait that had its turn is not waited again, and a save in
+// the frame after a sound ended neither plays it again nor skips the wait after it.
+TEST_F(SoundTrackTest, TracksSavedAtAWaitOrRightAfterASoundPlayOnAsTheUnbrokenTrack) {
+    const struct {
+        const char* name;
+        const char* text;
+        int saveAt; // ms after the start; 0: the frame after the first sound has ended
+    } cases[] = {
+        {"once_wait",
+         "[WAIT]\nMinWaitMS=2000\n[SOUND]\nName=drip.wav\nRepeat=-1\n"
+         "[WAIT]\nMinWaitMS=2000\nRepeat=-1\n",
+         1000},
+        {"after_sound", "[SOUND]\nName=a.wav\nRepeat=-1\n[WAIT]\nMinWaitMS=3000\nRepeat=-1\n", 0},
+        {"once_sound_then_loop",
+         "[SOUND]\nName=tag.wav\n[WAIT]\nMinWaitMS=700\nRepeat=-1\n"
+         "[SOUND]\nName=b.wav\nRepeat=-1\n",
+         0},
+    };
+    constexpr int kLength = 9000;
+    QuietSaveHost host;
+    SaveJournal journal;
+    const std::string file = mDir / "track.tq5";
+    mDir.Write("other.stk", "[SOUND]\nName=o.wav\nLoop=1\n");
+    // Plays since `start`, as "ms name".
+    const auto plays = [this](int start) {
+        std::vector<std::string> out;
+        for (const std::string& call : rec->mCalls)
+            if (const auto at = call.find(" play "); at != std::string::npos)
+                out.push_back(std::to_string(std::stoi(call) - start) + " " +
+                              call.substr(at + 6, call.find(' ', at + 6) - at - 6));
+        return out;
+    };
+    for (const auto& c : cases) {
+        mDir.Write("amb.stk", c.text);
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " text"));
+            rec->mCalls.clear();
+            int start = PausingTime();
+            tracks->PlaySoundTrack("amb", true);
+            Play(kLength);
+            const std::vector<std::string> unbroken = plays(start);
+            tracks->StopAllSoundTracks();
+            rec->mSounds.clear();
+
+            rec->mCalls.clear();
+            start = PausingTime();
+            tracks->PlaySoundTrack("amb", true);
+            if (c.saveAt > 0) {
+                Play(c.saveAt);
+            } else {
+                Play(2);
+                while (tracks->GetRunningTracks()[0]->GetCurrentSound() != nullptr)
+                    Play(1);
+            }
+            const int savedAt = PausingTime() - start;
+            std::vector<std::string> seen = plays(start);
+            ASSERT_TRUE(SaveGame(host, journal, file, c.name, binary, 0)) << host.mMessages;
+            tracks->StopAllSoundTracks();
+            tracks->PlaySoundTrack("other", true);
+            Play(300);
+            rec->mCalls.clear();
+            ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+            const int loadedAt = PausingTime();
+            Play(kLength - savedAt);
+            for (const std::string& p : plays(loadedAt - savedAt))
+                seen.push_back(p);
+            EXPECT_EQ(seen, unbroken);
+            tracks->StopAllSoundTracks();
+            rec->mSounds.clear();
+        }
+    }
+}
+
+// Two tracks whose paused sounds share a name each resume their own sound after a pushed layer
+// is popped: none stays paused for ever and no second copy starts.
+TEST_F(SoundTrackTest, TwoTracksPausedWithTheSameSoundNameEachResumeTheirOwn) {
+    mDir.Write("one.stk", "[SoundTrack]\nSoundType=Ambient\n[SOUND]\nName=a.wav\nRepeat=-1\n");
+    mDir.Write("two.stk", "[SoundTrack]\nSoundType=Ambient\n[SOUND]\nName=a.wav\nRepeat=-1\n");
+    Layer game(GetScreenRect()), menu(GetScreenRect());
+    ui->Push(&game, 2);
+    tracks->PlaySoundTrack("one", true);
+    Play(100);
+    tracks->PlaySoundTrack("two", true);
+    Play(100);
+    ASSERT_EQ(rec->mSounds.size(), 2u);
+    menu.Push(0);
+    rec->mCalls.clear();
+    menu.Pop();
+    std::vector<std::string> resumed, played;
+    for (const std::string& call : rec->mCalls) {
+        if (call.find(" resume ") != std::string::npos)
+            resumed.push_back(call.substr(call.find(" resume ") + 8));
+        if (call.find(" play ") != std::string::npos)
+            played.push_back(call);
+    }
+    EXPECT_EQ(resumed, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(played, std::vector<std::string>{}) << "no second copy starts";
+    EXPECT_EQ(rec->mSounds.size(), 2u);
+    for (const auto& [id, sound] : rec->mSounds)
+        EXPECT_FALSE(sound.paused) << id;
+    ui->Pop(true);
 }
