@@ -391,7 +391,10 @@ TEST_F(SoundTrackTest, ASavedTrackComesBackFromTheFileMidWaitAndPlaysOnTime) {
         EXPECT_EQ(State(*tracks->GetRunningTracks()[0]), state);
         const int loadedAt = PausingTime();
         Play(bAfter - saveAt + 1000);
-        EXPECT_EQ(playsOfB(), std::vector<int>{loadedAt + bAfter - saveAt});
+        // "a.wav" and the wait had their one turn and are gone: "b.wav" plays its two plays
+        // one after the other, as in the unbroken track.
+        const int first = loadedAt + bAfter - saveAt;
+        EXPECT_EQ(playsOfB(), (std::vector<int>{first, first + 502}));
         tracks->StopAllSoundTracks();
         rec->mSounds.clear();
     }
