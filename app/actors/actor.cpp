@@ -36,6 +36,11 @@ constexpr float kFortyFiveDegrees = 0.7853982f;
 constexpr float kTurnTolerance = 0.015f;
 // Eye height of the facing test.
 constexpr float kFacingEyeHeight = 69.0f;
+// The default inspect view: a little off the actor's front, a little from above; the turns
+// tried when the camera's boundaries refuse it.
+constexpr float kInspectYaw = 3.3161256f;    // 190 degrees
+constexpr float kInspectPitch = 0.08726646f; // 5 degrees
+constexpr float kInspectTurn = 1.5707964f;   // 90 degrees
 
 float HalfDiagonal(const GBox& box) {
     const GVector3 d = box.pmax - box.pmin;
@@ -396,7 +401,9 @@ void Actor::Interrupt(GAutoNotification notification, bool flagA, bool flagB) {
     }
     if (mState == kStateWalking) {
         if (fidgets == nullptr || !fidgets->IsIdleWalking()) {
-            mpWalkerMgr->StopWithNotify(notification);
+            // The walk ends where the actor is and the actor is held: no idle starts under
+            // whoever interrupts it.
+            mpWalkerMgr->Stop(notification);
             mState = kStateHeld;
             return;
         }
@@ -552,6 +559,38 @@ bool Actor::GetHeading(float& heading) const {
     return true;
 }
 
+InspectAngle Actor::GetActorCameraAngle() const {
+    if (mInspectAngle.IsSet()) {
+        return mInspectAngle;
+    }
+    GBox box;
+    if (mWorld == nullptr || !mWorld->GetModelBox(*this, box)) {
+        return InspectAngle();
+    }
+    GVector3 target = box.GetCenter();
+    target.y += mWalkerHeight / 4.0f;
+    const float distance = std::clamp(HalfDiagonal(box), ModelObject::kMinInspectDistance,
+                                      ModelObject::kMaxInspectDistance);
+    float heading = 0.0f;
+    GetHeading(heading);
+    const float yaw = heading + kInspectYaw;
+    // In eye form, as every inspect view: the eye, looked from at distance 1.
+    const auto view = [&](float horiz) {
+        InspectAngle angle(std::remainder(horiz, 2.0f * kPi), kInspectPitch, target, distance, 0.0f,
+                           0);
+        angle.mTarget = angle.GetCameraPosition();
+        angle.mDistance = 1.0f;
+        return angle;
+    };
+    for (const float turn : {0.0f, kInspectTurn, -kInspectTurn, 2.0f * kInspectTurn}) {
+        const InspectAngle angle = view(yaw + turn);
+        if (mWorld->IsInsideCameraBounds(angle.mTarget)) {
+            return angle;
+        }
+    }
+    return view(yaw);
+}
+
 void Actor::PlayClothesAnim() {
     Animator* animator = GetAnimWorld().GetAnimator();
     if (!mClothesAnm.empty() && animator != nullptr)
@@ -606,7 +645,13 @@ bool Actor::IsFacing(int noun, float halfAngle, float distance) {
         }
     }
     if (!found) {
-        return false;
+        // A prop or a piece of the scene: the centre of its box.
+        GBox box;
+        const ModelObject* model = mWorld->FindModelByNoun(noun);
+        if (model == nullptr || !mWorld->GetModelBox(*model, box)) {
+            return false;
+        }
+        target = box.GetCenter();
     }
     const GVector3 d = own - target;
     const float length = d.Length();

@@ -180,6 +180,10 @@ public:
         return mpWalkerMgr ? mpWalkerMgr->GetPosition() : GVector3();
     }
     bool GetHeading(float& heading) const override;
+    // The view an inspection of the actor takes: the authored one, else one from a little
+    // to the side of its front, turned by quarter turns while the camera's boundaries keep
+    // the eye out (unset when the scene has no box for the actor).
+    InspectAngle GetActorCameraAngle() const;
     void SetShoeType(const std::string& name);
     // Dresses the actor for the time block: its clothes animation, when it has one.
     void PlayClothesAnim();

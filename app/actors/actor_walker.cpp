@@ -294,14 +294,16 @@ void ActorWalker::SetCurrent(const WalkToInfo& info, const std::vector<GFloatPoi
 }
 
 void ActorWalker::Stop() {
-    mFidgetWaiting = false;
-    mHavePendingWalkTo = false;
-    DeletePauseTimer();
-    // Only a walk that ends holds the actor: a fidget whose animation moves the actor (the
-    // animator saves its position first) goes on fidgeting.
+    // Only a walk under way ends. A fidget whose animation moves the actor (the animator saves
+    // its position first) goes on fidgeting, and a request still waiting for that fidget to
+    // stop keeps waiting: it starts when the fidget answers, and its waiter hears when it ends.
     if (mCurWalkState == kIdle) {
         return;
     }
+    // The walk's notification, sent below, is the waiting request's too: it is told once.
+    mFidgetWaiting = false;
+    mHavePendingWalkTo = false;
+    DeletePauseTimer();
     if (mpParent != nullptr) {
         mpParent->mState = Actor::kStateHeld;
     }
@@ -310,6 +312,16 @@ void ActorWalker::Stop() {
     mCurWalkState = kIdle;
     SendStateMessage(kWalkEnds);
     SetWalkNotify(GAutoNotification());
+}
+
+void ActorWalker::Stop(GAutoNotification notification) {
+    if (mCurWalkState == kIdle) {
+        // No walk to end: the notification goes now, and a waiting request keeps its own.
+        notification.Send();
+        return;
+    }
+    SetWalkNotify(notification);
+    Stop();
 }
 
 void ActorWalker::StopWithNotify(GAutoNotification notification) {
@@ -485,14 +497,13 @@ void ActorWalker::BeginStop(bool rotate) {
     ComputeFinalHeading();
     mStateStopRotate = rotate;
     if (rotate) {
-        // A wide tolerance is narrowed before the test, so a walk that arrives nearly facing
-        // the right way still turns the last few degrees.
+        // A walk that arrives facing within its tolerance does not turn; one that must turn
+        // turns well into a wide tolerance, not just to its edge.
         WalkToInfo& info = mCurrWalkToInfo;
-        if (info.HasHeadingTolerance() && info.mDestHeadingAccuracy > 0.06283186f) {
-            info.mDestHeadingAccuracy /= 4.0f;
-        }
         if (HeadingWithinTolerance()) {
             mStateStopRotate = false;
+        } else if (info.HasHeadingTolerance() && info.mDestHeadingAccuracy > 0.06283186f) {
+            info.mDestHeadingAccuracy /= 4.0f;
         }
     }
     SetTurnSpeedForDistance(0.0f);

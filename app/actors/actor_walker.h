@@ -56,7 +56,11 @@ public:
     // ---- requests ----
     bool WalkTo(const WalkToInfo& info, GAutoNotification notification);
     void Notify(int code) override;
+    // Ends a walk under way at once and holds the actor; at rest it does nothing.
     void Stop();
+    // The same, the notification taking the walk's place: it is sent when the walk has ended,
+    // at once when none was under way.
+    void Stop(GAutoNotification notification);
     void StopWithNotify(GAutoNotification notification);
     void SkipWalk();
     void Replan();

@@ -181,9 +181,12 @@ bool Collision::IsInRegion(const GVector3& p, int region) const {
     if (value == region) {
         return true;
     }
-    // One association at most: a chain of them (or a cycle) does not carry further.
+    // One association at most: a chain of them (or a cycle) does not carry further. Only a
+    // region value is followed: a boundary of plain cost cells (below 128) is no region, so
+    // every cell of that cost elsewhere on the map does not count as inside.
     const auto assoc = mRegionAssoc.find(region);
-    return assoc != mRegionAssoc.end() && assoc->second != region && value == assoc->second;
+    return assoc != mRegionAssoc.end() && assoc->second != region && assoc->second >= 128 &&
+           assoc->second <= 254 && value == assoc->second;
 }
 
 std::uint8_t Collision::GetBoundValue(const GVector3& p) const {

@@ -62,10 +62,15 @@ void ReadBlinkAnims(const ConfigFile& file, FaceEyelidsInfo& eyelids) {
 } // namespace
 
 std::string FaceEyelidsInfo::PickBlinkAnim(int random) const {
-    const int threshold = static_cast<int>(static_cast<float>(random) * (1.0f / 32767.0f) *
-                                           static_cast<float>(mTotalWeight + 1));
+    // A draw of 0..32767 scaled onto 0..total-1: each animation owns as many of those values
+    // as its weight, so weights 3 and 1 pick 3:1.
+    if (mTotalWeight <= 0) {
+        return "";
+    }
+    const long long draw = std::clamp(random, 0, 32767);
+    const long long threshold = draw * mTotalWeight / 32768;
     for (const BlinkAnim& anim : mBlinkAnims) {
-        if (anim.mCumulativeWeight >= threshold) {
+        if (anim.mCumulativeWeight > threshold) {
             return anim.mName;
         }
     }

@@ -6,6 +6,7 @@
 #include "app/actors/camera_view.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_state.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
@@ -125,6 +126,15 @@ bool SceneWalkWorld::GetModelBox(const ModelObject& model, GBox& box) {
                                     box.pmax);
     }
     return true;
+}
+
+ModelObject* SceneWalkWorld::FindModelByNoun(int noun) {
+    return mScene.FindModelByNoun(noun);
+}
+
+bool SceneWalkWorld::IsInsideCameraBounds(const GVector3& eye) {
+    const App* app = GetApp();
+    return app == nullptr || app->mCamera == nullptr || app->mCamera->IsInsideBoundaries(eye);
 }
 
 const FloorData* SceneWalkWorld::GetFloorData() {

@@ -31,6 +31,9 @@ public:
     bool FindPosition(const std::string& name, GVector3& point, float& heading) override;
     bool FindRegion(const std::string& name, GFloatRect& rect) override;
     bool GetModelBox(const ModelObject& model, GBox& box) override;
+    ModelObject* FindModelByNoun(int noun) override;
+    // The game camera's boundaries.
+    bool IsInsideCameraBounds(const GVector3& eye) override;
     const FloorData* GetFloorData() override;
     // The game state's: a skipped action skips the walks, an action keeps them out of the
     // hands-off.

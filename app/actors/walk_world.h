@@ -52,4 +52,8 @@ public:
     virtual bool FindPosition(const std::string& name, GVector3& point, float& heading) = 0;
     virtual bool FindRegion(const std::string& name, GFloatRect& rect) = 0;
     virtual bool GetModelBox(const ModelObject& model, GBox& box) = 0;
+    // The scene's model object with the noun; none when the scene has none.
+    virtual ModelObject* FindModelByNoun(int) { return nullptr; }
+    // Whether a camera eye point lies within the camera's boundaries (true without any).
+    virtual bool IsInsideCameraBounds(const GVector3&) { return true; }
 };

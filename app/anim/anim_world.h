@@ -55,6 +55,9 @@ public:
     virtual void SetEntrySpeakerNoun(const char*, int) {}
     virtual void ClearEntrySpeaker(const char*) {}
     virtual void SetEntryCaption(const char*, const char*) {}
+    // The current stage's dialogue cameras become these names (the first six); without a
+    // stage nothing changes.
+    virtual void SetDialogueCameras(const std::vector<std::string>&) {}
 
     // ---- captions and the movie layer ----
     virtual int AddCaptionForNoun(const char*, int) { return 0; }

@@ -159,12 +159,14 @@ void AutoScript::PlayOrSkip(AnimNode& node) {
     host.StartAnimation(node.mhAnim, mScrNotify, node.mbAllowMove);
 }
 
-bool AutoScript::NounPosition(int noun, bool, const std::string&, GVector3& out) {
-    if (Actor* actor = GetAutoScriptHost().FindActorByNoun(noun)) {
+bool AutoScript::NounPosition(int noun, bool second, const std::string&, GVector3& out) {
+    AutoScriptHost& host = GetAutoScriptHost();
+    if (Actor* actor = host.FindActorByNoun(noun)) {
         out = actor->GetWalkerPosition();
         return true;
     }
-    return GetAutoScriptHost().FindNounPosition(noun, out);
+    // The second noun of a trigger may be a piece of the scene itself.
+    return second ? host.FindNounPositionWithScene(noun, out) : host.FindNounPosition(noun, out);
 }
 
 ScrNode* AutoScript::TestTrigger(const TriggerMap& map, int nounTwo, bool nearer, bool& armed) {

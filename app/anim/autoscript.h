@@ -68,8 +68,11 @@ public:
     void Clear();
     // Reads the file through the current file manager; false on a read error (logged with
     // file and line) or when the file cannot be opened.
-    bool Load(const char* fileName, bool restricted);
-    bool LoadFrom(LineSource& source, const char* fileName, bool restricted);
+    // A reading for a load (stageCommands false) leaves the stage's dialogue cameras as the
+    // save holds them.
+    bool Load(const char* fileName, bool restricted, bool stageCommands = true);
+    bool LoadFrom(LineSource& source, const char* fileName, bool restricted,
+                  bool stageCommands = true);
 
     void Start() override;
     int Step(int state) override;

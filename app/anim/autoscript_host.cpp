@@ -10,6 +10,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
 
 #include <cctype>
 
@@ -120,19 +121,39 @@ void AutoScriptHost::SetActorLocation(int noun, int location) {
     app->mFlagMgr->SetActorLocation(row, location);
 }
 
-bool AutoScriptHost::FindNounPosition(int noun, GVector3& out) {
+namespace {
+
+// The centre of the bounds of the current scene's model with the noun; a piece of the scene's
+// geometry counts only when asked for (it has no place of its own, only its mesh's bounds).
+bool NounModelCentre(int noun, bool withScene, GVector3& out) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return false;
     for (ModelObject* model : GetAnimWorld().GetSceneModels())
         if (model != nullptr && model->mNoun == noun) {
-            // Scene geometry has no place of its own.
-            if (model->mType == 4)
+            if (model->mType != 4) {
+                out = render::GetModelBounds(*engine, model->mHandle).GetCenter();
+                return true;
+            }
+            if (!withScene)
                 return false;
-            out = render::GetModelBounds(*engine, model->mHandle).GetCenter();
+            GBox box{};
+            render::GetSceneModelBounds(*engine, model->mSceneHandle, model->mName.c_str(),
+                                        box.pmin, box.pmax);
+            out = box.GetCenter();
             return true;
         }
     return false;
+}
+
+} // namespace
+
+bool AutoScriptHost::FindNounPosition(int noun, GVector3& out) {
+    return NounModelCentre(noun, false, out);
+}
+
+bool AutoScriptHost::FindNounPositionWithScene(int noun, GVector3& out) {
+    return FindNounPosition(noun, out) || NounModelCentre(noun, true, out);
 }
 
 void AutoScriptHost::StartDialogue(const char* plate, const GNotification& notification) {

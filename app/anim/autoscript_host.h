@@ -37,6 +37,8 @@ public:
     virtual void SetActorLocation(int noun, int location);
     // The centre of the bounds of the scene model with the noun (not scene geometry).
     virtual bool FindNounPosition(int noun, GVector3& out);
+    // The same, where scene geometry gives the centre of its scene model's bounds.
+    virtual bool FindNounPositionWithScene(int noun, GVector3& out);
     virtual void StartDialogue(const char* plate, const GNotification& notification);
 };
 

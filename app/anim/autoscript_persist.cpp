@@ -159,7 +159,7 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
         // The nodes are the file's: read it again, then put the script back where it stood.
         const std::string file = a->mFileName;
         a->Clear();
-        if (!file.empty() && !a->Load(file.c_str(), restricted))
+        if (!file.empty() && !a->Load(file.c_str(), restricted, false))
             a->mbReadError = true;
     }
     Layer* timeSource = nullptr;

@@ -1,5 +1,6 @@
 // The ".gas" reader: one instruction per line, upper-cased and split into words, dispatched on
 // the leading characters of the first word.
+#include "app/anim/anim_world.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_host.h"
 #include "engine/core/line_reader.h"
@@ -19,6 +20,8 @@ namespace {
 
 // A line keeps at most this many characters, the terminator included.
 constexpr int kLineBuffer = 600;
+// The stage keeps at most this many dialogue cameras.
+constexpr std::size_t kMaxDialogueCameras = 6;
 
 const char* const kRestricted[] = {"ANIM", "ONEOF", "WAIT", "WHENNEAR", "WHENNOLONGERNEAR",
                                    "LOOP", "IF",    "GOTO", "LABEL",    "SET",
@@ -52,8 +55,9 @@ std::string WithGas(const std::string& name) {
 
 class AutoScriptReader {
 public:
-    AutoScriptReader(AutoScript& script, const char* fileName, bool restricted)
-        : s(script), mFile(fileName != nullptr ? fileName : ""), mRestricted(restricted) {}
+    AutoScriptReader(AutoScript& script, const char* fileName, bool restricted, bool stageCommands)
+        : s(script), mFile(fileName != nullptr ? fileName : ""), mRestricted(restricted),
+          mStageCommands(stageCommands) {}
 
     bool Read(LineSource& source) {
         char buffer[kLineBuffer];
@@ -150,7 +154,7 @@ private:
         else if (Begins(k, "RESETIPOS"))
             ResetIPos();
         else if (Begins(k, "SETDLGCAMS") || Begins(k, "CLEARDLGCAMS"))
-            return; // dialogue cameras belong to a stage, and there is none yet
+            DialogueCameras(Begins(k, "SETDLGCAMS"));
         else if (Begins(k, "WALKTO"))
             WalkTo();
         else if (Begins(k, "LOOKAT"))
@@ -315,6 +319,16 @@ private:
         auto node = std::make_unique<ResetIPOSNode>();
         node->msPos = w[1];
         s.Append(std::move(node));
+    }
+
+    // Acts while the file is read: the stage's dialogue cameras are emptied and, for
+    // SETDLGCAMS, become the names that follow (the first six).
+    void DialogueCameras(bool set) {
+        std::vector<std::string> names;
+        for (std::size_t i = 1; set && Has(i) && names.size() < kMaxDialogueCameras; ++i)
+            names.push_back(w[i]);
+        if (mStageCommands)
+            GetAnimWorld().SetDialogueCameras(names);
     }
 
     void WalkTo() {
@@ -529,18 +543,20 @@ private:
     AutoScript& s;
     std::string mFile;
     bool mRestricted;
+    bool mStageCommands;
     std::vector<std::string> w;
     int mLine = 0;
     bool mStoppedAtOnce = false;
 };
 
-bool AutoScript::LoadFrom(LineSource& source, const char* fileName, bool restricted) {
+bool AutoScript::LoadFrom(LineSource& source, const char* fileName, bool restricted,
+                          bool stageCommands) {
     mFileName = fileName != nullptr ? fileName : "";
     mbReadError = false;
-    return AutoScriptReader(*this, fileName, restricted).Read(source);
+    return AutoScriptReader(*this, fileName, restricted, stageCommands).Read(source);
 }
 
-bool AutoScript::Load(const char* fileName, bool restricted) {
+bool AutoScript::Load(const char* fileName, bool restricted, bool stageCommands) {
     mFileName = fileName != nullptr ? fileName : "";
     mbReadError = false;
     if (gFileMgr == nullptr)
@@ -550,7 +566,7 @@ bool AutoScript::Load(const char* fileName, bool restricted) {
     if (file == 0)
         return false;
     FileLineSource source(file);
-    const bool ok = LoadFrom(source, fileName, restricted);
+    const bool ok = LoadFrom(source, fileName, restricted, stageCommands);
     gFileMgr->Close(file);
     return ok;
 }

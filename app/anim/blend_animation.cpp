@@ -53,7 +53,7 @@ void BlendAnimation::AttachModel(render::GModel* model) {
 void BlendAnimation::LockMeshes() {
     for (BlendMeshRecord& r : mRecords)
         if (!r.mLocked && r.mpMesh != nullptr) {
-            r.mpMesh->m_IsLocked = true;
+            ++r.mpMesh->m_LockCount;
             r.mLocked = true;
         }
 }
@@ -61,7 +61,7 @@ void BlendAnimation::LockMeshes() {
 void BlendAnimation::UnlockMeshes() {
     for (BlendMeshRecord& r : mRecords)
         if (r.mLocked && r.mpMesh != nullptr) {
-            r.mpMesh->m_IsLocked = false;
+            r.mpMesh->m_LockCount = std::max(r.mpMesh->m_LockCount - 1, 0);
             r.mLocked = false;
         }
 }

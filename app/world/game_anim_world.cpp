@@ -1,5 +1,6 @@
 #include "app/world/game_anim_world.h"
 
+#include "app/actions/conversation.h"
 #include "app/actions/dialogue_mgr.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
@@ -13,6 +14,7 @@
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/stage.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/timer.h"
 #include "engine/storage/static_config.h"
@@ -154,6 +156,18 @@ void GameAnimWorld::ClearEntrySpeaker(const char* entry) {
 void GameAnimWorld::SetEntryCaption(const char* entry, const char* text) {
     if (DialogueMgr* dialogue = GetDialogueMgr())
         dialogue->AddLineCaption(entry, text);
+}
+
+void GameAnimWorld::SetDialogueCameras(const std::vector<std::string>& names) {
+    // A stage being built already holds its conversations: the actors' autoscripts it reads
+    // set their cameras there.
+    Stage* stage = Stage::mpCurrentStage;
+    ConversationMgr* conversations = stage != nullptr ? stage->mConversations : nullptr;
+    if (conversations == nullptr)
+        return;
+    conversations->ClearDialogueCameras();
+    for (const std::string& name : names)
+        conversations->AddDialogueCamera(name);
 }
 
 int GameAnimWorld::AddCaptionForNoun(const char* text, int noun) {

@@ -42,6 +42,7 @@ public:
     void SetEntrySpeakerNoun(const char* entry, int noun) override;
     void ClearEntrySpeaker(const char* entry) override;
     void SetEntryCaption(const char* entry, const char* text) override;
+    void SetDialogueCameras(const std::vector<std::string>& names) override;
     int AddCaptionForNoun(const char* text, int noun) override;
     void SetCaptionTimeout(int handle, int ms) override;
     void RemoveCaption(int handle) override;

@@ -33,12 +33,12 @@ render::GModelHandle EngineModel(const char* name) {
     return object != nullptr && object->HasEngineModel() ? object->mHandle : 0;
 }
 
-AnimGasProp* FindProp(const char* noun) {
+// The scene's autoscript prop of the model name; scripts name props by their models.
+AnimGasProp* FindProp(const char* model) {
     SceneData* data = CurrentSceneData();
-    if (data == nullptr || noun == nullptr)
+    if (data == nullptr || model == nullptr)
         return nullptr;
-    const int id = NounTable::GetId(noun);
-    return id != 0 ? dynamic_cast<AnimGasProp*>(data->FindGasPropByNoun(id)) : nullptr;
+    return dynamic_cast<AnimGasProp*>(data->FindGasPropByName(model));
 }
 
 GNotification Waiting(GNotification* notify) {

@@ -1,5 +1,6 @@
 #include "app/world/scene_data.h"
 
+#include "app/actors/actor.h"
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_gas_prop.h"
 #include "app/anim/animator.h"
@@ -342,7 +343,10 @@ std::vector<render::GModelHull*> SceneData::GetBoundaryHulls() const {
 bool SceneData::GetInspectAngle(ModelObject* object, CameraAngleSpec& outAngle) const {
     if (object == nullptr)
         return false;
-    const InspectAngle a = object->GetInspectAngle();
+    // An actor is inspected from its own default view.
+    const auto* actor = dynamic_cast<const Actor*>(object);
+    const InspectAngle a =
+        actor != nullptr ? actor->GetActorCameraAngle() : object->GetInspectAngle();
     if (!a.IsSet())
         return false;
     outAngle = CameraAngleSpec(a.mHorizAngle, a.mVertAngle, a.mTarget, a.mDistance, a.mFOV,

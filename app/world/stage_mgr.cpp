@@ -304,8 +304,9 @@ void StageMgr::UnloadStage() {
                                                   app->mInterfaceMgr->GetPausingGlobalLayer()};
         app->mVexilEngine->ReleaseProgramsByLayer(nullptr, &keep);
     }
+    // Morphs stop too, and no record keeps an actor the stage is about to delete.
     if (app != nullptr && app->mAnimator != nullptr)
-        app->mAnimator->StopAllAnimations(-1, false);
+        app->mAnimator->StopAllAndForgetActors();
     SendState(kStateUnloadStart);
     delete mStage;
     mStage = nullptr;

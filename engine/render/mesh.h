@@ -88,7 +88,11 @@ struct GMeshGroup {
 };
 
 struct GMesh {
+    // The mesh holds one lock on each of its group textures (its model's locks only).
     bool m_IsLocked = false;
+    // The morphs and blend animations posing the mesh, counted apart from the texture locks,
+    // so that one of them ending cannot make the model skip or repeat a texture unlock.
+    int m_LockCount = 0;
     std::uint8_t m_MeshFlags = kMeshVisible;
     std::uint8_t m_TotalMeshFlags = kMeshVisible;
     GMatrix m_Transform;

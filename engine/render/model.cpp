@@ -39,6 +39,7 @@ GModel::GModel(GModel& source, const char* name)
     for (GMesh& mesh : m_Meshes) {
         mesh.m_Model = this;
         mesh.m_IsLocked = false; // the copy holds no texture locks of its own yet
+        mesh.m_LockCount = 0;    // nor is it posed by anything yet
     }
     source.Unlock();
     m_Loaded = true;

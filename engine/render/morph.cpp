@@ -133,7 +133,7 @@ int GMorph::Lock() {
     const int count = ::GMorph::Lock();
     if (count == 1) {
         for (const MeshRecord& r : m_MeshRecords)
-            r.model->m_Meshes[r.mesh].m_IsLocked = true;
+            ++r.model->m_Meshes[r.mesh].m_LockCount;
         if (m_Source != nullptr)
             m_Source->Lock();
     }
@@ -144,8 +144,10 @@ int GMorph::Unlock() {
     const int before = m_LockCount;
     const int count = ::GMorph::Unlock();
     if (before > 0 && count == 0) {
-        for (const MeshRecord& r : m_MeshRecords)
-            r.model->m_Meshes[r.mesh].m_IsLocked = false;
+        for (const MeshRecord& r : m_MeshRecords) {
+            int& locks = r.model->m_Meshes[r.mesh].m_LockCount;
+            locks = std::max(locks - 1, 0);
+        }
         if (m_Source != nullptr)
             m_Source->Unlock();
     }

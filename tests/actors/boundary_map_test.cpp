@@ -211,6 +211,18 @@ TEST(BoundaryMap, RegionAssociationsFollowOneStepAndCyclesEnd) {
     EXPECT_FALSE(map.IsInRegion({-3.0f, 0.0f, 0.5f}, 128));
 }
 
+// A region whose boundary is given as a plain cost class does not take in every cell of that
+// cost: only region values are followed.
+TEST(BoundaryMap, AnAssociationToAPlainCostIsNotFollowed) {
+    const BoundaryCells cells = DrawCells({"A5.5"});
+    Collision map;
+    Load(map, cells);
+    map.BlockRegion(128, 5);
+    EXPECT_TRUE(map.IsInRegion(Centre(cells, 0, 0), 128));
+    for (const int x : {1, 2, 3})
+        EXPECT_FALSE(map.IsInRegion(Centre(cells, x, 0), 128)) << x;
+}
+
 TEST(BoundaryMap, BlockedModelWithExpensiveRingReplans) {
     const BoundaryCells cells = DrawCells({".....", ".....", ".....", ".....", "....."});
     Collision map;

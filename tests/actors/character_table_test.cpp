@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -166,16 +167,20 @@ TEST(FaceValues, UnusableValuesTakeDefaults) {
     EXPECT_TRUE(engine.Logged("faces.txt [weights] \"Blink Anims\""));
 }
 
-TEST(FaceValues, BlinkPickFollowsCumulativeWeights) {
+// Weights 3 and 1 share the draws 3:1, every draw picks one, and no weights pick nothing.
+TEST(FaceValues, BlinkPickSharesTheDrawsAsTheWeightsSay) {
     FaceEyelidsInfo eyelids;
     EXPECT_EQ(eyelids.PickBlinkAnim(100), "");
     eyelids.mBlinkAnims = {{"long", 3}, {"short", 4}};
     eyelids.mTotalWeight = 4;
-    // threshold = r / 32767 * 5, truncated
-    EXPECT_EQ(eyelids.PickBlinkAnim(0), "long");
-    EXPECT_EQ(eyelids.PickBlinkAnim(26213), "long");  // 3.9998
-    EXPECT_EQ(eyelids.PickBlinkAnim(26214), "short"); // 4.0
-    EXPECT_EQ(eyelids.PickBlinkAnim(32767), "");      // 5
+    std::map<std::string, int> picked;
+    for (int r = 0; r <= 32767; ++r)
+        ++picked[eyelids.PickBlinkAnim(r)];
+    EXPECT_EQ(picked["long"], 3 * 8192);
+    EXPECT_EQ(picked["short"], 8192);
+    EXPECT_EQ(picked.count(""), 0u);
+    EXPECT_EQ(eyelids.PickBlinkAnim(24575), "long");
+    EXPECT_EQ(eyelids.PickBlinkAnim(24576), "short");
 }
 
 TEST(EyeSprites, ColumnsRowsAndDownSampling) {

@@ -130,8 +130,21 @@ public:
         return true;
     }
 
+    ModelObject* FindModelByNoun(int noun) override {
+        for (ModelObject* m : models)
+            if (m->mNoun == noun)
+                return m;
+        return nullptr;
+    }
+    bool IsInsideCameraBounds(const GVector3& eye) override {
+        return !cameraBounds || cameraBounds(eye);
+    }
+
     Collision* collision = nullptr;
     const FloorData* floors = nullptr;
+    // The scene's models by noun, and the camera's boundaries (none: every eye is inside).
+    std::vector<ModelObject*> models;
+    std::function<bool(const GVector3&)> cameraBounds;
     std::vector<Actor*> actors;
     Actor* ego = nullptr;
     bool inView = true;

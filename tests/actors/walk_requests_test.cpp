@@ -143,4 +143,52 @@ TEST_F(WalkRequests, TurnToModelTurnsInPlace) {
     EXPECT_EQ(counter.codes, (std::vector<int>{3}));
 }
 
+// Without an authored view an actor is inspected from a little off its front and above, 25 to
+// 200 units from the middle of its box (raised a quarter of its height); when the camera's
+// boundaries keep that eye out, quarter and half turns are tried, else the first view stands.
+TEST_F(WalkRequests, TheDefaultInspectViewStandsOffTheActorsFront) {
+    constexpr float kTwoPi = 6.2831853f;
+    constexpr float kDegree = 0.017453292f;
+    actor->mWalkerHeight = 40.0f;
+    const struct {
+        const char* what;
+        float half;                                // half the box's side
+        std::function<bool(const GVector3&)> eyes; // the camera's boundaries
+        float yaw;                                 // degrees
+        float distance;
+    } cases[] = {
+        {"tiny, no boundaries", 1.0f, nullptr, 190.0f, 25.0f},
+        {"huge", 500.0f, nullptr, 190.0f, 200.0f},
+        {"first refused", 1.0f, [](const GVector3& e) { return e.x > 20.0f; }, 280.0f, 25.0f},
+        {"two refused", 1.0f, [](const GVector3& e) { return e.x < -20.0f; }, 100.0f, 25.0f},
+        {"three refused", 1.0f, [](const GVector3& e) { return e.z < -20.0f; }, 10.0f, 25.0f},
+        {"all refused", 1.0f, [](const GVector3&) { return false; }, 190.0f, 25.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.boxes["EGO"] = GBox{GVector3(-c.half, 0.0f, -c.half), GVector3(c.half, 2.0f, c.half)};
+        world.cameraBounds = c.eyes;
+        const InspectAngle view = actor->GetActorCameraAngle();
+        ASSERT_TRUE(view.IsSet());
+        EXPECT_NEAR(view.mHorizAngle, std::remainder(c.yaw * kDegree, kTwoPi), 1e-4f);
+        EXPECT_NEAR(view.mVertAngle, 5.0f * kDegree, 1e-5f);
+        // In eye form: the eye, looked from at distance 1, the box's middle ahead of it.
+        EXPECT_FLOAT_EQ(view.mDistance, 1.0f);
+        EXPECT_NEAR((view.mTarget - GVector3(0.0f, 11.0f, 0.0f)).Length(), c.distance, 1e-3f);
+    }
+    const InspectAngle authored(1.0f, 0.2f, GVector3(5.0f, 5.0f, 5.0f), 1.0f, 0.0f, 0);
+    actor->SetInspectAngle(authored);
+    EXPECT_EQ(actor->GetActorCameraAngle().mTarget, authored.mTarget);
+}
+
+// The in-view test finds a prop by its noun and looks at the middle of its box.
+TEST_F(WalkRequests, FacingAPropLooksAtTheMiddleOfItsBox) {
+    world.models = {crate.get()};
+    constexpr float kDegree = 0.017453292f;
+    EXPECT_TRUE(actor->IsFacing(crate->mNoun, 55.0f * kDegree, 1000.0f));
+    EXPECT_FALSE(actor->IsFacing(crate->mNoun, 45.0f * kDegree, 1000.0f));
+    EXPECT_FALSE(actor->IsFacing(crate->mNoun, 55.0f * kDegree, 100.0f));
+    EXPECT_FALSE(actor->IsFacing(missing->mNoun, 55.0f * kDegree, 1000.0f));
+}
+
 } // namespace

@@ -254,32 +254,25 @@ TEST_F(MeetingTest, PauseOfThirtySecondsArrivesInPlace) {
 
 namespace {
 
-TEST_F(WalkTest, InterruptHeldOrWalking) {
-    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
-    // Held: the notification goes at once and nothing changes.
-    a.Interrupt(counter.Make(1));
-    engine.DeliverNotifications();
-    EXPECT_EQ(counter.codes, (std::vector<int>{1}));
-    EXPECT_EQ(a.mState, Actor::kStateHeld);
-    // Walking: the walk stops, the walk's own notification and the interrupter's both go once.
-    a.WalkToPoint(GVector3(0, 0, 300), counter.Make(2), WalkFlags::Script(false));
-    Step();
-    a.Interrupt(counter.Make(3));
-    EXPECT_EQ(a.mState, Actor::kStateHeld);
-    RunUntilIdle();
-    Step();
-    EXPECT_EQ(counter.codes, (std::vector<int>{1, 2, 3}));
-    EXPECT_LT(a.mpWalkerMgr->GetPosition().z, 20.0f);
-}
-
-TEST_F(WalkTest, UpdateMovesTheWalkerByTheLayerTimeElapsed) {
-    Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
-    a.WalkToPoint(GVector3(0, 0, 300), counter.Make(2), WalkFlags::Script(false));
-    const int clock = a.mpWalkerMgr->GetWalkClock();
-    Step(100);
-    EXPECT_EQ(a.mpWalkerMgr->GetWalkClock() - clock, 100);
-    EXPECT_EQ(a.mLastUpdateTime, now);
-    EXPECT_GT(a.mpWalkerMgr->GetPosition().z, 0.0f);
+// The layer time an update brings is cut into the figure's frames: long frames and short
+// ones walk the same walk to the same end, and each update leaves the actor at the time given.
+TEST_F(WalkTest, AWalkEndsOnItsPointWhateverTheFrameLength) {
+    for (const int frame : {10, 33, 250}) {
+        SCOPED_TRACE(frame);
+        Actor& a = AddActor("ANN", {0, 0, 0}, 0.0f);
+        counter.codes.clear();
+        a.WalkToPoint(GVector3(0, 0, 300), counter.Make(frame), WalkFlags::Script(false));
+        for (int i = 0; i < 60000 / frame && a.mpWalkerMgr->GetState() != ActorWalker::kIdle; ++i)
+            Step(frame);
+        Step(frame);
+        EXPECT_EQ(a.mLastUpdateTime, now);
+        EXPECT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+        EXPECT_NEAR(a.mpWalkerMgr->GetPosition().z, 300.0f, 1e-3f);
+        EXPECT_EQ(counter.codes, (std::vector<int>{frame}));
+        world.actors.clear();
+        actors.clear();
+        figures.clear();
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // Blend animations: frames reached by time, targets, notifications, snapping back and the
 // pose of the turned mesh.
 #include "app/anim/blend_animation.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_hooks.h"
 #include "tests/anim/anim_fixture.h"
 #include "tools/model_tools/act_writer.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -13,9 +16,18 @@ constexpr int kFrames = 8;
 class Blend : public AnimFixture {
 protected:
     Blend() {
-        WriteModel("head", tools::MakeCubeModel());
+        WriteTurningModel("head", "look");
+        Write("other.anm", "[HEADER]\n4\n");
+        head = render::GetModel(engine, engine.LoadModel("head", -1, true));
+        blend = CreateBlendAnimation("look", true);
+        blend->m_FrameRate = 67;
+        blend->AttachModel(head);
+    }
+    // A cube model and an animation file whose action turns its mesh 0.1 a frame.
+    void WriteTurningModel(const std::string& model, const std::string& anm) {
+        WriteModel(model, tools::MakeCubeModel());
         tools::ActionDesc action;
-        action.modelName = "head";
+        action.modelName = model;
         for (int f = 0; f < kFrames; ++f) {
             GMatrix turn;
             turn.RotateY(0.1f * static_cast<float>(f));
@@ -25,13 +37,9 @@ protected:
                     rows[static_cast<std::size_t>(r * 3 + c)] = turn.m[r][c];
             action.frames.push_back({{0, {tools::TransformRecord(rows)}}});
         }
-        Write("turn.act", tools::WriteActFile(action));
-        Write("look.anm", "[HEADER]\n" + std::to_string(kFrames) + "\n[ACTIONS]\n1\n0,turn\n");
-        Write("other.anm", "[HEADER]\n4\n");
-        head = render::GetModel(engine, engine.LoadModel("head", -1, true));
-        blend = CreateBlendAnimation("look", true);
-        blend->m_FrameRate = 67;
-        blend->AttachModel(head);
+        Write(anm + "_turn.act", tools::WriteActFile(action));
+        Write(anm + ".anm",
+              "[HEADER]\n" + std::to_string(kFrames) + "\n[ACTIONS]\n1\n0," + anm + "_turn\n");
     }
     // The turn of the head's mesh about the vertical axis.
     float Yaw() {
@@ -106,6 +114,51 @@ TEST_F(Blend, ModelWithoutActionGetsNoRecordsButFramesStillMove) {
     other->Advance(100);
     EXPECT_EQ(other->GetCurrentFrame(), 3);
     EXPECT_EQ(Heard(1), 1);
+}
+
+// The group textures' locks as the model takes them through the texture seam.
+int gTextureLocks = 0;
+
+// A blend's hold on a mesh is a count of the mesh's own, raised once per blend: in whatever
+// order it meets the model's locks, the model locks and unlocks its textures exactly once.
+TEST_F(Blend, ItsMeshLocksCountApartFromTheModelsTextureLocks) {
+    render::GTextureSeam& textures = render::RenderHooks().textures;
+    textures.load = [](const char*) -> render::GTextureHandle { return 7; };
+    textures.lock = [](render::GTextureHandle) { ++gTextureLocks; };
+    textures.unlock = [](render::GTextureHandle) { --gTextureLocks; };
+    gTextureLocks = 0;
+    WriteTurningModel("mask", "frown");
+    render::GModel* mask = render::GetModel(engine, engine.LoadModel("mask", -1, true));
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->GetLockCount(), 0);
+    auto frown = CreateBlendAnimation("frown", true);
+    auto sneer = CreateBlendAnimation("frown", true);
+    frown->AttachModel(mask);
+    sneer->AttachModel(mask);
+    ASSERT_EQ(frown->GetRecords().size(), 1u);
+    const render::GMesh& mesh = *mask->GetMesh(0);
+    mask->Lock();
+    const int held = gTextureLocks;
+    ASSERT_GT(held, 0);
+    // The model locked first, a blend let go before the model.
+    frown->LockMeshes();
+    frown->LockMeshes();
+    sneer->LockMeshes();
+    EXPECT_EQ(mesh.m_LockCount, 2);
+    frown->UnlockMeshes();
+    EXPECT_EQ(mesh.m_LockCount, 1);
+    EXPECT_EQ(gTextureLocks, held);
+    mask->Unlock();
+    EXPECT_EQ(gTextureLocks, 0) << "a texture lock was left behind";
+    // A blend locked first, the model locked and let go under it.
+    mask->Lock();
+    EXPECT_EQ(gTextureLocks, held) << "the model skipped a mesh a blend holds";
+    mask->Unlock();
+    EXPECT_EQ(gTextureLocks, 0);
+    sneer->UnlockMeshes();
+    sneer->UnlockMeshes();
+    EXPECT_EQ(mesh.m_LockCount, 0);
+    EXPECT_FALSE(mesh.m_IsLocked);
 }
 
 } // namespace

@@ -175,6 +175,53 @@ TEST_F(FidgetTest, ATalkRequestWhileWalkingStartsWhenTheWalkEnds) {
     EXPECT_EQ(played, std::vector<std::string>(played.size(), "TALK"));
 }
 
+// A walk asked of a fidgeting actor waits for the fidget to stop. An animation played on the
+// actor meanwhile stops its walker and keeps its place, as the animator does before it plays:
+// the waiting walk is not dropped. It starts when the fidget has stopped, and its waiter hears
+// once, when it ends.
+TEST_F(FidgetTest, AWaitingWalkOutlastsAnAnimationPlayedOnTheActorAndTellsItsWaiterOnce) {
+    Actor& a = MakeActor("idle.gas", "", "", std::make_unique<StrideFigure>());
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(10);
+    ASSERT_EQ(a.mState, Actor::kStateFidget);
+    ActorWalker& walker = *a.GetWalkerMgr();
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), GAutoNotification(caller.GetHandle(), 1),
+                              WalkFlags::Script(false)));
+    ASSERT_NE(walker.GetFidgetWaitWalk(), nullptr);
+    walker.StopWalk();
+    walker.SavePosition(true);
+    EXPECT_NE(walker.GetFidgetWaitWalk(), nullptr) << "the waiting walk was dropped";
+    Live(6000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{1}));
+    EXPECT_EQ(walker.GetState(), ActorWalker::kIdle);
+    EXPECT_NEAR(walker.GetPosition().z, 100.0f, 1e-3f);
+    Live(1000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{1})) << "told twice";
+}
+
+// An interrupt ends a walk where the actor is and holds it: the walk's waiter and the
+// interrupter hear once each, and no idle starts under the interrupter.
+TEST_F(FidgetTest, AnInterruptedWalkHoldsTheActorWithoutRestartingItsIdle) {
+    Actor& a = MakeActor("idle.gas", "", "", std::make_unique<StrideFigure>());
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 300), GAutoNotification(caller.GetHandle(), 1),
+                              WalkFlags::Approach()));
+    Live(500);
+    const ActorWalker& walker = *a.GetWalkerMgr();
+    ASSERT_NE(walker.GetState(), ActorWalker::kIdle);
+    ASSERT_EQ(a.mState, Actor::kStateWalking);
+    Started();
+    a.Interrupt(GAutoNotification(caller.GetHandle(), 2));
+    EXPECT_EQ(walker.GetState(), ActorWalker::kIdle);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    const float stopped = walker.GetPosition().z;
+    Live(3000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    EXPECT_TRUE(Started().empty()) << "the idle restarted";
+    EXPECT_FLOAT_EQ(walker.GetPosition().z, stopped);
+}
+
 TEST_F(FidgetTest, ATalkRequestDuringAnActionTakesOverFromTheListenFidget) {
     Actor& a = MakeActor("idle.gas", "talk.gas", "listen.gas");
     a.StartFidget(ActorFidget::kKindListen, GNotification());

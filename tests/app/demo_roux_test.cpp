@@ -11,16 +11,19 @@
 #include "app/screens/caption_mgr.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/string_utils.h"
 #include "engine/display/font.h"
 #include "engine/display/surface.h"
+#include "engine/render/anim_ops.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_ops.h"
 #include "tests/app/demo_run_fixture.h"
 #include "tq5_paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -99,6 +102,49 @@ TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthM
         Frame(*game, 20);
     EXPECT_EQ(MouthPixels(*game, *face), resting) << "her mouth is closed after the greeting";
     app->mStageMgr->Shutdown();
+}
+
+// The game's camera inspects Madame Roux from her own default view: from a little above and a
+// little off her front (or a quarter or half turn from there, where the room's camera
+// boundaries keep the eye out). Leaving the room while a morph plays on her stops the morph
+// with the stage, before her models go: none is left playing, none is left recorded.
+TEST_F(DemoRoomRun, MadameRouxIsInspectedFromHerOwnViewAndHerMorphEndsWithTheRoom) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App& app = *GetApp();
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
+    constexpr float kDegree = 0.017453292f;
+    constexpr float kTwoPi = 6.2831853f;
+    const InspectAngle view = roux->GetActorCameraAngle();
+    ASSERT_TRUE(view.IsSet());
+    EXPECT_NEAR(view.mVertAngle, 5.0f * kDegree, 1e-5f);
+    float heading = 0.0f;
+    ASSERT_TRUE(roux->GetHeading(heading));
+    const float turn = std::remainder(view.mHorizAngle - heading - 190.0f * kDegree, kTwoPi);
+    EXPECT_NEAR(std::remainder(turn, 90.0f * kDegree), 0.0f, 1e-3f) << turn;
+    app.mCamera->Inspect(roux, GNotification());
+    for (int i = 0; i < 100 && app.mCamera->GetLastObject() != roux; ++i)
+        Frame(*game, 33);
+    ASSERT_EQ(app.mCamera->GetLastObject(), roux) << "the inspection was refused";
+    EXPECT_NEAR(app.mCamera->GetAngle().mHorizAngle, view.mHorizAngle, 1e-4f);
+    EXPECT_NEAR(app.mCamera->GetAngle().mVertAngle, view.mVertAngle, 1e-4f);
+
+    Ventrix& engine = *GetEngine();
+    const render::GAnimationHandle nod = render::LoadAnimation(engine, "roux_nod", -1, true);
+    ASSERT_NE(nod, 0u);
+    ASSERT_TRUE(app.mAnimator->StartMorph(nod, 3, 600, GNotification()));
+    Frame(*game, 33);
+    ASSERT_NE(render::FindPlayingMorph(engine, nod), nullptr);
+    int cellar = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", cellar));
+    app.mStageMgr->SetLocationTime(cellar, app.mStageMgr->GetTimeBlock(), false, GNotification());
+    for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != cellar || !HasStage()); ++i)
+        Frame(*game, 20);
+    ASSERT_EQ(app.mStageMgr->GetLocation(), cellar);
+    EXPECT_EQ(render::FindPlayingMorph(engine, nod), nullptr);
+    for (const auto& record : app.mAnimator->GetRecords())
+        EXPECT_FALSE(record->mbIsMorph);
 }
 
 // The program ends in the middle of Madame Roux's greeting (a quit, or the system's termination

@@ -6,7 +6,9 @@
 #include "app/actions/conversation.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_table.h"
+#include "app/actors/actor.h"
 #include "app/anim/anim_gas_prop.h"
+#include "app/world/game_anim_world.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
@@ -141,6 +143,37 @@ TEST_F(GenericsModels, DialogueCamerasKeepSixNamesSplitAtSpacesCommasAndTabs) {
     EXPECT_EQ(generics.ClearDialogueCameras(), 0);
     EXPECT_TRUE(stage.mConversations->mDialogueCameras.empty());
     Stage::mpCurrentStage = nullptr;
+}
+
+// An actor's autoscript sets the stage's dialogue cameras as it is read: SETDLGCAMS names them
+// (six at most), CLEARDLGCAMS empties them; without a stage nothing changes.
+TEST_F(GenericsModels, AnAutoscriptSetsTheStagesDialogueCamerasWhileItIsRead) {
+    GameAnimWorld world;
+    InstallAnimWorld(&world);
+    Actor roux("ROUX", ModelObject::kTypeActor, 0, 0);
+    Stage stage;
+    stage.mConversations = new ConversationMgr;
+    Stage::mpCurrentStage = &stage;
+    std::vector<std::string> cameras;
+    const struct {
+        const char* text;
+        std::vector<std::string> cameras;
+    } cases[] = {
+        {"SETDLGCAMS c_roux, c_wide\nANIM IDLE", {"C_ROUX", "C_WIDE"}},
+        {"CLEARDLGCAMS\nANIM IDLE", {}},
+        {"SETDLGCAMS A B C D E F G\nANIM IDLE", {"A", "B", "C", "D", "E", "F"}},
+    };
+    for (const auto& c : cases) {
+        Make(c.text, &roux, false);
+        EXPECT_TRUE(loaded) << c.text;
+        cameras.clear();
+        stage.mConversations->GetDialogueCameras(cameras);
+        EXPECT_EQ(cameras, c.cameras) << c.text;
+    }
+    Stage::mpCurrentStage = nullptr;
+    Make("CLEARDLGCAMS\nANIM IDLE", &roux, false);
+    EXPECT_EQ(stage.mConversations->mDialogueCameras.size(), 6u);
+    InstallAnimWorld(nullptr);
 }
 
 int sFlushes = 0;
