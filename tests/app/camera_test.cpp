@@ -662,6 +662,7 @@ TEST_F(CameraTest, CtrlClickInspectionsAreRefusedWhileCutsAreForcedOrTheEyeIsOut
                      "noun = LAMP, angle = {0, 10}, pos = {50, 150, -50}\n"
                      "noun = CRATE, angle = {0, 10}, pos = {50, 250, -50}\n");
     ClickedActions actions;
+    engine.m_MouseRect = GRect(0, 0, 640, 480); // the screen the scene's view lies on
     int cellar = 0, noon = 0;
     ASSERT_TRUE(FindLocationByCode("cse", cellar));
     ASSERT_TRUE(FindTimeBlockByCode("212p", noon));

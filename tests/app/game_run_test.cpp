@@ -25,6 +25,7 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/system_info.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
@@ -118,6 +119,9 @@ protected:
 
     // Starts as the entry point does and runs until the first message has been handled.
     GameEngine* Start(const std::string& commandLine) {
+        // The machine's description, which some defaults follow (the surface quality).
+        BuildSystemInfo(mSystemInfo);
+        SetSystemInfo(&mSystemInfo);
         InstallGameServices();
         GetGameServices().installer(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
         mWindow = CreateMainWindow(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
@@ -137,6 +141,7 @@ protected:
         mStarted = false;
         ShutdownEngine();
         RunExitObjects();
+        SetSystemInfo(nullptr);
     }
     Layer* TopLayer() { return GetApp()->mInterfaceMgr->GetCurrentLayer(); }
     // A new game as the title screen's play button starts one, played until its first place
@@ -162,6 +167,7 @@ protected:
     std::string mOldDirectory, mOldConfig;
     plat::HWND mWindow = nullptr;
     bool mStarted = false;
+    GSystemInfo mSystemInfo;
     int mExitCode = -1;
 };
 
