@@ -37,8 +37,15 @@ public:
         box = render::GetModelBounds(*engine, model);
         return true;
     }
-    // The scene keeps no box of its own yet.
-    bool GetSceneBox(GBox&) override { return false; }
+    bool GetSceneBox(GBox& box) override {
+        Scene* scene = Scene::mpCurrentScene;
+        if (scene == nullptr)
+            return false;
+        scene->UpdateBoundaryBox();
+        box = scene->GetLastBoundaryBox();
+        // No geometry: the box is empty and holds nothing in.
+        return box.pmin.x <= box.pmax.x;
+    }
 };
 
 } // namespace

@@ -5,14 +5,11 @@
 #include "app/screens/graphics_bar_game.h"
 #include "app/screens/graphics_bar_parts.h"
 #include "app/screens/rc_bar_game.h"
+#include "app/world/game_engine.h"
 #include "engine/render/render_settings.h"
 #include "engine/storage/registry.h"
 
-#include <cmath>
-
 namespace {
-// The level of detail runs from 1 to 4 along the track, on a logarithmic scale.
-const float kLodRange = static_cast<float>(std::log(4.0) - std::log(1.0));
 // The first string of the quality names and of the lighting names.
 constexpr int kQualityStrings = 23102;
 constexpr int kLightingStrings = 23105;
@@ -82,14 +79,11 @@ void AdvancedGraphicsOptionsBar::AddIndicator(std::uint32_t sprite, GPoint pos) 
 }
 
 float AdvancedGraphicsOptionsBar::LodFromPercent(int percent) {
-    return std::exp(static_cast<float>(percent) * 0.01f * kLodRange);
+    return ::LodFromPercent(percent);
 }
 
 int AdvancedGraphicsOptionsBar::PercentFromLod(float lod) {
-    if (!(lod >= 1.0f))
-        return 0;
-    const double percent = (std::log(static_cast<double>(lod)) - std::log(1.0)) / kLodRange * 100;
-    return percent >= 100 ? 100 : static_cast<int>(percent);
+    return ::PercentFromLod(lod);
 }
 
 std::string AdvancedGraphicsOptionsBar::QualityName(int quality) {

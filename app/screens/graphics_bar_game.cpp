@@ -5,10 +5,8 @@
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
-#include "engine/core/debug_category.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
-#include "engine/display/filter_settings.h"
 #include "engine/display/render_device.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/texture_ops.h"
@@ -119,21 +117,11 @@ bool GraphicsBarGame::CanTrilinear() {
 }
 
 void GraphicsBarGame::SetMipMapping(bool on) {
-    Ventrix* engine = GetEngine();
-    if (engine == nullptr)
-        return;
-    if (on)
-        engine->m_DebugCategories &= ~DebugCategoryBit(kDebugNoMipMap);
-    else
-        engine->m_DebugCategories |= DebugCategoryBit(kDebugNoMipMap);
+    ApplyMipMapping(on);
 }
 
 void GraphicsBarGame::SetTrilinear(bool on) {
-    if (FilterSettings().setTrilinear != nullptr)
-        FilterSettings().setTrilinear(on);
-    render::GRenderSettings& settings = render::GetRenderSettings();
-    settings.m_FilterFlags = on ? settings.m_FilterFlags | render::kFilterTrilinear
-                                : settings.m_FilterFlags & ~render::kFilterTrilinear;
+    ApplyTrilinearFiltering(on);
 }
 
 void GraphicsBarGame::RefreshTextures() {

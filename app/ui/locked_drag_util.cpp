@@ -26,15 +26,15 @@ void LockedDragUtil::Lock() {
     // would end while the pointer stayed hidden.
     if (IsLocked())
         return;
-    mOldMouseSmoothing = GetMouseSmoothingAllowed();
-    SetMouseSmoothingAllowed(mUseMouseSmoothing);
+    mOldMouseSmoothing = GetMouseSmoothingEnabled();
+    SetMouseSmoothingEnabled(mUseMouseSmoothing);
     CaptureMouse(mControl);
     mHideCursor = std::make_unique<HideCursor>();
 }
 
 void LockedDragUtil::Unlock(bool captureLost) {
     if (IsLocked() || captureLost)
-        SetMouseSmoothingAllowed(mOldMouseSmoothing);
+        SetMouseSmoothingEnabled(mOldMouseSmoothing);
     if (mControl != nullptr && HasMouseCapture(mControl))
         ReleaseMouseCaptureOf(mControl);
     mHideCursor.reset();

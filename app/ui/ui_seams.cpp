@@ -50,15 +50,21 @@ GPoint GetPointerHotSpot() {
 }
 
 namespace {
-bool gMouseSmoothingAllowed = false;
+// Without the game's engine object (tools, tests of the stock controls) the switch is kept here.
+bool gMouseSmoothingEnabled = false;
+} // namespace
+
+bool GetMouseSmoothingEnabled() {
+    if (const GameEngine* game = GetGameEngine())
+        return game->IsMouseSmoothingEnabled();
+    return gMouseSmoothingEnabled;
 }
 
-bool GetMouseSmoothingAllowed() {
-    return gMouseSmoothingAllowed;
-}
-
-void SetMouseSmoothingAllowed(bool allowed) {
-    gMouseSmoothingAllowed = allowed;
+void SetMouseSmoothingEnabled(bool enabled) {
+    if (GameEngine* game = GetGameEngine())
+        game->EnableMouseSmoothing(enabled);
+    else
+        gMouseSmoothingEnabled = enabled;
 }
 
 void SetMousePosition(GPoint point) {

@@ -19,9 +19,9 @@ CursorLook* FindCursor(const char* name);
 GRect GetPointerRect();
 GPoint GetPointerHotSpot();
 
-// Whether mouse moves may be smoothed (on only during a locked drag). Kept here until the
-// engine object's input state holds it.
-bool GetMouseSmoothingAllowed();
-void SetMouseSmoothingAllowed(bool allowed);
+// Whether the engine smooths the mouse's moves (on during a locked drag; the player's "Smooth
+// Mouse" setting must allow it as well).
+bool GetMouseSmoothingEnabled();
+void SetMouseSmoothingEnabled(bool enabled);
 // Puts the pointer at the point (client coordinates).
 void SetMousePosition(GPoint point);

@@ -222,6 +222,10 @@ void App::StartGame() {
         mScoreMgr = new ScoreMgr(mStaticConfig);
         KeepAsCore(mScoreMgr);
     }
+    // The camera takes the player's glide setting and the engine camera's view, over the
+    // whole screen.
+    if (mCamera != nullptr)
+        mCamera->Start();
     if (GameEngine* game = GetGameEngine())
         if (Registry* settings = game->GetRegistry())
             settings->IncrementRunCount();

@@ -487,6 +487,7 @@ void UserCameraController::HandleMessage(const RefHolder<UIMessage>& message) {
 UserSceneController::UserSceneController(GameCamera& camera)
     : UserCameraController(camera, "UserSceneController") {
     sRuntimeClass.AddInstance(this);
+    mDragLock.SetControl(this);
 }
 
 UserSceneController::~UserSceneController() {
@@ -497,16 +498,14 @@ UserSceneController::~UserSceneController() {
 void UserSceneController::Lock(GPoint point) {
     mLocked = true;
     mLockPoint = point;
-    if (App* app = GetApp(); app != nullptr && app->mInterfaceMgr != nullptr)
-        app->mInterfaceMgr->SetMouseCapture(this);
+    mDragLock.Lock();
 }
 
 void UserSceneController::Unlock() {
     if (!mLocked)
         return;
     mLocked = false;
-    if (App* app = GetApp(); app != nullptr && app->mInterfaceMgr != nullptr)
-        app->mInterfaceMgr->ReleaseMouseCaptureOf(this);
+    mDragLock.Unlock(false);
 }
 
 bool UserSceneController::OnDragStart(GPoint point, GPoint, int) {
@@ -554,6 +553,7 @@ void UserSceneController::OnDeactivate(int time) {
 void UserSceneController::OnMessage(int id) {
     UserCameraController::OnMessage(id);
     if (id == kMsgMouseCaptureLost || id == kMsgKeyCaptureLost) {
+        mDragLock.Unlock(id == kMsgMouseCaptureLost);
         mLocked = false;
         EndBothMotions();
     }

@@ -2,6 +2,7 @@
 // The controls on the camera's controller stack: the player's controller at the bottom turns
 // camera keys and mouse drags into walking, turning, flying and pitching; a glide moves the view
 // to a target angle a step a frame and leaves a popper behind that removes it afterwards.
+#include "app/ui/locked_drag_util.h"
 #include "app/world/camera_angle.h"
 #include "engine/core/callback.h"
 #include "engine/core/parent_control.h"
@@ -143,8 +144,9 @@ protected:
     GPoint mKeyHistory[2] = {GPoint(0, 0), GPoint(0, 0)};
 };
 
-// The player's controller. Drags are locked: while one lasts the mouse is kept on the point
-// where it began and the cursor hidden, so a drag can go on for ever in any direction.
+// The player's controller. Drags are locked through the locked-drag utility (the mouse
+// captured, the cursor hidden, the moves smoothed when the player allows it): while one lasts
+// the mouse is kept on the point where it began, so a drag can go on for ever in any direction.
 class UserSceneController : public UserCameraController {
     G_DECLARE_RUNTIME_CLASS()
     explicit UserSceneController(GameCamera& camera);
@@ -168,4 +170,5 @@ private:
 
     bool mLocked = false;
     GPoint mLockPoint;
+    LockedDragUtil mDragLock;
 };

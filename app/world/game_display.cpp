@@ -6,6 +6,7 @@
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
+#include "app/world/scene.h"
 #include "engine/core/sound_services.h"
 #include "engine/display/display_state.h"
 #include "engine/storage/config_file.h"
@@ -84,6 +85,9 @@ void GameEngine::RequestFullRedraws(int count) {
 
 void GameEngine::RedrawAll() {
     InvalidateRect(GetScreenRect());
+    // A scene that keeps its background is drawn whole again too.
+    if (Scene::mpCurrentScene != nullptr)
+        Scene::mpCurrentScene->Invalidate();
 }
 
 int GameEngine::GetTime() {

@@ -21,11 +21,13 @@
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/game_texts.h"
+#include "app/world/generics.h"
 #include "app/world/installed_saves.h"
 #include "app/world/scene.h"
 #include "app/world/screen_constants.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/debug_category.h"
 #include "engine/core/main_window.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/sound_services.h"
@@ -35,6 +37,7 @@
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
+#include "engine/display/filter_settings.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/render_settings.h"
@@ -59,6 +62,7 @@
 #include <ctime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +82,8 @@ GRuntimeClass* const kGameEngineBases[] = {&Ventrix::sRuntimeClass};
 
 // Error logs of earlier runs kept at a start, beside the new run's own: ten at most.
 constexpr std::size_t kEarlierErrorLogsKept = 9;
+// The level of detail runs from 1 to 4 on a logarithmic scale of percents.
+const float kLodRange = static_cast<float>(std::log(4.0) - std::log(1.0));
 } // namespace
 
 // The engine object exists in every run: a save finds it, never makes it.
@@ -142,6 +148,8 @@ void GameEngine::OnPreInit() {
     App::AddPhaseHook(kPhaseTeardown, DestroyEyeSpriteTable, false);
     const GameOptions options = ParseGameOptions(SplitCommandLine(m_CommandLine));
     mStartupFlags = options.startupFlags;
+    if (options.resourceTracking)
+        m_DebugCategories |= DebugCategoryBit(kDebugTrackResources);
     mStartupVexil = options.startupVexil;
     mRestoreFile = options.restoreFile;
     LoadGameFiles();
@@ -168,9 +176,9 @@ void GameEngine::CheckFreeSpace() {
     // Below 10.0 MB in tenths, as the player would read the figure.
     if (plat::GetDiskFreeBytes(plat::NativePath(saves), bytes) &&
         bytes * 10 / kMegabyte < std::uint64_t(kSaveSpaceNeeded) * 10)
-        Error("The save game directory %s, is nearly full. The game needs at least %d MB of "
-              "space to safely save the game. Please free up more space, before running the "
-              "game.\nSee the README.TXT file for more information.",
+        Error("The save game directory %s, is nearly full. Tobiah Brannoc 3 needs at least %d "
+              "MB of space to safely save the game. Please free up more space, before running "
+              "the game.\nSee the README.TXT file for more information.",
               saves.c_str(), kSaveSpaceNeeded);
 }
 
@@ -236,30 +244,92 @@ void GameEngine::ApplySettingsGamma() {
 void GameEngine::ApplySettings() {
     if (!mRegistry)
         return;
-    const int fps = std::clamp(mRegistry->GetAnimationFPS(), 1, 1000);
-    m_FrameRate = 1000 / fps;
-    // The sound categories: the settings, less what the command line switched off.
-    GameSoundCategories sounds;
+    const Registry& settings = *mRegistry;
+    // The sound categories: each starts enabled at full volume, then takes the settings' volume.
     const struct {
         int category;
         Registry::SoundChannel channel;
         int off;
-    } kEnables[] = {{GSoundCategories::kGlobal, Registry::kSoundAll, kDisableGlobal},
-                    {kSoundSFX, Registry::kSoundSFX, kDisableSFX},
-                    {kSoundAmbient, Registry::kSoundAmbient, kDisableAmbient},
-                    {kSoundDialogue, Registry::kSoundDialogue, kDisableDialogue},
-                    {kSoundMusic, Registry::kSoundMusic, kDisableSoundTrack}};
-    for (const auto& e : kEnables)
-        sounds.EnableSoundCategories(e.category, mRegistry->GetSoundEnabled(e.channel) &&
-                                                     (mStartupFlags & e.off) == 0);
+    } kCategories[] = {{kSoundSystemBit, Registry::kSoundAll, kDisableGlobal},
+                       {kSoundSFX, Registry::kSoundSFX, kDisableSFX},
+                       {kSoundAmbient, Registry::kSoundAmbient, kDisableAmbient},
+                       {kSoundDialogue, Registry::kSoundDialogue, kDisableDialogue},
+                       {kSoundMusic, Registry::kSoundMusic, kDisableSoundTrack}};
+    GSoundMgr* sound = m_SoundMgr.get();
+    if (sound != nullptr)
+        for (const auto& c : kCategories)
+            if (c.category != kSoundSystemBit) {
+                sound->SetTypeEnabled(c.category, true);
+                sound->SetTypeVolume(c.category, 100.0f);
+            }
+    const int fps = std::clamp(settings.GetAnimationFPS(), 1, 1000);
+    m_FrameRate = 1000 / fps;
+    ApplyMipMapping(settings.GetMipMapping());
+    if (sound != nullptr)
+        for (const auto& c : kCategories) {
+            const auto volume = static_cast<float>(settings.GetVolume(c.channel));
+            if (c.category == kSoundSystemBit)
+                sound->SetMasterVolume(volume);
+            else
+                sound->SetTypeVolume(c.category, volume);
+        }
+    // The renderer's settings, as the graphics bars show them.
+    render::GRenderSettings& render = render::GetRenderSettings();
+    render.SetSurfaceQuality(settings.GetSurfaceQuality());
+    render.SetSceneShadeMode(settings.GetSceneShadeMode());
+    render.SetModelShadeMode(settings.GetModelShadeMode());
+    render.m_LodFactor = LodFromPercent(settings.GetLod());
+    ApplyTrilinearFiltering(
+        settings.GetTrilinearFiltering((render.m_FilterFlags & render::kFilterTrilinear) != 0));
+    if (const int anisotropy = settings.GetMaxAnisotropyLevel(); anisotropy >= 0) {
+        if (FilterSettings().setAnisotropy != nullptr)
+            FilterSettings().setAnisotropy(anisotropy);
+        render.m_MaxAnisotropy = anisotropy;
+    }
     // Kilobytes of memory; the surface share by the rasterizer in use.
-    const std::int64_t memory = std::int64_t(mRegistry->GetMaxMemoryUsage()) * 1024;
+    const std::int64_t memory = std::int64_t(settings.GetMaxMemoryUsage()) * 1024;
     if (memory > 0) {
         const bool hardware = m_DisplayMode.mRendererKind == 2 || m_DisplayMode.mRendererKind == 3;
-        const int surfaces = hardware ? mRegistry->GetMaxHWSurfaceMemoryUsage()
-                                      : mRegistry->GetMaxSWSurfaceMemoryUsage();
-        SetMemoryBudget(memory, surfaces, hardware ? 0 : mRegistry->GetMaxSWCacheMemoryUsage());
+        const int surfaces = hardware ? settings.GetMaxHWSurfaceMemoryUsage()
+                                      : settings.GetMaxSWSurfaceMemoryUsage();
+        SetMemoryBudget(memory, surfaces, hardware ? 0 : settings.GetMaxSWCacheMemoryUsage());
     }
+    // Animations made from now on, and those already loaded.
+    Generics::SetInterpolation(settings.GetInterpolation());
+    // The enables: the settings, less what the command line switched off.
+    GameSoundCategories sounds;
+    for (const auto& c : kCategories)
+        sounds.EnableSoundCategories(c.category, settings.GetSoundEnabled(c.channel) &&
+                                                     (mStartupFlags & c.off) == 0);
+}
+
+float LodFromPercent(int percent) {
+    return std::exp(static_cast<float>(percent) * 0.01f * kLodRange);
+}
+
+int PercentFromLod(float lod) {
+    if (!(lod >= 1.0f))
+        return 0;
+    const double percent = (std::log(static_cast<double>(lod)) - std::log(1.0)) / kLodRange * 100;
+    return percent >= 100 ? 100 : static_cast<int>(percent);
+}
+
+void ApplyMipMapping(bool on) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    if (on)
+        engine->m_DebugCategories &= ~DebugCategoryBit(kDebugNoMipMap);
+    else
+        engine->m_DebugCategories |= DebugCategoryBit(kDebugNoMipMap);
+}
+
+void ApplyTrilinearFiltering(bool on) {
+    if (FilterSettings().setTrilinear != nullptr)
+        FilterSettings().setTrilinear(on);
+    render::GRenderSettings& settings = render::GetRenderSettings();
+    settings.m_FilterFlags = on ? settings.m_FilterFlags | render::kFilterTrilinear
+                                : settings.m_FilterFlags & ~render::kFilterTrilinear;
 }
 
 int GameEngine::GetFrameLimit() {
@@ -588,9 +658,9 @@ void GameEngine::Restart() {
         ReleaseGivenUpLoads(false);
         MakeApp();
     }
-    if (loaded) {
-        plat::RemoveFile(temp);
-    } else if (mApp) {
+    // The temporary save goes whether or not it could be loaded again.
+    plat::RemoveFile(temp);
+    if (!loaded && mApp) {
         mApp->mLayerMgr->OpenLayer(kLayerTitle, 0);
         MessageBox("The game could not be restored after the display changed.", "tq5", 0);
     }

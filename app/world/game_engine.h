@@ -98,6 +98,7 @@ public:
     void SetMousePos(GPoint point);
     // Smoothing of the moves of a locked drag (when the player's setting allows it).
     void EnableMouseSmoothing(bool on) { mMouseSmoothingEnabled = on; }
+    bool IsMouseSmoothingEnabled() const { return mMouseSmoothingEnabled; }
     void AllowMouseSmoothing(bool on) { mMouseSmoothingAllowed = on; }
     // Drops the queued presses, key downs and characters (releases stay queued).
     void FlushInputMessages();
@@ -310,5 +311,14 @@ void InstallGameServices();
 
 // The engine object when it is the game's; null otherwise (tools and tests).
 GameEngine* GetGameEngine();
+// The renderer's level of detail (1 to 4, on a logarithmic scale) from the percent the settings
+// keep, and back.
+float LodFromPercent(int percent);
+int PercentFromLod(float lod);
+// The engine's mip-mapping switch and the renderer's trilinear filtering, as the settings and
+// the graphics bars set them.
+void ApplyMipMapping(bool on);
+void ApplyTrilinearFiltering(bool on);
+
 // The game engine's input flags, 0 without one.
 int GetGameInputFlags(bool poll);

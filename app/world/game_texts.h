@@ -8,7 +8,8 @@ inline constexpr char kCoreArchiveFile[] = "core.vrn";
 
 // Shown when the game's data files are missing or unreadable; start-up ends with it.
 inline constexpr const char* kMissingDataText =
-    "The game's data files could not be found or are damaged. Please reinstall the game.";
+    "Some resource files haven't been copied to the hard disk (or I can't find them), which "
+    "prevents Tobiah Brannoc 3 from running.\n\nPlease run the installer on the disc to play.";
 
 // The pointer cursor: without either file the game cannot show its pointer and does not start.
 inline constexpr const char* kPointerCursorFiles[] = {"c_point.cur", "c_point.bmp"};

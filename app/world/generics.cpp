@@ -94,10 +94,12 @@ int Generics::CallVexil(int preload, GNotification* notify, const char* program,
 int Generics::PreloadNVC(int, const char* noun, const char* verb, const char* caseName) {
     // Loads the script of exactly that case (no condition test) so that it starts at once.
     ActionMgr* actions = GetActionMgr();
-    if (actions != nullptr && noun != nullptr && verb != nullptr && caseName != nullptr)
-        actions->PreloadAction(NounTable::GetId(noun), VerbTable::GetId(verb),
-                               CaseTable::GetId(caseName));
-    return 1;
+    int n = 0, v = 0, c = 0;
+    if (actions == nullptr || noun == nullptr || verb == nullptr || caseName == nullptr ||
+        !NounTable::Lookup(noun, n) || !VerbTable::Lookup(verb, v) ||
+        !CaseTable::Lookup(caseName, c))
+        return 1;
+    return actions->PreloadAction(n, v, c) ? 0 : 1;
 }
 
 int Generics::ExecCommand(int preload, GNotification* notify, const char* vexilCommand) {

@@ -72,7 +72,7 @@ class Generics {
 
     /// EnableInterpolation, DisableInterpolation: the switch for animations made later, every
     /// loaded animation and the walkers' animations.
-    void SetInterpolation(bool on);
+    static void SetInterpolation(bool on);
 
     /// Reads a file ahead by its kind (extension), for a preload pass; 1 when it is missing or
     /// cannot be read. `function` names the function of a program to preload.

@@ -47,8 +47,10 @@ int Generics::SetNounVerbCountBoth(const char* noun, const char* verb, int count
 
 int Generics::HasTopicsLeft(int, int* result, const char* noun) {
     FlagMgr* flags = TheFlags();
-    const int n = noun != nullptr ? NounTable::GetId(noun) : 0;
-    *result = flags != nullptr && n > 0 && flags->HasTopicsLeft(n) ? 1 : 0;
+    int n = 0;
+    if (noun == nullptr || !NounTable::Lookup(noun, n) || n <= 0)
+        return 1;
+    *result = flags != nullptr && flags->HasTopicsLeft(n) ? 1 : 0;
     return 0;
 }
 

@@ -40,9 +40,10 @@ int Generics::GetFlag(int, int* result, const char* name) {
 }
 
 int Generics::GetFlagInt(int, int* result, int flag) {
+    // -1 names no flag, which is never set.
     FlagMgr* flags = Flags();
-    if (flags == nullptr || flag < 0 || !FlagTable::IsValid(flag))
+    if (flags == nullptr || flag < -1 || (flag >= 0 && !FlagTable::IsValid(flag)))
         return 1;
-    *result = flags->IsGameFlagSet(flag) ? 1 : 0;
+    *result = flag >= 0 && flags->IsGameFlagSet(flag) ? 1 : 0;
     return 0;
 }

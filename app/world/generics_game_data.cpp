@@ -9,6 +9,7 @@
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/generics.h"
+#include "app/world/score_events.h"
 #include "app/world/score_mgr.h"
 #include "app/world/stage_mgr.h"
 #include "engine/core/random.h"
@@ -170,9 +171,12 @@ int Generics::SetChatCount(const char* noun, int count) {
 
 int Generics::ChangeScore(const char* name) {
     App* app = GetApp();
-    if (app == nullptr || app->mScoreMgr == nullptr || name == nullptr)
+    int event = 0;
+    if (app == nullptr || app->mScoreMgr == nullptr || name == nullptr ||
+        !ScoreEventTable::Lookup(name, event))
         return 1;
-    app->mScoreMgr->AwardByName(name);
+    // An event already awarded, or excluded by its partner, changes nothing.
+    app->mScoreMgr->Award(event);
     return 0;
 }
 

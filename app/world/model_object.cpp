@@ -1,6 +1,7 @@
 #include "app/world/model_object.h"
 
 #include "app/world/app.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_model.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
@@ -155,11 +156,18 @@ InspectAngle ModelObject::GetInspectAngle() const {
     const bool isActor =
         mHandle != 0 && (mType == ModelType_Ego || mType == ModelType_Actor) && GetHeading(heading);
     const GVector3 eye = engine != nullptr ? render::GetCamera(*engine).GetEyePos() : GVector3{};
-    return ComputeInspectAngle(box, isActor, heading, eye, &ProbeFloorBelow);
+    App* app = GetApp();
+    const GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    if (camera == nullptr || !camera->UsesBoundaries())
+        return ComputeInspectAngle(box, isActor, heading, eye, &ProbeFloorBelow);
+    return ComputeInspectAngle(
+        box, isActor, heading, eye, &ProbeFloorBelow,
+        [camera](const GVector3& p) { return camera->IsInsideBoundaries(p); });
 }
 
 InspectAngle ComputeInspectAngle(const GBox& box, bool isActor, float actorHeading,
-                                 const GVector3& cameraEye, bool (*probeFloor)(GVector3& point)) {
+                                 const GVector3& cameraEye, bool (*probeFloor)(GVector3& point),
+                                 const std::function<bool(const GVector3&)>& inside) {
     GVector3 target = box.GetCenter();
     const GVector3 diagonal = box.pmax - box.pmin;
     float distance =
@@ -180,9 +188,20 @@ InspectAngle ComputeInspectAngle(const GBox& box, bool isActor, float actorHeadi
         probeFloor != nullptr && probeFloor(floor) ? floor.y + kEyeHeight : kEyeHeight;
     const float vert = std::clamp(std::atan((eyeHeight - target.y) / distance), -kMaxInspectPitch,
                                   kMaxInspectPitch);
-    InspectAngle angle(horiz, vert, target, distance, 0.0f, 0);
-    angle.mTarget = angle.GetCameraPosition();
-    angle.mDistance = 1.0f;
+    const auto from = [&](float heading) {
+        InspectAngle angle(std::remainder(heading, 2.0f * kPi), vert, target, distance, 0.0f, 0);
+        angle.mTarget = angle.GetCameraPosition();
+        angle.mDistance = 1.0f;
+        return angle;
+    };
+    InspectAngle angle = from(horiz);
+    if (!inside)
+        return angle;
+    for (const float turn : {kPi / 2, -kPi / 2, kPi, 0.0f}) {
+        if (inside(angle.mTarget))
+            break;
+        angle = from(horiz + turn);
+    }
     return angle;
 }
 

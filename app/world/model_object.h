@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class GPersistState;
@@ -124,5 +125,8 @@ private:
 
 // The inspect view of a box, as the rules give it: target, distance, heading, pitch, eye form.
 // `actorHeading` is used when `isActor`; the floor probe moves a point onto the floor below it.
+// With `inside` (the camera boundaries), an eye outside them is tried a quarter turn either way
+// and from behind, and the plain heading stands when none of those is inside either.
 InspectAngle ComputeInspectAngle(const GBox& box, bool isActor, float actorHeading,
-                                 const GVector3& cameraEye, bool (*probeFloor)(GVector3& point));
+                                 const GVector3& cameraEye, bool (*probeFloor)(GVector3& point),
+                                 const std::function<bool(const GVector3&)>& inside = {});

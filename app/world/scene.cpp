@@ -7,6 +7,7 @@
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_fidget.h"
+#include "app/actors/actor_walker.h"
 #include "app/actors/floor_map.h"
 #include "app/anim/anim_prop.h"
 #include "app/ui/cursor_scopes.h"
@@ -371,11 +372,36 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
         actions.OpenVerbChooser(noun, point);
         return true;
     }
+    if (RefusesInspection(noun, name))
+        return true;
     if (EqualNoCase(actions.GetInspectTarget(), object->GetName()))
         actions.ExecuteAction(noun, kVerbInspectUndo);
     else if (actions.HasValidCase(noun, kVerbInspect))
         actions.ExecuteAction(noun, kVerbInspect);
     return true;
+}
+
+bool Scene::RefusesInspection(int noun, const std::string& name) const {
+    if (mpSceneData != nullptr)
+        for (ModelObject* object : mpSceneData->mActors) {
+            const auto* actor = dynamic_cast<Actor*>(object);
+            if (actor != nullptr && actor->mNoun == noun && actor->GetWalkerMgr() != nullptr &&
+                actor->GetWalkerMgr()->GetState() != ActorWalker::kIdle)
+                return true;
+        }
+    App* app = GetApp();
+    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    if (camera == nullptr)
+        return false;
+    if (camera->IsForcingCuts())
+        return true;
+    ModelObject* model = mpSceneData != nullptr ? mpSceneData->FindModel(name) : nullptr;
+    if (model == nullptr && mpSceneData != nullptr)
+        model = mpSceneData->FindModelByNoun(noun);
+    CameraAngleSpec view;
+    if (model == nullptr || !mpSceneData->GetInspectAngle(model, view))
+        return false;
+    return !camera->IsInsideBoundaries(CameraAngle(view).GetCameraPosition());
 }
 
 bool Scene::OnClick(GPoint point, int flags) {
@@ -408,6 +434,24 @@ void Scene::OnUpdate(int time) {
         mpViewport->InvalidateChangedModels();
     else
         Invalidate();
+}
+
+void Scene::UpdateBoundaryBox() {
+    if (!mBoundaryBoxInvalid)
+        return;
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || mpSceneData == nullptr)
+        return;
+    render::GetSceneModelBounds(*engine, mpSceneData->mCurScene, nullptr, mLastBoundaryBox.pmin,
+                                mLastBoundaryBox.pmax);
+    mBoundaryBoxInvalid = false;
+}
+
+void Scene::InvalidateBoundaryBox() {
+    mBoundaryBoxInvalid = true;
+    const GameEngine* game = GetGameEngine();
+    if (game != nullptr && game->IsIncrementalRendering() && mpViewport != nullptr)
+        mpViewport->Invalidate();
 }
 
 void Scene::OnStateMessage(int state) {

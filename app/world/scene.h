@@ -73,6 +73,11 @@ public:
     void FitToAspect(float ratio);
     void FitToAspectSetting();
     void SetIncrementalRendering(bool on);
+    // The box around the whole scene geometry, worked out again when it was invalidated (a new
+    // geometry); after a load it is worked out on first use.
+    void UpdateBoundaryBox();
+    void InvalidateBoundaryBox();
+    const GBox& GetLastBoundaryBox() const { return mLastBoundaryBox; }
 
     // After a load: what the save does not hold is taken up again.
     void OnGameLoaded();
@@ -101,8 +106,15 @@ public:
     int mSelectNoun = 0;
     bool mFirstSelectCursor = false;
     GRect mLeftBorder, mTopBorder, mRightBorder, mBottomBorder;
+    // Empty (its minimum above its maximum) until worked out.
+    GBox mLastBoundaryBox{GVector3(2147483648.0f, 2147483648.0f, 2147483648.0f),
+                          GVector3(-2147483648.0f, -2147483648.0f, -2147483648.0f)};
+    bool mBoundaryBoxInvalid = true;
 
 private:
+    // A Ctrl-click's inspection is refused while the noun's actor walks, while the camera
+    // forces cuts, and when the inspecting eye would lie outside the camera boundaries.
+    bool RefusesInspection(int noun, const std::string& name) const;
     void StartInitialAnim(ModelObject& object);
     // The game's camera sees the scene's input first; it lets go of the scene as it goes.
     void HookCamera();

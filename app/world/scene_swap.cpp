@@ -17,6 +17,7 @@ void Scene::SwapSceneModel(std::uint32_t sceneHandle, bool preloadTextures) {
     if (mpSceneData->mCurScene != 0)
         render::UnlockScene(*engine, mpSceneData->mCurScene);
     mpSceneData->mCurScene = sceneHandle;
+    InvalidateBoundaryBox();
     if (mpViewport != nullptr)
         mpViewport->SetScene(sceneHandle, false, preloadTextures);
     if (preloadTextures)

@@ -23,13 +23,20 @@
 #include "app/world/stage.h"
 #include "app/world/stage_callback.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/debug_category.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/ref_holder.h"
+#include "engine/core/report_mgr.h"
+#include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/system_info.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/ventrix.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
+#include "engine/render/texture_ops.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
@@ -265,6 +272,7 @@ void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
         mLastTime = mCurrentTime;
         mCurrentLocation = location;
         mCurrentTime = timeBlock;
+        RestartResourceTracking();
         LoadStage();
         SendState(kStateChanged);
     }
@@ -277,6 +285,27 @@ void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
         game->FlushInputMessages();
     }
     TrimSceneDataCache(location, gFrame);
+}
+
+void StageMgr::RestartResourceTracking() {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr ||
+        (engine->m_DebugCategories & DebugCategoryBit(kDebugTrackResources)) == 0)
+        return;
+    // Every place starts from the resources it loads itself...
+    render::UnloadUnlockedTextures(*engine);
+    render::PurgeUnlockedModels(*engine);
+    render::UnloadUnlockedAnimations(*engine);
+    render::UnloadUnlockedScenes(*engine);
+    engine->UnloadUnlockedSprites();
+    // ...and its loads are reported in a block of their own.
+    App* app = GetApp();
+    if (app == nullptr || app->mReportMgr == nullptr)
+        return;
+    if (const ReportStream* stream = app->mReportMgr->GetStream(kStreamResTrack);
+        stream != nullptr && stream->mBlockLevel > 0)
+        app->mReportMgr->EndBlock(kStreamResTrack);
+    app->mReportMgr->BeginBlock(kStreamResTrack);
 }
 
 bool StageMgr::RaiseGameLayer(int location) {

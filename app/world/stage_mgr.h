@@ -130,6 +130,9 @@ public:
 
 private:
     void DeleteTimers();
+    // With the engine's resource tracking on, a change of place unloads every unlocked resource
+    // and starts a new block of the tracking report.
+    void RestartResourceTracking();
     // Brings the game view to the top for a place with a stage; false when it was on top.
     bool RaiseGameLayer(int location);
     void EvictOldest();

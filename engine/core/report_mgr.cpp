@@ -62,6 +62,10 @@ ReportMgr::ReportMgr() {
     serious.SetOutput(serious.mOutput | kReportOutputFile);
     serious.mContent |= kReportUser | kReportMachine | kReportDate;
     serious.SetFilename("errors.log");
+    // The tracking report closes a block at every change of place while "-ResTrack" runs: a
+    // stream that raised the fatal error at each block's end would stop the game at its second
+    // place.
+    mStreams[kStreamResTrack]->mAction = kReportResTrack;
 }
 
 ReportMgr::~ReportMgr() {

@@ -13,6 +13,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/mouse_trap.h"
 #include "app/ui/ui_translator.h"
+#include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/script_functions.h"
 #include "app/world/stage.h"
@@ -247,6 +248,31 @@ TEST_F(ActionsGameTest, ScriptTextRunsAsAnActionAndItsWaiterGoesOnAtTheEnd) {
     EXPECT_EQ(gProbes, std::vector<int>{7});
     EXPECT_EQ(waiter.codes, std::vector<int>{9});
     EXPECT_EQ(listener.states, (std::vector<int>{7, 8}));
+}
+
+// A script preloads a noun-verb-case action by its three names: a case the stage has is read
+// ahead; a name the vocabulary does not know, or a case the stage lacks, is refused. A topic
+// question about a noun that is no noun is refused too.
+TEST_F(ActionsGameTest, PreloadingAnActionAndAskingForTopicsRefuseWhatTheyDoNotKnow) {
+    Generics& generics = *app->mGenerics;
+    const struct {
+        const char* noun;
+        const char* verb;
+        const char* caseName;
+        int result;
+    } cases[] = {
+        {"LAMP", "READ", "ALL", 0},         {"lamp", "read", "all", 0},
+        {"LAMP", "OPEN", "ALL", 1},         {"NO_SUCH_NOUN", "READ", "ALL", 1},
+        {"LAMP", "NO_SUCH_VERB", "ALL", 1}, {"LAMP", "READ", "NO_SUCH_CASE", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.noun) + " " + c.verb + " " + c.caseName);
+        EXPECT_EQ(generics.PreloadNVC(1, c.noun, c.verb, c.caseName), c.result);
+    }
+    int left = -1;
+    EXPECT_EQ(generics.HasTopicsLeft(1, &left, "NO_SUCH_NOUN"), 1);
+    EXPECT_EQ(generics.HasTopicsLeft(1, &left, "MAID"), 0);
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(ActionsGameTest, ReopenBeforeAnyOpenCentresTheChooserOnTheScreen) {

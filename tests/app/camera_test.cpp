@@ -1,10 +1,17 @@
 // The game's camera: angle maths and the angle table, cuts and glides with their notifications,
 // the controller stack, the player's keys and drags, inspections and the camera boundaries.
+#include "app/actions/action_host.h"
+#include "app/actions/game_vocabulary.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/time_blocks.h"
+#include "app/actions/verb_table.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
+#include "app/world/scene.h"
+#include "app/world/stage.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"
@@ -629,6 +636,61 @@ TEST_F(CameraTest, BoundariesNeedModelsKeepEachOnceAndRefuseOutsideCuts) {
     EXPECT_FALSE(camera->IsInsideBoundaries(GVector3(50, 250, -50)));
     // The tests leave the boundary model's visibility as it was.
     EXPECT_EQ(render::IsModelVisible(engine, own), ownVisible);
+}
+
+// The clicks' side of the game, recorded.
+struct ClickedActions : ActionHost {
+    ClickedActions() { SetActionHost(this); }
+    ~ClickedActions() override { SetActionHost(nullptr); }
+    ClickedActions(const ClickedActions&) = delete;
+    ClickedActions& operator=(const ClickedActions&) = delete;
+    bool EvaluateCase(int, int, int) override { return true; }
+    bool HasValidCase(int, int) override { return true; }
+    void ExecuteAction(int noun, int verb) override {
+        log.push_back(NounTable::GetName(noun) + " " + VerbTable::GetName(verb));
+    }
+    std::vector<std::string> log;
+};
+
+// A Ctrl-click inspects the noun clicked, unless the camera forces its cuts or the eye of the
+// noun's inspect view lies outside the camera boundaries: then nothing runs, and the click is
+// taken all the same.
+TEST_F(CameraTest, CtrlClickInspectionsAreRefusedWhileCutsAreForcedOrTheEyeIsOutside) {
+    InstallGameVocabulary();
+    Write("cse.sif", "[MODELS]\nmodel = lamp, noun = LAMP, type = scene\n"
+                     "model = crate, noun = CRATE, type = scene\n[INSPECT_CAMERAS]\n"
+                     "noun = LAMP, angle = {0, 10}, pos = {50, 150, -50}\n"
+                     "noun = CRATE, angle = {0, 10}, pos = {50, 250, -50}\n");
+    ClickedActions actions;
+    engine.m_MouseRect = GRect(0, 0, 640, 480); // the screen the scene's view lies on
+    int cellar = 0, noon = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", cellar));
+    ASSERT_TRUE(FindTimeBlockByCode("212p", noon));
+    Stage stage(cellar, noon);
+    ASSERT_NE(stage.mScene, nullptr);
+    camera->SetUseBoundaries(false);
+    camera->CutTo(Angle(0, 0, GVector3(0, 100, 20), 10), false, false);
+    camera->AddBoundaryModel(LoadBox("room", 100, {0, 100, 0}), true);
+    camera->SetUseBoundaries(true);
+    ASSERT_TRUE(camera->UsesBoundaries());
+    const struct {
+        const char* name;
+        bool forcedCuts;
+        const char* action;
+    } cases[] = {
+        {"lamp", false, "LAMP INSPECT"},
+        {"crate", false, ""}, // its eye is above the room
+        {"lamp", true, ""},
+        {"lamp", false, "LAMP INSPECT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.forcedCuts ? " with forced cuts" : ""));
+        camera->SetForceCameraCuts(c.forcedCuts);
+        actions.log.clear();
+        EXPECT_TRUE(
+            stage.mScene->HandleClick(GPoint(10, 10), Scene::kFlagCtrl, c.name, GVector3()));
+        EXPECT_EQ(actions.log.empty() ? "" : actions.log.back(), c.action);
+    }
 }
 
 TEST_F(CameraTest, TheRegionTestEndsAmongManyWalls) {

@@ -244,7 +244,8 @@ int StartExpectingAStop(HeadlessSession& session, const char* missing) {
 
 TEST_F(GameFilesTest, WithoutTheCoreArchiveStartUpStops) {
     WriteArchive(Archive("MISC", "game.cfg", "[Game]\r\n"), "misc.vrn");
-    EXPECT_EQ(StartExpectingAStop(session, "data files"), kResultFatal);
+    EXPECT_EQ(StartExpectingAStop(session, "Please run the installer on the disc to play."),
+              kResultFatal);
 }
 
 TEST_F(GameFilesTest, WithoutThePointerStartUpStops) {

@@ -7,6 +7,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/locked_drag_util.h"
 #include "app/ui/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_camera.h"
@@ -14,17 +15,23 @@
 #include "app/world/game_options.h"
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
+#include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "app/world/vexil_reporter.h"
+#include "engine/core/debug_category.h"
 #include "engine/core/display_services.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/system_info.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"
+#include "engine/render/render_hooks.h"
+#include "engine/render/render_settings.h"
 #include "engine/script/vexil_engine.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
@@ -112,6 +119,9 @@ protected:
 
     // Starts as the entry point does and runs until the first message has been handled.
     GameEngine* Start(const std::string& commandLine) {
+        // The machine's description, which some defaults follow (the surface quality).
+        BuildSystemInfo(mSystemInfo);
+        SetSystemInfo(&mSystemInfo);
         InstallGameServices();
         GetGameServices().installer(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
         mWindow = CreateMainWindow(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
@@ -131,8 +141,18 @@ protected:
         mStarted = false;
         ShutdownEngine();
         RunExitObjects();
+        SetSystemInfo(nullptr);
     }
     Layer* TopLayer() { return GetApp()->mInterfaceMgr->GetCurrentLayer(); }
+    // A new game as the title screen's play button starts one, played until its first place
+    // stands (past the time-block screen's card).
+    void StartNewGame() {
+        GetApp()->mStageMgr->StartNewGame(GNotification());
+        for (int i = 0;
+             i < 400 && (!HasStage() || GetApp()->mLayerMgr->IsLayerInStack(kLayerTimeBlock)); ++i)
+            Pump();
+        ASSERT_TRUE(HasStage());
+    }
 
     // Each start in a test gets a fresh platform.
     void Fresh() {
@@ -147,6 +167,7 @@ protected:
     std::string mOldDirectory, mOldConfig;
     plat::HWND mWindow = nullptr;
     bool mStarted = false;
+    GSystemInfo mSystemInfo;
     int mExitCode = -1;
 };
 
@@ -287,30 +308,184 @@ TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
     TopLayer()->RemoveChild(&recorder);
 }
 
-TEST_F(GameRun, SmoothedMovesKeepSmallStepsAndDecay) {
-    GameEngine* game = Start("-window");
-    ASSERT_NE(game, nullptr);
-    // The pointer is already where the test starts (the title's logo gave it back at the corner).
-    game->OnMouseMove(GPoint(100, 100));
-    Recorder recorder(GetScreenRect());
-    TopLayer()->AddChild(&recorder);
-    game->AllowMouseSmoothing(true);
-    game->EnableMouseSmoothing(true);
-    game->OnMouseMove(GPoint(100, 100));
-    game->OnMouseMove(GPoint(101, 100));
-    ASSERT_EQ(recorder.moves.size(), 2u);
-    EXPECT_EQ(recorder.moves[1], GPoint(1, 0));
-    game->OnMouseMove(GPoint(131, 100)); // (30 + 0 + 1) / 3
-    EXPECT_EQ(recorder.moves.back(), GPoint(10, 0));
-    // The smoothed position trails the raw one; standing still decays the move to nothing.
-    GPoint last = recorder.moves.back();
-    for (int i = 0; i < 8; ++i) {
-        game->OnMouseMove(GPoint(111, 100));
-        EXPECT_LE(std::abs(recorder.moves.back().x), std::abs(last.x) + 1);
-        last = recorder.moves.back();
+// A control whose drags lock the mouse through the locked-drag utility, as the camera's do, and
+// that writes down the moves its drag receives.
+class LockingDragger : public Control {
+public:
+    explicit LockingDragger(const GRect& rect) : Control(rect) {
+        Show(true);
+        mLock.SetControl(this);
     }
-    EXPECT_EQ(recorder.moves.back(), GPoint(0, 0));
-    TopLayer()->RemoveChild(&recorder);
+    bool OnDragStart(GPoint, GPoint, int) override {
+        mLock.Lock();
+        return true;
+    }
+    bool OnDrag(GPoint, GPoint movement, int) override {
+        moves.push_back(movement);
+        return true;
+    }
+    bool OnDragEnd(GPoint, int) override {
+        mLock.Unlock(false);
+        return true;
+    }
+    std::vector<GPoint> moves;
+    LockedDragUtil mLock;
+};
+
+// The moves of a locked drag are smoothed when the player's "Smooth Mouse" allows it (the
+// default): a small step is kept, a large one spread over the next moves, and standing still
+// decays the move to nothing. Without the setting, or outside a locked drag, moves are raw.
+TEST_F(GameRun, SmoothedMovesOfALockedDragKeepSmallStepsAndDecay) {
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "smoothing allowed" : "smoothing not allowed");
+        Fresh();
+        mGame.Write("tq5.ini", std::string(allowed ? "" : "Smooth Mouse = 0\r\n") +
+                                   "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        LockingDragger dragger(GetScreenRect());
+        TopLayer()->AddChild(&dragger);
+        game->OnMouseMove(GPoint(100, 100));
+        game->OnLButtonDown(GPoint(100, 100));
+        game->OnMouseMove(GPoint(110, 100)); // past the drag threshold: the drag starts
+        EXPECT_TRUE(game->IsMouseSmoothingEnabled());
+        game->OnMouseMove(GPoint(111, 100));
+        ASSERT_EQ(dragger.moves.size(), 1u);
+        EXPECT_EQ(dragger.moves[0], GPoint(1, 0));
+        game->OnMouseMove(GPoint(141, 100));
+        EXPECT_EQ(dragger.moves.back(),
+                  allowed ? GPoint(10, 0) : GPoint(30, 0)); // (30 + 0 + 1) / 3
+        // Standing still decays the smoothed move to nothing.
+        for (int i = 0; i < 8; ++i)
+            game->OnMouseMove(GPoint(121, 100));
+        EXPECT_EQ(dragger.moves.back(), GPoint(0, 0));
+        game->OnLButtonUp(GPoint(121, 100));
+        EXPECT_FALSE(game->IsMouseSmoothingEnabled());
+        TopLayer()->RemoveChild(&dragger);
+        Stop();
+    }
+}
+
+// What the settings store holds is what the program runs with from its start and again after a
+// restart: the sound manager's volumes, the renderer's settings and switches, and the camera's
+// glide once a new game has started. Keys before the ini file's first header answer for every
+// section. The case with nothing set comes last and leaves the renderer at its defaults.
+TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAfterARestart) {
+    const struct Case {
+        const char* name;
+        const char* ini;
+        int volumes[5]; // master, SFX, ambient, dialogue, music
+        int quality, scene, model;
+        float lod;
+        bool trilinear;
+        int anisotropy;
+        bool mipMapping, interpolation, glide;
+    } cases[] = {
+        {"every setting given",
+         "Volume = 40\r\nSFX Volume = 10\r\nAmbient Volume = 20\r\nDialogue Volume = 30\r\n"
+         "Music Volume = 50\r\nSurface Quality = High\r\nScene Shade Mode = Plain\r\n"
+         "Model Shade Mode = Flat\r\nLod = 100\r\nTrilinear Filtering = 1\r\n"
+         "Max Anisotropy Level = 4\r\nMip Mapping = 0\r\nInterpolation = 0\r\n"
+         "Camera Glide = 1\r\n",
+         {40, 10, 20, 30, 50},
+         2,
+         render::kScenePlain,
+         render::kModelFlat,
+         4.0f,
+         true,
+         4,
+         false,
+         false,
+         true},
+        {"others given",
+         "Volume = 0\r\nMusic Volume = 75\r\nSurface Quality = Low\r\n"
+         "Scene Shade Mode = Wireframe\r\nModel Shade Mode = Plain\r\nLod = 0\r\n"
+         "Trilinear Filtering = 0\r\nMax Anisotropy Level = -1\r\nCamera Glide = 0\r\n",
+         {0, 100, 100, 100, 75},
+         0,
+         render::kSceneWireframe,
+         render::kModelPlain,
+         1.0f,
+         false,
+         4, // a negative level leaves the renderer's
+         true,
+         true,
+         false},
+        {"nothing given",
+         "",
+         {100, 100, 100, 100, 100},
+         1,
+         render::kSceneLMaps,
+         render::kModelDiffuse,
+         2.0f,
+         false,
+         0,
+         true,
+         true,
+         false},
+    };
+    const int categories[5] = {kSoundSystemBit, kSoundSFX, kSoundAmbient, kSoundDialogue,
+                               kSoundMusic};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        mGame.Write("tq5.ini",
+                    std::string(c.ini) + "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        ASSERT_NE(game->m_SoundMgr, nullptr);
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            GSoundMgr& sound = *game->m_SoundMgr;
+            for (int i = 0; i < 5; ++i) {
+                const float volume = i == 0 ? sound.masterVolume.load()
+                                            : sound.typeSettings[categories[i]].volume.load();
+                EXPECT_EQ(volume, static_cast<float>(c.volumes[i])) << categories[i];
+            }
+            const render::GRenderSettings& settings = render::GetRenderSettings();
+            EXPECT_EQ(settings.m_SurfaceQuality, c.quality);
+            EXPECT_EQ(settings.m_SceneShadeMode, c.scene);
+            EXPECT_EQ(settings.m_ModelShadeMode, c.model);
+            EXPECT_NEAR(settings.m_LodFactor, c.lod, 1e-4f);
+            EXPECT_EQ((settings.m_FilterFlags & render::kFilterTrilinear) != 0, c.trilinear);
+            EXPECT_EQ(settings.m_MaxAnisotropy, c.anisotropy);
+            EXPECT_EQ((game->m_DebugCategories & DebugCategoryBit(kDebugNoMipMap)) == 0,
+                      c.mipMapping);
+            EXPECT_EQ(render::RenderHooks().defaultInterpolation, c.interpolation);
+            ASSERT_NE(GetApp()->mCamera, nullptr);
+            EXPECT_EQ(GetApp()->mCamera->IsGlideEnabled(), c.glide);
+        };
+        StartNewGame();
+        check("after the start");
+        // What changed while the game ran is put back as the settings hold it.
+        game->m_SoundMgr->SetMasterVolume(13.0f);
+        game->m_SoundMgr->SetTypeVolume(kSoundMusic, 13.0f);
+        render::GetRenderSettings().SetSceneShadeMode(render::kSceneHide);
+        render::GetRenderSettings().m_LodFactor = 3.0f;
+        GetApp()->mCamera->SetGlideEnabled(!c.glide);
+        game->RequestRestart();
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        ASSERT_TRUE(game->GetLoadJournal().mSuccess);
+        check("after a restart");
+        Stop();
+    }
+}
+
+// "-ResTrack" switches the engine's resource tracking on: each change of place opens a block of
+// its own on the tracking report, closing the one before.
+TEST_F(GameRun, TheResTrackOptionTracksTheResourcesOfEveryPlace) {
+    GameEngine* game = Start("-window -ResTrack");
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(game->m_DebugCategories & DebugCategoryBit(kDebugTrackResources), 0u);
+    App* app = GetApp();
+    StartNewGame();
+    const ReportStream* tracking = app->mReportMgr->GetStream(kStreamResTrack);
+    ASSERT_NE(tracking, nullptr);
+    EXPECT_EQ(tracking->mBlockLevel, 1);
+    app->mStageMgr->ReloadCurrent(GNotification());
+    Pump();
+    EXPECT_EQ(tracking->mBlockLevel, 1);
 }
 
 TEST_F(GameRun, SkippedFramesThawTimeOnceForEveryRequest) {

@@ -156,14 +156,18 @@ TEST_F(GenericsCommands, GameDataRefusesWhatItDoesNotKnow) {
     ASSERT_NE(app->mScoreMgr, nullptr);
     int value = 0;
     EXPECT_EQ(generics->GetFlag(0, &value, "Unknown"), 1);
-    EXPECT_EQ(generics->GetFlagInt(0, &value, -1), 1);
+    // -1 names no flag: it is accepted and never set.
+    value = 1;
+    EXPECT_EQ(generics->GetFlagInt(0, &value, -1), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(generics->GetFlagInt(0, &value, -2), 1);
     EXPECT_EQ(generics->GetGameVariableInt(0, &value, "Unknown"), 1);
     EXPECT_EQ(generics->SetGameVariableInt("CrateKnocks", 4), 0);
     EXPECT_EQ(generics->IncGameVariableInt("CrateKnocks"), 0);
     EXPECT_EQ(generics->GetGameVariableInt(0, &value, "CrateKnocks"), 0);
     EXPECT_EQ(value, 5);
     EXPECT_EQ(generics->GetChatCountInt(0, &value, FlagMgr::kChatCount), 1);
-    EXPECT_EQ(generics->ChangeScore("NoSuchEvent"), 0);
+    EXPECT_EQ(generics->ChangeScore("NoSuchEvent"), 1);
     EXPECT_EQ(app->mScoreMgr->GetScore(), 0);
     EXPECT_FALSE(app->mScoreMgr->Award(-1));
     EXPECT_FALSE(app->mScoreMgr->Award(1 << 20));

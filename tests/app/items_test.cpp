@@ -552,6 +552,7 @@ TEST_F(ItemsTest, InsetFilesReadIntoTheirPlatesAndNouns) {
         "cycle = pingpong, loop\n"
         "noun = LAMP, pos = {1, 1}\n"              // no sprite: dropped
         "sprite = bad_noun, noun = NO_SUCH_NOUN\n" // unknown noun: dropped
+        "sprite = nobody, noun = NONE\n"           // no noun at all: dropped
         "sprite = bad_pos, pos = {1}\n"            // malformed: dropped
         "sprite = series, series\n"                // a series: dropped
         "sprite = bad_cycle, cycle = sideways\n"   // dropped
@@ -559,8 +560,9 @@ TEST_F(ItemsTest, InsetFilesReadIntoTheirPlatesAndNouns) {
         "sprite = map, hidden, pos = {-5, 7}\n"
         "[HOT_SPOTS]\n"
         "name = drawer, noun = CRATE, verb = OPEN, rect = {10, 20, 110, 60}, disabled\n"
-        "name = nowhere, noun = CRATE\n"      // no rect: dropped
-        "name = ghost, rect = {0, 0, 5, 5}\n" // no noun: dropped
+        "name = nowhere, noun = CRATE\n"                    // no rect: dropped
+        "name = ghost, rect = {0, 0, 5, 5}\n"               // no noun: dropped
+        "name = nobody, noun = NONE, rect = {0, 0, 5, 5}\n" // dropped as well
         "name = window, noun = WINDOW, rect = {0, 0, 640, 100}\n";
     InsetData data;
     NounList nouns;

@@ -84,10 +84,10 @@ TEST_F(UtilitiesTest, LockedDragSurvivesACaptureSteal) {
     DragOwner owner;
     Control thief(GRect(0, 0, 10, 10));
     const int shown = GMouse::Get().GetShowCount();
-    SetMouseSmoothingAllowed(false);
+    SetMouseSmoothingEnabled(false);
     owner.mDrag.Lock();
     EXPECT_TRUE(owner.mDrag.IsLocked());
-    EXPECT_TRUE(GetMouseSmoothingAllowed());
+    EXPECT_TRUE(GetMouseSmoothingEnabled());
     EXPECT_EQ(GMouse::Get().GetShowCount(), shown - 1);
     owner.mDrag.Lock(); // again: nothing changes, the lock holds
     EXPECT_TRUE(owner.mDrag.IsLocked());
@@ -95,7 +95,7 @@ TEST_F(UtilitiesTest, LockedDragSurvivesACaptureSteal) {
 
     ui->SetMouseCapture(&thief);
     EXPECT_FALSE(owner.mDrag.IsLocked());
-    EXPECT_FALSE(GetMouseSmoothingAllowed());
+    EXPECT_FALSE(GetMouseSmoothingEnabled());
     EXPECT_EQ(GMouse::Get().GetShowCount(), shown) << "the pointer shows again";
     ui->ReleaseMouseCapture();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -44,6 +45,43 @@ TEST(InspectAngle, AComputedViewStandsOffWithinItsLimitsAndFacesAnActorAtHalf) {
             const GVector3 away = angle.mTarget - target;
             EXPECT_GT(away.x * forward.x + away.z * forward.z, 0.0f);
         }
+    }
+}
+
+// Within camera boundaries, an eye outside them is moved a quarter turn one way, then the other,
+// then behind; when none of those is inside either, the plain heading stands.
+TEST(InspectAngle, AnEyeOutsideTheBoundariesTriesTheOtherSidesInTurn) {
+    constexpr float kPi = 3.1415927f;
+    const GBox crate{{-10, 0, -10}, {10, 20, 10}};
+    const GVector3 south(0, 100, -500); // the plain heading looks north, from the south
+    const GVector3 centre = crate.GetCenter();
+    // Which side of the crate the eye ends on.
+    const auto side = [&](const GVector3& eye) {
+        const GVector3 d = eye - centre;
+        return std::fabs(d.x) > std::fabs(d.z) ? (d.x > 0 ? "east" : "west")
+                                               : (d.z > 0 ? "north" : "south");
+    };
+    const struct {
+        const char* allowed; // the sides inside the boundaries
+        const char* chosen;
+        int asked;
+    } cases[] = {
+        {"south", "south", 1}, {"west", "west", 2},   {"east west", "west", 2},
+        {"east", "east", 3},   {"north", "north", 4}, {"", "south", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.allowed);
+        int asked = 0;
+        const InspectAngle angle =
+            ComputeInspectAngle(crate, false, 0.0f, south, nullptr, [&](const GVector3& eye) {
+                ++asked;
+                return std::string(c.allowed).find(side(eye)) != std::string::npos;
+            });
+        EXPECT_STREQ(side(angle.mTarget), c.chosen);
+        EXPECT_EQ(asked, c.asked);
+        // Every side keeps the distance and looks at the crate.
+        EXPECT_NEAR(Distance(angle.mTarget, centre), 34.641f, 0.01f);
+        EXPECT_LE(std::fabs(angle.mHorizAngle), kPi);
     }
 }
 

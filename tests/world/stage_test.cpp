@@ -369,7 +369,8 @@ TEST_F(StageFixture, ClickTable) {
         EXPECT_EQ(scene.HandleClick(GPoint(10, 10), c.flags, c.name, hit), c.handled) << c.name;
         EXPECT_EQ(actions.log.empty() ? "" : actions.log.back(), c.action) << c.name;
     }
-    // A refused inspection is still a handled click.
+    // With no case of INSPECT that holds now nothing runs, and the click is still taken (the
+    // refusals by the walker and the camera are the camera tests').
     actions.log.clear();
     actions.refusedVerb = 108;
     EXPECT_TRUE(scene.HandleClick(GPoint(10, 10), Scene::kFlagCtrl, "lamp", hit));

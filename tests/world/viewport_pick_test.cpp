@@ -1,7 +1,10 @@
 // What a click on the view finds between a scene's hit-test mesh and a model, on a small scene
-// compiled here: a back wall, and a hit-test pane in front of it that is never drawn.
+// compiled here: a back wall, and a hit-test pane in front of it that is never drawn; and the
+// box of that geometry, which holds placements inside the scene.
+#include "app/actors/constrainer.h"
 #include "app/world/game_model.h"
 #include "app/world/model_object.h"
+#include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/sif_records.h"
 #include "app/world/viewport.h"
@@ -120,6 +123,42 @@ TEST_F(ViewportPick, TheNearerOfAHitTestMeshAndAModelWinsTheModelOnATie) {
         EXPECT_EQ(name, c.name);
         EXPECT_FALSE(render::IsSceneModelVisible(engine, scene, "PANE"));
     }
+}
+
+// A placement held inside the scene's bounds is held inside the box of the current scene's whole
+// geometry, worked out on first use and again once the geometry changes; without geometry the
+// box is empty and holds nothing in.
+TEST_F(ViewportPick, ThePlacementsHeldInTheSceneKeepInsideTheBoxOfItsGeometry) {
+    const std::uint32_t room = render::LoadScene(engine, "pick", nullptr, true);
+    ASSERT_NE(room, 0u);
+    Scene scene;
+    scene.mpSceneData = new SceneData();
+    BasicConstrainer inside;
+    inside.mMaxTries = 1;
+    inside.AddConstraint(BasicConstrainer::kSceneBounds, 0.0f);
+    GVector3 other, third;
+    const struct {
+        std::uint32_t geometry;
+        GVector3 from, to;
+        bool moved;
+    } cases[] = {
+        {room, {40, 3, -8}, {10, 3, 0}, true},
+        {room, {-4, -50, 30}, {-4, -10, 20}, true},
+        {room, {1, 2, 3}, {1, 2, 3}, false},
+        {0, {40, 3, -8}, {40, 3, -8}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        if (scene.mpSceneData->mCurScene != c.geometry) {
+            scene.mpSceneData->mCurScene = c.geometry;
+            scene.InvalidateBoundaryBox();
+        }
+        GVector3 point = c.from;
+        EXPECT_EQ(inside.Constrain(point, other, third), c.moved);
+        EXPECT_EQ(point, c.to);
+    }
+    const GBox& box = scene.GetLastBoundaryBox();
+    EXPECT_GT(box.pmin.x, box.pmax.x);
 }
 
 } // namespace
