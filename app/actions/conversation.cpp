@@ -206,16 +206,20 @@ void Conversation::FinishEnding() {
     DialogueWorld& world = GetDialogueWorld();
     mEndNotify.SendAndReset();
     world.SendStateMessage(kStateEnded);
-    world.CloseVerbChooser();
     if (mPending) {
+        // The conversation begins again at once: a chooser open over it stays, as closing it
+        // would end the conversation anew.
         mPending = false;
         GNotification waiting;
         mPendingNotify.Detach(waiting);
         Begin(waiting);
         return;
     }
+    // The conversation stops being current before the chooser closes: a chooser closing over
+    // a current conversation ends it through the script a second time.
     if (ConversationMgr* conversations = world.GetConversations())
-        conversations->ClearCurrent(this);
+        conversations->ClearCurrent(this); // deletes this conversation
+    world.CloseVerbChooser();
 }
 
 // ---- ConversationMgr ----

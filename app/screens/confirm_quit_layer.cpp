@@ -1,6 +1,7 @@
 #include "app/screens/confirm_quit_layer.h"
 
 #include "app/screens/screen_layout.h"
+#include "app/ui/control_persist.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -29,7 +30,7 @@ std::uint32_t Picture() {
 }
 } // namespace
 
-GRuntimeClass ConfirmQuitLayer::sRuntimeClass("ConfirmQuitLayer", 3, sizeof(ConfirmQuitLayer),
+GRuntimeClass ConfirmQuitLayer::sRuntimeClass("ConfirmQuitLayer", 4, sizeof(ConfirmQuitLayer),
                                               GRuntimeClass::kDefaultOrder, &Make,
                                               &ConfirmQuitLayer::PersistMembers, nullptr, 2, kBases,
                                               &DeleteInstance<ConfirmQuitLayer>);
@@ -54,8 +55,10 @@ ConfirmQuitLayer::~ConfirmQuitLayer() {
 
 void ConfirmQuitLayer::OnActivate(int time) {
     Layer::OnActivate(time);
-    if (!mShowCursor)
+    if (!mShowCursor) {
         mShowCursor = std::make_unique<ForceShowCursor>();
+        mShowCursor->SetSaved(true);
+    }
 }
 
 void ConfirmQuitLayer::OnDeactivate(int time) {
@@ -87,8 +90,11 @@ void ConfirmQuitLayer::Notify(int code) {
     }
 }
 
-bool ConfirmQuitLayer::PersistMembers(void* object, GPersistState& s, int) {
+bool ConfirmQuitLayer::PersistMembers(void* object, GPersistState& s, int version) {
     auto* layer = static_cast<ConfirmQuitLayer*>(object);
-    // The pointer's token is the layer's activation, which the load brings back.
-    return PersistSequence(s, "mButtons", layer->mButtons);
+    bool ok = PersistSequence(s, "mButtons", layer->mButtons);
+    // Saves of version 3 did not hold the pointer's token.
+    if (s.IsSaving() || version != 3)
+        ok = PersistOwned(s, "mShowCursor", layer->mShowCursor) && ok;
+    return ok;
 }

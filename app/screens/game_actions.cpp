@@ -4,6 +4,7 @@
 #include "app/actions/dialogue_mgr.h"
 #include "app/actions/noun_list.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
 #include "app/screens/fingerprint_layer.h"
 #include "app/screens/verb_chooser.h"
@@ -143,6 +144,20 @@ bool GameActions::HasEgo() {
 int GameActions::GetEgoNoun() {
     Actor* ego = Ego();
     return ego != nullptr ? ego->mNoun : 0;
+}
+
+bool GameActions::IsEgoInComplexFidget() {
+    const Actor* ego = Ego();
+    const ActorFidget* fidgets = ego != nullptr ? ego->GetFidgetMgr() : nullptr;
+    return fidgets != nullptr && fidgets->GetState() == ActorFidget::kIdleComplex;
+}
+
+void GameActions::StopEgoFidget(const GNotification& notify) {
+    if (Actor* ego = Ego()) {
+        ego->StopFidget(notify);
+        return;
+    }
+    GNotification(notify).Send();
 }
 
 bool GameActions::RequestApproach(int approach, const std::string& target,

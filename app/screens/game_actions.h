@@ -2,8 +2,7 @@
 // The running game as the action system sees it, in both directions: the scene's clicks, the
 // stage manager and the triggers reach the action manager and the verb chooser through it,
 // and the action manager reaches the ego of the current scene, the scripts, the camera, the
-// flags and the game states. The ego's fidgets and the dialogue manager's end of a
-// conversation answer as if done at once until those parts of the game exist.
+// flags and the game states.
 #include "app/actions/action_host.h"
 #include "app/actions/action_mgr.h"
 
@@ -31,6 +30,9 @@ public:
     // ---- ActionWorld ----
     bool HasEgo() override;
     int GetEgoNoun() override;
+    // A complex idle walks the ego about: it must finish before the ego may approach.
+    bool IsEgoInComplexFidget() override;
+    void StopEgoFidget(const GNotification& notify) override;
     bool RequestApproach(int approach, const std::string& target,
                          const GNotification& notify) override;
     void RunScript(const std::string& text, const GNotification& notify) override;

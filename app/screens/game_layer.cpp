@@ -2,6 +2,8 @@
 
 #include "app/screens/rc_bar_popper.h"
 
+#include "app/actors/actor.h"
+#include "app/actors/actor_walker.h"
 #include "app/anim/animator.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/pause_button.h"
@@ -29,8 +31,13 @@ constexpr std::uint32_t kStartScreenColor = 0x1E3A5F; // 0x00RRGGBB
 constexpr std::uint32_t kTitleColor = 0x00F0F0F0;     // 0x00BBGGRR
 constexpr std::uint32_t kTransparent = 0xFF00FF;
 
-// Finishes the actor's walk at once; actors walk with the actors' code.
-void SkipActorWalk(ModelObject*) {}
+// Finishes the actor's walk at once; scene models that are no actors, or actors without a
+// walker, have no walk to finish.
+void SkipActorWalk(ModelObject* model) {
+    auto* actor = dynamic_cast<Actor*>(model);
+    if (ActorWalker* walker = actor != nullptr ? actor->GetWalkerMgr() : nullptr)
+        walker->SkipWalk();
+}
 
 void* MakeGameLayer() {
     return new GameLayer(BroadcastTarget::LoadPath{});
@@ -167,8 +174,7 @@ bool GameLayer::OnKeyDown(int key, int flags) {
     if (keys == nullptr || scene == nullptr || scene->GetSceneData() == nullptr ||
         key != keys->GetKey(UIKeyType_SkipEgoWalk))
         return false;
-    // Every actor's walk ends at once; the walkers come with the actors' code, which hooks
-    // in here.
+    // Every actor's walk ends at once.
     for (ModelObject* actor : scene->GetSceneData()->mActors)
         SkipActorWalk(actor);
     return true;

@@ -34,6 +34,19 @@ constexpr const char* kSignNouns[] = {
     "LSR_CANCER",    "LSR_LEO",         "LSR_VIRGO",    "LSR_LIBRA",  "LSR_SCORPIO",
     "LSR_OPHIUCHUS", "LSR_SAGITTARIUS", "LSR_CAPRICORN"};
 
+// A page of an item of several pages ("NOTE_PAGE2" of "NOTE") is held as the item itself: the
+// name without its "_PAGE" and digit when that names a noun, else the name as it stands.
+std::string HeldItemName(const std::string& name) {
+    static constexpr const char kPage[] = "_PAGE";
+    const std::size_t at = name.rfind(kPage);
+    if (at == std::string::npos || at == 0 || at + sizeof(kPage) != name.size() ||
+        name.back() < '0' || name.back() > '9')
+        return name;
+    const std::string item = name.substr(0, at);
+    int noun = 0;
+    return NounTable::Lookup(item.c_str(), noun) && noun != 0 ? item : name;
+}
+
 // Every item has these, so they are defaults: a row of the item files for the same noun,
 // verb and case replaces one (a look that says the item's line as it opens the close-up).
 void Add(ActionData& actions, int noun, int verb, int caseId, const std::string& text) {
@@ -47,7 +60,8 @@ void Add(ActionData& actions, int noun, int verb, int caseId, const std::string&
 void InventoryLayer::AddItemActions(int noun, ActionData& actions, bool sign, int timeBlock) {
     const std::string name = NounTable::GetName(noun);
     if (!sign)
-        Add(actions, noun, kVerbPickup, kCaseInInventory, "SetEgoActiveInvItem(\"" + name + "\");");
+        Add(actions, noun, kVerbPickup, kCaseInInventory,
+            "SetEgoActiveInvItem(\"" + HeldItemName(name) + "\");");
     Add(actions, noun, kVerbInspect, kCaseNotCloseUp, "InventoryInspect(\"" + name + "\");");
     if (timeBlock >= kFirstScannerTimeBlock) {
         Add(actions, noun, kVerbScanner, kCaseTobyAllInv,

@@ -6,6 +6,7 @@
 #include "app/screens/caption_mgr.h"
 #include "app/screens/exit_button.h"
 #include "app/screens/plate.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -76,7 +77,7 @@ LSRLayer::LSRLayer()
     sRuntimeClass.AddInstance(this);
     mBackdrop.SetRect(GetScreenRect());
     mBackdrop.Show(true);
-    // The right-click bar's popper joins the screens once it takes events.
+    JoinRCBarPopper(*this);
     if (CaptionMgr* captions = GetCaptionMgr())
         AddChild(captions, false);
     mHasExit = LoadExitButton(mExit, this, "lsrexit");

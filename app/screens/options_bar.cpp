@@ -1,8 +1,8 @@
 // The options bar, the advanced options bar and the game options bar.
 #include "app/screens/options_bar.h"
 
+#include "app/screens/graphics_bar_parts.h"
 #include "app/screens/rc_bar_game.h"
-#include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/ui_seams.h"
 #include "engine/core/sound_services.h"
@@ -41,7 +41,8 @@ void GameOptionsBar::Notify(int code) {
         game.SetCaptions(!mpCaptions->mDown);
         break;
     case kControls:
-        RCBarPopper::Get()->CloseBar();
+        // The bar goes once this notification is over: this bar is part of it.
+        CloseRCBar();
         game.OpenLayer(kLayerConfigControls, 1);
         break;
     default:

@@ -1,5 +1,7 @@
 #include "app/screens/pause_layer.h"
 
+#include "app/ui/control_persist.h"
+
 #include "engine/core/ventrix.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/display/sprite.h"
@@ -25,7 +27,7 @@ void* MakePauseLayer() {
 }
 } // namespace
 
-GRuntimeClass PauseLayer::sRuntimeClass("PauseLayer", 2, sizeof(PauseLayer), kPauseLayerOrder,
+GRuntimeClass PauseLayer::sRuntimeClass("PauseLayer", 1, sizeof(PauseLayer), kPauseLayerOrder,
                                         &MakePauseLayer, &PauseLayer::PersistMembers, nullptr, 1,
                                         kBases, &DeleteInstance<PauseLayer>);
 
@@ -64,17 +66,22 @@ void PauseLayer::MakePicture() {
     SetSprite(GPoint(mRect.left, mRect.top), sprite);
 }
 
-bool PauseLayer::PersistMembers(void* object, GPersistState& s, int) {
+bool PauseLayer::PersistMembers(void* object, GPersistState& s, int version) {
     auto* layer = static_cast<PauseLayer*>(object);
+    // Saves of version 2 held no members: the pointer's hider came back with the layer's
+    // activation.
+    bool ok = true;
+    if (s.IsSaving() || version != 2)
+        ok = PersistOwned(s, "mHideCursor", layer->mHideCursor);
     if (s.IsSaving())
-        return true;
+        return ok;
     // The picture came back with the engine's sprites, its pixels and the layer's lock;
     // without it the layer draws it again.
     if (Ventrix* engine = GetEngine(); engine != nullptr && layer->mSprite != 0)
         if (engine->GetSprite(layer->mSprite) == nullptr)
             layer->mSprite = 0;
     layer->MakePicture();
-    return true;
+    return ok;
 }
 
 void PauseLayer::LoadResources() {
@@ -84,8 +91,11 @@ void PauseLayer::LoadResources() {
 
 void PauseLayer::OnActivate(int time) {
     Layer::OnActivate(time);
-    if (!mHideCursor)
+    if (!mHideCursor) {
         mHideCursor = std::make_unique<HideCursor>();
+        // A game saved while paused loads paused, the pointer still hidden.
+        mHideCursor->SetSaved(true);
+    }
 }
 
 void PauseLayer::OnDeactivate(int time) {

@@ -3,10 +3,6 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
-#include "platform/display/display_device.h"
-#include "platform/os/clock.h"
-#include "platform/os/process.h"
-#include "platform/os/process_paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,17 +53,6 @@ void ProgressBar::SetProgress(float fraction) {
     const int filled = static_cast<int>(static_cast<float>(width) * part + 0.5f);
     if (filled == mLastWidth)
         return;
-    // A check of the running program asks to find the bar half full on screen (a demo save is
-    // over within a frame): the program stops there until it is told to go on.
-    const bool hold = !mHeld && filled * 2 >= width && !plat::GetEnv("TQ5_HOLD_PROGRESS").empty();
-    // The display shows one picture a refresh, and a copy to it waits for the next: a step
-    // that comes within a refresh of the last one drawn would cost that wait and never be
-    // seen, as the next step draws the whole fill again. The first fill and the full bar,
-    // which stays up at the end, are always drawn.
-    const std::uint32_t now = plat::TimeGetTime();
-    if (mLastWidth >= 0 && filled < width && !hold && now - mDrawnAt < mRefreshMs)
-        return;
-    mDrawnAt = now;
     mLastWidth = filled;
     const std::uint32_t picture = GetPicture();
     GSprite* target = engine->GetSprite(picture);
@@ -85,15 +70,6 @@ void ProgressBar::SetProgress(float fraction) {
         }
     }
     Redraw(true);
-    if (hold) {
-        mHeld = true;
-        plat::StopForInspection();
-    }
-}
-
-std::uint32_t ProgressBar::RefreshPeriodMs() {
-    const int rate = plat::DisplayRefreshRate();
-    return static_cast<std::uint32_t>((1000 + rate - 1) / rate);
 }
 
 GenericProgressBar::GenericProgressBar(GGrabHost* host) : ProgressBar(host) {

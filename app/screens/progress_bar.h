@@ -1,8 +1,7 @@
 #pragma once
 // The progress screens that cover a save, a load or an extraction, while the frame loop does
 // not run: the grabbed screen with a background picture centred on it, and a bar that fills
-// from the left as the work goes on, copied straight to the display after a change, at most
-// once a refresh of the display.
+// from the left as the work goes on, copied straight to the display at each change.
 #include "engine/core/rect.h"
 #include "engine/display/screen_grabber.h"
 
@@ -21,11 +20,8 @@ public:
     // The bar's fill picture and where the bar lies in the background. A slider at least the
     // bar's size shows a window of it at a random place, unscaled; a smaller one is stretched.
     void SetSlider(std::uint32_t sprite, const GRect& barRect);
-    // 0 to 1 (outside, and NaN, clamped); drawn only when the filled width changes, and
-    // within a refresh of the display after the last drawing only when the bar is full.
+    // 0 to 1 (outside, and NaN, clamped); drawn at once whenever the filled width changes.
     void SetProgress(float fraction);
-    // The display's refresh in whole milliseconds, rounded up.
-    static std::uint32_t RefreshPeriodMs();
 
     int GetLastWidth() const { return mLastWidth; }
     const GRect& GetSliderSrc() const { return mSliderSrc; }
@@ -33,14 +29,10 @@ public:
 
 private:
     int mLastWidth = -1;
-    std::uint32_t mDrawnAt = 0; // the tick of the last drawing
-    // Taken when the bar is made: the display does not change while the bar is up.
-    std::uint32_t mRefreshMs = RefreshPeriodMs();
     std::uint32_t mSlider = 0;
     GRect mSliderSrc{0, 0, 100, 10};
     GRect mBarRect{0, 0, 0, 0};
     bool mStretch = true;
-    bool mHeld = false;
 };
 
 // A bar over "progress_generic" counting steps of a known total; shown from construction to

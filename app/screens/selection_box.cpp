@@ -12,11 +12,14 @@
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::uint32_t kHighlightColor = 0xFFFFFF;
 constexpr float kHighlightOpacity = 0.5f;
 constexpr std::uint32_t kBoxGrey = 0x858585;
-constexpr int kLeftLimit = 2;
+// The box keeps this far inside the screen's left and right edges.
+constexpr int kEdgeMargin = 2;
 // The graphics bars make their lists; a save or load closes the bars first: no factory.
 GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 } // namespace
@@ -95,10 +98,14 @@ void SelectionDisplayBox::AddItem(const SelectionItem& item) {
     const int textWidth = row->GetRect().GetSize().cx;
     if (r.right - r.left < textWidth) {
         box.left -= textWidth - (r.right - r.left);
-        if (box.left < kLeftLimit) {
-            box.right += kLeftLimit - box.left;
-            box.left = kLeftLimit;
+        if (box.left < kEdgeMargin) {
+            box.right += kEdgeMargin - box.left;
+            box.left = kEdgeMargin;
         }
+        // A text wider than the screen is cut rather than pushing the box off its right edge.
+        const int rightLimit = GetScreenRect().right - kEdgeMargin;
+        if (box.right > rightLimit)
+            box.right = std::max(box.left, rightLimit);
         SetRect(box);
         for (int i = 0; i < n; ++i) {
             const GRect wide = RowRect(box, i);

@@ -5,6 +5,10 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
+#include "app/actors/actor_walker.h"
+#include "app/anim/animator.h"
+#include "app/screens/graphics_bar_parts.h"
 #include "app/screens/save_overlays.h"
 #include "app/ui/button.h"
 #include "app/ui/interface_mgr.h"
@@ -130,6 +134,8 @@ void VerbChooser::Close() {
 void VerbChooser::Build() {
     mInspectBtn = nullptr;
     mUnInspectBtn = nullptr;
+    // A right-click bar left open would lie under the chooser and take its clicks.
+    CloseRCBar();
     if (ActionMgr* actions = GetActionMgr())
         actions->ResetAction();
     const GRect screen = GetScreenRect();
@@ -157,9 +163,17 @@ void VerbChooser::ClearButtons() {
     mUnInspectBtn = nullptr;
 }
 
+Actor* VerbChooser::FindActor() const {
+    App* app = GetApp();
+    if (mObject == nullptr || app == nullptr || app->mAnimator == nullptr)
+        return nullptr;
+    return app->mAnimator->FindActorByNoun(mObject->GetNoun());
+}
+
 bool VerbChooser::IsActorWalking() const {
-    // The noun's actor and its walker come with the actors' code; until then nobody walks.
-    return false;
+    const Actor* actor = FindActor();
+    const ActorWalker* walker = actor != nullptr ? actor->GetWalkerMgr() : nullptr;
+    return walker != nullptr && walker->GetState() != ActorWalker::kIdle;
 }
 
 bool VerbChooser::IsInspectAllowed() const {
@@ -168,7 +182,10 @@ bool VerbChooser::IsInspectAllowed() const {
     if (mObject == nullptr || scene == nullptr || scene->GetSceneData() == nullptr ||
         camera == nullptr)
         return true;
-    ModelObject* model = scene->GetSceneData()->FindModel(mObject->GetName());
+    // The actor's own model is the one inspected; a noun without an actor names its model.
+    const Actor* actor = FindActor();
+    ModelObject* model =
+        scene->GetSceneData()->FindModel(actor != nullptr ? actor->mName : mObject->GetName());
     if (model == nullptr)
         return true;
     const InspectAngle angle = model->GetInspectAngle();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class Actor;
 class Button;
 class Layer;
 class MouseTrap;
@@ -78,6 +79,8 @@ private:
     void ClearButtons();
     void EndConversation(bool skip);
     void UpdateInspect();
+    // The actor whose noun this chooser is for, if any.
+    Actor* FindActor() const;
     bool IsActorWalking() const;
     bool IsInspectAllowed() const;
 };

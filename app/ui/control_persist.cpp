@@ -17,23 +17,48 @@ void* MakeParentControl() {
     return new ParentControl(BroadcastTarget::LoadPath{});
 }
 
-bool PersistControl(void* object, GPersistState& s, int) {
-    auto* c = static_cast<Control*>(object);
-    bool ok = PersistCursorLook(s, "mCursor", c->mCursor);
-    // The tip is its text and font; no text means no tip.
-    std::string tip = c->mToolTip ? c->mToolTip->mText : std::string();
-    Font* font = c->mToolTip ? c->mToolTip->mFont : nullptr;
+void* MakeToolTipSpec() {
+    return new ToolTipSpec;
+}
+
+bool PersistToolTipSpec(void* object, GPersistState& s, int) {
+    auto* tip = static_cast<ToolTipSpec*>(object);
+    bool ok = PersistFont(s, "mFont", tip->mFont);
+    ok = PersistString(s, "mText", tip->mText, "") && ok;
+    return ok;
+}
+
+// Saves of version 2 held the cursor by its name and the tip as its text and font, no text
+// meaning no tip (a tip with a font and no text came back as none).
+bool ReadControlVersion2(Control& c, GPersistState& s) {
+    bool ok = PersistCursorLook(s, "mCursor", c.mCursor);
+    std::string tip;
+    Font* font = nullptr;
     ok = PersistString(s, "mToolTip", tip, "") && ok;
     ok = PersistFont(s, "mToolTipFont", font) && ok;
-    if (!s.IsSaving()) {
-        if (tip.empty()) {
-            c->mToolTip.reset();
-        } else {
-            if (!c->mToolTip)
-                c->mToolTip = std::make_unique<ToolTipSpec>();
-            c->mToolTip->mText = tip;
-            c->mToolTip->mFont = font;
-        }
+    if (tip.empty()) {
+        c.mToolTip.reset();
+    } else {
+        c.mToolTip = std::make_unique<ToolTipSpec>();
+        c.mToolTip->mText = tip;
+        c.mToolTip->mFont = font;
+    }
+    return ok;
+}
+
+bool PersistControl(void* object, GPersistState& s, int version) {
+    auto* c = static_cast<Control*>(object);
+    bool ok = true;
+    if (!s.IsSaving() && version == 2) {
+        ok = ReadControlVersion2(*c, s);
+    } else {
+        // The cursor is the manager's: the save holds its description, and a load takes the
+        // manager's of the same name again.
+        CursorLook* cursor = c->mCursor;
+        ok = PersistWeakPointer(s, "mCursor", cursor);
+        if (!s.IsSaving())
+            c->mCursor = CursorLook::ResolveLoadedLook(s, cursor);
+        ok = PersistOwned(s, "mToolTip", c->mToolTip) && ok;
     }
     ok = PersistBool(s, "mVisible", c->mVisible, false) && ok;
     ok = PersistBool(s, "mAutoInvalidate", c->mAutoInvalidate, true) && ok;
@@ -99,6 +124,9 @@ bool PersistParentControl(void* object, GPersistState& s, int) {
 } // namespace
 
 void InstallControlPersistence() {
+    ToolTipSpec::sRuntimeClass.m_PersistMembers = &PersistToolTipSpec;
+    ToolTipSpec::sRuntimeClass.m_Factory = &MakeToolTipSpec;
+    ToolTipSpec::sRuntimeClass.m_Destroy = &DeleteInstance<ToolTipSpec>;
     Control::sRuntimeClass.m_PersistMembers = &PersistControl;
     SpriteControl::sRuntimeClass.m_PersistMembers = &PersistSpriteControl;
     ParentControl::sRuntimeClass.m_PersistMembers = &PersistParentControl;

@@ -1,5 +1,70 @@
 #include "app/ui/cursor_look.h"
 
+#include "app/anim/anim_persist.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+
+#include <algorithm>
+
+namespace {
+// Before the controls, whose member callbacks look a loaded description up by its name.
+constexpr int kCursorLookOrder = 200;
+
+void* MakeCursorLook() {
+    auto* look = new CursorLook;
+    CursorLook::Register(look);
+    return look;
+}
+
+// The descriptions a load made stand only for their names: once every control has found the
+// manager's one, they go.
+void DropLoadedLooks(GPersistState& state) {
+    GPersistLoader* loader = state.GetLoader();
+    if (loader == nullptr)
+        return;
+    for (const auto& [object, cls] : loader->GetCreated())
+        if (cls == &CursorLook::sRuntimeClass && cls->FindInstance(object) != nullptr)
+            delete static_cast<CursorLook*>(object);
+}
+} // namespace
+
+GRuntimeClass CursorLook::sRuntimeClass("CursorSpec", 1, sizeof(CursorLook), kCursorLookOrder,
+                                        &MakeCursorLook, &CursorLook::PersistMembers, nullptr, 0,
+                                        nullptr, &DeleteInstance<CursorLook>);
+
+CursorLook::~CursorLook() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void CursorLook::Register(CursorLook* look) {
+    if (look != nullptr)
+        sRuntimeClass.AddInstance(look);
+}
+
+CursorLook* CursorLook::ResolveLoadedLook(GPersistState& state, CursorLook* look) {
+    GPersistLoader* loader = state.GetLoader();
+    if (look == nullptr || loader == nullptr)
+        return look;
+    const auto& created = loader->GetCreated();
+    const bool made = std::any_of(created.begin(), created.end(),
+                                  [look](const auto& entry) { return entry.first == look; });
+    if (!made)
+        return look;
+    loader->RunAfterRead(&DropLoadedLooks);
+    return UIHooks().FindCursorLook(look->mName.c_str());
+}
+
+bool CursorLook::PersistMembers(void* object, GPersistState& s, int) {
+    auto* look = static_cast<CursorLook*>(object);
+    bool ok = PersistString(s, "mName", look->mName, "");
+    ok = PersistAnimSequence(s, "mSequence", look->mSequence) && ok;
+    ok = PersistPoint(s, "mHotSpot", look->mHotSpot, GPoint()) && ok;
+    ok = PersistBool(s, "mAllowFading", look->mAllowFading, false) && ok;
+    return ok;
+}
+
 CursorLook::CursorLook(const CursorLook& other)
     : mSequence(other.mSequence ? other.mSequence->Clone() : nullptr), mHotSpot(other.mHotSpot),
       mAllowFading(other.mAllowFading) {}

@@ -3,17 +3,29 @@
 // pointer position and whether the pointer may fade out while it shows.
 #include "app/anim/anim_sequence.h"
 #include "engine/core/rect.h"
+#include "engine/core/runtime_class.h"
 
 #include <memory>
 #include <string>
 
+// Saved as class "CursorSpec". Only the cursor manager's descriptions (and those a load makes)
+// are registered: a control saves the one it shows, and a load gives it the manager's
+// description of that name again (see ResolveLoadedLook).
 class CursorLook {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     CursorLook() = default;
     // A copy shows the same: hot spot, fading and a clone of the sequence; it has no name.
     CursorLook(const CursorLook& other);
     CursorLook& operator=(const CursorLook& other);
-    ~CursorLook() = default;
+    ~CursorLook();
+
+    // Registers a description the manager keeps, so a save can refer to it.
+    static void Register(CursorLook* look);
+    // The manager's description of a look this load made (the same name), or the look itself
+    // when the load did not make it. The copies a load makes are deleted once it has read
+    // everything.
+    static CursorLook* ResolveLoadedLook(GPersistState& state, CursorLook* look);
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::string mName;
     std::unique_ptr<AnimSequence> mSequence;

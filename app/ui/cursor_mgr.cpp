@@ -118,6 +118,7 @@ CursorLook* CursorMgr::GetCursorLook(const char* name, bool load) {
         for (const std::string& problem : problems)
             Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
         found = made.get();
+        CursorLook::Register(found);
         mCursorLooks.push_back(std::move(made));
     }
     if (load && found->mSequence != nullptr) {

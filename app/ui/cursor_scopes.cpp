@@ -4,10 +4,18 @@
 #include "app/ui/interface_mgr.h"
 #include "app/world/app.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
 
 namespace {
 // Main thread only, like the scopes themselves.
 int gSuspendAutoWaitCount = 0;
+
+// Read before its owners, which claim it.
+constexpr int kForceShowOrder = GRuntimeClass::kDefaultOrder - 100;
+
+void* MakeForceShowCursor() {
+    return new ForceShowCursor(ForceShowCursor::LoadPath{});
+}
 } // namespace
 
 Cursor* GetGameCursor() {
@@ -29,12 +37,33 @@ BusyScope::~BusyScope() {
         engine->ThawTime();
 }
 
+GRuntimeClass ForceShowCursor::sRuntimeClass("ForceShowCursor", 1, sizeof(ForceShowCursor),
+                                             kForceShowOrder, &MakeForceShowCursor,
+                                             &ForceShowCursor::PersistMembers, nullptr, 0, nullptr,
+                                             &DeleteInstance<ForceShowCursor>);
+
+ForceShowCursor::ForceShowCursor(LoadPath) {
+    sRuntimeClass.AddInstance(this);
+}
+
 ForceShowCursor::ForceShowCursor() : mOldShowCount(GMouse::Get().GetShowCount()) {
+    sRuntimeClass.AddInstance(this)->mKind = kInstanceGhost;
     GMouse::Get().SetCursorVisible(true);
 }
 
 ForceShowCursor::~ForceShowCursor() {
+    sRuntimeClass.RemoveInstance(this);
     GMouse::Get().SetShowCount(mOldShowCount);
+}
+
+void ForceShowCursor::SetSaved(bool saved) {
+    if (GInstanceRecord* record = sRuntimeClass.FindInstance(this))
+        record->mKind = saved ? kInstanceDefault : kInstanceGhost;
+}
+
+bool ForceShowCursor::PersistMembers(void* object, GPersistState& s, int) {
+    auto* shower = static_cast<ForceShowCursor*>(object);
+    return PersistInt(s, "mOldShowCount", shower->mOldShowCount, 0);
 }
 
 SuspendAutoWait::SuspendAutoWait() {

@@ -1,6 +1,8 @@
 #pragma once
 // Scoped states of the game's pointer. Each does nothing to the wait cursor or the automatic
 // wait while the interface (and with it the cursor) does not exist.
+#include "engine/core/runtime_class.h"
+
 class Cursor;
 
 // The interface manager's cursor; null without one.
@@ -15,15 +17,21 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 };
 
-// The pointer shows whatever hid it, until the scope ends.
+// The pointer shows whatever hid it, until the scope ends. Like a hider, it stays out of saves
+// unless its owner saves it with itself (SetSaved); a loaded one only holds the count to give
+// back, the loaded cursor bringing the pointer's own.
 class ForceShowCursor {
-public:
+    G_DECLARE_RUNTIME_CLASS()
+    struct LoadPath {};
+    explicit ForceShowCursor(LoadPath);
     ForceShowCursor();
     ~ForceShowCursor();
     ForceShowCursor(const ForceShowCursor&) = delete;
     ForceShowCursor& operator=(const ForceShowCursor&) = delete;
     // The show count the pointer gets back when the scope ends (0 leaves it hidden).
     void SetOldShowCount(int count) { mOldShowCount = count; }
+    void SetSaved(bool saved);
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
 private:
     int mOldShowCount = 0;

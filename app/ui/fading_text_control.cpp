@@ -12,7 +12,7 @@ void* MakeFadingTextControl() {
 }
 } // namespace
 
-GRuntimeClass FadingTextControl::sRuntimeClass("FadingTextControl", 2, sizeof(FadingTextControl),
+GRuntimeClass FadingTextControl::sRuntimeClass("FadingTextControl", 1, sizeof(FadingTextControl),
                                                GRuntimeClass::kDefaultOrder, &MakeFadingTextControl,
                                                &FadingTextControl::PersistMembers, nullptr, 1,
                                                kBases, &DeleteInstance<FadingTextControl>);
@@ -95,12 +95,15 @@ void FadingTextControl::Draw(std::uint32_t target, const GRegion* clip) {
     }
 }
 
-bool FadingTextControl::PersistMembers(void* object, GPersistState& s, int) {
+bool FadingTextControl::PersistMembers(void* object, GPersistState& s, int version) {
     auto* c = static_cast<FadingTextControl*>(object);
-    bool ok = PersistBlitFx(s, "mBlitFx", c->mBlitFx, GBlitFx{});
-    ok = PersistUInt(s, "mFadeTime", c->mFadeTime, 0) && ok;
-    ok = PersistUInt(s, "mTimeLeft", c->mTimeLeft, 0) && ok;
-    ok = PersistUInt(s, "mLastUpdate", c->mLastUpdate, 0) && ok;
+    // Saves of version 2 named the fade's members after the fields; the same values in the
+    // same order.
+    const bool fieldNames = !s.IsSaving() && version == 2;
+    bool ok = PersistBlitFx(s, fieldNames ? "mBlitFx" : "blitFx", c->mBlitFx, GBlitFx{});
+    ok = PersistUInt(s, fieldNames ? "mFadeTime" : "fadeTime", c->mFadeTime, 0) && ok;
+    ok = PersistUInt(s, fieldNames ? "mTimeLeft" : "timeLeft", c->mTimeLeft, 0) && ok;
+    ok = PersistUInt(s, fieldNames ? "mLastUpdate" : "lastUpdate", c->mLastUpdate, 0) && ok;
     ok = c->mNotify.Persist(s, "mNotify") && ok;
     ok = PersistHexInt(s, "mBackColor", c->mBackColor, 0) && ok;
     ok = PersistFloat(s, "mBackOpacity", c->mBackOpacity, 0.0f) && ok;

@@ -363,8 +363,12 @@ bool InterfaceMgr::PausingGlobalTakesPart() const {
 }
 
 template <class Fn> bool InterfaceMgr::RouteMouseTo(GPoint point, Fn&& fn) {
-    if (point != mLastMousePos)
+    // A pointer that moved shows again after its fade.
+    if (point != mLastMousePos) {
         mLastMousePos = point;
+        if (mCursor != nullptr)
+            mCursor->WakeUp();
+    }
     if (mMouseCaptured != nullptr && fn(mMouseCaptured))
         return true;
     if (mGlobalLayer != nullptr && fn(mGlobalLayer))
@@ -410,6 +414,9 @@ bool InterfaceMgr::RouteMouseMove(GPoint point, GPoint movement, int flags,
 }
 
 bool InterfaceMgr::RouteKey(int key, int flags, bool (EventHandler::*operation)(int, int)) {
+    // Every key, characters and releases too, brings the faded pointer back.
+    if (mCursor != nullptr)
+        mCursor->WakeUp();
     return RouteKeyTo([&](EventHandler* h) { return (h->*operation)(key, flags); }, true);
 }
 
@@ -418,8 +425,6 @@ bool InterfaceMgr::RoutePollKeys() {
 }
 
 void InterfaceMgr::OnMouseMove(GPoint point) {
-    if (mCursor != nullptr && point != mLastMousePos)
-        mCursor->WakeUp();
     UpdateCursor(point, false);
     UpdateToolTip(point);
     if (mToolTip != nullptr)
@@ -443,8 +448,6 @@ void InterfaceMgr::OnRButtonDown(GPoint point) {
 }
 
 void InterfaceMgr::OnKeyDown(int key, int flags) {
-    if (mCursor != nullptr)
-        mCursor->WakeUp();
     if (key == kKeyF11) {
         if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
             (GetGameInputFlags(false) & kButtonShift) != 0 ? app->mGenerics->ScreenShotFront()

@@ -13,6 +13,7 @@
 #include "app/screens/save_overlays.h"
 #include "app/screens/time_block_layer.h"
 #include "app/screens/title_layer.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "engine/core/ventrix.h"
@@ -156,10 +157,8 @@ void LayerMgr::PopToLayer(int type) {
     InterfaceMgr* mgr = GetInterfaceMgr();
     if (mgr == nullptr)
         return;
-    // Time stands still while the layers close (the wait cursor comes with cursors).
-    Ventrix* engine = GetEngine();
-    if (engine != nullptr)
-        engine->FreezeTime();
+    // Time stands still and the wait cursor shows while the layers close.
+    BusyScope busy;
     const bool keep = mgr->mUpdateOnLayerChange;
     mgr->mUpdateOnLayerChange = false;
     // At most as many pops as the stack had entries; the private bottom layer, which is not
@@ -176,8 +175,6 @@ void LayerMgr::PopToLayer(int type) {
             break;
     }
     mgr->mUpdateOnLayerChange = keep;
-    if (engine != nullptr)
-        engine->ThawTime();
 }
 
 void LayerMgr::DeleteTitleLayer() {

@@ -137,7 +137,7 @@ void MovieControl::Draw(std::uint32_t target, const GRegion* clip) {
         return;
     if (clip != nullptr && !clip->Intersects(mRect))
         return;
-    mMovie->Draw(target);
+    mMovie->Draw(target, clip);
 }
 
 void MovieControl::OnRectChanged(const GRect& oldRect, const GRect& newRect) {

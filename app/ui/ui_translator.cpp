@@ -1,5 +1,6 @@
 #include "app/ui/ui_translator.h"
 
+#include "app/actions/conversation.h"
 #include "app/actions/dialogue_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -7,6 +8,8 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/stage.h"
+#include "app/world/stage_mgr.h"
 #include "engine/storage/registry.h"
 #include "platform/os/settings_hive.h"
 
@@ -28,12 +31,18 @@ bool NoDialogueSequence() {
     const DialogueMgr* dialogue = GetDialogueMgr();
     return dialogue == nullptr || !dialogue->mSequencePlaying;
 }
-// The verbs are not modal until the verb chooser has its modal mode.
+// A script holds the verbs modal while the player must answer its chooser.
 bool VerbsNotModal() {
-    return true;
+    const StageMgr* stages = GetStageMgr();
+    return stages == nullptr || !stages->mbVerbModal;
 }
+// A conversation still waiting on its listeners' turns must not be paused under them.
 bool ConversationWaiting() {
-    return false;
+    const Stage* stage = Stage::mpCurrentStage;
+    if (stage == nullptr || stage->mConversations == nullptr)
+        return false;
+    const Conversation* conversation = stage->mConversations->GetCurrent();
+    return conversation != nullptr && conversation->mNotifyCount != 0;
 }
 } // namespace
 

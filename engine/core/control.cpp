@@ -5,7 +5,7 @@
 namespace {
 GRuntimeClass* const kControlBases[] = {&EventHandler::sRuntimeClass};
 GRuntimeClass* const kSpriteBases[] = {&Control::sRuntimeClass};
-// No factories yet: saves do not carry the interface's controls.
+// The game gives these classes their saved forms (the engine does not link the save code).
 
 bool Overlap(const GRect& a, const GRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -19,7 +19,7 @@ std::int64_t Area(const GRect& r) {
 GRuntimeClass ToolTipSpec::sRuntimeClass("ToolTipSpec", 1, sizeof(ToolTipSpec),
                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
                                          nullptr);
-GRuntimeClass Control::sRuntimeClass("Control", 2, sizeof(Control), GRuntimeClass::kDefaultOrder,
+GRuntimeClass Control::sRuntimeClass("Control", 3, sizeof(Control), GRuntimeClass::kDefaultOrder,
                                      nullptr, nullptr, nullptr, 1, kControlBases);
 GRuntimeClass SpriteControl::sRuntimeClass("SpriteControl", 1, sizeof(SpriteControl),
                                            GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,

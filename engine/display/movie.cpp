@@ -1,6 +1,7 @@
 // The movie resource: loading, locking, play state, notifications and the factory.
 #include "engine/display/movie.h"
 
+#include "engine/core/region.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
@@ -165,10 +166,16 @@ bool GMovie::Update() {
 }
 
 void GMovie::Draw(std::uint32_t sprite) {
+    Draw(sprite, nullptr);
+}
+
+void GMovie::Draw(std::uint32_t sprite, const GRegion* clip) {
     if ((mFlags & kPlaying) == 0)
         return;
     Touch();
+    mClip = clip;
     DrawFrame(sprite);
+    mClip = nullptr;
 }
 
 void GMovie::SetRect(const GRect& rect) {
@@ -259,19 +266,45 @@ void GMovie::BlitToSprite(std::uint32_t sprite, GSurface& source) {
     if (!engine)
         return;
     const GRect from(0, 0, source.GetWidth(), source.GetHeight());
-    if (GSprite* target = engine->GetSprite(sprite)) {
-        if (GSurface* surface = target->GetSurface())
-            surface->StretchBlit(source, &mRect, &from);
+    GSprite* target = engine->GetSprite(sprite);
+    // The screen sprites hold their platform surface directly.
+    plat::Surface* screen = target == nullptr ? FindSpriteSurface(*engine, sprite) : nullptr;
+    if (target == nullptr && (screen == nullptr || !source.GetPlatformSurface()))
+        return;
+    auto blit = [&](const GRect& to, const GRect& part) {
+        if (target != nullptr) {
+            if (GSurface* surface = target->GetSurface())
+                surface->StretchBlit(source, &to, &part);
+            return;
+        }
+        const plat::Rect dest{to.left, to.top, to.right, to.bottom};
+        const plat::Rect src{part.left, part.top, part.right, part.bottom};
+        std::uint32_t flags = plat::DDBLT_WAIT;
+        if (source.IsTransparent() && (source.GetFlags() & GSurface::kColorKeyed))
+            flags |= plat::DDBLT_KEYSRC;
+        screen->Blt(&dest, source.GetPlatformSurface(), &src, flags, nullptr);
+    };
+    if (mClip == nullptr) {
+        blit(mRect, from);
         return;
     }
-    // The screen sprites hold their platform surface directly.
-    plat::Surface* screen = FindSpriteSurface(*engine, sprite);
-    if (!screen || !source.GetPlatformSurface())
+    const int width = mRect.right - mRect.left, height = mRect.bottom - mRect.top;
+    if (width <= 0 || height <= 0)
         return;
-    const plat::Rect to{mRect.left, mRect.top, mRect.right, mRect.bottom};
-    const plat::Rect whole{0, 0, source.GetWidth(), source.GetHeight()};
-    std::uint32_t flags = plat::DDBLT_WAIT;
-    if (source.IsTransparent() && (source.GetFlags() & GSurface::kColorKeyed))
-        flags |= plat::DDBLT_KEYSRC;
-    screen->Blt(&to, source.GetPlatformSurface(), &whole, flags, nullptr);
+    // Each clip rectangle's share of the movie's rectangle takes the matching share of the
+    // frame (the same pixels when the movie is not stretched).
+    for (const GRect& r : *mClip) {
+        GRect to;
+        if (!to.Intersect(r, mRect))
+            continue;
+        const auto scale = [](int offset, int sourceSize, int size) {
+            return static_cast<int>(static_cast<std::int64_t>(offset) * sourceSize / size);
+        };
+        const GRect part(scale(to.left - mRect.left, from.right, width),
+                         scale(to.top - mRect.top, from.bottom, height),
+                         scale(to.right - mRect.left, from.right, width),
+                         scale(to.bottom - mRect.top, from.bottom, height));
+        if (part.left < part.right && part.top < part.bottom)
+            blit(to, part);
+    }
 }

@@ -18,6 +18,7 @@ class MovieDecoder;
 class MovieAudioSink;
 } // namespace plat
 class GSurface;
+class GRegion;
 
 class GMovie : public GResource {
 public:
@@ -64,6 +65,8 @@ public:
     // Once per frame while playing: false when not playing or when the movie has ended.
     bool Update();
     void Draw(std::uint32_t sprite);
+    // Draws only the parts of the movie's rectangle inside the clip (none: all of it).
+    void Draw(std::uint32_t sprite, const GRegion* clip);
     void SetRect(const GRect& rect);
     void SetTransparency(bool on, std::uint32_t colorKey);
     void GetTimes(std::uint32_t& position, std::uint32_t& length);
@@ -85,6 +88,8 @@ protected:
     std::uint8_t mFlags = 0;
     GNotification mNotification;
     GRect mRect;
+    // The clip of the draw under way, or none.
+    const GRegion* mClip = nullptr;
 
 private:
     std::unique_ptr<plat::MovieDecoder> MakeDecoder();

@@ -1,6 +1,5 @@
 #include "platform/os/process.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -37,10 +36,6 @@ std::uint64_t GetPhysicalMemory() {
 int GetProcessorCount() {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
-}
-
-void StopForInspection() {
-    std::raise(SIGSTOP);
 }
 
 } // namespace plat

@@ -12,8 +12,5 @@ std::string GetUserName();
 // Total physical memory in bytes (0 when unknown).
 std::uint64_t GetPhysicalMemory();
 int GetProcessorCount();
-// Stops the whole program until another process sends it SIGCONT: a check of the running
-// program uses it to find a picture that is on screen for too short a time to catch.
-void StopForInspection();
 
 } // namespace plat

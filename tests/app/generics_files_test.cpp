@@ -145,8 +145,6 @@ TEST_F(GenericsFiles, ExtractingAListShowsTheBarWhileItCopiesAndGivesTheScreenBa
         while (first + filled < 573 && ScreenAt(first + filled, row) == 0x07E0)
             ++filled;
         seen.push_back(name + " " + std::to_string(filled));
-        // Each copy takes a refresh of the display, so the bar's next step is drawn.
-        session.clock().Advance(ProgressBar::RefreshPeriodMs());
     };
     const std::string out = mDir / "out";
     EXPECT_EQ(app->mGenerics->Extract("@list.txt", out.c_str()), 0);

@@ -16,9 +16,8 @@
 #     they are on again, and the third shows none;
 #     the console's NeedDiscResources(3), a disc the demo lacks: the insert-disc picture with
 #     three bars over the frozen room, until the termination signal ends the wait;
-#     the console's SaveGame in the cellar: the save's progress panel over the grabbed room,
-#     its bar half full (TQ5_HOLD_PROGRESS stops the program there until it is sent SIGCONT),
-#     and once the save is done the room exactly as it was.
+#     the console's SaveGame in the cellar: once the save is done the room is as it was where
+#     the save's progress panel lay (the panel itself is checked headless, step by step).
 # Exits 77 (skipped) when Xvfb, xwd, xdotool or ImageMagick is missing.
 set -euo pipefail
 program=$1
@@ -146,8 +145,7 @@ snap disc
 matches disc "the insert-disc picture for disc 3 matches its golden" 440x200+100+140
 stop
 
-# ---- the progress screen of a save, held half full ----
-export TQ5_HOLD_PROGRESS=1
+# ---- a save's progress panel leaves the room as it was ----
 start -vexil "StartGame()"
 sleep 2
 snap before_save
@@ -155,35 +153,18 @@ xdotool key --window "$window" ctrl+shift+grave
 sleep 0.5
 xdotool type --window "$window" --delay 40 'SaveGame("held.sav", "held")'
 xdotool key --window "$window" Return
-held=0
-for _ in $(seq 100); do
-    if [ "$(ps -o stat= -p "$game" | cut -c1)" = "T" ]; then
-        held=1
-        break
-    fi
-    sleep 0.1
-done
-check "the save's progress bar stops the program half full" "$held" "v == 1"
-if [ "$held" = 1 ]; then
-    snap progress
-    # The panel lies centred on the 640 x 480 screen; the console above it stays in the grab.
-    matches progress "the save's progress panel, half full over the room, matches its golden" \
-        600x200+20+140
-    kill -CONT "$game"
-    sleep 1
-    xdotool key --window "$window" ctrl+shift+grave
-    sleep 1
-    snap after_save
-    convert "$out/before_save.png" -crop 600x200+20+140 +repage "$work/before_panel.png"
-    convert "$out/after_save.png" -crop 600x200+20+140 +repage "$work/after_panel.png"
-    back=$(compare -metric AE -fuzz 3% "$work/before_panel.png" "$work/after_panel.png" null: \
-        2>&1 || true)
-    # The crate turns on its idle and the status line fades meanwhile: a few thousand pixels
-    # move; a panel left behind would cover 120,000.
-    check "the room comes back where the progress panel lay" "$back" "v < 4000"
-fi
+sleep 1
+xdotool key --window "$window" ctrl+shift+grave
+sleep 1
+snap after_save
+convert "$out/before_save.png" -crop 600x200+20+140 +repage "$work/before_panel.png"
+convert "$out/after_save.png" -crop 600x200+20+140 +repage "$work/after_panel.png"
+back=$(compare -metric AE -fuzz 3% "$work/before_panel.png" "$work/after_panel.png" null: \
+    2>&1 || true)
+# The crate turns on its idle and the status line fades meanwhile: a few thousand pixels move;
+# a panel left behind would cover 120,000.
+check "the room comes back where the progress panel lay" "$back" "v < 4000"
 stop
-unset TQ5_HOLD_PROGRESS
 
 # ---- the death screen at 800 x 600, and the quit question it asks ----
 start -size 800x600 -vexil "ShowDeathLayer()"

@@ -70,8 +70,6 @@ TEST_F(ScreensTest, AStretchedBarFillsToTheRoundedWidthOnlyWhenItChangesAndTheSc
         } steps[] = {{0.0f, 0}, {0.25f, 40}, {0.5f, 80}, {NAN, 80}, {2.0f, 160}, {-1.0f, 160}};
         for (const auto& s : steps) {
             SCOPED_TRACE(s.fraction);
-            // Each step a refresh after the last, as a save's steps come on a screen.
-            session.clock().Advance(ProgressBar::RefreshPeriodMs());
             bar.SetProgress(s.fraction);
             // The fill only grows on the picture; a shrinking width is not drawn back.
             for (int x = 10; x < 170; ++x)
@@ -84,35 +82,27 @@ TEST_F(ScreensTest, AStretchedBarFillsToTheRoundedWidthOnlyWhenItChangesAndTheSc
     EXPECT_EQ(Snapshot(Screen()), screen0);
 }
 
-TEST_F(ScreensTest, AStepWithinARefreshOfTheLastDrawingIsNotDrawnButTheFullBarAlwaysIs) {
-    system().refreshRate = 100; // a refresh every 10 ms
+// Steps that come within one frame, as a save's do, are each on screen at once: the bar is
+// copied to the display at every change of its fill, the quickest steps too.
+TEST_F(ScreensTest, EveryChangeOfTheFillIsOnScreenAtOnceHoweverQuicklyTheStepsCome) {
     ProgressBar bar;
     bar.SetBackground(Filled("back", 200, 100, 0x0000FF));
     bar.SetSlider(Filled("slider", 150, 10, 0x00FF00), GRect(10, 40, 170, 60));
     bar.Grab();
     const GRect r = bar.GetRect();
     const std::uint16_t back = At(Screen(), r.left, r.top);
-    const std::uint32_t start = session.clock().Now();
     const struct {
-        std::uint32_t at; // ms after the first step
         float fraction;
         int shown; // the fill on screen afterwards
-    } steps[] = {
-        {0, 0.25f, 40},    // the first fill is drawn at once
-        {5, 0.5f, 40},     // half a refresh later: left to the next step
-        {9, 0.5625f, 40},  // still within the refresh
-        {10, 0.625f, 100}, // a refresh after the last drawing: the whole fill so far
-        {11, 0.75f, 100},  {12, 1.0f, 160}, // the full bar, however soon
-    };
+    } steps[] = {{0.25f, 40}, {0.5f, 80}, {0.5625f, 90}, {0.625f, 100}, {1.0f, 160}};
     for (const auto& s : steps) {
-        SCOPED_TRACE(s.at);
-        session.clock().Set(start + s.at);
+        SCOPED_TRACE(s.fraction);
         bar.SetProgress(s.fraction);
         EXPECT_EQ(bar.GetLastWidth(), s.shown);
         for (int x = 10; x < 170; ++x)
             ASSERT_EQ(At(Screen(), r.left + x, r.top + 45), x - 10 < s.shown ? 0x07E0 : back) << x;
     }
-    // A new slider starts the fill anew: its first step is drawn at once.
+    // A new slider starts the fill anew.
     bar.SetSlider(Filled("slider2", 150, 10, 0xFFFFFF), GRect(10, 40, 170, 60));
     bar.SetProgress(0.5f);
     EXPECT_EQ(bar.GetLastWidth(), 80);
@@ -150,7 +140,6 @@ TEST_F(ScreensTest, TwoHundredStepsRedrawAtSixTwelveAndTheLast) {
         std::vector<int> redraws;
         int last = bar.GetLastWidth();
         for (int i = 0; i < 200; ++i) {
-            session.clock().Advance(ProgressBar::RefreshPeriodMs());
             bar.Advance(1);
             if (bar.GetLastWidth() != last)
                 redraws.push_back(bar.GetCount());

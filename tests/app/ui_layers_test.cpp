@@ -319,43 +319,61 @@ TEST_F(LayersTest, TranslatorTable) {
                              "closewin_down", "closewin_hover"})
         engine->FillSprite(engine->CreateSprite(name, 6, 6, kKindScreen), 0x808080, nullptr, 1.0f);
     layers->OpenLayer(kLayerScene, 2);
+    const int f1 = keys.GetKey(UIKeyType_Help);
+    const int f2 = keys.GetKey(UIKeyType_Help2);
+    ASSERT_NE(f2, 0);
+    ASSERT_NE(f2, f1);
     const struct {
         int key;
         int stateOnTop; // game state pushed for the key (-1: idle)
+        bool verbModal; // a script holds the verbs modal (its own command)
         int typeBefore;
         bool answer;
         int typeAfter;
     } cases[] = {
-        {'P', -1, kLayerScene, true, kLayerPause},
-        {'I', -1, kLayerPause, false, kLayerPause},
-        {19, -1, kLayerPause, true, kLayerScene},
-        {'I', kPlayingActionState, kLayerScene, false, kLayerScene},
-        {'I', -1, kLayerScene, true, kLayerInventory},
-        {'I', -1, kLayerInventory, true, kLayerScene},
-        {116, -1, kLayerScene, true, kLayerScene}, // quick save and load: swallowed
-        {117, -1, kLayerScene, true, kLayerScene},
-        {112, -1, kLayerScene, true, kLayerGameHelp},
-        {27, -1, kLayerGameHelp, false, kLayerGameHelp},
-        {'Q', -1, kLayerGameHelp, false, kLayerGameHelp},
+        {'P', -1, false, kLayerScene, true, kLayerPause},
+        {'I', -1, false, kLayerPause, false, kLayerPause},
+        {19, -1, false, kLayerPause, true, kLayerScene},
+        {'I', kPlayingActionState, false, kLayerScene, false, kLayerScene},
+        // Modal verbs keep the inventory and the help shut; the help key is still taken.
+        {'I', -1, true, kLayerScene, false, kLayerScene},
+        {f1, -1, true, kLayerScene, true, kLayerScene},
+        {f2, -1, true, kLayerScene, true, kLayerScene},
+        {'I', -1, false, kLayerScene, true, kLayerInventory},
+        {'I', -1, false, kLayerInventory, true, kLayerScene},
+        {116, -1, false, kLayerScene, true, kLayerScene}, // quick save and load: swallowed
+        {117, -1, false, kLayerScene, true, kLayerScene},
+        {f1, -1, false, kLayerScene, true, kLayerGameHelp},
+        {27, -1, false, kLayerGameHelp, false, kLayerGameHelp},
+        {'Q', -1, false, kLayerGameHelp, false, kLayerGameHelp},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "key " << c.key << " on " << c.typeBefore);
+        SCOPED_TRACE(testing::Message()
+                     << "key " << c.key << " on " << c.typeBefore << (c.verbModal ? " modal" : ""));
         ASSERT_EQ(layers->GetCurrentLayerType(), c.typeBefore);
         std::unique_ptr<GameStateLock> lock;
         if (c.stateOnTop >= 0)
             lock = std::make_unique<GameStateLock>(c.stateOnTop);
+        ASSERT_EQ(app->mGenerics->SetVerbModal(c.verbModal ? 1 : 0), 0);
         EXPECT_EQ(keys.OnKeyDown(c.key, 0), c.answer);
         EXPECT_EQ(layers->GetCurrentLayerType(), c.typeAfter);
     }
+    layers->CloseLayer(kLayerGameHelp);
+    // The second help key opens the help as the first does.
+    EXPECT_TRUE(keys.OnKeyDown(f2, 0));
+    EXPECT_EQ(layers->GetCurrentLayerType(), kLayerGameHelp);
     layers->CloseLayer(kLayerGameHelp);
     // Escape closes a close-up when idle.
     layers->OpenLayer(kLayerCloseUp, 1);
     EXPECT_TRUE(keys.OnKeyDown(27, 0));
     EXPECT_EQ(layers->GetCurrentLayerType(), kLayerScene);
-    // With two actions on one key, the lower action wins.
-    keys.mKeys[UIKeyType_Help] = 'P';
+    // With two actions on one key, the lower action wins; a key bound anew is the one asked.
+    keys.SetKey(UIKeyType_Help, 'P');
+    EXPECT_EQ(keys.GetKey(UIKeyType_Help), 'P');
     EXPECT_TRUE(keys.OnKeyDown('P', 0));
     EXPECT_EQ(layers->GetCurrentLayerType(), kLayerPause);
+    layers->CloseLayer(kLayerPause);
+    keys.SetKey(UIKeyType_Help, f1);
 }
 
 TEST_F(LayersTest, GammaKeysStopAtTheirLimitsAndAnnounceTheChange) {

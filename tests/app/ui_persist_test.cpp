@@ -8,18 +8,24 @@
 #include "app/ui/button.h"
 #include "app/ui/color_control.h"
 #include "app/ui/control_persist.h"
+#include "app/ui/cursor_look.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/text_control.h"
 #include "app/ui/toggle_button.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/font_mgr.h"
+#include "engine/display/hide_cursor.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/display/sprite.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/member_persist.h"
 #include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_fixture.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,7 +95,6 @@ protected:
     void Save(const std::string& file, bool binary) {
         QuietSaveHost host;
         ASSERT_TRUE(SaveGame(host, journal, file, "ui", binary, 0)) << host.mMessages;
-        (void)::system(("cp " + file + " /tmp/uip_" + (binary ? "b" : "t")).c_str());
     }
     void Load(const std::string& file) {
         QuietSaveHost host;
@@ -236,6 +241,67 @@ TEST_F(UiPersistTest, ATrackPausedUnderAPushedLayerComesBackWithItsPop) {
         EXPECT_EQ(tracks->GetRunningTracks()[0]->GetName(), "amb.stk");
         tracks->StopAllSoundTracks();
     }
+}
+
+// A control's cursor comes back as the cursor manager's own description, its tip with a font
+// and no text still a tip, and the pointer tokens of the pause and quit screens with them.
+TEST_F(UiPersistTest, ACursorATipWithoutTextAndThePointerTokensOfThePauseAndQuitScreensLoad) {
+    Panel panel(GRect(200, 100, 400, 200));
+    KeepAsCore(&panel);
+    ui->GetGlobalLayer()->AddChild(&panel);
+    panel.mFill->SetCursorByName("c_zoom");
+    CursorLook* zoom = panel.mFill->GetCursor();
+    ASSERT_NE(zoom, nullptr);
+    Font* font = mFonts->GetFont(FontMgr::kDefaultFont);
+    ASSERT_NE(font, nullptr);
+    panel.mBack->GetToolTip()->mFont = font;
+    GMouse& mouse = GMouse::Get();
+    const std::string file = mDir / "tokens.tq5";
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        // Paused: the pointer hidden by the pause screen.
+        ASSERT_TRUE(layers->OpenLayer(kLayerPause, 0));
+        ASSERT_EQ(HideCursor::GetHideCount(), 1);
+        Save(file, binary);
+        if (!binary) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            for (const char* name : {"CursorSpec", "ToolTipSpec", "mHideCursor", "c_zoom"})
+                EXPECT_NE(text.find(name), std::string::npos) << name;
+        }
+        // The game goes on: no cursor, no tip, no pause.
+        panel.mFill->SetCursor(nullptr);
+        panel.mBack->ClearToolTip();
+        layers->CloseLayer(kLayerPause);
+        ASSERT_EQ(HideCursor::GetHideCount(), 0);
+        Load(file);
+
+        EXPECT_EQ(panel.mFill->GetCursor(), zoom);
+        ASSERT_NE(panel.mBack->mToolTip, nullptr);
+        EXPECT_EQ(panel.mBack->mToolTip->mFont, font);
+        EXPECT_EQ(panel.mBack->mToolTip->mText, "");
+        EXPECT_TRUE(layers->IsLayerOnTop(kLayerPause));
+        EXPECT_EQ(HideCursor::GetHideCount(), 1);
+        layers->CloseLayer(kLayerPause);
+        EXPECT_EQ(HideCursor::GetHideCount(), 0);
+        EXPECT_GT(mouse.GetShowCount(), 0);
+
+        // The quit question forces the pointer on over a hidden one; its token gives the hidden
+        // count back when the question goes, after a load as before it.
+        mouse.SetShowCount(-1);
+        ASSERT_TRUE(layers->OpenLayer(kLayerConfirmQuit, 0));
+        ASSERT_GT(mouse.GetShowCount(), 0);
+        Save(file, binary);
+        layers->CloseLayer(kLayerConfirmQuit);
+        ASSERT_EQ(mouse.GetShowCount(), -1);
+        Load(file);
+        EXPECT_TRUE(layers->IsLayerOnTop(kLayerConfirmQuit));
+        EXPECT_GT(mouse.GetShowCount(), 0);
+        layers->CloseLayer(kLayerConfirmQuit);
+        EXPECT_EQ(mouse.GetShowCount(), -1);
+        mouse.SetShowCount(1);
+    }
+    ui->GetGlobalLayer()->RemoveChild(&panel);
 }
 
 // The demo's pause button belongs to the game view, which has no saved form yet: the button
