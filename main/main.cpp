@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!backend) {
-        backend = std::make_unique<plat::headless::HeadlessBackend>();
+        auto headless = std::make_unique<plat::headless::HeadlessBackend>();
+        headless->SetEchoMessageBoxes(true);
+        backend = std::move(headless);
         plat::headless::HeadlessBackend::InstallCloseOnSignal();
     }
     plat::SetBackend(std::move(backend));

@@ -63,6 +63,9 @@ public:
     std::size_t PendingJournalEvents() const { return mReplay.Pending(); }
     // SIGINT or SIGTERM end the message loop: the system ends the program without asking it.
     static void InstallCloseOnSignal();
+    // Each message box is also written to stderr, "caption: text": a run without a window
+    // has no one to show it to, and a failure would otherwise go unseen.
+    void SetEchoMessageBoxes(bool on) { mEchoBoxes = on; }
 
 private:
     unsigned mCaretBlink = kDefaultCaretBlinkMs;
@@ -74,6 +77,7 @@ private:
     int mMenu = 19;
     std::deque<int> mAnswers;
     std::vector<ShownBox> mBoxes;
+    bool mEchoBoxes = false;
     void (*mIdle)(void*) = nullptr;
     void* mIdleContext = nullptr;
     bool mCursorVisible = true;
