@@ -2,8 +2,8 @@
 // the leading characters of the first word.
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_host.h"
+#include "engine/core/data_line_report.h"
 #include "engine/core/line_reader.h"
-#include "engine/core/ventrix.h"
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
 
@@ -100,8 +100,8 @@ private:
         s.mbReadError = true;
         s.mReadErrorLine = mLine;
         mStoppedAtOnce = stopAtOnce;
-        if (Ventrix* engine = GetEngine())
-            engine->Log("%s, line %d: %s", mFile.c_str(), mLine, what);
+        // A script that did not load never runs: whoever edits it is told where it stopped.
+        ReportDataLine(mFile.c_str(), mLine, "%s", what);
     }
 
     // The register index of a letter, entering it when `enter`; -1 when the table is full.
