@@ -61,6 +61,7 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/win_main.h"
@@ -401,7 +402,7 @@ TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
         EXPECT_EQ(session.backend().ShownBoxes().back().text, expected);
         EXPECT_NE(echoed.find(expected), std::string::npos) << echoed;
         FlushReportStreams();
-        EXPECT_NE(ReadBytes(game->m_ErrorFile).find(expected), std::string::npos);
+        EXPECT_NE(ReadBytes(ResolveLogPath("errors.log")).find(expected), std::string::npos);
         EXPECT_FALSE(game->GetLoadJournal().mSuccess);
         EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
         EXPECT_EQ(game->GetRoom(), room);
