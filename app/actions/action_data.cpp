@@ -14,6 +14,7 @@
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -158,6 +159,7 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
     bool actionPart = true;
     bool logicOn = false;
     bool complete = true;
+    bool readAny = false;
     std::string gathered;
     while (lines.ReadLine(buffer.data(), static_cast<int>(buffer.size()))) {
         ++lineNumber;
@@ -169,6 +171,7 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
         const char* text = buffer.data();
         if (IsBlankLine(text) || IsCommentLine(text))
             continue;
+        readAny = true;
         if (IsSectionLine(text)) {
             actionPart = false;
             logicOn = EqualNoCase(Trimmed(text), "[LOGIC]");
@@ -210,6 +213,8 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
     }
     if (!complete)
         ReportDataLine(name, lineNumber, "a condition is left open at the end, dropped");
+    if (!readAny)
+        ReportDataLine(name, std::max(lineNumber, 1), "no action and no condition, nothing read");
 }
 
 std::string ActionData::ReadActionLine(const std::string& line) {

@@ -69,7 +69,11 @@ public:
             if (w.empty())
                 continue; // only separators
             Dispatch();
+            mDispatched = true;
         }
+        // Loaded, but a prop or actor running it would stand still: said, not refused.
+        if (!mDispatched && !s.mbReadError)
+            ReportDataLine(mFile.c_str(), std::max(lineNumber, 1), "no instruction in the script");
         if (!mStoppedAtOnce)
             ResolveLabels();
         return !s.mbReadError;
@@ -532,6 +536,7 @@ private:
     std::vector<std::string> w;
     int mLine = 0;
     bool mStoppedAtOnce = false;
+    bool mDispatched = false;
 };
 
 bool AutoScript::LoadFrom(LineSource& source, const char* fileName, bool restricted) {

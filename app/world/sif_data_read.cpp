@@ -150,6 +150,9 @@ void SifData::ReadText(const std::string& text, const char* name) {
             Report(kStreamSeriousError, 0, "Bad line in %s, line %d: %s\n", name, state.line,
                    line.c_str());
     }
+    // Empty, or nothing that looks like a scene file: the scene would come up with defaults.
+    if (!state.seenHeader)
+        ReportDataLine(name, std::max(state.line, 1), "no section, nothing read");
 }
 
 void SifData::ReadHeader(const std::string& line, ReadState& state) const {

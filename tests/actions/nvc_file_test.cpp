@@ -151,6 +151,7 @@ TEST(NvcFile, LinesNotTakenAreNamedWithFileAndLine) {
         {"[NOTES]\nx\n", "test.nvc, line 1: unknown section [NOTES]"},
         {"[LOGIC]\nNOSUCHCASE = {1}\n", "test.nvc, line 2: condition not read"},
         {"[LOGIC]\nALL =\n", "test.nvc, line 2: a condition is left open at the end"},
+        {"// only a comment\n\n", "test.nvc, line 2: no action and no condition"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

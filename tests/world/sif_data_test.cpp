@@ -241,6 +241,9 @@ TEST(SifData, SkippedAndCutLinesAreNamedWithFileAndLine) {
          "cse.sif, line 1: section header without \"]\""},
         {"a line too long", "[GENERAL]\nscene = " + std::string(700, 'r') + "\n",
          "cse.sif, line 2: longer than 599 characters, cut"},
+        {"an empty file", "", "cse.sif, line 1: no section, nothing read"},
+        {"random bytes", "\x8f\x01 = \xfe\n\x13\x7f\n",
+         "cse.sif, line 2: no section, nothing read"},
         {"a section whose condition is off", "[MODELS;NoSuchFlag]\nmodel = b\n", ""},
     };
     for (const auto& c : cases) {
