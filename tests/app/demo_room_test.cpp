@@ -402,7 +402,10 @@ TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
         EXPECT_EQ(session.backend().ShownBoxes().back().text, expected);
         EXPECT_NE(echoed.find(expected), std::string::npos) << echoed;
         FlushReportStreams();
-        EXPECT_NE(ReadBytes(ResolveLogPath("errors.log")).find(expected), std::string::npos);
+        // The log's lines end in CR LF.
+        std::string logged = ReadBytes(ResolveLogPath("errors.log"));
+        std::erase(logged, '\r');
+        EXPECT_NE(logged.find(expected), std::string::npos) << logged;
         EXPECT_FALSE(game->GetLoadJournal().mSuccess);
         EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
         EXPECT_EQ(game->GetRoom(), room);
