@@ -83,8 +83,11 @@ int main(int argc, char** argv) {
         if (!backend)
             std::fprintf(stderr, "tq5: no display (%s): running headless\n", error.c_str());
     }
-    if (!backend)
-        backend = std::make_unique<plat::headless::HeadlessBackend>();
+    if (!backend) {
+        auto headless = std::make_unique<plat::headless::HeadlessBackend>();
+        headless->SetEchoMessageBoxes(true);
+        backend = std::move(headless);
+    }
     plat::SetBackend(std::move(backend));
 
     SetInstalledSaveDirectory(SaveDirectory());

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus.
-# TQ5_FUZZ_SECONDS sets the time per target (default 10); --build-only stops after the build.
+# Each target first replays, one run each, its seeds and the inputs that once failed it
+# (fuzz/regressions/<target>/), so a fixed crash or hang stays fixed even when the fuzzing never
+# finds its way back to it; the replay's time comes out of the target's share, so the phase
+# takes no longer for it. TQ5_FUZZ_SECONDS sets the time per target (default 9);
+# --build-only stops after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -18,7 +22,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
     -DTQ5_FUZZ=ON -DTQ5_TESTS=OFF
 cmake --build "$build"
 [ "${1:-}" = --build-only ] && exit 0
-seconds=${TQ5_FUZZ_SECONDS:-10}
+seconds=${TQ5_FUZZ_SECONDS:-9}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A target's own sanitizer defaults (a target may turn leak checks off) must not be overridden
 # by options meant for the unit tests.
@@ -39,14 +43,29 @@ run_target() {
     # A crash input goes beside the target's log, where the summary finds it, not into the
     # folder the script was started from.
     rm -f "$logs/$name".artifact-*
-    local status=0
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -print_final_stats=1 -artifact_prefix="$logs/$name.artifact-" \
-        "$corpus" "${seeds[@]}" >"$logs/$name.log" 2>&1 || status=$?
+    local status=0 started=$SECONDS replay=() dir
+    for dir in "fuzz/seeds/$name" "fuzz/regressions/$name"; do
+        [ -d "$dir" ] && replay+=("$dir"/*)
+    done
+    # Files, not folders: libFuzzer runs each once and stops.
+    if ((${#replay[@]} > 0)); then
+        "$build/fuzz/fuzz_$name" -timeout=10 -rss_limit_mb=2048 \
+            -artifact_prefix="$logs/$name.artifact-" "${replay[@]}" >"$logs/$name.log" 2>&1 ||
+            status=$?
+    fi
+    local left=$((seconds - (SECONDS - started)))
+    ((left >= 1)) || left=1
+    if ((status == 0)); then
+        "$build/fuzz/fuzz_$name" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
+            -max_len=65536 -print_final_stats=1 -artifact_prefix="$logs/$name.artifact-" \
+            "$corpus" "${seeds[@]}" >>"$logs/$name.log" 2>&1 || status=$?
+    fi
     local lines=12
     ((status == 0)) || lines=400
-    { echo "fuzzing $name for ${seconds}s (exit $status)"; tail -n "$lines" "$logs/$name.log"; } |
-        flock "$logs/.lock" cat
+    {
+        echo "fuzzing $name: ${#replay[@]} inputs replayed, then ${left}s (exit $status)"
+        tail -n "$lines" "$logs/$name.log"
+    } | flock "$logs/.lock" cat
     ((status == 0)) && return 0
     echo "$name $status" | flock "$logs/.lock" tee -a "$logs/failed" >/dev/null
     # Not the target's own status: an exit status of 255 would make xargs stop starting targets.

@@ -5,6 +5,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "engine/core/data_line_report.h"
 #include "engine/core/field_tokens.h"
 #include "engine/core/line_reader.h"
 #include "engine/core/report_mgr.h"
@@ -13,6 +14,7 @@
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -157,6 +159,7 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
     bool actionPart = true;
     bool logicOn = false;
     bool complete = true;
+    bool readAny = false;
     std::string gathered;
     while (lines.ReadLine(buffer.data(), static_cast<int>(buffer.size()))) {
         ++lineNumber;
@@ -168,13 +171,19 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
         const char* text = buffer.data();
         if (IsBlankLine(text) || IsCommentLine(text))
             continue;
+        readAny = true;
         if (IsSectionLine(text)) {
             actionPart = false;
             logicOn = EqualNoCase(Trimmed(text), "[LOGIC]");
+            if (!logicOn)
+                ReportDataLine(name, lineNumber, "unknown section %s, its lines skipped",
+                               Trimmed(text).c_str());
             continue;
         }
         if (actionPart) {
-            ReadActionLine(text);
+            const std::string problem = ReadActionLine(text);
+            if (!problem.empty())
+                ReportDataLine(name, lineNumber, "%s", problem.c_str());
             continue;
         }
         if (!logicOn)
@@ -187,34 +196,49 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
         else
             gathered += line;
         if (gathered.find('}') != std::string::npos) {
-            AddCase(gathered);
+            if (!AddCase(gathered))
+                ReportDataLine(name, lineNumber, "condition not read (unknown case or no \"{\")");
             complete = true;
         } else if (line.find('{') != std::string::npos || gathered.size() > kMaxGathered) {
             if (gathered.size() > kMaxGathered)
                 Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
+            else
+                ReportDataLine(name, lineNumber,
+                               "a condition whose \"{\" has no \"}\" on its line, dropped");
             gathered.clear();
             complete = true;
         } else {
             complete = false;
         }
     }
+    if (!complete)
+        ReportDataLine(name, lineNumber, "a condition is left open at the end, dropped");
+    if (!readAny)
+        ReportDataLine(name, std::max(lineNumber, 1), "no action and no condition, nothing read");
 }
 
-void ActionData::ReadActionLine(const std::string& line) {
+std::string ActionData::ReadActionLine(const std::string& line) {
     const std::vector<std::string> fields = SplitFields(line, kMaxFields);
     if (fields.size() < 3)
-        return;
+        return "fewer than a noun, a verb and a case, skipped";
     const int noun = NounTable::GetId(NameField(fields[0]).c_str());
     const int verb = VerbTable::GetId(NameField(fields[1]).c_str());
     int caseId = 0;
     CaseTable::Lookup(NameField(fields[2]).c_str(), caseId);
     if (noun == 0 || verb == 0 || caseId == 0)
-        return;
+        return "unknown " +
+               std::string(noun == 0   ? "noun \"" + NameField(fields[0])
+                           : verb == 0 ? "verb \"" + NameField(fields[1])
+                                       : "case \"" + NameField(fields[2])) +
+               "\", skipped";
     NVCActionBody body;
+    std::string problem;
     for (std::size_t i = 3; i < fields.size(); ++i) {
         const std::size_t eq = fields[i].find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string::npos) {
+            problem = "\"" + Trimmed(fields[i]) + "\" is no key=value, the rest ignored";
             break;
+        }
         const std::string key = Trimmed(fields[i].substr(0, eq));
         const std::string value = fields[i].substr(eq + 1);
         if (EqualNoCase(key, "script")) {
@@ -227,16 +251,22 @@ void ActionData::ReadActionLine(const std::string& line) {
             int talker = 0;
             if (NounTable::Lookup(Trimmed(value).c_str(), talker))
                 body.talker = talker;
+            else
+                problem = "talkTo names unknown noun \"" + Trimmed(value) + "\"";
         } else if (EqualNoCase(key, "approach")) {
             const auto it = mApproaches.find(Trimmed(value));
-            if (it == mApproaches.end())
+            if (it == mApproaches.end()) {
+                problem = "unknown approach \"" + Trimmed(value) + "\", the rest ignored";
                 break;
+            }
             body.egoApproach = it->second;
         } else {
+            problem = "unknown key \"" + key + "\", the rest ignored";
             break;
         }
     }
     AddAction(noun, verb, caseId, body, false);
+    return problem;
 }
 
 bool ActionData::AddAction(int noun, int verb, int caseId, const NVCActionBody& body,

@@ -57,7 +57,8 @@ public:
 private:
     const NVCAction* Current() const;
     void FillApproaches();
-    void ReadActionLine(const std::string& line);
+    // Adds the action of one line; what of the line was not taken, or empty.
+    std::string ReadActionLine(const std::string& line);
 
     void IndexDefaults();
 

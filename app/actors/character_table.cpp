@@ -1,6 +1,7 @@
 #include "app/actors/character_table.h"
 
 #include "app/actors/value_text.h"
+#include "engine/core/report_mgr.h"
 #include "engine/storage/config_file.h"
 
 #include <cstdlib>
@@ -13,6 +14,9 @@ void CharacterInfoTable::Load() {
     SectionedConfigFile characters("characters.txt", "characters");
     if (characters.Parse(true)) {
         LoadCharacters(characters);
+        // Every actor would then be missing its record; the file is named once here.
+        if (mCharacters.empty())
+            Report(kStreamSeriousError, 0, "characters.txt: no character, nothing read\n");
     }
     SectionedConfigFile faces("faces.txt", "faces");
     if (faces.Parse(true)) {

@@ -3,8 +3,8 @@
 #include "app/anim/anim_world.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_host.h"
+#include "engine/core/data_line_report.h"
 #include "engine/core/line_reader.h"
-#include "engine/core/ventrix.h"
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
 
@@ -73,7 +73,11 @@ public:
             if (w.empty())
                 continue; // only separators
             Dispatch();
+            mDispatched = true;
         }
+        // Loaded, but a prop or actor running it would stand still: said, not refused.
+        if (!mDispatched && !s.mbReadError)
+            ReportDataLine(mFile.c_str(), std::max(lineNumber, 1), "no instruction in the script");
         if (!mStoppedAtOnce)
             ResolveLabels();
         return !s.mbReadError;
@@ -104,8 +108,8 @@ private:
         s.mbReadError = true;
         s.mReadErrorLine = mLine;
         mStoppedAtOnce = stopAtOnce;
-        if (Ventrix* engine = GetEngine())
-            engine->Log("%s, line %d: %s", mFile.c_str(), mLine, what);
+        // A script that did not load never runs: whoever edits it is told where it stopped.
+        ReportDataLine(mFile.c_str(), mLine, "%s", what);
     }
 
     // The register index of a letter, entering it when `enter`; -1 when the table is full.
@@ -547,6 +551,7 @@ private:
     std::vector<std::string> w;
     int mLine = 0;
     bool mStoppedAtOnce = false;
+    bool mDispatched = false;
 };
 
 bool AutoScript::LoadFrom(LineSource& source, const char* fileName, bool restricted,

@@ -39,6 +39,8 @@ class MiniConsoleDisplay : public TextControl {
 
 class MiniConsoleCommand : public SingleLineEditBox {
     G_DECLARE_RUNTIME_CLASS()
+    // The longest command line: a script call with its arguments, with room to spare.
+    static constexpr int kLineLength = 512;
     MiniConsoleCommand(MiniConsoleDisplay* display, int width);
     explicit MiniConsoleCommand(LoadPath path);
     ~MiniConsoleCommand() override;
@@ -76,6 +78,7 @@ class MiniConsoleCommand : public SingleLineEditBox {
 
 private:
     void FileLine(const std::string& line);
+    void KeepLineLength();
 };
 
 class MiniConsole : public ParentControl {

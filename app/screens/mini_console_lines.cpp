@@ -177,6 +177,7 @@ void MiniConsoleCommand::Setup(int width) {
     mHistoryIndex = -1;
     SetFont(font);
     SetCaretColor(settings.caretColor);
+    KeepLineLength();
     SetRect(GRect(mBorderWidth, mBorderWidth, width - mBorderWidth,
                   FontLineHeight(font) + mBorderWidth));
 }
@@ -194,8 +195,15 @@ void MiniConsoleCommand::Clear() {
     mHistoryIndex = -1;
 }
 
+void MiniConsoleCommand::KeepLineLength() {
+    // A saved line of any limit comes back with the console's own.
+    ClearLimits();
+    SetMaxChars(kLineLength);
+}
+
 void MiniConsoleCommand::AfterLoad() {
     SingleLineEditBox::AfterLoad();
+    KeepLineLength();
     Clear();
     ClearModified();
 }

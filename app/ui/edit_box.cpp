@@ -135,6 +135,11 @@ void SingleLineEditBox::KeepWhatFits() {
         mText.resize(static_cast<std::size_t>(FitCount(mText.c_str(), Length(), InnerWidth())));
 }
 
+void SingleLineEditBox::KeepMaxLength() {
+    if (Length() > kMaxLength)
+        mText.resize(static_cast<std::size_t>(kMaxLength));
+}
+
 void SingleLineEditBox::UpdateFontMetrics() {
     Sanitize(0, Length());
     const int height = LineHeight();
@@ -147,6 +152,7 @@ void SingleLineEditBox::UpdateFontMetrics() {
 }
 
 void SingleLineEditBox::AfterLoad() {
+    KeepMaxLength();
     UpdateFontMetrics();
     ClampPositions();
 }
@@ -157,6 +163,7 @@ void SingleLineEditBox::SetText(const std::string& text) {
     if (text != mText) {
         SetModified(true);
         mText = text;
+        KeepMaxLength();
         Sanitize(0, Length());
         KeepWhatFits();
         ClampPositions();
@@ -177,7 +184,7 @@ int SingleLineEditBox::InsertText(int index, const std::string& text) {
         n = std::min(n, mMaxChars - Length());
     else if (mLimits == kFitWidth)
         n = FitCount(add.c_str(), n, InnerWidth() - TextWidth(0, Length()));
-    if (n <= 0)
+    if (n <= 0 || n > kMaxLength - Length())
         return 0;
     mText.insert(static_cast<std::size_t>(index), add, 0, static_cast<std::size_t>(n));
     Invalidate();

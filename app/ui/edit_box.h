@@ -13,6 +13,10 @@ class SingleLineEditBox : public Control {
     enum Limits : int { kNoLimit = 0, kMaxChars = 1, kFitWidth = 2, kFitBox = 3 };
     // A caret that does not blink (the system's blink time is infinite).
     static constexpr int kNoBlink = -1;
+    // The longest text any box holds, whatever its limit mode: pasting the text into itself
+    // over and over would otherwise double it each time until memory ran out. An insertion
+    // that would pass it is refused whole.
+    static constexpr int kMaxLength = 4096;
 
     SingleLineEditBox();
     explicit SingleLineEditBox(const GRect& rect);
@@ -95,6 +99,8 @@ protected:
     virtual char SanitizedChar(char c) const;
     // Cuts the text to what the limit mode allows.
     virtual void KeepWhatFits();
+    // Cuts the text to kMaxLength characters.
+    void KeepMaxLength();
     bool HasGlyph(int character) const;
     int Length() const { return static_cast<int>(mText.size()); }
     int TextWidth(int start, int count) const;

@@ -172,9 +172,13 @@ void GameEngine::CheckFreeSpace() {
         Error("Not enough free space available in the swap file. At least %d MB of free space "
               "must be available.\nSee the README.TXT file for more information.",
               kMemoryNeeded);
-    const std::string saves = mRegistry ? mRegistry->GetSaveGameDirectory() : std::string();
+    // The folder as the player's system writes it, without the separator the setting ends in.
+    std::string saves =
+        plat::NativePath(mRegistry ? mRegistry->GetSaveGameDirectory() : std::string());
+    while (saves.size() > 1 && saves.back() == '/')
+        saves.pop_back();
     // Below 10.0 MB in tenths, as the player would read the figure.
-    if (plat::GetDiskFreeBytes(plat::NativePath(saves), bytes) &&
+    if (plat::GetDiskFreeBytes(saves, bytes) &&
         bytes * 10 / kMegabyte < std::uint64_t(kSaveSpaceNeeded) * 10)
         Error("The save game directory %s, is nearly full. Tobiah Brannoc 3 needs at least %d "
               "MB of space to safely save the game. Please free up more space, before running "

@@ -42,12 +42,16 @@ FlagMgr* Flags() {
     return app != nullptr ? app->mFlagMgr : nullptr;
 }
 
+// In constant time: a heading from a save or a long rotation may be many turns away, where
+// taking off a turn at a time would never end (a huge float minus a turn is the same float).
 float Wrapped(float angle) {
-    while (angle < 0.0f)
-        angle += LaserScene::kTwoPi;
-    while (angle >= LaserScene::kTwoPi)
-        angle -= LaserScene::kTwoPi;
-    return angle;
+    if (!std::isfinite(angle))
+        return 0.0f;
+    float wrapped = std::fmod(angle, LaserScene::kTwoPi);
+    if (wrapped < 0.0f)
+        wrapped += LaserScene::kTwoPi;
+    // A tiny negative remainder plus a turn rounds up to a whole turn.
+    return wrapped < LaserScene::kTwoPi ? wrapped : 0.0f;
 }
 
 GVector3 Direction(float angle) {

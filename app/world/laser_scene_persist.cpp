@@ -11,6 +11,15 @@
 #include <cmath>
 
 namespace {
+// An infinite or undefined angle or rate has no sound meaning: the save is refused, named.
+bool Finite(GPersistState& s, const char* name, float& value) {
+    if (std::isfinite(value))
+        return true;
+    s.Report(GPersistState::kBadFileFormat, "LaserScene: %s is not a finite number", name);
+    value = 0.0f;
+    return false;
+}
+
 bool PersistHead(GPersistState& s, const std::string& name, LaserHead& head) {
     GPersistScope scope(s, name.c_str(), GPersistScope::kGroup);
     bool ok = s.PersistModelAsText(scope.Name("beam").c_str(), head.beam);
@@ -27,8 +36,7 @@ bool PersistHead(GPersistState& s, const std::string& name, LaserHead& head) {
         if (head.turn < 0 || head.turn >= LaserHead::kTurns)
             head.turn = 2;
         for (float& heading : head.heading)
-            if (!std::isfinite(heading))
-                heading = 0.0f;
+            ok = Finite(s, name.c_str(), heading) && ok;
     }
     return ok;
 }
@@ -77,8 +85,9 @@ bool LaserScene::PersistMembers(void* object, GPersistState& s, int) {
     scene->turnHead = std::clamp(scene->turnHead, 0, kHeadCount - 1);
     if (scene->currHead < -1 || scene->currHead >= kHeadCount)
         scene->currHead = -1;
-    if (!std::isfinite(scene->turnRate))
-        scene->turnRate = 0.0f;
+    ok = Finite(s, "turnRate", scene->turnRate) && ok;
+    ok = Finite(s, "currHeading", scene->currHeading) && ok;
+    ok = Finite(s, "tgtHeading", scene->tgtHeading) && ok;
     scene->currHeading = FiniteAngle(scene->currHeading);
     scene->tgtHeading = FiniteAngle(scene->tgtHeading);
     return ok;

@@ -90,6 +90,7 @@ private:
     struct ReadState {
         int section = -1;
         bool active = true;
+        bool seenHeader = false;
         const char* file = "";
         int line = 0;
     };

@@ -3,6 +3,7 @@
 #include "app/world/sif_data.h"
 #include "app/world/sif_items.h"
 #include "app/world/sif_lines.h"
+#include "engine/core/data_line_report.h"
 #include "engine/core/line_reader.h"
 #include "engine/core/report_mgr.h"
 #include "engine/storage/file_handle.h"
@@ -104,7 +105,8 @@ bool SifData::ReadFile(const char* name) {
             // Blank lines keep the numbering of the lines that follow.
             text.append(static_cast<std::size_t>(number - last - 1), '\n');
             last = number;
-            text.append(line, std::min<std::size_t>(std::strlen(line), kSifMaxLine));
+            // Whole: the reader cuts a long line, and says so.
+            text.append(line);
             text.push_back('\n');
         }
     }
@@ -122,8 +124,10 @@ void SifData::ReadText(const std::string& text, const char* name) {
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(pos, std::min<std::size_t>(end - pos, kSifMaxLine));
-        pos = end + 1;
         ++state.line;
+        if (end - pos > static_cast<std::size_t>(kSifMaxLine))
+            ReportDataLine(name, state.line, "longer than %d characters, cut", kSifMaxLine);
+        pos = end + 1;
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos)
             continue;
@@ -134,12 +138,21 @@ void SifData::ReadText(const std::string& text, const char* name) {
             ReadHeader(line, state);
             continue;
         }
-        if (state.section < 0)
+        if (state.section < 0) {
+            // Lines of a section whose condition is off are meant to be passed over; lines
+            // before any section or in an unknown one (named at its header) are not.
+            if (!state.seenHeader)
+                ReportDataLine(name, state.line, "before the first section, skipped: %s",
+                               line.c_str());
             continue;
+        }
         if (!ReadLine(line, state.section))
             Report(kStreamSeriousError, 0, "Bad line in %s, line %d: %s\n", name, state.line,
                    line.c_str());
     }
+    // Empty, or nothing that looks like a scene file: the scene would come up with defaults.
+    if (!state.seenHeader)
+        ReportDataLine(name, std::max(state.line, 1), "no section, nothing read");
 }
 
 void SifData::ReadHeader(const std::string& line, ReadState& state) const {
@@ -182,6 +195,12 @@ void SifData::ReadHeader(const std::string& line, ReadState& state) const {
         state.active = true;
     }
     const int section = FindSection(name);
+    state.seenHeader = true;
+    if (section < 0)
+        ReportDataLine(state.file, state.line, "unknown section [%s], its lines skipped",
+                       name.c_str());
+    else if (line.find(']') == std::string::npos)
+        ReportDataLine(state.file, state.line, "section header without \"]\"");
     state.section = state.active ? section : -1;
 }
 

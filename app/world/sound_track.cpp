@@ -3,6 +3,7 @@
 #include "app/anim/anim_world.h"
 #include "app/world/game_enums.h"
 #include "app/world/model_object.h"
+#include "engine/core/data_line_report.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
@@ -202,8 +203,10 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
         file.SetCurrentSection(it);
         if (Is(name, "SOUND") || Is(name, "PRS")) {
             auto sound = std::make_unique<SoundTrackSound>();
-            if (!sound->mParams.Read(file))
+            if (!sound->mParams.Read(file)) {
+                ReportDataLine(mName.c_str(), it->line, "[%s] without a Name, dropped", name);
                 continue;
+            }
             if (Is(name, "SOUND")) {
                 // A once-only entry that has had its turn goes at the next advance, also
                 // after a save or a pause brought the track back.
@@ -226,10 +229,22 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
             mEntries.push_back(std::move(wait));
         } else if (Is(name, "SoundTrack")) {
             int type = 4;
-            mSoundType = SoundTypeFromString(Text(file, "SoundType", "Music"), type) &&
-                                 (type == 1 || type == 2 || type == 4 || type == 8)
-                             ? type
-                             : 4;
+            const char* typeName = Text(file, "SoundType", "Music");
+            const bool known = SoundTypeFromString(typeName, type) &&
+                               (type == 1 || type == 2 || type == 4 || type == 8);
+            if (!known)
+                ReportDataLine(mName.c_str(), it->line, "unknown SoundType \"%s\", Music taken",
+                               typeName);
+            mSoundType = known ? type : 4;
+        } else if (!Is(name, "Restore") &&
+                   (*name != '\0' ||
+                    std::any_of(it->entries.begin(), it->entries.end(),
+                                [](const GConfigFile::Entry& e) { return !e.IsComment(); }))) {
+            // The unnamed part holds what stands before the first header.
+            if (*name == '\0')
+                ReportDataLine(mName.c_str(), 1, "lines before the first section, ignored");
+            else
+                ReportDataLine(mName.c_str(), it->line, "unknown section [%s], ignored", name);
         }
     }
     if (file.HasSection("Restore")) {

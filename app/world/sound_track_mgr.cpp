@@ -2,7 +2,8 @@
 
 #include "app/ui/layer.h"
 #include "app/world/sound_track.h"
-#include "engine/core/ventrix.h"
+#include "engine/core/data_line_report.h"
+#include "engine/core/report_mgr.h"
 #include "engine/storage/g_config_file.h"
 
 #include <algorithm>
@@ -63,12 +64,14 @@ SndTrack* SoundTrackMgr::FindLoadedTrack(const char* name) {
 std::unique_ptr<SndTrack> SoundTrackMgr::LoadTrackFile(const std::string& file) {
     GConfigFile config(file.c_str());
     if (!config.Load()) {
-        if (Ventrix* engine = GetEngine())
-            engine->Log("Sound track \"%s\" could not be loaded", file.c_str());
+        // A script names the track: its music or ambience would be missing without a word.
+        Report(kStreamSeriousError, 0, "Sound track \"%s\" could not be loaded\n", file.c_str());
         return nullptr;
     }
     auto track = std::make_unique<SndTrack>(file, mTimeSource);
     track->ReadFromConfig(config);
+    if (track->GetEntries().empty())
+        ReportDataLine(file.c_str(), 1, "no sound or wait in the track, it plays nothing");
     return track;
 }
 

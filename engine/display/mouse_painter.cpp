@@ -200,6 +200,9 @@ GMouse::~GMouse() {
 }
 
 void GMouse::CreateSurfaces(GSize area, int periodMs) {
+    // The paint lock first, wherever both are taken: a present holds it while its painter may
+    // show or hide the cursor (the mouse lock), so the other order could deadlock.
+    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
     std::lock_guard<std::recursive_mutex> guard(mMouseLock);
     Ventrix* engine = GetEngine();
     if (!engine)
@@ -221,20 +224,20 @@ void GMouse::CreateSurfaces(GSize area, int periodMs) {
 }
 
 void GMouse::ReleaseSurfaces() {
+    // Held while the thread is joined: the thread only ever tries the paint lock, so it ends
+    // its round instead of waiting for it.
+    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
     std::lock_guard<std::recursive_mutex> guard(mMouseLock);
     if (!mActive)
         return;
     mActive = false;
     StopThread();
-    {
-        // The cursor the thread left on the primary goes with the surfaces that remember it.
-        std::lock_guard<std::recursive_mutex> paint(mPaintLock);
-        const GPoint origin = ClientOrigin();
-        if (mLastRect.IsValid() && !mPaused)
-            Copy(GetDisplayState().mPrimary.get(),
-                 GPoint(mLastRect.left + origin.x, mLastRect.top + origin.y), mUnderSurface,
-                 Sized(mLastRect.GetSize()));
-    }
+    // The cursor the thread left on the primary goes with the surfaces that remember it.
+    const GPoint origin = ClientOrigin();
+    if (mLastRect.IsValid() && !mPaused)
+        Copy(GetDisplayState().mPrimary.get(),
+             GPoint(mLastRect.left + origin.x, mLastRect.top + origin.y), mUnderSurface,
+             Sized(mLastRect.GetSize()));
     if (Ventrix* engine = GetEngine())
         for (std::uint32_t sprite : {mUnder, mWork})
             if (GSprite* s = engine->GetSprite(sprite)) {
@@ -294,6 +297,7 @@ void GMouse::ThreadMain() {
 }
 
 void GMouse::SetCount(int count) {
+    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
     std::lock_guard<std::recursive_mutex> guard(mMouseLock);
     const bool was = mShowCount > 0;
     mShowCount = count;
@@ -308,6 +312,7 @@ void GMouse::SetShowCount(int count) {
 }
 
 void GMouse::ShowCursor(bool show) {
+    std::lock_guard<std::recursive_mutex> paint(mPaintLock);
     std::lock_guard<std::recursive_mutex> guard(mMouseLock);
     SetCount(mShowCount + (show ? 1 : -1));
 }

@@ -248,13 +248,16 @@ std::string SaveJournal::Print() const {
     return text;
 }
 
-std::string SaveFailureText(bool saving, int code) {
+std::string SaveFailureText(bool saving, int code, const std::string& path) {
     // The game's own wording of the unrecognised format names the game.
     const char* reason = code == GPersistState::kUnrecognizedFormat
                              ? "Unrecognized format (not a Tobiah Brannoc 3 save file)"
                              : GPersistState::GetXText(code);
-    return std::string("An error occurred while ") + (saving ? "saving" : "loading") +
-           " the game: '" + reason + "'";
+    std::string text = std::string("An error occurred while ") + (saving ? "saving" : "loading") +
+                       " the game: '" + reason + "'";
+    if (!path.empty())
+        text += "\n\nFile: " + plat::NativePath(path);
+    return text;
 }
 
 std::string BuildSavePath(const std::string& name, const std::string& saveDir) {
@@ -322,8 +325,12 @@ int RunSaveOrLoad(SaveGameHost& host, SaveJournal& journal, const std::string& p
                saving ? "Saving" : "Loading", path.c_str(), progress.mWarnings);
         ReportText(kStreamSeriousError, 0, progress.mText.c_str());
     }
-    if (code >= 0)
-        host.ShowMessage(SaveFailureText(saving, code));
+    if (code >= 0) {
+        // The player sees it; whoever looks into the run later finds it in the error log.
+        const std::string text = SaveFailureText(saving, code, path);
+        Report(kStreamSeriousError, 0, "%s\n", text.c_str());
+        host.ShowMessage(text);
+    }
     return code;
 }
 

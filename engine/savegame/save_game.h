@@ -87,5 +87,6 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
               const std::string& description, bool binary, int timeBlockOverride);
 bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path);
 
-// "An error occurred while saving the game: 'Write error'" and the like.
-std::string SaveFailureText(bool saving, int code);
+// "An error occurred while saving the game: 'Write error'" and the like, followed by a line
+// naming the file (as the system writes its path) when one is given.
+std::string SaveFailureText(bool saving, int code, const std::string& path = std::string());

@@ -2,6 +2,7 @@
 
 #include "engine/core/report_mgr.h"
 
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -11,6 +12,13 @@ const char* const kUnknownFormatText = "Read error: Unknown vorn format (CD may 
 const char* const kCriticalResourceText =
     "An error occurred while trying to read from a critical data resource (%s). You may need "
     "to reboot your machine.";
+
+std::string CriticalResourceMessage(const std::string& entry, const std::string& archive) {
+    const std::string where = archive.empty() ? entry : entry + " in " + archive;
+    char text[1024];
+    std::snprintf(text, sizeof text, kCriticalResourceText, where.c_str());
+    return text;
+}
 
 ArchiveReadError::ArchiveReadError(const char* text, const std::string& where)
     : std::runtime_error(std::string(text) + " [" + where + "]"), mText(text) {}

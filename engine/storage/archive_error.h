@@ -13,6 +13,10 @@ extern const char* const kLzoCorruptText;       // "Read error: LZO data corrupt
 extern const char* const kUnknownFormatText;    // "Read error: Unknown vorn format ..."
 extern const char* const kCriticalResourceText; // string-table entry 5005, one "%s"
 
+// kCriticalResourceText filled with the entry and, when it has one, the archive it lies in:
+// an entry name alone does not tell a player or a modder which file is damaged.
+std::string CriticalResourceMessage(const std::string& entry, const std::string& archive);
+
 class ArchiveReadError : public std::runtime_error {
 public:
     // `text` is one of the fixed texts; `where` names the archive and the entry.

@@ -92,6 +92,9 @@ private:
 };
 
 void Scanner::Run() {
+    // Damaged or binary data: what follows the byte is never read, and the line says so.
+    if (mEnd != mText.data() + mText.size())
+        Report(mEnd, "a NUL byte ends the text here, the rest is not read");
     const char* p = mBegin;
     while (p) {
         p = SkipBlanks(p);

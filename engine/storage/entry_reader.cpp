@@ -248,9 +248,7 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
     mPackedView.AttachCopy(mEntryView);
     const uint8_t* packed = mPackedView.GetData();
     if (!packed) {
-        char text[512];
-        std::snprintf(text, sizeof text, kCriticalResourceText, mName.c_str());
-        ReportStorage(true, text);
+        ReportStorage(true, CriticalResourceMessage(mName, mPath));
         throw ArchiveReadError(kCriticalResourceText, Where());
     }
 

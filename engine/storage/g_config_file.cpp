@@ -168,6 +168,7 @@ bool GConfigFile::ParseLine(std::string_view raw) {
         break;
     case Line::kHeader:
         mStopped = !AddSection(line.text);
+        mCurrent->line = static_cast<int>(mLineNumber);
         return !mStopped;
     case Line::kComment:
         mCurrent->entries.push_back(Entry{std::nullopt, std::string(line.text)});
@@ -339,7 +340,7 @@ void GConfigFile::Write(const Sink& sink) const {
 }
 
 bool GConfigFile::AddSection(std::string_view name) {
-    mCurrent = mSections.insert(mSections.end(), Section{std::string(name), {}});
+    mCurrent = mSections.insert(mSections.end(), Section{std::string(name), {}, 0});
     return OnSectionAdded(*mCurrent);
 }
 

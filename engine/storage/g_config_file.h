@@ -31,6 +31,9 @@ public:
     struct Section {
         std::string name;
         std::list<Entry> entries;
+        // The line of its header in the text it was parsed from (0: made in memory, or the
+        // lines before the first header), for readers that name a section they refuse.
+        int line = 0;
     };
     using SectionIter = std::list<Section>::iterator;
     using KeyIter = std::list<Entry>::iterator;

@@ -8,6 +8,8 @@
 #include "platform/os/process_paths.h"
 #include "platform/os/settings_hive.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +25,15 @@ std::string KeyPath(const std::string& section) {
 std::unique_ptr<plat::SettingsHive> OpenHive(const std::string& path, bool writable) {
     auto hive = std::make_unique<plat::SettingsHive>();
     if (!path.empty()) {
-        if (!hive->Open(path, writable))
+        const bool read = hive->Open(path, writable);
+        if (!read)
             Report(kStreamSeriousError, 0, "%s: settings cannot be read\n", path.c_str());
         for (const std::string& problem : hive->GetProblems())
             Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
+        // Settings that were not read, or a settings file moved away, are news to the player,
+        // not only to the log: the last problem says what became of the file.
+        if ((!read || !hive->GetSetAside().empty()) && !hive->GetProblems().empty())
+            std::fprintf(stderr, "tq5: %s\n", hive->GetProblems().back().c_str());
     }
     return hive;
 }

@@ -255,10 +255,9 @@ const void* VornFileMgr::GetRegionData(uint32_t region, int32_t* length) {
     }
     const uint8_t* data = held->GetData();
     if (!data && held->GetLength() > 0) {
-        char text[512];
-        std::snprintf(text, sizeof text, kCriticalResourceText,
-                      held->GetOwner() ? held->GetOwner()->GetName().c_str() : "");
-        ReportStorage(true, text);
+        const auto& owner = held->GetOwner();
+        ReportStorage(true, owner ? CriticalResourceMessage(owner->GetName(), owner->GetPath())
+                                  : CriticalResourceMessage("", ""));
     }
     return data;
 }
@@ -779,9 +778,8 @@ VornFileMgr::Answer VornFileMgr::TryDirectory(std::shared_ptr<VornDirectoryRef> 
         const uint64_t offset = uint64_t(base) + entry.dataOffset;
         if (offset + entry.storedSize > ref->dataArchive->GetSize()) {
             // The archive is cut short or damaged: the data the game needs is not there.
-            char text[512];
-            std::snprintf(text, sizeof text, kCriticalResourceText, entry.name.c_str());
-            ReportStorage(true, text);
+            ReportStorage(true,
+                          CriticalResourceMessage(entry.name, ref->dataArchive->GetFullPath()));
             throw ArchiveReadError(kCriticalResourceText, "entry '" + entry.name + "' of '" +
                                                               ref->dataArchive->GetFullPath() +
                                                               "' lies outside the archive");

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace plat {
 
 namespace {
@@ -148,23 +150,62 @@ bool SettingsHive::Open(const std::string& path, bool writable) {
     mWritable = writable;
     mKeys.clear();
     mProblems.clear();
+    mSetAside.clear();
     // A save that a kill cut short leaves its temporary file behind; the hive is read once
     // at start-up, which is when they go.
     if (writable)
         RemoveStaleTemporaries(path);
     File file;
-    if (!file.Open(path, OpenMode::ReadExisting))
-        return LastError() == ENOENT;
+    if (!file.Open(path, OpenMode::ReadExisting)) {
+        const int error = LastError();
+        if (error == ENOENT)
+            return true;
+        SetAside("cannot be opened: " + ErrorText(error));
+        return false;
+    }
     const int64_t size = file.Size();
     if (size < 0 || size > kMaxHiveBytes) {
-        mProblems.push_back(path + "(1): not a settings file (too large)");
+        file.Close();
+        SetAside("not a settings file (too large)");
         return false;
     }
     std::string text(static_cast<std::size_t>(size), '\0');
-    if (size > 0 && file.Read(text.data(), text.size()) != size)
+    if (size > 0 && file.Read(text.data(), text.size()) != size) {
+        const int error = LastError();
+        file.Close();
+        SetAside("cannot be read: " + ErrorText(error));
         return false;
+    }
+    file.Close();
     Parse(text, path);
+    // The first save would write back only the lines that could be read: the file as it
+    // stands is kept first, and what was read goes into a fresh one.
+    if (!mProblems.empty() && SetAside("has lines that cannot be read") && !mKeys.empty())
+        WriteFileAtomically(mPath, Serialize());
     return true;
+}
+
+bool SettingsHive::SetAside(const std::string& why) {
+    if (!mWritable) {
+        mProblems.push_back(mPath + ": " + why);
+        return false;
+    }
+    for (int number = 1; number < 1000; ++number) {
+        const std::string kept = mPath + ".bad" + std::to_string(number);
+        struct stat st;
+        if (::lstat(kept.c_str(), &st) == 0 || errno != ENOENT)
+            continue;
+        if (::rename(mPath.c_str(), kept.c_str()) != 0)
+            break;
+        mSetAside = kept;
+        mProblems.push_back(mPath + ": " + why + "; kept as " + kept + ", a fresh one starts");
+        return true;
+    }
+    // Kept in place: nothing this run changes is saved over it.
+    mWritable = false;
+    mProblems.push_back(mPath + ": " + why + "; it cannot be set aside (" + ErrorText(LastError()) +
+                        "), so settings are not saved this run");
+    return false;
 }
 
 void SettingsHive::Parse(std::string_view text, const std::string& sourceName) {

@@ -34,7 +34,10 @@ public:
 
     // Backs the hive by `path` (native) and loads it; a missing file is an empty hive.
     // False when the file exists but cannot be read. Malformed lines are skipped, each
-    // leaving a "path(line): what" message in GetProblems().
+    // leaving a "path(line): what" message in GetProblems(). A writable hive never saves
+    // over a file it could not read whole: the file is first renamed beside itself to
+    // `path` + ".bad" + the first free number (GetSetAside()), and what could be read goes
+    // into a fresh file; when it cannot be renamed the hive saves nothing this run.
     bool Open(const std::string& path, bool writable);
 
     HiveValue Query(std::string_view keyPath, std::string_view valueName) const;
@@ -53,6 +56,8 @@ public:
 
     const std::string& GetPath() const { return mPath; }
     const std::vector<std::string>& GetProblems() const { return mProblems; }
+    // Where Open kept a file it could not read; empty when it kept none.
+    const std::string& GetSetAside() const { return mSetAside; }
 
 private:
     struct Less {
@@ -62,11 +67,14 @@ private:
     using Keys = std::map<std::string, Values, Less>;
 
     bool Set(std::string_view keyPath, std::string_view valueName, HiveValue value);
+    // Renames the file out of the way, saying why in the problems; true when it went.
+    bool SetAside(const std::string& why);
 
     Keys mKeys;
     std::string mPath;
     bool mWritable = true;
     std::vector<std::string> mProblems;
+    std::string mSetAside;
 };
 
 // $XDG_CONFIG_HOME/tq5/user.hive (else $HOME/.config/tq5/user.hive).

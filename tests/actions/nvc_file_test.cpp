@@ -7,6 +7,8 @@
 #include "engine/core/line_reader.h"
 #include "tests/actions/action_test_host.h"
 #include "tests/actions/vocab_ids.h"
+#include "tests/app/log_host.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,36 @@ TEST(NvcFile, AnOverlongLineIsSkippedAndTheNextOneRead) {
     ASSERT_EQ(data.GetCount(), 2u);
     EXPECT_EQ(data.GetActions()[0].mNoun, N("CRATE"));
     EXPECT_EQ(data.GetActions()[1].mBody.action.size(), 4900u);
+}
+
+// Every line, or part of one, that the reader does not take is named with the file and line.
+TEST(NvcFile, LinesNotTakenAreNamedWithFileAndLine) {
+    const struct {
+        const char* text;
+        const char* reported;
+    } cases[] = {
+        {"LAMP, OPEN\n", "test.nvc, line 1: fewer than a noun, a verb and a case"},
+        {"\nNOSUCH, OPEN, ALL\n", "test.nvc, line 2: unknown noun \"NOSUCH\""},
+        {"LAMP, FLY, ALL\n", "test.nvc, line 1: unknown verb \"FLY\""},
+        {"LAMP, OPEN, ALL, approach = hop\n", "test.nvc, line 1: unknown approach \"hop\""},
+        {"LAMP, OPEN, ALL, colour = red\n", "test.nvc, line 1: unknown key \"colour\""},
+        {"[NOTES]\nx\n", "test.nvc, line 1: unknown section [NOTES]"},
+        {"[LOGIC]\nNOSUCHCASE = {1}\n", "test.nvc, line 2: condition not read"},
+        {"[LOGIC]\nALL =\n", "test.nvc, line 2: a condition is left open at the end"},
+        {"// only a comment\n\n", "test.nvc, line 2: no action and no condition"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestActionHost host;
+        TempDir logs;
+        LogHost reports(logs.Path());
+        SetReportHost(&reports);
+        ActionData data;
+        Load(data, c.text);
+        const std::string log = reports.Read();
+        SetReportHost(nullptr);
+        EXPECT_NE(log.find(c.reported), std::string::npos) << log;
+    }
 }
 
 } // namespace

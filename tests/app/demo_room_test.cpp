@@ -61,6 +61,8 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
+#include "engine/core/report_stream.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
@@ -387,10 +389,23 @@ TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
         if (!c.bytes.empty())
             mGame.Write("quicksave.tq5", c.bytes);
         const std::size_t boxes = session.backend().ShownBoxes().size();
+        // As the program runs without a window: its message boxes also go to stderr.
+        session.backend().SetEchoMessageBoxes(true);
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(game->QuickLoad());
+        const std::string echoed = testing::internal::GetCapturedStderr();
+        session.backend().SetEchoMessageBoxes(false);
         ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
-        EXPECT_EQ(session.backend().ShownBoxes().back().text,
-                  std::string("An error occurred while loading the game: '") + c.reason + "'");
+        // The reason and the file, in the box, on stderr and in the error log.
+        const std::string expected = std::string("An error occurred while loading the game: '") +
+                                     c.reason + "'\n\nFile: " + mGame.Path() + "/quicksave.tq5";
+        EXPECT_EQ(session.backend().ShownBoxes().back().text, expected);
+        EXPECT_NE(echoed.find(expected), std::string::npos) << echoed;
+        FlushReportStreams();
+        // The log's lines end in CR LF.
+        std::string logged = ReadBytes(ResolveLogPath("errors.log"));
+        std::erase(logged, '\r');
+        EXPECT_NE(logged.find(expected), std::string::npos) << logged;
         EXPECT_FALSE(game->GetLoadJournal().mSuccess);
         EXPECT_EQ(room->GetCamera().GetHorizAngle(), angle);
         EXPECT_EQ(game->GetRoom(), room);

@@ -1017,8 +1017,11 @@ TEST_F(GameRun, ASaveDiskBelowTenMegabytesStopsTheStart) {
             EXPECT_EQ(WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT), kResultFatal);
             gReportingUnhandled = false;
             ASSERT_FALSE(Session().backend().ShownBoxes().empty());
-            EXPECT_NE(Session().backend().ShownBoxes().back().text.find("is nearly full"),
-                      std::string::npos);
+            const std::string& text = Session().backend().ShownBoxes().back().text;
+            EXPECT_NE(text.find("is nearly full"), std::string::npos);
+            // The folder as the system names it: no Windows separator after it.
+            EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+            EXPECT_EQ(text.find("/, is"), std::string::npos) << text;
         } else {
             GameEngine* game = Start("-window");
             ASSERT_NE(game, nullptr);

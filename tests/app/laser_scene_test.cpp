@@ -1,7 +1,7 @@
 // The laser room on stand-in ray tests: turn positions and rotation senses, the star and the
 // solved flag, the waiting script's notification whichever of the rotation and the animation
 // ends last, beams that stop at the nearest wall or head, the heads kept in game variables,
-// the scene-function names, and the saved form with damaged values.
+// the scene-function names, and the saved form with damaged values, refused when not finite.
 #include "app/world/flag_mgr.h"
 #include "app/world/floor_click_scene.h"
 #include "app/world/laser_scene.h"
@@ -290,7 +290,6 @@ TEST_F(LaserSceneTest, ASaveKeepsTheTurnAndDamagedValuesComeBackInRange) {
     scene->currHead = 9;
     scene->turnHead = -4;
     scene->mHeads[1].turn = 77;
-    scene->tgtHeading = NAN;
     const std::string damaged = PersistWrite(true, "LaserScene", [&](GPersistState& s) {
         LaserScene::PersistMembers(scene.get(), s, 1);
     });
@@ -300,8 +299,51 @@ TEST_F(LaserSceneTest, ASaveKeepsTheTurnAndDamagedValuesComeBackInRange) {
     EXPECT_EQ(loaded.currHead, -1);
     EXPECT_EQ(loaded.turnHead, 0);
     EXPECT_EQ(loaded.GetHead(1).turn, 2);
-    EXPECT_TRUE(std::isfinite(loaded.tgtHeading));
-    loaded.OnUpdate(5000);
+}
+
+TEST_F(LaserSceneTest, ANonFiniteSavedAngleIsRefusedAndAHugeOneTurnsAtOnce) {
+    // Each damaged value in a save of a head halfway through a turn.
+    const struct {
+        const char* what;
+        float LaserScene::*member;
+        float value;
+    } cases[] = {{"heading nan", nullptr, NAN},
+                 {"tgtHeading inf", &LaserScene::tgtHeading, INFINITY},
+                 {"currHeading -inf", &LaserScene::currHeading, -INFINITY},
+                 {"turnRate nan", &LaserScene::turnRate, NAN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = Enter({0, 1, 3, 4, 2});
+        Turn(*scene, "turnL4");
+        scene->OnUpdate(mTime += 10);
+        if (c.member != nullptr)
+            scene.get()->*c.member = c.value;
+        else
+            scene->mHeads[3].heading[1] = c.value;
+        for (bool text : {false, true}) {
+            const std::string saved = PersistWrite(text, "LaserScene", [&](GPersistState& s) {
+                LaserScene::PersistMembers(scene.get(), s, 1);
+            });
+            LaserScene loaded{Control::LoadPath{}};
+            bool ok = true;
+            PersistRead(saved, text, "LaserScene",
+                        [&](GPersistState& s) { ok = LaserScene::PersistMembers(&loaded, s, 1); });
+            EXPECT_FALSE(ok) << text;
+        }
+    }
+    // Finite but many turns away: a save may say so, and a turn from there ends in one frame.
+    auto scene = Enter({0, 1, 3, 4, 2});
+    scene->mHeads[0].heading[0] = 3.0e38f;
+    scene->mHeads[0].heading[4] = -3.0e38f;
+    Turn(*scene, "turnR1", false);
+    EXPECT_GE(scene->currHeading, 0.0f);
+    EXPECT_LT(scene->currHeading, LaserScene::kTwoPi);
+    EXPECT_GE(scene->tgtHeading, 0.0f);
+    EXPECT_LT(scene->tgtHeading, LaserScene::kTwoPi);
+    scene->turnRate = 3.0e38f;
+    scene->OnUpdate(mTime += 10);
+    scene->OnUpdate(mTime += 10);
+    EXPECT_EQ(scene->currHead, -1);
 }
 
 TEST_F(LaserSceneTest, TheStagePicksTheRoomBySceneType) {

@@ -162,6 +162,19 @@ TEST_F(MiniConsoleTest, TheHistoryTable) {
     }
 }
 
+TEST_F(MiniConsoleTest, CopyAndPasteOverAndOverStopsAtTheLongestLine) {
+    Type("GetFlag(\"abc\")");
+    for (int i = 0; i < 40; ++i) {
+        Press(67, kButtonCtrl);
+        Press(86, kButtonCtrl);
+    }
+    EXPECT_EQ(Command().GetText().size(),
+              static_cast<std::size_t>(MiniConsoleCommand::kLineLength));
+    Type("x");
+    EXPECT_EQ(Command().GetText().size(),
+              static_cast<std::size_t>(MiniConsoleCommand::kLineLength));
+}
+
 TEST_F(MiniConsoleTest, SpaceCompletesAnExportedNameIntoACallTemplate) {
     struct Case {
         const char* what;

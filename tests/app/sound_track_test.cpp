@@ -9,8 +9,10 @@
 #include "engine/core/ventrix.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/g_config_file.h"
+#include "tests/app/log_host.h"
 #include "tests/app/quiet_save_host.h"
 #include "tests/app/script_clock_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -250,10 +252,16 @@ TEST_F(SoundTrackTest, NamesGainTheExtensionAndCompareWithoutCase) {
     tracks->PlaySoundTrack("rain", true);
     EXPECT_EQ(tracks->GetRunningTracks().size(), 1u);
     EXPECT_EQ(rec->mCalls.size(), 1u);
-    // A track that is not there does nothing but say so.
+    // A track that is not there does nothing but say so, in the error log.
+    TempDir logs;
+    LogHost reports(logs.Path());
+    SetReportHost(&reports);
     tracks->PlaySoundTrack("nothing", true);
+    const std::string log = reports.Read();
+    SetReportHost(nullptr);
     EXPECT_EQ(tracks->GetRunningTracks().size(), 1u);
-    EXPECT_TRUE(engine->HasLog("Sound track \"nothing.stk\" could not be loaded"));
+    EXPECT_NE(log.find("Sound track \"nothing.stk\" could not be loaded"), std::string::npos)
+        << log;
 }
 
 TEST_F(SoundTrackTest, AOnceOnlyTrackEndsAndIsDeletedByItsManager) {

@@ -130,6 +130,34 @@ TEST_F(EditBoxTest, PastingStopsAtTheLimitAndBreaksBecomeSpacesOnOneLine) {
     EXPECT_EQ(multi.GetText(), "kept");
 }
 
+TEST_F(EditBoxTest, CopyAndPasteOverAndOverStopsAtTheLongestTextAndAPastePastItIsRefused) {
+    // A box without a limit mode: each copy and paste doubles the text until the next doubling
+    // would pass the ceiling, which is then refused whole.
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        std::unique_ptr<SingleLineEditBox> box;
+        if (multi)
+            box = std::make_unique<MultiLineEditBox>(GRect(100, 100, 200, 160));
+        else
+            box = std::make_unique<SingleLineEditBox>(GRect(100, 100, 200, 110));
+        Place(*box);
+        Focus(*box);
+        Type("abcdefgh");
+        for (int i = 0; i < 40; ++i) {
+            PressKey(67, kCtrl);
+            PressKey(86, kCtrl);
+        }
+        EXPECT_EQ(box->GetText().size(), 4096u);
+        EXPECT_EQ(box->GetCaretPos(), 4096);
+        Type("x");
+        EXPECT_EQ(box->GetText().size(), 4096u);
+        box->SetText(std::string(10000, 'y'));
+        EXPECT_EQ(box->GetText().size(), 4096u);
+        ui->ReleaseKeyCapture();
+        ui->GetGlobalLayer()->RemoveChild(box.get());
+    }
+}
+
 TEST_F(EditBoxTest, EditKeysOnOneLine) {
     SingleLineEditBox box(GRect(100, 100, 200, 110));
     Place(box);

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/font_tools/font_layout.h"
 
+#include <mutex>
 #include <vector>
 
 using namespace plat;
@@ -20,7 +21,9 @@ namespace {
 
 using Pixels = std::vector<std::uint16_t>;
 
+// Under the surface's pixel lock: the cursor thread blits into the primary while a test reads.
 Pixels Snapshot(Surface& s) {
+    std::lock_guard<std::mutex> guard(s.PixelLock());
     const SurfaceMemory m = s.Memory();
     Pixels pixels;
     for (int y = 0; y < m.height; ++y) {
@@ -31,6 +34,7 @@ Pixels Snapshot(Surface& s) {
 }
 
 std::uint16_t At(Surface& s, int x, int y) {
+    std::lock_guard<std::mutex> guard(s.PixelLock());
     const SurfaceMemory m = s.Memory();
     return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
 }

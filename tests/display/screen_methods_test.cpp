@@ -7,6 +7,8 @@
 #include "engine/display/sprite.h"
 #include "tests/display/display_fixture.h"
 
+#include <mutex>
+
 using namespace plat;
 
 namespace {
@@ -110,14 +112,22 @@ TEST_F(ScreenMethods, FullScreenFlipsAndNoVsyncSkipsTheWait) {
     engine->FillScreenRects(0x00FF00, nullptr, 0);
     engine->Present();
     EXPECT_EQ(host.RefreshWaits(), 1);
-    LockedRect locked;
-    ASSERT_EQ(GetDisplayState().mPrimary->Lock(nullptr, locked, 0), DD_OK);
-    EXPECT_EQ(*static_cast<std::uint16_t*>(locked.bits), 0x07E0);
-    GetDisplayState().mPrimary->Unlock();
+    {
+        // The cursor thread blits into the primary under its pixel lock.
+        std::lock_guard<std::mutex> pixels(GetDisplayState().mPrimary->PixelLock());
+        LockedRect locked;
+        ASSERT_EQ(GetDisplayState().mPrimary->Lock(nullptr, locked, 0), DD_OK);
+        EXPECT_EQ(*static_cast<std::uint16_t*>(locked.bits), 0x07E0);
+        GetDisplayState().mPrimary->Unlock();
+    }
+    // The cursor thread reads the debug categories every round: it goes before they change.
+    // (Taking the cursor off the primary shows it once more.)
+    GMouse::Get().ReleaseSurfaces();
     engine->m_DebugCategories |= 0x400;
+    const int shown = host.ShownFrames();
     engine->Present();
     EXPECT_EQ(host.RefreshWaits(), 1);
-    EXPECT_EQ(host.ShownFrames(), 2);
+    EXPECT_EQ(host.ShownFrames(), shown + 1);
 }
 
 TEST_F(ScreenMethods, ViewportRectangleMustLieOnTheScreen) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using plat::HiveValueType;
 using plat::SettingsHive;
@@ -159,4 +161,56 @@ TEST(SettingsHive, StaleTemporariesGoAtOpen) {
     EXPECT_EQ(ReadAll(dir / ".other.hive.Ab12Cd"), "another file's");
     ASSERT_TRUE(hive.SetString("Software\\Maker", "Key", "v"));
     EXPECT_EQ(plat::RemoveStaleTemporaries(path), 0) << "a finished save leaves none";
+}
+
+// A settings file the hive cannot read whole is never saved over: it is renamed beside
+// itself with ".bad" and the first free number, and what could be read starts a fresh file.
+TEST(SettingsHive, AnUnreadableFileIsKeptAsBadAndAFreshOneStarts) {
+    const std::string good = "TQ5 settings hive 1\n[Software\\A]\n\"Kept\"=\"yes\"\n";
+    const struct {
+        const char* what;
+        std::string content; // "fifo": a FIFO; "large": a file past the size limit
+        bool keepsGoodValue;
+    } cases[] = {
+        {"random bytes", std::string("\x8f\x01\xfe[\x00\x7f\"=\x13", 10) + "\n\xff\xfe", false},
+        {"one damaged line", good + "\"Broken\"=\"no end\n", true},
+        {"a FIFO", "fifo", false},
+        {"too large", "large", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "user.hive";
+        dir.Write("user.hive.bad1", "an earlier one");
+        if (c.content == "fifo") {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        } else if (c.content == "large") {
+            dir.Write("user.hive", "x");
+            ASSERT_EQ(truncate(path.c_str(), 17 << 20), 0);
+        } else {
+            dir.Write("user.hive", c.content);
+        }
+        SettingsHive hive;
+        hive.Open(path, true);
+        EXPECT_EQ(hive.GetSetAside(), path + ".bad2");
+        ASSERT_FALSE(hive.GetProblems().empty());
+        EXPECT_NE(hive.GetProblems().back().find("kept as " + path + ".bad2"), std::string::npos)
+            << hive.GetProblems().back();
+        EXPECT_EQ(ReadAll(dir / "user.hive.bad1"), "an earlier one");
+        struct stat kept {};
+        ASSERT_EQ(stat((path + ".bad2").c_str(), &kept), 0);
+        if (c.content == "fifo")
+            EXPECT_TRUE(S_ISFIFO(kept.st_mode));
+        else if (c.content == "large")
+            EXPECT_EQ(kept.st_size, 17 << 20);
+        else
+            EXPECT_EQ(ReadAll(path + ".bad2"), c.content);
+        EXPECT_EQ(hive.Query("Software\\A", "Kept").text, c.keepsGoodValue ? "yes" : "");
+        ASSERT_TRUE(hive.SetString("Software\\A", "New", "v"));
+        SettingsHive fresh;
+        ASSERT_TRUE(fresh.Open(path, false));
+        EXPECT_TRUE(fresh.GetProblems().empty());
+        EXPECT_EQ(fresh.Query("Software\\A", "New").text, "v");
+        EXPECT_EQ(fresh.Query("Software\\A", "Kept").text, c.keepsGoodValue ? "yes" : "");
+    }
 }

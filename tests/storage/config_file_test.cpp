@@ -81,11 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"/* never closed\nk=v\n", "", "k", "<absent>"}, ScanCase{"[", "", "k", "<absent>"},
         ScanCase{"k", "", "k", "<absent>"}));
 
-TEST(ConfigScan, NulEndsTheText) {
+TEST(ConfigScan, NulEndsTheTextAndIsNamed) {
     const std::string text("a=1\nb=2\0c=3\n", 12);
     ConfigFile file = Scanned(text);
     EXPECT_EQ(file.GetString("b", "-"), "2");
     EXPECT_FALSE(file.HasKey("c"));
+    const std::vector<std::string> expected = {
+        "test.cfg(2): a NUL byte ends the text here, the rest is not read"};
+    EXPECT_EQ(file.GetProblems(), expected);
 }
 
 TEST(ConfigScan, UnterminatedTextStaysInsideTheBuffer) {

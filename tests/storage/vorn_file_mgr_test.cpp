@@ -408,7 +408,7 @@ TEST(DiscManager, KeepAliveWalksTheProbeFile) {
 namespace {
 
 // An entry whose data would lie past the end of its archive (a cut or damaged file) is the
-// critical-data error naming the entry, not an unknown format.
+// critical-data error naming the entry and its archive, not an unknown format.
 TEST(ArchiveManagerErrors, DataOutsideTheArchiveIsACriticalDataError) {
     TempDir dir;
     vornpack::PackArchive archive;
@@ -439,8 +439,10 @@ TEST(ArchiveManagerErrors, DataOutsideTheArchiveIsACriticalDataError) {
     }
     SetStorageReportSink(nullptr);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("critical data resource (LAST.DAT)"), std::string::npos)
+    // The entry with the archive it lies in.
+    EXPECT_NE(reports[0].find("critical data resource (LAST.DAT in "), std::string::npos)
         << reports[0];
+    EXPECT_NE(reports[0].find("cut.vrn)"), std::string::npos) << reports[0];
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // section conditions, camera overflow and defaults, nouns and their inspect actions, and the
 // line parsers on their own.
 #include "app/world/sif_lines.h"
+#include "tests/app/log_host.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/world/sif_fixture.h"
 #include "tq5_paths.h"
@@ -222,6 +223,46 @@ TEST(SifData, UnknownFlagInAConditionSkipsTheSection) {
     ActionData actions;
     const SifData sif(Location("cse"), 0, &nouns, &actions);
     EXPECT_TRUE(sif.mModels.empty());
+}
+
+// Each line the reader passes over against its will is named with the file and line; the lines
+// of a section whose condition is off are passed over in silence, as meant.
+TEST(SifData, SkippedAndCutLinesAreNamedWithFileAndLine) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string reported; // empty: nothing
+    } cases[] = {
+        {"a line before any section", "model = early\n[GENERAL]\nscene = room\n",
+         "cse.sif, line 1: before the first section, skipped: model = early"},
+        {"an unknown section", "[GENERAL]\nscene = room\n[MODLES]\nmodel = a\n",
+         "cse.sif, line 3: unknown section [MODLES], its lines skipped"},
+        {"a header without its bracket", "[MODELS\nmodel = a\n",
+         "cse.sif, line 1: section header without \"]\""},
+        {"a line too long", "[GENERAL]\nscene = " + std::string(700, 'r') + "\n",
+         "cse.sif, line 2: longer than 599 characters, cut"},
+        {"an empty file", "", "cse.sif, line 1: no section, nothing read"},
+        {"random bytes", "\x8f\x01 = \xfe\n\x13\x7f\n",
+         "cse.sif, line 2: no section, nothing read"},
+        {"a section whose condition is off", "[MODELS;NoSuchFlag]\nmodel = b\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SifFolder folder;
+        folder.Write("cse.sif", c.text);
+        TempDir logs;
+        LogHost host(logs.Path());
+        SetReportHost(&host);
+        NounList nouns;
+        ActionData actions;
+        { const SifData sif(Location("cse"), 0, &nouns, &actions); }
+        const std::string log = host.Read();
+        SetReportHost(nullptr);
+        if (c.reported.empty())
+            EXPECT_EQ(log.find("cse.sif"), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.reported), std::string::npos) << log;
+    }
 }
 
 // Raw lines through the three record parsers: whether the line is valid, and what it gave.

@@ -135,6 +135,10 @@ int HeadlessBackend::MessageBox(WindowState*, const std::string& textUtf8,
         mAnswers.pop_front();
     }
     mBoxes.push_back({textUtf8, captionUtf8, type, answer});
+    if (mEchoBoxes) {
+        std::fprintf(stderr, "%s: %s\n", captionUtf8.c_str(), textUtf8.c_str());
+        std::fflush(stderr);
+    }
     return answer;
 }
 

@@ -61,6 +61,9 @@ public:
     // run a second after its last event, as it does in a window.
     void SetInputJournal(std::vector<InputEvent> events);
     std::size_t PendingJournalEvents() const { return mReplay.Pending(); }
+    // Each message box is also written to stderr, "caption: text": a run without a window
+    // has no one to show it to, and a failure would otherwise go unseen.
+    void SetEchoMessageBoxes(bool on) { mEchoBoxes = on; }
 
 private:
     unsigned mCaretBlink = kDefaultCaretBlinkMs;
@@ -72,6 +75,7 @@ private:
     int mMenu = 19;
     std::deque<int> mAnswers;
     std::vector<ShownBox> mBoxes;
+    bool mEchoBoxes = false;
     void (*mIdle)(void*) = nullptr;
     void* mIdleContext = nullptr;
     bool mCursorVisible = true;

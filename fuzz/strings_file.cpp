@@ -1,0 +1,63 @@
+// The strings file of a language ("strings" + language + ".txt") from outside, loaded through
+// the file manager as the game loads it at start-up; then every text the game could ask for:
+// each key of each section, and the names the input lists after its first NUL (a
+// "section/key" a line), looked up the way the game's text lookup does.
+#include "engine/storage/g_config_file.h"
+#include "fuzz/game_data_dir.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// As the game engine's text lookup: a key the section does not hold is the empty text.
+std::string Text(GConfigFile& texts, const std::string& section, const std::string& key) {
+    if (!texts.HasKey(section, key))
+        return {};
+    texts.SetSection(section);
+    const char* value = texts.GetString(key.c_str(), "");
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 65536)
+        return 0;
+    static GameDataDir* files = new GameDataDir;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = text.find('\0');
+    files->Write("stringsE.txt", text.substr(0, split));
+    GConfigFile texts("stringsE.txt");
+    if (!texts.Load())
+        std::abort(); // the file is there: it must load, damaged or not
+    std::size_t asked = 0;
+    GConfigFile::SectionIter section;
+    for (const char* name = texts.GetFirstSection(section); name != nullptr && asked < 4096;
+         name = texts.GetNextSection(section)) {
+        const std::string sectionName = name;
+        texts.SetCurrentSection(section);
+        GConfigFile::KeyIter key;
+        for (const char* k = texts.GetFirstKey(key); k != nullptr && asked < 4096;
+             k = texts.GetNextKey(key), ++asked) {
+            const std::string keyName = k;
+            (void)Text(texts, sectionName, keyName);
+            texts.SetCurrentSection(section);
+        }
+    }
+    std::string_view names = split == std::string_view::npos ? "" : text.substr(split + 1);
+    while (!names.empty() && asked++ < 8192) {
+        const std::size_t end = names.find('\n');
+        const std::string_view line = names.substr(0, end);
+        names = end == std::string_view::npos ? "" : names.substr(end + 1);
+        const std::size_t slash = line.find('/');
+        const std::string sectionName(slash == std::string_view::npos ? "" : line.substr(0, slash));
+        const std::string keyName(slash == std::string_view::npos ? line : line.substr(slash + 1));
+        (void)Text(texts, sectionName, keyName);
+    }
+    return 0;
+}
