@@ -131,7 +131,7 @@ public:
     virtual void OnAutoScriptFinished();
     void StopAll();
 
-    // ---- face, head and look-at (none yet) ----
+    // ---- face, head and look-at ----
     virtual const char* GetCharacterName() const { return mName.c_str(); }
     virtual ActorFace* GetFace() { return mpFace; }
     virtual bool HasActiveFace();

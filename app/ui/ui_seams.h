@@ -13,7 +13,7 @@ void CaptureMouse(Control* control);
 void ReleaseMouseCaptureOf(Control* control);
 bool HasMouseCapture(const Control* control);
 Control* GetMouseCaptureHolder();
-// The cursor description of that name without loading it; null when there is none yet.
+// The cursor description of that name without loading it; null when none was read.
 CursorLook* FindCursor(const char* name);
 // The screen rectangle of the pointer's picture and its hot spot.
 GRect GetPointerRect();
