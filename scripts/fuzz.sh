@@ -3,7 +3,9 @@
 # Each target first replays, one run each, its seeds and the inputs that once failed it
 # (fuzz/regressions/<target>/), so a fixed crash or hang stays fixed even when the fuzzing never
 # finds its way back to it; the replay's time comes out of the target's share, so the phase
-# takes no longer for it. TQ5_FUZZ_SECONDS sets the time per target (default 9);
+# takes no longer for it. The phase as a whole gets about two and a half minutes: each target's
+# share is that times the cores over the targets, between 3 and 9 seconds, so a 2-core machine
+# is not kept for eight minutes. TQ5_FUZZ_SECONDS sets the time per target instead;
 # --build-only stops after the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +24,6 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
     -DTQ5_FUZZ=ON -DTQ5_TESTS=OFF
 cmake --build "$build"
 [ "${1:-}" = --build-only ] && exit 0
-seconds=${TQ5_FUZZ_SECONDS:-9}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A target's own sanitizer defaults (a target may turn leak checks off) must not be overridden
 # by options meant for the unit tests.
@@ -31,6 +32,13 @@ unset ASAN_OPTIONS LSAN_OPTIONS
 # When a target ends its last lines are printed (all of them when it failed, for the trace),
 # and any failure fails the run once all have ended.
 jobs=${TQ5_FUZZ_JOBS:-$(nproc)}
+if [ -n "${TQ5_FUZZ_SECONDS:-}" ]; then
+    seconds=$TQ5_FUZZ_SECONDS
+else
+    seconds=$((150 * jobs / ${#targets[@]}))
+    ((seconds >= 3)) || seconds=3
+    ((seconds <= 9)) || seconds=9
+fi
 mkdir -p "$build/logs"
 # Absolute: a target may change its working folder, and a crash input is written from there.
 logs=$(cd "$build/logs" && pwd)
