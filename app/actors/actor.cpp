@@ -28,7 +28,7 @@ void* CreateActor() {
     return new Actor();
 }
 
-GRuntimeClass* const kActorBases[] = {G_RUNTIME_CLASS(ModelObject)};
+GRuntimeClass* const kActorBases[] = {G_RUNTIME_CLASS(AnimProp)};
 
 constexpr float kPi = 3.14159265f;
 constexpr float kFifteenDegrees = 0.2617994f;

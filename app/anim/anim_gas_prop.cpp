@@ -8,7 +8,7 @@ namespace {
 void* CreateAnimGasProp() {
     return new AnimGasProp();
 }
-GRuntimeClass* const kAnimGasPropBases[] = {G_RUNTIME_CLASS(ModelObject),
+GRuntimeClass* const kAnimGasPropBases[] = {G_RUNTIME_CLASS(AnimProp),
                                             &GNotifyTarget::sRuntimeClass};
 } // namespace
 

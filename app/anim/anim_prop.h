@@ -4,14 +4,22 @@
 // functions start, interrupt and update such a model without knowing which it is.
 #include "app/world/model_object.h"
 #include "engine/core/notify.h"
+#include "engine/core/runtime_class.h"
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 class AnimProp : public ModelObject {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
-    using ModelObject::ModelObject;
-    ~AnimProp() override = default;
+    // Each constructor is ModelObject's, the part then registered under this class; the
+    // empty one is a load's.
+    AnimProp();
+    AnimProp(std::string name, int type, int noun, std::uint32_t handle);
+    AnimProp(const ModelDesc& desc, std::uint32_t sceneHandle, bool isActor);
+    ~AnimProp() override;
 
     virtual void Start() {}
     virtual void Hook() {}

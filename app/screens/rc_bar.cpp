@@ -118,7 +118,8 @@ RCBar::~RCBar() {
         Show(false);
     const GRect screen = GetScreenRect();
     Control::SetRect(GRect(GPoint(0, screen.bottom), mRect.GetSize()));
-    if (mOwningLayer != nullptr) {
+    // The layer may be gone already: a bar whose layer was deactivated waits for its deletion.
+    if (mOwningLayer != nullptr && G_RUNTIME_CLASS(ParentControl)->FindInstance(mOwningLayer)) {
         mOwningLayer->RemoveChild(this);
         mOwningLayer->RemoveChild(mTrap.get());
     }

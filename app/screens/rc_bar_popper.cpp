@@ -123,7 +123,11 @@ void RCBarPopper::OnActivate(int time) {
 
 void RCBarPopper::OnDeactivate(int time) {
     EventHandler::OnDeactivate(time);
-    mpRCBar.reset();
+    // The bar goes when the notification comes, not here: its own button may be what closed
+    // the layer, and the bar is still inside that button's notification. It hides itself at
+    // once on the same deactivation.
+    if (mpRCBar != nullptr)
+        GNotification(this, kDeleteBar).Send();
     HideStatus();
     mpTimer->Stop();
 }

@@ -178,18 +178,12 @@ bool VerbChooser::IsActorWalking() const {
 
 bool VerbChooser::IsInspectAllowed() const {
     Scene* scene = Scene::mpCurrentScene;
-    GameCamera* camera = Camera();
-    if (mObject == nullptr || scene == nullptr || scene->GetSceneData() == nullptr ||
-        camera == nullptr)
+    if (mObject == nullptr || scene == nullptr || scene->GetSceneData() == nullptr)
         return true;
     // The actor's own model is the one inspected; a noun without an actor names its model.
     const Actor* actor = FindActor();
-    ModelObject* model =
-        scene->GetSceneData()->FindModel(actor != nullptr ? actor->mName : mObject->GetName());
-    if (model == nullptr)
-        return true;
-    const InspectAngle angle = model->GetInspectAngle();
-    return !angle.IsSet() || camera->IsInsideBoundaries(angle.GetCameraPosition());
+    return scene->IsInspectViewInside(
+        scene->GetSceneData()->FindModel(actor != nullptr ? actor->mName : mObject->GetName()));
 }
 
 void VerbChooser::BuildButtons() {

@@ -398,10 +398,17 @@ bool Scene::RefusesInspection(int noun, const std::string& name) const {
     ModelObject* model = mpSceneData != nullptr ? mpSceneData->FindModel(name) : nullptr;
     if (model == nullptr && mpSceneData != nullptr)
         model = mpSceneData->FindModelByNoun(noun);
+    return !IsInspectViewInside(model);
+}
+
+bool Scene::IsInspectViewInside(ModelObject* model) const {
+    App* app = GetApp();
+    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
     CameraAngleSpec view;
-    if (model == nullptr || !mpSceneData->GetInspectAngle(model, view))
-        return false;
-    return !camera->IsInsideBoundaries(CameraAngle(view).GetCameraPosition());
+    if (camera == nullptr || model == nullptr || mpSceneData == nullptr ||
+        !mpSceneData->GetInspectAngle(model, view))
+        return true;
+    return camera->IsInsideBoundaries(view.GetCameraPosition());
 }
 
 bool Scene::OnClick(GPoint point, int flags) {

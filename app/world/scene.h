@@ -111,6 +111,10 @@ public:
                           GVector3(-2147483648.0f, -2147483648.0f, -2147483648.0f)};
     bool mBoundaryBoxInvalid = true;
 
+    // Whether the eye of the model's inspect view (an actor's own default view) lies inside the
+    // camera boundaries; true without a model, a view or a camera, where nothing refuses it.
+    bool IsInspectViewInside(ModelObject* model) const;
+
 private:
     // A Ctrl-click's inspection is refused while the noun's actor walks, while the camera
     // forces cuts, and when the inspecting eye would lie outside the camera boundaries.

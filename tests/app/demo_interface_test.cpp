@@ -138,12 +138,14 @@ TEST_F(DemoRoomRun, PickingUpTheLettersSecondPageHoldsTheLetter) {
 }
 
 // A right click on the LSR book pops the right-click bar; its exit button closes the book.
-// Off: in the running demo the right click over the book pops no bar (the popper is among the
-// book's handlers, but the click does not reach it); to be found before this runs again.
-TEST_F(DemoRoomRun, DISABLED_ARightClickOnTheLSRBookPopsTheBarWhoseExitClosesTheBook) {
+TEST_F(DemoRoomRun, ARightClickOnTheLSRBookPopsTheBarWhoseExitClosesTheBook) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
+    // The clock stands still, and input is dropped, until the room's first frame is shown.
+    for (int i = 0; i < 10 && game->IsFrozen(); ++i)
+        Frame(*game, 20);
+    ASSERT_FALSE(game->IsFrozen());
     app->mLayerMgr->OpenLayer(kLayerLSR, 1);
     Frame(*game, 20);
     ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerLSR));

@@ -2,6 +2,7 @@
 // player can reach, entered in a started game, and the one a warp reaches while the line shows.
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/fading_text_control.h"
+#include "platform/os/message_queue.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <string>
@@ -40,11 +41,17 @@ TEST_F(DemoRoomRun, TheStatusLineKeptAtTheTopNamesThePlaceAWarpReaches) {
     for (int i = 0; i < 500 && !HasStage(); ++i)
         Frame(*game, 20);
     ASSERT_TRUE(HasStage()) << Boxes();
-    game->OnMouseMove(GPoint(200, 4));
+    // The cellar's first frame shown (input before it is dropped) and its layer's activation
+    // through, which shows the line and starts its countdown: the pointer comes after.
+    for (int i = 0; i < 10 && (game->IsFrozen() || i < 2); ++i)
+        Frame(*game, 20);
+    ASSERT_FALSE(game->IsFrozen());
+    plat::PostMessage(game->m_Window, plat::WM_MOUSEMOVE, 0, (4 << 16) | 200);
     Frame(*game, 20);
     RCBarPopper* popper = RCBarPopper::Get();
     ASSERT_NE(popper, nullptr);
     ASSERT_NE(popper->GetStatus(), nullptr);
+    ASSERT_EQ(popper->mStatusState, RCBarPopper::kStatusShown) << "the pointer at the edge";
     ASSERT_EQ(popper->GetStatus()->GetText().rfind("The Cellar,", 0), 0u)
         << popper->GetStatus()->GetText();
     int laserRoom = 0;

@@ -381,6 +381,9 @@ TEST_F(RCBarTest, GameOptionsWriteGlideAndCaptionsAndControlsOpensItsScreen) {
     EXPECT_FALSE(game.settings.GetCameraGlide());
     EXPECT_TRUE(game.settings.GetCaptions(false));
     gameBar.Notify(GameOptionsBar::kControls);
+    // The bar goes once the button's notification is over: the button is part of it.
+    EXPECT_NE(Bar(), nullptr);
+    Tick(0);
     EXPECT_EQ(Bar(), nullptr);
     EXPECT_EQ(game.opened, std::vector<int>{kLayerConfigControls});
 }
