@@ -17,12 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 16384)
         return 0;
     static TestEngine* engine = new TestEngine;
-    static GameDataDir* files = new GameDataDir;
     (void)engine;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::size_t split = text.find('\0');
-    files->Write(CaptionMgr::kColorFile, text.substr(0, split));
-    std::string_view names = split == std::string_view::npos ? "" : text.substr(split + 1);
+    const std::string_view names = GameDataDir::Get().WriteUpToNul(
+        CaptionMgr::kColorFile, std::string_view(reinterpret_cast<const char*>(data), size));
     CaptionMgr captions;
     std::string name;
     auto ask = [&](const std::string& who) {

@@ -16,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 65536)
         return 0;
     static TestEngine* engine = new TestEngine;
-    static GameDataDir* files = new GameDataDir;
     (void)engine;
-    files->Write("InventorySprites.txt",
-                 std::string_view(reinterpret_cast<const char*>(data), size));
+    GameDataDir::Get().Write("InventorySprites.txt",
+                             std::string_view(reinterpret_cast<const char*>(data), size));
     std::vector<std::string> first;
     for (int pass = 0; pass < 2; ++pass) {
         InventoryLayer inventory{BroadcastTarget::LoadPath{}};

@@ -2,12 +2,10 @@
 // the file manager as the game loads it at start-up; then every text the game could ask for:
 // each key of each section, and the names the input lists after its first NUL (a
 // "section/key" a line), looked up the way the game's text lookup does.
-#include "engine/storage/g_config_file.h"
 #include "fuzz/game_data_dir.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -28,13 +26,9 @@ std::string Text(GConfigFile& texts, const std::string& section, const std::stri
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 65536)
         return 0;
-    static GameDataDir* files = new GameDataDir;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::size_t split = text.find('\0');
-    files->Write("stringsE.txt", text.substr(0, split));
-    GConfigFile texts("stringsE.txt");
-    if (!texts.Load())
-        std::abort(); // the file is there: it must load, damaged or not
+    LoadedConfigInput input("stringsE.txt",
+                            std::string_view(reinterpret_cast<const char*>(data), size));
+    GConfigFile& texts = input.config;
     std::size_t asked = 0;
     GConfigFile::SectionIter section;
     for (const char* name = texts.GetFirstSection(section); name != nullptr && asked < 4096;
@@ -49,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             texts.SetCurrentSection(section);
         }
     }
-    std::string_view names = split == std::string_view::npos ? "" : text.substr(split + 1);
+    std::string_view names = input.rest;
     while (!names.empty() && asked++ < 8192) {
         const std::size_t end = names.find('\n');
         const std::string_view line = names.substr(0, end);

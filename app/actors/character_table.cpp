@@ -12,14 +12,20 @@ void CharacterInfoTable::Load() {
     mCharacters.clear();
     mFaces.clear();
     SectionedConfigFile characters("characters.txt", "characters");
-    if (characters.Parse(true)) {
+    const bool read = characters.Parse(true);
+    for (const std::string& problem : characters.GetProblems())
+        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
+    if (read) {
         LoadCharacters(characters);
         // Every actor would then be missing its record; the file is named once here.
         if (mCharacters.empty())
             Report(kStreamSeriousError, 0, "characters.txt: no character, nothing read\n");
     }
     SectionedConfigFile faces("faces.txt", "faces");
-    if (faces.Parse(true)) {
+    const bool facesRead = faces.Parse(true);
+    for (const std::string& problem : faces.GetProblems())
+        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
+    if (facesRead) {
         LoadFaces(faces);
     }
 }
@@ -125,7 +131,10 @@ RefHolder<FaceInfo> CharacterInfoTable::FindFace(const std::string& name) const 
 void EyeSpriteTable::Load() {
     mEntries.clear();
     SectionedConfigFile faces("faces.txt", "faces");
-    if (faces.Parse(true)) {
+    const bool facesRead = faces.Parse(true);
+    for (const std::string& problem : faces.GetProblems())
+        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
+    if (facesRead) {
         Load(faces);
     }
 }

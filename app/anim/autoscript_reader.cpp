@@ -35,13 +35,6 @@ bool IsLetter(const std::string& word) {
     return !word.empty() && std::isalpha(static_cast<unsigned char>(word[0]));
 }
 
-// The word's leading number, as the standard conversion reads it, held inside int.
-int ToInt(const std::string& word) {
-    errno = 0;
-    const long value = std::strtol(word.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
 float ToFloat(const std::string& word) {
     const float value = std::strtof(word.c_str(), nullptr);
     return std::isfinite(value) ? value : 0.0f;
@@ -101,6 +94,18 @@ private:
     }
 
     bool Has(std::size_t i) const { return i < w.size(); }
+
+    // The word's leading number, as the standard conversion reads it, held inside int; a number
+    // past int's range is named with the line, as the script then runs with the limit.
+    int Int(const std::string& word) {
+        errno = 0;
+        const long value = std::strtol(word.c_str(), nullptr, 10);
+        const int held = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+        if (errno == ERANGE || held != value)
+            ReportDataLine(mFile.c_str(), mLine, "the number %s is out of range, %d taken",
+                           word.c_str(), held);
+        return held;
+    }
 
     void Error(const char* what, bool stopAtOnce = false) {
         if (s.mbReadError)
@@ -211,7 +216,7 @@ private:
                 ++i;
             }
             if (Has(i))
-                node->mRandFreq = ToInt(w[i++]);
+                node->mRandFreq = Int(w[i++]);
             if (Has(i)) {
                 node->mReg = Register(w[i], true);
                 if (node->mReg < 0) {
@@ -237,11 +242,11 @@ private:
     void Wait() {
         auto node = std::make_unique<WaitNode>();
         if (Has(1))
-            node->mTimerMin = ToInt(w[1]);
+            node->mTimerMin = Int(w[1]);
         if (Has(2))
-            node->mTimerMax = ToInt(w[2]);
+            node->mTimerMax = Int(w[2]);
         if (Has(3))
-            node->mRandFreq = ToInt(w[3]);
+            node->mRandFreq = Int(w[3]);
         s.Append(std::move(node));
     }
 
@@ -266,7 +271,7 @@ private:
             Error("IF without a value");
             return;
         }
-        node->mVal = ToInt(w[3]);
+        node->mVal = Int(w[3]);
         if (!Has(4)) {
             Error("IF without a label");
             return;
@@ -311,7 +316,7 @@ private:
             return;
         }
         if (type == kNodeSet && Has(2))
-            node->mVal = ToInt(w[2]);
+            node->mVal = Int(w[2]);
         s.Append(std::move(node));
     }
 
@@ -377,10 +382,10 @@ private:
             return;
         }
         auto node = std::make_unique<TurnHeadNode>();
-        node->mX = ToInt(w[1]);
-        node->mY = ToInt(w[2]);
+        node->mX = Int(w[1]);
+        node->mY = Int(w[2]);
         if (Has(3))
-            node->mDurationMS = ToInt(w[3]);
+            node->mDurationMS = Int(w[3]);
         s.Append(std::move(node));
     }
 
@@ -401,18 +406,18 @@ private:
         }
         auto node = std::make_unique<GlanceNode>();
         if (!Has(4)) {
-            node->mX = ToInt(w[1]);
-            node->mY = ToInt(w[2]);
-            node->mDuration = ToInt(w[3]);
+            node->mX = Int(w[1]);
+            node->mY = Int(w[2]);
+            node->mDuration = Int(w[3]);
             node->mL.x = node->mR.x = kGlanceUnused;
         } else if (!Has(5)) {
             Error("GLANCE needs five numbers for two points");
             return;
         } else {
             node->mX = node->mY = kGlanceUnused;
-            node->mL = GPoint{ToInt(w[1]), ToInt(w[2])};
-            node->mR = GPoint{ToInt(w[3]), ToInt(w[4])};
-            node->mDuration = ToInt(w[5]);
+            node->mL = GPoint{Int(w[1]), Int(w[2])};
+            node->mR = GPoint{Int(w[3]), Int(w[4])};
+            node->mDuration = Int(w[5]);
         }
         s.Append(std::move(node));
     }

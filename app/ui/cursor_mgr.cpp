@@ -115,6 +115,9 @@ CursorLook* CursorMgr::GetCursorLook(const char* name, bool load) {
         std::unique_ptr<CursorLook> made =
             ReadWholeFile(file, text) ? ReadLook(wanted, text, file, GlobalFading(), problems)
                                       : BitmapLook(wanted, GlobalFading());
+        if (made->mSequence != nullptr && text.empty() && gFileMgr &&
+            gFileMgr->Exists(file.c_str()))
+            problems.push_back(file + "(1): empty, the cursor drawn from its bitmap");
         for (const std::string& problem : problems)
             Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
         found = made.get();
@@ -137,6 +140,12 @@ std::unique_ptr<CursorLook> CursorMgr::ReadLook(const std::string& name, std::st
     config.SetSection("");
     auto look = std::make_unique<CursorLook>();
     look->mName = name;
+    // An empty file, or one cut short before its first key, is damage, though the defaults draw.
+    const auto& sections = config.GetSections();
+    if (std::all_of(sections.begin(), sections.end(),
+                    [](const auto& section) { return section.second.empty(); }))
+        problems.push_back(file + "(1): no key, the cursor takes its defaults (its own name's "
+                                  "sprite, one frame, hot spot 0,0)");
     look->mSequence = AnimSequence::Create(config);
     const std::string hotSpot = config.GetString("Hotspot", "");
     if (!ReadHotSpot(config, look->mSequence.get(), look->mHotSpot)) {

@@ -1,5 +1,6 @@
 #include "engine/storage/config_parser.h"
 
+#include "engine/storage/decimal_text.h"
 #include "engine/storage/member_persist.h"
 
 #include "engine/core/report_mgr.h"
@@ -185,6 +186,12 @@ const char* Scanner::Entry(const char* item, const char* equals) {
         if ((*q == ';' || (*q == '/' && At(q + 1, '/'))) && IsTrimmed(q[-1]))
             break;
         ++q;
+    }
+    if (const std::size_t huge = FindNumberPastInt(std::string_view(v, std::size_t(q - v)));
+        huge != std::string_view::npos) {
+        const std::string what = "\"" + key + "\" holds a number past the largest a value takes (" +
+                                 std::to_string(INT32_MAX) + "), cut to it where read";
+        Report(v + huge, what.c_str());
     }
     mParser.OnKeyValue(mSection, key, TrimRight(v, q));
     return q;

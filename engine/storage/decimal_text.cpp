@@ -41,3 +41,23 @@ float ParseDecimalNumber(std::string_view text) {
     const std::size_t length = DecimalNumberLength(text);
     return length == 0 ? 0.0f : ParseDecimalFloat(std::string(text.substr(0, length)).c_str());
 }
+
+std::size_t FindNumberPastInt(std::string_view text) {
+    std::size_t p = 0;
+    while (p < text.size()) {
+        if (!std::isdigit(static_cast<unsigned char>(text[p]))) {
+            ++p;
+            continue;
+        }
+        const std::size_t start = p;
+        while (p < text.size() && text[p] == '0')
+            ++p;
+        const std::size_t digits = p;
+        while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])))
+            ++p;
+        const std::string_view run = text.substr(digits, p - digits);
+        if (run.size() > 10 || (run.size() == 10 && run > "2147483647"))
+            return start;
+    }
+    return std::string_view::npos;
+}

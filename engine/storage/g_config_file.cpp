@@ -177,6 +177,10 @@ bool GConfigFile::ParseLine(std::string_view raw) {
         mCurrent->entries.push_back(Entry{std::string(line.text), std::nullopt});
         break;
     case Line::kKeyValue:
+        if (FindNumberPastInt(line.value) != std::string_view::npos && mProblems.size() < 32)
+            mProblems.push_back(mFileName + "(" + std::to_string(mLineNumber) + "): \"" +
+                                std::string(line.text) +
+                                "\" holds a number past the largest a value takes, cut to it");
         mCurrent->entries.push_back(Entry{std::string(line.text), std::string(line.value)});
         break;
     }

@@ -155,9 +155,9 @@ std::uint32_t Playthrough::Elapsed() {
     return mSession.clock().Now() - mStart;
 }
 
-bool Playthrough::PlayTo(std::uint32_t at) {
+bool Playthrough::PlayTo(std::uint32_t at, std::uint32_t stepMs) {
     while (!mQuit && mGame != nullptr && Elapsed() < at) {
-        mSession.clock().Advance(kStepMs);
+        mSession.clock().Advance(stepMs);
         // The sound thread takes its steps first, as it would in the time of a frame.
         if (auto* sounds = dynamic_cast<GDirectSoundMgr*>(mGame->m_SoundMgr.get()))
             sounds->GetUpdateThread().WaitForSteps(2);

@@ -46,8 +46,9 @@ public:
     GameEngine* Start(const std::string& commandLine);
     // A journal's times count from the program's start; false with "file:line: what".
     bool Replay(const std::string& journalPath, std::string& error);
-    // Frames until `at` milliseconds after the start; false once the program has quit.
-    bool PlayTo(std::uint32_t at);
+    // Frames until `at` milliseconds after the start, `stepMs` of virtual time each; false once
+    // the program has quit.
+    bool PlayTo(std::uint32_t at, std::uint32_t stepMs = kStepMs);
     // Plays each checkpoint's time and compares the story with it.
     ::testing::AssertionResult Reaches(const PlayCheckpoint& checkpoint);
     // The story as it stands now, in the checkpoint's terms for the flags and the time given.

@@ -205,7 +205,9 @@ bool VornPacker::Build(std::map<std::string, std::string>& images, std::string& 
                 Placed p;
                 if (e.kind == kEntryStored) {
                     std::string payload;
-                    if (!EncodeEntry(e.compression, e.bytes, payload)) {
+                    if (e.encoded) {
+                        payload = e.bytes;
+                    } else if (!EncodeEntry(e.compression, e.bytes, payload)) {
                         return Fail(error, "cannot compress '" + e.name + "'");
                     }
                     p.offset = uint32_t(section.size());

@@ -15,7 +15,10 @@ struct PackEntry {
     std::string name; // stored upper-cased; at most 255 characters
     uint8_t kind = vorn::kEntryStored;
     uint8_t compression = vorn::kCompressNone;
-    std::string bytes;    // the entry's contents (kind 0)
+    std::string bytes; // the entry's contents (kind 0)
+    // The bytes are the payload as stored, already in `compression`'s form: an entry copied
+    // from another archive as it is, without decoding and encoding it again.
+    bool encoded = false;
     std::string looseDir; // kind 1: the directory that holds the loose file
     // Broken archives for tests: added to the stored size written in the entry record.
     int32_t storedSizeAdjust = 0;
