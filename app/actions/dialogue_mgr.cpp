@@ -46,7 +46,7 @@ bool operator<(const DialogueKey& a, const DialogueKey& b) {
            std::make_tuple(b.noun, b.verb, b.caseId, !b.egoIsToby);
 }
 
-GRuntimeClass DialogueMgr::sRuntimeClass("DialogueMgr", 2, sizeof(DialogueMgr),
+GRuntimeClass DialogueMgr::sRuntimeClass("DialogueMgr", 3, sizeof(DialogueMgr),
                                          GRuntimeClass::kDefaultOrder, nullptr,
                                          &DialogueMgr::PersistMembers, nullptr, 1, kBases);
 

@@ -3,11 +3,20 @@
 // whose scene or codes the game does not have. Run with TQ5_WRITE_GAME_SAVE_SEEDS=<dir>, the
 // test also writes each save there as a seed of the save fuzzer (first byte 2: the rest is the
 // save file itself).
+#include "app/actions/dialogue_mgr.h"
 #include "app/actions/time_blocks.h"
+#include "app/actors/actor_fidget.h"
+#include "app/actors/scene_walk_world.h"
+#include "app/anim/autoscript.h"
 #include "app/ui/layer.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
 #include "app/world/generic_jobs.h"
 #include "app/world/scene_data.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/storage/g_config_file.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <cstdlib>
@@ -167,6 +176,80 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
             Frame(*game, 20);
         EXPECT_TRUE(load(good)) << "the good save still loads";
         EXPECT_EQ(app->mStageMgr->GetLocation(), home);
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// Each form below is saved and loaded through the game's own save, in both forms, over a game
+// that moved on in between: a sound track's once-only wait that had its turn is not waited
+// again, and an interrupt place that RESETIPOS set stays set.
+TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_NE(Scene::mpCurrentScene, nullptr);
+    SettleActions(*game);
+    const std::string good = mGame.Path() + "/good.tq5";
+    ASSERT_TRUE(game->SaveGame(good, "good", true, 0));
+    auto data = [] { return Scene::mpCurrentScene->GetSceneData(); };
+    auto idle = [&]() -> AutoScript* {
+        Actor* ego = data()->GetEgo();
+        return ego != nullptr && ego->GetFidgetMgr() != nullptr
+                   ? ego->GetFidgetMgr()->GetScript(ActorFidget::kKindIdle)
+                   : nullptr;
+    };
+    // The track's state without its wait's time left, which the clock decides.
+    auto trackState = [&] {
+        SndTrack* track = app->mSoundTrackMgr->FindRunningTrack("storeroom");
+        if (track == nullptr)
+            return std::string("none");
+        GConfigFile file(track->GetName().c_str());
+        track->WriteState(file);
+        file.SetSection("Restore");
+        file.RemoveKey("MS");
+        return file.WriteToString();
+    };
+    std::string state;
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> check;
+    } cases[] = {
+        {"once_only_wait",
+         [&] {
+             app->mSoundTrackMgr->PlaySoundTrack("storeroom", true);
+             for (int i = 0; i < 50; ++i)
+                 Frame(*game, 20);
+             state = trackState();
+             ASSERT_NE(state.find("DeleteWhenDone=1"), std::string::npos) << state;
+         },
+         [&] { EXPECT_EQ(trackState(), state); }},
+        {"resetipos",
+         [&] {
+             ASSERT_NE(idle(), nullptr);
+             // What a RESETIPOS line of the running script does to the record in use.
+             idle()->mstCleanup.msInterruptPos = "hatch_spot";
+         },
+         [&] {
+             ASSERT_NE(idle(), nullptr);
+             EXPECT_EQ(idle()->mstCleanup.msInterruptPos, "hatch_spot");
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " text"));
+            ASSERT_TRUE(game->LoadGame(good)) << Boxes();
+            c.prepare();
+            const std::string slot = mGame.Path() + "/" + c.name + (binary ? ".sav" : ".txt");
+            ASSERT_TRUE(game->SaveGame(slot, c.name, binary, 0)) << Boxes();
+            // The game moves on elsewhere before the save comes back.
+            ASSERT_TRUE(game->LoadGame(good)) << Boxes();
+            for (int i = 0; i < 5; ++i)
+                Frame(*game, 20);
+            ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
+            c.check();
+        }
     }
     app->mStageMgr->Shutdown();
 }
