@@ -25,7 +25,7 @@ endfunction()
 
 # One test executable per source folder: tests/<dir>/*.cpp, labelled with the folder.
 function(tq5_test_suite name)
-    cmake_parse_arguments(ARG "" "SHARDS;SERIAL" "DIRS;LINKS;ALONE" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS;SERIAL" "DIRS;LINKS;ALONE;OWN" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -67,6 +67,14 @@ function(tq5_test_suite name)
             set_tests_properties(${name}_${entry} PROPERTIES LABELS ${name} TIMEOUT 1200
                 COST ${cost} ENVIRONMENT "GTEST_FILTER=${filter}"
                 FAIL_REGULAR_EXPRESSION "${no_tests_ran}")
+            if(excluded)
+                string(APPEND excluded ":${filter}")
+            else()
+                set(excluded "${filter}")
+            endif()
+        endforeach()
+        # Tests matching an OWN filter run in entries the caller adds; the shares skip them.
+        foreach(filter IN LISTS ARG_OWN)
             if(excluded)
                 string(APPEND excluded ":${filter}")
             else()

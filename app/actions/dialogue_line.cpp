@@ -6,6 +6,14 @@
 namespace {
 GRuntimeClass* const kBases[] = {&GNotifyTarget::sRuntimeClass};
 
+void* CreateDialogueLine() {
+    return new DialogueLine(GNotifyTarget::LoadPath{});
+}
+
+void* CreateDialogueSeq() {
+    return new DialogueSeq(GNotifyTarget::LoadPath{});
+}
+
 GAutoNotification Hold(const GNotification& notify) {
     GNotification copy = notify;
     return GAutoNotification(copy);
@@ -15,12 +23,17 @@ GAutoNotification Hold(const GNotification& notify) {
 // ---- DialogueLine ----
 
 GRuntimeClass DialogueLine::sRuntimeClass("DialogueLine", 2, sizeof(DialogueLine),
-                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                          1, kBases);
+                                          GRuntimeClass::kDefaultOrder, &CreateDialogueLine,
+                                          &DialogueLine::PersistMembers, nullptr, 1, kBases,
+                                          &DeleteInstance<DialogueLine>);
+
+DialogueLine::DialogueLine(LoadPath path) : GNotifyTarget(path) {
+    sRuntimeClass.AddInstance(this);
+}
 
 DialogueLine::DialogueLine(DialogueMgr& manager, std::string key, const GNotification& notify,
                            bool fidgets)
-    : mMgr(manager), mLine(std::move(key)), mbDoFidgets(fidgets), mExternalNotify(Hold(notify)) {
+    : mMgr(&manager), mLine(std::move(key)), mbDoFidgets(fidgets), mExternalNotify(Hold(notify)) {
     sRuntimeClass.AddInstance(this);
 }
 
@@ -44,18 +57,24 @@ void DialogueLine::Notify(int code) {
         return;
     mExternalNotify.SendAndReset();
     // Deletes this line: nothing of it is touched afterwards.
-    mMgr.RemoveLine(this);
+    if (mMgr != nullptr)
+        mMgr->RemoveLine(this);
 }
 
 // ---- DialogueSeq ----
 
 GRuntimeClass DialogueSeq::sRuntimeClass("DialogueSeq", 2, sizeof(DialogueSeq),
-                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
-                                         kBases);
+                                         GRuntimeClass::kDefaultOrder, &CreateDialogueSeq,
+                                         &DialogueSeq::PersistMembers, nullptr, 1, kBases,
+                                         &DeleteInstance<DialogueSeq>);
+
+DialogueSeq::DialogueSeq(LoadPath path) : GNotifyTarget(path) {
+    sRuntimeClass.AddInstance(this);
+}
 
 DialogueSeq::DialogueSeq(DialogueMgr& manager, std::string key, const GNotification& notify,
                          int lines, bool fidgets)
-    : mMgr(manager), mLine(std::move(key)), mLinesLeft(lines), mbDoFidgets(fidgets),
+    : mMgr(&manager), mLine(std::move(key)), mLinesLeft(lines), mbDoFidgets(fidgets),
       mExternalNotify(Hold(notify)) {
     sRuntimeClass.AddInstance(this);
 }
@@ -66,8 +85,10 @@ DialogueSeq::~DialogueSeq() {
 }
 
 bool DialogueSeq::Start() {
-    auto* line = new DialogueLine(mMgr, mLine, GNotification(this, kLineDone), mbDoFidgets);
-    if (!mMgr.AddLine(line)) {
+    if (mMgr == nullptr)
+        return false;
+    auto* line = new DialogueLine(*mMgr, mLine, GNotification(this, kLineDone), mbDoFidgets);
+    if (!mMgr->AddLine(line)) {
         // Its notification would only reach this run, which ends now anyway.
         line->mExternalNotify.Clear();
         delete line;
@@ -75,10 +96,10 @@ bool DialogueSeq::Start() {
     }
     if (!line->Play()) {
         line->mExternalNotify.Clear();
-        mMgr.RemoveLine(line);
+        mMgr->RemoveLine(line);
         return false;
     }
-    mMgr.mSequencePlaying = true;
+    mMgr->mSequencePlaying = true;
     GetDialogueWorld().SendStateMessage(DialogueMgr::kStateRunStarted);
     return true;
 }
@@ -90,8 +111,10 @@ void DialogueSeq::Notify(int code) {
     if (mLinesLeft > 0 && DialogueMgr::AdvanceLicensePlate(mLine, 1) && Start())
         return;
     mExternalNotify.SendAndReset();
-    mMgr.mSequencePlaying = false;
+    if (mMgr != nullptr)
+        mMgr->mSequencePlaying = false;
     GetDialogueWorld().SendStateMessage(DialogueMgr::kStateRunEnded);
     // Deletes this run: nothing of it is touched afterwards.
-    mMgr.RemoveSeq(this);
+    if (mMgr != nullptr)
+        mMgr->RemoveSeq(this);
 }

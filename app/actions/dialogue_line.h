@@ -17,14 +17,17 @@ class DialogueLine : public GNotifyTarget {
     static constexpr int kCaptionTimeout = 1000;
 
     DialogueLine(DialogueMgr& manager, std::string key, const GNotification& notify, bool fidgets);
+    // A line a save brought back; its manager takes it over.
+    explicit DialogueLine(LoadPath path);
     // The listen fidget back for the speaker, the caption timed out, a pending notification sent.
     ~DialogueLine() override;
 
     // Starts the animation; false when it did not start.
     bool Play();
     void Notify(int code) override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
-    DialogueMgr& mMgr;
+    DialogueMgr* mMgr = nullptr;
     std::string mLine;
     Actor* mActor = nullptr;
     int mNoun = 0;
@@ -41,14 +44,17 @@ class DialogueSeq : public GNotifyTarget {
 
     DialogueSeq(DialogueMgr& manager, std::string key, const GNotification& notify, int lines,
                 bool fidgets);
+    // A run a save brought back; its manager takes it over.
+    explicit DialogueSeq(LoadPath path);
     // A run that never finished still wakes its caller.
     ~DialogueSeq() override;
 
     // Plays the line at mLine; false when it could not be added or did not play.
     bool Start();
     void Notify(int code) override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
-    DialogueMgr& mMgr;
+    DialogueMgr* mMgr = nullptr;
     std::string mLine;
     int mLinesLeft = 0;
     bool mbDoFidgets = true;

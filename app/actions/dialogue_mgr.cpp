@@ -46,7 +46,7 @@ bool operator<(const DialogueKey& a, const DialogueKey& b) {
            std::make_tuple(b.noun, b.verb, b.caseId, !b.egoIsToby);
 }
 
-GRuntimeClass DialogueMgr::sRuntimeClass("DialogueMgr", 2, sizeof(DialogueMgr),
+GRuntimeClass DialogueMgr::sRuntimeClass("DialogueMgr", 3, sizeof(DialogueMgr),
                                          GRuntimeClass::kDefaultOrder, nullptr,
                                          &DialogueMgr::PersistMembers, nullptr, 1, kBases);
 
@@ -161,6 +161,10 @@ void DialogueMgr::AddLineCaption(const std::string& key, const std::string& text
     int noun = line->mActor != nullptr ? world.GetActorNoun(line->mActor) : 0;
     if (noun == 0)
         noun = line->mNoun != 0 ? line->mNoun : world.GetEgoNoun();
+    // A line shows one caption: one it showed before (a loaded line whose animation gives its
+    // caption again) goes as an ended line's would.
+    if (line->mCaptionHandle != 0)
+        world.SetCaptionTimeout(line->mCaptionHandle, DialogueLine::kCaptionTimeout);
     line->mCaptionHandle = world.AddCaptionForNoun(text, noun);
 }
 

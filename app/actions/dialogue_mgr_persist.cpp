@@ -1,9 +1,11 @@
-// The dialogue manager's saved form: the next key, the language, the used topics. Running lines
-// and runs are not kept: a load ends them (their animations belong to the state the load
-// replaces), so the saved queues are always empty.
+// The dialogue manager's saved form: the next key, the language, the used topics, and the
+// lines and runs playing, which go on after a load where their animations resume.
 #include "app/actions/dialogue_mgr.h"
+#include "app/actions/dialogue_world.h"
+#include "app/actors/actor.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 bool DialogueKey::Persist(GPersistState& s, const char* name) {
@@ -24,7 +26,63 @@ bool LinesPlayedRecord::Persist(GPersistState& s, const char* name) {
     return PersistUInt(s, scope.Name("lines").c_str(), lines, 0) && ok;
 }
 
-bool DialogueMgr::PersistMembers(void* object, GPersistState& s, int) {
+bool DialogueLine::PersistMembers(void* object, GPersistState& s, int) {
+    auto* line = static_cast<DialogueLine*>(object);
+    bool ok = PersistString(s, "mLine", line->mLine, "");
+    // An actor that has gone since the line named it is no object to save.
+    if (s.IsSaving() && line->mActor != nullptr &&
+        Actor::sRuntimeClass.FindInstance(line->mActor) == nullptr)
+        line->mActor = nullptr;
+    ok = PersistPointer(s, "mActor", line->mActor) && ok;
+    ok = s.PersistNounAsText("mNoun", line->mNoun, 0) && ok;
+    ok = PersistBool(s, "mbDoFidgets", line->mbDoFidgets, true) && ok;
+    ok = line->mExternalNotify.Persist(s, "mExternalNotify") && ok;
+    ok = PersistInt(s, "mCaptionHandle", line->mCaptionHandle, 0) && ok;
+    // The animator resumes the line's animation; the engine keeps one per name, so the key
+    // finds the handle the stage's unload stops.
+    if (!s.IsSaving())
+        line->mAnimation = line->mLine.empty() ? 0 : GetDialogueWorld().FindLine(line->mLine);
+    return ok;
+}
+
+bool DialogueSeq::PersistMembers(void* object, GPersistState& s, int) {
+    auto* seq = static_cast<DialogueSeq*>(object);
+    bool ok = PersistString(s, "mLine", seq->mLine, "");
+    ok = PersistInt(s, "mLinesLeft", seq->mLinesLeft, 0) && ok;
+    ok = PersistBool(s, "mbDoFidgets", seq->mbDoFidgets, true) && ok;
+    ok = seq->mExternalNotify.Persist(s, "mExternalNotify") && ok;
+    return ok;
+}
+
+namespace {
+
+// The running lines or runs: the manager owns the ones a load brought back, once each, and
+// they answer to it.
+template <class T>
+bool PersistRunning(GPersistState& s, const char* name, DialogueMgr& mgr,
+                    std::deque<std::unique_ptr<T>>& queue) {
+    std::vector<T*> held;
+    for (const auto& entry : queue)
+        held.push_back(entry.get());
+    bool autoDelete = false;
+    const bool ok = PersistOwningSequence(s, name, held, autoDelete);
+    if (s.IsSaving())
+        return ok;
+    GPersistLoader* loader = s.GetLoader();
+    for (T* entry : held)
+        if (entry != nullptr && (loader == nullptr || loader->Claim(entry))) {
+            entry->mMgr = &mgr;
+            queue.emplace_back(entry);
+        }
+    return ok;
+}
+
+} // namespace
+
+// Version 3 keeps the running lines and runs with their notifications: a line a stage timer
+// or a background script started plays on after a load, and its caption times out. Version 2
+// saves hold none.
+bool DialogueMgr::PersistMembers(void* object, GPersistState& s, int version) {
     auto* d = static_cast<DialogueMgr*>(object);
     bool ok = PersistString(s, "mLine", d->mLine, "");
     int language = static_cast<unsigned char>(d->mLanguage);
@@ -36,13 +94,26 @@ bool DialogueMgr::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistSequence(s, "mListeners", d->mListeners) && ok;
     ok = d->mDlgKey.Persist(s, "mDlgKey") && ok;
     ok = PersistMap(s, "mLinesPlayed", d->mLinesPlayed) && ok;
-    if (!s.IsSaving())
+    if (!s.IsSaving()) {
+        // The running game's lines end with the state the load replaces, waking nobody.
+        for (const auto& line : d->mLines)
+            line->mExternalNotify.Clear();
+        for (const auto& seq : d->mSeqs)
+            seq->mExternalNotify.Clear();
         d->StopAll();
-    std::vector<std::string> none;
-    ok = PersistSequence(s, "mSeqs", none) && ok;
-    none.clear();
-    ok = PersistSequence(s, "mLines", none) && ok;
-    bool playing = false;
+    }
+    if (s.IsSaving() || version >= 3) {
+        ok = PersistRunning(s, "mSeqs", *d, d->mSeqs) && ok;
+        ok = PersistRunning(s, "mLines", *d, d->mLines) && ok;
+    } else {
+        std::vector<std::string> none;
+        ok = PersistSequence(s, "mSeqs", none) && ok;
+        none.clear();
+        ok = PersistSequence(s, "mLines", none) && ok;
+    }
+    bool playing = d->mSequencePlaying;
     ok = PersistBool(s, "mSequencePlaying", playing, false) && ok;
+    if (!s.IsSaving())
+        d->mSequencePlaying = playing && !d->mSeqs.empty();
     return ok;
 }

@@ -41,6 +41,8 @@ public:
     // notification is sent when the animation ends.
     virtual std::uint32_t StartLine(const std::string&, const GNotification&) { return 0; }
     virtual void StopLine(std::uint32_t) {}
+    // The handle of a line's dialogue animation, for a line a load brought back; 0 when none.
+    virtual std::uint32_t FindLine(const std::string&) { return 0; }
     virtual int AddCaptionForNoun(const std::string&, int) { return 0; }
     // A timeout of the caption on the game clock.
     virtual void SetCaptionTimeout(int, int) {}

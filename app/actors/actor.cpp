@@ -57,8 +57,9 @@ float HalfDiagonalXZ(const GBox& box) {
 float Actor::footMinDist = 60.0f;
 float Actor::footMaxDist = 840.0f;
 
-GRuntimeClass Actor::sRuntimeClass("Actor", 4, sizeof(Actor), 501, &CreateActor,
-                                   &Actor::PersistMembers, nullptr, 1, kActorBases,
+// Version 5 saves the class's footstep distances; a version 4 save keeps the running ones.
+GRuntimeClass Actor::sRuntimeClass("Actor", 5, sizeof(Actor), 501, &CreateActor,
+                                   &Actor::PersistMembers, &Actor::PersistStatics, 1, kActorBases,
                                    &DeleteInstance<Actor>);
 
 Actor::Actor() {

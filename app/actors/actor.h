@@ -189,6 +189,8 @@ public:
     void PlayClothesAnim();
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
+    // The class's footstep distances.
+    static bool PersistStatics(GPersistState& state, int version);
 
     int mState = kStateHeld;
     int mNextState = kStateHeld;

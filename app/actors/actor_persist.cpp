@@ -23,6 +23,19 @@ void Finite(float& f, float fallback) {
 
 } // namespace
 
+bool Actor::PersistStatics(GPersistState& s, int version) {
+    if (!s.IsSaving() && version < 5)
+        return true;
+    // A value the save lacks reads as 0, as the class's own defaults would not be saved.
+    bool ok = PersistFloat(s, "footMinDist", footMinDist, 0.0f);
+    ok = PersistFloat(s, "footMaxDist", footMaxDist, 0.0f) && ok;
+    if (!s.IsSaving()) {
+        Finite(footMinDist, 0.0f);
+        Finite(footMaxDist, 0.0f);
+    }
+    return ok;
+}
+
 bool Actor::PersistMembers(void* object, GPersistState& s, int) {
     auto* a = static_cast<Actor*>(object);
     ActorFidget* fidgets = a->mpFidgetMgr;

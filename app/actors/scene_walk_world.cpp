@@ -23,17 +23,30 @@
 
 #include <algorithm>
 
-SceneWalkWorld::SceneWalkWorld(SceneData& scene) : mScene(scene) {
-    // The scene's map is read from its file again after a load: a save holds no copy that
-    // nobody would own.
-    KeepOutOfSaves(&mCollision);
-}
+SceneWalkWorld::SceneWalkWorld(SceneData& scene) : mScene(scene) {}
 
 void SceneWalkWorld::LoadBoundaryMap() {
-    mHasMap = mScene.HasBoundaryMap() &&
-              mCollision.LoadBoundaryMap(mScene.mBoundaryMapName, mScene.mBoundWorldSize,
-                                         mScene.mBoundWorldOffset);
-    mCollision.SetReplanHook([this] {
+    mCollision.reset();
+    if (!mScene.HasBoundaryMap())
+        return;
+    // The scene's data saves the map as its member, with what scripts did to it.
+    auto map = std::make_unique<Collision>();
+    if (!map->LoadBoundaryMap(mScene.mBoundaryMapName, mScene.mBoundWorldSize,
+                              mScene.mBoundWorldOffset))
+        return;
+    mCollision = std::move(map);
+    HookReplan();
+}
+
+void SceneWalkWorld::AdoptLoadedMap(std::unique_ptr<Collision> map, const Trigger* lastTrigger) {
+    mCollision = map != nullptr && map->HasMap() ? std::move(map) : nullptr;
+    if (mCollision != nullptr)
+        HookReplan();
+    mLastTrigger = lastTrigger;
+}
+
+void SceneWalkWorld::HookReplan() {
+    mCollision->SetReplanHook([this] {
         for (Actor* actor : GetActors()) {
             if (actor->mpWalkerMgr != nullptr) {
                 actor->mpWalkerMgr->Replan();
@@ -43,7 +56,7 @@ void SceneWalkWorld::LoadBoundaryMap() {
 }
 
 Collision* SceneWalkWorld::GetCollision() {
-    return mHasMap ? &mCollision : nullptr;
+    return mCollision.get();
 }
 
 std::vector<Actor*> SceneWalkWorld::GetActors() {

@@ -5,6 +5,8 @@
 #include "app/actors/boundary_map.h"
 #include "app/actors/walk_world.h"
 
+#include <memory>
+
 class SceneData;
 class Trigger;
 
@@ -15,6 +17,11 @@ public:
     // Loads the scene's boundary map when its description names one; without a name the
     // scene has none and walkers go straight.
     void LoadBoundaryMap();
+    // A map a load brought back, with what scripts blocked on it; null leaves the scene
+    // without one. The trigger the ego stood in when the game was saved comes with it.
+    void AdoptLoadedMap(std::unique_ptr<Collision> map, const Trigger* lastTrigger);
+    // The trigger the ego stands in, none while it stands in none.
+    const Trigger* GetLastTrigger() const { return mLastTrigger; }
     // The scene's ego (the actor of the player's type), none until one is built.
     void SetEgo(Actor* ego) { mEgo = ego; }
 
@@ -48,9 +55,11 @@ public:
 private:
     Trigger* FindTrigger(const GVector3& position) const;
 
+    void HookReplan();
+
     SceneData& mScene;
-    Collision mCollision;
-    bool mHasMap = false;
+    // Null while the scene has no map.
+    std::unique_ptr<Collision> mCollision;
     Actor* mEgo = nullptr;
     // Compared, never followed: the trigger the ego stood in at its last move.
     const Trigger* mLastTrigger = nullptr;

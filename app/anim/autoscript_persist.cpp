@@ -8,6 +8,8 @@
 #include "app/anim/autoscript_host.h"
 #include "app/ui/control_persist.h"
 #include "app/ui/layer.h"
+#include "app/world/flag_tables.h"
+#include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
@@ -67,6 +69,28 @@ bool PersistAnim(GPersistState& s, const char* name, render::GAnimationHandle& h
     const bool ok = PersistString(s, name, text, "");
     if (!s.IsSaving())
         handle = text.empty() ? 0 : host.FindAnimation(text.c_str(), true);
+    return ok;
+}
+
+// A clean-up record as the group of its fields; flags by name, the end animation by name.
+bool PersistCleanup(GPersistState& s, const char* name, CleanupRecord& r) {
+    GPersistScope scope(s, name, GPersistScope::kGroup);
+    bool ok = PersistVector(s, "mg3InterruptPos", r.mg3InterruptPos, GVector3());
+    ok = PersistString(s, "msInterruptPos", r.msInterruptPos, "") && ok;
+    ok = PersistAnim(s, "mhEndAnim", r.mhEndAnim) && ok;
+    ok = PersistString(s, "msNewIdle", r.msNewIdle, "") && ok;
+    for (auto [key, flag] :
+         {std::pair{"msSetFlag", &r.msSetFlag}, std::pair{"msClearFlag", &r.msClearFlag}}) {
+        std::string text = s.IsSaving() && *flag >= 0 ? FlagTable::GetName(*flag) : std::string();
+        ok = PersistString(s, key, text, "") && ok;
+        if (!s.IsSaving() && !FlagTable::Lookup(text.c_str(), *flag))
+            *flag = -1;
+    }
+    ok = PersistBool(s, "mbEndAtIPos", r.mbEndAtIPos, false) && ok;
+    ok = PersistBool(s, "mbIPosExists", r.mbIPosExists, false) && ok;
+    ok = PersistBool(s, "mbClearMood", r.mbClearMood, false) && ok;
+    // Groups do not nest: the map's group carries the record's name.
+    ok = PersistMap(s, (std::string(name) + "-mAnimMap").c_str(), r.mAnimMap) && ok;
     return ok;
 }
 
@@ -136,12 +160,14 @@ bool CleanupScript::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
-GRuntimeClass AutoScript::sRuntimeClass("AutoScript", 3, sizeof(AutoScript),
+// Version 4 keeps the clean-up records as they stand, changed by RESETIPOS at run time; a
+// version 3 save takes them from the file.
+GRuntimeClass AutoScript::sRuntimeClass("AutoScript", 4, sizeof(AutoScript),
                                         GRuntimeClass::kDefaultOrder, &CreateAutoScript,
                                         &AutoScript::PersistMembers, nullptr, 1, kAutoScriptBases,
                                         &DeleteInstance<AutoScript>);
 
-bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
+bool AutoScript::PersistMembers(void* object, GPersistState& s, int version) {
     auto* a = static_cast<AutoScript*>(object);
     const bool loading = !s.IsSaving();
     bool restricted = a->mpActorParent == nullptr;
@@ -195,7 +221,14 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int) {
     ok = a->mExtNotify.Persist(s, "mExtNotify") && ok;
     ok = PersistInt(s, "mRunning", a->mRunning, 0) && ok;
     ok = PersistInt(s, "mCleanupState", a->mCleanupState, 0) && ok;
+    if (!loading || version >= 4) {
+        ok = PersistBool(s, "mbIsComplex", a->mbIsComplex, false) && ok;
+        ok = PersistCleanup(s, "mstCleanup", a->mstCleanup) && ok;
+        ok = PersistCleanup(s, "mstAltCleanup", a->mstAltCleanup) && ok;
+    }
     ok = PersistBool(s, "mbPuppetCleanup", a->mbPuppetCleanup, false) && ok;
+    if (!loading || version >= 4)
+        ok = PersistBool(s, "mbAltCleanupExists", a->mbAltCleanupExists, false) && ok;
     ok = a->mCleanupNotify.Persist(s, "mCleanupNotify") && ok;
     ok = PersistBool(s, "mbDoCleanUp", a->mbDoCleanUp, false) && ok;
     ok = PersistOwned(s, "mCleanUpScr", a->mCleanUpScr) && ok;

@@ -3,7 +3,9 @@
 // and claimed by the manager, which lets the ones it showed before go.
 #include "app/screens/caption_mgr.h"
 
+#include "app/actions/dialogue_mgr.h"
 #include "app/ui/control_persist.h"
+#include "app/world/app.h"
 #include "engine/display/font_mgr.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
@@ -79,6 +81,18 @@ bool CaptionMgr::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
+namespace {
+
+// The dialogue manager loads before the captions: its running lines are back by now.
+bool IsHeldByRunningLine(int handle) {
+    const DialogueMgr* dialogue = GetDialogueMgr();
+    return dialogue != nullptr && handle != 0 &&
+           std::any_of(dialogue->GetLines().begin(), dialogue->GetLines().end(),
+                       [handle](const auto& line) { return line->mCaptionHandle == handle; });
+}
+
+} // namespace
+
 void CaptionMgr::AdoptLoadedCaptions(const std::vector<Caption*>& loaded, GPersistState& s) {
     // Only captions this load made, each once: a crafted save cannot give the manager a
     // caption another owner deletes.
@@ -107,7 +121,9 @@ void CaptionMgr::AdoptLoadedCaptions(const std::vector<Caption*>& loaded, GPersi
             AddChild(caption.get(), false);
         Timer* timer = caption->mpTimer.get();
         if (timer == nullptr || timer->mParent != this || !timer->mRunning) {
-            caption->SetTimeout(kLoadedTimeout, Timer::kGameTime, this);
+            // A line that plays on after the load times its caption out when it ends.
+            if (!IsHeldByRunningLine(caption->mHandle))
+                caption->SetTimeout(kLoadedTimeout, Timer::kGameTime, this);
         } else {
             // The timeout removes this caption and no other.
             timer->mNotify =

@@ -97,6 +97,12 @@ void GameDialogueWorld::StopLine(std::uint32_t handle) {
         animator->StopAnimation(handle, 0xFFFF, false);
 }
 
+std::uint32_t GameDialogueWorld::FindLine(const std::string& key) {
+    // The engine keeps one animation per name: this is the one the animator resumes.
+    Ventrix* engine = GetEngine();
+    return engine != nullptr ? engine->LoadAnimation(key.c_str(), AnimBase::kTypeYak, true) : 0;
+}
+
 int GameDialogueWorld::AddCaptionForNoun(const std::string& text, int noun) {
     CaptionMgr* captions = GetCaptionMgr();
     return captions != nullptr ? captions->AddCaptionForNoun(text, noun) : 0;

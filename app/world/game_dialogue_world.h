@@ -20,6 +20,7 @@ public:
     void CloseVerbChooser() override;
     std::uint32_t StartLine(const std::string& key, const GNotification& notify) override;
     void StopLine(std::uint32_t handle) override;
+    std::uint32_t FindLine(const std::string& key) override;
     int AddCaptionForNoun(const std::string& text, int noun) override;
     void SetCaptionTimeout(int handle, int ms) override;
     int GetEgoNoun() override;

@@ -5,10 +5,13 @@
 #include "app/actors/actor.h"
 #include "app/actors/boundary_map.h"
 #include "app/actors/model_walk_figure.h"
+#include "app/actors/scene_walk_world.h"
 #include "app/actors/walk_world.h"
 #include "app/world/generics.h"
 #include "app/world/generics_cast.h"
 #include "app/world/model_object.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
@@ -211,10 +214,18 @@ int Generics::SetBoundaryMap(const char* boundaryMapName, float worldX, float wo
         return 0;
     if (boundaryMapName == nullptr)
         return 1;
-    return map->LoadBoundaryMap(boundaryMapName, GFloatPoint(worldX, worldY),
-                                GFloatPoint(offsetX, offsetY))
-               ? 0
-               : 1;
+    if (!map->LoadBoundaryMap(boundaryMapName, GFloatPoint(worldX, worldY),
+                              GFloatPoint(offsetX, offsetY)))
+        return 1;
+    // The scene names the map it walks on now.
+    Scene* scene = Scene::mpCurrentScene;
+    SceneData* data = scene != nullptr ? scene->GetSceneData() : nullptr;
+    if (data != nullptr && data->GetWalkWorld() == world) {
+        data->mBoundaryMapName = boundaryMapName;
+        data->mBoundWorldSize = GFloatPoint(worldX, worldY);
+        data->mBoundWorldOffset = GFloatPoint(offsetX, offsetY);
+    }
+    return 0;
 }
 
 int Generics::WalkerBoundaryBlockModel(const char* modelName) {

@@ -93,7 +93,9 @@ bool IsSceneThere(const std::string& name) {
     return false;
 }
 
-GRuntimeClass SceneData::sRuntimeClass("SceneData", 5, sizeof(SceneData),
+// Version 6 saves the walk map with what scripts did to it ("mCollision") and the trigger the
+// ego stands in ("mLastTrigger"); a version 5 save reads the map from its file.
+GRuntimeClass SceneData::sRuntimeClass("SceneData", 6, sizeof(SceneData),
                                        GRuntimeClass::kDefaultOrder, &CreateSceneData,
                                        &SceneData::PersistMembers, nullptr, 0, nullptr,
                                        &DeleteInstance<SceneData>);
@@ -389,7 +391,33 @@ void SceneData::UpdateLighting() const {
     });
 }
 
-bool SceneData::PersistMembers(void* object, GPersistState& s, int) {
+namespace {
+
+// The walkers' map and the trigger the ego stands in. Loading makes the scene's walk world
+// with them; the end of the load keeps it.
+bool PersistWalkState(GPersistState& s, SceneData& d, std::unique_ptr<SceneWalkWorld>& world) {
+    Collision* map = world != nullptr ? world->GetCollision() : nullptr;
+    bool ok = PersistPointer(s, "mCollision", map);
+    // The trigger is only compared: one a script removed since is no object to save.
+    Trigger* last = world != nullptr ? const_cast<Trigger*>(world->GetLastTrigger()) : nullptr;
+    if (s.IsSaving() && last != nullptr &&
+        Trigger::GetRuntimeClassStatic()->FindInstance(last) == nullptr)
+        last = nullptr;
+    ok = PersistWeakPointer(s, "mLastTrigger", last) && ok;
+    if (!s.IsSaving()) {
+        GPersistLoader* loader = s.GetLoader();
+        std::unique_ptr<Collision> owned;
+        if (map != nullptr && loader != nullptr && loader->Claim(map))
+            owned.reset(map);
+        world = std::make_unique<SceneWalkWorld>(d);
+        world->AdoptLoadedMap(std::move(owned), last);
+    }
+    return ok;
+}
+
+} // namespace
+
+bool SceneData::PersistMembers(void* object, GPersistState& s, int version) {
     auto* d = static_cast<SceneData*>(object);
     const bool loading = !s.IsSaving();
     if (loading) {
@@ -411,6 +439,10 @@ bool SceneData::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistString(s, "mBoundaryMapName", d->mBoundaryMapName, "") && ok;
     ok = PersistFloatPoint(s, "mBoundWorldSize", d->mBoundWorldSize, kUnsetFloatPoint) && ok;
     ok = PersistFloatPoint(s, "mBoundWorldOffset", d->mBoundWorldOffset, kUnsetFloatPoint) && ok;
+    if (s.IsSaving() || version >= 6)
+        ok = PersistWalkState(s, *d, d->mWalkWorld) && ok;
+    else if (loading)
+        d->mWalkWorld.reset();
     ok = PersistVector(s, "mGblLightPos", d->mGblLightPos, GVector3(1.0f, 1.0f, 1.0f)) && ok;
     ok = PersistBool(s, "mUseSkybox", d->mUseSkybox, false) && ok;
     std::vector<std::string> sky(d->mSkyNames.begin(), d->mSkyNames.end());

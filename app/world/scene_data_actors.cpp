@@ -87,7 +87,10 @@ ModelObject* SceneData::AddActor(const SifActor& record) {
 }
 
 void SceneData::OnGameLoaded() {
-    LoadCollision();
+    // A save of this build brought the map back as scripts left it; an older one, or one whose
+    // map did not read back, names the map's file.
+    if (mWalkWorld == nullptr || (HasBoundaryMap() && mWalkWorld->GetCollision() == nullptr))
+        LoadCollision();
     if (HasAnimator())
         GetAnimator()->RemoveActors();
     for (ModelObject* o : mActors)

@@ -38,9 +38,21 @@ FlagMgr* GetFlagMgr() {
 
 Stage* Stage::mpCurrentStage = nullptr;
 
-GRuntimeClass Stage::sRuntimeClass("Stage", 2, sizeof(Stage), GRuntimeClass::kDefaultOrder,
-                                   &CreateStage, &Stage::PersistMembers, nullptr, 0, nullptr,
-                                   &DeleteInstance<Stage>);
+namespace {
+// The current stage, the class's static.
+bool PersistStageStatics(GPersistState& s, int version) {
+    if (!s.IsSaving() && version < 3)
+        return true;
+    // The loaded stage sets itself current as its members load; the saved value only says
+    // whether there was one.
+    Stage* current = Stage::mpCurrentStage;
+    return PersistWeakPointer(s, "mpCurrentStage", current);
+}
+} // namespace
+
+GRuntimeClass Stage::sRuntimeClass("Stage", 3, sizeof(Stage), GRuntimeClass::kDefaultOrder,
+                                   &CreateStage, &Stage::PersistMembers, &PersistStageStatics, 0,
+                                   nullptr, &DeleteInstance<Stage>);
 
 Stage::Stage() {
     sRuntimeClass.AddInstance(this);
@@ -158,14 +170,34 @@ const std::string& Stage::GetFloorName() const {
     return mSifData != nullptr ? mSifData->mFloorName : kNone;
 }
 
-bool Stage::PersistMembers(void* object, GPersistState& s, int) {
+namespace {
+
+// The open inset, which the game layer shows again; saves without one read null.
+bool PersistOpenInset(GPersistState& s, Inset*& slot) {
+    Inset* inset = slot;
+    const bool ok = PersistPointer(s, "mInset", inset);
+    if (!s.IsSaving()) {
+        GPersistLoader* loader = s.GetLoader();
+        slot = inset != nullptr && loader != nullptr && loader->Claim(inset) ? inset : nullptr;
+    }
+    return ok;
+}
+
+} // namespace
+
+// Version 3 saves the open inset before the inset data, and the current stage as the class's
+// static; version 2 saves wrote the inset after the data.
+bool Stage::PersistMembers(void* object, GPersistState& s, int version) {
     auto* st = static_cast<Stage*>(object);
+    const bool insetFirst = s.IsSaving() || version >= 3;
     bool ok = PersistPointer(s, "mNouns", st->mNouns);
     ok = PersistPointer(s, "mActions", st->mActions) && ok;
     ok = PersistPointer(s, "mConversations", st->mConversations) && ok;
     ok = PersistPointer(s, "mSifData", st->mSifData) && ok;
     ok = PersistPointer(s, "mNVCIndex", st->mNVCIndex) && ok;
     ok = PersistPointer(s, "mScene", st->mScene) && ok;
+    if (insetFirst)
+        ok = PersistOpenInset(s, st->mInset) && ok;
     std::deque<InsetData*> insets = st->mInsetColl;
     ok = PersistSequence(s, "mInsetColl", insets) && ok;
     if (!s.IsSaving()) {
@@ -180,13 +212,7 @@ bool Stage::PersistMembers(void* object, GPersistState& s, int) {
         st->mInsetColl = std::move(insets);
         mpCurrentStage = st;
     }
-    // The open inset, which the game layer shows again; saves without one read null.
-    Inset* inset = st->mInset;
-    ok = PersistPointer(s, "mInset", inset) && ok;
-    if (!s.IsSaving()) {
-        GPersistLoader* loader = s.GetLoader();
-        st->mInset =
-            inset != nullptr && loader != nullptr && loader->Claim(inset) ? inset : nullptr;
-    }
+    if (!insetFirst)
+        ok = PersistOpenInset(s, st->mInset) && ok;
     return ok;
 }

@@ -30,6 +30,7 @@
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
 #include "platform/os/input_journal.h"
+#include "platform/os/message_queue.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include "tests/app/png_rows.h"
@@ -142,11 +143,32 @@ GameEngine* Playthrough::Start(const std::string& commandLine) {
 }
 
 bool Playthrough::Replay(const std::string& journalPath, std::string& error) {
+    return ReplayFrom(journalPath, 0, error);
+}
+
+bool Playthrough::ReplayFrom(const std::string& journalPath, std::uint32_t from,
+                             std::string& error) {
     std::vector<plat::InputEvent> events;
     if (!plat::ReadInputJournal(journalPath, events, error))
         return false;
+    // The frame at `from` took the events up to it before the save. The pointer stood where
+    // the last move before then left it: that move comes first.
+    if (from > 0) {
+        plat::InputEvent lastMove;
+        bool moved = false;
+        for (const plat::InputEvent& event : events)
+            if (event.time <= from && event.message == plat::WM_MOUSEMOVE) {
+                lastMove = event;
+                moved = true;
+            }
+        std::erase_if(events, [from](const plat::InputEvent& event) { return event.time <= from; });
+        if (moved) {
+            lastMove.time = from;
+            events.insert(events.begin(), lastMove);
+        }
+    }
     for (plat::InputEvent& event : events)
-        event.time += mStart;
+        event.time = event.time - from + mStart;
     mSession.backend().SetInputJournal(std::move(events));
     return true;
 }

@@ -46,6 +46,9 @@ public:
     GameEngine* Start(const std::string& commandLine);
     // A journal's times count from the program's start; false with "file:line: what".
     bool Replay(const std::string& journalPath, std::string& error);
+    // The rest of a journal after `from` ms, its times counted from there: the input of a
+    // program that a save made at that moment of the journal's run started.
+    bool ReplayFrom(const std::string& journalPath, std::uint32_t from, std::string& error);
     // Frames until `at` milliseconds after the start, `stepMs` of virtual time each; false once
     // the program has quit.
     bool PlayTo(std::uint32_t at, std::uint32_t stepMs = kStepMs);

@@ -3,12 +3,25 @@
 // whose scene or codes the game does not have. Run with TQ5_WRITE_GAME_SAVE_SEEDS=<dir>, the
 // test also writes each save there as a seed of the save fuzzer (first byte 2: the rest is the
 // save file itself).
+#include "app/actions/dialogue_mgr.h"
 #include "app/actions/time_blocks.h"
+#include "app/actors/actor_fidget.h"
+#include "app/actors/scene_walk_world.h"
+#include "app/anim/autoscript.h"
+#include "app/anim/autoscript_nodes.h"
+#include "app/screens/caption_mgr.h"
 #include "app/ui/layer.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
 #include "app/world/generic_jobs.h"
+#include "app/world/generics.h"
 #include "app/world/scene_data.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/storage/g_config_file.h"
 #include "tests/app/demo_run_fixture.h"
+#include "tools/boundary_map/boundary_bmp.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -167,6 +180,146 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
             Frame(*game, 20);
         EXPECT_TRUE(load(good)) << "the good save still loads";
         EXPECT_EQ(app->mStageMgr->GetLocation(), home);
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// Each form below is saved and loaded through the game's own save, in both forms, over a game
+// that moved on in between, and the game plays on from it: a region a script blocked on the map
+// a script switched to stays blocked there (the ego's walk stops short of it); the ego's line
+// from her idle fidget plays on with its caption, which goes once the line is over, and her
+// fidget goes on after it; the interrupt place a RESETIPOS set at run time stays set; a
+// sound track's once-only wait that had its turn is not waited again.
+TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
+    // A map of the cellar with a band of region A across the middle: blocked, it parts the
+    // door's half of the room from the far one.
+    std::vector<std::string> rows(16, "#..............#");
+    rows.front() = rows.back() = std::string(16, '#');
+    rows[7] = "#AAAAAAAAAAAAAA#";
+    BoundaryCells cells;
+    std::string error;
+    ASSERT_TRUE(DrawBoundaryCells(rows, cells, error)) << error;
+    mGame.Write("gate.bmp", WriteBoundaryBmp8(cells));
+    GameEngine* game = StartWithCaptions();
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_NE(Scene::mpCurrentScene, nullptr);
+    SettleActions(*game);
+    Generics& generics = *app->mGenerics;
+    const std::string good = mGame.Path() + "/good.tq5";
+    ASSERT_TRUE(game->SaveGame(good, "good", true, 0));
+    auto data = [] { return Scene::mpCurrentScene->GetSceneData(); };
+    auto map = [&] { return data()->GetWalkWorld()->GetCollision(); };
+    auto ego = [&] { return data()->GetEgo(); };
+    auto idle = [&]() -> AutoScript* {
+        return ego() != nullptr && ego()->GetFidgetMgr() != nullptr
+                   ? ego()->GetFidgetMgr()->GetScript(ActorFidget::kKindIdle)
+                   : nullptr;
+    };
+    auto atLine = [&] {
+        return idle() != nullptr && dynamic_cast<DlgNode*>(idle()->mpCurrent) != nullptr;
+    };
+    // The track's state without its wait's time left, which the clock decides.
+    auto trackState = [&] {
+        SndTrack* track = app->mSoundTrackMgr->FindRunningTrack("storeroom");
+        if (track == nullptr)
+            return std::string("none");
+        GConfigFile file(track->GetName().c_str());
+        track->WriteState(file);
+        file.SetSection("Restore");
+        file.RemoveKey("MS");
+        return file.WriteToString();
+    };
+    const std::string remark = "Something keeps knocking inside that crate.";
+    auto shown = [&] {
+        for (const auto& caption : GetCaptionMgr()->GetCaptions())
+            if (caption->mText == remark)
+                return true;
+        return false;
+    };
+    // The ego's idle fidget at her remark, half a second into the line.
+    auto toTheRemark = [&] {
+        for (int i = 0; i < 600 && !atLine(); ++i)
+            Frame(*game, 20);
+        ASSERT_TRUE(atLine()) << "her idle fidget never came to her remark";
+        for (int i = 0; i < 25; ++i)
+            Frame(*game, 20);
+        ASSERT_EQ(app->mDialogueMgr->GetLines().size(), 1u);
+    };
+    std::string state;
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> check;
+    } cases[] = {
+        {"blocked_region",
+         [&] {
+             ASSERT_EQ(generics.SetBoundaryMap("gate", 512.0f, 512.0f, 0.0f, 0.0f), 0);
+             ASSERT_EQ(generics.WalkerBoundaryBlockRegion(128, 128), 0);
+         },
+         [&] {
+             EXPECT_EQ(data()->mBoundaryMapName, "gate");
+             ASSERT_NE(map(), nullptr);
+             EXPECT_EQ(map()->GetBlockedRegions(), std::vector<int>{128});
+             // Across the band, from the door to the far wall: she stops at the band.
+             ASSERT_EQ(generics.WalkToXZ(nullptr, "WREN", 256.0f, 450.0f), 0);
+             SettleActions(*game);
+             for (int i = 0; i < 400 && ego()->GetWalkerMgr()->GetState() != ActorWalker::kIdle;
+                  ++i)
+                 Frame(*game, 20);
+             EXPECT_LT(ego()->GetWalkerPosition().z, 256.0f) << "she walked through the band";
+         }},
+        {"dialogue_run", toTheRemark,
+         [&] {
+             DialogueMgr& dialogue = *app->mDialogueMgr;
+             ASSERT_EQ(dialogue.GetLines().size(), 1u);
+             EXPECT_EQ(dialogue.GetLines()[0]->mLine, "ECSE0000001");
+             EXPECT_TRUE(shown()) << "her caption is back";
+             EXPECT_TRUE(atLine());
+             for (int i = 0; i < 250 && !dialogue.GetLines().empty(); ++i)
+                 Frame(*game, 20);
+             EXPECT_TRUE(dialogue.GetLines().empty()) << "the line never ended";
+             for (int i = 0; i < 75; ++i)
+                 Frame(*game, 20);
+             EXPECT_FALSE(shown()) << "her caption stayed after her line";
+             EXPECT_FALSE(atLine()) << "her fidget still waits for the line";
+         }},
+        {"resetipos",
+         [&] {
+             toTheRemark();
+             ASSERT_NE(idle(), nullptr);
+             // What a RESETIPOS line of the running script does to the record in use.
+             idle()->mstCleanup.msInterruptPos = "crate_spot";
+         },
+         [&] {
+             ASSERT_NE(idle(), nullptr);
+             EXPECT_EQ(idle()->mstCleanup.msInterruptPos, "crate_spot");
+         }},
+        {"once_only_wait",
+         [&] {
+             app->mSoundTrackMgr->PlaySoundTrack("storeroom", true);
+             for (int i = 0; i < 50; ++i)
+                 Frame(*game, 20);
+             state = trackState();
+             ASSERT_NE(state.find("DeleteWhenDone=1"), std::string::npos) << state;
+         },
+         [&] { EXPECT_EQ(trackState(), state); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " text"));
+            ASSERT_TRUE(game->LoadGame(good)) << Boxes();
+            c.prepare();
+            const std::string slot = mGame.Path() + "/" + c.name + (binary ? ".sav" : ".txt");
+            ASSERT_TRUE(game->SaveGame(slot, c.name, binary, 0)) << Boxes();
+            // The game moves on elsewhere before the save comes back.
+            ASSERT_TRUE(game->LoadGame(good)) << Boxes();
+            for (int i = 0; i < 5; ++i)
+                Frame(*game, 20);
+            ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
+            c.check();
+        }
     }
     app->mStageMgr->Shutdown();
 }

@@ -1,0 +1,383 @@
+// The recorded story saved and loaded at many moments plays on exactly as it does unbroken.
+//
+// One run of the story's two journals (story.jrn, then story_restored.jrn from the save its F5
+// made) plays them through once; at each chosen moment that the game accepts a save (F5's rule)
+// it saves the game in both forms through the game's own save, and at every check time it
+// writes down where the story stands and its frame. That run is recorded once per build of this
+// program in a folder the tests share (TQ5_SAVE_ANYWHERE_DIR, else "save_anywhere" beside the
+// program). Then each save is loaded into a fresh program, which plays the rest of the journal
+// to the next check time only and must stand where the unbroken run stood: the same screen on
+// top, place, time block, items, flags and score, and a frame of the same structure. The saves
+// are dealt out to a few tests so that they run side by side.
+//
+// The moments are the ones that matter (mid-walk, a spoken line, the conversation's topics, the
+// time-block screen, the sound track's wait, the inventory and close-up, the death screen, the
+// laser puzzle half done) and one every TQ5_SAVE_ANYWHERE_EVERY_MS of journal time (20000 by
+// default; 2000 saves every two seconds). The check times are the story's checkpoints and a
+// moment a few seconds after each save.
+#include "app/world/game_engine.h"
+#include "tests/app/playthrough.h"
+#include "tq5_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How many tests the saves are dealt out to.
+constexpr int kDeals = 6;
+// How long after its save a loaded game is compared at the latest.
+constexpr std::uint32_t kHorizonMs = 3000;
+// How long after a moment the game may still refuse a save before the moment is dropped.
+constexpr std::uint32_t kRefusedFor = 2000;
+
+std::string JournalPath(const char* name) {
+    return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Runs `body` in a child process, as a fresh program would run; its exit code, -1 when it
+// did not exit.
+int InChild(const std::function<int()>& body) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = body();
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The flags whose values the story's checkpoints compare.
+const std::vector<std::pair<std::string, bool>> kStoryFlags = {{"CrateOpened", false},
+                                                               {"HeardOfTheLock", false},
+                                                               {"TrapdoorTold", false},
+                                                               {"LasersStar", false}};
+
+struct Journal {
+    const char* name;
+    const char* file;
+    std::vector<std::uint32_t> checkpoints;
+    std::vector<std::uint32_t> matter;
+};
+
+// The story from the title screen to Wren's F5 in the storeroom: the cellar, the crate, the
+// time-block screen, the storeroom's ambience and Madame Roux's fidgets, the conversation's
+// spoken line and topics, and Wren's walk.
+const Journal kStory = {
+    "story",
+    "story.jrn",
+    {6040, 8940, 19060, 43000, 55720, 68880, 71180},
+    // Mid-walk in the cellar, the time-block screen, the storeroom's first wait of its drip,
+    // a spoken line, the topics offered, mid-walk to the shelf.
+    {4000, 12000, 24000, 42000, 54000, 70600},
+};
+// When the story's F5 save has been written.
+constexpr std::uint32_t kStoryF5Done = 71400;
+
+// The rest of the story from F5's save: the inventory, the death and its retry, the letter
+// read in its close-up, the laser room's heads turned one by one, the finished screen.
+const Journal kRestored = {
+    "restored",
+    "story_restored.jrn",
+    {680, 6580, 16220, 20060, 28900, 29780, 53780, 66640, 75800, 90000},
+    // The inventory open, the death screen, the close-up, the laser puzzle half done.
+    {6000, 16000, 28000, 40000, 74000},
+};
+
+const Journal* const kJournals[] = {&kStory, &kRestored};
+
+std::uint32_t OnGrid(std::uint32_t at) {
+    return at - at % Playthrough::kStepMs;
+}
+
+// The moments to save at before the last checkpoint, on the frame grid.
+std::vector<std::uint32_t> Moments(const Journal& journal) {
+    std::uint32_t every = 20000;
+    if (const char* text = std::getenv("TQ5_SAVE_ANYWHERE_EVERY_MS"); text != nullptr)
+        every = std::max<std::uint32_t>(Playthrough::kStepMs, std::strtoul(text, nullptr, 10));
+    const std::uint32_t last = journal.checkpoints.back();
+    std::vector<std::uint32_t> moments = journal.matter;
+    for (std::uint32_t at = every; at < last; at += every)
+        moments.push_back(at);
+    for (std::uint32_t& at : moments)
+        at = OnGrid(at);
+    std::sort(moments.begin(), moments.end());
+    moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+    std::erase_if(moments, [&](std::uint32_t at) { return at == 0 || at >= last; });
+    return moments;
+}
+
+// The time a save of the moment is compared at: the first checkpoint after it, or a little
+// later than it when that comes first.
+std::uint32_t CheckTime(const Journal& journal, std::uint32_t moment) {
+    const auto next =
+        std::upper_bound(journal.checkpoints.begin(), journal.checkpoints.end(), moment);
+    const std::uint32_t soon = OnGrid(moment + kHorizonMs);
+    return next == journal.checkpoints.end() ? soon : std::min(*next, soon);
+}
+
+std::string SaveName(const std::string& dir, const Journal& journal, std::uint32_t at,
+                     bool binary) {
+    return dir + "/" + journal.name + "_at" + std::to_string(at) + (binary ? ".tq5" : ".txt");
+}
+
+std::string StoryName(const std::string& dir, const Journal& journal, std::uint32_t at) {
+    return dir + "/" + journal.name + "_story" + std::to_string(at) + ".txt";
+}
+
+std::string FrameName(const std::string& dir, const Journal& journal, std::uint32_t at) {
+    return dir + "/" + journal.name + "_frame" + std::to_string(at) + ".png";
+}
+
+// The saved moments of a journal, a line each: "<moment> <check time>".
+std::string SavedList(const std::string& dir, const Journal& journal) {
+    return dir + "/" + journal.name + "_saved.txt";
+}
+
+std::string CommandLine(const std::string& dir, const Journal& journal) {
+    return &journal == &kStory ? "-window -nosound"
+                               : "-window -nosound -restore " + dir + "/f5.tq5";
+}
+
+// Where the story stands, as text, with the check time.
+std::string StoryAt(Playthrough& play, std::uint32_t at) {
+    PlayCheckpoint like;
+    like.flags = kStoryFlags;
+    PlayCheckpoint now = play.Now(like);
+    now.at = at;
+    std::ostringstream out;
+    out << now;
+    return out.str();
+}
+
+// The unbroken run of a journal: a save in both forms at each moment the game accepts one (a
+// moment it refuses moves on a frame at a time), the story and frame at each check time.
+int PlayUnbroken(const std::string& dir, const Journal& journal) {
+    TempDir game;
+    Playthrough play(game);
+    if (play.Start(CommandLine(dir, journal)) == nullptr) {
+        std::printf("the program did not start: %s\n", play.Boxes().c_str());
+        return 1;
+    }
+    if (std::string error; !play.Replay(JournalPath(journal.file), error)) {
+        std::printf("%s\n", error.c_str());
+        return 2;
+    }
+    // The check times of every moment, and the moments, in the order they come.
+    std::vector<std::uint32_t> moments = Moments(journal);
+    std::vector<std::uint32_t> checks = journal.checkpoints;
+    for (std::uint32_t moment : moments)
+        checks.push_back(CheckTime(journal, moment));
+    std::sort(checks.begin(), checks.end());
+    checks.erase(std::unique(checks.begin(), checks.end()), checks.end());
+    std::ofstream saved(SavedList(dir, journal));
+    std::size_t nextMoment = 0;
+    for (std::uint32_t check : checks) {
+        while (nextMoment < moments.size() && moments[nextMoment] < check) {
+            const std::uint32_t planned = moments[nextMoment++];
+            const std::uint32_t due = CheckTime(journal, planned);
+            for (std::uint32_t at = planned; at < std::min(due, planned + kRefusedFor);
+                 at += Playthrough::kStepMs) {
+                if (!play.PlayTo(at)) {
+                    std::printf("the program quit at %u ms\n", play.Elapsed());
+                    return 3;
+                }
+                GameEngine* engine = GetGameEngine();
+                if (engine == nullptr || !engine->CanQuickSaveOrLoad(true))
+                    continue;
+                for (bool binary : {false, true})
+                    if (!engine->SaveGame(SaveName(dir, journal, at, binary), "anywhere", binary,
+                                          0)) {
+                        std::printf("no save at %u ms: %s\n", at, play.Boxes().c_str());
+                        return 4;
+                    }
+                saved << at << " " << due << "\n";
+                break;
+            }
+        }
+        if (!play.PlayTo(check)) {
+            std::printf("the program quit at %u ms, before %u\n", play.Elapsed(), check);
+            return 3;
+        }
+        std::ofstream(StoryName(dir, journal, check)) << StoryAt(play, check);
+        if (!play.SaveScreen(FrameName(dir, journal, check))) {
+            std::printf("no frame at %u ms\n", check);
+            return 5;
+        }
+    }
+    // The story's F5 save starts the second journal.
+    if (&journal == &kStory) {
+        if (!play.PlayTo(kStoryF5Done)) {
+            std::printf("the program quit at %u ms, before F5's save\n", play.Elapsed());
+            return 3;
+        }
+        std::error_code error;
+        fs::copy_file(game / "quicksave.tq5", dir + "/f5.tq5", fs::copy_options::overwrite_existing,
+                      error);
+        if (error) {
+            std::printf("F5 made no save: %s\n", error.message().c_str());
+            return 6;
+        }
+    }
+    return 0;
+}
+
+// The folder the unbroken run is recorded in.
+std::string RecordDir() {
+    if (const char* dir = std::getenv("TQ5_SAVE_ANYWHERE_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    return fs::read_symlink("/proc/self/exe").parent_path().string() + "/save_anywhere";
+}
+
+// This build of the program: a recording made by another build is made again.
+std::string BuildStamp() {
+    struct stat info {};
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    if (stat(self.c_str(), &info) != 0)
+        return "unknown";
+    return self + " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) +
+           "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+// Records the unbroken run unless this build has; one process at a time (the others wait).
+// Empty when the recording is there, else what went wrong.
+std::string EnsureRecorded() {
+    const std::string dir = RecordDir();
+    fs::create_directories(fs::path(dir).parent_path());
+    const std::string lockPath = dir + ".lock";
+    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0)
+        return "cannot lock " + lockPath;
+    std::string why;
+    const std::string stamp = BuildStamp();
+    if (ReadText(dir + "/stamp") != stamp) {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+        fs::create_directories(dir);
+        for (const Journal* journal : kJournals) {
+            const int code = InChild([&] { return PlayUnbroken(dir, *journal); });
+            if (code != 0) {
+                why = std::string("the unbroken run of ") + journal->file +
+                      " failed: " + std::to_string(code);
+                break;
+            }
+        }
+        if (why.empty())
+            std::ofstream(dir + "/stamp") << stamp;
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    return why;
+}
+
+// A fresh program from the save of `moment`, played on to `check`.
+int PlayFromSave(const std::string& dir, const Journal& journal, std::uint32_t moment, bool binary,
+                 std::uint32_t check) {
+    const std::string save = SaveName(dir, journal, moment, binary);
+    TempDir game;
+    Playthrough play(game);
+    if (play.Start("-window -nosound -restore " + save) == nullptr) {
+        std::printf("the program did not start from %s: %s\n", save.c_str(), play.Boxes().c_str());
+        return 1;
+    }
+    if (std::string error; !play.ReplayFrom(JournalPath(journal.file), moment, error)) {
+        std::printf("%s\n", error.c_str());
+        return 2;
+    }
+    if (!play.PlayTo(check - moment)) {
+        std::printf("the program from %s quit at %u ms\n", save.c_str(), moment + play.Elapsed());
+        return 3;
+    }
+    const std::string unbroken = ReadText(StoryName(dir, journal, check));
+    const std::string loaded = StoryAt(play, check);
+    int code = 0;
+    if (loaded != unbroken) {
+        std::printf("%s saved at %u ms (%s), at %u ms\n   unbroken %s\n   loaded   %s\n%s\n",
+                    journal.file, moment, binary ? "binary" : "text", check, unbroken.c_str(),
+                    loaded.c_str(), play.Boxes().c_str());
+        code = 6;
+    }
+    const std::string frame = game / "loaded.png";
+    // The frames may differ by a blink or a fidget's phase, not by what the screen shows.
+    constexpr double kSameStructure = 0.9;
+    const double similarity =
+        play.SaveScreen(frame)
+            ? LumaSimilarity(ReadText(frame), ReadText(FrameName(dir, journal, check)))
+            : -1.0;
+    if (similarity < kSameStructure) {
+        std::printf("%s saved at %u ms (%s), the frame at %u ms is unlike the unbroken run's "
+                    "(%.3f)\n",
+                    journal.file, moment, binary ? "binary" : "text", check, similarity);
+        code = 7;
+    }
+    return code;
+}
+
+} // namespace
+
+// The unbroken run, recorded for the tests below (which record it themselves when it is not
+// there): it plays both journals through and takes its saves.
+TEST(SaveAnywhere, RecordingTheUnbrokenStoryTakesSavesAtTheMomentsThatMatter) {
+    const std::string why = EnsureRecorded();
+    ASSERT_EQ(why, "");
+    for (const Journal* journal : kJournals) {
+        std::istringstream saved(ReadText(SavedList(RecordDir(), *journal)));
+        std::vector<std::uint32_t> moments;
+        for (std::uint32_t at = 0, check = 0; saved >> at >> check;)
+            moments.push_back(at);
+        // F5's rule refuses a save while the inventory, a close-up or the death screen is up;
+        // the moments in the story's scenes take one, and too few would prove nothing.
+        EXPECT_GE(moments.size(), 3u)
+            << journal->file << " took saves at " << testing::PrintToString(moments);
+    }
+}
+
+class SaveAnywhereFrom : public testing::TestWithParam<int> {};
+
+// Every save dealt to this test, in both forms, loaded into a fresh program and played on to
+// its check time, stands where the unbroken story stood.
+TEST_P(SaveAnywhereFrom, EverySaveLoadedPlaysOnToTheSameStoryAndFrame) {
+    ASSERT_EQ(EnsureRecorded(), "");
+    const std::string dir = RecordDir();
+    int dealt = 0;
+    int index = 0;
+    for (const Journal* journal : kJournals) {
+        std::istringstream saved(ReadText(SavedList(dir, *journal)));
+        for (std::uint32_t moment = 0, check = 0; saved >> moment >> check; ++index) {
+            if (index % kDeals != GetParam())
+                continue;
+            ++dealt;
+            for (bool binary : {false, true})
+                EXPECT_EQ(
+                    InChild([&] { return PlayFromSave(dir, *journal, moment, binary, check); }), 0)
+                    << journal->file << " saved at " << moment << " ms, "
+                    << (binary ? "binary" : "text");
+        }
+    }
+    EXPECT_GT(dealt, 0) << "no save was dealt to this test";
+}
+
+INSTANTIATE_TEST_SUITE_P(Deal, SaveAnywhereFrom, testing::Range(0, kDeals));
