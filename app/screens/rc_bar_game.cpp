@@ -217,8 +217,10 @@ bool RCBarGame::GetEgoInspectAngle(CameraAngleSpec& angle) {
     SceneData* data = scene != nullptr ? scene->GetSceneData() : nullptr;
     if (camera == nullptr || camera->GetScene() == nullptr || data == nullptr)
         return false;
-    ModelObject* ego = data->FindModelByNoun(stages->mEgo);
-    return ego != nullptr && camera->GetScene()->GetInspectAngle(ego, angle);
+    // The model's own inspect angle (from the character's front at face height), not the view
+    // an inspection of an actor takes: the thumbnail shows the character's face.
+    const ModelObject* ego = data->FindModelByNoun(stages->mEgo);
+    return ego != nullptr && SceneData::ToInspectSpec(ego->GetInspectAngle(), angle);
 }
 
 void RCBarGame::CutToView(const CameraAngleSpec& angle) {

@@ -21,10 +21,20 @@ void* MakeToolTipSpec() {
     return new ToolTipSpec;
 }
 
+// A tip lives inside its control: one that no loaded control took (its control was left out
+// of the save, as the pause button is) would be nobody's.
+void DropUnclaimedTips(GPersistState& state) {
+    if (GPersistLoader* loader = state.GetLoader())
+        loader->FreeUnclaimed(ToolTipSpec::sRuntimeClass);
+}
+
 bool PersistToolTipSpec(void* object, GPersistState& s, int) {
     auto* tip = static_cast<ToolTipSpec*>(object);
     bool ok = PersistFont(s, "mFont", tip->mFont);
     ok = PersistString(s, "mText", tip->mText, "") && ok;
+    if (!s.IsSaving())
+        if (GPersistLoader* loader = s.GetLoader())
+            loader->RunAfterRead(&DropUnclaimedTips);
     return ok;
 }
 

@@ -58,6 +58,10 @@ CursorLook* CursorLook::ResolveLoadedLook(GPersistState& state, CursorLook* look
 
 bool CursorLook::PersistMembers(void* object, GPersistState& s, int) {
     auto* look = static_cast<CursorLook*>(object);
+    // Every look a load made goes, whether or not a loaded control named it.
+    if (!s.IsSaving())
+        if (GPersistLoader* loader = s.GetLoader())
+            loader->RunAfterRead(&DropLoadedLooks);
     bool ok = PersistString(s, "mName", look->mName, "");
     ok = PersistAnimSequence(s, "mSequence", look->mSequence) && ok;
     ok = PersistPoint(s, "mHotSpot", look->mHotSpot, GPoint()) && ok;

@@ -347,8 +347,11 @@ bool SceneData::GetInspectAngle(ModelObject* object, CameraAngleSpec& outAngle) 
         return false;
     // An actor is inspected from its own default view.
     const auto* actor = dynamic_cast<const Actor*>(object);
-    const InspectAngle a =
-        actor != nullptr ? actor->GetActorCameraAngle() : object->GetInspectAngle();
+    return ToInspectSpec(
+        actor != nullptr ? actor->GetActorCameraAngle() : object->GetInspectAngle(), outAngle);
+}
+
+bool SceneData::ToInspectSpec(const InspectAngle& a, CameraAngleSpec& outAngle) {
     if (!a.IsSet())
         return false;
     outAngle = CameraAngleSpec(a.mHorizAngle, a.mVertAngle, a.mTarget, a.mDistance, a.mFOV,

@@ -106,6 +106,8 @@ public:
     std::vector<render::GModelHandle> GetBoundaryModels() const override;
     std::vector<render::GModelHull*> GetBoundaryHulls() const override;
     bool GetInspectAngle(ModelObject* object, CameraAngleSpec& outAngle) const override;
+    // The camera's form of an inspect angle; false when the angle is unset.
+    static bool ToInspectSpec(const InspectAngle& angle, CameraAngleSpec& outAngle);
     // Camera moves switch the current scene's viewport between full and incremental drawing.
     void OnCameraMotion(bool begins) override;
 

@@ -384,6 +384,25 @@ bool GPersistLoader::Claim(const void* object) {
     return true;
 }
 
+int GPersistLoader::FreeUnclaimed(const GRuntimeClass& cls) {
+    if (cls.m_Destroy == nullptr)
+        return 0;
+    // Gathered first: a destroyer may free others of the class (never a claimed one, which has
+    // its owner), so each is checked again before it goes.
+    std::vector<std::size_t> unclaimed;
+    for (std::size_t i = 0; i < mCreated.size(); ++i)
+        if (mCreated[i].second == &cls && mClaimed.count(mCreated[i].first) == 0)
+            unclaimed.push_back(i);
+    int freed = 0;
+    for (const std::size_t i : unclaimed) {
+        if (mCreatedSerial[i] < 0 || !IsMadeAlive(i))
+            continue;
+        cls.m_Destroy(mCreated[i].first);
+        ++freed;
+    }
+    return freed;
+}
+
 int GPersistLoader::Outsider(const Placed& placed) {
     mOutsiders.push_back(placed);
     return kOutside - static_cast<int>(mOutsiders.size());

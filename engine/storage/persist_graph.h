@@ -115,6 +115,11 @@ public:
     // must not give one object to two owners that would both delete it, nor make an owner of
     // an object the load did not make (a core object, or one embedded in another).
     bool Claim(const void* object);
+    // Frees the objects of the class that this load made, that are still registered and that
+    // no owner claimed: a class whose objects live only inside an owner (a control's tip) may
+    // come in a save without one (its owner was left out), and nothing else would free them.
+    // Run once every object is read (RunAfterRead); returns how many were freed.
+    int FreeUnclaimed(const GRuntimeClass& cls);
 
     // A step that judges what several objects read hold together (links that only make sense
     // once both ends are read): run once every object is read, before the engine's resources

@@ -414,7 +414,8 @@ TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
     Frame(*game, 20);
 }
 
-// Start-up stops with a message box that says what is wrong with the archive, by name.
+// Start-up stops with a message box: the game's own text on missing or damaged data, then
+// what is wrong with the archive, by name.
 void ExpectStartUpStopsNaming(HeadlessSession& session, const char* named) {
     InstallGameServices();
     const std::string guard = "tq5-test-demo-" + std::to_string(getpid());
@@ -425,7 +426,12 @@ void ExpectStartUpStopsNaming(HeadlessSession& session, const char* named) {
     EXPECT_EQ(result, kResultFatal);
     ASSERT_FALSE(session.backend().ShownBoxes().empty());
     const std::string text = session.backend().ShownBoxes().back().text;
-    EXPECT_NE(text.find("data files"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Some resource files haven't been copied to the hard disk (or I can't "
+                         "find them), which prevents Tobiah Brannoc 3 from running.\n\nPlease "
+                         "run the installer on the disc to play.\n\n",
+                         0),
+              0u)
+        << text;
     EXPECT_NE(text.find(named), std::string::npos) << text;
 }
 

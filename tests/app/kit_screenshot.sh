@@ -7,8 +7,9 @@
 #     there instead).
 #   kit_screenshot.sh PROGRAM OUTPUT_DIR --lsr GOLDEN
 #     a new game; the console sets "LSRState" to 5 and inspects the LSR: the book opens at
-#     page 3 with sign 4 finished and sign 6 an invisible click area, which matches the golden;
-#     Left turns back to page 1 and Right twice comes back to page 3.
+#     page 3 with sign 4 finished and sign 6 an invisible click area, the status line shown at
+#     the top until it fades; the book then matches the golden; Left turns back to page 1 and
+#     Right twice comes back to page 3.
 #   kit_screenshot.sh PROGRAM OUTPUT_DIR --laser GOLDEN
 #     a new game; the console warps to the laser room by its code, and its beams come on as it
 #     is entered; the console turns every head one place left, and the five beams draw the star, which matches the golden.
@@ -75,6 +76,14 @@ if [ "$mode" = "--lsr" ]; then
     # The console sets the sign in work to Gemini's neighbour and opens the book.
     console 'SetGameVariableInt("LSRState",5);InventoryInspect("LSR");'
     sleep 1
+    snap opened
+    # The book's screen becoming active shows the status line at the top for 3.5 s, then fades
+    # it over a second; the book is compared once the line is gone.
+    convert "$out/opened.png" -crop 640x30+0+0 +repage "$work/opened-top.png"
+    convert "$golden" -crop 640x30+0+0 +repage "$work/golden-top.png"
+    check "the status line shows at the top as the book opens" \
+        "$(differ "$work/opened-top.png" "$work/golden-top.png")" "v > 300"
+    sleep 5
     snap page3
     against_golden "the book opens at page 3 with Gemini finished, matching its golden" page3
     for _ in 1 2 3; do
