@@ -306,6 +306,13 @@ void ActionMgr::ResetAction() {
         SendExtNotify();
 }
 
+void ActionMgr::DropLocks() {
+    SetLock(mSkipLock, kSkippingActionState, false);
+    SetLock(mActionLock, kPlayingActionState, false);
+    mpCurrentObject = nullptr;
+    ResetAction();
+}
+
 // ---- the steps ----
 
 void ActionMgr::Notify(int code) {

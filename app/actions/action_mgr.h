@@ -108,6 +108,8 @@ class ActionMgr : public GNotifyTarget {
     // The current action is forgotten (its pending steps become stale); a waiting caller gets
     // its notification now. The locks stay.
     void ResetAction();
+    // The game ends: the locks come off and every step still on its way goes stale.
+    void DropLocks();
     // The floor-click walk: ends at once while the ego walks on.
     void WalkEgoTo(const GVector3& point);
     bool ExecuteVexilCommand(const std::string& text, bool allowEasySkip,

@@ -211,6 +211,10 @@ void DialogueMgr::StopAll() {
 }
 
 void DialogueMgr::OnStateMessage(int state) {
+    // The speakers go with the stage: lines stopped once it has gone must not reach them.
+    if (state == kStateStageUnloading)
+        for (const auto& line : mLines)
+            line->mActor = nullptr;
     if (state == kStateStageUnloaded && (!mLines.empty() || !mSeqs.empty()))
         StopAll();
 }

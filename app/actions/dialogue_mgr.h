@@ -37,7 +37,8 @@ class DialogueMgr : public BroadcastTarget {
     // The UI state messages of a run's start and end.
     static constexpr int kStateRunStarted = 9;
     static constexpr int kStateRunEnded = 10;
-    // The stage manager's state message after a stage has gone.
+    // The stage manager's state messages before and after a stage goes.
+    static constexpr int kStateStageUnloading = 3;
     static constexpr int kStateStageUnloaded = 4;
 
     explicit DialogueMgr(char language = 'E');

@@ -30,7 +30,6 @@
 #include "app/world/vexil_engine.h"
 #include "engine/core/callback.h"
 #include "engine/core/report_mgr.h"
-#include "engine/core/report_stream.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"
@@ -233,12 +232,24 @@ void App::StartGame() {
 }
 
 void App::Teardown() {
-    // Each step only for a manager that exists: animator, camera, stage manager, sound tracks.
+    // What the managers run stops in an order that leaves nothing calling what already
+    // stopped; each step only for a manager that exists.
+    if (mAnimator != nullptr)
+        mAnimator->Shutdown();
+    if (mCamera != nullptr)
+        mCamera->Stop();
+    if (mStageMgr != nullptr)
+        mStageMgr->Shutdown();
+    if (mSoundTrackMgr != nullptr)
+        mSoundTrackMgr->StopAllSoundTracks();
     if (mVexilEngine != nullptr)
         mVexilEngine->StopAllScripts();
-    // Generics' timers and the action manager's locks: with their managers.
+    if (mGenerics != nullptr)
+        mGenerics->ClearTimers();
+    if (mActionMgr != nullptr)
+        mActionMgr->DropLocks();
     if (mReportMgr != nullptr) {
-        FlushReportStreams();
+        mReportMgr->CloseStreams();
         // The report manager is the engine object's: it leaves the global layer with the App.
         if (mInterfaceMgr != nullptr && mInterfaceMgr->GetGlobalLayer() != nullptr)
             mInterfaceMgr->GetGlobalLayer()->RemoveBroadcastTarget(mReportMgr);

@@ -36,6 +36,7 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
+#include "engine/display/blit_processors.h"
 #include "engine/display/display_state.h"
 #include "engine/display/filter_settings.h"
 #include "engine/render/anim_ops.h"
@@ -53,6 +54,7 @@
 #include "engine/storage/persist_state.h"
 #include "engine/storage/registry.h"
 #include "engine/storage/static_config.h"
+#include "engine/storage/version_info.h"
 #include "engine/storage/vorn_file_mgr.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/message_queue.h"
@@ -188,6 +190,9 @@ void GameEngine::CheckFreeSpace() {
 
 void GameEngine::OnStartup() {
     ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
+    // Every error log names the build that wrote it.
+    if (const VersionInfo version; version.IsValid())
+        LogError("Build info: %s", version.GetBuildText().c_str());
     // Every animation the game loads by name is one of the game's three kinds.
     AnimBase::RegisterCreators(*this);
     if (GDiscMgr* discMgr = GetDiscMgr()) {
@@ -207,8 +212,22 @@ void GameEngine::OnStartup() {
         mRoom->Start(GetGameTime());
     }
     MakeApp();
+    ApplySceneTuning();
     if (mRegistry)
         SetIncrementalRendering(mRegistry->GetIncrementalRendering(false), false);
+}
+
+void GameEngine::ApplySceneTuning() {
+    if (!mStaticConfig)
+        return;
+    mStaticConfig->SetSection("Scene");
+    render::GetRenderSettings().m_Light2xMax =
+        mStaticConfig->GetFloat("Max Model 2x Lighting", 0.8f);
+    // The blend work tiles keep their own size unless the tuning file names another.
+    const GSize tile = mStaticConfig->GetSize("Tile Shader Size", GSize(0, 0));
+    const GSize current = GBlitWorkCache::GetTileSize();
+    if (tile.cx > 0 && tile.cy > 0 && (tile.cx != current.cx || tile.cy != current.cy))
+        GBlitWorkCache::SetTileSize(tile);
 }
 
 void GameEngine::LoadShadowTexture() {
@@ -669,6 +688,7 @@ void GameEngine::Restart() {
         MessageBox("The game could not be restored after the display changed.", "tq5", 0);
     }
     SetIncrementalRendering(mIncrementalRendering, false);
+    ApplySceneTuning();
     mReady = true;
 }
 

@@ -234,6 +234,9 @@ private:
     void CheckFreeSpace();
     // Makes the application and its interface.
     void MakeApp();
+    // The tuning file's "Scene" values the renderer takes: the most the doubled lighting may
+    // brighten a model, and the size of the blend work tiles.
+    void ApplySceneTuning();
     // The settings of sound, animation rate and memory budgets (start-up and restart).
     void ApplySettings();
     // The display built again takes the settings' gamma when a rasterizer was named or the

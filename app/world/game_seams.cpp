@@ -5,7 +5,10 @@
 #include "app/screens/progress_reporter.h"
 #include "app/screens/save_overlays.h"
 #include "app/screens/screen_change.h"
+#include "app/world/app.h"
 #include "app/world/game_engine.h"
+#include "app/world/score_mgr.h"
+#include "app/world/stage_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/render/camera.h"
@@ -123,6 +126,17 @@ void GameSaveHost::PrepareForSaveOrLoad() {
 }
 
 void GameSaveHost::CaptureGameState(SaveGameHeader& header) {
+    // The place, time block and score a load screen names the save by.
+    if (const App* app = mGame.GetApp()) {
+        if (app->mStageMgr != nullptr) {
+            header.mLocation = app->mStageMgr->GetLocation();
+            header.mTimeBlock = app->mStageMgr->GetTimeBlock();
+        }
+        if (app->mScoreMgr != nullptr) {
+            header.mScore = app->mScoreMgr->GetScore();
+            header.mMaxScore = app->mScoreMgr->GetMaxScore();
+        }
+    }
     header.mLastCD = mGame.GetCurrentDisc();
 }
 

@@ -25,10 +25,14 @@ Generics::~Generics() {
     for (GenericFSM* m : mFSMs)
         delete m;
     mFSMs.clear();
+    ClearTimers();
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Generics::ClearTimers() {
     for (GenericTimer* t : mTimers)
         t->Delete();
     mTimers.clear();
-    sRuntimeClass.RemoveInstance(this);
 }
 
 std::span<const char* const> Generics::GetPendingCommands() {

@@ -50,6 +50,8 @@ class Generics {
     /// `Warp`; the console warps with force on.
     int WarpCommand(GNotification* notify, const char* text, bool force);
     const std::vector<GenericTimer*>& GetTimers() const { return mTimers; }
+    /// Deletes every script timer; their waiting scripts are gone by then.
+    void ClearTimers();
     const std::vector<GenericFSM*>& GetFSMs() const { return mFSMs; }
 
     void SetVexilEngine(VexilEngine* vexil) { mVexil = vexil; }

@@ -1,4 +1,6 @@
 // Script commands of game control: saving, loading, quitting, restarting and the search paths.
+#include "app/screens/time_block_layer.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
@@ -14,8 +16,17 @@ int Save(const char* file, const char* description, bool binary) {
     if (game == nullptr || file == nullptr || *file == '\0' ||
         (app != nullptr && app->mGameState != nullptr && !app->mGameState->IsIdle()))
         return 1;
-    // The time-block screen's picture is the thumbnail once that screen exists.
-    return game->SaveGame(file, description != nullptr ? description : "", binary, 0) ? 0 : 1;
+    // Saved over the time-block screen, the save shows that screen's card and is named by the
+    // time block the card announces, not the one the game is leaving.
+    int cardTimeBlock = 0;
+    if (app != nullptr && app->mLayerMgr != nullptr &&
+        app->mLayerMgr->IsLayerInStack(kLayerTimeBlock))
+        if (const auto* screen =
+                dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, false)))
+            cardTimeBlock = screen->mExitTime;
+    return game->SaveGame(file, description != nullptr ? description : "", binary, cardTimeBlock)
+               ? 0
+               : 1;
 }
 
 int QuitApp(bool closing, bool fast) {

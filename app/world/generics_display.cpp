@@ -1,4 +1,5 @@
 // Script commands on the display: gamma and screen shots.
+#include "app/ui/layer.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
 #include "engine/core/ui_hooks.h"
@@ -11,6 +12,7 @@
 #include "engine/storage/file_system.h"
 #include "engine/storage/registry.h"
 #include "platform/os/process_paths.h"
+#include "platform/os/window.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,8 +21,27 @@
 namespace {
 // Broadcast when the gamma was changed elsewhere than on the options screen.
 constexpr int kMsgGammaChanged = 1130;
-// Until the game's localized texts exist.
+// The base name when the game's texts have none.
 constexpr char kScreenShotBase[] = "ScreenShot";
+
+// What the player sees: the part of the front buffer under the game's window.
+bool SaveFront(Ventrix& engine, const std::string& name) {
+    GSprite* primary = engine.GetSprite(GetDisplayState().mPrimarySprite);
+    GSurface* front = primary != nullptr ? primary->GetSurface() : nullptr;
+    if (front == nullptr)
+        return false;
+    GRect rect = GetScreenRect();
+    // A front buffer larger than the game's screen is the desktop's: the window sits in it.
+    if (front->GetWidth() > rect.right || front->GetSize().cy > rect.bottom) {
+        plat::Point origin;
+        if (plat::ClientToScreen(engine.m_Window, &origin))
+            rect = GRect(rect.left + origin.x, rect.top + origin.y, rect.right + origin.x,
+                         rect.bottom + origin.y);
+    }
+    GSurface shot;
+    return shot.Create(rect.right - rect.left, rect.bottom - rect.top, kKind565, 0, 2) &&
+           shot.Blit(*front, 0, 0, &rect, nullptr) && shot.SaveImage(name.c_str(), kImagePng, 1);
+}
 } // namespace
 
 int Generics::GetGamma(float* result) {
@@ -52,7 +73,7 @@ std::string Generics::NextScreenShotName(const std::string& directory, const std
     return {};
 }
 
-int Generics::SaveScreenShot(bool) {
+int Generics::SaveScreenShot(bool front) {
     Ventrix* engine = GetEngine();
     const std::uint32_t screen = engine != nullptr ? GetDisplayState().mScreenSprite : 0;
     if (!screen)
@@ -62,14 +83,20 @@ int Generics::SaveScreenShot(bool) {
     std::string directory = game && game->GetRegistry()
                                 ? game->GetRegistry()->GetScreenShotDirectory()
                                 : plat::FindWritableDirectory() + "/";
-    const std::string name = NextScreenShotName(directory, std::string(kScreenShotBase) + "_");
-    // The screen sprite holds the frame last drawn, which is also the one shown. The name says
-    // PNG, so the picture is one.
+    // The shots are named in the player's language.
+    std::string base = game != nullptr ? game->GetString("", "ScreenShotBase") : std::string();
+    if (base.empty())
+        base = kScreenShotBase;
+    const std::string name = NextScreenShotName(directory, base + "_");
+    if (name.empty())
+        return 1;
+    if (front)
+        return SaveFront(*engine, name) ? 0 : 1;
+    // The screen sprite is the back buffer: the frame last drawn. The name says PNG, so the
+    // picture is one.
     GSprite* sprite = engine->GetSprite(screen);
     GSurface* surface = sprite != nullptr ? sprite->GetSurface() : nullptr;
-    return !name.empty() && surface != nullptr && surface->SaveImage(name.c_str(), kImagePng, 1)
-               ? 0
-               : 1;
+    return surface != nullptr && surface->SaveImage(name.c_str(), kImagePng, 1) ? 0 : 1;
 }
 
 int Generics::ScreenShot() {

@@ -2,6 +2,8 @@
 // incremental drawing) and on writing sprites and textures out as images.
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/image_reader.h"
@@ -47,6 +49,9 @@ int SetSurfaceQuality(int quality) {
     if (auto* game = dynamic_cast<GameEngine*>(GetEngine()); game && game->GetRegistry())
         game->GetRegistry()->SetSurfaceQuality(quality);
     settings.SetSurfaceQuality(quality);
+    // The faces are painted into textures of the quality's size.
+    if (Scene::mpCurrentScene != nullptr && Scene::mpCurrentScene->mpSceneData != nullptr)
+        Scene::mpCurrentScene->mpSceneData->RebuildFaces();
     return 0;
 }
 

@@ -66,6 +66,8 @@ public:
     ModelObject* AddActor(const SifActor& actor);
     // After a load: the walkers' world, the actors' figures and the animator's list again.
     void OnGameLoaded();
+    // Every actor builds its face again (its textures follow the surface quality).
+    void RebuildFaces();
     SceneWalkWorld* GetWalkWorld() const { return mWalkWorld.get(); }
     // The actor the player walks, null when the scene has none.
     Actor* GetEgo() const;

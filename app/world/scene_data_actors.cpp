@@ -67,6 +67,15 @@ void SceneData::InitActor(Actor& actor, bool loaded) {
         GetAnimator()->AddActor(&actor);
 }
 
+void SceneData::RebuildFaces() {
+    StageMgr* stages = GetStageMgr();
+    if (stages == nullptr)
+        return;
+    for (ModelObject* object : mActors)
+        if (auto* actor = dynamic_cast<Actor*>(object))
+            actor->SetupFace(stages->GetFaceInfo(actor->mName), FindCharacter(actor->mName).Get());
+}
+
 ModelObject* SceneData::AddActor(const SifActor& record) {
     const auto sameNoun = [&](const ModelObject* o) { return o->mNoun == record.noun; };
     if (std::any_of(mActors.begin(), mActors.end(), sameNoun))

@@ -145,6 +145,15 @@ void SoundParams::Play(int soundType, const GNotification& notification) {
         sounds->FadeSound(mSoundId, mVolume, mFadeInMS, kFadeEndNone, nullptr);
 }
 
+void SndTrack::OnSceneEntered() {
+    GVector3 at;
+    if (mStopping || mCurrent == nullptr || !mCurrent->mParams.m3D ||
+        !mCurrent->mParams.FollowedPosition(at))
+        return;
+    if (GSoundMgr* sounds = GetTrackSounds())
+        sounds->SetSoundPosition(mCurrent->mParams.mSoundId, &at);
+}
+
 void SoundParams::Stop() {
     GSoundMgr* sounds = GetTrackSounds();
     if (sounds == nullptr)

@@ -92,6 +92,9 @@ public:
     int Step(int state) override;
     void Stop(GNotification notification);
     void SilenceSound(bool immediate);
+    // A new place was entered: a sound that follows a model is put where the model of that
+    // name stands in the new place before its first frame is heard.
+    void OnSceneEntered();
 
     void ReadFromConfig(GConfigFile& file);
     void WriteState(GConfigFile& file) const;

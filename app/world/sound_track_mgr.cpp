@@ -134,6 +134,11 @@ void SoundTrackMgr::StopTracksOfTypes(int typeMask, GNotification notification) 
     notification.Send();
 }
 
+void SoundTrackMgr::OnSceneEntered() {
+    for (const auto& track : mTracks)
+        track->OnSceneEntered();
+}
+
 void SoundTrackMgr::StartAllTracks() {
     for (const auto& track : mTracks)
         track->Start();

@@ -48,6 +48,8 @@ public:
     void StopEachTrack();
     void StopTracksOfTypes(int typeMask, GNotification notification);
     void StartAllTracks();
+    // Each running track hears that a new place was entered.
+    void OnSceneEntered();
     void FadeOutTrack(const char* name);
     void ResumeTrack(const char* name);
     void PauseTracks(SoundTrackPauseCookie& cookie, int typeMask, int mode);

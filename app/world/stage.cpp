@@ -21,6 +21,7 @@
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -142,15 +143,27 @@ bool Stage::ShowInset(const std::string& name) {
     }
     if (data == nullptr)
         return false;
+    // The inset screen is pushed in stages around the swap: the view below is paused before
+    // the old inset goes, and the screen comes on top only once the new one is loaded.
+    std::optional<LayerPushOperation> push;
     LayerMgr* layers = GetLayerMgr();
-    if (layers != nullptr && layers->GetCurrentLayerType() != kLayerInset)
-        layers->OpenLayer(kLayerInset, 1);
+    InterfaceMgr* interface = GetInterfaceMgr();
+    if (layers != nullptr && interface != nullptr && layers->GetCurrentLayerType() != kLayerInset)
+        if (Layer* layer = layers->GetLayer(kLayerInset, true)) {
+            push.emplace(*interface, layer, 1);
+            push->RunStage(1);
+        }
     if (mInset != nullptr) {
         mInset->Unload();
         delete mInset;
+        mInset = nullptr;
     }
+    if (push)
+        push->RunStage(3);
     mInset = new Inset(data);
     mInset->Load();
+    if (push)
+        push->RunStage(4);
     return true;
 }
 

@@ -365,6 +365,8 @@ void StageMgr::LoadStage() {
     SendState(kStateLoaded);
     if (IsStageLocation(mCurrentLocation))
         GetActionHost().ExecuteAction(kNounScene, kVerbEnter);
+    if (SoundTrackMgr* tracks = GetSoundTrackMgr())
+        tracks->OnSceneEntered();
 }
 
 void StageMgr::StartNewGame(const GNotification& notify) {
@@ -453,9 +455,14 @@ void StageMgr::DeleteTimers() {
     mTimers.clear();
 }
 
-void StageMgr::NoteSceneDataUse(int, int frame) {
-    if (!mSceneDataLoadTimes.empty())
-        mSceneDataLoadTimes.back().lastFrame = frame - 1;
+void StageMgr::NoteSceneDataUse(int location, int frame) {
+    if (mSceneDataLoadTimes.empty())
+        return;
+    mSceneDataLoadTimes.back().lastFrame = frame - 1;
+    // The oldest place's resources go before the next place loads, unless it is that place.
+    if (location != mSceneDataLoadTimes.front().location &&
+        static_cast<int>(mSceneDataLoadTimes.size()) > mSceneDataMaxDepth)
+        EvictOldest();
 }
 
 void StageMgr::EvictOldest() {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,24 @@ void Viewport::SetScene(std::uint32_t sceneHandle, bool keep, bool prepare) {
     (void)prepare;
     if (!keep && sceneHandle == mSceneHandle)
         return;
+    // What the story hid or showed in the old geometry stays so in the new one, mesh by name.
+    std::vector<std::pair<std::string, bool>> shown;
+    Ventrix* engine = GetEngine();
+    if (render::GScene* old = engine != nullptr && mSceneHandle != 0
+                                  ? render::GetScene(*engine, mSceneHandle)
+                                  : nullptr)
+        old->ForEachModel(
+            [](const char* name, bool visible, void* user) {
+                static_cast<std::vector<std::pair<std::string, bool>>*>(user)->emplace_back(
+                    name, visible);
+                return true;
+            },
+            &shown);
     mSceneHandle = sceneHandle;
+    if (engine != nullptr && sceneHandle != 0)
+        for (const auto& [name, visible] : shown)
+            if (render::HasSceneModel(*engine, sceneHandle, name.c_str()))
+                render::SetSceneModelVisible(*engine, sceneHandle, name.c_str(), visible);
     GameModel::SetFloorScene(sceneHandle);
     if (mSceneData != nullptr)
         mSceneData->UpdateLighting();

@@ -82,6 +82,12 @@ ReportStream* ReportMgr::GetStream(int stream) const {
     return mStreams[static_cast<size_t>(stream)].get();
 }
 
+void ReportMgr::CloseStreams() {
+    for (const auto& stream : mStreams)
+        if (stream)
+            stream->Close();
+}
+
 void ReportMgr::BeginBlock(int stream) {
     if (ReportStream* s = GetStream(stream))
         s->BeginBlock();

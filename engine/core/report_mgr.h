@@ -36,6 +36,8 @@ class ReportMgr : public ParentControl {
     int GetStreamIndex(const char* name);
 
     ReportStream* GetStream(int stream) const;
+    // Writes out and closes every stream's file; a later report opens it again.
+    void CloseStreams();
     int GetStreamCount() const { return static_cast<int>(mStreams.size()); }
 
     // Reports have nothing to do per frame.

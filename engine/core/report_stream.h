@@ -74,6 +74,8 @@ class ReportStream {
     bool IsFileOpen() const { return mFile.IsOpen(); }
     // Writes the file output held back (see Emit).
     void Flush();
+    // Flushes and closes the file; the next report opens it again, appending.
+    void Close() { CloseFile(); }
 
     std::string mName;
     int32_t mAction = kReportFatal;

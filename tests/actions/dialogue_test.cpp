@@ -332,8 +332,11 @@ TEST_F(DialogueFixture, AStageUnloadStopsEveryLine) {
     dialogue.SignalDialogueCue("EAB12345670");
     Deliver();
     world.Take();
-    dialogue.OnStateMessage(3);
+    dialogue.OnStateMessage(DialogueMgr::kStateStageUnloading);
     EXPECT_EQ(dialogue.GetLines().size(), 2u) << "only the end of an unload stops lines";
+    // The speakers go with the stage before the lines stop: no line holds one any more.
+    for (const auto& line : dialogue.GetLines())
+        EXPECT_EQ(line->mActor, nullptr);
     dialogue.OnStateMessage(DialogueMgr::kStateStageUnloaded);
     EXPECT_EQ(world.Take(), "stop 1; stop 2; ");
     EXPECT_TRUE(dialogue.GetLines().empty() && dialogue.GetSeqs().empty());

@@ -48,6 +48,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
 #include "app/world/game_state.h"
+#include "app/world/game_texts.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
@@ -57,6 +58,7 @@
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
+#include "app/world/vexil_engine.h"
 #include "app/world/viewport.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
@@ -90,8 +92,10 @@
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
+#include "platform/os/message_queue.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
+#include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
 #include "tests/app/demo_run_fixture.h"
 #include "tests/app/png_rows.h"
@@ -111,6 +115,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -426,12 +431,7 @@ void ExpectStartUpStopsNaming(HeadlessSession& session, const char* named) {
     EXPECT_EQ(result, kResultFatal);
     ASSERT_FALSE(session.backend().ShownBoxes().empty());
     const std::string text = session.backend().ShownBoxes().back().text;
-    EXPECT_EQ(text.rfind("Some resource files haven't been copied to the hard disk (or I can't "
-                         "find them), which prevents Tobiah Brannoc 3 from running.\n\nPlease "
-                         "run the installer on the disc to play.\n\n",
-                         0),
-              0u)
-        << text;
+    EXPECT_EQ(text.rfind(kMissingDataText, 0), 0u) << text;
     EXPECT_NE(text.find(named), std::string::npos) << text;
 }
 
@@ -1345,6 +1345,140 @@ Actor* StartInTheCellar(GameEngine& game, Scene*& scene) {
 }
 
 } // namespace
+
+// A Ctrl-click on Wren, pressed with the mouse and Ctrl as the player presses them, is refused
+// while she walks (no action running): nothing is inspected and she walks on; once she stands,
+// the same click inspects her (she speaks her line, still speaking as the game ends).
+TEST_F(DemoRoomRun, ACtrlClickOnWrenIsRefusedWhileSheWalks) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    Actor* ego = StartInTheCellar(*game, scene);
+    ASSERT_NE(ego, nullptr);
+    App& app = *game->GetApp();
+    SettleActions(*game);
+    Frame(*game, 33);
+    // A point of the window where the pick finds her, within the rectangle she was drawn in.
+    const auto pointOnHer = [&]() -> std::optional<GPoint> {
+        const auto* model = dynamic_cast<GameModel*>(render::GetModel(*game, ego->mHandle));
+        if (model == nullptr)
+            return std::nullopt;
+        const GRect drawn = model->GetLastDrawnRect();
+        for (int y = (drawn.top + drawn.bottom) / 2; y > drawn.top; y -= 4)
+            for (int x = drawn.left + 1; x < drawn.right; x += 2) {
+                std::string name, second;
+                GVector3 hit;
+                if (scene->mpViewport->Pick(GPoint(x, y), name, second, hit) ==
+                        Viewport::kPickModel &&
+                    name == ego->mName)
+                    return GPoint(x, y);
+            }
+        return std::nullopt;
+    };
+    const auto ctrlClick = [&](GPoint at) {
+        const plat::LPARAM point = (static_cast<plat::LPARAM>(at.y) << 16) | at.x;
+        plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, plat::VK_CONTROL, 0);
+        plat::PostMessage(game->m_Window, plat::WM_MOUSEMOVE, plat::MK_CONTROL, point);
+        plat::PostMessage(game->m_Window, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON | plat::MK_CONTROL,
+                          point);
+        plat::PostMessage(game->m_Window, plat::WM_LBUTTONUP, plat::MK_CONTROL, point);
+        plat::PostMessage(game->m_Window, plat::WM_KEYUP, plat::VK_CONTROL, 0);
+        Frame(*game, 20);
+    };
+    const ActorWalker& walker = *ego->mpWalkerMgr;
+    const int wren = NounTable::GetId("WREN"), inspect = VerbTable::GetId("INSPECT");
+    const auto inspecting = [&] {
+        const NVCAction& action = app.mActionMgr->GetCurrentAction();
+        return action.mNoun == wren && action.mVerb == inspect;
+    };
+
+    // Walking: refused. She walks a few steps towards the middle of the room by a script of the
+    // global layer, so no action runs that would keep the inspection out anyway.
+    ASSERT_EQ(walker.GetState(), ActorWalker::kIdle);
+    const GVector3 from = walker.GetPosition();
+    const GVector3 toward = GVector3(256, 0, 256) - from;
+    const float length = std::hypot(toward.x, toward.z);
+    ASSERT_GT(length, 60.0f);
+    char walk[96];
+    std::snprintf(walk, sizeof walk, "WalkToXZ(\"WREN\", %.1f, %.1f);",
+                  static_cast<double>(from.x + toward.x * 60.0f / length),
+                  static_cast<double>(from.z + toward.z * 60.0f / length));
+    ASSERT_TRUE(app.mVexilEngine->RunCommand("Stroll", walk, nullptr,
+                                             app.mInterfaceMgr->GetPausingGlobalLayer()));
+    for (int i = 0; i < 30 && walker.GetState() == ActorWalker::kIdle; ++i)
+        Frame(*game, 33);
+    ASSERT_NE(walker.GetState(), ActorWalker::kIdle);
+    Frame(*game, 33);
+    ASSERT_EQ(app.mActionMgr->GetState(), ActionMgr::kIdle);
+    ASSERT_TRUE(app.mGameState->IsIdle());
+    std::optional<GPoint> at = pointOnHer();
+    ASSERT_TRUE(at.has_value()) << "she is nowhere on the screen";
+    ctrlClick(*at);
+    EXPECT_FALSE(inspecting()) << "inspected while she walked";
+    EXPECT_NE(walker.GetState(), ActorWalker::kIdle) << "the click stopped her walk";
+
+    // Standing again: inspected.
+    for (int i = 0; i < 300 && walker.GetState() != ActorWalker::kIdle; ++i)
+        Frame(*game, 33);
+    ASSERT_EQ(walker.GetState(), ActorWalker::kIdle);
+    Frame(*game, 33);
+    at = pointOnHer();
+    ASSERT_TRUE(at.has_value()) << "she is nowhere on the screen";
+    ctrlClick(*at);
+    EXPECT_TRUE(inspecting()) << "not inspected while she stood";
+}
+
+// The script's screen shots are named by the game's text in the player's language and numbered
+// on; ScreenShot writes the frame drawn last and ScreenShotFront what the window shows, both
+// the game's screen size.
+TEST_F(DemoRoomRun, ScreenShotsTakeTheLocalizedNameFromEitherBuffer) {
+    mGame.Write("tq5.ini", "[App]\r\nLanguage = German\r\nSave Game Path = " + mGame.Path() +
+                               "\r\nScreen Shot Path = " + mGame.Path() + "/\r\n");
+    mGame.Write("stringsG.txt", "ScreenShotBase = Bildschirmfoto\r\n");
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(
+        game->GetApp()->mVexilEngine->RunCommand("Shots", "ScreenShot(); ScreenShotFront();"));
+    Frame(*game, 20);
+    const GRect screen = GetScreenRect();
+    for (const char* name : {"Bildschirmfoto_000.png", "Bildschirmfoto_001.png"}) {
+        SCOPED_TRACE(name);
+        const std::string png = ReadBytes(mGame / name);
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(png.substr(0, 4), "\x89PNG");
+        const auto word = [&](std::size_t at) {
+            return (static_cast<unsigned char>(png[at]) << 24) |
+                   (static_cast<unsigned char>(png[at + 1]) << 16) |
+                   (static_cast<unsigned char>(png[at + 2]) << 8) |
+                   static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(word(16), screen.right - screen.left);
+        EXPECT_EQ(word(20), screen.bottom - screen.top);
+    }
+}
+
+// A script that swaps the cellar's geometry for another keeps what the story hid: the wall it
+// hid stays hidden in the new geometry, the walls it left stay shown.
+TEST_F(DemoRoomRun, ASwappedGeometryKeepsTheMeshesTheStoryHid) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    App& app = *game->GetApp();
+    SettleActions(*game);
+    const std::uint32_t before = scene->GetSceneData()->mCurScene;
+    ASSERT_TRUE(app.mActionMgr->ExecuteVexilCommand("HideSceneModel(\"WALL_N\"); "
+                                                    "SetScene(\"room\");",
+                                                    false, nullptr));
+    SettleActions(*game);
+    const std::uint32_t after = scene->GetSceneData()->mCurScene;
+    ASSERT_NE(after, before);
+    EXPECT_FALSE(render::IsSceneModelVisible(*game, after, "WALL_N"));
+    for (const char* shown : {"WALL_S", "WALL_E", "FLOOR"})
+        EXPECT_TRUE(render::IsSceneModelVisible(*game, after, shown)) << shown;
+}
 
 // The ego of the cellar is built from its record, dressed from "characters.txt", placed at the
 // door and updated by the animator; its map blocks the crate.

@@ -2,7 +2,9 @@
 // a save to restore, Shift and a "-vexil" text; recorded input turned into clicks, drags,
 // right clicks and Escape; skipped frames; the game-state stack with the action skipper; the
 // close; and saves, loads and restarts that bring the game back where it was.
+#include "app/actions/action_mgr.h"
 #include "app/actors/eye_sprite_hooks.h"
+#include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
@@ -15,6 +17,8 @@
 #include "app/world/game_options.h"
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
+#include "app/world/generics.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "app/world/vexil_reporter.h"
@@ -28,11 +32,15 @@
 #include "engine/core/system_info.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
+#include "engine/display/blit_processors.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/render_settings.h"
+#include "engine/savegame/save_game.h"
+#include "engine/savegame/save_game_header.h"
 #include "engine/script/vexil_engine.h"
+#include "engine/storage/version_info.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
@@ -990,6 +998,110 @@ TEST_F(GameRun, TeardownRunsItsHooksBeforeTheApplicationGoes) {
     Stop();
     EXPECT_EQ(gTrace, "teardown destroyed ");
     EXPECT_EQ(GetApp(), nullptr);
+    App::ClearPhaseHooks();
+}
+
+// The error log starts with the build that wrote it; the tuning file's "Scene" section gives the
+// renderer the most the doubled lighting brightens a model and the blend tiles their size, and
+// a tuning file without them leaves 0.8 and the tiles' own size.
+TEST_F(GameRun, TheBuildLineAndTheSceneTuningComeInAtTheStart) {
+    const GSize builtIn = GBlitWorkCache::GetTileSize();
+    const struct {
+        const char* name;
+        const char* tuning;
+        float light2xMax;
+        GSize tile;
+    } cases[] = {
+        {"given", "[Scene]\r\nMax Model 2x Lighting = 0.5\r\nTile Shader Size = 32,16\r\n", 0.5f,
+         GSize(32, 16)},
+        {"not given", "[Game]\r\n", 0.8f, builtIn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        std::string image, error;
+        ASSERT_TRUE(PackMinimalCore(image, error, c.tuning)) << error;
+        mGame.Write("core.vrn", image);
+        render::GetRenderSettings().m_Light2xMax = 1.0f;
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        EXPECT_FLOAT_EQ(render::GetRenderSettings().m_Light2xMax, c.light2xMax);
+        EXPECT_EQ(GBlitWorkCache::GetTileSize().cx, c.tile.cx);
+        EXPECT_EQ(GBlitWorkCache::GetTileSize().cy, c.tile.cy);
+        FlushReportStreams();
+        const std::string errors = ReadWhole(game->m_ErrorFile);
+        EXPECT_NE(errors.find("Build info: " + VersionInfo().GetBuildText()), std::string::npos)
+            << errors;
+        Stop();
+        GBlitWorkCache::SetTileSize(builtIn);
+    }
+}
+
+// A script's save taken while the time-block screen shows its card is named by the time block
+// the card announces, not the one the game leaves; taken in play it names the current one.
+TEST_F(GameRun, AScriptSaveOverTheTimeBlockCardNamesTheCardsTimeBlock) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    StartNewGame();
+    App& app = *GetApp();
+    const int before = app.mStageMgr->GetTimeBlock();
+    ASSERT_TRUE(app.mVexilEngine->RunCommand("InPlay", "SaveGame(\"inplay.tq5\", \"in play\");"));
+    app.mStageMgr->SetLocationTime(app.mStageMgr->GetLocation(), before + 1, false,
+                                   GNotification());
+    Pump();
+    ASSERT_TRUE(app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
+    ASSERT_TRUE(app.mVexilEngine->RunCommand("OverCard", "SaveGame(\"card.tq5\", \"card\");"));
+    const struct {
+        const char* file;
+        int timeBlock;
+    } cases[] = {{"inplay.tq5", before}, {"card.tq5", before + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SaveGameHeader header;
+        ASSERT_TRUE(ReadSaveHeader(mGame / c.file, header));
+        EXPECT_EQ(header.mTimeBlock, c.timeBlock);
+    }
+}
+
+// What each teardown step stops is stopped by the time the teardown hooks run: the stage is
+// gone, the action's lock is off, the script timer an action waits on is deleted, the camera's
+// controllers are popped and the report streams' files are closed.
+std::string gTeardownState;
+
+TEST_F(GameRun, TeardownStopsWhatTheGameRunsBeforeItsHooks) {
+    gTeardownState.clear();
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    StartNewGame();
+    App& app = *GetApp();
+    ASSERT_TRUE(app.mActionMgr->ExecuteVexilCommand("wait SetTimerMs(600000);", false, nullptr));
+    for (int i = 0; i < 3; ++i)
+        Pump();
+    ASSERT_TRUE(app.mActionMgr->HoldsActionLock());
+    ASSERT_FALSE(app.mGenerics->GetTimers().empty());
+    ASSERT_GT(app.mCamera->GetControllerCount(), 0u);
+    Report(kStreamSeriousError, 0, "a line before the end");
+    ASSERT_TRUE(app.mReportMgr->GetStream(kStreamSeriousError)->IsFileOpen());
+    App::AddPhaseHook(
+        kPhaseTeardown,
+        [] {
+            App& a = *GetApp();
+            const auto flag = [](const char* name, bool on) {
+                gTeardownState += std::string(name) + (on ? "=1 " : "=0 ");
+            };
+            flag("stage", HasStage());
+            flag("records", !a.mAnimator->GetRecords().empty());
+            flag("controllers", a.mCamera->GetControllerCount() != 0);
+            flag("tracks", !a.mSoundTrackMgr->GetRunningTracks().empty());
+            flag("timers", !a.mGenerics->GetTimers().empty());
+            flag("lock", a.mActionMgr->HoldsActionLock());
+            flag("idle", a.mGameState->IsIdle());
+            flag("log", a.mReportMgr->GetStream(kStreamSeriousError)->IsFileOpen());
+        },
+        true);
+    Stop();
+    EXPECT_EQ(gTeardownState, "stage=0 records=0 controllers=0 tracks=0 timers=0 lock=0 idle=1 "
+                              "log=0 ");
     App::ClearPhaseHooks();
 }
 

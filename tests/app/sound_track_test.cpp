@@ -511,3 +511,23 @@ TEST_F(SoundTrackTest, TwoTracksPausedWithTheSameSoundNameEachResumeTheirOwn) {
         EXPECT_FALSE(sound.paused) << id;
     ui->Pop(true);
 }
+
+// A sound that follows a model is put where that model stands as soon as a new place is entered,
+// before the track's next step; a sound that follows nothing is left where it is.
+TEST_F(SoundTrackTest, EnteringAPlacePutsAFollowingSoundAtItsModel) {
+    mDir.Write("near.stk", "[SoundTrack]\nSoundType=Ambient\n"
+                           "[SOUND]\nName=d.wav\n3D=1\nMinDist=10\nFollow=lamp\nLoop=1\n");
+    mDir.Write("far.stk", "[SoundTrack]\nSoundType=Ambient\n[SOUND]\nName=e.wav\n3D=1\nLoop=1\n");
+    LampWorld world;
+    InstallAnimWorld(&world);
+    tracks->PlaySoundTrack("FAR", true);
+    Play(10);
+    const int placed = rec->mPositions;
+    tracks->OnSceneEntered();
+    EXPECT_EQ(rec->mPositions, placed);
+    tracks->PlaySoundTrack("NEAR", true);
+    Play(10);
+    const int following = rec->mPositions;
+    tracks->OnSceneEntered();
+    EXPECT_EQ(rec->mPositions, following + 1);
+}

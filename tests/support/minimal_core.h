@@ -6,14 +6,15 @@
 
 #include <string>
 
-inline bool PackMinimalCore(std::string& image, std::string& error) {
+inline bool PackMinimalCore(std::string& image, std::string& error,
+                            const std::string& tuning = "[Game]\r\n") {
     vornpack::PackArchive archive;
     vornpack::PackDirectory directory;
     directory.id = vorn::FourCC('C', 'O', 'R', 'E');
     directory.name = "CORE";
     vornpack::PackEntry entry;
     entry.name = "game.cfg";
-    entry.bytes = "[Game]\r\n";
+    entry.bytes = tuning;
     directory.entries.push_back(entry);
     entry.name = "c_point.bmp";
     entry.bytes = OnePixelBitmap();

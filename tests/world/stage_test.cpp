@@ -444,6 +444,38 @@ TEST_F(StageFixture, FirstChangeGoesToTheStartThroughTheTimeBlockScreenAndStarts
     EXPECT_EQ(caller.codes, std::vector<int>{7});
 }
 
+// The places whose resources the stage manager keeps, as the next place starts loading.
+struct LoadsAtEntry : GUIHooks {
+    explicit LoadsAtEntry(const StageMgr& m) : mgr(m) { InstallUIHooks(this); }
+    ~LoadsAtEntry() override { InstallUIHooks(nullptr); }
+    LoadsAtEntry(const LoadsAtEntry&) = delete;
+    LoadsAtEntry& operator=(const LoadsAtEntry&) = delete;
+    void SendUIMessage(const RefHolder<UIMessage>& message) override {
+        const auto* state = dynamic_cast<const UIStateMessage*>(message.Get());
+        if (state == nullptr || state->mState != StageMgr::kStateLoaded)
+            return;
+        std::string kept;
+        for (const SceneLoad& load : mgr.GetSceneLoads())
+            kept += GetLocationCode(load.location) + std::string(" ");
+        seen.push_back(kept);
+    }
+    const StageMgr& mgr;
+    std::vector<std::string> seen;
+};
+
+// With room for one place beside the current one, the oldest place's resources go before the
+// third place is built, not after it: the memory is free while the new place loads.
+TEST_F(StageFixture, TheOldestPlacesResourcesGoBeforeTheNextPlaceIsBuilt) {
+    TestStageMgr mgr;
+    mgr.mSceneDataMaxDepth = 1;
+    LoadsAtEntry loads(mgr);
+    for (const char* place : {"cse", "r25", "dmo"})
+        mgr.SetLocationTime(Location(place), TimeBlock("212p"), true, GNotification());
+    EXPECT_EQ(loads.seen, (std::vector<std::string>{"", "cse ", "r25 "}));
+    ASSERT_EQ(mgr.GetSceneLoads().size(), 2u);
+    EXPECT_EQ(mgr.GetSceneLoads().back().location, Location("dmo"));
+}
+
 TEST_F(StageFixture, TheSamePlaceUnforcedReloadsNothingButStillAnswersTheCaller) {
     TestStageMgr mgr;
     mgr.SetLocationTime(Location("cse"), TimeBlock("212p"), true, GNotification());
