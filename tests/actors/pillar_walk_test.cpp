@@ -69,7 +69,9 @@ protected:
         EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
         EXPECT_NEAR(w.GetPosition().x, 0.0f, 1e-3f);
         EXPECT_NEAR(w.GetPosition().z, 100.0f, 1e-3f);
-        EXPECT_LE(std::fabs(AngleDifference(w.GetHeading(), 0.0f)), 0.0655f);
+        // A walk to a position ends facing within its fifteen degrees: one that arrives inside
+        // them does not turn further.
+        EXPECT_LE(std::fabs(AngleDifference(w.GetHeading(), 0.0f)), 0.2618f);
         Step();
         EXPECT_EQ(counter.codes, (std::vector<int>{7}));
         return trace.str();
