@@ -3,6 +3,8 @@
 #include "app/anim/anim_gas_prop.h"
 #include "engine/core/ventrix.h"
 #include "tests/app/autoscript_fixture.h"
+#include "tests/app/log_host.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdlib>
 
@@ -133,9 +135,15 @@ TEST_F(AutoScriptTest, ReaderTurnsLinesIntoNodesRegistersAndLabels) {
 
 TEST_F(AutoScriptTest, AReadErrorNamesFileAndLine) {
     TestProp prop;
+    // Read errors go to the error log, which the player's bug report carries.
+    TempDir logs;
+    LogHost reports(logs.Path());
+    SetReportHost(&reports);
     auto script = Make("ANIM A\n\nWALKTO DOOR\nANIM B\n", &prop);
+    const std::string log = reports.Read();
+    SetReportHost(nullptr);
     EXPECT_FALSE(loaded);
-    EXPECT_TRUE(engine->HasLog("t.gas, line 3: not allowed for a prop"));
+    EXPECT_NE(log.find("t.gas, line 3: not allowed for a prop"), std::string::npos) << log;
     EXPECT_EQ(Describe(*script, *host), "ANIM A 100 F -1");
 }
 
