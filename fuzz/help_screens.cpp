@@ -10,6 +10,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"
 #include "engine/display/surface.h"
@@ -44,6 +45,9 @@ struct World {
         d.mScreenFormat = plat::PixelFormat::Rgb565();
         d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
         engine = new TestEngine;
+        // A quarter of the usual screen: each screen pushed saves the borders of the one below
+        // at screen size, and that clearing, not the layout, was most of an input's time.
+        gCurrentScreenRect = GRect(0, 0, 320, 240);
         fonttools::FontLayout layout;
         layout.name = FontMgr::kDefaultFont;
         layout.cellHeight = 7;
@@ -67,7 +71,7 @@ struct World {
         files.RebuildSearchPaths();
         gFileMgr = &files;
         fonts = new FontMgr;
-        canvas = engine->CreateSprite("canvas", 640, 480, kKindScreen);
+        canvas = engine->CreateSprite("canvas", 320, 240, kKindScreen);
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
     }
