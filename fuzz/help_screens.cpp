@@ -2,12 +2,15 @@
 // "Keyboard.txt" and "ConfigScreen.txt" are the input's first three parts (split at NULs);
 // every help page is shown and drawn, then every controls row waits for a key and the input's
 // tail is pressed, key by key. The screens close, the layer stack keeps its bottom, and a
-// capture is held only while a row waits.
+// capture is held only while a row waits. One application with its interface serves every
+// input: each screen reads its layout files as it is made, so both are made again per input and
+// deleted after it, as the title screen is.
 #include "app/screens/controls_screen.h"
 #include "app/screens/help_screen.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"
 #include "engine/display/surface.h"
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +45,9 @@ struct World {
         d.mScreenFormat = plat::PixelFormat::Rgb565();
         d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
         engine = new TestEngine;
+        // A quarter of the usual screen: each screen pushed saves the borders of the one below
+        // at screen size, and that clearing, not the layout, was most of an input's time.
+        gCurrentScreenRect = GRect(0, 0, 320, 240);
         fonttools::FontLayout layout;
         layout.name = FontMgr::kDefaultFont;
         layout.cellHeight = 7;
@@ -64,7 +71,9 @@ struct World {
         files.RebuildSearchPaths();
         gFileMgr = &files;
         fonts = new FontMgr;
-        canvas = engine->CreateSprite("canvas", 640, 480, kKindScreen);
+        canvas = engine->CreateSprite("canvas", 320, 240, kKindScreen);
+        app = std::make_unique<App>(nullptr, nullptr);
+        app->BuildInterface();
     }
     void Write(const std::string& name, std::string_view bytes) const {
         std::ofstream(dir.Path() + "/" + name, std::ios::binary) << bytes;
@@ -74,7 +83,21 @@ struct World {
     PathFileMgr files;
     FontMgr* fonts = nullptr;
     std::uint32_t canvas = 0;
+    // Last: it goes before the engine and the files it uses.
+    std::unique_ptr<App> app;
 };
+
+// Deletes a closed screen, so that the next input's screen reads its own files.
+void Discard(LayerMgr& layers, InterfaceMgr& ui, int type) {
+    Layer*& layer = layers.mLayers[type];
+    if (layer == nullptr)
+        return;
+    ui.ReleaseMouseCaptureOf(layer);
+    ui.ReleaseKeyCaptureOf(layer);
+    ui.RemoveLayer(layer);
+    delete layer;
+    layer = nullptr;
+}
 
 std::string_view NextPart(std::string_view& rest) {
     const std::size_t split = rest.find('\0');
@@ -95,10 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world.Write("ConfigScreen.txt", NextPart(rest));
     const std::string_view keys = rest.substr(0, 256);
 
-    App app(nullptr, nullptr);
-    app.BuildInterface();
-    InterfaceMgr& ui = *app.mInterfaceMgr;
-    LayerMgr& layers = *app.mLayerMgr;
+    InterfaceMgr& ui = *world.app->mInterfaceMgr;
+    LayerMgr& layers = *world.app->mLayerMgr;
     layers.OpenLayer(kLayerGameHelp, 1);
     if (auto* help = dynamic_cast<GameHelpLayer*>(layers.GetLayer(kLayerGameHelp, false))) {
         for (int page = 0; page < help->GetNumPages(); ++page) {
@@ -130,5 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     layers.CloseLayer(kLayerConfigControls);
     Check(!ui.GetLayerStack().empty() &&
           ui.GetLayerStack().front().mLayer == ui.GetPrivateBottomLayer());
+    // Whatever a key opened above the bottom closes: the next input starts from the bottom alone.
+    for (std::size_t n = ui.GetLayerStack().size(); n > 1; --n)
+        ui.Pop(false);
+    Check(ui.GetLayerStack().size() == 1);
+    Discard(layers, ui, kLayerGameHelp);
+    Discard(layers, ui, kLayerConfigControls);
     return 0;
 }

@@ -71,18 +71,22 @@ std::size_t MatchingBrace(const std::string& text, std::size_t open) {
     return std::string::npos;
 }
 
-// "script = {...}": the braces' contents, trimmed; without braces the value up to a "}".
-std::string ReadScript(const std::string& value) {
+// "script = {...}": the braces' contents, trimmed; without braces the value up to a "}". False
+// when the "{" is never closed: the line was cut inside the script, and what is left of it would
+// run as half a command.
+bool ReadScript(const std::string& value, std::string& script) {
     std::size_t i = 0;
     while (i < value.size() && IsSpaceChar(value[i]))
         ++i;
     if (i < value.size() && value[i] == '{') {
         const std::size_t close = MatchingBrace(value, i);
-        if (close != std::string::npos)
-            return Trimmed(value.substr(i + 1, close - i - 1));
-        return Trimmed(value.substr(i + 1));
+        if (close == std::string::npos)
+            return false;
+        script = Trimmed(value.substr(i + 1, close - i - 1));
+        return true;
     }
-    return Trimmed(value.substr(i, value.find('}', i) - i));
+    script = Trimmed(value.substr(i, value.find('}', i) - i));
+    return true;
 }
 
 std::string NameField(const std::string& field) {
@@ -242,7 +246,8 @@ std::string ActionData::ReadActionLine(const std::string& line) {
         const std::string key = Trimmed(fields[i].substr(0, eq));
         const std::string value = fields[i].substr(eq + 1);
         if (EqualNoCase(key, "script")) {
-            body.action = ReadScript(value);
+            if (!ReadScript(value, body.action))
+                return "the script's \"{\" is never closed, the action skipped";
         } else if (EqualNoCase(key, "target")) {
             body.egoTarget = Trimmed(value);
             if (body.egoApproach == ApproachType_NoApproach)

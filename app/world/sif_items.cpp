@@ -18,7 +18,28 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// The numbers of a braced value; text that is no number reads as 0.
+// No place, angle or distance of a scene comes near this: a number past it is damage (a digit
+// run that lost its separator, a file overwritten), and the line is refused rather than taken
+// with a room that reaches past every camera's clip.
+constexpr float kMaxSifNumber = 1.0e6f;
+
+// A number of the scene file: text that is no number reads as 0, a number past the bound is
+// refused.
+bool ParseNumber(const std::string& part, float& out) {
+    const char* text = part.c_str();
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text) {
+        out = 0.0f;
+        return true;
+    }
+    if (!std::isfinite(value) || std::fabs(value) > kMaxSifNumber)
+        return false;
+    out = value;
+    return true;
+}
+
+// The numbers of a braced value; -1 when a number is refused.
 int ParseBraced(const SifItem& item, float* out, int capacity) {
     const std::string& v = item.value;
     if (!item.hasValue || v.size() < 2 || v.front() != '{' || v.back() != '}')
@@ -32,10 +53,8 @@ int ParseBraced(const SifItem& item, float* out, int capacity) {
             inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (count == capacity)
             return -1;
-        const char* text = part.c_str();
-        char* end = nullptr;
-        const float value = std::strtof(text, &end);
-        out[count++] = end == text || !std::isfinite(value) ? 0.0f : value;
+        if (!ParseNumber(part, out[count++]))
+            return -1;
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -111,11 +130,7 @@ bool ParseSifRect(const SifItem& item, GFloatRect& out) {
 bool ParseSifFloat(const SifItem& item, float& out) {
     if (!item.hasValue)
         return false;
-    const char* text = item.value.c_str();
-    char* end = nullptr;
-    const float value = std::strtof(text, &end);
-    out = end == text || !std::isfinite(value) ? 0.0f : value;
-    return true;
+    return ParseNumber(item.value, out);
 }
 
 float SifDegreesToRadians(float degrees) {

@@ -23,8 +23,8 @@ constexpr int kSifMaxLine = 599;
 std::vector<SifItem> SplitSifItems(const std::string& line);
 
 bool SifKeyIs(const SifItem& item, const char* key);
-// A braced pair, vector or rectangle (the rectangle normalised); false when the value is
-// not braced or holds another count of numbers.
+// A braced pair, vector or rectangle (the rectangle normalised), or one number; false when the
+// value is not braced, holds another count of numbers, or a number past a million either way.
 bool ParseSifPair(const SifItem& item, GFloatPoint& out);
 bool ParseSifVector(const SifItem& item, GVector3& out);
 bool ParseSifRect(const SifItem& item, GFloatRect& out);

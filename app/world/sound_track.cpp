@@ -26,6 +26,31 @@ bool Is(const char* a, const char* b) {
     return strcasecmp(a, b) == 0;
 }
 
+// The keys each section of a track reads; "DeleteWhenDone" only where it is read.
+const char* const kSoundKeys[] = {
+    "Name", "Volume",  "Repeat",  "Random", "Loop", "StopMethod", "FadeInMS", "FadeOutMS",
+    "3D",   "MinDist", "MaxDist", "X",      "Y",    "Z",          "Follow",   "DeleteWhenDone"};
+const char* const kWaitKeys[] = {"MinWaitMS", "MaxWaitMS", "Repeat", "Random", "DeleteWhenDone"};
+const char* const kTrackKeys[] = {"SoundType"};
+
+// A key the section does not read (a misspelling, or a line cut short) is named with its line,
+// and so is a known key left without its value: either way the entry plays with the default.
+template <std::size_t N>
+void ReportKeys(const std::string& file, const GConfigFile::Section& section,
+                const char* const (&known)[N], std::size_t count = N) {
+    for (const GConfigFile::Entry& entry : section.entries) {
+        if (entry.IsComment())
+            continue;
+        const char* key = entry.key->c_str();
+        if (std::none_of(known, known + count, [&](const char* k) { return Is(k, key); }))
+            ReportDataLine(file.c_str(), entry.line, "unknown key \"%s\" in [%s], ignored", key,
+                           section.name.c_str());
+        else if (!entry.value.has_value())
+            ReportDataLine(file.c_str(), entry.line, "\"%s\" without a value, its default taken",
+                           key);
+    }
+}
+
 // A key written without "=" has no value: it reads as the default.
 const char* Text(const GConfigFile& file, const char* key, const char* def) {
     const char* value = file.GetString(key, def);
@@ -211,6 +236,8 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
          name = file.GetNextSection(it)) {
         file.SetCurrentSection(it);
         if (Is(name, "SOUND") || Is(name, "PRS")) {
+            // A member of a random set is played once per draw: it reads no DeleteWhenDone.
+            ReportKeys(mName, *it, kSoundKeys, std::size(kSoundKeys) - (Is(name, "PRS") ? 1 : 0));
             auto sound = std::make_unique<SoundTrackSound>();
             if (!sound->mParams.Read(file)) {
                 ReportDataLine(mName.c_str(), it->line, "[%s] without a Name, dropped", name);
@@ -229,6 +256,7 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
             static_cast<SoundTrackRandomSet&>(*mEntries.back())
                 .mMembers.push_back(std::move(sound));
         } else if (Is(name, "WAIT")) {
+            ReportKeys(mName, *it, kWaitKeys);
             auto wait = std::make_unique<SoundTrackWait>();
             wait->mMinMS = file.GetInt("MinWaitMS", 0);
             wait->mMaxMS = file.GetInt("MaxWaitMS", 0);
@@ -237,6 +265,7 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
             wait->mDeleteWhenDone = file.GetBool("DeleteWhenDone", false);
             mEntries.push_back(std::move(wait));
         } else if (Is(name, "SoundTrack")) {
+            ReportKeys(mName, *it, kTrackKeys);
             int type = 4;
             const char* typeName = Text(file, "SoundType", "Music");
             const bool known = SoundTypeFromString(typeName, type) &&

@@ -171,17 +171,20 @@ bool GConfigFile::ParseLine(std::string_view raw) {
         mCurrent->line = static_cast<int>(mLineNumber);
         return !mStopped;
     case Line::kComment:
-        mCurrent->entries.push_back(Entry{std::nullopt, std::string(line.text)});
+        mCurrent->entries.push_back(
+            Entry{std::nullopt, std::string(line.text), static_cast<int>(mLineNumber)});
         break;
     case Line::kKey:
-        mCurrent->entries.push_back(Entry{std::string(line.text), std::nullopt});
+        mCurrent->entries.push_back(
+            Entry{std::string(line.text), std::nullopt, static_cast<int>(mLineNumber)});
         break;
     case Line::kKeyValue:
         if (FindNumberPastInt(line.value) != std::string_view::npos && mProblems.size() < 32)
             mProblems.push_back(mFileName + "(" + std::to_string(mLineNumber) + "): \"" +
                                 std::string(line.text) +
                                 "\" holds a number past the largest a value takes, cut to it");
-        mCurrent->entries.push_back(Entry{std::string(line.text), std::string(line.value)});
+        mCurrent->entries.push_back(
+            Entry{std::string(line.text), std::string(line.value), static_cast<int>(mLineNumber)});
         break;
     }
     return true;

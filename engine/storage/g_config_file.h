@@ -26,6 +26,9 @@ public:
     struct Entry {
         std::optional<std::string> key;
         std::optional<std::string> value;
+        // Its line in the text it was parsed from (0: made in memory), for readers that name a
+        // key they refuse.
+        int line = 0;
         bool IsComment() const { return !key.has_value(); }
     };
     struct Section {

@@ -148,6 +148,8 @@ TEST(NvcFile, LinesNotTakenAreNamedWithFileAndLine) {
         {"LAMP, FLY, ALL\n", "test.nvc, line 1: unknown verb \"FLY\""},
         {"LAMP, OPEN, ALL, approach = hop\n", "test.nvc, line 1: unknown approach \"hop\""},
         {"LAMP, OPEN, ALL, colour = red\n", "test.nvc, line 1: unknown key \"colour\""},
+        {"LAMP, OPEN, ALL, script = {Open(LAMP);\n",
+         "test.nvc, line 1: the script's \"{\" is never closed"},
         {"[NOTES]\nx\n", "test.nvc, line 1: unknown section [NOTES]"},
         {"[LOGIC]\nNOSUCHCASE = {1}\n", "test.nvc, line 2: condition not read"},
         {"[LOGIC]\nALL =\n", "test.nvc, line 2: a condition is left open at the end"},

@@ -193,14 +193,9 @@ Outcome PlayOver(const std::string& archive) {
 
 } // namespace
 
-// Damage the readers do not name: the actions and the sound track cut inside their last line (an
-// action whose script the cut ends, a key left without its value), the characters cut inside a
-// comment, which leaves a shorter file as good as any, and the scene file's numbers, which its
-// reader takes without a bound. The story still neither crashes nor hangs over them.
-const std::set<std::pair<std::string, Damage>> kUntold = {{"cse.sif", Damage::HugeNumbers},
-                                                          {"glb_all.nvc", Damage::Truncated},
-                                                          {"characters.txt", Damage::Truncated},
-                                                          {"room.stk", Damage::Truncated}};
+// Damage the readers do not name: the characters cut inside a comment, which leaves a shorter
+// file as good as any. The story still neither crashes nor hangs over it.
+const std::set<std::pair<std::string, Damage>> kUntold = {{"characters.txt", Damage::Truncated}};
 
 // Files the story reads in its first seconds, one of each kind a modder edits: the cellar's
 // place, the actions of every place, Wren's idle script, the characters, the room's sound track

@@ -264,6 +264,28 @@ TEST_F(SoundTrackTest, NamesGainTheExtensionAndCompareWithoutCase) {
         << log;
 }
 
+// A key a section does not read, as a cut leaves the last line ("Rep"), or a known one without
+// its value, is named with the file and its own line; the sound still plays with the default.
+TEST_F(SoundTrackTest, KeysATrackDoesNotReadAreNamedWithTheirLineAndTheSoundStillPlays) {
+    mDir.Write("cut.stk", "[SoundTrack]\nSoundType=Ambient\n\n[SOUND]\nName=hum.wav\n"
+                          "Colour=red\n; a comment\nVolume\n[WAIT]\nMinWaitMS=10\nRep");
+    TempDir logs;
+    LogHost reports(logs.Path());
+    SetReportHost(&reports);
+    tracks->PlaySoundTrack("cut", true);
+    const std::string log = reports.Read();
+    SetReportHost(nullptr);
+    ASSERT_EQ(tracks->GetRunningTracks().size(), 1u);
+    ASSERT_EQ(rec->mSounds.size(), 1u);
+    EXPECT_EQ(rec->mSounds.begin()->second.name, "hum.wav");
+    EXPECT_EQ(rec->mSounds.begin()->second.volume, 100.0f);
+    for (const char* told : {"cut.stk, line 6: unknown key \"Colour\" in [SOUND]",
+                             "cut.stk, line 8: \"Volume\" without a value",
+                             "cut.stk, line 11: unknown key \"Rep\" in [WAIT]"})
+        EXPECT_NE(log.find(told), std::string::npos) << told << " not in: " << log;
+    EXPECT_EQ(log.find("line 2"), std::string::npos) << log;
+}
+
 TEST_F(SoundTrackTest, AOnceOnlyTrackEndsAndIsDeletedByItsManager) {
     // Sections without a name (or with a "Name" key without a value) add nothing.
     mDir.Write("once.stk", "[SOUND]\nName=once.wav\n[SOUND]\n[PRS]\nName\n[WAIT]\nMinWaitMS=100\n");

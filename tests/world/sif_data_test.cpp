@@ -244,6 +244,12 @@ TEST(SifData, SkippedAndCutLinesAreNamedWithFileAndLine) {
         {"an empty file", "", "cse.sif, line 1: no section, nothing read"},
         {"random bytes", "\x8f\x01 = \xfe\n\x13\x7f\n",
          "cse.sif, line 2: no section, nothing read"},
+        {"a position past a million",
+         "[POSITIONS]\ndoor, pos = {256, 0, 40}\n"
+         "far, pos = {99999999999999999999, 0, 40}\n",
+         "Bad line in cse.sif, line 3: far"},
+        {"a field of view past a million", "[GENERAL]\ncamera, fov = -2000000\n",
+         "Bad line in cse.sif, line 2: camera"},
         {"a section whose condition is off", "[MODELS;NoSuchFlag]\nmodel = b\n", ""},
     };
     for (const auto& c : cases) {
@@ -287,6 +293,9 @@ TEST(SifLines, ParsersTable) {
         {"door", false, false, false},
         {"door, pos = {1, 2, 3}", false, false, true},
         {"door, heading = 90", false, false, true},
+        {"door, heading = 1e7", false, false, false},
+        {"door, pos = {1000000, -1000000, 0.5}", false, false, true},
+        {"door, pos = {1, inf, 3}", false, false, false},
         {"door, camera", false, false, false},
         {"door, pos = {1, 2, 3}, camera =", false, false, false},
         {"", false, false, false},
