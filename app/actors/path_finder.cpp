@@ -256,8 +256,11 @@ int PathFinder::StepDirection(PathCell from, PathCell to) {
 
 int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal, int width,
                          int height, float startHeading, float goalHeading, int radius,
-                         std::vector<PathCell>& out) {
+                         std::vector<PathCell>& out, int* expansions) {
     out.clear();
+    if (expansions != nullptr) {
+        *expansions = 0;
+    }
     // Open-list entries keep cells in 16 bits.
     if (grid == nullptr || width <= 0 || height <= 0 || width > 32767 || height > 32767) {
         return 0;
@@ -341,7 +344,8 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
     bool finished = false;
     PathCell nearest;
     PathCell c;
-    for (int expansions = 0; expansions < kMaxExpansions && run.PopBest(c); ++expansions) {
+    int expanded = 0;
+    for (; expanded < kMaxExpansions && run.PopBest(c); ++expanded) {
         if ((goalMoved && Distance2(c, givenGoal) <= r2) || Distance2(c, goal) <= r2) {
             finished = true;
             break;
@@ -356,6 +360,9 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
         for (std::size_t turn = 0; turn < kTurns.size(); ++turn) {
             run.Expand(c, (direction + kTurns[turn] + 8) % 8, kTurnCost[turn]);
         }
+    }
+    if (expansions != nullptr) {
+        *expansions = expanded;
     }
     if (!finished) {
         if (!haveNearest) {
