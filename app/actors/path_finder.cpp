@@ -66,7 +66,25 @@ public:
         return octile > mRadius ? (octile - mRadius) * 7 : 0;
     }
 
-    void Expand(PathCell c, int direction, float multiplier) {
+    // The rounded cost of entering each byte value, one row per turn multiplier.
+    using CostRow = std::array<int, 256>;
+    static const std::array<CostRow, 7>& TurnCosts() {
+        static const std::array<CostRow, 7> table = [] {
+            std::array<CostRow, 7> rows{};
+            for (std::size_t turn = 0; turn < rows.size(); ++turn) {
+                for (int v = 0; v < 256; ++v) {
+                    rows[turn][static_cast<std::size_t>(v)] = static_cast<int>(
+                        static_cast<float>(PathFinder::CellCost(static_cast<std::uint8_t>(v))) *
+                            kTurnCost[turn] +
+                        0.5f);
+                }
+            }
+            return rows;
+        }();
+        return table;
+    }
+
+    void Expand(PathCell c, int direction, const CostRow& costs) {
         const PathCell n{c.x + kStepX[direction], c.y + kStepY[direction]};
         if (!OnGrid(n) || Byte(n) == PathFinder::kBlocked) {
             return;
@@ -75,9 +93,7 @@ public:
         if ((next.flags & kClosed) != 0) {
             return;
         }
-        const int g =
-            Record(c).cost +
-            static_cast<int>(static_cast<float>(PathFinder::CellCost(Byte(n))) * multiplier + 0.5f);
+        const int g = Record(c).cost + costs[Byte(n)];
         if (g >= next.cost) {
             return;
         }
@@ -330,7 +346,7 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
     run.Record(start).cost = 0;
     if (startDirection == kNoDirection) {
         for (int d = 0; d < 8; ++d) {
-            run.Expand(start, d, 1.0f);
+            run.Expand(start, d, Search::TurnCosts()[0]);
         }
     } else {
         run.Record(start).direction = startDirection;
@@ -344,6 +360,7 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
     bool finished = false;
     PathCell nearest;
     PathCell c;
+    const auto& turnCosts = Search::TurnCosts();
     int expanded = 0;
     for (; expanded < kMaxExpansions && run.PopBest(c); ++expanded) {
         if ((goalMoved && Distance2(c, givenGoal) <= r2) || Distance2(c, goal) <= r2) {
@@ -358,7 +375,7 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
         }
         const int direction = run.Record(c).direction;
         for (std::size_t turn = 0; turn < kTurns.size(); ++turn) {
-            run.Expand(c, (direction + kTurns[turn] + 8) % 8, kTurnCost[turn]);
+            run.Expand(c, (direction + kTurns[turn] + 8) % 8, turnCosts[turn]);
         }
     }
     if (expansions != nullptr) {
