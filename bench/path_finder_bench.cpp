@@ -1,7 +1,9 @@
-// The walkers' grid path-finder beside Boost Graph's A* on the same 8-connected grid: entering
-// a cell costs its cost-table value (diagonal steps 1.414 times that), blocked cells have no
-// edges, the heuristic is the octile distance times the cheapest cost. Boost's search has no
-// turn penalties or expansion limit, so on an unreachable goal it explores every cell.
+// The walkers' grid path-finder beside Boost Graph's A* on the same 8-connected grid, doing the
+// same work: entering a cell costs its cost-table value (diagonal steps 1.414 times that),
+// blocked cells have no edges, both heuristics are the octile distance times the cheapest cost
+// (7), and both searches stop after the same number of expansions, the path-finder's limit.
+// Boost's search has no turn penalties. Each side reports the cells it expanded, so a ratio of
+// times can be read beside a ratio of work.
 #include "app/actors/path_finder.h"
 #include "bench/ratio_reporter.h"
 
@@ -87,19 +89,23 @@ Graph MakeGraph(const Grid& grid) {
     return graph;
 }
 
-struct FoundGoal {};
+struct SearchEnded {};
 
+// Ends the search on reaching the goal or on reaching the path-finder's expansion limit,
+// counting the cells expanded as the path-finder counts them.
 class GoalVisitor : public boost::default_astar_visitor {
 public:
-    explicit GoalVisitor(Vertex goal) : mGoal(goal) {}
+    GoalVisitor(Vertex goal, int& expansions) : mGoal(goal), mExpansions(&expansions) {}
     void examine_vertex(Vertex v, const Graph&) const {
-        if (v == mGoal) {
-            throw FoundGoal();
+        if (v == mGoal || *mExpansions == PathFinder::kMaxExpansions) {
+            throw SearchEnded();
         }
+        ++*mExpansions;
     }
 
 private:
     Vertex mGoal;
+    int* mExpansions;
 };
 
 class Octile : public boost::astar_heuristic<Graph, float> {
@@ -122,11 +128,13 @@ void Ours(benchmark::State& state, Layout layout) {
     const Grid grid = MakeGrid(static_cast<int>(state.range(0)), layout);
     std::vector<PathCell> route;
     const PathCell goal{grid.side - 2, grid.side - 2};
+    int expansions = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(PathFinder::FindPath(grid.cells.data(), {1, 1}, goal, grid.side,
                                                       grid.side, 2147483648.0f, 2147483648.0f, 0,
-                                                      route));
+                                                      route, &expansions));
     }
+    state.counters["expansions"] = expansions;
 }
 
 void Peer(benchmark::State& state, Layout layout) {
@@ -136,16 +144,19 @@ void Peer(benchmark::State& state, Layout layout) {
     const Vertex goal = static_cast<Vertex>((grid.side - 2) * grid.side + grid.side - 2);
     std::vector<Vertex> predecessors(boost::num_vertices(graph));
     std::vector<float> distances(boost::num_vertices(graph));
+    int expansions = 0;
     for (auto _ : state) {
+        expansions = 0;
         try {
             boost::astar_search(graph, start, Octile(grid.side, goal),
-                                boost::visitor(GoalVisitor(goal))
+                                boost::visitor(GoalVisitor(goal, expansions))
                                     .predecessor_map(predecessors.data())
                                     .distance_map(distances.data()));
-        } catch (const FoundGoal&) {
+        } catch (const SearchEnded&) {
         }
         benchmark::DoNotOptimize(predecessors.data());
     }
+    state.counters["expansions"] = expansions;
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -23,14 +23,22 @@ struct CellRecord {
     std::uint16_t cost = 65535;
     std::uint8_t flags = 0;
     std::uint8_t direction = PathFinder::kNoDirection;
+    std::int32_t heapIndex = -1;
 };
 
+// An open cell's place in the heap. The open list behaves as an array in which the cheapest
+// entry is taken (the earliest among equals) and the last entry fills the gap it leaves; the
+// slot is the entry's place in that array, so the heap, ordered by estimate and then slot,
+// takes exactly the cell such an array scan would take, and routes keep their shape.
 struct OpenEntry {
-    std::int16_t x;
-    std::int16_t y;
     std::int32_t f;
-    std::uint8_t direction;
+    std::int32_t slot;
+    std::int32_t cell;
 };
+
+bool Before(const OpenEntry& a, const OpenEntry& b) {
+    return a.f < b.f || (a.f == b.f && a.slot < b.slot);
+}
 
 int Distance2(PathCell a, PathCell b) {
     const long long dx = a.x - b.x;
@@ -58,7 +66,25 @@ public:
         return octile > mRadius ? (octile - mRadius) * 7 : 0;
     }
 
-    void Expand(PathCell c, int direction, float multiplier) {
+    // The rounded cost of entering each byte value, one row per turn multiplier.
+    using CostRow = std::array<int, 256>;
+    static const std::array<CostRow, 7>& TurnCosts() {
+        static const std::array<CostRow, 7> table = [] {
+            std::array<CostRow, 7> rows{};
+            for (std::size_t turn = 0; turn < rows.size(); ++turn) {
+                for (int v = 0; v < 256; ++v) {
+                    rows[turn][static_cast<std::size_t>(v)] = static_cast<int>(
+                        static_cast<float>(PathFinder::CellCost(static_cast<std::uint8_t>(v))) *
+                            kTurnCost[turn] +
+                        0.5f);
+                }
+            }
+            return rows;
+        }();
+        return table;
+    }
+
+    void Expand(PathCell c, int direction, const CostRow& costs) {
         const PathCell n{c.x + kStepX[direction], c.y + kStepY[direction]};
         if (!OnGrid(n) || Byte(n) == PathFinder::kBlocked) {
             return;
@@ -67,9 +93,7 @@ public:
         if ((next.flags & kClosed) != 0) {
             return;
         }
-        const int g =
-            Record(c).cost +
-            static_cast<int>(static_cast<float>(PathFinder::CellCost(Byte(n))) * multiplier + 0.5f);
+        const int g = Record(c).cost + costs[Byte(n)];
         if (g >= next.cost) {
             return;
         }
@@ -77,42 +101,51 @@ public:
         next.direction = static_cast<std::uint8_t>(direction);
         const int f = g + Heuristic(n);
         if ((next.flags & kOpen) != 0) {
-            for (OpenEntry& entry : mOpen) {
-                if (entry.x == n.x && entry.y == n.y) {
-                    entry.f = f;
-                    entry.direction = static_cast<std::uint8_t>(direction);
-                    break;
-                }
-            }
+            // A cheaper way in lowers the estimate: the entry can only rise towards the top.
+            const auto at = static_cast<std::size_t>(next.heapIndex);
+            mHeap[at].f = f;
+            SiftUp(at);
             return;
         }
         next.flags |= kOpen;
-        Push(n, f, static_cast<std::uint8_t>(direction));
+        Push(n, f);
     }
 
-    void Push(PathCell c, int f, std::uint8_t direction) {
-        if (mOpen.size() == mOpen.capacity()) {
-            mOpen.reserve(mOpen.size() + 10);
-        }
-        mOpen.push_back(
-            {static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), f, direction});
+    void Push(PathCell c, int f) {
+        const auto cell = static_cast<std::int32_t>(Index(c));
+        const auto slot = static_cast<std::int32_t>(mSlotCells.size());
+        mSlotCells.push_back(cell);
+        mHeap.push_back({f, slot, cell});
+        SiftUp(mHeap.size() - 1);
     }
 
     bool PopBest(PathCell& out) {
-        if (mOpen.empty()) {
+        if (mHeap.empty()) {
             return false;
         }
-        std::size_t best = 0;
-        for (std::size_t i = 1; i < mOpen.size(); ++i) {
-            if (mOpen[i].f < mOpen[best].f) {
-                best = i;
-            }
-        }
-        out = {mOpen[best].x, mOpen[best].y};
-        mOpen[best] = mOpen.back();
-        mOpen.pop_back();
-        CellRecord& record = Record(out);
+        const OpenEntry top = mHeap.front();
+        CellRecord& record = mCells[static_cast<std::size_t>(top.cell)];
         record.flags = static_cast<std::uint8_t>((record.flags & ~kOpen) | kClosed);
+        record.heapIndex = -1;
+        const OpenEntry last = mHeap.back();
+        mHeap.pop_back();
+        if (!mHeap.empty()) {
+            Place(0, last);
+            SiftDown(0);
+        }
+        // The entry in the last slot moves into the taken entry's slot, which lifts it among
+        // the entries of equal estimate.
+        const auto lastSlot = static_cast<std::int32_t>(mSlotCells.size() - 1);
+        if (top.slot != lastSlot) {
+            const std::int32_t moved = mSlotCells.back();
+            mSlotCells[static_cast<std::size_t>(top.slot)] = moved;
+            const auto at =
+                static_cast<std::size_t>(mCells[static_cast<std::size_t>(moved)].heapIndex);
+            mHeap[at].slot = top.slot;
+            SiftUp(at);
+        }
+        mSlotCells.pop_back();
+        out = {top.cell % mWidth, top.cell / mWidth};
         return true;
     }
 
@@ -143,8 +176,48 @@ private:
     int mHeight;
     PathCell mGoal;
     int mRadius;
+    void Place(std::size_t at, const OpenEntry& entry) {
+        mHeap[at] = entry;
+        mCells[static_cast<std::size_t>(entry.cell)].heapIndex = static_cast<std::int32_t>(at);
+    }
+
+    void SiftUp(std::size_t at) {
+        const OpenEntry entry = mHeap[at];
+        while (at > 0) {
+            const std::size_t parent = (at - 1) / 2;
+            if (!Before(entry, mHeap[parent])) {
+                break;
+            }
+            Place(at, mHeap[parent]);
+            at = parent;
+        }
+        Place(at, entry);
+    }
+
+    void SiftDown(std::size_t at) {
+        const OpenEntry entry = mHeap[at];
+        const std::size_t size = mHeap.size();
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= size) {
+                break;
+            }
+            if (child + 1 < size && Before(mHeap[child + 1], mHeap[child])) {
+                ++child;
+            }
+            if (!Before(mHeap[child], entry)) {
+                break;
+            }
+            Place(at, mHeap[child]);
+            at = child;
+        }
+        Place(at, entry);
+    }
+
     std::vector<CellRecord> mCells;
-    std::vector<OpenEntry> mOpen;
+    std::vector<OpenEntry> mHeap;
+    // The cell held by each slot of the open list's array order.
+    std::vector<std::int32_t> mSlotCells;
 };
 
 } // namespace
@@ -199,8 +272,11 @@ int PathFinder::StepDirection(PathCell from, PathCell to) {
 
 int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal, int width,
                          int height, float startHeading, float goalHeading, int radius,
-                         std::vector<PathCell>& out) {
+                         std::vector<PathCell>& out, int* expansions) {
     out.clear();
+    if (expansions != nullptr) {
+        *expansions = 0;
+    }
     // Open-list entries keep cells in 16 bits.
     if (grid == nullptr || width <= 0 || height <= 0 || width > 32767 || height > 32767) {
         return 0;
@@ -270,12 +346,12 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
     run.Record(start).cost = 0;
     if (startDirection == kNoDirection) {
         for (int d = 0; d < 8; ++d) {
-            run.Expand(start, d, 1.0f);
+            run.Expand(start, d, Search::TurnCosts()[0]);
         }
     } else {
         run.Record(start).direction = startDirection;
         run.Record(start).flags |= kOpen;
-        run.Push(start, run.Heuristic(start), startDirection);
+        run.Push(start, run.Heuristic(start));
     }
 
     const int r2 = radius > 46340 ? std::numeric_limits<int>::max() : radius * radius;
@@ -284,7 +360,9 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
     bool finished = false;
     PathCell nearest;
     PathCell c;
-    for (int expansions = 0; expansions < kMaxExpansions && run.PopBest(c); ++expansions) {
+    const auto& turnCosts = Search::TurnCosts();
+    int expanded = 0;
+    for (; expanded < kMaxExpansions && run.PopBest(c); ++expanded) {
         if ((goalMoved && Distance2(c, givenGoal) <= r2) || Distance2(c, goal) <= r2) {
             finished = true;
             break;
@@ -297,8 +375,11 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
         }
         const int direction = run.Record(c).direction;
         for (std::size_t turn = 0; turn < kTurns.size(); ++turn) {
-            run.Expand(c, (direction + kTurns[turn] + 8) % 8, kTurnCost[turn]);
+            run.Expand(c, (direction + kTurns[turn] + 8) % 8, turnCosts[turn]);
         }
+    }
+    if (expansions != nullptr) {
+        *expansions = expanded;
     }
     if (!finished) {
         if (!haveNearest) {

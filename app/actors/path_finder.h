@@ -25,9 +25,10 @@ public:
 
     // The grid is width x height bytes, row by row. Headings are radians; 2^31 means none.
     // The out list is cleared and, when kFound is returned, holds the route from start to end.
+    // When given, expansions receives the number of cells the search expanded.
     static int FindPath(const std::uint8_t* grid, PathCell start, PathCell goal, int width,
                         int height, float startHeading, float goalHeading, int radius,
-                        std::vector<PathCell>& out);
+                        std::vector<PathCell>& out, int* expansions = nullptr);
 
     static std::uint8_t HeadingToDirection(float heading);
     // The cost of entering a cell holding this byte.

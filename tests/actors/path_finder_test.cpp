@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,114 @@ TEST(PathFinder, RandomGridsGiveWalkableRoutes) {
         if ((bits & PathFinder::kNearestOnly) == 0) {
             EXPECT_EQ(route.back(), goal);
         }
+    }
+}
+
+// Routes over seeded random grids, recorded from the search as it stood with a plainly scanned
+// open list. Whatever the open list becomes, ties must break as they did then, so every route
+// stays the same cell for cell. Each row gives the grid's seed and shape; start, goal, headings
+// and radius come from the same seed. A row that fails prints the row it found.
+struct SeededRoute {
+    unsigned seed;
+    int width;
+    int height;
+    int blockedPercent;
+    bool goalEnclosed; // walled in, so the search runs to its expansion limit
+    int bits;
+    std::size_t cells;
+    std::uint64_t hash; // FNV-1a over the route's coordinates
+};
+
+std::uint64_t RouteHash(const std::vector<PathCell>& route) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const PathCell& c : route) {
+        for (const int v : {c.x, c.y}) {
+            h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+TEST(PathFinder, SeededGridRoutesStayAsRecorded) {
+    static const SeededRoute kRows[] = {
+        {101u, 8, 8, 0, false, 0, 0, 0xcbf29ce484222325ull},
+        {198u, 8, 8, 10, false, 1, 1, 0x835f207b4ee59e2ull},
+        {295u, 8, 8, 25, false, 1, 1, 0x835ec07b4ee4fb0ull},
+        {392u, 8, 8, 40, false, 11, 6, 0x3d9fd3675b46d956ull},
+        {489u, 12, 9, 0, false, 1, 4, 0xa1fc460382c980faull},
+        {586u, 12, 9, 10, false, 1, 8, 0x42bf88c6d7479d10ull},
+        {683u, 12, 9, 25, false, 11, 9, 0x5ff9b6ff31258748ull},
+        {780u, 12, 9, 40, false, 9, 10, 0x7d9ecf1a0552e4cbull},
+        {877u, 16, 16, 0, false, 1, 2, 0x6fb889c26330242full},
+        {974u, 16, 16, 10, false, 1, 2, 0xb58b0fb9fe143e26ull},
+        {1071u, 16, 16, 25, false, 9, 10, 0x43dc0938405987b5ull},
+        {1168u, 16, 16, 40, false, 9, 8, 0x89fb6cc1971d50e5ull},
+        {1265u, 24, 20, 0, false, 1, 9, 0xb894f5174aa02659ull},
+        {1362u, 24, 20, 10, false, 1, 22, 0xb4a33b4270c7811eull},
+        {1459u, 24, 20, 25, false, 1, 21, 0x29ec25fbe425f45dull},
+        {1556u, 24, 20, 40, false, 1, 11, 0xc80249ebc5a0bedull},
+        {1653u, 32, 32, 0, false, 1, 24, 0x202316c42e0e1a0aull},
+        {1750u, 32, 32, 10, false, 1, 22, 0xcca380b31e67dea6ull},
+        {1847u, 32, 32, 25, false, 1, 14, 0xb987d5884c4386bull},
+        {1944u, 32, 32, 40, false, 11, 32, 0x9d7c0d254a94864cull},
+        {2041u, 48, 40, 0, false, 1, 28, 0x54d906ad15370a59ull},
+        {2138u, 48, 40, 10, false, 9, 18, 0x9c781df6b76d00adull},
+        {2235u, 48, 40, 25, false, 3, 36, 0xd676da852f055f5eull},
+        {2332u, 48, 40, 40, false, 1, 31, 0x6c82ddc8649ed109ull},
+        {2429u, 64, 64, 0, false, 1, 45, 0xb4ddd6d504279f5aull},
+        {2526u, 64, 64, 10, false, 1, 31, 0x3852a612ad8c7ee4ull},
+        {2623u, 64, 64, 25, false, 1, 60, 0x91e89d9ebaed680dull},
+        {2720u, 64, 64, 40, false, 1, 18, 0x175b94f40d6a17a8ull},
+        {2817u, 40, 64, 0, false, 1, 28, 0xd3c972527e6655efull},
+        {2914u, 40, 64, 10, false, 1, 19, 0x6bb343ed9d4f3605ull},
+        {3011u, 40, 64, 25, false, 9, 33, 0xb9048ba563312808ull},
+        {3108u, 40, 64, 40, false, 1, 18, 0x2c4227739734e13ull},
+        {3205u, 48, 48, 10, true, 9, 38, 0x3f0964f613ea2255ull},
+        {3302u, 220, 220, 10, true, 9, 201, 0xa3ee85a4dd464738ull},
+        {3399u, 180, 240, 0, true, 9, 145, 0x3966a79e70a81554ull},
+    };
+    static constexpr std::uint8_t kFree[] = {0, 0, 0, 0, 0, 0, 1, 2, 3, 5, 6, 7, 20, 23, 130};
+    const float headings[] = {kNoHeading, 0.0f, 0.8f, 2.0f, 3.1f, 4.5f, 5.5f};
+    for (const SeededRoute& row : kRows) {
+        unsigned seed = row.seed;
+        auto next = [&seed](unsigned n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        BoundaryCells map;
+        map.width = row.width;
+        map.height = row.height;
+        for (int i = 0; i < map.width * map.height; ++i) {
+            map.cells.push_back(static_cast<int>(next(100)) < row.blockedPercent
+                                    ? std::uint8_t{255}
+                                    : kFree[next(sizeof kFree)]);
+        }
+        const PathCell start{static_cast<int>(next(static_cast<unsigned>(map.width))),
+                             static_cast<int>(next(static_cast<unsigned>(map.height)))};
+        const PathCell goal{static_cast<int>(next(static_cast<unsigned>(map.width))),
+                            static_cast<int>(next(static_cast<unsigned>(map.height)))};
+        if (row.goalEnclosed) {
+            for (int d = 0; d < 8; ++d) {
+                const PathCell s = PathFinder::Step(d);
+                const PathCell n{goal.x + s.x, goal.y + s.y};
+                if (n.x >= 0 && n.y >= 0 && n.x < map.width && n.y < map.height) {
+                    map.cells[static_cast<std::size_t>(n.y * map.width + n.x)] = 255;
+                }
+            }
+        }
+        const float startHeading = headings[next(std::size(headings))];
+        const float goalHeading = headings[next(std::size(headings))];
+        const int radius = static_cast<int>(next(4)) / 3; // mostly 0, sometimes 1
+        std::vector<PathCell> route;
+        const int bits = PathFinder::FindPath(map.cells.data(), start, goal, map.width, map.height,
+                                              startHeading, goalHeading, radius, route);
+        const bool same =
+            bits == row.bits && route.size() == row.cells && RouteHash(route) == row.hash;
+        EXPECT_TRUE(same) << "found {" << row.seed << "u, " << row.width << ", " << row.height
+                          << ", " << row.blockedPercent << ", "
+                          << (row.goalEnclosed ? "true" : "false") << ", " << bits << ", "
+                          << route.size() << ", 0x" << std::hex << RouteHash(route) << std::dec
+                          << "ull},";
     }
 }
 
