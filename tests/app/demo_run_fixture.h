@@ -213,11 +213,17 @@ protected:
     std::optional<GPoint> PointOn(GameEngine& game, const Actor& actor) {
         Scene* scene = Scene::mpCurrentScene;
         const auto* model = dynamic_cast<GameModel*>(render::GetModel(game, actor.mHandle));
-        if (scene == nullptr || scene->mpViewport == nullptr || model == nullptr)
+        if (scene == nullptr || scene->mpViewport == nullptr)
             return std::nullopt;
-        const GRect drawn = model->GetLastDrawnRect();
-        for (int y = (drawn.top + drawn.bottom) / 2; y > drawn.top; y -= 4)
-            for (int x = drawn.left + 1; x < drawn.right; x += 2) {
+        // A figure drawn in parts has no one rectangle: the view is searched more coarsely.
+        GRect drawn = model != nullptr ? model->GetLastDrawnRect() : GRect();
+        int step = 2;
+        if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) {
+            drawn = scene->mpViewport->GetRect();
+            step = 6;
+        }
+        for (int y = (drawn.top + drawn.bottom) / 2; y > drawn.top; y -= 2 * step)
+            for (int x = drawn.left + 1; x < drawn.right; x += step) {
                 std::string name, second;
                 GVector3 hit;
                 if (scene->mpViewport->Pick(GPoint(x, y), name, second, hit) ==
