@@ -1,6 +1,6 @@
 // The player's clicks on a stage of the running game: a noun with a default verb runs its
 // case's script, a noun with two verbs opens the verb chooser, whose buttons run their verbs;
-// the game layer's centre and its walk-skip key; the state messages in order.
+// the game layer's centre; the state messages in order.
 #include "app/actions/action_mgr.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
@@ -12,7 +12,6 @@
 #include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/mouse_trap.h"
-#include "app/ui/ui_translator.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/script_functions.h"
@@ -138,14 +137,6 @@ TEST_F(ActionsGameTest, TheSceneIsTheCentreOfTheSceneViewUnderEverythingElse) {
     auto* inset = dynamic_cast<GameLayer*>(app->mLayerMgr->GetLayer(kLayerInset, true));
     ASSERT_NE(inset, nullptr);
     EXPECT_NE(inset, layer);
-}
-
-TEST_F(ActionsGameTest, TheWalkSkipKeyIsTakenWithAStageAndNotWithout) {
-    const int key = ui->GetUITranslator()->GetKey(UIKeyType_SkipEgoWalk);
-    ASSERT_NE(key, 0);
-    EXPECT_TRUE(layer->OnKeyDown(key, 0));
-    stage.reset();
-    EXPECT_FALSE(layer->OnKeyDown(key, 0));
 }
 
 TEST_F(ActionsGameTest, AClickOnANounWithADefaultVerbRunsItsCaseScript) {

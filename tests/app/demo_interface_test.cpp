@@ -4,7 +4,9 @@
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
+#include "app/screens/game_layer.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/screens/verb_chooser.h"
@@ -40,8 +42,9 @@ std::pair<bool, bool> InspectButton() {
 } // namespace
 
 // Madame Roux sets off for the shelf: her chooser shows INSPECT greyed while she walks and
-// lit once she stands; a second walk ends at once, where she was going, on the walk-skip key.
-TEST_F(DemoRoomRun, InspectIsGreyedWhileMadameRouxWalksAndTheSkipKeyEndsHerWalkAtOnce) {
+// lit once she stands. Then she and Wren walk at once: the walk-skip key ends both walks where
+// they were going; with the room gone the scene view no longer takes the key.
+TEST_F(DemoRoomRun, InspectIsGreyedWhileMadameRouxWalksAndTheSkipKeyEndsEveryWalkOfTheRoom) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App* app = GetApp();
@@ -66,18 +69,72 @@ TEST_F(DemoRoomRun, InspectIsGreyedWhileMadameRouxWalksAndTheSkipKeyEndsHerWalkA
     EXPECT_EQ(InspectButton(), std::make_pair(true, true)) << "lit once she stands";
     VerbChooser::Close();
 
+    Actor* wren = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(wren, nullptr);
+    ActorWalker* wrenWalker = wren->GetWalkerMgr();
+    ASSERT_NE(wrenWalker, nullptr);
     ASSERT_TRUE(roux->WalkTo("talk_spot", GAutoNotification(), WalkFlags::Approach()));
+    ASSERT_TRUE(wren->WalkTo("crate_spot", GAutoNotification(), WalkFlags::Approach()));
     for (int i = 0; i < 5; ++i)
         Frame(*game, 20);
     ASSERT_NE(walker->GetState(), ActorWalker::kIdle);
+    ASSERT_NE(wrenWalker->GetState(), ActorWalker::kIdle) << "Wren never set off";
     const int key = app->mInterfaceMgr->GetUITranslator()->GetKey(UIKeyType_SkipEgoWalk);
     plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, static_cast<plat::WPARAM>(key), 0);
     plat::PostMessage(game->m_Window, plat::WM_KEYUP, static_cast<plat::WPARAM>(key), 0);
     Frame(*game, 20);
     Frame(*game, 20);
     EXPECT_EQ(walker->GetState(), ActorWalker::kIdle) << "the key ends her walk";
-    const GVector3 at = walker->GetPosition();
+    GVector3 at = walker->GetPosition();
     EXPECT_LT(std::hypot(at.x - 200.0f, at.z - 420.0f), 2.0f) << at.x << ", " << at.z;
+    EXPECT_EQ(wrenWalker->GetState(), ActorWalker::kIdle) << "the key ends Wren's walk";
+    at = wrenWalker->GetPosition();
+    EXPECT_LT(std::hypot(at.x - 256.0f, at.z - 160.0f), 2.0f) << at.x << ", " << at.z;
+    GameLayer* view = FindGameLayer(kLayerScene);
+    ASSERT_NE(view, nullptr);
+    app->mStageMgr->Shutdown();
+    EXPECT_FALSE(view->OnKeyDown(key, 0)) << "taken with no room to walk in";
+}
+
+// Wren stands in a complex idle (one with a clean-up) when the player asks her to talk to
+// Madame Roux: the action holds its lock and she stays where she is while her idle finishes
+// its clean-up; then the lock goes, her idle has stopped and she sets off for the talk.
+TEST_F(DemoRoomRun, TheEgosComplexIdleIsStoppedUnderTheActionLockBeforeSheApproaches) {
+    mGame.Write("wren_stretch.gas", "USE CLEANUP EGO_FIDGET EGO_FIDGET\nANIM EGO_FIDGET\nLOOP\n");
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    Actor* wren = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(wren, nullptr);
+    ASSERT_TRUE(app->mActionMgr->ExecuteVexilCommand(
+        "wait SetIdleGAS(\"WREN\", \"wren_stretch\"); StartIdleFidget(\"WREN\");", false, nullptr));
+    for (int i = 0; i < 200 && wren->GetFidgetState() != ActorFidget::kIdleComplex; ++i)
+        Frame(*game, 20);
+    ASSERT_EQ(wren->GetFidgetState(), ActorFidget::kIdleComplex);
+    SettleActions(*game);
+    const GVector3 from = wren->GetWalkerMgr()->GetPosition();
+
+    const int landlady = NounTable::GetId("LANDLADY");
+    NounObject* roux = app->mActionMgr->GetCurrentNouns()->GetObject(landlady);
+    ASSERT_NE(roux, nullptr);
+    ASSERT_TRUE(app->mActionMgr->ExecuteAction(landlady, VerbTable::GetId("TALK"), roux));
+    EXPECT_EQ(app->mActionMgr->GetState(), ActionMgr::kBeginning);
+    EXPECT_TRUE(app->mActionMgr->HoldsActionLock());
+    int framesLocked = 0;
+    for (; framesLocked < 500 && app->mActionMgr->GetState() == ActionMgr::kBeginning;
+         ++framesLocked) {
+        const GVector3 at = wren->GetWalkerMgr()->GetPosition();
+        ASSERT_LT(std::hypot(at.x - from.x, at.z - from.z), 0.01f) << "she walked mid-idle";
+        Frame(*game, 20);
+    }
+    EXPECT_GT(framesLocked, 1) << "the clean-up took no time";
+    EXPECT_EQ(app->mActionMgr->GetState(), ActionMgr::kApproaching);
+    EXPECT_FALSE(app->mActionMgr->HoldsActionLock());
+    EXPECT_NE(wren->GetFidgetState(), ActorFidget::kIdleComplex);
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    const GVector3 at = wren->GetWalkerMgr()->GetPosition();
+    EXPECT_GT(std::hypot(at.x - from.x, at.z - from.z), 1.0f) << "she never set off";
     app->mStageMgr->Shutdown();
 }
 

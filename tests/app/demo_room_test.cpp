@@ -1358,33 +1358,8 @@ TEST_F(DemoRoomRun, ACtrlClickOnWrenIsRefusedWhileSheWalks) {
     App& app = *game->GetApp();
     SettleActions(*game);
     Frame(*game, 33);
-    // A point of the window where the pick finds her, within the rectangle she was drawn in.
-    const auto pointOnHer = [&]() -> std::optional<GPoint> {
-        const auto* model = dynamic_cast<GameModel*>(render::GetModel(*game, ego->mHandle));
-        if (model == nullptr)
-            return std::nullopt;
-        const GRect drawn = model->GetLastDrawnRect();
-        for (int y = (drawn.top + drawn.bottom) / 2; y > drawn.top; y -= 4)
-            for (int x = drawn.left + 1; x < drawn.right; x += 2) {
-                std::string name, second;
-                GVector3 hit;
-                if (scene->mpViewport->Pick(GPoint(x, y), name, second, hit) ==
-                        Viewport::kPickModel &&
-                    name == ego->mName)
-                    return GPoint(x, y);
-            }
-        return std::nullopt;
-    };
-    const auto ctrlClick = [&](GPoint at) {
-        const plat::LPARAM point = (static_cast<plat::LPARAM>(at.y) << 16) | at.x;
-        plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, plat::VK_CONTROL, 0);
-        plat::PostMessage(game->m_Window, plat::WM_MOUSEMOVE, plat::MK_CONTROL, point);
-        plat::PostMessage(game->m_Window, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON | plat::MK_CONTROL,
-                          point);
-        plat::PostMessage(game->m_Window, plat::WM_LBUTTONUP, plat::MK_CONTROL, point);
-        plat::PostMessage(game->m_Window, plat::WM_KEYUP, plat::VK_CONTROL, 0);
-        Frame(*game, 20);
-    };
+    const auto pointOnHer = [&] { return PointOn(*game, *ego); };
+    const auto ctrlClick = [&](GPoint at) { CtrlClick(*game, at); };
     const ActorWalker& walker = *ego->mpWalkerMgr;
     const int wren = NounTable::GetId("WREN"), inspect = VerbTable::GetId("INSPECT");
     const auto inspecting = [&] {

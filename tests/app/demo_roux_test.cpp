@@ -26,6 +26,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,11 @@ TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthM
     app->mStageMgr->Shutdown();
 }
 
-// The game's camera inspects Madame Roux from her own default view: from a little above and a
-// little off her front (or a quarter or half turn from there, where the room's camera
-// boundaries keep the eye out). Leaving the room while a morph plays on her stops the morph
-// with the stage, before her models go: none is left playing, none is left recorded.
+// Madame Roux's INSPECT case (what a Ctrl-click on her asks for) inspects her from her own default
+// view: from a little above and a little off her front (or a quarter or half turn from there, where
+// the room's camera boundaries keep the eye out); Wren says who she is and the view goes back.
+// Leaving the room while a morph plays on her stops the morph with the stage, before her models go:
+// none is left playing, none is left recorded.
 TEST_F(DemoRoomRun, MadameRouxIsInspectedFromHerOwnViewAndHerMorphEndsWithTheRoom) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
@@ -123,12 +125,35 @@ TEST_F(DemoRoomRun, MadameRouxIsInspectedFromHerOwnViewAndHerMorphEndsWithTheRoo
     ASSERT_TRUE(roux->GetHeading(heading));
     const float turn = std::remainder(view.mHorizAngle - heading - 190.0f * kDegree, kTwoPi);
     EXPECT_NEAR(std::remainder(turn, 90.0f * kDegree), 0.0f, 1e-3f) << turn;
-    app.mCamera->Inspect(roux, GNotification());
+    const CameraAngle before = app.mCamera->GetAngle();
+    // What her Ctrl-click asks for: her INSPECT case, played by the action manager.
+    NounObject* object = app.mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("LANDLADY"));
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(
+        app.mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId("INSPECT"), object));
+    const NVCAction& action = app.mActionMgr->GetCurrentAction();
+    EXPECT_EQ(action.mNoun, NounTable::GetId("LANDLADY"));
+    EXPECT_EQ(action.mVerb, VerbTable::GetId("INSPECT"));
     for (int i = 0; i < 100 && app.mCamera->GetLastObject() != roux; ++i)
         Frame(*game, 33);
     ASSERT_EQ(app.mCamera->GetLastObject(), roux) << "the inspection was refused";
     EXPECT_NEAR(app.mCamera->GetAngle().mHorizAngle, view.mHorizAngle, 1e-4f);
     EXPECT_NEAR(app.mCamera->GetAngle().mVertAngle, view.mVertAngle, 1e-4f);
+    // Wren says who she is, then the view goes back to where the player left it.
+    DialogueMgr* dialogue = GetDialogueMgr();
+    ASSERT_NE(dialogue, nullptr);
+    bool spoke = false;
+    for (int i = 0; i < 2000 && app.mActionMgr->GetState() != ActionMgr::kIdle; ++i) {
+        for (const auto& line : dialogue->GetLines())
+            spoke = spoke ||
+                    (line->mActor != nullptr && line->mActor->mNoun == NounTable::GetId("WREN"));
+        Frame(*game, 20);
+    }
+    EXPECT_TRUE(spoke) << "Wren said nothing of her";
+    ASSERT_EQ(app.mActionMgr->GetState(), ActionMgr::kIdle);
+    EXPECT_NE(app.mCamera->GetLastObject(), roux) << "the inspection never ended";
+    EXPECT_NEAR(app.mCamera->GetAngle().mHorizAngle, before.mHorizAngle, 1e-4f);
+    EXPECT_NEAR(app.mCamera->GetAngle().mVertAngle, before.mVertAngle, 1e-4f);
 
     Ventrix& engine = *GetEngine();
     const render::GAnimationHandle nod = render::LoadAnimation(engine, "roux_nod", -1, true);

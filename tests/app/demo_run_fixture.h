@@ -15,6 +15,7 @@
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/viewport.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
@@ -33,7 +34,9 @@
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
 #include "platform/display/device3d.h"
+#include "platform/os/message_queue.h"
 #include "platform/os/process_paths.h"
+#include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
@@ -46,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 // Whether a beam across the point, a little above the floor, meets the actor's figure first.
@@ -202,6 +206,45 @@ protected:
                                      app->mGenerics->GetWaiter().mAction != nullptr);
              ++i)
             Frame(game, 20);
+    }
+
+    // A point of the window where the pick finds the actor, within the rectangle it was drawn
+    // in; none while it is off the screen.
+    std::optional<GPoint> PointOn(GameEngine& game, const Actor& actor) {
+        Scene* scene = Scene::mpCurrentScene;
+        const auto* model = dynamic_cast<GameModel*>(render::GetModel(game, actor.mHandle));
+        if (scene == nullptr || scene->mpViewport == nullptr)
+            return std::nullopt;
+        // A figure drawn in parts has no one rectangle: the view is searched more coarsely.
+        GRect drawn = model != nullptr ? model->GetLastDrawnRect() : GRect();
+        int step = 2;
+        if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) {
+            drawn = scene->mpViewport->GetRect();
+            step = 6;
+        }
+        for (int y = (drawn.top + drawn.bottom) / 2; y > drawn.top; y -= 2 * step)
+            for (int x = drawn.left + 1; x < drawn.right; x += step) {
+                std::string name, second;
+                GVector3 hit;
+                if (scene->mpViewport->Pick(GPoint(x, y), name, second, hit) ==
+                        Viewport::kPickModel &&
+                    name == actor.mName)
+                    return GPoint(x, y);
+            }
+        return std::nullopt;
+    }
+
+    // A Ctrl-click at the point, with the mouse and the Ctrl key as the player presses them,
+    // through the window's messages; one frame after.
+    void CtrlClick(GameEngine& game, GPoint at) {
+        const plat::LPARAM point = (static_cast<plat::LPARAM>(at.y) << 16) | at.x;
+        plat::PostMessage(game.m_Window, plat::WM_KEYDOWN, plat::VK_CONTROL, 0);
+        plat::PostMessage(game.m_Window, plat::WM_MOUSEMOVE, plat::MK_CONTROL, point);
+        plat::PostMessage(game.m_Window, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON | plat::MK_CONTROL,
+                          point);
+        plat::PostMessage(game.m_Window, plat::WM_LBUTTONUP, plat::MK_CONTROL, point);
+        plat::PostMessage(game.m_Window, plat::WM_KEYUP, plat::VK_CONTROL, 0);
+        Frame(game, 20);
     }
 
     HeadlessSession session;

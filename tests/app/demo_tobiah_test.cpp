@@ -304,6 +304,37 @@ TEST_F(DemoTobiahRun, TheLettersCloseUpShowsPageOneThenPageTwoAndTheLastPageTell
     app->mStageMgr->Shutdown();
 }
 
+// An item's close-up stays up once the action that opened it has ended, since Wren still holds
+// the item; the lipstick used on the hairpin makes the pick, which takes the hairpin, and its
+// close-up closes as that action ends.
+TEST_F(DemoTobiahRun, AnItemsCloseUpStaysWhileSheHoldsItAndClosesWhenAnActionTakesIt) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    FlagMgr* flags = app->mFlagMgr;
+    flags->SetInvStatus(Item("HAIRPIN"), InvItemStatus_WrenHas, false);
+    flags->SetInvStatus(Item("LIPSTICK"), InvItemStatus_WrenHas, false);
+    ASSERT_TRUE(app->mLayerMgr->OpenLayer(kLayerInventory, 1));
+    Frame(*game, 20);
+    auto* closeUp = dynamic_cast<CloseUpLayer*>(app->mLayerMgr->GetLayer(kLayerCloseUp, true));
+    ASSERT_NE(closeUp, nullptr);
+
+    EXPECT_FALSE(Act(*game, "HAIRPIN", "INSPECT").empty());
+    ASSERT_EQ(app->mActionMgr->GetState(), ActionMgr::kIdle);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerCloseUp)) << "closed while she holds it";
+    EXPECT_EQ(closeUp->mItem, Item("HAIRPIN"));
+    ASSERT_NE(closeUp->GetCloseUp(), nullptr);
+
+    EXPECT_FALSE(Act(*game, "HAIRPIN", "LIPSTICK").empty());
+    ASSERT_EQ(app->mActionMgr->GetState(), ActionMgr::kIdle);
+    EXPECT_FALSE(flags->DoesEgoHaveInvItem(Item("HAIRPIN")));
+    EXPECT_TRUE(flags->DoesEgoHaveInvItem(Item("PICK")));
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerCloseUp)) << "open on an item she gave up";
+    EXPECT_EQ(closeUp->GetCloseUp(), nullptr);
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInventory));
+    app->mStageMgr->Shutdown();
+}
+
 // F5 and F6 reach a started game through the program's own key messages: F5 writes the quick
 // save while the game is at rest over the game view, F6 brings it back. Over the title (no
 // game yet), over the inventory and during an action F5 writes nothing.

@@ -141,7 +141,10 @@ TEST_F(MovieTest, MissingMoviesAreReportedOnceAndStillGiveTheScriptBack) {
               Boxes().end());
 }
 
-TEST_F(MovieTest, AMovieControlPlaysInItsRectangleWithATransparentColour) {
+// A movie control on a layer plays in its rectangle, see-through where its colour key says:
+// the interface's draw puts its picture on the screen only inside the part being drawn; its
+// end is told once and closes the movie.
+TEST_F(MovieTest, AMovieControlDrawsOnlyWithinThePartBeingDrawnAndTellsItsEndOnce) {
     MovieControl control(GPoint(40, 30));
     control.Show(true);
     control.SetTransparency(true);
@@ -149,16 +152,47 @@ TEST_F(MovieTest, AMovieControlPlaysInItsRectangleWithATransparentColour) {
     ASSERT_NE(control.GetMovie(), nullptr);
     EXPECT_EQ(control.GetRect(), GRect(40, 30, 360, 270));
     EXPECT_NE(control.GetMovie()->GetFlags() & GMovie::kTransparent, 0);
+    ui->GetGlobalLayer()->AddChild(&control);
     GNotification done(&log, 3);
     control.Play(false, &done);
     EXPECT_TRUE(control.IsPlaying());
-    for (int i = 0; i < 100 && log.Count(3) == 0; ++i) {
-        session.clock().Advance(50);
-        control.OnUpdate(engine->GetGameTime());
-        engine->DeliverNotifications();
-    }
+    Tick(50);
+
+    constexpr std::uint16_t kWhite = 0xFFFF;
+    const auto lit = [&](int left, int right, int y) {
+        int count = 0;
+        for (int x = left; x < right; ++x)
+            count += Pixel(x, y) != kWhite;
+        return count;
+    };
+    const auto untouched = [&](const GRect& area) {
+        for (int y = area.top; y < area.bottom; y += 3)
+            for (int x = area.left; x < area.right; x += 3)
+                if (Pixel(x, y) != kWhite)
+                    return false;
+        return true;
+    };
+    // Only the left part of the screen is drawn: the picture stops at its edge.
+    ClearScreen(0xFFFFFF);
+    GRegion left;
+    left.AddRect(GRect(0, 0, 200, 480));
+    ui->Draw(Screen(), &left);
+    EXPECT_GT(lit(40, 200, 150), 0) << "nothing of the movie in the drawn part";
+    EXPECT_TRUE(untouched(GRect(200, 0, 640, 480))) << "drawn past the part being drawn";
+    // The right part: the picture's right half, and nothing on the left.
+    ClearScreen(0xFFFFFF);
+    GRegion right;
+    right.AddRect(GRect(200, 0, 640, 480));
+    ui->Draw(Screen(), &right);
+    EXPECT_GT(lit(200, 360, 150), 0) << "the movie's right part is missing";
+    EXPECT_TRUE(untouched(GRect(0, 0, 200, 480))) << "drawn past the part being drawn";
+
+    ASSERT_TRUE(RunUntilNotified(3));
+    for (int i = 0; i < 5; ++i)
+        Tick(50);
     EXPECT_EQ(log.Count(3), 1);
     EXPECT_EQ(control.GetMovie(), nullptr) << "the movie stays open after it has played";
+    ui->GetGlobalLayer()->RemoveChild(&control);
 }
 
 TEST_F(MovieTest, ASaveTakenDuringAFullScreenMovieLoadsItBackPlayingAndItStillEnds) {
