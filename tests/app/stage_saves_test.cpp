@@ -189,7 +189,8 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
 // a script switched to stays blocked there (the ego's walk stops short of it); the ego's line
 // from her idle fidget plays on with its caption, which goes once the line is over, and her
 // fidget goes on after it; the interrupt place a RESETIPOS set at run time stays set; a
-// sound track's once-only wait that had its turn is not waited again.
+// sound track's once-only wait that had its turn is not waited again; the walk animations a
+// script set are the ones she walks with.
 TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     // A map of the cellar with a band of region A across the middle: blocked, it parts the
     // door's half of the room from the far one.
@@ -248,6 +249,7 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
         ASSERT_EQ(app->mDialogueMgr->GetLines().size(), 1u);
     };
     std::string state;
+    std::string turns[2];
     const struct {
         const char* name;
         std::function<void()> prepare;
@@ -305,6 +307,24 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
              ASSERT_NE(state.find("DeleteWhenDone=1"), std::string::npos) << state;
          },
          [&] { EXPECT_EQ(trackState(), state); }},
+        {"walk_anims",
+         [&] {
+             // A script swaps her turning strides: the load makes her figure from her
+             // character, which names them the other way round.
+             WalkFigure* figure = ego()->GetWalkerMgr()->GetFigure();
+             ASSERT_NE(figure, nullptr);
+             turns[0] = figure->GetAnimName(WalkFigure::kStartTurnLeft);
+             turns[1] = figure->GetAnimName(WalkFigure::kStartTurnRight);
+             ASSERT_NE(turns[0], turns[1]);
+             ASSERT_EQ(generics.SetWalkAnim(0, "WREN", "", "", turns[1].c_str(), turns[0].c_str()),
+                       0);
+         },
+         [&] {
+             WalkFigure* figure = ego()->GetWalkerMgr()->GetFigure();
+             ASSERT_NE(figure, nullptr);
+             EXPECT_EQ(figure->GetAnimName(WalkFigure::kStartTurnLeft), turns[1]);
+             EXPECT_EQ(figure->GetAnimName(WalkFigure::kStartTurnRight), turns[0]);
+         }},
     };
     for (const auto& c : cases) {
         for (const bool binary : {false, true}) {
