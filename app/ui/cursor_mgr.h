@@ -40,7 +40,7 @@ public:
 
     // The application's cursors are a class of their own in saves: the App names them. The
     // looks are read from their files again when asked for, so nothing of them is saved.
-    static GRuntimeClass sRuntimeClass;
+    G_DECLARE_RUNTIME_CLASS()
 
 private:
     bool GlobalFading();

@@ -249,7 +249,7 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
         ASSERT_EQ(app->mDialogueMgr->GetLines().size(), 1u);
     };
     std::string state;
-    std::string turns[2];
+    std::string strides[2];
     const struct {
         const char* name;
         std::function<void()> prepare;
@@ -309,21 +309,20 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
          [&] { EXPECT_EQ(trackState(), state); }},
         {"walk_anims",
          [&] {
-             // A script swaps her turning strides: the load makes her figure from her
-             // character, which names them the other way round.
+             // A script gives her another start stride: the load makes her figure from her
+             // character, which names her walk.
              WalkFigure* figure = ego()->GetWalkerMgr()->GetFigure();
              ASSERT_NE(figure, nullptr);
-             turns[0] = figure->GetAnimName(WalkFigure::kStartTurnLeft);
-             turns[1] = figure->GetAnimName(WalkFigure::kStartTurnRight);
-             ASSERT_NE(turns[0], turns[1]);
-             ASSERT_EQ(generics.SetWalkAnim(0, "WREN", "", "", turns[1].c_str(), turns[0].c_str()),
-                       0);
+             strides[0] = figure->GetAnimName(WalkFigure::kStartWalk);
+             ASSERT_EQ(generics.SetWalkAnim(0, "WREN", "ego_fidget", "", "", ""), 0);
+             strides[1] = figure->GetAnimName(WalkFigure::kStartWalk);
+             ASSERT_NE(strides[1], strides[0]);
          },
          [&] {
              WalkFigure* figure = ego()->GetWalkerMgr()->GetFigure();
              ASSERT_NE(figure, nullptr);
-             EXPECT_EQ(figure->GetAnimName(WalkFigure::kStartTurnLeft), turns[1]);
-             EXPECT_EQ(figure->GetAnimName(WalkFigure::kStartTurnRight), turns[0]);
+             EXPECT_EQ(figure->GetAnimName(WalkFigure::kStartWalk), strides[1]);
+             EXPECT_EQ(figure->GetAnimName(WalkFigure::kContWalk), strides[0]);
          }},
     };
     for (const auto& c : cases) {
