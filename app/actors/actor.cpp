@@ -58,7 +58,8 @@ float Actor::footMinDist = 60.0f;
 float Actor::footMaxDist = 840.0f;
 
 // Version 5 saves the class's footstep distances; a version 4 save keeps the running ones.
-GRuntimeClass Actor::sRuntimeClass("Actor", 5, sizeof(Actor), 501, &CreateActor,
+// Version 6 saves the head's base: the model, the eye position and the heading.
+GRuntimeClass Actor::sRuntimeClass("Actor", 6, sizeof(Actor), 501, &CreateActor,
                                    &Actor::PersistMembers, &Actor::PersistStatics, 1, kActorBases,
                                    &DeleteInstance<Actor>);
 

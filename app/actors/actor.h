@@ -207,6 +207,11 @@ public:
     std::string mShoeType;
     std::string mCharacterShoeType;
     float mWalkerHeight = 0.0f;
+    // The head's base as a save read it ("initModel", "initEyePos", "initHeading"): an actor
+    // loaded without a walker turns its head from there.
+    std::string mInitModel;
+    GVector3 mInitEyePos = kWalkUnsetVector;
+    float mInitHeading = 0.0f;
     int mStartTurnRightFrame = 0;
     float mSoundMinDistance = 1.0e9f;
     float mSoundMaxDistance = 1.0e9f;

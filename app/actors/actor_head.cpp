@@ -44,6 +44,8 @@ void Actor::SetHeadTurn(std::unique_ptr<HeadTurn> head) {
     mpHeadTurn = head.release();
     if (mpHeadTurn != nullptr && mpWalkerMgr != nullptr)
         mpHeadTurn->SetBase(GetEyePosition(), mpWalkerMgr->GetHeading());
+    else if (mpHeadTurn != nullptr && !(mInitEyePos == kWalkUnsetVector))
+        mpHeadTurn->SetBase(mInitEyePos, mInitHeading);
     SetupLookit();
 }
 

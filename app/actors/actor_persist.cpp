@@ -21,6 +21,33 @@ void Finite(float& f, float fallback) {
     }
 }
 
+bool PersistWalkModels(GPersistState& s, WalkFigure::Models& m) {
+    GPersistScope group(s, "mAnimHi", GPersistScope::kGroup);
+    bool ok = PersistStringOrEmpty(s, "mModel", m.model);
+    ok = PersistInt(s, "mReferencePointGroupIndex", m.referenceGroup, 0) && ok;
+    ok = PersistInt(s, "mReferencePointVertexIndex", m.referenceVertex, 0) && ok;
+    ok = PersistFloat(s, "mHeadingAdjust", m.headingAdjust, 0.0f) && ok;
+    ok = PersistBool(s, "mHeadingModelUsed", m.headingModelUsed, false) && ok;
+    ok = PersistStringOrEmpty(s, "mHeadingModel", m.headingModel) && ok;
+    ok = PersistInt(s, "mHeadingModelReferencePoint", m.headingReference, 0) && ok;
+    ok = PersistInt(s, "mHeadingModelReferencePoint2", m.headingReference2, 1) && ok;
+    ok = PersistFloat(s, "mHeadingModelAdjust", m.headingModelAdjust, 0.0f) && ok;
+    ok = PersistSequence(s, "mCurWalkAnimModelList", m.driven) && ok;
+    ok = PersistVector(s, "mStartWalkFrame0Pos", m.startFrame0Pos, kWalkUnsetVector) && ok;
+    ok = PersistFloat(s, "mStartWalkFrame0Dir", m.startFrame0Dir, 0.0f) && ok;
+    return ok;
+}
+
+bool PersistWalkAnims(GPersistState& s, std::string (&slots)[5]) {
+    GPersistScope group(s, "mAnimsPtr", GPersistScope::kGroup);
+    static const char* const kSlot[5] = {"0", "1", "2", "3", "4"};
+    bool ok = true;
+    for (int i = 0; i < 5; ++i) {
+        ok = PersistStringOrEmpty(s, kSlot[i], slots[i]) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool Actor::PersistStatics(GPersistState& s, int version) {
@@ -36,7 +63,7 @@ bool Actor::PersistStatics(GPersistState& s, int version) {
     return ok;
 }
 
-bool Actor::PersistMembers(void* object, GPersistState& s, int) {
+bool Actor::PersistMembers(void* object, GPersistState& s, int version) {
     auto* a = static_cast<Actor*>(object);
     ActorFidget* fidgets = a->mpFidgetMgr;
     bool ok = PersistPointer(s, "mpFidgetMgr", fidgets);
@@ -50,7 +77,24 @@ bool Actor::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistInt(s, "mLastUpdateTime", a->mLastUpdateTime, 0) && ok;
     ok = PersistStringOrEmpty(s, "mClothesAnm", a->mClothesAnm) && ok;
     ok = PersistStringOrEmpty(s, "mShoeType", a->mShoeType) && ok;
+    if (s.IsSaving()) {
+        WalkFigure* figure = walker != nullptr ? walker->GetFigure() : nullptr;
+        WalkFigure::Models models;
+        if (figure != nullptr)
+            figure->GetModels(models);
+        a->mInitModel = figure != nullptr ? models.model : a->mInitModel;
+        if (walker != nullptr) {
+            a->mInitEyePos = a->GetEyePosition();
+            a->mInitHeading = walker->GetHeading();
+        }
+    }
+    if (s.IsSaving() || version >= 6) {
+        ok = PersistStringOrEmpty(s, "initModel", a->mInitModel) && ok;
+        ok = PersistVector(s, "initEyePos", a->mInitEyePos, kWalkUnsetVector) && ok;
+        ok = PersistFloat(s, "initHeading", a->mInitHeading, 0.0f) && ok;
+    }
     if (!s.IsSaving()) {
+        Finite(a->mInitHeading, 0.0f);
         if (a->mState < kStateFidget || a->mState > kStateHeld) {
             a->mState = kStateHeld;
         }
@@ -69,7 +113,7 @@ bool Actor::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
-bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
+bool ActorWalker::PersistMembers(void* object, GPersistState& s, int version) {
     auto* w = static_cast<ActorWalker*>(object);
     bool clown = w->mClownShoes;
     bool ok = PersistBool(s, "clownShoes", clown, false);
@@ -103,6 +147,16 @@ bool ActorWalker::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistStringOrEmpty(s, "mCurFloorName", w->mCurFloorName) && ok;
     ok = w->mFidgetWaitWalkInfo.Persist(s, "mFidgetWaitWalkInfo") && ok;
     ok = PersistBool(s, "waiting", w->mFidgetWaiting, false) && ok;
+    if (s.IsSaving() && w->mFigure != nullptr) {
+        w->mFigure->GetModels(w->mAnimHi);
+        for (int slot = 0; slot < 5; ++slot) {
+            w->mAnimsPtr[slot] = w->mFigure->GetAnimName(slot);
+        }
+    }
+    if (s.IsSaving() || version >= 13) {
+        ok = PersistWalkModels(s, w->mAnimHi) && ok;
+        ok = PersistWalkAnims(s, w->mAnimsPtr) && ok;
+    }
     if (!s.IsSaving()) {
         // Re-applied to the figure once the walker has it again.
         w->mLoadedClownShoes = clown;
@@ -144,6 +198,20 @@ void ActorWalker::OnLoaded(Actor* parent, WalkWorld* world, std::unique_ptr<Walk
         mFigure = std::move(figure);
     }
     mPathWalker.Clear();
+    // The figure holds the character's walk animations; a script may have set others.
+    if (mFigure != nullptr) {
+        const auto slot = [&](int i) {
+            const std::string& saved = mAnimsPtr[i];
+            return saved == mFigure->GetAnimName(i) ? std::string() : saved;
+        };
+        const std::string start = slot(WalkFigure::kStartWalk);
+        const std::string cont = slot(WalkFigure::kContWalk);
+        const std::string left = slot(WalkFigure::kStartTurnLeft);
+        const std::string right = slot(WalkFigure::kStartTurnRight);
+        if (!(start.empty() && cont.empty() && left.empty() && right.empty())) {
+            mFigure->SetWalkAnims(start, cont, left, right);
+        }
+    }
     mClownShoes = false;
     SetClownShoes(mLoadedClownShoes);
     if (mScheduleResume != nullptr && mScheduleResume->mWalker != this) {

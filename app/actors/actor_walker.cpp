@@ -35,7 +35,8 @@ GFloatPoint XZ(const GVector3& p) {
 
 } // namespace
 
-GRuntimeClass ActorWalker::sRuntimeClass("ActorWalker", 12, sizeof(ActorWalker), 502,
+// Version 13 saves the walk models ("mAnimHi") and the walk animations ("mAnimsPtr").
+GRuntimeClass ActorWalker::sRuntimeClass("ActorWalker", 13, sizeof(ActorWalker), 502,
                                          &CreateActorWalker, &ActorWalker::PersistMembers, nullptr,
                                          1, kWalkerBases, &DeleteInstance<ActorWalker>);
 

@@ -4,6 +4,7 @@
 // and reports each walk's end once through the walk's notification.
 #include "app/actors/actor_location.h"
 #include "app/actors/path_walker.h"
+#include "app/actors/walk_figure.h"
 #include "app/actors/walk_to_info.h"
 #include "engine/core/notify.h"
 #include "engine/core/vector3.h"
@@ -174,6 +175,11 @@ private:
     WalkWorld* mWorld = nullptr;
     std::unique_ptr<WalkFigure> mFigure;
     int mStartTurnRightFrame = 0;
+    // The walk models and the animation of each slot as the save holds them: the slots a
+    // script changed are put back on the figure the load makes from the character, and a
+    // walker without a figure saves them again as it read them.
+    WalkFigure::Models mAnimHi;
+    std::string mAnimsPtr[5];
 
     GVector3 mCurPos = kWalkUnsetVector;
     float mCurHeading = 3.14159265f;

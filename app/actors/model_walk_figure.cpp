@@ -98,6 +98,31 @@ bool ModelWalkFigure::IsBlending() const {
     return mBlend != nullptr && mBlend->IsPlaying();
 }
 
+void ModelWalkFigure::GetModels(Models& out) const {
+    out.model = mModelName;
+    out.referenceGroup = mReferenceGroup;
+    out.referenceVertex = mReferenceVertex;
+    out.headingAdjust = mHeadingAdjust;
+    out.headingModelUsed = mHeadingModelUsed;
+    render::GModel* heading = HeadingModel();
+    out.headingModel = heading != nullptr ? heading->GetName() : "";
+    out.headingReference = mHeadingModelReferencePoint;
+    out.headingReference2 = mHeadingModelReferencePoint2;
+    out.headingModelAdjust = mHeadingModelAdjust;
+    out.driven.clear();
+    for (const render::GModel* m : DrivenModels()) {
+        out.driven.emplace_back(m->GetName());
+    }
+    out.startFrame0Pos = kWalkUnsetVector;
+    out.startFrame0Dir = 0.0f;
+    MeasureStart(Anim(kStartWalk), out.startFrame0Pos, out.startFrame0Dir);
+}
+
+std::string ModelWalkFigure::GetAnimName(int slot) const {
+    const render::GAnimation* a = Anim(slot);
+    return a != nullptr ? a->GetName() : "";
+}
+
 std::vector<render::GModel*> ModelWalkFigure::DrivenModels() const {
     std::vector<render::GModel*> models;
     if (render::GModel* model = Model()) {

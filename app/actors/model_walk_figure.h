@@ -36,7 +36,9 @@ public:
     // Loads the four walk animations (start, continue, turn left, turn right); an empty name
     // keeps the slot's animation. False at the first that does not exist.
     bool SetWalkAnims(const std::string& start, const std::string& cont, const std::string& left,
-                      const std::string& right);
+                      const std::string& right) override;
+    void GetModels(Models& out) const override;
+    std::string GetAnimName(int slot) const override;
 
     bool HasAnim(int slot) const override;
     void PlayWalkAnim(int slot, int startFrame, bool blend) override;

@@ -3,9 +3,11 @@
 // the walker reads the pose back, turns the models toward its path and keeps them on the
 // floor. Starting an animation never moves the actor: the models are placed so that the pose
 // stays where it was.
+#include "app/actors/walk_to_info.h"
 #include "engine/core/vector3.h"
 
 #include <string>
+#include <vector>
 
 class WalkFigure {
 public:
@@ -60,4 +62,31 @@ public:
     virtual void SetClownShoes(bool) {}
     // Keeps the shoes at their clown size while they are on (every frame).
     virtual void UpdateClownShoes() {}
+
+    // What a save keeps of the figure's models, by name: the model, its forward reference
+    // vertex, the heading model and its triangle, the models the playing walk drives and the
+    // stand pose's reference (unset where it was not measured).
+    struct Models {
+        std::string model;
+        int referenceGroup = 0;
+        int referenceVertex = 0;
+        float headingAdjust = 0.0f;
+        bool headingModelUsed = false;
+        std::string headingModel;
+        int headingReference = 0;
+        int headingReference2 = 1;
+        float headingModelAdjust = 0.0f;
+        std::vector<std::string> driven;
+        GVector3 startFrame0Pos = kWalkUnsetVector;
+        float startFrame0Dir = 0.0f;
+    };
+    virtual void GetModels(Models&) const {}
+    // The name of the animation in a slot; empty for none.
+    virtual std::string GetAnimName(int) const { return {}; }
+    // Puts the named walk animations in their slots; an empty name keeps the slot's. False at
+    // the first that does not exist.
+    virtual bool SetWalkAnims(const std::string&, const std::string&, const std::string&,
+                              const std::string&) {
+        return false;
+    }
 };

@@ -89,9 +89,19 @@ void MakeTransparent(const AnimSequence* sequence) {
 
 } // namespace
 
-CursorMgr::CursorMgr(StaticConfig* config) : mConfig(config) {}
+// No factory: the one manager lives as long as the application, and a load finds it again.
+GRuntimeClass CursorMgr::sRuntimeClass("CursorMgr", 1, sizeof(CursorMgr),
+                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
+                                       nullptr);
 
-CursorMgr::~CursorMgr() = default;
+CursorMgr::CursorMgr(StaticConfig* config) : mConfig(config) {
+    if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
+        record->mKind = kInstanceCore;
+}
+
+CursorMgr::~CursorMgr() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 bool CursorMgr::GlobalFading() {
     if (mConfig == nullptr)

@@ -3,6 +3,7 @@
 // "Allow Fading" in its unnamed section); without a readable description it is the bitmap N,
 // one frame at the sequence's default rate, its hot spot at the top-left.
 #include "app/ui/cursor_look.h"
+#include "engine/core/runtime_class.h"
 
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ public:
     static std::unique_ptr<CursorLook> BitmapLook(const std::string& name, bool globalFading);
 
     std::vector<std::unique_ptr<CursorLook>> mCursorLooks;
+
+    // The application's cursors are a class of their own in saves: the App names them. The
+    // looks are read from their files again when asked for, so nothing of them is saved.
+    G_DECLARE_RUNTIME_CLASS()
 
 private:
     bool GlobalFading();

@@ -64,15 +64,12 @@ template <class T> bool PersistKept(GPersistState& s, const char* name, T* slot)
     return PersistPointer(s, name, loaded);
 }
 
-// Managers whose class has no saved form yet: their slot is written as none and kept.
-template <class T> bool PersistOpaque(GPersistState& s, const char* name, T*&) {
-    void* none = nullptr;
-    return s.PersistPointer(name, none, nullptr);
-}
 } // namespace
 
 // The application lives as long as the engine object's run: a save finds it by its serial.
-GRuntimeClass App::sRuntimeClass("App", 7, sizeof(App), 90, nullptr, &App::PersistMembers, nullptr,
+// Version 8 names every manager with its class; a version 7 save wrote some slots as none,
+// which read as any slot does (the App keeps its own managers).
+GRuntimeClass App::sRuntimeClass("App", 8, sizeof(App), 90, nullptr, &App::PersistMembers, nullptr,
                                  1, kAppBases);
 
 App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
@@ -433,22 +430,22 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistBool(s, "mFastQuit", app->mFastQuit, false) && ok;
     ok = PersistBool(s, "mMainReady", app->mMainReady, false) && ok;
     ok = PersistKept(s, "mActionMgr", app->mActionMgr) && ok;
-    ok = PersistOpaque(s, "mAnimator", app->mAnimator) && ok;
-    ok = PersistOpaque(s, "mCallbackMgr", app->mCallbackMgr) && ok;
+    ok = PersistKept(s, "mAnimator", app->mAnimator) && ok;
+    ok = PersistKept(s, "mCallbackMgr", app->mCallbackMgr) && ok;
     ok = PersistKept(s, "mCamera", app->mCamera) && ok;
     ok = PersistKept(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
-    ok = PersistOpaque(s, "mCursorMgr", app->mCursorMgr) && ok;
+    ok = PersistKept(s, "mCursorMgr", app->mCursorMgr) && ok;
     ok = PersistKept(s, "mDialogueMgr", app->mDialogueMgr) && ok;
     ok = PersistKept(s, "mFlagMgr", app->mFlagMgr) && ok;
     ok = PersistKept(s, "mGameState", app->mGameState) && ok;
-    ok = PersistOpaque(s, "mGenerics", app->mGenerics) && ok;
+    ok = PersistKept(s, "mGenerics", app->mGenerics) && ok;
     ok = PersistKept(s, "mInterfaceMgr", app->mInterfaceMgr) && ok;
     ok = PersistKept(s, "mLayerMgr", app->mLayerMgr) && ok;
     ok = PersistKept(s, "mReportMgr", app->mReportMgr) && ok;
-    ok = PersistOpaque(s, "mScoreMgr", app->mScoreMgr) && ok;
+    ok = PersistKept(s, "mScoreMgr", app->mScoreMgr) && ok;
     ok = PersistKept(s, "mVexilEngine", app->mVexilEngine) && ok;
     ok = PersistKept(s, "mSoundTrackMgr", app->mSoundTrackMgr) && ok;
-    ok = PersistOpaque(s, "mStageMgr", app->mStageMgr) && ok;
+    ok = PersistKept(s, "mStageMgr", app->mStageMgr) && ok;
     ok = PersistKept(s, "mStaticConfig", app->mStaticConfig) && ok;
     ok = MiniConsole::PersistSlot(s, "mMiniConsole", app->mMiniConsole) && ok;
     if (!s.IsSaving()) {

@@ -75,9 +75,25 @@ bool HasEngineModelType(int type) {
 
 Scene* Scene::mpCurrentScene = nullptr;
 
-GRuntimeClass Scene::sRuntimeClass("Scene", 1, sizeof(Scene), GRuntimeClass::kDefaultOrder,
-                                   &CreateScene, &Scene::PersistMembers, nullptr, 1, kSceneBases,
-                                   &DeleteInstance<Scene>);
+namespace {
+// The current scene, the class's static: the loaded instance it names is made before the
+// class's statics are read, so the pointer names the scene this load brings back.
+bool PersistSceneStatics(GPersistState& s, int version) {
+    if (!s.IsSaving() && version < 2)
+        return true;
+    Scene* current = Scene::mpCurrentScene;
+    const bool ok = PersistWeakPointer(s, "mpCurrentScene", current);
+    if (!s.IsSaving())
+        Scene::mpCurrentScene = current;
+    return ok;
+}
+} // namespace
+
+// Version 2 saves the current scene as the class's static; a version 1 scene makes itself
+// current as its members load.
+GRuntimeClass Scene::sRuntimeClass("Scene", 2, sizeof(Scene), GRuntimeClass::kDefaultOrder,
+                                   &CreateScene, &Scene::PersistMembers, &PersistSceneStatics, 1,
+                                   kSceneBases, &DeleteInstance<Scene>);
 
 Scene::Scene() : HookControl(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
@@ -600,7 +616,7 @@ void Scene::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
     GetScreenRect().SplitAround(newRect, mLeftBorder, mTopBorder, mRightBorder, mBottomBorder);
 }
 
-bool Scene::PersistMembers(void* object, GPersistState& s, int) {
+bool Scene::PersistMembers(void* object, GPersistState& s, int version) {
     auto* c = static_cast<Scene*>(object);
     bool ok = PersistPointer(s, "mpViewport", c->mpViewport);
     ok = PersistPointer(s, "mpSceneData", c->mpSceneData) && ok;
@@ -613,7 +629,7 @@ bool Scene::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistRect(s, "mTopBorder", c->mTopBorder, GRect()) && ok;
     ok = PersistRect(s, "mRightBorder", c->mRightBorder, GRect()) && ok;
     ok = PersistRect(s, "mBottomBorder", c->mBottomBorder, GRect()) && ok;
-    if (!s.IsSaving())
+    if (!s.IsSaving() && (version < 2 || mpCurrentScene == nullptr))
         mpCurrentScene = c;
     return ok;
 }

@@ -189,7 +189,8 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
 // a script switched to stays blocked there (the ego's walk stops short of it); the ego's line
 // from her idle fidget plays on with its caption, which goes once the line is over, and her
 // fidget goes on after it; the interrupt place a RESETIPOS set at run time stays set; a
-// sound track's once-only wait that had its turn is not waited again.
+// sound track's once-only wait that had its turn is not waited again; the walk animations a
+// script set are the ones she walks with.
 TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     // A map of the cellar with a band of region A across the middle: blocked, it parts the
     // door's half of the room from the far one.
@@ -248,6 +249,7 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
         ASSERT_EQ(app->mDialogueMgr->GetLines().size(), 1u);
     };
     std::string state;
+    std::string strides[2];
     const struct {
         const char* name;
         std::function<void()> prepare;
@@ -305,6 +307,23 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
              ASSERT_NE(state.find("DeleteWhenDone=1"), std::string::npos) << state;
          },
          [&] { EXPECT_EQ(trackState(), state); }},
+        {"walk_anims",
+         [&] {
+             // A script gives her another start stride: the load makes her figure from her
+             // character, which names her walk.
+             WalkFigure* figure = ego()->GetWalkerMgr()->GetFigure();
+             ASSERT_NE(figure, nullptr);
+             strides[0] = figure->GetAnimName(WalkFigure::kStartWalk);
+             ASSERT_EQ(generics.SetWalkAnim(0, "WREN", "ego_fidget", "", "", ""), 0);
+             strides[1] = figure->GetAnimName(WalkFigure::kStartWalk);
+             ASSERT_NE(strides[1], strides[0]);
+         },
+         [&] {
+             WalkFigure* figure = ego()->GetWalkerMgr()->GetFigure();
+             ASSERT_NE(figure, nullptr);
+             EXPECT_EQ(figure->GetAnimName(WalkFigure::kStartWalk), strides[1]);
+             EXPECT_EQ(figure->GetAnimName(WalkFigure::kContWalk), strides[0]);
+         }},
     };
     for (const auto& c : cases) {
         for (const bool binary : {false, true}) {
