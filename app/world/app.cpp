@@ -82,7 +82,7 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     // ---- first group, in the order the managers depend on each other ----
     // mStaticConfig: the game's tuning file, read by the engine object at start.
     mStaticConfig = staticConfig;
-    // mCallbackMgr: not built yet.
+    // mCallbackMgr: made below with the action manager, which its callbacks serve.
     // mReportMgr: the engine object's report streams.
     mReportMgr = reportMgr;
     // mInterfaceMgr
