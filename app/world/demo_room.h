@@ -1,8 +1,9 @@
 #pragma once
 // The demo's showcase room: while no stage's scene is current (the -room run, and under the
 // title), the demo shows its first room through the engine's own operations. It loads the room
-// scene, the crate with its turning animation and the chime, orbits the camera round the room with the game time and draws each
-// frame through the renderer the display chose (the 3D device, or the software rasterizer).
+// scene, the crate with its turning animation and the chime, orbits the camera round the room
+// with the game time and draws each frame through the renderer the display chose (the 3D
+// device, or the software rasterizer).
 // Its state (camera, animation frame, sound) is part of the engine's save games: the room is a
 // core object of the save, found again by its serial.
 #include "app/anim/animated_control.h"
