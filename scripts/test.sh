@@ -15,7 +15,7 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-30G}
 build=${TQ5_TEST_BUILD:-build/test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ5_SANITIZE=ON -DTQ5_WERROR=ON \
-      -DTQ5_TESTS=ON
+      -DTQ5_TESTS=ON -DTQ5_LINE_TABLES=ON
 phase_done configure
 cmake --build "$build"
 phase_done build
