@@ -39,7 +39,7 @@ void PrintHelp(const std::string& build) {
                 "Options (the game's own match in any case):\n%s\n",
                 build.c_str(), CommandLineHelp().c_str());
     std::printf("Files:\n"
-                "  settings     %s (and tq5.ini beside the game's data)\n"
+                "  settings     %s (and tq5.ini in the current directory)\n"
                 "  saves        %s, unless the settings name a \"Save Game Path\"\n"
                 "  screen shots and error logs: the program's directory when it is writable,\n"
                 "               else %s\n\n"
