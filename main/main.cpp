@@ -3,7 +3,7 @@
 //
 // The SDL backend is used when a display can be opened; otherwise (or with
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system. SIGINT
-// and SIGTERM, from the first line on, end the program as a confirmed quit does.
+// and SIGTERM, from before the program's first line on, end the program as a confirmed quit does.
 #include "app/world/game_engine.h"
 #include "app/world/game_options.h"
 #include "app/world/installed_saves.h"
@@ -39,7 +39,7 @@ void PrintHelp(const std::string& build) {
                 "Options (the game's own match in any case):\n%s\n",
                 build.c_str(), CommandLineHelp().c_str());
     std::printf("Files:\n"
-                "  settings     %s (and tq5.ini beside the game's data)\n"
+                "  settings     %s (and tq5.ini in the current directory)\n"
                 "  saves        %s, unless the settings name a \"Save Game Path\"\n"
                 "  screen shots and error logs: the program's directory when it is writable,\n"
                 "               else %s\n\n"
@@ -49,12 +49,19 @@ void PrintHelp(const std::string& build) {
                 plat::StateDirectory().c_str());
 }
 
+// A signal during the start-up must end the run as a quit does too, and the program's static
+// constructors take half a second of a sanitized build's start on a loaded machine: the handler
+// goes in before any of them, as soon as the loader has placed the program (before that, the
+// signal's default action ends a run that has opened nothing yet).
+void InstallTerminationHandlerFirst(int, char**, char**) {
+    plat::InstallTerminationHandler();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kEarliest)(int, char**, char**) =
+    &InstallTerminationHandlerFirst;
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before anything else: a signal during the start-up must end the run too.
-    plat::InstallTerminationHandler();
-
     const std::vector<std::string> words(argv + 1, argv + argc);
     const CommandLineCheck check = CheckCommandLine(words);
     if (check.request != CommandLineCheck::kRun) {

@@ -16,6 +16,7 @@
 #include "engine/storage/config_file.h"
 #include "engine/storage/registry.h"
 #include "engine/storage/static_config.h"
+#include "platform/audio/audio_device.h"
 
 #include <algorithm>
 
@@ -23,11 +24,18 @@ namespace {
 GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
 constexpr int kMaxOpenAttempts = 25;
 
-// The sound has given up starting: then captions are on unless the player said otherwise.
+// The sound has given up starting, or its device reaches no speaker (a machine without a sound
+// card): then captions are on unless the player said otherwise, or nobody would hear a line or
+// read it.
 bool SoundGaveUp() {
     Ventrix* engine = GetEngine();
-    const GSoundMgr* sound = engine != nullptr ? engine->m_SoundMgr.get() : nullptr;
-    return sound != nullptr && !sound->deviceOpen && sound->openAttempts >= kMaxOpenAttempts;
+    GSoundMgr* sound = engine != nullptr ? engine->m_SoundMgr.get() : nullptr;
+    if (sound == nullptr)
+        return false;
+    if (!sound->deviceOpen)
+        return sound->openAttempts >= kMaxOpenAttempts;
+    const plat::audio::AudioDevice* device = sound->GetAudioDevice();
+    return device != nullptr && device->IsSilent();
 }
 } // namespace
 

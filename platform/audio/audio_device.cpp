@@ -146,6 +146,10 @@ std::uint32_t AudioDevice::GetOutputPeriodMs() const {
     return mCore->periodMs.load();
 }
 
+bool AudioDevice::IsSilent() const {
+    return mCore->output && mCore->output->IsSilent();
+}
+
 void AudioDevice::Pump() {
     mCore->Pump();
 }

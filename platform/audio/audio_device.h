@@ -46,6 +46,9 @@ public:
     // Milliseconds between the output's requests for frames; 0 when it mixes on demand.
     std::uint32_t GetOutputPeriodMs() const;
     bool IsHeadless() const { return mHeadless; }
+    // The output reaches no speaker: the machine has no sound card (the sounds still keep
+    // their time, and their notifications come).
+    bool IsSilent() const;
     // Headless output: mixes everything the virtual clock has made due, then hands over what
     // was captured (empty unless capture is on) and counts the frames mixed so far.
     void Pump();

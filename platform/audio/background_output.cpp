@@ -56,6 +56,11 @@ void BackgroundOutput::PumpLocked(DeviceCore& core) {
         mStandIn.PumpLocked(core);
 }
 
+bool BackgroundOutput::IsSilent() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mState == State::Replaced;
+}
+
 bool BackgroundOutput::WaitStarted() {
     std::unique_lock<std::mutex> lock(mLock);
     mOpened.wait(lock, [this] { return mState != State::Opening; });

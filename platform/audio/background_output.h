@@ -27,13 +27,15 @@ public:
 
     // Waits for the opening to end; true when the real output runs.
     bool WaitStarted();
+    // Once the real output could not run: the stand-in keeps the time without a sound.
+    bool IsSilent() const override;
 
 private:
     enum class State { Stopped, Opening, Running, Replaced };
 
     Maker mMake;
     std::thread mOpener;
-    std::mutex mLock; // guards the state and the real output; taken after the device's lock
+    mutable std::mutex mLock; // guards the state and the real output; taken after the device's lock
     std::condition_variable mOpened;
     State mState = State::Stopped;
     std::unique_ptr<AudioOutput> mReal;

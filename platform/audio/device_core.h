@@ -67,6 +67,9 @@ public:
     virtual void Stop() = 0;
     // Called with core.mutex held: mix what is due now (headless only).
     virtual void PumpLocked(DeviceCore&) {}
+    // True once the output is known to reach no speaker (a machine without a sound card): what
+    // plays keeps its time, but nobody hears it.
+    virtual bool IsSilent() const { return false; }
 };
 
 } // namespace plat::audio

@@ -31,6 +31,14 @@ void QuietAlsa() {
         set(&IgnoreAlsaMessage);
 }
 
+// The one line a machine without a sound card gets. The output is opened on a thread that ends
+// after the failure, and SDL keeps the error's text in that thread's own storage: it is let go
+// with the thread's other SDL data, or the thread's end would leak it.
+void SayNoSoundOutput(const char* reason) {
+    std::fprintf(stderr, "tq5: no sound output: %s\n", reason);
+    Sdl().SDL_TLSCleanup();
+}
+
 class SdlAudioOutput : public AudioOutput {
 public:
     SdlAudioOutput() = default;
@@ -61,7 +69,7 @@ public:
         SDL_AudioSpec have{};
         mDevice = Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (mDevice == 0) {
-            std::fprintf(stderr, "tq5: no sound output: %s\n", Sdl().SDL_GetError());
+            SayNoSoundOutput(Sdl().SDL_GetError());
             return false;
         }
         if (have.freq > 0)
@@ -126,7 +134,7 @@ std::unique_ptr<AudioOutput> CreateSdlAudioOutput() {
     }
     QuietAlsa();
     if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "tq5: no sound output: %s\n", Sdl().SDL_GetError());
+        SayNoSoundOutput(Sdl().SDL_GetError());
         return nullptr;
     }
     return std::make_unique<SdlAudioOutput>();

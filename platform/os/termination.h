@@ -7,7 +7,7 @@ namespace plat {
 
 // Installs the handler for SIGINT and SIGTERM and unblocks the two signals (a launcher may
 // hand them down blocked, and a signal already pending then arrives at once). Called first
-// thing in the program, before anything opens.
+// thing in the program, before its static constructors and before anything opens.
 void InstallTerminationHandler();
 // True once either signal came.
 bool TerminationRequested();

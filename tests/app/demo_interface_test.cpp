@@ -6,6 +6,7 @@
 #include "app/actions/verb_table.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
+#include "app/screens/caption_mgr.h"
 #include "app/screens/game_layer.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
@@ -16,11 +17,14 @@
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/game_state.h"
+#include "platform/audio/audio_device.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"
 #include "tests/app/demo_run_fixture.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -224,4 +228,36 @@ TEST_F(DemoRoomRun, ARightClickOnTheLSRBookPopsTheBarWhoseExitClosesTheBook) {
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerLSR)) << "the bar's exit left the book open";
     EXPECT_EQ(RCBarPopper::Get()->GetRCBar(), nullptr);
     app->mStageMgr->Shutdown();
+}
+
+// A machine without a sound card: the output cannot open (here SDL is given an audio driver
+// that does not exist), a stand-in keeps the sounds' time, and the captions come on by
+// themselves, as the settings name none: a spoken line is otherwise neither heard nor read.
+TEST_F(DemoRoomRun, WithoutASoundCardTheCaptionsComeOnByThemselves) {
+    const std::string oldDriver = plat::GetEnv("SDL_AUDIODRIVER");
+    setenv("SDL_AUDIODRIVER", "tq5-no-such-driver", 1);
+    plat::audio::SetOutputKind(plat::audio::OutputKind::Sdl);
+    GameEngine* game = Start("-window -room");
+    if (oldDriver.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
+    ASSERT_NE(game, nullptr) << Boxes();
+    ASSERT_NE(game->m_SoundMgr, nullptr);
+    const plat::audio::AudioDevice* device = game->m_SoundMgr->GetAudioDevice();
+    ASSERT_NE(device, nullptr) << "the stand-in output did not open the device";
+    // The output is opened beside the start-up, on a thread of its own.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!device->IsSilent() && std::chrono::steady_clock::now() < end) {
+        Frame(*game, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(device->IsSilent()) << "the missing sound output went unnoticed";
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(captions, nullptr);
+    EXPECT_NE(captions->AddCaptionForNoun("Something knocks inside that crate.",
+                                          NounTable::GetId("LANDLADY")),
+              0);
+    EXPECT_TRUE(captions->IsEnabled());
+    EXPECT_EQ(captions->GetCaptions().size(), 1u);
 }

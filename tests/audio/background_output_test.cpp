@@ -1,5 +1,6 @@
 // The output opened on its own thread: a real output that runs does the mixing; one that
-// cannot run is replaced by the headless output, which keeps the buffers' time.
+// cannot run is replaced by the headless output, which keeps the buffers' time, and the output
+// then says it is silent.
 #include "platform/audio/background_output.h"
 #include "platform/backend/headless/manual_clock.h"
 
@@ -34,7 +35,7 @@ std::shared_ptr<Voice> PlayingVoice() {
     return voice;
 }
 
-TEST(BackgroundOutput, ARunningOutputMixesAndOneThatCannotRunIsReplaced) {
+TEST(BackgroundOutput, ARunningOutputMixesAndOneThatCannotRunIsReplacedAndSilent) {
     struct Case {
         const char* name;
         int maker; // 0: none, 1: an output that fails to start, 2: one that runs
@@ -55,6 +56,8 @@ TEST(BackgroundOutput, ARunningOutputMixesAndOneThatCannotRunIsReplaced) {
         core->output = std::move(output);
         ASSERT_TRUE(core->output->Start(*core, 22050));
         EXPECT_EQ(background.WaitStarted(), c.runs);
+        // A replaced output is known to reach no speaker.
+        EXPECT_EQ(background.IsSilent(), !c.runs);
         EXPECT_EQ(core->periodMs.load(), c.runs ? 23u : 0u);
         const auto voice = PlayingVoice();
         core->AddVoice(voice);

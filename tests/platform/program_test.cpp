@@ -507,10 +507,10 @@ std::vector<std::string> NamesEndingIn(const std::string& directory, const std::
     return names;
 }
 
-// SIGTERM held back by the launcher until the program's first line lets it in (the earliest
-// moment a program can see it), and SIGINT once the game has started: each ends the run as a
-// confirmed quit does, with 0 and the whole shut-down, the last step of which takes down the
-// single-instance guard's socket (a killed run leaves it behind).
+// SIGTERM held back by the launcher until the program lets it in, before its static
+// constructors (the earliest moment a program can see it), and SIGINT once the game has started:
+// each ends the run as a confirmed quit does, with 0 and the whole shut-down, the last step of
+// which takes down the single-instance guard's socket (a killed run leaves it behind).
 TEST(Program, TerminationSignalsEndTheRunAsAConfirmedQuit) {
 #ifndef TQ5_PROGRAM
     GTEST_SKIP() << "the program is not built";

@@ -75,6 +75,7 @@ namespace plat {
     X(SDL_ShowCursor)                                                                              \
     X(SDL_ShowMessageBox)                                                                          \
     X(SDL_ShowWindow)                                                                              \
+    X(SDL_TLSCleanup)                                                                              \
     X(SDL_UnionRect)                                                                               \
     X(SDL_UpdateTexture)                                                                           \
     X(SDL_WaitEvent)                                                                               \
