@@ -13,19 +13,32 @@ using namespace plat;
 
 namespace {
 
+struct Rows {
+    std::uint16_t* out;
+    const std::uint16_t* top;
+    const std::uint16_t* bottom;
+};
+
+// Target row y and the two source rows it reduces.
+Rows BlockRows(std::uint16_t* dest, int destPitch, const std::uint16_t* source, int sourcePitch,
+               int y) {
+    const auto* top =
+        reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(source) +
+                                               static_cast<std::ptrdiff_t>(2 * y) * sourcePitch);
+    return {reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(dest) +
+                                             static_cast<std::ptrdiff_t>(y) * destPitch),
+            top,
+            reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(top) +
+                                                   sourcePitch)};
+}
+
 // The 2 x 2 reduction of 565 pixels with the channels' places fixed: the same sums, rounding
 // and alternating bias as the general loop, without looking the format up per channel.
 void DownSample565(std::uint16_t* dest, GSize size, int destPitch, const std::uint16_t* source,
                    int sourcePitch) {
     std::uint32_t bias = 0;
     for (int y = 0; y < size.cy; ++y) {
-        auto* out = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(dest) +
-                                                     static_cast<std::ptrdiff_t>(y) * destPitch);
-        const auto* top = reinterpret_cast<const std::uint16_t*>(
-            reinterpret_cast<const std::uint8_t*>(source) +
-            static_cast<std::ptrdiff_t>(2 * y) * sourcePitch);
-        const auto* bottom = reinterpret_cast<const std::uint16_t*>(
-            reinterpret_cast<const std::uint8_t*>(top) + sourcePitch);
+        const auto [out, top, bottom] = BlockRows(dest, destPitch, source, sourcePitch, y);
         for (int x = 0; x < size.cx; ++x) {
             const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x],
                                 d = bottom[2 * x + 1];
@@ -57,13 +70,7 @@ void DownSample2x2(std::uint16_t* dest, GSize size, int destPitch, const std::ui
     const GChannelInfo* channels[4] = {&f.alpha, &f.red, &f.green, &f.blue};
     int bias = 0;
     for (int y = 0; y < size.cy; ++y) {
-        auto* out = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(dest) +
-                                                     static_cast<std::ptrdiff_t>(y) * destPitch);
-        const auto* top = reinterpret_cast<const std::uint16_t*>(
-            reinterpret_cast<const std::uint8_t*>(source) +
-            static_cast<std::ptrdiff_t>(2 * y) * sourcePitch);
-        const auto* bottom = reinterpret_cast<const std::uint16_t*>(
-            reinterpret_cast<const std::uint8_t*>(top) + sourcePitch);
+        const auto [out, top, bottom] = BlockRows(dest, destPitch, source, sourcePitch, y);
         for (int x = 0; x < size.cx; ++x) {
             const std::uint32_t p[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x],
                                         bottom[2 * x + 1]};
