@@ -43,3 +43,33 @@ inline void WriteBenchFont(BenchDisplay& display, const std::string& name) {
     display.dir.Write(name + ".fon", files.description);
     display.dir.Write(name + ".bmp", files.bitmap);
 }
+
+// The text peers' wrap: greedy over a table of cached advances, as ours wraps over its glyph
+// table. A word goes on the line while the line with it fits, and a line ends before the word
+// that does not; each character is visited once, and the last line is a line too, as ours
+// reports it. Answers the number of lines, at most `maxLines`.
+inline int GreedyWrap(const int* advance, const std::string& text, int width, int* ends,
+                      int* widths, int maxLines) {
+    int lines = 0, lineWidth = 0, wordWidth = 0;
+    std::size_t wordStart = 0;
+    for (std::size_t i = 0; i <= text.size() && lines < maxLines; ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (c != ' ') {
+            wordWidth += advance[static_cast<unsigned char>(c) & 127];
+            continue;
+        }
+        if (lineWidth > 0 && lineWidth + wordWidth > width) {
+            ends[lines] = static_cast<int>(wordStart);
+            widths[lines++] = lineWidth - advance[' '];
+            lineWidth = 0;
+        }
+        lineWidth += wordWidth + advance[' '];
+        wordWidth = 0;
+        wordStart = i + 1;
+    }
+    if (lineWidth > 0 && lines < maxLines) {
+        ends[lines] = static_cast<int>(text.size());
+        widths[lines++] = lineWidth - advance[' '];
+    }
+    return lines;
+}

@@ -1,19 +1,18 @@
 // The camera bar's first draw in the running demo: a right click in the cellar, the bar's
 // camera button, and every thumbnail rendered at 2 x 2 its size by the software path and
 // reduced. Beside the reductions alone (the box filter of each rendered frame down to its
-// thumbnail), pixman scaling the same frames by one half with a box filter.
+// thumbnail), a plain 2 x 2 box filter of the same frames.
 #include "app/screens/camera_bar.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
-#include "bench/bench_pixman.h"
+#include "bench/bench_box_filter.h"
 #include "bench/demo_game.h"
 #include "bench/ratio_reporter.h"
+#include "engine/core/region.h"
 #include "engine/display/display_state.h"
 #include "engine/display/pixel_utils.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
-
-#include <pixman.h>
 
 #include <vector>
 
@@ -109,50 +108,28 @@ void BM_ThumbnailReductions(benchmark::State& state) {
         }
 }
 
-void BM_PixmanThumbnailReductions(benchmark::State& state) {
+void BM_BoxThumbnailReductions(benchmark::State& state) {
     CellarCameraBar cellar;
     if (!cellar.Error().empty()) {
         state.SkipWithError(cellar.Error().c_str());
         return;
     }
     Frames f(cellar);
-    std::vector<pixman_image_t*> sources, targets;
-    pixman_transform_t half;
-    pixman_transform_init_scale(&half, pixman_double_to_fixed(2.0), pixman_double_to_fixed(2.0));
-    // A 2 x 2 box, as ours.
-    const pixman_fixed_t box[] = {pixman_int_to_fixed(2),       pixman_int_to_fixed(2),
-                                  pixman_double_to_fixed(0.25), pixman_double_to_fixed(0.25),
-                                  pixman_double_to_fixed(0.25), pixman_double_to_fixed(0.25)};
-    for (std::size_t i = 0; i < f.frames.size(); ++i) {
-        const GSize size = f.sizes[i];
-        pixman_image_t* source = pixman_image_create_bits(
-            PIXMAN_r5g6b5, size.cx * 2, size.cy * 2,
-            reinterpret_cast<std::uint32_t*>(f.frames[i].data()), size.cx * 4);
-        pixman_image_set_transform(source, &half);
-        pixman_image_set_filter(source, PIXMAN_FILTER_CONVOLUTION, box, 6);
-        sources.push_back(source);
-        targets.push_back(pixman_image_create_bits(
-            PIXMAN_r5g6b5, size.cx, size.cy, reinterpret_cast<std::uint32_t*>(f.thumbs[i].data()),
-            size.cx * 2));
-    }
     for (auto _ : state)
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-            pixman_image_composite32(PIXMAN_OP_SRC, sources[i], nullptr, targets[i], 0, 0, 0, 0, 0,
-                                     0, f.sizes[i].cx, f.sizes[i].cy);
+        for (std::size_t i = 0; i < f.frames.size(); ++i) {
+            const GSize size = f.sizes[i];
+            BoxHalf565(f.thumbs[i].data(), size.cx, f.frames[i].data(), size.cx * 2, size.cx,
+                       size.cy);
             benchmark::DoNotOptimize(f.thumbs[i].data());
         }
-    for (pixman_image_t* image : sources)
-        pixman_image_unref(image);
-    for (pixman_image_t* image : targets)
-        pixman_image_unref(image);
 }
 
 BENCHMARK(BM_CameraBarFirstDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbnailReductions)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PixmanThumbnailReductions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoxThumbnailReductions)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"BM_ThumbnailReductions", "BM_PixmanThumbnailReductions"}});
+    return RunWithRatios(argc, argv, {{"BM_ThumbnailReductions", "BM_BoxThumbnailReductions"}});
 }

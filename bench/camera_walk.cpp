@@ -1,7 +1,8 @@
 // A camera walk with its boundaries on: each frame walks the camera forward and turns it a
 // little (the sweep through the boundary hulls) and asks whether a point ahead is inside the
 // boundaries (the region test's picks), in a two-sided box room with a pillar. The peer is
-// Bullet over the same triangles: a sphere sweep and the same number of ray tests a frame.
+// Bullet over the same triangles: a sphere sweep, then the region test's rays: the nearest hit
+// down and up through the point, and every hit between it and the eye each way, counted.
 #include "app/world/game_camera.h"
 #include "bench/ratio_reporter.h"
 #include "engine/render/model_ops.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr float kRadius = 16.0f;
 constexpr float kStep = 8.0f;
 constexpr float kTurn = 0.03f;
+constexpr int kMaxCrossings = 64;
+constexpr float kRayMargin = 50.0f;
 
 void AddBox(tools::GroupDesc& g, tools::Vec3 lo, tools::Vec3 hi) {
     const tools::Vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z},
@@ -86,6 +89,10 @@ struct World {
             const auto& t = scene.hull->m_Triangles[static_cast<std::size_t>(i)];
             mesh.addTriangle(btVector3(t[0].x, t[0].y, t[0].z), btVector3(t[1].x, t[1].y, t[1].z),
                              btVector3(t[2].x, t[2].y, t[2].z));
+            for (const GVector3& v : t) {
+                top = std::max(top, v.y + kRayMargin);
+                bottom = std::min(bottom, v.y - kRayMargin);
+            }
         }
     }
     ~World() {
@@ -97,6 +104,8 @@ struct World {
     TestEngine engine;
     BoxScene scene;
     btTriangleMesh mesh;
+    // The heights the vertical rays run between: the room's bounds and a margin, as ours.
+    float top = -1e30f, bottom = 1e30f;
 };
 
 World& TheWorld() {
@@ -151,21 +160,28 @@ void BM_BulletWalk(benchmark::State& state) {
         if (sweep.hasHit())
             next = eye + (next - eye) * std::max(0.0f, sweep.m_closestHitFraction - 0.01f);
         angle.SetTargetFromEye(next);
-        // The region test's picks: down and up through the point ahead, then both ways
-        // between it and the eye.
+        // The region test as ours makes it: the nearest surface down from above the point ahead
+        // must lie over it and the nearest up from below under it; then the surfaces crossed
+        // between the point and the eye are counted both ways (all hits, at most 64).
         const GVector3 ahead = next + (angle.mTarget - next) * 40.0f;
         const btVector3 p(ahead.x, ahead.y, ahead.z), e(next.x, next.y, next.z);
-        const btVector3 pairs[4][2] = {{p + btVector3(0, 400, 0), p - btVector3(0, 400, 0)},
-                                       {p - btVector3(0, 400, 0), p + btVector3(0, 400, 0)},
-                                       {p, e},
-                                       {e, p}};
-        int hits = 0;
-        for (const auto& pair : pairs) {
-            btCollisionWorld::ClosestRayResultCallback ray(pair[0], pair[1]);
-            collisions.rayTest(pair[0], pair[1], ray);
-            hits += ray.hasHit() ? 1 : 0;
+        const btVector3 top(p.x(), world.top, p.z()), bottom(p.x(), world.bottom, p.z());
+        btCollisionWorld::ClosestRayResultCallback down(top, bottom);
+        collisions.rayTest(top, bottom, down);
+        bool inside = down.hasHit() && down.m_hitPointWorld.y() >= p.y();
+        if (inside) {
+            btCollisionWorld::ClosestRayResultCallback up(bottom, top);
+            collisions.rayTest(bottom, top, up);
+            inside = up.hasHit() && up.m_hitPointWorld.y() <= p.y();
         }
-        benchmark::DoNotOptimize(hits);
+        if (inside) {
+            btCollisionWorld::AllHitsRayResultCallback there(p, e), back(e, p);
+            collisions.rayTest(p, e, there);
+            collisions.rayTest(e, p, back);
+            inside = std::min(there.m_hitFractions.size(), kMaxCrossings) ==
+                     std::min(back.m_hitFractions.size(), kMaxCrossings);
+        }
+        benchmark::DoNotOptimize(inside);
     }
 }
 BENCHMARK(BM_BulletWalk)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // A face repaint: each frame the lids shut or open and the mouth changes shape, the face is
 // composed and reduced 2 x 2 onto its model's texture. The peer composes the same layers with
-// pixman and scales the result to the texture with a box filter of the same 2 x 2 blocks.
+// pixman and reduces the result to the texture with a plain 2 x 2 box filter.
+#include "bench/bench_box_filter.h"
 #include "bench/ratio_reporter.h"
 #include "tests/actors/face_rig.h"
 
@@ -55,14 +56,6 @@ void BM_PixmanFace(benchmark::State& state) {
     pixman_image_t* composed = pixman_image_create_bits(PIXMAN_r5g6b5, side, side, nullptr, 0);
     pixman_image_t* texture =
         pixman_image_create_bits(PIXMAN_r5g6b5, side / 2, side / 2, nullptr, 0);
-    // Sampling the composed face at twice the texture's scale, averaging each 2 x 2 block.
-    pixman_transform_t half;
-    pixman_transform_init_scale(&half, pixman_double_to_fixed(2.0), pixman_double_to_fixed(2.0));
-    pixman_image_set_transform(composed, &half);
-    const pixman_fixed_t box[] = {pixman_int_to_fixed(2),       pixman_int_to_fixed(2),
-                                  pixman_double_to_fixed(0.25), pixman_double_to_fixed(0.25),
-                                  pixman_double_to_fixed(0.25), pixman_double_to_fixed(0.25)};
-    pixman_image_set_filter(composed, PIXMAN_FILTER_CONVOLUTION, box, 6);
     const int eyeY = side / 3 + lidsH;
     bool shut = false;
     for (auto _ : state) {
@@ -76,8 +69,10 @@ void BM_PixmanFace(benchmark::State& state) {
                                  0, 0, side / 4, side / 3 - lidsH / 4, lidsW, lidsH);
         pixman_image_composite32(PIXMAN_OP_SRC, shut ? mouthA : mouthB, nullptr, composed, 0, 0, 0,
                                  0, side * 3 / 8, side * 2 / 3, side / 4, side / 8);
-        pixman_image_composite32(PIXMAN_OP_SRC, composed, nullptr, texture, 0, 0, 0, 0, 0, 0,
-                                 side / 2, side / 2);
+        BoxHalf565(reinterpret_cast<std::uint16_t*>(pixman_image_get_data(texture)),
+                   pixman_image_get_stride(texture) / 2,
+                   reinterpret_cast<const std::uint16_t*>(pixman_image_get_data(composed)),
+                   pixman_image_get_stride(composed) / 2, side / 2, side / 2);
     }
     benchmark::DoNotOptimize(pixman_image_get_data(texture));
     for (pixman_image_t* image :

@@ -138,32 +138,8 @@ void BM_TtfWrapCaption(benchmark::State& state) {
     const std::string text = Caption();
     std::vector<int> ends(512), widths(512);
     for (auto _ : state) {
-        // Greedy over the cached advances, as ours wraps over its glyph table: a word goes
-        // on the line while the line with it fits, and a line ends before the word that
-        // does not; each character is visited once.
-        int lines = 0, lineWidth = 0, wordWidth = 0;
-        std::size_t wordStart = 0;
-        for (std::size_t i = 0; i <= text.size() && lines < 512; ++i) {
-            const char c = i < text.size() ? text[i] : ' ';
-            if (c != ' ') {
-                wordWidth += cache.advance[static_cast<unsigned char>(c) & 127];
-                continue;
-            }
-            if (lineWidth > 0 && lineWidth + wordWidth > 400) {
-                ends[static_cast<std::size_t>(lines)] = static_cast<int>(wordStart);
-                widths[static_cast<std::size_t>(lines++)] = lineWidth - cache.advance[' '];
-                lineWidth = 0;
-            }
-            lineWidth += wordWidth + cache.advance[' '];
-            wordWidth = 0;
-            wordStart = i + 1;
-        }
-        // The last line is a line too, as ours reports it.
-        if (lineWidth > 0 && lines < 512) {
-            ends[static_cast<std::size_t>(lines)] = static_cast<int>(text.size());
-            widths[static_cast<std::size_t>(lines++)] = lineWidth - cache.advance[' '];
-        }
-        benchmark::DoNotOptimize(lines);
+        benchmark::DoNotOptimize(
+            GreedyWrap(cache.advance, text, 400, ends.data(), widths.data(), 512));
         benchmark::DoNotOptimize(ends.data());
     }
 }

@@ -1,9 +1,9 @@
 // A frame of the laser room with its lasers on: `LaserScene::OnUpdate`, whose five beams each
 // make a ray test against the room and one pick of each of the six models a beam can stop at
-// (the other heads and the second character). Beside it Embree's rtcIntersect1 on the same
-// triangles: the room's faces in one scene, each model's triangles in a scene of its own, the
-// same 35 segments (without Embree installed, ours alone). A frame's budget for the beams is 1%
-// of 16.7 ms.
+// (the other heads and the second character). Beside it the same frame of the same game logic
+// with Embree's rtcIntersect1 answering those tests on the same triangles: the room's faces in
+// one scene, each model's triangles in a scene of its own (without Embree installed, ours
+// alone). A frame's budget for the beams is 1% of 16.7 ms.
 #include "app/world/laser_scene.h"
 #include "app/world/scene_data.h"
 #include "bench/demo_game.h"
@@ -143,13 +143,65 @@ std::vector<std::array<GVector3, 3>> RoomTriangles(render::GScene& scene) {
     return out;
 }
 
+// The beams' questions answered by Embree: the room's faces in one scene, each model a beam can
+// stop at in a scene of its own.
+class EmbreeRays : public LaserRays {
+public:
+    EmbreeRays(RTCScene room, std::vector<std::pair<std::uint32_t, RTCScene>> models)
+        : mRoom(room), mModels(std::move(models)) {
+        rtcInitIntersectContext(&mContext);
+    }
+    bool HitScene(const GVector3& start, const GVector3& end, float& distance) override {
+        return Intersect(mRoom, start, end, distance);
+    }
+    bool HitModel(std::uint32_t model, const GVector3& start, const GVector3& end,
+                  float& distance) override {
+        for (const auto& [handle, scene] : mModels)
+            if (handle == model)
+                return Intersect(scene, start, end, distance);
+        return false;
+    }
+    int Tests() const { return mTests; }
+
+private:
+    bool Intersect(RTCScene scene, const GVector3& start, const GVector3& end, float& distance) {
+        ++mTests;
+        const GVector3 d = end - start;
+        const float length = d.Length();
+        if (!(length > 0.0f))
+            return false;
+        const GVector3 direction = d * (1.0f / length);
+        RTCRayHit hit{};
+        hit.ray.org_x = start.x;
+        hit.ray.org_y = start.y;
+        hit.ray.org_z = start.z;
+        hit.ray.dir_x = direction.x;
+        hit.ray.dir_y = direction.y;
+        hit.ray.dir_z = direction.z;
+        hit.ray.tnear = 0.0f;
+        hit.ray.tfar = length;
+        hit.ray.mask = ~0u;
+        hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(scene, &mContext, &hit);
+        if (hit.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+            return false;
+        distance = hit.ray.tfar;
+        return true;
+    }
+
+    RTCScene mRoom;
+    std::vector<std::pair<std::uint32_t, RTCScene>> mModels;
+    RTCIntersectContext mContext;
+    int mTests = 0;
+};
+
+// The same frame of the room, its beams' ray tests made by Embree.
 void BM_EmbreeBeams(benchmark::State& state) {
     LaserRoom room;
     if (!room.Error().empty()) {
         state.SkipWithError(room.Error().c_str());
         return;
     }
-    const std::vector<Segment> segments = room.Segments();
     render::GScene* roomScene =
         render::GetScene(room.Engine(), room.Scene().GetSceneData()->mCurScene);
     if (roomScene == nullptr) {
@@ -157,52 +209,31 @@ void BM_EmbreeBeams(benchmark::State& state) {
         return;
     }
     RTCDevice device = rtcNewDevice(nullptr);
-    std::vector<std::pair<std::uint32_t, RTCScene>> scenes;
-    scenes.emplace_back(0, MakeScene(device, RoomTriangles(*roomScene)));
+    const RTCScene roomRays = MakeScene(device, RoomTriangles(*roomScene));
+    std::vector<std::pair<std::uint32_t, RTCScene>> models;
     for (std::uint32_t model : room.Scene().hitmodels) {
         // A model whose file the demo lacks (the beam's test of the player's figure) raises the
         // engine's file error; the game's own ray test misses it the same way.
         try {
             if (auto hull =
                     model != 0 ? render::CreateModelHull(room.Engine(), model, false) : nullptr)
-                scenes.emplace_back(model, MakeScene(device, hull->m_Triangles));
+                models.emplace_back(model, MakeScene(device, hull->m_Triangles));
         } catch (int) {
         }
     }
-    struct Ray {
-        RTCScene scene;
-        GVector3 start, direction;
-        float length;
-    };
-    std::vector<Ray> rays;
-    for (const Segment& s : segments)
-        for (const auto& [model, scene] : scenes)
-            if (model == s.model) {
-                const GVector3 d = s.end - s.start;
-                const float length = d.Length();
-                rays.push_back({scene, s.start, d * (1.0f / length), length});
-            }
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
+    std::vector<RTCScene> scenes{roomRays};
+    for (const auto& entry : models)
+        scenes.push_back(entry.second);
+    auto rays = std::make_unique<EmbreeRays>(roomRays, std::move(models));
+    EmbreeRays* counted = rays.get();
+    room.Scene().SetRays(std::move(rays));
     for (auto _ : state)
-        for (const Ray& r : rays) {
-            RTCRayHit hit{};
-            hit.ray.org_x = r.start.x;
-            hit.ray.org_y = r.start.y;
-            hit.ray.org_z = r.start.z;
-            hit.ray.dir_x = r.direction.x;
-            hit.ray.dir_y = r.direction.y;
-            hit.ray.dir_z = r.direction.z;
-            hit.ray.tnear = 0.0f;
-            hit.ray.tfar = r.length;
-            hit.ray.mask = ~0u;
-            hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-            rtcIntersect1(r.scene, &context, &hit);
-            benchmark::DoNotOptimize(hit.ray.tfar);
-        }
-    state.counters["ray tests"] = static_cast<double>(rays.size());
-    for (const auto& entry : scenes)
-        rtcReleaseScene(entry.second);
+        room.Scene().OnUpdate(room.NextTime());
+    state.counters["ray tests"] =
+        static_cast<double>(counted->Tests()) / static_cast<double>(state.iterations());
+    room.Scene().SetRays(nullptr);
+    for (RTCScene scene : scenes)
+        rtcReleaseScene(scene);
     rtcReleaseDevice(device);
 }
 

@@ -1,6 +1,7 @@
 // Building a stage from a 500-line scene file and the three action files it names, and tearing
-// it down again, beside inih parsing the same bytes. The scene geometry and the model files
-// are not there, so the build's own reading, nouns, actions and objects are what is measured.
+// it down again, beside inih parsing the same bytes and building the same nouns, actions and
+// objects in plain containers. The scene geometry and the model files are not there, so the
+// build's own reading, nouns, actions and objects are what is measured.
 #include "app/actions/action_host.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
@@ -17,7 +18,11 @@
 
 #include <ini.h>
 
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -133,22 +138,217 @@ void BM_StageBuild(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * f.Bytes());
 }
 
-int CountEntry(void* user, const char*, const char*, const char*) {
-    ++*static_cast<int*>(user);
+// What the peer builds from the same files, in plain containers: the place's settings, its
+// objects, cameras, positions, regions, triggers and groups, its actions, the set of its nouns
+// and an index from each noun to its actions.
+struct PeerStage {
+    struct Object {
+        std::string name;
+        int noun = -1, type = 0;
+        bool hidden = false;
+    };
+    struct Camera {
+        std::string name;
+        float angle[2] = {}, pos[3] = {};
+        int noun = -1;
+        bool isDefault = false;
+    };
+    struct Position {
+        std::string name, camera;
+        float pos[3] = {}, heading = 0;
+    };
+    struct Area {
+        std::string name;
+        int noun = -1, rect[4] = {};
+    };
+    struct Action {
+        int noun = -1, verb = -1, when = -1;
+        std::string target, script;
+    };
+    std::unordered_map<std::string, std::string> general;
+    std::vector<Object> objects;
+    std::vector<Camera> cameras, inspects;
+    std::vector<Position> positions;
+    std::vector<Area> regions, triggers;
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    std::vector<Action> actions;
+    std::unordered_set<int> nouns;
+    std::unordered_map<int, std::vector<std::size_t>> index;
+};
+
+// The names the peer looks up, made once as a game's tables are.
+struct PeerTables {
+    PeerTables() {
+        for (int i = 0; i < NounTable::kCount; ++i)
+            nouns.emplace(NounTable::GetName(i), i);
+        int v = 0;
+        for (const char* verb : {"OPEN", "CLOSE", "PUSH", "READ", "TALK", "USE", "LOOK", "TAKE"})
+            verbs.emplace(verb, v++);
+        cases.emplace("ALL", 0);
+    }
+    std::unordered_map<std::string, int> nouns, verbs, cases;
+};
+
+int Find(const std::unordered_map<std::string, int>& table, std::string_view name) {
+    const auto found = table.find(std::string(name));
+    return found != table.end() ? found->second : -1;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A line's comma-separated fields (commas inside braces belong to the field), each split at
+// its first '=' into a key and a value; a field without one is all key.
+struct Field {
+    std::string_view key, value;
+};
+std::vector<Field> Fields(std::string_view line) {
+    std::vector<Field> fields;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        const char c = i < line.size() ? line[i] : ',';
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        if (c != ',' || depth > 0)
+            continue;
+        const std::string_view field = line.substr(start, i - start);
+        const std::size_t equals = field.find('=');
+        if (equals == std::string_view::npos)
+            fields.push_back({Trim(field), {}});
+        else
+            fields.push_back({Trim(field.substr(0, equals)), Trim(field.substr(equals + 1))});
+        start = i + 1;
+    }
+    return fields;
+}
+
+// The numbers of "{a, b, c}" into out, at most n of them.
+template <typename T> void Numbers(std::string_view text, T* out, int n) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < n && p < end; ++i) {
+        while (p < end && (*p == '{' || *p == ' ' || *p == ','))
+            ++p;
+        const auto [next, error] = std::from_chars(p, end, out[i]);
+        if (error != std::errc())
+            return;
+        p = next;
+    }
+}
+
+struct PeerParse {
+    const PeerTables& tables;
+    PeerStage& stage;
+    std::string line;
+};
+
+int BuildEntry(void* user, const char* section, const char* name, const char* value) {
+    auto& parse = *static_cast<PeerParse*>(user);
+    PeerStage& stage = parse.stage;
+    const PeerTables& tables = parse.tables;
+    const std::string_view part(section);
+    if (part == "GENERAL") {
+        stage.general.emplace(name, value);
+        return 1;
+    }
+    parse.line.assign(name).append(" = ").append(value);
+    const std::vector<Field> fields = Fields(parse.line);
+    auto noun = [&](std::string_view text) {
+        const int id = Find(tables.nouns, text);
+        stage.nouns.insert(id);
+        return id;
+    };
+    if (part == "MODELS") {
+        PeerStage::Object& o = stage.objects.emplace_back();
+        for (const Field& f : fields) {
+            if (f.key == "model")
+                o.name = f.value;
+            else if (f.key == "noun")
+                o.noun = noun(f.value);
+            else if (f.key == "type")
+                o.type = f.value == "scene" ? 0 : f.value == "hittest" ? 1 : 2;
+            else if (f.key == "hidden")
+                o.hidden = true;
+        }
+    } else if (part == "ROOM_CAMERAS" || part == "INSPECT_CAMERAS") {
+        PeerStage::Camera& c =
+            (part == "ROOM_CAMERAS" ? stage.cameras : stage.inspects).emplace_back();
+        for (const Field& f : fields) {
+            if (f.key == "angle")
+                Numbers(f.value, c.angle, 2);
+            else if (f.key == "pos")
+                Numbers(f.value, c.pos, 3);
+            else if (f.key == "noun")
+                c.noun = noun(f.value);
+            else if (f.key == "default")
+                c.isDefault = true;
+            else if (f.value.empty())
+                c.name = f.key;
+        }
+    } else if (part == "POSITIONS") {
+        PeerStage::Position& p = stage.positions.emplace_back();
+        p.name = fields.front().key;
+        for (const Field& f : fields) {
+            if (f.key == "pos")
+                Numbers(f.value, p.pos, 3);
+            else if (f.key == "heading")
+                Numbers(f.value, &p.heading, 1);
+            else if (f.key == "camera")
+                p.camera = f.value;
+        }
+    } else if (part == "REGIONS" || part == "TRIGGERS") {
+        PeerStage::Area& a = (part == "REGIONS" ? stage.regions : stage.triggers).emplace_back();
+        for (const Field& f : fields) {
+            if (f.key == "rect")
+                Numbers(f.value, a.rect, 4);
+            else if (f.key == "noun")
+                a.noun = noun(f.value);
+            else if (f.value.empty())
+                a.name = f.key;
+        }
+    } else if (part == "GROUPS") {
+        auto& group = stage.groups.emplace_back(std::string(fields.front().value),
+                                                std::vector<std::string>());
+        for (std::size_t i = 1; i < fields.size(); ++i)
+            group.second.emplace_back(fields[i].key);
+    } else if (part.empty() && fields.size() >= 3) {
+        // An action file's line: noun, verb, case, then its settings.
+        PeerStage::Action& a = stage.actions.emplace_back();
+        a.noun = noun(fields[0].key);
+        a.verb = Find(tables.verbs, fields[1].key);
+        a.when = Find(tables.cases, fields[2].key);
+        for (std::size_t i = 3; i < fields.size(); ++i) {
+            if (fields[i].key == "target")
+                a.target = fields[i].value;
+            else if (fields[i].key == "script")
+                a.script = fields[i].value;
+        }
+        stage.index[a.noun].push_back(stage.actions.size() - 1);
+    }
     return 1;
 }
 
-// Reads the files through the file system too, as the stage does.
+// inih reading the same files through the file system, as the stage does, and building the
+// same nouns, actions and objects from them (then dropping them, as the stage is torn down).
 void BM_InihParse(benchmark::State& state) {
     Files f;
-    int entries = 0;
+    const PeerTables tables;
+    std::size_t objects = 0;
     for (auto _ : state) {
-        if (ini_parse("cse.sif", &CountEntry, &entries) < 0)
+        PeerStage stage;
+        PeerParse parse{tables, stage, {}};
+        if (ini_parse("cse.sif", &BuildEntry, &parse) < 0)
             state.SkipWithError("cse.sif is not there");
         for (int i = 0; i < kNvcFiles; ++i)
-            ini_parse(("bench" + std::to_string(i) + ".nvc").c_str(), &CountEntry, &entries);
+            ini_parse(("bench" + std::to_string(i) + ".nvc").c_str(), &BuildEntry, &parse);
+        objects += stage.nouns.size() + stage.objects.size() + stage.actions.size();
     }
-    benchmark::DoNotOptimize(entries);
+    benchmark::DoNotOptimize(objects);
     state.SetBytesProcessed(state.iterations() * f.Bytes());
 }
 

@@ -6,6 +6,10 @@
 #include "engine/display/surface.h"
 #include "platform/display/dd_codes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -87,8 +91,9 @@ bool Is565(int kind) {
 // The weighted add of one row of 565 pixels over 565 pixels, in 32-bit arithmetic the
 // compiler can vectorise; the same results as the general path. Weights are at most 2.0.
 template <bool Keyed, bool Mapped>
-void AddRow565(std::uint16_t* dst, const std::uint16_t* src, const std::uint8_t* alpha, int n,
-               std::uint32_t ws0, std::uint32_t wd0, std::uint32_t k, std::uint16_t key) {
+[[gnu::always_inline]] inline void
+AddRow565(std::uint16_t* dst, const std::uint16_t* src, const std::uint8_t* alpha, int n,
+          std::uint32_t ws0, std::uint32_t wd0, std::uint32_t k, std::uint16_t key) {
     for (int x = 0; x < n; ++x) {
         const std::uint32_t s = src[x], d = dst[x];
         std::uint32_t ws = ws0, wd = wd0;
@@ -107,6 +112,66 @@ void AddRow565(std::uint16_t* dst, const std::uint16_t* src, const std::uint8_t*
             dst[x] = s == key ? static_cast<std::uint16_t>(d) : out;
         else
             dst[x] = out;
+    }
+}
+
+// The rows of a weighted add of 565 pixels, each row's source (and alpha map) a pitch further
+// on. Built for AVX2 as well, picked when the processor has it: its 32-bit multiplies take
+// eight pixels a step where SSE2 has to piece four together.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void AddRows565(std::uint8_t* rows, int pitch, GSize size, const std::uint16_t* src,
+                std::ptrdiff_t srcPitch, const std::uint8_t* alpha, std::ptrdiff_t alphaStride,
+                std::uint32_t ws, std::uint32_t wd, std::uint32_t k, bool keyed,
+                std::uint16_t key) {
+    for (int y = 0; y < size.cy; ++y, rows += pitch, src += srcPitch) {
+        auto* row = reinterpret_cast<std::uint16_t*>(rows);
+        if (alpha != nullptr) {
+            keyed ? AddRow565<true, true>(row, src, alpha, size.cx, ws, wd, k, key)
+                  : AddRow565<false, true>(row, src, alpha, size.cx, ws, wd, k, key);
+            alpha += alphaStride;
+        } else {
+            keyed ? AddRow565<true, false>(row, src, alpha, size.cx, ws, wd, k, key)
+                  : AddRow565<false, false>(row, src, alpha, size.cx, ws, wd, k, key);
+        }
+    }
+}
+
+// The translucent fill of one row of 565 pixels: each channel becomes
+// (colour * d + channel * (256 - d)) >> 8 on 8-bit values, narrowed again. With the channel's
+// 5 or 6 bits c, its 8-bit value is c << 3 (or c << 2), so the narrowed result is
+// (colour * d / 8 + c * (256 - d)) >> 8 (/ 4 for green), exactly: the dropped low bits of the
+// colour's product can never carry. Every term then fits 16 bits, eight pixels to a register.
+// `cr`, `cg` and `cb` are the colour's channels times d, shifted down so.
+void FillRow565(std::uint16_t* row, int n, std::uint32_t cr, std::uint32_t cg, std::uint32_t cb,
+                std::uint32_t inv) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i vr = _mm_set1_epi16(static_cast<short>(cr));
+    const __m128i vg = _mm_set1_epi16(static_cast<short>(cg));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(cb));
+    const __m128i vi = _mm_set1_epi16(static_cast<short>(inv));
+    const __m128i six = _mm_set1_epi16(0x3F), five = _mm_set1_epi16(0x1F);
+    for (; x + 8 <= n; x += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i r =
+            _mm_srli_epi16(_mm_add_epi16(vr, _mm_mullo_epi16(_mm_srli_epi16(p, 11), vi)), 8);
+        const __m128i g = _mm_srli_epi16(
+            _mm_add_epi16(vg, _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), six), vi)), 8);
+        const __m128i b =
+            _mm_srli_epi16(_mm_add_epi16(vb, _mm_mullo_epi16(_mm_and_si128(p, five), vi)), 8);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(row + x),
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b));
+    }
+#endif
+    for (; x < n; ++x) {
+        const std::uint32_t p = row[x];
+        const std::uint32_t r = (cr + (p >> 11) * inv) >> 8;
+        const std::uint32_t g = (cg + (p >> 5 & 0x3F) * inv) >> 8;
+        const std::uint32_t b = (cb + (p & 0x1F) * inv) >> 8;
+        row[x] = static_cast<std::uint16_t>(r << 11 | g << 5 | b);
     }
 }
 
@@ -305,25 +370,14 @@ void GAddBlitProcessor::ProcessRows(std::uint16_t* pixels, int pitch, GSize size
                     mSourceRect.top + offset.y + size.cy <= mAlphaHeight);
     if (Is565(mSource.GetKind()) && Is565(mTarget.GetKind()) && mapCovers && mSrcWeight <= 131072 &&
         mDstWeight <= 131072 && mAlphaScale <= 65794) {
-        const auto ws = static_cast<std::uint32_t>(mSrcWeight);
-        const auto wd = static_cast<std::uint32_t>(mDstWeight);
-        const auto k = static_cast<std::uint32_t>(mAlphaScale);
-        for (int y = 0; y < size.cy; ++y) {
-            auto* row = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
-                                                         static_cast<std::ptrdiff_t>(y) * pitch);
-            const int sy = mSourceRect.top + offset.y + y;
-            const std::uint16_t* src =
-                mSourcePixels + static_cast<std::ptrdiff_t>(sy) * mSourcePitch + left;
-            const std::uint8_t* alpha =
-                mAlpha ? mAlphaPixels + static_cast<std::ptrdiff_t>(sy) * mAlphaStride + left
-                       : nullptr;
-            if (mAlpha)
-                mKeyed ? AddRow565<true, true>(row, src, alpha, size.cx, ws, wd, k, mKey)
-                       : AddRow565<false, true>(row, src, alpha, size.cx, ws, wd, k, mKey);
-            else
-                mKeyed ? AddRow565<true, false>(row, src, alpha, size.cx, ws, wd, k, mKey)
-                       : AddRow565<false, false>(row, src, alpha, size.cx, ws, wd, k, mKey);
-        }
+        const int sy = mSourceRect.top + offset.y;
+        AddRows565(
+            reinterpret_cast<std::uint8_t*>(pixels), pitch, size,
+            mSourcePixels + static_cast<std::ptrdiff_t>(sy) * mSourcePitch + left, mSourcePitch,
+            mAlpha ? mAlphaPixels + static_cast<std::ptrdiff_t>(sy) * mAlphaStride + left : nullptr,
+            mAlphaStride, static_cast<std::uint32_t>(mSrcWeight),
+            static_cast<std::uint32_t>(mDstWeight), static_cast<std::uint32_t>(mAlphaScale), mKeyed,
+            mKey);
         return;
     }
     // The source is read with its own format, the destination with its own.
@@ -407,21 +461,15 @@ bool GFillBlitProcessor::LastReusedTables() {
 void GFillBlitProcessor::ProcessRows(std::uint16_t* pixels, int pitch, GSize size, GPoint) {
     const FillTables& t = Tables();
     if (Is565(mTarget.GetKind())) {
-        // The tables' formula, computed in line so the loop vectorises.
+        // The tables' formula, computed in line on the narrow channels.
         const std::uint32_t d = 256 - static_cast<std::uint32_t>(t.inverse);
-        const std::uint32_t cr = (t.color & 0xFF) * d, cg = ((t.color >> 8) & 0xFF) * d,
-                            cb = ((t.color >> 16) & 0xFF) * d, inv = 256 - d;
-        for (int y = 0; y < size.cy; ++y) {
-            auto* row = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
-                                                         static_cast<std::ptrdiff_t>(y) * pitch);
-            for (int x = 0; x < size.cx; ++x) {
-                const std::uint32_t p = row[x];
-                const std::uint32_t r = (cr + (p >> 8 & 0xF8) * inv) >> 8;
-                const std::uint32_t g = (cg + (p >> 3 & 0xFC) * inv) >> 8;
-                const std::uint32_t b = (cb + (p << 3 & 0xF8) * inv) >> 8;
-                row[x] = static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-            }
-        }
+        const std::uint32_t cr = ((t.color & 0xFF) * d) >> 3,
+                            cg = (((t.color >> 8) & 0xFF) * d) >> 2,
+                            cb = (((t.color >> 16) & 0xFF) * d) >> 3, inv = 256 - d;
+        for (int y = 0; y < size.cy; ++y)
+            FillRow565(reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
+                                                        static_cast<std::ptrdiff_t>(y) * pitch),
+                       size.cx, cr, cg, cb, inv);
         return;
     }
     const Codec c(mTarget.GetKind());

@@ -11,19 +11,66 @@
 
 using namespace plat;
 
+namespace {
+
+struct Rows {
+    std::uint16_t* out;
+    const std::uint16_t* top;
+    const std::uint16_t* bottom;
+};
+
+// Target row y and the two source rows it reduces.
+Rows BlockRows(std::uint16_t* dest, int destPitch, const std::uint16_t* source, int sourcePitch,
+               int y) {
+    const auto* top =
+        reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(source) +
+                                               static_cast<std::ptrdiff_t>(2 * y) * sourcePitch);
+    return {reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(dest) +
+                                             static_cast<std::ptrdiff_t>(y) * destPitch),
+            top,
+            reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const std::uint8_t*>(top) +
+                                                   sourcePitch)};
+}
+
+// The 2 x 2 reduction of 565 pixels with the channels' places fixed: the same sums, rounding
+// and alternating bias as the general loop, without looking the format up per channel.
+void DownSample565(std::uint16_t* dest, GSize size, int destPitch, const std::uint16_t* source,
+                   int sourcePitch) {
+    std::uint32_t bias = 0;
+    for (int y = 0; y < size.cy; ++y) {
+        const auto [out, top, bottom] = BlockRows(dest, destPitch, source, sourcePitch, y);
+        for (int x = 0; x < size.cx; ++x) {
+            const std::uint32_t a = top[2 * x], b = top[2 * x + 1], c = bottom[2 * x],
+                                d = bottom[2 * x + 1];
+            // The bias of pixel x, counted from the row's first; no carried state, so the
+            // loop vectorises.
+            const std::uint32_t round = 2 - ((bias ^ static_cast<std::uint32_t>(x)) & 1);
+            const std::uint32_t r = ((a >> 11) + (b >> 11) + (c >> 11) + (d >> 11) + round) >> 2;
+            const std::uint32_t g =
+                ((a >> 5 & 0x3F) + (b >> 5 & 0x3F) + (c >> 5 & 0x3F) + (d >> 5 & 0x3F) + round) >>
+                2;
+            const std::uint32_t l =
+                ((a & 0x1F) + (b & 0x1F) + (c & 0x1F) + (d & 0x1F) + round) >> 2;
+            out[x] = static_cast<std::uint16_t>(r << 11 | g << 5 | l);
+        }
+        bias ^= (static_cast<std::uint32_t>(size.cx) & 1) ^ 1;
+    }
+}
+
+} // namespace
+
 void DownSample2x2(std::uint16_t* dest, GSize size, int destPitch, const std::uint16_t* source,
                    int sourcePitch, int kind) {
     const GFormatInfo& f = GetKindFormatInfo(kind);
+    if (f.red.mask == 0xF800 && f.green.mask == 0x07E0 && f.blue.mask == 0x001F &&
+        f.alpha.mask == 0) {
+        DownSample565(dest, size, destPitch, source, sourcePitch);
+        return;
+    }
     const GChannelInfo* channels[4] = {&f.alpha, &f.red, &f.green, &f.blue};
     int bias = 0;
     for (int y = 0; y < size.cy; ++y) {
-        auto* out = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(dest) +
-                                                     static_cast<std::ptrdiff_t>(y) * destPitch);
-        const auto* top = reinterpret_cast<const std::uint16_t*>(
-            reinterpret_cast<const std::uint8_t*>(source) +
-            static_cast<std::ptrdiff_t>(2 * y) * sourcePitch);
-        const auto* bottom = reinterpret_cast<const std::uint16_t*>(
-            reinterpret_cast<const std::uint8_t*>(top) + sourcePitch);
+        const auto [out, top, bottom] = BlockRows(dest, destPitch, source, sourcePitch, y);
         for (int x = 0; x < size.cx; ++x) {
             const std::uint32_t p[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x],
                                         bottom[2 * x + 1]};

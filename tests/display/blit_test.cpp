@@ -170,6 +170,46 @@ TEST_F(SurfaceTest, TranslucentFillBlendsKeepsAlphaAndReusesItsTables) {
     }
 }
 
+TEST_F(SurfaceTest, TranslucentFillOf565MatchesTheDefinitionForEveryPixelValue) {
+    // Every 565 value, in rows of 256 and of 253 (whose ends are left to the one-pixel loop).
+    for (const int width : {256, 253}) {
+        GSurface s;
+        const int height = (65536 + width - 1) / width;
+        ASSERT_TRUE(s.Create(width, height, kKind565, 0, 2));
+        for (const float opacity : {0.5f, 0.9f, 0.004f}) {
+            for (const std::uint32_t color : {0x336699u, 0xFFFFFFu, 0x80FF01u}) {
+                std::uint16_t* p = s.Lock(kLockWrite);
+                ASSERT_NE(p, nullptr);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        Row(s, p, y)[x] = static_cast<std::uint16_t>(y * width + x);
+                s.Unlock();
+                const std::vector<std::uint16_t> before = Pixels(s);
+                const GBlend blend{kFillOld, opacity};
+                ASSERT_TRUE(s.Fill(color, nullptr, &blend));
+                const std::vector<std::uint16_t> after = Pixels(s);
+                const int d = static_cast<int>(opacity * 256.0f);
+                const int channel[3] = {static_cast<int>(color & 0xFF),
+                                        static_cast<int>((color >> 8) & 0xFF),
+                                        static_cast<int>((color >> 16) & 0xFF)};
+                const int shifts[3] = {11, 5, 0}, bits[3] = {5, 6, 5};
+                for (std::size_t i = 0; i < before.size(); ++i) {
+                    std::uint16_t expected = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const int mask = (1 << bits[c]) - 1;
+                        const int v = ((before[i] >> shifts[c]) & mask) << (8 - bits[c]);
+                        const int mixed = (channel[c] * d + v * (256 - d)) >> 8;
+                        expected |=
+                            static_cast<std::uint16_t>((mixed >> (8 - bits[c])) << shifts[c]);
+                    }
+                    ASSERT_EQ(after[i], expected) << "pixel " << before[i] << " colour " << color
+                                                  << " opacity " << opacity << " width " << width;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SurfaceTest, VideoMemoryTargetsAreProcessedInTileSizedBlocks) {
     std::shared_ptr<plat::Surface> video;
     plat::SurfaceDesc desc;

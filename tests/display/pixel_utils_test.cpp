@@ -7,6 +7,7 @@
 #include "tests/display/surface_fixture.h"
 
 #include <set>
+#include <utility>
 
 TEST_F(SurfaceTest, DownSampleBiasAlternatesAlongRowsAndAcrossThem) {
     // Every 2 x 2 block sums to 6 lowest-bit steps in each channel: (6 + 2 - c) / 4 is 2 for
@@ -33,6 +34,40 @@ TEST_F(SurfaceTest, DownSampleBiasAlternatesAlongRowsAndAcrossThem) {
     DownSample2x2(half, GSize(2, 1), 4, two, 8, kKind1555);
     EXPECT_EQ(half[0] & 0x8000, 0x8000);
     EXPECT_EQ(half[1] & 0x8000, 0);
+}
+
+TEST_F(SurfaceTest, DownSampleOf565MatchesTheDefinitionInEveryChannel) {
+    // Blocks of varied pixels in all three channels, rows of odd and even width: each target
+    // channel is (the four sources' sum + 2 - bias) / 4, the bias alternating as above.
+    for (const int width : {5, 8}) {
+        const int height = 3;
+        std::vector<std::uint16_t> source(static_cast<std::size_t>(width) * 2 * height * 2);
+        std::uint32_t seed = 12345;
+        for (std::uint16_t& p : source) {
+            seed = seed * 1103515245u + 12345u;
+            p = static_cast<std::uint16_t>(seed >> 13);
+        }
+        std::vector<std::uint16_t> out(static_cast<std::size_t>(width) * height);
+        DownSample2x2(out.data(), GSize(width, height), width * 2, source.data(), width * 4,
+                      kKind565);
+        int bias = 0;
+        for (int y = 0; y < height; ++y, bias ^= 1)
+            for (int x = 0; x < width; ++x, bias ^= 1) {
+                const std::size_t top = static_cast<std::size_t>(2 * y) * width * 2 + 2 * x;
+                const std::size_t bottom = top + static_cast<std::size_t>(width) * 2;
+                const std::uint16_t block[4] = {source[top], source[top + 1], source[bottom],
+                                                source[bottom + 1]};
+                std::uint16_t expected = 0;
+                for (const auto& [shift, mask] : {std::pair{11, 0x1F}, {5, 0x3F}, {0, 0x1F}}) {
+                    int sum = 0;
+                    for (std::uint16_t p : block)
+                        sum += (p >> shift) & mask;
+                    expected |= static_cast<std::uint16_t>(((sum + 2 - bias) / 4) << shift);
+                }
+                EXPECT_EQ(out[static_cast<std::size_t>(y) * width + x], expected)
+                    << "width " << width << " at " << x << ", " << y;
+            }
+    }
 }
 
 TEST_F(SurfaceTest, SixteenBitRunsAndRectangleCopies) {
