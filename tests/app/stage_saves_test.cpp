@@ -342,3 +342,92 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     }
     app->mStageMgr->Shutdown();
 }
+
+// A sound track's sounds after a load start and end when they do in the unbroken run, within a
+// frame, as the game's sound manager plays them: the title theme's notes, the storeroom's drip
+// (saved while it drips, which a save pauses, and half-way through the track's wait) and the
+// death screen's tag (saved while it sounds). One program plays every case in turn.
+//
+// Disabled while the game fails it: the sound manager's record holds no playing sounds, so a
+// track loaded with a paused sound starts it again from its beginning (the title's note and
+// the drip restart about 160 ms after the load and end that much later); the drip after a
+// load in the wait ends 80 ms early; a save while the death screen's tag sounds silences the
+// tag in the unbroken run.
+TEST_F(DemoRoomRun, DISABLED_ATracksSoundsAfterALoadFallWhenTheyFallInTheUnbrokenRun) {
+    constexpr int kFrameMs = 20;
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    GSoundMgr& sounds = *game->m_SoundMgr;
+    // What the manager plays of the names, a frame at a time over `span` ms: "+name" at a start
+    // and "-name" at an end, with the ms from now; `until` ends the count at the first frame
+    // that plays that name.
+    auto listen = [&](const std::vector<const char*>& names, int span, const char* until) {
+        std::vector<std::pair<int, std::string>> heard;
+        std::vector<int> last;
+        for (const char* name : names)
+            last.push_back(sounds.FindSoundByName(name));
+        for (int t = kFrameMs; t <= span; t += kFrameMs) {
+            Frame(*game, kFrameMs);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const int id = sounds.FindSoundByName(names[i]);
+                if (id == last[i])
+                    continue;
+                if (last[i] != 0)
+                    heard.emplace_back(t, std::string("-") + names[i]);
+                if (id != 0)
+                    heard.emplace_back(t, std::string("+") + names[i]);
+                last[i] = id;
+            }
+            if (until != nullptr && sounds.FindSoundByName(until) != 0)
+                break;
+        }
+        return heard;
+    };
+    const std::string slot = mGame.Path() + "/sounds.tq5";
+    // Saves after `before` ms, then hears `span` ms unbroken, loads and hears them again.
+    auto compare = [&](const std::vector<const char*>& names, int before, int span) {
+        for (int t = 0; t < before; t += kFrameMs)
+            Frame(*game, kFrameMs);
+        ASSERT_TRUE(game->SaveGame(slot, "sounds", true, 0)) << Boxes();
+        const auto unbroken = listen(names, span, nullptr);
+        ASSERT_FALSE(unbroken.empty()) << "nothing was heard in the unbroken run";
+        ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
+        const auto loaded = listen(names, span, nullptr);
+        ASSERT_EQ(loaded.size(), unbroken.size())
+            << testing::PrintToString(loaded) << " after the load, "
+            << testing::PrintToString(unbroken) << " unbroken";
+        for (std::size_t i = 0; i < loaded.size(); ++i) {
+            EXPECT_EQ(loaded[i].second, unbroken[i].second);
+            EXPECT_LE(std::abs(loaded[i].first - unbroken[i].first), kFrameMs)
+                << loaded[i].second << ": " << loaded[i].first << " ms after the load, "
+                << unbroken[i].first << " ms after the save";
+        }
+    };
+    {
+        SCOPED_TRACE("title theme");
+        ASSERT_NE(app->mSoundTrackMgr->FindRunningTrack("TitleTheme"), nullptr);
+        listen({"theme_low"}, 3000, "theme_low");
+        compare({"theme_low", "theme_high"}, 100, 4000);
+    }
+    ASSERT_NE(GoToTheStoreroom(*app, [&] { Frame(*game, kFrameMs); }), nullptr) << Boxes();
+    SettleActions(*game);
+    {
+        SCOPED_TRACE("storeroom drip while it drips");
+        // The first drip comes twelve seconds after the place does.
+        ASSERT_FALSE(listen({"drip"}, 14000, "drip").empty()) << "no drip in the storeroom";
+        compare({"drip"}, 0, 13000);
+    }
+    {
+        SCOPED_TRACE("storeroom drip in the wait");
+        listen({"drip"}, 14000, "drip");
+        compare({"drip"}, 3000, 13000);
+    }
+    {
+        SCOPED_TRACE("death tag");
+        ASSERT_EQ(app->mGenerics->ShowDeathLayer(), 0);
+        listen({"death_tag"}, 2000, "death_tag");
+        compare({"death_tag"}, 100, 6000);
+    }
+    app->mStageMgr->Shutdown();
+}
