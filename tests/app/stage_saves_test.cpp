@@ -10,6 +10,8 @@
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_nodes.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
@@ -189,8 +191,9 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
 // a script switched to stays blocked there (the ego's walk stops short of it); the ego's line
 // from her idle fidget plays on with its caption, which goes once the line is over, and her
 // fidget goes on after it; the interrupt place a RESETIPOS set at run time stays set; a
-// sound track's once-only wait that had its turn is not waited again; the walk animations a
-// script set are the ones she walks with.
+// sound track's once-only wait that had its turn is not waited again; a right-click bar open
+// at the save is closed by it, and the popper that was pops a bar after the load; the walk
+// animations a script set are the ones she walks with.
 TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     // A map of the cellar with a band of region A across the middle: blocked, it parts the
     // door's half of the room from the far one.
@@ -250,6 +253,18 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     };
     std::string state;
     std::string strides[2];
+    RCBarPopper* popper = nullptr;
+    // A right click in the middle of the view, as the player gives it; whether a popper heard.
+    auto rightClick = [&] {
+        for (int i = 0; i < 10 && game->IsFrozen(); ++i)
+            Frame(*game, 20);
+        const plat::LPARAM point = (240 << 16) | 320;
+        plat::PostMessage(game->m_Window, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, point);
+        plat::PostMessage(game->m_Window, plat::WM_RBUTTONUP, 0, point);
+        Frame(*game, 20);
+        Frame(*game, 20);
+        return RCBarPopper::Get() != nullptr;
+    };
     const struct {
         const char* name;
         std::function<void()> prepare;
@@ -307,6 +322,20 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
              ASSERT_NE(state.find("DeleteWhenDone=1"), std::string::npos) << state;
          },
          [&] { EXPECT_EQ(trackState(), state); }},
+        {"rc_bar_open",
+         [&] {
+             // A right click on the view pops the bar; the save closes it first.
+             ASSERT_TRUE(rightClick());
+             ASSERT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar";
+             popper = RCBarPopper::Get();
+         },
+         [&] {
+             EXPECT_EQ(RCBarPopper::Get(), popper) << "the load made another popper";
+             EXPECT_EQ(RCBarPopper::Get()->GetRCBar(), nullptr) << "a bar came back";
+             ASSERT_TRUE(rightClick());
+             EXPECT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar after the load";
+             RCBarPopper::Get()->CloseBar();
+         }},
         {"walk_anims",
          [&] {
              // A script gives her another start stride: the load makes her figure from her
