@@ -48,8 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool text = (data[0] & 1) != 0;
     FuzzProp prop;
     AutoScript script(static_cast<AnimProp*>(&prop));
-    ReadSavedInstance(data + 1, size - 1, text, "AutoScript",
-                      [&](GPersistState& s) { AutoScript::PersistMembers(&script, s, 3); });
+    ReadSavedInstance(data + 1, size - 1, text, "AutoScript", [&](GPersistState& s) {
+        // The script's own record, then its base's, as a load reads them.
+        AutoScript::PersistMembers(&script, s, AutoScript::sRuntimeClass.m_Version);
+        CScript::PersistMembers(static_cast<CScript*>(&script), s,
+                                CScript::sRuntimeClass.m_Version);
+    });
     int time = 0;
     for (int i = 0; i < 200; ++i) {
         script.OnUpdate(time += 997);

@@ -112,19 +112,69 @@ GBlitFx AnimSequence::EffectFor(const GBlitFx* fx) const {
 
 // ---- StripSequence ----
 
+namespace {
+thread_local int tUnlisted = 0;
+} // namespace
+
+AnimSequence::UnlistedScope::UnlistedScope() {
+    ++tUnlisted;
+}
+
+AnimSequence::UnlistedScope::~UnlistedScope() {
+    --tUnlisted;
+}
+
+AnimSequence::AnimSequence() : mListed(tUnlisted == 0) {
+    List(sRuntimeClass, this);
+}
+
+AnimSequence::AnimSequence(const AnimSequence& other)
+    : mFrameRate(other.mFrameRate), mBlitFx(other.mBlitFx), mLocked(false),
+      mListed(tUnlisted == 0) {
+    List(sRuntimeClass, this);
+}
+
+AnimSequence::~AnimSequence() {
+    Unlist(sRuntimeClass, this);
+}
+
+void AnimSequence::List(GRuntimeClass& cls, const void* part) {
+    if (mListed)
+        cls.AddInstance(part);
+}
+
+void AnimSequence::Unlist(GRuntimeClass& cls, const void* part) {
+    if (mListed)
+        cls.RemoveInstance(part);
+}
+
+StripSequence::StripSequence() {
+    List(sRuntimeClass, this);
+}
+
+StripSequence::StripSequence(const StripSequence& other)
+    : AnimSequence(other), mStrip(other.mStrip), mCelSize(other.mCelSize),
+      mFrameCount(other.mFrameCount), mHoriz(other.mHoriz) {
+    List(sRuntimeClass, this);
+}
+
 StripSequence::StripSequence(const std::string& spriteName, int frameCount, int frameRate) {
+    List(sRuntimeClass, this);
     mFrameRate = frameRate > 0 ? frameRate : kDefaultFrameRate;
     mFrameCount = frameCount > 0 ? frameCount : 1;
     LoadStrip(spriteName, -1);
 }
 
 StripSequence::StripSequence(const std::string& spriteName, int frameCount, int orientation, bool) {
+    List(sRuntimeClass, this);
     mFrameCount = frameCount > 0 ? frameCount : 1;
     LoadStrip(spriteName, orientation);
 }
 
 StripSequence::~StripSequence() {
-    if (mLocked && Engine() != nullptr)
+    Unlist(sRuntimeClass, this);
+    // A load that broke off before the strip's own record leaves it locked without a strip.
+    if (mLocked && mStrip != 0 && Engine() != nullptr)
         Engine()->UnlockSprite(mStrip);
 }
 
@@ -181,11 +231,18 @@ std::unique_ptr<AnimSequence> StripSequence::Clone() const {
 // ---- SeriesSequence ----
 
 SeriesSequence::SeriesSequence(const std::vector<std::string>& spriteNames) {
+    List(sRuntimeClass, this);
     for (const std::string& name : spriteNames)
         mSprites.push_back(Engine() != nullptr ? Engine()->LoadSprite(name.c_str(), false, 0) : 0);
 }
 
+SeriesSequence::SeriesSequence(const SeriesSequence& other)
+    : AnimSequence(other), mSprites(other.mSprites) {
+    List(sRuntimeClass, this);
+}
+
 SeriesSequence::~SeriesSequence() {
+    Unlist(sRuntimeClass, this);
     if (mLocked)
         LockAll(false);
 }

@@ -4,6 +4,7 @@
 // list of separate sprites (a series). Sequences are described in sections of configuration
 // files (".seq" files and cursor descriptions) or built from a sprite name.
 #include "engine/core/rect.h"
+#include "engine/core/runtime_class.h"
 #include "engine/display/blit_fx.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class ConfigFile;
+class GPersistState;
 class GRegion;
 class Ventrix;
 
@@ -20,11 +22,28 @@ class Ventrix;
 void DrawSpriteClipped(Ventrix& engine, std::uint32_t target, std::uint32_t sprite, GPoint point,
                        const GRect* source, const GRegion& clip, const GBlitFx* fx);
 
+// Saved as class "AnimSequence" (rate, effect, lock), the base record of "StripSequence" and
+// "SeriesSequence", which hold the frames' sprites by name. Its holders save it as a pointer.
 class AnimSequence {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     static constexpr int kDefaultFrameRate = 15;
 
-    virtual ~AnimSequence() = default;
+    virtual ~AnimSequence();
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    // While one lives, the sequences this thread makes stay out of the class registry, which
+    // only the main thread may change: the pointer's painter thread makes its frames with one.
+    // Their holders save them as none and keep them through a load.
+    class UnlistedScope {
+    public:
+        UnlistedScope();
+        ~UnlistedScope();
+        UnlistedScope(const UnlistedScope&) = delete;
+        UnlistedScope& operator=(const UnlistedScope&) = delete;
+    };
+    bool IsListed() const { return mListed; }
 
     // A strip or a series from the current section of the file; the caller owns it.
     static std::unique_ptr<AnimSequence> Create(const ConfigFile& section);
@@ -51,16 +70,25 @@ public:
     bool mLocked = false;
 
 protected:
-    AnimSequence() = default;
-    AnimSequence(const AnimSequence& other)
-        : mFrameRate(other.mFrameRate), mBlitFx(other.mBlitFx), mLocked(false) {}
+    AnimSequence();
+    AnimSequence(const AnimSequence& other);
     // The effect a draw uses: the sequence's own, or the given one with the sequence's alpha
     // channel.
     GBlitFx EffectFor(const GBlitFx* fx) const;
+    // Registers the derived part when the sequence is listed.
+    void List(GRuntimeClass& cls, const void* part);
+    void Unlist(GRuntimeClass& cls, const void* part);
+
+private:
+    bool mListed;
 };
 
 class StripSequence : public AnimSequence {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
+    // The empty strip a load fills.
+    StripSequence();
     // A strip built directly: default effect, orientation from the sprite's shape. A frame
     // count or frame rate of 0 or less takes the default.
     StripSequence(const std::string& spriteName, int frameCount, int frameRate);
@@ -77,6 +105,7 @@ public:
     bool HitTest(GPoint point, int index) const override;
     std::unique_ptr<AnimSequence> Clone() const override;
     GPoint FrameOrigin(int index) const;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::uint32_t mStrip = 0;
     GSize mCelSize;
@@ -84,11 +113,13 @@ public:
     bool mHoriz = true;
 
 private:
-    StripSequence(const StripSequence& other) = default;
+    StripSequence(const StripSequence& other);
     void LoadStrip(const std::string& spriteName, int orientation);
 };
 
 class SeriesSequence : public AnimSequence {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     explicit SeriesSequence(const std::vector<std::string>& spriteNames);
     ~SeriesSequence() override;
@@ -101,11 +132,12 @@ public:
                    const GBlitFx* fx) const override;
     bool HitTest(GPoint point, int index) const override;
     std::unique_ptr<AnimSequence> Clone() const override;
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::vector<std::uint32_t> mSprites;
 
 private:
-    SeriesSequence(const SeriesSequence& other) = default;
+    SeriesSequence(const SeriesSequence& other);
     std::uint32_t SpriteAt(int index) const;
     void LockAll(bool lock);
 };

@@ -10,7 +10,8 @@ void* MakeSequencer() {
 }
 } // namespace
 
-GRuntimeClass AnimSequencer::sRuntimeClass("AnimSequencer", 1, sizeof(AnimSequencer),
+// Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
+GRuntimeClass AnimSequencer::sRuntimeClass("AnimSequencer", 2, sizeof(AnimSequencer),
                                            GRuntimeClass::kDefaultOrder, MakeSequencer,
                                            AnimSequencer::PersistMembers, nullptr, 1, kBases,
                                            &DeleteInstance<AnimSequencer>);
@@ -43,11 +44,13 @@ void AnimSequencer::OnUpdate(int time) {
     mCurrentFrame = SequenceClock::NextFrame(*mSequence, mCurrentFrame);
 }
 
-bool AnimSequencer::PersistMembers(void* object, GPersistState& s, int) {
+bool AnimSequencer::PersistMembers(void* object, GPersistState& s, int version) {
     auto* sequencer = static_cast<AnimSequencer*>(object);
-    bool ok = PersistAnimSequence(s, "mSequence", sequencer->mSequence);
+    bool ok = !s.IsSaving() && version < 2
+                  ? PersistSequenceDescription(s, "mSequence", sequencer->mSequence)
+                  : PersistOwnedSequence(s, "mSequence", sequencer->mSequence);
     ok = PersistInt(s, "mCurrentFrame", sequencer->mCurrentFrame, 0) && ok;
     ok = PersistUInt(s, "mNextUpdate", sequencer->mNextUpdate, 0) && ok;
-    KeepFrameInside(sequencer->mSequence.get(), sequencer->mCurrentFrame);
+    KeepFramesInsideAfterLoad<AnimSequencer>(s);
     return ok;
 }

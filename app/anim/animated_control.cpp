@@ -12,7 +12,8 @@ void* MakeAnimatedControl() {
 }
 } // namespace
 
-GRuntimeClass AnimatedControl::sRuntimeClass("AnimatedControl", 1, sizeof(AnimatedControl),
+// Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
+GRuntimeClass AnimatedControl::sRuntimeClass("AnimatedControl", 2, sizeof(AnimatedControl),
                                              GRuntimeClass::kDefaultOrder, MakeAnimatedControl,
                                              AnimatedControl::PersistMembers, nullptr, 1, kBases,
                                              &DeleteInstance<AnimatedControl>);
@@ -68,13 +69,15 @@ void AnimatedControl::Draw(std::uint32_t target, const GRegion* clip) {
                          mUseBlitFx ? &mBlitFx : nullptr);
 }
 
-bool AnimatedControl::PersistMembers(void* object, GPersistState& s, int) {
+bool AnimatedControl::PersistMembers(void* object, GPersistState& s, int version) {
     auto* control = static_cast<AnimatedControl*>(object);
-    bool ok = PersistAnimSequence(s, "mSequence", control->mSequence);
+    bool ok = !s.IsSaving() && version < 2
+                  ? PersistSequenceDescription(s, "mSequence", control->mSequence)
+                  : PersistOwnedSequence(s, "mSequence", control->mSequence);
     ok = PersistBlitFx(s, "mBlitFx", control->mBlitFx, GBlitFx{}) && ok;
     ok = PersistBool(s, "mUseBlitFx", control->mUseBlitFx, false) && ok;
     ok = PersistInt(s, "mCurrentFrame", control->mCurrentFrame, 0) && ok;
     ok = PersistUInt(s, "mNextUpdate", control->mNextUpdate, 0) && ok;
-    KeepFrameInside(control->mSequence.get(), control->mCurrentFrame);
+    KeepFramesInsideAfterLoad<AnimatedControl>(s);
     return ok;
 }

@@ -43,13 +43,25 @@ AutoScript::AutoScript(Actor* actor)
     Clear();
 }
 
+namespace {
+// Every record of a script, its base parts' too: a save that left the script out marked them.
+void SetSavedKind(CScript& script, GRuntimeClass& own, int kind) {
+    const std::pair<GRuntimeClass*, const void*> parts[] = {
+        {&own, &script},
+        {&CScript::sRuntimeClass, &script},
+        {&GNotifyTarget::sRuntimeClass, static_cast<GNotifyTarget*>(&script)},
+        {&BroadcastTarget::sRuntimeClass, static_cast<BroadcastTarget*>(&script)}};
+    for (const auto& [cls, address] : parts)
+        if (GInstanceRecord* record = cls->FindInstance(address))
+            record->mKind = kind;
+}
+} // namespace
+
 void AutoScript::SetSaved(bool saved) {
     const int kind = saved ? kInstanceDefault : kInstanceGhost;
-    if (GInstanceRecord* record = sRuntimeClass.FindInstance(this))
-        record->mKind = kind;
+    SetSavedKind(*this, sRuntimeClass, kind);
     if (mCleanUpScr)
-        if (GInstanceRecord* record = CleanupScript::sRuntimeClass.FindInstance(mCleanUpScr.get()))
-            record->mKind = kind;
+        SetSavedKind(*mCleanUpScr, CleanupScript::sRuntimeClass, kind);
 }
 
 AutoScript::~AutoScript() {

@@ -76,6 +76,7 @@ public:
 
     void Start() override;
     int Step(int state) override;
+    void OnLoaded(Layer* timeSource) override;
     void Suspend();
     void Resume() override;
     LabelNode* FindLabel(const std::string& name) const;

@@ -27,7 +27,7 @@ void* CreateCleanupScript() {
     return new CleanupScript(nullptr, true);
 }
 
-GRuntimeClass* const kAutoScriptBases[] = {&GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kAutoScriptBases[] = {&CScript::sRuntimeClass};
 
 // A node pointer as its place in the node list (-1 for none); a place the list does not
 // have loads as none.
@@ -94,20 +94,21 @@ bool PersistCleanup(GPersistState& s, const char* name, CleanupRecord& r) {
     return ok;
 }
 
-// Puts a loaded script in order, also when the save broke off part-way through it.
-void MendLoaded(AutoScript& a, Layer* timeSource) {
-    if (timeSource != nullptr)
-        a.SetTimeSource(timeSource);
-    // What a damaged save or a changed file cannot make the script do: stand nowhere, run in a
-    // state it has no code for, or run without its nodes.
+// Puts what the script's own record holds in order, also when the save broke off part-way
+// through it: what a damaged save or a changed file cannot make the script do is stand nowhere
+// or wait on a target that is no label.
+void MendNodes(AutoScript& a) {
     if (a.mpCurrent == nullptr)
         a.mpCurrent = a.mpHdr;
     for (ScrNode** target : {&a.mpNearTarget, &a.mpNotNearTarget, &a.mpViewTarget})
         if (*target != nullptr && (*target)->mNodeType != kNodeLabel)
             *target = nullptr;
-    a.mStatus = std::clamp(a.mStatus, static_cast<int>(CScript::kStopped),
-                           static_cast<int>(CScript::kPaused));
     a.mRunning = std::clamp(a.mRunning, 0, 2);
+}
+
+// Puts the run in order once the base record (counter, status, clock) is read too: a script
+// runs neither in a state it has no code for nor without its nodes.
+void MendRun(AutoScript& a) {
     // A step only tells its first state from the rest.
     a.mState = std::clamp(a.mState, a.mInitState, 1);
     if (a.mbReadError) {
@@ -115,16 +116,10 @@ void MendLoaded(AutoScript& a, Layer* timeSource) {
         a.mRunning = 0;
         a.mTgtTime = 0;
     }
-    // A clean-up saved part-way goes on where it stood; one the save does not hold (a damaged
-    // save) starts again at the script's next wake-up.
+    // A clean-up saved part-way goes on where it stood (its own record puts its run in order);
+    // one the save does not hold (a damaged save) starts again at the script's next wake-up.
     if (a.mRunning == 2 && a.mCleanUpScr) {
-        CleanupScript& c = *a.mCleanUpScr;
-        c.mScript = &a;
-        if (timeSource != nullptr)
-            c.SetTimeSource(timeSource);
-        c.mStatus = std::clamp(c.mStatus, static_cast<int>(CScript::kStopped),
-                               static_cast<int>(CScript::kPaused));
-        c.mState = std::max(c.mState, c.mInitState);
+        a.mCleanUpScr->mScript = &a;
     } else if (a.mRunning == 2) {
         a.mRunning = 1;
         a.mbDoCleanUp = true;
@@ -134,38 +129,50 @@ void MendLoaded(AutoScript& a, Layer* timeSource) {
     }
 }
 
+// Saves before the base record was one of its own held the base's fields in the script's
+// record, at these places.
+constexpr int kOwnBaseAutoScript = 5;
+constexpr int kOwnBaseCleanupScript = 2;
+
 } // namespace
 
-GRuntimeClass CleanupScript::sRuntimeClass("CleanupScript", 1, sizeof(CleanupScript),
-                                           GRuntimeClass::kDefaultOrder, &CreateCleanupScript,
-                                           &CleanupScript::PersistMembers, nullptr, 1,
-                                           kAutoScriptBases, &DeleteInstance<CleanupScript>);
+// Version 2: the counter, clock and notifications stand in the base record.
+GRuntimeClass CleanupScript::sRuntimeClass("CleanupScript", kOwnBaseCleanupScript,
+                                           sizeof(CleanupScript), GRuntimeClass::kDefaultOrder,
+                                           &CreateCleanupScript, &CleanupScript::PersistMembers,
+                                           nullptr, 1, kAutoScriptBases,
+                                           &DeleteInstance<CleanupScript>);
 
-bool CleanupScript::PersistMembers(void* object, GPersistState& s, int) {
+bool CleanupScript::PersistMembers(void* object, GPersistState& s, int version) {
     auto* c = static_cast<CleanupScript*>(object);
     // The script it cleans up for claims it and links it back after the load.
     bool ok = PersistBool(s, "mIsNormal", c->mIsNormal, true);
-    Layer* timeSource = c->mTimeSource;
+    if (s.IsSaving() || version >= kOwnBaseCleanupScript)
+        return ok;
+    Layer* timeSource = nullptr;
     ok = PersistPointer(s, "mTimeSource", timeSource) && ok;
-    if (!s.IsSaving() && timeSource != nullptr)
-        c->SetTimeSource(timeSource);
     ok = PersistInt(s, "mTgtTime", c->mTgtTime, 0) && ok;
-    // The wake-ups others hold name the run they belong to.
     ok = c->PersistScrNotify(s) && ok;
     ok = PersistInt(s, "mStatus", c->mStatus, kStopped) && ok;
     ok = PersistInt(s, "mState", c->mState, c->mInitState) && ok;
     ok = c->mExtNotify.Persist(s, "mExtNotify") && ok;
-    if (!s.IsSaving())
-        c->mExtNotify.mAutoSend = false;
+    c->mExtNotify.mAutoSend = false;
+    c->OnLoaded(timeSource);
     return ok;
 }
 
 // Version 4 keeps the clean-up records as they stand, changed by RESETIPOS at run time; a
-// version 3 save takes them from the file.
-GRuntimeClass AutoScript::sRuntimeClass("AutoScript", 4, sizeof(AutoScript),
+// version 3 save takes them from the file. Version 5 leaves the counter, clock and
+// notifications to the base record.
+GRuntimeClass AutoScript::sRuntimeClass("AutoScript", kOwnBaseAutoScript, sizeof(AutoScript),
                                         GRuntimeClass::kDefaultOrder, &CreateAutoScript,
                                         &AutoScript::PersistMembers, nullptr, 1, kAutoScriptBases,
                                         &DeleteInstance<AutoScript>);
+
+void AutoScript::OnLoaded(Layer* timeSource) {
+    CScript::OnLoaded(timeSource);
+    MendRun(*this);
+}
 
 bool AutoScript::PersistMembers(void* object, GPersistState& s, int version) {
     auto* a = static_cast<AutoScript*>(object);
@@ -188,22 +195,29 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int version) {
         if (!file.empty() && !a->Load(file.c_str(), restricted, false))
             a->mbReadError = true;
     }
+    // A save of the old form holds the base's fields here; its load ends as the base record's
+    // would. The mend runs also when the read breaks off.
+    const bool ownBase = loading && version < kOwnBaseAutoScript;
     Layer* timeSource = nullptr;
     struct Mend {
         AutoScript* script;
+        bool ownBase;
         Layer*& layer;
         ~Mend() {
-            if (script != nullptr)
-                MendLoaded(*script, layer);
+            if (script == nullptr)
+                return;
+            MendNodes(*script);
+            if (ownBase)
+                script->OnLoaded(layer);
         }
-    } mend{loading ? a : nullptr, timeSource};
-    if (!loading)
-        timeSource = a->mTimeSource;
-    ok = PersistPointer(s, "mTimeSource", timeSource) && ok;
-    ok = PersistInt(s, "mTgtTime", a->mTgtTime, 0) && ok;
-    ok = a->PersistScrNotify(s) && ok;
-    ok = PersistInt(s, "mStatus", a->mStatus, kStopped) && ok;
-    ok = PersistInt(s, "mState", a->mState, a->mInitState) && ok;
+    } mend{loading ? a : nullptr, ownBase, timeSource};
+    if (ownBase) {
+        ok = PersistPointer(s, "mTimeSource", timeSource) && ok;
+        ok = PersistInt(s, "mTgtTime", a->mTgtTime, 0) && ok;
+        ok = a->PersistScrNotify(s) && ok;
+        ok = PersistInt(s, "mStatus", a->mStatus, kStopped) && ok;
+        ok = PersistInt(s, "mState", a->mState, a->mInitState) && ok;
+    }
     ok = PersistNode(s, "CurrentNode", *a, a->mpCurrent) && ok;
     ok = PersistNode(s, "mpPrevNodeToAffectModel", *a, a->mpPrevNodeToAffectModel) && ok;
     ok = PersistNode(s, "mpNearTarget", *a, a->mpNearTarget) && ok;
@@ -218,7 +232,10 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int version) {
     ok = PersistAnim(s, "mhNextAnim", a->mhNextAnim) && ok;
     ok = PersistBool(s, "mStop", a->mStop, false) && ok;
     ok = PersistBool(s, "mFinishing", a->mFinishing, false) && ok;
-    ok = a->mExtNotify.Persist(s, "mExtNotify") && ok;
+    if (ownBase) {
+        ok = a->mExtNotify.Persist(s, "mExtNotify") && ok;
+        a->mExtNotify.mAutoSend = false;
+    }
     ok = PersistInt(s, "mRunning", a->mRunning, 0) && ok;
     ok = PersistInt(s, "mCleanupState", a->mCleanupState, 0) && ok;
     if (!loading || version >= 4) {

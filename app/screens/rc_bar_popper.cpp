@@ -4,6 +4,7 @@
 #include "app/actions/time_blocks.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_game.h"
+#include "app/ui/control_persist.h"
 #include "app/ui/fading_text_control.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -14,11 +15,16 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/display/font_mgr.h"
 #include "engine/storage/file_mgr.h"
+#include "engine/storage/member_persist.h"
 
 #include <cstdio>
 
 namespace {
 RCBarPopper* gCurrent = nullptr;
+
+// Before the controls it may hold.
+constexpr int kPopperOrder = 200;
+GRuntimeClass* const kPopperBases[] = {&EventHandler::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 
 constexpr const char* kStatusFont = "f_status_fade";
 constexpr GPoint kStatusOrigin{5, 5};
@@ -51,6 +57,10 @@ bool IsScoreFormat(const std::string& format) {
 }
 } // namespace
 
+GRuntimeClass RCBarPopper::sRuntimeClass("RCBarPopper", 2, sizeof(RCBarPopper), kPopperOrder,
+                                         nullptr, &RCBarPopper::PersistMembers,
+                                         &RCBarPopper::PersistCurrent, 2, kPopperBases);
+
 std::string FormatScoreText(const std::string& format, int score, int maxScore) {
     const char* used = IsScoreFormat(format) ? format.c_str() : "%d/%d";
     const int length = std::snprintf(nullptr, 0, used, score, maxScore);
@@ -63,10 +73,17 @@ std::string FormatScoreText(const std::string& format, int score, int maxScore) 
 }
 
 RCBarPopper::RCBarPopper() {
+    sRuntimeClass.AddInstance(this);
+    // Core with its base parts: a load finds the whole popper again by any of its records.
+    for (const void* part : {static_cast<const void*>(static_cast<EventHandler*>(this)),
+                             static_cast<const void*>(static_cast<GNotifyTarget*>(this))})
+        for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next)
+            if (GInstanceRecord* record = cls->FindInstance(part))
+                record->mKind = kInstanceCore;
     gCurrent = this;
     ListenToScore();
     mpTimer = std::make_unique<Timer>();
-    // Nothing of the popper is saved: it shows its line again after a load.
+    // The line shows again after a load, which keeps the popper's own timer.
     KeepOutOfSaves(mpTimer.get());
     mpTimer->mPeriod = kStatusHoldMs;
     mpTimer->mNotify = GNotification(this, kStatusTimer);
@@ -78,6 +95,43 @@ RCBarPopper::~RCBarPopper() {
     mpTimer->Stop();
     if (gCurrent == this)
         gCurrent = nullptr;
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool RCBarPopper::PersistMembers(void* object, GPersistState& s, int) {
+    auto* popper = static_cast<RCBarPopper*>(object);
+    // The layout is read from its file again for the next bar, also after a load.
+    bool ok = PersistInt(s, "mStatusState", popper->mStatusState, kStatusNone);
+    ok = PersistOwned(s, "mpRCBar", popper->mpRCBar) && ok;
+    ok = PersistOwned(s, "mpStatus", popper->mpStatus) && ok;
+    // The timer stays out of saves (it is written as none): the popper keeps its own, unless
+    // a save holds one, which it then takes.
+    Timer* timer = popper->mpTimer.get();
+    ok = PersistPointer(s, "mpTimer", timer) && ok;
+    if (GPersistLoader* loader = s.GetLoader(); loader != nullptr && timer != nullptr &&
+                                                timer != popper->mpTimer.get() &&
+                                                loader->Claim(timer)) {
+        popper->mpTimer.reset(timer);
+        KeepOutOfSaves(timer);
+        timer->mNotify = GNotification(popper, kStatusTimer);
+    }
+    ok = PersistPointer(s, "mStatusLayer", popper->mStatusLayer) && ok;
+    if (s.IsSaving())
+        return ok;
+    // A state the line does not have, or a line without its layer, is no line.
+    if (popper->mpStatus == nullptr || popper->mStatusLayer == nullptr ||
+        popper->mStatusState < kStatusNone || popper->mStatusState > kStatusFading)
+        popper->HideStatus();
+    return ok;
+}
+
+bool RCBarPopper::PersistCurrent(GPersistState& s, int) {
+    RCBarPopper* current = gCurrent;
+    const bool ok = PersistPointer(s, "mpCurrentRCBarPopper", current);
+    // The popper lives for the whole run: a save without one leaves it.
+    if (!s.IsSaving() && current != nullptr)
+        gCurrent = current;
+    return ok;
 }
 
 bool RCBarPopper::Exists() {

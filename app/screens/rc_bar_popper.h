@@ -5,6 +5,7 @@
 #include "app/screens/rc_bar_layout.h"
 #include "engine/core/event_handler.h"
 #include "engine/core/notify.h"
+#include "engine/core/runtime_class.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +15,11 @@ class ParentControl;
 class RCBar;
 class Timer;
 
+// Saved as class "RCBarPopper", found again by a load: it lives from the interface's start to
+// its end. A save closes the bar and hides the line first, so a save holds the popper at rest.
 class RCBarPopper : public EventHandler, public GNotifyTarget {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // Codes the popper hears.
     enum : int {
@@ -36,6 +41,8 @@ public:
     RCBarPopper(const RCBarPopper&) = delete;
     RCBarPopper& operator=(const RCBarPopper&) = delete;
 
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    static bool PersistCurrent(GPersistState& state, int version);
     static bool Exists();
     // The popper, or null when none exists.
     static RCBarPopper* Get();

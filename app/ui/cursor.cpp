@@ -80,7 +80,11 @@ Cursor::Cursor(CursorMgr& cursors, ConfigFile* config)
     AlphaFader::sRuntimeClass.RemoveInstance(&mFader);
     mFader.mUseSystemTime = true;
     mFader.SetControl(&mFadeControl);
-    mWaitLook = *mCursors.GetCursorLook(CursorMgr::kWaitCursor, true);
+    {
+        // The looks' frames are the pointer's own, drawn and replaced on the painter thread.
+        AnimSequence::UnlistedScope unlisted;
+        mWaitLook = *mCursors.GetCursorLook(CursorMgr::kWaitCursor, true);
+    }
     if (mWaitLook.mSequence)
         mWaitLook.mSequence->Lock();
     SetCursorLook(mCursors.GetCursorLook(CursorMgr::kDefaultCursor, true));
@@ -113,6 +117,7 @@ void Cursor::SetCursorLook(const CursorLook* look) {
     Guard guard(mLock);
     if (mCursorLook.mSequence)
         mCursorLook.mSequence->Unlock();
+    AnimSequence::UnlistedScope unlisted;
     if (look != nullptr)
         mCursorLook = *look;
     else
@@ -129,6 +134,8 @@ void Cursor::ApplyLook(const CursorLook& look) {
     SetFadingEnabled(look.mAllowFading);
     mFader.Setup(look.mSequence ? look.mSequence->mBlitFx : GBlitFx{}, mHideCursorDelay,
                  mShowCursorDelay);
+    // This may run on the painter thread, which must leave the class registry alone.
+    AnimSequence::UnlistedScope unlisted;
     mSequencer.SetSequence(look.mSequence ? look.mSequence->Clone() : nullptr);
     WakeUp();
 }
@@ -329,6 +336,18 @@ bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
     else if (cursor->mFader.mState == AlphaFader::kHidden)
         cursor->mFader.mState = AlphaFader::kShown;
     cursor->SetFadingEnabled(fading);
+    // A save that gave the sequencer a sequence (one of its first version does) gave it a
+    // listed one, which the painter thread would free: the pointer takes its own copy.
+    AnimSequencer& sequencer = cursor->mSequencer;
+    if (const AnimSequence* sequence = sequencer.GetSequence();
+        sequence != nullptr && sequence->IsListed()) {
+        const int frame = sequencer.mCurrentFrame;
+        const std::uint32_t next = sequencer.mNextUpdate;
+        AnimSequence::UnlistedScope unlisted;
+        sequencer.SetSequence(sequence->Clone());
+        sequencer.mCurrentFrame = frame;
+        sequencer.mNextUpdate = next;
+    }
     if (mouse.IsActive())
         mouse.CreateSurfaces(cursor->mMaxSize, cursor->mInterval);
     return ok;

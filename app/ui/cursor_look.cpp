@@ -30,7 +30,8 @@ void DropLoadedLooks(GPersistState& state) {
 }
 } // namespace
 
-GRuntimeClass CursorLook::sRuntimeClass("CursorSpec", 1, sizeof(CursorLook), kCursorLookOrder,
+// Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
+GRuntimeClass CursorLook::sRuntimeClass("CursorSpec", 2, sizeof(CursorLook), kCursorLookOrder,
                                         &MakeCursorLook, &CursorLook::PersistMembers, nullptr, 0,
                                         nullptr, &DeleteInstance<CursorLook>);
 
@@ -56,14 +57,16 @@ CursorLook* CursorLook::ResolveLoadedLook(GPersistState& state, CursorLook* look
     return UIHooks().FindCursorLook(look->mName.c_str());
 }
 
-bool CursorLook::PersistMembers(void* object, GPersistState& s, int) {
+bool CursorLook::PersistMembers(void* object, GPersistState& s, int version) {
     auto* look = static_cast<CursorLook*>(object);
     // Every look a load made goes, whether or not a loaded control named it.
     if (!s.IsSaving())
         if (GPersistLoader* loader = s.GetLoader())
             loader->RunAfterRead(&DropLoadedLooks);
     bool ok = PersistString(s, "mName", look->mName, "");
-    ok = PersistAnimSequence(s, "mSequence", look->mSequence) && ok;
+    ok = (!s.IsSaving() && version < 2 ? PersistSequenceDescription(s, "mSequence", look->mSequence)
+                                       : PersistOwnedSequence(s, "mSequence", look->mSequence)) &&
+         ok;
     ok = PersistPoint(s, "mHotSpot", look->mHotSpot, GPoint()) && ok;
     ok = PersistBool(s, "mAllowFading", look->mAllowFading, false) && ok;
     return ok;

@@ -26,7 +26,8 @@ bool SameName(const char* a, const char* b) {
 }
 } // namespace
 
-GRuntimeClass CyclerControl::sRuntimeClass("CyclerControl", 1, sizeof(CyclerControl),
+// Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
+GRuntimeClass CyclerControl::sRuntimeClass("CyclerControl", 2, sizeof(CyclerControl),
                                            GRuntimeClass::kDefaultOrder, MakeCyclerControl,
                                            CyclerControl::PersistMembers, nullptr, 1, kBases,
                                            &DeleteInstance<CyclerControl>);
@@ -224,9 +225,11 @@ void CyclerControl::OnUpdate(int time) {
     SizeToFrame();
 }
 
-bool CyclerControl::PersistMembers(void* object, GPersistState& s, int) {
+bool CyclerControl::PersistMembers(void* object, GPersistState& s, int version) {
     auto* c = static_cast<CyclerControl*>(object);
-    bool ok = PersistAnimSequence(s, "mSequence", c->mSequence);
+    bool ok = !s.IsSaving() && version < 2
+                  ? PersistSequenceDescription(s, "mSequence", c->mSequence)
+                  : PersistOwnedSequence(s, "mSequence", c->mSequence);
     ok = c->mNotify.Persist(s, "mNotify") && ok;
     ok = PersistInt(s, "mCurrentFrame", c->mCurrentFrame, 0) && ok;
     ok = PersistUInt(s, "mNextUpdate", c->mNextUpdate, 0) && ok;
@@ -236,6 +239,6 @@ bool CyclerControl::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistBool(s, "mbCycling", c->mbCycling, false) && ok;
     ok = PersistBool(s, "mbLooping", c->mbLooping, false) && ok;
     ok = PersistBool(s, "mForwardCycle", c->mForwardCycle, true) && ok;
-    KeepFrameInside(c->mSequence.get(), c->mCurrentFrame);
+    KeepFramesInsideAfterLoad<CyclerControl>(s);
     return ok;
 }

@@ -2,6 +2,7 @@
 // Holds the pointer still while a control is dragged: the pointer is hidden and put back at
 // the screen centre after every move, so only the movement counts.
 #include "engine/core/runtime_class.h"
+#include "engine/storage/persist_state.h"
 
 #include <memory>
 
@@ -22,6 +23,7 @@ class LockedDragUtil {
     // The owner passes on its messages; losing the capture ends the lock.
     void OnMessage(int id);
     void KeepMouseLocked();
+    static bool PersistMembers(void* object, GPersistState& state, int version);
 
     Control* mControl = nullptr;
     bool mUseMouseSmoothing = true;

@@ -2,6 +2,7 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
+#include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
@@ -11,10 +12,17 @@ Layer* CurrentLayer() {
     InterfaceMgr* ui = GetInterfaceMgr();
     return ui != nullptr ? ui->GetCurrentLayer() : nullptr;
 }
+
+GRuntimeClass* const kBases[] = {&GNotifyTarget::sRuntimeClass, &BroadcastTarget::sRuntimeClass};
 } // namespace
+
+// No factory: a load makes the derived script, whose constructor registers this record too.
+GRuntimeClass CScript::sRuntimeClass("CScript", 2, sizeof(CScript), GRuntimeClass::kDefaultOrder,
+                                     nullptr, &CScript::PersistMembers, nullptr, 2, kBases);
 
 CScript::CScript(int firstState, GNotification extNotify, Layer* timeSource)
     : mTimeSource(timeSource != nullptr ? timeSource : CurrentLayer()) {
+    sRuntimeClass.AddInstance(this);
     if (mTimeSource != nullptr)
         mTimeSource->AddBroadcastTarget(this);
     mInitState = firstState - 1;
@@ -25,6 +33,7 @@ CScript::CScript(int firstState, GNotification extNotify, Layer* timeSource)
 }
 
 CScript::~CScript() {
+    sRuntimeClass.RemoveInstance(this);
     if (mTimeSource != nullptr &&
         std::find(mListedBy.begin(), mListedBy.end(), mTimeSource) != mListedBy.end())
         mTimeSource->RemoveBroadcastTarget(this);
@@ -65,6 +74,37 @@ bool CScript::PersistScrNotify(GPersistState& s) {
                 ? static_cast<int>(static_cast<unsigned>(mScrNotify.m_Code) >> kWakeCodeBits)
                 : 0;
     return ok;
+}
+
+bool CScript::PersistMembers(void* object, GPersistState& s, int) {
+    auto* c = static_cast<CScript*>(object);
+    const bool loading = !s.IsSaving();
+    // The first state is the class's own: a save only repeats it, and a damaged one must not
+    // move the counter's floor.
+    int initState = c->mInitState;
+    bool ok = PersistInt(s, "mInitState", initState, -1);
+    ok = c->mExtNotify.Persist(s, "mExtNotify") && ok;
+    if (loading)
+        c->mExtNotify.mAutoSend = false;
+    Layer* timeSource = c->mTimeSource;
+    ok = PersistPointer(s, "mTimeSource", timeSource) && ok;
+    ok = PersistInt(s, "mTgtTime", c->mTgtTime, 0) && ok;
+    ok = PersistInt(s, "mStatus", c->mStatus, kStopped) && ok;
+    ok = PersistInt(s, "mState", c->mState, c->mInitState) && ok;
+    // The wake-ups others saved name the run they belong to.
+    ok = c->PersistScrNotify(s) && ok;
+    if (loading)
+        c->OnLoaded(timeSource);
+    return ok;
+}
+
+void CScript::OnLoaded(Layer* timeSource) {
+    if (timeSource != nullptr)
+        SetTimeSource(timeSource);
+    // What a damaged save cannot make a script do: stand in a status it has no meaning for, or
+    // count from below its first state.
+    mStatus = std::clamp(mStatus, static_cast<int>(kStopped), static_cast<int>(kPaused));
+    mState = std::max(mState, mInitState);
 }
 
 void CScript::Notify(int code) {

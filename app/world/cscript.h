@@ -5,11 +5,16 @@
 // clock of a layer or by handing out the script's notification to whoever it waits on.
 #include "engine/core/broadcast_target.h"
 #include "engine/core/notify.h"
+#include "engine/core/runtime_class.h"
 
 class GPersistState;
 class Layer;
 
+// Saved as class "CScript": every script's counter, clock and notifications stand in this one
+// record, which the classes built on it carry as their base.
 class CScript : public GNotifyTarget, public BroadcastTarget {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     enum : int { kStopped = 0, kRunning = 1, kPaused = 2 };
     // Step results: 3 finishes the script; anything else means the step arranged its wake-up.
@@ -48,6 +53,10 @@ public:
     // Saves the wake-up notification; a load takes the run back from it, so the wake-ups that
     // others saved still wake the script.
     bool PersistScrNotify(GPersistState& s);
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    // A load has read the script's record: the script moves onto its saved clock and puts its
+    // own state in order (a derived script also what it read in its own record before).
+    virtual void OnLoaded(Layer* timeSource);
 
     int mInitState = -1;
     GAutoNotification mExtNotify;

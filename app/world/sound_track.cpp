@@ -221,10 +221,21 @@ void SoundTrackRandomSet::Write(GConfigFile& file) const {
 
 // ---- SndTrack ----
 
-SndTrack::SndTrack(std::string name, Layer* timeSource)
-    : CScript(0, GNotification(), timeSource), mName(std::move(name)) {}
+namespace {
+GRuntimeClass* const kTrackBases[] = {&CScript::sRuntimeClass};
+} // namespace
 
-SndTrack::~SndTrack() = default;
+GRuntimeClass SndTrack::sRuntimeClass("SndTrack", 3, sizeof(SndTrack), GRuntimeClass::kDefaultOrder,
+                                      nullptr, nullptr, nullptr, 1, kTrackBases);
+
+SndTrack::SndTrack(std::string name, Layer* timeSource)
+    : CScript(0, GNotification(), timeSource), mName(std::move(name)) {
+    sRuntimeClass.AddInstance(this);
+}
+
+SndTrack::~SndTrack() {
+    sRuntimeClass.RemoveInstance(this);
+}
 
 bool SndTrack::Draws(int random) {
     return random == 100 || TrackRand() % 100 <= random;

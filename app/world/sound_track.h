@@ -79,7 +79,11 @@ public:
     std::vector<std::unique_ptr<SoundTrackSound>> mMembers;
 };
 
+// Registered as class "SndTrack" with no saved members of its own: a save pauses every track
+// into the manager's cookie first, which carries its state.
 class SndTrack : public CScript {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // Notification code of the current sound's end.
     enum : int { kSoundEnded = 3 };

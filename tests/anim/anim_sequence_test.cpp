@@ -1,10 +1,12 @@
 // Sprite sequences from their descriptions, the sequencer's frame clock and the animated
 // control drawing its frames into a screen sprite.
+#include "app/anim/anim_persist.h"
 #include "app/anim/anim_sequencer.h"
 #include "app/anim/animated_control.h"
 #include "engine/core/region.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/storage/config_file.h"
+#include "engine/storage/member_persist.h"
 #include "tests/anim/anim_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -157,7 +159,9 @@ TEST_F(Sequences, AnimatedControlDrawsItsCelsInTurn) {
 
 } // namespace
 
-TEST_F(Sequences, SequencersAndAnimatedControlsComeBackFromTheirSavedForm) {
+// Saves of the holders' first version held the sequence's description inline: they still load,
+// the sequencer and the control going on where they stood.
+TEST_F(Sequences, FirstVersionSavesOfSequencersAndAnimatedControlsStillLoad) {
     for (bool text : {true, false}) {
         SCOPED_TRACE(text ? "text" : "binary");
         AnimSequencer sequencer;
@@ -167,7 +171,9 @@ TEST_F(Sequences, SequencersAndAnimatedControlsComeBackFromTheirSavedForm) {
         sequencer.OnUpdate(1100);
         ASSERT_EQ(sequencer.mCurrentFrame, 1);
         const std::string data = PersistWrite(text, "AnimSequencer", [&](GPersistState& s) {
-            AnimSequencer::PersistMembers(&sequencer, s, 1);
+            PersistSequenceDescription(s, "mSequence", sequencer.mSequence);
+            PersistInt(s, "mCurrentFrame", sequencer.mCurrentFrame, 0);
+            PersistUInt(s, "mNextUpdate", sequencer.mNextUpdate, 0);
         });
         AnimSequencer back;
         PersistRead(data, text, "AnimSequencer",
@@ -190,7 +196,11 @@ TEST_F(Sequences, SequencersAndAnimatedControlsComeBackFromTheirSavedForm) {
                             *FromText("Sequence Type=Series\nSprite List=tall,strip\n"));
         control.mCurrentFrame = 7;
         const std::string saved = PersistWrite(text, "AnimatedControl", [&](GPersistState& s) {
-            AnimatedControl::PersistMembers(&control, s, 1);
+            PersistSequenceDescription(s, "mSequence", control.mSequence);
+            PersistBlitFx(s, "mBlitFx", control.mBlitFx, GBlitFx{});
+            PersistBool(s, "mUseBlitFx", control.mUseBlitFx, false);
+            PersistInt(s, "mCurrentFrame", control.mCurrentFrame, 0);
+            PersistUInt(s, "mNextUpdate", control.mNextUpdate, 0);
         });
         AnimatedControl loaded;
         PersistRead(saved, text, "AnimatedControl",

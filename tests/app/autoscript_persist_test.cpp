@@ -9,14 +9,25 @@
 
 namespace {
 
+// The script's own record, then its base's, as a load reads them.
 void PersistScript(AutoScript& script, GPersistState& s) {
-    AutoScript::PersistMembers(&script, s, 3);
+    AutoScript::PersistMembers(&script, s, AutoScript::sRuntimeClass.m_Version);
+    CScript::PersistMembers(static_cast<CScript*>(&script), s, CScript::sRuntimeClass.m_Version);
 }
 
-TEST_F(AutoScriptTest, APropScriptSavedHalfWayThroughAWaitResumesOnTimeInBothForms) {
+// Also as a save from before the script's base had a record of its own reads it: the script's
+// record of version 4 held the counter, clock and notifications under the same names (a text
+// save finds them by name).
+TEST_F(AutoScriptTest, APropScriptSavedHalfWayThroughAWaitResumesOnTimeInBothFormsAndTheOldOne) {
     mDir.Write("idle.gas", "ANIM A T 100 R\nWAIT 4\nANIM B\nLOOP");
-    for (const bool text : {true, false}) {
-        SCOPED_TRACE(text ? "text" : "binary");
+    const struct {
+        const char* name;
+        bool text;
+        bool old;
+    } forms[] = {{"text", true, false}, {"binary", false, false}, {"version 4 text", true, true}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        const bool text = form.text;
         host->mCalls.clear();
         host->mPlaying.clear();
         AnimGasProp prop("CRATE", 0, 0, "idle.gas");
@@ -33,7 +44,12 @@ TEST_F(AutoScriptTest, APropScriptSavedHalfWayThroughAWaitResumesOnTimeInBothFor
 
         // What a load makes: a script without file or owner, which its prop then claims.
         auto loaded = std::make_unique<AutoScript>(static_cast<AnimProp*>(nullptr));
-        PersistRead(data, text, "AutoScript", [&](GPersistState& s) { PersistScript(*loaded, s); });
+        PersistRead(data, text, "AutoScript", [&](GPersistState& s) {
+            if (form.old)
+                AutoScript::PersistMembers(loaded.get(), s, 4);
+            else
+                PersistScript(*loaded, s);
+        });
         EXPECT_FALSE(loaded->IsReadError());
         EXPECT_TRUE(loaded->IsRunning());
         EXPECT_EQ(loaded->GetRegister(loaded->FindRegister('R')), 1);

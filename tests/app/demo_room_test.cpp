@@ -1293,6 +1293,11 @@ TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
     EXPECT_EQ(room->GetAnimationFrame(), frame);
     EXPECT_FALSE(room->HasAnimationEnded());
     EXPECT_EQ(room->GetLamp().mCurrentFrame, lampFrame);
+    // The lamp's strip came back as an object of its own, which the lamp took and cycles on.
+    ASSERT_NE(room->GetLamp().mSequence, nullptr);
+    EXPECT_EQ(room->GetLamp().mSequence->GetFrameCount(), 3);
+    Frame(*game, 1000);
+    EXPECT_NE(room->GetLamp().mCurrentFrame, lampFrame);
     // The pointer is the game's still, as visible as it was, its painter running again.
     EXPECT_EQ(GetGameCursor(), cursor);
     EXPECT_EQ(GMousePainter::GetCurrent(), cursor);

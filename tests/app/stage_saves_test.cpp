@@ -10,6 +10,8 @@
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_nodes.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
@@ -189,8 +191,9 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
 // a script switched to stays blocked there (the ego's walk stops short of it); the ego's line
 // from her idle fidget plays on with its caption, which goes once the line is over, and her
 // fidget goes on after it; the interrupt place a RESETIPOS set at run time stays set; a
-// sound track's once-only wait that had its turn is not waited again; the walk animations a
-// script set are the ones she walks with.
+// sound track's once-only wait that had its turn is not waited again; a right-click bar open
+// at the save is closed by it, and the popper that was pops a bar after the load; the walk
+// animations a script set are the ones she walks with.
 TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     // A map of the cellar with a band of region A across the middle: blocked, it parts the
     // door's half of the room from the far one.
@@ -250,6 +253,18 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     };
     std::string state;
     std::string strides[2];
+    RCBarPopper* popper = nullptr;
+    // A right click in the middle of the view, as the player gives it; whether a popper heard.
+    auto rightClick = [&] {
+        for (int i = 0; i < 10 && game->IsFrozen(); ++i)
+            Frame(*game, 20);
+        const plat::LPARAM point = (240 << 16) | 320;
+        plat::PostMessage(game->m_Window, plat::WM_RBUTTONDOWN, plat::MK_RBUTTON, point);
+        plat::PostMessage(game->m_Window, plat::WM_RBUTTONUP, 0, point);
+        Frame(*game, 20);
+        Frame(*game, 20);
+        return RCBarPopper::Get() != nullptr;
+    };
     const struct {
         const char* name;
         std::function<void()> prepare;
@@ -307,6 +322,20 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
              ASSERT_NE(state.find("DeleteWhenDone=1"), std::string::npos) << state;
          },
          [&] { EXPECT_EQ(trackState(), state); }},
+        {"rc_bar_open",
+         [&] {
+             // A right click on the view pops the bar; the save closes it first.
+             ASSERT_TRUE(rightClick());
+             ASSERT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar";
+             popper = RCBarPopper::Get();
+         },
+         [&] {
+             EXPECT_EQ(RCBarPopper::Get(), popper) << "the load made another popper";
+             EXPECT_EQ(RCBarPopper::Get()->GetRCBar(), nullptr) << "a bar came back";
+             ASSERT_TRUE(rightClick());
+             EXPECT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar after the load";
+             RCBarPopper::Get()->CloseBar();
+         }},
         {"walk_anims",
          [&] {
              // A script gives her another start stride: the load makes her figure from her
@@ -339,6 +368,95 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
             ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
             c.check();
         }
+    }
+    app->mStageMgr->Shutdown();
+}
+
+// A sound track's sounds after a load start and end when they do in the unbroken run, within a
+// frame, as the game's sound manager plays them: the title theme's notes, the storeroom's drip
+// (saved while it drips, which a save pauses, and half-way through the track's wait) and the
+// death screen's tag (saved while it sounds). One program plays every case in turn.
+//
+// Disabled while the game fails it: the sound manager's record holds no playing sounds, so a
+// track loaded with a paused sound starts it again from its beginning (the title's note and
+// the drip restart about 160 ms after the load and end that much later); the drip after a
+// load in the wait ends 80 ms early; a save while the death screen's tag sounds silences the
+// tag in the unbroken run.
+TEST_F(DemoRoomRun, DISABLED_ATracksSoundsAfterALoadFallWhenTheyFallInTheUnbrokenRun) {
+    constexpr int kFrameMs = 20;
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    GSoundMgr& sounds = *game->m_SoundMgr;
+    // What the manager plays of the names, a frame at a time over `span` ms: "+name" at a start
+    // and "-name" at an end, with the ms from now; `until` ends the count at the first frame
+    // that plays that name.
+    auto listen = [&](const std::vector<const char*>& names, int span, const char* until) {
+        std::vector<std::pair<int, std::string>> heard;
+        std::vector<int> last;
+        for (const char* name : names)
+            last.push_back(sounds.FindSoundByName(name));
+        for (int t = kFrameMs; t <= span; t += kFrameMs) {
+            Frame(*game, kFrameMs);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const int id = sounds.FindSoundByName(names[i]);
+                if (id == last[i])
+                    continue;
+                if (last[i] != 0)
+                    heard.emplace_back(t, std::string("-") + names[i]);
+                if (id != 0)
+                    heard.emplace_back(t, std::string("+") + names[i]);
+                last[i] = id;
+            }
+            if (until != nullptr && sounds.FindSoundByName(until) != 0)
+                break;
+        }
+        return heard;
+    };
+    const std::string slot = mGame.Path() + "/sounds.tq5";
+    // Saves after `before` ms, then hears `span` ms unbroken, loads and hears them again.
+    auto compare = [&](const std::vector<const char*>& names, int before, int span) {
+        for (int t = 0; t < before; t += kFrameMs)
+            Frame(*game, kFrameMs);
+        ASSERT_TRUE(game->SaveGame(slot, "sounds", true, 0)) << Boxes();
+        const auto unbroken = listen(names, span, nullptr);
+        ASSERT_FALSE(unbroken.empty()) << "nothing was heard in the unbroken run";
+        ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
+        const auto loaded = listen(names, span, nullptr);
+        ASSERT_EQ(loaded.size(), unbroken.size())
+            << testing::PrintToString(loaded) << " after the load, "
+            << testing::PrintToString(unbroken) << " unbroken";
+        for (std::size_t i = 0; i < loaded.size(); ++i) {
+            EXPECT_EQ(loaded[i].second, unbroken[i].second);
+            EXPECT_LE(std::abs(loaded[i].first - unbroken[i].first), kFrameMs)
+                << loaded[i].second << ": " << loaded[i].first << " ms after the load, "
+                << unbroken[i].first << " ms after the save";
+        }
+    };
+    {
+        SCOPED_TRACE("title theme");
+        ASSERT_NE(app->mSoundTrackMgr->FindRunningTrack("TitleTheme"), nullptr);
+        listen({"theme_low"}, 3000, "theme_low");
+        compare({"theme_low", "theme_high"}, 100, 4000);
+    }
+    ASSERT_NE(GoToTheStoreroom(*app, [&] { Frame(*game, kFrameMs); }), nullptr) << Boxes();
+    SettleActions(*game);
+    {
+        SCOPED_TRACE("storeroom drip while it drips");
+        // The first drip comes twelve seconds after the place does.
+        ASSERT_FALSE(listen({"drip"}, 14000, "drip").empty()) << "no drip in the storeroom";
+        compare({"drip"}, 0, 13000);
+    }
+    {
+        SCOPED_TRACE("storeroom drip in the wait");
+        listen({"drip"}, 14000, "drip");
+        compare({"drip"}, 3000, 13000);
+    }
+    {
+        SCOPED_TRACE("death tag");
+        ASSERT_EQ(app->mGenerics->ShowDeathLayer(), 0);
+        listen({"death_tag"}, 2000, "death_tag");
+        compare({"death_tag"}, 100, 6000);
     }
     app->mStageMgr->Shutdown();
 }

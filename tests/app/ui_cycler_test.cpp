@@ -1,8 +1,10 @@
 // The cycler on the virtual clock: single plays forward and back and forth, late updates,
 // stops, rates that cannot play, and its saved form.
+#include "app/anim/anim_persist.h"
 #include "app/anim/anim_sequence.h"
 #include "app/ui/cycler_control.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/member_persist.h"
 #include "tests/app/ui_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
@@ -130,7 +132,9 @@ TEST_F(CyclerTest, CycleNamesRoundTrip) {
     EXPECT_STREQ(CyclerControl::CycleName(3), "");
 }
 
-TEST_F(CyclerTest, ASavedPlayGoesOnWhereItWas) {
+// A save of the first version, which held the sequence's description inline, still loads and
+// the play goes on where it was.
+TEST_F(CyclerTest, AFirstVersionSavedPlayGoesOnWhereItWas) {
     for (bool text : {true, false}) {
         SCOPED_TRACE(text ? "text" : "binary");
         CyclerControl c(GPoint(0, 0), *sequence, CyclerControl::kPingPong);
@@ -140,7 +144,15 @@ TEST_F(CyclerTest, ASavedPlayGoesOnWhereItWas) {
         for (int t = 0; t <= 300; t += 100)
             At(c, t); // on its way back: frame 2
         const std::string data = PersistWrite(text, "CyclerControl", [&](GPersistState& s) {
-            CyclerControl::PersistMembers(&c, s, 1);
+            PersistSequenceDescription(s, "mSequence", c.mSequence);
+            c.mNotify.Persist(s, "mNotify");
+            PersistInt(s, "mCurrentFrame", c.mCurrentFrame, 0);
+            PersistUInt(s, "mNextUpdate", c.mNextUpdate, 0);
+            PersistValueName(s, "mCycle", c.mCycle, &CyclerControl::CycleName,
+                             CyclerControl::kCycleTypeCount, c.mCycle);
+            PersistBool(s, "mbCycling", c.mbCycling, false);
+            PersistBool(s, "mbLooping", c.mbLooping, false);
+            PersistBool(s, "mForwardCycle", c.mForwardCycle, true);
         });
         CyclerControl back;
         back.Show(true);
