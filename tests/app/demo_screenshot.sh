@@ -50,7 +50,8 @@
 #     of --console: each key typed its character once.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --compare
 #     the same still camera through the 3D device and through the software renderer, once the
-#     crate's animation is over: the two pictures differ little on average.
+#     crate's animation is over, the software path at surface quality "High": the structural
+#     similarity of the two pictures' luminance (sdl_journal_ssim.py) is at least 0.93.
 # The program opens on the title; "-room" shows the demo's room over it, which the modes that
 # do not start a game look at. Every mode but --record replays its input from a journal and
 # takes its shots at the journal's moments, so that they follow the game, not the wall clock.
@@ -541,13 +542,24 @@ if [ "${1:-}" = "--record" ]; then
     end_program
 fi
 if [ "${1:-}" = "--compare" ]; then
+    # The software path at its surface quality "High": there its surfaces take the level their
+    # depth gives, as the device's take their finest, while at "Medium" every surface without
+    # the keep-detail flag stands a level coarser. The device keeps its default.
+    mkdir -p "$XDG_CONFIG_HOME/tq5"
+    cat >"$XDG_CONFIG_HOME/tq5/user.hive" <<EOF
+TQ5 settings hive 1
+
+[Software\\Varnok On-Line\\Tobiah Brannoc 3 Demo\\Engine\\Software]
+"Surface Quality"="High"
+EOF
     shoot 5000 device -- -still -rasterizer hardware
     shoot 5000 software -- -still -rasterizer software
-    # Mean absolute difference of the channels (0..1); the paths may differ in filtering and
-    # rounding, not in what they draw.
-    mean=$(compare -metric MAE "$out/device.png" "$out/software.png" null: 2>&1 |
-           sed 's/.*(\(.*\))/\1/' || true)
-    check "the two render paths draw the room nearly alike" "$mean" "v < 0.047"
+    # Structural similarity of the luminance (0..1): the paths may differ in filtering and
+    # rounding, not in what they draw; a coarser texture or light, a hard shadow edge or a
+    # missing surface spoils the structure of the windows it falls in.
+    similarity=$(python3 "$(dirname "$0")/sdl_journal_ssim.py" "$out/device.png" \
+                 "$out/software.png" || echo 0)
+    check "the two render paths draw the room alike (SSIM)" "$similarity" "v >= 0.93"
     exit $((failures > 0))
 fi
 

@@ -21,12 +21,15 @@
 # The run's ticks are the replay's own (a fixed step a frame), and the sound output follows
 # them, so a stretch of the journal is the same stretch of the audio file however slowly the
 # machine draws. The game's saves go to a folder of the check's own, captions are on (as a
-# player who wants them has them), and the settings carry from run to run. First a journal
-# with a bad line is given: the program names it and ends with code 1.
+# player who wants them has them), the software path's surface quality is "High" (there its
+# surfaces take the level their depth gives, as the device's take their finest; at "Medium"
+# every surface without the keep-detail flag stands a level coarser), and the settings carry
+# from run to run. First a journal with a bad line is given: the program names it and ends
+# with code 1.
 #   sdl_journal.sh --compare DIR DIR
 #     the frames two such runs (one through each render path) wrote at the same moments
 #     agree as the render paths' comparison asks: the structural similarity of their
-#     luminance (sdl_journal_ssim.py) at least 0.89 at every moment.
+#     luminance (sdl_journal_ssim.py) at least 0.93 at every moment.
 # Exits 77 (skipped) when Xvfb, xwd, xdotool, ImageMagick or python3 is missing.
 set -euo pipefail
 
@@ -52,7 +55,7 @@ if [ "${1:-}" = "--compare" ]; then
         # and rounding, not in what they draw; a coarser texture or light, a hard shadow edge
         # or a missing surface spoils the structure of the windows it falls in.
         similarity=$(python3 "$here/sdl_journal_ssim.py" "$frame" "$3/$moment.png" || echo 0)
-        if awk -v v="$similarity" 'BEGIN { exit !(v >= 0.89) }'; then
+        if awk -v v="$similarity" 'BEGIN { exit !(v >= 0.93) }'; then
             echo "ok: the two render paths draw the frame $moment alike (SSIM $similarity)"
         else
             echo "FAIL: the two render paths draw the frame $moment alike (SSIM $similarity)"
@@ -125,6 +128,9 @@ TQ5 settings hive 1
 
 [Software\\Varnok On-Line\\Tobiah Brannoc 3 Demo\\Engine]
 "Captions"=dword:00000001
+
+[Software\\Varnok On-Line\\Tobiah Brannoc 3 Demo\\Engine\\Software]
+"Surface Quality"="High"
 EOF
 
 # A journal that cannot be read is named with its line, and the run ends with code 1 instead
