@@ -34,8 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (desc.name.size() >= InsetData::kLineBuffer)
             __builtin_trap();
 
-    App app(nullptr, nullptr);
-    app.BuildInterface();
+    // The plates are made in an interface; one application serves every input (making it, its
+    // script engine and function tables, cost many times what an inset does), and the inset is
+    // unloaded from it again below.
+    static App* const app = [] {
+        auto* made = new App(nullptr, nullptr);
+        made->BuildInterface();
+        return made;
+    }();
+    (void)app;
     Inset shown(&inset);
     shown.Load();
     if (shown.mPlates.size() != inset.mCyclers.size() + inset.mHotSpots.size())
