@@ -4,9 +4,8 @@
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_game.h"
 #include "app/screens/rc_bar_popper.h"
-#include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
+#include "fuzz/kept_app.h"
 
 #include <cstdlib>
 #include <memory>
@@ -27,24 +26,12 @@ inline void Check(bool ok) {
         std::abort();
 }
 
-// The headless application every input's bar pops up in. Making one (its script engine, its
-// function tables, its interface) cost many times what an input does, so it is made once and
-// kept; each input leaves its interface as it found it, which WithRCBar checks.
-inline App& RCBarApp() {
-    static App* app = [] {
-        auto* made = new App(nullptr, nullptr);
-        made->BuildInterface();
-        return made;
-    }();
-    return *app;
-}
-
 // Runs the body with the bar that a right click at the point pops up from the layout, the game
 // installed for the time; the bar is closed and the layer popped after it, and the interface
 // holds its bottom layer alone again.
 template <class Body>
 void WithRCBar(RCBarGame& game, std::shared_ptr<RCBarData> layout, GPoint at, Body body) {
-    InterfaceMgr& ui = *RCBarApp().mInterfaceMgr;
+    InterfaceMgr& ui = *fuzz_support::KeptApp().mInterfaceMgr;
     SetRCBarGame(&game);
     {
         Layer layer(GRect(0, 0, 640, 480));
@@ -58,6 +45,5 @@ void WithRCBar(RCBarGame& game, std::shared_ptr<RCBarData> layout, GPoint at, Bo
         layer.Pop();
     }
     SetRCBarGame(nullptr);
-    Check(ui.GetLayerStack().size() == 1 &&
-          ui.GetLayerStack().front().mLayer == ui.GetPrivateBottomLayer());
+    fuzz_support::CheckInterfaceAtRest(ui);
 }
