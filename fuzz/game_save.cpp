@@ -34,6 +34,7 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "fuzz/fuzzer_flags.h"
 #include "fuzz/run_directory.h"
 #include "main/program_services.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -112,7 +113,9 @@ struct Game {
     void Start() {
         session.emplace();
         InstallGameServices();
-        const char* commandLine = "-window -nosound";
+        // A quarter of the usual screen: the frames an input runs are drawn in full, and at the
+        // usual size their drawing was most of an input's time.
+        const char* commandLine = "-window -nosound -width 320 -height 240";
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         window = CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         engine = dynamic_cast<GameEngine*>(GetEngine());
@@ -200,7 +203,8 @@ void WriteSeeds(const std::string& directory) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::SkipLeakReruns(argc, argv);
     TheGame();
     // The game ends before the platform it runs on: the exit's own clean-up comes later.
     std::atexit([] {

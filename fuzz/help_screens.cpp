@@ -16,6 +16,7 @@
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
+#include "fuzz/kept_app.h"
 #include "platform/display/display_device.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
@@ -87,18 +88,6 @@ struct World {
     std::unique_ptr<App> app;
 };
 
-// Deletes a closed screen, so that the next input's screen reads its own files.
-void Discard(LayerMgr& layers, InterfaceMgr& ui, int type) {
-    Layer*& layer = layers.mLayers[type];
-    if (layer == nullptr)
-        return;
-    ui.ReleaseMouseCaptureOf(layer);
-    ui.ReleaseKeyCaptureOf(layer);
-    ui.RemoveLayer(layer);
-    delete layer;
-    layer = nullptr;
-}
-
 std::string_view NextPart(std::string_view& rest) {
     const std::size_t split = rest.find('\0');
     const std::string_view part = rest.substr(0, split);
@@ -155,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t n = ui.GetLayerStack().size(); n > 1; --n)
         ui.Pop(false);
     Check(ui.GetLayerStack().size() == 1);
-    Discard(layers, ui, kLayerGameHelp);
-    Discard(layers, ui, kLayerConfigControls);
+    // The closed screens go, so that the next input's screens read their own files.
+    fuzz_support::DiscardLayer(layers, ui, kLayerGameHelp);
+    fuzz_support::DiscardLayer(layers, ui, kLayerConfigControls);
     return 0;
 }

@@ -3,10 +3,9 @@
 // fields; nothing may crash, hang or grow without bound.
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
-#include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
 #include "app/world/inset.h"
 #include "engine/core/line_reader.h"
+#include "fuzz/kept_app.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (desc.name.size() >= InsetData::kLineBuffer)
             __builtin_trap();
 
-    App app(nullptr, nullptr);
-    app.BuildInterface();
+    // The plates are made in the interface of the application every input shares.
+    InterfaceMgr& ui = *fuzz_support::KeptApp().mInterfaceMgr;
     Inset shown(&inset);
     shown.Load();
     if (shown.mPlates.size() != inset.mCyclers.size() + inset.mHotSpots.size())
@@ -50,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!shown.mPlates.empty() && shown.FindPlate(shown.mPlates.back()->mName) == nullptr)
         __builtin_trap();
     shown.Unload();
+    fuzz_support::CheckInterfaceAtRest(ui);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "app/screens/rc_bar_game.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
+#include "fuzz/kept_app.h"
 
 #include <cstdlib>
 #include <memory>
@@ -27,13 +27,13 @@ inline void Check(bool ok) {
 }
 
 // Runs the body with the bar that a right click at the point pops up from the layout, the game
-// installed for the time; the bar is closed and the layer popped after it.
+// installed for the time; the bar is closed and the layer popped after it, and the interface
+// holds its bottom layer alone again.
 template <class Body>
 void WithRCBar(RCBarGame& game, std::shared_ptr<RCBarData> layout, GPoint at, Body body) {
+    InterfaceMgr& ui = *fuzz_support::KeptApp().mInterfaceMgr;
     SetRCBarGame(&game);
     {
-        App app(nullptr, nullptr);
-        app.BuildInterface();
         Layer layer(GRect(0, 0, 640, 480));
         layer.Show(true);
         layer.Push(2);
@@ -45,4 +45,5 @@ void WithRCBar(RCBarGame& game, std::shared_ptr<RCBarData> layout, GPoint at, Bo
         layer.Pop();
     }
     SetRCBarGame(nullptr);
+    fuzz_support::CheckInterfaceAtRest(ui);
 }

@@ -3,6 +3,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "fuzz/kept_app.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +18,7 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    App app(nullptr, nullptr);
-    app.BuildInterface();
+    App& app = fuzz_support::KeptApp();
     InterfaceMgr& ui = *app.mInterfaceMgr;
     LayerMgr& layers = *app.mLayerMgr;
     std::unique_ptr<Grabber> grabber;
@@ -73,5 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ui.GetMouseCapture() != nullptr && ui.GetMouseCapture() != grabber.get())
             std::abort();
     }
+    if (grabber != nullptr)
+        ui.ReleaseMouseCaptureOf(grabber.get());
+    fuzz_support::ResetInterface(app);
+    fuzz_support::CheckInterfaceAtRest(ui);
     return 0;
 }

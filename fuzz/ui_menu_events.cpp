@@ -4,7 +4,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/menu.h"
-#include "app/world/app.h"
+#include "fuzz/kept_app.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,9 +22,7 @@ void Collect(Menu* menu, std::vector<Menu*>& out, int depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    App app(nullptr, nullptr);
-    app.BuildInterface();
-    InterfaceMgr& ui = *app.mInterfaceMgr;
+    InterfaceMgr& ui = *fuzz_support::KeptApp().mInterfaceMgr;
     Layer layer(GRect(0, 0, 640, 480));
     layer.Show(true);
     layer.Push(2);
@@ -108,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!captureOk)
             std::abort();
     }
+    // The menus go, and with them any capture one holds; the layer leaves the stack.
+    if (ui.GetMouseCapture() != nullptr)
+        ui.ReleaseMouseCaptureOf(ui.GetMouseCapture());
     bar.reset();
+    layer.Pop();
+    fuzz_support::CheckInterfaceAtRest(ui);
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the tests with the sanitizers and runs them, then the fuzz
-# smoke runs. Each phase prints its wall time, so a slow run shows where its time went.
+# Sets up a fresh machine, builds the tests with the sanitizers and runs them, then the threaded
+# suites under ThreadSanitizer and the fuzz smoke runs. Each phase prints its wall time, so a
+# slow run shows where its time went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase_time.sh
@@ -20,13 +21,17 @@ phase_done configure
 cmake --build "$build"
 phase_done build
 echo "   the test build takes $(du -sh "$build" | cut -f1)"
-# The fuzz targets build in a tree of their own while the tests run, at the lowest priority:
-# it takes only the cores the tests leave idle (the serial suite, the last long shares).
+# The fuzz targets, then the threaded suites under ThreadSanitizer, build in trees of their own
+# while the tests run, at the lowest priority: they take only the cores the tests leave idle
+# (the serial suite, the last long shares).
 fuzz_build_log="$build/fuzz_build.log"
+tsan_build_log="$build/tsan_build.log"
 # In a process group of its own, so a failing test phase can end the whole build with it.
-setsid -w nice -n 19 bash scripts/fuzz.sh --build-only >"$fuzz_build_log" 2>&1 &
-fuzz_build=$!
-trap 'kill -- -"$fuzz_build" 2>/dev/null || true' EXIT
+setsid -w nice -n 19 bash -c 'bash scripts/fuzz.sh --build-only >"$1" 2>&1 || exit 1
+                              bash scripts/tsan.sh --build-only >"$2" 2>&1 || exit 2' \
+    _ "$fuzz_build_log" "$tsan_build_log" &
+side_builds=$!
+trap 'kill -- -"$side_builds" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A suite that fails is run once more, so one flaky death test under load cannot fail a run;
@@ -41,13 +46,34 @@ sed -n -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$build/ctest.l
 ((ctest_status == 0)) || exit "$ctest_status"
 phase_done ctest
 # A test must not depend on what ran before it: the quick suites run again three times in a
-# shuffled order (the slow ones would add minutes for little), side by side.
+# shuffled order (the slow ones would add minutes for little), side by side, while the side
+# builds finish.
 shuffled=()
 for suite in platform core script display savegame; do
     "$build/tests/test_$suite" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1 \
         >"$build/shuffled_$suite.log" 2>&1 &
     shuffled+=("$suite:$!")
 done
+side_status=0
+wait "$side_builds" || side_status=$?
+trap - EXIT
+case $side_status in
+0) ;;
+1)
+    echo "the fuzz build failed:"
+    tail -n 200 "$fuzz_build_log"
+    ;;
+*)
+    echo "the ThreadSanitizer build failed:"
+    tail -n 200 "$tsan_build_log"
+    ;;
+esac
+# The threaded suites under ThreadSanitizer: their build is done, so this only runs them.
+tsan_failed=0
+if ((side_status == 0)); then
+    bash scripts/tsan.sh >"$build/tsan.log" 2>&1 || tsan_failed=1
+    tail -n 1 "$build/tsan.log"
+fi
 shuffle_failed=0
 for entry in "${shuffled[@]}"; do
     suite=${entry%%:*}
@@ -57,17 +83,14 @@ for entry in "${shuffled[@]}"; do
         shuffle_failed=1
     fi
 done
-((shuffle_failed == 0)) || exit 1
-echo "the quick suites passed three times each in shuffled orders"
-phase_done shuffled
-if ! wait "$fuzz_build"; then
-    trap - EXIT
-    echo "the fuzz build failed:"
-    tail -n 200 "$fuzz_build_log"
+if ((tsan_failed)); then
+    cat "$build/tsan.log"
     exit 1
 fi
-trap - EXIT
-phase_done "fuzz build (what the tests left of it)"
-echo "   the fuzz build takes $(du -sh "${TQ5_FUZZ_BUILD:-build/fuzz}" | cut -f1)"
+((side_status == 0 && shuffle_failed == 0)) || exit 1
+echo "the quick suites passed three times each in shuffled orders"
+echo "   the fuzz build takes $(du -sh "${TQ5_FUZZ_BUILD:-build/fuzz}" | cut -f1)," \
+     "the ThreadSanitizer build $(du -sh "${TQ5_TSAN_BUILD:-build/tsan}" | cut -f1)"
+phase_done "shuffled, the side builds' rest and ThreadSanitizer"
 bash scripts/fuzz.sh
 phase_done "fuzz run"

@@ -3,7 +3,8 @@
 # update thread, the file managers' index builders, the memory pools) with ThreadSanitizer in a
 # tree of their own, and runs them side by side. A data race
 # or a lock-order inversion fails the run with both threads' stacks.
-# TQ5_TSAN_BUILD sets the tree (default build/tsan); arguments go to every suite (a
+# TQ5_TSAN_BUILD sets the tree (default build/tsan); --build-only stops after the build (the
+# test command builds it while the other tests run); other arguments go to every suite (a
 # --gtest_filter, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ5_TSAN=ON 
       -DTQ5_WERROR=OFF -DTQ5_TESTS=ON >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target "${suites[@]/#/test_}"
+[ "${1:-}" = --build-only ] && exit 0
 # Every report fails the run, but those scripts/tsan.supp accepts with its reasons; the second
 # stack of an inversion shows where the other order was taken.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"

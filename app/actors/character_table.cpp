@@ -13,8 +13,6 @@ void CharacterInfoTable::Load() {
     mFaces.clear();
     SectionedConfigFile characters("characters.txt", "characters");
     const bool read = characters.Parse(true);
-    for (const std::string& problem : characters.GetProblems())
-        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
     if (read) {
         LoadCharacters(characters);
         // Every actor would then be missing its record; the file is named once here.
@@ -23,8 +21,6 @@ void CharacterInfoTable::Load() {
     }
     SectionedConfigFile faces("faces.txt", "faces");
     const bool facesRead = faces.Parse(true);
-    for (const std::string& problem : faces.GetProblems())
-        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
     if (facesRead) {
         LoadFaces(faces);
     }
@@ -132,8 +128,6 @@ void EyeSpriteTable::Load() {
     mEntries.clear();
     SectionedConfigFile faces("faces.txt", "faces");
     const bool facesRead = faces.Parse(true);
-    for (const std::string& problem : faces.GetProblems())
-        Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
     if (facesRead) {
         Load(faces);
     }

@@ -75,7 +75,15 @@ private:
     }
     // Skips a comment at p (which must start one); null ends the scan.
     const char* SkipComment(const char* p) {
-        return BlockCommentAt(p) ? SkipBlockComment(p) : SkipLine(p);
+        if (BlockCommentAt(p))
+            return SkipBlockComment(p);
+        const char* next = SkipLine(p);
+        // Every line an editor writes ends; a comment that runs into the end of the text is
+        // where a copy that stopped early cut the file, and what it cut off (keys, whole
+        // sections) would otherwise go missing without a word. A NUL has its own message.
+        if (next == nullptr && mEnd == mText.data() + mText.size())
+            Report(p, "comment without its line end: the text was cut short here");
+        return next;
     }
     void Report(const char* p, const char* what) {
         mProblem(mParser, mText, static_cast<std::size_t>(p - mBegin), what);

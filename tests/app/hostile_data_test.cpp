@@ -23,7 +23,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -193,15 +192,10 @@ Outcome PlayOver(const std::string& archive) {
 
 } // namespace
 
-// Damage the readers do not name: the characters cut inside a comment, which leaves a shorter
-// file as good as any. The story still neither crashes nor hangs over it.
-const std::set<std::pair<std::string, Damage>> kUntold = {{"characters.txt", Damage::Truncated}};
-
 // Files the story reads in its first seconds, one of each kind a modder edits: the cellar's
 // place, the actions of every place, Wren's idle script, the characters, the room's sound track
 // and the pointer.
-TEST(HostileData,
-     EachDamagedGameFileIsNamedWhereItsReaderCanTellAndTheStoryNeitherCrashesNorHangs) {
+TEST(HostileData, EachDamagedGameFileIsNamedAndTheStoryNeitherCrashesNorHangs) {
     const char* const files[] = {"cse.sif",        "glb_all.nvc", "ego_idle.gas",
                                  "characters.txt", "room.stk",    "c_point.cur"};
     const std::vector<vornpack::PackEntry>& entries = DemoEntries();
@@ -231,10 +225,8 @@ TEST(HostileData,
             const Outcome outcome = PlayOver(image);
             EXPECT_FALSE(outcome.hung) << outcome.told;
             EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
-            if (kUntold.count({file, damage}) == 0) {
-                EXPECT_NE(Lower(outcome.told).find(file), std::string::npos)
-                    << file << " is not named in: " << outcome.told;
-            }
+            EXPECT_NE(Lower(outcome.told).find(file), std::string::npos)
+                << file << " is not named in: " << outcome.told;
         }
     }
 }

@@ -111,6 +111,33 @@ TEST(ConfigScan, MalformedLinesAreNamedWithFileAndLine) {
     EXPECT_EQ(file.GetString("a", ""), "1");
 }
 
+// A copy that stopped early leaves a file whose keys all parse; only a comment running into
+// the end of the text shows the cut. A last key without its line end is an editor's habit.
+TEST(ConfigScan, ACommentCutByTheEndOfTheTextIsNamedAtItsLine) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string> problems;
+    };
+    const std::string cut =
+        "test.cfg(3): comment without its line end: the text was cut short here";
+    const Case cases[] = {
+        {"[S]\nk=1\n// the next character's sec", {cut}},
+        {"[S]\nk=1\n; the next char", {cut}},
+        {"[S]\nk=1\nj=2 // a note cut sh", {cut}},
+        {"[S]\nk=1\n// a whole comment\n", {}},
+        {"[S]\nk=1\nj=2", {}},
+        // The NUL is named on its own; the comment it ends is not cut.
+        {std::string_view("[S]\nk=1\n// note\0rest", 20),
+         {"test.cfg(3): a NUL byte ends the text here, the rest is not read"}},
+    };
+    for (const Case& c : cases) {
+        ConfigFile file = Scanned(c.text);
+        EXPECT_EQ(file.GetProblems(), c.problems) << c.text;
+        file.SetSection("S");
+        EXPECT_EQ(file.GetString("k", ""), "1") << c.text;
+    }
+}
+
 TEST(ConfigFile, MissingSectionFallsBackToTheUnnamedOne) {
     ConfigFile file = Scanned("k=top\n[S]\nk=inner\n");
     EXPECT_TRUE(file.SetSection("S"));
