@@ -243,16 +243,28 @@ protected:
     // A Ctrl-click at the point, with the mouse and the Ctrl key as the player presses them,
     // through the window's messages; one frame after.
     void CtrlClick(GameEngine& game, GPoint at) {
-        const plat::LPARAM point = (static_cast<plat::LPARAM>(at.y) << 16) | at.x;
         plat::PostMessage(game.m_Window, plat::WM_KEYDOWN, plat::VK_CONTROL, 0);
-        plat::PostMessage(game.m_Window, plat::WM_MOUSEMOVE, plat::MK_CONTROL, point);
-        plat::PostMessage(game.m_Window, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON | plat::MK_CONTROL,
-                          point);
-        plat::PostMessage(game.m_Window, plat::WM_LBUTTONUP, plat::MK_CONTROL, point);
+        Press(game, at, plat::MK_CONTROL);
         plat::PostMessage(game.m_Window, plat::WM_KEYUP, plat::VK_CONTROL, 0);
         Frame(game, 20);
     }
+    // A plain click at the point through the window's messages; one frame after.
+    void Click(GameEngine& game, GPoint at) {
+        Press(game, at, 0);
+        Frame(game, 20);
+    }
 
+private:
+    // The mouse moved to the point, its left button pressed and let go there, with the keys
+    // held (MK_ flags).
+    static void Press(GameEngine& game, GPoint at, plat::WPARAM held) {
+        const plat::LPARAM point = (static_cast<plat::LPARAM>(at.y) << 16) | at.x;
+        plat::PostMessage(game.m_Window, plat::WM_MOUSEMOVE, held, point);
+        plat::PostMessage(game.m_Window, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON | held, point);
+        plat::PostMessage(game.m_Window, plat::WM_LBUTTONUP, held, point);
+    }
+
+protected:
     HeadlessSession session;
     TempDir mSettings, mGame;
     std::string mOldDirectory, mOldConfig;
