@@ -1,7 +1,6 @@
 // The interface of the running demo through its own keys and clicks: the verb chooser while
 // Madame Roux walks, the walk-skip key, keys refused while a script holds the verbs, a letter's
 // page picked up as the letter, and the right-click bar over the LSR book.
-#include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor_fidget.h"
@@ -24,6 +23,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -45,9 +45,10 @@ std::pair<bool, bool> InspectButton() {
 
 } // namespace
 
-// Madame Roux sets off for the shelf: her chooser shows INSPECT greyed while she walks and
-// lit once she stands. Then she and Wren walk at once: the walk-skip key ends both walks where
-// they were going; with the room gone the scene view no longer takes the key.
+// Madame Roux sets off for the shelf: a click on her opens her chooser, which shows INSPECT
+// greyed while she walks and lit once she stands. Then she and Wren walk at once: the walk-skip
+// key ends both walks where they were going; with the room gone the scene view no longer takes
+// the key.
 TEST_F(DemoRoomRun, InspectIsGreyedWhileMadameRouxWalksAndTheSkipKeyEndsEveryWalkOfTheRoom) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
@@ -56,14 +57,16 @@ TEST_F(DemoRoomRun, InspectIsGreyedWhileMadameRouxWalksAndTheSkipKeyEndsEveryWal
     ASSERT_NE(roux, nullptr);
     ActorWalker* walker = roux->GetWalkerMgr();
     ASSERT_NE(walker, nullptr);
-    const int landlady = NounTable::GetId("LANDLADY");
 
     ASSERT_TRUE(roux->WalkTo("shelf_spot", GAutoNotification(), WalkFlags::Approach()));
     for (int i = 0; i < 5; ++i)
         Frame(*game, 20);
     ASSERT_NE(walker->GetState(), ActorWalker::kIdle) << "she never set off";
-    GetActionHost().OpenVerbChooser(landlady, GPoint(320, 240));
-    ASSERT_TRUE(VerbChooser::IsOpen());
+    const std::optional<GPoint> onHer = PointOn(*game, *roux);
+    ASSERT_TRUE(onHer.has_value()) << "she is nowhere on the screen";
+    Click(*game, *onHer);
+    ASSERT_TRUE(VerbChooser::IsOpen()) << "the click on her opened nothing";
+    ASSERT_NE(walker->GetState(), ActorWalker::kIdle) << "she stood before the chooser came";
     EXPECT_EQ(InspectButton(), std::make_pair(true, false)) << "greyed while she walks";
     for (int i = 0; i < 1000 && walker->GetState() != ActorWalker::kIdle; ++i)
         Frame(*game, 20);

@@ -46,8 +46,8 @@ int Flag(const char* name) {
 class DemoLaserStory : public DemoRoomRun {
 protected:
     // The demo with captions on, in the storeroom in the afternoon; false when it never came.
-    bool StartInTheStoreroom() {
-        game = DemoRoomRun::StartInTheStoreroom();
+    bool StartInTheStoreroom(const char* commandLine = "-window") {
+        game = DemoRoomRun::StartInTheStoreroom(commandLine);
         app = GetApp();
         return game != nullptr;
     }
@@ -369,6 +369,75 @@ TEST_F(DemoLaserStory, WrenTwistsWithEachHeadSheTurnsAndEndsFacingAsBefore) {
         EXPECT_NEAR(std::remainder(facing() - before, LaserScene::kTwoPi), 0.0f, 0.01f)
             << "she does not face the head again";
     }
+    app->mStageMgr->Shutdown();
+}
+
+// A head's turn through the room's own case script, which waits on the room: the script goes on
+// once both the head's swing and Wren's twist are over, whichever ends last. Her own twist
+// outlasts the swing: the head comes to rest first and the action waits for the twist. A twist
+// shorter than the swing (a player's own file for the right turn to place 1) ends the swing with
+// it: the head jumps to its place as the twist ends, and the action goes on.
+TEST_F(DemoLaserStory, ATurnsScriptGoesOnOnceTheHeadsSwingAndWrensTwistAreBothOver) {
+    TempDir mods;
+    mods.Write("WreCs2TrnHeadR1.anm", "[HEADER]\n12\n[ACTIONS]\n1\n0,Wre_turn_right\n");
+    ASSERT_TRUE(StartInTheStoreroom(("-window -path " + mods.Path()).c_str())) << Boxes();
+    ASSERT_TRUE(OpenTheLaserRoom()) << Boxes();
+    Settle();
+    // The frames (of 20 ms from the action's start) at which each was last seen going on.
+    struct Watched {
+        int swing = -1, twist = -1, action = -1;
+        float heading = 0.0f, target = 0.0f; // the swung head's, as the twist ended
+    };
+    const auto turn = [&](const char* head, const char* verb) {
+        Watched seen;
+        NounObject* object = app->mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId(head));
+        EXPECT_NE(object, nullptr) << head;
+        if (object == nullptr ||
+            !app->mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId(verb), object))
+            return seen;
+        for (int frame = 0; frame < 2000 && app->mActionMgr->GetState() != ActionMgr::kIdle;
+             ++frame) {
+            seen.action = frame;
+            if (Lasers()->currHead >= 0)
+                seen.swing = frame;
+            const bool twisting =
+                std::any_of(app->mAnimator->GetRecords().begin(),
+                            app->mAnimator->GetRecords().end(), [&](const auto& record) {
+                                const render::GAnimation* animation =
+                                    render::GetAnimation(*game, record->mHandle);
+                                return animation != nullptr &&
+                                       StrEqualNoCase(animation->GetName(), "WreCs2TrnHead", 13);
+                            });
+            if (twisting) {
+                seen.twist = frame;
+            } else if (seen.twist == frame - 1) {
+                seen.heading = Lasers()->currHeading;
+                seen.target = Lasers()->tgtHeading;
+            }
+            Frame(*game, 20);
+        }
+        return seen;
+    };
+    constexpr int kSwingFrames =
+        static_cast<int>((LaserScene::kTurnDelay + LaserScene::kRotationTime) / 20.0f);
+    const Watched own = turn("LASER_HEAD_1", "PUSH");
+    ASSERT_GE(own.swing, 0) << "the head never swung";
+    EXPECT_GT(own.twist, own.swing) << "her twist did not outlast the swing";
+    EXPECT_GE(own.swing, kSwingFrames - 2) << "the swing was cut short";
+    EXPECT_GE(own.action, own.twist) << "the script went on before the twist ended";
+    EXPECT_LE(own.action, own.twist + 3) << "the script did not go on with the twist's end";
+    EXPECT_EQ(Lasers()->GetHead(0).turn, 3);
+
+    const Watched shortTwist = turn("LASER_HEAD_3", "INSPECT");
+    ASSERT_GE(shortTwist.twist, 0) << "no twist played";
+    EXPECT_LT(shortTwist.twist, kSwingFrames - 10) << "the short twist was not short";
+    EXPECT_GT(shortTwist.twist, LaserScene::kTurnDelay / 20) << "it ended before the swing began";
+    EXPECT_EQ(shortTwist.swing, shortTwist.twist) << "the swing did not end with the twist";
+    EXPECT_FLOAT_EQ(shortTwist.heading, shortTwist.target) << "the head is not in its place";
+    EXPECT_GE(shortTwist.action, shortTwist.twist);
+    EXPECT_LE(shortTwist.action, shortTwist.twist + 3)
+        << "the script did not go on with the twist's end";
+    EXPECT_EQ(Lasers()->GetHead(2).turn, 1);
     app->mStageMgr->Shutdown();
 }
 

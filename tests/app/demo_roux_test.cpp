@@ -105,12 +105,13 @@ TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthM
     app->mStageMgr->Shutdown();
 }
 
-// Madame Roux's INSPECT case (what a Ctrl-click on her asks for) inspects her from her own default
-// view: from a little above and a little off her front (or a quarter or half turn from there, where
-// the room's camera boundaries keep the eye out); Wren says who she is and the view goes back.
+// A Ctrl-click on Madame Roux, pressed with the mouse and Ctrl as the player presses them, inspects
+// her from her own default view: from a little above and a little off her front (or a quarter or
+// half turn from there, where the room's camera boundaries keep the eye out); her figure fills
+// more of the screen, Wren says who she is under her caption and the view goes back.
 // Leaving the room while a morph plays on her stops the morph with the stage, before her models go:
 // none is left playing, none is left recorded.
-TEST_F(DemoRoomRun, MadameRouxIsInspectedFromHerOwnViewAndHerMorphEndsWithTheRoom) {
+TEST_F(DemoRoomRun, ACtrlClickInspectsMadameRouxFromHerOwnViewAndHerMorphEndsWithTheRoom) {
     GameEngine* game = StartInTheStoreroom();
     ASSERT_NE(game, nullptr) << Boxes();
     App& app = *GetApp();
@@ -126,11 +127,14 @@ TEST_F(DemoRoomRun, MadameRouxIsInspectedFromHerOwnViewAndHerMorphEndsWithTheRoo
     const float turn = std::remainder(view.mHorizAngle - heading - 190.0f * kDegree, kTwoPi);
     EXPECT_NEAR(std::remainder(turn, 90.0f * kDegree), 0.0f, 1e-3f) << turn;
     const CameraAngle before = app.mCamera->GetAngle();
-    // What her Ctrl-click asks for: her INSPECT case, played by the action manager.
-    NounObject* object = app.mActionMgr->GetCurrentNouns()->GetObject(NounTable::GetId("LANDLADY"));
-    ASSERT_NE(object, nullptr);
-    ASSERT_TRUE(
-        app.mActionMgr->ExecuteAction(object->GetNoun(), VerbTable::GetId("INSPECT"), object));
+    const auto* figure = dynamic_cast<GameModel*>(render::GetModel(*game, roux->mHandle));
+    ASSERT_NE(figure, nullptr);
+    const auto area = [](const GRect& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    const int roomArea = area(figure->GetLastDrawnRect());
+
+    const std::optional<GPoint> at = PointOn(*game, *roux);
+    ASSERT_TRUE(at.has_value()) << "she is nowhere on the screen";
+    CtrlClick(*game, *at);
     const NVCAction& action = app.mActionMgr->GetCurrentAction();
     EXPECT_EQ(action.mNoun, NounTable::GetId("LANDLADY"));
     EXPECT_EQ(action.mVerb, VerbTable::GetId("INSPECT"));
@@ -139,17 +143,19 @@ TEST_F(DemoRoomRun, MadameRouxIsInspectedFromHerOwnViewAndHerMorphEndsWithTheRoo
     ASSERT_EQ(app.mCamera->GetLastObject(), roux) << "the inspection was refused";
     EXPECT_NEAR(app.mCamera->GetAngle().mHorizAngle, view.mHorizAngle, 1e-4f);
     EXPECT_NEAR(app.mCamera->GetAngle().mVertAngle, view.mVertAngle, 1e-4f);
+    Frame(*game, 33);
+    EXPECT_GT(area(figure->GetLastDrawnRect()), 4 * roomArea) << "the view did not come close";
     // Wren says who she is, then the view goes back to where the player left it.
-    DialogueMgr* dialogue = GetDialogueMgr();
-    ASSERT_NE(dialogue, nullptr);
-    bool spoke = false;
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(captions, nullptr);
+    bool said = false;
     for (int i = 0; i < 2000 && app.mActionMgr->GetState() != ActionMgr::kIdle; ++i) {
-        for (const auto& line : dialogue->GetLines())
-            spoke = spoke ||
-                    (line->mActor != nullptr && line->mActor->mNoun == NounTable::GetId("WREN"));
+        for (const auto& caption : captions->GetCaptions())
+            said = said || caption->mText ==
+                               "Madame Roux. She has kept this house longer than anyone remembers.";
         Frame(*game, 20);
     }
-    EXPECT_TRUE(spoke) << "Wren said nothing of her";
+    EXPECT_TRUE(said) << "Wren said nothing of her";
     ASSERT_EQ(app.mActionMgr->GetState(), ActionMgr::kIdle);
     EXPECT_NE(app.mCamera->GetLastObject(), roux) << "the inspection never ended";
     EXPECT_NEAR(app.mCamera->GetAngle().mHorizAngle, before.mHorizAngle, 1e-4f);

@@ -125,16 +125,28 @@ protected:
         return Start("-window -room");
     }
 
-    // The demo with captions on, in the storeroom in the afternoon, at rest; null when the
-    // storeroom never came.
-    GameEngine* StartInTheStoreroom() {
+    // The demo with captions on (started with the command line), in the storeroom in the
+    // afternoon, at rest and on the screen; null when the storeroom never came.
+    GameEngine* StartInTheStoreroom(const char* commandLine = "-window") {
         mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
                                    "\r\n[Engine]\r\nCaptions = 1\r\n");
-        GameEngine* game = Start("-window");
+        GameEngine* game = Start(commandLine);
         if (game == nullptr || GoToTheStoreroom(*GetApp(), [&] { Frame(*game, 20); }) == nullptr)
             return nullptr;
         SettleActions(*game);
+        UntilDrawn(*game);
         return game;
+    }
+
+    // Frames until the current room's view has drawn the room at least once. Until then the
+    // screen still shows what came before it (the time block's card), and no model of the room
+    // has a rectangle on the screen for a click to find.
+    void UntilDrawn(GameEngine& game) {
+        for (int i = 0; i < 50 && Scene::mpCurrentScene != nullptr &&
+                        Scene::mpCurrentScene->mpViewport != nullptr &&
+                        Scene::mpCurrentScene->mpViewport->mFrame == 0;
+             ++i)
+            Frame(game, 20);
     }
 
     // A new game taken straight to the place at the time block (by their codes), at rest; the
@@ -209,21 +221,15 @@ protected:
     }
 
     // A point of the window where the pick finds the actor, within the rectangle it was drawn
-    // in; none while it is off the screen.
+    // in; none while it is off the screen (or the room not yet drawn).
     std::optional<GPoint> PointOn(GameEngine& game, const Actor& actor) {
         Scene* scene = Scene::mpCurrentScene;
         const auto* model = dynamic_cast<GameModel*>(render::GetModel(game, actor.mHandle));
-        if (scene == nullptr || scene->mpViewport == nullptr)
+        if (scene == nullptr || scene->mpViewport == nullptr || model == nullptr)
             return std::nullopt;
-        // A figure drawn in parts has no one rectangle: the view is searched more coarsely.
-        GRect drawn = model != nullptr ? model->GetLastDrawnRect() : GRect();
-        int step = 2;
-        if (drawn.right <= drawn.left || drawn.bottom <= drawn.top) {
-            drawn = scene->mpViewport->GetRect();
-            step = 6;
-        }
-        for (int y = (drawn.top + drawn.bottom) / 2; y > drawn.top; y -= 2 * step)
-            for (int x = drawn.left + 1; x < drawn.right; x += step) {
+        const GRect drawn = model->GetLastDrawnRect();
+        for (int y = (drawn.top + drawn.bottom) / 2; y > drawn.top; y -= 4)
+            for (int x = drawn.left + 1; x < drawn.right; x += 2) {
                 std::string name, second;
                 GVector3 hit;
                 if (scene->mpViewport->Pick(GPoint(x, y), name, second, hit) ==
@@ -237,16 +243,28 @@ protected:
     // A Ctrl-click at the point, with the mouse and the Ctrl key as the player presses them,
     // through the window's messages; one frame after.
     void CtrlClick(GameEngine& game, GPoint at) {
-        const plat::LPARAM point = (static_cast<plat::LPARAM>(at.y) << 16) | at.x;
         plat::PostMessage(game.m_Window, plat::WM_KEYDOWN, plat::VK_CONTROL, 0);
-        plat::PostMessage(game.m_Window, plat::WM_MOUSEMOVE, plat::MK_CONTROL, point);
-        plat::PostMessage(game.m_Window, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON | plat::MK_CONTROL,
-                          point);
-        plat::PostMessage(game.m_Window, plat::WM_LBUTTONUP, plat::MK_CONTROL, point);
+        Press(game, at, plat::MK_CONTROL);
         plat::PostMessage(game.m_Window, plat::WM_KEYUP, plat::VK_CONTROL, 0);
         Frame(game, 20);
     }
+    // A plain click at the point through the window's messages; one frame after.
+    void Click(GameEngine& game, GPoint at) {
+        Press(game, at, 0);
+        Frame(game, 20);
+    }
 
+private:
+    // The mouse moved to the point, its left button pressed and let go there, with the keys
+    // held (MK_ flags).
+    static void Press(GameEngine& game, GPoint at, plat::WPARAM held) {
+        const plat::LPARAM point = (static_cast<plat::LPARAM>(at.y) << 16) | at.x;
+        plat::PostMessage(game.m_Window, plat::WM_MOUSEMOVE, held, point);
+        plat::PostMessage(game.m_Window, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON | held, point);
+        plat::PostMessage(game.m_Window, plat::WM_LBUTTONUP, held, point);
+    }
+
+protected:
     HeadlessSession session;
     TempDir mSettings, mGame;
     std::string mOldDirectory, mOldConfig;

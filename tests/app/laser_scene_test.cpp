@@ -68,11 +68,13 @@ protected:
         return scene;
     }
     // A script's turn: the delay's end starts the rotation, which then runs frame by frame.
-    void Turn(LaserScene& scene, const char* name, bool animationRunning = true) {
+    // Without an animator the turn's animation cannot play, so the room posts its end at once;
+    // the end arrives now, or, when the animation is to end later, with the next delivery of
+    // notifications (Posted). Runs through the room in the demo's laser room play it for real.
+    void Turn(LaserScene& scene, const char* name, bool animationEndsNow = true) {
         scene.CallSceneFunction(name, GNotification(&waiter, 7));
-        // The stand-in animations end at once; a running one is the test's to end.
-        engine->DeliverNotifications();
-        scene.animFinished = !animationRunning;
+        if (animationEndsNow)
+            engine->DeliverNotifications();
         scene.Notify(LaserScene::kTimerCode);
     }
     void Rotate(LaserScene& scene, int frames, int ms) {
@@ -128,7 +130,7 @@ TEST_F(LaserSceneTest, TheStarSetsTheSolvedFlagAndTheCentreDoesNot) {
         SCOPED_TRACE(c.all);
         flags->SetGameFlag(LaserScene::kSolvedFlag, false);
         auto scene = Enter({c.all - 1, c.all, c.all, c.all, c.all});
-        Turn(*scene, "turnL1", false);
+        Turn(*scene, "turnL1");
         Rotate(*scene, 2, 1000);
         EXPECT_EQ(scene->currHead, -1);
         EXPECT_EQ(scene->GetHead(0).turn, c.all);
@@ -145,11 +147,10 @@ TEST_F(LaserSceneTest, TheScriptGoesOnOnceWhicheverOfRotationAndAnimationEndsLas
     {
         SCOPED_TRACE("the rotation ends first");
         auto scene = Enter({0, 1, 1, 1, 1});
-        Turn(*scene, "turnL1");
+        Turn(*scene, "turnL1", false);
         Rotate(*scene, 3, 1000);
         EXPECT_EQ(scene->currHead, -1);
-        EXPECT_EQ(Posted(), 0);
-        scene->Notify(LaserScene::kTurnAnimCode);
+        EXPECT_TRUE(scene->mExternalNotify.IsValid()) << "went on before the animation's end";
         EXPECT_EQ(Posted(), 1);
         Rotate(*scene, 2, 20);
         EXPECT_EQ(Posted(), 1);
@@ -159,14 +160,13 @@ TEST_F(LaserSceneTest, TheScriptGoesOnOnceWhicheverOfRotationAndAnimationEndsLas
         SCOPED_TRACE("the animation ends first: the head snaps, and the star still counts");
         flags->SetGameFlag(LaserScene::kSolvedFlag, false);
         auto scene = Enter({0, 1, 1, 1, 1});
-        Turn(*scene, "turnL1");
+        Turn(*scene, "turnL1", false);
         Rotate(*scene, 2, 100);
         EXPECT_EQ(scene->currHead, 0);
-        scene->Notify(LaserScene::kTurnAnimCode);
+        EXPECT_EQ(Posted(), 1);
         EXPECT_EQ(scene->currHead, -1);
         EXPECT_FLOAT_EQ(scene->currHeading, scene->tgtHeading);
         EXPECT_TRUE(flags->IsGameFlagSet(LaserScene::kSolvedFlag));
-        EXPECT_EQ(Posted(), 1);
         Rotate(*scene, 2, 1000);
         EXPECT_EQ(Posted(), 1);
     }
@@ -186,7 +186,7 @@ TEST_F(LaserSceneTest, TheScriptGoesOnOnceWhicheverOfRotationAndAnimationEndsLas
 TEST_F(LaserSceneTest, AHitchOfAFrameNeverCarriesAHeadPastItsTarget) {
     // Head 1 from turn 3 to 4 the positive way: a long frame ends the rotation exactly there.
     auto scene = Enter({3, 2, 2, 2, 2});
-    Turn(*scene, "turnL1", false);
+    Turn(*scene, "turnL1");
     const float target = scene->tgtHeading;
     scene->OnUpdate(mTime);
     scene->OnUpdate(mTime + 5000);
@@ -194,7 +194,7 @@ TEST_F(LaserSceneTest, AHitchOfAFrameNeverCarriesAHeadPastItsTarget) {
     EXPECT_FLOAT_EQ(scene->currHeading, target);
     // Small steps move towards the target in the turn's sense and stop on it.
     scene = Enter({3, 2, 2, 2, 2});
-    Turn(*scene, "turnR1", false);
+    Turn(*scene, "turnR1");
     float before = scene->currHeading;
     scene->OnUpdate(mTime += 10);
     scene->OnUpdate(mTime += 100);
@@ -267,7 +267,7 @@ TEST_F(LaserSceneTest, OnlyWellFormedTurnNamesTurnAHead) {
 
 TEST_F(LaserSceneTest, ASaveKeepsTheTurnAndDamagedValuesComeBackInRange) {
     auto scene = Enter({0, 1, 3, 4, 2});
-    Turn(*scene, "turnL4");
+    Turn(*scene, "turnL4", false);
     scene->OnUpdate(mTime += 10);
     scene->OnUpdate(mTime += 100);
     for (bool text : {false, true}) {
@@ -314,7 +314,7 @@ TEST_F(LaserSceneTest, ANonFiniteSavedAngleIsRefusedAndAHugeOneTurnsAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto scene = Enter({0, 1, 3, 4, 2});
-        Turn(*scene, "turnL4");
+        Turn(*scene, "turnL4", false);
         scene->OnUpdate(mTime += 10);
         if (c.member != nullptr)
             scene.get()->*c.member = c.value;
@@ -335,7 +335,7 @@ TEST_F(LaserSceneTest, ANonFiniteSavedAngleIsRefusedAndAHugeOneTurnsAtOnce) {
     auto scene = Enter({0, 1, 3, 4, 2});
     scene->mHeads[0].heading[0] = 3.0e38f;
     scene->mHeads[0].heading[4] = -3.0e38f;
-    Turn(*scene, "turnR1", false);
+    Turn(*scene, "turnR1");
     EXPECT_GE(scene->currHeading, 0.0f);
     EXPECT_LT(scene->currHeading, LaserScene::kTwoPi);
     EXPECT_GE(scene->tgtHeading, 0.0f);
