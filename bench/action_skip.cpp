@@ -1,11 +1,16 @@
 // Skipping a scripted action that waits a minute of game time: the skip steps the game ten
 // seconds at a time until the script's timer has fired and the action has ended. Wall time of
-// the skip alone, in the running game on the headless backend; there is no peer.
+// the skip alone, in the running game on the headless backend; there is no peer. The skip is
+// timed by itself (the action's start and the frames that end it are not) over a fixed number
+// of skips: left to find its own count, the library would run the untimed frames around tens
+// of thousands of microsecond skips for minutes.
 #include "app/actions/action_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_state.h"
 #include "bench/bench_game_data.h"
 #include "bench/ratio_reporter.h"
+
+#include <chrono>
 
 namespace {
 
@@ -29,7 +34,6 @@ void BM_SkipScriptedMinute(benchmark::State& state) {
     GameState& states = *app->mGameState;
     int code = 0, steps = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         actions.ExecuteVexilCommand(kMinuteAction, true, nullptr);
         for (int i = 0; i < 10 && states.GetActionSkipper() == nullptr; ++i)
             PumpStep(window, code);
@@ -38,21 +42,21 @@ void BM_SkipScriptedMinute(benchmark::State& state) {
             state.SkipWithError("the action did not start");
             break;
         }
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         steps = skipper->SkipAction();
-        state.PauseTiming();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         for (int i = 0; i < 10 && actions.GetState() != ActionMgr::kIdle; ++i)
             PumpStep(window, code);
         if (!states.IsIdle() || actions.GetState() != ActionMgr::kIdle) {
             state.SkipWithError("the skipped action did not end");
             break;
         }
-        state.ResumeTiming();
     }
     state.counters["steps"] = steps;
     StopHeadlessGame();
 }
-BENCHMARK(BM_SkipScriptedMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkipScriptedMinute)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

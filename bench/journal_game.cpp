@@ -8,7 +8,8 @@
 //   BM_SaveAtMiddle / BM_LoadAtMiddle: the game's binary save and its load where the story
 //     saves itself between its two journals. The progress screen's pause for the player's eyes
 //     is not part of the time.
-// bench/demo_game.sh runs each of them as a program of its own and prints the medians.
+// bench/demo_game.sh runs each of them as a program of its own and prints the medians; run
+// whole, the program plays each once.
 #include "app/world/game_engine.h"
 #include "bench/ratio_reporter.h"
 #include "platform/os/input_journal.h"
@@ -88,6 +89,15 @@ long ResidentKb() {
     return 0;
 }
 
+// The game played to where the story saves itself, kept for every save and load iteration
+// and ended before the program's exit.
+struct Middle {
+    TempDir game;
+    JournalRun run{game, "-window", kStory};
+    std::uint32_t at = 0;
+};
+std::unique_ptr<Middle> gMiddle;
+
 // What one run of a journal measured: seconds and frames per location, resident memory at
 // its end.
 struct Measured {
@@ -101,6 +111,10 @@ struct Measured {
 Measured PlayInChild(const TempDir& game, const std::string& commandLine,
                      const std::string& journal, bool timed) {
     Measured measured;
+    // A game the save and load benchmarks left running is ended first: a child forked from it
+    // would inherit its engine without the sound thread, and wait for that thread for ever
+    // when it ends the copy. The next save or load plays to the story's middle again.
+    gMiddle.reset();
     int fds[2];
     if (pipe(fds) != 0) {
         measured.error = "no pipe";
@@ -236,15 +250,6 @@ void BM_JournalMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The game played to where the story saves itself, kept for every save and load iteration
-// and ended before the program's exit.
-struct Middle {
-    TempDir game;
-    JournalRun run{game, "-window", kStory};
-    std::uint32_t at = 0;
-};
-std::unique_ptr<Middle> gMiddle;
-
 JournalRun& PlayedToMiddle(std::string& file) {
     if (!gMiddle) {
         gMiddle = std::make_unique<Middle>();
@@ -292,7 +297,13 @@ BENCHMARK(BM_LoadAtMiddle)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = RunWithRatios(argc, argv, {});
+    // Each run plays the whole story (twenty seconds or more): run whole, the program plays
+    // each benchmark once unless asked for more, as bench/demo_game.sh asks for five.
+    std::vector<char*> args(argv, argv + argc);
+    std::string once = "--benchmark_repetitions=1";
+    if (bench_detail::FlagValue(argc, argv, "--benchmark_repetitions") == nullptr)
+        args.push_back(once.data());
+    const int result = RunWithRatios(static_cast<int>(args.size()), args.data(), {});
     gMiddle.reset();
     return result;
 }

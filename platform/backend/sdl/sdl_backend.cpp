@@ -376,6 +376,7 @@ private:
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             Blank(static_cast<SDL_Window*>(w->native));
+            ForgetShownFrame(&Display());
             InvalidateRect(w, nullptr);
             break;
         case SDL_WINDOWEVENT_MOVED:

@@ -115,6 +115,13 @@ public:
         }
         if (!Prepare(window, primary, src.w, src.h))
             return;
+        // A game standing still presents the same pixels frame after frame: the window already
+        // shows them, and converting and sending them again would be most of what such a frame
+        // costs. A replay presents every frame, since its shots are read back from it.
+        int outW = 0, outH = 0;
+        Sdl().SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
+        if (!mReplay && SameAsShown(primary, src, outW, outH))
+            return;
         // The texture holds the shown part alone: a window's primary is the size of the
         // desktop, most of which the window never shows.
         const SDL_Rect shown{0, 0, src.w, src.h};
@@ -134,8 +141,6 @@ public:
         } else {
             Sdl().SDL_UpdateTexture(mTexture, &shown, first, view.pitch);
         }
-        int outW = 0, outH = 0;
-        Sdl().SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
         // Scaled to fit with the aspect kept; the rest is black.
         SDL_Rect dst{0, 0, outW, outH};
         if (static_cast<std::int64_t>(outW) * src.h > static_cast<std::int64_t>(outH) * src.w) {
@@ -157,6 +162,10 @@ public:
             mAnnounced = AnnounceShownWindow(window);
     }
 
+    // The window lost what it showed (exposed after being covered): the next frame is sent
+    // whole, even when its pixels have not changed.
+    void ForgetShown() { mShownValid = false; }
+
     void WaitForRefresh() override {
         ++mRefreshWaits;
         if (mReplay) {
@@ -171,6 +180,40 @@ public:
     }
 
 private:
+    // Whether the window shows these pixels already, at this size; when not, they are kept as
+    // the ones it is about to show.
+    bool SameAsShown(Surface& primary, const SDL_Rect& src, int outW, int outH) {
+        const SurfaceMemory view = primary.Memory();
+        const std::size_t row = static_cast<std::size_t>(src.w) * 2;
+        const std::uint8_t* first =
+            view.bits + static_cast<std::ptrdiff_t>(src.y) * view.pitch + src.x * 2;
+        const GammaRamp* gamma = primary.ActiveGamma();
+        bool same = mShownValid && mShownW == src.w && mShownH == src.h && mShownOutW == outW &&
+                    mShownOutH == outH && mShownHadGamma == (gamma != nullptr) &&
+                    (gamma == nullptr ||
+                     (mShownRamp.red == gamma->red && mShownRamp.green == gamma->green &&
+                      mShownRamp.blue == gamma->blue));
+        mShown.resize(static_cast<std::size_t>(src.w) * src.h);
+        auto* kept = reinterpret_cast<std::uint8_t*>(mShown.data());
+        for (int y = 0; y < src.h; ++y) {
+            const std::uint8_t* in = first + static_cast<std::ptrdiff_t>(y) * view.pitch;
+            std::uint8_t* out = kept + static_cast<std::size_t>(y) * row;
+            if (same && std::memcmp(out, in, row) == 0)
+                continue;
+            same = false;
+            std::memcpy(out, in, row);
+        }
+        mShownValid = true;
+        mShownW = src.w;
+        mShownH = src.h;
+        mShownOutW = outW;
+        mShownOutH = outH;
+        mShownHadGamma = gamma != nullptr;
+        if (gamma != nullptr)
+            mShownRamp = *gamma;
+        return same;
+    }
+
     bool Prepare(SDL_Window* window, const Surface& primary, int width, int height) {
         if (window != mWindow) {
             Drop();
@@ -187,6 +230,7 @@ private:
                 Sdl().SDL_DestroyTexture(mTexture);
             mTexture = Sdl().SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING,
                                                width, height);
+            mShownValid = false;
             mTextureWidth = width;
             mTextureHeight = height;
             mTextureFormat = format;
@@ -226,6 +270,7 @@ public:
         mTexture = nullptr;
         mRenderer = nullptr;
         mWindow = nullptr;
+        mShownValid = false;
     }
     SDL_Window* Window() const { return mWindow; }
 
@@ -242,6 +287,15 @@ private:
     PixelFormat mGammaFormat;
     bool mGammaBuilt = false;
     bool mAnnounced = false;
+    // The pixels the window shows, as the primary held them, and what they were shown with.
+    std::vector<std::uint16_t> mShown;
+    bool mShownValid = false;
+    int mShownW = 0;
+    int mShownH = 0;
+    int mShownOutW = 0;
+    int mShownOutH = 0;
+    bool mShownHadGamma = false;
+    GammaRamp mShownRamp;
     SdlReplay* mReplay;
     Clock::duration mPeriod{};
     Clock::time_point mNextRefresh{};
@@ -270,6 +324,11 @@ SDL_Renderer* GetWindowRenderer(SDL_Window* window) {
     if (!renderer)
         std::fprintf(stderr, "tq5: no renderer for the window: %s\n", Sdl().SDL_GetError());
     return renderer;
+}
+
+void ForgetShownFrame(DisplayHost* host) {
+    if (auto* sdlHost = dynamic_cast<SdlDisplayHost*>(host))
+        sdlHost->ForgetShown();
 }
 
 void ForgetWindow(DisplayHost* host, SDL_Window* window) {

@@ -19,6 +19,8 @@ std::unique_ptr<DisplayHost> CreateSdlDisplayHost(SdlReplay* replay = nullptr);
 // another (an accelerated renderer on a machine without a graphics processor loads a whole GL
 // stack for what is a single texture copy a frame).
 SDL_Renderer* GetWindowRenderer(SDL_Window* window);
+// The window was exposed and blanked: the next frame is sent to it whole, changed or not.
+void ForgetShownFrame(DisplayHost* host);
 // Before a window goes: its renderer and the display's texture on it go first.
 void ForgetWindow(DisplayHost* host, SDL_Window* window);
 
