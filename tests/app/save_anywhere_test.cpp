@@ -128,6 +128,9 @@ std::vector<std::uint32_t> Moments(const Journal& journal) {
     std::sort(moments.begin(), moments.end());
     moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
     std::erase_if(moments, [&](std::uint32_t at) { return at == 0 || at >= last; });
+    // Nor under the story's time-block card, for the reason its moments give.
+    if (&journal == &kStory)
+        std::erase_if(moments, [](std::uint32_t at) { return at >= 15000 && at < 22000; });
     return moments;
 }
 
