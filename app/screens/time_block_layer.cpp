@@ -4,6 +4,7 @@
 #include "app/screens/screen_layout.h"
 #include "app/ui/color_control.h"
 #include "app/ui/cycler_control.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "app/ui/ui_paint.h"
@@ -270,8 +271,15 @@ void TimeBlockLayer::Notify(int code) {
         break;
     case kBeginMovieOver:
         SignalCallback(true);
-        if (LayerMgr* layers = Layers())
-            layers->CloseLayer(kLayerTimeBlock);
+        // A new game's change opens the game view over the screen rather than popping down to
+        // it: the screen then leaves the stack from beneath, or it would stay there unseen.
+        if (IsTopLayer()) {
+            if (LayerMgr* layers = Layers())
+                layers->CloseLayer(kLayerTimeBlock);
+        } else if (IsInStack()) {
+            if (InterfaceMgr* mgr = GetInterfaceMgr())
+                mgr->RemoveLayer(this);
+        }
         break;
     default:
         break;

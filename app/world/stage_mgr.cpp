@@ -226,17 +226,19 @@ void StageMgr::OnFirstChange() {
         app->StartGame();
 }
 
-void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
-                                   bool force, const GNotification& notify) {
+void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, [[maybe_unused]] bool movie,
+                                   int location, bool force, const GNotification& notify) {
     App* app = GetApp();
     auto* screen =
-        movie && app != nullptr && app->mLayerMgr != nullptr
+        app != nullptr && app->mLayerMgr != nullptr
             ? dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, true))
             : nullptr;
     if (screen == nullptr) {
         OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
         return;
     }
+    // A new game passes the screen too: with no old time block there is no closing movie,
+    // and its card goes by itself after its four seconds, as every card does.
     const StageCallback::Data data{location, newTimeBlock, force, notify};
     screen->Show(std::make_unique<StageCallback>(this, data), oldTimeBlock, newTimeBlock, false);
 }

@@ -86,8 +86,8 @@ public:
 
     // The first change of place starts the game (the application's second managers).
     virtual void OnFirstChange();
-    // The time-block screen plays between two time blocks and calls back when done; without
-    // an old time block (the game's first change) or a layer manager the change goes on at once.
+    // The time-block screen plays between two time blocks, and before a new game's first
+    // place, and calls back when done; without a layer manager the change goes on at once.
     virtual void ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
                                      bool force, const GNotification& notify);
     // What stages read their section conditions through (null: the game's).

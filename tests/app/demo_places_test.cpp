@@ -11,7 +11,7 @@ TEST_F(DemoRoomRun, EachPlaceOfTheDemoNamesItselfOnTheStatusLine) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     const struct {
         const char* code;
         const char* name;
@@ -37,7 +37,7 @@ TEST_F(DemoRoomRun, TheStatusLineKeptAtTheTopNamesThePlaceAWarpReaches) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     for (int i = 0; i < 500 && !HasStage(); ++i)
         Frame(*game, 20);
     ASSERT_TRUE(HasStage()) << Boxes();

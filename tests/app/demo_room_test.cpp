@@ -30,6 +30,7 @@
 #include "app/screens/plate.h"
 #include "app/screens/time_block_layer.h"
 #include "app/screens/verb_chooser.h"
+#include "app/ui/button.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/cycler_control.h"
@@ -128,7 +129,7 @@ TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
     ASSERT_NE(app, nullptr);
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     struct Waiter : GNotifyTarget {
         void Notify(int code) override { codes.push_back(code); }
@@ -474,7 +475,7 @@ TEST_F(DemoRoomRun, ANewGameEntersTheCellarAndAPickAtTheCrateNamesIt) {
     ASSERT_NE(GetApp(), nullptr);
     StageMgr* stages = GetApp()->mStageMgr;
     ASSERT_NE(stages, nullptr);
-    stages->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     Scene* scene = Scene::mpCurrentScene;
     ASSERT_NE(scene, nullptr);
@@ -512,7 +513,7 @@ TEST_F(DemoRoomRun, LeavingThePlaceDarkensItsLastFrame) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     StageMgr* stages = GetApp()->mStageMgr;
-    stages->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     for (int i = 0; i < 3; ++i)
         Frame(*game, 33);
     ModelObject* crate =
@@ -543,7 +544,7 @@ TEST_F(DemoRoomRun, EnteringAPlaceRunsItsEnterCase) {
     App* app = GetApp();
     int entries = -1;
     ASSERT_TRUE(GameVarTable::Lookup("RoomEntries", entries));
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ActionMgr* actions = app->mActionMgr;
     ASSERT_NE(actions, nullptr);
     auto settle = [&] { SettleActions(*game); };
@@ -652,7 +653,7 @@ TEST_F(DemoRoomRun, ATripToTheDemoRoomAndBackSendsTheStateMessagesTwice) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     SettleActions(*game);
     const int cellar = app->mStageMgr->GetLocation();
     int room = 0;
@@ -683,7 +684,7 @@ TEST_F(DemoRoomRun, ALoadWithoutTheSceneFilesBringsTheStageTheSceneAndThePicture
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     SettleActions(*game);
     ASSERT_TRUE(HasStage());
     Frame(*game, 20);
@@ -740,7 +741,7 @@ TEST_F(DemoRoomRun, ALoadWithoutTheSceneFilesBringsTheStageTheSceneAndThePicture
 TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
-    GetApp()->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     Actor* ego = Scene::mpCurrentScene->GetSceneData()->GetEgo();
     ASSERT_NE(ego, nullptr);
     game->SetIncrementalRendering(true, false);
@@ -783,7 +784,7 @@ TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
 TEST_F(DemoRoomRun, ASpriteViewShowsTheCellarAndLeavesTheScreenAsItWas) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
-    GetApp()->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     for (int i = 0; i < 3; ++i)
         Frame(*game, 33);
     const render::GCamera& camera = render::GetCamera(*game);
@@ -844,7 +845,7 @@ TEST_F(DemoRoomRun, TheCellarsCrateIdlesByItsAutoscriptAndGoesOnAfterALoad) {
     ASSERT_NE(game, nullptr);
     StageMgr* stages = GetApp()->mStageMgr;
     ASSERT_NE(stages, nullptr);
-    stages->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     auto crate = [] {
         SceneData* data =
@@ -908,7 +909,7 @@ TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) 
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
     // The new game makes the flag manager; the stage gives it the crate's conditions.
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     ASSERT_NE(app->mFlagMgr, nullptr);
     ASSERT_FALSE(app->mFlagMgr->GetVexilCode().empty());
@@ -978,6 +979,64 @@ TEST_F(DemoRoomRun, TheCratesCasesFollowTheFlagItsOpenSetsAndASaveKeepsTheFlag) 
     app->mStageMgr->Shutdown();
 }
 
+// Enter on the title starts a new game through the time-block screen: the card of the first
+// time block (noon) with its ticking dial and clock sound, and no buttons, so "C" passes nothing;
+// no place is built while it shows. After its four seconds the card goes and the cellar is
+// there at noon.
+TEST_F(DemoRoomRun, ANewGameFromTheTitleShowsItsFirstCardForFourSecondsBeforeTheCellar) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    int cellar = 0, noon = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", cellar));
+    ASSERT_TRUE(FindTimeBlockByCode("212p", noon));
+    const auto press = [&](plat::WPARAM key) {
+        plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, key, 0);
+        plat::PostMessage(game->m_Window, plat::WM_KEYUP, key, 0);
+        Frame(*game, 20);
+    };
+    for (int i = 0; i < 20 && !app->mLayerMgr->IsLayerOnTop(kLayerTitle); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerTitle)) << Boxes();
+    press(plat::VK_RETURN);
+    Frame(*game, 0);
+    auto* screen = dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, false));
+    ASSERT_NE(screen, nullptr) << Boxes();
+    ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerTimeBlock));
+    ASSERT_TRUE(screen->mShowTimeblock) << "no closing movie without an old time block";
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerTitle));
+    EXPECT_EQ(screen->mEnterTime, 0);
+    EXPECT_EQ(screen->mExitTime, noon);
+    EXPECT_FALSE(screen->mButtons);
+    EXPECT_FALSE(screen->mpButtons[0]->IsVisible());
+    EXPECT_FALSE(screen->mpButtons[1]->IsVisible());
+    EXPECT_NE(screen->mSprite, 0u) << "the noon card's picture";
+    EXPECT_TRUE(game->m_SoundMgr->IsPlaying(screen->mTimeBlockSound)) << "the clock";
+    ASSERT_NE(screen->mCard, nullptr);
+    EXPECT_TRUE(screen->mCard->IsVisible());
+    EXPECT_EQ(screen->mCard->GetRect().left - screen->mRect.left, 14);
+    EXPECT_EQ(screen->mCard->GetRect().top - screen->mRect.top, 346);
+    EXPECT_FALSE(HasStage());
+    EXPECT_EQ(app->mStageMgr->GetTimeBlock(), 0);
+    // Without buttons the continue key is nobody's: the card keeps its time.
+    press('C');
+    int shown = 20;
+    for (; shown < 3900; shown += 100) {
+        Frame(*game, 100);
+        ASSERT_TRUE(screen->mShowTimeblock) << "the card went after " << shown << " ms";
+    }
+    EXPECT_FALSE(HasStage());
+    for (; shown < 4500 && (app->mLayerMgr->IsLayerInStack(kLayerTimeBlock) || !HasStage());
+         shown += 20)
+        Frame(*game, 20);
+    EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerTimeBlock)) << shown << " ms";
+    ASSERT_TRUE(HasStage()) << Boxes();
+    EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerScene));
+    EXPECT_EQ(app->mStageMgr->GetLocation(), cellar);
+    EXPECT_EQ(app->mStageMgr->GetTimeBlock(), noon);
+    app->mStageMgr->Shutdown();
+}
+
 // The demo's scripts end to end: autoexec's background function counts a story variable on a
 // half-second timer while the game runs; looking at the crate takes the player to the demo room
 // once the look has ended; a text save there and its load bring the place, the counter and the
@@ -986,7 +1045,7 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     ActionMgr* actions = app->mActionMgr;
     auto settle = [&] { SettleActions(*game); };
@@ -1078,6 +1137,9 @@ TEST_F(DemoRoomRun, EnterOnTheTitlePictureEntersTheCellarThroughTheGamesCamera) 
         Frame(*game, 20);
     EXPECT_FALSE(HasStage());
     game->OnKeyDown(0x0D, 0);
+    // The first time block's card comes first and goes after its four seconds.
+    for (int i = 0; i < 40 && (!HasStage() || app->mLayerMgr->IsLayerInStack(kLayerTimeBlock)); ++i)
+        Frame(*game, 250);
     ASSERT_TRUE(HasStage());
     EXPECT_EQ(app->mLayerMgr->GetCurrentLayerType(), kLayerScene);
     Scene* scene = Scene::mpCurrentScene;
@@ -1151,7 +1213,7 @@ TEST_F(DemoRoomRun, ASaveBringsTheGameViewBackWithItsSceneAndClicksReachIt) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     ActionMgr* actions = app->mActionMgr;
     auto settle = [&] {
@@ -1343,8 +1405,11 @@ bool InsideCrate(const GVector3& p) {
     return std::fabs(p.x - 256.0f) < 24.0f && std::fabs(p.z - 300.0f) < 24.0f;
 }
 
-Actor* StartInTheCellar(GameEngine& game, Scene*& scene) {
-    game.GetApp()->mStageMgr->StartNewGame(GNotification());
+// A new game, past its first time block's card (each `frame` moves the clock on), in the
+// cellar; the cellar's scene in `scene` and its ego, or null when the cellar never came.
+Actor* StartInTheCellar(GameEngine& game, Scene*& scene, const std::function<void()>& frame) {
+    if (!PlayIntoANewGame(*game.GetApp(), frame))
+        return nullptr;
     scene = Scene::mpCurrentScene;
     return scene != nullptr ? scene->GetSceneData()->GetEgo() : nullptr;
 }
@@ -1358,7 +1423,7 @@ TEST_F(DemoRoomRun, ACtrlClickOnWrenIsRefusedWhileSheWalks) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     App& app = *game->GetApp();
     SettleActions(*game);
@@ -1445,7 +1510,7 @@ TEST_F(DemoRoomRun, ASwappedGeometryKeepsTheMeshesTheStoryHid) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
     App& app = *game->GetApp();
     SettleActions(*game);
     const std::uint32_t before = scene->GetSceneData()->mCurScene;
@@ -1466,7 +1531,7 @@ TEST_F(DemoRoomRun, ANewGameHasTheEgoAtTheDoorOnAMapThatBlocksTheCrate) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     EXPECT_EQ(ego->mName, "ego");
     EXPECT_EQ(ego->mNoun, NounTable::GetId("WREN"));
@@ -1495,7 +1560,7 @@ TEST_F(DemoRoomRun, TheEgosComposedFaceTextureMatchesTheCommittedPicture) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     ActorFace* face = ego->GetFace();
     ASSERT_NE(face, nullptr) << "the ego has no face";
@@ -1553,7 +1618,7 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     Frame(*game, 33);
     const GVector3 goal(256.0f, 0.0f, 440.0f);
@@ -1617,7 +1682,7 @@ TEST_F(DemoRoomRun, TheEgosIdleComesBackFromASaveAsHerOneRunningAutoscript) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
     Animator* animator = GetApp()->mAnimator;
     auto ego = [] { return Scene::mpCurrentScene->GetSceneData()->GetEgo(); };
     auto rising = [&] {
@@ -1673,7 +1738,7 @@ TEST_F(DemoRoomRun, AClickWhileTheEgoRisesBlendsHerIntoHerWalkAtOnce) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     Animator* animator = GetApp()->mAnimator;
     auto* figure = dynamic_cast<ModelWalkFigure*>(ego->mpWalkerMgr->GetFigure());
@@ -1716,7 +1781,7 @@ TEST_F(DemoRoomRun, AnInspectOfTheCrateWalksTheEgoThereBeforeItsScriptRuns) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     ActionMgr* actions = GetActionMgr();
     ASSERT_NE(actions, nullptr);
@@ -1855,7 +1920,7 @@ TEST_F(DemoRoomRun, TheEgoStandingStillSpeaksALineWhoseCaptionIsInHerColour) {
     GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     CaptionMgr* captions = GetCaptionMgr();
     DialogueMgr* dialogue = GetDialogueMgr();
@@ -1922,7 +1987,7 @@ TEST_F(DemoRoomRun, AConversationPlaysThreeLinesWithTheSpeakersFidgetsAndItsStat
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    Actor* ego = StartInTheCellar(*game, scene);
+    Actor* ego = StartInTheCellar(*game, scene, [&] { Frame(*game, 250); });
     ASSERT_NE(ego, nullptr);
     App* app = game->GetApp();
     DialogueMgr* dialogue = GetDialogueMgr();
@@ -2005,7 +2070,7 @@ TEST_F(DemoRoomRun, CaptionsShownAtASaveComeBackOnceWithTheirColourAndTimeLeft) 
     GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
     GameLayer* view = FindGameLayer(kLayerScene);
     CaptionMgr* captions = GetCaptionMgr();
     ASSERT_NE(view, nullptr);
@@ -2076,7 +2141,7 @@ TEST_F(DemoRoomRun, AnInventoryOpenAtASaveDrawsTheSameAfterTheLoad) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = game->GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     int lipstick = 0;
     ASSERT_TRUE(InvItemTable::Lookup("LIPSTICK", lipstick));
@@ -2117,7 +2182,7 @@ TEST_F(DemoRoomRun, TheInventoryShowsTheHeldItemsWithTheFrameOnTheActiveOne) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = game->GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     int lipstick = 0;
     ASSERT_TRUE(InvItemTable::Lookup("LIPSTICK", lipstick));
@@ -2178,7 +2243,7 @@ TEST_F(DemoRoomRun, AScriptSavesOnlyAGameAtRest) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_TRUE(HasStage());
     const std::string file = mGame / "script_save.txt";
     app->mGameState->PushState(kPlayingActionState);
@@ -2200,7 +2265,7 @@ TEST_F(DemoRoomRun, ACaptionDrawsTheSamePixelsAfterALoad) {
     GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     Scene* scene = nullptr;
-    ASSERT_NE(StartInTheCellar(*game, scene), nullptr);
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
     CaptionMgr* captions = GetCaptionMgr();
     ASSERT_NE(captions, nullptr);
     const std::uint32_t screen = GetDisplayState().mScreenSprite;

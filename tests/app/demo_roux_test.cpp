@@ -261,7 +261,7 @@ TEST_F(DemoRoomRun, AStartupTextSetsAFlagThatANewGameBegunFromTheTitleKeeps) {
     int heard = 0;
     ASSERT_TRUE(FlagTable::Lookup("HeardOfTheLock", heard));
     EXPECT_TRUE(app->mFlagMgr->IsGameFlagSet(heard));
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     for (int i = 0; i < 200 && !HasStage(); ++i)
         Frame(*game, 20);
     ASSERT_TRUE(HasStage()) << Boxes();

@@ -65,13 +65,25 @@ inline std::string ReadBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// From the cellar of a new game to the storeroom in the afternoon, past the time-block screen;
+// A new game started as the title starts one, played on until its first place is there: the
+// first time block's card has no buttons, so the player waits out its four seconds (each frame
+// `frame` moves the clock on). False when the place never came.
+inline bool PlayIntoANewGame(App& app, const std::function<void()>& frame) {
+    app.mStageMgr->StartNewGame(GNotification());
+    for (int i = 0; i < 400 && (app.mLayerMgr->IsLayerInStack(kLayerTimeBlock) || !HasStage() ||
+                                Scene::mpCurrentScene == nullptr);
+         ++i)
+        frame();
+    return HasStage() && Scene::mpCurrentScene != nullptr;
+}
+
+// From the cellar of a new game to the storeroom in the afternoon, past the time-block screens;
 // Madame Roux there, or null when the storeroom's stage never came.
 inline Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
     int room = 0, afternoon = 0;
-    if (!FindLocationByCode("dmo", room) || !FindTimeBlockByCode("202p", afternoon))
+    if (!FindLocationByCode("dmo", room) || !FindTimeBlockByCode("202p", afternoon) ||
+        !PlayIntoANewGame(app, frame))
         return nullptr;
-    app.mStageMgr->StartNewGame(GNotification());
     app.mStageMgr->SetLocationTime(room, afternoon, false, GNotification());
     for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != room || !HasStage() ||
                                  app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
@@ -158,7 +170,8 @@ protected:
             !FindTimeBlockByCode(block, time))
             return nullptr;
         App& app = *GetApp();
-        app.mStageMgr->StartNewGame(GNotification());
+        if (!NewGame(*game))
+            return nullptr;
         app.mStageMgr->SetLocationTime(place, time, false, GNotification());
         for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != place || !HasStage() ||
                                      Scene::mpCurrentScene == nullptr ||
@@ -169,6 +182,12 @@ protected:
         if (app.mStageMgr->GetLocation() != place || Scene::mpCurrentScene == nullptr)
             return nullptr;
         return Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    }
+
+    // A new game, past its first time block's card, in its first place; false when the place
+    // never came. The card's wait is waited in quarter seconds.
+    bool NewGame(GameEngine& game) {
+        return PlayIntoANewGame(*GetApp(), [&] { Frame(game, 250); });
     }
 
     GameEngine* Start(const char* commandLine) {

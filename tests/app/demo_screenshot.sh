@@ -264,13 +264,13 @@ if [ "${1:-}" = "--inventory" ]; then
     journal inventory <<EOF
 # Enter on the title starts a new game in the cellar; I opens the inventory, Escape closes it.
 2000 key RETURN
-5000 key I
-7000 key ESCAPE
+9000 key I
+11000 key ESCAPE
 $the_end
 EOF
-    replay_program "$work/inventory.jrn" 4900,6900,8000 -window
-    shot 4900 cellar
-    shot 6900 inventory
+    replay_program "$work/inventory.jrn" 8900,10900,12000 -window
+    shot 8900 cellar
+    shot 10900 inventory
     golden="$(dirname "$0")/golden/inventory_plates.png"
     convert "$out/inventory.png" -crop 200x100+70+90 +repage "$out/plates.png"
     differs=$(compare -metric AE -fuzz 6% "$out/plates.png" "$golden" null: 2>&1 || true)
@@ -279,7 +279,7 @@ EOF
     check "the exit button sits 35 pixels above the bottom" \
         "$(awk -v a="$(exit_button inventory)" -v b="$(exit_button cellar)" 'BEGIN { print a - b }')" \
         "v > 0.02 || v < -0.02"
-    shot 8000 closed
+    shot 12000 closed
     gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/closed.png" null: 2>&1 || true)
     check "Escape closes the inventory" "$gone" "v < 20000"
     end_program
@@ -293,17 +293,17 @@ if [ "${1:-}" = "--caption" ]; then
 $the_end
 EOF
     # A frame a second once the new place shows, until the caption is there.
-    moments=$(seq 6000 1000 40000)
+    moments=$(seq 10000 1000 44000)
     # The player's settings are read from the working directory: the program starts in it.
     cd "$work"
-    replay_program "$work/caption.jrn" "5000,$(paste -sd, <<<"$moments")" -window
+    replay_program "$work/caption.jrn" "9000,$(paste -sd, <<<"$moments")" -window
     # The share of the bottom band drawn in the caption's lime (96, 255, 64).
     lime() {
         convert "$out/$1.png" -gravity south -crop 100%x15%+0+0 +repage \
             -fx "abs(r - 0.376) < 0.06 && g > 0.93 && abs(b - 0.251) < 0.06" -format "%[fx:mean]" info:
     }
     shown_in() { awk -v v="$(lime "$1")" 'BEGIN { exit !(v > 0.002) }'; }
-    shot 5000 entered
+    shot 9000 entered
     first_shot shown_in caption $moments
     kill -TERM "$game"
     wait "$game" || true
@@ -319,18 +319,18 @@ if [ "${1:-}" = "--timeblock" ]; then
 # A new game; the crate in the middle of the cellar, then the eye among the verbs the click
 # offers.
 2000 key RETURN
-5000 click 314 226
-5700 click 277 223
+9000 click 314 226
+9700 click 277 223
 $the_end
 EOF
     # Frames a quarter of a second apart, until the card shows and for the room after it.
-    moments=$(seq 6000 250 30000)
-    replay_program "$work/timeblock.jrn" "4900,$(paste -sd, <<<"$moments")" -window
-    shot 4900 cellar
+    moments=$(seq 10000 250 34000)
+    replay_program "$work/timeblock.jrn" "8900,$(paste -sd, <<<"$moments")" -window
+    shot 8900 cellar
     # The card's cream dial shows once the closing movie is over.
     dial() { convert "$out/$1.png" -crop 150x150+245+85 +repage -format "%[fx:mean]" info:; }
     dial_shows() { awk -v v="$(dial "$1")" 'BEGIN { exit !(v > 0.85) }'; }
-    first_shot dial_shows card $(seq 6000 250 21000)
+    first_shot dial_shows card $(seq 10000 250 25000)
     check "the time-block card shows" "$found_at" "v > 0"
     [ "$found_at" -gt 0 ] || end_program
     shot $((found_at + 500)) card
@@ -422,11 +422,11 @@ if [ "${1:-}" = "--play" ]; then
 $the_end
 EOF
     # The status line the new place shows at the top has faded by the first cellar frame.
-    replay_program "$work/play.jrn" 1900,8000,10000 -window
+    replay_program "$work/play.jrn" 1900,12000,14000 -window
     differ() { compare -metric AE -fuzz 3% "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
     shot 1900 title
-    shot 8000 cellar1
-    shot 10000 cellar2
+    shot 12000 cellar1
+    shot 14000 cellar2
     kill -TERM "$game"
     wait "$game" || true
     game=""
@@ -454,16 +454,16 @@ if [ "${1:-}" = "--walk" ]; then
 # A new game, then a click on the floor just behind the crate, seen from the cellar's
 # default camera.
 2000 key RETURN
-5000 click 330 194
+9000 click 330 194
 $the_end
 EOF
     # Frames two seconds apart from six seconds after the click, until two in a row agree.
-    moments=$(seq 11000 2000 51000)
-    replay_program "$work/walk.jrn" "4900,$(paste -sd, <<<"$moments")" -window
+    moments=$(seq 15000 2000 55000)
+    replay_program "$work/walk.jrn" "8900,$(paste -sd, <<<"$moments")" -window
     differ() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 || true; }
     # The crate turns on its own clock; the comparison covers it over.
     hide_crate() { convert "$1" -fill black -draw "rectangle 286,198 358,264" "$2"; }
-    shot 4900 entered
+    shot 8900 entered
     set -- $moments
     shot "$1" stopped1
     shift

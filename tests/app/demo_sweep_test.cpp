@@ -315,7 +315,7 @@ protected:
 
     // A place of a new game, entered and swept over the scene.
     void SweepPlaceOfANewGame(const char* code) {
-        GetApp()->mStageMgr->StartNewGame(GNotification());
+        ASSERT_TRUE(NewGame(*mEngine)) << Boxes();
         ASSERT_TRUE(Enter(code)) << Boxes();
         Keep();
         SweepNouns(false);

@@ -206,7 +206,7 @@ TEST_F(DemoWalk, AClickBeyondALaserHeadWalksWrenRoundTheHeadToThePointClicked) {
 TEST_F(DemoWalk, AWalkSavedMidStrideGoesOnFromTheSameFrameAsWithoutTheSave) {
     game = Start("-window -room");
     ASSERT_NE(game, nullptr);
-    GetApp()->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_NE(Scene::mpCurrentScene, nullptr);
     const auto ego = [] { return Scene::mpCurrentScene->GetSceneData()->GetEgo(); };
     ASSERT_NE(ego(), nullptr);

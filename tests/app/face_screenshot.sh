@@ -31,32 +31,32 @@ mouth=80x30+280+235
 # every shot shows her standing. The stage's first frames and the start-up status line are
 # over by the first line.
 journal face <<'EOF'
-6000 console
-6100 type SetIdleGAS("WREN", "")
-6500 key RETURN
-6700 type StopFidget("WREN")
-7000 key RETURN
-7200 type DisableEyeJitter("WREN")
-7500 key RETURN
-7700 type ForceCutToCameraAngle("face")
-8100 key RETURN
-8400 console
-14000 console
-14100 type Glance("WREN", 100, 0, 4000)
-14500 key RETURN
-14600 console
+10000 console
+10100 type SetIdleGAS("WREN", "")
+10500 key RETURN
+10700 type StopFidget("WREN")
+11000 key RETURN
+11200 type DisableEyeJitter("WREN")
+11500 key RETURN
+11700 type ForceCutToCameraAngle("face")
+12100 key RETURN
+12400 console
+18000 console
+18100 type Glance("WREN", 100, 0, 4000)
+18500 key RETURN
+18600 console
 # A line of hers whose voice carries the mouth keys heard in it.
-19000 console
-19100 type StartDialogueNoFidgets("dmo0000001", 1)
-19600 key RETURN
-19700 console
+23000 console
+23100 type StartDialogueNoFidgets("dmo0000001", 1)
+23600 key RETURN
+23700 console
 600000 move 1 1
 EOF
 # A blink shuts the lids for a few frames only, and comes at least every four seconds: the
 # shots at rest follow each other closely for longer than that. The glance lasts four seconds.
-rest=$(seq -s, 9400 40 13760)
-glance=$(seq -s, 14800 200 15400)
-talk=$(seq -s, 19800 40 20960)
+rest=$(seq -s, 13400 40 17760)
+glance=$(seq -s, 18800 200 19400)
+talk=$(seq -s, 23800 40 24960)
 replay_program "$work/face.jrn" "$rest,$glance,$talk" -window -vexil "StartGame()"
 # The frames are written in their order: the last one written, all are there.
 await "$game" "$work/output.txt" "${TQ5_SHOT_WAIT:-240}" "its frame at 20960 ms was written" \

@@ -21,7 +21,7 @@ TEST_F(DemoRoomRun, AnAnimationFindsTheCellarsModelsCutsToItsAnglesAndRunsItsCom
     App* app = GetApp();
     AnimWorld& world = GetAnimWorld();
     EXPECT_FALSE(world.HasCurrentScene());
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     Frame(*game, 20);
     ASSERT_TRUE(world.HasCurrentScene());
 

@@ -39,7 +39,7 @@ protected:
         game = Start("-window -room");
         ASSERT_NE(game, nullptr);
         app = GetApp();
-        app->mStageMgr->StartNewGame(GNotification());
+        ASSERT_TRUE(NewGame(*game)) << Boxes();
         ASSERT_NE(Scene::mpCurrentScene, nullptr);
         ego = Scene::mpCurrentScene->GetSceneData()->GetEgo();
         ASSERT_NE(ego, nullptr);

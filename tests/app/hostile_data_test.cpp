@@ -130,10 +130,10 @@ struct Outcome {
     std::string told; // the message boxes, the error logs and the program's output
 };
 
-// Long enough for the title screen, the new game and the cellar with Wren walking in it, in
-// steps of a tenth of a second: the files are read as the places and actors come, and a frame
-// of the sanitized build is dear.
-constexpr std::uint32_t kPlayMs = 2000, kStepMs = 100;
+// Long enough for the title screen, the new game's four seconds of card and the cellar with
+// Wren walking in it, in steps of a tenth of a second: the files are read as the places and
+// actors come, and a frame of the sanitized build is dear.
+constexpr std::uint32_t kPlayMs = 6000, kStepMs = 100;
 // Far beyond what a sanitized run of kPlayMs takes on a loaded machine.
 constexpr auto kHangAfter = std::chrono::seconds(120);
 

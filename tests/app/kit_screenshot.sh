@@ -29,7 +29,8 @@ start() { # the script line the program runs at start
 new_game() {
     start ''
     xdotool key --window "$window" Return
-    sleep 6
+    # The first time block's card shows its four seconds before the cellar.
+    sleep 10
 }
 # Pixels of the two pictures that differ by more than a little, the pointer's corner left out.
 differ() {

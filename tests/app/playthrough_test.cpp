@@ -1,9 +1,10 @@
-// The demo played from its journals. The cellar's: the title screen, a new game in the cellar, a
-// walk, the crate's Open and Look, the time-block change to the afternoon's room, a save in both
-// forms through the game's console and a quit; then the program started again with the save,
-// once per form, finishing from where the save left the story. The story's: the same start, then
-// the conversation with Madame Roux and the hairpin from the shelf, all by clicks on the nouns
-// and the verb chooser, F5's save while Wren walks and Alt+F4's question to quit.
+// The demo played from its journals. The cellar's: the title screen, a new game past its first
+// time block's card into the cellar, a walk, the crate's Open and Look, the time-block change to
+// the afternoon's room, a save in both forms through the game's console and a quit; then the
+// program started again with the save, once per form, finishing from where the save left the story.
+// The story's: the same start, then the conversation with Madame Roux and the hairpin from the
+// shelf, all by clicks on the nouns and the verb chooser, F5's save while Wren walks and Alt+F4's
+// question to quit.
 #include "tests/app/playthrough.h"
 
 #include "app/actors/actor.h"
@@ -118,10 +119,12 @@ TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
     const std::vector<std::string>& held = kStartItems;
     const std::vector<PlayCheckpoint> cellar = {
         {300, kLayerTitle, "non", "", {}, {{"CrateOpened", false}}, 0},
-        {1400, kLayerScene, "cse", "212p", held, {{"CrateOpened", false}}, 0},
-        {5800, kLayerScene, "cse", "212p", held, {{"CrateOpened", true}}, 0},
-        {10000, kLayerTimeBlock, "cse", "212p", held, {{"CrateOpened", true}}, 0},
-        InTheRoom(18400),
+        // The new game's noon card, before any place is built.
+        {2400, kLayerTimeBlock, "non", "", held, {{"CrateOpened", false}}, 0},
+        {5400, kLayerScene, "cse", "212p", held, {{"CrateOpened", false}}, 0},
+        {9800, kLayerScene, "cse", "212p", held, {{"CrateOpened", true}}, 0},
+        {14000, kLayerTimeBlock, "cse", "212p", held, {{"CrateOpened", true}}, 0},
+        InTheRoom(22400),
     };
     // Without a sound device a spoken line lasts its animation's time on the virtual clock; with
     // one it lasts until the device has played it, which a busy machine stretches.
@@ -288,26 +291,26 @@ TEST(Playthrough,
     const std::string text = game / "quicksave.txt";
     const std::string alive = game / "alive.txt";
     // The frame before F5's: F5 saves the game as this frame left it.
-    constexpr std::uint32_t kBeforeSave = 71180;
-    constexpr std::uint32_t kSave = 71200;
+    constexpr std::uint32_t kBeforeSave = 75180;
+    constexpr std::uint32_t kSave = 75200;
     const std::vector<PlayCheckpoint> played = {
         {150, kLayerTitle, "non", "", {}, story(false, false), 0},
-        {6040, kLayerScene, "cse", "212p", held, story(false, false), 0},
-        {8940, kLayerScene, "cse", "212p", held, story(true, false), 0},
-        {19060, kLayerScene, "dmo", "202p", held, story(true, false), 0},
+        {10040, kLayerScene, "cse", "212p", held, story(false, false), 0},
+        {12940, kLayerScene, "cse", "212p", held, story(true, false), 0},
+        {23060, kLayerScene, "dmo", "202p", held, story(true, false), 0},
         // Wren asks about the crate, her caption on screen.
-        {43000, kLayerScene, "dmo", "202p", held, story(true, false), 0},
+        {47000, kLayerScene, "dmo", "202p", held, story(true, false), 0},
         // The rumours are told and score; the topics are still offered.
-        {55720, kLayerScene, "dmo", "202p", held, story(true, true), 5},
-        {68880, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
+        {59720, kLayerScene, "dmo", "202p", held, story(true, true), 5},
+        {72880, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
         {kBeforeSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
         {kSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
-        {72700, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
+        {76700, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
     };
     const Pictures pictures = {
         {150, "journal_title.png"},
-        {6040, "journal_cellar.png"},
-        {43000, "journal_conversation.png"},
+        {10040, "journal_cellar.png"},
+        {47000, "journal_conversation.png"},
     };
     const AtCheckpoint atSave = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         if (checkpoint.at == kBeforeSave) {

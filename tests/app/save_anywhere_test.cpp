@@ -89,14 +89,14 @@ struct Journal {
 const Journal kStory = {
     "story",
     "story.jrn",
-    {6040, 8940, 19060, 43000, 55720, 68880, 71180},
+    {10040, 12940, 23060, 47000, 59720, 72880, 75180},
     // Mid-walk in the cellar, the storeroom's first wait of its drip, a spoken line, the topics
-    // offered, mid-walk to the shelf. Not yet under the time-block card (12000): a save there
+    // offered, mid-walk to the shelf. Not yet under the time-block card (16000): a save there
     // loads the new place behind the card and then plays a movie the unbroken run does not.
-    {4000, 24000, 42000, 54000, 70600},
+    {8000, 28000, 46000, 58000, 74600},
 };
 // When the story's F5 save has been written.
-constexpr std::uint32_t kStoryF5Done = 71400;
+constexpr std::uint32_t kStoryF5Done = 75400;
 
 // The rest of the story from F5's save: the inventory, the death and its retry, the letter
 // read in its close-up, the laser room's heads turned one by one, the finished screen.
@@ -128,6 +128,9 @@ std::vector<std::uint32_t> Moments(const Journal& journal) {
     std::sort(moments.begin(), moments.end());
     moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
     std::erase_if(moments, [&](std::uint32_t at) { return at == 0 || at >= last; });
+    // Nor under the story's time-block card, for the reason its moments give.
+    if (&journal == &kStory)
+        std::erase_if(moments, [](std::uint32_t at) { return at >= 15000 && at < 22000; });
     return moments;
 }
 

@@ -106,6 +106,21 @@ TEST_F(TimeBlockScreenTest, WithButtonsTheCardWaitsForContinueAndSaveDoesNothing
     EXPECT_FALSE(layers->IsLayerInStack(kLayerTimeBlock));
 }
 
+// A change that opens a screen over the card, as a new game opens the game view, still takes
+// the time-block screen out of the stack; the screen it opened stays on top.
+TEST_F(TimeBlockScreenTest, AChangeThatOpensAScreenOverTheCardStillTakesTheCardAway) {
+    struct Opens : Callback {
+        explicit Opens(LayerMgr* l) : layers(l) {}
+        void Run() override { layers->OpenLayer(kLayerPause, 2); }
+        LayerMgr* layers;
+    };
+    screen->Show(std::make_unique<Opens>(layers), 0, 8, false);
+    Deliver();
+    After(4000);
+    EXPECT_TRUE(layers->IsLayerOnTop(kLayerPause));
+    EXPECT_FALSE(layers->IsLayerInStack(kLayerTimeBlock));
+}
+
 TEST_F(TimeBlockScreenTest, ASecondShowTellsTheHeldChangeFirstAndEachIsToldOnce) {
     screen->Show(Change("first"), 8, 9, false);
     Deliver();

@@ -207,7 +207,7 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     GameEngine* game = StartWithCaptions();
     ASSERT_NE(game, nullptr);
     App* app = GetApp();
-    app->mStageMgr->StartNewGame(GNotification());
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
     ASSERT_NE(Scene::mpCurrentScene, nullptr);
     SettleActions(*game);
     Generics& generics = *app->mGenerics;

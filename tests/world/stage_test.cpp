@@ -430,7 +430,9 @@ hot.nvc
     }
 }
 
-TEST_F(StageFixture, FirstChangeGoesToTheStartThroughTheTimeBlockScreenAndStartsTheGame) {
+// The first change asks for the first time block's screen without a movie; with no screen to
+// show (no interface here) it goes to the start at once. The demo's run passes the real screen.
+TEST_F(StageFixture, FirstChangeAsksForTheScreenWithoutAMovieStartsTheGameAndGoesToTheStart) {
     TestStageMgr mgr;
     Receiver caller;
     mgr.SetLocationTime(0, 0, false, GNotification(&caller, 7));
