@@ -59,8 +59,8 @@ glance=$(seq -s, 18800 200 19400)
 talk=$(seq -s, 23800 40 24960)
 replay_program "$work/face.jrn" "$rest,$glance,$talk" -window -vexil "StartGame()"
 # The frames are written in their order: the last one written, all are there.
-await "$game" "$work/output.txt" "${TQ5_SHOT_WAIT:-240}" "its frame at 20960 ms was written" \
-    shot_written "$work/shots/20960.bmp"
+await "$game" "$work/output.txt" "${TQ5_SHOT_WAIT:-240}" "its frame at 24960 ms was written" \
+    shot_written "$work/shots/24960.bmp"
 kill -TERM "$game" 2>/dev/null || true
 wait "$game" || true
 game=""
