@@ -116,15 +116,11 @@ AddRow565(std::uint16_t* dst, const std::uint16_t* src, const std::uint8_t* alph
 }
 
 // The rows of a weighted add of 565 pixels, each row's source (and alpha map) a pitch further
-// on. Built for AVX2 as well, picked when the processor has it: its 32-bit multiplies take
-// eight pixels a step where SSE2 has to piece four together.
-#if defined(__x86_64__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void AddRows565(std::uint8_t* rows, int pitch, GSize size, const std::uint16_t* src,
-                std::ptrdiff_t srcPitch, const std::uint8_t* alpha, std::ptrdiff_t alphaStride,
-                std::uint32_t ws, std::uint32_t wd, std::uint32_t k, bool keyed,
-                std::uint16_t key) {
+// on.
+[[gnu::always_inline]] inline void
+AddRows565Body(std::uint8_t* rows, int pitch, GSize size, const std::uint16_t* src,
+               std::ptrdiff_t srcPitch, const std::uint8_t* alpha, std::ptrdiff_t alphaStride,
+               std::uint32_t ws, std::uint32_t wd, std::uint32_t k, bool keyed, std::uint16_t key) {
     for (int y = 0; y < size.cy; ++y, rows += pitch, src += srcPitch) {
         auto* row = reinterpret_cast<std::uint16_t*>(rows);
         if (alpha != nullptr) {
@@ -136,6 +132,40 @@ void AddRows565(std::uint8_t* rows, int pitch, GSize size, const std::uint16_t* 
                   : AddRow565<false, false>(row, src, alpha, size.cx, ws, wd, k, key);
         }
     }
+}
+
+void AddRows565Default(std::uint8_t* rows, int pitch, GSize size, const std::uint16_t* src,
+                       std::ptrdiff_t srcPitch, const std::uint8_t* alpha,
+                       std::ptrdiff_t alphaStride, std::uint32_t ws, std::uint32_t wd,
+                       std::uint32_t k, bool keyed, std::uint16_t key) {
+    AddRows565Body(rows, pitch, size, src, srcPitch, alpha, alphaStride, ws, wd, k, keyed, key);
+}
+
+#if defined(__x86_64__)
+// The same rows built for AVX2, whose 32-bit multiplies take eight pixels a step where SSE2 has
+// to piece four together. Picked at the first call rather than by the loader: a loader-run
+// chooser runs before the sanitizers' runtimes are up, and their instrumentation of it crashes.
+[[gnu::target("avx2")]] void AddRows565Avx2(std::uint8_t* rows, int pitch, GSize size,
+                                            const std::uint16_t* src, std::ptrdiff_t srcPitch,
+                                            const std::uint8_t* alpha, std::ptrdiff_t alphaStride,
+                                            std::uint32_t ws, std::uint32_t wd, std::uint32_t k,
+                                            bool keyed, std::uint16_t key) {
+    AddRows565Body(rows, pitch, size, src, srcPitch, alpha, alphaStride, ws, wd, k, keyed, key);
+}
+#endif
+
+void AddRows565(std::uint8_t* rows, int pitch, GSize size, const std::uint16_t* src,
+                std::ptrdiff_t srcPitch, const std::uint8_t* alpha, std::ptrdiff_t alphaStride,
+                std::uint32_t ws, std::uint32_t wd, std::uint32_t k, bool keyed,
+                std::uint16_t key) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        AddRows565Avx2(rows, pitch, size, src, srcPitch, alpha, alphaStride, ws, wd, k, keyed, key);
+        return;
+    }
+#endif
+    AddRows565Default(rows, pitch, size, src, srcPitch, alpha, alphaStride, ws, wd, k, keyed, key);
 }
 
 // The translucent fill of one row of 565 pixels: each channel becomes
