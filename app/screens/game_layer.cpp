@@ -115,7 +115,7 @@ GameLayer::~GameLayer() {
 void GameLayer::MakeParts() {
     if (CaptionMgr* captions = GetCaptionMgr())
         AddChild(captions, false);
-    // The demo's stand-in room lies under everything, the centre included.
+    // The demo's showcase room lies under everything, the centre included.
     mRoomView = std::make_unique<GameView>(GetScreenRect());
     AddChildBack(mRoomView.get());
     mRoomView->Show(true);
@@ -158,7 +158,7 @@ void GameLayer::SetCenter(Control* center) {
     mCenter = center;
     if (mCenter == nullptr)
         return;
-    // Under the captions and whatever comes later, above only the stand-in room.
+    // Under the captions and whatever comes later, above only the showcase room.
     if (mRoomView != nullptr && HasChild(mRoomView.get()))
         InsertChildBefore(mRoomView.get(), mCenter, true);
     else
@@ -191,7 +191,7 @@ bool GameLayer::PersistMembers(void* object, GPersistState& s, int) {
                  "GameLayer: a centre that is neither a scene nor an inset is refused");
         layer->mCenter = nullptr;
     }
-    // The parts no save holds are made again: the stand-in room, the captions, the pause
+    // The parts no save holds are made again: the showcase room, the captions, the pause
     // button (the old layer takes its own away when it goes), and the animator plays through
     // the loaded layer as it did through the one it replaced.
     if (!s.IsSaving() && layer->mRoomView == nullptr)

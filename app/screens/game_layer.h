@@ -6,7 +6,7 @@
 
 class PauseButton;
 
-// The stand-in room of the demo: draws while no stage's scene is current.
+// The showcase room of the demo: draws while no stage's scene is current.
 class GameView : public Control {
     G_DECLARE_RUNTIME_CLASS()
     explicit GameView(const GRect& rect);

@@ -80,7 +80,7 @@ public:
     bool OnSysKeyDown(plat::WPARAM key, plat::LPARAM) override;
     bool OnSysKeyUp(plat::WPARAM key, plat::LPARAM) override;
     void OnResume() override {}
-    // The top layer's clock once the interface exists, else the game time.
+    // The top layer's clock while the application runs, else the game time.
     int GetTime() override;
 
     // ---- display and input for the interface (game_display.cpp) ----
