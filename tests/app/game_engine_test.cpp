@@ -385,7 +385,10 @@ void DamagedCoreArchiveStops(TempDir& mGame, HeadlessSession& session, std::size
         EXPECT_EQ(WinMain(nullptr, nullptr, "-window", plat::SW_SHOWDEFAULT), c.result);
         // The program would end here; the tests that follow in this process start afresh.
         gReportingUnhandled = false;
-        ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
+        std::string seen;
+        for (std::size_t i = boxes; i < session.backend().ShownBoxes().size(); ++i)
+            seen += "\n  " + session.backend().ShownBoxes()[i].text;
+        ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1) << "boxes shown:" << seen;
         const std::string shown = session.backend().ShownBoxes().back().text;
         for (const std::string& part : c.says)
             EXPECT_NE(shown.find(part), std::string::npos) << part << " not in: " << shown;

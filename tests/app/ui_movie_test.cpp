@@ -172,20 +172,25 @@ TEST_F(MovieTest, AMovieControlDrawsOnlyWithinThePartBeingDrawnAndTellsItsEndOnc
                     return false;
         return true;
     };
-    // Only the left part of the screen is drawn: the picture stops at its edge.
-    ClearScreen(0xFFFFFF);
-    GRegion left;
-    left.AddRect(GRect(0, 0, 200, 480));
-    ui->Draw(Screen(), &left);
-    EXPECT_GT(lit(40, 200, 150), 0) << "nothing of the movie in the drawn part";
-    EXPECT_TRUE(untouched(GRect(200, 0, 640, 480))) << "drawn past the part being drawn";
-    // The right part: the picture's right half, and nothing on the left.
-    ClearScreen(0xFFFFFF);
-    GRegion right;
-    right.AddRect(GRect(200, 0, 640, 480));
-    ui->Draw(Screen(), &right);
-    EXPECT_GT(lit(200, 360, 150), 0) << "the movie's right part is missing";
-    EXPECT_TRUE(untouched(GRect(0, 0, 200, 480))) << "drawn past the part being drawn";
+    // Only the part being drawn shows the picture, and nothing lands outside it.
+    struct Part {
+        const char* what;
+        GRect drawn, outside;
+        int litFrom, litTo;
+    };
+    const Part parts[] = {
+        {"the left part", GRect(0, 0, 200, 480), GRect(200, 0, 640, 480), 40, 200},
+        {"the right part", GRect(200, 0, 640, 480), GRect(0, 0, 200, 480), 200, 360},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.what);
+        ClearScreen(0xFFFFFF);
+        GRegion region;
+        region.AddRect(part.drawn);
+        ui->Draw(Screen(), &region);
+        EXPECT_GT(lit(part.litFrom, part.litTo, 150), 0) << "nothing of the movie in the part";
+        EXPECT_TRUE(untouched(part.outside)) << "drawn past the part being drawn";
+    }
 
     ASSERT_TRUE(RunUntilNotified(3));
     for (int i = 0; i < 5; ++i)
