@@ -83,8 +83,6 @@ bool GenericWaiter::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistSequence(s, "mQueued", w->mQueued) && ok;
     if (!s.IsSaving()) {
         std::erase(w->mQueued, nullptr);
-        // A job under way when the game was saved is run again: its notifications were saved
-        // with it and the change it makes has not been seen to end.
         if (w->mAction == nullptr) {
             w->mState = kIdle;
             if (!w->mQueued.empty()) {
@@ -92,7 +90,11 @@ bool GenericWaiter::PersistMembers(void* object, GPersistState& s, int) {
                 w->mQueued.pop_front();
             }
         }
-        if (w->mAction != nullptr) {
+        // A job under way when the game was saved is not run again: what it started came back
+        // with the save and tells the job when it is over (a change of time block waits in the
+        // time-block screen's callback). Running it twice would carry the change out under the
+        // card and then show the screen a second time.
+        if (w->mAction != nullptr && w->mState != kExecuting) {
             w->mState = kWaiting;
             w->Listen();
         }

@@ -226,8 +226,8 @@ void StageMgr::OnFirstChange() {
         app->StartGame();
 }
 
-void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, [[maybe_unused]] bool movie,
-                                   int location, bool force, const GNotification& notify) {
+void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
+                                   bool force, const GNotification& notify) {
     App* app = GetApp();
     auto* screen =
         app != nullptr && app->mLayerMgr != nullptr
@@ -237,10 +237,11 @@ void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, [[maybe_u
         OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
         return;
     }
-    // A new game passes the screen too: with no old time block there is no closing movie,
-    // and its card goes by itself after its four seconds, as every card does.
+    // A new game passes the screen too: with no old time block there is no closing movie, and
+    // its card goes by itself after its four seconds. Every later card waits for the player's
+    // continue, with the save button beside it.
     const StageCallback::Data data{location, newTimeBlock, force, notify};
-    screen->Show(std::make_unique<StageCallback>(this, data), oldTimeBlock, newTimeBlock, false);
+    screen->Show(std::make_unique<StageCallback>(this, data), oldTimeBlock, newTimeBlock, movie);
 }
 
 void StageMgr::SetDiscForTimeBlock(int timeBlock) {

@@ -557,9 +557,9 @@ TEST_F(DemoRoomRun, EnteringAPlaceRunsItsEnterCase) {
     settle();
     int room = 0;
     ASSERT_TRUE(FindLocationByCode("dmo", room));
-    // The way there passes the time-block screen: its card, then the change.
+    // The way there passes the time-block screen: its card, passed with "C", then the change.
     for (int i = 0; i < 1000 && app->mStageMgr->GetLocation() != room; ++i)
-        Frame(*game, 20);
+        FramePressingContinue(*app, [&] { Frame(*game, 20); });
     settle();
     ASSERT_EQ(app->mStageMgr->GetLocation(), room);
     EXPECT_EQ(app->mFlagMgr->GetIntVariable(entries), 2) << Boxes();
@@ -668,7 +668,7 @@ TEST_F(DemoRoomRun, ATripToTheDemoRoomAndBackSendsTheStateMessagesTwice) {
         ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), VerbTable::GetId("INSPECT"), crate))
             << Boxes();
         for (int i = 0; i < 1000 && app->mStageMgr->GetLocation() != to; ++i)
-            Frame(*game, 20);
+            FramePressingContinue(*app, [&] { Frame(*game, 20); });
         SettleActions(*game);
         ASSERT_EQ(app->mStageMgr->GetLocation(), to) << Boxes();
         ASSERT_TRUE(HasStage());
@@ -1063,7 +1063,8 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     ASSERT_TRUE(actions->ExecuteAction(crate->GetNoun(), VerbTable::GetId("INSPECT"), crate))
         << Boxes();
     // The way there moves the story to the early afternoon: the closing movie of midday, then
-    // the new block's card with its ticking dial, while the cellar is still the place.
+    // the new block's card with its ticking dial and its buttons, while the cellar is still the
+    // place.
     TimeBlockLayer* screen = nullptr;
     bool movie = false;
     for (int i = 0; i < 600; ++i) {
@@ -1078,6 +1079,7 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     int afternoon = 0;
     ASSERT_TRUE(FindTimeBlockByCode("202p", afternoon));
     EXPECT_EQ(screen->mExitTime, afternoon);
+    EXPECT_TRUE(screen->mButtons) << "a later card waits for the player";
     EXPECT_EQ(movie, !TimeBlockLayer::FindMovie(screen->mEnterTime, 0).empty());
     EXPECT_NE(screen->mSprite, 0u) << "the card's picture";
     ASSERT_NE(screen->mCard, nullptr);
@@ -1097,8 +1099,16 @@ TEST_F(DemoRoomRun, TheCratesLookLeadsToTheDemoRoomWhereASaveKeepsTheBackgroundC
     EXPECT_NE(screen->mCallback, nullptr);
     EXPECT_EQ(screen->mExitTime, afternoon);
     EXPECT_NE(screen->mSprite, 0u) << "the card's picture";
+    // The loaded card waits for "C" as the saved one did, well past four seconds: the change is
+    // not carried out under it, and the closing movie does not play again.
+    for (int i = 0; i < 100; ++i) {
+        Frame(*game, 50);
+        ASSERT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerTimeBlock)) << i * 50 << " ms";
+        ASSERT_EQ(app->mStageMgr->GetLocation(), cellar) << i * 50 << " ms";
+    }
+    EXPECT_TRUE(screen->mShowTimeblock);
     for (int i = 0; i < 300 && app->mLayerMgr->IsLayerInStack(kLayerTimeBlock); ++i)
-        Frame(*game, 20);
+        FramePressingContinue(*app, [&] { Frame(*game, 20); });
     settle();
     EXPECT_EQ(app->mStageMgr->GetTimeBlock(), afternoon);
     int room = 0;

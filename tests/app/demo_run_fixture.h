@@ -7,6 +7,8 @@
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
 #include "app/anim/animator.h"
+#include "app/screens/time_block_layer.h"
+#include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
@@ -77,8 +79,30 @@ inline bool PlayIntoANewGame(App& app, const std::function<void()>& frame) {
     return HasStage() && Scene::mpCurrentScene != nullptr;
 }
 
-// From the cellar of a new game to the storeroom in the afternoon, past the time-block screens;
-// Madame Roux there, or null when the storeroom's stage never came.
+// Whether the time-block screen is on top with its card waiting for the player's continue.
+inline bool TheCardWaitsForContinue(App& app) {
+    const auto* screen =
+        dynamic_cast<const TimeBlockLayer*>(app.mLayerMgr->GetLayer(kLayerTimeBlock, false));
+    return screen != nullptr && app.mLayerMgr->IsLayerOnTop(kLayerTimeBlock) &&
+           screen->mShowTimeblock && !screen->mpButtons.empty() &&
+           screen->mpButtons[0]->IsVisible();
+}
+
+// A frame, after which a card that waits for the player is passed as the player passes it: "C"
+// pressed and let go through the window's messages.
+inline void FramePressingContinue(App& app, const std::function<void()>& frame) {
+    frame();
+    if (!TheCardWaitsForContinue(app))
+        return;
+    if (GameEngine* game = GetGameEngine()) {
+        plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, 'C', 0);
+        plat::PostMessage(game->m_Window, plat::WM_KEYUP, 'C', 0);
+    }
+}
+
+// From the cellar of a new game to the storeroom in the afternoon, past the time-block screens
+// (the afternoon's card passed with "C"); Madame Roux there, or null when the storeroom's stage
+// never came.
 inline Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
     int room = 0, afternoon = 0;
     if (!FindLocationByCode("dmo", room) || !FindTimeBlockByCode("202p", afternoon) ||
@@ -88,7 +112,7 @@ inline Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
     for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != room || !HasStage() ||
                                  app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
          ++i)
-        frame();
+        FramePressingContinue(app, frame);
     if (app.mStageMgr->GetLocation() != room || Scene::mpCurrentScene == nullptr)
         return nullptr;
     return app.mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
@@ -177,7 +201,7 @@ protected:
                                      Scene::mpCurrentScene == nullptr ||
                                      app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
              ++i)
-            Frame(*game, 20);
+            FramePressingContinue(app, [&] { Frame(*game, 20); });
         SettleActions(*game);
         if (app.mStageMgr->GetLocation() != place || Scene::mpCurrentScene == nullptr)
             return nullptr;

@@ -36,9 +36,10 @@
 #     and its caption shows at the bottom in her colour (fontcolor.txt: WREN is lime).
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --timeblock [GOLDEN]
 #     a new game, then the eye of the crate's verbs: the look moves the story to the early
-#     afternoon, so the time-block screen plays its movies and shows the card, which matches
-#     the golden (the pointer and the ticking dial left out); then the demo room shows. Without
-#     a golden file the card's shot is written there instead.
+#     afternoon, so the time-block screen plays its movies and shows the card with its continue
+#     and save buttons, which matches the golden (the pointer and the ticking dial left out);
+#     the card waits past its four seconds until C, then the demo room shows. Without a golden
+#     file the card's shot is written there instead.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --console [GOLDEN]
 #     Shift+Ctrl+` over the title shows the developer console at its corner; "getflag" and a
 #     space complete into a call template with the function's signature above it. The
@@ -317,10 +318,11 @@ if [ "${1:-}" = "--timeblock" ]; then
     golden=${2:-}
     journal timeblock <<EOF
 # A new game; the crate in the middle of the cellar, then the eye among the verbs the click
-# offers.
+# offers. The afternoon's card waits for the player: C goes on.
 2000 key RETURN
 9000 click 314 226
 9700 click 277 223
+21000 key C
 $the_end
 EOF
     # Frames a quarter of a second apart, until the card shows and for the room after it.
@@ -347,8 +349,11 @@ EOF
         differs=$(compare -metric AE -fuzz 3% "$work/card-shot.png" "$golden" null: 2>&1 || true)
         check "the card matches its golden" "$differs" "v < 200"
     fi
-    # Four seconds of card, the opening movie, then the demo room.
-    shot $((found_at + 8500)) room
+    # The card waits past its four seconds, until C.
+    shot 20750 waiting
+    check "the card waits for C" "$(dial waiting)" "v > 0.85"
+    # C, the opening movie, then the demo room.
+    shot 25500 room
     differs=$(compare -metric AE -fuzz 3% "$out/cellar.png" "$out/room.png" null: 2>&1 || true)
     check "the demo room follows the screen" "$differs" "v > 2000"
     check "the card is gone" "$(dial room)" "v < 0.8"

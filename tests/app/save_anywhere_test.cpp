@@ -91,8 +91,8 @@ const Journal kStory = {
     "story.jrn",
     {10040, 12940, 23060, 47000, 59720, 72880, 75180},
     // Mid-walk in the cellar, the storeroom's first wait of its drip, a spoken line, the topics
-    // offered, mid-walk to the shelf. Not yet under the time-block card (16000): a save there
-    // loads the new place behind the card and then plays a movie the unbroken run does not.
+    // offered, mid-walk to the shelf. The grid's 20000 falls under the afternoon's time-block
+    // card, which waits for "C".
     {8000, 28000, 46000, 58000, 74600},
 };
 // When the story's F5 save has been written.
@@ -128,9 +128,6 @@ std::vector<std::uint32_t> Moments(const Journal& journal) {
     std::sort(moments.begin(), moments.end());
     moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
     std::erase_if(moments, [&](std::uint32_t at) { return at == 0 || at >= last; });
-    // Nor under the story's time-block card, for the reason its moments give.
-    if (&journal == &kStory)
-        std::erase_if(moments, [](std::uint32_t at) { return at >= 15000 && at < 22000; });
     return moments;
 }
 
