@@ -1,10 +1,12 @@
 // The demo's places name themselves on the status line at the top of the screen: each one the
 // player can reach, entered in a started game, and the one a warp reaches while the line shows.
+#include "app/actors/actor_walker.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/fading_text_control.h"
 #include "platform/os/message_queue.h"
 #include "tests/app/demo_run_fixture.h"
 
+#include <functional>
 #include <string>
 
 TEST_F(DemoRoomRun, EachPlaceOfTheDemoNamesItselfOnTheStatusLine) {
@@ -65,5 +67,59 @@ TEST_F(DemoRoomRun, TheStatusLineKeptAtTheTopNamesThePlaceAWarpReaches) {
     ASSERT_NE(popper->GetStatus(), nullptr);
     EXPECT_EQ(popper->GetStatus()->GetText().rfind("The Laser Room,", 0), 0u)
         << popper->GetStatus()->GetText();
+    app->mStageMgr->Shutdown();
+}
+
+// Once a change of time block has built the new place beneath the time-block screen, the screen
+// still shows what came before until the place is first drawn: a click in those frames lands
+// on what the player sees, so it walks nobody; the same click once the place shows walks Wren.
+// Both cards: the new game's (it goes by itself) and the afternoon's (passed with "C").
+TEST_F(DemoRoomRun, AClickBeforeTheNewPlaceIsDrawnDoesNotReachIt) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    int cellar = 0, room = 0, afternoon = 0;
+    ASSERT_TRUE(FindLocationByCode("cse", cellar));
+    ASSERT_TRUE(FindLocationByCode("dmo", room));
+    ASSERT_TRUE(FindTimeBlockByCode("202p", afternoon));
+    const struct {
+        const char* change;
+        int location;
+        std::function<void()> start;
+        GPoint floor; // a point of the place's floor, as its camera shows it
+    } changes[] = {
+        {"a new game", cellar, [&] { app->mStageMgr->StartNewGame(GNotification()); },
+         GPoint(263, 300)},
+        {"the afternoon", room,
+         [&] { app->mStageMgr->SetLocationTime(room, afternoon, false, GNotification()); },
+         GPoint(300, 225)},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        change.start();
+        for (int i = 0; i < 1500 && (app->mStageMgr->GetLocation() != change.location ||
+                                     Scene::mpCurrentScene == nullptr);
+             ++i)
+            FramePressingContinue(*app, [&] { Frame(*game, 20); });
+        ASSERT_EQ(app->mStageMgr->GetLocation(), change.location) << Boxes();
+        Viewport* view = Scene::mpCurrentScene->mpViewport;
+        Actor* wren = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(wren, nullptr);
+        const GVector3 arrived = wren->GetWalkerPosition();
+        int early = 0;
+        for (; early < 10 && view->mFrame == 0; ++early)
+            Click(*game, change.floor);
+        EXPECT_GT(early, 0) << "the place was drawn at once";
+        ASSERT_GT(view->mFrame, 0) << "the place is never drawn";
+        SettleActions(*game);
+        EXPECT_EQ(wren->mpWalkerMgr->GetState(), ActorWalker::kIdle);
+        EXPECT_EQ(wren->GetWalkerPosition(), arrived) << "a click the player never saw land";
+        Click(*game, change.floor);
+        for (int i = 0; i < 10 && wren->mpWalkerMgr->GetState() == ActorWalker::kIdle; ++i)
+            Frame(*game, 20);
+        EXPECT_NE(wren->mpWalkerMgr->GetState(), ActorWalker::kIdle) << "the click on the floor";
+        SettleActions(*game);
+    }
     app->mStageMgr->Shutdown();
 }
