@@ -2,6 +2,8 @@
 
 #include "app/actions/action_mgr.h"
 #include "app/actions/dialogue_mgr.h"
+#include "app/actors/actor.h"
+#include "app/actors/actor_walker.h"
 #include "app/anim/animator.h"
 #include "app/screens/game_actions.h"
 #include "app/screens/mini_console.h"
@@ -24,6 +26,8 @@
 #include "app/world/game_flag_host.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "app/world/score_mgr.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage_mgr.h"
@@ -105,6 +109,14 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     GetActionSkipHooks().advanceTimers = [](int ms) {
         if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
             app->mGenerics->SetBackgroundTimersDue(ms);
+    };
+    // A skipped action leaves the ego at the end of the path it was walking.
+    GetActionSkipHooks().finishEgoWalk = [] {
+        Scene* scene = Scene::mpCurrentScene;
+        SceneData* data = scene != nullptr ? scene->GetSceneData() : nullptr;
+        Actor* ego = data != nullptr ? data->GetEgo() : nullptr;
+        if (ActorWalker* walker = ego != nullptr ? ego->GetWalkerMgr() : nullptr)
+            walker->SkipWalk();
     };
     // mVexilEngine: the script facade and its commands.
     mVexilEngine = new VexilEngine(*mGenerics);

@@ -56,6 +56,7 @@
 #include "engine/storage/static_config.h"
 #include "engine/storage/version_info.h"
 #include "engine/storage/vorn_file_mgr.h"
+#include "platform/audio/audio_device.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/native_path.h"
@@ -150,6 +151,10 @@ void GameEngine::OnPreInit() {
     App::AddPhaseHook(kPhaseTeardown, DestroyEyeSpriteTable, false);
     const GameOptions options = ParseGameOptions(SplitCommandLine(m_CommandLine));
     mStartupFlags = options.startupFlags;
+    // With sound switched off for the run no sound device is opened: the sound manager made
+    // next gets a silent output, whose silence turns the captions on.
+    if ((mStartupFlags & kDisableGlobal) != 0)
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Silent);
     if (options.resourceTracking)
         m_DebugCategories |= DebugCategoryBit(kDebugTrackResources);
     mStartupVexil = options.startupVexil;

@@ -43,7 +43,7 @@ struct GRenderHooks {
     bool defaultInterpolation = true;
     GTextureSeam textures;
     GSceneSeam scenes;
-    // A note of an animation reached its frame (the game reads notes; the engine ignores them).
+    // A note reached its frame: the game reads no notes and leaves this empty (tests watch it)
     void (*animationNote)(GAnimationHandle animation, int frame, const char* text) = nullptr;
 };
 

@@ -17,6 +17,12 @@ namespace plat::audio {
 namespace {
 std::atomic<OutputKind> gOutputKind{OutputKind::Automatic};
 constexpr std::uint32_t kDefaultRate = 22050;
+
+// The output of a run with sound switched off: nothing is opened, nothing is heard.
+class SilentOutput : public HeadlessAudioOutput {
+public:
+    bool IsSilent() const override { return true; }
+};
 } // namespace
 
 void SetOutputKind(OutputKind kind) {
@@ -201,6 +207,8 @@ std::int32_t DirectSoundCreate(std::unique_ptr<AudioDevice>& out, std::uint32_t 
     // The sound card is opened beside the rest of the start-up (the display's above all).
     if (kind == OutputKind::Sdl)
         core->output = std::make_unique<BackgroundOutput>(&CreateSdlAudioOutput);
+    else if (kind == OutputKind::Silent)
+        core->output = std::make_unique<SilentOutput>();
     else
         core->output = std::make_unique<HeadlessAudioOutput>();
     if (!core->output || !core->output->Start(*core, rate))

@@ -19,6 +19,9 @@ enum class OutputKind {
     Automatic, // SDL when the SDL window backend runs, headless otherwise
     Headless,
     Sdl,
+    // No output device is opened (the player switched sound off): the buffers keep their time
+    // as the headless output's do, and the device says it is silent.
+    Silent,
 };
 // Chooses the output of devices made from now on.
 void SetOutputKind(OutputKind kind);

@@ -144,6 +144,30 @@ TEST_F(MapWalk, EnclosedOrUnreachableDestinationNeverCrossesTheMap) {
     EXPECT_EQ(counter.codes, (std::vector<int>{1}));
 }
 
+// An exact walk with no route at all arrives at once where the actor stands: penned in a cell
+// of its own, the actor asked for a point outside is never put across the cells round it (to
+// the point, as placing it on its exact destination would), and its waiter hears once each time.
+TEST_F(MapWalk, AnExactWalkWithNoRouteEndsWhereTheActorStands) {
+    std::vector<std::string> rows(24, std::string(24, '.'));
+    // The free cell at row 11, column 12 holds x 0..10, z 0..10; the cells round it are blocked.
+    for (int y = 10; y <= 12; ++y)
+        for (int x = 11; x <= 13; ++x)
+            if (y != 11 || x != 12)
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
+    Use(rows);
+    const GVector3 start(5.0f, 0.0f, 5.0f);
+    Actor& a = AddActor("ANN", start, 0.0f);
+    for (int ask = 1; ask <= 2; ++ask) {
+        a.WalkToPoint(GVector3(5.0f, 0.0f, 90.0f), counter.Make(ask), WalkFlags::Script(false));
+        RunUntilIdle();
+        const GVector3 at = a.mpWalkerMgr->GetPosition();
+        EXPECT_LT(std::hypot(at.x - start.x, at.z - start.z), 1e-3f)
+            << "ask " << ask << " put the actor at " << at.x << "," << at.z;
+        Step();
+    }
+    EXPECT_EQ(counter.codes, (std::vector<int>{1, 2}));
+}
+
 TEST_F(MapWalk, BlockingAModelReplansWalkers) {
     Use(std::vector<std::string>(24, std::string(24, '.')));
     Actor& a = AddActor("ANN", {0.0f, 0.0f, -100.0f}, 0.0f);

@@ -1,6 +1,7 @@
 // The interface of the running demo through its own keys and clicks: the verb chooser while
 // Madame Roux walks, the walk-skip key, keys refused while a script holds the verbs, a letter's
-// page picked up as the letter, and the right-click bar over the LSR book.
+// page picked up as the letter, the right-click bar over the LSR book, the action-skip key
+// while the ego walks, and the sound's absence (no sound card, or sound switched off).
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor_fidget.h"
@@ -15,7 +16,9 @@
 #include "app/ui/ui_translator.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
+#include "app/world/game_seams.h"
 #include "app/world/game_state.h"
+#include "app/world/triggers.h"
 #include "platform/audio/audio_device.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"
@@ -41,6 +44,38 @@ std::pair<bool, bool> InspectButton() {
         if (verb == inspect)
             return {true, enabled};
     return {false, false};
+}
+
+// SDL's audio driver named, and SDL's output chosen, for the sound output made while it lives;
+// the driver the environment named comes back after.
+class ScopedAudioDriver {
+public:
+    explicit ScopedAudioDriver(const char* driver) : mOld(plat::GetEnv("SDL_AUDIODRIVER")) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        plat::audio::SetOutputKind(plat::audio::OutputKind::Sdl);
+    }
+    ~ScopedAudioDriver() {
+        if (mOld.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", mOld.c_str(), 1);
+    }
+    ScopedAudioDriver(const ScopedAudioDriver&) = delete;
+    ScopedAudioDriver& operator=(const ScopedAudioDriver&) = delete;
+
+private:
+    std::string mOld;
+};
+
+// The captions are on though the settings name none: a line said for Madame Roux shows.
+void ExpectCaptionsOnByThemselves() {
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(captions, nullptr);
+    EXPECT_NE(captions->AddCaptionForNoun("Something knocks inside that crate.",
+                                          NounTable::GetId("LANDLADY")),
+              0);
+    EXPECT_TRUE(captions->IsEnabled());
+    EXPECT_EQ(captions->GetCaptions().size(), 1u);
 }
 
 } // namespace
@@ -237,14 +272,11 @@ TEST_F(DemoRoomRun, ARightClickOnTheLSRBookPopsTheBarWhoseExitClosesTheBook) {
 // that does not exist), a stand-in keeps the sounds' time, and the captions come on by
 // themselves, as the settings name none: a spoken line is otherwise neither heard nor read.
 TEST_F(DemoRoomRun, WithoutASoundCardTheCaptionsComeOnByThemselves) {
-    const std::string oldDriver = plat::GetEnv("SDL_AUDIODRIVER");
-    setenv("SDL_AUDIODRIVER", "tq5-no-such-driver", 1);
-    plat::audio::SetOutputKind(plat::audio::OutputKind::Sdl);
-    GameEngine* game = Start("-window -room");
-    if (oldDriver.empty())
-        unsetenv("SDL_AUDIODRIVER");
-    else
-        setenv("SDL_AUDIODRIVER", oldDriver.c_str(), 1);
+    GameEngine* game = nullptr;
+    {
+        ScopedAudioDriver driver("tq5-no-such-driver");
+        game = Start("-window -room");
+    }
     ASSERT_NE(game, nullptr) << Boxes();
     ASSERT_NE(game->m_SoundMgr, nullptr);
     const plat::audio::AudioDevice* device = game->m_SoundMgr->GetAudioDevice();
@@ -256,11 +288,70 @@ TEST_F(DemoRoomRun, WithoutASoundCardTheCaptionsComeOnByThemselves) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(device->IsSilent()) << "the missing sound output went unnoticed";
-    CaptionMgr* captions = GetCaptionMgr();
-    ASSERT_NE(captions, nullptr);
-    EXPECT_NE(captions->AddCaptionForNoun("Something knocks inside that crate.",
-                                          NounTable::GetId("LANDLADY")),
-              0);
-    EXPECT_TRUE(captions->IsEnabled());
-    EXPECT_EQ(captions->GetCaptions().size(), 1u);
+    ExpectCaptionsOnByThemselves();
+}
+
+// Wren still walks where the player clicked when an action starts (Tobiah looked at, which
+// takes no approach): the skip key skips the action, and she stands at the end of her path at
+// once, with the sounds of effects and dialogue on again as before.
+TEST_F(DemoRoomRun, SkippingAnActionLeavesTheEgoAtTheEndOfTheWalkSheWasOn) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    Actor* wren = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(wren, nullptr);
+    ActorWalker* walker = wren->GetWalkerMgr();
+    ASSERT_NE(walker, nullptr);
+    const Position* spot = Scene::mpCurrentScene->GetSceneData()->FindPosition("crate_spot");
+    ASSERT_NE(spot, nullptr);
+    const GVector3 goal = spot->mPosition;
+    ASSERT_GT(std::hypot(walker->GetPosition().x - goal.x, walker->GetPosition().z - goal.z),
+              100.0f)
+        << "Wren starts too near the crate for a walk";
+    ASSERT_TRUE(Scene::mpCurrentScene->HandleClick(GPoint(320, 200), 0, "FLOOR", goal));
+    for (int i = 0; i < 10 && walker->GetState() == ActorWalker::kIdle; ++i)
+        Frame(*game, 20);
+    ASSERT_NE(walker->GetState(), ActorWalker::kIdle) << "she never set off";
+
+    ActionMgr* actions = app->mActionMgr;
+    NounObject* toby = actions->GetCurrentNouns()->GetObject(NounTable::GetId("TOBIAH"));
+    ASSERT_NE(toby, nullptr);
+    ASSERT_TRUE(actions->ExecuteAction(toby->GetNoun(), VerbTable::GetId("INSPECT"), toby));
+    for (int i = 0; i < 10 && app->mGameState->GetActionSkipper() == nullptr; ++i)
+        Frame(*game, 20);
+    ASSERT_NE(app->mGameState->GetActionSkipper(), nullptr) << "the action never played";
+    ASSERT_NE(walker->GetState(), ActorWalker::kIdle) << "her walk ended before the skip";
+    GameSoundCategories sounds;
+    ASSERT_TRUE(sounds.IsSoundCategoryEnabled(kSoundSFX));
+    ASSERT_TRUE(sounds.IsSoundCategoryEnabled(kSoundDialogue));
+
+    const int key = app->mInterfaceMgr->GetUITranslator()->GetKey(UIKeyType_SkipAction);
+    plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, static_cast<plat::WPARAM>(key), 0);
+    plat::PostMessage(game->m_Window, plat::WM_KEYUP, static_cast<plat::WPARAM>(key), 0);
+    Frame(*game, 20);
+    EXPECT_TRUE(app->mGameState->IsIdle()) << "the action was not skipped";
+    EXPECT_EQ(walker->GetState(), ActorWalker::kIdle) << "she still walks";
+    const GVector3 at = walker->GetPosition();
+    EXPECT_LT(std::hypot(at.x - goal.x, at.z - goal.z), 2.0f) << at.x << ", " << at.z;
+    EXPECT_TRUE(sounds.IsSoundCategoryEnabled(kSoundSFX));
+    EXPECT_TRUE(sounds.IsSoundCategoryEnabled(kSoundDialogue));
+}
+
+// "-nosound" opens no sound device, not even where one would open (SDL's dummy driver opens
+// wherever SDL is): the device is silent from the start, and the captions come on as they do
+// without a sound card.
+TEST_F(DemoRoomRun, WithSoundSwitchedOffNoDeviceOpensAndTheCaptionsComeOnByThemselves) {
+    GameEngine* game = nullptr;
+    {
+        ScopedAudioDriver driver("dummy");
+        game = Start("-window -room -nosound");
+    }
+    ASSERT_NE(game, nullptr) << Boxes();
+    ASSERT_NE(game->m_SoundMgr, nullptr);
+    const plat::audio::AudioDevice* device = game->m_SoundMgr->GetAudioDevice();
+    ASSERT_NE(device, nullptr) << "no silent device stands in for the sound card";
+    EXPECT_TRUE(device->IsSilent()) << "a sound device was opened";
+    Frame(*game, 20);
+    EXPECT_TRUE(device->IsSilent());
+    ExpectCaptionsOnByThemselves();
 }
