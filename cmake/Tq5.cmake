@@ -123,16 +123,21 @@ function(tq5_start_locked_tests_first)
 endfunction()
 
 # Paths of this checkout (sources, goldens, the built program) reach a target's sources as
-# macros of a header the build writes, "tq5_paths.h", included only by the sources that use
-# them: as definitions on every source of the target they made all its objects miss the
-# compiler cache in any other folder, a fresh clone's included. Each NAME="value" becomes
-# "#define NAME "value"" (generator expressions allowed); a target may be named more than once.
+# names declared by a header the build writes, "tq5_paths.h", and defined in a source it writes
+# beside it. The header holds no path, so the objects that include it hit the compiler cache in
+# any folder, a fresh clone's included; only the small source of values compiles again. Each
+# NAME="value" makes NAME a constant character array (generator expressions allowed); a target
+# may be named more than once.
 function(tq5_path_definitions target)
-    get_target_property(lines ${target} TQ5_PATH_LINES)
-    if(NOT lines)
-        set(lines "")
+    get_target_property(names ${target} TQ5_PATH_NAMES)
+    get_target_property(values ${target} TQ5_PATH_VALUES)
+    if(NOT names)
+        set(names "")
+        set(values "")
         set(directory ${CMAKE_CURRENT_BINARY_DIR}/paths/${target})
         target_include_directories(${target} PRIVATE ${directory})
+        set_source_files_properties(${directory}/tq5_paths.cpp PROPERTIES GENERATED TRUE)
+        target_sources(${target} PRIVATE ${directory}/tq5_paths.cpp)
         # Written once every definition is in, at the end of the folder.
         cmake_language(EVAL CODE
             "cmake_language(DEFER CALL tq5_write_path_header [==[${target}]==] [==[${directory}]==])")
@@ -141,15 +146,19 @@ function(tq5_path_definitions target)
         if(NOT definition MATCHES "^([A-Za-z0-9_]+)=(.*)$")
             message(FATAL_ERROR "tq5_path_definitions(${target}): not NAME=value: ${definition}")
         endif()
-        string(APPEND lines "#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
+        string(APPEND names "extern const char ${CMAKE_MATCH_1}_PATH[];\n#define ${CMAKE_MATCH_1} ${CMAKE_MATCH_1}_PATH\n")
+        string(APPEND values "const char ${CMAKE_MATCH_1}_PATH[] = ${CMAKE_MATCH_2};\n")
     endforeach()
-    set_target_properties(${target} PROPERTIES TQ5_PATH_LINES "${lines}")
+    set_target_properties(${target} PROPERTIES TQ5_PATH_NAMES "${names}" TQ5_PATH_VALUES "${values}")
 endfunction()
 
 function(tq5_write_path_header target directory)
-    get_target_property(lines ${target} TQ5_PATH_LINES)
+    get_target_property(names ${target} TQ5_PATH_NAMES)
+    get_target_property(values ${target} TQ5_PATH_VALUES)
     file(GENERATE OUTPUT ${directory}/tq5_paths.h
-         CONTENT "#pragma once\n// Paths of the checkout and the build, written by the build.\n${lines}")
+         CONTENT "#pragma once\n// Paths of the checkout and the build, defined in tq5_paths.cpp.\n${names}")
+    file(GENERATE OUTPUT ${directory}/tq5_paths.cpp
+         CONTENT "// Paths of the checkout and the build, written by the build.\n#include \"tq5_paths.h\"\n${values}")
 endfunction()
 
 # libdeflate writes and reads the same zlib streams as zlib, several times faster for a buffer

@@ -8,6 +8,14 @@ source scripts/phase_time.sh
 disk_report
 bash scripts/deps.sh
 phase_done deps
+# python3 may be a version manager's shim: a shell script that starts a score of shells and
+# helpers per call, a good part of a window check's time, which calls it hundreds of times. The
+# checks get the interpreter it resolves to, under the same name, first in their PATH.
+if python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null) && [ -x "$python" ]; then
+    mkdir -p build/python
+    ln -sf "$python" build/python/python3
+    export PATH="$PWD/build/python:$PATH"
+fi
 export CCACHE_BASEDIR="$PWD"
 # Debug objects would otherwise be cached per folder: a fresh clone elsewhere rebuilt them all.
 export CCACHE_NOHASHDIR=1

@@ -25,7 +25,7 @@ struct Stage {
         : actions(std::move(loaded)) {
         if (!actions) {
             actions = std::make_unique<ActionData>();
-            EXPECT_TRUE(actions->LoadFile(TQ5_DEMO_DATA "/glb_all.nvc"));
+            EXPECT_TRUE(actions->LoadFile((std::string(TQ5_DEMO_DATA) + "/glb_all.nvc").c_str()));
         }
         flags.ResetCaseLogic();
         bool taken = false;

@@ -77,7 +77,7 @@ close_program() {
     kill -TERM "$game"
     for _ in $(seq 200); do
         program_running || break
-        sleep 0.1
+        nap 0.1
     done
     if program_running; then
         echo "FAIL: the program did not end after its window was closed"
@@ -378,7 +378,7 @@ EOF
     # A program built with the sanitizers may take a while to draw the frames up to the key.
     for _ in $(seq 1200); do
         program_running || break
-        sleep 0.1
+        nap 0.1
     done
     code=0
     if program_running; then
@@ -517,7 +517,7 @@ if [ "${1:-}" = "--record" ]; then
             titled=1
             break
         fi
-        sleep 0.2
+        nap 0.2
     done
     check "the title shows to type on" "$titled" "v == 1"
     xdotool key --window "$window" ctrl+shift+grave
@@ -530,7 +530,7 @@ if [ "${1:-}" = "--record" ]; then
             recorded=1
             break
         fi
-        sleep 0.1
+        nap 0.1
     done
     check "the journal holds the session's last key" "$recorded" "v == 1"
     kill -TERM "$game"

@@ -58,7 +58,7 @@ if [ "$mode" = "--kit" ]; then
     xdotool mousemove --window "$window" 490 220 mousedown 1
     for d in $(seq 1 40); do
         xdotool mousemove --window "$window" $((490 + (d % 8) * 3)) $((220 + (d % 5) * 3))
-        sleep 0.03
+        nap 0.03
     done
     xdotool mouseup 1
     sleep 1

@@ -37,7 +37,7 @@ await_caption() {
         if awk -v v="$shown" "BEGIN { exit !($want) }"; then
             return 0
         fi
-        sleep 0.5
+        nap 0.5
     done
     return 1
 }

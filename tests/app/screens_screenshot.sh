@@ -58,7 +58,7 @@ mean() { convert "$out/$1.png" -crop "$2" +repage -format "%[fx:mean]" info:; }
 ends() {
     for _ in $(seq 100); do
         kill -0 "$game" 2>/dev/null || break
-        sleep 0.1
+        nap 0.1
     done
     local code=0
     if kill -0 "$game" 2>/dev/null; then

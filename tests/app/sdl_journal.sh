@@ -187,14 +187,14 @@ play() {
     local audio="$out/$name.raw"
     mkdir -p "$work/shots"
     rm -f "$work/shots"/*.bmp
-    export SDL_DISKAUDIOFILE="$audio" TQ5_REPLAY_INPUT="$journal" \
+    export SDL_DISKAUDIOFILE="$audio" TQ5_REPLAY_INPUT="$journal" TQ5_REPLAY_PACE=0 \
         TQ5_REPLAY_SHOTS="$work/shots" TQ5_REPLAY_SHOT_TIMES="$times"
     run_program "${arguments[@]}"
     # A program built with the sanitizers draws a frame in a good part of a second on a busy
     # machine: the run may take many times the journal's length.
     local deadline=$((SECONDS + 120 + last * 6 / 1000)) code=0
     while kill -0 "$game" 2>/dev/null && ((SECONDS < deadline)); do
-        sleep 0.2
+        nap 0.2
     done
     if kill -0 "$game" 2>/dev/null; then
         code=timeout

@@ -118,9 +118,14 @@ await() {
             cat "$output" 2>/dev/null || true
             exit 1
         fi
-        sleep 0.05
+        nap 0.05
     done
 }
+
+# A pause that starts no process: a read with a time limit on a pipe no one writes. The polls
+# here run thousands of times on a slow machine, and each "sleep" is a fork and an exec.
+exec {nap_pipe}<> <(:)
+nap() { read -r -t "$1" -u "$nap_pipe" _ || true; }
 
 # A program built with the sanitizers can take most of a minute to show its window on a machine
 # busy with the other suites; one that dies on the way is reported at once.

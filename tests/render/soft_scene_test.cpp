@@ -29,7 +29,7 @@ protected:
         render::SceneServices() = render::GSceneServices{};
         render::InstallSceneServices();
         for (const auto& file : soft_scene_assets::RoomFiles(
-                 soft_scene_assets::ReadText(TQ5_DEMO_DATA "/room.scene"), 150.0f, false))
+                 soft_scene_assets::ReadText(std::string(TQ5_DEMO_DATA) + "/room.scene"), 150.0f, false))
             Write(file.name, file.bytes);
         files.RebuildSearchPaths();
         color.assign(kWidth * kHeight, 0x1234);
