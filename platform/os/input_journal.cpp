@@ -38,9 +38,15 @@ std::string FormatInputEvent(const InputEvent& e) {
     return line.str();
 }
 
+std::string FormatJournalScreen(const JournalScreen& screen) {
+    return "screen " + std::to_string(screen.width) + " " + std::to_string(screen.height);
+}
+
 bool ParseInputJournal(const std::string& text, const std::string& name,
-                       std::vector<InputEvent>& out, std::string& error) {
+                       std::vector<InputEvent>& out, std::string& error, JournalScreen* screen) {
     std::vector<InputEvent> events;
+    JournalScreen madeOn;
+    bool screenSaid = false;
     std::size_t start = 0;
     int lineNumber = 0;
     auto fail = [&](const char* what) {
@@ -65,6 +71,18 @@ bool ParseInputJournal(const std::string& text, const std::string& name,
         int count = 0;
         while (count < 5 && words >> w[count])
             ++count;
+        if (count > 0 && w[0] == "screen") {
+            long long width = 0, height = 0;
+            if (count != 3 || !ParseNumber(w[1], 1, kMaxJournalScreenSide, width) ||
+                !ParseNumber(w[2], 1, kMaxJournalScreenSide, height))
+                return fail("expected: screen width height");
+            // Said once, before the points it places.
+            if (screenSaid || !events.empty())
+                return fail("the screen is said once, before the first event");
+            screenSaid = true;
+            madeOn = {static_cast<int>(width), static_cast<int>(height)};
+            continue;
+        }
         if (count != 4)
             return fail("expected: time message wParam lParam");
         long long time = 0, message = 0, wParam = 0, lParam = 0;
@@ -90,10 +108,13 @@ bool ParseInputJournal(const std::string& text, const std::string& name,
         events.push_back(e);
     }
     out = std::move(events);
+    if (screen != nullptr)
+        *screen = madeOn;
     return true;
 }
 
-bool ReadInputJournal(const std::string& path, std::vector<InputEvent>& out, std::string& error) {
+bool ReadInputJournal(const std::string& path, std::vector<InputEvent>& out, std::string& error,
+                      JournalScreen* screen) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be opened";
@@ -110,7 +131,7 @@ bool ReadInputJournal(const std::string& path, std::vector<InputEvent>& out, std
             return false;
         }
     }
-    return ParseInputJournal(text, path, out, error);
+    return ParseInputJournal(text, path, out, error, screen);
 }
 
 InputJournalWriter::~InputJournalWriter() {
@@ -123,6 +144,13 @@ bool InputJournalWriter::Open(const std::string& path) {
         std::fclose(mFile);
     mFile = std::fopen(path.c_str(), "w");
     return mFile != nullptr;
+}
+
+void InputJournalWriter::WriteScreen(const JournalScreen& screen) {
+    if (mFile == nullptr)
+        return;
+    std::fprintf(mFile, "%s\n", FormatJournalScreen(screen).c_str());
+    std::fflush(mFile);
 }
 
 void InputJournalWriter::Write(const InputEvent& event) {

@@ -2,7 +2,9 @@
 // Recorded input: the keyboard and mouse messages a backend delivers, as plain values, one a
 // line ("time message wParam lParam", decimal). The SDL backend writes what it delivers when
 // TQ5_RECORD_INPUT names a file; the headless backend replays such a file (TQ5_REPLAY_INPUT)
-// at its virtual times, so that a run can be played again to the same screen.
+// at its virtual times, so that a run can be played again to the same screen. Before its first
+// event a journal may say the size of the screen it was made on ("screen width height": the
+// window's client area, the game's screen), where its points lie; older journals do not.
 #include "platform/os/types.h"
 
 #include <cstdint>
@@ -20,16 +22,31 @@ struct InputEvent {
     bool operator==(const InputEvent&) const = default;
 };
 
+// The size of the screen a journal was made on; zero when the journal does not say.
+struct JournalScreen {
+    int width = 0;
+    int height = 0;
+    bool Known() const { return width > 0 && height > 0; }
+    bool operator==(const JournalScreen&) const = default;
+};
+// The largest side a journal's screen may have.
+constexpr int kMaxJournalScreenSide = 16384;
+
 // The messages a journal holds: keys, characters and the mouse.
 bool IsJournalledMessage(UINT message);
 std::string FormatInputEvent(const InputEvent& event);
+// The journal's line that gives its screen's size.
+std::string FormatJournalScreen(const JournalScreen& screen);
 
 // Reads a journal; a bad line gives false with "file:line: what" in error and nothing in out.
-// Holds at most kMaxJournalEvents events; times must not go backwards.
+// Holds at most kMaxJournalEvents events; times must not go backwards. The screen it was made
+// on goes to `screen` when asked for (zero when it does not say).
 constexpr std::size_t kMaxJournalEvents = 1000000;
 bool ParseInputJournal(const std::string& text, const std::string& name,
-                       std::vector<InputEvent>& out, std::string& error);
-bool ReadInputJournal(const std::string& path, std::vector<InputEvent>& out, std::string& error);
+                       std::vector<InputEvent>& out, std::string& error,
+                       JournalScreen* screen = nullptr);
+bool ReadInputJournal(const std::string& path, std::vector<InputEvent>& out, std::string& error,
+                      JournalScreen* screen = nullptr);
 
 // Appends events to a file, one line each, flushed as they come (a crash keeps them).
 class InputJournalWriter {
@@ -40,6 +57,8 @@ public:
     InputJournalWriter& operator=(const InputJournalWriter&) = delete;
     bool Open(const std::string& path);
     bool IsOpen() const { return mFile != nullptr; }
+    // The screen the journal is made on, before its first event.
+    void WriteScreen(const JournalScreen& screen);
     void Write(const InputEvent& event);
 
 private:

@@ -19,9 +19,12 @@ public:
     bool Load(const std::string& path, std::uint32_t origin, std::string& error);
 
     // Posts every event due at `now`, keeping the key state as a keyboard would. Nothing goes
-    // before a window exists to take it.
+    // before a window exists to take it. A journal that says its screen has its points placed
+    // on the window's client area as they lay on that screen.
     void PostDue(std::uint32_t now);
 
+    // The screen the loaded journal was made on (zero when it does not say).
+    const JournalScreen& Screen() const { return mScreen; }
     bool Empty() const { return mEvents.empty(); }
     std::size_t Pending() const { return mEvents.size() - mNext; }
     // The tick of the last event (the origin for an empty journal).
@@ -31,6 +34,7 @@ private:
     std::vector<InputEvent> mEvents;
     std::size_t mNext = 0;
     std::uint32_t mOrigin = 0;
+    JournalScreen mScreen;
 };
 
 } // namespace plat

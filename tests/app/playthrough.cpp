@@ -28,7 +28,9 @@
 #include "main/program_services.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
+#include "platform/backend/headless/headless_backend.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
+#include "platform/os/clock.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/process_paths.h"
@@ -98,7 +100,7 @@ double LumaSimilarity(const std::string& pngA, const std::string& pngB) {
     return sum / windows;
 }
 
-Playthrough::Playthrough(const TempDir& game) {
+Playthrough::Playthrough(const TempDir& game, const std::string& replayed) {
     plat::audio::GetHeadlessAudioConfig().Reset();
     plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
     mOldDirectory = plat::CurrentDirectory();
@@ -112,6 +114,16 @@ Playthrough::Playthrough(const TempDir& game) {
     game.Write("tq5.ini",
                "[App]\r\nSave Game Path = " + game.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
     EXPECT_TRUE(plat::ChangeDirectory(game.Path()));
+    if (!replayed.empty()) {
+        // The backend a player's program makes, on the wall's clock until it takes the
+        // journal's: the session's hand-moved clock steps aside for it.
+        plat::SetClockSource(nullptr, nullptr);
+        setenv("TQ5_REPLAY_INPUT", replayed.c_str(), 1);
+        plat::SetBackend(std::make_unique<plat::headless::HeadlessBackend>());
+        unsetenv("TQ5_REPLAY_INPUT");
+        mOwnClock = plat::IsClockReplaced();
+        EXPECT_TRUE(mOwnClock) << "the replay of " << replayed << " has no clock of its own";
+    }
 }
 
 Playthrough::~Playthrough() {
@@ -130,7 +142,7 @@ Playthrough::~Playthrough() {
 GameEngine* Playthrough::Start(const std::string& commandLine) {
     InstallProgramServices();
     InstallSoundService("tone.wav");
-    mStart = mSession.clock().Now();
+    mStart = plat::TimeGetTime();
     GetGameServices().installer(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     const plat::HWND window =
         CreateMainWindow(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
@@ -169,16 +181,29 @@ bool Playthrough::ReplayFrom(const std::string& journalPath, std::uint32_t from,
     }
     for (plat::InputEvent& event : events)
         event.time = event.time - from + mStart;
-    mSession.backend().SetInputJournal(std::move(events));
+    plat::headless::Current()->SetInputJournal(std::move(events));
     return true;
 }
 
 std::uint32_t Playthrough::Elapsed() {
-    return mSession.clock().Now() - mStart;
+    return plat::TimeGetTime() - mStart;
 }
 
 bool Playthrough::PlayTo(std::uint32_t at, std::uint32_t stepMs) {
-    while (!mQuit && mGame != nullptr && Elapsed() < at) {
+    // A frame shows in a pass or two of the loop; a clock that has not moved for this many
+    // passes has stopped.
+    constexpr int kStalledPasses = 1000;
+    int still = 0;
+    while (mOwnClock && !mQuit && mGame != nullptr && Elapsed() < at) {
+        const std::uint32_t before = Elapsed();
+        mQuit = PumpStep(mGame->m_Window, mExitCode);
+        still = Elapsed() == before ? still + 1 : 0;
+        if (still == kStalledPasses) {
+            mStalled = true;
+            return false;
+        }
+    }
+    while (!mOwnClock && !mQuit && mGame != nullptr && Elapsed() < at) {
         mSession.clock().Advance(stepMs);
         // The sound thread takes its steps first, as it would in the time of a frame.
         if (auto* sounds = dynamic_cast<GDirectSoundMgr*>(mGame->m_SoundMgr.get()))
@@ -218,7 +243,8 @@ PlayCheckpoint Playthrough::Now(const PlayCheckpoint& like) {
 ::testing::AssertionResult Playthrough::Reaches(const PlayCheckpoint& checkpoint) {
     if (!PlayTo(checkpoint.at))
         return ::testing::AssertionFailure()
-               << "the program quit at " << Elapsed() << " ms, before " << checkpoint.at;
+               << (mStalled ? "the replay's clock stopped at " : "the program quit at ")
+               << Elapsed() << " ms, before " << checkpoint.at;
     PlayCheckpoint now = Now(checkpoint);
     now.at = checkpoint.at;
     if (now.layer == checkpoint.layer && now.location == checkpoint.location &&
@@ -264,7 +290,7 @@ bool Playthrough::SaveScreen(const std::string& path) {
 
 std::string Playthrough::Boxes() {
     std::string text;
-    for (const auto& box : mSession.backend().ShownBoxes())
+    for (const auto& box : plat::headless::Current()->ShownBoxes())
         text += "box: " + box.text + "\n";
     return text;
 }

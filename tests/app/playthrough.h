@@ -35,8 +35,11 @@ public:
     // One frame of virtual time, as a steady 50 frames a second.
     static constexpr std::uint32_t kStepMs = 20;
 
-    // The demo's archive and settings in `game`, which becomes the current directory.
-    explicit Playthrough(const TempDir& game);
+    // The demo's archive and settings in `game`, which becomes the current directory. With a
+    // journal named, the program replays it as a player's replay does: the journal named by
+    // TQ5_REPLAY_INPUT to the headless backend, which moves its own clock a step for each
+    // frame shown; the test then only lets the frames come.
+    explicit Playthrough(const TempDir& game, const std::string& replayed = "");
     ~Playthrough();
     Playthrough(const Playthrough&) = delete;
     Playthrough& operator=(const Playthrough&) = delete;
@@ -49,8 +52,9 @@ public:
     // The rest of a journal after `from` ms, its times counted from there: the input of a
     // program that a save made at that moment of the journal's run started.
     bool ReplayFrom(const std::string& journalPath, std::uint32_t from, std::string& error);
-    // Frames until `at` milliseconds after the start, `stepMs` of virtual time each; false once
-    // the program has quit.
+    // Frames until `at` milliseconds after the start, `stepMs` of virtual time each (on the
+    // replay's own clock, its frames' steps); false once the program has quit, or when that
+    // clock stops moving.
     bool PlayTo(std::uint32_t at, std::uint32_t stepMs = kStepMs);
     // Plays each checkpoint's time and compares the story with it.
     ::testing::AssertionResult Reaches(const PlayCheckpoint& checkpoint);
@@ -62,6 +66,9 @@ public:
     ::testing::AssertionResult LooksLike(const std::string& golden);
 
     bool HasQuit() const { return mQuit; }
+    bool Stalled() const { return mStalled; }
+    // Whether the program's replay moves the clock, as a player's replay does.
+    bool OnItsOwnClock() const { return mOwnClock; }
     int ExitCode() const { return mExitCode; }
     std::uint32_t Elapsed();
     std::string Boxes();
@@ -77,6 +84,9 @@ private:
     bool mStarted = false;
     bool mQuit = false;
     int mExitCode = 0;
+    // Whether the program's own replay moves the clock, not the test.
+    bool mOwnClock = false;
+    bool mStalled = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const PlayCheckpoint& checkpoint);

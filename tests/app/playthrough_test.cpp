@@ -4,7 +4,8 @@
 // program started again with the save, once per form, finishing from where the save left the story.
 // The story's: the same start, then the conversation with Madame Roux and the hairpin from the
 // shelf, all by clicks on the nouns and the verb chooser, F5's save while Wren walks and Alt+F4's
-// question to quit.
+// question to quit; the rest of the story from its save replayed as a player replays a journal
+// (TQ5_REPLAY_INPUT, on the replay's own clock of frames) in this slow sanitized build.
 #include "tests/app/playthrough.h"
 
 #include "app/actors/actor.h"
@@ -24,6 +25,8 @@
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_machine.h"
 #include "engine/storage/g_config_file.h"
+#include "platform/os/input_journal.h"
+#include "platform/os/message_queue.h"
 #include "tests/app/png_rows.h"
 #include "tq5_paths.h"
 
@@ -55,21 +58,57 @@ using AtCheckpoint = std::function<::testing::AssertionResult(Playthrough&, cons
 // The committed pictures of the moments at some checkpoints' times.
 using Pictures = std::map<std::uint32_t, std::string>;
 
+// A player's replay ends a second after its journal's last step, where a story may still play
+// on: the journal as given, with the pointer moved where it stands at `until`, written beside
+// the game.
+std::string PlayingOnTo(const TempDir& game, const char* journal, std::uint32_t until) {
+    std::vector<plat::InputEvent> events;
+    plat::JournalScreen screen;
+    std::string error;
+    if (!plat::ReadInputJournal(Journal(journal), events, error, &screen))
+        return Journal(journal);
+    plat::InputEvent still{until, plat::WM_MOUSEMOVE, 0, 0};
+    for (const plat::InputEvent& event : events)
+        if (event.message >= plat::WM_MOUSEFIRST && event.message <= plat::WM_MOUSELAST)
+            still.lParam = event.lParam;
+    const std::string path = game / (std::string("playing_on_") + journal);
+    plat::InputJournalWriter writer;
+    writer.Open(path);
+    if (screen.Known())
+        writer.WriteScreen(screen);
+    for (const plat::InputEvent& event : events)
+        writer.Write(event);
+    if (events.empty() || events.back().time < until)
+        writer.Write(still);
+    return path;
+}
+
+// How the journal comes to the program: handed over by the test, whose clock moves a frame's
+// time before each frame, or named by TQ5_REPLAY_INPUT as a player's replay names it, on the
+// replay's own clock.
+enum class Replayed { kByTheTest, kAsAPlayerDoes };
+
 // After each checkpoint passes, the child compares its picture, if it has one, and runs
 // `reached`.
 int RunInChild(const TempDir& game, const std::string& commandLine, const char* journal,
                const std::vector<PlayCheckpoint>& checkpoints, bool quits = true,
-               const Pictures& pictures = {}, const AtCheckpoint& reached = {}) {
+               const Pictures& pictures = {}, const AtCheckpoint& reached = {},
+               Replayed replayed = Replayed::kByTheTest) {
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
         int code = 0;
         {
-            Playthrough play(game);
-            if (play.Start(commandLine) == nullptr) {
+            const bool byThePlayer = replayed == Replayed::kAsAPlayerDoes;
+            const std::uint32_t last = checkpoints.empty() ? 0 : checkpoints.back().at;
+            Playthrough play(game, byThePlayer ? PlayingOnTo(game, journal, last) : std::string());
+            if (byThePlayer && !play.OnItsOwnClock()) {
+                std::printf("the replay of %s runs on the test's clock\n", journal);
+                code = 5;
+            } else if (play.Start(commandLine) == nullptr) {
                 std::printf("the program did not start: %s\n", play.Boxes().c_str());
                 code = 1;
-            } else if (std::string error; !play.Replay(Journal(journal), error)) {
+            } else if (std::string error; !byThePlayer && !play.Replay(Journal(journal), error)) {
                 std::printf("%s\n", error.c_str());
                 code = 2;
             }
@@ -407,9 +446,13 @@ TEST(Playthrough,
             return ::testing::AssertionFailure() << "the ambience stopped:\n" << now;
         return ::testing::AssertionSuccess();
     };
+    // The rest of the story is replayed as a player replays it, on the replay's own clock of
+    // frames: this sanitized build draws at a fraction of a release build's pace and must reach
+    // the same moments. (The first run's own text save, taken between two frames, would take
+    // the next frame's input on that clock.)
     for (const std::string& save : {binary, text})
         EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + save, "story_restored.jrn",
-                             restored, false, later, afterRestore),
+                             restored, false, later, afterRestore, Replayed::kAsAPlayerDoes),
                   0)
             << save;
 }

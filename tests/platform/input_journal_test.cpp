@@ -1,10 +1,13 @@
 // Recorded input: the journal's lines, its errors by file and line, and its replay by the
 // headless backend at the clock's times, counted from where the replay began.
+#include "platform/backend/headless/headless_backend.h"
+#include "platform/display/display_host.h"
 #include "platform/os/clock.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/input_replay.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/window.h"
+#include "platform/os/window_registry.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +27,16 @@ HWND MakeJournalWindow() {
     wc.proc = DefWindowProc;
     RegisterClass(wc);
     return CreateWindowEx(0, "JournalWindow", "J", 0, 0, 0, 100, 100);
+}
+
+// Takes every message waiting: the journal's kinds among them, in order.
+std::vector<UINT> TakeJournalled() {
+    std::vector<UINT> seen;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (IsJournalledMessage(msg.message))
+            seen.push_back(msg.message);
+    return seen;
 }
 
 // Takes every message waiting; true when a key went down among them.
@@ -82,6 +95,14 @@ TEST(InputJournal, ABadLineNamesTheFileAndLineAndKeepsNothing) {
         {"10 256 1 99999999999\n", "j.txt:1: bad lParam"},
         {"20 256 1 0\n10 257 1 0\n", "j.txt:2: time goes backwards"},
         {"99999999999999999999999 256 1 0\n", "j.txt:1: bad time"},
+        {"screen 640\n", "j.txt:1: expected: screen width height"},
+        {"screen 640 0\n", "j.txt:1: expected: screen width height"},
+        {"screen 640 480 16\n", "j.txt:1: expected: screen width height"},
+        {"screen 99999 480\n", "j.txt:1: expected: screen width height"},
+        {"10 256 80 1\nscreen 640 480\n",
+         "j.txt:2: the screen is said once, before the first event"},
+        {"screen 640 480\nscreen 800 600\n",
+         "j.txt:2: the screen is said once, before the first event"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -97,28 +118,123 @@ TEST(InputJournal, ABadLineNamesTheFileAndLineAndKeepsNothing) {
     EXPECT_EQ(error, "j.txt:1: line too long");
 }
 
+TEST(InputJournal, AJournalSaysTheScreenItWasMadeOnAndOneWithoutItStillReads) {
+    TempDir dir;
+    const InputEvent click{40, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 50)};
+    {
+        InputJournalWriter writer;
+        ASSERT_TRUE(writer.Open(dir / "made.jrn"));
+        writer.WriteScreen({800, 600});
+        writer.Write(click);
+    }
+    std::vector<InputEvent> read;
+    std::string error;
+    JournalScreen screen;
+    ASSERT_TRUE(ReadInputJournal(dir / "made.jrn", read, error, &screen)) << error;
+    EXPECT_EQ(screen, (JournalScreen{800, 600}));
+    EXPECT_EQ(read, std::vector<InputEvent>{click});
+    // A journal from before the screen was written: its events, and no screen.
+    screen = {1, 1};
+    ASSERT_TRUE(ParseInputJournal("# old\n" + FormatInputEvent(click) + "\n", "old.jrn", read,
+                                  error, &screen))
+        << error;
+    EXPECT_FALSE(screen.Known());
+    EXPECT_EQ(read, std::vector<InputEvent>{click});
+}
+
+// A journal made on a 640 x 480 screen replayed into windows of other sizes: its points land at
+// the same place of the picture; keys are not points. A journal that does not say its screen
+// keeps its points as they are.
+TEST(InputJournal, ReplayedPointsLandWhereTheyLayOnTheScreenTheJournalWasMadeOn) {
+    const struct {
+        const char* screen;
+        int width, height;
+        Point first, last;
+    } cases[] = {
+        {"screen 640 480\n", 640, 480, {100, 50}, {639, 479}},
+        {"screen 640 480\n", 320, 240, {50, 25}, {319, 239}},
+        {"screen 640 480\n", 1280, 960, {201, 101}, {1279, 959}},
+        {"", 320, 240, {100, 50}, {639, 479}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + std::to_string(c.width));
+        HeadlessSession session(1000);
+        TempDir dir;
+        const std::string path = dir.Write(
+            "run.jrn", std::string(c.screen) + "0 512 0 " + std::to_string(MAKELPARAM(100, 50)) +
+                           "\n0 256 65 " + std::to_string(MAKELPARAM(100, 50)) + "\n0 514 0 " +
+                           std::to_string(MAKELPARAM(639, 479)) + "\n");
+        WindowClass wc;
+        wc.name = "JournalWindow";
+        wc.proc = DefWindowProc;
+        RegisterClass(wc);
+        HWND window = CreateWindowEx(0, "JournalWindow", "J", 0, 0, 0, c.width, c.height);
+        Rect client;
+        ASSERT_TRUE(GetClientRect(window, &client));
+        ASSERT_EQ(client.Width(), c.width);
+        InputReplay replay;
+        std::string error;
+        ASSERT_TRUE(replay.Load(path, TimeGetTime(), error)) << error;
+        replay.PostDue(TimeGetTime());
+        std::vector<MSG> seen;
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (IsJournalledMessage(msg.message))
+                seen.push_back(msg);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), c.first.x);
+        EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), c.first.y);
+        EXPECT_EQ(seen[1].lParam, MAKELPARAM(100, 50)) << "a key's lParam is no point";
+        EXPECT_EQ(GET_X_LPARAM(seen[2].lParam), c.last.x);
+        EXPECT_EQ(GET_Y_LPARAM(seen[2].lParam), c.last.y);
+        DestroyWindow(window);
+    }
+}
+
+// A program's own replay has no test to move its clock: the journal's events must meet the
+// same frames of the game however fast the build draws them.
+TEST(InputJournal, AJournalNamedInARunOnTheWallsClockMovesAStepForEachFrameShown) {
+    TempDir dir;
+    const std::string path = dir.Write("run.jrn", "0 256 80 1\n20 257 80 1\n");
+    ResetWindows();
+    ResetMessageQueue();
+    ASSERT_FALSE(IsClockReplaced());
+    setenv("TQ5_REPLAY_INPUT", path.c_str(), 1);
+    SetBackend(std::make_unique<headless::HeadlessBackend>());
+    unsetenv("TQ5_REPLAY_INPUT");
+    ASSERT_TRUE(IsClockReplaced());
+    EXPECT_EQ(TimeGetTime(), headless::HeadlessBackend::kReplayOrigin);
+    HWND window = MakeJournalWindow();
+    EXPECT_EQ(TakeJournalled(), std::vector<UINT>{WM_KEYDOWN});
+    plat::Sleep(40);
+    EXPECT_TRUE(TakeJournalled().empty()) << "the wall's time is no frame's";
+    EXPECT_EQ(TimeGetTime(), headless::HeadlessBackend::kReplayOrigin);
+    // A frame shown: the next input the game takes is a step later, and only one.
+    GetBackend().Display().WaitForRefresh();
+    EXPECT_EQ(TakeJournalled(), std::vector<UINT>{WM_KEYUP});
+    EXPECT_TRUE(TakeJournalled().empty());
+    EXPECT_EQ(TimeGetTime(), headless::HeadlessBackend::kReplayOrigin + 20);
+    DestroyWindow(window);
+    SetBackend(nullptr);
+    EXPECT_FALSE(IsClockReplaced()) << "the replay's clock goes with its run";
+    ResetWindows();
+    ResetMessageQueue();
+}
+
 TEST(InputJournal, HeadlessReplayPostsEachEventWhenTheClockReachesIt) {
     HeadlessSession session(1000);
     HWND window = MakeJournalWindow();
     session.backend().SetInputJournal(
         {{1000, WM_KEYDOWN, 80, 1}, {1500, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6)}});
-    auto drain = [] {
-        std::vector<UINT> seen;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (IsJournalledMessage(msg.message))
-                seen.push_back(msg.message);
-        return seen;
-    };
     GetBackend().PollEvents();
-    EXPECT_EQ(drain(), std::vector<UINT>{WM_KEYDOWN});
+    EXPECT_EQ(TakeJournalled(), std::vector<UINT>{WM_KEYDOWN});
     EXPECT_TRUE(GetAsyncKeyState(80) & 0x8000);
     session.clock().Advance(499);
     GetBackend().PollEvents();
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(TakeJournalled().empty());
     session.clock().Advance(1);
     GetBackend().PollEvents();
-    EXPECT_EQ(drain(), std::vector<UINT>{WM_LBUTTONDOWN});
+    EXPECT_EQ(TakeJournalled(), std::vector<UINT>{WM_LBUTTONDOWN});
     EXPECT_EQ(session.backend().PendingJournalEvents(), 0u);
     DestroyWindow(window);
 }

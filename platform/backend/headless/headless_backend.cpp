@@ -1,8 +1,10 @@
 #include "platform/backend/headless/headless_backend.h"
 
+#include "platform/display/display_host.h"
 #include "platform/os/clock.h"
 #include "platform/os/dialog.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/replay_beat.h"
 #include "platform/os/termination.h"
 #include "platform/os/window.h"
 
@@ -16,10 +18,25 @@ namespace {
 // What a run goes on for after its journal's last event: the answer to the last input shows.
 constexpr std::int32_t kReplayEndGraceMs = 1000;
 
+// The memory screen, telling the backend of each frame it shows.
+class FrameTellingHost : public MemoryDisplayHost {
+public:
+    explicit FrameTellingHost(std::atomic<bool>& shown) : mShown(shown) {}
+    void WaitForRefresh() override {
+        MemoryDisplayHost::WaitForRefresh();
+        mShown.store(true);
+    }
+
+private:
+    std::atomic<bool>& mShown;
+};
+
 } // namespace
 
 HeadlessBackend::HeadlessBackend() {
     if (const char* path = std::getenv("TQ5_REPLAY_INPUT"); path != nullptr && *path != '\0') {
+        if (!IsClockReplaced())
+            mFrameClock = std::make_unique<ManualClock>(kReplayOrigin);
         // The journal's times count from the backend's start, which is the program's.
         std::string error;
         mEndAfterReplay = mReplay.Load(path, TimeGetTime(), error);
@@ -78,7 +95,15 @@ void HeadlessBackend::SetInputJournal(std::vector<InputEvent> events) {
     mEndAfterReplay = false;
 }
 
+std::unique_ptr<DisplayHost> HeadlessBackend::MakeDisplayHost() {
+    return std::make_unique<FrameTellingHost>(mFrameShown);
+}
+
 void HeadlessBackend::PollEvents() {
+    // The game takes its input at the start of a frame: a frame shown since the last time
+    // ends one step of the replay's clock.
+    if (mFrameClock && mFrameShown.exchange(false))
+        mFrameClock->Advance(ReplayBeat::kStepMs);
     const std::uint32_t now = TimeGetTime();
     mReplay.PostDue(now);
     // Asked again at every poll until the program ends: a wait loop of the start-up may take

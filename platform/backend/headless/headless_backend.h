@@ -2,12 +2,15 @@
 // The deterministic backend: no display, no real input. Windows exist as state only; input is
 // what tests post; message boxes answer from a script (else their default button) and are
 // recorded; screen metrics are fixed and settable.
+#include "platform/backend/headless/manual_clock.h"
 #include "platform/os/backend.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/input_replay.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +19,10 @@ namespace plat::headless {
 
 class HeadlessBackend : public Backend {
 public:
+    // The tick count at the start of a replay on its own clock, where the journal's times
+    // count from.
+    static constexpr std::uint32_t kReplayOrigin = 1000;
+
     struct ShownBox {
         std::string text;
         std::string caption;
@@ -58,12 +65,19 @@ public:
     int RaiseCount() const { return mRaiseCount; }
     // Recorded input, posted to the first window as the clock reaches each event's time. A
     // journal set here plays in a run its caller ends; one named by TQ5_REPLAY_INPUT ends the
-    // run a second after its last event, as it does in a window.
+    // run a second after its last event, as it does in a window. A run whose clock is the
+    // wall's replays a named journal on a clock of its frames instead: it moves one step for
+    // each frame the game shows after taking its input, so that every build, however fast it
+    // draws, finds each event at the same frame of the story. A virtual clock already in place
+    // (a test's) stays in charge.
     void SetInputJournal(std::vector<InputEvent> events);
     std::size_t PendingJournalEvents() const { return mReplay.Pending(); }
     // Each message box is also written to stderr, "caption: text": a run without a window
     // has no one to show it to, and a failure would otherwise go unseen.
     void SetEchoMessageBoxes(bool on) { mEchoBoxes = on; }
+
+protected:
+    std::unique_ptr<DisplayHost> MakeDisplayHost() override;
 
 private:
     unsigned mCaretBlink = kDefaultCaretBlinkMs;
@@ -85,6 +99,10 @@ private:
     std::uint32_t mNextId = 1;
     InputReplay mReplay;
     bool mEndAfterReplay = false;
+    // The replay's clock of frames, when the run had no virtual clock; the frame shown since
+    // the game last took its input moves it at the next poll.
+    std::unique_ptr<ManualClock> mFrameClock;
+    std::atomic<bool> mFrameShown{false};
 
     std::mutex mWakeLock;
     std::condition_variable mWakeSignal;

@@ -440,6 +440,14 @@ private:
 
     // Posts an input message, writing it to the input journal when one is kept.
     void Deliver(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (mJournal.IsOpen() && !mScreenWritten) {
+            // The points to come lie in this window: its size goes first.
+            mScreenWritten = true;
+            int width = 0, height = 0;
+            if (auto* window = w != nullptr ? static_cast<SDL_Window*>(w->native) : nullptr)
+                Sdl().SDL_GetWindowSize(window, &width, &height);
+            mJournal.WriteScreen({width, height});
+        }
         if (mJournal.IsOpen())
             mRecorder.Record(InputEvent{TimeGetTime(), message, wParam, lParam});
         PostMessage(w, message, wParam, lParam);
@@ -520,6 +528,7 @@ private:
 
     Uint32 mWakeEvent;
     InputJournalWriter mJournal;
+    bool mScreenWritten = false;
     InputRecorder mRecorder{TimeGetTime(),
                             [this](const InputEvent& event) { mJournal.Write(event); }};
     std::unique_ptr<SdlReplay> mReplay;

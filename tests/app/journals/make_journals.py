@@ -13,6 +13,12 @@ after the program's start:
     21500 console          Shift+Ctrl+` (the developer console)
     21600 type Quit()       the text as typed characters, 10 ms apart
 
+Its points are on the screen the game shows in a 640 x 480 window, and each journal says so in
+its first line ("screen 640 480"), so that a replay on another screen places them where they
+were made. A ".play" file made on another screen says which before its first step:
+
+    screen 800 600
+
 Run it after editing a ".play" file: python3 tests/app/journals/make_journals.py
 """
 import pathlib
@@ -71,8 +77,12 @@ def events(line, where):
     sys.exit(f"{where}: unknown step {verb!r}")
 
 
+# The screen of the window the playthrough plays in.
+SCREEN = (640, 480)
+
+
 def convert(source):
-    lines, last = [], 0
+    lines, last, screen, stepped = [], 0, SCREEN, False
     for number, raw in enumerate(source.read_text().splitlines(), 1):
         where = f"{source.name}:{number}"
         line = raw.strip()
@@ -81,11 +91,19 @@ def convert(source):
         if line.startswith("#"):
             lines.append(line)
             continue
+        if line.startswith("screen"):
+            words = line.split()
+            if stepped or len(words) != 3 or not all(w.isdigit() and int(w) > 0 for w in words[1:]):
+                sys.exit(f"{where}: \"screen width height\" comes once, before the first step")
+            screen = (int(words[1]), int(words[2]))
+            continue
+        stepped = True
         for event in events(line, where):
             if event[0] < last:
                 sys.exit(f"{where}: the step starts before the last one ended")
             last = event[0]
             lines.append(" ".join(str(v) for v in event))
+    lines.insert(0, f"screen {screen[0]} {screen[1]}")
     source.with_suffix(".jrn").write_text("\n".join(lines) + "\n")
 
 
