@@ -24,6 +24,7 @@
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/sound_services.h"
 #include "engine/render/anim_ops.h"
 #include "engine/savegame/save_game.h"
 #include "engine/script/vexil_engine.h"
@@ -434,8 +435,9 @@ RCBar* ShownBar() {
 // spoken with no caption; the controls screen rebinding the inventory to J, after which I opens
 // nothing and J the inventory; the help's keyboard page naming J; pause; the LSR book opened by
 // the bar's item button and closed by the bar popped over it; the cinematics button's message
-// box; the console's line setting a flag; and the fingerprint kit lifting the crate's print into
-// an item that scores.
+// box; the console's line setting a flag; the fingerprint kit lifting the crate's print into an
+// item that scores; the sound bar's master volume dragged down, the mixer playing at it; and
+// incremental drawing and mipmapping switched in the graphics bars, drawn so and kept.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -450,7 +452,8 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     // The moments the callback checks more at.
     constexpr std::uint32_t kStart = 5400, kCameraBar = 6600, kSwitched = 8700, kRemark = 10500,
                             kRebound = 17300, kHelpPage = 20300, kBookBar = 23300,
-                            kCinematicsOff = 25800;
+                            kCinematicsOff = 25800, kSoundBar = 37300, kVolume = 38000,
+                            kGraphics = 40200;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -471,14 +474,19 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         at(27300, kLayerScene, true),
         at(31000, kLayerFingerprint, true),
         {35200, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kSoundBar, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kVolume, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kGraphics, kLayerScene, "cse", "212p", withPrint, told(true), 2},
     };
-    bool glideAtStart = false;
+    bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
+    int volumeAtStart = 0;
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         Registry& settings = *GetGameEngine()->GetRegistry();
         RCBar* bar = ShownBar();
         switch (checkpoint.at) {
         case kStart:
             glideAtStart = settings.GetCameraGlide();
+            mipMapsAtStart = settings.GetMipMapping();
             if (!settings.GetCaptions(false))
                 return ::testing::AssertionFailure() << "the captions were off from the start";
             break;
@@ -511,6 +519,33 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
             if (settings.GetCinematics())
                 return ::testing::AssertionFailure() << "the cinematics are still on";
             break;
+        case kSoundBar:
+            volumeAtStart = settings.GetVolume(Registry::kSoundAll);
+            break;
+        case kVolume: {
+            // The master volume dragged down, and the mixer playing at it.
+            const GSoundMgr* mixer = GetGameEngine()->m_SoundMgr.get();
+            const int volume = settings.GetVolume(Registry::kSoundAll);
+            if (volume >= volumeAtStart ||
+                (mixer != nullptr && std::lround(mixer->masterVolume.load()) != volume))
+                return ::testing::AssertionFailure()
+                       << "the master volume is " << settings.GetVolume(Registry::kSoundAll) << ", "
+                       << volumeAtStart << " before the drag";
+            break;
+        }
+        case kGraphics: {
+            // Each choice drawn with and kept for the next start.
+            const bool incremental = GetGameEngine()->IsIncrementalRendering();
+            if (incremental == incrementalAtStart ||
+                settings.GetIncrementalRendering(!incremental) != incremental ||
+                settings.GetMipMapping() == mipMapsAtStart)
+                return ::testing::AssertionFailure()
+                       << "incremental drawing " << incremental << " (kept "
+                       << settings.GetIncrementalRendering(!incremental) << "), mipmapping "
+                       << settings.GetMipMapping() << "; before, " << incrementalAtStart << " and "
+                       << mipMapsAtStart;
+            break;
+        }
         default:
             break;
         }
