@@ -15,8 +15,10 @@
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
 #include "app/world/scene.h"
@@ -437,7 +439,8 @@ RCBar* ShownBar() {
 // the bar's item button and closed by the bar popped over it; the cinematics button's message
 // box; the console's line setting a flag; the fingerprint kit lifting the crate's print into an
 // item that scores; the sound bar's master volume dragged down, the mixer playing at it; and
-// incremental drawing and mipmapping switched in the graphics bars, drawn so and kept.
+// incremental drawing and mipmapping switched in the graphics bars, drawn so and kept; and a
+// thumbnail of the camera bar cutting the view to its room angle.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -453,7 +456,7 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     constexpr std::uint32_t kStart = 5400, kCameraBar = 6600, kSwitched = 8700, kRemark = 10500,
                             kRebound = 17300, kHelpPage = 20300, kBookBar = 23300,
                             kCinematicsOff = 25800, kSoundBar = 37300, kVolume = 38000,
-                            kGraphics = 40200;
+                            kGraphics = 40200, kCut = 42500;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -477,9 +480,11 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         {kSoundBar, kLayerScene, "cse", "212p", withPrint, told(true), 2},
         {kVolume, kLayerScene, "cse", "212p", withPrint, told(true), 2},
         {kGraphics, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kCut, kLayerScene, "cse", "212p", withPrint, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0;
+    CameraAngleSpec viewBefore;
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         Registry& settings = *GetGameEngine()->GetRegistry();
         RCBar* bar = ShownBar();
@@ -533,7 +538,14 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                        << volumeAtStart << " before the drag";
             break;
         }
+        case kCut:
+            // The thumbnail's view is the camera's now.
+            if (bar == nullptr || !bar->mCameraBar.IsVisible() ||
+                GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore))
+                return ::testing::AssertionFailure() << "the thumbnail cut to no other view";
+            break;
         case kGraphics: {
+            viewBefore = GetApp()->mCamera->GetAppliedAngle();
             // Each choice drawn with and kept for the next start.
             const bool incremental = GetGameEngine()->IsIncrementalRendering();
             if (incremental == incrementalAtStart ||
