@@ -438,7 +438,7 @@ RCBar* ShownBar() {
 // nothing and J the inventory; the help's keyboard page naming J; pause; the LSR book opened by
 // the bar's item button and closed by the bar popped over it; the cinematics button's message
 // box; the console's line setting a flag; the fingerprint kit lifting the crate's print into an
-// item that scores; the sound bar's master volume dragged down, the mixer playing at it; and
+// item that scores; the sound bar's master volume dragged down, the mixer playing at it;
 // incremental drawing and mipmapping switched in the graphics bars, drawn so and kept; and a
 // thumbnail of the camera bar cutting the view to its room angle.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
@@ -528,6 +528,8 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
             volumeAtStart = settings.GetVolume(Registry::kSoundAll);
             break;
         case kVolume: {
+            // Before the graphics bar opens.
+            incrementalAtStart = GetGameEngine()->IsIncrementalRendering();
             // The master volume dragged down, and the mixer playing at it.
             const GSoundMgr* mixer = GetGameEngine()->m_SoundMgr.get();
             const int volume = settings.GetVolume(Registry::kSoundAll);
@@ -538,12 +540,6 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                        << volumeAtStart << " before the drag";
             break;
         }
-        case kCut:
-            // The thumbnail's view is the camera's now.
-            if (bar == nullptr || !bar->mCameraBar.IsVisible() ||
-                GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore))
-                return ::testing::AssertionFailure() << "the thumbnail cut to no other view";
-            break;
         case kGraphics: {
             viewBefore = GetApp()->mCamera->GetAppliedAngle();
             // Each choice drawn with and kept for the next start.
@@ -558,6 +554,12 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                        << mipMapsAtStart;
             break;
         }
+        case kCut:
+            // The thumbnail's view is the camera's now.
+            if (bar == nullptr || !bar->mCameraBar.IsVisible() ||
+                GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore))
+                return ::testing::AssertionFailure() << "the thumbnail cut to no other view";
+            break;
         default:
             break;
         }
