@@ -5,26 +5,36 @@
 // The story's: the same start, then the conversation with Madame Roux and the hairpin from the
 // shelf, all by clicks on the nouns and the verb chooser, F5's save while Wren walks and Alt+F4's
 // question to quit; the rest of the story from its save replayed as a player replays a journal
-// (TQ5_REPLAY_INPUT, on the replay's own clock of frames) in this slow sanitized build.
+// (TQ5_REPLAY_INPUT, on the replay's own clock of frames) in this slow sanitized build. The
+// screens': the bars, options, help, pause, console, book and kit a player meets in the cellar,
+// each setting changed and then taking effect.
 #include "tests/app/playthrough.h"
 
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
+#include "app/screens/caption_mgr.h"
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_enums.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/sound_services.h"
 #include "engine/render/anim_ops.h"
 #include "engine/savegame/save_game.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_machine.h"
 #include "engine/storage/g_config_file.h"
+#include "engine/storage/registry.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
 #include "tests/app/png_rows.h"
@@ -455,6 +465,153 @@ TEST(Playthrough,
                              restored, false, later, afterRestore, Replayed::kAsAPlayerDoes),
                   0)
             << save;
+}
+
+// The inventory's key as the settings store holds it.
+int InventoryKey() {
+    return GetGameEngine()->GetRegistry()->GetKeyBinding(UIKeyType_Inventory);
+}
+
+RCBar* ShownBar() {
+    return RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
+}
+
+// The game's screens in the cellar of a new game, one program start: the right-click bar and its
+// camera bar; captions switched off and glide switched in the game options, then Wren's remark
+// spoken with no caption; the controls screen rebinding the inventory to J, after which I opens
+// nothing and J the inventory; the help's keyboard page naming J; pause; the LSR book opened by
+// the bar's item button and closed by the bar popped over it; the cinematics button's message
+// box; the console's line setting a flag; the fingerprint kit lifting the crate's print into an
+// item that scores; the sound bar's master volume dragged down, the mixer playing at it;
+// incremental drawing and mipmapping switched in the graphics bars, drawn so and kept; and a
+// thumbnail of the camera bar cutting the view to its room angle.
+TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
+    TempDir game;
+    const std::vector<std::string>& held = kStartItems;
+    const std::vector<std::string> withPrint = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT",
+                                                "CRATE_PRINT", "LSR"};
+    const auto told = [](bool set) {
+        return std::vector<std::pair<std::string, bool>>{{"TrapdoorTold", set}};
+    };
+    const auto at = [&](std::uint32_t ms, int layer, bool flag = false) {
+        return PlayCheckpoint{ms, layer, "cse", "212p", held, told(flag), 0};
+    };
+    // The moments the callback checks more at.
+    constexpr std::uint32_t kStart = 5400, kCameraBar = 6600, kSwitched = 8700, kRemark = 10500,
+                            kRebound = 17300, kHelpPage = 20300, kBookBar = 23300,
+                            kCinematicsOff = 25800, kSoundBar = 37300, kVolume = 38000,
+                            kGraphics = 40200, kCut = 42500;
+    const std::vector<PlayCheckpoint> played = {
+        at(kStart, kLayerScene),
+        at(kCameraBar, kLayerScene),
+        at(kSwitched, kLayerScene),
+        at(kRemark, kLayerScene),
+        at(16200, kLayerConfigControls),
+        at(kRebound, kLayerScene),
+        // The old key opens nothing; the new one the inventory.
+        at(17800, kLayerScene),
+        at(18300, kLayerInventory),
+        at(kHelpPage, kLayerGameHelp),
+        at(21200, kLayerPause),
+        at(22600, kLayerLSR),
+        at(kBookBar, kLayerLSR),
+        at(23700, kLayerScene),
+        at(24700, kLayerModalMessage),
+        at(kCinematicsOff, kLayerScene),
+        at(27300, kLayerScene, true),
+        at(31000, kLayerFingerprint, true),
+        {35200, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kSoundBar, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kVolume, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kGraphics, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kCut, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+    };
+    bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
+    int volumeAtStart = 0;
+    CameraAngleSpec viewBefore;
+    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
+        Registry& settings = *GetGameEngine()->GetRegistry();
+        RCBar* bar = ShownBar();
+        switch (checkpoint.at) {
+        case kStart:
+            glideAtStart = settings.GetCameraGlide();
+            mipMapsAtStart = settings.GetMipMapping();
+            if (!settings.GetCaptions(false))
+                return ::testing::AssertionFailure() << "the captions were off from the start";
+            break;
+        case kCameraBar:
+            if (bar == nullptr || !bar->mCameraBar.IsVisible())
+                return ::testing::AssertionFailure() << "no camera bar under the bar";
+            break;
+        case kSwitched:
+            if (settings.GetCaptions(true) || settings.GetCameraGlide() == glideAtStart)
+                return ::testing::AssertionFailure()
+                       << "captions " << settings.GetCaptions(true) << ", glide "
+                       << settings.GetCameraGlide() << " (at the start " << glideAtStart << ")";
+            break;
+        case kRemark:
+            // Wren speaks her remark, and nothing shows it.
+            if (LiveState().find("animation ECSE0000001") == std::string::npos)
+                return ::testing::AssertionFailure() << "no remark under way:\n" << LiveState();
+            if (!GetCaptionMgr()->GetCaptions().empty())
+                return ::testing::AssertionFailure() << "a caption shows with captions off";
+            break;
+        case kRebound:
+            if (InventoryKey() != 'J')
+                return ::testing::AssertionFailure() << "the inventory's key is " << InventoryKey();
+            break;
+        case kBookBar:
+            if (bar == nullptr)
+                return ::testing::AssertionFailure() << "no bar over the book";
+            break;
+        case kCinematicsOff:
+            if (settings.GetCinematics())
+                return ::testing::AssertionFailure() << "the cinematics are still on";
+            break;
+        case kSoundBar:
+            volumeAtStart = settings.GetVolume(Registry::kSoundAll);
+            break;
+        case kVolume: {
+            // Before the graphics bar opens.
+            incrementalAtStart = GetGameEngine()->IsIncrementalRendering();
+            // The master volume dragged down, and the mixer playing at it.
+            const GSoundMgr* mixer = GetGameEngine()->m_SoundMgr.get();
+            const int volume = settings.GetVolume(Registry::kSoundAll);
+            if (volume >= volumeAtStart ||
+                (mixer != nullptr && std::lround(mixer->masterVolume.load()) != volume))
+                return ::testing::AssertionFailure()
+                       << "the master volume is " << settings.GetVolume(Registry::kSoundAll) << ", "
+                       << volumeAtStart << " before the drag";
+            break;
+        }
+        case kGraphics: {
+            viewBefore = GetApp()->mCamera->GetAppliedAngle();
+            // Each choice drawn with and kept for the next start.
+            const bool incremental = GetGameEngine()->IsIncrementalRendering();
+            if (incremental == incrementalAtStart ||
+                settings.GetIncrementalRendering(!incremental) != incremental ||
+                settings.GetMipMapping() == mipMapsAtStart)
+                return ::testing::AssertionFailure()
+                       << "incremental drawing " << incremental << " (kept "
+                       << settings.GetIncrementalRendering(!incremental) << "), mipmapping "
+                       << settings.GetMipMapping() << "; before, " << incrementalAtStart << " and "
+                       << mipMapsAtStart;
+            break;
+        }
+        case kCut:
+            // The thumbnail's view is the camera's now.
+            if (bar == nullptr || !bar->mCameraBar.IsVisible() ||
+                GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore))
+                return ::testing::AssertionFailure() << "the thumbnail cut to no other view";
+            break;
+        default:
+            break;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const Pictures pictures = {{kHelpPage, "journal_help_keys.png"}};
+    EXPECT_EQ(RunInChild(game, "-window -nosound", "screens.jrn", played, false, pictures, more),
+              0);
 }
 
 } // namespace

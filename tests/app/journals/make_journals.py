@@ -10,6 +10,8 @@ after the program's start:
     1500 click 263 300      the mouse moved to a point and the left button clicked there
     1500 rclick 263 300     the same with the right button
     1500 move 263 300       the mouse moved only
+    1500 drag 480 210 520 250   the left button held at the first point and the mouse moved
+                            through the rest, 20 ms a point, let go at the last
     21500 console          Shift+Ctrl+` (the developer console)
     21600 type Quit()       the text as typed characters, 10 ms apart
 
@@ -68,6 +70,14 @@ def events(line, where):
                 (at + 60, up, 0, where_at)]
     if verb == "move":
         return [(at, WM_MOUSEMOVE, 0, point(args.split(), where))]
+    if verb == "drag":
+        numbers = args.split()
+        if len(numbers) < 4 or len(numbers) % 2:
+            sys.exit(f"{where}: a drag is two points or more")
+        points = [point(numbers[i:i + 2], where) for i in range(0, len(numbers), 2)]
+        out = [(at, WM_MOUSEMOVE, 0, points[0]), (at + 20, WM_LBUTTONDOWN, MK_LBUTTON, points[0])]
+        out += [(at + 20 * (i + 2), WM_MOUSEMOVE, MK_LBUTTON, p) for i, p in enumerate(points[1:])]
+        return out + [(at + 20 * (len(points) + 1), WM_LBUTTONUP, 0, points[-1])]
     if verb == "console":
         keys = [KEYS["SHIFT"], KEYS["CONTROL"], KEYS["BACKTICK"]]
         out = [(at + 10 * i, WM_KEYDOWN, k, 0) for i, k in enumerate(keys)]
