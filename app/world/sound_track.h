@@ -96,6 +96,9 @@ public:
     int Step(int state) override;
     void Stop(GNotification notification);
     void SilenceSound(bool immediate);
+    // The track lets go of its current sound without touching it (a load has taken the
+    // sounds over).
+    void ForgetSound() { mCurrent = nullptr; }
     // A new place was entered: a sound that follows a model is put where the model of that
     // name stands in the new place before its first frame is heard.
     void OnSceneEntered();

@@ -4,6 +4,7 @@
 #include "app/world/sound_track.h"
 #include "engine/core/data_line_report.h"
 #include "engine/core/report_mgr.h"
+#include "engine/core/sound_services.h"
 #include "engine/storage/g_config_file.h"
 
 #include <algorithm>
@@ -209,6 +210,11 @@ void SoundTrackMgr::OnMessage(int id) {
         std::unique_ptr<SoundTrackPauseCookie> cookie = std::move(persistCookie);
         ResumeTracks(*cookie);
     }
+    // The loaded tracks have taken their sounds back; what the load brought back for nobody
+    // would wait paused for ever.
+    if (id == kMsgLoadEnded)
+        if (GSoundMgr* sounds = GetTrackSounds())
+            sounds->DropUnclaimedSounds();
 }
 
 void SoundTrackMgr::OnMessageData(int id, std::intptr_t, std::intptr_t) {

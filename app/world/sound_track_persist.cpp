@@ -4,6 +4,7 @@
 //
 // The cookie is written inside the manager, not as an object of its own: layers pushed over the
 // game hold cookies too, and a load would make those again with nobody to own or resume them.
+#include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/g_config_file.h"
@@ -39,7 +40,11 @@ bool PersistSoundTrackCookie(GPersistState& s, SoundTrackPauseCookie& cookie, co
 bool SoundTrackMgr::PersistMembers(void* object, GPersistState& s, int) {
     auto* mgr = static_cast<SoundTrackMgr*>(object);
     if (!s.IsSaving()) {
-        // The running game's tracks give way to the saved ones.
+        // The running game's tracks give way to the saved ones. Their sounds are the sound
+        // manager's to end: its load has ended them or brought them back, and a sound it
+        // brought back may carry the id one of these tracks still holds.
+        for (const auto& track : mgr->GetRunningTracks())
+            track->ForgetSound();
         mgr->StopAllSoundTracks();
     }
     // No cookie is written as an empty one: either resumes nothing.

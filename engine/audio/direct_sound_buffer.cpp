@@ -161,6 +161,40 @@ bool GDirectSoundBuffer::Create(AudioDevice* device, bool hardware) {
     return true;
 }
 
+bool GDirectSoundBuffer::StartAt(std::uint32_t ms) {
+    const GWaveFormat* f = source.GetFormat();
+    const GWaveData* w = source.waveData;
+    if (!f || !w || !dsBuffer)
+        return false;
+    StopDevice();
+    flags &= ~SourceEnded;
+    source.Rewind();
+    std::uint32_t skip = ms;
+    if (Has(Loop) && w->format && w->format->IsPcm() && f->avgBytesPerSec != 0) {
+        const std::uint64_t passMs =
+            static_cast<std::uint64_t>(w->dataLength) * 1000 / f->avgBytesPerSec;
+        if (passMs != 0)
+            skip = static_cast<std::uint32_t>(skip % passMs);
+    }
+    if (skip != 0 && source.Advance(skip)) {
+        if (!Has(Loop))
+            return false;
+        // A compressed loop whose length is not known here: its next pass from the start.
+        source.Rewind();
+    }
+    // The sound's own count of played bytes goes on from the saved place, so that its play
+    // position reads on where it was.
+    const std::uint64_t frames = (static_cast<std::uint64_t>(f->samplesPerSec) * ms + 999) / 1000;
+    bytesPlayed = bytesWritten = frames * Block();
+    Refill(ringSize);
+    return true;
+}
+
+std::uint32_t GDirectSoundBuffer::PlayedMs() const {
+    const std::uint32_t rate = Rate();
+    return rate ? static_cast<std::uint32_t>(bytesPlayed * 1000 / rate) : 0;
+}
+
 bool GDirectSoundBuffer::CreateDeviceBuffer(AudioDevice* device, const GWaveFormat& f,
                                             bool hardware) {
     ds3DBuffer = nullptr;

@@ -39,6 +39,13 @@ public:
     bool IsAudible() override;
 
     bool Create(plat::audio::AudioDevice* device, bool hardware);
+    // A sound made but not yet started goes on from `ms` into its data (a looping one from
+    // that point of its pass); false when that lies past the end of a sound that does not
+    // loop.
+    bool StartAt(std::uint32_t ms);
+    // How far the sound has played, as far as the update thread has followed it: a sound
+    // started in this frame counts 0 even where the device places its start a little ahead.
+    std::uint32_t PlayedMs() const;
     bool CreateDeviceBuffer(plat::audio::AudioDevice* device, const GWaveFormat& format,
                             bool hardware);
     void Refill(std::uint32_t target);

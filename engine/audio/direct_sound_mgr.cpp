@@ -207,6 +207,91 @@ std::vector<int> GDirectSoundMgr::GetPlayingSounds() {
     return playingSet->GetIds();
 }
 
+std::vector<GSoundMgr::SavedSound> GDirectSoundMgr::SaveSounds() {
+    std::vector<SavedSound> saved;
+    for (const int id : playingSet->GetIds()) {
+        SoundHolder h;
+        playingSet->Find(id, h);
+        if (!h || !h->IsAudible() || h->IsFadingToStop())
+            continue;
+        SavedSound& s = saved.emplace_back();
+        s.id = id;
+        s.name = h->name;
+        s.type = h->type;
+        if (auto* direct = dynamic_cast<GDirectSoundBuffer*>(h.Get()))
+            s.positionMs = static_cast<int>(direct->PlayedMs());
+        s.paused = h->Has(GSoundBuffer::Paused);
+        s.loop = h->Has(GSoundBuffer::Loop);
+        s.level = h->level;
+        s.priority = h->priority;
+        s.is3D = h->Has(GSoundBuffer::Hw3D) || h->Has(GSoundBuffer::Emulated3D);
+        s.position = h->position;
+        s.minDistance = h->minDistance;
+        s.maxDistance = h->maxDistance;
+    }
+    return saved;
+}
+
+void GDirectSoundMgr::RestoreSounds(const std::vector<SavedSound>& saved) {
+    StopAllSounds(false);
+    mHeld.clear();
+    for (const SavedSound& s : saved) {
+        // A damaged save may name an id twice, or a sound of a type the game switched off.
+        auto entry = typeSettings.find(s.type);
+        if (s.id <= 0 || HasSound(s.id) || !soundEnabled || entry == typeSettings.end() ||
+            !entry->second.enabled)
+            continue;
+        if (!deviceOpen && !Open())
+            return;
+        const std::string name = MakeSoundFileName(s.name.c_str());
+        if (name.empty())
+            continue;
+        GSoundBuffer* made = CreateBuffer(s.type, name.c_str(), s.is3D, s.loop);
+        auto* sound = dynamic_cast<GDirectSoundBuffer*>(made);
+        if (!sound) {
+            // Made locked, as every new sound is.
+            if (made) {
+                made->Unlock();
+                delete made;
+            }
+            continue;
+        }
+        // The hold is let go before the sound is deleted on a failure.
+        std::unique_ptr<GSoundBuffer> owned(sound);
+        SoundHolder held;
+        held.Adopt(sound);
+        // Held paused from the first moment: its owner resumes it when the load has ended.
+        sound->SetFlag(GSoundBuffer::Paused);
+        if (!sound->StartAt(static_cast<std::uint32_t>(std::max(s.positionMs, 0))))
+            continue;
+        sound->id = s.id;
+        GSoundBuffer::KeepIdsAbove(s.id);
+        sound->flags |= GSoundBuffer::Started;
+        sound->priority = s.priority;
+        sound->SetLevel(std::isfinite(s.level) ? std::clamp(s.level, 0.0f, 100.0f) : 100.0f);
+        if (s.is3D) {
+            const bool finite = std::isfinite(s.position.x) && std::isfinite(s.position.y) &&
+                                std::isfinite(s.position.z);
+            sound->SetPosition(finite ? &s.position : &kOrigin);
+            sound->SetDistances(s.minDistance, s.maxDistance);
+            if (sound->Has(GSoundBuffer::Emulated3D))
+                sound->Apply3D();
+        }
+        held.Release();
+        playingSet->Add(owned.release());
+        mHeld.push_back(s.id);
+    }
+    updateThread.Wake();
+}
+
+void GDirectSoundMgr::DropUnclaimedSounds() {
+    std::vector<int> held;
+    held.swap(mHeld);
+    for (const int id : held)
+        if (IsSoundPaused(id))
+            StopSound(id, false);
+}
+
 void GDirectSoundMgr::SetIdle(bool on) {
     updateThread.SetIdle(on);
 }

@@ -43,6 +43,9 @@ public:
     virtual void Tick();
     void Shutdown() override;
     std::vector<int> GetPlayingSounds() override;
+    std::vector<SavedSound> SaveSounds() override;
+    void RestoreSounds(const std::vector<SavedSound>& saved) override;
+    void DropUnclaimedSounds() override;
     bool Open() override;
     void SetIdle(bool on) override;
     virtual void ServiceSounds();
@@ -140,6 +143,8 @@ private:
     std::vector<GNotification> mOutbox;
     std::thread::id mMainThread;
     bool mShutDown = false;
+    // Sounds a load brought back, paused until their owners resume them.
+    std::vector<int> mHeld;
 };
 
 // The settings the sound output starts with ("Sound Data Rate" and "Sound Max").

@@ -15,6 +15,12 @@ std::atomic<int> gSoundIdCounter{0};
 GSoundBuffer::GSoundBuffer(int soundType, GDirectSoundMgr* manager)
     : id(++gSoundIdCounter), type(soundType), mManager(manager) {}
 
+void GSoundBuffer::KeepIdsAbove(int id) {
+    int seen = gSoundIdCounter.load();
+    while (seen < id && !gSoundIdCounter.compare_exchange_weak(seen, id)) {
+    }
+}
+
 void GSoundBuffer::Post(GNotification& n) {
     if (mManager)
         mManager->PostSoundNotification(n);

@@ -74,6 +74,9 @@ public:
     int Emulate3D(int total, const GVector3& listenerPos, float heading, float verticalAngle);
 
     bool Has(std::uint32_t bit) const { return (flags & bit) != 0; }
+    // A sound brought back by a load keeps its saved id: the ids handed out after it must
+    // not meet it.
+    static void KeepIdsAbove(int id);
 
     int id;
     char name[32] = {};

@@ -1,14 +1,34 @@
 #include "engine/audio/direct_sound_mgr.h"
+#include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
 
 #include <cmath>
 
-GRuntimeClass GSoundMgr::sRuntimeClass("GSoundMgr", 1, sizeof(GSoundMgr),
+GRuntimeClass GSoundMgr::sRuntimeClass("GSoundMgr", 2, sizeof(GSoundMgr),
                                        GRuntimeClass::kDefaultOrder, nullptr,
                                        &GSoundMgr::PersistMembers, nullptr, 0, nullptr);
 
-bool GSoundMgr::PersistMembers(void* object, GPersistState& state, int) {
+bool GSoundMgr::SavedSound::Persist(GPersistState& s, const char* member) {
+    GPersistScope scope(s, member, GPersistScope::kMember);
+    bool ok = PersistInt(s, "id", id, 0);
+    ok = PersistString(s, "name", name, "") && ok;
+    ok = PersistInt(s, "type", type, 0) && ok;
+    ok = PersistInt(s, "positionMs", positionMs, 0) && ok;
+    ok = PersistBool(s, "paused", paused, false) && ok;
+    ok = PersistBool(s, "loop", loop, false) && ok;
+    ok = PersistFloat(s, "level", level, 100.0f) && ok;
+    ok = PersistInt(s, "priority", priority, 0) && ok;
+    ok = PersistBool(s, "is3D", is3D, false) && ok;
+    if (is3D) {
+        ok = PersistVector(s, "position", position, GVector3{}) && ok;
+        ok = PersistFloat(s, "minDistance", minDistance, 0.0f) && ok;
+        ok = PersistFloat(s, "maxDistance", maxDistance, 0.0f) && ok;
+    }
+    return ok;
+}
+
+bool GSoundMgr::PersistMembers(void* object, GPersistState& state, int version) {
     auto* mgr = static_cast<GSoundMgr*>(object);
     float rolloff = mgr->soundRolloff;
     GVector3 position = mgr->listenerPos;
@@ -18,6 +38,12 @@ bool GSoundMgr::PersistMembers(void* object, GPersistState& state, int) {
     ok = PersistVector(state, "listenerPos", position, GVector3{}) && ok;
     ok = PersistFloat(state, "listenerHeading", heading, 0.0f) && ok;
     ok = PersistFloat(state, "listenerHeadingVertAngle", vertical, 0.0f) && ok;
+    // A save of the first form holds no sounds: loading it still ends the old game's.
+    std::vector<SavedSound> sounds;
+    if (state.IsSaving())
+        sounds = mgr->SaveSounds();
+    if (state.IsSaving() || version >= 2)
+        ok = PersistSequence(state, "playingSounds", sounds) && ok;
     if (!state.IsSaving()) {
         // Values that are not finite would poison every 3D volume: keep the current ones.
         auto finite = [](float v) { return std::isfinite(v); };
@@ -26,6 +52,7 @@ bool GSoundMgr::PersistMembers(void* object, GPersistState& state, int) {
         if (finite(position.x) && finite(position.y) && finite(position.z) && finite(heading) &&
             finite(vertical))
             mgr->SetListener(position, heading, vertical);
+        mgr->RestoreSounds(sounds);
     }
     return ok;
 }

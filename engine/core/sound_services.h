@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plat::audio {
@@ -49,10 +50,42 @@ struct SoundTypeSettings {
 
 class GSoundMgr {
 public:
-    // "GSoundMgr", version 1, no factory: the rolloff and the listener are saved; loading
-    // them puts the listener back (defined with the audio subsystem).
+    // "GSoundMgr", version 2, no factory: the rolloff, the listener and the sounds playing
+    // are saved; loading them puts the listener back and brings the sounds back where they
+    // were (defined with the audio subsystem). Version 1 saves hold no sounds.
     static GRuntimeClass sRuntimeClass;
     static bool PersistMembers(void* object, GPersistState& state, int version);
+
+    // A playing sound as a save holds it: enough to go on from where it was, under its own
+    // id, so that whoever played it (a sound track) finds it again after the load.
+    struct SavedSound {
+        int id = 0;
+        std::string name;
+        int type = 0;
+        // How far it has played; a looping sound counts its passes too.
+        int positionMs = 0;
+        bool paused = false;
+        bool loop = false;
+        // Its own level in percent (before its type's and the master's).
+        float level = 100.0f;
+        int priority = 0;
+        bool is3D = false;
+        GVector3 position{};
+        float minDistance = 0.0f;
+        float maxDistance = 0.0f;
+
+        bool Persist(GPersistState& state, const char* name);
+    };
+    // The sounds playing now, paused ones included; a sound fading out to its stop is left
+    // out, as it is gone a moment later.
+    virtual std::vector<SavedSound> SaveSounds() { return {}; }
+    // A load replaces the game: its sounds stop without telling anyone (their listeners go
+    // with it), and the saved ones come back paused at their places, each under its saved
+    // id, held until their owners resume them.
+    virtual void RestoreSounds(const std::vector<SavedSound>&) {}
+    // The load has ended: a sound brought back that no owner resumed stops, since nobody
+    // would hear of its end and nothing would ever resume it.
+    virtual void DropUnclaimedSounds() {}
 
     GSoundMgr() { typeSettings[kSoundUnknown] = SoundTypeSettings(); }
     virtual ~GSoundMgr() = default;

@@ -1,6 +1,7 @@
 // The sound manager end to end on the headless device with the real update thread.
 #include "engine/audio/direct_sound_buffer.h"
 #include "engine/audio/sound_volume.h"
+#include "engine/storage/member_persist.h"
 #include "platform/audio/listener.h"
 #include "platform/audio/sound_buffer.h"
 
@@ -306,6 +307,79 @@ TEST_F(SoundFixture, ListenerIsSavedAndPutBackOnLoad) {
         other.Tick();
         EXPECT_EQ(other.listener->GetPosition().z, 3.0f);
     }
+}
+
+// A save holds the sounds playing. A load ends the sounds of the moment and brings the saved
+// ones back held paused, under their own ids, where they were: the one its owner resumes plays
+// the rest of its data, the one nobody resumes goes when the load has ended. A save of the
+// first form, which holds no sounds, still ends the sounds of the moment.
+TEST_F(SoundFixture, ALoadBringsTheSavedSoundsBackWhereTheyWereUnderTheirIds) {
+    files.Put("long.wav", Wave(1, 44100, 16, 44100 * 3));
+    files.Put("short.wav", Wave(1, 22050, 8, 22050 / 4));
+    OpenManager(44100);
+    const int voice = mgr->PlaySound(kSoundDialogue, "long", 80.0f, false, 30, nullptr);
+    const int loop = mgr->PlaySound(kSoundSFX, "short", 100.0f, true, 10, nullptr);
+    ASSERT_NE(voice, 0);
+    ASSERT_NE(loop, 0);
+    Run(1000);
+    mgr->PauseSound(loop);
+    int before = 0, level = 0;
+    mgr->GetPlayPosition(voice, before, level);
+    ASSERT_GE(before, 950);
+    const float volume = mgr->GetSoundVolume(voice);
+    auto save = [&](bool text) {
+        return PersistWrite(text, "GSoundMgr", [&](GPersistState& s) {
+            GSoundMgr::PersistMembers(static_cast<GSoundMgr*>(mgr.get()), s, 2);
+        });
+    };
+    const std::string saves[] = {save(true), save(false)};
+    for (const bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        // The game plays on: the voice ends and another sound starts.
+        Run(2500);
+        ASSERT_FALSE(mgr->HasSound(voice));
+        const int later = mgr->PlaySound(kSoundSFX, "short", 100.0f, false, 0, nullptr);
+        ASSERT_NE(later, 0);
+        PersistRead(saves[text ? 0 : 1], text, "GSoundMgr", [&](GPersistState& s) {
+            GSoundMgr::PersistMembers(static_cast<GSoundMgr*>(mgr.get()), s, 2);
+        });
+        EXPECT_FALSE(mgr->HasSound(later)) << "a sound of the game given up plays on";
+        ASSERT_TRUE(mgr->HasSound(voice));
+        ASSERT_TRUE(mgr->HasSound(loop));
+        EXPECT_TRUE(mgr->IsSoundPaused(voice));
+        EXPECT_TRUE(mgr->IsSoundPaused(loop));
+        EXPECT_EQ(mgr->GetSoundType(voice), kSoundDialogue);
+        EXPECT_EQ(mgr->GetSoundVolume(voice), volume);
+        // Held where it was until its owner resumes it.
+        Run(200);
+        int at = 0;
+        mgr->GetPlayPosition(voice, at, level);
+        EXPECT_NEAR(at, before, 1);
+        mgr->ResumeSound(voice);
+        mgr->DropUnclaimedSounds();
+        EXPECT_FALSE(mgr->HasSound(loop)) << "nobody took the loop back";
+        int elapsed = 0;
+        while (mgr->HasSound(voice) && elapsed < 4000) {
+            Run(10);
+            elapsed += 10;
+        }
+        EXPECT_NEAR(elapsed, 3000 - before, 30) << "the rest of its three seconds";
+    }
+    // The first form: the rolloff and the listener, nothing more.
+    const std::string first = PersistWrite(true, "GSoundMgr", [&](GPersistState& s) {
+        float rolloff = 2.0f, heading = 0.0f, vertical = 0.0f;
+        GVector3 position{};
+        PersistFloat(s, "soundRolloff", rolloff, 3.0f);
+        PersistVector(s, "listenerPos", position, GVector3{});
+        PersistFloat(s, "listenerHeading", heading, 0.0f);
+        PersistFloat(s, "listenerHeadingVertAngle", vertical, 0.0f);
+    });
+    const int playing = mgr->PlaySound(kSoundSFX, "long", 100.0f, false, 0, nullptr);
+    PersistRead(first, true, "GSoundMgr", [&](GPersistState& s) {
+        GSoundMgr::PersistMembers(static_cast<GSoundMgr*>(mgr.get()), s, 1);
+    });
+    EXPECT_EQ(mgr->soundRolloff, 2.0f);
+    EXPECT_FALSE(mgr->HasSound(playing));
 }
 
 } // namespace
