@@ -167,6 +167,9 @@ protected:
         Stop();
         mSession.reset();
         mSession.emplace();
+        // The renderer's settings live for the process: a game an earlier test ran in this one
+        // may have changed them, and a program started afresh finds its defaults.
+        render::GetRenderSettings() = render::GRenderSettings{};
     }
     HeadlessSession& Session() { return *mSession; }
 
