@@ -24,6 +24,19 @@ const DisplayDriverDesc* FindDriver(const DisplaySystem& system, const DisplayGu
 
 constexpr std::uint64_t kMaxSurfaceBytes = 256ull * 1024 * 1024;
 
+// The listed surfaces, held while the caller works on them outside the list's lock; one whose
+// last holder is letting it go on another thread meanwhile (waiting in its deleter) is left
+// out.
+template <class List> std::vector<std::shared_ptr<Surface>> Alive(List& list) {
+    std::vector<std::shared_ptr<Surface>> live;
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    live.reserve(list.surfaces.size());
+    for (Surface* surface : list.surfaces)
+        if (auto held = surface->weak_from_this().lock())
+            live.push_back(std::move(held));
+    return live;
+}
+
 } // namespace
 
 int ProbeDisplayVersion() {
@@ -255,17 +268,13 @@ HRESULT DisplayDevice::CreateSurface(const SurfaceDesc& descIn, std::shared_ptr<
 }
 
 HRESULT DisplayDevice::RestoreAllSurfaces() {
-    // A surface let go on another thread meanwhile waits in its deleter for the lock, so every
-    // one listed is still whole here.
-    const std::lock_guard<std::mutex> lock(mSurfaces->mutex);
-    for (Surface* surface : mSurfaces->surfaces)
+    for (const auto& surface : Alive(*mSurfaces))
         surface->Restore();
     return DD_OK;
 }
 
 void DisplayDevice::LoseAllSurfaces() {
-    const std::lock_guard<std::mutex> lock(mSurfaces->mutex);
-    for (Surface* surface : mSurfaces->surfaces)
+    for (const auto& surface : Alive(*mSurfaces))
         surface->mLost = true;
 }
 
