@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -176,7 +177,14 @@ Game& TheGame() {
     static Game* game = [] {
         auto* g = new Game;
         const std::string& dir = fuzz_support::Directory();
-        WriteFile(dir + "/core.vrn", ReadFile(TQ5_DEMO_ARCHIVE));
+        // Copied by the system, not read into memory and written out: read byte by byte
+        // through a stream, the archive's copy was half of the start-up that every short
+        // fuzzing run pays.
+        std::error_code copied;
+        std::filesystem::copy_file(TQ5_DEMO_ARCHIVE, dir + "/core.vrn",
+                                   std::filesystem::copy_options::overwrite_existing, copied);
+        if (copied)
+            std::abort();
         WriteFile(dir + "/tq5.ini", "[App]\r\nSave Game Path = " + dir + "\r\n");
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         InGameDirectory inGame;

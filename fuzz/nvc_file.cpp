@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         Nvc(text);
         break;
     case 1: {
-        VerbTable table;
+        // Kept: a table's hundreds of entries cost more to make than most files to read, and
+        // a load puts every entry back to its defaults before it reads.
+        static VerbTable table;
         TextLineSource lines(text);
         table.Load(lines, "verbs.txt");
         for (int verb = 0; verb < VerbTable::kCount; ++verb)

@@ -1,5 +1,6 @@
 #include "app/world/flag_tables.h"
 
+#include "app/actions/name_ids.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actions/vocab_data.h"
@@ -26,6 +27,20 @@ bool LookupRow(const char* const* names, int count, const char* name, int& id) {
     return false;
 }
 
+// LookupRow through an index of rows 1 on: every row of a save names its flag or variable,
+// and a walk along the whole table for each made a load quadratic in the table's length.
+bool LookupIndexed(const char* const* names, const NameIds& index, const char* name, int& id) {
+    id = -1;
+    if (name == nullptr)
+        return false;
+    const bool first = StrEqualNoCase(name, names[0]);
+    const int row = first ? 0 : index.Find(name);
+    if (!first && row == 0)
+        return false;
+    id = row - 1;
+    return true;
+}
+
 } // namespace
 
 const char* InvItemStatusToString(int status) {
@@ -40,14 +55,16 @@ std::string FlagTable::GetName(int flag) {
     return IsValid(flag) ? kFlagNames[flag + 1] : "";
 }
 bool FlagTable::Lookup(const char* name, int& flag) {
-    return LookupRow(kFlagNames, kFlagNameCount, name, flag);
+    static const NameIds index(kFlagNames, kFlagNameCount);
+    return LookupIndexed(kFlagNames, index, name, flag);
 }
 
 std::string GameVarTable::GetName(int variable) {
     return IsValid(variable) ? kVariableNames[variable + 1] : "";
 }
 bool GameVarTable::Lookup(const char* name, int& variable) {
-    return LookupRow(kVariableNames, kVariableNameCount, name, variable);
+    static const NameIds index(kVariableNames, kVariableNameCount);
+    return LookupIndexed(kVariableNames, index, name, variable);
 }
 
 int ActorTable::GetNoun(int row) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -153,13 +155,19 @@ void ScriptFunctionTable::ClearTestFunctions() {
 }
 
 XVexilHandler ScriptFunctionTable::FindHandler(std::string_view name) {
-    for (const GeneratedHandler& h : generated::kGeneratedHandlers)
-        if (name == h.mName)
-            return h.mHandler;
-    for (const GeneratedHandler& h : shared::kHandlers)
-        if (name == h.mName)
-            return h.mHandler;
-    return nullptr;
+    // Indexed once: every table made (each script facade a load binds) looks up every builtin,
+    // and a walk along both lists for each made that quadratic. The generated handlers come
+    // first, so a name in both lists keeps its generated one.
+    static const std::unordered_map<std::string_view, XVexilHandler> kByName = [] {
+        std::unordered_map<std::string_view, XVexilHandler> byName;
+        for (const GeneratedHandler& h : generated::kGeneratedHandlers)
+            byName.emplace(h.mName, h.mHandler);
+        for (const GeneratedHandler& h : shared::kHandlers)
+            byName.emplace(h.mName, h.mHandler);
+        return byName;
+    }();
+    const auto found = kByName.find(name);
+    return found != kByName.end() ? found->second : nullptr;
 }
 
 ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generics) {

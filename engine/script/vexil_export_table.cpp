@@ -24,9 +24,13 @@ bool LessIgnoringCase(const XVexilExport* a, const XVexilExport* b) {
 } // namespace
 
 XVexilExportTable::XVexilExportTable() {
-    auto builtins = Builtins();
-    mExports.assign(builtins.begin(), builtins.end());
-    Sort();
+    // Sorted once: every script engine made without the game's table (each one a load makes)
+    // starts from this one.
+    static const std::vector<const XVexilExport*> sorted = [] {
+        XVexilExportTable table(Builtins().size(), Builtins().data());
+        return std::move(table.mExports);
+    }();
+    mExports = sorted;
 }
 
 XVexilExportTable::XVexilExportTable(std::size_t count, const XVexilExport* const* source) {

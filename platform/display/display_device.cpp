@@ -24,6 +24,19 @@ const DisplayDriverDesc* FindDriver(const DisplaySystem& system, const DisplayGu
 
 constexpr std::uint64_t kMaxSurfaceBytes = 256ull * 1024 * 1024;
 
+// The listed surfaces, held while the caller works on them outside the list's lock; one whose
+// last holder is letting it go on another thread meanwhile (waiting in its deleter) is left
+// out.
+template <class List> std::vector<std::shared_ptr<Surface>> Alive(List& list) {
+    std::vector<std::shared_ptr<Surface>> live;
+    const std::lock_guard<std::mutex> lock(list.mutex);
+    live.reserve(list.surfaces.size());
+    for (Surface* surface : list.surfaces)
+        if (auto held = surface->weak_from_this().lock())
+            live.push_back(std::move(held));
+    return live;
+}
+
 } // namespace
 
 int ProbeDisplayVersion() {
@@ -175,19 +188,27 @@ HRESULT DisplayDevice::GetDeviceIdentifier(DeviceIdentifier& out) const {
     return DD_OK;
 }
 
-void DisplayDevice::Track(const std::shared_ptr<Surface>& surface) {
-    // Swept once the list has doubled since the last sweep, not at every creation: a sweep
-    // each time made a load that creates hundreds of surfaces pay for every surface alive.
-    if (mSurfaces.size() >= mSweepAt) {
-        std::erase_if(mSurfaces, [](const std::weak_ptr<Surface>& s) { return s.expired(); });
-        mSweepAt = std::max(kFirstSweep, 2 * mSurfaces.size());
+std::shared_ptr<Surface> DisplayDevice::Tracked(Surface* made) {
+    // Listed by address and dropped by the deleter, not watched through weak pointers: a weak
+    // pointer keeps a gone surface's memory until a sweep, so a screen pushed and popped over
+    // and over grew the heap between sweeps.
+    std::shared_ptr<SurfaceList> list = mSurfaces;
+    {
+        const std::lock_guard<std::mutex> lock(list->mutex);
+        list->surfaces.insert(made);
     }
-    mSurfaces.push_back(surface);
+    return std::shared_ptr<Surface>(made, [list](Surface* gone) {
+        {
+            const std::lock_guard<std::mutex> lock(list->mutex);
+            list->surfaces.erase(gone);
+        }
+        delete gone;
+    });
 }
 
 int DisplayDevice::LiveSurfaceCount() const {
-    return static_cast<int>(std::count_if(mSurfaces.begin(), mSurfaces.end(),
-                                          [](const auto& s) { return !s.expired(); }));
+    const std::lock_guard<std::mutex> lock(mSurfaces->mutex);
+    return static_cast<int>(mSurfaces->surfaces.size());
 }
 
 HRESULT DisplayDevice::CreateSurface(const SurfaceDesc& descIn, std::shared_ptr<Surface>& out) {
@@ -218,7 +239,7 @@ HRESULT DisplayDevice::CreateSurface(const SurfaceDesc& descIn, std::shared_ptr<
     if (desc.caps & DDSCAPS_VIDEOMEMORY)
         desc.caps |= DDSCAPS_LOCALVIDMEM;
     const auto faults = mHost.Faults();
-    auto surface = std::make_shared<Surface>(desc, &mHost, faults);
+    auto surface = Tracked(new Surface(desc, &mHost, faults));
     if (primary) {
         surface->mDesc.caps |= DDSCAPS_FRONTBUFFER;
         surface->SetClipperWindow(mWindow);
@@ -226,8 +247,7 @@ HRESULT DisplayDevice::CreateSurface(const SurfaceDesc& descIn, std::shared_ptr<
             SurfaceDesc back = desc;
             back.caps =
                 (desc.caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER;
-            auto backBuffer = std::make_shared<Surface>(back, nullptr, faults);
-            Track(backBuffer);
+            auto backBuffer = Tracked(new Surface(back, nullptr, faults));
             surface->mBackBuffer = backBuffer;
         }
     } else if ((desc.caps & DDSCAPS_MIPMAP) && desc.mipMapCount > 1) {
@@ -238,28 +258,24 @@ HRESULT DisplayDevice::CreateSurface(const SurfaceDesc& descIn, std::shared_ptr<
             next.height = std::max(1, next.height / 2);
             next.pitch = next.width * 2 + mDriver.pitchPadding;
             next.mipMapCount = desc.mipMapCount - i;
-            auto sub = std::make_shared<Surface>(next, nullptr, faults);
-            Track(sub);
+            auto sub = Tracked(new Surface(next, nullptr, faults));
             level->mNextMip = sub;
             level = sub;
         }
     }
-    Track(surface);
     out = std::move(surface);
     return DD_OK;
 }
 
 HRESULT DisplayDevice::RestoreAllSurfaces() {
-    for (const auto& weak : mSurfaces)
-        if (auto surface = weak.lock())
-            surface->Restore();
+    for (const auto& surface : Alive(*mSurfaces))
+        surface->Restore();
     return DD_OK;
 }
 
 void DisplayDevice::LoseAllSurfaces() {
-    for (const auto& weak : mSurfaces)
-        if (auto surface = weak.lock())
-            surface->mLost = true;
+    for (const auto& surface : Alive(*mSurfaces))
+        surface->mLost = true;
 }
 
 HRESULT DisplayDevice::CreateDevice3D(const DisplayGuid& kind,

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace plat {
@@ -73,17 +75,21 @@ public:
 
 private:
     DisplayDevice(DisplayHost& host, const DisplayDriverDesc& driver);
-    void Track(const std::shared_ptr<Surface>& surface);
+    // Owns `made` and lists it among the device's surfaces until it is destroyed.
+    std::shared_ptr<Surface> Tracked(Surface* made);
 
     DisplayHost& mHost;
     DisplayDriverDesc mDriver;
     std::uint32_t mCooperativeFlags = 0;
     WindowState* mWindow = nullptr;
     bool mModeSet = false;
-    std::vector<std::weak_ptr<Surface>> mSurfaces;
-    // The list's length at which gone surfaces are swept out next.
-    std::size_t mSweepAt = kFirstSweep;
-    static constexpr std::size_t kFirstSweep = 64;
+    // The surfaces alive. Each leaves the list as it is destroyed, on whichever thread lets it
+    // go last, and the list outlives the device for the surfaces that outlive it.
+    struct SurfaceList {
+        std::mutex mutex;
+        std::unordered_set<Surface*> surfaces;
+    };
+    std::shared_ptr<SurfaceList> mSurfaces = std::make_shared<SurfaceList>();
 };
 
 } // namespace plat

@@ -14,7 +14,8 @@ std::string GetMachineName() {
     return name;
 }
 
-std::string GetUserName() {
+namespace {
+std::string LookUpUserName() {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
@@ -23,6 +24,14 @@ std::string GetUserName() {
         return found->pw_name;
     const char* user = std::getenv("USER");
     return user ? user : "";
+}
+} // namespace
+
+std::string GetUserName() {
+    // Looked up once: every save's header and every report names the user, and each lookup
+    // reads the password database again.
+    static const std::string name = LookUpUserName();
+    return name;
 }
 
 std::uint64_t GetPhysicalMemory() {
