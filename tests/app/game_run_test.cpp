@@ -167,9 +167,6 @@ protected:
         Stop();
         mSession.reset();
         mSession.emplace();
-        // The renderer's settings live for the process: a game an earlier test ran in this one
-        // may have changed them, and a program started afresh finds its defaults.
-        render::GetRenderSettings() = render::GRenderSettings{};
     }
     HeadlessSession& Session() { return *mSession; }
 
@@ -437,6 +434,10 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
     };
     const int categories[5] = {kSoundSystemBit, kSoundSFX, kSoundAmbient, kSoundDialogue,
                                kSoundMusic};
+    // The renderer's settings live for the process: a game an earlier test ran in this one may
+    // have changed them, and the first case's program, started afresh, finds their defaults.
+    // The later cases keep what the one before left, as a restart in one process does.
+    render::GetRenderSettings() = render::GRenderSettings{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
