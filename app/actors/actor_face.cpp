@@ -234,6 +234,10 @@ void ActorFace::UpdateTexture(bool force) {
     if (!Draw(*from, force))
         return;
     ++mTextureUpdates;
+    // The figure shows the new face only when it is drawn again: a view that redraws only the
+    // models that changed must count this one among them (its drawing clears the bit).
+    if (render::GModel* model = render::GetModel(*engine, mModel))
+        model->m_ChangeFlags |= 2;
     if (from->GetWidth() == 2 * to->GetWidth() && from->GetHeight() == 2 * to->GetHeight() &&
         from->GetKind() == to->GetKind()) {
         // The fast path: each texel the average of a 2 x 2 block, in the texture's format.

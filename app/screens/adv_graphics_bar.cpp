@@ -102,12 +102,12 @@ int AdvancedGraphicsOptionsBar::LightingLevel(int modelShadeMode, int sceneShade
 
 void AdvancedGraphicsOptionsBar::SetQualityText(int quality) {
     SetBoxText(mQualityText, QualityName(quality), mRect, mLayout->mQualBoxPos,
-               *GetButton(kQuality));
+               *GetButton(kQuality), mLayout->mBoxSideWidth);
 }
 
 void AdvancedGraphicsOptionsBar::SetLightingText(int level) {
     SetBoxText(mLightingText, LightingName(level), mRect, mLayout->mLightingBoxPos,
-               *GetButton(kLighting));
+               *GetButton(kLighting), mLayout->mBoxSideWidth);
 }
 
 void AdvancedGraphicsOptionsBar::SetDetailFromLod() {

@@ -5,19 +5,16 @@
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/button.h"
 #include "app/ui/text_control.h"
-#include "engine/core/ventrix.h"
 #include "engine/display/font.h"
 #include "engine/display/font_mgr.h"
 
 #include <algorithm>
 
 void SetBoxText(TextControl& text, const std::string& value, const GRect& bar, GPoint boxPos,
-                const Button& button) {
+                const Button& button, int sideWidth) {
     FontMgr* fonts = GetFontMgr();
     Font* font = fonts != nullptr ? fonts->GetFont(kBoxFont) : nullptr;
-    Ventrix* engine = GetEngine();
-    const std::uint32_t side = engine != nullptr ? engine->TryLoadSprite("rc_box_side", 0) : 0;
-    const int s = side != 0 ? engine->GetSpriteSize(side).cx : 0;
+    const int s = sideWidth;
     const int e = font != nullptr ? font->GetLineExtra() : 0;
     const GRect& b = button.GetRect();
     const int left = bar.left + boxPos.x + s + e;

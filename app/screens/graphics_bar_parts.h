@@ -19,10 +19,10 @@ constexpr int kSelectionAborted = 106;
 constexpr const char* kBoxFont = "f_arial_t8";
 
 // Shows the value in the box: the text spans from the bar's left plus the box's x (inside the
-// frame's side) to the button's left, and from the button's top down to the bar's top plus
-// the box's y.
+// frame's side, sideWidth wide) to the button's left, and from the button's top down to the
+// bar's top plus the box's y.
 void SetBoxText(TextControl& text, const std::string& value, const GRect& bar, GPoint boxPos,
-                const Button& button);
+                const Button& button, int sideWidth);
 // A row of a list: its text and the code it posts to the owner.
 using SelectionRow = std::pair<std::string, int>;
 // Closes an open list; otherwise opens one at the point over the current layer with the rows,

@@ -66,7 +66,7 @@ GraphicsOptionsBar::GraphicsOptionsBar(RCBarDataHolder layout)
     const std::vector<GDisplayDeviceChoice> devices = display.GetDevices();
     const int current = display.GetCurrentDevice();
     SetBoxText(mDriverText, current >= 0 ? devices[current].mName : std::string(), mRect,
-               mLayout->mDriverBoxPos, *GetButton(kDriver));
+               mLayout->mDriverBoxPos, *GetButton(kDriver), mLayout->mBoxSideWidth);
     const auto [width, height] = display.GetScreenSize();
     SetResolutionText(width, height);
     for (TextControl* text : {&mDriverText, &mResolutionText}) {
@@ -124,7 +124,7 @@ std::vector<std::pair<int, std::pair<int, int>>> GraphicsOptionsBar::GetAllowedS
 
 void GraphicsOptionsBar::SetResolutionText(int width, int height) {
     SetBoxText(mResolutionText, SizeText(width, height), mRect, mLayout->mResolutionBoxPos,
-               *GetButton(kResolution));
+               *GetButton(kResolution), mLayout->mBoxSideWidth);
 }
 
 void GraphicsOptionsBar::OnSliderMoved(int, int) {
@@ -177,7 +177,7 @@ void GraphicsOptionsBar::ChooseDriver(int index) {
     if (current >= 0 && devices[current].mGuid == devices[index].mGuid)
         return;
     SetBoxText(mDriverText, devices[index].mName, mRect, mLayout->mDriverBoxPos,
-               *GetButton(kDriver));
+               *GetButton(kDriver), mLayout->mBoxSideWidth);
     Registry* settings = GetRCBarGame().GetSettings();
     if (settings == nullptr)
         return;

@@ -210,6 +210,12 @@ void RCBarData::ReadFrom(ConfigFile& file) {
     mLODEnabled = Sprite(file, "advGraphOptLODEnabled");
     mLODDisabled = Sprite(file, "advGraphOptLODDisabled");
     mLODTextPos = Point(file, "advGraphOptLODTextPos");
+    // The graphics bars place their box texts inside this frame side at every right click;
+    // one search of the data here spares a failing one there when the data lacks the sprite.
+    if (Ventrix* engine = GetEngine()) {
+        const std::uint32_t side = engine->TryLoadSprite("rc_box_side", 0);
+        mBoxSideWidth = side != 0 ? engine->GetSpriteSize(side).cx : 0;
+    }
 
     RCBarGame& game = GetRCBarGame();
     mCinematicEnableText = game.GetString("CinematicEnable");

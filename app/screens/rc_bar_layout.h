@@ -108,6 +108,8 @@ public:
     std::uint32_t mLODEnabled = 0;
     std::uint32_t mLODDisabled = 0;
     GPoint mLODTextPos;
+    // The width of the box frame's side "rc_box_side" (0 when the data lacks it).
+    int mBoxSideWidth = 0;
     RCButtonGroup<11> mRCButtons{};
     RCButtonGroup<4> mOptButtons{};
     RCButtonGroup<4> mSoundButtons{};

@@ -219,7 +219,9 @@ void GameEngine::OnStartup() {
     MakeApp();
     ApplySceneTuning();
     if (mRegistry)
-        SetIncrementalRendering(mRegistry->GetIncrementalRendering(false), false);
+        SetIncrementalRendering(mRegistry->GetIncrementalRendering(
+                                    render::GetRenderSettings().GetDefaultIncRendering()),
+                                false);
 }
 
 void GameEngine::ApplySceneTuning() {

@@ -12,6 +12,7 @@
 #include "app/world/screen_constants.h"
 #include "app/world/sif_data.h"
 #include "app/world/triggers.h"
+#include "app/world/viewport.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_hull.h"
@@ -367,6 +368,13 @@ void SceneData::OnCameraMotion(bool begins) {
         scene->OnCameraMoveStart();
     else
         scene->OnCameraMoveEnd();
+}
+
+void SceneData::OnCameraChanged() {
+    Scene* scene = Scene::mpCurrentScene;
+    if (scene != nullptr && scene->GetSceneData() == this)
+        if (Viewport* viewport = scene->GetViewport())
+            viewport->OnCameraChanged();
 }
 
 void SceneData::UpdateCameraBounds() {

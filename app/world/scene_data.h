@@ -112,6 +112,8 @@ public:
     static bool ToInspectSpec(const InspectAngle& angle, CameraAngleSpec& outAngle);
     // Camera moves switch the current scene's viewport between full and incremental drawing.
     void OnCameraMotion(bool begins) override;
+    // A cut leaves the kept background of the old view behind: the viewport takes it anew.
+    void OnCameraChanged() override;
 
     // The point moved onto the named floor mesh straight below it (the mesh takes part even
     // while hidden); false without a floor name or a hit.

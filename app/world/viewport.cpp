@@ -142,6 +142,11 @@ void Viewport::OnCameraMoveEnd() {
         mMode = kModeCapture;
 }
 
+void Viewport::OnCameraChanged() {
+    if (mMode == kModeIncremental)
+        mMode = kModeCapture;
+}
+
 void Viewport::Invalidate() {
     Control::Invalidate();
     if (mMode == kModeIncremental)

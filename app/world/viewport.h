@@ -32,6 +32,9 @@ public:
     void SetIncrementalRendering(bool on);
     void OnCameraMoveStart();
     void OnCameraMoveEnd();
+    // The camera was set anew (a cut, or a step of a move): an incremental view captures its
+    // background again on its next frame.
+    void OnCameraChanged();
     // Once a frame: the whole view in full modes, else the areas of models still changing.
     void InvalidateChangedModels();
     int GetMode() const { return mMode; }

@@ -169,6 +169,15 @@ bool GRenderSettings::IsGammaAdjustable() const {
     return engine != nullptr && (engine->m_DisplayFlags & kDisplayHardwareGamma) != 0;
 }
 
+bool GRenderSettings::GetDefaultIncRendering() const {
+    const GRenderDevice* device = GetRenderDevice();
+    if (device == nullptr)
+        return true;
+    const Ventrix* engine = GetEngine();
+    return device->mDefaultIncRendering && engine != nullptr &&
+           (engine->m_DisplayFlags & kDisplayZSaveRestore) != 0;
+}
+
 void BuildModulateTables(GModulateTables& tables, const GFormatInfo& format) {
     const GChannelInfo* channels[3] = {&format.red, &format.green, &format.blue};
     for (int c = 0; c < 3; ++c)

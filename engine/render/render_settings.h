@@ -52,6 +52,9 @@ public:
     bool SetGamma(float gamma, bool force);
     float GetDefaultGamma();
     bool IsGammaAdjustable() const;
+    // The default of the "Incremental Rendering" setting: on unless the 3D device's record
+    // says otherwise or the display cannot save and restore its depth buffer.
+    bool GetDefaultIncRendering() const;
     // The script pairs (scene, model): Flat (3, 3), Full (4, 5), Shaded (3, 5), Wireframe (1, 2)
     // and WireframeNoFill (1, 1).
     void SetRenderFlat() { SetShadeModes(kScenePlain, kModelPlain); }

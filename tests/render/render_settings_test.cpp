@@ -135,6 +135,32 @@ TEST_F(RenderSettingsDisplay, SetGammaWithGammaControlSetsThePrimaryRamp) {
     EXPECT_TRUE(settings.IsGammaAdjustable());
 }
 
+// "Incremental Rendering" starts on unless the 3D device's record says otherwise or the
+// display cannot put its depth buffer back, which incremental frames need.
+TEST_F(RenderSettingsDisplay, IncrementalRenderingDefaultFollowsTheDeviceAndItsDepthBuffer) {
+    struct Case {
+        bool device, recordAllows, keepsDepth, expected;
+    };
+    const Case cases[] = {{false, false, false, true},
+                          {true, true, true, true},
+                          {true, false, true, false},
+                          {true, true, false, false}};
+    for (const Case& c : cases) {
+        SetRenderDevice(nullptr);
+        if (c.device) {
+            auto record = std::make_unique<GRenderDevice>();
+            record->mDefaultIncRendering = c.recordAllows;
+            SetRenderDevice(std::move(record));
+        }
+        if (c.keepsDepth)
+            engine.m_DisplayFlags |= kDisplayZSaveRestore;
+        else
+            engine.m_DisplayFlags &= ~kDisplayZSaveRestore;
+        EXPECT_EQ(settings.GetDefaultIncRendering(), c.expected)
+            << "device " << c.device << ", record " << c.recordAllows << ", depth " << c.keepsDepth;
+    }
+}
+
 TEST_F(RenderSettingsDisplay, ScratchTexturesBySizeClass) {
     struct Case {
         int width, height;

@@ -5,6 +5,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -1112,28 +1113,35 @@ void MpegAudioDecoder::ConvertOutput(const std::int16_t* pcm, int samples, int c
     const bool eightBit = (output.formatFlags & kFormat16Bit) == 0;
     const bool muLaw = eightBit && (output.formatFlags & kFormatMuLaw) != 0;
     int n = 0;
-    for (int s = 0; s < samples; s += factor) {
-        for (int c = 0; c < outChannels; ++c) {
-            int v = 0;
-            if (channels == 1) {
-                v = pcm[s];
-            } else if (stereoOut) {
-                v = pcm[2 * s + c];
-            } else if (mChannelOption == 1) {
-                v = pcm[2 * s];
-            } else if (mChannelOption == 2) {
-                v = pcm[2 * s + 1];
-            } else {
-                v = static_cast<int>((pcm[2 * s] + pcm[2 * s + 1]) * 0.5);
-            }
-            if (muLaw) {
-                out[n++] = MuLaw(v);
-            } else if (eightBit) {
-                out[n++] = static_cast<std::uint8_t>(v / 256 + 128);
-            } else {
-                const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
-                out[n++] = static_cast<std::uint8_t>(u);
-                out[n++] = static_cast<std::uint8_t>(u >> 8);
+    if (factor == 1 && !eightBit && outChannels == channels &&
+        std::endian::native == std::endian::little) {
+        // Every sample as it came, low byte first: the decoder's own bytes.
+        n = samples * channels * 2;
+        std::memcpy(out, pcm, static_cast<std::size_t>(n));
+    } else {
+        for (int s = 0; s < samples; s += factor) {
+            for (int c = 0; c < outChannels; ++c) {
+                int v = 0;
+                if (channels == 1) {
+                    v = pcm[s];
+                } else if (stereoOut) {
+                    v = pcm[2 * s + c];
+                } else if (mChannelOption == 1) {
+                    v = pcm[2 * s];
+                } else if (mChannelOption == 2) {
+                    v = pcm[2 * s + 1];
+                } else {
+                    v = static_cast<int>((pcm[2 * s] + pcm[2 * s + 1]) * 0.5);
+                }
+                if (muLaw) {
+                    out[n++] = MuLaw(v);
+                } else if (eightBit) {
+                    out[n++] = static_cast<std::uint8_t>(v / 256 + 128);
+                } else {
+                    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+                    out[n++] = static_cast<std::uint8_t>(u);
+                    out[n++] = static_cast<std::uint8_t>(u >> 8);
+                }
             }
         }
     }
@@ -1203,7 +1211,8 @@ int MpegAudioDecoder::DecodeFrame(void* pcm) {
     // A frame abandoned for a forbidden value leaves the status as it was.
     if (CheckFrame(header) != kOk)
         return kBadFrame;
-    std::vector<std::int16_t> samples;
+    // Kept between frames: a frame's samples need no allocation of their own.
+    std::vector<std::int16_t>& samples = mSamples;
     int channels = header.Channels();
     int rate = header.SampleRate();
     const bool ok = mEngine->Decode(mFrame.data(), mFrame.size(), samples, channels, rate);
