@@ -5,6 +5,7 @@
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
+#include "app/world/scene.h"
 #include "app/world/stage_mgr.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
@@ -55,7 +56,10 @@ public:
             mError = "the game did not start";
             return;
         }
+        // A new game shows its first card for a few seconds before the cellar is built.
         app->mStageMgr->StartNewGame(GNotification());
+        for (int i = 0; i < 500 && Scene::mpCurrentScene == nullptr; ++i)
+            Frames(1);
         Frames(20);
     }
     ~DemoGame() {
