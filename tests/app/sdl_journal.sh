@@ -187,7 +187,7 @@ play() {
     local audio="$out/$name.raw"
     mkdir -p "$work/shots"
     rm -f "$work/shots"/*.bmp
-    export SDL_DISKAUDIOFILE="$audio" TQ5_REPLAY_INPUT="$journal" TQ5_REPLAY_PACE=0 \
+    export SDL_DISKAUDIOFILE="$audio" TQ5_REPLAY_INPUT="$journal" \
         TQ5_REPLAY_SHOTS="$work/shots" TQ5_REPLAY_SHOT_TIMES="$times"
     run_program "${arguments[@]}"
     # A program built with the sanitizers draws a frame in a good part of a second on a busy

@@ -31,10 +31,6 @@ std::unique_ptr<SdlReplay> SdlReplay::FromEnvironment() {
         std::fprintf(stderr, "tq5: %s\n", error.c_str());
         replay->mFailed = true;
     }
-    // "TQ5_REPLAY_PACE=0": frames follow each other as fast as the machine draws them. The
-    // ticks still move one step a frame, so the run is the same frames, shots and sound; a
-    // check that nobody watches need not wait for the wall clock.
-    replay->mPaced = Env("TQ5_REPLAY_PACE") != "0";
     replay->mShotDirectory = Env("TQ5_REPLAY_SHOTS");
     if (!replay->mShotDirectory.empty() &&
         !ParseMoments(Env("TQ5_REPLAY_SHOT_TIMES"), replay->mShots, error)) {
@@ -73,7 +69,7 @@ void SdlReplay::Refresh() {
         std::chrono::steady_clock::now() - mWallStart);
     const std::uint32_t wait = mBeat.Frame(static_cast<std::uint64_t>(wall.count()));
     mClock.Set(mBeat.Now());
-    if (wait > 0 && mPaced)
+    if (wait > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
 }
 

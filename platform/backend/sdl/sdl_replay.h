@@ -52,7 +52,6 @@ private:
     std::size_t mNextShot = 0;
     std::uint32_t mEndTick = kOrigin;
     bool mFailed = false;
-    bool mPaced = true;
     // Whether the game has asked for input since the last frame.
     bool mPolled = false;
 };
