@@ -317,7 +317,8 @@ bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
     bool shown = cursor->mFadeControl.IsVisible();
     ok = PersistBool(s, "mFadeControl", shown, true) && ok;
     {
-        // The fader's stand-in is the cursor's own, not a saved object: it is bound again.
+        // The fader's control is the cursor's own one-pixel control, not a saved object: it is
+        // bound again.
         GPersistScope scope(s, "mFader", GPersistScope::kGroup);
         AlphaFader& fader = cursor->mFader;
         fader.mControl = nullptr;
@@ -329,7 +330,7 @@ bool Cursor::PersistMembers(void* object, GPersistState& s, int) {
         return ok;
     // A count far from any the game makes is damage: the pointer shows.
     mouse.SetShowCount(showCount >= -64 && showCount <= 64 ? showCount : 1);
-    // The loaded count already holds the stand-in's unit, or lacks it when it was faded out.
+    // The loaded count already holds the fade control's unit, or lacks it when it was faded out.
     cursor->mFadeControl.SetVisible(shown);
     if (!shown)
         cursor->mFader.mState = AlphaFader::kHidden;

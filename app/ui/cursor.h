@@ -8,7 +8,7 @@
 // Two threads use it: everything takes the painter's own lock, which the owner may re-enter;
 // the painter thread holds the mouse's paint lock around it, and the fade takes the mouse's
 // show-count lock last. The painter thread writes nothing the main thread owns: the fade runs
-// through the cursor's own fader and stand-in control, and a change of visibility is a flag the
+// through the cursor's own fader and its fade control, and a change of visibility is a flag the
 // interface manager picks up when it draws.
 #include "app/anim/anim_sequencer.h"
 #include "app/ui/alpha_fader.h"
@@ -98,7 +98,7 @@ private:
     int mWaitCount = 0;
     bool mEnableFading = false;
     Timer mFadeTimer;
-    // The fader hides the stand-in at the end of a fade-out, which takes its unit of the show
+    // The fader hides the fade control at the end of a fade-out, which takes its unit of the show
     // count away, and shows it first when fading in.
     AlphaFader mFader;
     FakeControl mFadeControl;

@@ -176,8 +176,8 @@ std::unique_ptr<CursorLook> CursorMgr::BitmapLook(const std::string& name, bool 
     auto look = std::make_unique<CursorLook>();
     look->mName = name;
     look->mAllowFading = globalFading;
-    // Without its bitmap the cursor draws nothing (the engine's stand-in bitmap is for
-    // pictures the game cannot do without).
+    // Without its bitmap the cursor draws nothing (the engine's "default.bmp" in place of a missing
+    // bitmap is for pictures the game cannot do without).
     GFileHandle file;
     if (gFileMgr)
         gFileMgr->Open(file.Get(), (name + ".bmp").c_str(), GFileMgr::kModeRead);

@@ -1,5 +1,5 @@
 #pragma once
-// A one-pixel stand-in control whose visibility is one unit of the mouse's show count: a fader
+// A one-pixel control whose visibility is one unit of the mouse's show count: a fader
 // hiding it hides the pointer. It is the cursor's own and used under the cursor's lock, on the
 // painter thread too, so it reaches no interface state (no captures, no hover, no redraws) and
 // is not an object of saves: the cursor saves whether it shows.

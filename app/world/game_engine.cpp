@@ -239,7 +239,8 @@ void GameEngine::ApplySceneTuning() {
 
 void GameEngine::LoadShadowTexture() {
     ReleaseShadowTexture();
-    // Without its file the models cast no shadow (the stand-in picture would be drawn instead).
+    // Without its file the models cast no shadow (the engine's "default.bmp" for a missing file
+    // would be drawn instead).
     if (gFileMgr == nullptr ||
         (!gFileMgr->Exists("shadow.bmp") && !gFileMgr->Exists("shadow.mul"))) {
         SetShadowType(kShadowNone, 0);

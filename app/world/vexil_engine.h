@@ -47,7 +47,7 @@ public:
     VexilEngine& operator=(const VexilEngine&) = delete;
 
     /// Binds the exported functions of an engine a load brought back to `generics` (a loaded
-    /// engine comes with the engine's stand-ins) and reinstalls the game's reporter. Call it
+    /// engine comes with the built-in table only) and reinstalls the game's reporter. Call it
     /// before `RestartBackgroundScripts`. Makes a script engine when the load gave none.
     void BindGenerics(Generics& generics);
 

@@ -28,7 +28,7 @@ bool VexilEngine::PersistMembers(void* object, GPersistState& s, int) {
         GPersistLoader* loader = s.GetLoader();
         if (loader != nullptr && loader->Claim(engine)) {
             // The loaded engine comes with the built-in table only: the game's commands are
-            // bound to it again, or every script after a load would call stand-ins.
+            // bound to it again, or every script after a load would call the built-in defaults.
             Generics* generics =
                 facade->mFunctions != nullptr ? &facade->mFunctions->GetGenerics() : nullptr;
             facade->mEngine.reset(engine);

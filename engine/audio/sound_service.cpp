@@ -16,7 +16,7 @@ GSoundStartup (*&SettingsReader())() {
     return reader;
 }
 
-// The stand-in for the game's start-up until the game layer takes it over: the output is
+// The program's start-up sound manager, before the game layer installs its own: the output is
 // opened at the configured rate, the four sound types are entered, and a start-up sound, when
 // one was named, plays once the file manager is there.
 class GStartupSoundMgr : public GDirectSoundMgr {

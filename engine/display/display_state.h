@@ -106,7 +106,7 @@ struct GDisplayState {
     std::vector<std::uint16_t> m4444Table;
     std::vector<int> mRowOffsets;
 
-    // ---- the camera's view size until the camera exists ----
+    // ---- the view size, kept for a camera set later and handed to the one in place ----
     GSize mViewSize{640, 480};
     float mViewValues[3] = {};
 

@@ -74,7 +74,7 @@ protected:
     explicit GMousePainter(DefaultTag);
     struct DeferPushTag {};
     // Registers without pushing: a painter whose own part the cursor thread calls pushes itself
-    // at the end of its constructor, once that part exists.
+    // at the end of its constructor, once that part is built.
     explicit GMousePainter(DeferPushTag);
     void Push();
     void TakeScreenSize();
