@@ -392,7 +392,10 @@ void ActorFidget::Notify(int code) {
         }
         break;
     case kCodeInstallIdle: {
+        // The complex idle has finished: the actor is free again, so the idle installed next
+        // starts at once (NEWIDLE from a walking idle relies on it).
         mFidgetState = kNone;
+        SetActorState(Actor::kStateHeld);
         GNotification waiting;
         mExtNotify.Detach(waiting);
         if (msSetFilename.empty()) {

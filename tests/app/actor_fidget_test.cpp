@@ -102,6 +102,25 @@ TEST_F(FidgetTest, TwoNewIdlesInOneFrameInstallTheSecond) {
     EXPECT_EQ(f->GetState(), ActorFidget::kIdle);
 }
 
+// A complex idle that hands over to another by NEWIDLE (the new file installed once its
+// clean-up has ended) leaves the actor free for the new idle, which starts there and then.
+TEST_F(FidgetTest, ANewIdleAfterAComplexIdleStartsOnceItsCleanupHasEnded) {
+    Actor& a = MakeActor("stroll.gas", "", "");
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(1100);
+    ASSERT_EQ(a.GetFidgetState(), ActorFidget::kIdleComplex);
+    Started();
+    a.RequestNewIdle("a.gas");
+    Live(3000);
+    ActorFidget* f = a.GetFidgetMgr();
+    ASSERT_NE(f->GetScript(ActorFidget::kKindIdle), nullptr);
+    EXPECT_EQ(f->GetScript(ActorFidget::kKindIdle)->mFileName, "a.gas");
+    EXPECT_EQ(f->GetState(), ActorFidget::kIdle);
+    const std::vector<std::string> played = Started();
+    EXPECT_NE(std::find(played.begin(), played.end(), "STRETCH"), played.end());
+    EXPECT_NE(std::find(played.begin(), played.end(), "A"), played.end());
+}
+
 TEST_F(FidgetTest, StopFidgetOnAComplexIdleAnswersWhenItsCleanupHasEnded) {
     Actor& a = MakeActor("stroll.gas", "", "");
     a.StartFidget(ActorFidget::kKindIdle);
