@@ -11,6 +11,11 @@
 //   sway DEGREES        a turn out and back: this far by the middle frame, none at the last
 //   bob HEIGHT          the height of one rise and fall over the whole action
 //   stride DISTANCE     how far every mesh moves a frame the way a figure at rest faces (-z)
+//   nod DEGREES HEIGHT  a tilt back (positive: the face rises) or forward about the level HEIGHT
+//   over the
+//                       whole action; a head nodding on its neck
+//   only MESH           the turn and sway move that mesh alone (a head turning on a still
+//                       figure); the others keep the first frame's place
 #include "tools/model_tools/act_writer.h"
 
 #include <cmath>
@@ -24,7 +29,8 @@ namespace {
 struct Motion {
     std::string model;
     int meshes = 1, frames = 2;
-    float x = 0, y = 0, z = 0, turn = 0, sway = 0, bob = 0, stride = 0;
+    int only = -1;
+    float x = 0, y = 0, z = 0, turn = 0, sway = 0, bob = 0, stride = 0, nod = 0, neck = 0;
 };
 
 bool Parse(const std::string& text, Motion& m, std::string& error) {
@@ -50,6 +56,10 @@ bool Parse(const std::string& text, Motion& m, std::string& error) {
             ok = (words >> m.sway) && std::isfinite(m.sway);
         else if (keyword == "bob")
             ok = static_cast<bool>(words >> m.bob);
+        else if (keyword == "nod")
+            ok = (words >> m.nod >> m.neck) && std::isfinite(m.nod) && std::isfinite(m.neck);
+        else if (keyword == "only")
+            ok = (words >> m.only) && m.only >= 0 && m.only <= 255;
         else if (keyword == "stride")
             ok = (words >> m.stride) && std::isfinite(m.stride);
         else
@@ -61,6 +71,8 @@ bool Parse(const std::string& text, Motion& m, std::string& error) {
     }
     if (m.model.empty())
         error = "no \"model\"";
+    else if (m.only >= m.meshes)
+        error = "\"only\" names mesh " + std::to_string(m.only) + " of " + std::to_string(m.meshes);
     return error.empty();
 }
 
@@ -92,14 +104,22 @@ int main(int argc, char** argv) {
                          : 0.0f;
         const float angle = (m.turn * along + m.sway * out) * kPi / 180.0f;
         const float c = std::cos(angle), s = std::sin(angle);
+        // The tilt about the x axis through the neck, after the turn: rows of the turn times the
+        // tilt's rows (1 0 0, 0 cn sn, 0 -sn cn), the neck's point kept where it is.
+        const float tilt = m.nod * along * kPi / 180.0f;
+        const float cn = std::cos(tilt), sn = std::sin(tilt);
         const float lift = m.bob * 0.5f * (1.0f - std::cos(2.0f * kPi * along));
         const float ahead = -m.stride * static_cast<float>(f);
         std::vector<tools::ActMeshBlock> blocks;
         for (int mesh = 0; mesh < m.meshes; ++mesh) {
             tools::ActMeshBlock block;
             block.tag = static_cast<std::uint16_t>(mesh);
-            block.records.push_back(
-                tools::TransformRecord({c, 0, -s, 0, 1, 0, s, 0, c, m.x, m.y + lift, m.z + ahead}));
+            const bool turns = m.only < 0 || m.only == mesh;
+            const float mc = turns ? c : 1.0f, ms = turns ? s : 0.0f;
+            const float tc = turns ? cn : 1.0f, ts = turns ? sn : 0.0f;
+            block.records.push_back(tools::TransformRecord(
+                {mc, ms * ts, -ms * tc, 0, tc, ts, ms, -mc * ts, mc * tc, m.x,
+                 m.y + lift + m.neck * (1.0f - tc), m.z + ahead - m.neck * ts}));
             blocks.push_back(std::move(block));
         }
         action.frames.push_back(std::move(blocks));

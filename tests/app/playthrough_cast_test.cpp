@@ -1,0 +1,200 @@
+// The gallery played from its journal, one program start: Ines, who keeps it, turns her head
+// after the player's pointer and to Wren while Wren talks to her, walks her round as a complex
+// idle and rests between rounds glancing about (each idle handing over to the other), waits
+// when Wren's walk meets hers in the gate, and the gate, shut on the walk map by the room's
+// script, stops both walkers until the lever's script opens it, and shuts again.
+#include "tests/app/playthrough.h"
+
+#include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
+#include "app/actors/actor_fidget.h"
+#include "app/actors/actor_walker.h"
+#include "app/actors/face_eyes.h"
+#include "app/actors/head_turn.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/generics_cast.h"
+#include "engine/core/angles.h"
+#include "engine/core/ventrix.h"
+#include "engine/render/camera_ops.h"
+#include "tq5_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Journal(const char* name) {
+    return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
+}
+
+// Where an actor stands, how its walk and head are, as the test reads them off the game.
+struct Seen {
+    Actor* actor = nullptr;
+    GVector3 at;
+    int walk = -1;
+    float heading = 0.0f;
+    GFloatPoint head;
+    GFloatPoint eye;
+    int fidget = -1;
+};
+
+Seen Look(const char* name) {
+    Seen s;
+    s.actor = cast::FindActor(name);
+    if (s.actor == nullptr || s.actor->GetWalkerMgr() == nullptr)
+        return s;
+    s.at = s.actor->GetWalkerPosition();
+    s.walk = s.actor->GetWalkerMgr()->GetState();
+    s.heading = s.actor->GetWalkerMgr()->GetHeading();
+    if (s.actor->GetHeadTurn() != nullptr)
+        s.head = s.actor->GetHeadTurn()->GetCurrentAngles();
+    if (s.actor->GetFace() != nullptr)
+        s.eye = s.actor->GetFace()->GetEyes().GetLeftOffset();
+    s.fidget = s.actor->GetFidgetState();
+    return s;
+}
+
+std::string Describe(const char* name, const Seen& s) {
+    std::ostringstream out;
+    out << name << " at " << std::lround(s.at.x) << " " << std::lround(s.at.z) << ", walk state "
+        << s.walk << ", heading " << s.heading << ", head " << s.head.x << " " << s.head.y
+        << ", eye " << s.eye.x << " " << s.eye.y << ", fidget " << s.fidget;
+    return out.str();
+}
+
+// How far the way the head faces (the body's heading and the head's yaw) is from the way to a
+// point on the floor plane.
+float HeadOffFrom(const Seen& s, const GVector3& point) {
+    const float to = std::atan2(point.x - s.at.x, point.z - s.at.z);
+    return std::fabs(AngleDifference(to, s.heading + s.head.x));
+}
+
+float BodyOffFrom(const Seen& s, const GVector3& point) {
+    const float to = std::atan2(point.x - s.at.x, point.z - s.at.z);
+    return std::fabs(AngleDifference(to, s.heading));
+}
+
+// The rail across the gallery lies between z 240 and 272; the gate is its one gap.
+constexpr float kRailSouth = 240.0f, kRailNorth = 272.0f;
+
+const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
+
+TEST(Playthrough, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
+    TempDir game;
+    const auto at = [](std::uint32_t ms, bool open) {
+        return PlayCheckpoint{
+            ms, kLayerScene, "cst", "212p", kStartItems, {{"GalleryGateOpen", open}}, 0};
+    };
+    // The moments the check below looks further at.
+    constexpr std::uint32_t kLooksAtThePlayer = 8000, kBothAtTheShutGate = 16100,
+                            kLooksAtWren = 16750, kRestsAndGlances = 27250, kRoundAgain = 32000,
+                            kWaitsForWren = 38000, kThroughTheGate = 41000, kShutAgain = 59000;
+    const std::vector<PlayCheckpoint> played = {
+        at(kLooksAtThePlayer, false), at(kBothAtTheShutGate, false), at(kLooksAtWren, false),
+        at(kRestsAndGlances, true),   at(kRoundAgain, true),         at(kWaitsForWren, true),
+        at(kThroughTheGate, true),    at(kShutAgain, false),
+    };
+    const auto check = [&](std::uint32_t when) -> ::testing::AssertionResult {
+        const Seen ines = Look("INES"), wren = Look("WREN");
+        const auto fail = [&](const char* what) {
+            return ::testing::AssertionFailure() << what << "\n"
+                                                 << Describe("Ines", ines) << "\n"
+                                                 << Describe("Wren", wren);
+        };
+        if (ines.actor == nullptr || wren.actor == nullptr)
+            return fail("Ines or Wren is not in the gallery");
+        switch (when) {
+        case kLooksAtThePlayer: {
+            // Standing at her plinth, her head turned from her body towards the pointer, whose
+            // ray starts at the player's eye.
+            const GVector3 eye = render::GetCameraEyePos(*GetEngine());
+            if (ines.walk != ActorWalker::kIdle || ines.actor->GetHeadTurn() == nullptr ||
+                std::fabs(ines.head.x) < 0.3f || HeadOffFrom(ines, eye) >= BodyOffFrom(ines, eye))
+                return fail("Ines's head does not turn towards the player's pointer");
+            break;
+        }
+        case kBothAtTheShutGate:
+            // Wren's click beyond the rail, and Ines's round, both end at the shut gate.
+            if (wren.walk != ActorWalker::kIdle || wren.at.z > kRailSouth ||
+                ines.walk != ActorWalker::kIdle || ines.at.z < kRailNorth)
+                return fail("the shut gate did not stop both walkers on their sides");
+            break;
+        case kLooksAtWren:
+            // Wren talks to her across the rail: her head turns level to Wren.
+            if (HeadOffFrom(ines, wren.at) > 0.15f || std::fabs(ines.head.y) > 0.1f)
+                return fail("Ines's head does not look at Wren while Wren speaks");
+            break;
+        case kRestsAndGlances:
+            // Her round handed over to her resting idle, whose glance puts her eyes at the side.
+            if (ines.fidget != ActorFidget::kIdle || ines.walk != ActorWalker::kIdle ||
+                std::fabs(ines.eye.x) < 1.99f)
+                return fail("Ines does not rest and glance between her rounds");
+            break;
+        case kRoundAgain:
+            // ...and the resting idle handed back to her round.
+            if (ines.fidget != ActorFidget::kIdleComplex || ines.walk > ActorWalker::kWalking)
+                return fail("Ines does not walk her round again");
+            break;
+        case kWaitsForWren:
+            // Their walks meet in the open gate: she waits while Wren walks through.
+            if (ines.walk != ActorWalker::kCollisionPause || ines.at.z < kRailSouth ||
+                wren.walk > ActorWalker::kWalking)
+                return fail("Ines does not wait for Wren in the gate");
+            break;
+        case kThroughTheGate:
+            if (ines.at.z > kRailSouth || wren.at.z < kRailNorth + 50.0f)
+                return fail("the two did not pass each other through the open gate");
+            break;
+        case kShutAgain:
+            // The lever again: Wren back at it, south of the rail, and the gate shut.
+            if (wren.at.z > kRailSouth || wren.walk != ActorWalker::kIdle)
+                return fail("Wren is not back at the lever");
+            break;
+        default:
+            break;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 0;
+        {
+            Playthrough play(game);
+            std::string error;
+            if (play.Start("-window -nosound") == nullptr) {
+                std::printf("the program did not start: %s\n", play.Boxes().c_str());
+                code = 1;
+            } else if (!play.Replay(Journal("cast.jrn"), error)) {
+                std::printf("%s\n", error.c_str());
+                code = 2;
+            }
+            for (const PlayCheckpoint& checkpoint : played) {
+                if (code != 0)
+                    break;
+                auto passed = play.Reaches(checkpoint);
+                if (passed)
+                    passed = check(checkpoint.at);
+                if (!passed) {
+                    std::printf("at %u: %s\n", checkpoint.at, passed.message());
+                    code = 3;
+                }
+            }
+        }
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+} // namespace
