@@ -96,11 +96,12 @@ TEST(Playthrough, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
     // The moments the check below looks further at.
     constexpr std::uint32_t kLooksAtThePlayer = 8000, kBothAtTheShutGate = 16100,
                             kLooksAtWren = 16750, kRestsAndGlances = 27250, kRoundAgain = 32000,
-                            kWaitsForWren = 38000, kThroughTheGate = 41000, kShutAgain = 59000;
+                            kWaitsForWren = 38000, kThroughTheGate = 41000, kShutAgain = 59000,
+                            kGlancesAway = 60300;
     const std::vector<PlayCheckpoint> played = {
         at(kLooksAtThePlayer, false), at(kBothAtTheShutGate, false), at(kLooksAtWren, false),
         at(kRestsAndGlances, true),   at(kRoundAgain, true),         at(kWaitsForWren, true),
-        at(kThroughTheGate, true),    at(kShutAgain, false),
+        at(kThroughTheGate, true),    at(kShutAgain, false),         at(kGlancesAway, false),
     };
     const auto check = [&](std::uint32_t when) -> ::testing::AssertionResult {
         const Seen ines = Look("INES"), wren = Look("WREN");
@@ -157,6 +158,12 @@ TEST(Playthrough, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
             // The lever again: Wren back at it, south of the rail, and the gate shut.
             if (wren.at.z > kRailSouth || wren.walk != ActorWalker::kIdle)
                 return fail("Wren is not back at the lever");
+            break;
+        case kGlancesAway:
+            // Looked at, she glances into a corner: both eyes at the face's furthest reach each
+            // way, where her resting glances only go sideways.
+            if (std::fabs(ines.eye.x - 2.0f) > 0.01f || std::fabs(ines.eye.y + 1.0f) > 0.01f)
+                return fail("Ines's eyes do not glance into the corner when Wren looks at her");
             break;
         default:
             break;
