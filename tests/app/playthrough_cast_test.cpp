@@ -3,7 +3,7 @@
 // idle and rests between rounds glancing about (each idle handing over to the other), waits
 // when Wren's walk meets hers in the gate, and the gate, shut on the walk map by the room's
 // script, stops both walkers until the lever's script opens it, and shuts again.
-#include "tests/app/playthrough.h"
+#include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
@@ -16,24 +16,14 @@
 #include "engine/core/angles.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera_ops.h"
-#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <functional>
-#include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-std::string Journal(const char* name) {
-    return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
-}
 
 // Where an actor stands, how its walk and head are, as the test reads them off the game.
 struct Seen {
@@ -87,23 +77,34 @@ constexpr float kRailSouth = 240.0f, kRailNorth = 272.0f;
 
 const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
 
-TEST(Playthrough, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
+TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
     TempDir game;
     const auto at = [](std::uint32_t ms, bool open) {
         return PlayCheckpoint{
             ms, kLayerScene, "cst", "212p", kStartItems, {{"GalleryGateOpen", open}}, 0};
     };
     // The moments the check below looks further at.
-    constexpr std::uint32_t kLooksAtThePlayer = 8000, kBothAtTheShutGate = 16100,
-                            kLooksAtWren = 16750, kRestsAndGlances = 27250, kRoundAgain = 32000,
-                            kWaitsForWren = 38000, kThroughTheGate = 41000, kShutAgain = 59000,
-                            kGlancesAway = 60300;
+    constexpr std::uint32_t kLooksAtThePlayer = 32600, kBothAtTheShutGate = 40700,
+                            kLooksAtWren = 41350, kRestsAndGlances = 51850, kRoundAgain = 56600,
+                            kWaitsForWren = 62600, kThroughTheGate = 65600, kShutAgain = 83600,
+                            kGlancesAway = 84900;
+    // Up the cellar's stairs to the hall, whose second door opens on the gallery.
+    constexpr std::uint32_t kInTheHall = 23000;
     const std::vector<PlayCheckpoint> played = {
-        at(kLooksAtThePlayer, false), at(kBothAtTheShutGate, false), at(kLooksAtWren, false),
-        at(kRestsAndGlances, true),   at(kRoundAgain, true),         at(kWaitsForWren, true),
-        at(kThroughTheGate, true),    at(kShutAgain, false),         at(kGlancesAway, false),
+        {kInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
+        at(kLooksAtThePlayer, false),
+        at(kBothAtTheShutGate, false),
+        at(kLooksAtWren, false),
+        at(kRestsAndGlances, true),
+        at(kRoundAgain, true),
+        at(kWaitsForWren, true),
+        at(kThroughTheGate, true),
+        at(kShutAgain, false),
+        at(kGlancesAway, false),
     };
     const auto check = [&](std::uint32_t when) -> ::testing::AssertionResult {
+        if (when == kInTheHall)
+            return ::testing::AssertionSuccess();
         const Seen ines = Look("INES"), wren = Look("WREN");
         const auto fail = [&](const char* what) {
             return ::testing::AssertionFailure() << what << "\n"
@@ -170,38 +171,10 @@ TEST(Playthrough, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
         }
         return ::testing::AssertionSuccess();
     };
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 0;
-        {
-            Playthrough play(game);
-            std::string error;
-            if (play.Start("-window -nosound") == nullptr) {
-                std::printf("the program did not start: %s\n", play.Boxes().c_str());
-                code = 1;
-            } else if (!play.Replay(Journal("cast.jrn"), error)) {
-                std::printf("%s\n", error.c_str());
-                code = 2;
-            }
-            for (const PlayCheckpoint& checkpoint : played) {
-                if (code != 0)
-                    break;
-                auto passed = play.Reaches(checkpoint);
-                if (passed)
-                    passed = check(checkpoint.at);
-                if (!passed) {
-                    std::printf("at %u: %s\n", checkpoint.at, passed.message());
-                    code = 3;
-                }
-            }
-        }
-        std::fflush(stdout);
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
+        return check(checkpoint.at);
+    };
+    EXPECT_EQ(RunInChild(game, "-window -nosound", "cast.jrn", played, false, {}, more), 0);
 }
 
 } // namespace
