@@ -2,7 +2,8 @@
 // after the player's pointer and to Wren while Wren talks to her, walks her round as a complex
 // idle and rests between rounds glancing about (each idle handing over to the other), waits
 // when Wren's walk meets hers in the gate, and the gate, shut on the walk map by the room's
-// script, stops both walkers until the lever's script opens it, and shuts again.
+// script, stops both walkers until the lever's script opens it, and shuts again; reached from
+// a new game through the hall, and left by its south door back to the hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
@@ -89,7 +90,7 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
                             kWaitsForWren = 62600, kThroughTheGate = 65600, kShutAgain = 83600,
                             kGlancesAway = 84900;
     // Up the cellar's stairs to the hall, whose second door opens on the gallery.
-    constexpr std::uint32_t kInTheHall = 23000;
+    constexpr std::uint32_t kInTheHall = 23000, kBackInTheHall = 93000;
     const std::vector<PlayCheckpoint> played = {
         {kInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
         at(kLooksAtThePlayer, false),
@@ -101,9 +102,11 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
         at(kThroughTheGate, true),
         at(kShutAgain, false),
         at(kGlancesAway, false),
+        // The gallery's south door leads back to the hall.
+        {kBackInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
     };
     const auto check = [&](std::uint32_t when) -> ::testing::AssertionResult {
-        if (when == kInTheHall)
+        if (when == kInTheHall || when == kBackInTheHall)
             return ::testing::AssertionSuccess();
         const Seen ines = Look("INES"), wren = Look("WREN");
         const auto fail = [&](const char* what) {
