@@ -153,6 +153,16 @@ protected:
         SetSystemInfo(nullptr);
     }
     Layer* TopLayer() { return GetApp()->mInterfaceMgr->GetCurrentLayer(); }
+    // Recorded input lines ("time message wParam lParam") replayed until none is left.
+    void PlayInput(const std::string& journal) {
+        std::vector<plat::InputEvent> events;
+        std::string error;
+        ASSERT_TRUE(plat::ParseInputJournal(journal, "input.txt", events, error)) << error;
+        Session().backend().SetInputJournal(events);
+        for (int i = 0; i < 20 && Session().backend().PendingJournalEvents() > 0; ++i)
+            Pump(10);
+        Pump(10);
+    }
     // A new game as the title screen's play button starts one, played until its first place
     // stands (past the time-block screen's card).
     void StartNewGame() {
@@ -306,13 +316,7 @@ TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
         // A middle click is Escape; a middle drag is not.
         line(100, WM_MBUTTONDOWN, 16, at(10, 10)) + line(110, WM_MBUTTONUP, 0, at(12, 10)) +
         line(120, WM_MBUTTONDOWN, 16, at(10, 10)) + line(130, WM_MBUTTONUP, 0, at(30, 10));
-    std::vector<InputEvent> events;
-    std::string error;
-    ASSERT_TRUE(ParseInputJournal(journal, "input.txt", events, error)) << error;
-    Session().backend().SetInputJournal(events);
-    for (int i = 0; i < 20 && Session().backend().PendingJournalEvents() > 0; ++i)
-        Pump(10);
-    Pump(10);
+    PlayInput(journal);
     EXPECT_EQ(recorder.log, "click@104,100 dragstart@205,200 dragend@205,200 right@50,50 key27 ");
     TopLayer()->RemoveChild(&recorder);
 }
@@ -336,13 +340,7 @@ TEST_F(GameRun, InputDroppedWhileTimeIsFrozenLetsGoOfItsButtonsAndItsPressMakesN
             journal += std::to_string(t + 10 * i) + " " + std::to_string(std::get<0>(part[i])) +
                        " " + std::to_string(std::get<1>(part[i])) + " " + std::get<2>(part[i]) +
                        "\n";
-        std::vector<InputEvent> events;
-        std::string error;
-        ASSERT_TRUE(ParseInputJournal(journal, "input.txt", events, error)) << error;
-        Session().backend().SetInputJournal(events);
-        for (int i = 0; i < 20 && Session().backend().PendingJournalEvents() > 0; ++i)
-            Pump(10);
-        Pump(10);
+        PlayInput(journal);
     };
     play({{WM_LBUTTONDOWN, 1, at(100, 100)}});
     game->FreezeTime();
