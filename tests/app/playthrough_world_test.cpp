@@ -20,10 +20,14 @@
 #include "app/world/game_enums.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "engine/audio/direct_sound_buffer.h"
+#include "engine/audio/direct_sound_mgr.h"
+#include "engine/audio/sound_channel_set.h"
 #include "engine/core/sound_services.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
 #include "engine/render/model_ops.h"
+#include "platform/audio/sound_buffer.h"
 #include "tq5_paths.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +137,23 @@ bool GnatAt(GVector3& where) {
     return ::testing::AssertionSuccess();
 }
 
+// How the gnat sounds on the device: its pan (left below 0) and volume, in millibels.
+struct Heard {
+    std::int32_t pan = 0, volume = 0;
+};
+
+bool GnatHeard(Heard& heard) {
+    auto* mixer = dynamic_cast<GDirectSoundMgr*>(GetGameEngine()->m_SoundMgr.get());
+    const int id = mixer != nullptr ? mixer->FindSoundByName("gnat.wav") : 0;
+    SoundHolder holder;
+    if (id != 0)
+        mixer->GetPlayingSet().Find(id, holder);
+    auto* sound = dynamic_cast<GDirectSoundBuffer*>(holder.Get());
+    return sound != nullptr && sound->dsBuffer != nullptr &&
+           sound->dsBuffer->GetPan(&heard.pan) == 0 &&
+           sound->dsBuffer->GetVolume(&heard.volume) == 0;
+}
+
 bool CaptionSays(const std::string& words) {
     for (const auto& caption : GetCaptionMgr()->GetCaptions())
         if (caption->mText.find(words) != std::string::npos)
@@ -178,6 +199,7 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
     };
     CameraAngleSpec gateView;
     GVector3 gnatAtStone, standing;
+    Heard byTheStone;
     const std::vector<Moment> moments = {
         // Entering, the camera is on its way down from over the ring to the gate's view.
         {at(kGliding),
@@ -227,6 +249,8 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
          [&](Playthrough&) {
              if (!CaptionSays("This stone rocks under my foot."))
                  return ::testing::AssertionFailure() << "no line of the loose flagstone";
+             if (!GnatHeard(byTheStone))
+                 return ::testing::AssertionFailure() << "the gnat is not heard";
              return GnatOnWren(gnatAtStone);
          }},
         {at(kInRing, true, true),
@@ -239,6 +263,15 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
              auto follows = GnatOnWren(heard);
              if (follows && (heard - gnatAtStone).Length() < 50.0f)
                  return ::testing::AssertionFailure() << "the gnat stayed by the flagstone";
+             // Heard from the camera over the south wall: left of it by the flagstone, nearer
+             // the middle and louder in the ring.
+             Heard inRing;
+             if (follows && (!GnatHeard(inRing) || byTheStone.pan >= 0 ||
+                             inRing.pan <= byTheStone.pan || inRing.volume <= byTheStone.volume))
+                 return ::testing::AssertionFailure()
+                        << "pan and volume " << byTheStone.pan << ", " << byTheStone.volume
+                        << " by the flagstone, " << inRing.pan << ", " << inRing.volume
+                        << " in the ring";
              return follows;
          }},
         // Three taps: the bell rang, and Wren never took a step.
