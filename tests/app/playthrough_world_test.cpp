@@ -1,11 +1,12 @@
-// The yard's journal played: a new game, the way to the yard, and there the camera's glide on
-// entering, a Ctrl-click on the tree beyond the walls that the camera refuses, a Ctrl-click on
-// the bench that looks at it from the only side inside the walls and a second one that goes
-// back, the loose flagstone's trigger met on the way to the sundial, the ring round it reached
-// as a walk to a region, three taps on the floor that never walk Wren and ring the bell, the
-// gnat's sound that follows her, the camera bar's thumbnails of the yard and the moon in the
-// sky's pick mask. One program start; each checkpoint asserts what a player sees or hears.
-#include "tests/app/playthrough.h"
+// The yard's journal played: a new game, up the cellar stairs and through the hall's fourth door
+// into the yard, and there the camera's glide on entering, a Ctrl-click on the tree beyond the
+// walls that the camera refuses, a Ctrl-click on the bench that looks at it from the only side
+// inside the walls and a second one that goes back, the loose flagstone's trigger met on the way
+// to the sundial, the ring round it reached as a walk to a region, three taps on the floor that
+// never walk Wren and ring the bell, the gnat's sound that follows her, the camera bar's
+// thumbnails of the yard, the moon in the sky's pick mask, and the gate back to the hall. One
+// program start; each checkpoint asserts what a player sees or hears.
+#include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
 #include "app/screens/caption.h"
@@ -28,65 +29,24 @@
 #include "engine/display/surface.h"
 #include "engine/render/model_ops.h"
 #include "platform/audio/sound_buffer.h"
-#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Check = std::function<::testing::AssertionResult(Playthrough&)>;
+using Check = std::function<::testing::AssertionResult()>;
 
 struct Moment {
     PlayCheckpoint where;
     Check check;
 };
-
-// The journal in a child process, so that the program makes its objects as a fresh one does;
-// the child's failures show in its output and make its exit code non-zero.
-int PlayInChild(const char* journal, const std::vector<Moment>& moments) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 0;
-        {
-            TempDir game;
-            Playthrough play(game);
-            std::string error;
-            if (play.Start("-window") == nullptr) {
-                std::printf("the program did not start: %s\n", play.Boxes().c_str());
-                code = 1;
-            } else if (!play.Replay(std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + journal,
-                                    error)) {
-                std::printf("%s\n", error.c_str());
-                code = 2;
-            }
-            for (const Moment& moment : moments) {
-                if (code != 0)
-                    break;
-                auto passed = play.Reaches(moment.where);
-                if (passed && moment.check)
-                    passed = moment.check(play);
-                if (!passed) {
-                    std::printf("at %u ms: %s\n", moment.where.at, passed.message());
-                    code = 3;
-                }
-            }
-        }
-        std::fflush(stdout);
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 GameCamera& Camera() {
     return *GetApp()->mCamera;
@@ -178,14 +138,14 @@ bool ThumbnailDrawn(const Thumbnail& thumb) {
     return false;
 }
 
-TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
+TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
     // The moment the yard comes, and the player's steps there after it (world.play).
-    constexpr std::uint32_t kYard = 8400;
-    constexpr std::uint32_t kGliding = kYard + 40, kArrived = kYard + 1000,
+    constexpr std::uint32_t kYard = 38200;
+    constexpr std::uint32_t kGliding = kYard + 20, kArrived = kYard + 1000,
                             kTreeRefused = kYard + 1800, kInspecting = kYard + 3400,
                             kBack = kYard + 5400, kStone = kYard + 8400, kInRing = kYard + 13400,
                             kRung = kYard + 19000, kCameraBar = kYard + 23200,
-                            kMoon = kYard + 26800;
+                            kMoon = kYard + 26800, kHall = kYard + 31200;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
                        bool rung = false, int layer = kLayerScene) {
         return PlayCheckpoint{
@@ -203,14 +163,14 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
     const std::vector<Moment> moments = {
         // Entering, the camera is on its way down from over the ring to the gate's view.
         {at(kGliding),
-         [](Playthrough&) {
+         []() {
              const CameraAngleSpec now = View();
              if (!(now.mTarget.y > 125.0f && now.mTarget.y < 295.0f))
                  return ::testing::AssertionFailure() << "not gliding: " << Describe(now);
              return ::testing::AssertionSuccess();
          }},
         {at(kArrived),
-         [&](Playthrough&) {
+         [&]() {
              gateView = View();
              if (std::fabs(gateView.mHorizAngle) > 0.01f || gateView.mTarget.y > 125.0f)
                  return ::testing::AssertionFailure()
@@ -219,7 +179,7 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
          }},
         // The Ctrl-click landed on the tree, and the camera stayed where it was.
         {at(kTreeRefused),
-         [&](Playthrough&) {
+         [&]() {
              ModelObject* tree = Scene::mpCurrentScene->mpSceneData->FindModel("yard_tree");
              const GRect rect = tree != nullptr ? tree->GetScreenRect() : GRect();
              if (!(rect.left <= 320 && 320 < rect.right && rect.top <= 130 && 130 < rect.bottom))
@@ -230,7 +190,7 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
          }},
         // The bench looked at from the west: south of it lies outside the walls.
         {at(kInspecting),
-         [](Playthrough&) {
+         []() {
              const CameraAngleSpec now = View();
              const GVector3 eye = now.GetCameraPosition();
              if (std::fabs(now.mHorizAngle - 1.5707964f) > 0.01f || eye.x > 186.0f ||
@@ -239,14 +199,14 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
              return ::testing::AssertionSuccess();
          }},
         {at(kBack),
-         [&](Playthrough&) {
+         [&]() {
              if (!View().IsEqual(gateView))
                  return ::testing::AssertionFailure() << "not back: " << Describe(View());
              return ::testing::AssertionSuccess();
          }},
         // The loose flagstone rocked under Wren on her way: its line, and the gnat with her.
         {at(kStone, false, true),
-         [&](Playthrough&) {
+         [&]() {
              if (!CaptionSays("This stone rocks under my foot."))
                  return ::testing::AssertionFailure() << "no line of the loose flagstone";
              if (!GnatHeard(byTheStone))
@@ -254,7 +214,7 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
              return GnatOnWren(gnatAtStone);
          }},
         {at(kInRing, true, true),
-         [&](Playthrough&) {
+         [&]() {
              standing = WrenAt();
              if (!InRing(standing))
                  return ::testing::AssertionFailure()
@@ -276,7 +236,7 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
          }},
         // Three taps: the bell rang, and Wren never took a step.
         {at(kRung, true, true, true),
-         [&](Playthrough&) {
+         [&]() {
              if ((WrenAt() - standing).Length() > 0.5f)
                  return ::testing::AssertionFailure() << "a tap walked Wren";
              if (!CaptionSays("a bell answers"))
@@ -285,7 +245,7 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
          }},
         // The camera bar shows the yard's two views, each drawn from the scene.
         {at(kCameraBar, true, true, true),
-         [](Playthrough&) {
+         []() {
              RCBar* bar = RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
              if (bar == nullptr || !bar->mCameraBar.IsVisible())
                  return ::testing::AssertionFailure() << "no camera bar";
@@ -305,13 +265,30 @@ TEST(Playthrough, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
          }},
         // The moon, clicked in the sky where its mask names it, is looked at.
         {at(kMoon, true, true, true),
-         [](Playthrough&) {
+         []() {
              if (!CaptionSays("A full moon"))
                  return ::testing::AssertionFailure() << "no line of the moon";
              return ::testing::AssertionSuccess();
          }},
+        // The gate leads back to the hall.
+        {[&] {
+             PlayCheckpoint hall = at(kHall, true, true, true);
+             hall.location = "hal";
+             return hall;
+         }(),
+         [] { return ::testing::AssertionSuccess(); }},
     };
-    EXPECT_EQ(PlayInChild("world.jrn", moments), 0);
+    std::vector<PlayCheckpoint> checkpoints;
+    std::map<std::uint32_t, Check> checks;
+    for (const Moment& moment : moments) {
+        checkpoints.push_back(moment.where);
+        checks[moment.where.at] = moment.check;
+    }
+    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
+        return checks.at(checkpoint.at)();
+    };
+    TempDir game;
+    EXPECT_EQ(RunInChild(game, "-window", "world.jrn", checkpoints, false, {}, more), 0);
 }
 
 } // namespace
