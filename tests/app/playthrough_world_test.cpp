@@ -13,6 +13,7 @@
 #include "app/screens/caption_mgr.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
+#include "app/screens/verb_chooser.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
@@ -177,13 +178,20 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
                         << "not at the gate's view: " << Describe(gateView);
              return ::testing::AssertionSuccess();
          }},
-        // The Ctrl-click landed on the tree, and the camera stayed where it was.
+        // The Ctrl-click landed on the tree, was taken as one (a plain click opens the tree's
+        // verbs), and the camera stayed where it was.
         {at(kTreeRefused),
          [&]() {
              ModelObject* tree = Scene::mpCurrentScene->mpSceneData->FindModel("yard_tree");
              const GRect rect = tree != nullptr ? tree->GetScreenRect() : GRect();
              if (!(rect.left <= 320 && 320 < rect.right && rect.top <= 130 && 130 < rect.bottom))
                  return ::testing::AssertionFailure() << "the click missed the tree";
+             if (VerbChooser::GetCurrent() != nullptr)
+                 return ::testing::AssertionFailure() << "the click opened the tree's verbs";
+             // Refused before any action: the tree's look, which says it is out of reach, never
+             // ran.
+             if (CaptionSays("out of reach"))
+                 return ::testing::AssertionFailure() << "the tree's look ran";
              if (!View().IsEqual(gateView))
                  return ::testing::AssertionFailure() << "the camera moved to " << Describe(View());
              return ::testing::AssertionSuccess();
