@@ -529,8 +529,24 @@ int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, pla
     using namespace plat;
     const bool input = (message >= WM_KEYFIRST && message <= 263) ||
                        (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
-    if (input && (!mReady || !mApp || IsFrozen()))
+    if (input && (!mReady || !mApp || IsFrozen())) {
+        // The input is dropped, but a button or key let go meanwhile is no longer held: kept
+        // as held, it would make the next press a drag and the next click never come.
+        if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP) {
+            const int bit = message == WM_LBUTTONUP   ? kButtonLeft
+                            : message == WM_RBUTTONUP ? kButtonRight
+                                                      : kButtonMiddle;
+            mInputFlags &= ~bit;
+            if (bit == kButtonLeft && mDragging && mApp) {
+                mDragging = false;
+                mApp->mInterfaceMgr->RouteMouseButton(mMousePos, mInputFlags,
+                                                      &EventHandler::OnDragEnd);
+            }
+        } else if (message == WM_KEYUP || message == WM_SYSKEYUP) {
+            NoteKey(static_cast<int>(wParam), false);
+        }
         return 1;
+    }
     switch (message) {
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:

@@ -139,8 +139,9 @@ void GameEngine::OnLButtonUp(GPoint point) {
     if (mDragging) {
         mDragging = false;
         ui.RouteMouseButton(point, old & ~kButtonLeft, &EventHandler::OnDragEnd);
-    } else if ((old & (kButtonMiddle | kButtonRight)) == 0) {
-        // Only a left release with no other button down is a click.
+    } else if ((old & kButtonLeft) != 0 && (old & (kButtonMiddle | kButtonRight)) == 0) {
+        // Only a left release of a press seen here, with no other button down, is a click: a
+        // press dropped with the input (a frozen time, a flush) makes its release none.
         ui.RouteMouseButton(point, old & ~kButtonLeft, &EventHandler::OnClick);
     }
 }

@@ -60,6 +60,7 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -152,6 +153,16 @@ protected:
         SetSystemInfo(nullptr);
     }
     Layer* TopLayer() { return GetApp()->mInterfaceMgr->GetCurrentLayer(); }
+    // Recorded input lines ("time message wParam lParam") replayed until none is left.
+    void PlayInput(const std::string& journal) {
+        std::vector<plat::InputEvent> events;
+        std::string error;
+        ASSERT_TRUE(plat::ParseInputJournal(journal, "input.txt", events, error)) << error;
+        Session().backend().SetInputJournal(events);
+        for (int i = 0; i < 20 && Session().backend().PendingJournalEvents() > 0; ++i)
+            Pump(10);
+        Pump(10);
+    }
     // A new game as the title screen's play button starts one, played until its first place
     // stands (past the time-block screen's card).
     void StartNewGame() {
@@ -305,14 +316,44 @@ TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
         // A middle click is Escape; a middle drag is not.
         line(100, WM_MBUTTONDOWN, 16, at(10, 10)) + line(110, WM_MBUTTONUP, 0, at(12, 10)) +
         line(120, WM_MBUTTONDOWN, 16, at(10, 10)) + line(130, WM_MBUTTONUP, 0, at(30, 10));
-    std::vector<InputEvent> events;
-    std::string error;
-    ASSERT_TRUE(ParseInputJournal(journal, "input.txt", events, error)) << error;
-    Session().backend().SetInputJournal(events);
-    for (int i = 0; i < 20 && Session().backend().PendingJournalEvents() > 0; ++i)
-        Pump(10);
-    Pump(10);
+    PlayInput(journal);
     EXPECT_EQ(recorder.log, "click@104,100 dragstart@205,200 dragend@205,200 right@50,50 key27 ");
+    TopLayer()->RemoveChild(&recorder);
+}
+
+// Input met while time is frozen (a location change skipping frames) is dropped, but what it
+// lets go of is no longer held: a left button released then leaves no drag behind for the next
+// move and no "left is down" that would make the next right click none. A left press dropped
+// that way makes its release afterwards no click.
+TEST_F(GameRun, InputDroppedWhileTimeIsFrozenLetsGoOfItsButtonsAndItsPressMakesNoClick) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Recorder recorder(GetScreenRect());
+    TopLayer()->AddChild(&recorder);
+    using namespace plat;
+    auto at = [](int x, int y) { return std::to_string(MAKELPARAM(x, y)); };
+    // Each part of the input is replayed on its own, the clock frozen or not around it.
+    auto play = [&](const std::vector<std::tuple<UINT, int, std::string>>& part) {
+        const std::uint32_t t = Session().clock().Now() + 10;
+        std::string journal;
+        for (std::size_t i = 0; i < part.size(); ++i)
+            journal += std::to_string(t + 10 * i) + " " + std::to_string(std::get<0>(part[i])) +
+                       " " + std::to_string(std::get<1>(part[i])) + " " + std::get<2>(part[i]) +
+                       "\n";
+        PlayInput(journal);
+    };
+    play({{WM_LBUTTONDOWN, 1, at(100, 100)}});
+    game->FreezeTime();
+    play({{WM_LBUTTONUP, 0, at(100, 100)}});
+    game->ThawTime();
+    play({{WM_MOUSEMOVE, 0, at(160, 100)},
+          {WM_RBUTTONDOWN, 2, at(160, 100)},
+          {WM_RBUTTONUP, 0, at(160, 100)}});
+    game->FreezeTime();
+    play({{WM_LBUTTONDOWN, 1, at(300, 300)}});
+    game->ThawTime();
+    play({{WM_LBUTTONUP, 0, at(300, 300)}});
+    EXPECT_EQ(recorder.log, "right@160,100 ");
     TopLayer()->RemoveChild(&recorder);
 }
 

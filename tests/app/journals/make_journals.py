@@ -9,6 +9,7 @@ after the program's start:
     400 altkey F4           the same with Alt held (Alt+F4 asks the program to close)
     1500 click 263 300      the mouse moved to a point and the left button clicked there
     1500 rclick 263 300     the same with the right button
+    1500 ctrlclick 263 300  the same left click with Ctrl held around it (a close look)
     1500 move 263 300       the mouse moved only
     1500 drag 480 210 520 250   the left button held at the first point and the mouse moved
                             through the rest, 20 ms a point, let go at the last
@@ -31,7 +32,7 @@ WM_SYSKEYDOWN, WM_SYSKEYUP = 260, 261
 ALT_DOWN = 1 << 29  # the key message's "context" bit: Alt is held
 WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP = 512, 513, 514
 WM_RBUTTONDOWN, WM_RBUTTONUP = 516, 517
-MK_LBUTTON, MK_RBUTTON = 1, 2
+MK_LBUTTON, MK_RBUTTON, MK_CONTROL = 1, 2, 8
 KEYS = {"RETURN": 13, "ESCAPE": 27, "SPACE": 32, "TAB": 9, "SHIFT": 16, "CONTROL": 17,
         "BACKTICK": 192, "LEFT": 37, "UP": 38, "RIGHT": 39, "DOWN": 40, "BACK": 8}
 KEYS.update({f"F{n}": 111 + n for n in range(1, 13)})
@@ -68,6 +69,13 @@ def events(line, where):
                             (WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON))
         return [(at, WM_MOUSEMOVE, 0, where_at), (at + 20, down, button, where_at),
                 (at + 60, up, 0, where_at)]
+    if verb == "ctrlclick":
+        # Ctrl goes down before the pointer moves and comes up after the button, as a player's
+        # hand does; the mouse messages carry it in their key flags.
+        where_at, ctrl = point(args.split(), where), KEYS["CONTROL"]
+        return [(at, WM_KEYDOWN, ctrl, 0), (at + 10, WM_MOUSEMOVE, MK_CONTROL, where_at),
+                (at + 30, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, where_at),
+                (at + 70, WM_LBUTTONUP, MK_CONTROL, where_at), (at + 100, WM_KEYUP, ctrl, 0)]
     if verb == "move":
         return [(at, WM_MOUSEMOVE, 0, point(args.split(), where))]
     if verb == "drag":

@@ -1,0 +1,302 @@
+// The yard's journal played: a new game, up the cellar stairs and through the hall's fourth door
+// into the yard, and there the camera's glide on entering, a Ctrl-click on the tree beyond the
+// walls that the camera refuses, a Ctrl-click on the bench that looks at it from the only side
+// inside the walls and a second one that goes back, the loose flagstone's trigger met on the way
+// to the sundial, the ring round it reached as a walk to a region, three taps on the floor that
+// never walk Wren and ring the bell, the gnat's sound that follows her, the camera bar's
+// thumbnails of the yard, the moon in the sky's pick mask, and the gate back to the hall. One
+// program start; each checkpoint asserts what a player sees or hears.
+#include "tests/app/playthrough_run.h"
+
+#include "app/actors/actor.h"
+#include "app/screens/caption.h"
+#include "app/screens/caption_mgr.h"
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
+#include "app/screens/verb_chooser.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/game_camera.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_enums.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
+#include "engine/audio/direct_sound_buffer.h"
+#include "engine/audio/direct_sound_mgr.h"
+#include "engine/audio/sound_channel_set.h"
+#include "engine/core/sound_services.h"
+#include "engine/display/screen_sprite.h"
+#include "engine/display/surface.h"
+#include "engine/render/model_ops.h"
+#include "platform/audio/sound_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Check = std::function<::testing::AssertionResult()>;
+
+struct Moment {
+    PlayCheckpoint where;
+    Check check;
+};
+
+GameCamera& Camera() {
+    return *GetApp()->mCamera;
+}
+
+CameraAngleSpec View() {
+    return Camera().GetAppliedAngle();
+}
+
+std::string Describe(const CameraAngleSpec& a) {
+    char text[160];
+    std::snprintf(text, sizeof text, "heading %.3f pitch %.3f looking at (%.1f, %.1f, %.1f)",
+                  static_cast<double>(a.mHorizAngle), static_cast<double>(a.mVertAngle),
+                  static_cast<double>(a.mTarget.x), static_cast<double>(a.mTarget.y),
+                  static_cast<double>(a.mTarget.z));
+    return text;
+}
+
+Actor& Wren() {
+    return *Scene::mpCurrentScene->mpSceneData->GetEgo();
+}
+
+GVector3 WrenAt() {
+    return Wren().GetWalkerPosition();
+}
+
+// Where the gnat's whine is heard from: the mixer's position of the playing sound.
+bool GnatAt(GVector3& where) {
+    GSoundMgr* mixer = GetGameEngine()->m_SoundMgr.get();
+    const int id = mixer != nullptr ? mixer->FindSoundByName("gnat.wav") : 0;
+    const GVector3* position = id != 0 ? mixer->GetSoundPosition(id) : nullptr;
+    if (position == nullptr)
+        return false;
+    where = *position;
+    return true;
+}
+
+// The gnat is heard where Wren's figure stands: the middle of her model's box.
+::testing::AssertionResult GnatOnWren(GVector3& heard) {
+    const GVector3 figure = render::GetModelBounds(*GetGameEngine(), Wren().mHandle).GetCenter();
+    if (!GnatAt(heard))
+        return ::testing::AssertionFailure() << "no gnat playing";
+    if ((heard - figure).Length() > 1.0f)
+        return ::testing::AssertionFailure()
+               << "the gnat is heard at (" << heard.x << ", " << heard.y << ", " << heard.z
+               << "), Wren's figure stands round (" << figure.x << ", " << figure.y << ", "
+               << figure.z << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// How the gnat sounds on the device: its pan (left below 0) and volume, in millibels.
+struct Heard {
+    std::int32_t pan = 0, volume = 0;
+};
+
+bool GnatHeard(Heard& heard) {
+    auto* mixer = dynamic_cast<GDirectSoundMgr*>(GetGameEngine()->m_SoundMgr.get());
+    const int id = mixer != nullptr ? mixer->FindSoundByName("gnat.wav") : 0;
+    SoundHolder holder;
+    if (id != 0)
+        mixer->GetPlayingSet().Find(id, holder);
+    auto* sound = dynamic_cast<GDirectSoundBuffer*>(holder.Get());
+    return sound != nullptr && sound->dsBuffer != nullptr &&
+           sound->dsBuffer->GetPan(&heard.pan) == 0 &&
+           sound->dsBuffer->GetVolume(&heard.volume) == 0;
+}
+
+bool CaptionSays(const std::string& words) {
+    for (const auto& caption : GetCaptionMgr()->GetCaptions())
+        if (caption->mText.find(words) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool InRing(const GVector3& p) {
+    return p.x >= 200.0f && p.x <= 312.0f && p.z >= 264.0f && p.z <= 376.0f;
+}
+
+// A thumbnail drawn from the scene: its picture is not one colour.
+bool ThumbnailDrawn(const Thumbnail& thumb) {
+    GSurface* surface = FindSpriteGSurface(*GetGameEngine(), thumb.GetViewSprite());
+    if (surface == nullptr || surface->GetWidth() <= 0 || surface->GetHeight() <= 0)
+        return false;
+    const std::uint32_t first = surface->GetPixel(0, 0);
+    for (int y = 0; y < surface->GetHeight(); y += 3)
+        for (int x = 0; x < surface->GetWidth(); x += 3)
+            if (surface->GetPixel(x, y) != first)
+                return true;
+    return false;
+}
+
+TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
+    // The moment the yard comes, and the player's steps there after it (world.play).
+    constexpr std::uint32_t kYard = 38200;
+    constexpr std::uint32_t kGliding = kYard + 20, kArrived = kYard + 1000,
+                            kTreeRefused = kYard + 1800, kInspecting = kYard + 3400,
+                            kBack = kYard + 5400, kStone = kYard + 8400, kInRing = kYard + 13400,
+                            kRung = kYard + 19000, kCameraBar = kYard + 23200,
+                            kMoon = kYard + 26800, kHall = kYard + 31200;
+    const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
+                       bool rung = false, int layer = kLayerScene) {
+        return PlayCheckpoint{
+            ms,
+            layer,
+            "wld",
+            "212p",
+            {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"},
+            {{"YardInRing", inRing}, {"YardStoneRocked", rocked}, {"YardBellRung", rung}},
+            0};
+    };
+    CameraAngleSpec gateView;
+    GVector3 gnatAtStone, standing;
+    Heard byTheStone;
+    const std::vector<Moment> moments = {
+        // Entering, the camera is on its way down from over the ring to the gate's view.
+        {at(kGliding),
+         []() {
+             const CameraAngleSpec now = View();
+             if (!(now.mTarget.y > 125.0f && now.mTarget.y < 295.0f))
+                 return ::testing::AssertionFailure() << "not gliding: " << Describe(now);
+             return ::testing::AssertionSuccess();
+         }},
+        {at(kArrived),
+         [&]() {
+             gateView = View();
+             if (std::fabs(gateView.mHorizAngle) > 0.01f || gateView.mTarget.y > 125.0f)
+                 return ::testing::AssertionFailure()
+                        << "not at the gate's view: " << Describe(gateView);
+             return ::testing::AssertionSuccess();
+         }},
+        // The Ctrl-click landed on the tree, was taken as one (a plain click opens the tree's
+        // verbs), and the camera stayed where it was.
+        {at(kTreeRefused),
+         [&]() {
+             ModelObject* tree = Scene::mpCurrentScene->mpSceneData->FindModel("yard_tree");
+             const GRect rect = tree != nullptr ? tree->GetScreenRect() : GRect();
+             if (!(rect.left <= 320 && 320 < rect.right && rect.top <= 130 && 130 < rect.bottom))
+                 return ::testing::AssertionFailure() << "the click missed the tree";
+             if (VerbChooser::GetCurrent() != nullptr)
+                 return ::testing::AssertionFailure() << "the click opened the tree's verbs";
+             // Refused before any action: the tree's look, which says it is out of reach, never
+             // ran.
+             if (CaptionSays("out of reach"))
+                 return ::testing::AssertionFailure() << "the tree's look ran";
+             if (!View().IsEqual(gateView))
+                 return ::testing::AssertionFailure() << "the camera moved to " << Describe(View());
+             return ::testing::AssertionSuccess();
+         }},
+        // The bench looked at from the west: south of it lies outside the walls.
+        {at(kInspecting),
+         []() {
+             const CameraAngleSpec now = View();
+             const GVector3 eye = now.GetCameraPosition();
+             if (std::fabs(now.mHorizAngle - 1.5707964f) > 0.01f || eye.x > 186.0f ||
+                 eye.x < 8.0f || eye.z < 70.0f || eye.z > 130.0f)
+                 return ::testing::AssertionFailure() << "the bench seen from " << Describe(now);
+             return ::testing::AssertionSuccess();
+         }},
+        {at(kBack),
+         [&]() {
+             if (!View().IsEqual(gateView))
+                 return ::testing::AssertionFailure() << "not back: " << Describe(View());
+             return ::testing::AssertionSuccess();
+         }},
+        // The loose flagstone rocked under Wren on her way: its line, and the gnat with her.
+        {at(kStone, false, true),
+         [&]() {
+             if (!CaptionSays("This stone rocks under my foot."))
+                 return ::testing::AssertionFailure() << "no line of the loose flagstone";
+             if (!GnatHeard(byTheStone))
+                 return ::testing::AssertionFailure() << "the gnat is not heard";
+             return GnatOnWren(gnatAtStone);
+         }},
+        {at(kInRing, true, true),
+         [&]() {
+             standing = WrenAt();
+             if (!InRing(standing))
+                 return ::testing::AssertionFailure()
+                        << "Wren stands at (" << standing.x << ", " << standing.z << ")";
+             GVector3 heard;
+             auto follows = GnatOnWren(heard);
+             if (follows && (heard - gnatAtStone).Length() < 50.0f)
+                 return ::testing::AssertionFailure() << "the gnat stayed by the flagstone";
+             // Heard from the camera over the south wall: left of it by the flagstone, nearer
+             // the middle and louder in the ring.
+             Heard inRing;
+             if (follows && (!GnatHeard(inRing) || byTheStone.pan >= 0 ||
+                             inRing.pan <= byTheStone.pan || inRing.volume <= byTheStone.volume))
+                 return ::testing::AssertionFailure()
+                        << "pan and volume " << byTheStone.pan << ", " << byTheStone.volume
+                        << " by the flagstone, " << inRing.pan << ", " << inRing.volume
+                        << " in the ring";
+             return follows;
+         }},
+        // Three taps: the bell rang, and Wren never took a step.
+        {at(kRung, true, true, true),
+         [&]() {
+             if ((WrenAt() - standing).Length() > 0.5f)
+                 return ::testing::AssertionFailure() << "a tap walked Wren";
+             if (!CaptionSays("a bell answers"))
+                 return ::testing::AssertionFailure() << "no line of the bell";
+             return ::testing::AssertionSuccess();
+         }},
+        // The camera bar shows the yard's two views, each drawn from the scene.
+        {at(kCameraBar, true, true, true),
+         []() {
+             RCBar* bar = RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
+             if (bar == nullptr || !bar->mCameraBar.IsVisible())
+                 return ::testing::AssertionFailure() << "no camera bar";
+             const CameraBar& cameras = bar->mCameraBar;
+             const auto shows = [&](const char* name) {
+                 for (int i = 0; i < cameras.mNumCameras; ++i)
+                     if (cameras.mCameraAngles[static_cast<std::size_t>(i)] == name)
+                         return true;
+                 return false;
+             };
+             if (!shows("gate") || !shows("over"))
+                 return ::testing::AssertionFailure() << "the bar misses a view of the yard";
+             for (int i = 0; i < cameras.mNumCameras; ++i)
+                 if (!ThumbnailDrawn(*cameras.mThumbs[static_cast<std::size_t>(i)]))
+                     return ::testing::AssertionFailure() << "thumbnail " << i << " is blank";
+             return ::testing::AssertionSuccess();
+         }},
+        // The moon, clicked in the sky where its mask names it, is looked at.
+        {at(kMoon, true, true, true),
+         []() {
+             if (!CaptionSays("A full moon"))
+                 return ::testing::AssertionFailure() << "no line of the moon";
+             return ::testing::AssertionSuccess();
+         }},
+        // The gate leads back to the hall.
+        {[&] {
+             PlayCheckpoint hall = at(kHall, true, true, true);
+             hall.location = "hal";
+             return hall;
+         }(),
+         [] { return ::testing::AssertionSuccess(); }},
+    };
+    std::vector<PlayCheckpoint> checkpoints;
+    std::map<std::uint32_t, Check> checks;
+    for (const Moment& moment : moments) {
+        checkpoints.push_back(moment.where);
+        checks[moment.where.at] = moment.check;
+    }
+    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
+        return checks.at(checkpoint.at)();
+    };
+    TempDir game;
+    EXPECT_EQ(RunInChild(game, "-window", "world.jrn", checkpoints, false, {}, more), 0);
+}
+
+} // namespace
