@@ -342,14 +342,17 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
         engine->OnMouseMove(point);
         return 0;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
         if (active)
             engine->OnLButtonDown(point);
         return 0;
     case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
         if (active)
             engine->OnMButtonDown(point);
         return 0;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
         if (active)
             engine->OnRButtonDown(point);
         return 0;

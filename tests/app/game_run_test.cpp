@@ -325,7 +325,7 @@ TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
 // lets go of is no longer held: a left button released then leaves no drag behind for the next
 // move and no "left is down" that would make the next right click none. A left press dropped
 // that way makes its release afterwards no click.
-TEST_F(GameRun, InputDroppedWhileTimeIsFrozenLetsGoOfItsButtonsAndItsPressMakesNoClick) {
+TEST_F(GameRun, InputDroppedWhileTimeIsFrozenLetsGoOfItsButtonsAndOnlyAPressSeenMakesAClick) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     Recorder recorder(GetScreenRect());
@@ -353,7 +353,13 @@ TEST_F(GameRun, InputDroppedWhileTimeIsFrozenLetsGoOfItsButtonsAndItsPressMakesN
     play({{WM_LBUTTONDOWN, 1, at(300, 300)}});
     game->ThawTime();
     play({{WM_LBUTTONUP, 0, at(300, 300)}});
-    EXPECT_EQ(recorder.log, "right@160,100 ");
+    // A double click: the window reports its second press as the double click itself, which
+    // is a press all the same, so both releases are clicks.
+    play({{WM_LBUTTONDOWN, 1, at(200, 200)},
+          {WM_LBUTTONUP, 0, at(200, 200)},
+          {WM_LBUTTONDBLCLK, 1, at(200, 200)},
+          {WM_LBUTTONUP, 0, at(200, 200)}});
+    EXPECT_EQ(recorder.log, "right@160,100 click@200,200 click@200,200 ");
     TopLayer()->RemoveChild(&recorder);
 }
 
