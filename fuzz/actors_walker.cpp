@@ -7,6 +7,7 @@
 #include "app/actors/walk_world.h"
 #include "engine/core/random.h"
 #include "engine/storage/member_persist.h"
+#include "fuzz/fuzzer_flags.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/support/test_engine.h"
 
@@ -136,6 +137,11 @@ void JumpAlong(const std::uint8_t* data, std::size_t size) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static TestEngine engine;

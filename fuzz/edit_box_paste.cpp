@@ -11,6 +11,7 @@
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
+#include "fuzz/fuzzer_flags.h"
 #include "fuzz/persist_read.h"
 #include "platform/display/display_device.h"
 #include "tests/support/temp_dir.h"
@@ -153,6 +154,11 @@ void Exercise(SingleLineEditBox& box, const std::string& bytes, const World& wor
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;

@@ -7,6 +7,7 @@
 #include "app/actions/nvc_index.h"
 #include "app/world/flag_mgr.h"
 #include "engine/storage/persist_graph.h"
+#include "fuzz/fuzzer_flags.h"
 #include "tests/support/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
@@ -51,6 +52,11 @@ void IndexSave(const std::string& data) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     static const bool installed = [] {

@@ -31,4 +31,12 @@ inline void SkipLeakReruns(int* argc, char*** argv) {
     AddFuzzerFlag(argc, argv, "-detect_leaks=0");
 }
 
+// For a target whose every input runs a large part of the program: libFuzzer's rare-feature
+// schedule counts each feature an input reaches, one by one, against the rarest it knows, and
+// with tens of thousands of features an input that bookkeeping took as long as the input did.
+// Inputs are then picked evenly instead; what each input is checked for stays the same.
+inline void PickInputsEvenly(int* argc, char*** argv) {
+    AddFuzzerFlag(argc, argv, "-entropic=0");
+}
+
 } // namespace fuzz_support

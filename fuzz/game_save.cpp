@@ -166,11 +166,21 @@ std::string WithStateStack(const std::string& text, const std::string& states) {
     const std::size_t end = text.find("\r\n\r\n", begin);
     if (end == std::string::npos)
         return text;
-    std::string entries = "-count = " + std::to_string(states.size());
-    for (std::size_t i = 0; i < states.size(); ++i)
-        entries += "\r\n" + std::to_string(i) + " = " +
-                   std::to_string(static_cast<unsigned char>(states[i]) % 8);
-    return text.substr(0, begin) + entries + text.substr(end);
+    // Appended in place: a stack of tens of thousands of entries made of a temporary string
+    // each took a tenth of the target's time.
+    std::string out;
+    out.reserve(text.size() + states.size() * 16 + 32);
+    out.append(text, 0, begin);
+    out += "-count = ";
+    out += std::to_string(states.size());
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        out += "\r\n";
+        out += std::to_string(i);
+        out += " = ";
+        out += static_cast<char>('0' + static_cast<unsigned char>(states[i]) % 8);
+    }
+    out.append(text, end);
+    return out;
 }
 
 Game& TheGame() {
@@ -213,6 +223,7 @@ void WriteSeeds(const std::string& directory) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz_support::SkipLeakReruns(argc, argv);
+    fuzz_support::PickInputsEvenly(argc, argv);
     TheGame();
     // The game ends before the platform it runs on: the exit's own clean-up comes later.
     std::atexit([] {

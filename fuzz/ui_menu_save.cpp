@@ -6,11 +6,17 @@
 #include "app/ui/list_box.h"
 #include "app/ui/menu.h"
 #include "app/ui/text_box.h"
+#include "fuzz/fuzzer_flags.h"
 #include "fuzz/persist_read.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)

@@ -40,6 +40,7 @@ MultiLineEditBox::~MultiLineEditBox() {
 
 void MultiLineEditBox::AfterLoad() {
     mWordWrapDirty = true;
+    mWrapMemo.valid = false;
     SingleLineEditBox::AfterLoad();
 }
 
@@ -66,14 +67,25 @@ void MultiLineEditBox::Wrap(bool force) {
     if (!mWordWrapDirty && !force)
         return;
     mWordWrapDirty = false;
+    const int width = mRect.GetSize().cx;
+    WrapMemo& memo = mWrapMemo;
+    if (memo.valid && memo.font == mFont && memo.width == width && memo.text == mText &&
+        memo.numLines == mNumLines && memo.breaks == mBreakOffsets)
+        return;
     std::array<int, kMaxLines> ends{};
     int lines = 1;
     ends[0] = Length();
     if (mFont != nullptr)
-        lines = mFont->WrapText(ends.data(), nullptr, kMaxLines, " \t-/", mRect.GetSize().cx,
-                                mText.c_str(), Length());
+        lines = mFont->WrapText(ends.data(), nullptr, kMaxLines, " \t-/", width, mText.c_str(),
+                                Length());
     mBreakOffsets.assign(ends.begin(), ends.begin() + std::clamp(lines, 0, kMaxLines));
     mNumLines = std::max(lines, 1) + (mText.back() == '\n' ? 1 : 0);
+    memo.valid = true;
+    memo.font = mFont;
+    memo.width = width;
+    memo.text = mText;
+    memo.numLines = mNumLines;
+    memo.breaks = mBreakOffsets;
 }
 
 int MultiLineEditBox::LineEnd(int line) const {

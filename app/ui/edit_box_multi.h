@@ -3,6 +3,7 @@
 // Home, End, Up and Down move along and between the lines.
 #include "app/ui/edit_box.h"
 
+#include <string>
 #include <vector>
 
 class MultiLineEditBox : public SingleLineEditBox {
@@ -51,4 +52,18 @@ protected:
 
 private:
     void MoveToLine(int line);
+
+    // What the last laid-out wrap was made from and gave. The caret's every move asks for a
+    // wrap; over a long text, laying it out each time was most of a key's cost. A wrap whose
+    // text, width and font are those of the last, with the lines still as it left them, would
+    // give the same lines again, so it is skipped.
+    struct WrapMemo {
+        bool valid = false;
+        const Font* font = nullptr;
+        int width = 0;
+        std::string text;
+        int numLines = 0;
+        std::vector<int> breaks;
+    };
+    WrapMemo mWrapMemo;
 };

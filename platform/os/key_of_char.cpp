@@ -2,6 +2,8 @@
 
 #include "platform/os/backend.h"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace plat {
@@ -51,14 +53,22 @@ short UsLayoutKeyOfCharacter(char c) {
 int UsLayoutCharacterOfKey(int virtualKey) {
     if (virtualKey <= 0 || virtualKey > 0xFF)
         return 0;
-    // The character whose key this is without Shift; letters answer in upper case.
-    for (int c = 1; c < 128; ++c) {
-        if (c == '\n')
-            continue; // Enter's character is the carriage return
-        if (UsLayoutKeyOfCharacter(static_cast<char>(c)) == virtualKey)
-            return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-    }
-    return 0;
+    // The character whose key this is without Shift; letters answer in upper case. Every key
+    // an edit box does not handle asks this, so the answers are found once, the first
+    // character of a key winning as it would in a search.
+    static const std::array<int, 0x100> kCharacters = [] {
+        std::array<int, 0x100> characters{};
+        for (int c = 127; c >= 1; --c) {
+            if (c == '\n')
+                continue; // Enter's character is the carriage return
+            const short key = UsLayoutKeyOfCharacter(static_cast<char>(c));
+            if (key > 0 && key <= 0xFF)
+                characters[static_cast<std::size_t>(key)] =
+                    c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        }
+        return characters;
+    }();
+    return kCharacters[static_cast<std::size_t>(virtualKey)];
 }
 
 unsigned MapVirtualKey(unsigned code, unsigned mapType) {

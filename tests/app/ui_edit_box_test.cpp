@@ -242,6 +242,44 @@ TEST_F(EditBoxTest, LineMovesInAMultiLineBox) {
     EXPECT_EQ(box.GetCaretPos(), 1);
 }
 
+TEST_F(EditBoxTest, TheLinesFollowEveryEditAndResizeEvenWhenTheTextKeepsItsLength) {
+    // A box's lines must always be those a new box would lay out for the same text and width,
+    // however the caret's moves between edits ask for them.
+    auto expectFresh = [&](MultiLineEditBox& box, const char* what) {
+        SCOPED_TRACE(what);
+        MultiLineEditBox fresh(box.GetRect());
+        fresh.SetText(box.GetText());
+        fresh.Wrap(true);
+        box.SetCaretPos(box.GetCaretPos());
+        EXPECT_EQ(box.mBreakOffsets, fresh.mBreakOffsets);
+        EXPECT_EQ(box.mNumLines, fresh.mNumLines);
+    };
+    // 10 characters a line.
+    MultiLineEditBox box(GRect(100, 100, 140, 150));
+    Place(box);
+    Focus(box);
+    Type("abcd efgh ijkl mnop");
+    expectFresh(box, "typed");
+    ASSERT_EQ(box.mNumLines, 2);
+    box.SetRect(GRect(100, 100, 124, 150)); // 6 characters a line
+    box.SetCaretPos(3);
+    expectFresh(box, "narrower");
+    EXPECT_EQ(box.mNumLines, 4);
+    // The blank before "ijkl" becomes a letter: one word fewer to break at, same length.
+    box.SetCaretPos(9);
+    PressKey(46);
+    Type("x");
+    ASSERT_EQ(box.GetText(), "abcd efghxijkl mnop");
+    expectFresh(box, "same length, a break gone");
+    box.SetRect(GRect(100, 100, 140, 150));
+    box.SetCaretPos(0);
+    expectFresh(box, "wider again");
+    box.SetText("");
+    box.SetCaretPos(0);
+    expectFresh(box, "emptied");
+    EXPECT_TRUE(box.mBreakOffsets.empty());
+}
+
 TEST_F(EditBoxTest, ACaretBlinksOnTheVirtualClockAndShowsAtOnceAfterAnEdit) {
     SingleLineEditBox box(GRect(100, 100, 200, 110));
     box.SetCaretColor(kCaretColor);
