@@ -7,6 +7,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/screen_sprite.h"
+#include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 
 #include <algorithm>
@@ -20,6 +21,15 @@ bool BlitOnto(std::uint32_t dest, std::uint32_t source, GPoint point, const GRec
     GSurface* from = FindSpriteGSurface(*engine, source);
     return to != nullptr && from != nullptr && to->Blit(*from, point.x, point.y, sourceRect, fx);
 }
+
+namespace {
+// The part of the source that lands on `part` of `dest`, when `dest` shows the source from
+// `sourceOrigin`.
+GRect SourcePart(const GRect& dest, GPoint sourceOrigin, const GRect& part) {
+    return GRect(sourceOrigin.x + part.left - dest.left, sourceOrigin.y + part.top - dest.top,
+                 sourceOrigin.x + part.right - dest.left, sourceOrigin.y + part.bottom - dest.top);
+}
+} // namespace
 
 bool FillOnto(std::uint32_t sprite, std::uint32_t color, const GRect* rect, float opacity) {
     Ventrix* engine = GetEngine();
@@ -115,9 +125,7 @@ void GameUIHooks::DrawClipped(std::uint32_t target, std::uint32_t sprite, const 
     GRect part;
     if (!part.Intersect(dest, clip))
         return;
-    const GRect source(sourceOrigin.x + part.left - dest.left, sourceOrigin.y + part.top - dest.top,
-                       sourceOrigin.x + part.right - dest.left,
-                       sourceOrigin.y + part.bottom - dest.top);
+    const GRect source = SourcePart(dest, sourceOrigin, part);
     BlitOnto(target, sprite, GPoint(part.left, part.top), &source, fx);
 }
 
@@ -126,18 +134,43 @@ void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint 
     Ventrix* engine = GetEngine();
     if (engine == nullptr || sprite == 0 || target == 0)
         return;
-    const GRect whole(GPoint(), engine->GetSpriteSize(sprite));
+    // The sprite is looked up once for its size and every part of the clip, and the target
+    // when the first part shows: each look-up takes the sprite table's lock, and a whole
+    // screen of controls draws hundreds of sprites.
+    GSprite* drawn = engine->GetSprite(sprite);
+    if (drawn == nullptr)
+        return;
+    const GRect whole(GPoint(), drawn->GetSize());
     GRect from = whole;
     if (source != nullptr && !from.Intersect(*source, whole))
         return;
     const GRect dest(point, from.GetSize());
     const GPoint origin(from.left, from.top);
+    GSurface* to = nullptr;
+    GSurface* in = nullptr;
+    bool found = false;
+    auto drawPart = [&](const GRect& clipRect) {
+        GRect part;
+        if (!part.Intersect(dest, clipRect))
+            return;
+        if (!found) {
+            found = true;
+            to = FindSpriteGSurface(*engine, target);
+            // As the sprite table gives it: the screen's own sprites as they stand.
+            in = (drawn->m_Flags & GSprite::kWrapsScreen) ? drawn->GetLoadedSurface()
+                                                          : drawn->GetSurface();
+        }
+        if (to == nullptr || in == nullptr)
+            return;
+        const GRect sourcePart = SourcePart(dest, origin, part);
+        to->Blit(*in, part.left, part.top, &sourcePart, fx);
+    };
     if (clip == nullptr) {
-        DrawClipped(target, sprite, dest, origin, dest, fx);
+        drawPart(dest);
         return;
     }
     for (const GRect& r : *clip)
-        DrawClipped(target, sprite, dest, origin, r, fx);
+        drawPart(r);
 }
 
 GRegion GameUIHooks::TakeDirtyRegion() {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <memory_resource>
 #include <vector>
 
 namespace render {
@@ -38,12 +38,15 @@ namespace {
 
 constexpr double kBlocked = 1e20;
 
+// A vertex's lists come from the simplifier's arena: a mesh has thousands of them, each
+// grown a few times, and all are dropped together when the simplifier goes.
 struct Vertex {
+    explicit Vertex(std::pmr::memory_resource* arena) : faces(arena), edges(arena) {}
     GVector3 pos;
     GQuadric quadric;
     bool boundary = false;
-    std::vector<int> faces;
-    std::vector<int> edges;
+    std::pmr::vector<int> faces;
+    std::pmr::vector<int> edges;
 };
 
 struct Face {
@@ -60,12 +63,6 @@ struct Edge {
     bool alive = true;
 };
 
-std::uint64_t Key(int a, int b) {
-    const auto lo = static_cast<std::uint32_t>(std::min(a, b));
-    const auto hi = static_cast<std::uint32_t>(std::max(a, b));
-    return (static_cast<std::uint64_t>(hi) << 32) | lo;
-}
-
 class Simplifier {
 public:
     Simplifier(const GMeshGroup& group, const GMatrix& toWorld);
@@ -79,21 +76,39 @@ private:
     void Penalise(Edge& e);
     void Cost(Edge& e);
     bool Collapse(int edgeIndex);
-    void EraseEdgeKey(const Edge& e) { mEdgeKeys.erase(Key(e.a, e.b)); }
+    // Whether a live edge joins x and y. Every live edge is on the lists of both its ends (an
+    // edge that moves to the kept vertex joins its list), so x's short list answers without a
+    // table of all the edges.
+    bool HasEdge(int x, int y) const;
 
+    std::pmr::monotonic_buffer_resource mArena;
     std::vector<Vertex> mVertices;
     std::vector<Face> mFaces;
     std::vector<Edge> mEdges;
-    std::unordered_map<std::uint64_t, int> mEdgeKeys;
     int mFaceCount = 0;
 };
 
 Simplifier::Simplifier(const GMeshGroup& group, const GMatrix& toWorld) {
     const int n = group.GetVertexCount();
-    mVertices.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        mVertices[static_cast<std::size_t>(i)].pos =
+    mVertices.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        mVertices.emplace_back(&mArena);
+        mVertices.back().pos =
             toWorld.TransformPoint(group.m_Positions[static_cast<std::size_t>(i)]);
+    }
+    // Each list is sized once for what the mesh gives it: about as many edges as faces round
+    // a vertex, and one more at a border.
+    std::vector<int> corners(static_cast<std::size_t>(n), 0);
+    for (const GTriangle& t : group.m_Triangles)
+        if (t[0] < n && t[1] < n && t[2] < n)
+            for (int k = 0; k < 3; ++k)
+                ++corners[t[k]];
+    for (int i = 0; i < n; ++i) {
+        Vertex& v = mVertices[static_cast<std::size_t>(i)];
+        v.faces.reserve(static_cast<std::size_t>(corners[static_cast<std::size_t>(i)]));
+        v.edges.reserve(static_cast<std::size_t>(corners[static_cast<std::size_t>(i)] + 1));
+    }
+    mFaces.reserve(group.m_Triangles.size());
     for (const GTriangle& t : group.m_Triangles) {
         if (t[0] >= n || t[1] >= n || t[2] >= n)
             continue;
@@ -125,12 +140,22 @@ Simplifier::Simplifier(const GMeshGroup& group, const GMatrix& toWorld) {
         Cost(e);
 }
 
+bool Simplifier::HasEdge(int x, int y) const {
+    for (int ei : mVertices[static_cast<std::size_t>(x)].edges) {
+        const Edge& e = mEdges[static_cast<std::size_t>(ei)];
+        // A live edge on x's list has x at one end, so the ends' exclusive or without x is the
+        // other end.
+        if (e.alive && (e.a ^ e.b ^ x) == y)
+            return true;
+    }
+    return false;
+}
+
 void Simplifier::AddEdge(int a, int b) {
-    if (a == b || mEdgeKeys.count(Key(a, b)) != 0)
+    if (a == b || HasEdge(a, b))
         return;
     const int index = static_cast<int>(mEdges.size());
     mEdges.push_back({a, b, 0.0, true});
-    mEdgeKeys[Key(a, b)] = index;
     mVertices[static_cast<std::size_t>(a)].edges.push_back(index);
     mVertices[static_cast<std::size_t>(b)].edges.push_back(index);
 }
@@ -228,20 +253,17 @@ bool Simplifier::Collapse(int edgeIndex) {
     }
     removed.faces.clear();
     // The collapsed edge goes; the others of r move to k unless k already has that edge.
-    EraseEdgeKey(collapsed);
     mEdges[static_cast<std::size_t>(edgeIndex)].alive = false;
     for (int ei : removed.edges) {
         Edge& e = mEdges[static_cast<std::size_t>(ei)];
         if (!e.alive || ei == edgeIndex)
             continue;
         const int other = e.a == r ? e.b : e.a;
-        EraseEdgeKey(e);
-        if (other == k || mEdgeKeys.count(Key(k, other)) != 0) {
+        if (other == k || HasEdge(k, other)) {
             e.alive = false;
             continue;
         }
         (e.a == r ? e.a : e.b) = k;
-        mEdgeKeys[Key(e.a, e.b)] = ei;
         kept.edges.push_back(ei);
     }
     removed.edges.clear();
@@ -280,15 +302,21 @@ std::vector<GTriangle> Simplifier::Triangles() const {
 }
 
 void Compact(GMeshLod& lod) {
-    std::unordered_map<std::uint16_t, std::uint16_t> position;
+    // Each vertex's place in the level's own list, by the order the triangles first use it.
+    int most = -1;
+    for (const GTriangle& t : lod.triangles)
+        most = std::max(
+            {most, static_cast<int>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2])});
+    std::vector<int> position(static_cast<std::size_t>(most + 1), -1);
     lod.vertexMap.clear();
     for (GTriangle& t : lod.triangles) {
         for (int c = 0; c < 3; ++c) {
-            auto [it, added] =
-                position.emplace(t[c], static_cast<std::uint16_t>(lod.vertexMap.size()));
-            if (added)
+            int& at = position[t[c]];
+            if (at < 0) {
+                at = static_cast<int>(lod.vertexMap.size());
                 lod.vertexMap.push_back(t[c]);
-            t[c] = it->second;
+            }
+            t[c] = static_cast<std::uint16_t>(at);
         }
     }
     lod.collapses.clear();

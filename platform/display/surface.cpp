@@ -211,31 +211,42 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
             srcPitch = static_cast<std::ptrdiff_t>(sw) * 2;
         }
         const int dw = dst.Width(), dh = dst.Height();
-        // A stretched row steps through the source by sw / dw pixels, whole part and
-        // remainder apart, which lands on x * sw / dw exactly without a division per pixel.
-        const int stepWhole = sw / dw, stepPart = sw % dw;
-        for (int y = 0; y < dh; ++y) {
-            const int sy = dh == sh ? y : static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
-            const auto* in = reinterpret_cast<const std::uint16_t*>(srcBase + sy * srcPitch);
-            auto* out =
-                reinterpret_cast<std::uint16_t*>(
-                    mPixels.data() + static_cast<std::ptrdiff_t>(dst.top + y) * mDesc.pitch) +
-                dst.left;
-            if (dw == sw && !keyed) {
-                std::memcpy(out, in, static_cast<std::size_t>(dw) * 2);
-            } else if (dw == sw) {
-                CopyKeyedRow(out, in, dw, key);
-            } else {
-                int sx = 0, part = 0;
-                for (int x = 0; x < dw; ++x) {
-                    const std::uint16_t p = in[sx];
-                    if (!keyed || p != key)
-                        out[x] = p;
-                    sx += stepWhole;
-                    part += stepPart;
-                    if (part >= dw) {
-                        part -= dw;
-                        ++sx;
+        if (dw == sw && dh == sh && !keyed) {
+            // The common copy, rows as they stand: a screen of controls is hundreds of these.
+            const auto rowBytes = static_cast<std::size_t>(dw) * 2;
+            const std::uint8_t* in = srcBase;
+            std::uint8_t* out =
+                mPixels.data() + static_cast<std::ptrdiff_t>(dst.top) * mDesc.pitch + dst.left * 2;
+            for (int y = 0; y < dh; ++y, in += srcPitch, out += mDesc.pitch)
+                std::memcpy(out, in, rowBytes);
+        } else {
+            // A stretched row steps through the source by sw / dw pixels, whole part and
+            // remainder apart, which lands on x * sw / dw exactly without a division per pixel.
+            const int stepWhole = sw / dw, stepPart = sw % dw;
+            for (int y = 0; y < dh; ++y) {
+                const int sy =
+                    dh == sh ? y : static_cast<int>(static_cast<std::int64_t>(y) * sh / dh);
+                const auto* in = reinterpret_cast<const std::uint16_t*>(srcBase + sy * srcPitch);
+                auto* out =
+                    reinterpret_cast<std::uint16_t*>(
+                        mPixels.data() + static_cast<std::ptrdiff_t>(dst.top + y) * mDesc.pitch) +
+                    dst.left;
+                if (dw == sw && !keyed) {
+                    std::memcpy(out, in, static_cast<std::size_t>(dw) * 2);
+                } else if (dw == sw) {
+                    CopyKeyedRow(out, in, dw, key);
+                } else {
+                    int sx = 0, part = 0;
+                    for (int x = 0; x < dw; ++x) {
+                        const std::uint16_t p = in[sx];
+                        if (!keyed || p != key)
+                            out[x] = p;
+                        sx += stepWhole;
+                        part += stepPart;
+                        if (part >= dw) {
+                            part -= dw;
+                            ++sx;
+                        }
                     }
                 }
             }

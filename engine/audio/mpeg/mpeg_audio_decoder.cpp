@@ -94,11 +94,14 @@ struct MpegAudioDecoder::Engine {
             mpg123_eq(handle, MPG123_RIGHT, band, gains ? gains[32 + band] : 1.0);
         }
     }
-    // Decodes one frame; the samples (interleaved when stereo) go to `out`. False when the
+    // Decodes one frame. Its samples (interleaved when stereo) are left where `samples` and
+    // `count` point: the library's own buffer when the frame came out in one piece, which is
+    // every frame of a sound stream, so nothing is copied; `spill` otherwise. False when the
     // frame's data could not be decoded.
-    bool Decode(const std::uint8_t* frame, std::size_t bytes, std::vector<std::int16_t>& out,
-                int& channels, int& rate) {
-        out.clear();
+    bool Decode(const std::uint8_t* frame, std::size_t bytes, std::vector<std::int16_t>& spill,
+                const std::int16_t*& samples, std::size_t& count, int& channels, int& rate) {
+        samples = nullptr;
+        count = 0;
         if (!handle || mpg123_feed(handle, frame, bytes) != MPG123_OK)
             return false;
         for (;;) {
@@ -116,7 +119,19 @@ struct MpegAudioDecoder::Engine {
             }
             if (rc == MPG123_OK) {
                 const auto* s = reinterpret_cast<const std::int16_t*>(audio);
-                out.insert(out.end(), s, s + got / 2);
+                if (!samples) {
+                    samples = s;
+                    count = got / 2;
+                    continue;
+                }
+                // A second piece: the first moves out of the buffer the next call refills.
+                if (samples != spill.data()) {
+                    spill.assign(samples, samples + count);
+                    samples = spill.data();
+                }
+                spill.insert(spill.end(), s, s + got / 2);
+                samples = spill.data();
+                count = spill.size();
                 continue;
             }
             return rc == MPG123_NEED_MORE || rc == MPG123_DONE;
@@ -1034,24 +1049,28 @@ int MpegAudioDecoder::ReadFrame(MpegHeader& header) {
     if (mEnded)
         return kEndOfInput;
     std::uint8_t window[4];
-    if (mHeld) {
-        mHeld = false;
-        PushBack(mHeldBytes, 4);
-    }
+    // The header read ahead after the last frame is where the search starts, taken as it is
+    // rather than given back and read again.
+    bool held = mHeld;
+    mHeld = false;
     // Every pass moves the search on by at least one byte, so the search ends at the end of
     // the input; the budget (the input's size when it is known) only guards a streaming input.
     const long budget = input.size > 0 ? input.size + 4 : 1L << 20;
     for (long left = budget; left > 0; --left) {
-        const long got = ReadBytes(window, 4);
-        if (got != 4)
+        if (held) {
+            held = false;
+            std::memcpy(window, mHeldBytes, 4);
+        } else if (const long got = ReadBytes(window, 4); got != 4) {
             return static_cast<int>(got);
+        }
         if (!ParseMpegHeader(Be32(window), header)) {
             PushBack(window + 1, 3);
             continue;
         }
         const int bytes = header.FrameBytes();
-        mFrame.assign(window, window + 4);
+        // Sized before the header goes in: a frame as long as the last fills nothing twice.
         mFrame.resize(static_cast<std::size_t>(std::max(bytes, 4)));
+        std::memcpy(mFrame.data(), window, 4);
         if (bytes > 4) {
             const long rc = ReadBytes(mFrame.data() + 4, bytes - 4);
             if (rc != bytes - 4)
@@ -1211,22 +1230,29 @@ int MpegAudioDecoder::DecodeFrame(void* pcm) {
     // A frame abandoned for a forbidden value leaves the status as it was.
     if (CheckFrame(header) != kOk)
         return kBadFrame;
-    // Kept between frames: a frame's samples need no allocation of their own.
-    std::vector<std::int16_t>& samples = mSamples;
     int channels = header.Channels();
     int rate = header.SampleRate();
-    const bool ok = mEngine->Decode(mFrame.data(), mFrame.size(), samples, channels, rate);
+    const std::int16_t* samples = nullptr;
+    std::size_t count = 0;
+    const bool ok =
+        mEngine->Decode(mFrame.data(), mFrame.size(), mSamples, samples, count, channels, rate);
     if (!ok) {
         mEngine->Reset();
         return kBadFrame;
     }
     UpdateStatus(header);
     // A frame the audio side gave nothing for (its reservoir reaches back beyond what it
-    // holds) plays as silence of its length.
+    // holds) plays as silence of its length; a short one is made up to it with silence.
     const int perFrame = header.SamplesPerFrame();
     channels = header.Channels();
-    samples.resize(static_cast<std::size_t>(perFrame * channels), 0);
-    ConvertOutput(samples.data(), perFrame, channels, header.SampleRate(), out);
+    const std::size_t want = static_cast<std::size_t>(perFrame * channels);
+    if (count != want) {
+        if (samples != mSamples.data())
+            mSamples.assign(samples, samples + std::min(count, want));
+        mSamples.resize(want, 0);
+        samples = mSamples.data();
+    }
+    ConvertOutput(samples, perFrame, channels, header.SampleRate(), out);
     if (output.state == 1 && (output.formatFlags & kFormatStatus))
         OutputChain().status(status);
     return kOk;

@@ -346,7 +346,7 @@ private:
     std::unique_ptr<Engine> mEngine;
     std::vector<std::uint8_t> mPcm;     // the internal frame buffer
     std::vector<std::uint8_t> mFrame;   // the frame being read
-    std::vector<std::int16_t> mSamples; // the frame's decoded samples, kept between frames
+    std::vector<std::int16_t> mSamples; // a frame's samples when they need joining or padding
     std::deque<std::uint8_t> mPushback; // bytes read and given back, read again first
     bool mHeld = false;                 // a read-ahead header waits
     std::uint8_t mHeldBytes[4] = {};

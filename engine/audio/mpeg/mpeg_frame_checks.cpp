@@ -1,23 +1,41 @@
 #include "engine/audio/mpeg/mpeg_frame_checks.h"
 
+#include <cstdint>
+
 namespace {
 
 class BitReader {
 public:
     BitReader(const std::uint8_t* data, int bytes, int start)
-        : mData(data), mBits(static_cast<long>(bytes) * 8), mPos(static_cast<long>(start) * 8) {}
-    // -1 when the bits run out.
+        : mData(data), mBytes(bytes), mBits(static_cast<long>(bytes) * 8),
+          mPos(static_cast<long>(start) * 8) {}
+    // -1 when the bits run out. Fields are at most 25 bits long, so with its offset into the
+    // first byte a field lies within four bytes: one load and two shifts, as the side
+    // information of every frame goes through here.
     long Read(int n) {
         if (mPos + n > mBits)
             return -1;
-        long v = 0;
-        for (int i = 0; i < n; ++i, ++mPos)
-            v = (v << 1) | ((mData[mPos >> 3] >> (7 - (mPos & 7))) & 1);
-        return v;
+        if (n <= 0)
+            return 0;
+        const long at = mPos >> 3;
+        std::uint32_t w = 0;
+        if (at + 4 <= mBytes) {
+            const std::uint8_t* p = mData + at;
+            w = (static_cast<std::uint32_t>(p[0]) << 24) |
+                (static_cast<std::uint32_t>(p[1]) << 16) | (static_cast<std::uint32_t>(p[2]) << 8) |
+                p[3];
+        } else {
+            for (long i = at; i < at + 4; ++i)
+                w = (w << 8) | (i < mBytes ? mData[i] : 0u);
+        }
+        const int offset = static_cast<int>(mPos & 7);
+        mPos += n;
+        return static_cast<long>((w << offset) >> (32 - n));
     }
 
 private:
     const std::uint8_t* mData;
+    long mBytes;
     long mBits;
     long mPos;
 };
