@@ -1,0 +1,188 @@
+// The music room played from its journal, one program start: the room's scripts call a command
+// of each kind the game's scripts have (walks, faces, look-at, fidgets, glides, inspections, the
+// field of view and clipping, models, animations and their waits, sounds, movies, flags,
+// variables, game timers, the render modes), and each is checked where a player meets it.
+#include "tests/app/playthrough.h"
+
+#include "app/actors/actor.h"
+#include "app/actors/actor_walker.h"
+#include "app/screens/caption_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/camera_controller.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_enums.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
+#include "engine/core/sound_services.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/render_settings.h"
+#include "engine/storage/registry.h"
+#include "tq5_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Whether the engine plays an animation of that name now.
+bool Plays(const std::string& name) {
+    struct Search {
+        const std::string& name;
+        bool found = false;
+    } search{name};
+    render::ForEachAnimation(
+        *GetGameEngine(),
+        [](render::GAnimation& animation, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            if (animation.IsPlaying() && s.name == animation.GetName())
+                s.found = true;
+            return !s.found;
+        },
+        &search);
+    return search.found;
+}
+
+bool TrackRuns(const std::string& name) {
+    for (const auto& track : GetApp()->mSoundTrackMgr->GetRunningTracks())
+        if (track->GetName().find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+int Variable(const char* name) {
+    int variable = -1;
+    return GameVarTable::Lookup(name, variable) ? GetApp()->mFlagMgr->GetIntVariable(variable) : -1;
+}
+
+Actor* Wren() {
+    Scene* scene = Scene::mpCurrentScene;
+    return scene != nullptr && scene->GetSceneData() != nullptr ? scene->GetSceneData()->GetEgo()
+                                                                : nullptr;
+}
+
+// Wren's distance on the floor from a point, and whether she walks.
+float WrenFrom(float x, float z) {
+    Actor* wren = Wren();
+    if (wren == nullptr)
+        return 1e9f;
+    const GVector3 at = wren->GetWalkerPosition();
+    return std::hypot(at.x - x, at.z - z);
+}
+
+bool WrenWalks() {
+    Actor* wren = Wren();
+    ActorWalker* walker = wren != nullptr ? wren->GetWalkerMgr() : nullptr;
+    return walker != nullptr && walker->GetState() != ActorWalker::kIdle;
+}
+
+bool ModelShows(const char* name) {
+    SceneData* data =
+        Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+    ModelObject* model = data != nullptr ? data->FindModel(name) : nullptr;
+    return model != nullptr && render::IsModelVisible(*GetGameEngine(), model->mHandle);
+}
+
+float FieldOfViewDegrees() {
+    return GetApp()->mCamera->GetAngle().mFOV * 57.29578f;
+}
+
+bool Gliding() {
+    return dynamic_cast<GlideController*>(GetApp()->mCamera->GetTopController()) != nullptr;
+}
+
+bool Wireframe() {
+    return render::GetRenderSettings().m_ModelShadeMode == render::kModelWireframe;
+}
+
+bool SoundPlays() {
+    GSoundMgr* sounds = GetGameEngine()->m_SoundMgr.get();
+    return sounds != nullptr && !sounds->GetPlayingSounds().empty();
+}
+
+// The room's story flags, those listed set.
+std::vector<std::pair<std::string, bool>> Shown(int count) {
+    static const char* const kInOrder[] = {"FamGlided",    "FamWalked",   "FamLooked",
+                                           "FamWelcomed",  "FamBoxWound", "FamBoxChimed",
+                                           "FamFilmShown", "FamSheetRead"};
+    std::vector<std::pair<std::string, bool>> flags;
+    for (int i = 0; i < 8; ++i)
+        flags.emplace_back(kInOrder[i], i < count);
+    return flags;
+}
+
+// What Wren carries from the start.
+const std::vector<std::string> kHeld = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
+
+// The room's show from its journal: camera glide switched on in the game options; the welcome
+// glides the camera round while the room comes in, walks Wren to the middle, turns her eyes and
+// blinks them, narrows the view and cuts the room behind the music box away while she speaks,
+// and gives both back; the box's Push waits for its turn before it chimes, plays its tune and
+// its film; the shelf's Look glides close, hides the sheet and draws the room in lines while she
+// reads, then glides back; her idle becomes the room's, and the game timer makes the box answer
+// by itself.
+TEST(Playthrough, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlayerSeesIt) {
+    TempDir game;
+    Playthrough play(game);
+    ASSERT_NE(play.Start("-window"), nullptr) << play.Boxes();
+    std::string error;
+    ASSERT_TRUE(
+        play.Replay(std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/families.jrn", error))
+        << error;
+    const auto in = [](std::uint32_t at, const char* where, int shown, int layer = kLayerScene) {
+        return PlayCheckpoint{at, layer, where, "212p", kHeld, Shown(shown), 0};
+    };
+    struct Moment {
+        PlayCheckpoint checkpoint;
+        const char* what;
+        std::function<bool()> seen;
+    };
+    const std::vector<Moment> moments = {
+        {in(7300, "cse", 0), "camera glide switched on",
+         [] { return GetGameEngine()->GetRegistry()->GetCameraGlide(); }},
+        {in(8300, "fam", 0), "the camera glides round", [] { return Gliding(); }},
+        {in(12000, "fam", 1), "Wren walks to the middle",
+         [] { return WrenWalks() && WrenFrom(300, 256) > 20; }},
+        {in(20000, "fam", 3), "the view narrowed and the room behind cut away while she speaks",
+         [] {
+             return std::abs(FieldOfViewDegrees() - 30) < 0.5f &&
+                    GetApp()->mCamera->GetBack() == 700 && !GetCaptionMgr()->GetCaptions().empty();
+         }},
+        {in(23500, "fam", 4), "the view given back, Wren in the middle",
+         [] {
+             return std::abs(FieldOfViewDegrees() - 60) < 0.5f &&
+                    GetApp()->mCamera->GetBack() == 24000 && WrenFrom(300, 256) < 8;
+         }},
+        {in(28000, "fam", 4), "the box turns and the script waits for it",
+         [] { return Plays("SPIN"); }},
+        {in(31000, "fam", 6, kLayerMovie), "the box's film on the whole screen",
+         [] { return !Plays("SPIN"); }},
+        {in(34000, "fam", 7), "the box's tune plays on",
+         [] { return TrackRuns("fam_tune") && SoundPlays(); }},
+        {in(42000, "fam", 7), "the sheet lifted, the room in lines",
+         [] { return Wireframe() && !ModelShows("magazine"); }},
+        {in(47000, "fam", 8), "the sheet back, the room drawn whole",
+         [] { return !Wireframe() && ModelShows("magazine"); }},
+        {in(48500, "fam", 8), "the box answered by itself, Wren on her toes",
+         [] { return Variable("BoxAnswers") == 1 && Plays("EGO_FIDGET"); }},
+    };
+    for (const Moment& moment : moments) {
+        EXPECT_TRUE(play.Reaches(moment.checkpoint));
+        EXPECT_TRUE(moment.seen()) << moment.what << " at " << moment.checkpoint.at << " ms";
+    }
+}
+
+} // namespace
