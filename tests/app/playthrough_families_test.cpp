@@ -2,7 +2,7 @@
 // of each kind the game's scripts have (walks, faces, look-at, fidgets, glides, inspections, the
 // field of view and clipping, models, animations and their waits, sounds, movies, flags,
 // variables, game timers, the render modes), and each is checked where a player meets it.
-#include "tests/app/playthrough.h"
+#include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
@@ -25,13 +25,13 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/render_settings.h"
 #include "engine/storage/registry.h"
-#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,62 +127,73 @@ std::vector<std::pair<std::string, bool>> Shown(int count) {
 // What Wren carries from the start.
 const std::vector<std::string> kHeld = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
 
-// The room's show from its journal: camera glide switched on in the game options; the welcome
-// glides the camera round while the room comes in, walks Wren to the middle, turns her eyes and
-// blinks them, narrows the view and cuts the room behind the music box away while she speaks,
-// and gives both back; the box's Push waits for its turn before it chimes, plays its tune and
-// its film; the shelf's Look glides close, hides the sheet and draws the room in lines while she
-// reads, then glides back; her idle becomes the room's, and the game timer makes the box answer
-// by itself.
-TEST(Playthrough, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlayerSeesIt) {
+// The room's show from its journal, reached through the hall's fifth door: camera glide switched
+// on in the game options; the welcome glides the camera round while the room comes in, walks
+// Wren to the middle, turns her eyes and blinks them, narrows the view and cuts the room behind
+// the music box away while she speaks, and gives both back; the box's Push waits for its turn
+// before it chimes, plays its tune and its film; the shelf's Look glides close, hides the sheet
+// and draws the room in lines while she reads, then glides back; her idle becomes the room's,
+// and the game timer makes the box answer by itself; the trapdoor leads back to the hall.
+TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlayerSeesIt) {
     TempDir game;
-    Playthrough play(game);
-    ASSERT_NE(play.Start("-window"), nullptr) << play.Boxes();
-    std::string error;
-    ASSERT_TRUE(
-        play.Replay(std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/families.jrn", error))
-        << error;
     const auto in = [](std::uint32_t at, const char* where, int shown, int layer = kLayerScene) {
         return PlayCheckpoint{at, layer, where, "212p", kHeld, Shown(shown), 0};
     };
-    struct Moment {
-        PlayCheckpoint checkpoint;
+    // What a player sees at each checkpoint's time, besides the place and the flags.
+    struct Seen {
         const char* what;
-        std::function<bool()> seen;
+        std::function<bool()> holds;
     };
-    const std::vector<Moment> moments = {
-        {in(7300, "cse", 0), "camera glide switched on",
-         [] { return GetGameEngine()->GetRegistry()->GetCameraGlide(); }},
-        {in(8300, "fam", 0), "the camera glides round", [] { return Gliding(); }},
-        {in(12000, "fam", 1), "Wren walks to the middle",
-         [] { return WrenWalks() && WrenFrom(300, 256) > 20; }},
-        {in(20000, "fam", 3), "the view narrowed and the room behind cut away while she speaks",
-         [] {
-             return std::abs(FieldOfViewDegrees() - 30) < 0.5f &&
-                    GetApp()->mCamera->GetBack() == 700 && !GetCaptionMgr()->GetCaptions().empty();
-         }},
-        {in(23500, "fam", 4), "the view given back, Wren in the middle",
-         [] {
-             return std::abs(FieldOfViewDegrees() - 60) < 0.5f &&
-                    GetApp()->mCamera->GetBack() == 24000 && WrenFrom(300, 256) < 8;
-         }},
-        {in(28000, "fam", 4), "the box turns and the script waits for it",
-         [] { return Plays("SPIN"); }},
-        {in(31000, "fam", 6, kLayerMovie), "the box's film on the whole screen",
-         [] { return !Plays("SPIN"); }},
-        {in(34000, "fam", 7), "the box's tune plays on",
-         [] { return TrackRuns("fam_tune") && SoundPlays(); }},
-        {in(42000, "fam", 7), "the sheet lifted, the room in lines",
-         [] { return Wireframe() && !ModelShows("magazine"); }},
-        {in(47000, "fam", 8), "the sheet back, the room drawn whole",
-         [] { return !Wireframe() && ModelShows("magazine"); }},
-        {in(48500, "fam", 8), "the box answered by itself, Wren on her toes",
-         [] { return Variable("BoxAnswers") == 1 && Plays("EGO_FIDGET"); }},
+    const std::map<std::uint32_t, Seen> seen = {
+        {7300,
+         {"camera glide switched on",
+          [] { return GetGameEngine()->GetRegistry()->GetCameraGlide(); }}},
+        {40940, {"the camera glides round", [] { return Gliding(); }}},
+        {44640,
+         {"Wren walks to the middle", [] { return WrenWalks() && WrenFrom(300, 256) > 20; }}},
+        {52640,
+         {"the view narrowed and the room behind cut away while she speaks",
+          [] {
+              return std::abs(FieldOfViewDegrees() - 30) < 0.5f &&
+                     GetApp()->mCamera->GetBack() == 700 && !GetCaptionMgr()->GetCaptions().empty();
+          }}},
+        {56140,
+         {"the view given back, Wren in the middle",
+          [] {
+              return std::abs(FieldOfViewDegrees() - 60) < 0.5f &&
+                     GetApp()->mCamera->GetBack() == 24000 && WrenFrom(300, 256) < 8;
+          }}},
+        {60640, {"the box turns and the script waits for it", [] { return Plays("SPIN"); }}},
+        {63640, {"the box's film on the whole screen", [] { return !Plays("SPIN"); }}},
+        {66640, {"the box's tune plays on", [] { return TrackRuns("fam_tune") && SoundPlays(); }}},
+        {74640,
+         {"the sheet lifted, the room in lines",
+          [] { return Wireframe() && !ModelShows("magazine"); }}},
+        {79640,
+         {"the sheet back, the room drawn whole",
+          [] { return !Wireframe() && ModelShows("magazine"); }}},
+        {81140,
+         {"the box answered by itself, Wren on her toes",
+          [] { return Variable("BoxAnswers") == 1 && Plays("EGO_FIDGET"); }}},
+        {97500, {"the tune left behind in the music room", [] { return !TrackRuns("fam_tune"); }}},
     };
-    for (const Moment& moment : moments) {
-        EXPECT_TRUE(play.Reaches(moment.checkpoint));
-        EXPECT_TRUE(moment.seen()) << moment.what << " at " << moment.checkpoint.at << " ms";
-    }
+    const std::vector<PlayCheckpoint> played = {
+        in(7300, "cse", 0),  in(30000, "hal", 0),
+        in(40940, "fam", 0), in(44640, "fam", 1),
+        in(52640, "fam", 3), in(56140, "fam", 4),
+        in(60640, "fam", 4), in(63640, "fam", 6, kLayerMovie),
+        in(66640, "fam", 7), in(74640, "fam", 7),
+        in(79640, "fam", 8), in(81140, "fam", 8),
+        in(97500, "hal", 8),
+    };
+    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
+        const auto found = seen.find(checkpoint.at);
+        if (found == seen.end() || found->second.holds())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "not seen at " << checkpoint.at << " ms: " << found->second.what;
+    };
+    EXPECT_EQ(RunInChild(game, "-window", "families.jrn", played, false, {}, more), 0);
 }
 
 } // namespace
