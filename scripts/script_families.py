@@ -2,8 +2,9 @@
 """Prints which of the demo's scripts call which family of script commands, as Markdown.
 
 A command's family comes from the source file its `Generics` method is written in (and, for the
-camera's and the game data's files, from its name); each script file of data/demo is read for the
-commands it calls. Run it from the repository's top after the demo's scripts change:
+camera's and the game data's files, from its name); a command whose handler shares another's
+method (PlayFullScreenMovie and PlayMovie, LoopAnimation and StartAnimation) takes that method's
+family. Each script file of data/demo is read for the commands it calls. Run it from the repository's top after the demo's scripts change:
 
     python3 scripts/script_families.py > docs/demo-scripts.md
 """
@@ -25,6 +26,7 @@ FAMILIES = [
     ("Animations and their waits", "generics_anim", None),
     ("Sounds and volumes", "generics_sound", None),
     ("Screens and full-screen movies", "generics_screens", None),
+    ("Screens and full-screen movies", "generics", r"Movie"),
     ("Flags", "generics_flags", None),
     ("Topics and scores", "generics_game_data", r"Score|NounVerb|Topic"),
     ("Game variables", "generics_game_data", r""),
@@ -43,6 +45,22 @@ def family_of():
     for source in sorted((ROOT / "app/world").glob("generics*.cpp")):
         for name in re.findall(r"^int Generics::(\w+)\(", source.read_text(), re.M):
             owner[name] = source.stem
+    # The handlers that add constants and call a shared method: the script's name, then the
+    # method's, directly or through a helper of the same file that calls it.
+    handlers = (ROOT / "app/world/script_functions.cpp").read_text()
+    helpers = {}
+    for name, body in re.findall(r"^int (\w+)\(XVexilCall& c(?:, [^)]*)?\) \{\n(.*?)^\}", handlers,
+                                 re.M | re.S):
+        called = re.search(r"G\(c\)\.(\w+)\(", body) or re.search(r"return (\w+)\(c", body)
+        if called:
+            helpers[name] = called.group(1)
+    for name, method in helpers.items():
+        seen = {name}
+        while method not in owner and method in helpers and method not in seen:
+            seen.add(method)
+            method = helpers[method]
+        if name not in owner and method in owner:
+            owner[name] = owner[method]
     families = {}
     for name, stem in owner.items():
         for family, file_stem, pattern in FAMILIES:

@@ -13,6 +13,9 @@
 #                         its tenths of a second or more are heard (repeatable)
 #     --quiet STRETCH     and none in this one: no tenth of it comes near (repeatable)
 #                         (a failed one shows the loudness of each tenth around its stretch)
+#     --softer STRETCH    sound plays here too, but the mean RMS of its tenths heard stays
+#                         under seven in ten of that of the --sound stretch before it: a
+#                         volume the player turned down between the two is heard (repeatable)
 # RASTERIZER is the render path ("hardware": the 3D device, or "software"). A MOMENT is
 # milliseconds from the program's start, as the journal's times count, or a step of the
 # journal named by its comment with an offset ("The rumours@+3900"); a STRETCH is
@@ -88,7 +91,7 @@ while [ $# -gt 0 ]; do
         runs[-1]+=$'\n'"restore"
         shift
         ;;
-    --shot | --sound | --quiet)
+    --shot | --sound | --quiet | --softer)
         [ ${#runs[@]} -gt 0 ] || { echo "$1 before any --journal"; exit 2; }
         runs[-1]+=$'\n'"${1#--} $2"
         shift 2
@@ -162,7 +165,7 @@ play() {
                 goldens+=("")
             fi
             ;;
-        sound | quiet) stretches+=("$kind $value") ;;
+        sound | quiet | softer) stretches+=("$kind $value") ;;
         esac
     done <<<"$1"
     local name times="" last=0 moment
@@ -209,7 +212,7 @@ play() {
         echo "FAIL: no sound was written to $audio"
         failures=$((failures + 1))
     else
-        local seconds share largest from to stretch range
+        local seconds share largest mean from to stretch range heard=""
         seconds=$(awk -v b="$(stat -c %s "$audio")" -v r="$rate" 'BEGIN { print b / 4 / r }')
         check "the audio file covers the run of $name" "$seconds" \
             "v * 1000 >= $last + $origin - 2000 && v * 1000 < $last + $origin + 60000"
@@ -220,11 +223,17 @@ play() {
             stretch=${stretch#* }
             range=$(moments "$journal" "$stretch")
             read -r from to <<<"$range"
-            read -r share largest < <(loudness "$audio" "$from" "$to")
+            read -r share largest mean < <(loudness "$audio" "$from" "$to")
             local before=$failures what="in $name from $from to $to ms ($stretch"
             if [ "$kind" = sound ]; then
                 check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
                     "v >= 0.8"
+                heard=$mean
+            elif [ "$kind" = softer ]; then
+                check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
+                    "v >= 0.8"
+                check "$what) is softer: its mean RMS heard under 0.7 of ${heard:-no} before" \
+                    "$mean" "v < 0.7 * ${heard:-0}"
             else
                 check "$what) near silence; the loudest tenth's RMS, under 100" "$largest" \
                     "v < 100"

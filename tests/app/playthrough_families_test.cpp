@@ -1,0 +1,199 @@
+// The music room played from its journal, one program start: the room's scripts call a command
+// of each kind the game's scripts have (walks, faces, look-at, fidgets, glides, inspections, the
+// field of view and clipping, models, animations and their waits, sounds, movies, flags,
+// variables, game timers, the render modes), and each is checked where a player meets it.
+#include "tests/app/playthrough_run.h"
+
+#include "app/actors/actor.h"
+#include "app/actors/actor_walker.h"
+#include "app/screens/caption_mgr.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/camera_angle.h"
+#include "app/world/camera_controller.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
+#include "app/world/game_engine.h"
+#include "app/world/game_enums.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
+#include "engine/core/sound_services.h"
+#include "engine/render/anim_ops.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/render_settings.h"
+#include "engine/storage/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Whether the engine plays an animation of that name now.
+bool Plays(const std::string& name) {
+    struct Search {
+        const std::string& name;
+        bool found = false;
+    } search{name};
+    render::ForEachAnimation(
+        *GetGameEngine(),
+        [](render::GAnimation& animation, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            if (animation.IsPlaying() && s.name == animation.GetName())
+                s.found = true;
+            return !s.found;
+        },
+        &search);
+    return search.found;
+}
+
+bool TrackRuns(const std::string& name) {
+    for (const auto& track : GetApp()->mSoundTrackMgr->GetRunningTracks())
+        if (track->GetName().find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+int Variable(const char* name) {
+    int variable = -1;
+    return GameVarTable::Lookup(name, variable) ? GetApp()->mFlagMgr->GetIntVariable(variable) : -1;
+}
+
+Actor* Wren() {
+    Scene* scene = Scene::mpCurrentScene;
+    return scene != nullptr && scene->GetSceneData() != nullptr ? scene->GetSceneData()->GetEgo()
+                                                                : nullptr;
+}
+
+// Wren's distance on the floor from a point, and whether she walks.
+float WrenFrom(float x, float z) {
+    Actor* wren = Wren();
+    if (wren == nullptr)
+        return 1e9f;
+    const GVector3 at = wren->GetWalkerPosition();
+    return std::hypot(at.x - x, at.z - z);
+}
+
+bool WrenWalks() {
+    Actor* wren = Wren();
+    ActorWalker* walker = wren != nullptr ? wren->GetWalkerMgr() : nullptr;
+    return walker != nullptr && walker->GetState() != ActorWalker::kIdle;
+}
+
+bool ModelShows(const char* name) {
+    SceneData* data =
+        Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+    ModelObject* model = data != nullptr ? data->FindModel(name) : nullptr;
+    return model != nullptr && render::IsModelVisible(*GetGameEngine(), model->mHandle);
+}
+
+float FieldOfViewDegrees() {
+    return GetApp()->mCamera->GetAngle().mFOV * 57.29578f;
+}
+
+bool Gliding() {
+    return dynamic_cast<GlideController*>(GetApp()->mCamera->GetTopController()) != nullptr;
+}
+
+bool Wireframe() {
+    return render::GetRenderSettings().m_ModelShadeMode == render::kModelWireframe;
+}
+
+bool SoundPlays() {
+    GSoundMgr* sounds = GetGameEngine()->m_SoundMgr.get();
+    return sounds != nullptr && !sounds->GetPlayingSounds().empty();
+}
+
+// The room's story flags, those listed set.
+std::vector<std::pair<std::string, bool>> Shown(int count) {
+    static const char* const kInOrder[] = {"FamGlided",    "FamWalked",   "FamLooked",
+                                           "FamWelcomed",  "FamBoxWound", "FamBoxChimed",
+                                           "FamFilmShown", "FamSheetRead"};
+    std::vector<std::pair<std::string, bool>> flags;
+    for (int i = 0; i < 8; ++i)
+        flags.emplace_back(kInOrder[i], i < count);
+    return flags;
+}
+
+// What Wren carries from the start.
+const std::vector<std::string> kHeld = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
+
+// The room's show from its journal, reached through the hall's fifth door: camera glide switched
+// on in the game options; the welcome glides the camera round while the room comes in, walks
+// Wren to the middle, turns her eyes and blinks them, narrows the view and cuts the room behind
+// the music box away while she speaks, and gives both back; the box's Push waits for its turn
+// before it chimes, plays its tune and its film; the shelf's Look glides close, hides the sheet
+// and draws the room in lines while she reads, then glides back; her idle becomes the room's,
+// and the game timer makes the box answer by itself; the trapdoor leads back to the hall.
+TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlayerSeesIt) {
+    TempDir game;
+    const auto in = [](std::uint32_t at, const char* where, int shown, int layer = kLayerScene) {
+        return PlayCheckpoint{at, layer, where, "212p", kHeld, Shown(shown), 0};
+    };
+    // What a player sees at each checkpoint's time, besides the place and the flags.
+    struct Seen {
+        const char* what;
+        std::function<bool()> holds;
+    };
+    const std::map<std::uint32_t, Seen> seen = {
+        {7300,
+         {"camera glide switched on",
+          [] { return GetGameEngine()->GetRegistry()->GetCameraGlide(); }}},
+        {40940, {"the camera glides round", [] { return Gliding(); }}},
+        {44640,
+         {"Wren walks to the middle", [] { return WrenWalks() && WrenFrom(300, 256) > 20; }}},
+        {52640,
+         {"the view narrowed and the room behind cut away while she speaks",
+          [] {
+              return std::abs(FieldOfViewDegrees() - 30) < 0.5f &&
+                     GetApp()->mCamera->GetBack() == 700 && !GetCaptionMgr()->GetCaptions().empty();
+          }}},
+        {56140,
+         {"the view given back, Wren in the middle",
+          [] {
+              return std::abs(FieldOfViewDegrees() - 60) < 0.5f &&
+                     GetApp()->mCamera->GetBack() == 24000 && WrenFrom(300, 256) < 8;
+          }}},
+        {60640, {"the box turns and the script waits for it", [] { return Plays("SPIN"); }}},
+        {63640, {"the box's film on the whole screen", [] { return !Plays("SPIN"); }}},
+        {66640, {"the box's tune plays on", [] { return TrackRuns("fam_tune") && SoundPlays(); }}},
+        {74640,
+         {"the sheet lifted, the room in lines",
+          [] { return Wireframe() && !ModelShows("magazine"); }}},
+        {79640,
+         {"the sheet back, the room drawn whole",
+          [] { return !Wireframe() && ModelShows("magazine"); }}},
+        {81140,
+         {"the box answered by itself, Wren on her toes",
+          [] { return Variable("BoxAnswers") == 1 && Plays("EGO_FIDGET"); }}},
+        {97500, {"the tune left behind in the music room", [] { return !TrackRuns("fam_tune"); }}},
+    };
+    const std::vector<PlayCheckpoint> played = {
+        in(7300, "cse", 0),  in(30000, "hal", 0),
+        in(40940, "fam", 0), in(44640, "fam", 1),
+        in(52640, "fam", 3), in(56140, "fam", 4),
+        in(60640, "fam", 4), in(63640, "fam", 6, kLayerMovie),
+        in(66640, "fam", 7), in(74640, "fam", 7),
+        in(79640, "fam", 8), in(81140, "fam", 8),
+        in(97500, "hal", 8),
+    };
+    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
+        const auto found = seen.find(checkpoint.at);
+        if (found == seen.end() || found->second.holds())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "not seen at " << checkpoint.at << " ms: " << found->second.what;
+    };
+    EXPECT_EQ(RunInChild(game, "-window", "families.jrn", played, false, {}, more), 0);
+}
+
+} // namespace
