@@ -202,6 +202,8 @@ void InsetData::ReadLines(LineSource& lines, const char* name) {
                 section = kSprites;
             else if (header == "HOT_SPOTS")
                 section = kHotSpots;
+            else if (header == "WIDGETS")
+                section = kWidgets;
             continue;
         }
         bool ok = true;
@@ -214,6 +216,9 @@ void InsetData::ReadLines(LineSource& lines, const char* name) {
             break;
         case kHotSpots:
             ok = ReadHotSpot(line);
+            break;
+        case kWidgets:
+            ok = ReadWidget(line);
             break;
         case kNone:
             break;
@@ -301,6 +306,79 @@ bool InsetData::ReadHotSpot(const std::string& line) {
     return true;
 }
 
+// A widget line: its kind and name first ("list = title", "entry = list", "note", "menu =
+// label", "command = menu", "film = movie file"), then "text", "script", "rect", "pos", "noun"
+// and "verb" as the kind needs them.
+bool InsetData::ReadWidget(const std::string& line) {
+    static constexpr struct {
+        const char* key;
+        int kind;
+    } kKinds[] = {{"list", InsetWidgetSpec::kList},       {"entry", InsetWidgetSpec::kEntry},
+                  {"note", InsetWidgetSpec::kNote},       {"menu", InsetWidgetSpec::kMenu},
+                  {"command", InsetWidgetSpec::kCommand}, {"film", InsetWidgetSpec::kFilm}};
+    const std::vector<Field> fields = SplitFields(line);
+    InsetWidgetSpec desc;
+    desc.kind = -1;
+    for (const auto& kind : kKinds)
+        if (Is(fields.front(), kind.key))
+            desc.kind = kind.kind;
+    if (desc.kind < 0)
+        return false;
+    desc.name = fields.front().value;
+    // A list's title and a menu's label are their names.
+    if (desc.kind == InsetWidgetSpec::kList || desc.kind == InsetWidgetSpec::kMenu)
+        desc.text = desc.name;
+    bool placed = false;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        const Field& field = fields[i];
+        int values[4] = {};
+        if (Is(field, "text")) {
+            desc.text = field.value;
+        } else if (Is(field, "script")) {
+            desc.script = field.value;
+        } else if (Is(field, "rect")) {
+            if (!ReadInts(field.value, values, 4))
+                return false;
+            desc.rect = GRect(values[0], values[1], values[2], values[3]);
+            placed = true;
+        } else if (Is(field, "pos")) {
+            if (!ReadInts(field.value, values, 2))
+                return false;
+            desc.rect = GRect(values[0], values[1], values[0], values[1]);
+            placed = true;
+        } else if (Is(field, "noun")) {
+            if (!ReadNoun(field, desc.noun))
+                return false;
+        } else if (Is(field, "verb")) {
+            if (!ReadVerb(field, desc.verb))
+                return false;
+        }
+    }
+    switch (desc.kind) {
+    case InsetWidgetSpec::kList:
+    case InsetWidgetSpec::kNote:
+    case InsetWidgetSpec::kMenu:
+    case InsetWidgetSpec::kFilm:
+        if (!placed || (desc.kind != InsetWidgetSpec::kNote && desc.name.empty()))
+            return false;
+        break;
+    case InsetWidgetSpec::kEntry:
+        if (desc.noun == 0 || desc.verb == 0 || desc.text.empty())
+            return false;
+        if (mpNouns != nullptr)
+            mpNouns->AddNounWithDefaultVerb(desc.noun, desc.text, desc.verb);
+        break;
+    case InsetWidgetSpec::kCommand:
+        if (desc.script.empty() || desc.text.empty())
+            return false;
+        break;
+    default:
+        break;
+    }
+    mWidgets.push_back(desc);
+    return true;
+}
+
 // ---- Inset ----
 
 Inset* Inset::mpCurrentInset = nullptr;
@@ -356,6 +434,7 @@ Inset::~Inset() {
     GameLayer::DropCenter(this);
     if (mpCurrentInset == this)
         mpCurrentInset = nullptr;
+    mpWidgets.reset();
     DestroyBackground();
     DestroyPlates();
     sRuntimeClass.RemoveInstance(this);
@@ -364,10 +443,13 @@ Inset::~Inset() {
 void Inset::Load() {
     CreatePlates();
     CreateBackground();
+    if (mpData != nullptr && !mpData->mWidgets.empty())
+        mpWidgets = std::make_unique<InsetWidgets>(*this, mpData->mWidgets);
     Show(true);
 }
 
 void Inset::Unload() {
+    mpWidgets.reset();
     DestroyBackground();
     DestroyPlates();
 }

@@ -3,6 +3,7 @@
 // data holds the inset's name, its sprite plates and its hot spots (whose nouns join the
 // stage's noun list); the control shows one inset at a time on the inset layer.
 #include "app/screens/plate.h"
+#include "app/world/inset_widgets.h"
 #include "engine/core/parent_control.h"
 
 #include <deque>
@@ -40,15 +41,17 @@ public:
     int mType = 0;
     std::deque<SpritePlateSpec> mCyclers;
     std::deque<HotSpotPlateSpec> mHotSpots;
+    std::deque<InsetWidgetSpec> mWidgets;
     NounList* mpNouns = nullptr;
     ActionData* mpActions = nullptr;
 
 private:
-    enum Section : int { kNone, kGeneral, kSprites, kHotSpots };
+    enum Section : int { kNone, kGeneral, kSprites, kHotSpots, kWidgets };
     // False when the line is rejected.
     bool ReadGeneral(const std::string& line);
     bool ReadSprite(const std::string& line);
     bool ReadHotSpot(const std::string& line);
+    bool ReadWidget(const std::string& line);
 };
 
 class Inset : public ParentControl {
@@ -70,10 +73,13 @@ class Inset : public ParentControl {
 
     // The last plate of that name (case ignored), or null.
     Plate* FindPlate(const std::string& name) const;
+    // The widgets of the open inset, or null while it has none.
+    InsetWidgets* GetWidgets() const { return mpWidgets.get(); }
 
     InsetData* mpData = nullptr;
     std::unique_ptr<SpriteControl> mpBackground;
     std::deque<Plate*> mPlates;
+    std::unique_ptr<InsetWidgets> mpWidgets;
 
     static Inset* mpCurrentInset;
 };
