@@ -33,7 +33,8 @@ WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP = 512, 513, 514
 WM_RBUTTONDOWN, WM_RBUTTONUP = 516, 517
 MK_LBUTTON, MK_RBUTTON = 1, 2
 KEYS = {"RETURN": 13, "ESCAPE": 27, "SPACE": 32, "TAB": 9, "SHIFT": 16, "CONTROL": 17,
-        "BACKTICK": 192, "LEFT": 37, "UP": 38, "RIGHT": 39, "DOWN": 40, "BACK": 8}
+        "BACKTICK": 192, "LEFT": 37, "UP": 38, "RIGHT": 39, "DOWN": 40, "BACK": 8,
+        "HOME": 36, "END": 35, "DELETE": 46}
 KEYS.update({f"F{n}": 111 + n for n in range(1, 13)})
 
 
