@@ -155,6 +155,7 @@ bool InsetData::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistInt(s, "mType", data->mType, 0) && ok;
     ok = PersistSequence(s, "mCyclers", data->mCyclers) && ok;
     ok = PersistSequence(s, "mHotSpots", data->mHotSpots) && ok;
+    ok = PersistSequence(s, "mWidgets", data->mWidgets) && ok;
     ok = PersistPointer(s, "mpNouns", data->mpNouns) && ok;
     ok = PersistPointer(s, "mpActions", data->mpActions) && ok;
     return ok;
@@ -387,6 +388,11 @@ namespace {
 void* MakeInset() {
     return new Inset(BroadcastTarget::LoadPath{});
 }
+
+void RestoreLoadedWidgets(GPersistState&) {
+    if (Inset* inset = GetCurrentInset())
+        inset->RestoreWidgets();
+}
 } // namespace
 
 GRuntimeClass Inset::sRuntimeClass("Inset", 1, sizeof(Inset), 200, &MakeInset,
@@ -414,6 +420,9 @@ bool Inset::PersistMembers(void* object, GPersistState& s, int) {
     SpriteControl* background = inset->mpBackground.get();
     ok = PersistPointer(s, "mpBackground", background) && ok;
     ok = PersistSequence(s, "mPlates", inset->mPlates) && ok;
+    std::vector<Control*> widgets =
+        inset->mpWidgets != nullptr ? inset->mpWidgets->Controls() : std::vector<Control*>();
+    ok = PersistSequence(s, "mWidgets", widgets) && ok;
     if (!s.IsSaving()) {
         // The inset owns only what this load made for it; anything else is not taken.
         GPersistLoader* loader = s.GetLoader();
@@ -422,6 +431,14 @@ bool Inset::PersistMembers(void* object, GPersistState& s, int) {
         std::erase_if(inset->mPlates, [&](Plate* plate) {
             return plate == nullptr || loader == nullptr || !loader->Claim(plate);
         });
+        std::erase_if(widgets, [&](Control* control) {
+            return control == nullptr || loader == nullptr || !loader->Claim(control);
+        });
+        inset->mLoadedWidgets = std::move(widgets);
+        inset->mWidgetsLoaded = true;
+        // The description loads after the inset: the widgets are matched to it at the end.
+        if (loader != nullptr)
+            loader->RunAfterRead(&RestoreLoadedWidgets);
     }
     return ok;
 }
@@ -430,11 +447,31 @@ bool Inset::PersistStatics(GPersistState& s, int) {
     return PersistPointer(s, "mpCurrentInset", mpCurrentInset);
 }
 
+void Inset::RestoreWidgets() {
+    if (!mWidgetsLoaded)
+        return;
+    mWidgetsLoaded = false;
+    std::vector<Control*> loaded = std::move(mLoadedWidgets);
+    mLoadedWidgets.clear();
+    if (mpData != nullptr && !mpData->mWidgets.empty()) {
+        mpWidgets = std::make_unique<InsetWidgets>(*this, mpData->mWidgets, std::move(loaded));
+        return;
+    }
+    for (Control* control : loaded) {
+        RemoveChild(control);
+        delete control;
+    }
+}
+
 Inset::~Inset() {
     GameLayer::DropCenter(this);
     if (mpCurrentInset == this)
         mpCurrentInset = nullptr;
     mpWidgets.reset();
+    for (Control* control : mLoadedWidgets) {
+        RemoveChild(control);
+        delete control;
+    }
     DestroyBackground();
     DestroyPlates();
     sRuntimeClass.RemoveInstance(this);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ActionData;
 class GPersistState;
@@ -73,6 +74,8 @@ class Inset : public ParentControl {
 
     // The last plate of that name (case ignored), or null.
     Plate* FindPlate(const std::string& name) const;
+    // After a load, once the description is read too: the loaded widgets matched to it again.
+    void RestoreWidgets();
     // The widgets of the open inset, or null while it has none.
     InsetWidgets* GetWidgets() const { return mpWidgets.get(); }
 
@@ -80,6 +83,9 @@ class Inset : public ParentControl {
     std::unique_ptr<SpriteControl> mpBackground;
     std::deque<Plate*> mPlates;
     std::unique_ptr<InsetWidgets> mpWidgets;
+    // The widgets a load gave back, until the loaded description matches them again.
+    std::vector<Control*> mLoadedWidgets;
+    bool mWidgetsLoaded = false;
 
     static Inset* mpCurrentInset;
 };

@@ -3,6 +3,8 @@
 // entries stand for nouns, notes the player writes in, menus whose commands are script lines,
 // and films shown in a frame that a click starts and stops. The description's lines are kept in
 // the inset's data; an open inset builds its widgets from them and deletes them when it goes.
+// A save holds the widgets themselves (a note's text, a list's scroll, a film's frame): the
+// loaded inset hands them back and they are matched to the description's lines again.
 #include "engine/core/notify.h"
 #include "engine/core/rect.h"
 
@@ -16,6 +18,7 @@ class ListBox;
 class Menu;
 class MultiLineEditBox;
 class MovieControl;
+class GPersistState;
 class ParentControl;
 
 struct InsetWidgetSpec {
@@ -30,6 +33,8 @@ struct InsetWidgetSpec {
     GRect rect;
     int noun = 0;
     int verb = 0;
+
+    bool Persist(GPersistState& state, const char* group);
 };
 
 class InsetWidgets : public GNotifyTarget {
@@ -37,7 +42,11 @@ public:
     // Lists number their entries from multiples of this in their notifications.
     static constexpr int kListIdStep = 1000;
 
-    InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetSpec>& specs);
+    // `loaded`: the controls a load gave back, in the order Controls() listed them when saved;
+    // they are taken in the description's order, and what is missing or of another kind is
+    // made anew (what is left over is deleted).
+    InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetSpec>& specs,
+                 std::vector<Control*> loaded = {});
     ~InsetWidgets() override;
     InsetWidgets(const InsetWidgets&) = delete;
     InsetWidgets& operator=(const InsetWidgets&) = delete;
@@ -49,6 +58,8 @@ public:
     MultiLineEditBox* FindNote(int index) const;
     Menu* FindMenu(const std::string& label) const;
     MovieControl* FindFilm(int index) const;
+    // The controls in the description's order, for a save.
+    std::vector<Control*> Controls() const;
 
 private:
     struct Entry {
@@ -65,6 +76,8 @@ private:
         std::string label;
     };
     void Adopt(Control* control);
+    // The next loaded control when it is of type T, else null.
+    template <class T> T* TakeLoaded();
 
     ParentControl& mOwner;
     std::vector<std::unique_ptr<Control>> mControls;
@@ -72,4 +85,6 @@ private:
     std::vector<MultiLineEditBox*> mNotes;
     std::vector<MenuBar> mMenus;
     std::vector<MovieControl*> mFilms;
+    std::vector<Control*> mLoaded;
+    std::size_t mNextLoaded = 0;
 };
