@@ -447,6 +447,55 @@ bool Inset::PersistStatics(GPersistState& s, int) {
     return PersistPointer(s, "mpCurrentInset", mpCurrentInset);
 }
 
+void Inset::Dispose(Inset* inset) {
+    if (inset == nullptr || inset->mDisposed)
+        return;
+    if (inset->mHandling == 0) {
+        inset->Unload();
+        delete inset;
+        return;
+    }
+    inset->mDisposed = true;
+    inset->Show(false);
+    GameLayer::DropCenter(inset);
+    if (mpCurrentInset == inset)
+        mpCurrentInset = nullptr;
+}
+
+template <class Fn> bool Inset::Handling(Fn&& handle) {
+    ++mHandling;
+    const bool handled = handle();
+    if (--mHandling == 0 && mDisposed) {
+        Unload();
+        delete this;
+    }
+    return handled;
+}
+
+bool Inset::OnLButtonDown(GPoint point) {
+    return Handling([&] { return ParentControl::OnLButtonDown(point); });
+}
+
+bool Inset::OnLButtonUp(GPoint point) {
+    return Handling([&] { return ParentControl::OnLButtonUp(point); });
+}
+
+bool Inset::OnKeyDown(int key, int flags) {
+    return Handling([&] { return ParentControl::OnKeyDown(key, flags); });
+}
+
+bool Inset::OnChar(int character, int flags) {
+    return Handling([&] { return ParentControl::OnChar(character, flags); });
+}
+
+bool Inset::OnClick(GPoint point, int flags) {
+    return Handling([&] { return ParentControl::OnClick(point, flags); });
+}
+
+bool Inset::OnDragEnd(GPoint point, int flags) {
+    return Handling([&] { return ParentControl::OnDragEnd(point, flags); });
+}
+
 void Inset::RestoreWidgets() {
     if (!mWidgetsLoaded)
         return;

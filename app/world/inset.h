@@ -72,6 +72,18 @@ class Inset : public ParentControl {
     virtual void DestroyBackground();
     virtual void DestroyPlates();
 
+    // Unloads and deletes the inset: at once, or, while one of its own controls is handling
+    // the player's input (a hot spot or a menu command whose script hides it), hidden and out
+    // of its layer at once and deleted when that handling is over.
+    static void Dispose(Inset* inset);
+
+    bool OnLButtonDown(GPoint point) override;
+    bool OnLButtonUp(GPoint point) override;
+    bool OnKeyDown(int key, int flags) override;
+    bool OnChar(int character, int flags) override;
+    bool OnClick(GPoint point, int flags) override;
+    bool OnDragEnd(GPoint point, int flags) override;
+
     // The last plate of that name (case ignored), or null.
     Plate* FindPlate(const std::string& name) const;
     // After a load, once the description is read too: the loaded widgets matched to it again.
@@ -88,6 +100,12 @@ class Inset : public ParentControl {
     bool mWidgetsLoaded = false;
 
     static Inset* mpCurrentInset;
+
+private:
+    // Runs one input handler of the base, then a disposal it asked for.
+    template <class Fn> bool Handling(Fn&& handle);
+    int mHandling = 0;
+    bool mDisposed = false;
 };
 
 Inset* GetCurrentInset();
