@@ -1,7 +1,7 @@
 // The study's desk played from its journal: the clue list with its title bar scrolled and a clue
 // chosen, a note written and mended in the desk's edit box, the lamp lit from the desk's menu,
 // the desk's film played and stopped on its screen, and the door back to the hall.
-#include "tests/app/playthrough.h"
+#include "tests/app/playthrough_run.h"
 
 #include "app/ui/edit_box_multi.h"
 #include "app/ui/layer_mgr.h"
@@ -20,58 +20,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <map>
 
 namespace {
 
-using Check = std::function<::testing::AssertionResult()>;
-
-struct Moment {
-    PlayCheckpoint story;
-    Check more;
-};
-
-// The journal replayed in a child process, which starts the program as a fresh one does; the
-// child's failures show in its output and make its exit code non-zero.
-// `player` points at the child's program while its checks run.
-int PlayInChild(const TempDir& game, const char* journal, const std::vector<Moment>& moments,
-                Playthrough*& player) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 0;
-        {
-            Playthrough play(game);
-            player = &play;
-            std::string error;
-            if (play.Start("-window -nosound") == nullptr) {
-                std::printf("the program did not start: %s\n", play.Boxes().c_str());
-                code = 1;
-            } else if (!play.Replay(std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + journal,
-                                    error)) {
-                std::printf("%s\n", error.c_str());
-                code = 2;
-            }
-            for (const Moment& moment : moments) {
-                if (code != 0)
-                    break;
-                auto passed = play.Reaches(moment.story);
-                if (passed && moment.more)
-                    passed = moment.more();
-                if (!passed) {
-                    std::printf("at %u ms: %s\n", moment.story.at, passed.message());
-                    code = 3;
-                }
-            }
-        }
-        std::fflush(stdout);
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using Check = std::function<::testing::AssertionResult(Playthrough&)>;
 
 InsetWidgets* DeskWidgets() {
     Inset* inset = GetCurrentInset();
@@ -110,95 +63,113 @@ int FilmPixels(Playthrough& play, const MovieControl& film) {
     return count;
 }
 
-TEST(Playthrough, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
+// One program start: a new game, up to the hall and through its first door into the study,
+// where the desk opens; then each widget used as a player uses it, and the door back.
+TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
     TempDir game;
     const std::vector<std::string> held = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
-    Playthrough* player = nullptr;
-    const auto at = [&](std::uint32_t ms, bool mud, bool lamp, Check more = {}) {
-        return Moment{{ms,
-                       kLayerInset,
-                       "wid",
-                       "212p",
-                       held,
-                       {{"DeskMudNoted", mud}, {"DeskLampLit", lamp}},
-                       0},
-                      std::move(more)};
+    const auto at = [&](std::uint32_t ms, bool mud, bool lamp, int layer = kLayerInset,
+                        const char* place = "wid") {
+        return PlayCheckpoint{
+            ms, layer, place, "212p", held, {{"DeskMudNoted", mud}, {"DeskLampLit", lamp}}, 0};
     };
     const auto fail = [] { return ::testing::AssertionFailure(); };
-    std::uint32_t filmAtStop = 0;
-    const std::vector<Moment> moments = {
-        at(9000, false, false,
-           [&] {
-               InsetWidgets* desk = DeskWidgets();
-               if (desk == nullptr || desk->FindList("Clues") == nullptr ||
-                   desk->FindNote(0) == nullptr || desk->FindMenu("Lamp") == nullptr ||
-                   desk->FindFilm(0) == nullptr)
-                   return fail() << "the desk lacks a widget";
-               if (FilmPixels(*player, *desk->FindFilm(0)) != 0)
-                   return fail() << "the film's screen shows the film before it plays";
-               return PlateShows("desk_mud", false);
-           }),
+    int filmAtStop = 0;
+    // What a player sees at each checkpoint beyond the story's state.
+    const std::map<std::uint32_t, Check> more = {
+        {32500,
+         [&](Playthrough& play) {
+             InsetWidgets* desk = DeskWidgets();
+             if (desk == nullptr || desk->FindList("Clues") == nullptr ||
+                 desk->FindNote(0) == nullptr || desk->FindMenu("Lamp") == nullptr ||
+                 desk->FindFilm(0) == nullptr)
+                 return fail() << "the desk lacks a widget";
+             if (FilmPixels(play, *desk->FindFilm(0)) != 0)
+                 return fail() << "the film's screen shows the film before it plays";
+             return PlateShows("desk_mud", false);
+         }},
         // A page down in the list, then the mud on the step chosen: its picture on the desk.
-        at(9800, false, false,
-           [&] {
-               ListBox* clues = DeskWidgets()->FindList("Clues");
-               if (clues->GetScrollBar()->GetThumbPosition() == 0)
-                   return fail() << "the clue list did not scroll";
-               return ::testing::AssertionSuccess();
-           }),
-        at(10500, true, false,
-           [&] {
-               ListBox* clues = DeskWidgets()->FindList("Clues");
-               if (clues->GetSelectedIndex() != 6)
-                   return fail() << "the list's selection is " << clues->GetSelectedIndex();
-               return PlateShows("desk_mud", true);
-           }),
+        {33300,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindList("Clues")->GetScrollBar()->GetThumbPosition() == 0)
+                 return fail() << "the clue list did not scroll";
+             return ::testing::AssertionSuccess();
+         }},
+        {34000,
+         [&](Playthrough&) {
+             ListBox* clues = DeskWidgets()->FindList("Clues");
+             if (clues->GetSelectedIndex() != 6)
+                 return fail() << "the list's selection is " << clues->GetSelectedIndex();
+             return PlateShows("desk_mud", true);
+         }},
         // The note as written, mended and kept: three lines, the caret at its end.
-        at(14800, true, false,
-           [&] {
-               const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
-               const std::string kept = "Wren's notes:\nMud on the step\nThe lamp";
-               if (note->GetText() != kept || note->GetCaretPos() != static_cast<int>(kept.size()))
-                   return fail() << "the note reads \"" << note->GetText() << "\", caret at "
-                                 << note->GetCaretPos();
-               return ::testing::AssertionSuccess();
-           }),
+        {38200,
+         [&](Playthrough&) {
+             const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             const std::string kept = "Wren's notes:\nMud on the step\nThe lamp";
+             if (note->GetText() != kept || note->GetCaretPos() != static_cast<int>(kept.size()))
+                 return fail() << "the note reads \"" << note->GetText() << "\", caret at "
+                               << note->GetCaretPos();
+             return ::testing::AssertionSuccess();
+         }},
         // The lamp's menu lit the lamp, and its drop-down closed behind the command.
-        at(16000, true, true,
-           [&] {
-               Menu* lamp = DeskWidgets()->FindMenu("Lamp");
-               if (lamp->GetSubMenu(0)->IsVisible())
-                   return fail() << "the lamp's drop-down stays open";
-               return PlateShows("desk_lamp", true);
-           }),
+        {39500,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible())
+                 return fail() << "the lamp's drop-down stays open";
+             return PlateShows("desk_lamp", true);
+         }},
         // The film plays on the desk's screen...
-        at(17000, true, true,
-           [&] {
-               MovieControl* film = DeskWidgets()->FindFilm(0);
-               if (!film->IsPlaying() || FilmPixels(*player, *film) <= 0)
-                   return fail() << "the film is not playing on its screen";
-               return ::testing::AssertionSuccess();
-           }),
-        // ...and, stopped, keeps its last frame there.
-        at(17800, true, true,
-           [&] {
-               MovieControl* film = DeskWidgets()->FindFilm(0);
-               filmAtStop = static_cast<std::uint32_t>(FilmPixels(*player, *film));
-               if (film->IsPlaying() || film->GetMovie() == nullptr || filmAtStop == 0)
-                   return fail() << "the stopped film left no frame";
-               return ::testing::AssertionSuccess();
-           }),
-        at(18600, true, true,
-           [&] {
-               MovieControl* film = DeskWidgets()->FindFilm(0);
-               const int now = FilmPixels(*player, *film);
-               if (film->IsPlaying() || now != static_cast<int>(filmAtStop))
-                   return fail() << "the stopped film moved on: " << now << " pale pixels, "
-                                 << filmAtStop << " when it stopped";
-               return ::testing::AssertionSuccess();
-           }),
+        {40500,
+         [&](Playthrough& play) {
+             MovieControl* film = DeskWidgets()->FindFilm(0);
+             if (!film->IsPlaying() || FilmPixels(play, *film) <= 0)
+                 return fail() << "the film is not playing on its screen";
+             return ::testing::AssertionSuccess();
+         }},
+        // ...and, stopped, keeps the frame it stopped on.
+        {41300,
+         [&](Playthrough& play) {
+             MovieControl* film = DeskWidgets()->FindFilm(0);
+             filmAtStop = FilmPixels(play, *film);
+             if (film->IsPlaying() || film->GetMovie() == nullptr || filmAtStop <= 0)
+                 return fail() << "the stopped film left no frame";
+             return ::testing::AssertionSuccess();
+         }},
+        {42100,
+         [&](Playthrough& play) {
+             MovieControl* film = DeskWidgets()->FindFilm(0);
+             const int now = FilmPixels(play, *film);
+             if (film->IsPlaying() || now != filmAtStop)
+                 return fail() << "the stopped film moved on: " << now << " pale pixels, "
+                               << filmAtStop << " when it stopped";
+             return ::testing::AssertionSuccess();
+         }},
+        // Out of the study: the desk has gone with it.
+        {44500,
+         [&](Playthrough&) {
+             if (GetCurrentInset() != nullptr)
+                 return fail() << "the desk stays open in the hall";
+             return ::testing::AssertionSuccess();
+         }},
     };
-    EXPECT_EQ(PlayInChild(game, "widgets.jrn", moments, player), 0);
+    const std::vector<PlayCheckpoint> played = {
+        at(24000, false, false, kLayerScene, "hal"),
+        at(32500, false, false),
+        at(33300, false, false),
+        at(34000, true, false),
+        at(38200, true, false),
+        at(39500, true, true),
+        at(40500, true, true),
+        at(41300, true, true),
+        at(42100, true, true),
+        at(44500, true, true, kLayerScene, "hal"),
+    };
+    const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
+        const auto check = more.find(checkpoint.at);
+        return check != more.end() ? check->second(play) : ::testing::AssertionSuccess();
+    };
+    EXPECT_EQ(RunInChild(game, "-window -nosound", "widgets.jrn", played, false, {}, reached), 0);
 }
 
 } // namespace
