@@ -12,12 +12,10 @@
 #include "app/world/inset.h"
 #include "engine/display/movie.h"
 #include "tests/app/png_rows.h"
-#include "tq5_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -44,8 +42,8 @@ InsetWidgets* DeskWidgets() {
 
 // How many pixels of the film's screen show the film's pale blue cells: none while the screen
 // is dark, many once a frame of the film is drawn there.
-int FilmPixels(Playthrough& play, const MovieControl& film) {
-    const std::string shot = (std::filesystem::temp_directory_path() / "widgets_film.png").string();
+// The frame is taken into `shot`, a file beside the game.
+int FilmPixels(Playthrough& play, const MovieControl& film, const std::string& shot) {
     if (!play.SaveScreen(shot))
         return -1;
     int width = 0, height = 0;
@@ -84,7 +82,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
                  desk->FindNote(0) == nullptr || desk->FindMenu("Lamp") == nullptr ||
                  desk->FindFilm(0) == nullptr)
                  return fail() << "the desk lacks a widget";
-             if (FilmPixels(play, *desk->FindFilm(0)) != 0)
+             if (FilmPixels(play, *desk->FindFilm(0), game / "film.png") != 0)
                  return fail() << "the film's screen shows the film before it plays";
              return PlateShows("desk_mud", false);
          }},
@@ -123,7 +121,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         {40500,
          [&](Playthrough& play) {
              MovieControl* film = DeskWidgets()->FindFilm(0);
-             if (!film->IsPlaying() || FilmPixels(play, *film) <= 0)
+             if (!film->IsPlaying() || FilmPixels(play, *film, game / "film.png") <= 0)
                  return fail() << "the film is not playing on its screen";
              return ::testing::AssertionSuccess();
          }},
@@ -131,7 +129,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         {41300,
          [&](Playthrough& play) {
              MovieControl* film = DeskWidgets()->FindFilm(0);
-             filmAtStop = FilmPixels(play, *film);
+             filmAtStop = FilmPixels(play, *film, game / "film.png");
              if (film->IsPlaying() || film->GetMovie() == nullptr || filmAtStop <= 0)
                  return fail() << "the stopped film left no frame";
              return ::testing::AssertionSuccess();
@@ -139,7 +137,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         {42100,
          [&](Playthrough& play) {
              MovieControl* film = DeskWidgets()->FindFilm(0);
-             const int now = FilmPixels(play, *film);
+             const int now = FilmPixels(play, *film, game / "film.png");
              if (film->IsPlaying() || now != filmAtStop)
                  return fail() << "the stopped film moved on: " << now << " pale pixels, "
                                << filmAtStop << " when it stopped";
