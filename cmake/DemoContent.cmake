@@ -158,6 +158,21 @@ demo_font(f_mconsole_command 14 --ascii --line-extra 2 --color 255/255/200)
 list(APPEND demo_outputs ${demo_stage}/f_mconsole_display.fon ${demo_stage}/f_mconsole_display.bmp
      ${demo_stage}/f_mconsole_command.fon ${demo_stage}/f_mconsole_command.bmp)
 
+# The widgets' own fonts, by the names the list boxes and menus ask for: list titles and text
+# lines (plain, bold in green, disabled in grey), and menu items (plain, selected, and selected
+# while their sub-menu is open).
+foreach(font ruv_text_18/18/240/232/208 ruv_text_14/14/232/224/200 ruv_text_14_grn/14/120/220/120
+             ruv_text_14_ul/14/150/150/150 f_menu/14/240/232/208 f_menusel/14/255/255/255
+             f_menusellock/14/255/240/160)
+    string(REPLACE "/" ";" parts ${font})
+    list(GET parts 0 name)
+    list(GET parts 1 size)
+    list(SUBLIST parts 2 3 rgb)
+    string(REPLACE ";" "/" rgb "${rgb}")
+    demo_font(${name} ${size} --ascii --color ${rgb})
+    list(APPEND demo_outputs ${demo_stage}/${name}.fon ${demo_stage}/${name}.bmp)
+endforeach()
+
 # The intro movie: two seconds of a cellular automaton drawn by ffmpeg's own generator, played
 # with PlayFullScreenMovie("intro.avi"). A machine without ffmpeg builds the demo without it.
 find_program(demo_ffmpeg ffmpeg)

@@ -13,12 +13,17 @@ constexpr int kKeyHome = 36;
 constexpr int kKeyUp = 38;
 constexpr int kKeyDown = 40;
 constexpr int kModifiers = kButtonShift | kButtonCtrl | kButtonAlt;
+
+void* MakeMultiLineEditBox() {
+    return new MultiLineEditBox(BroadcastTarget::LoadPath{});
+}
 } // namespace
 
+// A factory for owners that hold a note through a pointer and claim it after a load.
 GRuntimeClass MultiLineEditBox::sRuntimeClass("MultiLineEditBox", 4, sizeof(MultiLineEditBox),
-                                              GRuntimeClass::kDefaultOrder, nullptr,
-                                              &MultiLineEditBox::PersistMembers, nullptr, 1,
-                                              kBases);
+                                              GRuntimeClass::kDefaultOrder, &MakeMultiLineEditBox,
+                                              &MultiLineEditBox::PersistMembers, nullptr, 1, kBases,
+                                              &DeleteInstance<MultiLineEditBox>);
 
 MultiLineEditBox::MultiLineEditBox() {
     sRuntimeClass.AddInstance(this);

@@ -303,6 +303,10 @@ bool Menu::OnKeyDown(int key, int flags) {
         return true;
     const bool horiz = mSpec.mOrient == 0;
     const bool top = IsTopLevel();
+    // A bar with nothing selected has nothing to run or drop: Enter and Escape go on to the
+    // controls beside it (a note's line break, a screen's close) instead of vanishing here.
+    if (top && mSelection == -1 && (key == kKeyEnter || key == kKeyEscape))
+        return false;
     switch (key) {
     case kKeyEnter:
         ExecuteItem(-1);

@@ -155,6 +155,7 @@ bool InsetData::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistInt(s, "mType", data->mType, 0) && ok;
     ok = PersistSequence(s, "mCyclers", data->mCyclers) && ok;
     ok = PersistSequence(s, "mHotSpots", data->mHotSpots) && ok;
+    ok = PersistSequence(s, "mWidgets", data->mWidgets) && ok;
     ok = PersistPointer(s, "mpNouns", data->mpNouns) && ok;
     ok = PersistPointer(s, "mpActions", data->mpActions) && ok;
     return ok;
@@ -202,6 +203,8 @@ void InsetData::ReadLines(LineSource& lines, const char* name) {
                 section = kSprites;
             else if (header == "HOT_SPOTS")
                 section = kHotSpots;
+            else if (header == "WIDGETS")
+                section = kWidgets;
             continue;
         }
         bool ok = true;
@@ -214,6 +217,9 @@ void InsetData::ReadLines(LineSource& lines, const char* name) {
             break;
         case kHotSpots:
             ok = ReadHotSpot(line);
+            break;
+        case kWidgets:
+            ok = ReadWidget(line);
             break;
         case kNone:
             break;
@@ -301,6 +307,79 @@ bool InsetData::ReadHotSpot(const std::string& line) {
     return true;
 }
 
+// A widget line: its kind and name first ("list = title", "entry = list", "note", "menu =
+// label", "command = menu", "film = movie file"), then "text", "script", "rect", "pos", "noun"
+// and "verb" as the kind needs them.
+bool InsetData::ReadWidget(const std::string& line) {
+    static constexpr struct {
+        const char* key;
+        int kind;
+    } kKinds[] = {{"list", InsetWidgetSpec::kList},       {"entry", InsetWidgetSpec::kEntry},
+                  {"note", InsetWidgetSpec::kNote},       {"menu", InsetWidgetSpec::kMenu},
+                  {"command", InsetWidgetSpec::kCommand}, {"film", InsetWidgetSpec::kFilm}};
+    const std::vector<Field> fields = SplitFields(line);
+    InsetWidgetSpec desc;
+    desc.kind = -1;
+    for (const auto& kind : kKinds)
+        if (Is(fields.front(), kind.key))
+            desc.kind = kind.kind;
+    if (desc.kind < 0)
+        return false;
+    desc.name = fields.front().value;
+    // A list's title and a menu's label are their names.
+    if (desc.kind == InsetWidgetSpec::kList || desc.kind == InsetWidgetSpec::kMenu)
+        desc.text = desc.name;
+    bool placed = false;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        const Field& field = fields[i];
+        int values[4] = {};
+        if (Is(field, "text")) {
+            desc.text = field.value;
+        } else if (Is(field, "script")) {
+            desc.script = field.value;
+        } else if (Is(field, "rect")) {
+            if (!ReadInts(field.value, values, 4))
+                return false;
+            desc.rect = GRect(values[0], values[1], values[2], values[3]);
+            placed = true;
+        } else if (Is(field, "pos")) {
+            if (!ReadInts(field.value, values, 2))
+                return false;
+            desc.rect = GRect(values[0], values[1], values[0], values[1]);
+            placed = true;
+        } else if (Is(field, "noun")) {
+            if (!ReadNoun(field, desc.noun))
+                return false;
+        } else if (Is(field, "verb")) {
+            if (!ReadVerb(field, desc.verb))
+                return false;
+        }
+    }
+    switch (desc.kind) {
+    case InsetWidgetSpec::kList:
+    case InsetWidgetSpec::kNote:
+    case InsetWidgetSpec::kMenu:
+    case InsetWidgetSpec::kFilm:
+        if (!placed || (desc.kind != InsetWidgetSpec::kNote && desc.name.empty()))
+            return false;
+        break;
+    case InsetWidgetSpec::kEntry:
+        if (desc.noun == 0 || desc.verb == 0 || desc.text.empty())
+            return false;
+        if (mpNouns != nullptr)
+            mpNouns->AddNounWithDefaultVerb(desc.noun, desc.text, desc.verb);
+        break;
+    case InsetWidgetSpec::kCommand:
+        if (desc.script.empty() || desc.text.empty())
+            return false;
+        break;
+    default:
+        break;
+    }
+    mWidgets.push_back(desc);
+    return true;
+}
+
 // ---- Inset ----
 
 Inset* Inset::mpCurrentInset = nullptr;
@@ -308,6 +387,11 @@ Inset* Inset::mpCurrentInset = nullptr;
 namespace {
 void* MakeInset() {
     return new Inset(BroadcastTarget::LoadPath{});
+}
+
+void RestoreLoadedWidgets(GPersistState&) {
+    if (Inset* inset = GetCurrentInset())
+        inset->RestoreWidgets();
 }
 } // namespace
 
@@ -336,6 +420,9 @@ bool Inset::PersistMembers(void* object, GPersistState& s, int) {
     SpriteControl* background = inset->mpBackground.get();
     ok = PersistPointer(s, "mpBackground", background) && ok;
     ok = PersistSequence(s, "mPlates", inset->mPlates) && ok;
+    std::vector<Control*> widgets =
+        inset->mpWidgets != nullptr ? inset->mpWidgets->Controls() : std::vector<Control*>();
+    ok = PersistSequence(s, "mWidgets", widgets) && ok;
     if (!s.IsSaving()) {
         // The inset owns only what this load made for it; anything else is not taken.
         GPersistLoader* loader = s.GetLoader();
@@ -344,6 +431,14 @@ bool Inset::PersistMembers(void* object, GPersistState& s, int) {
         std::erase_if(inset->mPlates, [&](Plate* plate) {
             return plate == nullptr || loader == nullptr || !loader->Claim(plate);
         });
+        std::erase_if(widgets, [&](Control* control) {
+            return control == nullptr || loader == nullptr || !loader->Claim(control);
+        });
+        inset->mLoadedWidgets = std::move(widgets);
+        inset->mWidgetsLoaded = true;
+        // The description loads after the inset: the widgets are matched to it at the end.
+        if (loader != nullptr)
+            loader->RunAfterRead(&RestoreLoadedWidgets);
     }
     return ok;
 }
@@ -352,10 +447,80 @@ bool Inset::PersistStatics(GPersistState& s, int) {
     return PersistPointer(s, "mpCurrentInset", mpCurrentInset);
 }
 
+void Inset::Dispose(Inset* inset) {
+    if (inset == nullptr || inset->mDisposed)
+        return;
+    if (inset->mHandling == 0) {
+        inset->Unload();
+        delete inset;
+        return;
+    }
+    inset->mDisposed = true;
+    inset->Show(false);
+    GameLayer::DropCenter(inset);
+    if (mpCurrentInset == inset)
+        mpCurrentInset = nullptr;
+}
+
+template <class Fn> bool Inset::Handling(Fn&& handle) {
+    ++mHandling;
+    const bool handled = handle();
+    if (--mHandling == 0 && mDisposed) {
+        Unload();
+        delete this;
+    }
+    return handled;
+}
+
+bool Inset::OnLButtonDown(GPoint point) {
+    return Handling([&] { return ParentControl::OnLButtonDown(point); });
+}
+
+bool Inset::OnLButtonUp(GPoint point) {
+    return Handling([&] { return ParentControl::OnLButtonUp(point); });
+}
+
+bool Inset::OnKeyDown(int key, int flags) {
+    return Handling([&] { return ParentControl::OnKeyDown(key, flags); });
+}
+
+bool Inset::OnChar(int character, int flags) {
+    return Handling([&] { return ParentControl::OnChar(character, flags); });
+}
+
+bool Inset::OnClick(GPoint point, int flags) {
+    return Handling([&] { return ParentControl::OnClick(point, flags); });
+}
+
+bool Inset::OnDragEnd(GPoint point, int flags) {
+    return Handling([&] { return ParentControl::OnDragEnd(point, flags); });
+}
+
+void Inset::RestoreWidgets() {
+    if (!mWidgetsLoaded)
+        return;
+    mWidgetsLoaded = false;
+    std::vector<Control*> loaded = std::move(mLoadedWidgets);
+    mLoadedWidgets.clear();
+    if (mpData != nullptr && !mpData->mWidgets.empty()) {
+        mpWidgets = std::make_unique<InsetWidgets>(*this, mpData->mWidgets, std::move(loaded));
+        return;
+    }
+    for (Control* control : loaded) {
+        RemoveChild(control);
+        delete control;
+    }
+}
+
 Inset::~Inset() {
     GameLayer::DropCenter(this);
     if (mpCurrentInset == this)
         mpCurrentInset = nullptr;
+    mpWidgets.reset();
+    for (Control* control : mLoadedWidgets) {
+        RemoveChild(control);
+        delete control;
+    }
     DestroyBackground();
     DestroyPlates();
     sRuntimeClass.RemoveInstance(this);
@@ -364,10 +529,13 @@ Inset::~Inset() {
 void Inset::Load() {
     CreatePlates();
     CreateBackground();
+    if (mpData != nullptr && !mpData->mWidgets.empty())
+        mpWidgets = std::make_unique<InsetWidgets>(*this, mpData->mWidgets);
     Show(true);
 }
 
 void Inset::Unload() {
+    mpWidgets.reset();
     DestroyBackground();
     DestroyPlates();
 }

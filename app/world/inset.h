@@ -3,11 +3,13 @@
 // data holds the inset's name, its sprite plates and its hot spots (whose nouns join the
 // stage's noun list); the control shows one inset at a time on the inset layer.
 #include "app/screens/plate.h"
+#include "app/world/inset_widgets.h"
 #include "engine/core/parent_control.h"
 
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ActionData;
 class GPersistState;
@@ -40,15 +42,17 @@ public:
     int mType = 0;
     std::deque<SpritePlateSpec> mCyclers;
     std::deque<HotSpotPlateSpec> mHotSpots;
+    std::deque<InsetWidgetSpec> mWidgets;
     NounList* mpNouns = nullptr;
     ActionData* mpActions = nullptr;
 
 private:
-    enum Section : int { kNone, kGeneral, kSprites, kHotSpots };
+    enum Section : int { kNone, kGeneral, kSprites, kHotSpots, kWidgets };
     // False when the line is rejected.
     bool ReadGeneral(const std::string& line);
     bool ReadSprite(const std::string& line);
     bool ReadHotSpot(const std::string& line);
+    bool ReadWidget(const std::string& line);
 };
 
 class Inset : public ParentControl {
@@ -68,14 +72,40 @@ class Inset : public ParentControl {
     virtual void DestroyBackground();
     virtual void DestroyPlates();
 
+    // Unloads and deletes the inset: at once, or, while one of its own controls is handling
+    // the player's input (a hot spot or a menu command whose script hides it), hidden and out
+    // of its layer at once and deleted when that handling is over.
+    static void Dispose(Inset* inset);
+
+    bool OnLButtonDown(GPoint point) override;
+    bool OnLButtonUp(GPoint point) override;
+    bool OnKeyDown(int key, int flags) override;
+    bool OnChar(int character, int flags) override;
+    bool OnClick(GPoint point, int flags) override;
+    bool OnDragEnd(GPoint point, int flags) override;
+
     // The last plate of that name (case ignored), or null.
     Plate* FindPlate(const std::string& name) const;
+    // After a load, once the description is read too: the loaded widgets matched to it again.
+    void RestoreWidgets();
+    // The widgets of the open inset, or null while it has none.
+    InsetWidgets* GetWidgets() const { return mpWidgets.get(); }
 
     InsetData* mpData = nullptr;
     std::unique_ptr<SpriteControl> mpBackground;
     std::deque<Plate*> mPlates;
+    std::unique_ptr<InsetWidgets> mpWidgets;
+    // The widgets a load gave back, until the loaded description matches them again.
+    std::vector<Control*> mLoadedWidgets;
+    bool mWidgetsLoaded = false;
 
     static Inset* mpCurrentInset;
+
+private:
+    // Runs one input handler of the base, then a disposal it asked for.
+    template <class Fn> bool Handling(Fn&& handle);
+    int mHandling = 0;
+    bool mDisposed = false;
 };
 
 Inset* GetCurrentInset();

@@ -154,8 +154,7 @@ bool Stage::ShowInset(const std::string& name) {
             push->RunStage(1);
         }
     if (mInset != nullptr) {
-        mInset->Unload();
-        delete mInset;
+        Inset::Dispose(mInset);
         mInset = nullptr;
     }
     if (push)
@@ -170,8 +169,7 @@ bool Stage::ShowInset(const std::string& name) {
 bool Stage::HideInset() {
     if (mInset == nullptr)
         return false;
-    mInset->Unload();
-    delete mInset;
+    Inset::Dispose(mInset);
     mInset = nullptr;
     if (LayerMgr* layers = GetLayerMgr(); layers != nullptr && layers->IsLayerInStack(kLayerInset))
         layers->CloseLayer(kLayerInset);

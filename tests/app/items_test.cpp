@@ -584,6 +584,43 @@ TEST_F(ItemsTest, InsetFilesReadIntoTheirPlatesAndNouns) {
     EXPECT_EQ(nouns.FindObjectByName("drawer"), nouns.GetObject(Noun("CRATE")));
 }
 
+// Widget lines: each kind with what it needs, the rest reported and dropped; a list entry's
+// noun joins the list named by the entry's text.
+TEST_F(ItemsTest, InsetWidgetLinesKeepWhatEachKindNeeds) {
+    const char* const kFile = "[WIDGETS]\n"
+                              "list = Clues, rect = {10, 20, 200, 120}\n"
+                              "entry = Clues, text = The lamp, noun = LAMP, verb = INSPECT\n"
+                              "entry = Clues, text = No verb, noun = LAMP\n" // dropped
+                              "entry = Clues, noun = LAMP, verb = INSPECT\n" // no text: dropped
+                              "list = Unplaced\n"                            // no rect: dropped
+                              "note = pad, rect = {300, 20, 600, 200}, text = Notes:\n"
+                              "note, rect = {1, 2, 3}\n" // malformed rect: dropped
+                              "menu = Lamp, pos = {10, 200}\n"
+                              "command = Lamp, text = Light, script = SetFlag(\"Egg\")\n"
+                              "command = Lamp, text = Nothing\n" // no script: dropped
+                              "film = intro.avi, pos = {300, 220}\n"
+                              "film, pos = {0, 0}\n"         // no movie: dropped
+                              "button = Go, pos = {0, 0}\n"; // no such kind: dropped
+    InsetData data;
+    NounList nouns;
+    data.mpNouns = &nouns;
+    TextLineSource lines(kFile);
+    data.ReadLines(lines, "desk.ins");
+    std::string kept;
+    for (const InsetWidgetSpec& w : data.mWidgets)
+        kept += std::to_string(w.kind) + " " + w.name + "|" + w.text + "|" + w.script + "|" +
+                NounTable::GetName(w.noun) + " " + std::to_string(w.rect.left) + "," +
+                std::to_string(w.rect.top) + "," + std::to_string(w.rect.right) + "," +
+                std::to_string(w.rect.bottom) + "\n";
+    EXPECT_EQ(kept, "0 Clues|Clues||NONE 10,20,200,120\n"
+                    "1 Clues|The lamp||LAMP 0,0,0,0\n"
+                    "2 pad|Notes:||NONE 300,20,600,200\n"
+                    "3 Lamp|Lamp||NONE 10,200,10,200\n"
+                    "4 Lamp|Light|SetFlag(\"Egg\")|NONE 0,0,0,0\n"
+                    "5 intro.avi|||NONE 300,220,300,220\n");
+    EXPECT_EQ(nouns.FindObjectByName("The lamp"), nouns.GetObject(Noun("LAMP")));
+}
+
 } // namespace
 
 namespace {

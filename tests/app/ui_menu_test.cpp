@@ -154,6 +154,22 @@ TEST_F(MenuTest, ArrowKeysInADropDownSkipSeparatorsAndWrap) {
     EXPECT_FALSE(m.OnKeyDown(kRight, 0));
 }
 
+// A bar beside an edit box on one screen: with nothing selected, Enter and Escape reach the
+// controls beside the bar; with an item selected, Enter runs it.
+TEST_F(MenuTest, ABarWithoutASelectionLeavesEnterAndEscapeToOthers) {
+    NotifyLog log;
+    Menu& m = MakeBar(GPoint(10, 10));
+    const int item = m.AddNotifyItem("Go", log.GetHandle(), 7);
+    for (int key : {kEnter, kEscape})
+        EXPECT_FALSE(m.OnKeyDown(key, 0)) << "key " << key;
+    engine->DeliverNotifications();
+    EXPECT_TRUE(log.mCodes.empty());
+    m.Select(item, false);
+    EXPECT_TRUE(m.OnKeyDown(kEnter, 0));
+    engine->DeliverNotifications();
+    EXPECT_EQ(log.mCodes, std::vector<int>{7});
+}
+
 TEST_F(MenuTest, ARecordedSessionRunsAScriptItemAndClosesTheChain) {
     NotifyLog log;
     Menu& m = MakeBar(GPoint(10, 10));

@@ -1,0 +1,173 @@
+// The study's desk played from its journal: the clue list with its title bar scrolled and a clue
+// chosen, a note written and mended in the desk's edit box, the lamp lit from the desk's menu,
+// the desk's film played and stopped on its screen, and the door back to the hall.
+#include "tests/app/playthrough_run.h"
+
+#include "app/ui/edit_box_multi.h"
+#include "app/ui/layer_mgr.h"
+#include "app/ui/list_box.h"
+#include "app/ui/menu.h"
+#include "app/ui/movie_control.h"
+#include "app/ui/scroll_bar.h"
+#include "app/world/inset.h"
+#include "engine/display/movie.h"
+#include "tests/app/png_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace {
+
+using Check = std::function<::testing::AssertionResult(Playthrough&)>;
+
+InsetWidgets* DeskWidgets() {
+    Inset* inset = GetCurrentInset();
+    return inset != nullptr ? inset->GetWidgets() : nullptr;
+}
+
+::testing::AssertionResult PlateShows(const char* name, bool shown) {
+    Inset* inset = GetCurrentInset();
+    Plate* plate = inset != nullptr ? inset->FindPlate(name) : nullptr;
+    if (plate == nullptr)
+        return ::testing::AssertionFailure() << "no plate " << name << " on the desk";
+    if (plate->IsVisible() != shown)
+        return ::testing::AssertionFailure()
+               << "the plate " << name << " is " << (shown ? "hidden" : "shown");
+    return ::testing::AssertionSuccess();
+}
+
+// How many pixels of the film's screen show the film's pale blue cells: none while the screen
+// is dark, many once a frame of the film is drawn there.
+// The frame is taken into `shot`, a file beside the game.
+int FilmPixels(Playthrough& play, const MovieControl& film, const std::string& shot) {
+    if (!play.SaveScreen(shot))
+        return -1;
+    int width = 0, height = 0;
+    const std::string rows = DecodeRows(ReadFileBytes(shot), width, height);
+    std::filesystem::remove(shot);
+    const GRect r = film.GetRect();
+    int count = 0;
+    for (int y = std::max(0, r.top); y < std::min(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min(width, r.right); ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(rows.data()) +
+                            (static_cast<std::size_t>(y) * width + x) * 3;
+            // B, G, R: bright and blue above red.
+            count += p[0] > 0xC0 && p[0] > p[2] + 0x20;
+        }
+    return count;
+}
+
+// One program start: a new game, up to the hall and through its first door into the study,
+// where the desk opens; then each widget used as a player uses it, and the door back.
+TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
+    TempDir game;
+    const std::vector<std::string> held = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
+    const auto at = [&](std::uint32_t ms, bool mud, bool lamp, int layer = kLayerInset,
+                        const char* place = "wid") {
+        return PlayCheckpoint{
+            ms, layer, place, "212p", held, {{"DeskMudNoted", mud}, {"DeskLampLit", lamp}}, 0};
+    };
+    const auto fail = [] { return ::testing::AssertionFailure(); };
+    int filmAtStop = 0;
+    // What a player sees at each checkpoint beyond the story's state.
+    const std::map<std::uint32_t, Check> more = {
+        {32500,
+         [&](Playthrough& play) {
+             InsetWidgets* desk = DeskWidgets();
+             if (desk == nullptr || desk->FindList("Clues") == nullptr ||
+                 desk->FindNote(0) == nullptr || desk->FindMenu("Lamp") == nullptr ||
+                 desk->FindFilm(0) == nullptr)
+                 return fail() << "the desk lacks a widget";
+             if (FilmPixels(play, *desk->FindFilm(0), game / "film.png") != 0)
+                 return fail() << "the film's screen shows the film before it plays";
+             return PlateShows("desk_mud", false);
+         }},
+        // A page down in the list, then the mud on the step chosen: its picture on the desk.
+        {33300,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindList("Clues")->GetScrollBar()->GetThumbPosition() == 0)
+                 return fail() << "the clue list did not scroll";
+             return ::testing::AssertionSuccess();
+         }},
+        {34000,
+         [&](Playthrough&) {
+             ListBox* clues = DeskWidgets()->FindList("Clues");
+             if (clues->GetSelectedIndex() != 6)
+                 return fail() << "the list's selection is " << clues->GetSelectedIndex();
+             return PlateShows("desk_mud", true);
+         }},
+        // The note as written, mended and kept: three lines, the caret at its end.
+        {38200,
+         [&](Playthrough&) {
+             const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             const std::string kept = "Wren's notes:\nMud on the step\nThe lamp";
+             if (note->GetText() != kept || note->GetCaretPos() != static_cast<int>(kept.size()))
+                 return fail() << "the note reads \"" << note->GetText() << "\", caret at "
+                               << note->GetCaretPos();
+             return ::testing::AssertionSuccess();
+         }},
+        // The lamp's menu lit the lamp, and its drop-down closed behind the command.
+        {39500,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible())
+                 return fail() << "the lamp's drop-down stays open";
+             return PlateShows("desk_lamp", true);
+         }},
+        // The film plays on the desk's screen...
+        {40500,
+         [&](Playthrough& play) {
+             MovieControl* film = DeskWidgets()->FindFilm(0);
+             if (!film->IsPlaying() || FilmPixels(play, *film, game / "film.png") <= 0)
+                 return fail() << "the film is not playing on its screen";
+             return ::testing::AssertionSuccess();
+         }},
+        // ...and, stopped, keeps the frame it stopped on.
+        {41300,
+         [&](Playthrough& play) {
+             MovieControl* film = DeskWidgets()->FindFilm(0);
+             filmAtStop = FilmPixels(play, *film, game / "film.png");
+             if (film->IsPlaying() || film->GetMovie() == nullptr || filmAtStop <= 0)
+                 return fail() << "the stopped film left no frame";
+             return ::testing::AssertionSuccess();
+         }},
+        {42100,
+         [&](Playthrough& play) {
+             MovieControl* film = DeskWidgets()->FindFilm(0);
+             const int now = FilmPixels(play, *film, game / "film.png");
+             if (film->IsPlaying() || now != filmAtStop)
+                 return fail() << "the stopped film moved on: " << now << " pale pixels, "
+                               << filmAtStop << " when it stopped";
+             return ::testing::AssertionSuccess();
+         }},
+        // Out of the study: the desk has gone with it.
+        {44500,
+         [&](Playthrough&) {
+             if (GetCurrentInset() != nullptr)
+                 return fail() << "the desk stays open in the hall";
+             return ::testing::AssertionSuccess();
+         }},
+    };
+    const std::vector<PlayCheckpoint> played = {
+        at(24000, false, false, kLayerScene, "hal"),
+        at(32500, false, false),
+        at(33300, false, false),
+        at(34000, true, false),
+        at(38200, true, false),
+        at(39500, true, true),
+        at(40500, true, true),
+        at(41300, true, true),
+        at(42100, true, true),
+        at(44500, true, true, kLayerScene, "hal"),
+    };
+    const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
+        const auto check = more.find(checkpoint.at);
+        return check != more.end() ? check->second(play) : ::testing::AssertionSuccess();
+    };
+    EXPECT_EQ(RunInChild(game, "-window -nosound", "widgets.jrn", played, false, {}, reached), 0);
+}
+
+} // namespace
