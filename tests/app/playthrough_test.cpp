@@ -8,7 +8,7 @@
 // (TQ5_REPLAY_INPUT, on the replay's own clock of frames) in this slow sanitized build. The
 // screens': the bars, options, help, pause, console, book and kit a player meets in the cellar,
 // each setting changed and then taking effect.
-#include "tests/app/playthrough.h"
+#include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
@@ -54,105 +54,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Journal(const char* name) {
-    return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
-}
-
-// One run of the program in a child process, so every run makes its objects as a fresh
-// program does (a restore relies on it); the child's failures show in its output and make
-// its exit code non-zero.
-// What more a test checks at a checkpoint the story has reached.
-using AtCheckpoint = std::function<::testing::AssertionResult(Playthrough&, const PlayCheckpoint&)>;
-
-// The committed pictures of the moments at some checkpoints' times.
-using Pictures = std::map<std::uint32_t, std::string>;
-
-// A player's replay ends a second after its journal's last step, where a story may still play
-// on: the journal as given, with the pointer moved where it stands at `until`, written beside
-// the game.
-std::string PlayingOnTo(const TempDir& game, const char* journal, std::uint32_t until) {
-    std::vector<plat::InputEvent> events;
-    plat::JournalScreen screen;
-    std::string error;
-    if (!plat::ReadInputJournal(Journal(journal), events, error, &screen))
-        return Journal(journal);
-    plat::InputEvent still{until, plat::WM_MOUSEMOVE, 0, 0};
-    for (const plat::InputEvent& event : events)
-        if (event.message >= plat::WM_MOUSEFIRST && event.message <= plat::WM_MOUSELAST)
-            still.lParam = event.lParam;
-    const std::string path = game / (std::string("playing_on_") + journal);
-    plat::InputJournalWriter writer;
-    writer.Open(path);
-    if (screen.Known())
-        writer.WriteScreen(screen);
-    for (const plat::InputEvent& event : events)
-        writer.Write(event);
-    if (events.empty() || events.back().time < until)
-        writer.Write(still);
-    return path;
-}
-
-// How the journal comes to the program: handed over by the test, whose clock moves a frame's
-// time before each frame, or named by TQ5_REPLAY_INPUT as a player's replay names it, on the
-// replay's own clock.
-enum class Replayed { kByTheTest, kAsAPlayerDoes };
-
-// After each checkpoint passes, the child compares its picture, if it has one, and runs
-// `reached`.
-int RunInChild(const TempDir& game, const std::string& commandLine, const char* journal,
-               const std::vector<PlayCheckpoint>& checkpoints, bool quits = true,
-               const Pictures& pictures = {}, const AtCheckpoint& reached = {},
-               Replayed replayed = Replayed::kByTheTest) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 0;
-        {
-            const bool byThePlayer = replayed == Replayed::kAsAPlayerDoes;
-            const std::uint32_t last = checkpoints.empty() ? 0 : checkpoints.back().at;
-            Playthrough play(game, byThePlayer ? PlayingOnTo(game, journal, last) : std::string());
-            if (byThePlayer && !play.OnItsOwnClock()) {
-                std::printf("the replay of %s runs on the test's clock\n", journal);
-                code = 5;
-            } else if (play.Start(commandLine) == nullptr) {
-                std::printf("the program did not start: %s\n", play.Boxes().c_str());
-                code = 1;
-            } else if (std::string error; !byThePlayer && !play.Replay(Journal(journal), error)) {
-                std::printf("%s\n", error.c_str());
-                code = 2;
-            }
-            for (const PlayCheckpoint& checkpoint : checkpoints) {
-                if (code != 0)
-                    break;
-                auto passed = play.Reaches(checkpoint);
-                const auto picture = pictures.find(checkpoint.at);
-                if (passed && picture != pictures.end())
-                    passed = play.LooksLike(picture->second);
-                if (passed && reached)
-                    passed = reached(play, checkpoint);
-                if (!passed) {
-                    std::printf("%s\n", passed.message());
-                    code = 3;
-                }
-            }
-            // The journal ends with the player's quit.
-            const std::uint32_t end = checkpoints.empty() ? 0 : checkpoints.back().at;
-            if (code == 0 && !quits)
-                play.PlayTo(end + 8000);
-            if (code == 0 && quits && (play.PlayTo(end + 8000) || play.ExitCode() != 0)) {
-                std::printf("the journal's quit did not end the program: %s\n",
-                            play.Boxes().c_str());
-                code = 4;
-            }
-        }
-        std::fflush(stdout);
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // What Wren carries from the start.
 const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
