@@ -143,7 +143,8 @@ public:
     void SetupFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
     // Repaints the face texture when something on the face changed.
     void DrawFace();
-    virtual void ClearMood() {}
+    // The face's mood back to none, when the face is active.
+    virtual void ClearMood();
     // A turn by percentages of the head's range for ms (0: until the next). A waiter is told
     // when the turn ends, at once when the actor has no head to turn.
     virtual void TurnHead(int x, int y, int ms, const GNotification& done = GNotification());

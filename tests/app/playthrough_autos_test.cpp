@@ -166,8 +166,9 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
                 return fail("no word to Roux, or Roux still on her rounds");
             break;
         case kBench:
-            if (!RouxAt(90, 140))
-                return fail("Roux is not at her bench");
+            // Her clean-up cleared her mood: the stern brow is gone.
+            if (!RouxAt(90, 140) || RouxBrow() != "ROUX_FOREHEAD")
+                return fail("Roux is not at her bench, calm");
             break;
         default:
             break;
