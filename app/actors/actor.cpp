@@ -115,7 +115,8 @@ void Actor::SetupCharacter(const CharacterInfo* info, int timeBlock) {
     }
 }
 
-void Actor::Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layerTime) {
+void Actor::Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layerTime,
+                 bool fidgets) {
     mWorld = world;
     mState = mNextState = kStateHeld;
     mLastUpdateTime = layerTime;
@@ -126,6 +127,11 @@ void Actor::Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layer
     mpWalkerMgr = new ActorWalker();
     mOwnsWalker = true;
     mpWalkerMgr->Init(this, world, std::move(figure), mStartTurnRightFrame);
+    if (fidgets)
+        MakeFidgets();
+}
+
+void Actor::MakeFidgets() {
     delete mpFidgetMgr;
     mpFidgetMgr = new ActorFidget(mInitIdleFidget, mInitTalkFidget, mInitListenFidget, this);
 }

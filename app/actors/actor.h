@@ -68,7 +68,11 @@ public:
 
     // Looks the character up, builds the walker with its figure (none: the actor stands and
     // its requests arrive at once) and holds the actor.
-    void Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layerTime);
+    // Without `fidgets` the fidget manager is left to MakeFidgets.
+    void Init(WalkWorld* world, std::unique_ptr<WalkFigure> figure, int layerTime,
+              bool fidgets = true);
+    // Reads the actor's idle, talk and listen autoscripts, and the animations they name.
+    void MakeFidgets();
     void SetupCharacter(const CharacterInfo* info, int timeBlock);
     // After a load: the scene and the figure the save does not hold.
     void OnGameLoaded(WalkWorld* world, std::unique_ptr<WalkFigure> figure);
@@ -139,7 +143,8 @@ public:
     void SetupFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
     // Repaints the face texture when something on the face changed.
     void DrawFace();
-    virtual void ClearMood() {}
+    // The face's mood back to none, when the face is active.
+    virtual void ClearMood();
     // A turn by percentages of the head's range for ms (0: until the next). A waiter is told
     // when the turn ends, at once when the actor has no head to turn.
     virtual void TurnHead(int x, int y, int ms, const GNotification& done = GNotification());
@@ -161,6 +166,8 @@ public:
     bool IsHeadTurning() const;
     void PauseHeadTurn();
     void ResumeHeadTurn();
+    // Puts the actor at a point at once, its head straight at rest there.
+    void PlaceAt(const GVector3& point, float heading);
     // A world point in the head's frame (x right, y up, z ahead).
     GVector3 WorldToHead(const GVector3& point);
     // Turns the actor where it stands, unless a turn to about that heading is on its way.

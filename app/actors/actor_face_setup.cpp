@@ -25,6 +25,11 @@ bool Actor::HasActiveFace() {
     return face != nullptr && (face != mpFace || face->IsActive());
 }
 
+void Actor::ClearMood() {
+    if (HasActiveFace())
+        GetFace()->SetMood("");
+}
+
 void Actor::DrawFace() {
     if (mpFace != nullptr && IsModelVisible() && mpFace->IsActive())
         mpFace->UpdateTexture(false);

@@ -3,6 +3,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_lookit.h"
+#include "app/actors/actor_walker.h"
 #include "app/actors/character_info.h"
 #include "app/actors/face_info.h"
 #include "app/actors/head_turn.h"
@@ -92,6 +93,15 @@ void Actor::PauseHeadTurn() {
 void Actor::ResumeHeadTurn() {
     if (mpHeadTurn != nullptr)
         mpHeadTurn->Resume();
+}
+
+void Actor::PlaceAt(const GVector3& point, float heading) {
+    if (mpWalkerMgr != nullptr)
+        mpWalkerMgr->SetPosition(point, heading);
+    if (mpHeadTurn != nullptr) {
+        mpHeadTurn->SnapToRest();
+        mpHeadTurn->SetBase(GetEyePosition(), heading);
+    }
 }
 
 GVector3 Actor::WorldToHead(const GVector3& point) {

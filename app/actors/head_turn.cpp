@@ -128,6 +128,18 @@ void HeadTurn::EndLook() {
         Stop(0, GNotification());
 }
 
+void HeadTurn::SnapToRest() {
+    mWanted = GFloatPoint();
+    mCurrent = GFloatPoint();
+    for (auto& p : mPlayers) {
+        if (!p)
+            continue;
+        p->SnapToRest();
+        // Snapping keeps where the turn was going; at rest it stays.
+        p->PlayToRest();
+    }
+}
+
 bool HeadTurn::IsTurning() const {
     for (const auto& p : mPlayers)
         if (p && p->IsPlaying())
@@ -179,9 +191,14 @@ void HeadTurn::PlayWanted() {
         yawSide == kHeadRight ? FrameFor(kHeadRight, mWanted.x) : 0,
         pitchSide == kHeadDown ? FrameFor(kHeadDown, mWanted.y) : 0,
     };
-    for (int d = 0; d < 4; ++d)
-        if (mPlayers[d] && mPlayers[d]->GetTarget() != targets[d])
+    for (int d = 0; d < 4; ++d) {
+        if (!mPlayers[d] || mPlayers[d]->GetTarget() == targets[d])
+            continue;
+        if (targets[d] == 0)
+            mPlayers[d]->PlayToRest();
+        else
             mPlayers[d]->PlayTo(targets[d]);
+    }
 }
 
 void HeadTurn::Update(int now, int elapsed) {

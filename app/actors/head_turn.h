@@ -26,6 +26,10 @@ public:
     // The size of the turn the last frame shows (radians).
     virtual float GetEndAngle() = 0;
     virtual void PlayTo(int frame) = 0;
+    // Back towards the first frame, the head's rest.
+    virtual void PlayToRest() { PlayTo(0); }
+    // At the first frame at once, the way it goes on left as it was.
+    virtual void SnapToRest() = 0;
     virtual void Advance(int ms) = 0;
     virtual int GetFrame() const = 0;
     virtual int GetTarget() const = 0;
@@ -69,6 +73,9 @@ public:
     bool CheckLimits(GFloatPoint delta, const float limits[4], GFloatPoint* excess) const;
     void HoldAt(GFloatPoint angles, int duration, int urgency);
     void EndLook();
+    // The head straight at rest, no turn shown on the way: for an actor put somewhere anew, where
+    // a turn begun at its old place means nothing. A look still on turns it at its next aim.
+    void SnapToRest();
     // The channel's requests on now, then the animations by elapsed.
     void Update(int now, int elapsed);
 

@@ -18,6 +18,8 @@ public:
         return std::fabs(yaw ? mBlend->GetYawRange() : mBlend->GetPitchRange());
     }
     void PlayTo(int frame) override { mBlend->SetTarget(frame, nullptr); }
+    void PlayToRest() override { mBlend->SetTargetZero(nullptr); }
+    void SnapToRest() override { mBlend->SnapToRest(); }
     void Advance(int ms) override { mBlend->Advance(ms); }
     int GetFrame() const override { return mBlend->GetCurrentFrame(); }
     int GetTarget() const override { return mBlend->GetTargetFrame(); }
@@ -39,6 +41,9 @@ HeadTurnPlayerSource BlendHeadTurnPlayers(render::GModel* model) {
         blend->AttachModel(model);
         if (blend->GetRecords().empty())
             return nullptr;
+        // The head's meshes are posed by the turn for as long as the actor has it: their lock
+        // count says so to whatever else would pose them, and the blend lets go when it goes.
+        blend->LockMeshes();
         return std::make_unique<BlendHeadTurnPlayer>(std::move(blend), direction);
     };
 }

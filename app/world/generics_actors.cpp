@@ -168,7 +168,7 @@ int Generics::SetActorPosition(const char* actorName, const char* positionName) 
     if (actor == nullptr || actor->GetWalkerMgr() == nullptr ||
         !cast::FindPosition(*actor, positionName, point, heading))
         return 1;
-    actor->GetWalkerMgr()->SetPosition(point, heading);
+    actor->PlaceAt(point, heading);
     return 0;
 }
 

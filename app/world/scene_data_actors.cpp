@@ -56,7 +56,7 @@ void SceneData::InitActor(Actor& actor, bool loaded) {
         actor.OnGameLoaded(mWalkWorld.get(), std::move(figure));
     } else {
         actor.SetupCharacter(info.Get(), CurrentTimeBlock());
-        actor.Init(mWalkWorld.get(), std::move(figure), AnimatorTime());
+        actor.Init(mWalkWorld.get(), std::move(figure), AnimatorTime(), false);
     }
     // The face is made again on loading too: saves do not hold it.
     if (StageMgr* stages = GetStageMgr())
@@ -65,6 +65,10 @@ void SceneData::InitActor(Actor& actor, bool loaded) {
         mWalkWorld->SetEgo(&actor);
     if (HasAnimator())
         GetAnimator()->AddActor(&actor);
+    // The animations the actor's own autoscripts play are read with them, and their mood,
+    // glance and face events name the actor: it must be known, face and all, by then.
+    if (!loaded)
+        actor.MakeFidgets();
 }
 
 void SceneData::RebuildFaces() {

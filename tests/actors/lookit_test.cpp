@@ -26,6 +26,7 @@ public:
         mPlays->push_back(frame);
     }
     void Advance(int) override { mFrame = mTarget; }
+    void SnapToRest() override { mFrame = 0; }
     int GetFrame() const override { return mFrame; }
     int GetTarget() const override { return mTarget; }
 
@@ -185,6 +186,23 @@ TEST_F(Lookit, TurnByPercentFullyLeftThenBackToTheCentre) {
         Frame();
     EXPECT_EQ(Head().GetCurrentAngles().x, 0.0f);
     EXPECT_EQ(Head().GetCurrentAngles().y, 0.0f);
+}
+
+// Put somewhere else at once (a script placing the actor), a turned head is straight there,
+// measured from the new place, and does not turn back to the old turn.
+TEST_F(Lookit, PlacedAnewTheHeadIsAtRestAtOnceAndStaysThere) {
+    hero.TurnHead(-100, 0, 0);
+    Frame();
+    ASSERT_EQ(Head().GetPlayer(kHeadLeft)->GetFrame(), 22);
+    hero.PlaceAt(GVector3(50.0f, 0.0f, 80.0f), 1.0f);
+    EXPECT_EQ(Head().GetPlayer(kHeadLeft)->GetFrame(), 0);
+    EXPECT_EQ(Head().GetPlayer(kHeadLeft)->GetTarget(), 0);
+    EXPECT_EQ(Head().GetCurrentAngles().x, 0.0f);
+    EXPECT_EQ(Head().GetBasePosition().x, 50.0f);
+    EXPECT_EQ(Head().GetBaseHeading(), 1.0f);
+    Frame();
+    EXPECT_EQ(Head().GetPlayer(kHeadLeft)->GetFrame(), 0);
+    EXPECT_EQ(Head().GetCurrentAngles().x, 0.0f);
 }
 
 TEST_F(Lookit, AWaiterOfAHeadTurnHearsItsEndAndWithoutAHeadAtOnce) {

@@ -1,5 +1,6 @@
 // Blend animations: frames reached by time, targets, notifications, snapping back and the
 // pose of the turned mesh.
+#include "app/actors/head_turn.h"
 #include "app/anim/blend_animation.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_hooks.h"
@@ -159,6 +160,31 @@ TEST_F(Blend, ItsMeshLocksCountApartFromTheModelsTextureLocks) {
     sneer->UnlockMeshes();
     EXPECT_EQ(mesh.m_LockCount, 0);
     EXPECT_FALSE(mesh.m_IsLocked);
+}
+
+// The head turn's player of a direction: it holds the head's mesh while it lives, goes back to
+// rest by its target and snaps there at once, keeping the target until it is told otherwise.
+TEST_F(Blend, AHeadTurnPlayerHoldsItsMeshAndComesToRestByTargetOrAtOnce) {
+    const render::GMesh& mesh = *head->GetMesh(0);
+    {
+        std::unique_ptr<HeadTurnPlayer> player = BlendHeadTurnPlayers(head)("look", kHeadLeft);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(mesh.m_LockCount, 1);
+        player->PlayTo(5);
+        player->Advance(1000);
+        ASSERT_EQ(player->GetFrame(), 5);
+        player->SnapToRest();
+        EXPECT_EQ(player->GetFrame(), 0);
+        EXPECT_NEAR(Yaw(), 0.0f, 1e-4f);
+        EXPECT_EQ(player->GetTarget(), 5);
+        player->Advance(1000);
+        ASSERT_EQ(player->GetFrame(), 5);
+        player->PlayToRest();
+        EXPECT_EQ(player->GetTarget(), 0);
+        player->Advance(1000);
+        EXPECT_EQ(player->GetFrame(), 0);
+    }
+    EXPECT_EQ(mesh.m_LockCount, 0) << "the player kept the mesh it let go";
 }
 
 } // namespace
