@@ -3,7 +3,7 @@
 #include <algorithm>
 
 void GNotifyQueue::Post(const GNotification& n) {
-    if (n.IsValid())
+    if (n.IsValid() && !mHeld)
         mEntries.push_back(n);
 }
 

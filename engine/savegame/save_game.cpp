@@ -445,6 +445,20 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
         if (engine)
             engine->m_Ready = false;
         progress.ReportLoadPhase(3, 0.0f);
+        // The old game's objects post nothing to the loaded ones, which may carry their
+        // handles: from here until the saved objects are read, the queue takes no posts.
+        struct QueueHold {
+            Ventrix* engine;
+            explicit QueueHold(Ventrix* e) : engine(e) {
+                if (engine)
+                    engine->m_NotifyQueue.Hold(true);
+            }
+            ~QueueHold() {
+                if (engine)
+                    engine->m_NotifyQueue.Hold(false);
+            }
+        };
+        auto hold = std::make_unique<QueueHold>(engine);
         host.ReleaseGame();
         progress.ReportLoadPhase(4, 0.0f);
         bool read = false;
@@ -454,6 +468,7 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path)
                 progress.ReportLoadPhase(5, 0.0f);
                 read = loader->ReadObjects(*reader);
             }
+            hold.reset();
         } catch (...) {
             // The reads freed what nothing of the game took; the rest goes when the game lets
             // go of it. The reader points at the loader: it goes first.

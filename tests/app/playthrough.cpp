@@ -185,6 +185,10 @@ bool Playthrough::ReplayFrom(const std::string& journalPath, std::uint32_t from,
     return true;
 }
 
+void Playthrough::CountFromNow() {
+    mStart = plat::TimeGetTime();
+}
+
 std::uint32_t Playthrough::Elapsed() {
     return plat::TimeGetTime() - mStart;
 }

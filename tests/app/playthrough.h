@@ -52,6 +52,9 @@ public:
     // The rest of a journal after `from` ms, its times counted from there: the input of a
     // program that a save made at that moment of the journal's run started.
     bool ReplayFrom(const std::string& journalPath, std::uint32_t from, std::string& error);
+    // Times count from now on, as from a program's start: a save loaded into the running
+    // program stands for a program that it started.
+    void CountFromNow();
     // Frames until `at` milliseconds after the start, `stepMs` of virtual time each (on the
     // replay's own clock, its frames' steps); false once the program has quit, or when that
     // clock stops moving.

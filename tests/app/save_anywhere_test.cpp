@@ -11,10 +11,14 @@
 // are dealt out to a few tests so that they run side by side.
 //
 // The moments are the ones that matter (mid-walk, a spoken line, the conversation's topics, the
-// sound track's wait, the inventory and close-up, the death screen, the
-// laser puzzle half done) and one every TQ5_SAVE_ANYWHERE_EVERY_MS of journal time (20000 by
-// default; 2000 saves every two seconds). The check times are the story's checkpoints and a
-// moment a few seconds after each save.
+// sound track's wait, the inventory and close-up, the death screen, the laser puzzle half done
+// and one head short of the star) and one every TQ5_SAVE_ANYWHERE_EVERY_MS of journal time
+// (20000 by default; 2000 saves every two seconds). The check times are the story's checkpoints
+// and a moment a few seconds after each save. Each save starts a fresh program. A program start
+// costs far more than the seconds it then plays: with TQ5_SAVE_ANYWHERE_IN_TURN=1 only the
+// moments that matter and one every 20 seconds start a fresh program, and the saves of the grid
+// between them are loaded one after another into one running program, through the game's own
+// load, each played on to its check as a fresh program would be.
 #include "app/world/game_engine.h"
 #include "tests/app/playthrough.h"
 #include "tq5_paths.h"
@@ -43,6 +47,8 @@ constexpr int kDeals = 6;
 constexpr std::uint32_t kHorizonMs = 3000;
 // How long after a moment the game may still refuse a save before the moment is dropped.
 constexpr std::uint32_t kRefusedFor = 2000;
+// The grid of the moments whose saves each start a fresh program.
+constexpr std::uint32_t kFreshEveryMs = 20000;
 
 std::string JournalPath(const char* name) {
     return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
@@ -104,8 +110,9 @@ const Journal kRestored = {
     "restored",
     "story_restored.jrn",
     {680, 6580, 16220, 20060, 28900, 29780, 53780, 66640, 75800, 90000},
-    // The inventory open, the death screen, the close-up, the laser puzzle half done.
-    {6000, 16000, 28000, 40000, 74000},
+    // The inventory open, the death screen, the close-up, the laser puzzle half done, and one
+    // head short of the star.
+    {6000, 16000, 28000, 40000, 74000, 78000},
 };
 
 const Journal* const kJournals[] = {&kStory, &kRestored};
@@ -131,6 +138,16 @@ std::vector<std::uint32_t> Moments(const Journal& journal) {
     return moments;
 }
 
+// Whether the save of a planned moment starts a fresh program.
+bool StartsFresh(const Journal& journal, std::uint32_t moment) {
+    const char* inTurn = std::getenv("TQ5_SAVE_ANYWHERE_IN_TURN");
+    if (inTurn == nullptr || std::string(inTurn) != "1")
+        return true;
+    return moment % kFreshEveryMs == 0 ||
+           std::any_of(journal.matter.begin(), journal.matter.end(),
+                       [&](std::uint32_t at) { return OnGrid(at) == moment; });
+}
+
 // The time a save of the moment is compared at: the first checkpoint after it, or a little
 // later than it when that comes first.
 std::uint32_t CheckTime(const Journal& journal, std::uint32_t moment) {
@@ -153,7 +170,7 @@ std::string FrameName(const std::string& dir, const Journal& journal, std::uint3
     return dir + "/" + journal.name + "_frame" + std::to_string(at) + ".png";
 }
 
-// The saved moments of a journal, a line each: "<moment> <check time>".
+// The saved moments of a journal, a line each: "<moment> <check time> <1 for a fresh program>".
 std::string SavedList(const std::string& dir, const Journal& journal) {
     return dir + "/" + journal.name + "_saved.txt";
 }
@@ -195,14 +212,24 @@ int PlayUnbroken(const std::string& dir, const Journal& journal) {
     std::sort(checks.begin(), checks.end());
     checks.erase(std::unique(checks.begin(), checks.end()), checks.end());
     std::ofstream saved(SavedList(dir, journal));
+    // Where the run stands: a moment refused for long may still be tried when the next one
+    // is due, which then starts from here, not from its own time.
+    std::uint32_t now = 0;
+    auto playTo = [&](std::uint32_t at) {
+        now = std::max(now, at);
+        return play.PlayTo(now);
+    };
     std::size_t nextMoment = 0;
     for (std::uint32_t check : checks) {
+        // The tries of a moment stop at the check: the story there is written down at its
+        // own time, never after a save that came later.
         while (nextMoment < moments.size() && moments[nextMoment] < check) {
-            const std::uint32_t planned = moments[nextMoment++];
+            const std::uint32_t planned = moments[nextMoment];
             const std::uint32_t due = CheckTime(journal, planned);
-            for (std::uint32_t at = planned; at < std::min(due, planned + kRefusedFor);
-                 at += Playthrough::kStepMs) {
-                if (!play.PlayTo(at)) {
+            const std::uint32_t end = std::min({due, planned + kRefusedFor, check});
+            bool done = false;
+            for (std::uint32_t at = std::max(planned, now); at < end; at += Playthrough::kStepMs) {
+                if (!playTo(at)) {
                     std::printf("the program quit at %u ms\n", play.Elapsed());
                     return 3;
                 }
@@ -215,11 +242,16 @@ int PlayUnbroken(const std::string& dir, const Journal& journal) {
                         std::printf("no save at %u ms: %s\n", at, play.Boxes().c_str());
                         return 4;
                     }
-                saved << at << " " << due << "\n";
+                saved << at << " " << due << " " << StartsFresh(journal, planned) << "\n";
+                done = true;
                 break;
             }
+            // A moment cut short by the check is tried on after it.
+            if (!done && end == check && end < std::min(due, planned + kRefusedFor))
+                break;
+            ++nextMoment;
         }
-        if (!play.PlayTo(check)) {
+        if (!playTo(check)) {
             std::printf("the program quit at %u ms, before %u\n", play.Elapsed(), check);
             return 3;
         }
@@ -294,16 +326,11 @@ std::string EnsureRecorded() {
     return why;
 }
 
-// A fresh program from the save of `moment`, played on to `check`.
-int PlayFromSave(const std::string& dir, const Journal& journal, std::uint32_t moment, bool binary,
-                 std::uint32_t check) {
+// The save of `moment` loaded into `play`, which counts from the load, played on to `check`
+// and compared with the unbroken run; 0 when it stands where that run stood.
+int PlayOnFromSave(Playthrough& play, const TempDir& game, const std::string& dir,
+                   const Journal& journal, std::uint32_t moment, bool binary, std::uint32_t check) {
     const std::string save = SaveName(dir, journal, moment, binary);
-    TempDir game;
-    Playthrough play(game);
-    if (play.Start("-window -nosound -restore " + save) == nullptr) {
-        std::printf("the program did not start from %s: %s\n", save.c_str(), play.Boxes().c_str());
-        return 1;
-    }
     if (std::string error; !play.ReplayFrom(JournalPath(journal.file), moment, error)) {
         std::printf("%s\n", error.c_str());
         return 2;
@@ -337,6 +364,58 @@ int PlayFromSave(const std::string& dir, const Journal& journal, std::uint32_t m
     return code;
 }
 
+// A fresh program from the save of `moment`, played on to `check`.
+int PlayFromSave(const std::string& dir, const Journal& journal, std::uint32_t moment, bool binary,
+                 std::uint32_t check) {
+    const std::string save = SaveName(dir, journal, moment, binary);
+    TempDir game;
+    Playthrough play(game);
+    if (play.Start("-window -nosound -restore " + save) == nullptr) {
+        std::printf("the program did not start from %s: %s\n", save.c_str(), play.Boxes().c_str());
+        return 1;
+    }
+    return PlayOnFromSave(play, game, dir, journal, moment, binary, check);
+}
+
+struct SavedMoment {
+    const Journal* journal;
+    std::uint32_t moment;
+    std::uint32_t check;
+};
+
+// One program loads each save in turn, in both forms, over the game the one before left (the
+// first starts it), and plays it on to its check; the number of saves that did not stand where the
+// unbroken run stood.
+int PlayFromSavesInTurn(const std::string& dir, const std::vector<SavedMoment>& saves) {
+    TempDir game;
+    Playthrough play(game);
+    int failed = 0;
+    for (const SavedMoment& saved : saves)
+        for (bool binary : {false, true}) {
+            const std::string save = SaveName(dir, *saved.journal, saved.moment, binary);
+            // The first starts the program, as a fresh one.
+            if (&saved == &saves.front() && !binary) {
+                if (play.Start("-window -nosound -restore " + save) == nullptr) {
+                    std::printf("the program did not start from %s: %s\n", save.c_str(),
+                                play.Boxes().c_str());
+                    return 255;
+                }
+            } else if (GameEngine* engine = GetGameEngine();
+                       engine == nullptr || !engine->LoadGame(save)) {
+                std::printf("%s did not load: %s\n", save.c_str(), play.Boxes().c_str());
+                return 255;
+            } else {
+                play.CountFromNow();
+            }
+            const int code =
+                PlayOnFromSave(play, game, dir, *saved.journal, saved.moment, binary, saved.check);
+            if (code == 3)
+                return 255;
+            failed += code != 0 ? 1 : 0;
+        }
+    return std::min(failed, 254);
+}
+
 } // namespace
 
 // The unbroken run, recorded for the tests below (which record it themselves when it is not
@@ -347,7 +426,7 @@ TEST(SaveAnywhere, RecordingTheUnbrokenStoryTakesSavesAtTheMomentsThatMatter) {
     for (const Journal* journal : kJournals) {
         std::istringstream saved(ReadText(SavedList(RecordDir(), *journal)));
         std::vector<std::uint32_t> moments;
-        for (std::uint32_t at = 0, check = 0; saved >> at >> check;)
+        for (std::uint32_t at = 0, check = 0, fresh = 0; saved >> at >> check >> fresh;)
             moments.push_back(at);
         // F5's rule refuses a save while the inventory, a close-up or the death screen is up;
         // the moments in the story's scenes take one, and too few would prove nothing.
@@ -358,25 +437,40 @@ TEST(SaveAnywhere, RecordingTheUnbrokenStoryTakesSavesAtTheMomentsThatMatter) {
 
 class SaveAnywhereFrom : public testing::TestWithParam<int> {};
 
-// Every save dealt to this test, in both forms, loaded into a fresh program and played on to
-// its check time, stands where the unbroken story stood.
+// Every save dealt to this test, in both forms, loaded into a fresh program or one after
+// another into a running one and played on to its check time, stands where the unbroken story
+// stood.
 TEST_P(SaveAnywhereFrom, EverySaveLoadedPlaysOnToTheSameStoryAndFrame) {
     ASSERT_EQ(EnsureRecorded(), "");
     const std::string dir = RecordDir();
     int dealt = 0;
     int index = 0;
+    std::vector<SavedMoment> inTurn;
     for (const Journal* journal : kJournals) {
         std::istringstream saved(ReadText(SavedList(dir, *journal)));
-        for (std::uint32_t moment = 0, check = 0; saved >> moment >> check; ++index) {
+        for (std::uint32_t moment = 0, check = 0, fresh = 0; saved >> moment >> check >> fresh;
+             ++index) {
             if (index % kDeals != GetParam())
                 continue;
             ++dealt;
+            if (fresh == 0) {
+                inTurn.push_back({journal, moment, check});
+                continue;
+            }
             for (bool binary : {false, true})
                 EXPECT_EQ(
                     InChild([&] { return PlayFromSave(dir, *journal, moment, binary, check); }), 0)
                     << journal->file << " saved at " << moment << " ms, "
                     << (binary ? "binary" : "text");
         }
+    }
+    if (!inTurn.empty()) {
+        std::vector<std::uint32_t> moments;
+        for (const SavedMoment& saved : inTurn)
+            moments.push_back(saved.moment);
+        EXPECT_EQ(InChild([&] { return PlayFromSavesInTurn(dir, inTurn); }), 0)
+            << "saves that did not play on the same, of those at "
+            << testing::PrintToString(moments) << " ms loaded in turn";
     }
     EXPECT_GT(dealt, 0) << "no save was dealt to this test";
 }
