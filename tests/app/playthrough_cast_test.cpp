@@ -88,7 +88,7 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
     constexpr std::uint32_t kLooksAtThePlayer = 32600, kBothAtTheShutGate = 40700,
                             kLooksAtWren = 41350, kRestsAndGlances = 51850, kRoundAgain = 56600,
                             kWaitsForWren = 62600, kThroughTheGate = 65600, kShutAgain = 83600,
-                            kGlancesAway = 84900;
+                            kGlancesAway = 84600;
     // Up the cellar's stairs to the hall, whose second door opens on the gallery.
     constexpr std::uint32_t kInTheHall = 23000, kBackInTheHall = 93000;
     const std::vector<PlayCheckpoint> played = {
@@ -165,7 +165,8 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
             break;
         case kGlancesAway:
             // Looked at, she glances into a corner: both eyes at the face's furthest reach each
-            // way, where her resting glances only go sideways.
+            // way, where her resting glances only go sideways. Looked at a moment after the
+            // click: her resting idle's next glance may take the eyes back soon after.
             if (std::fabs(ines.eye.x - 2.0f) > 0.01f || std::fabs(ines.eye.y + 1.0f) > 0.01f)
                 return fail("Ines's eyes do not glance into the corner when Wren looks at her");
             break;
