@@ -564,6 +564,13 @@ int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, pla
         // limited to some frames would then never end.
         if (m_InFatalError || mFrameLimitReached)
             return 0;
+        // Under the insert-disc prompt no frame runs and no key reaches the game: a question
+        // in a layer could be neither seen nor answered. The close the prompt lets through
+        // quits at once; the disc wait takes the quit and hands it to the main loop.
+        if (GDiscMgr* discs = GetDiscMgr(); discs != nullptr && discs->IsPrompting()) {
+            PostQuitMessage(0);
+            return 1;
+        }
         if (IsIconic(m_Window)) {
             ShowWindow(m_Window, SW_RESTORE);
             PostMessage(m_Window, WM_CLOSE, 0, 0);

@@ -145,7 +145,9 @@ plat::HWND CreateMainWindow(plat::HINSTANCE instance, plat::HINSTANCE previous,
     return window;
 }
 
-bool PumpStep(plat::HWND window, int& exitCode) {
+namespace {
+
+bool PumpMessagesAndFrame(plat::HWND window, int& exitCode) {
     plat::MSG msg;
     while (plat::PeekMessage(&msg, nullptr, 0, 0, plat::PM_REMOVE)) {
         if (msg.message == plat::WM_QUIT) {
@@ -172,16 +174,21 @@ bool PumpStep(plat::HWND window, int& exitCode) {
     return false;
 }
 
+} // namespace
+
+bool PumpStep(plat::HWND window, int& exitCode) {
+    try {
+        return PumpMessagesAndFrame(window, exitCode);
+    } catch (const UserAbort&) {
+        // A quit during a disc wait: the wait posted the quit again, and the next step ends
+        // the loop on it.
+        return false;
+    }
+}
+
 int RunMessageLoop(plat::HWND window) {
     int exitCode = 0;
-    for (;;) {
-        try {
-            if (PumpStep(window, exitCode))
-                break;
-        } catch (const UserAbort&) {
-            // A quit during a disc wait: the wait posted the quit again, and the next step
-            // ends the loop on it.
-        }
+    while (!PumpStep(window, exitCode)) {
     }
     ShutdownEngine();
     DiscardExitObjects();

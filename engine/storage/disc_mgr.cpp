@@ -193,7 +193,9 @@ int GDiscMgr::WaitForDisc(int disc) {
             return kWaitFound;
         }
         if (plat::PendingMessageCount() == 0) {
-            mpMedia->WaitForChange(kWaitSliceMs);
+            // A replayed journal's clock moves with the wait instead of the wall's, so the
+            // player's later input (a close, a key) comes as it came when it was recorded.
+            mpMedia->WaitForChange(plat::PassStillFrame() ? 0 : kWaitSliceMs);
         }
     }
 }

@@ -37,6 +37,11 @@ public:
     virtual void WaitEvents(int timeoutMs) = 0;
     // Any thread: ends a WaitEvents in progress or the next one.
     virtual void Wake() = 0;
+    // A modal wait that shows no new frame (the picture stands frozen) takes one frame's turn.
+    // A replayed journal's clock moves only with the frames shown, so under a replay the turn
+    // moves it one step, paced as a frame would be, and the journal's later input comes due
+    // as the player's did: true then. False without a replay; the caller waits as it would.
+    virtual bool PassStillFrame() { return false; }
 
     // True when TranslateMessage should make WM_CHAR for printable keys from the key code
     // (a US layout); false when the backend posts characters from its own text input.

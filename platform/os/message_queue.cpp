@@ -256,6 +256,10 @@ std::size_t PendingMessageCount() {
     return gPosted.size() + (gQuit ? 1 : 0) + gRaiseRequests.size();
 }
 
+bool PassStillFrame() {
+    return GetBackend().PassStillFrame();
+}
+
 void ForgetMessagesFor(HWND window) {
     std::lock_guard<std::mutex> lock(gLock);
     std::erase_if(gPosted, [&](const MSG& m) { return m.hwnd == window; });

@@ -138,6 +138,10 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Drops all messages, the quit request and the key state: for tests and restarts.
 void ResetMessageQueue();
 std::size_t PendingMessageCount();
+// A modal wait's turn while the picture stands still: true when a replayed journal's clock
+// moved a frame's step for it, so the caller need not wait on the wall clock (the backend's
+// PassStillFrame).
+bool PassStillFrame();
 
 // Accelerators.
 enum : std::uint8_t { FVIRTKEY = 0x01, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };

@@ -117,6 +117,14 @@ void HeadlessBackend::PollEvents() {
         PostQuitMessage(0);
 }
 
+bool HeadlessBackend::PassStillFrame() {
+    // Only a replay on the backend's own clock: a test that moves the clock itself does so.
+    if (!mFrameClock)
+        return false;
+    mFrameShown.store(true);
+    return true;
+}
+
 void HeadlessBackend::WaitEvents(int timeoutMs) {
     if (mIdle) {
         mIdle(mIdleContext);

@@ -43,6 +43,7 @@ public:
     void PollEvents() override;
     void WaitEvents(int timeoutMs) override;
     void Wake() override;
+    bool PassStillFrame() override;
     void WarpMouse(WindowState& window, Point client) override;
     void SetCursorVisible(bool visible) override;
     int MessageBox(WindowState* owner, const std::string& textUtf8, const std::string& captionUtf8,

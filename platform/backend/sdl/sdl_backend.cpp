@@ -209,6 +209,14 @@ public:
             PostQuitMessage(0);
     }
 
+    bool PassStillFrame() override {
+        if (!mReplay)
+            return false;
+        // The frozen picture stands for the frame: the replay's beat moves and paces it.
+        mReplay->Refresh();
+        return true;
+    }
+
     void WaitEvents(int timeoutMs) override {
         // In slices of a tenth of a second, timed by the wall (the game's clock may be a
         // replay's): a termination signal wakes no wait of SDL's.
