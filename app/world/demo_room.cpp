@@ -45,7 +45,7 @@ bool DemoRoom::IsInData() {
 }
 
 // A core object: a save finds the room that is there by its serial and never makes one.
-GRuntimeClass DemoRoom::sRuntimeClass("DemoRoom", 1, sizeof(DemoRoom), GRuntimeClass::kDefaultOrder,
+GRuntimeClass DemoRoom::sRuntimeClass("DemoRoom", 2, sizeof(DemoRoom), GRuntimeClass::kDefaultOrder,
                                       nullptr, &DemoRoom::PersistMembers, nullptr, 1, kRoomBases);
 
 DemoRoom::DemoRoom(Ventrix& engine) : mEngine(engine) {
@@ -165,6 +165,10 @@ void DemoRoom::Advance(int gameTime) {
         GetCamera().Update();
     }
     mLamp.OnUpdate(gameTime);
+    // A chime the sound manager brought back from a save carries no end notification: its
+    // end shows when the manager no longer holds it.
+    if (mSound != 0 && !mSoundEnded && mEngine.m_SoundMgr && !mEngine.m_SoundMgr->HasSound(mSound))
+        mSoundEnded = true;
 }
 
 void DemoRoom::Draw() {
@@ -200,10 +204,11 @@ DemoRoom::SavedState DemoRoom::CaptureState() const {
     state.ended = mAnimationEnded;
     state.soundPlaying = IsSoundPlaying();
     state.soundEnded = mSoundEnded;
+    state.sound = state.soundPlaying ? mSound : 0;
     return state;
 }
 
-bool DemoRoom::PersistMembers(void* object, GPersistState& state, int) {
+bool DemoRoom::PersistMembers(void* object, GPersistState& state, int version) {
     auto* room = static_cast<DemoRoom*>(object);
     SavedState saved = state.IsSaving() ? room->CaptureState() : SavedState{};
     bool ok = PersistFloat(state, "Orbit Angle", saved.horiz, 0.0f);
@@ -214,6 +219,10 @@ bool DemoRoom::PersistMembers(void* object, GPersistState& state, int) {
     ok = PersistBool(state, "Animation Ended", saved.ended, false) && ok;
     ok = PersistBool(state, "Chime Playing", saved.soundPlaying, false) && ok;
     ok = PersistBool(state, "Chime Ended", saved.soundEnded, false) && ok;
+    // The sound manager's save holds the playing chime under this id; a save of the first
+    // form names none, and its chime is found by name.
+    if (state.IsSaving() || version >= 2)
+        ok = PersistInt(state, "Chime Sound", saved.sound, 0) && ok;
     if (!state.IsSaving()) {
         // Values are data: one that cannot stand keeps what the room has.
         if (!std::isfinite(saved.horiz) || !std::isfinite(saved.vert) ||
@@ -234,6 +243,8 @@ void DemoRoom::OnGameLoaded() {
     LoadScene();
     mAnimation = render::LoadAnimation(mEngine, kAnimationName, -1, true);
     render::LockAnimation(mEngine, mAnimation);
+    if (mHasLoaded)
+        ClaimChime(mLoaded);
     // Under a stage the room is only the title's picture: the view and the crate are the
     // stage's.
     if (!mHasLoaded || HasStage()) {
@@ -263,12 +274,24 @@ void DemoRoom::OnGameLoaded() {
     render::SkipAnimationTo(mEngine, mAnimation, target, 0);
     if (!saved.playing)
         render::StopAnimation(mEngine, mAnimation, 0, false);
+}
 
-    // Sounds cannot seek: a chime that was playing starts again.
-    if (mEngine.m_SoundMgr && mSound != 0)
-        mEngine.m_SoundMgr->StopSound(mSound, false);
+void DemoRoom::ClaimChime(const SavedState& saved) {
+    // The load ended the old game's sounds and brought the saved ones back, held paused until
+    // their owners take them: the chime goes on from where the save heard it, not again.
+    GSoundMgr* sounds = mEngine.m_SoundMgr.get();
     mSound = 0;
-    if (saved.soundPlaying)
-        PlayChime();
     mSoundEnded = saved.soundEnded;
+    if (sounds == nullptr || !saved.soundPlaying)
+        return;
+    int id = saved.sound;
+    if (id == 0)
+        id = sounds->FindSoundByName(kSoundName);
+    if (id == 0 || !sounds->HasSound(id)) {
+        // Sound switched off, or the save's sounds could not be read: the chime is over.
+        mSoundEnded = true;
+        return;
+    }
+    mSound = id;
+    sounds->ResumeSound(id);
 }

@@ -89,11 +89,13 @@ private:
         bool ended = false;
         bool soundPlaying = false;
         bool soundEnded = false;
+        int sound = 0; // the sound manager's id of the playing chime
     };
     static bool PersistMembers(void* object, GPersistState& state, int version);
     SavedState CaptureState() const;
     void LoadScene();
     void PlayChime();
+    void ClaimChime(const SavedState& saved);
     void ShowLamp();
     void StartCrate();
 

@@ -31,6 +31,7 @@ bool HeadlessAudioOutput::Start(DeviceCore& core, std::uint32_t rate) {
     std::lock_guard<std::mutex> guard(mStateMutex);
     mRate = rate;
     mLastTick = plat::TimeGetTime();
+    mStartFrame = FramesAtTick(mLastTick, rate);
     mElapsedMs = 0;
     mFramesMixed = 0;
     return true;
@@ -67,7 +68,10 @@ void HeadlessAudioOutput::PumpLocked(DeviceCore& core) {
     while (mFramesMixed < due) {
         const std::size_t n = static_cast<std::size_t>(std::min(due - mFramesMixed, kChunk));
         mScratch.resize(2 * n);
-        core.MixLocked(mScratch.data(), n);
+        // The frames lie on the ticks: a sound started while the output had not caught up
+        // starts at its own tick, not at the first frame still owed, and so is not heard
+        // shorter by all the output owed.
+        core.MixLocked(mScratch.data(), n, mStartFrame + mFramesMixed);
         if (capture && mCaptured.size() / 2 + n <= limit)
             mCaptured.insert(mCaptured.end(), mScratch.begin(), mScratch.end());
         mFramesMixed += n;

@@ -47,6 +47,7 @@ private:
     std::uint32_t mLastTick = 0;
     std::uint64_t mElapsedMs = 0;
     std::uint64_t mFramesMixed = 0;
+    std::uint64_t mStartFrame = 0; // where the first mixed frame lies on the ticks
     std::vector<std::int16_t> mCaptured;
     std::vector<std::int16_t> mScratch;
 };

@@ -215,7 +215,7 @@ TEST_F(DemoRoomRun, PlaysToTheEndAndComesBackFromASave) {
                 1e-4f);
 }
 
-TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
+TEST_F(DemoRoomRun, ASaveTakenMidwayGoesOnWithTheAnimationAndTheChime) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
     DemoRoom* room = game->GetRoom();
@@ -225,19 +225,32 @@ TEST_F(DemoRoomRun, ASaveTakenMidwayRestartsTheAnimationAndTheChime) {
     const int frame = room->GetAnimationFrame();
     ASSERT_GT(frame, 0);
     ASSERT_TRUE(room->IsSoundPlaying());
+    const int chime = room->GetSound();
     ASSERT_TRUE(game->QuickSave()) << Boxes();
+    // How long the chime sounds on after the save, in 20 ms frames, unbroken.
+    int left = 0;
+    for (; left < 200 && !room->HasSoundEnded(); ++left)
+        Frame(*game, 20);
+    ASSERT_TRUE(room->HasSoundEnded());
     for (int i = 0; i < 200 && !room->HasAnimationEnded(); ++i)
         Frame(*game, 20);
     ASSERT_TRUE(game->QuickLoad()) << Boxes();
     EXPECT_EQ(room->GetAnimationFrame(), frame);
     EXPECT_FALSE(render::IsAnimationStopped(*game, room->GetAnimation()));
     EXPECT_FALSE(room->HasAnimationEnded());
+    // The chime the save heard goes on, under its own id, and ends when it ended unbroken:
+    // it is not played from its start again.
     EXPECT_TRUE(room->IsSoundPlaying());
-    // It plays on to its end and notifies again.
-    for (int i = 0; i < 400 && !(room->HasAnimationEnded() && room->HasSoundEnded()); ++i)
+    EXPECT_EQ(room->GetSound(), chime);
+    int after = 0;
+    for (; after < 200 && !room->HasSoundEnded(); ++after)
+        Frame(*game, 20);
+    EXPECT_TRUE(room->HasSoundEnded());
+    EXPECT_LE(std::abs(after - left), 1)
+        << after << " frames after the load, " << left << " after the save";
+    for (int i = 0; i < 400 && !room->HasAnimationEnded(); ++i)
         Frame(*game, 20);
     EXPECT_TRUE(room->HasAnimationEnded());
-    EXPECT_TRUE(room->HasSoundEnded());
 }
 
 // The player's camera: a number key glides to a named angle of the room, the orbit stops there,

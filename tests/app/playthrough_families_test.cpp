@@ -164,7 +164,7 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
                      GetApp()->mCamera->GetBack() == 24000 && WrenFrom(300, 256) < 8;
           }}},
         {60640, {"the box turns and the script waits for it", [] { return Plays("SPIN"); }}},
-        {63640, {"the box's film on the whole screen", [] { return !Plays("SPIN"); }}},
+        {64640, {"the box's film on the whole screen", [] { return !Plays("SPIN"); }}},
         {66640, {"the box's tune plays on", [] { return TrackRuns("fam_tune") && SoundPlays(); }}},
         {74640,
          {"the sheet lifted, the room in lines",
@@ -181,7 +181,7 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
         in(7300, "cse", 0),  in(30000, "hal", 0),
         in(40940, "fam", 0), in(44640, "fam", 1),
         in(52640, "fam", 3), in(56140, "fam", 4),
-        in(60640, "fam", 4), in(63640, "fam", 6, kLayerMovie),
+        in(60640, "fam", 4), in(64640, "fam", 6, kLayerMovie),
         in(66640, "fam", 7), in(74640, "fam", 7),
         in(79640, "fam", 8), in(81140, "fam", 8),
         in(97500, "hal", 8),

@@ -376,15 +376,7 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
 // frame, as the game's sound manager plays them: the title theme's notes, the storeroom's drip
 // (saved while it drips, which a save pauses, and half-way through the track's wait) and the
 // death screen's tag (saved while it sounds). One program plays every case in turn.
-//
-// Disabled while the game fails it. The title theme's notes now fall right: the save holds
-// the playing sounds and a loaded track takes its own back where it was. Left: a drip saved
-// in the frame it starts ends 180 ms after the save in the unbroken run (60 ms past its
-// length) but 40 ms after the load, as if the device's cursor counted differently for a
-// sound stopped and started again; the drip started after a load in the wait ends 80 ms
-// before its unbroken twin; the death screen's tag is not heard to end in the unbroken run
-// (no track runs when the save starts: the tag is left paused by the screen's own push).
-TEST_F(DemoRoomRun, DISABLED_ATracksSoundsAfterALoadFallWhenTheyFallInTheUnbrokenRun) {
+TEST_F(DemoRoomRun, ATracksSoundsAfterALoadFallWhenTheyFallInTheUnbrokenRun) {
     constexpr int kFrameMs = 20;
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);

@@ -86,6 +86,29 @@ TEST_F(DeviceTest, PlaysTheRingSampleExactAndAdvancesTheCursorWithTheClock) {
     EXPECT_EQ(play, 2205u * 4); // Stop keeps the cursor
 }
 
+// Nothing asked the output for its frames for a while: a sound started then plays from its own
+// tick, not from the first frame the output still owes, or it would be heard cut short by all
+// the output owed.
+TEST_F(DeviceTest, ASoundStartedWhileTheOutputOwesFramesStartsAtItsOwnTick) {
+    std::vector<std::int16_t> samples(4410 * 2, 1000);
+    auto buffer = Make(Pcm(2, 44100, 16), static_cast<std::uint32_t>(samples.size() * 2));
+    Fill(*buffer, samples.data(), static_cast<std::uint32_t>(samples.size() * 2));
+    device->TakeCaptured();
+    clock.Advance(250); // unpumped; not a whole number of the ring's passes
+    ASSERT_EQ(buffer->Play(DSBPLAY_LOOPING), DS_OK);
+    std::uint32_t play = 0;
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_EQ(play, 0u);
+    clock.Advance(50);
+    ASSERT_EQ(buffer->GetCurrentPosition(&play, nullptr), DS_OK);
+    EXPECT_EQ(play, 2205u * 4);
+    // The owed frames before the start are silence.
+    const auto out = device->TakeCaptured();
+    ASSERT_EQ(out.size(), 300u * 44100 / 1000 * 2);
+    EXPECT_EQ(out[2 * 11024], 0);
+    EXPECT_EQ(out[2 * 11026], 1000);
+}
+
 TEST_F(DeviceTest, LockGivesTwoRegionsWhenTheRangeWrapsAndRefusesBadRanges) {
     auto buffer = Make(Pcm(1, 22050, 8), 1000);
     void* p1 = nullptr;
