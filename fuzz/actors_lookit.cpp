@@ -30,6 +30,7 @@ public:
         Require(frame >= 0 && frame < 16);
         mTarget = frame;
     }
+    void SnapToRest() override { mFrame = mTarget = 0; }
     void Advance(int) override { mFrame += mTarget > mFrame ? 1 : -1; }
     int GetFrame() const override { return mFrame; }
     int GetTarget() const override { return mTarget; }
