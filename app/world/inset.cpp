@@ -314,11 +314,11 @@ bool InsetData::ReadWidget(const std::string& line) {
     static constexpr struct {
         const char* key;
         int kind;
-    } kKinds[] = {{"list", InsetWidgetSpec::kList},       {"entry", InsetWidgetSpec::kEntry},
-                  {"note", InsetWidgetSpec::kNote},       {"menu", InsetWidgetSpec::kMenu},
-                  {"command", InsetWidgetSpec::kCommand}, {"film", InsetWidgetSpec::kFilm}};
+    } kKinds[] = {{"list", InsetWidgetLine::kList},       {"entry", InsetWidgetLine::kEntry},
+                  {"note", InsetWidgetLine::kNote},       {"menu", InsetWidgetLine::kMenu},
+                  {"command", InsetWidgetLine::kCommand}, {"film", InsetWidgetLine::kFilm}};
     const std::vector<Field> fields = SplitFields(line);
-    InsetWidgetSpec desc;
+    InsetWidgetLine desc;
     desc.kind = -1;
     for (const auto& kind : kKinds)
         if (Is(fields.front(), kind.key))
@@ -327,7 +327,7 @@ bool InsetData::ReadWidget(const std::string& line) {
         return false;
     desc.name = fields.front().value;
     // A list's title and a menu's label are their names.
-    if (desc.kind == InsetWidgetSpec::kList || desc.kind == InsetWidgetSpec::kMenu)
+    if (desc.kind == InsetWidgetLine::kList || desc.kind == InsetWidgetLine::kMenu)
         desc.text = desc.name;
     bool placed = false;
     for (std::size_t i = 1; i < fields.size(); ++i) {
@@ -356,20 +356,20 @@ bool InsetData::ReadWidget(const std::string& line) {
         }
     }
     switch (desc.kind) {
-    case InsetWidgetSpec::kList:
-    case InsetWidgetSpec::kNote:
-    case InsetWidgetSpec::kMenu:
-    case InsetWidgetSpec::kFilm:
-        if (!placed || (desc.kind != InsetWidgetSpec::kNote && desc.name.empty()))
+    case InsetWidgetLine::kList:
+    case InsetWidgetLine::kNote:
+    case InsetWidgetLine::kMenu:
+    case InsetWidgetLine::kFilm:
+        if (!placed || (desc.kind != InsetWidgetLine::kNote && desc.name.empty()))
             return false;
         break;
-    case InsetWidgetSpec::kEntry:
+    case InsetWidgetLine::kEntry:
         if (desc.noun == 0 || desc.verb == 0 || desc.text.empty())
             return false;
         if (mpNouns != nullptr)
             mpNouns->AddNounWithDefaultVerb(desc.noun, desc.text, desc.verb);
         break;
-    case InsetWidgetSpec::kCommand:
+    case InsetWidgetLine::kCommand:
         if (desc.script.empty() || desc.text.empty())
             return false;
         break;

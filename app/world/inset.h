@@ -42,7 +42,7 @@ public:
     int mType = 0;
     std::deque<SpritePlateSpec> mCyclers;
     std::deque<HotSpotPlateSpec> mHotSpots;
-    std::deque<InsetWidgetSpec> mWidgets;
+    std::deque<InsetWidgetLine> mWidgets;
     NounList* mpNouns = nullptr;
     ActionData* mpActions = nullptr;
 

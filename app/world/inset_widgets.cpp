@@ -57,7 +57,7 @@ GRuntimeClass FilmControl::sRuntimeClass("InsetFilm", 1, sizeof(FilmControl),
                                          GRuntimeClass::kDefaultOrder, &MakeFilmControl, nullptr,
                                          nullptr, 1, kFilmBases, &DeleteInstance<FilmControl>);
 
-bool InsetWidgetSpec::Persist(GPersistState& s, const char* group) {
+bool InsetWidgetLine::Persist(GPersistState& s, const char* group) {
     GPersistScope scope(s, group, GPersistScope::kGroup);
     bool ok = PersistInt(s, "kind", kind, kList);
     ok = PersistString(s, "name", name, "") && ok;
@@ -78,91 +78,91 @@ template <class T> T* InsetWidgets::TakeLoaded() {
     return control;
 }
 
-InsetWidgets::InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetSpec>& specs,
+InsetWidgets::InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetLine>& lines,
                            std::vector<Control*> loaded)
     : mOwner(owner), mLoaded(std::move(loaded)) {
-    for (const InsetWidgetSpec& spec : specs) {
-        switch (spec.kind) {
-        case InsetWidgetSpec::kList: {
+    for (const InsetWidgetLine& line : lines) {
+        switch (line.kind) {
+        case InsetWidgetLine::kList: {
             if (auto* box = TakeLoaded<ListBox>()) {
                 box->target.Set(this);
                 Adopt(box);
-                mLists.push_back({box, spec.text, {}});
+                mLists.push_back({box, line.text, {}});
                 break;
             }
-            auto* box = new ListBox(spec.rect);
+            auto* box = new ListBox(line.rect);
             box->SetListBoxId(static_cast<int>(mLists.size()) * kListIdStep);
             // Close code 0: the title bar's button puts the list away. The backdrop comes after
             // the title bar, which makes the list taller.
-            box->SetTitleBar(this, true, spec.text, 0);
+            box->SetTitleBar(this, true, line.text, 0);
             box->SetBackgroundColor(kListBack);
             Adopt(box);
-            mLists.push_back({box, spec.text, {}});
+            mLists.push_back({box, line.text, {}});
             break;
         }
-        case InsetWidgetSpec::kEntry:
+        case InsetWidgetLine::kEntry:
             for (List& list : mLists)
-                if (strcasecmp(list.title.c_str(), spec.name.c_str()) == 0) {
+                if (strcasecmp(list.title.c_str(), line.name.c_str()) == 0) {
                     // A loaded list holds its entries already.
                     if (static_cast<int>(list.entries.size()) >= list.box->GetItemCount())
-                        list.box->AddText(spec.text, nullptr, 0);
-                    list.entries.push_back({spec.noun, spec.verb});
+                        list.box->AddText(line.text, nullptr, 0);
+                    list.entries.push_back({line.noun, line.verb});
                     break;
                 }
             break;
-        case InsetWidgetSpec::kNote: {
+        case InsetWidgetLine::kNote: {
             if (auto* note = TakeLoaded<MultiLineEditBox>()) {
                 Adopt(note);
                 mNotes.push_back(note);
                 break;
             }
-            auto* note = new MultiLineEditBox(spec.rect);
+            auto* note = new MultiLineEditBox(line.rect);
             if (Font* font = NoteFont())
                 note->SetFont(font);
             note->SetCaretColor(kCaretColor);
-            note->SetText(spec.text);
+            note->SetText(line.text);
             note->ClearModified();
             // The player writes on after what the note holds.
-            note->SetCaretPos(static_cast<int>(spec.text.size()));
+            note->SetCaretPos(static_cast<int>(line.text.size()));
             Adopt(note);
             mNotes.push_back(note);
             break;
         }
-        case InsetWidgetSpec::kMenu: {
+        case InsetWidgetLine::kMenu: {
             if (auto* bar = TakeLoaded<Menu>()) {
                 Adopt(bar);
-                mMenus.push_back({bar, spec.text});
+                mMenus.push_back({bar, line.text});
                 break;
             }
-            auto* bar = new Menu(GPoint(spec.rect.left, spec.rect.top), MenuStyle());
-            bar->AddSubMenu(spec.text.c_str());
+            auto* bar = new Menu(GPoint(line.rect.left, line.rect.top), MenuStyle());
+            bar->AddSubMenu(line.text.c_str());
             Adopt(bar);
-            mMenus.push_back({bar, spec.text});
+            mMenus.push_back({bar, line.text});
             break;
         }
-        case InsetWidgetSpec::kCommand:
+        case InsetWidgetLine::kCommand:
             for (MenuBar& menu : mMenus)
-                if (strcasecmp(menu.label.c_str(), spec.name.c_str()) == 0) {
+                if (strcasecmp(menu.label.c_str(), line.name.c_str()) == 0) {
                     // A loaded menu holds its commands already.
                     Menu* drop = menu.bar->GetSubMenu(0);
                     bool held = false;
                     for (int i = 0; drop != nullptr && i < drop->GetItemCount(); ++i)
-                        held = held || drop->GetItem(i).mText == spec.text;
+                        held = held || drop->GetItem(i).mText == line.text;
                     if (drop != nullptr && !held)
-                        drop->AddScriptItem(spec.text.c_str(), spec.script.c_str());
+                        drop->AddScriptItem(line.text.c_str(), line.script.c_str());
                     break;
                 }
             break;
-        case InsetWidgetSpec::kFilm: {
+        case InsetWidgetLine::kFilm: {
             if (auto* film = TakeLoaded<FilmControl>()) {
                 Adopt(film);
                 mFilms.push_back(film);
                 break;
             }
-            auto* film = new FilmControl(GPoint(spec.rect.left, spec.rect.top));
+            auto* film = new FilmControl(GPoint(line.rect.left, line.rect.top));
             // The last frame stays on the screen when the film stops or ends.
             film->SetDeleteMovieOnStop(false);
-            film->SetMovie(spec.name.c_str(), true);
+            film->SetMovie(line.name.c_str(), true);
             Adopt(film);
             mFilms.push_back(film);
             break;

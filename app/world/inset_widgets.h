@@ -21,7 +21,7 @@ class MovieControl;
 class GPersistState;
 class ParentControl;
 
-struct InsetWidgetSpec {
+struct InsetWidgetLine {
     enum Kind : int { kList, kEntry, kNote, kMenu, kCommand, kFilm };
     int kind = kList;
     // The list or menu an entry or command belongs to; the movie's file for a film.
@@ -45,7 +45,7 @@ public:
     // `loaded`: the controls a load gave back, in the order Controls() listed them when saved;
     // they are taken in the description's order, and what is missing or of another kind is
     // made anew (what is left over is deleted).
-    InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetSpec>& specs,
+    InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetLine>& specs,
                  std::vector<Control*> loaded = {});
     ~InsetWidgets() override;
     InsetWidgets(const InsetWidgets&) = delete;

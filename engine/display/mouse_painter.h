@@ -74,7 +74,7 @@ protected:
     explicit GMousePainter(DefaultTag);
     struct DeferPushTag {};
     // Registers without pushing: a painter whose own part the cursor thread calls pushes itself
-    // at the end of its constructor, once that part is built.
+    // at the end of its constructor, when that part is whole.
     explicit GMousePainter(DeferPushTag);
     void Push();
     void TakeScreenSize();

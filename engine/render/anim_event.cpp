@@ -300,7 +300,7 @@ void GNotifyEvent::Execute(GAnimation& animation) {
 
 GAnimEvent* GMorphEvent::Clone(GAnimation&) const {
     auto* copy = new GMorphEvent(*this);
-    copy->m_LockCount = 0; // the copy holds no locks yet
+    copy->m_LockCount = 0; // a copy starts holding no locks
     return copy;
 }
 

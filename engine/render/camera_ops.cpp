@@ -30,7 +30,7 @@ GCamera& GetCamera(Ventrix& engine) {
         const GRect view = engine.GetViewportRect();
         const int width = view.right - view.left;
         const int height = view.bottom - view.top;
-        // A view without size (no display yet) gets the default screen's.
+        // A view without size (before the display is made) gets the default screen's.
         auto made = width > 0 && height > 0 ? MakeEngineCamera(width, height) : MakeEngineCamera();
         made->Update();
         camera = made.get();

@@ -11,7 +11,7 @@ namespace render {
 class GCamera;
 
 // The engine's camera, made (looking at the origin from the default distance, sized to the
-// viewport) when the engine has none yet.
+// viewport) the first time the engine is asked for one.
 GCamera& GetCamera(Ventrix& engine);
 
 // Lets the engine save its camera and own the one a load makes.

@@ -38,8 +38,8 @@ GModel::GModel(GModel& source, const char* name)
     m_Meshes = source.m_Meshes;
     for (GMesh& mesh : m_Meshes) {
         mesh.m_Model = this;
-        mesh.m_IsLocked = false; // the copy holds no texture locks of its own yet
-        mesh.m_LockCount = 0;    // nor is it posed by anything yet
+        mesh.m_IsLocked = false; // a copy starts with no texture locks of its own
+        mesh.m_LockCount = 0;    // nor posed by anything at first
     }
     source.Unlock();
     m_Loaded = true;

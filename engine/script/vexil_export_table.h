@@ -10,7 +10,7 @@
 
 class XVexilExportTable {
 public:
-    /// The 449 built-in descriptors, bound to stand-in handlers until the game supplies its own.
+    /// The 449 built-in descriptors, bound to the default handlers that the game replaces with its own.
     XVexilExportTable();
     /// A table over the caller's descriptors (tests, or the game with its real handlers). The
     /// descriptors must outlive the table.

@@ -1,6 +1,6 @@
 // The engine functions that scripts may call, in the order the program holds them. Their
-// handlers belong to the game; until it binds its own, production and development functions
-// run a stand-in that does nothing and answers 0, 0.0 or "".
+// handlers belong to the game; a function it has not bound runs the default handler, which
+// does nothing and answers 0, 0.0 or "".
 
 #include "engine/script/vexil_export_table.h"
 

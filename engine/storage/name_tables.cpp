@@ -208,7 +208,7 @@ const char* CycleTo(int type) {
 
 namespace {
 
-// A game vocabulary when one is installed, else the stand-in.
+// A game vocabulary when one is installed, else the engine's default table.
 bool PersistVocabulary(GPersistState& state, const char* name, int& value, int def,
                        const GameNameTable GameNameTables::*table, const char* (*toName)(int),
                        bool (*fromName)(const char*, int&)) {
@@ -251,7 +251,7 @@ bool GPersistState::PersistTimeBlock(const char* name, int& timeBlock, int def) 
 }
 namespace {
 
-// The game's table when it installed both functions, else the stand-in.
+// The game's table when it installed both functions, else the engine's default.
 GameEnumName EnumNames(const GameEnumName GameEnumTables::*table, const char* (*toName)(int),
                        bool (*fromName)(const char*, int&)) {
     if (gGameEnums != nullptr) {

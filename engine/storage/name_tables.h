@@ -1,7 +1,7 @@
 #pragma once
 // Name tables through which game enumerations are saved by name. Nouns, verbs, cases,
-// locations and time blocks are the game's vocabularies: the game installs them, and until
-// it does small stand-in tables with the same lookup rules answer.
+// locations and time blocks are the game's vocabularies: the game installs them; without
+// them small default tables with the same lookup rules answer.
 
 #include <string>
 
@@ -17,11 +17,11 @@ struct GameNameTables {
     GameNameTable locations;
     GameNameTable timeBlocks;
 };
-// The tables stay the caller's; null puts the stand-ins back.
+// The tables stay the caller's; null puts the default tables back.
 void InstallGameNameTables(const GameNameTables* tables);
 
 // The game's own numbering of layer, approach and noun (model) types, which saves then use
-// in place of the stand-ins below. A missing function keeps that stand-in.
+// in place of the default tables below. A missing function keeps that default.
 struct GameEnumName {
     const char* (*toName)(int) = nullptr;
     bool (*fromName)(const char*, int&) = nullptr;
@@ -31,7 +31,7 @@ struct GameEnumTables {
     GameEnumName approachTypes;
     GameEnumName nounTypes;
 };
-// The tables stay the caller's; null puts the stand-ins back.
+// The tables stay the caller's; null puts the default tables back.
 void InstallGameEnumTables(const GameEnumTables* tables);
 
 // Layer type n is the n-th of the 16 names; an unknown name gives -1 (and false).

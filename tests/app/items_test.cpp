@@ -607,7 +607,7 @@ TEST_F(ItemsTest, InsetWidgetLinesKeepWhatEachKindNeeds) {
     TextLineSource lines(kFile);
     data.ReadLines(lines, "desk.ins");
     std::string kept;
-    for (const InsetWidgetSpec& w : data.mWidgets)
+    for (const InsetWidgetLine& w : data.mWidgets)
         kept += std::to_string(w.kind) + " " + w.name + "|" + w.text + "|" + w.script + "|" +
                 NounTable::GetName(w.noun) + " " + std::to_string(w.rect.left) + "," +
                 std::to_string(w.rect.top) + "," + std::to_string(w.rect.right) + "," +

@@ -68,7 +68,7 @@ void InitShadeConstants(GColorTables& tables);
 void InstallGammaHook();
 
 // Builds the process's tables at gamma 1 for the display's screen format (the display set-up
-// calls it once the screen exists).
+// calls it when it has made the screen).
 void BuildScreenColorTables();
 
 // The process's tables (one screen per process); built for 5-6-5 at gamma 1 until the display
