@@ -113,9 +113,12 @@ int RunMoments(const TempDir& game, const std::string& commandLine, const char* 
         checkpoints.push_back(moment.where);
     // The checkpoints pass in order, one each: the next moment's check is the one reached.
     std::size_t next = 0;
-    const AtCheckpoint reached = [&](Playthrough&, const PlayCheckpoint&) {
+    const AtCheckpoint reached = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         const Moment& moment = moments[next++];
-        return moment.check ? moment.check() : ::testing::AssertionSuccess();
+        auto held = moment.check ? moment.check() : ::testing::AssertionSuccess();
+        if (!held)
+            held << " (at " << checkpoint.at << " ms)";
+        return held;
     };
     return RunInChild(game, commandLine, journal, checkpoints, quits, {}, reached);
 }
