@@ -14,7 +14,6 @@
 #include "app/actors/face_eyes.h"
 #include "app/actors/face_layer.h"
 #include "app/actors/request_channel.h"
-#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
