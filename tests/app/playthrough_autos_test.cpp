@@ -3,7 +3,10 @@
 // it, its tune starts); Wren coming close makes the box chime for as long as it turns and Roux
 // scold (the camera cut to the box, her stern brow, the tune stopped); talking to Roux on her
 // rounds takes her back to her bench through her idle's clean-up before she answers; looking at
-// the box runs the room's script through a script-command event; the door leads back to the hall.
+// the box runs the room's script through a script-command event; talking to her at her bench
+// draws her into a conversation by her bench idle's talk clean-up, and a word to her after it
+// takes her back by its other clean-up, whose animation chain plays first; the door leads back
+// to the hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
@@ -11,7 +14,6 @@
 #include "app/actors/face_eyes.h"
 #include "app/actors/face_layer.h"
 #include "app/actors/request_channel.h"
-#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
@@ -104,78 +106,111 @@ bool Plays(const char* name) {
 // glancing down at it and its tune starting; Wren at the box makes it chime and Roux scold (the
 // cut to the box's view, her stern brow, the tune stopped, the cut back); Wren's word to Roux on
 // her rounds takes her back to her bench by her idle's clean-up, which sets its flag; looking at
-// the box runs the room's script by its script-command event, which sets its own.
+// the box runs the room's script by its script-command event, which sets its own. Talking to her
+// at her bench draws her into a conversation, whose talk clean-up walks her to the far side of
+// the box and sets its flag before the first line; Wren's word to her there runs her bench
+// idle's clean-up: the nod and the curtsy its animation chain follows from her apron's
+// smoothing, then the walk back to her bench, which clears that flag; the door leads back to the
+// hall.
 TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
+    constexpr std::uint32_t kStepping = 105000, kAsked = 112000, kAnswered = 115000, kNod = 119000,
+                            kCurtsy = 120000, kBackAtBench = 135000, kHall = 142000;
+    const auto at = [](std::uint32_t ms, bool bench = false, bool wound = false, bool byBox = false,
+                       const char* location = "aut") {
+        return InRoom(ms, location, {"RouxAtBench", "BoxWound", "RouxByBox"},
+                      {bench, wound, byBox});
+    };
+    const auto fail = [](const char* what) {
+        return ::testing::AssertionFailure()
+               << what << ": roux " << Place(Roux()) << ", brow " << RouxBrow() << ", tracks "
+               << Tracks() << ", playing " << Playing();
+    };
+    const auto holds = [&](bool held, const char* what) {
+        return held ? ::testing::AssertionSuccess() : fail(what);
+    };
+    const std::vector<Moment> moments = {
+        {at(34500),
+         [&] {
+             return holds(RouxAt(170, 110) && !TrackRuns("aut_tune") &&
+                              RouxBrow() == "ROUX_FOREHEAD",
+                          "Roux is not by the door, calm, with the box silent");
+         }},
+        // Her eyes glance to the corner of their reach, at the box, as she winds it.
+        {at(51000),
+         [&] {
+             FaceEyes& eyes = Roux()->GetFace()->GetEyes();
+             const RequestRef gaze = eyes.GetGaze().GetActive();
+             return holds(Plays("AUT_ROUX_WIND") && RouxAt(170, 300) && gaze &&
+                              gaze->mKind == Request::kGlance &&
+                              std::fabs(eyes.GetLeftOffset().x) >= 2.0f,
+                          "Roux is not winding the box with her eyes on it");
+         }},
+        {at(52500), [&] { return holds(TrackRuns("aut_tune"), "the box's tune did not start"); }},
+        {at(56500),
+         [&] {
+             return holds(TrackRuns("aut_chime") && Plays("AUT_BOX_CHIME") && TrackRuns("aut_tune"),
+                          "the box does not chime over its tune");
+         }},
+        {at(59000),
+         [&] {
+             return holds(ViewIs("box_view") && RouxBrow() == "ROUX_STERN" &&
+                              Plays("AUT_ROUX_SCOLD"),
+                          "no scolding: the box's view and Roux's stern brow");
+         }},
+        {at(60000),
+         [&] {
+             return holds(!TrackRuns("aut_tune") && !TrackRuns("aut_chime") && ViewIs("box_view"),
+                          "the tune, or the chime after its turn, plays on");
+         }},
+        {at(61000),
+         [&] { return holds(ViewIs("south"), "the camera did not cut back to the room"); }},
+        // Wren speaks; Roux has left her rounds' line for her bench.
+        {at(64000),
+         [&] {
+             return holds(Plays("EAUT0000001") && Roux()->GetWalkerPosition().z < 420.0f,
+                          "no word to Roux, or Roux still on her rounds");
+         }},
+        // Her clean-up cleared her mood: the stern brow is gone.
+        {at(86500, true),
+         [&] {
+             return holds(RouxAt(90, 140) && RouxBrow() == "ROUX_FOREHEAD",
+                          "Roux is not at her bench, calm");
+         }},
+        {at(94500, true, true), {}},
+        // Wren's word at her bench: the conversation's talk clean-up walks her to the far side of
+        // the box before its first line.
+        {at(kStepping, true, true),
+         [&] {
+             return holds(!RouxAt(90, 140) && !RouxAt(340, 300) &&
+                              !CaptionSays("Will you show me how it plays?"),
+                          "Roux is not on her way to the box before the conversation");
+         }},
+        {at(kAsked, true, true, true),
+         [&] {
+             return holds(RouxAt(340, 300) && CaptionSays("Will you show me how it plays?"),
+                          "Roux is not across the box, listening to Wren");
+         }},
+        {at(kAnswered, true, true, true),
+         [&] {
+             return holds(RouxAt(340, 300) && CaptionSays("One turn of the key"),
+                          "Roux does not answer across the box");
+         }},
+        {at(kNod, true, true, true),
+         [&] {
+             return holds(RouxAt(340, 300) && Plays("ROUX_NOD") && !Plays("ROUX_TILT"),
+                          "Roux does not nod across the box");
+         }},
+        {at(kCurtsy, true, true, true),
+         [&] {
+             return holds(RouxAt(340, 300) && Plays("ROUX_TILT") && !Plays("ROUX_NOD"),
+                          "Roux does not curtsy after her nod");
+         }},
+        {at(kBackAtBench, true, true, false),
+         [&] { return holds(RouxAt(90, 140), "Roux is not back at her bench"); }},
+        {at(kHall, true, true, false, "hal"), {}},
+    };
     TempDir game;
-    const std::vector<std::string> held = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
-    const auto at = [&](std::uint32_t ms, bool bench = false, bool wound = false) {
-        return PlayCheckpoint{
-            ms, kLayerScene, "aut", "212p", held, {{"RouxAtBench", bench}, {"BoxWound", wound}}, 0};
-    };
-    constexpr std::uint32_t kEntered = 34500, kGlance = 51000, kTune = 52500, kChime = 56500,
-                            kScold = 59000, kTuneStopped = 60000, kCutBack = 61000, kTalk = 64000,
-                            kBench = 86500, kInspected = 94500;
-    const std::vector<PlayCheckpoint> played = {
-        at(kEntered),     at(kGlance),  at(kTune), at(kChime),       at(kScold),
-        at(kTuneStopped), at(kCutBack), at(kTalk), at(kBench, true), at(kInspected, true, true),
-    };
-    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
-        const auto fail = [&](const char* what) {
-            return ::testing::AssertionFailure()
-                   << what << " at " << checkpoint.at << ": roux " << Place(Roux()) << ", brow "
-                   << RouxBrow() << ", tracks " << Tracks() << ", playing " << Playing();
-        };
-        Actor* roux = Roux();
-        switch (checkpoint.at) {
-        case kEntered:
-            if (!RouxAt(170, 110) || TrackRuns("aut_tune") || RouxBrow() != "ROUX_FOREHEAD")
-                return fail("Roux is not by the door, calm, with the box silent");
-            break;
-        case kGlance: {
-            // Her eyes glance to the corner of their reach, at the box, as she winds it.
-            FaceEyes& eyes = roux->GetFace()->GetEyes();
-            const RequestRef gaze = eyes.GetGaze().GetActive();
-            if (!Plays("AUT_ROUX_WIND") || !RouxAt(170, 300) || !gaze ||
-                gaze->mKind != Request::kGlance || std::fabs(eyes.GetLeftOffset().x) < 2.0f)
-                return fail("Roux is not winding the box with her eyes on it");
-            break;
-        }
-        case kTune:
-            if (!TrackRuns("aut_tune"))
-                return fail("the box's tune did not start");
-            break;
-        case kChime:
-            if (!TrackRuns("aut_chime") || !Plays("AUT_BOX_CHIME") || !TrackRuns("aut_tune"))
-                return fail("the box does not chime over its tune");
-            break;
-        case kScold:
-            if (!ViewIs("box_view") || RouxBrow() != "ROUX_STERN" || !Plays("AUT_ROUX_SCOLD"))
-                return fail("no scolding: the box's view and Roux's stern brow");
-            break;
-        case kTuneStopped:
-            if (TrackRuns("aut_tune") || TrackRuns("aut_chime") || !ViewIs("box_view"))
-                return fail("the tune, or the chime after its turn, plays on");
-            break;
-        case kCutBack:
-            if (!ViewIs("south"))
-                return fail("the camera did not cut back to the room");
-            break;
-        case kTalk:
-            // Wren speaks; Roux has left her rounds' line for her bench.
-            if (!Plays("EAUT0000001") || roux->GetWalkerPosition().z >= 420.0f)
-                return fail("no word to Roux, or Roux still on her rounds");
-            break;
-        case kBench:
-            // Her clean-up cleared her mood: the stern brow is gone.
-            if (!RouxAt(90, 140) || RouxBrow() != "ROUX_FOREHEAD")
-                return fail("Roux is not at her bench, calm");
-            break;
-        default:
-            break;
-        }
-        return ::testing::AssertionSuccess();
-    };
-    EXPECT_EQ(RunInChild(game, "-window -nosound", "autos.jrn", played, false, {}, more), 0);
+    EXPECT_EQ(RunMoments(game, "-window -nosound", "autos.jrn", moments), 0);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "tests/app/playthrough_run.h"
 
+#include "app/screens/caption.h"
+#include "app/screens/caption_mgr.h"
+#include "app/ui/layer_mgr.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
 #include "tq5_paths.h"
@@ -85,4 +88,37 @@ int RunInChild(const TempDir& game, const std::string& commandLine, const char* 
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PlayCheckpoint InRoom(std::uint32_t at, const char* location, const std::vector<std::string>& names,
+                      const std::vector<bool>& flags) {
+    PlayCheckpoint checkpoint{
+        at, kLayerScene, location, "212p", {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"}, {}, 0};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        checkpoint.flags.emplace_back(names[i], i < flags.size() && flags[i]);
+    return checkpoint;
+}
+
+bool CaptionSays(const std::string& words) {
+    for (const auto& caption : GetCaptionMgr()->GetCaptions())
+        if (caption->mText.find(words) != std::string::npos)
+            return true;
+    return false;
+}
+
+int RunMoments(const TempDir& game, const std::string& commandLine, const char* journal,
+               const std::vector<Moment>& moments, bool quits) {
+    std::vector<PlayCheckpoint> checkpoints;
+    for (const Moment& moment : moments)
+        checkpoints.push_back(moment.where);
+    // The checkpoints pass in order, one each: the next moment's check is the one reached.
+    std::size_t next = 0;
+    const AtCheckpoint reached = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
+        const Moment& moment = moments[next++];
+        auto held = moment.check ? moment.check() : ::testing::AssertionSuccess();
+        if (!held)
+            held << " (at " << checkpoint.at << " ms)";
+        return held;
+    };
+    return RunInChild(game, commandLine, journal, checkpoints, quits, {}, reached);
 }

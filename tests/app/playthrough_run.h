@@ -36,3 +36,21 @@ int RunInChild(const TempDir& game, const std::string& commandLine, const char* 
                const std::vector<PlayCheckpoint>& checkpoints, bool quits = true,
                const Pictures& pictures = {}, const AtCheckpoint& reached = {},
                Replayed replayed = Replayed::kByTheTest);
+
+// A checkpoint on the scene of a room off the hall, reached from a new game at noon with the hand
+// it deals, and the room's flags: `flags[i]` is the value of the flag `names[i]`.
+PlayCheckpoint InRoom(std::uint32_t at, const char* location, const std::vector<std::string>& names,
+                      const std::vector<bool>& flags);
+
+// Whether a caption on the screen holds these words.
+bool CaptionSays(const std::string& words);
+
+// A moment of a journal: where the story stands, and what more a player sees or hears there.
+struct Moment {
+    PlayCheckpoint where;
+    std::function<::testing::AssertionResult()> check;
+};
+
+// RunInChild through each moment's checkpoint, asserting its check once the checkpoint passed.
+int RunMoments(const TempDir& game, const std::string& commandLine, const char* journal,
+               const std::vector<Moment>& moments, bool quits = false);

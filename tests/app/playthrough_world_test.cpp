@@ -9,12 +9,9 @@
 #include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
-#include "app/screens/caption.h"
-#include "app/screens/caption_mgr.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/screens/verb_chooser.h"
-#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
@@ -35,19 +32,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Check = std::function<::testing::AssertionResult()>;
-
-struct Moment {
-    PlayCheckpoint where;
-    Check check;
-};
 
 GameCamera& Camera() {
     return *GetApp()->mCamera;
@@ -115,13 +103,6 @@ bool GnatHeard(Heard& heard) {
            sound->dsBuffer->GetVolume(&heard.volume) == 0;
 }
 
-bool CaptionSays(const std::string& words) {
-    for (const auto& caption : GetCaptionMgr()->GetCaptions())
-        if (caption->mText.find(words) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool InRing(const GVector3& p) {
     return p.x >= 200.0f && p.x <= 312.0f && p.z >= 264.0f && p.z <= 376.0f;
 }
@@ -148,15 +129,9 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
                             kRung = kYard + 19000, kCameraBar = kYard + 23200,
                             kMoon = kYard + 26800, kHall = kYard + 31200;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
-                       bool rung = false, int layer = kLayerScene) {
-        return PlayCheckpoint{
-            ms,
-            layer,
-            "wld",
-            "212p",
-            {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"},
-            {{"YardInRing", inRing}, {"YardStoneRocked", rocked}, {"YardBellRung", rung}},
-            0};
+                       bool rung = false, const char* location = "wld") {
+        return InRoom(ms, location, {"YardInRing", "YardStoneRocked", "YardBellRung"},
+                      {inRing, rocked, rung});
     };
     CameraAngleSpec gateView;
     GVector3 gnatAtStone, standing;
@@ -279,24 +254,10 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
              return ::testing::AssertionSuccess();
          }},
         // The gate leads back to the hall.
-        {[&] {
-             PlayCheckpoint hall = at(kHall, true, true, true);
-             hall.location = "hal";
-             return hall;
-         }(),
-         [] { return ::testing::AssertionSuccess(); }},
-    };
-    std::vector<PlayCheckpoint> checkpoints;
-    std::map<std::uint32_t, Check> checks;
-    for (const Moment& moment : moments) {
-        checkpoints.push_back(moment.where);
-        checks[moment.where.at] = moment.check;
-    }
-    const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
-        return checks.at(checkpoint.at)();
+        {at(kHall, true, true, true, "hal"), {}},
     };
     TempDir game;
-    EXPECT_EQ(RunInChild(game, "-window", "world.jrn", checkpoints, false, {}, more), 0);
+    EXPECT_EQ(RunMoments(game, "-window", "world.jrn", moments), 0);
 }
 
 } // namespace
