@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool text = (data[0] & 1) != 0;
     FuzzGame game;
-    WithRCBar(game, std::make_shared<RCBarData>(), GPoint(320, 200), [&](RCBarPopper&, RCBar& bar) {
+    WithRCBar(game, ReadRCBarLayout(), GPoint(320, 200), [&](RCBarPopper&, RCBar& bar) {
         ReadSavedInstance(data + 1, size - 1, text, "RCBar",
                           [&](GPersistState& s) { RCBar::PersistMembers(&bar, s, 5); });
         Check(bar.mTopLayer >= -1 && bar.mTopLayer < 16);

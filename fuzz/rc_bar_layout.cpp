@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetGraphicsBarGame(&display);
     ConfigFile file;
     file.Scan(layoutText);
-    auto layout = std::make_shared<RCBarData>();
+    RCBarDataHolder layout = ReadRCBarLayout();
     layout->ReadFrom(file);
     const GPoint at(data != nullptr && size > 0 ? data[0] * 3 : 0, 200);
     WithRCBar(game, layout, at, [&](RCBarPopper& popper, RCBar& bar) {

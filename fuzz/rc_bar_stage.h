@@ -30,7 +30,7 @@ inline void Check(bool ok) {
 // installed for the time; the bar is closed and the layer popped after it, and the interface
 // holds its bottom layer alone again.
 template <class Body>
-void WithRCBar(RCBarGame& game, std::shared_ptr<RCBarData> layout, GPoint at, Body body) {
+void WithRCBar(RCBarGame& game, RCBarDataHolder layout, GPoint at, Body body) {
     InterfaceMgr& ui = *fuzz_support::KeptApp().mInterfaceMgr;
     SetRCBarGame(&game);
     {
@@ -38,7 +38,7 @@ void WithRCBar(RCBarGame& game, std::shared_ptr<RCBarData> layout, GPoint at, Bo
         layer.Show(true);
         layer.Push(2);
         RCBarPopper popper;
-        popper.mLayout = std::move(layout);
+        popper.mLayout = layout;
         popper.OnRightClick(at, 0);
         body(popper, *popper.GetRCBar());
         popper.CloseBar();

@@ -11,9 +11,12 @@
 #include "app/ui/ui_seams.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
+#include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The story's places where the radio stands in for the hint.
@@ -65,18 +68,63 @@ void Enable(Button* button, bool enabled) {
 int RCBar::sCinematicToggles = 0;
 
 namespace {
-// The popper makes the bar, and a save or load closes it first: no factory.
 GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+
+void* MakeRCBar() {
+    return new RCBar(BroadcastTarget::LoadPath{});
+}
+
+// Every record of an object lying in the block becomes a ghost: an embedded control whose own
+// class has no record is no single object of the registry.
+void KeepBlockOutOfSaves(const void* begin, std::size_t size) {
+    const auto* first = static_cast<const char*>(begin);
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
+        const GRuntimeClass::InstanceMap& instances = cls->GetInstances();
+        for (auto it = instances.lower_bound(first);
+             it != instances.end() && static_cast<const char*>(it->first) < first + size; ++it)
+            if (GInstanceRecord* record = cls->FindInstance(it->first))
+                record->mKind = kInstanceGhost;
+    }
+}
+
+// A control and every control under it stay out of saves.
+void KeepTreeOutOfSaves(Control& control) {
+    KeepOutOfSaves(&control);
+    if (auto* parent = dynamic_cast<ParentControl*>(&control)) {
+        TDeferredPtrList<Control>& children = parent->GetChildren();
+        for (int i = 0; i < children.GetCount(); ++i)
+            if (Control* child = children.GetAt(i))
+                KeepTreeOutOfSaves(*child);
+    }
+}
+
+// Once a load has read everything: a bar the save held goes, as a shown bar goes before a save
+// starts, and so does one that no popper took.
+void CloseLoadedBars(GPersistState& s) {
+    RCBarPopper* popper = RCBarPopper::Get();
+    if (popper != nullptr && popper->GetRCBar() != nullptr && popper->GetRCBar()->IsMadeByLoad())
+        popper->CloseBar();
+    if (GPersistLoader* loader = s.GetLoader())
+        loader->FreeUnclaimed(RCBar::sRuntimeClass);
+}
+
+// A layout with every field at its default, for a bar that a load makes before it has read
+// the saved one.
+RCBarDataHolder BlankLayout() {
+    return RCBarDataHolder(new RCBarData(RCBarData::LoadPath{}));
+}
 } // namespace
 
-GRuntimeClass RCBar::sRuntimeClass("RCBar", 5, sizeof(RCBar), GRuntimeClass::kDefaultOrder, nullptr,
-                                   &RCBar::PersistMembers, nullptr, 2, kBases);
+GRuntimeClass RCBar::sRuntimeClass("RCBar", 5, sizeof(RCBar), GRuntimeClass::kDefaultOrder,
+                                   &MakeRCBar, &RCBar::PersistMembers, nullptr, 2, kBases,
+                                   &DeleteInstance<RCBar>);
 
 RCBar::RCBar(RCBarDataHolder layout, GPoint center)
     : ParentControl(GPoint(0, GetScreenRect().bottom), layout->mBackSprite), mOptionsBar(layout),
       mLayout(layout), mCamLink(GPoint(0, GetScreenRect().bottom), layout->mCamLinkSprite),
       mCameraBar(layout), mMover(0, 0) {
     sRuntimeClass.AddInstance(this);
+    KeepOptionsOutOfSaves();
     RCBarGame& game = GetRCBarGame();
     mOwningLayer = dynamic_cast<Layer*>(UIHooks().GetCurrentLayer());
     mTopLayer = game.GetCurrentLayerType();
@@ -110,6 +158,21 @@ RCBar::RCBar(RCBarDataHolder layout, GPoint center)
     const GSize size = mRect.GetSize();
     MoveTo(GPoint(center.x - size.cx / 2, center.y - size.cy / 2));
     Show(true);
+}
+
+RCBar::RCBar(BroadcastTarget::LoadPath path)
+    : ParentControl(path), GNotifyTarget(GNotifyTarget::LoadPath{}), mOptionsBar(BlankLayout()),
+      mLayout(mOptionsBar.mLayout), mScoreText(path), mDayText(path), mTimeText(path),
+      mCurrInvBtn(path), mCamLink(path), mCameraBar(mLayout), mMover(0, 0), mMadeByLoad(true) {
+    sRuntimeClass.AddInstance(this);
+    KeepOptionsOutOfSaves();
+}
+
+void RCBar::KeepOptionsOutOfSaves() {
+    // The options bars are the layout's and the settings' alone, made again with every bar: a
+    // save holds none of them, nor anything in them.
+    KeepBlockOutOfSaves(&mOptionsBar, sizeof mOptionsBar);
+    KeepTreeOutOfSaves(mOptionsBar);
 }
 
 RCBar::~RCBar() {
@@ -505,7 +568,59 @@ void RCBar::SetRect(const GRect& rect) {
 
 bool RCBar::PersistMembers(void* object, GPersistState& s, int) {
     auto* bar = static_cast<RCBar*>(object);
-    bool ok = PersistValueName(s, "mTopLayer", bar->mTopLayer, &TopLayerName, kLayerTypeCount, -1);
+    // Only a bar that a load made takes its parts from the save: a bar the player popped keeps
+    // those it was built with (its buttons are its children, its trap lies in its layer).
+    const bool taking = !s.IsSaving() && bar->mMadeByLoad;
+    GPersistLoader* loader = s.GetLoader();
+    auto claim = [&](const void* part) { return loader != nullptr && loader->Claim(part); };
+
+    RCBarDataHolder layout = bar->mLayout;
+    bool ok = layout.Persist(s, "mSpec");
+    Layer* owner = bar->mOwningLayer;
+    ok = PersistPointer(s, "mOwningLayer", owner) && ok;
+    ok = PersistValueName(s, "mTopLayer", bar->mTopLayer, &TopLayerName, kLayerTypeCount, -1) && ok;
+    std::vector<Button*> buttons;
+    if (s.IsSaving())
+        for (const auto& button : bar->mButtons)
+            buttons.push_back(button.get());
+    bool autoDelete = true;
+    ok = PersistOwningSequence(s, "mButtons", buttons, autoDelete) && ok;
+    std::vector<Button*> taken;
+    if (taking) {
+        for (Button* button : buttons)
+            if (button != nullptr && claim(button)) {
+                bar->mButtons.emplace_back(button);
+                taken.push_back(button);
+            }
+    }
+    static constexpr std::pair<const char*, Button * RCBar::*> kButtonMembers[] = {
+        {"mCamBtn", &RCBar::mCamBtn},           {"mCinematicBtn", &RCBar::mCinematicBtn},
+        {"mGameHelpBtn", &RCBar::mGameHelpBtn}, {"mInventoryBtn", &RCBar::mInventoryBtn},
+        {"mRadioBtn", &RCBar::mRadioBtn},       {"mHintBtn", &RCBar::mHintBtn},
+        {"mOptionsBtn", &RCBar::mOptionsBtn},
+    };
+    for (const auto& [name, member] : kButtonMembers) {
+        Button* button = bar->*member;
+        ok = PersistPointer(s, name, button) && ok;
+        // A pointer names one of the bar's own buttons or none.
+        if (taking)
+            bar->*member =
+                std::find(taken.begin(), taken.end(), button) != taken.end() ? button : nullptr;
+    }
     ok = PersistBool(s, "mCameraBarDirty", bar->mCameraBarDirty, false) && ok;
+    MouseTrap* trap = bar->mTrap.get();
+    ok = PersistPointer(s, "mTrap", trap) && ok;
+    if (!taking)
+        return ok;
+    if (layout)
+        bar->mLayout = layout;
+    bar->mOwningLayer = owner;
+    if (trap != nullptr && claim(trap))
+        bar->mTrap.reset(trap);
+    bar->mMover.SetModes(MoveResizeUtil::kMove);
+    bar->mMover.SetControl(bar);
+    bar->mMover.SetConstrainRect(bar->mLayout->mBounds);
+    if (loader != nullptr)
+        loader->RunAfterRead(&CloseLoadedBars);
     return ok;
 }

@@ -21,6 +21,9 @@ class RCBar : public ParentControl, public GNotifyTarget {
     static constexpr int kCurrentItem = 12;
 
     RCBar(RCBarDataHolder layout, GPoint center);
+    // What a load makes: the layout, the owning layer, the buttons and the trap come from the
+    // save; the popper closes the bar once everything is read.
+    explicit RCBar(BroadcastTarget::LoadPath path);
     ~RCBar() override;
 
     // Score, day and time from the game.
@@ -39,9 +42,13 @@ class RCBar : public ParentControl, public GNotifyTarget {
     bool OnDragEnd(GPoint point, int flags) override;
     void SetRect(const GRect& rect) override;
     void Notify(int code) override;
-    // The owning layer's type by name and whether the camera views are due for a refresh; the
-    // buttons, texts and bars are the layout's and the game's, made again by the constructor.
+    // The layout's record, the owning layer and its type by name, the buttons and the pointers
+    // to them, whether the camera views are due for a refresh, and the trap. The texts, the
+    // current item's button, the link and the camera bar save themselves; the options bars are
+    // the layout's alone and stay out of saves.
     static bool PersistMembers(void* object, GPersistState& state, int version);
+    // Whether a load made the bar: only such a bar takes its parts from the save.
+    bool IsMadeByLoad() const { return mMadeByLoad; }
 
     OptionsBar mOptionsBar;
     RCBarDataHolder mLayout;
@@ -69,6 +76,9 @@ class RCBar : public ParentControl, public GNotifyTarget {
     static int sCinematicToggles;
 
 private:
+    bool mMadeByLoad = false;
+
+    void KeepOptionsOutOfSaves();
     void MakeButtons();
     void MakeItemButton();
     Button* MakeButton(int index, bool enabled);

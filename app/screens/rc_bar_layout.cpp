@@ -8,6 +8,7 @@
 #include "engine/display/font.h"
 #include "engine/display/font_mgr.h"
 #include "engine/storage/config_file.h"
+#include "engine/storage/persist_state.h"
 
 #include <cstdio>
 
@@ -113,12 +114,46 @@ const char* const RCBarData::kAdvGraphButtonNames[5] = {
     "advGraphOptQual", "advGraphOptLighting", "advGraphOptMipMap", "advGraphOptInterpolation",
     "advGraphOptFiltering"};
 
+namespace {
+void* MakeRCBarData() {
+    return new RCBarData(RCBarData::LoadPath{});
+}
+} // namespace
+
+GRuntimeClass RCBarData::sRuntimeClass("RCBarData", 2, sizeof(RCBarData),
+                                       GRuntimeClass::kDefaultOrder, &MakeRCBarData,
+                                       &RCBarData::PersistMembers, nullptr, 0, nullptr,
+                                       &DeleteInstance<RCBarData>);
+
 RCBarData::RCBarData() {
+    sRuntimeClass.AddInstance(this);
     Read();
 }
 
+RCBarData::RCBarData(LoadPath) {
+    sRuntimeClass.AddInstance(this);
+}
+
+RCBarData::RCBarData(const RCBarData& other) : RCBarData(LoadPath{}) {
+    *this = other;
+}
+
+RCBarData::~RCBarData() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+bool RCBarData::PersistMembers(void* object, GPersistState& state, int) {
+    if (!state.IsSaving())
+        static_cast<RCBarData*>(object)->Read();
+    return true;
+}
+
+RCBarDataHolder ReadRCBarLayout() {
+    return RCBarDataHolder(new RCBarData);
+}
+
 void RCBarData::Zero() {
-    *this = RCBarData(Blank{});
+    *this = RCBarData(LoadPath{});
 }
 
 void RCBarData::Read() {

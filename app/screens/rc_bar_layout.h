@@ -1,13 +1,14 @@
 #pragma once
 // The art and geometry of the right-click bar and every bar that opens under it, read from
-// "rc_layout.txt". One record is shared by the bar and its sub-bars; nothing of it is saved,
-// a loaded game reads the file again.
+// "rc_layout.txt". One record is shared by the bar and its sub-bars through a counted holder,
+// which a save holds; none of the record's fields is saved: a load reads the file again.
 #include "app/ui/button.h"
 #include "engine/core/rect.h"
+#include "engine/core/runtime_class.h"
+#include "engine/storage/rep_ref.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 class ConfigFile;
@@ -17,6 +18,8 @@ class Font;
 template <std::size_t N> using RCButtonGroup = std::array<ButtonResSpec, N>;
 
 class RCBarData {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // The right-click bar's buttons, by their index in the group.
     enum RCButton : int {
@@ -42,6 +45,15 @@ public:
 
     // Reads the file at once.
     RCBarData();
+    // What a load makes: every field at its default, until the load reads the file.
+    struct LoadPath {};
+    explicit RCBarData(LoadPath);
+    RCBarData(const RCBarData& other);
+    RCBarData& operator=(const RCBarData& other) = default;
+    ~RCBarData();
+    // Saves nothing; loading reads the file as it is then, so a game loaded after the file
+    // changed shows the new layout.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
     // Reads "rc_layout.txt"; a missing or unreadable file is reported as a serious error and every
     // field keeps its default.
     void Read();
@@ -121,10 +133,11 @@ public:
     std::string mCinematicDisableText;
 
 private:
-    struct Blank {};
-    explicit RCBarData(Blank) {}
     void Zero();
 };
 
-// The shared record: the bar and its sub-bars hold it as long as any of them lives.
-using RCBarDataHolder = std::shared_ptr<const RCBarData>;
+// The shared record: the popper, the bar and its sub-bars hold it as long as any of them lives.
+using RCBarDataHolder = SRepRef<RCBarData>;
+
+// A record read from "rc_layout.txt" now, in a holder of its own.
+RCBarDataHolder ReadRCBarLayout();

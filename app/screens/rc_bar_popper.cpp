@@ -57,9 +57,10 @@ bool IsScoreFormat(const std::string& format) {
 }
 } // namespace
 
-GRuntimeClass RCBarPopper::sRuntimeClass("RCBarPopper", 2, sizeof(RCBarPopper), kPopperOrder,
-                                         nullptr, &RCBarPopper::PersistMembers,
-                                         &RCBarPopper::PersistCurrent, 2, kPopperBases);
+GRuntimeClass RCBarPopper::sRuntimeClass("RCBarPopper", RCBarPopper::kVersionWithLayout,
+                                         sizeof(RCBarPopper), kPopperOrder, nullptr,
+                                         &RCBarPopper::PersistMembers, &RCBarPopper::PersistCurrent,
+                                         2, kPopperBases);
 
 std::string FormatScoreText(const std::string& format, int score, int maxScore) {
     const char* used = IsScoreFormat(format) ? format.c_str() : "%d/%d";
@@ -98,10 +99,18 @@ RCBarPopper::~RCBarPopper() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-bool RCBarPopper::PersistMembers(void* object, GPersistState& s, int) {
+bool RCBarPopper::PersistMembers(void* object, GPersistState& s, int version) {
     auto* popper = static_cast<RCBarPopper*>(object);
-    // The layout is read from its file again for the next bar, also after a load.
-    bool ok = PersistInt(s, "mStatusState", popper->mStatusState, kStatusNone);
+    const bool loading = !s.IsSaving();
+    bool ok = true;
+    if (!loading || version >= kVersionWithLayout) {
+        // The layout's record, which a load reads from the file again.
+        ok = popper->mLayout.Persist(s, "mSpec");
+    } else {
+        // Older saves hold no layout: the next bar reads the file as it is now.
+        popper->mLayout = RCBarDataHolder();
+    }
+    ok = PersistInt(s, "mStatusState", popper->mStatusState, kStatusNone) && ok;
     ok = PersistOwned(s, "mpRCBar", popper->mpRCBar) && ok;
     ok = PersistOwned(s, "mpStatus", popper->mpStatus) && ok;
     // The timer stays out of saves (it is written as none): the popper keeps its own, unless
@@ -116,7 +125,7 @@ bool RCBarPopper::PersistMembers(void* object, GPersistState& s, int) {
         timer->mNotify = GNotification(popper, kStatusTimer);
     }
     ok = PersistPointer(s, "mStatusLayer", popper->mStatusLayer) && ok;
-    if (s.IsSaving())
+    if (!loading)
         return ok;
     // A state the line does not have, or a line without its layer, is no line.
     if (popper->mpStatus == nullptr || popper->mStatusLayer == nullptr ||
@@ -144,7 +153,7 @@ RCBarPopper* RCBarPopper::Get() {
 
 bool RCBarPopper::OnRightClick(GPoint point, int) {
     if (!mLayout)
-        mLayout = std::make_shared<RCBarData>();
+        mLayout = ReadRCBarLayout();
     mpRCBar.reset();
     mpRCBar = std::make_unique<RCBar>(mLayout, point);
     return true;
@@ -162,9 +171,6 @@ void RCBarPopper::ListenToScore() {
 
 void RCBarPopper::PrepareForSave() {
     mpRCBar.reset();
-    // The layout is no part of a save either: the next bar reads the file as it is then, so a
-    // game loaded after the file changed shows the new layout.
-    mLayout.reset();
     HideStatus();
     mpTimer->Stop();
 }
@@ -305,7 +311,7 @@ void RCBarPopper::Notify(int code) {
     case kCinematicsMessage: {
         RCBarGame& game = GetRCBarGame();
         if (!mLayout)
-            mLayout = std::make_shared<RCBarData>();
+            mLayout = ReadRCBarLayout();
         game.ShowMessage(game.IsCinematicsOn() ? mLayout->mCinematicEnableText
                                                : mLayout->mCinematicDisableText);
         break;

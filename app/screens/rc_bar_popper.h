@@ -16,7 +16,8 @@ class RCBar;
 class Timer;
 
 // Saved as class "RCBarPopper", found again by a load: it lives from the interface's start to
-// its end. A save closes the bar and hides the line first, so a save holds the popper at rest.
+// its end. A save closes the bar and hides the line first, so a save holds the popper at rest
+// with the layout's record, which a load reads from the file again.
 class RCBarPopper : public EventHandler, public GNotifyTarget {
     G_DECLARE_RUNTIME_CLASS()
 
@@ -35,6 +36,8 @@ public:
     static constexpr int kStatusEdge = 16;
     static constexpr int kStatusHoldMs = 3500;
     static constexpr int kStatusFadeMs = 1000;
+    // The saved form that holds the layout's record ("mSpec"); older saves go without it.
+    static constexpr int kVersionWithLayout = 3;
 
     RCBarPopper();
     ~RCBarPopper() override;
@@ -57,8 +60,8 @@ public:
 
     // Deletes a shown bar.
     void CloseBar();
-    // Before a save or load: the bar, the status line, its timer and the layout are no part of
-    // a save; the popper shows the line again when its layer is next activated.
+    // Before a save or load: the bar, the status line and its timer are no part of a save; the
+    // popper shows the line again when its layer is next activated.
     void PrepareForSave();
     void ShowStatus();
     void HideStatus();

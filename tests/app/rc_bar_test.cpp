@@ -229,7 +229,7 @@ TEST_F(RCBarTest, ASaveClosesAShownBar) {
     EXPECT_EQ(layer->GetChildren().GetCount(), 0);
 }
 
-TEST_F(RCBarTest, ABarAfterASaveOrLoadTakesTheLayoutFileAsItIsThen) {
+TEST_F(RCBarTest, ABarAfterALoadTakesTheLayoutFileAsItIsThen) {
     const GRect before = Pop().mScoreText.GetRect();
     // Changed while the game runs: the bars go on with the layout they read.
     std::string layout = ReadSourceFile("tests/app/fixtures/rc_layout.txt");
@@ -238,8 +238,17 @@ TEST_F(RCBarTest, ABarAfterASaveOrLoadTakesTheLayoutFileAsItIsThen) {
     layout.replace(layout.find(pos), pos.size(), "scorePos = 1,2");
     mDir.Write("rc_layout.txt", layout);
     EXPECT_EQ(Pop().mScoreText.GetRect(), before);
-    // What a save and a load run first.
+    // What a save and a load run first closes the bar and keeps the layout: a save holds it.
     CloseSaveOverlays();
+    EXPECT_EQ(Pop().mScoreText.GetRect(), before);
+    // The layout's record, as a load reads it back: the file as it is now.
+    RCBarData& held = *RCBarPopper::Get()->mLayout;
+    for (const bool text : {false, true}) {
+        const std::string data = PersistWrite(
+            text, "RCBarData", [&](GPersistState& s) { RCBarData::PersistMembers(&held, s, 2); });
+        PersistRead(data, text, "RCBarData",
+                    [&](GPersistState& s) { RCBarData::PersistMembers(&held, s, 2); });
+    }
     const RCBar& after = Pop();
     GRect moved(1, 2, 61, 14);
     moved.Offset(after.GetRect().left, after.GetRect().top);

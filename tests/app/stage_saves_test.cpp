@@ -13,18 +13,22 @@
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer.h"
+#include "app/ui/mouse_trap.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
+#include "app/world/game_seams.h"
 #include "app/world/generic_jobs.h"
 #include "app/world/generics.h"
 #include "app/world/scene_data.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/savegame/save_game.h"
 #include "engine/storage/g_config_file.h"
 #include "tests/app/demo_run_fixture.h"
 #include "tools/boundary_map/boundary_bmp.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -192,8 +196,11 @@ TEST_F(DemoRoomRun, SavesWithTimersAWarperOrAMachineComeBackAndDamagedPlacesLeav
 // from her idle fidget plays on with its caption, which goes once the line is over, and her
 // fidget goes on after it; the interrupt place a RESETIPOS set at run time stays set; a
 // sound track's once-only wait that had its turn is not waited again; a right-click bar open
-// at the save is closed by it, and the popper that was pops a bar after the load; the walk
-// animations a script set are the ones she walks with.
+// at the save is closed by it, and the popper that was pops a bar after the load, laid out by
+// the layout record the save held, read again from the file as it is at the load; the walk
+// animations a script set are the ones she walks with. A save that holds an open bar, written
+// without the game's closing of it, loads with the bar closed and nothing of it left behind;
+// a save from before the popper held its layout loads, and the next bar reads the file.
 TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     // A map of the cellar with a band of region A across the middle: blocked, it parts the
     // door's half of the room from the far one.
@@ -254,6 +261,12 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     std::string state;
     std::string strides[2];
     RCBarPopper* popper = nullptr;
+    // The demo's bar layout with its exit button moved.
+    const GPoint kMovedExit(150, 30);
+    std::string movedExit = ReadBytes(std::string(TQ5_SOURCE_DIR) + "/data/demo/rc_layout.txt");
+    ASSERT_TRUE(ReplaceAll(movedExit, "exitPos = 212,32", "exitPos = 150,30"));
+    const std::string patch = mGame.MakeDir("patch");
+    bool patched = false;
     // A right click in the middle of the view, as the player gives it; whether a popper heard.
     auto rightClick = [&] {
         for (int i = 0; i < 10 && game->IsFrozen(); ++i)
@@ -328,13 +341,32 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
              ASSERT_TRUE(rightClick());
              ASSERT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar";
              popper = RCBarPopper::Get();
+             // The layout the bar was read from changes on disk before the save: a layout
+             // directory put in front of the archive, probed at every look-up.
+             if (!patched) {
+                 ASSERT_EQ(game->AddSearchPath(("!" + patch).c_str(), true), "");
+                 patched = true;
+             }
+             mGame.Write("patch/rc_layout.txt", movedExit);
          },
          [&] {
              EXPECT_EQ(RCBarPopper::Get(), popper) << "the load made another popper";
              EXPECT_EQ(RCBarPopper::Get()->GetRCBar(), nullptr) << "a bar came back";
+             // The layout's record came with the save (the game loaded in between held none)
+             // and was read from the file as it is now.
+             ASSERT_TRUE(popper->mLayout) << "the save's layout record did not come back";
+             EXPECT_EQ(popper->mLayout->mRCButtons[RCBarData::kExit].mOrigin, kMovedExit);
              ASSERT_TRUE(rightClick());
-             EXPECT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar after the load";
+             RCBar* bar = RCBarPopper::Get()->GetRCBar();
+             ASSERT_NE(bar, nullptr) << "no bar after the load";
+             Button* exit = bar->FindButton(RCBarData::kExit);
+             ASSERT_NE(exit, nullptr);
+             EXPECT_EQ(GPoint(exit->GetRect().left - bar->GetRect().left,
+                              exit->GetRect().top - bar->GetRect().top),
+                       kMovedExit)
+                 << "the bar's exit button is not where the changed layout puts it";
              RCBarPopper::Get()->CloseBar();
+             std::remove((patch + "/rc_layout.txt").c_str());
          }},
         {"walk_anims",
          [&] {
@@ -369,6 +401,55 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
             c.check();
         }
     }
+    // A save written with a bar open (the game's own save closes it first; this one skips
+    // that step) loads through the game's load with the bar closed and nothing of it left
+    // behind: no bar, no stray buttons or trap, and the popper pops a bar again.
+    struct BarKeepingHost : GameSaveHost {
+        using GameSaveHost::GameSaveHost;
+        void PrepareForSaveOrLoad() override { GetCaptionMgr(); }
+    };
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "bar kept, binary" : "bar kept, text");
+        ASSERT_TRUE(game->LoadGame(good)) << Boxes();
+        const std::size_t buttons = Button::sRuntimeClass.GetInstanceCount();
+        const std::size_t traps = MouseTrap::sRuntimeClass.GetInstanceCount();
+        ASSERT_TRUE(rightClick());
+        ASSERT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar";
+        const std::string slot = mGame.Path() + "/bar_kept" + (binary ? ".sav" : ".txt");
+        BarKeepingHost host(*game);
+        SaveJournal journal;
+        ASSERT_TRUE(::SaveGame(host, journal, slot, "bar kept", binary, 0));
+        ASSERT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "the save closed the bar";
+        if (!binary) {
+            ASSERT_NE(ReadBytes(slot).find("mTrap"), std::string::npos) << "the save holds no bar";
+        }
+        ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
+        EXPECT_EQ(RCBarPopper::Get()->GetRCBar(), nullptr) << "a bar came back";
+        EXPECT_EQ(RCBar::sRuntimeClass.GetInstanceCount(), 0u);
+        EXPECT_EQ(Button::sRuntimeClass.GetInstanceCount(), buttons) << "stray buttons";
+        EXPECT_EQ(MouseTrap::sRuntimeClass.GetInstanceCount(), traps) << "a stray trap";
+        ASSERT_TRUE(rightClick());
+        EXPECT_NE(RCBarPopper::Get()->GetRCBar(), nullptr) << "no bar after the load";
+        RCBarPopper::Get()->CloseBar();
+    }
+    // A save written before the popper held its layout (its version 2, without "mSpec") still
+    // loads: the popper holds no layout then, and its next bar reads the file.
+    std::string older = ReadBytes(mGame.Path() + "/rc_bar_open.txt");
+    ASSERT_TRUE(ReplaceAll(older, "[Class:RCBarPopper]\r\n@ Version = 3",
+                           "[Class:RCBarPopper]\r\n@ Version = 2"));
+    const std::size_t instance = older.find("[Instance:RCBarPopper:0]");
+    const std::size_t spec = older.find("mSpec = ", instance);
+    ASSERT_LT(spec, older.find("\r\n[", instance + 1)) << "no layout record in the save";
+    older.erase(spec, older.find("\r\n", spec) + 2 - spec);
+    const std::string olderSlot = mGame.Write("older.txt", older);
+    ASSERT_TRUE(game->LoadGame(olderSlot)) << Boxes();
+    EXPECT_FALSE(RCBarPopper::Get()->mLayout) << "a layout from before the load stayed";
+    ASSERT_TRUE(rightClick());
+    RCBar* bar = RCBarPopper::Get()->GetRCBar();
+    ASSERT_NE(bar, nullptr) << "no bar after loading the older save";
+    ASSERT_NE(bar->FindButton(RCBarData::kExit), nullptr);
+    EXPECT_EQ(bar->FindButton(RCBarData::kExit)->GetRect().left - bar->GetRect().left, 212);
+    RCBarPopper::Get()->CloseBar();
     app->mStageMgr->Shutdown();
 }
 
