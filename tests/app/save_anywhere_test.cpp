@@ -44,6 +44,9 @@ constexpr std::uint32_t kHorizonMs = 3000;
 constexpr std::uint32_t kRefusedFor = 2000;
 // The grid of the moments whose saves each start a fresh program.
 constexpr std::uint32_t kFreshEveryMs = 20000;
+// The exit code of an unbroken run whose own part went well but some saves loaded in turn
+// into it did not play on the same.
+constexpr int kLoadedUnlike = 9;
 
 std::string JournalPath(const char* name) {
     return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
@@ -356,7 +359,7 @@ int PlayUnbrokenThenInTurn(const std::string& dir, const Journal& journal) {
                 return 3;
             failed += code != 0 ? 1 : 0;
         }
-    return failed == 0 ? 0 : 9;
+    return failed == 0 ? 0 : kLoadedUnlike;
 }
 
 // A fresh program from the save of `moment`, played on to `check`.
@@ -379,9 +382,13 @@ void SaveAnywhereAndPlayOn(const std::string& dir, const Journal& journal) {
         ASSERT_EQ(InChild([&] { return MakeStoryF5(dir); }), 0)
             << "the story did not reach its F5 save";
     }
-    EXPECT_EQ(InChild([&] { return PlayUnbrokenThenInTurn(dir, journal); }), 0)
-        << "the unbroken run of " << journal.file
-        << " or a save loaded in turn into it went wrong: see the lines above";
+    const int unbroken = InChild([&] { return PlayUnbrokenThenInTurn(dir, journal); });
+    // Without the unbroken run's saves and story there is nothing to play on from.
+    ASSERT_TRUE(unbroken == 0 || unbroken == kLoadedUnlike)
+        << "the unbroken run of " << journal.file << ", or a load into it, failed (" << unbroken
+        << "): see the lines above";
+    EXPECT_EQ(unbroken, 0) << "saves of " << journal.file
+                           << " loaded in turn did not play on the same: see the lines above";
     const std::vector<SavedMoment> saves = ReadSaved(dir, journal);
     std::vector<std::uint32_t> moments;
     for (const SavedMoment& saved : saves)
