@@ -44,7 +44,7 @@ constexpr std::uint32_t kHorizonMs = 3000;
 constexpr std::uint32_t kRefusedFor = 2000;
 // The grid of the moments whose saves each start a fresh program.
 constexpr std::uint32_t kFreshEveryMs = 20000;
-// The exit code of an unbroken run whose own part went well but some saves loaded in turn
+// The exit code of an unbroken run whose own play went well but some saves loaded in turn
 // into it did not play on the same.
 constexpr int kLoadedUnlike = 9;
 
