@@ -1,24 +1,23 @@
 // The recorded story saved and loaded at many moments plays on exactly as it does unbroken.
 //
-// One run of the story's two journals (story.jrn, then story_restored.jrn from the save its F5
-// made) plays them through once; at each chosen moment that the game accepts a save (F5's rule)
-// it saves the game in both forms through the game's own save, and at every check time it
-// writes down where the story stands and its frame. That run is recorded once per build of this
-// program in a folder the tests share (TQ5_SAVE_ANYWHERE_DIR, else "save_anywhere" beside the
-// program). Then each save is loaded into a fresh program, which plays the rest of the journal
-// to the next check time only and must stand where the unbroken run stood: the same screen on
-// top, place, time block, items, flags and score, and a frame of the same structure. The saves
-// are dealt out to a few tests so that they run side by side.
+// Each of the story's two journals (story.jrn, then story_restored.jrn from the save its F5
+// made) is played through once, unbroken; at each chosen moment that the game accepts a save
+// (F5's rule) it saves the game in both forms through the game's own save, and at every check
+// time it writes down where the story stands and its frame. Then each save, in both forms, is
+// loaded and played on through the rest of the journal to the next check time only, and must
+// stand where the unbroken run stood: the same screen on top, place, time block, items, flags
+// and score, and a frame of the same structure.
 //
-// The moments are the ones that matter (mid-walk, a spoken line, the conversation's topics, the
-// sound track's wait, the inventory and close-up, the death screen, the laser puzzle half done
-// and one head short of the star) and one every TQ5_SAVE_ANYWHERE_EVERY_MS of journal time
-// (20000 by default; 2000 saves every two seconds). The check times are the story's checkpoints
-// and a moment a few seconds after each save. Each save starts a fresh program. A program start
-// costs far more than the seconds it then plays: with TQ5_SAVE_ANYWHERE_IN_TURN=1 only the
-// moments that matter and one every 20 seconds start a fresh program, and the saves of the grid
-// between them are loaded one after another into one running program, through the game's own
-// load, each played on to its check as a fresh program would be.
+// The moments are the ones that matter (mid-walk, a spoken line, the conversation's topics,
+// the sound track's wait, the time-block card, the inventory and close-up, the death screen,
+// the laser puzzle half done and one head short of the star) and one every
+// TQ5_SAVE_ANYWHERE_EVERY_MS of journal time (2000 by default). A program start costs far more
+// than the seconds it then plays, and so does each save: so each journal plays unbroken only
+// once, taking all its saves; the saves of the moments that matter and one every 20 seconds
+// each start a fresh program, and the saves of the grid between them are loaded one after
+// another, through the game's own load, into the program that played the journal through,
+// over the game the one before left, each played on to its check as a fresh program would be.
+// The two journals are tests of their own, so that they run side by side.
 #include "app/world/game_engine.h"
 #include "tests/app/playthrough.h"
 #include "tq5_paths.h"
@@ -32,8 +31,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,14 +38,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How many tests the saves are dealt out to.
-constexpr int kDeals = 6;
 // How long after its save a loaded game is compared at the latest.
 constexpr std::uint32_t kHorizonMs = 3000;
 // How long after a moment the game may still refuse a save before the moment is dropped.
 constexpr std::uint32_t kRefusedFor = 2000;
 // The grid of the moments whose saves each start a fresh program.
 constexpr std::uint32_t kFreshEveryMs = 20000;
+// The exit code of an unbroken run whose own play went well but some saves loaded in turn
+// into it did not play on the same.
+constexpr int kLoadedUnlike = 9;
 
 std::string JournalPath(const char* name) {
     return std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/" + name;
@@ -115,15 +113,13 @@ const Journal kRestored = {
     {6000, 16000, 28000, 40000, 74000, 78000},
 };
 
-const Journal* const kJournals[] = {&kStory, &kRestored};
-
 std::uint32_t OnGrid(std::uint32_t at) {
     return at - at % Playthrough::kStepMs;
 }
 
 // The moments to save at before the last checkpoint, on the frame grid.
 std::vector<std::uint32_t> Moments(const Journal& journal) {
-    std::uint32_t every = 20000;
+    std::uint32_t every = 2000;
     if (const char* text = std::getenv("TQ5_SAVE_ANYWHERE_EVERY_MS"); text != nullptr)
         every = std::max<std::uint32_t>(Playthrough::kStepMs, std::strtoul(text, nullptr, 10));
     const std::uint32_t last = journal.checkpoints.back();
@@ -140,9 +136,6 @@ std::vector<std::uint32_t> Moments(const Journal& journal) {
 
 // Whether the save of a planned moment starts a fresh program.
 bool StartsFresh(const Journal& journal, std::uint32_t moment) {
-    const char* inTurn = std::getenv("TQ5_SAVE_ANYWHERE_IN_TURN");
-    if (inTurn == nullptr || std::string(inTurn) != "1")
-        return true;
     return moment % kFreshEveryMs == 0 ||
            std::any_of(journal.matter.begin(), journal.matter.end(),
                        [&](std::uint32_t at) { return OnGrid(at) == moment; });
@@ -191,139 +184,52 @@ std::string StoryAt(Playthrough& play, std::uint32_t at) {
     return out.str();
 }
 
-// The unbroken run of a journal: a save in both forms at each moment the game accepts one (a
-// moment it refuses moves on a frame at a time), the story and frame at each check time.
-int PlayUnbroken(const std::string& dir, const Journal& journal) {
-    TempDir game;
-    Playthrough play(game);
-    if (play.Start(CommandLine(dir, journal)) == nullptr) {
+struct SavedMoment {
+    std::uint32_t moment;
+    std::uint32_t check;
+    bool fresh;
+};
+
+// The saves the unbroken run of a journal took.
+std::vector<SavedMoment> ReadSaved(const std::string& dir, const Journal& journal) {
+    std::istringstream saved(ReadText(SavedList(dir, journal)));
+    std::vector<SavedMoment> moments;
+    for (std::uint32_t at = 0, check = 0, fresh = 0; saved >> at >> check >> fresh;)
+        moments.push_back({at, check, fresh != 0});
+    return moments;
+}
+
+// The program started with `commandLine`, replaying the journal; false with why in the log.
+bool StartReplaying(Playthrough& play, const std::string& commandLine, const Journal& journal) {
+    if (play.Start(commandLine) == nullptr) {
         std::printf("the program did not start: %s\n", play.Boxes().c_str());
-        return 1;
+        return false;
     }
     if (std::string error; !play.Replay(JournalPath(journal.file), error)) {
         std::printf("%s\n", error.c_str());
-        return 2;
+        return false;
     }
-    // The check times of every moment, and the moments, in the order they come.
-    std::vector<std::uint32_t> moments = Moments(journal);
-    std::vector<std::uint32_t> checks = journal.checkpoints;
-    for (std::uint32_t moment : moments)
-        checks.push_back(CheckTime(journal, moment));
-    std::sort(checks.begin(), checks.end());
-    checks.erase(std::unique(checks.begin(), checks.end()), checks.end());
-    std::ofstream saved(SavedList(dir, journal));
-    // Where the run stands: a moment refused for long may still be tried when the next one
-    // is due, which then starts from here, not from its own time.
-    std::uint32_t now = 0;
-    auto playTo = [&](std::uint32_t at) {
-        now = std::max(now, at);
-        return play.PlayTo(now);
-    };
-    std::size_t nextMoment = 0;
-    for (std::uint32_t check : checks) {
-        // The tries of a moment stop at the check: the story there is written down at its
-        // own time, never after a save that came later.
-        while (nextMoment < moments.size() && moments[nextMoment] < check) {
-            const std::uint32_t planned = moments[nextMoment];
-            const std::uint32_t due = CheckTime(journal, planned);
-            const std::uint32_t end = std::min({due, planned + kRefusedFor, check});
-            bool done = false;
-            for (std::uint32_t at = std::max(planned, now); at < end; at += Playthrough::kStepMs) {
-                if (!playTo(at)) {
-                    std::printf("the program quit at %u ms\n", play.Elapsed());
-                    return 3;
-                }
-                GameEngine* engine = GetGameEngine();
-                if (engine == nullptr || !engine->CanQuickSaveOrLoad(true))
-                    continue;
-                for (bool binary : {false, true})
-                    if (!engine->SaveGame(SaveName(dir, journal, at, binary), "anywhere", binary,
-                                          0)) {
-                        std::printf("no save at %u ms: %s\n", at, play.Boxes().c_str());
-                        return 4;
-                    }
-                saved << at << " " << due << " " << StartsFresh(journal, planned) << "\n";
-                done = true;
-                break;
-            }
-            // A moment cut short by the check is tried on after it.
-            if (!done && end == check && end < std::min(due, planned + kRefusedFor))
-                break;
-            ++nextMoment;
-        }
-        if (!playTo(check)) {
-            std::printf("the program quit at %u ms, before %u\n", play.Elapsed(), check);
-            return 3;
-        }
-        std::ofstream(StoryName(dir, journal, check)) << StoryAt(play, check);
-        if (!play.SaveScreen(FrameName(dir, journal, check))) {
-            std::printf("no frame at %u ms\n", check);
-            return 5;
-        }
+    return true;
+}
+
+// The story played to its F5, whose save starts the second journal.
+int MakeStoryF5(const std::string& dir) {
+    TempDir game;
+    Playthrough play(game);
+    if (!StartReplaying(play, CommandLine(dir, kStory), kStory))
+        return 1;
+    if (!play.PlayTo(kStoryF5Done)) {
+        std::printf("the program quit at %u ms, before F5's save\n", play.Elapsed());
+        return 3;
     }
-    // The story's F5 save starts the second journal.
-    if (&journal == &kStory) {
-        if (!play.PlayTo(kStoryF5Done)) {
-            std::printf("the program quit at %u ms, before F5's save\n", play.Elapsed());
-            return 3;
-        }
-        std::error_code error;
-        fs::copy_file(game / "quicksave.tq5", dir + "/f5.tq5", fs::copy_options::overwrite_existing,
-                      error);
-        if (error) {
-            std::printf("F5 made no save: %s\n", error.message().c_str());
-            return 6;
-        }
+    std::error_code error;
+    fs::copy_file(game / "quicksave.tq5", dir + "/f5.tq5", fs::copy_options::overwrite_existing,
+                  error);
+    if (error) {
+        std::printf("F5 made no save: %s\n", error.message().c_str());
+        return 6;
     }
     return 0;
-}
-
-// The folder the unbroken run is recorded in.
-std::string RecordDir() {
-    if (const char* dir = std::getenv("TQ5_SAVE_ANYWHERE_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().string() + "/save_anywhere";
-}
-
-// This build of the program: a recording made by another build is made again.
-std::string BuildStamp() {
-    struct stat info {};
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    if (stat(self.c_str(), &info) != 0)
-        return "unknown";
-    return self + " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) +
-           "." + std::to_string(info.st_mtim.tv_nsec);
-}
-
-// Records the unbroken run unless this build has; one process at a time (the others wait).
-// Empty when the recording is there, else what went wrong.
-std::string EnsureRecorded() {
-    const std::string dir = RecordDir();
-    fs::create_directories(fs::path(dir).parent_path());
-    const std::string lockPath = dir + ".lock";
-    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0)
-        return "cannot lock " + lockPath;
-    std::string why;
-    const std::string stamp = BuildStamp();
-    if (ReadText(dir + "/stamp") != stamp) {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        fs::create_directories(dir);
-        for (const Journal* journal : kJournals) {
-            const int code = InChild([&] { return PlayUnbroken(dir, *journal); });
-            if (code != 0) {
-                why = std::string("the unbroken run of ") + journal->file +
-                      " failed: " + std::to_string(code);
-                break;
-            }
-        }
-        if (why.empty())
-            std::ofstream(dir + "/stamp") << stamp;
-    }
-    flock(lock, LOCK_UN);
-    close(lock);
-    return why;
 }
 
 // The save of `moment` loaded into `play`, which counts from the load, played on to `check`
@@ -364,6 +270,98 @@ int PlayOnFromSave(Playthrough& play, const TempDir& game, const std::string& di
     return code;
 }
 
+// The unbroken run of a journal: a save in both forms at each moment the game accepts one (a
+// moment it refuses moves on a frame at a time), the story and frame at each check time. Then
+// the saves that start no fresh program are loaded in turn, in both forms, into the program
+// that played the journal through, over the game the one before left, each played on to its
+// check. 0 when all went well; the run's own faults and the loads that did not stand where the
+// unbroken run stood are in the log.
+int PlayUnbrokenThenInTurn(const std::string& dir, const Journal& journal) {
+    TempDir game;
+    Playthrough play(game);
+    if (!StartReplaying(play, CommandLine(dir, journal), journal))
+        return 1;
+    // The check times of every moment, and the moments, in the order they come.
+    std::vector<std::uint32_t> moments = Moments(journal);
+    std::vector<std::uint32_t> checks = journal.checkpoints;
+    for (std::uint32_t moment : moments)
+        checks.push_back(CheckTime(journal, moment));
+    std::sort(checks.begin(), checks.end());
+    checks.erase(std::unique(checks.begin(), checks.end()), checks.end());
+    std::ofstream saved(SavedList(dir, journal));
+    // Where the run stands: a moment refused for long may still be tried when the next one
+    // is due, which then starts from here, not from its own time.
+    std::uint32_t now = 0;
+    auto playTo = [&](std::uint32_t at) {
+        now = std::max(now, at);
+        return play.PlayTo(now);
+    };
+    std::size_t nextMoment = 0;
+    std::vector<SavedMoment> inTurn;
+    for (std::uint32_t check : checks) {
+        // The tries of a moment stop at the check: the story there is written down at its
+        // own time, never after a save that came later.
+        while (nextMoment < moments.size() && moments[nextMoment] < check) {
+            const std::uint32_t planned = moments[nextMoment];
+            const std::uint32_t due = CheckTime(journal, planned);
+            const std::uint32_t end = std::min({due, planned + kRefusedFor, check});
+            bool done = false;
+            for (std::uint32_t at = std::max(planned, now); at < end; at += Playthrough::kStepMs) {
+                if (!playTo(at)) {
+                    std::printf("the program quit at %u ms\n", play.Elapsed());
+                    return 3;
+                }
+                GameEngine* engine = GetGameEngine();
+                if (engine == nullptr || !engine->CanQuickSaveOrLoad(true))
+                    continue;
+                for (bool binary : {false, true})
+                    if (!engine->SaveGame(SaveName(dir, journal, at, binary), "anywhere", binary,
+                                          0)) {
+                        std::printf("no save at %u ms: %s\n", at, play.Boxes().c_str());
+                        return 4;
+                    }
+                const bool fresh = StartsFresh(journal, planned);
+                saved << at << " " << due << " " << fresh << "\n";
+                if (!fresh)
+                    inTurn.push_back({at, due, false});
+                done = true;
+                break;
+            }
+            // A moment cut short by the check is tried on after it.
+            if (!done && end == check && end < std::min(due, planned + kRefusedFor))
+                break;
+            ++nextMoment;
+        }
+        if (!playTo(check)) {
+            std::printf("the program quit at %u ms, before %u\n", play.Elapsed(), check);
+            return 3;
+        }
+        std::ofstream(StoryName(dir, journal, check)) << StoryAt(play, check);
+        if (!play.SaveScreen(FrameName(dir, journal, check))) {
+            std::printf("no frame at %u ms\n", check);
+            return 5;
+        }
+    }
+    saved.close();
+    int failed = 0;
+    for (const SavedMoment& moment : inTurn)
+        for (bool binary : {false, true}) {
+            const std::string save = SaveName(dir, journal, moment.moment, binary);
+            if (GameEngine* engine = GetGameEngine();
+                engine == nullptr || !engine->LoadGame(save)) {
+                std::printf("%s did not load: %s\n", save.c_str(), play.Boxes().c_str());
+                return 8;
+            }
+            play.CountFromNow();
+            const int code =
+                PlayOnFromSave(play, game, dir, journal, moment.moment, binary, moment.check);
+            if (code == 3)
+                return 3;
+            failed += code != 0 ? 1 : 0;
+        }
+    return failed == 0 ? 0 : kLoadedUnlike;
+}
+
 // A fresh program from the save of `moment`, played on to `check`.
 int PlayFromSave(const std::string& dir, const Journal& journal, std::uint32_t moment, bool binary,
                  std::uint32_t check) {
@@ -377,102 +375,64 @@ int PlayFromSave(const std::string& dir, const Journal& journal, std::uint32_t m
     return PlayOnFromSave(play, game, dir, journal, moment, binary, check);
 }
 
-struct SavedMoment {
-    const Journal* journal;
-    std::uint32_t moment;
-    std::uint32_t check;
-};
-
-// One program loads each save in turn, in both forms, over the game the one before left (the
-// first starts it), and plays it on to its check; the number of saves that did not stand where the
-// unbroken run stood.
-int PlayFromSavesInTurn(const std::string& dir, const std::vector<SavedMoment>& saves) {
-    TempDir game;
-    Playthrough play(game);
-    int failed = 0;
+// The journal saved anywhere and played on from each save; `dir` holds the saves, the story
+// and frames of the unbroken run, and for the second journal the story's F5 save.
+void SaveAnywhereAndPlayOn(const std::string& dir, const Journal& journal) {
+    if (&journal == &kRestored) {
+        ASSERT_EQ(InChild([&] { return MakeStoryF5(dir); }), 0)
+            << "the story did not reach its F5 save";
+    }
+    const int unbroken = InChild([&] { return PlayUnbrokenThenInTurn(dir, journal); });
+    // Without the unbroken run's saves and story there is nothing to play on from.
+    ASSERT_TRUE(unbroken == 0 || unbroken == kLoadedUnlike)
+        << "the unbroken run of " << journal.file << ", or a load into it, failed (" << unbroken
+        << "): see the lines above";
+    EXPECT_EQ(unbroken, 0) << "saves of " << journal.file
+                           << " loaded in turn did not play on the same: see the lines above";
+    const std::vector<SavedMoment> saves = ReadSaved(dir, journal);
+    std::vector<std::uint32_t> moments;
     for (const SavedMoment& saved : saves)
-        for (bool binary : {false, true}) {
-            const std::string save = SaveName(dir, *saved.journal, saved.moment, binary);
-            // The first starts the program, as a fresh one.
-            if (&saved == &saves.front() && !binary) {
-                if (play.Start("-window -nosound -restore " + save) == nullptr) {
-                    std::printf("the program did not start from %s: %s\n", save.c_str(),
-                                play.Boxes().c_str());
-                    return 255;
-                }
-            } else if (GameEngine* engine = GetGameEngine();
-                       engine == nullptr || !engine->LoadGame(save)) {
-                std::printf("%s did not load: %s\n", save.c_str(), play.Boxes().c_str());
-                return 255;
-            } else {
-                play.CountFromNow();
-            }
-            const int code =
-                PlayOnFromSave(play, game, dir, *saved.journal, saved.moment, binary, saved.check);
-            if (code == 3)
-                return 255;
-            failed += code != 0 ? 1 : 0;
-        }
-    return std::min(failed, 254);
+        moments.push_back(saved.moment);
+    // F5's rule refuses a save while the inventory, a close-up or the death screen is up; the
+    // moments in the story's scenes take one, and too few would prove nothing.
+    EXPECT_GE(moments.size(), 3u) << journal.file << " took saves at "
+                                  << testing::PrintToString(moments);
+    // The moments that matter and one every 20 seconds, each in both forms in a program of
+    // its own.
+    for (const SavedMoment& saved : saves) {
+        if (!saved.fresh)
+            continue;
+        for (bool binary : {false, true})
+            EXPECT_EQ(InChild([&] {
+                          return PlayFromSave(dir, journal, saved.moment, binary, saved.check);
+                      }),
+                      0)
+                << journal.file << " saved at " << saved.moment << " ms, "
+                << (binary ? "binary" : "text");
+    }
+}
+
+// The folder the unbroken run is recorded in: TQ5_SAVE_ANYWHERE_DIR to keep it for a look,
+// else one that goes with the test.
+void InRecordDir(const std::function<void(const std::string&)>& body) {
+    if (const char* dir = std::getenv("TQ5_SAVE_ANYWHERE_DIR"); dir != nullptr && *dir != '\0') {
+        fs::create_directories(dir);
+        body(dir);
+        return;
+    }
+    TempDir dir;
+    body(dir.Path());
 }
 
 } // namespace
 
-// The unbroken run, recorded for the tests below (which record it themselves when it is not
-// there): it plays both journals through and takes its saves.
-TEST(SaveAnywhere, RecordingTheUnbrokenStoryTakesSavesAtTheMomentsThatMatter) {
-    const std::string why = EnsureRecorded();
-    ASSERT_EQ(why, "");
-    for (const Journal* journal : kJournals) {
-        std::istringstream saved(ReadText(SavedList(RecordDir(), *journal)));
-        std::vector<std::uint32_t> moments;
-        for (std::uint32_t at = 0, check = 0, fresh = 0; saved >> at >> check >> fresh;)
-            moments.push_back(at);
-        // F5's rule refuses a save while the inventory, a close-up or the death screen is up;
-        // the moments in the story's scenes take one, and too few would prove nothing.
-        EXPECT_GE(moments.size(), 3u)
-            << journal->file << " took saves at " << testing::PrintToString(moments);
-    }
+// The story from the title screen to F5, saved at every moment the game takes a save, plays
+// on from each save in both forms to the same story and frame as the unbroken run.
+TEST(SaveAnywhere, TheStoryPlaysOnFromEverySaveAsItDoesUnbroken) {
+    InRecordDir([](const std::string& dir) { SaveAnywhereAndPlayOn(dir, kStory); });
 }
 
-class SaveAnywhereFrom : public testing::TestWithParam<int> {};
-
-// Every save dealt to this test, in both forms, loaded into a fresh program or one after
-// another into a running one and played on to its check time, stands where the unbroken story
-// stood.
-TEST_P(SaveAnywhereFrom, EverySaveLoadedPlaysOnToTheSameStoryAndFrame) {
-    ASSERT_EQ(EnsureRecorded(), "");
-    const std::string dir = RecordDir();
-    int dealt = 0;
-    int index = 0;
-    std::vector<SavedMoment> inTurn;
-    for (const Journal* journal : kJournals) {
-        std::istringstream saved(ReadText(SavedList(dir, *journal)));
-        for (std::uint32_t moment = 0, check = 0, fresh = 0; saved >> moment >> check >> fresh;
-             ++index) {
-            if (index % kDeals != GetParam())
-                continue;
-            ++dealt;
-            if (fresh == 0) {
-                inTurn.push_back({journal, moment, check});
-                continue;
-            }
-            for (bool binary : {false, true})
-                EXPECT_EQ(
-                    InChild([&] { return PlayFromSave(dir, *journal, moment, binary, check); }), 0)
-                    << journal->file << " saved at " << moment << " ms, "
-                    << (binary ? "binary" : "text");
-        }
-    }
-    if (!inTurn.empty()) {
-        std::vector<std::uint32_t> moments;
-        for (const SavedMoment& saved : inTurn)
-            moments.push_back(saved.moment);
-        EXPECT_EQ(InChild([&] { return PlayFromSavesInTurn(dir, inTurn); }), 0)
-            << "saves that did not play on the same, of those at "
-            << testing::PrintToString(moments) << " ms loaded in turn";
-    }
-    EXPECT_GT(dealt, 0) << "no save was dealt to this test";
+// The rest of the story from F5's save, likewise.
+TEST(SaveAnywhere, TheRestoredStoryPlaysOnFromEverySaveAsItDoesUnbroken) {
+    InRecordDir([](const std::string& dir) { SaveAnywhereAndPlayOn(dir, kRestored); });
 }
-
-INSTANTIATE_TEST_SUITE_P(Deal, SaveAnywhereFrom, testing::Range(0, kDeals));
