@@ -30,12 +30,26 @@ std::uint32_t OptionalSprite(const ConfigFile& file, const std::string& key) {
     return name.empty() || engine == nullptr ? 0 : engine->LoadSprite(name.c_str(), false, 0);
 }
 
+// Places and sizes are screen pixels: a value far off any screen is a damaged file, and added
+// to a bar's corner it would overflow. It is brought into a screen-sized range and named.
+constexpr int kFarthest = 32767;
+
+int Bounded(int value, const std::string& key) {
+    if (value >= -kFarthest && value <= kFarthest)
+        return value;
+    Report(kStreamSeriousError, 0, "%s.txt: '%s' is off any screen (%d); %d is used.\n", kBaseName,
+           key.c_str(), value, value < 0 ? -kFarthest : kFarthest);
+    return value < 0 ? -kFarthest : kFarthest;
+}
+
 GPoint Point(const ConfigFile& file, const std::string& key) {
-    return file.GetPoint(key, GPoint(0, 0));
+    const GPoint p = file.GetPoint(key, GPoint(0, 0));
+    return GPoint(Bounded(p.x, key), Bounded(p.y, key));
 }
 
 GSize Size(const ConfigFile& file, const std::string& key) {
-    return file.GetSize(key, GSize(0, 0));
+    const GSize s = file.GetSize(key, GSize(0, 0));
+    return GSize(Bounded(s.cx, key), Bounded(s.cy, key));
 }
 
 GRect Rect(const ConfigFile& file, const char* pos, const char* size) {

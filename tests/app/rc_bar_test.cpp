@@ -50,6 +50,21 @@ TEST_F(RCBarTest, AMissingLayoutGivesDefaultsAndAChangedOneIsReadAgain) {
     EXPECT_EQ(layout.mScoreRect, GRect(5, 6, 12, 14));
 }
 
+TEST_F(RCBarTest, PlacesOffAnyScreenAreBroughtIntoRangeAndTheOptionsBarStillOpens) {
+    // A damaged layout's far places are added to the bars' corners: read as they stand they
+    // overflowed there.
+    mDir.Write("rc_layout.txt", "scorePos = 2147483647,-2147483647\nscoreSize = 5,2147483600\n"
+                                "optSavePos = 2147483647,2147483647\n");
+    RCBarData layout;
+    layout.Read();
+    EXPECT_EQ(layout.mScoreRect, GRect(32767, -32767, 32772, 0));
+    EXPECT_EQ(layout.mOptButtons[0].mOrigin, GPoint(32767, 32767));
+    // The options bar places its buttons from the bar's corner as it is made.
+    RCBar& bar = Pop();
+    ASSERT_NE(bar.mOptionsBar.GetButton(0), nullptr);
+    EXPECT_GE(bar.mOptionsBar.GetButton(0)->GetRect().left, 32767);
+}
+
 TEST_F(RCBarTest, ARightClickNearACornerKeepsTheBarTwoPixelsInside) {
     for (GPoint at : {GPoint(3, 3), GPoint(637, 477), GPoint(320, 240)}) {
         RCBar& bar = Pop(at);
