@@ -26,6 +26,7 @@ extern "C" const char* __asan_default_options() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz_support::SkipLeakReruns(argc, argv);
+    fuzz_support::PickInputsEvenly(argc, argv);
     return 0;
 }
 
