@@ -8,6 +8,7 @@
 #include "app/actions/nvc_index.h"
 #include "app/screens/verb_chooser.h"
 #include "engine/storage/persist_graph.h"
+#include "fuzz/allocator_options.h"
 #include "fuzz/fuzzer_flags.h"
 #include "tests/support/noun_graph_cleanup.h"
 #include "tests/support/persist_fixture.h"
@@ -20,11 +21,12 @@
 // A changed class name makes an object of any class with a factory, which this target does
 // not own; what it checks is how the manager and the chooser load. Those it deletes.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
+    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":detect_leaks=0";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz_support::SkipLeakReruns(argc, argv);
+    fuzz_support::PickInputsEvenly(argc, argv);
     return 0;
 }
 

@@ -1,8 +1,11 @@
-// Clipboard bytes pasted into both edit boxes in every limit mode, then caret moves, keys,
-// clicks and a draw. The first byte picks the box's width and height; the rest is the
-// clipboard's text (also inserted as it stands, NULs and all). Caret and scroll positions
-// must stay within the text and the limits must hold. The same bytes are also read as a saved
-// box of either kind in either form, which is then driven and drawn the same way.
+// Clipboard bytes pasted into both edit boxes in one limit mode, then caret moves, keys,
+// clicks and a draw. The first byte picks the box's width and height, the second the limit
+// (modulo 4: none, seven characters, the box's width, the box itself, which only the
+// multi-line box has); the rest is the clipboard's text (also inserted as it stands, NULs and
+// all). Caret and scroll positions must stay within the text and the limits must hold. The
+// same bytes are also read as a saved box of either kind in either form (the first byte's
+// lowest bit), which is then driven and drawn the same way. One mode an input, not all four:
+// each input then costs a quarter, and the fuzzer reaches every mode through the second byte.
 #include "app/ui/edit_box.h"
 #include "app/ui/edit_box_multi.h"
 #include "engine/core/clipboard.h"
@@ -105,14 +108,14 @@ void Drive(SingleLineEditBox& box, const World& world) {
 }
 
 // A saved box of each kind, mutated; the box lies where the first byte says.
-void LoadSaved(const std::uint8_t* data, std::size_t size, const GRect& rect, const World& world) {
-    const bool text = (data[0] & 1) != 0;
+void LoadSaved(bool text, const std::uint8_t* data, std::size_t size, const GRect& rect,
+               const World& world) {
     // A read that fails part-way fails the whole load, which then drops the box: only a box
     // read to its end is used, as in the game.
     SingleLineEditBox single{BroadcastTarget::LoadPath{}};
     single.SetRect(rect);
     bool loaded = false;
-    ReadSavedInstance(data + 1, size - 1, text, "SingleLineEditBox", [&](GPersistState& s) {
+    ReadSavedInstance(data, size, text, "SingleLineEditBox", [&](GPersistState& s) {
         SingleLineEditBox::PersistMembers(&single, s, 2);
         loaded = true;
     });
@@ -123,7 +126,7 @@ void LoadSaved(const std::uint8_t* data, std::size_t size, const GRect& rect, co
     MultiLineEditBox multi{BroadcastTarget::LoadPath{}};
     multi.SetRect(rect);
     loaded = false;
-    ReadSavedInstance(data + 1, size - 1, text, "MultiLineEditBox", [&](GPersistState& s) {
+    ReadSavedInstance(data, size, text, "MultiLineEditBox", [&](GPersistState& s) {
         SingleLineEditBox::PersistMembers(&multi, s, 2);
         MultiLineEditBox::PersistMembers(&multi, s, 4);
         loaded = true;
@@ -162,24 +165,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;
-    if (size < 1 || size > 4096)
+    if (size < 2 || size > 4096)
         return 0;
     const int width = 8 + data[0] % 16 * 8;
     const int height = 7 + (data[0] >> 4) * 4;
-    const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    for (int mode = 0; mode < 4; ++mode) {
-        const GRect rect(4, 4, 4 + width, 4 + height);
-        MultiLineEditBox multi(rect);
-        if (mode == 1)
-            multi.SetMaxChars(7);
-        else if (mode == 2)
-            multi.LimitToWidth();
-        else if (mode == 3)
-            multi.LimitToBox();
-        multi.Show(true);
-        Exercise(multi, bytes, world);
-        if (mode == 3)
-            continue;
+    const int mode = data[1] % 4;
+    const std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const GRect rect(4, 4, 4 + width, 4 + height);
+    MultiLineEditBox multi(rect);
+    if (mode == 1)
+        multi.SetMaxChars(7);
+    else if (mode == 2)
+        multi.LimitToWidth();
+    else if (mode == 3)
+        multi.LimitToBox();
+    multi.Show(true);
+    Exercise(multi, bytes, world);
+    if (mode != 3) {
         SingleLineEditBox single(rect);
         if (mode == 1)
             single.SetMaxChars(7);
@@ -190,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(single.GetText().find('\n') == std::string::npos);
     }
     try {
-        LoadSaved(data, size, GRect(4, 4, 4 + width, 4 + height), world);
+        LoadSaved((data[0] & 1) != 0, data + 2, size - 2, rect, world);
     } catch (int) {
         // The engine's fatal error (a saved font that no archive holds): the game is given
         // up, as for any data it cannot find.

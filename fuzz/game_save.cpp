@@ -34,6 +34,7 @@
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture_table.h"
+#include "fuzz/allocator_options.h"
 #include "fuzz/fuzzer_flags.h"
 #include "fuzz/run_directory.h"
 #include "main/program_services.h"
@@ -56,7 +57,7 @@
 
 extern "C" const char* __asan_default_options() {
     // A game given up by a load keeps what it held, as the program would at its exit.
-    return "detect_leaks=0";
+    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":detect_leaks=0";
 }
 
 namespace {

@@ -19,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -269,6 +272,58 @@ TEST(NvcPersist, ANounWhoseNodeNoIndexHoldsLosesItOnLoad) {
 
 namespace {
 
+// A text save of the flag manager cut to the first `rows` rows of each table and its first
+// `places` places: every row is read the same way, and a seed of the whole tables made every
+// fuzzing input read a hundred kilobytes.
+std::string FewRows(const std::string& save, int rows, int places) {
+    std::string out;
+    int rowsLeft = -1; // rows still kept in the table being read; -1 outside a table
+    bool dropping = false;
+    const auto startsWith = [](std::string_view line, std::string_view prefix) {
+        return line.substr(0, prefix.size()) == prefix;
+    };
+    const auto number = [](std::string_view text) { return std::atoi(std::string(text).c_str()); };
+    for (std::size_t at = 0; at < save.size();) {
+        std::size_t end = save.find("\r\n", at);
+        end = end == std::string::npos ? save.size() : end + 2;
+        const std::string_view line(save.data() + at, end - at);
+        at = end;
+        if (startsWith(line, "location-") && number(line.substr(9)) >= places) {
+            // The place's instance header was already kept: it goes with the place.
+            const std::string header = "[Instance:FlagMgr:0]\r\n";
+            if (out.size() >= header.size() &&
+                out.compare(out.size() - header.size(), header.size(), header) == 0)
+                out.resize(out.size() - header.size());
+            dropping = true;
+        }
+        if (dropping) {
+            if (!startsWith(line, "[Instance") || save.compare(at, 9, "location-") == 0)
+                continue;
+            dropping = false;
+        }
+        if (startsWith(line, "count = ")) {
+            rowsLeft = std::min(number(line.substr(8)), rows);
+            out += "count = " + std::to_string(rowsLeft) + "\r\n";
+            continue;
+        }
+        if (rowsLeft >= 0 && !line.empty() && line[0] >= '0' && line[0] <= '9') {
+            if (rowsLeft > 0) {
+                out += line;
+                --rowsLeft;
+            }
+            continue;
+        }
+        rowsLeft = -1;
+        if (startsWith(line, "locationCount = ")) {
+            out += "locationCount = " + std::to_string(std::min(number(line.substr(16)), places)) +
+                   "\r\n";
+            continue;
+        }
+        out += line;
+    }
+    return out;
+}
+
 TEST(NvcPersist, WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_VOCAB_SEEDS");
     if (dir == nullptr)
@@ -296,10 +351,11 @@ TEST(NvcPersist, WriteFuzzSeeds) {
     FlagMgr flags;
     flags.SetGameFlagOn(3);
     flags.SetNounVerbCount(N("MAID"), V("TALK"), 2);
-    for (bool text : {true, false})
-        write(text ? "flags.txt" : "flags.bin", text ? 0 : 1,
-              PersistWrite(text, "FlagMgr",
-                           [&](GPersistState& s) { FlagMgr::PersistMembers(&flags, s, 5); }));
+    for (bool text : {true, false}) {
+        const std::string save = PersistWrite(
+            text, "FlagMgr", [&](GPersistState& s) { FlagMgr::PersistMembers(&flags, s, 5); });
+        write(text ? "flags.txt" : "flags.bin", text ? 0 : 1, text ? FewRows(save, 20, 10) : save);
+    }
 }
 
 } // namespace
