@@ -12,9 +12,11 @@ bool IsBusyResult(plat::HRESULT result) {
            result == plat::DDERR_WASSTILLDRAWING;
 }
 
-GBusyWait::GBusyWait() : mStart(plat::TimeGetTime()) {}
-
 bool GBusyWait::Next() {
+    // The clock is read at the first busy answer, not before every blit: almost every blit
+    // succeeds at once, and a screen of controls makes hundreds of them.
+    if (mTries == 0)
+        mStart = plat::TimeGetTime();
     if (++mTries >= kBusyTries || plat::TimeGetTime() - mStart > kBusyWaitMs)
         return false;
     plat::Sleep(1);

@@ -10,11 +10,10 @@ bool IsBusyResult(plat::HRESULT result);
 
 class GBusyWait {
 public:
-    GBusyWait();
     // Sleeps before the next try; false (without sleeping) when the wait is over.
     bool Next();
 
 private:
-    std::uint32_t mStart;
+    std::uint32_t mStart = 0;
     int mTries = 0;
 };

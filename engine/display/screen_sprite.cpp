@@ -16,7 +16,7 @@ plat::Surface* FindSpriteSurface(Ventrix& engine, std::uint32_t handle) {
 
 GSurface* FindSpriteGSurface(Ventrix& engine, std::uint32_t handle) {
     GResource* entry = engine.m_Sprites.Get(handle);
-    auto* sprite = dynamic_cast<GSprite*>(entry);
+    GSprite* sprite = AsSprite(entry);
     if (!sprite)
         return nullptr;
     // Screen sprites are never purged, and the cursor thread finds the primary here.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 class GSurface;
 struct GBlitFx;
@@ -75,6 +76,15 @@ private:
 
     std::unique_ptr<GSurface> mSurface;
 };
+
+// The sprite a table entry is, or null. A sprite is found by handle for every control a
+// screen draws, and the check of the exact type is a pointer comparison where the cast
+// through a sprite's two bases walks the class tree and compares names.
+inline GSprite* AsSprite(GResource* entry) {
+    if (entry != nullptr && typeid(*entry) == typeid(GSprite))
+        return static_cast<GSprite*>(entry);
+    return dynamic_cast<GSprite*>(entry);
+}
 
 // Makes the engine able to create sprites and 8-bit bitmaps by name (when a save names them).
 void InstallSpriteMakers();

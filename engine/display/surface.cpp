@@ -349,61 +349,76 @@ bool GSurface::CanLock(int mode) {
     return true;
 }
 
-bool GSurface::Blit(GSurface& source, int x, int y, const GRect* sourceRect, const GBlitFx* fx) {
-    GLockPair pair(*this, source);
-    GRect to, from;
-    if (!ClipBlitRects(GetSize(), source.GetSize(), x, y, sourceRect, to, from))
-        return true;
-    if (fx && fx->mFunction != kBlitNone && CanLock(kLockReadWrite) && source.CanLock(kLockRead)) {
-        GAddBlitProcessor processor(*this, source, to, from, *fx);
-        return processor.Run();
-    }
-    return PlainBlit(source, to, from);
-}
-
-bool GSurface::PlainBlit(GSurface& source, const GRect& destRect, const GRect& sourceRect) {
+template <typename Try> bool GSurface::RetryWhileBusy(Try attempt) {
     GBusyWait wait;
     for (;;) {
-        HRESULT hr = DD_OK;
-        {
-            GLockPair pair(*this, source);
-            if (IsMemoryPixel() || source.IsMemoryPixel()) {
-                std::uint16_t* out = Lock(kLockWrite);
-                const std::uint16_t* in = source.Lock(kLockRead);
-                bool ok = false;
-                if (out && in && destRect.IsValid() && sourceRect.IsValid()) {
-                    const std::uint16_t p =
-                        in[static_cast<std::size_t>(sourceRect.top) * (source.mPitch / 2) +
-                           sourceRect.left];
-                    const bool skip = source.IsTransparent() && (source.mFlags & kColorKeyed) &&
-                                      p == source.mKeyPixel;
-                    if (!skip)
-                        out[static_cast<std::size_t>(destRect.top) * (mPitch / 2) + destRect.left] =
-                            p;
-                    ok = true;
-                }
-                if (in)
-                    source.Unlock();
-                if (out)
-                    Unlock();
-                return ok;
-            }
-            if (!mSurface || !source.mSurface)
-                return false;
-            std::uint32_t flags = DDBLT_WAIT | DDBLT_ASYNC;
-            if (source.IsTransparent() && (source.mFlags & kColorKeyed))
-                flags |= DDBLT_KEYSRC;
-            const Rect to = ToRect(destRect), from = ToRect(sourceRect);
-            hr = mSurface->Blt(&to, source.mSurface.get(), &from, flags, nullptr);
-        }
-        if (Succeeded(hr))
+        const std::int32_t hr = attempt();
+        if (hr == kBlitDone)
             return true;
-        // Waiting happens with neither surface held, so the other thread can unlock them.
+        if (hr == kBlitRefused)
+            return false;
+        // The try has let both surfaces go, so the other thread can finish with them.
         if (!IsBusyResult(hr) || !wait.Next()) {
             CheckDirectXResult(hr, nullptr, 0, false);
             return false;
         }
     }
+}
+
+bool GSurface::Blit(GSurface& source, int x, int y, const GRect* sourceRect, const GBlitFx* fx) {
+    // One lock pair per try covers the clip and the copy: a screen of controls is hundreds of
+    // small copies, and a second pair per copy cost as much as the pixels it moved.
+    return RetryWhileBusy([&]() -> std::int32_t {
+        GLockPair pair(*this, source);
+        GRect to, from;
+        if (!ClipBlitRects(GetSize(), source.GetSize(), x, y, sourceRect, to, from))
+            return kBlitDone;
+        if (fx && fx->mFunction != kBlitNone && CanLock(kLockReadWrite) &&
+            source.CanLock(kLockRead)) {
+            GAddBlitProcessor processor(*this, source, to, from, *fx);
+            return processor.Run() ? kBlitDone : kBlitRefused;
+        }
+        return TryPlainBlit(source, to, from);
+    });
+}
+
+bool GSurface::PlainBlit(GSurface& source, const GRect& destRect, const GRect& sourceRect) {
+    return RetryWhileBusy([&]() -> std::int32_t {
+        GLockPair pair(*this, source);
+        return TryPlainBlit(source, destRect, sourceRect);
+    });
+}
+
+std::int32_t GSurface::TryPlainBlit(GSurface& source, const GRect& destRect,
+                                    const GRect& sourceRect) {
+    if (IsMemoryPixel() || source.IsMemoryPixel()) {
+        std::uint16_t* out = Lock(kLockWrite);
+        const std::uint16_t* in = source.Lock(kLockRead);
+        bool ok = false;
+        if (out && in && destRect.IsValid() && sourceRect.IsValid()) {
+            const std::uint16_t p =
+                in[static_cast<std::size_t>(sourceRect.top) * (source.mPitch / 2) +
+                   sourceRect.left];
+            const bool skip =
+                source.IsTransparent() && (source.mFlags & kColorKeyed) && p == source.mKeyPixel;
+            if (!skip)
+                out[static_cast<std::size_t>(destRect.top) * (mPitch / 2) + destRect.left] = p;
+            ok = true;
+        }
+        if (in)
+            source.Unlock();
+        if (out)
+            Unlock();
+        return ok ? kBlitDone : kBlitRefused;
+    }
+    if (!mSurface || !source.mSurface)
+        return kBlitRefused;
+    std::uint32_t flags = DDBLT_WAIT | DDBLT_ASYNC;
+    if (source.IsTransparent() && (source.mFlags & kColorKeyed))
+        flags |= DDBLT_KEYSRC;
+    const Rect to = ToRect(destRect), from = ToRect(sourceRect);
+    const HRESULT hr = mSurface->Blt(&to, source.mSurface.get(), &from, flags, nullptr);
+    return Succeeded(hr) ? kBlitDone : hr;
 }
 
 bool GSurface::StretchBlit(GSurface& source, const GRect* destRect, const GRect* sourceRect) {
@@ -411,19 +426,7 @@ bool GSurface::StretchBlit(GSurface& source, const GRect* destRect, const GRect*
     const GRect from = sourceRect ? *sourceRect : GRect(0, 0, source.mWidth, source.mHeight);
     if (to.GetSize() == from.GetSize())
         return PlainBlit(source, to, from);
-    GBusyWait wait;
-    for (;;) {
-        const std::int32_t hr = TryStretchBlit(source, to, from);
-        if (hr == kStretchDone)
-            return true;
-        if (hr == kStretchRefused)
-            return false;
-        // As with plain blits, waiting happens with neither surface held.
-        if (!IsBusyResult(hr) || !wait.Next()) {
-            CheckDirectXResult(hr, nullptr, 0, false);
-            return false;
-        }
-    }
+    return RetryWhileBusy([&] { return TryStretchBlit(source, to, from); });
 }
 
 std::int32_t GSurface::TryStretchBlit(GSurface& source, const GRect& to, const GRect& from) {
@@ -433,29 +436,21 @@ std::int32_t GSurface::TryStretchBlit(GSurface& source, const GRect& to, const G
             // One pixel stretched over the rectangle is a fill.
             GRect clipped;
             if (!clipped.Intersect(to, GRect(0, 0, mWidth, mHeight)))
-                return kStretchDone;
+                return kBlitDone;
             std::uint16_t* out = Lock(kLockWrite);
             if (!out)
-                return kStretchRefused;
+                return kBlitRefused;
             for (int y = clipped.top; y < clipped.bottom; ++y)
                 for (int x = clipped.left; x < clipped.right; ++x)
                     out[static_cast<std::size_t>(y) * (mPitch / 2) + x] = source.mMemoryPixel;
             Unlock();
-            return kStretchDone;
+            return kBlitDone;
         }
-        return PlainBlit(source, GRect(to.left, to.top, to.left + 1, to.top + 1),
-                         GRect(from.left, from.top, from.left + 1, from.top + 1))
-                   ? kStretchDone
-                   : kStretchRefused;
+        return TryPlainBlit(source, GRect(to.left, to.top, to.left + 1, to.top + 1),
+                            GRect(from.left, from.top, from.left + 1, from.top + 1));
     }
-    if (!mSurface || !source.mSurface)
-        return kStretchRefused;
-    std::uint32_t flags = DDBLT_WAIT | DDBLT_ASYNC;
-    if (source.IsTransparent() && (source.mFlags & kColorKeyed))
-        flags |= DDBLT_KEYSRC;
-    const Rect t = ToRect(to), f = ToRect(from);
-    const HRESULT hr = mSurface->Blt(&t, source.mSurface.get(), &f, flags, nullptr);
-    return Succeeded(hr) ? kStretchDone : hr;
+    // Rectangles of different sizes stretch in the same platform blit.
+    return TryPlainBlit(source, to, from);
 }
 
 bool GSurface::Fill(std::uint32_t color, const GRect* rect, const GBlend* blend) {

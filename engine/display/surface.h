@@ -120,11 +120,15 @@ public:
     std::recursive_mutex& GetMutex() const { return mMutex; }
 
 private:
-    // One stretched blit under both surfaces' locks: kStretchDone, kStretchRefused (nothing
-    // to report), or the failed result.
-    static constexpr std::int32_t kStretchDone = 0;
-    static constexpr std::int32_t kStretchRefused = 1;
+    // One try of a blit under both surfaces' locks, which the caller holds: kBlitDone,
+    // kBlitRefused (nothing to report), or the failed result.
+    static constexpr std::int32_t kBlitDone = 0;
+    static constexpr std::int32_t kBlitRefused = 1;
+    std::int32_t TryPlainBlit(GSurface& source, const GRect& destRect, const GRect& sourceRect);
     std::int32_t TryStretchBlit(GSurface& source, const GRect& to, const GRect& from);
+    // Runs the try again while a surface is busy, waiting with neither surface held; reports
+    // any other failure. True when a try was done.
+    template <typename Try> bool RetryWhileBusy(Try attempt);
     bool LoadFile(const char* name, int kind, int creationFlags, int sizeClass, bool fallback);
     bool CreateOnce(int width, int height, int kind, int creationFlags, int sizeClass, long& hr);
 

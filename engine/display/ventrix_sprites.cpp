@@ -32,7 +32,7 @@ int CopyName(const GResource* resource, char* buffer, int length) {
 
 GSprite* Ventrix::GetSprite(std::uint32_t sprite) const {
     (void)kMakersInstalled;
-    return dynamic_cast<GSprite*>(m_Sprites.Get(sprite));
+    return AsSprite(m_Sprites.Get(sprite));
 }
 
 std::uint32_t Ventrix::LoadSprite(const char* name, bool loadNow, int format) {

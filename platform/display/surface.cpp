@@ -136,6 +136,29 @@ HRESULT Surface::Unlock() {
     return DD_OK;
 }
 
+namespace {
+// One or two pixel locks held for a blit, taken in the order given and let go in reverse.
+class PixelLocks {
+public:
+    PixelLocks(std::mutex* first, std::mutex* second) : mFirst(first), mSecond(second) {
+        mFirst->lock();
+        if (mSecond)
+            mSecond->lock();
+    }
+    ~PixelLocks() {
+        if (mSecond)
+            mSecond->unlock();
+        mFirst->unlock();
+    }
+    PixelLocks(const PixelLocks&) = delete;
+    PixelLocks& operator=(const PixelLocks&) = delete;
+
+private:
+    std::mutex* mFirst;
+    std::mutex* mSecond;
+};
+} // namespace
+
 HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::uint32_t flags,
                      const BltFx* fx) {
     if (const HRESULT fault = TakeFault(DisplayFaults::kBlt))
@@ -184,17 +207,11 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
     {
         // The pixels of both surfaces, taken in a fixed order; a copy within one surface takes
         // its lock once and works from a copy of the source rows.
-        std::unique_lock<std::mutex> first, second;
-        if (src == this) {
-            first = std::unique_lock<std::mutex>(mPixelLock);
-        } else {
-            std::mutex* a = &mPixelLock;
-            std::mutex* b = &src->mPixelLock;
-            if (b < a)
-                std::swap(a, b);
-            first = std::unique_lock<std::mutex>(*a);
-            second = std::unique_lock<std::mutex>(*b);
-        }
+        std::mutex* a = &mPixelLock;
+        std::mutex* b = src == this ? nullptr : &src->mPixelLock;
+        if (b != nullptr && b < a)
+            std::swap(a, b);
+        PixelLocks held(a, b);
         const int sw = from.Width(), sh = from.Height();
         // Within one surface the source rows are read out first, so overlaps copy correctly.
         std::vector<std::uint16_t> copy;

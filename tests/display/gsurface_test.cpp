@@ -7,9 +7,14 @@
 #include "engine/display/surface.h"
 #include "platform/display/display_host.h"
 #include "platform/display/surface.h"
+#include "platform/os/clock.h"
 #include "tests/display/surface_fixture.h"
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -286,4 +291,68 @@ TEST_F(SurfaceTest, BusySurfacesAreRetriedAndFailedBlitsReportFailure) {
     EXPECT_EQ(partial.GetSize(), GSize(4, 4));
     EXPECT_EQ(partial.GetPixel(0, 0), 0xF8FCF8u);
     EXPECT_EQ(partial.GetPixel(0, 3), 0u);
+}
+
+TEST_F(SurfaceTest, ABlitWaitingOnABusySurfaceHoldsNeitherSurface) {
+    // The sleep between tries tells the test that the blit waits, and waits for the test.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool waiting = false;
+        bool open = false;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(GSurface& dest, GSurface& source)> blit;
+        GSize destSize;
+    };
+    const GRect whole(0, 0, 4, 4);
+    const Case cases[] = {
+        {"Blit", [](GSurface& d, GSurface& s) { return d.Blit(s, 0, 0, nullptr, nullptr); },
+         GSize(4, 4)},
+        {"PlainBlit", [&](GSurface& d, GSurface& s) { return d.PlainBlit(s, whole, whole); },
+         GSize(4, 4)},
+        {"StretchBlit", [](GSurface& d, GSurface& s) { return d.StretchBlit(s, nullptr, nullptr); },
+         GSize(8, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GSurface source, dest;
+        MakeFilled(source, 4, 4, 0x0000F8);
+        MakeFilled(dest, c.destSize.cx, c.destSize.cy, 0);
+        Gate gate;
+        plat::SetSleepHandler(
+            [](std::uint32_t, void* context) {
+                auto& g = *static_cast<Gate*>(context);
+                std::unique_lock<std::mutex> held(g.lock);
+                g.waiting = true;
+                g.changed.notify_all();
+                g.changed.wait(held, [&] { return g.open; });
+            },
+            &gate);
+        mSession.backend().Display().Faults()->Push(plat::DisplayFaults::kBlt,
+                                                    plat::DDERR_SURFACEBUSY);
+        bool drawn = false;
+        std::thread blitter([&] { drawn = c.blit(dest, source); });
+        bool destFree = false, sourceFree = false;
+        {
+            std::unique_lock<std::mutex> held(gate.lock);
+            gate.changed.wait(held, [&] { return gate.waiting; });
+            // What the cursor thread does meanwhile: it takes the surfaces and lets them go.
+            destFree = dest.GetMutex().try_lock();
+            if (destFree)
+                dest.GetMutex().unlock();
+            sourceFree = source.GetMutex().try_lock();
+            if (sourceFree)
+                source.GetMutex().unlock();
+            gate.open = true;
+            gate.changed.notify_all();
+        }
+        blitter.join();
+        plat::SetSleepHandler(nullptr, nullptr);
+        EXPECT_TRUE(destFree);
+        EXPECT_TRUE(sourceFree);
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(dest.GetPixel(c.destSize.cx - 1, 3), 0xF8u);
+    }
 }
