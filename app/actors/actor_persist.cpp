@@ -147,6 +147,8 @@ bool ActorWalker::PersistMembers(void* object, GPersistState& s, int version) {
     ok = PersistStringOrEmpty(s, "mCurFloorName", w->mCurFloorName) && ok;
     ok = w->mFidgetWaitWalkInfo.Persist(s, "mFidgetWaitWalkInfo") && ok;
     ok = PersistBool(s, "waiting", w->mFidgetWaiting, false) && ok;
+    if (s.IsSaving() || version >= 14)
+        ok = w->mFidgetWaitNotify.Persist(s, "mFidgetWaitNotify") && ok;
     if (s.IsSaving() && w->mFigure != nullptr) {
         w->mFigure->GetModels(w->mAnimHi);
         for (int slot = 0; slot < 5; ++slot) {

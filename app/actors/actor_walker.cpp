@@ -35,8 +35,9 @@ GFloatPoint XZ(const GVector3& p) {
 
 } // namespace
 
-// Version 13 saves the walk models ("mAnimHi") and the walk animations ("mAnimsPtr").
-GRuntimeClass ActorWalker::sRuntimeClass("ActorWalker", 13, sizeof(ActorWalker), 502,
+// Version 13 saves the walk models ("mAnimHi") and the walk animations ("mAnimsPtr"); version 14
+// the waiter of a request held until the fidget stops ("mFidgetWaitNotify").
+GRuntimeClass ActorWalker::sRuntimeClass("ActorWalker", 14, sizeof(ActorWalker), 502,
                                          &CreateActorWalker, &ActorWalker::PersistMembers, nullptr,
                                          1, kWalkerBases, &DeleteInstance<ActorWalker>);
 
@@ -53,6 +54,7 @@ ActorWalker::~ActorWalker() {
     SetClownShoes(false);
     // A walk that never ended still tells its caller.
     mNotify.Send();
+    mFidgetWaitNotify.Send();
     mHandsOffNotify.Send();
     sRuntimeClass.RemoveInstance(this);
 }
@@ -115,10 +117,10 @@ void ActorWalker::SetWalkNotify(GAutoNotification notification) {
 }
 
 bool ActorWalker::WalkTo(const WalkToInfo& info, GAutoNotification notification) {
-    SetWalkNotify(notification);
     const int state = mpParent != nullptr ? mpParent->mState : Actor::kStateHeld;
     if (state == Actor::kStateFidget || state == Actor::kStateAutoWalk) {
         if (info.mbAutoScrWalk) {
+            SetWalkNotify(notification);
             mpParent->PauseFidget();
             StartWalkTo(info, false);
             return true;
@@ -130,18 +132,24 @@ bool ActorWalker::WalkTo(const WalkToInfo& info, GAutoNotification notification)
             mWorld->IsEgo(*mpParent) && mpParent->GetFidgetState() != ActorFidget::kIdleComplex &&
             mWorld->AnimFramesLeft(*mpParent) > 4) {
             mpParent->StopFidget(GNotification(), false, false);
-            mFidgetWaiting = false;
+            SetWalkNotify(notification);
             StartWalkTo(info, true);
             return true;
         }
-        // The walk waits until the fidget has stopped; it tells this walker with code 0.
+        // The walk waits until the fidget has stopped; it tells this walker with code 0. Its
+        // waiter waits with it: the walk under way (the idle's own) keeps its notification, so
+        // a script waiting for this walk hears when this walk ends, not when the idle's does.
         if (!mFidgetWaiting) {
             mpParent->StopFidget(GNotification(this, 0));
         }
+        mFidgetWaitNotify.Send();
+        mFidgetWaitNotify = notification;
+        mHandsOffNotify.SendAndReset();
         mFidgetWaitWalkInfo = info;
         mFidgetWaiting = true;
         return true;
     }
+    SetWalkNotify(notification);
     StartWalkTo(info, false);
     return true;
 }
@@ -150,13 +158,20 @@ void ActorWalker::Notify(int code) {
     // Only a request that waits for the fidget starts; a late code 0 finds none.
     if (code == 0 && mFidgetWaiting) {
         mFidgetWaiting = false;
+        SetWalkNotify(mFidgetWaitNotify);
+        mFidgetWaitNotify.Clear();
         StartWalkTo(mFidgetWaitWalkInfo, false);
     }
 }
 
+void ActorWalker::DropFidgetWait() {
+    mFidgetWaiting = false;
+    mFidgetWaitNotify.Send();
+}
+
 void ActorWalker::StartWalkTo(const WalkToInfo& info, bool immediate) {
     // A walk that starts replaces one still waiting for the fidget to stop.
-    mFidgetWaiting = false;
+    DropFidgetWait();
     if (mpParent != nullptr) {
         mpParent->mState = info.mbAutoScrWalk ? Actor::kStateAutoWalk : Actor::kStateWalking;
         if (!info.mbAutoScrWalk && mWorld != nullptr) {
@@ -301,8 +316,8 @@ void ActorWalker::Stop() {
     if (mCurWalkState == kIdle) {
         return;
     }
-    // The walk's notification, sent below, is the waiting request's too: it is told once.
-    mFidgetWaiting = false;
+    // The request waiting for the fidget is dropped with the walk: its waiter hears now.
+    DropFidgetWait();
     mHavePendingWalkTo = false;
     DeletePauseTimer();
     if (mpParent != nullptr) {

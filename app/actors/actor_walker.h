@@ -133,6 +133,8 @@ public:
 
 private:
     void SetWalkNotify(GAutoNotification notification);
+    // Forgets the request held until the fidget stops, and tells its waiter.
+    void DropFidgetWait();
     void StartWalkTo(const WalkToInfo& info, bool immediate);
     // A resumed walk (one a load brought back) goes on however little of it is left.
     void Plan(const WalkToInfo& info, bool immediate, bool resumed = false);
@@ -211,6 +213,9 @@ private:
     int mFloorClamp = 1;
     std::string mCurFloorName;
     WalkToInfo mFidgetWaitWalkInfo;
+    // The waiter of the request held until the fidget stops; it becomes the walk's own when
+    // the request starts.
+    GAutoNotification mFidgetWaitNotify;
     bool mFidgetWaiting = false;
     bool mLastTriggerSet = false;
 };

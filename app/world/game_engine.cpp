@@ -29,6 +29,7 @@
 #include "app/world/vexil_engine.h"
 #include "engine/core/debug_category.h"
 #include "engine/core/main_window.h"
+#include "engine/core/random.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
@@ -205,6 +206,10 @@ void GameEngine::OnStartup() {
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
     }
     std::srand(static_cast<unsigned>(GetGameTime()));
+    // The game's own draws (walker pauses, face timers, footsteps, the scripts' random
+    // functions) start from the same seed in every run, so a journal replays alike wherever
+    // the program starts: in a fresh process, or in one that has drawn from it before.
+    GRandom::Global().Seed(GRandom::kStartSeed);
     ApplySettings();
     OnRenderStateChanged();
     // Before the room, whose own lamp then casts the shadows.

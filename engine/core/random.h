@@ -6,8 +6,10 @@
 class GRandom {
 public:
     static constexpr int kMax = 32767;
+    // Where a new generator, and the game's at each program start, begins.
+    static constexpr std::uint32_t kStartSeed = 1;
 
-    explicit GRandom(std::uint32_t seed = 1) : mState(seed) {}
+    explicit GRandom(std::uint32_t seed = kStartSeed) : mState(seed) {}
     void Seed(std::uint32_t seed) { mState = seed; }
     // The next draw, 0..32767.
     int Next() {

@@ -68,12 +68,12 @@ TEST_F(PauseTest, AWalkSavedDuringAPauseLoadsAndWalksOn) {
         SCOPED_TRACE(text ? "text" : "binary");
         ASSERT_TRUE(StepUntilAnnPauses());
         const std::string data = PersistWrite(text, "ActorWalker", [&](GPersistState& s) {
-            ActorWalker::PersistMembers(ann->mpWalkerMgr, s, 13);
+            ActorWalker::PersistMembers(ann->mpWalkerMgr, s, 14);
         });
         // The loading game: another actor where the save left Ann, whose walk goes on.
         Actor& loaded = AddActor("ANN", {0, 0, 0}, 0.0f);
         PersistRead(data, text, "ActorWalker", [&](GPersistState& s) {
-            ActorWalker::PersistMembers(loaded.mpWalkerMgr, s, 13);
+            ActorWalker::PersistMembers(loaded.mpWalkerMgr, s, 14);
         });
         loaded.mState = Actor::kStateWalking;
         ann->mpWalkerMgr->Stop();

@@ -13,12 +13,12 @@ namespace {
 
 std::string SaveWalker(ActorWalker& w, bool text) {
     return PersistWrite(text, "ActorWalker",
-                        [&](GPersistState& s) { ActorWalker::PersistMembers(&w, s, 13); });
+                        [&](GPersistState& s) { ActorWalker::PersistMembers(&w, s, 14); });
 }
 
 void LoadWalker(ActorWalker& w, const std::string& data, bool text) {
     PersistRead(data, text, "ActorWalker",
-                [&](GPersistState& s) { ActorWalker::PersistMembers(&w, s, 13); });
+                [&](GPersistState& s) { ActorWalker::PersistMembers(&w, s, 14); });
 }
 
 TEST_F(WalkTest, WalkSavedHalfWayLoadsAndFinishes) {

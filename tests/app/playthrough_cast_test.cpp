@@ -2,25 +2,30 @@
 // after the player's pointer and to Wren while Wren talks to her, walks her round as a complex
 // idle and rests between rounds glancing about (each idle handing over to the other), waits
 // when Wren's walk meets hers in the gate, and the gate, shut on the walk map by the room's
-// script, stops both walkers until the lever's script opens it, and shuts again; reached from
-// a new game through the hall, and left by its south door back to the hall.
+// script, stops both walkers until the lever's script opens it, and shuts again; swung to by
+// hand, its script finds Wren in the gap, and then Ines, and walks each out of it before it
+// shuts; reached from a new game through the hall, and left by its south door back to the hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
+#include "app/actors/boundary_map.h"
 #include "app/actors/face_eyes.h"
 #include "app/actors/head_turn.h"
+#include "app/actors/walk_world.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/generics_cast.h"
 #include "engine/core/angles.h"
+#include "engine/core/random.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -73,8 +78,18 @@ float BodyOffFrom(const Seen& s, const GVector3& point) {
     return std::fabs(AngleDifference(to, s.heading));
 }
 
-// The rail across the gallery lies between z 240 and 272; the gate is its one gap.
+// The rail across the gallery lies between z 240 and 272; the gate is its one gap, region 128
+// of the walk map.
 constexpr float kRailSouth = 240.0f, kRailNorth = 272.0f;
+constexpr int kGate = 128;
+
+bool InTheGate(const Seen& s) {
+    return s.actor->GetWorld()->GetCollision()->IsInRegion(s.at, kGate);
+}
+
+bool StandsAt(const Seen& s, const GVector3& place) {
+    return s.walk == ActorWalker::kIdle && std::hypot(s.at.x - place.x, s.at.z - place.z) < 3.0f;
+}
 
 const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
 
@@ -88,9 +103,12 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
     constexpr std::uint32_t kLooksAtThePlayer = 32600, kBothAtTheShutGate = 40700,
                             kLooksAtWren = 41350, kRestsAndGlances = 51850, kRoundAgain = 56600,
                             kWaitsForWren = 62600, kThroughTheGate = 65600, kShutAgain = 83600,
-                            kGlancesAway = 84600;
+                            kGlancesAway = 84900, kWrenInTheGap = 92750, kWrenClearedOut = 95500,
+                            kInesWalksOut = 105000, kInesClearedOut = 110500;
+    // Where the gate's script sends whoever stands in it: Wren south, Ines north.
+    const GVector3 gateSouth(256.0f, 0.0f, 200.0f), gateNorth(256.0f, 0.0f, 320.0f);
     // Up the cellar's stairs to the hall, whose second door opens on the gallery.
-    constexpr std::uint32_t kInTheHall = 23000, kBackInTheHall = 93000;
+    constexpr std::uint32_t kInTheHall = 23000, kBackInTheHall = 117000;
     const std::vector<PlayCheckpoint> played = {
         {kInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
         at(kLooksAtThePlayer, false),
@@ -102,6 +120,10 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
         at(kThroughTheGate, true),
         at(kShutAgain, false),
         at(kGlancesAway, false),
+        at(kWrenInTheGap, true),
+        at(kWrenClearedOut, true),
+        at(kInesWalksOut, true),
+        at(kInesClearedOut, false),
         // The gallery's south door leads back to the hall.
         {kBackInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
     };
@@ -165,10 +187,33 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
             break;
         case kGlancesAway:
             // Looked at, she glances into a corner: both eyes at the face's furthest reach each
-            // way, where her resting glances only go sideways. Looked at a moment after the
-            // click: her resting idle's next glance may take the eyes back soon after.
+            // way, where her resting glances only go sideways.
             if (std::fabs(ines.eye.x - 2.0f) > 0.01f || std::fabs(ines.eye.y + 1.0f) > 0.01f)
                 return fail("Ines's eyes do not glance into the corner when Wren looks at her");
+            break;
+        case kWrenInTheGap:
+            // Swinging the open gate to by hand, Wren steps into its gap first.
+            if (!InTheGate(wren))
+                return fail("Wren is not standing in the gate to swing it to");
+            break;
+        case kWrenClearedOut:
+            // The script finds her in the gate and walks her out to its south side; Ines, whose
+            // way home cuts the gap's corner, is in it now, and the gate stays open for her.
+            if (!StandsAt(wren, gateSouth) || InTheGate(wren) || !InTheGate(ines))
+                return fail("Wren was not walked out of the gate, or Ines is not in it");
+            break;
+        case kInesWalksOut:
+            // Her round's walk home ended, she is on her way to the north side, and the script
+            // that sent her still waits for her: the gate is open (the flag, checked with the
+            // checkpoint) until she arrives.
+            if (ines.walk > ActorWalker::kWalking || StandsAt(ines, gateNorth))
+                return fail("Ines is not on her way out of the gate while it waits for her");
+            break;
+        case kInesClearedOut:
+            // Her round finished, Ines walks out to the gate's north side, and only when she
+            // stands there does the gate shut (the flag checked with the checkpoint).
+            if (!StandsAt(ines, gateNorth) || InTheGate(ines) || !StandsAt(wren, gateSouth))
+                return fail("Ines was not walked out of the gate before it shut");
             break;
         default:
             break;
@@ -178,6 +223,15 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         return check(checkpoint.at);
     };
+    // Tests run before this one in the same process draw from the game's generators (the
+    // C library's, and the program's own): a program started here must play as a fresh one
+    // does, its walker pauses, and so Ines's idles, unmoved by them.
+    GRandom::Global().Seed(7);
+    std::srand(7);
+    for (int i = 0; i < 400; ++i) {
+        GRandom::Global().Next();
+        std::rand();
+    }
     EXPECT_EQ(RunInChild(game, "-window -nosound", "cast.jrn", played, false, {}, more), 0);
 }
 
