@@ -383,11 +383,11 @@ RCBar* ShownBar() {
 // spoken with no caption; the controls screen rebinding the inventory to J, after which I opens
 // nothing and J the inventory; the help's keyboard page naming J; pause; the LSR book opened by
 // the bar's item button, a page turned with the arrow keys and back, and the book closed by the
-// bar popped over it; the cinematics button's message
-// box; the console's line setting a flag; the fingerprint kit lifting the crate's print into an
-// item that scores; the sound bar's master volume dragged down, the mixer playing at it;
-// incremental drawing and mipmapping switched in the graphics bars, drawn so and kept; and a
-// thumbnail of the camera bar cutting the view to its room angle.
+// bar popped over it; the cinematics button's message box; the console's line setting a flag;
+// the fingerprint kit lifting the crate's print into an item that scores; the sound bar's master
+// volume dragged down, the mixer playing at it; incremental drawing and mipmapping switched in the
+// graphics bars, drawn so and kept; and a thumbnail of the camera bar cutting the view to its room
+// angle.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
