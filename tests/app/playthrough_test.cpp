@@ -494,6 +494,12 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                 return ::testing::AssertionFailure()
                        << "the master volume is " << settings.GetVolume(Registry::kSoundAll) << ", "
                        << volumeAtStart << " before the drag";
+            // The music's switch clicked off, and kept so.
+            if (settings.GetSoundEnabled(Registry::kSoundMusic) ||
+                !settings.GetSoundEnabled(Registry::kSoundSFX))
+                return ::testing::AssertionFailure()
+                       << "the music is " << settings.GetSoundEnabled(Registry::kSoundMusic)
+                       << ", the effects " << settings.GetSoundEnabled(Registry::kSoundSFX);
             break;
         }
         case kGraphics: {
