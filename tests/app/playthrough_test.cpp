@@ -385,9 +385,9 @@ RCBar* ShownBar() {
 // the bar's item button, a page turned with the arrow keys and back, and the book closed by the
 // bar popped over it; the cinematics button's message box; the console's line setting a flag;
 // the fingerprint kit lifting the crate's print into an item that scores; the sound bar's master
-// volume dragged down, the mixer playing at it; incremental drawing and mipmapping switched in the
-// graphics bars, drawn so and kept; and a thumbnail of the camera bar cutting the view to its room
-// angle.
+// volume dragged down, the mixer playing at it, and the music switched off there; incremental
+// drawing and mipmapping switched in the graphics bars, drawn so and kept; and a thumbnail of the
+// camera bar cutting the view to its room angle.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
