@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Which functions of the game layer (app/) the recorded journals reach. Builds the program with
 # app/ counted by gcov, replays every journal in tests/app/journals/ headless as a player's replay
-# does (TQ5_REPLAY_INPUT, in a 640 x 480 window, without sound, captions on), and prints, folder
-# by folder of app/, the share of its functions that ran and each function no journal reached.
+# does (TQ5_REPLAY_INPUT, in a 640 x 480 window, captions on; with sound only where the journal
+# is played with sound elsewhere, SOUNDED below), and prints, folder by folder of app/, the share
+# of its functions that ran and each function no journal reached.
 #
 #   scripts/journal_coverage.sh [BUILD_DIR]     (default build/coverage; JOBS=n for the build)
 #
@@ -18,6 +19,11 @@ build=${1:-build/coverage}
 journals=tests/app/journals
 # "journal=save": the journal starts from the save another journal made.
 RESTORES=(restored.jrn=middle.tq5 story_restored.jrn=quicksave.tq5)
+# Journals played with sound where they are replayed elsewhere (the tests, the window replays):
+# what they hear (sound tracks following a model, a volume turned down) runs only with a device.
+# The rest play without one, as their tests do, so that a spoken line lasts its animation's time
+# on the replay's clock.
+SOUNDED=(families.jrn world.jrn volume.jrn)
 # How long a run plays on after its last step, in milliseconds.
 PLAY_ON_MS=15000
 
@@ -67,7 +73,8 @@ for journal in "${ordered[@]}"; do
         { print }
         $1 ~ /^[0-9]+$/ { last = $1; if ($2 == 512 || $2 == 513 || $2 == 514) point = $4 }
         END { print last + on, 512, 0, point + 0 }' "$journal" >"$work/$name"
-    args=(-window -nosound)
+    args=(-window)
+    [[ " ${SOUNDED[*]} " == *" $name "* ]] || args+=(-nosound)
     if [[ -n $save ]]; then
         if [[ ! -f $game/$save ]]; then
             echo "$name: no $save to play on from; skipped" >&2
@@ -75,7 +82,7 @@ for journal in "${ordered[@]}"; do
         fi
         args+=(-restore "$game/$save")
     fi
-    echo "replaying $name ${save:+from $save }..." >&2
+    echo "replaying $name ${save:+from $save }${args[*]} ..." >&2
     start=$(date +%s)
     status=0
     (cd "$game" && XDG_CONFIG_HOME="$game/config" TQ5_LOG_DIR="$game/logs" TQ5_BACKEND=headless \

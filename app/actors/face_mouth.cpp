@@ -42,10 +42,6 @@ void FaceMouth::SetRestSprite(std::uint32_t sprite) {
     Show(sprite);
 }
 
-std::uint32_t FaceMouth::GetRestSprite() const {
-    return mRestSprite;
-}
-
 std::uint32_t FaceMouth::GetShapeSprite(const char* shape) const {
     return LoadSprite((mMouthName + "_" + (shape != nullptr ? shape : "")).c_str());
 }

@@ -34,7 +34,6 @@ public:
     void SetMouth(const char* shape);
     void SetMouthSprite(std::uint32_t sprite);
     std::uint32_t GetShapeSprite(const char* shape) const;
-    std::uint32_t GetRestSprite() const;
 
     std::string mMouthName; // the character's MouthName
 

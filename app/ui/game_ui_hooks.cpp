@@ -120,15 +120,6 @@ void GameUIHooks::UnloadSprite(std::uint32_t sprite) {
         engine->UnloadSprite(sprite);
 }
 
-void GameUIHooks::DrawClipped(std::uint32_t target, std::uint32_t sprite, const GRect& dest,
-                              GPoint sourceOrigin, const GRect& clip, const GBlitFx* fx) {
-    GRect part;
-    if (!part.Intersect(dest, clip))
-        return;
-    const GRect source = SourcePart(dest, sourceOrigin, part);
-    BlitOnto(target, sprite, GPoint(part.left, part.top), &source, fx);
-}
-
 void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint point,
                              const GRect* source, const GRegion* clip, const GBlitFx* fx) {
     Ventrix* engine = GetEngine();
@@ -189,8 +180,4 @@ GRegion GameUIHooks::TakeDirtyRegion() {
     mDirty[mBuffer].Clear();
     mBuffer = (mBuffer + 1) % mDirty.size();
     return taken;
-}
-
-const GRegion& GameUIHooks::PeekDirtyRegion() const {
-    return mDirty[mBuffer];
 }

@@ -40,11 +40,8 @@ public:
     // The dirty region of the buffer drawn next; taking it empties it and moves on to the
     // next screen buffer.
     GRegion TakeDirtyRegion();
-    const GRegion& PeekDirtyRegion() const;
 
 private:
-    void DrawClipped(std::uint32_t target, std::uint32_t sprite, const GRect& dest,
-                     GPoint sourceOrigin, const GRect& clip, const GBlitFx* fx);
     std::vector<GRegion> mDirty;
     std::size_t mBuffer = 0;
 };

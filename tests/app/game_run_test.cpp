@@ -60,7 +60,6 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -145,6 +144,7 @@ protected:
         return PumpStep(mWindow, mExitCode);
     }
     void Stop() {
+        StopListening();
         if (!mStarted)
             return;
         mStarted = false;
@@ -153,8 +153,36 @@ protected:
         SetSystemInfo(nullptr);
     }
     Layer* TopLayer() { return GetApp()->mInterfaceMgr->GetCurrentLayer(); }
-    // Recorded input lines ("time message wParam lParam") replayed until none is left.
-    void PlayInput(const std::string& journal) {
+    // A recorder over the whole screen on the layer on top, taking the input a screen's control
+    // would; it leaves the layer when the test ends, before the engine does.
+    Recorder& Listen() {
+        StopListening();
+        mRecorder.emplace(GetScreenRect());
+        mListening = TopLayer();
+        mListening->AddChild(&*mRecorder);
+        return *mRecorder;
+    }
+    void StopListening() {
+        if (mListening != nullptr)
+            mListening->RemoveChild(&*mRecorder);
+        mListening = nullptr;
+        mRecorder.reset();
+    }
+    // One line of recorded input: the message, the buttons held and where the pointer stands.
+    struct Input {
+        plat::UINT message;
+        int buttons;
+        int x, y;
+    };
+    // The lines written down as the player's recorded input, 10 ms apart from just after now,
+    // and replayed until none is left.
+    void PlayInput(const std::vector<Input>& input) {
+        const std::uint32_t t = Session().clock().Now() + 10;
+        std::string journal;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            journal += std::to_string(t + 10 * i) + " " + std::to_string(input[i].message) + " " +
+                       std::to_string(input[i].buttons) + " " +
+                       std::to_string(plat::MAKELPARAM(input[i].x, input[i].y)) + "\n";
         std::vector<plat::InputEvent> events;
         std::string error;
         ASSERT_TRUE(plat::ParseInputJournal(journal, "input.txt", events, error)) << error;
@@ -186,6 +214,8 @@ protected:
     std::string mOldDirectory, mOldConfig;
     plat::HWND mWindow = nullptr;
     bool mStarted = false;
+    std::optional<Recorder> mRecorder;
+    Layer* mListening = nullptr;
     GSystemInfo mSystemInfo;
     int mExitCode = -1;
 };
@@ -293,32 +323,29 @@ TEST_F(GameRun, ARestoreStartsAFreshRunInTheSavedGame) {
 TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
-    Recorder recorder(GetScreenRect());
-    TopLayer()->AddChild(&recorder);
+    Recorder& recorder = Listen();
     using namespace plat;
-    auto at = [](int x, int y) { return std::to_string(MAKELPARAM(x, y)); };
-    const std::uint32_t t = Session().clock().Now() + 100;
-    auto line = [&](int dt, UINT message, int wParam, const std::string& lParam) {
-        return std::to_string(t + dt) + " " + std::to_string(message) + " " +
-               std::to_string(wParam) + " " + lParam + "\n";
-    };
-    const std::string journal =
-        // A 4-pixel move is still a click.
-        line(0, WM_LBUTTONDOWN, 1, at(100, 100)) + line(10, WM_MOUSEMOVE, 1, at(104, 100)) +
-        line(20, WM_LBUTTONUP, 0, at(104, 100)) +
-        // 5 pixels make a drag.
-        line(30, WM_LBUTTONDOWN, 1, at(200, 200)) + line(40, WM_MOUSEMOVE, 1, at(205, 200)) +
-        line(50, WM_LBUTTONUP, 0, at(205, 200)) +
-        // A left release with the right button down is no click; the right release is no
-        // right click either (the left was down when it went down... and is up now: it is).
-        line(60, WM_RBUTTONDOWN, 2, at(50, 50)) + line(70, WM_LBUTTONDOWN, 3, at(50, 50)) +
-        line(80, WM_LBUTTONUP, 2, at(50, 50)) + line(90, WM_RBUTTONUP, 0, at(50, 50)) +
-        // A middle click is Escape; a middle drag is not.
-        line(100, WM_MBUTTONDOWN, 16, at(10, 10)) + line(110, WM_MBUTTONUP, 0, at(12, 10)) +
-        line(120, WM_MBUTTONDOWN, 16, at(10, 10)) + line(130, WM_MBUTTONUP, 0, at(30, 10));
-    PlayInput(journal);
+    PlayInput({// A 4-pixel move is still a click.
+               {WM_LBUTTONDOWN, 1, 100, 100},
+               {WM_MOUSEMOVE, 1, 104, 100},
+               {WM_LBUTTONUP, 0, 104, 100},
+               // 5 pixels make a drag.
+               {WM_LBUTTONDOWN, 1, 200, 200},
+               {WM_MOUSEMOVE, 1, 205, 200},
+               {WM_LBUTTONUP, 0, 205, 200},
+               // A left release with the right button down is no click; the right release is
+               // no right click either (the left was down when it went down... and is up now:
+               // it is).
+               {WM_RBUTTONDOWN, 2, 50, 50},
+               {WM_LBUTTONDOWN, 3, 50, 50},
+               {WM_LBUTTONUP, 2, 50, 50},
+               {WM_RBUTTONUP, 0, 50, 50},
+               // A middle click is Escape; a middle drag is not.
+               {WM_MBUTTONDOWN, 16, 10, 10},
+               {WM_MBUTTONUP, 0, 12, 10},
+               {WM_MBUTTONDOWN, 16, 10, 10},
+               {WM_MBUTTONUP, 0, 30, 10}});
     EXPECT_EQ(recorder.log, "click@104,100 dragstart@205,200 dragend@205,200 right@50,50 key27 ");
-    TopLayer()->RemoveChild(&recorder);
 }
 
 // Input met while time is frozen (a location change skipping frames) is dropped, but what it
@@ -328,39 +355,26 @@ TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
 TEST_F(GameRun, InputDroppedWhileTimeIsFrozenLetsGoOfItsButtonsAndOnlyAPressSeenMakesAClick) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
-    Recorder recorder(GetScreenRect());
-    TopLayer()->AddChild(&recorder);
+    Recorder& recorder = Listen();
     using namespace plat;
-    auto at = [](int x, int y) { return std::to_string(MAKELPARAM(x, y)); };
     // Each part of the input is replayed on its own, the clock frozen or not around it.
-    auto play = [&](const std::vector<std::tuple<UINT, int, std::string>>& part) {
-        const std::uint32_t t = Session().clock().Now() + 10;
-        std::string journal;
-        for (std::size_t i = 0; i < part.size(); ++i)
-            journal += std::to_string(t + 10 * i) + " " + std::to_string(std::get<0>(part[i])) +
-                       " " + std::to_string(std::get<1>(part[i])) + " " + std::get<2>(part[i]) +
-                       "\n";
-        PlayInput(journal);
-    };
-    play({{WM_LBUTTONDOWN, 1, at(100, 100)}});
+    PlayInput({{WM_LBUTTONDOWN, 1, 100, 100}});
     game->FreezeTime();
-    play({{WM_LBUTTONUP, 0, at(100, 100)}});
+    PlayInput({{WM_LBUTTONUP, 0, 100, 100}});
     game->ThawTime();
-    play({{WM_MOUSEMOVE, 0, at(160, 100)},
-          {WM_RBUTTONDOWN, 2, at(160, 100)},
-          {WM_RBUTTONUP, 0, at(160, 100)}});
+    PlayInput(
+        {{WM_MOUSEMOVE, 0, 160, 100}, {WM_RBUTTONDOWN, 2, 160, 100}, {WM_RBUTTONUP, 0, 160, 100}});
     game->FreezeTime();
-    play({{WM_LBUTTONDOWN, 1, at(300, 300)}});
+    PlayInput({{WM_LBUTTONDOWN, 1, 300, 300}});
     game->ThawTime();
-    play({{WM_LBUTTONUP, 0, at(300, 300)}});
+    PlayInput({{WM_LBUTTONUP, 0, 300, 300}});
     // A double click: the window reports its second press as the double click itself, which
     // is a press all the same, so both releases are clicks.
-    play({{WM_LBUTTONDOWN, 1, at(200, 200)},
-          {WM_LBUTTONUP, 0, at(200, 200)},
-          {WM_LBUTTONDBLCLK, 1, at(200, 200)},
-          {WM_LBUTTONUP, 0, at(200, 200)}});
+    PlayInput({{WM_LBUTTONDOWN, 1, 200, 200},
+               {WM_LBUTTONUP, 0, 200, 200},
+               {WM_LBUTTONDBLCLK, 1, 200, 200},
+               {WM_LBUTTONUP, 0, 200, 200}});
     EXPECT_EQ(recorder.log, "right@160,100 click@200,200 click@200,200 ");
-    TopLayer()->RemoveChild(&recorder);
 }
 
 // A control whose drags lock the mouse through the locked-drag utility, as the camera's do, and
@@ -595,8 +609,7 @@ TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     GameState& states = *GetApp()->mGameState;
-    Recorder recorder(GetScreenRect());
-    TopLayer()->AddChild(&recorder);
+    Recorder& recorder = Listen();
     GameSoundCategories sounds;
     sounds.EnableSoundCategories(kSoundSFX, true);
     sounds.EnableSoundCategories(kSoundDialogue, false);
@@ -625,7 +638,6 @@ TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
     game->ThawTime();
     EXPECT_FALSE(states.GetActionSkipper()->OnKeyDown(key + 1, 0));
     states.PopState(kPlayingActionState);
-    TopLayer()->RemoveChild(&recorder);
 }
 
 TEST_F(GameRun, TheSkipperHooksTheCameraOverTheGameViewAndCallsTheSkipHooks) {
@@ -643,8 +655,7 @@ TEST_F(GameRun, TheSkipperHooksTheCameraOverTheGameViewAndCallsTheSkipHooks) {
     states.PopState(kPlayingActionState);
 
     app.mLayerMgr->OpenLayer(kLayerScene, 0);
-    Recorder recorder(GetScreenRect());
-    TopLayer()->AddChild(&recorder);
+    Recorder& recorder = Listen();
     states.PushState(kPlayingActionState);
     ActionSkipper* skipper = states.GetActionSkipper();
     ASSERT_NE(skipper, nullptr);
@@ -671,7 +682,6 @@ TEST_F(GameRun, TheSkipperHooksTheCameraOverTheGameViewAndCallsTheSkipHooks) {
     states.PopState(kPlayingActionState);
     app.mCamera->SetForceCameraCuts(false);
     GetActionSkipHooks() = {};
-    TopLayer()->RemoveChild(&recorder);
 }
 
 TEST_F(GameRun, TheLanguageLetterPicksTheStringsFileAndTheLanguage) {

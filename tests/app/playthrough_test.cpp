@@ -13,6 +13,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/lsr_layer.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer_mgr.h"
@@ -381,11 +382,12 @@ RCBar* ShownBar() {
 // camera bar; captions switched off and glide switched in the game options, then Wren's remark
 // spoken with no caption; the controls screen rebinding the inventory to J, after which I opens
 // nothing and J the inventory; the help's keyboard page naming J; pause; the LSR book opened by
-// the bar's item button and closed by the bar popped over it; the cinematics button's message
-// box; the console's line setting a flag; the fingerprint kit lifting the crate's print into an
-// item that scores; the sound bar's master volume dragged down, the mixer playing at it;
-// incremental drawing and mipmapping switched in the graphics bars, drawn so and kept; and a
-// thumbnail of the camera bar cutting the view to its room angle.
+// the bar's item button, a page turned with the arrow keys and back, and the book closed by the
+// bar popped over it; the cinematics button's message box; the console's line setting a flag;
+// the fingerprint kit lifting the crate's print into an item that scores; the sound bar's master
+// volume dragged down, the mixer playing at it, and the music switched off there; incremental
+// drawing and mipmapping switched in the graphics bars, drawn so and kept; and a thumbnail of the
+// camera bar cutting the view to its room angle.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -399,9 +401,9 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     };
     // The moments the callback checks more at.
     constexpr std::uint32_t kStart = 5400, kCameraBar = 6600, kSwitched = 8700, kRemark = 10500,
-                            kRebound = 17300, kHelpPage = 20300, kBookBar = 23300,
-                            kCinematicsOff = 25800, kSoundBar = 37300, kVolume = 38000,
-                            kGraphics = 40200, kCut = 42500;
+                            kRebound = 17300, kHelpPage = 20300, kBookTurned = 22600,
+                            kBookBar = 23300, kCinematicsOff = 25800, kSoundBar = 37300,
+                            kVolume = 38000, kGraphics = 40200, kCut = 42500;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -414,7 +416,7 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         at(18300, kLayerInventory),
         at(kHelpPage, kLayerGameHelp),
         at(21200, kLayerPause),
-        at(22600, kLayerLSR),
+        at(kBookTurned, kLayerLSR),
         at(kBookBar, kLayerLSR),
         at(23700, kLayerScene),
         at(24700, kLayerModalMessage),
@@ -461,10 +463,19 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
             if (InventoryKey() != 'J')
                 return ::testing::AssertionFailure() << "the inventory's key is " << InventoryKey();
             break;
-        case kBookBar:
-            if (bar == nullptr)
+        case kBookTurned:
+        case kBookBar: {
+            // Right turned the book to its second page, Left back to its first.
+            auto* book = dynamic_cast<LSRLayer*>(GetApp()->mLayerMgr->GetLayer(kLayerLSR, false));
+            const int page = checkpoint.at == kBookTurned ? 1 : 0;
+            if (book == nullptr || book->GetCurrentPage() != page)
+                return ::testing::AssertionFailure()
+                       << "the book is not at page " << page << ": "
+                       << (book != nullptr ? book->GetCurrentPage() : -1);
+            if (checkpoint.at == kBookBar && bar == nullptr)
                 return ::testing::AssertionFailure() << "no bar over the book";
             break;
+        }
         case kCinematicsOff:
             if (settings.GetCinematics())
                 return ::testing::AssertionFailure() << "the cinematics are still on";
@@ -483,6 +494,12 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                 return ::testing::AssertionFailure()
                        << "the master volume is " << settings.GetVolume(Registry::kSoundAll) << ", "
                        << volumeAtStart << " before the drag";
+            // The music's switch clicked off, and kept so.
+            if (settings.GetSoundEnabled(Registry::kSoundMusic) ||
+                !settings.GetSoundEnabled(Registry::kSoundSFX))
+                return ::testing::AssertionFailure()
+                       << "the music is " << settings.GetSoundEnabled(Registry::kSoundMusic)
+                       << ", the effects " << settings.GetSoundEnabled(Registry::kSoundSFX);
             break;
         }
         case kGraphics: {

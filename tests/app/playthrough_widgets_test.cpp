@@ -1,6 +1,8 @@
 // The study's desk played from its journal: the clue list with its title bar scrolled and a clue
 // chosen, a note written and mended in the desk's edit box, the lamp lit from the desk's menu,
-// the desk's film played and stopped on its screen, and the door back to the hall.
+// the desk's film played and stopped on its screen, the list's thumb dragged back, the lamp put
+// out from the menu, the list closed by its title bar's close box, and the door back to the
+// hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/ui/edit_box_multi.h"
@@ -143,8 +145,29 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
                                << filmAtStop << " when it stopped";
              return ::testing::AssertionSuccess();
          }},
+        // The thumb dragged back up: the list shows its first clues again.
+        {43300,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindList("Clues")->GetScrollBar()->GetThumbPosition() != 0)
+                 return fail() << "the dragged thumb left the list scrolled";
+             return ::testing::AssertionSuccess();
+         }},
+        // The lamp's second command: the lamp is out and the drop-down closed.
+        {44600,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible())
+                 return fail() << "the lamp's drop-down stays open";
+             return PlateShows("desk_lamp", false);
+         }},
+        // The title bar's close box put the list away.
+        {45800,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindList("Clues")->IsVisible())
+                 return fail() << "the clue list still shows";
+             return ::testing::AssertionSuccess();
+         }},
         // Out of the study: the desk has gone with it.
-        {44500,
+        {48500,
          [&](Playthrough&) {
              if (GetCurrentInset() != nullptr)
                  return fail() << "the desk stays open in the hall";
@@ -161,7 +184,10 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(40500, true, true),
         at(41300, true, true),
         at(42100, true, true),
-        at(44500, true, true, kLayerScene, "hal"),
+        at(43300, true, true),
+        at(44600, true, false),
+        at(45800, true, false),
+        at(48500, true, false, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
         const auto check = more.find(checkpoint.at);
