@@ -9,16 +9,18 @@
 #
 # Everything but app/ is built as the test command builds it (sanitized Debug), so that a
 # compiler cache shared with the tests already holds it; app/ is built unoptimised and without
-# the sanitizers, where every function keeps its own count. A journal that plays on from a save replays after the journal
-# that takes the save (RESTORES below), in the same game directory. Each run goes on for a while
+# the sanitizers, where every function keeps its own count. Each journal plays in a game
+# directory of its own, as its test does: one journal's settings (a key rebound, the music off)
+# or saves must not steer the next. A journal that plays on from a save replays after the
+# journal that takes the save (RESTORES below), in that journal's directory. Each run goes on for a while
 # after its journal's last step, so that what the last input starts is seen to its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build/coverage}
 journals=tests/app/journals
-# "journal=save": the journal starts from the save another journal made.
-RESTORES=(restored.jrn=middle.tq5 story_restored.jrn=quicksave.tq5)
+# "journal=save=journal that makes it": the journal starts from the save another journal made.
+RESTORES=(restored.jrn=middle.tq5=cellar.jrn story_restored.jrn=quicksave.tq5=story.jrn)
 # Journals played with sound where they are replayed elsewhere (the tests, the window replays):
 # what they hear (sound tracks following a model, a volume turned down) runs only with a device.
 # The rest play without one, as their tests do, so that a spoken line lasts its animation's time
@@ -42,17 +44,28 @@ program=$root/$build/main/tq5
 # The counts of the build's own runs of its data tools are not the journals'.
 find "$build" -name '*.gcda' -delete
 
-game=$work/game
-mkdir -p "$game/config" "$game/logs"
-cp "$build/main/core.vrn" "$game/"
-printf '[App]\r\nSave Game Path = %s\r\n[Engine]\r\nCaptions = 1\r\n' "$game" >"$game/tq5.ini"
+# A fresh game directory for a journal: the archive, and settings with captions on.
+fresh_game() {
+    local game=$work/game/$1
+    mkdir -p "$game/config" "$game/logs"
+    cp "$build/main/core.vrn" "$game/"
+    printf '[App]\r\nSave Game Path = %s\r\n[Engine]\r\nCaptions = 1\r\n' "$game" >"$game/tq5.ini"
+    echo "$game"
+}
 
-save_of() {
-    local pair
-    for pair in "${RESTORES[@]}"; do
-        [[ ${pair%%=*} == "$1" ]] && { echo "${pair#*=}"; return 0; }
+# The RESTORES entry of a journal, without the journal's own name: "save=source", or nothing.
+restore_of() {
+    local entry
+    for entry in "${RESTORES[@]}"; do
+        [[ ${entry%%=*} == "$1" ]] && { echo "${entry#*=}"; return 0; }
     done
     return 0
+}
+
+save_of() {
+    local entry
+    entry=$(restore_of "$1")
+    echo "${entry%%=*}"
 }
 
 # Journals from the start first, then those that play on from a save.
@@ -67,6 +80,11 @@ done
 for journal in "${ordered[@]}"; do
     name=$(basename "$journal")
     save=$(save_of "$name")
+    if [[ -n $save ]]; then
+        game=$work/game/$(restore_of "$name" | cut -d= -f2)
+    else
+        game=$(fresh_game "$name")
+    fi
     # The journal and, after its last step, the pointer moved to where it stands: the run ends a
     # second after that.
     awk -v on="$PLAY_ON_MS" '
