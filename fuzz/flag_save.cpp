@@ -1,9 +1,9 @@
 // Saves of the flag manager and of the noun-verb-case index from outside, both forms. The
 // flag manager reads rows by name and caps every count; the index refuses and cuts chains
 // that loop, repeat a node or break the order, after which every walk ends.
-// The text seed of the flag manager holds the first rows of each table (its writer,
-// tests/actions/nvc_persist_test.cpp, cuts them): every row is read alike, and the whole tables
-// made each input read a hundred kilobytes.
+// Both seeds of the flag manager, text and binary, hold the first rows of each table (their
+// writer, tests/actions/nvc_persist_test.cpp, cuts them): every row is read alike, and the whole
+// tables made each input read a hundred kilobytes of text or fifty of binary.
 #include "app/actions/action_data.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"

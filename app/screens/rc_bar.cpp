@@ -87,14 +87,19 @@ void KeepBlockOutOfSaves(const void* begin, std::size_t size) {
     }
 }
 
-// A control and every control under it stay out of saves.
-void KeepTreeOutOfSaves(Control& control) {
-    KeepOutOfSaves(&control);
+// A control and every control under it stay out of saves. A control lying in the block is a
+// ghost already: each look-up asks every class's registry, and the bar's own members are most
+// of the tree, so those are passed over.
+void KeepTreeOutOfSaves(Control& control, const void* block, std::size_t size) {
+    const auto* at = reinterpret_cast<const char*>(&control);
+    const auto* first = static_cast<const char*>(block);
+    if (at < first || at >= first + size)
+        KeepOutOfSaves(&control);
     if (auto* parent = dynamic_cast<ParentControl*>(&control)) {
         TDeferredPtrList<Control>& children = parent->GetChildren();
         for (int i = 0; i < children.GetCount(); ++i)
             if (Control* child = children.GetAt(i))
-                KeepTreeOutOfSaves(*child);
+                KeepTreeOutOfSaves(*child, block, size);
     }
 }
 
@@ -172,7 +177,7 @@ void RCBar::KeepOptionsOutOfSaves() {
     // The options bars are the layout's and the settings' alone, made again with every bar: a
     // save holds none of them, nor anything in them.
     KeepBlockOutOfSaves(&mOptionsBar, sizeof mOptionsBar);
-    KeepTreeOutOfSaves(mOptionsBar);
+    KeepTreeOutOfSaves(mOptionsBar, &mOptionsBar, sizeof mOptionsBar);
 }
 
 RCBar::~RCBar() {

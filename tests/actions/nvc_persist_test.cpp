@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -324,6 +325,85 @@ std::string FewRows(const std::string& save, int rows, int places) {
     return out;
 }
 
+// The same cut made in the binary form by the game's own binary writer: a row past `rows` of
+// any table and a place past `places` are written to no stream, and each count says what is
+// left. The binary form holds no names, so the cut follows the names the writer is handed.
+class FewRowsBinaryWriter : public GBinaryPersistWriter {
+public:
+    FewRowsBinaryWriter(int rows, int places)
+        : GBinaryPersistWriter(nullptr, mStream), mRows(rows), mPlaces(places) {}
+    std::string Take() { return std::move(mStream.bytes); }
+
+    bool PersistString(const char* name, std::string& value, bool multiLine) override {
+        AtTopLevel(name);
+        return GBinaryPersistWriter::PersistString(name, value, multiLine);
+    }
+    void BeginGroup(const char* name) override {
+        ++mGroups;
+        GBinaryPersistWriter::BeginGroup(name);
+    }
+    void EndGroup() override {
+        --mGroups;
+        GBinaryPersistWriter::EndGroup();
+    }
+    void BeginMember(const char* name) override {
+        if (mMembers++ == 0 && mGroups > 0 && name[0] >= '0' && name[0] <= '9' &&
+            std::atoi(name) >= mRows)
+            mStream.rowMuted = true;
+        GBinaryPersistWriter::BeginMember(name);
+    }
+    void EndMember() override {
+        if (--mMembers == 0)
+            mStream.rowMuted = false;
+        GBinaryPersistWriter::EndMember();
+    }
+
+protected:
+    bool TransferBytes(const char* name, void* data, int size) override {
+        AtTopLevel(name);
+        const std::string_view key = name != nullptr ? name : "";
+        int value = 0;
+        if (size == sizeof value && mMembers == 0 &&
+            ((key == "count" && mGroups > 0) || (key == "locationCount" && mGroups == 0))) {
+            std::memcpy(&value, data, sizeof value);
+            value = std::min(value, key == "count" ? mRows : mPlaces);
+            return GBinaryPersistWriter::TransferBytes(name, &value, sizeof value);
+        }
+        return GBinaryPersistWriter::TransferBytes(name, data, size);
+    }
+
+private:
+    // Appends what is written while nothing mutes it.
+    struct Stream : GOutputStream {
+        int32_t Write(const void* buffer, int32_t size, int32_t count) override {
+            if (!rowMuted && !placeMuted)
+                bytes.append(static_cast<const char*>(buffer),
+                             static_cast<std::size_t>(size) * static_cast<std::size_t>(count));
+            return count;
+        }
+        int32_t Seek(int32_t, int32_t) override { return 0; }
+        int32_t Tell() override { return static_cast<int32_t>(bytes.size()); }
+        std::string bytes;
+        bool rowMuted = false;
+        bool placeMuted = false;
+    };
+
+    // A value outside every group starts a place ("location-<n>", its group follows) or
+    // ends the places.
+    void AtTopLevel(const char* name) {
+        if (mGroups > 0 || mMembers > 0 || name == nullptr)
+            return;
+        const std::string_view key(name);
+        mStream.placeMuted = key.substr(0, 9) == "location-" && std::atoi(name + 9) >= mPlaces;
+    }
+
+    Stream mStream;
+    int mRows;
+    int mPlaces;
+    int mGroups = 0;
+    int mMembers = 0;
+};
+
 TEST(NvcPersist, WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_VOCAB_SEEDS");
     if (dir == nullptr)
@@ -351,11 +431,26 @@ TEST(NvcPersist, WriteFuzzSeeds) {
     FlagMgr flags;
     flags.SetGameFlagOn(3);
     flags.SetNounVerbCount(N("MAID"), V("TALK"), 2);
-    for (bool text : {true, false}) {
-        const std::string save = PersistWrite(
-            text, "FlagMgr", [&](GPersistState& s) { FlagMgr::PersistMembers(&flags, s, 5); });
-        write(text ? "flags.txt" : "flags.bin", text ? 0 : 1, text ? FewRows(save, 20, 10) : save);
-    }
+    const auto members = [](FlagMgr& f) {
+        return [&f](GPersistState& s) { FlagMgr::PersistMembers(&f, s, 5); };
+    };
+    const std::string text = FewRows(PersistWrite(true, "FlagMgr", members(flags)), 20, 10);
+    FewRowsBinaryWriter writer(20, 10);
+    writer.BeginClass("FlagMgr");
+    writer.BeginInstance(0);
+    FlagMgr::PersistMembers(&flags, writer, 5);
+    writer.EndInstance();
+    writer.EndClass();
+    const std::string binary = writer.Take();
+    // Both seeds hold the same manager: each loaded and saved whole gives the same text.
+    FlagMgr fromText;
+    FlagMgr fromBinary;
+    PersistRead(text, true, "FlagMgr", members(fromText));
+    PersistRead(binary, false, "FlagMgr", members(fromBinary));
+    EXPECT_EQ(PersistWrite(true, "FlagMgr", members(fromBinary)),
+              PersistWrite(true, "FlagMgr", members(fromText)));
+    write("flags.txt", 0, text);
+    write("flags.bin", 1, binary);
 }
 
 } // namespace
