@@ -3,11 +3,41 @@
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace {
 void* CreateHolder() {
     return new SRepRttiBase;
+}
+
+// A holder that a load made and that no reference took (a save whose owner of it left the
+// member out, as an owner's older version does) has nobody to free it. Left alone, it and its
+// object would outlive the game, go into every later save, and come back, again unowned, with
+// every later load: one more of each per load of that save. They go once every object is read,
+// when every reference the save holds has been counted.
+void FreeUnowned(GPersistState& state) {
+    GPersistLoader* loader = state.GetLoader();
+    if (loader == nullptr)
+        return;
+    std::vector<SRepRttiBase*> unowned;
+    for (const auto& [made, cls] : loader->GetCreated()) {
+        // Still registered and counted by nobody: a holder the load made and freed again, whose
+        // place a holder made since took, has owners.
+        auto* rep = static_cast<SRepRttiBase*>(made);
+        if (cls == &SRepRttiBase::sRuntimeClass && cls->FindInstance(made) != nullptr &&
+            rep->mRefCount <= 0 && std::find(unowned.begin(), unowned.end(), rep) == unowned.end())
+            unowned.push_back(rep);
+    }
+    for (SRepRttiBase* rep : unowned) {
+        // The object is this holder's alone: the load let only one holder claim it.
+        GRuntimeClass* cls = rep->mRuntimeClass;
+        if (rep->mPointee != nullptr && cls != nullptr && cls->m_Destroy != nullptr &&
+            cls->FindInstance(rep->mPointee) != nullptr)
+            cls->m_Destroy(rep->mPointee);
+        delete rep;
+    }
 }
 } // namespace
 
@@ -44,5 +74,7 @@ bool SRepRttiBase::PersistMembers(void* object, GPersistState& state, int) {
         rep->mPointee = nullptr;
         ok = false;
     }
+    if (!state.IsSaving() && state.GetLoader() != nullptr)
+        state.GetLoader()->RunAfterRead(&FreeUnowned);
     return ok;
 }

@@ -21,6 +21,7 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/runtime_class.h"
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
 #include "engine/render/animation.h"
@@ -51,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -118,9 +120,22 @@ inline Actor* GoToTheStoreroom(App& app, const std::function<void()>& frame) {
     return app.mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
 }
 
+// The objects registered now that a save would carry and that are not kept for the whole run,
+// counted by class: what a program leaves of these after it ended, nothing frees, and every
+// program this process starts later (a forked one too) carries into its saves.
+inline std::map<std::string, std::size_t> SavedLeftovers() {
+    std::map<std::string, std::size_t> left;
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next)
+        for (const auto& [object, record] : cls->GetInstances())
+            if (record.mKind != kInstanceCore && record.mKind != kInstanceGhost)
+                ++left[cls->m_Name];
+    return left;
+}
+
 class DemoRoomRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        mLeftBefore = SavedLeftovers();
         plat::audio::GetHeadlessAudioConfig().Reset();
         plat::audio::SetOutputKind(plat::audio::OutputKind::Headless);
         mOldDirectory = plat::CurrentDirectory();
@@ -135,6 +150,11 @@ protected:
     }
     void TearDown() override {
         Stop();
+        std::string grown;
+        for (const auto& [name, count] : SavedLeftovers())
+            if (count > mLeftBefore[name])
+                grown += " " + name + " (" + std::to_string(count - mLeftBefore[name]) + ")";
+        EXPECT_EQ(grown, "") << "the ended program left these registered, owned by nobody";
         plat::ChangeDirectory(mOldDirectory);
         if (mOldConfig.empty())
             unsetenv("XDG_CONFIG_HOME");
@@ -311,5 +331,7 @@ protected:
     HeadlessSession session;
     TempDir mSettings, mGame;
     std::string mOldDirectory, mOldConfig;
+    // What was left registered before the test, by class (see SavedLeftovers).
+    std::map<std::string, std::size_t> mLeftBefore;
     bool mStarted = false;
 };

@@ -444,6 +444,12 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     const std::string olderSlot = mGame.Write("older.txt", older);
     ASSERT_TRUE(game->LoadGame(olderSlot)) << Boxes();
     EXPECT_FALSE(RCBarPopper::Get()->mLayout) << "a layout from before the load stayed";
+    // The older save still holds the layout's record, which nothing there refers to any more:
+    // it goes with the load, not into the next save, whose every load would make it again.
+    const std::string afterOlder = mGame.Path() + "/after_older.txt";
+    ASSERT_TRUE(game->SaveGame(afterOlder, "after older", false, 0)) << Boxes();
+    EXPECT_EQ(ReadBytes(afterOlder).find("RCBarData"), std::string::npos)
+        << "the older save's layout record, owned by nobody, went into the next save";
     ASSERT_TRUE(rightClick());
     RCBar* bar = RCBarPopper::Get()->GetRCBar();
     ASSERT_NE(bar, nullptr) << "no bar after loading the older save";

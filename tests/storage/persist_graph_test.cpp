@@ -530,6 +530,40 @@ TEST(PersistGraph, AFailedLoadLeavesWhatACoreObjectTook) {
     }
 }
 
+// A shared object whose holder no saved object refers to (an owner that leaves its member out
+// of the save, as an owner's older version does) goes with its holder once the load has read
+// everything: nothing would ever free them, and every later save would carry them into every
+// later load, one more of each per load. The shared objects that owners took stay theirs.
+TEST(PersistGraph, AHolderNoLoadedObjectRefersToGoesWithItsObject) {
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        Scene scene(4);
+        scene.core.mCounter = 42;
+        std::string data;
+        {
+            SRepRef<PShared> unowned(new PShared);
+            unowned->mLabel = "nobody's";
+            data = Save(text);
+        }
+        scene.graph.nodes.clear();
+        scene.core.mCounter = 0;
+        ASSERT_EQ(MadeObjectsLeft(), 0u);
+        GPersistLoader loader;
+        Messages messages;
+        const LoadResult r = Load(data, loader, &messages);
+        ASSERT_TRUE(r.error == -1 && r.maps && r.objects)
+            << (messages.messages.empty() ? "" : messages.messages[0]);
+        CheckLoaded(loader, 4, scene.core);
+        // Nodes 0 and 1 share one object, node 3 holds another.
+        EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 2u);
+        ASSERT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 2u);
+        for (const auto& [object, record] : PShared::sRuntimeClass.GetInstances())
+            EXPECT_NE(static_cast<const PShared*>(object)->mLabel, "nobody's");
+        DestroyCreated(loader);
+        EXPECT_EQ(MadeObjectsLeft(), 0u);
+    }
+}
+
 // What a core object took stays only while that object is there: a game given up after a
 // failed load deletes its managers without freeing what they took from the load, and a release
 // then frees it.
