@@ -10,7 +10,9 @@ start_xvfb() {
     [ -n "${TQ5_XVFB_DISPLAY:-}" ] && display=(":$TQ5_XVFB_DISPLAY")
     local size=$1 file=$2
     shift 2
-    Xvfb "${display[@]}" -displayfd 3 -screen 0 "$size" -nolisten tcp "$@" 3>"$file" 2>/dev/null &
+    # -noreset: a server resets whenever its last client leaves, and a connection that arrives
+    # meanwhile fails; the checks' short-lived tools (xdotool, xwd) come and go around the program.
+    Xvfb "${display[@]}" -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset "$@" 3>"$file" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 100); do
         [ -s "$file" ] && break

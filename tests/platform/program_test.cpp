@@ -161,13 +161,15 @@ TEST(Program, SecondStartRaisesTheFirstAndCloseEndsIt) {
         GTEST_SKIP() << "Xvfb is not installed";
     const bool haveXdotool = OnPath("xdotool");
 
-    // The server picks a free display itself and tells us which.
+    // The server picks a free display itself and tells us which. It must not reset when its
+    // last client leaves: the window searches below come and go while the program may still be
+    // connecting, and a connection that arrives during a reset fails ("no display").
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     Child server;
-    server.pid =
-        Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-              pipeFds[1]);
+    server.pid = Spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+        {}, pipeFds[1]);
     close(pipeFds[1]);
     ASSERT_GT(server.pid, 0);
     std::string number;
