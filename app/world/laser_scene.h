@@ -14,7 +14,7 @@
 
 class Timer;
 
-// How a beam meets the room: the engine's ray tests, or a test's stand-in.
+// How a beam meets the room: the engine's ray tests, or rays a test lays out itself.
 class LaserRays {
 public:
     virtual ~LaserRays() = default;

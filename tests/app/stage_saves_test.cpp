@@ -438,9 +438,9 @@ TEST_F(DemoRoomRun, SavedFormsComeBackThroughTheGamesSaveAndPlayOn) {
     ASSERT_TRUE(ReplaceAll(older, "[Class:RCBarPopper]\r\n@ Version = 3",
                            "[Class:RCBarPopper]\r\n@ Version = 2"));
     const std::size_t instance = older.find("[Instance:RCBarPopper:0]");
-    const std::size_t spec = older.find("mSpec = ", instance);
-    ASSERT_LT(spec, older.find("\r\n[", instance + 1)) << "no layout record in the save";
-    older.erase(spec, older.find("\r\n", spec) + 2 - spec);
+    const std::size_t layoutLine = older.find("mSpec = ", instance);
+    ASSERT_LT(layoutLine, older.find("\r\n[", instance + 1)) << "no layout record in the save";
+    older.erase(layoutLine, older.find("\r\n", layoutLine) + 2 - layoutLine);
     const std::string olderSlot = mGame.Write("older.txt", older);
     ASSERT_TRUE(game->LoadGame(olderSlot)) << Boxes();
     EXPECT_FALSE(RCBarPopper::Get()->mLayout) << "a layout from before the load stayed";
