@@ -27,7 +27,8 @@ public:
 
     // Waits for the opening to end; true when the real output runs.
     bool WaitStarted();
-    // Once the real output could not run: the stand-in keeps the time without a sound.
+    // Once the real output could not run: the silent output that replaced it keeps the time
+    // without a sound.
     bool IsSilent() const override;
 
 private:
