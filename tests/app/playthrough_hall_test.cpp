@@ -1,0 +1,193 @@
+// The library off the hall, played from its journal, one program start: the talk with Tobiah
+// on its own cameras (an animation cutting and gliding between them, a line's cue letting the
+// next begin early, a voice from off the stage in its speaker's colour), the chat, topic and
+// visit counts its script sets, his candle and matches taken and combined by script, the
+// almanac's close look with its sound track stopped and a screen shot taken, and a quick save
+// loaded back with the rain falling again.
+#include "tests/app/playthrough_run.h"
+
+#include "app/actions/conversation.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/time_blocks.h"
+#include "app/actions/verb_table.h"
+#include "app/screens/verb_chooser.h"
+#include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
+#include "app/world/game_camera.h"
+#include "app/world/game_engine.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
+#include "app/world/stage.h"
+#include "engine/storage/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+
+// The library's story flags, in the order the journal sets them.
+const std::vector<std::string> kFlags = {"LibGreeted", "LibWeather", "LibCandleGiven",
+                                         "LibCandleLit", "LibAlmanacRead"};
+const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
+// The candle lit: the candle used up into the lit one, the matches kept.
+const std::vector<std::string> kWithCandle = {"MATCHES",         "CAMERA",     "LIPSTICK",
+                                              "FINGERPRINT_KIT", "LIT_CANDLE", "LSR"};
+
+PlayCheckpoint At(std::uint32_t at, const char* location, int flagsSet,
+                  const std::vector<std::string>& items = kStartItems) {
+    PlayCheckpoint checkpoint{at, kLayerScene, location, "212p", items, {}, 0};
+    for (std::size_t i = 0; i < kFlags.size(); ++i)
+        checkpoint.flags.emplace_back(kFlags[i], static_cast<int>(i) < flagsSet);
+    return checkpoint;
+}
+
+// The camera's eye within a few units of a point, and its field of view in degrees.
+AssertionResult EyeAt(float x, float y, float z, float fov) {
+    const CameraAngle& angle = GetApp()->mCamera->GetAngle();
+    const GVector3 eye = angle.GetCameraPosition();
+    const float degrees = angle.GetFOV() * 57.29578f;
+    if (std::hypot(eye.x - x, eye.y - y, eye.z - z) < 4.0f && std::abs(degrees - fov) < 0.5f)
+        return AssertionSuccess();
+    return AssertionFailure() << "the camera's eye is at " << eye.x << " " << eye.y << " " << eye.z
+                              << " with a view of " << degrees << " degrees";
+}
+
+AssertionResult Says(const char* words) {
+    return CaptionSays(words) ? AssertionSuccess()
+                              : AssertionFailure() << "no caption says \"" << words << "\"";
+}
+
+bool Talking() {
+    Stage* stage = Stage::mpCurrentStage;
+    return stage != nullptr && stage->mConversations != nullptr &&
+           stage->mConversations->GetCurrent() != nullptr;
+}
+
+bool RainFalls() {
+    for (const auto& track : GetApp()->mSoundTrackMgr->GetRunningTracks())
+        if (track->GetName().find("lib_rain") != std::string::npos)
+            return true;
+    return false;
+}
+
+int Variable(const char* name) {
+    int variable = -1;
+    return GameVarTable::Lookup(name, variable) ? GetApp()->mFlagMgr->GetIntVariable(variable) : -1;
+}
+
+int Noun(const char* name) {
+    return NounTable::GetId(name);
+}
+
+int Verb(const char* name) {
+    return VerbTable::GetId(name);
+}
+
+int LibraryVisits() {
+    int library = 0, noon = 0;
+    FindLocationByCode("lib", library);
+    FindTimeBlockByCode("212p", noon);
+    return GetApp()->mFlagMgr->GetEgoLocationCount(library, noon);
+}
+
+AssertionResult All(std::initializer_list<std::pair<bool, const char*>> seen) {
+    for (const auto& [holds, what] : seen)
+        if (!holds)
+            return AssertionFailure() << "not seen: " << what;
+    return AssertionSuccess();
+}
+
+// The journal plays the library from a new game: through the hall's east door; Tobiah's talk
+// opens close on him and the room's animation cuts to Wren halfway through his greeting, whose
+// cue starts her answer while his caption still shows; Madame Roux calls from the hall and the
+// animation takes the view back to him; the weather topic starts the rain, the cellar topic
+// hands over and lights the candle; the cross ends the talk on the whole room; F5 saves; the
+// almanac's look reads the forecast, photographs it and stops the rain; F6 loads the save.
+TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuickSave) {
+    TempDir game;
+    const std::vector<Moment> moments = {
+        {At(23000, "hal", 0), {}},
+        {At(40000, "lib", 0),
+         [] {
+             return All({{Variable("LibTopicsLeft") == 1, "Tobiah has topics to talk of"},
+                         {!Talking(), "no talk yet"}});
+         }},
+        {At(47000, "lib", 0),
+         [] {
+             if (!Talking())
+                 return AssertionFailure() << "the talk has not begun";
+             auto held = EyeAt(290, 130, 250, 45);
+             return held ? Says("Mind the ladder") : held;
+         }},
+        {At(49500, "lib", 0),
+         [] {
+             auto held = EyeAt(470, 140, 60, 45);
+             if (held)
+                 held = Says("Mind the ladder");
+             return held ? Says("Only if it is a good book") : held;
+         }},
+        {At(53000, "lib", 0),
+         [] {
+             auto held = EyeAt(290, 130, 250, 45);
+             return held ? Says("Those books go back on the shelf") : held;
+         }},
+        {At(57000, "lib", 1),
+         [] {
+             const FlagMgr& flags = *GetApp()->mFlagMgr;
+             return All({{Talking() && VerbChooser::IsOpen(), "his topics offered"},
+                         {flags.GetChatCount(Noun("TOBIAH")) == 1, "a chat with Tobiah counted"},
+                         {LibraryVisits() == 10, "the library counting ten visits"},
+                         {!RainFalls(), "no rain yet"}});
+         }},
+        {At(67500, "lib", 2),
+         [] {
+             const FlagMgr& flags = *GetApp()->mFlagMgr;
+             return All({{flags.GetTopicCount(Noun("TOBIAH"), Verb("T_INTRODUCE")) == 1,
+                          "the introductions counted as talked through"},
+                         {Variable("AlmanacRain") == 1, "the forecast noted"},
+                         {RainFalls(), "the rain on the window"}});
+         }},
+        {At(76000, "lib", 4, kWithCandle), [] { return Says("A light for the cellar"); }},
+        {At(80000, "lib", 4, kWithCandle),
+         [] {
+             if (Talking() || VerbChooser::IsOpen())
+                 return AssertionFailure() << "the talk is still on";
+             const int talks = GetApp()->mFlagMgr->GetNounVerbCount(Noun("TOBIAH"), Verb("TALK"));
+             if (talks != 1)
+                 return AssertionFailure() << "the talk that gave the candle counted " << talks;
+             return EyeAt(744, 388, 256, 60);
+         }},
+        {At(84000, "lib", 4, kWithCandle),
+         [] {
+             auto held = EyeAt(260, 200, 190, 60);
+             return held ? Says("Showers at noon") : held;
+         }},
+        {At(88500, "lib", 5, kWithCandle),
+         [] {
+             const std::string shot =
+                 GetGameEngine()->GetRegistry()->GetScreenShotDirectory() + "ScreenShot_000.png";
+             return All({{std::filesystem::exists(shot), "the almanac's picture among the shots"},
+                         {!RainFalls(), "the shower passed"}});
+         }},
+        {At(91000, "lib", 4, kWithCandle),
+         [] {
+             auto held = All({{RainFalls(), "the rain falling again in the loaded game"},
+                              {!CaptionSays("shower has passed"), "the later words gone"}});
+             return held ? EyeAt(744, 388, 256, 60) : held;
+         }},
+    };
+    EXPECT_EQ(RunMoments(game, "-window", "hall.jrn", moments), 0);
+}
+
+} // namespace
