@@ -22,10 +22,11 @@ journals=tests/app/journals
 # "journal=save=journal that makes it": the journal starts from the save another journal made.
 RESTORES=(restored.jrn=middle.tq5=cellar.jrn story_restored.jrn=quicksave.tq5=story.jrn)
 # Journals played with sound where they are replayed elsewhere (the tests, the window replays):
-# what they hear (sound tracks following a model, a volume turned down) runs only with a device.
+# what they hear (sound tracks following a model, a volume turned down, the library's rain and the
+# spoken lengths of its talk, on which its quick save waits) runs only with a device.
 # The rest play without one, as their tests do, so that a spoken line lasts its animation's time
 # on the replay's clock.
-SOUNDED=(families.jrn world.jrn volume.jrn)
+SOUNDED=(families.jrn world.jrn volume.jrn hall.jrn)
 # How long a run plays on after its last step, in milliseconds.
 PLAY_ON_MS=15000
 
