@@ -3,7 +3,7 @@
 // next begin early, a voice from off the stage in its speaker's colour), the chat, topic and
 // visit counts its script sets, his candle and matches taken and combined by script, the
 // almanac's close look with its sound track stopped and a screen shot taken, and a quick save
-// loaded back with the rain falling again.
+// loaded back with the rain falling again, left behind when Wren goes back to the hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/conversation.h"
@@ -113,7 +113,8 @@ AssertionResult All(std::initializer_list<std::pair<bool, const char*>> seen) {
 // cue starts her answer while his caption still shows; Madame Roux calls from the hall and the
 // animation takes the view back to him; the weather topic starts the rain, the cellar topic
 // hands over and lights the candle; the cross ends the talk on the whole room; F5 saves; the
-// almanac's look reads the forecast, photographs it and stops the rain; F6 loads the save.
+// almanac's look reads the forecast, photographs it and stops the rain; F6 loads the save, and
+// the door takes Wren back to the hall without the rain.
 TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuickSave) {
     TempDir game;
     const std::vector<Moment> moments = {
@@ -185,6 +186,10 @@ TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuic
              auto held = All({{RainFalls(), "the rain falling again in the loaded game"},
                               {!CaptionSays("shower has passed"), "the later words gone"}});
              return held ? EyeAt(744, 388, 256, 60) : held;
+         }},
+        {At(105000, "hal", 4, kWithCandle),
+         [] {
+             return All({{!RainFalls(), "the rain left behind in the library"}});
          }},
     };
     EXPECT_EQ(RunMoments(game, "-window", "hall.jrn", moments), 0);
