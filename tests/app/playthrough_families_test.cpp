@@ -142,8 +142,8 @@ const std::vector<std::string> kHeld = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT",
 // nods through her stern answer, the player steers her to the box on the rehearsal's walk map,
 // the box ticks round without in-betweens, and the script's tally of where the cast stands comes
 // out whole. A quick save while Wren walks, Ines nods and her clap's timer waits, loaded at once,
-// puts Wren back where she was and the timer claps after the load. The trapdoor leads back to
-// the hall.
+// puts Wren back where she was, and the timers answer and clap after the load. The trapdoor
+// leads back to the hall, and Escape skips the way there.
 TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlayerSeesIt) {
     TempDir game;
     const auto in = [](std::uint32_t at, const char* where, int shown, int layer = kLayerScene) {
@@ -199,18 +199,14 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
          {"the box ticks round without in-betweens",
           [] { return Plays("SPIN") && !render::RenderHooks().defaultInterpolation; }}},
         {126000,
-         {"the tally of where the cast stands taken whole, the box eased back",
-          [] {
-              return Variable("FamTally") == 6 && Variable("FamVisits") == 11 &&
-                     render::RenderHooks().defaultInterpolation;
-          }}},
-        {128000,
-         {"Wren walks when the game is saved",
+         {"the rest skipped: the tally of where the cast stands taken whole, the box eased back; "
+          "Wren walks when the game is saved",
           [&] {
               savedAt = Wren() != nullptr ? Wren()->GetWalkerPosition() : GVector3();
-              return WrenWalks();
+              return Variable("FamTally") == 6 && Variable("FamVisits") == 11 &&
+                     render::RenderHooks().defaultInterpolation && WrenWalks();
           }}},
-        {130600,
+        {128600,
          {"the load gives Wren back where she was saved, walking on, Ines yet to clap",
           [&] {
               return WrenFrom(savedAt.x, savedAt.z) < 8 && WrenWalks() &&
@@ -218,7 +214,10 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           }}},
         {138000,
          {"the loaded game timer makes Ines clap", [] { return Variable("InesClaps") == 1; }}},
-        {152000, {"the tune left behind in the music room", [] { return !TrackRuns("fam_tune"); }}},
+        {140200, {"Wren on her way to the trapdoor", [] { return WrenWalks(); }}},
+        {140500,
+         {"Escape skipped the rest of the way: the hall at once, the tune left behind",
+          [] { return !TrackRuns("fam_tune"); }}},
     };
     const std::vector<PlayCheckpoint> played = {
         in(7300, "cse", 0),    in(30000, "hal", 0),
@@ -229,8 +228,8 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
         in(79640, "fam", 8),   in(81140, "fam", 8),
         in(106000, "fam", 8),  in(118000, "fam", 10),
         in(123000, "fam", 11), in(126000, "fam", 13),
-        in(128000, "fam", 13), in(130600, "fam", 13),
-        in(138000, "fam", 13), in(152000, "hal", 13),
+        in(128600, "fam", 13), in(138000, "fam", 13),
+        in(140200, "fam", 13), in(140500, "hal", 13),
     };
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         const auto found = seen.find(checkpoint.at);
