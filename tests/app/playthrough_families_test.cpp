@@ -8,6 +8,7 @@
 
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
 #include "app/screens/caption_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -91,6 +92,16 @@ bool WrenWalks() {
     Actor* wren = Wren();
     ActorWalker* walker = wren != nullptr ? wren->GetWalkerMgr() : nullptr;
     return walker != nullptr && walker->GetState() != ActorWalker::kIdle;
+}
+
+// Whether Ines plays her idle autoscript.
+bool InesIdles() {
+    SceneData* data =
+        Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+    auto* ines = data != nullptr ? dynamic_cast<Actor*>(data->FindModel("ines")) : nullptr;
+    ActorFidget* fidget = ines != nullptr ? ines->GetFidgetMgr() : nullptr;
+    return fidget != nullptr && fidget->GetState() == ActorFidget::kIdle &&
+           fidget->GetPlayingScript() != nullptr;
 }
 
 bool ModelShows(const char* name) {
@@ -200,16 +211,16 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           [] { return Plays("SPIN") && !render::RenderHooks().defaultInterpolation; }}},
         {126000,
          {"the rest skipped: the tally of where the cast stands taken whole, the box eased back; "
-          "Wren walks when the game is saved",
+          "Wren walks and Ines idles when the game is saved",
           [&] {
               savedAt = Wren() != nullptr ? Wren()->GetWalkerPosition() : GVector3();
               return Variable("FamTally") == 6 && Variable("FamVisits") == 11 &&
-                     render::RenderHooks().defaultInterpolation && WrenWalks();
+                     render::RenderHooks().defaultInterpolation && WrenWalks() && InesIdles();
           }}},
         {128600,
-         {"the load gives Wren back where she was saved, walking on, Ines yet to clap",
+         {"the load gives Wren back where she was saved, walking on, Ines idling, yet to clap",
           [&] {
-              return WrenFrom(savedAt.x, savedAt.z) < 8 && WrenWalks() &&
+              return WrenFrom(savedAt.x, savedAt.z) < 8 && WrenWalks() && InesIdles() &&
                      Variable("InesClaps") == 0;
           }}},
         {138000,
