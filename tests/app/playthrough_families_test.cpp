@@ -8,6 +8,7 @@
 
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
 #include "app/screens/caption_mgr.h"
@@ -94,11 +95,24 @@ bool WrenWalks() {
     return walker != nullptr && walker->GetState() != ActorWalker::kIdle;
 }
 
-// Whether Ines plays her idle autoscript.
-bool InesIdles() {
+Actor* Ines() {
     SceneData* data =
         Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
-    auto* ines = data != nullptr ? dynamic_cast<Actor*>(data->FindModel("ines")) : nullptr;
+    return data != nullptr ? dynamic_cast<Actor*>(data->FindModel("ines")) : nullptr;
+}
+
+// Whether Ines's brow is knit: her forehead shows the stern picture her mood puts there.
+bool InesBrowKnit() {
+    Actor* ines = Ines();
+    if (ines == nullptr || !ines->HasActiveFace())
+        return false;
+    const std::uint32_t stern = GetGameEngine()->TryLoadSprite("roux_stern", 0);
+    return stern != 0 && ines->GetFace()->GetForehead().GetShown() == stern;
+}
+
+// Whether Ines plays her idle autoscript.
+bool InesIdles() {
+    Actor* ines = Ines();
     ActorFidget* fidget = ines != nullptr ? ines->GetFidgetMgr() : nullptr;
     return fidget != nullptr && fidget->GetState() == ActorFidget::kIdle &&
            fidget->GetPlayingScript() != nullptr;
@@ -199,12 +213,15 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
          {"the box answered by itself, Wren on her toes",
           [] { return Variable("BoxAnswers") == 1 && Plays("EGO_FIDGET"); }}},
         {106000,
-         {"Ines answers sternly, nodding",
-          [] { return Plays("INES_NOD") && !GetCaptionMgr()->GetCaptions().empty(); }}},
-        {118000,
-         {"the player steers Ines, who walks to the box",
+         {"Ines answers with her brow knit, nodding",
           [] {
-              return Wren() != nullptr && Wren()->mNoun == NounTable::GetId("INES") && WrenWalks();
+              return Plays("INES_NOD") && InesBrowKnit() && !GetCaptionMgr()->GetCaptions().empty();
+          }}},
+        {118000,
+         {"the player steers Ines, who walks to the box, her brow smooth again",
+          [] {
+              return !InesBrowKnit() && Wren() != nullptr &&
+                     Wren()->mNoun == NounTable::GetId("INES") && WrenWalks();
           }}},
         {123000,
          {"the box ticks round without in-betweens",
