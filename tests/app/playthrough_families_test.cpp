@@ -231,7 +231,7 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           "Wren walks and Ines idles when the game is saved",
           [&] {
               savedAt = Wren() != nullptr ? Wren()->GetWalkerPosition() : GVector3();
-              return Variable("FamTally") == 6 && Variable("FamVisits") == 11 &&
+              return Variable("FamTally") == 7 && Variable("FamVisits") == 11 &&
                      render::RenderHooks().defaultInterpolation && WrenWalks() && InesIdles();
           }}},
         {128600,
