@@ -1,10 +1,15 @@
 // The music room played from its journal, one program start: the room's scripts call a command
 // of each kind the game's scripts have (walks, faces, look-at, fidgets, glides, inspections, the
 // field of view and clipping, models, animations and their waits, sounds, movies, flags,
-// variables, game timers, the render modes), and each is checked where a player meets it.
+// variables, game timers, the render modes, the walk map, who the player steers, where the cast
+// is), and each is checked where a player meets it; then a quick save and its load while a walk,
+// a fidget and a game timer are live.
 #include "tests/app/playthrough_run.h"
 
+#include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
+#include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
 #include "app/screens/caption_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -23,6 +28,7 @@
 #include "engine/core/sound_services.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"
+#include "engine/render/render_hooks.h"
 #include "engine/render/render_settings.h"
 #include "engine/storage/registry.h"
 
@@ -89,6 +95,29 @@ bool WrenWalks() {
     return walker != nullptr && walker->GetState() != ActorWalker::kIdle;
 }
 
+Actor* Ines() {
+    SceneData* data =
+        Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+    return data != nullptr ? dynamic_cast<Actor*>(data->FindModel("ines")) : nullptr;
+}
+
+// Whether Ines's brow is knit: her forehead shows the stern picture her mood puts there.
+bool InesBrowKnit() {
+    Actor* ines = Ines();
+    if (ines == nullptr || !ines->HasActiveFace())
+        return false;
+    const std::uint32_t stern = GetGameEngine()->TryLoadSprite("roux_stern", 0);
+    return stern != 0 && ines->GetFace()->GetForehead().GetShown() == stern;
+}
+
+// Whether Ines plays her idle autoscript.
+bool InesIdles() {
+    Actor* ines = Ines();
+    ActorFidget* fidget = ines != nullptr ? ines->GetFidgetMgr() : nullptr;
+    return fidget != nullptr && fidget->GetState() == ActorFidget::kIdle &&
+           fidget->GetPlayingScript() != nullptr;
+}
+
 bool ModelShows(const char* name) {
     SceneData* data =
         Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
@@ -115,11 +144,12 @@ bool SoundPlays() {
 
 // The room's story flags, those listed set.
 std::vector<std::pair<std::string, bool>> Shown(int count) {
-    static const char* const kInOrder[] = {"FamGlided",    "FamWalked",   "FamLooked",
-                                           "FamWelcomed",  "FamBoxWound", "FamBoxChimed",
-                                           "FamFilmShown", "FamSheetRead"};
+    static const char* const kInOrder[] = {
+        "FamGlided",    "FamWalked",    "FamLooked",    "FamWelcomed", "FamBoxWound",
+        "FamBoxChimed", "FamFilmShown", "FamSheetRead", "FamAsked",    "FamInesLeads",
+        "FamDanced",    "FamTicked",    "FamCounted"};
     std::vector<std::pair<std::string, bool>> flags;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 13; ++i)
         flags.emplace_back(kInOrder[i], i < count);
     return flags;
 }
@@ -133,7 +163,12 @@ const std::vector<std::string> kHeld = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT",
 // the music box away while she speaks, and gives both back; the box's Push waits for its turn
 // before it chimes, plays its tune and its film; the shelf's Look glides close, hides the sheet
 // and draws the room in lines while she reads, then glides back; her idle becomes the room's,
-// and the game timer makes the box answer by itself; the trapdoor leads back to the hall.
+// and the game timer makes the box answer by itself. Talking to Ines starts the rehearsal: she
+// nods through her stern answer, the player steers her to the box on the rehearsal's walk map,
+// the box ticks round without in-betweens, and the script's tally of where the cast stands comes
+// out whole. A quick save while Wren walks, Ines nods and her clap's timer waits, loaded at once,
+// puts Wren back where she was, and the timers answer and clap after the load. The trapdoor
+// leads back to the hall, and Escape skips the way there.
 TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlayerSeesIt) {
     TempDir game;
     const auto in = [](std::uint32_t at, const char* where, int shown, int layer = kLayerScene) {
@@ -144,6 +179,8 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
         const char* what;
         std::function<bool()> holds;
     };
+    // Where Wren stood when the game was saved, for the load to give back.
+    GVector3 savedAt;
     const std::map<std::uint32_t, Seen> seen = {
         {7300,
          {"camera glide switched on",
@@ -175,16 +212,52 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
         {81140,
          {"the box answered by itself, Wren on her toes",
           [] { return Variable("BoxAnswers") == 1 && Plays("EGO_FIDGET"); }}},
-        {97500, {"the tune left behind in the music room", [] { return !TrackRuns("fam_tune"); }}},
+        {106000,
+         {"Ines answers with her brow knit, nodding",
+          [] {
+              return Plays("INES_NOD") && InesBrowKnit() && !GetCaptionMgr()->GetCaptions().empty();
+          }}},
+        {118000,
+         {"the player steers Ines, who walks to the box, her brow smooth again",
+          [] {
+              return !InesBrowKnit() && Wren() != nullptr &&
+                     Wren()->mNoun == NounTable::GetId("INES") && WrenWalks();
+          }}},
+        {123000,
+         {"the box ticks round without in-betweens",
+          [] { return Plays("SPIN") && !render::RenderHooks().defaultInterpolation; }}},
+        {126000,
+         {"the rest skipped: the tally of where the cast stands taken whole, the box eased back; "
+          "Wren walks and Ines idles when the game is saved",
+          [&] {
+              savedAt = Wren() != nullptr ? Wren()->GetWalkerPosition() : GVector3();
+              return Variable("FamTally") == 7 && Variable("FamVisits") == 11 &&
+                     render::RenderHooks().defaultInterpolation && WrenWalks() && InesIdles();
+          }}},
+        {128600,
+         {"the load gives Wren back where she was saved, walking on, Ines idling, yet to clap",
+          [&] {
+              return WrenFrom(savedAt.x, savedAt.z) < 8 && WrenWalks() && InesIdles() &&
+                     Variable("InesClaps") == 0;
+          }}},
+        {138000,
+         {"the loaded game timer makes Ines clap", [] { return Variable("InesClaps") == 1; }}},
+        {140200, {"Wren on her way to the trapdoor", [] { return WrenWalks(); }}},
+        {140500,
+         {"Escape skipped the rest of the way: the hall at once, the tune left behind",
+          [] { return !TrackRuns("fam_tune"); }}},
     };
     const std::vector<PlayCheckpoint> played = {
-        in(7300, "cse", 0),  in(30000, "hal", 0),
-        in(40940, "fam", 0), in(44640, "fam", 1),
-        in(52640, "fam", 3), in(56140, "fam", 4),
-        in(60640, "fam", 4), in(64640, "fam", 6, kLayerMovie),
-        in(66640, "fam", 7), in(74640, "fam", 7),
-        in(79640, "fam", 8), in(81140, "fam", 8),
-        in(97500, "hal", 8),
+        in(7300, "cse", 0),    in(30000, "hal", 0),
+        in(40940, "fam", 0),   in(44640, "fam", 1),
+        in(52640, "fam", 3),   in(56140, "fam", 4),
+        in(60640, "fam", 4),   in(64640, "fam", 6, kLayerMovie),
+        in(66640, "fam", 7),   in(74640, "fam", 7),
+        in(79640, "fam", 8),   in(81140, "fam", 8),
+        in(106000, "fam", 8),  in(118000, "fam", 10),
+        in(123000, "fam", 11), in(126000, "fam", 13),
+        in(128600, "fam", 13), in(138000, "fam", 13),
+        in(140200, "fam", 13), in(140500, "hal", 13),
     };
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         const auto found = seen.find(checkpoint.at);
