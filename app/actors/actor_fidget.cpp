@@ -384,6 +384,12 @@ void ActorFidget::Notify(int code) {
     }
     switch (code) {
     case kCodeEnded:
+        // The finished idle's clean-up may have handed over to another idle (NEWIDLE), which
+        // started when it was installed; when no one waits to have the actor to themselves, the
+        // actor goes on in it rather than standing where the clean-up left it for good.
+        if (IsIdleState(mFidgetState) && IsRunning(mpIdleScr) && !mExtNotify.IsValid()) {
+            break;
+        }
         mFidgetState = kNone;
         SetActorState(Actor::kStateHeld);
         mExtNotify.Send();
