@@ -185,6 +185,27 @@ TEST_F(FidgetTest, AnInterruptedIdleHandsOverToItsCleanupsNewIdleUnlessSomeoneWa
     }
 }
 
+// A line spoken over a complex idle asks for the talk fidget and, at its end, the listen one;
+// neither outlives the idle: stopped, the actor is held, not left listening for good.
+TEST_F(FidgetTest, TalkAndListenAskedForOverAComplexIdleAreNotKeptForLater) {
+    Actor& a = MakeActor("stroll.gas", "talk.gas", "listen.gas");
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(1100);
+    ASSERT_EQ(a.GetFidgetState(), ActorFidget::kIdleComplex);
+    // The line is a script's, in an action.
+    world.inAction = true;
+    a.RequestFidget(ActorFidget::kKindTalk);
+    a.RequestFidget(ActorFidget::kKindListen);
+    a.StopFidget(GNotification(&caller, 4));
+    Live(3000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{4}));
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    const std::vector<std::string> played = Started();
+    EXPECT_EQ(std::find(played.begin(), played.end(), "LISTEN"), played.end());
+    EXPECT_EQ(std::find(played.begin(), played.end(), "TALK"), played.end());
+}
+
 TEST_F(FidgetTest, InterruptPostsEachNotificationOnce) {
     struct Case {
         const char* name;
