@@ -107,7 +107,8 @@ bool Plays(const char* name) {
 // glancing down at it and its tune starting; Wren at the box makes it chime and Roux scold (the
 // cut to the box's view, her stern brow, the tune stopped, the cut back); Wren's word to Roux on
 // her rounds takes her back to her bench by her idle's clean-up, which sets its flag and hands her
-// to her bench idle: she smooths her apron there on her own, again and again, not left leaning in
+// to her bench idle: she smooths her apron there on her own and looks up at Wren, again and again,
+// not left leaning in
 // as a listener once her answer is over; looking at the box runs the room's script by its
 // script-command event, which sets its own. Talking to her at her bench, in that idle, draws her
 // into a conversation, whose talk clean-up walks her to the far side of
@@ -180,6 +181,15 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
              return holds(RouxAt(90, 140) && RouxBrow() == "ROUX_FOREHEAD" &&
                               Plays("ROUX_FIDGET") && !Plays("ROUX_TILT"),
                           "Roux is not at her bench, calm, smoothing her apron");
+         }},
+        // Her apron smoothed, her eyes go up to Wren (her bench idle's LOOKAT).
+        {at(89000, true),
+         [&] {
+             FaceEyes& eyes = Roux()->GetFace()->GetEyes();
+             const RequestRef gaze = eyes.GetGaze().GetActive();
+             return holds(gaze && gaze->mKind == Request::kLook &&
+                              std::fabs(eyes.GetLeftOffset().x) >= 0.5f,
+                          "Roux's eyes do not go to Wren after she smooths her apron");
          }},
         // Her answer long over, she goes on smoothing her apron rather than leaning in to listen.
         {at(94500, true, true),
