@@ -191,11 +191,14 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
                               std::fabs(eyes.GetLeftOffset().x) >= 0.5f,
                           "Roux's eyes do not go to Wren after she smooths her apron");
          }},
-        // Her answer long over, she goes on smoothing her apron rather than leaning in to listen.
+        // Her answer long over, she goes on smoothing her apron rather than leaning in to listen,
+        // her eyes off Wren again (STOPLOOKAT).
         {at(94500, true, true),
          [&] {
-             return holds(RouxAt(90, 140) && Plays("ROUX_FIDGET") && !Plays("ROUX_TILT"),
-                          "Roux does not go on in her bench idle");
+             const RequestRef gaze = Roux()->GetFace()->GetEyes().GetGaze().GetActive();
+             return holds(RouxAt(90, 140) && Plays("ROUX_FIDGET") && !Plays("ROUX_TILT") &&
+                              !(gaze && gaze->mKind == Request::kLook),
+                          "Roux does not go on in her bench idle, her eyes off Wren");
          }},
         // Wren's word at her bench: the conversation's talk clean-up walks her to the far side of
         // the box before its first line.
