@@ -148,7 +148,6 @@ public:
     // A turn by percentages of the head's range for ms (0: until the next). A waiter is told
     // when the turn ends, at once when the actor has no head to turn.
     virtual void TurnHead(int x, int y, int ms, const GNotification& done = GNotification());
-    virtual void LookAtNoun(const char* /*noun*/, const char* /*look*/, float /*seconds*/) {}
     virtual void StopLookAt() { LookitCancel(); }
     // Builds the head turn from the model's head animations (none when the character has no
     // turnable head or they do not load), then the look-at.

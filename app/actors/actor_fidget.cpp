@@ -162,6 +162,13 @@ void ActorFidget::StartFidget(int kind, GNotification notification) {
 }
 
 void ActorFidget::RequestFidget(int kind) {
+    // A complex idle keeps the actor until it is stopped, and whoever stops it says what comes
+    // next. Remembered, a talk or listen asked for over it (a line spoken while the idle walks)
+    // would start only when the actor next comes to rest, the line long over, and nothing would
+    // end it.
+    if (mFidgetState == kIdleComplex && kind != kKindIdle) {
+        return;
+    }
     const auto remember = [&] {
         if (kind == kKindTalk) {
             mNextFidgetState = kTalk;
@@ -384,6 +391,12 @@ void ActorFidget::Notify(int code) {
     }
     switch (code) {
     case kCodeEnded:
+        // The finished idle's clean-up may have handed over to another idle (NEWIDLE), which
+        // started when it was installed; when no one waits to have the actor to themselves, the
+        // actor goes on in it rather than standing where the clean-up left it for good.
+        if (IsIdleState(mFidgetState) && IsRunning(mpIdleScr) && !mExtNotify.IsValid()) {
+            break;
+        }
         mFidgetState = kNone;
         SetActorState(Actor::kStateHeld);
         mExtNotify.Send();

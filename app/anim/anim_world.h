@@ -42,6 +42,10 @@ public:
     virtual void CutToCameraAngle(const char*, bool) {}
     virtual void GlideToCameraAngle(const char*, int) {}
     virtual bool RunCommand(const char*, const char*) { return false; }
+    // The actor looks at what has the noun of that name, with the parts and for the seconds
+    // given, as the script command LookitNoun has it look (an autoscript's LOOKAT).
+    virtual void LookitNoun(Actor&, const char* /*noun*/, const char* /*look*/, float /*seconds*/) {
+    }
 
     // ---- dialogue ----
     virtual std::string MakeLineKey(const char* plate) { return plate; }

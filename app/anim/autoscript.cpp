@@ -2,6 +2,7 @@
 
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
+#include "app/anim/anim_world.h"
 #include "app/anim/autoscript_host.h"
 #include "engine/core/ventrix.h"
 
@@ -319,7 +320,8 @@ int AutoScript::Step(int state) {
         case kNodeLookAt:
             if (actor != nullptr) {
                 auto* l = static_cast<LookAtNode*>(n);
-                actor->LookAtNoun(l->mNoun.c_str(), l->mLookSpec.c_str(), l->mDuration);
+                GetAnimWorld().LookitNoun(*actor, l->mNoun.c_str(), l->mLookSpec.c_str(),
+                                          l->mDuration);
             }
             break;
         case kNodeLoop:

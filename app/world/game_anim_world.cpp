@@ -97,6 +97,11 @@ bool GameAnimWorld::RunCommand(const char* name, const char* text) {
            app->mVexilEngine->RunCommand(name, text);
 }
 
+void GameAnimWorld::LookitNoun(Actor& actor, const char* noun, const char* look, float seconds) {
+    if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
+        app->mGenerics->LookitNoun(NounTable::GetName(actor.mNoun).c_str(), noun, look, seconds);
+}
+
 bool GameAnimWorld::GetDefaultSoundDistances(float& minDistance, float& maxDistance) {
     App* app = GetApp();
     if (app == nullptr || app->mStaticConfig == nullptr)

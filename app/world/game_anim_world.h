@@ -30,6 +30,7 @@ public:
     void CutToCameraAngle(const char* name, bool forced) override;
     void GlideToCameraAngle(const char* name, int steps) override;
     bool RunCommand(const char* name, const char* text) override;
+    void LookitNoun(Actor& actor, const char* noun, const char* look, float seconds) override;
 
     // ---- sound ----
     bool GetDefaultSoundDistances(float& minDistance, float& maxDistance) override;

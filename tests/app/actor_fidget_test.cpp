@@ -143,6 +143,69 @@ TEST_F(FidgetTest, StopFidgetOnAComplexIdleAnswersWhenItsCleanupHasEnded) {
     EXPECT_NE(std::find(played.begin(), played.end(), "STRETCH"), played.end());
 }
 
+// A complex idle whose clean-up hands over to another idle (USE NEWIDLE) and is interrupted:
+// with no one waiting for the actor, the actor goes on in the new idle; a waiter has the actor
+// held, with the new idle installed for the next start.
+TEST_F(FidgetTest, AnInterruptedIdleHandsOverToItsCleanupsNewIdleUnlessSomeoneWaits) {
+    mDir.Write("handover.gas", "USE CLEANUP WAVE STRETCH\nUSE IPOS 0 0 0\nUSE NEWIDLE a\n"
+                               "ANIM WAVE\nWAIT 1\nLOOP");
+    struct Case {
+        const char* name;
+        bool waits;
+        int state;      // the fidget state once the clean-up has ended
+        int actorState; // the actor's
+    };
+    const Case cases[] = {
+        {"no one waits", false, ActorFidget::kIdle, Actor::kStateFidget},
+        {"a waiter", true, ActorFidget::kNone, Actor::kStateHeld},
+    };
+    for (const Case& c : cases) {
+        Actor& a = MakeActor("handover.gas", "", "");
+        a.StartFidget(ActorFidget::kKindIdle);
+        Live(1100);
+        ASSERT_EQ(a.GetFidgetState(), ActorFidget::kIdleComplex) << c.name;
+        Started();
+        caller.mCodes.clear();
+        a.Interrupt(c.waits ? GAutoNotification(caller.GetHandle(), 3) : GAutoNotification());
+        Live(3000);
+        ActorFidget* f = a.GetFidgetMgr();
+        ASSERT_NE(f->GetScript(ActorFidget::kKindIdle), nullptr) << c.name;
+        EXPECT_EQ(f->GetScript(ActorFidget::kKindIdle)->mFileName, "A.GAS") << c.name;
+        EXPECT_EQ(f->GetState(), c.state) << c.name;
+        EXPECT_EQ(a.mState, c.actorState) << c.name;
+        EXPECT_EQ(f->GetPendingCount(), 0) << c.name;
+        EXPECT_EQ(caller.mCodes, c.waits ? std::vector<int>{3} : std::vector<int>{}) << c.name;
+        const std::vector<std::string> played = Started();
+        EXPECT_NE(std::find(played.begin(), played.end(), "STRETCH"), played.end()) << c.name;
+        // The new idle goes on playing, or stays still until the idle is next started.
+        Live(2000);
+        const std::vector<std::string> later = Started();
+        EXPECT_EQ(std::count(later.begin(), later.end(), "A") > 0, !c.waits) << c.name;
+        actor.reset();
+    }
+}
+
+// A line spoken over a complex idle asks for the talk fidget and, at its end, the listen one;
+// neither outlives the idle: stopped, the actor is held, not left listening for good.
+TEST_F(FidgetTest, TalkAndListenAskedForOverAComplexIdleAreNotKeptForLater) {
+    Actor& a = MakeActor("stroll.gas", "talk.gas", "listen.gas");
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(1100);
+    ASSERT_EQ(a.GetFidgetState(), ActorFidget::kIdleComplex);
+    // The line is a script's, in an action.
+    world.inAction = true;
+    a.RequestFidget(ActorFidget::kKindTalk);
+    a.RequestFidget(ActorFidget::kKindListen);
+    a.StopFidget(GNotification(&caller, 4));
+    Live(3000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{4}));
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    const std::vector<std::string> played = Started();
+    EXPECT_EQ(std::find(played.begin(), played.end(), "LISTEN"), played.end());
+    EXPECT_EQ(std::find(played.begin(), played.end(), "TALK"), played.end());
+}
+
 TEST_F(FidgetTest, InterruptPostsEachNotificationOnce) {
     struct Case {
         const char* name;

@@ -2,8 +2,9 @@
 // box idle by their autoscripts. Wren walking off sends Roux to wind the box (her eyes glance at
 // it, its tune starts); Wren coming close makes the box chime for as long as it turns and Roux
 // scold (the camera cut to the box, her stern brow, the tune stopped); talking to Roux on her
-// rounds takes her back to her bench through her idle's clean-up before she answers; looking at
-// the box runs the room's script through a script-command event; talking to her at her bench
+// rounds takes her back to her bench through her idle's clean-up while she answers, and there she
+// takes up the bench idle it hands her to; looking at the box runs the room's script through a
+// script-command event; talking to her at her bench
 // draws her into a conversation by her bench idle's talk clean-up, and a word to her after it
 // takes her back by its other clean-up, whose animation chain plays first; the door leads back
 // to the hall.
@@ -105,16 +106,19 @@ bool Plays(const char* name) {
 // door while Wren stands near; Wren walking to the window sends her to wind the box, her eyes
 // glancing down at it and its tune starting; Wren at the box makes it chime and Roux scold (the
 // cut to the box's view, her stern brow, the tune stopped, the cut back); Wren's word to Roux on
-// her rounds takes her back to her bench by her idle's clean-up, which sets its flag; looking at
-// the box runs the room's script by its script-command event, which sets its own. Talking to her
-// at her bench draws her into a conversation, whose talk clean-up walks her to the far side of
+// her rounds takes her back to her bench by her idle's clean-up, which sets its flag and hands her
+// to her bench idle: she smooths her apron there on her own and looks up at Wren, again and again,
+// not left leaning in
+// as a listener once her answer is over; looking at the box runs the room's script by its
+// script-command event, which sets its own. Talking to her at her bench, in that idle, draws her
+// into a conversation, whose talk clean-up walks her to the far side of
 // the box and sets its flag before the first line; Wren's word to her there runs her bench
 // idle's clean-up: the nod and the curtsy its animation chain follows from her apron's
 // smoothing, then the walk back to her bench, which clears that flag; the door leads back to the
 // hall.
 TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
-    constexpr std::uint32_t kStepping = 105000, kAsked = 112000, kAnswered = 115000, kNod = 119000,
-                            kCurtsy = 120000, kBackAtBench = 135000, kHall = 142000;
+    constexpr std::uint32_t kStepping = 105000, kAsked = 112000, kAnswered = 114000, kNod = 118000,
+                            kCurtsy = 119500, kBackAtBench = 135000, kHall = 142000;
     const auto at = [](std::uint32_t ms, bool bench = false, bool wound = false, bool byBox = false,
                        const char* location = "aut") {
         return InRoom(ms, location, {"RouxAtBench", "BoxWound", "RouxByBox"},
@@ -170,13 +174,32 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
              return holds(Plays("EAUT0000001") && Roux()->GetWalkerPosition().z < 420.0f,
                           "no word to Roux, or Roux still on her rounds");
          }},
-        // Her clean-up cleared her mood: the stern brow is gone.
+        // Her clean-up cleared her mood (the stern brow is gone) and handed her to her bench
+        // idle, which she takes up at once: no one else starts it.
         {at(86500, true),
          [&] {
-             return holds(RouxAt(90, 140) && RouxBrow() == "ROUX_FOREHEAD",
-                          "Roux is not at her bench, calm");
+             return holds(RouxAt(90, 140) && RouxBrow() == "ROUX_FOREHEAD" &&
+                              Plays("ROUX_FIDGET") && !Plays("ROUX_TILT"),
+                          "Roux is not at her bench, calm, smoothing her apron");
          }},
-        {at(94500, true, true), {}},
+        // Her apron smoothed, her eyes go up to Wren (her bench idle's LOOKAT).
+        {at(89000, true),
+         [&] {
+             FaceEyes& eyes = Roux()->GetFace()->GetEyes();
+             const RequestRef gaze = eyes.GetGaze().GetActive();
+             return holds(gaze && gaze->mKind == Request::kLook &&
+                              std::fabs(eyes.GetLeftOffset().x) >= 0.5f,
+                          "Roux's eyes do not go to Wren after she smooths her apron");
+         }},
+        // Her answer long over, she goes on smoothing her apron rather than leaning in to listen,
+        // her eyes off Wren again (STOPLOOKAT).
+        {at(94500, true, true),
+         [&] {
+             const RequestRef gaze = Roux()->GetFace()->GetEyes().GetGaze().GetActive();
+             return holds(RouxAt(90, 140) && Plays("ROUX_FIDGET") && !Plays("ROUX_TILT") &&
+                              !(gaze && gaze->mKind == Request::kLook),
+                          "Roux does not go on in her bench idle, her eyes off Wren");
+         }},
         // Wren's word at her bench: the conversation's talk clean-up walks her to the far side of
         // the box before its first line.
         {at(kStepping, true, true),

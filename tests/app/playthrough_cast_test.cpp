@@ -4,7 +4,10 @@
 // when Wren's walk meets hers in the gate, and the gate, shut on the walk map by the room's
 // script, stops both walkers until the lever's script opens it, and shuts again; swung to by
 // hand, its script finds Wren in the gap, and then Ines, and walks each out of it before it
-// shuts; reached from a new game through the hall, and left by its south door back to the hall.
+// shuts, and Ines goes on with her round; looked at, the lever draws Wren to where she sees it,
+// turned to it, while Ines turns her head round towards it as far as it goes and then back to
+// the pointer; reached from a new game through the hall, and left by its south door back to the
+// hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
@@ -17,6 +20,7 @@
 #include "app/actors/walk_world.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/generics_cast.h"
+#include "app/world/model_object.h"
 #include "engine/core/angles.h"
 #include "engine/core/random.h"
 #include "engine/core/ventrix.h"
@@ -104,11 +108,12 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
                             kLooksAtWren = 41350, kRestsAndGlances = 51850, kRoundAgain = 56600,
                             kWaitsForWren = 62600, kThroughTheGate = 65600, kShutAgain = 83600,
                             kGlancesAway = 84900, kWrenInTheGap = 92750, kWrenClearedOut = 95500,
-                            kInesWalksOut = 105000, kInesClearedOut = 110500;
+                            kInesWalksOut = 105000, kInesClearedOut = 110500, kRoundGoesOn = 112500,
+                            kLeverSeen = 117000, kPointerAgain = 120500;
     // Where the gate's script sends whoever stands in it: Wren south, Ines north.
     const GVector3 gateSouth(256.0f, 0.0f, 200.0f), gateNorth(256.0f, 0.0f, 320.0f);
     // Up the cellar's stairs to the hall, whose second door opens on the gallery.
-    constexpr std::uint32_t kInTheHall = 23000, kBackInTheHall = 117000;
+    constexpr std::uint32_t kInTheHall = 23000, kBackInTheHall = 126000;
     const std::vector<PlayCheckpoint> played = {
         {kInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
         at(kLooksAtThePlayer, false),
@@ -124,6 +129,9 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
         at(kWrenClearedOut, true),
         at(kInesWalksOut, true),
         at(kInesClearedOut, false),
+        at(kRoundGoesOn, false),
+        at(kLeverSeen, false),
+        at(kPointerAgain, false),
         // The gallery's south door leads back to the hall.
         {kBackInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
     };
@@ -215,6 +223,35 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
             if (!StandsAt(ines, gateNorth) || InTheGate(ines) || !StandsAt(wren, gateSouth))
                 return fail("Ines was not walked out of the gate before it shut");
             break;
+        case kRoundGoesOn:
+            // Walked out, she goes on with her round: no talk or listen asked for while her
+            // round walked her (her answer to Wren, long over) keeps her standing.
+            if (ines.fidget != ActorFidget::kIdleComplex || ines.walk > ActorWalker::kWalking)
+                return fail("Ines does not go on with her round once the gate has shut");
+            break;
+        case kLeverSeen: {
+            // Wren stands where she sees the lever, turned to it, and says so; Ines, who had
+            // followed the pointer, holds her head turned fully right (to the nearest frame of
+            // her head's animation) and a little down.
+            ModelObject* lever = cast::FindModel("LEVER");
+            GBox box;
+            if (lever == nullptr || !wren.actor->GetWorld()->GetModelBox(*lever, box))
+                return fail("the gallery has no lever");
+            const float maxRight = ines.actor->GetHeadTurn()->GetMaxLimits()[kHeadRight];
+            if (wren.walk != ActorWalker::kIdle || BodyOffFrom(wren, box.GetCenter()) > 0.27f ||
+                !CaptionSays("A lever") || ines.head.x < 0.9f * maxRight || ines.head.y <= 0.0f)
+                return fail("Wren does not face the lever, or Ines's head is not turned to it")
+                       << "\nthe lever at " << box.GetCenter().x << " " << box.GetCenter().z
+                       << ", Ines's head turns right up to " << maxRight;
+            break;
+        }
+        case kPointerAgain: {
+            // Wren's line over, Ines's head follows the pointer again.
+            const GVector3 eye = render::GetCameraEyePos(*GetEngine());
+            if (HeadOffFrom(ines, eye) >= BodyOffFrom(ines, eye))
+                return fail("Ines's head does not go back to the player's pointer");
+            break;
+        }
         default:
             break;
         }
