@@ -163,8 +163,15 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
          }},
         // The lamp's second command: the lamp is out and the drop-down closed.
         {44600, lampAfterMenu(false)},
-        // The title bar's close box put the list away.
+        // The list's lower arrow held down ran the list down past its first clues.
         {45800,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindList("Clues")->GetScrollBar()->GetThumbPosition() == 0)
+                 return fail() << "the held arrow left the list at its top";
+             return ::testing::AssertionSuccess();
+         }},
+        // The title bar's close box put the list away.
+        {46800,
          [&](Playthrough&) {
              if (DeskWidgets()->FindList("Clues")->IsVisible())
                  return fail() << "the clue list still shows";
@@ -172,12 +179,30 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
          }},
         // Pressed and dragged down the lamp's menu: the command let go on ran, the drop-down
         // closed behind it.
-        {46500, lampAfterMenu(true)},
-        {47300, [&](Playthrough&) { return PlateShows("desk_lamp", false); }},
+        {47500, lampAfterMenu(true)},
+        {48300, [&](Playthrough&) { return PlateShows("desk_lamp", false); }},
         // The film plays again as F5 saves.
-        {48100, filmPlays("the film is not playing as the game is saved")},
-        // The note changed and the lamp lit after the save...
-        {49100,
+        {49100, filmPlays("the film is not playing as the game is saved")},
+        // Ctrl+Left steps back over the word just written...
+        {49850,
+         [&](Playthrough&) {
+             const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             if (note->GetText() != kKept + " Late" ||
+                 note->GetCaretPos() != static_cast<int>(kKept.size()) + 1)
+                 return fail() << "the note reads \"" << note->GetText() << "\", caret at "
+                               << note->GetCaretPos();
+             return ::testing::AssertionSuccess();
+         }},
+        // ...and Ctrl+X cuts the whole note away.
+        {50200,
+         [&](Playthrough&) {
+             if (!DeskWidgets()->FindNote(0)->GetText().empty())
+                 return fail() << "the cut note reads \"" << DeskWidgets()->FindNote(0)->GetText()
+                               << "\"";
+             return ::testing::AssertionSuccess();
+         }},
+        // The note pasted back and the lamp lit after the save...
+        {51100,
          [&](Playthrough&) {
              if (DeskWidgets()->FindNote(0)->GetText() != kKept + " Late")
                  return fail() << "the note reads \"" << DeskWidgets()->FindNote(0)->GetText()
@@ -186,7 +211,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
          }},
         // ...and the save loaded: the note as saved, the lamp out, the list still put away and
         // the film at rest on its screen.
-        {49800,
+        {51800,
          [&](Playthrough&) {
              InsetWidgets* desk = DeskWidgets();
              if (desk == nullptr)
@@ -203,9 +228,9 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
              return PlateShows("desk_lamp", false);
          }},
         // A click on the loaded film plays it.
-        {50300, filmPlays("the loaded film does not play when clicked")},
+        {52300, filmPlays("the loaded film does not play when clicked")},
         // Out of the study: the desk has gone with it.
-        {52500,
+        {54500,
          [&](Playthrough&) {
              if (GetCurrentInset() != nullptr)
                  return fail() << "the desk stays open in the hall";
@@ -225,13 +250,16 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(43300, true, true),
         at(44600, true, false),
         at(45800, true, false),
-        at(46500, true, true),
-        at(47300, true, false),
-        at(48100, true, false),
-        at(49100, true, true),
-        at(49800, true, false),
-        at(50300, true, false),
-        at(52500, true, false, kLayerScene, "hal"),
+        at(46800, true, false),
+        at(47500, true, true),
+        at(48300, true, false),
+        at(49100, true, false),
+        at(49850, true, false),
+        at(50200, true, false),
+        at(51100, true, true),
+        at(51800, true, false),
+        at(52300, true, false),
+        at(54500, true, false, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
         const auto check = more.find(checkpoint.at);
