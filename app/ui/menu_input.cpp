@@ -182,7 +182,9 @@ bool Menu::HandleMouseAt(GPoint point, bool dragging) {
     if (OfferToSubMenus([&](Menu& sub) { return sub.HandleMouseAt(point, dragging); }))
         return true;
     if (Inside(mRect, point)) {
-        if (point != mLastMouseMove) {
+        // A menu that did not hold the pointer (its open drop-down did) never saw it leave:
+        // the pointer back on it, even on the point it left from, is a new arrival.
+        if (point != mLastMouseMove || !HasMouseCapture(this)) {
             mLastMouseMove = point;
             if (!HasMouseCapture(this) && !IsSubMenuOpen())
                 CaptureMouse(this);
@@ -191,6 +193,8 @@ bool Menu::HandleMouseAt(GPoint point, bool dragging) {
         }
         return true;
     }
+    // Out of the menu: coming back, even to the point it left from, is a new arrival.
+    mLastMouseMove = GPoint(-1, -1);
     if (!IsSubMenuOpen())
         Select(-1, false);
     if (IsTopLevel() && !dragging)

@@ -229,8 +229,25 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
          }},
         // A click on the loaded film plays it.
         {52300, filmPlays("the loaded film does not play when clicked")},
+        // The keys walked the drop-down round to its first command, and Enter ran it.
+        {53400,
+         [&](Playthrough& play) {
+             if (DeskWidgets()->FindNote(0)->GetText() != kKept)
+                 return fail() << "the menu's keys wrote in the note: \""
+                               << DeskWidgets()->FindNote(0)->GetText() << "\"";
+             return lampAfterMenu(true)(play);
+         }},
+        // The drag across the note left the caret where it was let go: before the first letter.
+        {54000,
+         [&](Playthrough&) {
+             const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             if (note->GetText() != kKept || note->GetCaretPos() != 0)
+                 return fail() << "the note reads \"" << note->GetText() << "\", caret at "
+                               << note->GetCaretPos();
+             return ::testing::AssertionSuccess();
+         }},
         // Out of the study: the desk has gone with it.
-        {54500,
+        {56200,
          [&](Playthrough&) {
              if (GetCurrentInset() != nullptr)
                  return fail() << "the desk stays open in the hall";
@@ -259,7 +276,9 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(51100, true, true),
         at(51800, true, false),
         at(52300, true, false),
-        at(54500, true, false, kLayerScene, "hal"),
+        at(53400, true, true),
+        at(54000, true, true),
+        at(56200, true, true, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
         const auto check = more.find(checkpoint.at);

@@ -273,6 +273,26 @@ TEST_F(MenuTest, APressDragDownADropDownChoosesTheItemLetGoOn) {
     }
 }
 
+// The drop-down held the pointer, so the bar never saw it leave: after a command closed the
+// drop-down, the pointer back on the bar's item, on the very point it left from, opens it again.
+TEST_F(MenuTest, ThePointerBackOnABarItemAfterACommandOpensItsDropDownAgain) {
+    NotifyLog log;
+    Menu& m = MakeBar(GPoint(24, 200));
+    const int lamp = m.AddSubMenu("Lamp");
+    Menu* drop = m.GetSubMenu(lamp);
+    drop->AddNotifyItem("Light the lamp", log.GetHandle(), 1);
+    MoveTo(GPoint(400, 400));
+    const GPoint onLamp = Centre(m, lamp);
+    MoveTo(onLamp);
+    ASSERT_TRUE(drop->IsVisible());
+    ClickAt(Centre(*drop, 0));
+    ASSERT_FALSE(drop->IsVisible());
+    MoveTo(GPoint(400, 400));
+    MoveTo(onLamp);
+    EXPECT_TRUE(drop->IsVisible());
+    EXPECT_EQ(m.GetSelection(), lamp);
+}
+
 TEST_F(MenuTest, RemovingTheLastHolderOfASharedSubMenuDeletesIt) {
     Menu& m = MakeBar(GPoint(10, 10));
     const int a = m.AddSubMenu("A");
