@@ -76,6 +76,8 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
     };
     const auto fail = [] { return ::testing::AssertionFailure(); };
     int filmAtStop = 0;
+    // How far the held arrow ran the list down: the save keeps it.
+    int listRunDown = 0;
     // The note as written and mended.
     const std::string kKept = "Wren's notes:\nMud on the step\nThe lamp";
     // The lamp's menu ran its command: the drop-down closed behind it, the lamp as the command
@@ -166,7 +168,8 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         // The list's lower arrow held down ran the list down past its first clues.
         {45800,
          [&](Playthrough&) {
-             if (DeskWidgets()->FindList("Clues")->GetScrollBar()->GetThumbPosition() == 0)
+             listRunDown = DeskWidgets()->FindList("Clues")->GetScrollBar()->GetThumbPosition();
+             if (listRunDown == 0)
                  return fail() << "the held arrow left the list at its top";
              return ::testing::AssertionSuccess();
          }},
@@ -210,7 +213,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
              return PlateShows("desk_lamp", true);
          }},
         // ...and the save loaded: the note as saved, the lamp out, the list still put away and
-        // the film at rest on its screen.
+        // scrolled as it was, and the film at rest on its screen.
         {51800,
          [&](Playthrough&) {
              InsetWidgets* desk = DeskWidgets();
@@ -219,6 +222,10 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
              if (desk->FindNote(0)->GetText() != kKept)
                  return fail() << "the loaded note reads \"" << desk->FindNote(0)->GetText()
                                << "\"";
+             if (const int at = desk->FindList("Clues")->GetScrollBar()->GetThumbPosition();
+                 at != listRunDown)
+                 return fail() << "the loaded list is scrolled to " << at << ", saved at "
+                               << listRunDown;
              if (desk->FindList("Clues")->IsVisible())
                  return fail() << "the loaded clue list shows again";
              // A save keeps which film the screen holds, not its playing: it comes back at rest.
