@@ -151,6 +151,8 @@ private:
     void Resync();
     bool HandleMouseAt(GPoint point, bool dragging);
     bool HandlePress(GPoint point);
+    // The point lies on one of the menus whose items opened this one.
+    bool InsideOpeners(GPoint point) const;
     /// Offers a pointer event to the open sub-menus first: they lie over everything else.
     template <class Handler> bool OfferToSubMenus(Handler handler);
     /// Runs the item under the pointer unless it is the owner of an open sub-menu.

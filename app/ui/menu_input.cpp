@@ -29,8 +29,15 @@ bool Menu::IsSubMenuOpen() const {
 }
 
 void Menu::Select(int index, bool openSubMenu) {
-    if (index < -1 || index >= GetItemCount() || index == mSelection)
+    if (index < -1 || index >= GetItemCount())
         return;
+    if (index == mSelection) {
+        // The item stays selected after Escape or a key closed its drop-down: pointing at it
+        // again opens the drop-down again, or a press-drag down it could never choose.
+        if (openSubMenu && GetSubMenu(index) != nullptr && !IsSubMenuOpen())
+            ToggleSubMenu(index, false);
+        return;
+    }
     if (IsSubMenuOpen())
         GetSubMenu(mSelection)->Close(false, true);
     InvalidateItem(mSelection);
@@ -60,8 +67,10 @@ void Menu::ToggleSubMenu(int index, bool selectFirst) {
 
 void Menu::Close(bool closeParents, bool fromChild) {
     if (mIsPopup || mPopupParent != nullptr) {
-        // The selection goes with the menu, so it opens again without one.
+        // The selection and the pointer's last place go with the menu, so it opens again
+        // without one and the first move over it selects.
         Select(-1, false);
+        mLastMouseMove = GPoint(-1, -1);
         Show(false);
         if (closeParents && !fromChild && mPopupParent != nullptr)
             mPopupParent->Close(true, false);
@@ -173,7 +182,9 @@ bool Menu::HandleMouseAt(GPoint point, bool dragging) {
     if (OfferToSubMenus([&](Menu& sub) { return sub.HandleMouseAt(point, dragging); }))
         return true;
     if (Inside(mRect, point)) {
-        if (point != mLastMouseMove) {
+        // A menu that did not hold the pointer (its open drop-down did) never saw it leave:
+        // the pointer back on it, even on the point it left from, is a new arrival.
+        if (point != mLastMouseMove || !HasMouseCapture(this)) {
             mLastMouseMove = point;
             if (!HasMouseCapture(this) && !IsSubMenuOpen())
                 CaptureMouse(this);
@@ -182,6 +193,8 @@ bool Menu::HandleMouseAt(GPoint point, bool dragging) {
         }
         return true;
     }
+    // Out of the menu: coming back, even to the point it left from, is a new arrival.
+    mLastMouseMove = GPoint(-1, -1);
     if (!IsSubMenuOpen())
         Select(-1, false);
     if (IsTopLevel() && !dragging)
@@ -189,11 +202,30 @@ bool Menu::HandleMouseAt(GPoint point, bool dragging) {
     return false;
 }
 
+bool Menu::InsideOpeners(GPoint point) const {
+    for (const Menu* m = mPopupParent; m != nullptr; m = m->mPopupParent)
+        if (m->mVisible && Inside(m->mRect, point))
+            return true;
+    return false;
+}
+
 bool Menu::HandlePress(GPoint point) {
     if (!mVisible)
         return false;
-    if (OfferToSubMenus([&](Menu& sub) { return sub.HandlePress(point); }) || Inside(mRect, point))
+    if (OfferToSubMenus([&](Menu& sub) { return sub.HandlePress(point); }))
         return true;
+    if (Inside(mRect, point)) {
+        // A press on an item with a drop-down opens it, so that a drag from the press can go
+        // down it even where the pointer came to the item without moving over it.
+        if (const int item = ItemAt(point); item != -1 && GetSubMenu(item) != nullptr)
+            Select(item, true);
+        return true;
+    }
+    // A press on the menu that opened this one (the bar's own item, as a press-drag down the
+    // drop-down begins) is no press outside the menus: it goes on to that menu, and the
+    // drop-down stays open under the drag.
+    if (InsideOpeners(point))
+        return false;
     if (!IsTopLevel()) {
         Close(true, false);
         return true;

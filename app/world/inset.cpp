@@ -462,6 +462,11 @@ void Inset::Dispose(Inset* inset) {
         mpCurrentInset = nullptr;
 }
 
+bool Inset::IsReplacedOnScreen() const {
+    const GameLayer* screen = InsetLayer();
+    return screen != nullptr && screen->GetCenter() != nullptr && screen->GetCenter() != this;
+}
+
 template <class Fn> bool Inset::Handling(Fn&& handle) {
     ++mHandling;
     const bool handled = handle();

@@ -76,6 +76,9 @@ class Inset : public ParentControl {
     // the player's input (a hot spot or a menu command whose script hides it), hidden and out
     // of its layer at once and deleted when that handling is over.
     static void Dispose(Inset* inset);
+    // The inset screen shows another inset (a load brought back its own screen and inset
+    // before the stage that opened this one went).
+    bool IsReplacedOnScreen() const;
 
     bool OnLButtonDown(GPoint point) override;
     bool OnLButtonUp(GPoint point) override;

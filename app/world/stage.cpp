@@ -169,9 +169,13 @@ bool Stage::ShowInset(const std::string& name) {
 bool Stage::HideInset() {
     if (mInset == nullptr)
         return false;
+    // A stage that a load replaces goes after the loaded screens came back: the inset screen
+    // then shows the loaded inset and stays open.
+    const bool replaced = mInset->IsReplacedOnScreen();
     Inset::Dispose(mInset);
     mInset = nullptr;
-    if (LayerMgr* layers = GetLayerMgr(); layers != nullptr && layers->IsLayerInStack(kLayerInset))
+    if (LayerMgr* layers = GetLayerMgr();
+        !replaced && layers != nullptr && layers->IsLayerInStack(kLayerInset))
         layers->CloseLayer(kLayerInset);
     return true;
 }

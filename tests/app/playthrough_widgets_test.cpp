@@ -1,8 +1,9 @@
 // The study's desk played from its journal: the clue list with its title bar scrolled and a clue
 // chosen, a note written and mended in the desk's edit box, the lamp lit from the desk's menu,
 // the desk's film played and stopped on its screen, the list's thumb dragged back, the lamp put
-// out from the menu, the list closed by its title bar's close box, and the door back to the
-// hall.
+// out from the menu, the list closed by its title bar's close box, the lamp lit and put out by
+// pressing and dragging down its menu, a quick save with the film playing and its load after
+// the note and the lamp changed, and the door back to the hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/ui/edit_box_multi.h"
@@ -75,6 +76,27 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
     };
     const auto fail = [] { return ::testing::AssertionFailure(); };
     int filmAtStop = 0;
+    // How far the held arrow ran the list down: the save keeps it.
+    int listRunDown = 0;
+    // The note as written and mended.
+    const std::string kKept = "Wren's notes:\nMud on the step\nThe lamp";
+    // The lamp's menu ran its command: the drop-down closed behind it, the lamp as the command
+    // left it.
+    const auto lampAfterMenu = [&](bool lit) -> Check {
+        return [&, lit](Playthrough&) {
+            if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible())
+                return fail() << "the lamp's drop-down stays open";
+            return PlateShows("desk_lamp", lit);
+        };
+    };
+    const auto filmPlays = [&](const char* problem) -> Check {
+        return [&, problem](Playthrough& play) {
+            MovieControl* film = DeskWidgets()->FindFilm(0);
+            if (!film->IsPlaying() || FilmPixels(play, *film, game / "film.png") <= 0)
+                return fail() << problem;
+            return ::testing::AssertionSuccess();
+        };
+    };
     // What a player sees at each checkpoint beyond the story's state.
     const std::map<std::uint32_t, Check> more = {
         {32500,
@@ -106,27 +128,16 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         {38200,
          [&](Playthrough&) {
              const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
-             const std::string kept = "Wren's notes:\nMud on the step\nThe lamp";
+             const std::string& kept = kKept;
              if (note->GetText() != kept || note->GetCaretPos() != static_cast<int>(kept.size()))
                  return fail() << "the note reads \"" << note->GetText() << "\", caret at "
                                << note->GetCaretPos();
              return ::testing::AssertionSuccess();
          }},
         // The lamp's menu lit the lamp, and its drop-down closed behind the command.
-        {39500,
-         [&](Playthrough&) {
-             if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible())
-                 return fail() << "the lamp's drop-down stays open";
-             return PlateShows("desk_lamp", true);
-         }},
+        {39500, lampAfterMenu(true)},
         // The film plays on the desk's screen...
-        {40500,
-         [&](Playthrough& play) {
-             MovieControl* film = DeskWidgets()->FindFilm(0);
-             if (!film->IsPlaying() || FilmPixels(play, *film, game / "film.png") <= 0)
-                 return fail() << "the film is not playing on its screen";
-             return ::testing::AssertionSuccess();
-         }},
+        {40500, filmPlays("the film is not playing on its screen")},
         // ...and, stopped, keeps the frame it stopped on.
         {41300,
          [&](Playthrough& play) {
@@ -153,21 +164,97 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
              return ::testing::AssertionSuccess();
          }},
         // The lamp's second command: the lamp is out and the drop-down closed.
-        {44600,
+        {44600, lampAfterMenu(false)},
+        // The list's lower arrow held down ran the list down past its first clues.
+        {45800,
          [&](Playthrough&) {
-             if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible())
-                 return fail() << "the lamp's drop-down stays open";
-             return PlateShows("desk_lamp", false);
+             listRunDown = DeskWidgets()->FindList("Clues")->GetScrollBar()->GetThumbPosition();
+             if (listRunDown == 0)
+                 return fail() << "the held arrow left the list at its top";
+             return ::testing::AssertionSuccess();
          }},
         // The title bar's close box put the list away.
-        {45800,
+        {46800,
          [&](Playthrough&) {
              if (DeskWidgets()->FindList("Clues")->IsVisible())
                  return fail() << "the clue list still shows";
              return ::testing::AssertionSuccess();
          }},
+        // Pressed and dragged down the lamp's menu: the command let go on ran, the drop-down
+        // closed behind it.
+        {47500, lampAfterMenu(true)},
+        {48300, [&](Playthrough&) { return PlateShows("desk_lamp", false); }},
+        // The film plays again as F5 saves.
+        {49100, filmPlays("the film is not playing as the game is saved")},
+        // Ctrl+Left steps back over the word just written...
+        {49850,
+         [&](Playthrough&) {
+             const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             if (note->GetText() != kKept + " Late" ||
+                 note->GetCaretPos() != static_cast<int>(kKept.size()) + 1)
+                 return fail() << "the note reads \"" << note->GetText() << "\", caret at "
+                               << note->GetCaretPos();
+             return ::testing::AssertionSuccess();
+         }},
+        // ...and Ctrl+X cuts the whole note away.
+        {50200,
+         [&](Playthrough&) {
+             if (!DeskWidgets()->FindNote(0)->GetText().empty())
+                 return fail() << "the cut note reads \"" << DeskWidgets()->FindNote(0)->GetText()
+                               << "\"";
+             return ::testing::AssertionSuccess();
+         }},
+        // The note pasted back and the lamp lit after the save...
+        {51100,
+         [&](Playthrough&) {
+             if (DeskWidgets()->FindNote(0)->GetText() != kKept + " Late")
+                 return fail() << "the note reads \"" << DeskWidgets()->FindNote(0)->GetText()
+                               << "\"";
+             return PlateShows("desk_lamp", true);
+         }},
+        // ...and the save loaded: the note as saved, the lamp out, the list still put away and
+        // scrolled as it was, and the film at rest on its screen.
+        {51800,
+         [&](Playthrough&) {
+             InsetWidgets* desk = DeskWidgets();
+             if (desk == nullptr)
+                 return fail() << "the loaded game has no desk";
+             if (desk->FindNote(0)->GetText() != kKept)
+                 return fail() << "the loaded note reads \"" << desk->FindNote(0)->GetText()
+                               << "\"";
+             if (const int at = desk->FindList("Clues")->GetScrollBar()->GetThumbPosition();
+                 at != listRunDown)
+                 return fail() << "the loaded list is scrolled to " << at << ", saved at "
+                               << listRunDown;
+             if (desk->FindList("Clues")->IsVisible())
+                 return fail() << "the loaded clue list shows again";
+             // A save keeps which film the screen holds, not its playing: it comes back at rest.
+             MovieControl* film = desk->FindFilm(0);
+             if (film->GetMovie() == nullptr || film->IsPlaying())
+                 return fail() << "the loaded film's screen is empty or plays by itself";
+             return PlateShows("desk_lamp", false);
+         }},
+        // A click on the loaded film plays it.
+        {52300, filmPlays("the loaded film does not play when clicked")},
+        // The keys walked the drop-down round to its first command, and Enter ran it.
+        {53400,
+         [&](Playthrough& play) {
+             if (DeskWidgets()->FindNote(0)->GetText() != kKept)
+                 return fail() << "the menu's keys wrote in the note: \""
+                               << DeskWidgets()->FindNote(0)->GetText() << "\"";
+             return lampAfterMenu(true)(play);
+         }},
+        // The drag across the note left the caret where it was let go: before the first letter.
+        {54000,
+         [&](Playthrough&) {
+             const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             if (note->GetText() != kKept || note->GetCaretPos() != 0)
+                 return fail() << "the note reads \"" << note->GetText() << "\", caret at "
+                               << note->GetCaretPos();
+             return ::testing::AssertionSuccess();
+         }},
         // Out of the study: the desk has gone with it.
-        {48500,
+        {56200,
          [&](Playthrough&) {
              if (GetCurrentInset() != nullptr)
                  return fail() << "the desk stays open in the hall";
@@ -187,7 +274,18 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(43300, true, true),
         at(44600, true, false),
         at(45800, true, false),
-        at(48500, true, false, kLayerScene, "hal"),
+        at(46800, true, false),
+        at(47500, true, true),
+        at(48300, true, false),
+        at(49100, true, false),
+        at(49850, true, false),
+        at(50200, true, false),
+        at(51100, true, true),
+        at(51800, true, false),
+        at(52300, true, false),
+        at(53400, true, true),
+        at(54000, true, true),
+        at(56200, true, true, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
         const auto check = more.find(checkpoint.at);

@@ -55,6 +55,25 @@ protected:
         ui->OnLButtonDown(p);
         ui->RouteMouseButton(p, 0, &EventHandler::OnClick);
     }
+    // A press at the first point held down through the rest and let go at the last, as the
+    // game's input turns a held button into a drag's start, moves and end.
+    void PressDrag(const std::vector<GPoint>& points) {
+        const GPoint press = points.front();
+        MoveTo(press);
+        ui->OnLButtonDown(press);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const GPoint p = points[i];
+            const GPoint delta(p.x - mLast.x, p.y - mLast.y);
+            mLast = p;
+            ui->OnMouseMove(p);
+            if (i == 1)
+                ui->RouteDragStart(p, press, 1, &EventHandler::OnDragStart);
+            else
+                ui->RouteMouseMove(p, delta, 1, &EventHandler::OnDrag);
+        }
+        ui->RouteMouse(points.back(), &EventHandler::OnLButtonUp);
+        ui->RouteMouseButton(points.back(), 0, &EventHandler::OnDragEnd);
+    }
     static GPoint Centre(const Menu& m, int item) {
         GRect r = m.GetItem(item).mFullRect;
         r.Offset(m.GetRect().left, m.GetRect().top);
@@ -205,6 +224,73 @@ TEST_F(MenuTest, ARecordedSessionRunsAScriptItemAndClosesTheChain) {
     ClickAt(GPoint(400, 400));
     EXPECT_FALSE(drop->IsVisible());
     EXPECT_EQ(m.GetSelection(), -1);
+}
+
+// A press on a bar's item held and dragged down its drop-down chooses the item let go on: with
+// the pointer come from outside the bar, and with the item still selected after Escape closed
+// its drop-down (pointing at it again must open it again).
+TEST_F(MenuTest, APressDragDownADropDownChoosesTheItemLetGoOn) {
+    struct Case {
+        const char* name;
+        bool escapedFirst;
+    };
+    for (const Case& c : {Case{"from outside", false}, Case{"after Escape", true}}) {
+        SCOPED_TRACE(c.name);
+        NotifyLog log;
+        Menu& m = MakeBar(GPoint(24, 200));
+        const int lamp = m.AddSubMenu("Lamp");
+        Menu* drop = m.GetSubMenu(lamp);
+        drop->AddNotifyItem("Light the lamp", log.GetHandle(), 1);
+        drop->AddNotifyItem("Put it out", log.GetHandle(), 2);
+        // Where the drop-down's items lie once it opens.
+        m.Select(lamp, true);
+        const GPoint onLamp = Centre(m, lamp), first = Centre(*drop, 0), second = Centre(*drop, 1);
+        m.Close(true, false);
+        ASSERT_FALSE(drop->IsVisible());
+        MoveTo(GPoint(400, 400));
+        if (c.escapedFirst) {
+            MoveTo(onLamp);
+            ASSERT_TRUE(drop->IsVisible());
+            ui->OnKeyDown(kEscape, 0);
+            ASSERT_FALSE(drop->IsVisible());
+            ASSERT_EQ(m.GetSelection(), lamp);
+        }
+        // Down the bar's item, through the drop-down's first item, let go on its second.
+        PressDrag({onLamp, GPoint(onLamp.x, onLamp.y + 6), first, second});
+        engine->DeliverNotifications();
+        EXPECT_EQ(log.mCodes, std::vector<int>{2});
+        EXPECT_FALSE(drop->IsVisible());
+        EXPECT_EQ(m.GetSelection(), -1);
+
+        // A click on the item opens the drop-down and leaves it open for the next click.
+        ClickAt(onLamp);
+        EXPECT_TRUE(drop->IsVisible());
+        ClickAt(first);
+        engine->DeliverNotifications();
+        EXPECT_EQ(log.mCodes, (std::vector<int>{2, 1}));
+        EXPECT_FALSE(drop->IsVisible());
+        bar.reset();
+    }
+}
+
+// The drop-down held the pointer, so the bar never saw it leave: after a command closed the
+// drop-down, the pointer back on the bar's item, on the very point it left from, opens it again.
+TEST_F(MenuTest, ThePointerBackOnABarItemAfterACommandOpensItsDropDownAgain) {
+    NotifyLog log;
+    Menu& m = MakeBar(GPoint(24, 200));
+    const int lamp = m.AddSubMenu("Lamp");
+    Menu* drop = m.GetSubMenu(lamp);
+    drop->AddNotifyItem("Light the lamp", log.GetHandle(), 1);
+    MoveTo(GPoint(400, 400));
+    const GPoint onLamp = Centre(m, lamp);
+    MoveTo(onLamp);
+    ASSERT_TRUE(drop->IsVisible());
+    ClickAt(Centre(*drop, 0));
+    ASSERT_FALSE(drop->IsVisible());
+    MoveTo(GPoint(400, 400));
+    MoveTo(onLamp);
+    EXPECT_TRUE(drop->IsVisible());
+    EXPECT_EQ(m.GetSelection(), lamp);
 }
 
 TEST_F(MenuTest, RemovingTheLastHolderOfASharedSubMenuDeletesIt) {

@@ -10,6 +10,7 @@ after the program's start:
     1500 click 263 300      the mouse moved to a point and the left button clicked there
     1500 rclick 263 300     the same with the right button
     1500 ctrlclick 263 300  the same left click with Ctrl held around it (a close look)
+    400 ctrlkey LEFT        a key pressed and let go with Ctrl held around it (Ctrl+X cuts)
     1500 move 263 300       the mouse moved only
     1500 drag 480 210 520 250   the left button held at the first point and the mouse moved
                             through the rest, 20 ms a point, let go at the last
@@ -61,6 +62,10 @@ def events(line, where):
     if verb == "key":
         code = key_code(args.strip(), where)
         return [(at, WM_KEYDOWN, code, 0), (at + 30, WM_KEYUP, code, 0)]
+    if verb == "ctrlkey":
+        code, ctrl = key_code(args.strip(), where), KEYS["CONTROL"]
+        return [(at, WM_KEYDOWN, ctrl, 0), (at + 10, WM_KEYDOWN, code, 0),
+                (at + 40, WM_KEYUP, code, 0), (at + 50, WM_KEYUP, ctrl, 0)]
     if verb == "altkey":
         code = key_code(args.strip(), where)
         return [(at, WM_SYSKEYDOWN, code, ALT_DOWN), (at + 30, WM_SYSKEYUP, code, ALT_DOWN)]
