@@ -8,7 +8,7 @@
 // whose slow glide to the seat's view is saved, skipped by Escape and loaded again still
 // gliding, the player looking round from the seat with keys and drags while the sundial's
 // pillar bounds the camera, the camera bar's cut back to the gate, evening on a second
-// reading, and the gate back to the hall. One program start; each checkpoint asserts what a
+// reading watched from high over the ring by a forced cut, and the gate back to the hall. One program start; each checkpoint asserts what a
 // player sees or hears.
 #include "tests/app/playthrough_run.h"
 
@@ -166,7 +166,8 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
     constexpr std::uint32_t kSeatGlide = 73580, kSkipped = 74000, kBlocked = 75200,
                             kReloaded = 75320, kSeatAgain = 77000, kBlockedAgain = 78100,
                             kTurned = 78600, kLevelled = 78900, kDragged = 79400, kFlown = 79900,
-                            kLifted = 80400, kGateView = 82600, kDusk = 87900, kHall = 88900;
+                            kLifted = 80400, kGateView = 82600, kDusk = 87500, kEvening = 90500,
+                            kHall = 92900;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
                        bool rung = false, const char* location = "wld", bool read = false,
                        bool dusk = false) {
@@ -392,10 +393,16 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              gateBoards = GatePatch();
              return ::testing::AssertionSuccess();
          }},
-        // Read again: the camera is free of the pillar, and evening has come: the tree beyond
-        // the wall is lost in the dusk, and the gate stands open where its boards were drawn.
-        {later(kDusk, false, true),
+        // Read again: the camera is free of the pillar, and evening has come, watched from high
+        // over the ring, come to by a cut: the tree beyond the wall is lost in the dusk, and the
+        // gate stands open where its boards were drawn.
+        {later(kDusk, false),
          [&]() {
+             const CameraAngle* over = GetApp()->mCameraAngleMgr->GetAngle("over");
+             if (over == nullptr || !View().IsEqual(*over) || !Camera().IsForcingCuts() ||
+                 !CaptionSays("Evening already"))
+                 return ::testing::AssertionFailure()
+                        << "not watching evening from over the ring: " << Describe(View());
              Ventrix& engine = *GetGameEngine();
              SceneData& data = *Scene::mpCurrentScene->mpSceneData;
              ModelObject* dial = data.FindModel("yard_sundial");
@@ -408,6 +415,13 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                  return ::testing::AssertionFailure() << "the tree is still there";
              if (render::IsSceneModelVisible(engine, data.mCurScene, "GATE_BOARDS"))
                  return ::testing::AssertionFailure() << "the gate's boards are still there";
+             return ::testing::AssertionSuccess();
+         }},
+        // Said, the view is back at the gate, and the camera glides again when asked to.
+        {later(kEvening, false, true),
+         [&]() {
+             if (!View().IsEqual(gateView) || Camera().IsForcingCuts())
+                 return ::testing::AssertionFailure() << "not back: " << Describe(View());
              if (GatePatch() == gateBoards)
                  return ::testing::AssertionFailure() << "the gate's boards are still drawn";
              return ::testing::AssertionSuccess();
