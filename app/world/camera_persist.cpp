@@ -291,6 +291,7 @@ bool GameCamera::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistPointer(s, "mCameraOnlyController", camera->mCameraOnlyController) && ok;
     if (s.IsSaving())
         return ok;
+    camera->mFilledByLoad = true;
     if (!std::isfinite(camera->mFront) || !std::isfinite(camera->mBack) || camera->mFront <= 0.0f ||
         camera->mBack <= camera->mFront) {
         camera->mFront = 12.0f;

@@ -88,6 +88,11 @@ class GameCamera : public StackedHookControl {
     void SetGlideEnabled(bool on) { mGlideEnabled = on; }
     void Start();
     void Stop();
+    // Between the camera's members read by a load and the load's end: the stage the load
+    // replaces goes after the camera took its saved controllers and boundaries, and must leave
+    // them alone.
+    bool IsFilledByLoad() const { return mFilledByLoad; }
+    void EndLoad() { mFilledByLoad = false; }
 
     // ---- boundaries ----
     void SetUseBoundaries(bool on);
@@ -156,6 +161,7 @@ private:
     bool mCinematicsEnabled = true;
     bool mbForceCameraCuts = false;
     bool mbLastInspectCut = false;
+    bool mFilledByLoad = false;
     CameraController* pCinematicsController = nullptr;
     ModelObject* mLastObject = nullptr;
     CameraAngle mInspectReturnAngle;

@@ -421,7 +421,11 @@ bool GameEngine::LoadGame(const std::string& file) {
     GameSaveHost host(*this);
     struct Note {
         GameEngine& game;
-        ~Note() { NoteSaveJournals(game.mSaveJournal, game.mLoadJournal); }
+        ~Note() {
+            NoteSaveJournals(game.mSaveJournal, game.mLoadJournal);
+            if (game.mApp && game.mApp->mCamera)
+                game.mApp->mCamera->EndLoad();
+        }
     } note{*this};
     return ::LoadGame(host, mLoadJournal, file);
 }

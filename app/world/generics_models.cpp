@@ -82,13 +82,8 @@ int ShowAll(bool show) {
 }
 
 int ShowGeometry(const char* name, bool show) {
-    Ventrix* engine = GetEngine();
-    SceneData* data = CurrentSceneData();
-    if (engine == nullptr || data == nullptr || name == nullptr ||
-        !render::HasSceneModel(*engine, data->mCurScene, name))
-        return 1;
-    render::SetSceneModelVisible(*engine, data->mCurScene, name, show);
-    return 0;
+    Scene* scene = Scene::mpCurrentScene;
+    return scene != nullptr && name != nullptr && scene->ShowSceneModel(name, show) ? 0 : 1;
 }
 
 int ShowGroup(const char* name, bool show) {

@@ -158,7 +158,9 @@ void Scene::AttachToGameLayer() {
 }
 
 void Scene::Unload() {
-    if (App* app = GetApp(); app != nullptr && app->mCamera != nullptr)
+    // A load that replaces this scene has already given the camera the saved controllers.
+    if (App* app = GetApp();
+        app != nullptr && app->mCamera != nullptr && !app->mCamera->IsFilledByLoad())
         app->mCamera->PopAllButBottom();
     OnUnloading();
     if (mpSceneData != nullptr)
@@ -288,8 +290,11 @@ void Scene::ReleaseCamera() {
     if (mHook != nullptr && mHook == camera)
         ClearHook();
     if (camera != nullptr && mpSceneData != nullptr && camera->GetScene() == mpSceneData) {
-        camera->ClearBoundaryModels();
-        camera->SetDefaultDialogueAngle("");
+        // The boundaries and dialogue angle a load gave the camera belong to the loaded scene.
+        if (!camera->IsFilledByLoad()) {
+            camera->ClearBoundaryModels();
+            camera->SetDefaultDialogueAngle("");
+        }
         camera->SetScene(nullptr);
     }
 }
@@ -544,8 +549,20 @@ bool Scene::ShowModelGroup(const std::string& name, bool show) {
         if (o != nullptr && HasEngineModelType(o->mType))
             render::SetModelVisible(*engine, o->mHandle, show);
         else
-            render::SetSceneModelVisible(*engine, mpSceneData->mCurScene, model.c_str(), show);
+            ShowSceneModel(model, show);
     }
+    return true;
+}
+
+bool Scene::ShowSceneModel(const std::string& name, bool show) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || mpSceneData == nullptr ||
+        !render::HasSceneModel(*engine, mpSceneData->mCurScene, name.c_str()))
+        return false;
+    render::SetSceneModelVisible(*engine, mpSceneData->mCurScene, name.c_str(), show);
+    // Incremental drawing keeps the scene's background as it was drawn: draw it again.
+    if (mpViewport != nullptr)
+        mpViewport->Invalidate();
     return true;
 }
 

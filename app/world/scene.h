@@ -62,6 +62,9 @@ public:
     // model or a hit.
     bool ProbeFloor(GVector3& point) const;
     bool ShowModelGroup(const std::string& name, bool show);
+    // Shows or hides a model of the scene's own geometry; false when the scene has none of
+    // that name.
+    bool ShowSceneModel(const std::string& name, bool show);
     // Puts the loaded scene resource in place of the current geometry.
     void SwapSceneModel(std::uint32_t sceneHandle, bool preloadTextures);
     const Position* GetPosition(const std::string& name) const;

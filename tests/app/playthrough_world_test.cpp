@@ -4,7 +4,11 @@
 // inside the walls and a second one that goes back, the loose flagstone's trigger met on the way
 // to the sundial, the ring round it reached as a walk to a region, three taps on the floor that
 // never walk Wren and ring the bell, the gnat's sound that follows her, the camera bar's
-// thumbnails of the yard, the moon in the sky's pick mask, and the gate back to the hall. One
+// thumbnails of the yard, the moon in the sky's pick mask; then the carving on the bench read,
+// whose slow glide to the seat's view is saved, skipped by Escape and loaded again still
+// gliding, the player looking round from the seat with keys and drags while the sundial's
+// pillar bounds the camera, the camera bar's cut back to the gate, evening on a second
+// reading watched from high over the ring by a forced cut, and the gate back to the hall. One
 // program start; each checkpoint asserts what a player sees or hears.
 #include "tests/app/playthrough_run.h"
 
@@ -14,6 +18,7 @@
 #include "app/screens/verb_chooser.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
+#include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
@@ -23,9 +28,11 @@
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/audio/sound_channel_set.h"
 #include "engine/core/sound_services.h"
+#include "engine/display/display_state.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
 #include "engine/render/model_ops.h"
+#include "engine/render/scene_ops.h"
 #include "platform/audio/sound_buffer.h"
 
 #include <gtest/gtest.h>
@@ -120,21 +127,62 @@ bool ThumbnailDrawn(const Thumbnail& thumb) {
     return false;
 }
 
-TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
+// The gate's boards as they stand on the screen from the gate's view: the mean of a patch.
+std::uint32_t GatePatch() {
+    GSurface* screen = FindSpriteGSurface(*GetGameEngine(), GetDisplayState().mScreenSprite);
+    if (screen == nullptr)
+        return 0;
+    std::uint32_t sum[3] = {};
+    for (int y = 200; y < 224; ++y)
+        for (int x = 170; x < 206; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += (screen->GetPixel(x, y) >> (8 * c)) & 0xFF;
+    const std::uint32_t n = 24 * 36;
+    return (sum[2] / n) << 16 | (sum[1] / n) << 8 | sum[0] / n;
+}
+
+bool TopIsGlide() {
+    return dynamic_cast<GlideController*>(Camera().GetTopController()) != nullptr;
+}
+
+// From the seat's view the camera walks north along the flagstones toward the sundial, whose
+// pillar's south face stands at z 312: blocked, its eye keeps a camera's radius short of it.
+::testing::AssertionResult StoppedShortOfTheDial() {
+    const GVector3 eye = View().GetCameraPosition();
+    if (eye.z < 280.0f || eye.z > 300.0f || std::fabs(eye.y - 30.0f) > 1.0f)
+        return ::testing::AssertionFailure() << "the camera walked to " << Describe(View());
+    return ::testing::AssertionSuccess();
+}
+
+TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLooksRound) {
     // The moment the yard comes, and the player's steps there after it (world.play).
     constexpr std::uint32_t kYard = 38200;
     constexpr std::uint32_t kGliding = kYard + 20, kArrived = kYard + 1000,
                             kTreeRefused = kYard + 1800, kInspecting = kYard + 3400,
                             kBack = kYard + 5400, kStone = kYard + 8400, kInRing = kYard + 13400,
                             kRung = kYard + 19000, kCameraBar = kYard + 23200,
-                            kMoon = kYard + 26800, kHall = kYard + 31200;
+                            kMoon = kYard + 26800;
+    // The carving on the bench read, and the player looking round from the seat (world.play).
+    constexpr std::uint32_t kSeatGlide = 73580, kSkipped = 74000, kBlocked = 75200,
+                            kReloaded = 75320, kSeatAgain = 77000, kBlockedAgain = 78100,
+                            kTurned = 78600, kLevelled = 78900, kDragged = 79400, kFlown = 79900,
+                            kLifted = 80400, kGateView = 82600, kDusk = 87500, kEvening = 90500,
+                            kHall = 92900;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
-                       bool rung = false, const char* location = "wld") {
-        return InRoom(ms, location, {"YardInRing", "YardStoneRocked", "YardBellRung"},
-                      {inRing, rocked, rung});
+                       bool rung = false, const char* location = "wld", bool read = false,
+                       bool dusk = false) {
+        return InRoom(
+            ms, location,
+            {"YardInRing", "YardStoneRocked", "YardBellRung", "YardBenchRead", "YardDusk"},
+            {inRing, rocked, rung, read, dusk});
     };
-    CameraAngleSpec gateView;
+    // Past the bell: Wren stays in the ring; `read` while the carving holds the camera.
+    const auto later = [&](std::uint32_t ms, bool read, bool dusk = false) {
+        return at(ms, true, true, true, "wld", read, dusk);
+    };
+    CameraAngleSpec gateView, seatGlide, levelled, dragged, flown;
     GVector3 gnatAtStone, standing;
+    std::uint32_t gateBoards = 0;
     Heard byTheStone;
     const std::vector<Moment> moments = {
         // Entering, the camera is on its way down from over the ring to the gate's view.
@@ -253,8 +301,133 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsAndFollows) {
                  return ::testing::AssertionFailure() << "no line of the moon";
              return ::testing::AssertionSuccess();
          }},
+        // The carving read: the view drops slowly toward the seat's height, not waited for, and
+        // the player saves the game (F5) while it goes.
+        {later(kSeatGlide, true),
+         [&]() {
+             seatGlide = View();
+             if (!TopIsGlide() || !(seatGlide.mTarget.y > 40.0f && seatGlide.mTarget.y < 115.0f))
+                 return ::testing::AssertionFailure() << "not gliding: " << Describe(seatGlide);
+             return ::testing::AssertionSuccess();
+         }},
+        // Escape skipped the glide: the seat's view at once, the player's camera again, and the
+        // near plane brought in so close to the pillar.
+        {later(kSkipped, true),
+         []() {
+             const CameraAngleSpec now = View();
+             if (TopIsGlide() || std::fabs(now.mTarget.y - 30.0f) > 0.01f ||
+                 std::fabs(now.mTarget.z - 150.0f) > 0.01f)
+                 return ::testing::AssertionFailure() << "not at the seat: " << Describe(now);
+             if (std::fabs(Camera().GetFront() - 4.0f) > 0.01f)
+                 return ::testing::AssertionFailure() << "near plane at " << Camera().GetFront();
+             return ::testing::AssertionSuccess();
+         }},
+        // The forward key held: the camera walks toward the sundial and stops at its pillar.
+        {later(kBlocked, true), StoppedShortOfTheDial},
+        // F6 loads the quick save: the glide goes on from where the save took it.
+        {later(kReloaded, true),
+         [&]() {
+             const CameraAngleSpec now = View();
+             if (!TopIsGlide() || now.mTarget.y > seatGlide.mTarget.y ||
+                 now.mTarget.y < seatGlide.mTarget.y - 5.0f)
+                 return ::testing::AssertionFailure() << "saved gliding at " << Describe(seatGlide)
+                                                      << ", loaded at " << Describe(now);
+             return ::testing::AssertionSuccess();
+         }},
+        {later(kSeatAgain, true),
+         []() {
+             if (TopIsGlide() || std::fabs(View().mTarget.z - 150.0f) > 0.01f)
+                 return ::testing::AssertionFailure() << "not at the seat: " << Describe(View());
+             return ::testing::AssertionSuccess();
+         }},
+        // The pillar still stops the camera: the load brought its boundary back.
+        {later(kBlockedAgain, true), StoppedShortOfTheDial},
+        // The right key held turns the view to the right.
+        {later(kTurned, true),
+         []() {
+             if (View().mHorizAngle < 0.3f)
+                 return ::testing::AssertionFailure() << "not turned: " << Describe(View());
+             return ::testing::AssertionSuccess();
+         }},
+        // Space levels the camera at a person's eye height over the flagstones.
+        {later(kLevelled, true),
+         [&]() {
+             levelled = View();
+             const GVector3 eye = levelled.GetCameraPosition();
+             if (levelled.mVertAngle != 0.0f || std::fabs(eye.y - 60.0f) > 3.0f)
+                 return ::testing::AssertionFailure() << "not level: " << Describe(levelled);
+             return ::testing::AssertionSuccess();
+         }},
+        // A drag up the screen walks the camera forward along its heading (over the pillar's
+        // top, which lifts it a little)...
+        {later(kDragged, true),
+         [&]() {
+             dragged = View();
+             const GVector3 step = dragged.mTarget - levelled.mTarget;
+             if (step.Length() < 5.0f ||
+                 std::fabs(std::atan2(step.x, step.z) - levelled.mHorizAngle) > 0.05f)
+                 return ::testing::AssertionFailure() << "dragged to " << Describe(dragged);
+             return ::testing::AssertionSuccess();
+         }},
+        // ...with the middle button held as well, it flies on...
+        {later(kFlown, true),
+         [&]() {
+             flown = View();
+             if ((flown.mTarget - dragged.mTarget).Length() < 3.0f)
+                 return ::testing::AssertionFailure() << "not flown: " << Describe(flown);
+             return ::testing::AssertionSuccess();
+         }},
+        // ...and with the right one, it moves level: up and to the side, the heading kept.
+        {later(kLifted, true),
+         [&]() {
+             const CameraAngleSpec now = View();
+             if (now.mTarget.y < flown.mTarget.y + 1.0f || now.mHorizAngle != flown.mHorizAngle)
+                 return ::testing::AssertionFailure() << "not lifted: " << Describe(now);
+             return ::testing::AssertionSuccess();
+         }},
+        // The camera bar's thumbnail of the gate's view cut back to it; the bar closed.
+        {later(kGateView, true),
+         [&]() {
+             if (!View().IsEqual(gateView))
+                 return ::testing::AssertionFailure() << "not at the gate: " << Describe(View());
+             gateBoards = GatePatch();
+             return ::testing::AssertionSuccess();
+         }},
+        // Read again: the camera is free of the pillar, and evening has come, watched from high
+        // over the ring, come to by a cut: the tree beyond the wall is lost in the dusk, and the
+        // gate stands open where its boards were drawn.
+        {later(kDusk, false),
+         [&]() {
+             const CameraAngle* over = GetApp()->mCameraAngleMgr->GetAngle("over");
+             if (over == nullptr || !View().IsEqual(*over) || !Camera().IsForcingCuts() ||
+                 !CaptionSays("Evening already"))
+                 return ::testing::AssertionFailure()
+                        << "not watching evening from over the ring: " << Describe(View());
+             Ventrix& engine = *GetGameEngine();
+             SceneData& data = *Scene::mpCurrentScene->mpSceneData;
+             ModelObject* dial = data.FindModel("yard_sundial");
+             ModelObject* tree = data.FindModel("yard_tree");
+             if (dial == nullptr || Camera().IsBoundaryModel(dial->mHandle, true))
+                 return ::testing::AssertionFailure() << "the pillar still bounds the camera";
+             if (std::fabs(Camera().GetFront() - 12.0f) > 0.01f)
+                 return ::testing::AssertionFailure() << "near plane at " << Camera().GetFront();
+             if (tree == nullptr || render::IsModelVisible(engine, tree->mHandle))
+                 return ::testing::AssertionFailure() << "the tree is still there";
+             if (render::IsSceneModelVisible(engine, data.mCurScene, "GATE_BOARDS"))
+                 return ::testing::AssertionFailure() << "the gate's boards are still there";
+             return ::testing::AssertionSuccess();
+         }},
+        // Said, the view is back at the gate, and the camera glides again when asked to.
+        {later(kEvening, false, true),
+         [&]() {
+             if (!View().IsEqual(gateView) || Camera().IsForcingCuts())
+                 return ::testing::AssertionFailure() << "not back: " << Describe(View());
+             if (GatePatch() == gateBoards)
+                 return ::testing::AssertionFailure() << "the gate's boards are still drawn";
+             return ::testing::AssertionSuccess();
+         }},
         // The gate leads back to the hall.
-        {at(kHall, true, true, true, "hal"), {}},
+        {at(kHall, true, true, true, "hal", false, true), {}},
     };
     TempDir game;
     EXPECT_EQ(RunMoments(game, "-window", "world.jrn", moments), 0);

@@ -7,6 +7,7 @@ after the program's start:
     # a comment (kept in the journal)
     400 key RETURN          a key pressed and let go (a key name below, a letter or a number)
     400 altkey F4           the same with Alt held (Alt+F4 asks the program to close)
+    400 hold UP 600         a key held down for the time given, then let go
     1500 click 263 300      the mouse moved to a point and the left button clicked there
     1500 rclick 263 300     the same with the right button
     1500 ctrlclick 263 300  the same left click with Ctrl held around it (a close look)
@@ -14,6 +15,8 @@ after the program's start:
     1500 move 263 300       the mouse moved only
     1500 drag 480 210 520 250   the left button held at the first point and the mouse moved
                             through the rest, 20 ms a point, let go at the last
+    1500 rdrag 480 210 520 250  the same with the right button held with the left (the
+                            middle button for "mdrag"), both let go at the last point
     21500 console          Shift+Ctrl+` (the developer console)
     21600 type Quit()       the text as typed characters, 10 ms apart
 
@@ -33,7 +36,8 @@ WM_SYSKEYDOWN, WM_SYSKEYUP = 260, 261
 ALT_DOWN = 1 << 29  # the key message's "context" bit: Alt is held
 WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP = 512, 513, 514
 WM_RBUTTONDOWN, WM_RBUTTONUP = 516, 517
-MK_LBUTTON, MK_RBUTTON, MK_CONTROL = 1, 2, 8
+WM_MBUTTONDOWN, WM_MBUTTONUP = 519, 520
+MK_LBUTTON, MK_RBUTTON, MK_CONTROL, MK_MBUTTON = 1, 2, 8, 16
 KEYS = {"RETURN": 13, "ESCAPE": 27, "SPACE": 32, "TAB": 9, "SHIFT": 16, "CONTROL": 17,
         "BACKTICK": 192, "LEFT": 37, "UP": 38, "RIGHT": 39, "DOWN": 40, "BACK": 8,
         "HOME": 36, "END": 35, "DELETE": 46}
@@ -66,6 +70,12 @@ def events(line, where):
         code, ctrl = key_code(args.strip(), where), KEYS["CONTROL"]
         return [(at, WM_KEYDOWN, ctrl, 0), (at + 10, WM_KEYDOWN, code, 0),
                 (at + 40, WM_KEYUP, code, 0), (at + 50, WM_KEYUP, ctrl, 0)]
+    if verb == "hold":
+        words = args.split()
+        if len(words) != 2 or not words[1].isdigit():
+            sys.exit(f"{where}: a hold is a key and the milliseconds it is held")
+        code = key_code(words[0], where)
+        return [(at, WM_KEYDOWN, code, 0), (at + int(words[1]), WM_KEYUP, code, 0)]
     if verb == "altkey":
         code = key_code(args.strip(), where)
         return [(at, WM_SYSKEYDOWN, code, ALT_DOWN), (at + 30, WM_SYSKEYUP, code, ALT_DOWN)]
@@ -84,14 +94,25 @@ def events(line, where):
                 (at + 70, WM_LBUTTONUP, MK_CONTROL, where_at), (at + 100, WM_KEYUP, ctrl, 0)]
     if verb == "move":
         return [(at, WM_MOUSEMOVE, 0, point(args.split(), where))]
-    if verb == "drag":
+    if verb in ("drag", "rdrag", "mdrag"):
         numbers = args.split()
         if len(numbers) < 4 or len(numbers) % 2:
             sys.exit(f"{where}: a drag is two points or more")
         points = [point(numbers[i:i + 2], where) for i in range(0, len(numbers), 2)]
-        out = [(at, WM_MOUSEMOVE, 0, points[0]), (at + 20, WM_LBUTTONDOWN, MK_LBUTTON, points[0])]
-        out += [(at + 20 * (i + 2), WM_MOUSEMOVE, MK_LBUTTON, p) for i, p in enumerate(points[1:])]
-        return out + [(at + 20 * (len(points) + 1), WM_LBUTTONUP, 0, points[-1])]
+        # The second button goes down first and comes up last, at the drag's ends.
+        down, up, extra = {"drag": (None, None, 0), "rdrag": (WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON),
+                           "mdrag": (WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON)}[verb]
+        out = [(at, WM_MOUSEMOVE, 0, points[0])]
+        if down is not None:
+            out.append((at + 10, down, extra, points[0]))
+        held = MK_LBUTTON | extra
+        out.append((at + 20, WM_LBUTTONDOWN, held, points[0]))
+        out += [(at + 20 * (i + 2), WM_MOUSEMOVE, held, p) for i, p in enumerate(points[1:])]
+        end = at + 20 * (len(points) + 1)
+        out.append((end, WM_LBUTTONUP, extra, points[-1]))
+        if up is not None:
+            out.append((end + 10, up, 0, points[-1]))
+        return out
     if verb == "console":
         keys = [KEYS["SHIFT"], KEYS["CONTROL"], KEYS["BACKTICK"]]
         out = [(at + 10 * i, WM_KEYDOWN, k, 0) for i, k in enumerate(keys)]
