@@ -468,6 +468,9 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         {kExtracted, kLayerScene, "cse", "212p", everything, told(true), 2},
         // The restart on the other driver: the story stands where it stood.
         {kRestarted, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The crate's label read on the new display, and put away by the bar's button.
+        {83500, kLayerInset, "cse", "212p", everything, told(true), 2},
+        {85500, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
