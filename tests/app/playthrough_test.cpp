@@ -471,6 +471,11 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         // The crate's label read on the new display, and put away by the bar's button.
         {83500, kLayerInset, "cse", "212p", everything, told(true), 2},
         {85500, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The book from the console, closed by Ctrl+click, opened again, closed by its button.
+        {87500, kLayerLSR, "cse", "212p", everything, told(true), 2},
+        {87900, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {88800, kLayerLSR, "cse", "212p", everything, told(true), 2},
+        {89400, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
