@@ -124,10 +124,17 @@ bool GameEngine::Reports::KeepsEarlyReports() {
 
 void GameEngine::LoadDisplaySettings() {
     // The "Rasterizer" setting (the ini file or the settings store), then the command line.
-    if (mRegistry)
-        m_DisplayMode.mRendererKind = mRegistry->GetDisplayMode().mRendererKind;
-    if (gRasterizerGiven)
+    // A driver chosen by its GUID needs the GUID too, or the set-up falls back to the primary
+    // display's driver.
+    if (mRegistry) {
+        const GDisplayMode stored = mRegistry->GetDisplayMode();
+        m_DisplayMode.mRendererKind = stored.mRendererKind;
+        m_DisplayMode.mRasterizerGuid = stored.mRasterizerGuid;
+    }
+    if (gRasterizerGiven) {
         m_DisplayMode.mRendererKind = gCommandLineMode.mRendererKind;
+        m_DisplayMode.mRasterizerGuid = gCommandLineMode.mRasterizerGuid;
+    }
     if (const int kind = RasterizerKindOf(gProjectOptions.rasterizer); kind >= 0)
         m_DisplayMode.mRendererKind = kind;
     m_DisplayMode.mMonitor = gCommandLineMode.mMonitor;

@@ -30,7 +30,9 @@
 #include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/sound_services.h"
+#include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
+#include "engine/render/render_settings.h"
 #include "engine/savegame/save_game.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_machine.h"
@@ -393,6 +395,23 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     const std::vector<std::string>& held = kStartItems;
     const std::vector<std::string> withPrint = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT",
                                                 "CRATE_PRINT", "LSR"};
+    // The console's line of takes: every item of the demo.
+    const std::vector<std::string> everything = {"NOTEBOOK",
+                                                 "PENCIL",
+                                                 "WATCH",
+                                                 "CAMERA",
+                                                 "LIPSTICK",
+                                                 "HAIRPIN",
+                                                 "FINGERPRINT_KIT",
+                                                 "CRATE_PRINT",
+                                                 "UNKNOWN_PRINT_1",
+                                                 "UNKNOWN_PRINT_2",
+                                                 "UNKNOWN_PRINT_3",
+                                                 "PICK",
+                                                 "NOTE",
+                                                 "MAGAZINE_PRINT",
+                                                 "LABELLED_PRINT",
+                                                 "LSR"};
     const auto told = [](bool set) {
         return std::vector<std::pair<std::string, bool>>{{"TrapdoorTold", set}};
     };
@@ -403,7 +422,9 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     constexpr std::uint32_t kStart = 5400, kCameraBar = 6600, kSwitched = 8700, kRemark = 10500,
                             kRebound = 17300, kHelpPage = 20300, kBookTurned = 22600,
                             kBookBar = 23300, kCinematicsOff = 25800, kSoundBar = 37300,
-                            kVolume = 38000, kGraphics = 40200, kCut = 42500;
+                            kVolume = 38000, kGraphics = 40200, kCut = 42500, kGamma = 46700,
+                            kAdvanced = 52700, kFilled = 59300, kScrolled = 62800,
+                            kSoundCount = 70800, kExtracted = 73300, kRestarted = 76000;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -428,9 +449,37 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         {kVolume, kLayerScene, "cse", "212p", withPrint, told(true), 2},
         {kGraphics, kLayerScene, "cse", "212p", withPrint, told(true), 2},
         {kCut, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        // The pause button pauses and goes on again.
+        {43800, kLayerPause, "cse", "212p", withPrint, told(true), 2},
+        {44400, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kGamma, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kAdvanced, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        // The bar's item button shows the held kit close; Escape closes it.
+        {54000, kLayerCloseUp, "cse", "212p", withPrint, told(true), 2},
+        {54800, kLayerScene, "cse", "212p", withPrint, told(true), 2},
+        {kFilled, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kScrolled, kLayerInventory, "cse", "212p", everything, told(true), 2},
+        // Ctrl+click in the inventory, then the bar's item button back to the inventory.
+        {64500, kLayerCloseUp, "cse", "212p", everything, told(true), 2},
+        {67700, kLayerInventory, "cse", "212p", everything, told(true), 2},
+        {kSoundCount, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {71200, kLayerConfirmQuit, "cse", "212p", everything, told(true), 2},
+        {71800, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kExtracted, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The restart on the other driver: the story stands where it stood.
+        {kRestarted, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The crate's label read on the new display, and put away by the bar's button.
+        {83500, kLayerInset, "cse", "212p", everything, told(true), 2},
+        {85500, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The book from the console, closed by Ctrl+click, opened again, closed by its button.
+        {87500, kLayerLSR, "cse", "212p", everything, told(true), 2},
+        {87900, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {88800, kLayerLSR, "cse", "212p", everything, told(true), 2},
+        {89400, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
-    int volumeAtStart = 0;
+    int volumeAtStart = 0, masterBefore = 0;
+    float gammaBefore = 0, lodBefore = 0;
     CameraAngleSpec viewBefore;
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         Registry& settings = *GetGameEngine()->GetRegistry();
@@ -521,6 +570,62 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
             if (bar == nullptr || !bar->mCameraBar.IsVisible() ||
                 GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore))
                 return ::testing::AssertionFailure() << "the thumbnail cut to no other view";
+            gammaBefore = render::GetRenderSettings().m_Gamma;
+            lodBefore = render::GetRenderSettings().m_LodFactor;
+            break;
+        case kGamma: {
+            // Dragged right: brighter on the screen and kept.
+            const float gamma = render::GetRenderSettings().m_Gamma;
+            if (!(gamma > gammaBefore) || std::fabs(settings.GetGamma(0) - gamma) > 1e-4f)
+                return ::testing::AssertionFailure()
+                       << "gamma " << gamma << " (kept " << settings.GetGamma(0) << "), before "
+                       << gammaBefore;
+            break;
+        }
+        case kAdvanced: {
+            // Each choice drawn with and kept: the least detail, high texture quality, lighting
+            // with light maps on flat models, interpolation off and trilinear filtering on.
+            const render::GRenderSettings& drawn = render::GetRenderSettings();
+            if (settings.GetLod() != 0 || drawn.m_LodFactor == lodBefore ||
+                settings.GetSurfaceQuality() != 2 ||
+                settings.GetModelShadeMode() != render::kModelPlain ||
+                settings.GetSceneShadeMode() != render::kSceneLMaps ||
+                drawn.m_ModelShadeMode != render::kModelPlain ||
+                drawn.m_SceneShadeMode != render::kSceneLMaps || settings.GetInterpolation() ||
+                !settings.GetTrilinearFiltering(false))
+                return ::testing::AssertionFailure()
+                       << "detail " << settings.GetLod() << " (lod " << drawn.m_LodFactor
+                       << ", before " << lodBefore << "), quality " << settings.GetSurfaceQuality()
+                       << ", shading " << settings.GetModelShadeMode() << "/"
+                       << settings.GetSceneShadeMode() << " drawn " << drawn.m_ModelShadeMode << "/"
+                       << drawn.m_SceneShadeMode << ", interpolation "
+                       << settings.GetInterpolation() << ", trilinear "
+                       << settings.GetTrilinearFiltering(false);
+            masterBefore = settings.GetVolume(Registry::kSoundAll);
+            break;
+        }
+        case kSoundCount: {
+            // The options bar's own thumb moved the master volume down, and the sound bar's
+            // fewer sounds at once.
+            const int master = settings.GetVolume(Registry::kSoundAll);
+            if (master >= masterBefore || settings.GetSoundMax() >= 16)
+                return ::testing::AssertionFailure()
+                       << "master " << master << " (before " << masterBefore << "), most sounds "
+                       << settings.GetSoundMax();
+            break;
+        }
+        case kExtracted:
+            if (std::ifstream copy(game / "extracted/MSGBOX.TXT"); !copy || copy.peek() == EOF)
+                return ::testing::AssertionFailure() << "the console's copy is not there";
+            break;
+        case kRestarted:
+            // The display built again on the chosen driver, the software renderer.
+            // A driver named by its GUID.
+            if (constexpr int kByGuid = 6; settings.GetDisplayMode().mRendererKind != kByGuid ||
+                                           GetDisplayState().mDriverIndex != 0)
+                return ::testing::AssertionFailure()
+                       << "rasterizer " << settings.GetDisplayMode().mRendererKind << ", driver "
+                       << GetDisplayState().mDriverIndex;
             break;
         default:
             break;
