@@ -6,6 +6,7 @@
 #include "app/screens/selection_box.h"
 #include "app/ui/mouse_trap.h"
 #include "engine/display/font.h"
+#include "fuzz/fuzzer_flags.h"
 #include "fuzz/persist_read.h"
 #include "fuzz/rc_bar_stage.h"
 
@@ -24,6 +25,11 @@ public:
 };
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1 || size > 16384)

@@ -26,6 +26,7 @@
 #include "engine/storage/rep_ref.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "engine/storage/static_config.h"
+#include "fuzz/fuzzer_flags.h"
 #include "platform/backend/headless/manual_clock.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/test_engine.h"
@@ -169,7 +170,8 @@ void WriteSeeds(const char* directory) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
     for (GRuntimeClass* cls : kMade) {
         if (cls->m_Destroy == nullptr) {
             std::fprintf(stderr, "engine_save: '%s' has no destroyer\n", cls->m_Name);

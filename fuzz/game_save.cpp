@@ -157,6 +157,46 @@ struct Game {
     }
 };
 
+// A 24-bit picture of `width` x `height` in one colour, as the game's pictures are stored.
+std::string SmallPicture(int width, int height) {
+    const int row = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t pixels = static_cast<std::uint32_t>(row * height);
+    std::string bmp;
+    auto put = [&bmp](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp += static_cast<char>(value >> (8 * i) & 0xff);
+    };
+    bmp += "BM";
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<std::uint32_t>(width), 4);
+    put(static_cast<std::uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixels, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4); // colours in the palette
+    put(0, 4); // colours that matter
+    bmp.append(pixels, '\x40');
+    return bmp;
+}
+
+// Small pictures for the save and load progress screens in a folder the game searches before
+// its archive (its custom paths, a modder's way to replace a picture). Every load shows the
+// load screen: at the demo's size its grab (three screen-sized copies and the picture's
+// decoding) was more than half of a load, and this target tests the save's reader, not that
+// drawing.
+void WriteSmallProgressPictures(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"progress_load_screen", "progress_save_screen"})
+        WriteFile(folder + "/" + name + ".bmp", SmallPicture(16, 8));
+    WriteFile(folder + "/progress_slider.bmp", SmallPicture(8, 4));
+}
+
 // The text save with its state stack's entries replaced by `states`.
 std::string WithStateStack(const std::string& text, const std::string& states) {
     const std::string header = "[Member:GameState:0:mStateStack]\r\n";
@@ -196,7 +236,9 @@ Game& TheGame() {
                                    std::filesystem::copy_options::overwrite_existing, copied);
         if (copied)
             std::abort();
-        WriteFile(dir + "/tq5.ini", "[App]\r\nSave Game Path = " + dir + "\r\n");
+        WriteSmallProgressPictures(dir + "/small");
+        WriteFile(dir + "/tq5.ini", "[App]\r\nSave Game Path = " + dir +
+                                        "\r\n[Resources]\r\nCustom Paths = " + dir + "/small\r\n");
         setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
         InGameDirectory inGame;
         InstallProgramServices();

@@ -16,6 +16,7 @@
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
+#include "fuzz/fuzzer_flags.h"
 #include "fuzz/kept_app.h"
 #include "platform/display/display_device.h"
 #include "tests/support/temp_dir.h"
@@ -96,6 +97,11 @@ std::string_view NextPart(std::string_view& rest) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 16384)

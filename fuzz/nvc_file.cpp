@@ -10,6 +10,7 @@
 #include "app/actions/nvc_index.h"
 #include "app/actions/verb_table.h"
 #include "engine/core/line_reader.h"
+#include "fuzz/fuzzer_flags.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cstddef>
@@ -63,6 +64,11 @@ void Nvc(const std::string& text) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     static const bool installed = [] {

@@ -6,6 +6,7 @@
 #include "app/screens/graphics_bar_game.h"
 #include "app/ui/interface_mgr.h"
 #include "engine/storage/config_file.h"
+#include "fuzz/fuzzer_flags.h"
 #include "fuzz/rc_bar_stage.h"
 
 #include <cstdint>
@@ -68,6 +69,11 @@ void CheckSliders(BarSliders& sliders) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 8192)
