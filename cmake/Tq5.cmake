@@ -1,3 +1,64 @@
+# The standard headers most of the game layer and the tests include, parsed once per target
+# instead of once per file: a file there reads fifty to ninety thousand lines of them, and
+# reading them was most of a sanitized compile. Measured cold on 2 cores: a test file compiles
+# a fifth to a third faster, a game-layer file a sixth; the engine's and platform's files are
+# small and mostly include few of them, and loading the compiled header (some 80 MB) made them
+# slower, so their folders go without. Only targets with enough files to repay the header's
+# own compile (some 11 s) get one. The compiler cache keeps the compiled header, so a fresh
+# clone gets the same one back and its files hit as before; it needs CCACHE_SLOPPINESS to
+# accept compiled headers (scripts/test.sh sets it).
+option(TQ5_PRECOMPILED_HEADERS "Compile the common standard headers once per large target" ON)
+set(TQ5_PCH_MIN_SOURCES 8 CACHE STRING "Fewest C++ files a target needs to get a precompiled header")
+set(TQ5_PCH_FOLDERS app tests CACHE STRING "Top folders whose large targets get a precompiled header")
+set(TQ5_PCH_HEADERS <algorithm> <any> <array> <atomic> <cmath> <condition_variable> <cstddef>
+    <cstdint> <cstring> <deque> <functional> <iomanip> <list> <map> <memory> <mutex> <optional>
+    <set> <sstream> <string> <string_view> <tuple> <unordered_map> <utility> <variant> <vector>)
+# Called when a target is made, with the fewest files that repay its header (MIN, by default
+# TQ5_PCH_MIN_SOURCES) and headers of its own (HEADERS); applied at the end of its folder, once
+# every file is in.
+function(tq5_precompile_headers target)
+    # GCC only: clang's compiled header records the times of the files it read, and refuses one
+    # the cache brings back into a fresh clone, whose generated files are newer.
+    if(NOT TQ5_PRECOMPILED_HEADERS OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        return()
+    endif()
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" folder "${folder}")
+    if(NOT folder IN_LIST TQ5_PCH_FOLDERS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "MIN" "HEADERS" ${ARGN})
+    if(NOT ARG_MIN)
+        set(ARG_MIN ${TQ5_PCH_MIN_SOURCES})
+    endif()
+    string(REPLACE ";" "]==] [==[" extra "${ARG_HEADERS}")
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER CALL tq5_apply_precompiled_headers [==[${target}]==] ${ARG_MIN} [==[${extra}]==])")
+endfunction()
+
+function(tq5_apply_precompiled_headers target min)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    set(count 0)
+    foreach(source IN LISTS sources)
+        # A file compiled with options of its own cannot take the target's compiled header.
+        get_source_file_property(own ${source} COMPILE_OPTIONS)
+        get_source_file_property(flags ${source} COMPILE_FLAGS)
+        if(own OR flags)
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        else()
+            math(EXPR count "${count} + 1")
+        endif()
+    endforeach()
+    if(count LESS min)
+        return()
+    endif()
+    set(headers ${TQ5_PCH_HEADERS} ${ARGN})
+    list(FILTER headers EXCLUDE REGEX "^$")
+    list(TRANSFORM headers REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # Each source folder is one library whose files are found by globbing, so adding a
 # file never means editing a shared list. A folder with no sources yet becomes an
 # interface library that still carries its include path and links.
@@ -16,6 +77,7 @@ function(tq5_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+        tq5_precompile_headers(${name})
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -37,6 +99,9 @@ function(tq5_test_suite name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_LINKS} tq5_test_support GTest::gtest
                           GTest::gtest_main)
+    # Every test file reads GoogleTest's header, the heaviest of them all: a suite of three
+    # files already gains by compiling it once.
+    tq5_precompile_headers(test_${name} MIN 3 HEADERS <gtest/gtest.h>)
     # A large suite runs as several CTest entries, each a share of its tests (GoogleTest's own
     # sharding), so the shares run side by side and none nears the time limit.
     if(ARG_SHARDS)

@@ -19,10 +19,16 @@ fi
 export CCACHE_BASEDIR="$PWD"
 # Objects with debug information are otherwise cached per folder: a fresh clone rebuilt them all.
 export CCACHE_NOHASHDIR=1
+# Compiled headers are cached only with these (see scripts/test.sh).
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=${TQ5_FUZZ_BUILD:-build/fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTQ5_FUZZ=ON -DTQ5_TESTS=OFF
-cmake --build "$build"
+# The fuzz targets and what they link, not the program, the data tools and the demo's data,
+# which no target reads.
+names=("${targets[@]#fuzz/}")
+names=("${names[@]%.cpp}")
+cmake --build "$build" --target "${names[@]/#/fuzz_}"
 [ "${1:-}" = --build-only ] && exit 0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A target's own sanitizer defaults (a target may turn leak checks off) must not be overridden

@@ -22,6 +22,10 @@ export CCACHE_NOHASHDIR=1
 # A miss takes the compiler's own dependency list instead of running the preprocessor first:
 # a cold build of the engine's core took 39 % less processor time this way.
 export CCACHE_DEPEND=1
+# The large targets compile the common headers once (cmake/Tq5.cmake): the cache keeps that
+# compiled header and the files that read it only when told that they may (the header's own
+# time stamp is always new, and its macros are what its flags make them).
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # The test and fuzz trees together pass ccache's default 5 GB: a smaller cache would evict the
 # first tree's objects while the second builds, and the next run would compile both again.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-30G}

@@ -10,6 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+# Compiled headers are cached only with these (see scripts/test.sh).
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=${TQ5_TSAN_BUILD:-build/tsan}
 suites=(display audio core storage)
 # Optimised: the sanitizer slows each memory access several times over, and the suites' own
