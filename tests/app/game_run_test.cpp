@@ -41,6 +41,7 @@
 #include "engine/savegame/save_game_header.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/storage/version_info.h"
+#include "main/program_services.h"
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
@@ -104,6 +105,10 @@ public:
 class GameRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The services the entry point installs (the 3D device, the texture tables and the
+        // filtering hooks between them): a suite run earlier in this process may have installed
+        // them, and a program started here must not depend on whether one did.
+        InstallProgramServices();
         mOldDirectory = plat::CurrentDirectory();
         mOldConfig = plat::GetEnv("XDG_CONFIG_HOME");
         setenv("XDG_CONFIG_HOME", (mSettings / "config").c_str(), 1);
@@ -438,7 +443,9 @@ TEST_F(GameRun, SmoothedMovesOfALockedDragKeepSmallStepsAndDecay) {
 // What the settings store holds is what the program runs with from its start and again after a
 // restart: the sound manager's volumes, the renderer's settings and switches, and the camera's
 // glide once a new game has started. Keys before the ini file's first header answer for every
-// section. The case with nothing set comes last and leaves the renderer at its defaults.
+// section. The case with nothing set comes last and leaves the renderer at its defaults: the
+// display's 3D device filters trilinearly, so its filtering is on again although the case before
+// switched it off.
 TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAfterARestart) {
     const struct Case {
         const char* name;
@@ -487,7 +494,7 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
          render::kSceneLMaps,
          render::kModelDiffuse,
          2.0f,
-         false,
+         true, // the device's
          0,
          true,
          true,
