@@ -60,7 +60,7 @@ function(tq5_apply_precompiled_headers target min)
 endfunction()
 
 # Each source folder is one library whose files are found by globbing, so adding a
-# file never means editing a shared list. A folder with no sources yet becomes an
+# file never means editing a shared list. A folder without sources becomes an
 # interface library that still carries its include path and links.
 function(tq5_library name)
     cmake_parse_arguments(ARG "" "" "DIRS;LINKS;PRIVATE_LINKS" ${ARGN})

@@ -42,6 +42,7 @@
 #include "platform/os/process_paths.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
+#include "tools/mul_tools/mul_writer.h"
 #include "tq5_paths.h"
 
 #include <cstddef>
@@ -54,6 +55,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 extern "C" const char* __asan_default_options() {
     // A game given up by a load keeps what it held, as the program would at its exit.
@@ -159,30 +161,9 @@ struct Game {
 
 // A 24-bit picture of `width` x `height` in one colour, as the game's pictures are stored.
 std::string SmallPicture(int width, int height) {
-    const int row = (width * 3 + 3) / 4 * 4;
-    const std::uint32_t pixels = static_cast<std::uint32_t>(row * height);
-    std::string bmp;
-    auto put = [&bmp](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            bmp += static_cast<char>(value >> (8 * i) & 0xff);
-    };
-    bmp += "BM";
-    put(54 + pixels, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(static_cast<std::uint32_t>(width), 4);
-    put(static_cast<std::uint32_t>(height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(pixels, 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4); // colours in the palette
-    put(0, 4); // colours that matter
-    bmp.append(pixels, '\x40');
-    return bmp;
+    const tools::MulPicture picture{
+        width, height, std::vector<std::uint8_t>(std::size_t(width * height * 3), 0x40)};
+    return tools::EncodeMulImage(picture, tools::kMulBmp24);
 }
 
 // Small pictures for the save and load progress screens in a folder the game searches before
