@@ -58,8 +58,10 @@
 #include <vector>
 
 extern "C" const char* __asan_default_options() {
-    // A game given up by a load keeps what it held, as the program would at its exit.
-    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":detect_leaks=0";
+    // A game given up by a load keeps what it held, as the program would at its exit. Fresh
+    // blocks are not filled with a marker byte: a load makes tens of thousands of them, and
+    // the fill was a tenth of an input's time; the address checks stay as they are.
+    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":detect_leaks=0:max_malloc_fill_size=0";
 }
 
 namespace {
@@ -116,6 +118,9 @@ struct Game {
     // As the program starts: the new game in its first place, settled, with a glide under way.
     void Start() {
         session.emplace();
+        // A wait of the game's (the finished progress screen lingers after every load) moves
+        // the fixed clock on at once: slept for real, it was most of an input's wall time.
+        session->clock().AnswerSleeps();
         InstallGameServices();
         // A quarter of the usual screen: the frames an input runs are drawn in full, and at the
         // usual size their drawing was most of an input's time.
@@ -178,20 +183,24 @@ void WriteSmallProgressPictures(const std::string& folder) {
     WriteFile(folder + "/progress_slider.bmp", SmallPicture(8, 4));
 }
 
-// The text save with its state stack's entries replaced by `states`.
-std::string WithStateStack(const std::string& text, const std::string& states) {
+// A state stack deeper than this is refused as surely as one a single state too deep; the rest
+// of a longer input only made the load read tens of thousands of states more, a tenth of the
+// target's time.
+constexpr std::size_t kMaxStates = 2 * GameState::kMaxDepth;
+
+// The text save with its state stack's entries replaced by `states`, into `out`.
+void WithStateStack(const std::string& text, const std::string& states, std::string& out) {
     const std::string header = "[Member:GameState:0:mStateStack]\r\n";
     const std::size_t at = text.find(header);
-    if (at == std::string::npos)
-        return text;
     const std::size_t begin = at + header.size();
-    const std::size_t end = text.find("\r\n\r\n", begin);
-    if (end == std::string::npos)
-        return text;
-    // Appended in place: a stack of tens of thousands of entries made of a temporary string
-    // each took a tenth of the target's time.
-    std::string out;
-    out.reserve(text.size() + states.size() * 16 + 32);
+    const std::size_t end =
+        at == std::string::npos ? std::string::npos : text.find("\r\n\r\n", begin);
+    if (end == std::string::npos) {
+        out = text;
+        return;
+    }
+    // Appended in place: a stack of many entries made of a temporary string each was slow.
+    out.clear();
     out.append(text, 0, begin);
     out += "-count = ";
     out += std::to_string(states.size());
@@ -202,7 +211,6 @@ std::string WithStateStack(const std::string& text, const std::string& states) {
         out += static_cast<char>('0' + static_cast<unsigned char>(states[i]) % 8);
     }
     out.append(text, end);
-    return out;
 }
 
 Game& TheGame() {
@@ -240,7 +248,7 @@ void WriteSeeds(const std::string& directory) {
     WriteFile(directory + "/game.bin", std::string(1, '\2') + game.saves[1]);
     WriteFile(directory + "/action_state_stack", std::string("\3\0\1", 3));
     WriteFile(directory + "/empty_state_stack", "\3");
-    WriteFile(directory + "/deep_state_stack", "\3" + std::string(5000, '\0'));
+    WriteFile(directory + "/deep_state_stack", "\3" + std::string(kMaxStates, '\0'));
 }
 
 } // namespace
@@ -267,14 +275,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = data[0] % 4;
     if (mode < 2 && size < 2)
         return 0;
-    std::string bytes;
+    // Kept across inputs: a save is some hundred kilobytes, and a fresh block of that size is
+    // fresh pages, faulted in and handed back at every input.
+    static std::string bytes;
     bool mustRefuse = false;
     std::deque<int> stack;
     if (mode == 2) {
         bytes.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
     } else if (mode == 3) {
-        const std::string states(reinterpret_cast<const char*>(data) + 1, size - 1);
-        bytes = WithStateStack(game.saves[0], states);
+        const std::string states(reinterpret_cast<const char*>(data) + 1,
+                                 std::min(size - 1, kMaxStates));
+        WithStateStack(game.saves[0], states, bytes);
         mustRefuse = states.empty() || states.size() > GameState::kMaxDepth;
         for (std::size_t i = 0; i < states.size(); ++i) {
             const int state = static_cast<unsigned char>(states[i]) % 8;
