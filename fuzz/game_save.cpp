@@ -147,6 +147,17 @@ struct Game {
         timeBlock = app->mStageMgr->GetTimeBlock();
     }
 
+    // The text and the binary save of the game as it stands. A start numbers the game's core
+    // objects on from the last start, and a save names them by those numbers: the saves of a
+    // game before a restart are refused by the game after it, every one.
+    void TakeSaves() {
+        for (int binary = 0; binary < 2; ++binary) {
+            if (!engine->SaveGame(slot, "fuzz", binary == 1, 0))
+                std::abort();
+            saves[binary] = ReadFile(slot);
+        }
+    }
+
     void Stop() {
         ShutdownEngine();
         RunExitObjects();
@@ -233,11 +244,7 @@ Game& TheGame() {
         InstallProgramServices();
         g->slot = dir + "/slot.tq5";
         g->Start();
-        for (int binary = 0; binary < 2; ++binary) {
-            if (!g->engine->SaveGame(g->slot, "fuzz", binary == 1, 0))
-                std::abort();
-            g->saves[binary] = ReadFile(g->slot);
-        }
+        g->TakeSaves();
         return g;
     }();
     return *game;
@@ -311,9 +318,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loaded = game.engine->LoadGame(game.slot);
     } catch (int) {
         // The checks passed and a value then broke the load: the game is given up, as the save
-        // procedure says. It starts again for the next input.
+        // procedure says. It starts again for the next input, with saves of its own: those of
+        // the game before were refused from then on, and the run went on blind.
         game.Stop();
         game.Start();
+        game.TakeSaves();
         return 0;
     }
     if (loaded && mode == 3) {
