@@ -12,7 +12,9 @@
 // seed, and the seeds of an empty and of a far too deep state stack. The seeds of saves taken with
 // a script timer running, the waiter holding a change of place or a state machine under way, and
 // of saves naming a missing scene or unknown place codes, come from the demo game's saves test
-// (tests/app/stage_saves_test.cpp, run with TQ5_WRITE_GAME_SAVE_SEEDS=<dir>).
+// (tests/app/stage_saves_test.cpp, run with TQ5_WRITE_GAME_SAVE_SEEDS=<dir>). That test's game
+// runs with sound and this one without, so those saves hold a sound manager this game cannot
+// place: here they reach the whole-save check and its refusal, not the objects.
 #include "app/actions/action_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
