@@ -23,11 +23,13 @@
 #include "tests/support/test_engine.h"
 #include "tools/font_tools/font_layout.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,38 @@ void Check(bool ok) {
     if (!ok)
         std::abort();
 }
+
+// The fixture's folder as the screens see it: it holds only the files the fixture wrote there,
+// so a name it never wrote (a frame picture, a page's picture) is missing at once, without the
+// search for another spelling of it in the folder that took a fifth of an input's time.
+class WrittenFiles : public PathFileMgr {
+public:
+    void Open(uint32_t& file, const char* name, int32_t mode) override {
+        file = 0;
+        if (mode == kModeRead && !Written(name))
+            return;
+        PathFileMgr::Open(file, name, mode);
+    }
+    bool FindFile(const char* name, char* path, int32_t length) override {
+        if (!Written(name)) {
+            if (path != nullptr && length > 0)
+                path[0] = '\0';
+            return false;
+        }
+        return PathFileMgr::FindFile(name, path, length);
+    }
+    void Add(const std::string& name) { mNames.insert(Lower(name)); }
+
+private:
+    static std::string Lower(std::string_view name) {
+        std::string lower(name);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }
+    bool Written(const char* name) const { return name != nullptr && mNames.contains(Lower(name)); }
+    std::set<std::string> mNames;
+};
 
 // An engine with a default font of 4 x 7 glyphs for the printable ASCII characters, and a
 // directory the layout files are written to.
@@ -77,12 +111,13 @@ struct World {
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
     }
-    void Write(const std::string& name, std::string_view bytes) const {
+    void Write(const std::string& name, std::string_view bytes) {
+        files.Add(name);
         std::ofstream(dir.Path() + "/" + name, std::ios::binary) << bytes;
     }
     TestEngine* engine = nullptr;
     TempDir dir;
-    PathFileMgr files;
+    WrittenFiles files;
     FontMgr* fonts = nullptr;
     std::uint32_t canvas = 0;
     // Last: it goes before the engine and the files it uses.
