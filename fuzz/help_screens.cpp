@@ -72,6 +72,8 @@ private:
     std::set<std::string> mNames;
 };
 
+constexpr GSize kScreen(160, 120);
+
 // An engine with a default font of 4 x 7 glyphs for the printable ASCII characters, and a
 // directory the layout files are written to.
 struct World {
@@ -81,9 +83,10 @@ struct World {
         d.mScreenFormat = plat::PixelFormat::Rgb565();
         d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
         engine = new TestEngine;
-        // A quarter of the usual screen: each screen pushed saves the borders of the one below
-        // at screen size, and that clearing, not the layout, was most of an input's time.
-        gCurrentScreenRect = GRect(0, 0, 320, 240);
+        // A small screen: each screen pushed saves the borders of the one below at screen size,
+        // and each panel's picture is as large as the part of it on the screen; pictures of a
+        // quarter of the usual screen still took a third of an input's time to clear and fill.
+        gCurrentScreenRect = GRect(0, 0, kScreen.cx, kScreen.cy);
         fonttools::FontLayout layout;
         layout.name = FontMgr::kDefaultFont;
         layout.cellHeight = 7;
@@ -107,7 +110,7 @@ struct World {
         files.RebuildSearchPaths();
         gFileMgr = &files;
         fonts = new FontMgr;
-        canvas = engine->CreateSprite("canvas", 320, 240, kKindScreen);
+        canvas = engine->CreateSprite("canvas", kScreen.cx, kScreen.cy, kKindScreen);
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
     }
