@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -114,13 +115,19 @@ struct World {
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
     }
+    // A file that already holds the bytes is left as it is: most inputs change one part only.
     void Write(const std::string& name, std::string_view bytes) {
         files.Add(name);
+        const auto held = written.find(name);
+        if (held != written.end() && held->second == bytes)
+            return;
+        written[name] = bytes;
         std::ofstream(dir.Path() + "/" + name, std::ios::binary) << bytes;
     }
     TestEngine* engine = nullptr;
     TempDir dir;
     WrittenFiles files;
+    std::map<std::string, std::string> written;
     FontMgr* fonts = nullptr;
     std::uint32_t canvas = 0;
     // Last: it goes before the engine and the files it uses.
