@@ -23,11 +23,14 @@
 #include "tests/support/test_engine.h"
 #include "tools/font_tools/font_layout.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,6 +41,40 @@ void Check(bool ok) {
         std::abort();
 }
 
+// The fixture's folder as the screens see it: it holds only the files the fixture wrote there,
+// so a name it never wrote (a frame picture, a page's picture) is missing at once, without the
+// search for another spelling of it in the folder that took a fifth of an input's time.
+class WrittenFiles : public PathFileMgr {
+public:
+    void Open(uint32_t& file, const char* name, int32_t mode) override {
+        file = 0;
+        if (mode == kModeRead && !Written(name))
+            return;
+        PathFileMgr::Open(file, name, mode);
+    }
+    bool FindFile(const char* name, char* path, int32_t length) override {
+        if (!Written(name)) {
+            if (path != nullptr && length > 0)
+                path[0] = '\0';
+            return false;
+        }
+        return PathFileMgr::FindFile(name, path, length);
+    }
+    void Add(const std::string& name) { mNames.insert(Lower(name)); }
+
+private:
+    static std::string Lower(std::string_view name) {
+        std::string lower(name);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }
+    bool Written(const char* name) const { return name != nullptr && mNames.contains(Lower(name)); }
+    std::set<std::string> mNames;
+};
+
+constexpr GSize kScreen(160, 120);
+
 // An engine with a default font of 4 x 7 glyphs for the printable ASCII characters, and a
 // directory the layout files are written to.
 struct World {
@@ -47,9 +84,10 @@ struct World {
         d.mScreenFormat = plat::PixelFormat::Rgb565();
         d.mScreenInfo = GetFormatInfo(d.mScreenFormat);
         engine = new TestEngine;
-        // A quarter of the usual screen: each screen pushed saves the borders of the one below
-        // at screen size, and that clearing, not the layout, was most of an input's time.
-        gCurrentScreenRect = GRect(0, 0, 320, 240);
+        // A small screen: each screen pushed saves the borders of the one below at screen size,
+        // and each panel's picture is as large as the part of it on the screen; pictures of a
+        // quarter of the usual screen still took a third of an input's time to clear and fill.
+        gCurrentScreenRect = GRect(0, 0, kScreen.cx, kScreen.cy);
         fonttools::FontLayout layout;
         layout.name = FontMgr::kDefaultFont;
         layout.cellHeight = 7;
@@ -73,16 +111,23 @@ struct World {
         files.RebuildSearchPaths();
         gFileMgr = &files;
         fonts = new FontMgr;
-        canvas = engine->CreateSprite("canvas", 320, 240, kKindScreen);
+        canvas = engine->CreateSprite("canvas", kScreen.cx, kScreen.cy, kKindScreen);
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
     }
-    void Write(const std::string& name, std::string_view bytes) const {
+    // A file that already holds the bytes is left as it is: most inputs change one part only.
+    void Write(const std::string& name, std::string_view bytes) {
+        files.Add(name);
+        const auto held = written.find(name);
+        if (held != written.end() && held->second == bytes)
+            return;
+        written[name] = bytes;
         std::ofstream(dir.Path() + "/" + name, std::ios::binary) << bytes;
     }
     TestEngine* engine = nullptr;
     TempDir dir;
-    PathFileMgr files;
+    WrittenFiles files;
+    std::map<std::string, std::string> written;
     FontMgr* fonts = nullptr;
     std::uint32_t canvas = 0;
     // Last: it goes before the engine and the files it uses.

@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetGraphicsBarGame(&display);
     ConfigFile file;
     file.Scan(layoutText);
-    RCBarDataHolder layout = ReadRCBarLayout();
+    // Made empty, as a load makes it, and read from the input alone: the game's own reader
+    // would first look for the layout file the fixture lacks and report it missing.
+    RCBarDataHolder layout(new RCBarData(RCBarData::LoadPath{}));
     layout->ReadFrom(file);
     const GPoint at(data != nullptr && size > 0 ? data[0] * 3 : 0, 200);
     WithRCBar(game, layout, at, [&](RCBarPopper& popper, RCBar& bar) {

@@ -1,5 +1,6 @@
 #include "app/ui/appearance_util.h"
 
+#include "app/ui/layer.h"
 #include "app/ui/ui_paint.h"
 #include "engine/core/control.h"
 #include "engine/core/ui_hooks.h"
@@ -69,15 +70,36 @@ void AppearanceUtil::Build() {
     Ventrix* engine = GetEngine();
     if (engine == nullptr || mControl == nullptr)
         return;
-    const GSize size = mControl->GetRect().GetSize();
+    const GRect& rect = mControl->GetRect();
+    const GSize size = rect.GetSize();
     if (size.cx <= 0 || size.cy <= 0)
         return;
-    mComposed.SetSize("AppearanceUtil", size.cx, size.cy, kKindScreen);
+    // Only the part of the frame on the screen is ever drawn: a control larger than the screen
+    // or partly off it gets a picture of that part alone, not one of its whole size (a layout
+    // may ask for a panel thousands of pixels wide).
+    GRect shown;
+    if (!shown.Intersect(rect, GetScreenRect()))
+        return;
+    mBuiltRect = rect;
+    mBuiltScreen = GetScreenRect();
+    mWindow = GPoint(shown.left - rect.left, shown.top - rect.top);
+    const GSize window = shown.GetSize();
+    mClipped = window != size;
+    mComposed.SetSize("AppearanceUtil", window.cx, window.cy, kKindScreen);
     const std::uint32_t out = mComposed.GetHandle();
     if (out == 0)
         return;
     if (GSprite* sprite = engine->GetSprite(out))
         sprite->SetLockTracked(false);
+    // Pieces are placed in the whole frame's coordinates, less the corner of the part shown.
+    auto blit = [&](std::uint32_t s, int x, int y) {
+        engine->BlitSprite(out, s, GPoint(x - mWindow.x, y - mWindow.y), nullptr, nullptr);
+    };
+    // The first place of a repeat of `step` whose piece reaches into the part shown along one
+    // side, and the end of that part.
+    auto first = [](int from, int step) { return from / step * step; };
+    const int endX = mWindow.x + window.cx;
+    const int endY = mWindow.y + window.cy;
     // A picture with no area would repeat forever without covering anything: skipped.
     auto sizeOf = [&](std::uint32_t s) {
         const GSize z = s != 0 ? engine->GetSpriteSize(s) : GSize();
@@ -85,9 +107,9 @@ void AppearanceUtil::Build() {
     };
     const GSize tile = sizeOf(mTileBackground);
     if (tile.cx > 0) {
-        for (int y = 0; y < size.cy; y += tile.cy)
-            for (int x = 0; x < size.cx; x += tile.cx)
-                engine->BlitSprite(out, mTileBackground, GPoint(x, y), nullptr, nullptr);
+        for (int y = first(mWindow.y, tile.cy); y < endY; y += tile.cy)
+            for (int x = first(mWindow.x, tile.cx); x < endX; x += tile.cx)
+                blit(mTileBackground, x, y);
     } else if (mOpacity != 1.0f) {
         engine->FillSprite(out, kSeeThrough, nullptr, 1.0f);
         engine->SetSpriteTransparent(out, true);
@@ -97,24 +119,20 @@ void AppearanceUtil::Build() {
     }
     const GSize horizontal = sizeOf(mHorizontalBorder);
     if (horizontal.cx > 0)
-        for (int x = 0; x < size.cx; x += horizontal.cx) {
-            engine->BlitSprite(out, mHorizontalBorder, GPoint(x, 0), nullptr, nullptr);
-            engine->BlitSprite(out, mHorizontalBorder, GPoint(x, size.cy - horizontal.cy), nullptr,
-                               nullptr);
+        for (int x = first(mWindow.x, horizontal.cx); x < endX; x += horizontal.cx) {
+            blit(mHorizontalBorder, x, 0);
+            blit(mHorizontalBorder, x, size.cy - horizontal.cy);
         }
     const GSize vertical = sizeOf(mVerticalBorder);
     if (vertical.cx > 0)
-        for (int y = 0; y < size.cy; y += vertical.cy) {
-            engine->BlitSprite(out, mVerticalBorder, GPoint(0, y), nullptr, nullptr);
-            engine->BlitSprite(out, mVerticalBorder, GPoint(size.cx - vertical.cx, y), nullptr,
-                               nullptr);
+        for (int y = first(mWindow.y, vertical.cy); y < endY; y += vertical.cy) {
+            blit(mVerticalBorder, 0, y);
+            blit(mVerticalBorder, size.cx - vertical.cx, y);
         }
     auto corner = [&](std::uint32_t s, bool right, bool bottom) {
         const GSize z = sizeOf(s);
         if (z.cx > 0)
-            engine->BlitSprite(out, s,
-                               GPoint(right ? size.cx - z.cx : 0, bottom ? size.cy - z.cy : 0),
-                               nullptr, nullptr);
+            blit(s, right ? size.cx - z.cx : 0, bottom ? size.cy - z.cy : 0);
     };
     corner(mULCorner, false, false);
     corner(mLRCorner, true, true);
@@ -123,6 +141,11 @@ void AppearanceUtil::Build() {
 }
 
 void AppearanceUtil::Draw(std::uint32_t target, const GRegion* clip) {
+    // A picture of part of the frame shows that part only while the control and the screen
+    // stay where they were when it was made.
+    if (mComposed.GetHandle() != 0 && mClipped && mControl != nullptr &&
+        (mControl->GetRect() != mBuiltRect || GetScreenRect() != mBuiltScreen))
+        mComposed.Release();
     if (mComposed.GetHandle() == 0)
         Build();
     if (mControl == nullptr || !mControl->IsVisible())
@@ -132,6 +155,6 @@ void AppearanceUtil::Draw(std::uint32_t target, const GRegion* clip) {
         for (const GRect& part : ClipRects(clip, r))
             FillColor(target, mColorBackground, part, mOpacity);
     if (mComposed.GetHandle() != 0)
-        UIHooks().DrawSprite(target, mComposed.GetHandle(), GPoint(r.left, r.top), nullptr, clip,
-                             nullptr);
+        UIHooks().DrawSprite(target, mComposed.GetHandle(),
+                             GPoint(r.left + mWindow.x, r.top + mWindow.y), nullptr, clip, nullptr);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Draws a framed box around a control: corner and edge pictures over a colour or a tiled
-// background, composed once into a picture of the control's size.
+// background, composed once into a picture of the control's size, or of the part of it on the
+// screen when the control reaches past the screen.
+#include "engine/core/rect.h"
 #include "engine/core/runtime_class.h"
 #include "engine/display/auto_sprite.h"
 
@@ -40,4 +42,10 @@ class AppearanceUtil {
 
 private:
     GAutoSprite mComposed;
+    // The control's and the screen's places when the picture was made, where in the whole frame
+    // the picture's corner lies, and whether the picture holds less than the whole frame.
+    GRect mBuiltRect;
+    GRect mBuiltScreen;
+    GPoint mWindow;
+    bool mClipped = false;
 };

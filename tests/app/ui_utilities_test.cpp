@@ -12,7 +12,17 @@
 
 namespace {
 
-class UtilitiesTest : public UiTest {};
+class UtilitiesTest : public UiTest {
+protected:
+    // Blue corners of 4 x 4, green sides 2 wide, red top and bottom 2 high.
+    void MakeFrameSprites() {
+        for (const char* corner :
+             {"s_box_corner_tl", "s_box_corner_br", "s_box_corner_bl", "s_box_corner_tr"})
+            MakeSprite(corner, 4, 4, 0x0000FF);
+        MakeSprite("s_box_side", 2, 4, 0x00FF00);
+        MakeSprite("s_box_top", 4, 2, 0xFF0000);
+    }
+};
 
 // A control that passes its messages to the locked drag it owns.
 class DragOwner : public Control {
@@ -106,12 +116,7 @@ TEST_F(UtilitiesTest, LockedDragSurvivesACaptureSteal) {
 }
 
 TEST_F(UtilitiesTest, AppearanceFramesTheControl) {
-    MakeSprite("s_box_corner_tl", 4, 4, 0x0000FF);
-    MakeSprite("s_box_corner_br", 4, 4, 0x0000FF);
-    MakeSprite("s_box_corner_bl", 4, 4, 0x0000FF);
-    MakeSprite("s_box_corner_tr", 4, 4, 0x0000FF);
-    MakeSprite("s_box_side", 2, 4, 0x00FF00);
-    MakeSprite("s_box_top", 4, 2, 0xFF0000);
+    MakeFrameSprites();
     Control box(GRect(100, 100, 120, 112));
     box.Show(true);
     AppearanceUtil frame;
@@ -129,6 +134,44 @@ TEST_F(UtilitiesTest, AppearanceFramesTheControl) {
     for (const auto& p : pixels) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
         EXPECT_EQ(Pixel(p.x, p.y), To565(p.color));
+    }
+}
+
+TEST_F(UtilitiesTest, AFramePastTheScreenIsMadeOfItsShownPartAndFollowsTheControl) {
+    MakeFrameSprites();
+    // Far wider than the screen and over its top left corner, as a hostile layout's panel is.
+    Control box(GRect(-100, -50, 5000, 300));
+    box.Show(true);
+    AppearanceUtil frame;
+    frame.SetControl(&box);
+    frame.SetColorBackground(0xFFFFFF, 1.0f);
+    const struct {
+        GRect rect;
+        GSize picture;
+        struct {
+            int x, y;
+            std::uint32_t color;
+        } pixels[4];
+    } cases[] = {
+        // Its top, left and right edges lie off the screen: only the bottom edge shows.
+        {GRect(-100, -50, 5000, 300),
+         GSize(640, 300),
+         {{10, 0, 0xFFFFFF}, {10, 299, 0xFF0000}, {0, 100, 0xFFFFFF}, {10, 300, 0x000000}}},
+        // Moved, not resized: its left edge and its top left corner come onto the screen.
+        {GRect(20, 100, 5120, 450),
+         GSize(620, 350),
+         {{20, 100, 0x0000FF}, {20, 200, 0x00FF00}, {100, 449, 0xFF0000}, {19, 200, 0x000000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top);
+        box.SetRect(c.rect);
+        ClearScreen();
+        frame.Draw(Screen(), nullptr);
+        EXPECT_EQ(engine->GetSpriteSize(frame.GetComposed()), c.picture);
+        for (const auto& p : c.pixels) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            EXPECT_EQ(Pixel(p.x, p.y), To565(p.color));
+        }
     }
 }
 
