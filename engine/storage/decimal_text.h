@@ -13,7 +13,8 @@ std::size_t DecimalNumberLength(std::string_view text);
 // The number's value; 0 when there is none.
 float ParseDecimalNumber(std::string_view text);
 
-// Where the first run of digits in the text stands whose number does not fit an int, or npos.
+// Where the first number in the text (digits at its start or a list item's, with an optional
+// sign; not digits inside a word or a path) stands that does not fit an int, or npos.
 // Such a number is read as the limit: a reader names it, as a damaged file must not change the
 // game without a word.
 std::size_t FindNumberPastInt(std::string_view text);

@@ -152,6 +152,22 @@ TEST(GConfigFile, NumbersReadWithAutomaticBase) {
     EXPECT_FALSE(file.GetBool("d", true));
 }
 
+// A number too large for an int is read as the limit and named; digits inside a path or a word
+// are text (a save folder named after a run's number must not be reported as clamped).
+TEST(GConfigFile, OnlyNumbersPastAnIntAreNamedAsCut) {
+    GConfigFile file("n.ini");
+    file.ParseText("[N]\npath=/tmp/tq5-fuzz-2454560839\nword=take2147483648\nsmall=7\n"
+                   "big=99999999999\nnegative= -99999999999\nlist=1,2,99999999999\n");
+    std::vector<std::string> named;
+    for (const std::string& problem : file.GetProblems())
+        named.push_back(problem.substr(0, problem.find(" holds")));
+    EXPECT_EQ(named, (std::vector<std::string>{"n.ini(5): \"big\"", "n.ini(6): \"negative\"",
+                                               "n.ini(7): \"list\""}));
+    file.SetSection("N");
+    EXPECT_STREQ(file.GetString("path", ""), "/tmp/tq5-fuzz-2454560839");
+    EXPECT_EQ(file.GetInt("big", 0), 2147483647);
+}
+
 TEST(GConfigFile, SectionOperations) {
     GConfigFile file("o.ini");
     EXPECT_EQ(file.GetCurrentSectionName(), nullptr);
