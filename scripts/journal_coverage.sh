@@ -104,7 +104,13 @@ for journal in "${ordered[@]}"; do
     echo "replaying $name ${save:+from $save }${args[*]} ..." >&2
     start=$(date +%s)
     status=0
-    (cd "$game" && XDG_CONFIG_HOME="$game/config" TQ5_LOG_DIR="$game/logs" TQ5_BACKEND=headless \
+    # A runtime folder of its own: the game lets one copy run per user and display, and a copy
+    # started beside another (a test, a second replay) ends at once, as a player's second start
+    # does, having replayed nothing.
+    runtime=$work/runtime/$name
+    mkdir -p "$runtime" && chmod 700 "$runtime"
+    (cd "$game" && XDG_RUNTIME_DIR="$runtime" XDG_CONFIG_HOME="$game/config" \
+        TQ5_LOG_DIR="$game/logs" TQ5_BACKEND=headless \
         TQ5_REPLAY_INPUT="$work/$name" ASAN_OPTIONS=detect_leaks=0 \
         timeout 3600 "$program" "${args[@]}") >"$work/$name.txt" 2>&1 || status=$?
     echo "  ended with $status after $(($(date +%s) - start)) s" >&2
