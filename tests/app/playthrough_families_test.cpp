@@ -3,7 +3,9 @@
 // field of view and clipping, models, animations and their waits, sounds, movies, flags,
 // variables, game timers, the render modes, the walk map, who the player steers, where the cast
 // is), and each is checked where a player meets it; then a quick save and its load while a walk,
-// a fidget and a game timer are live.
+// a fidget and a game timer are live; the box's encore, which adds to the room, lights, narrows,
+// swaps and blacks it out and gives it back; and the console's save, restart, load, re-entry
+// and close.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/noun_table.h"
@@ -11,7 +13,9 @@
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
+#include "app/anim/anim_gas_prop.h"
 #include "app/screens/caption_mgr.h"
+#include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
@@ -27,9 +31,11 @@
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/render/anim_ops.h"
+#include "engine/render/model.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/render_settings.h"
+#include "engine/savegame/save_game.h"
 #include "engine/storage/registry.h"
 
 #include <gtest/gtest.h>
@@ -118,11 +124,46 @@ bool InesIdles() {
            fidget->GetPlayingScript() != nullptr;
 }
 
-bool ModelShows(const char* name) {
+ModelObject* Model(const char* name) {
     SceneData* data =
         Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
-    ModelObject* model = data != nullptr ? data->FindModel(name) : nullptr;
+    return data != nullptr ? data->FindModel(name) : nullptr;
+}
+
+bool ModelShows(const char* name) {
+    ModelObject* model = Model(name);
     return model != nullptr && render::IsModelVisible(*GetGameEngine(), model->mHandle);
+}
+
+// The music box lit for the encore: its ambient light, and its shadow drawn from a texture.
+bool BoxLitForTheShow() {
+    ModelObject* box = Model("crate");
+    render::GModel* model =
+        box != nullptr ? render::GetModel(*GetGameEngine(), box->mHandle) : nullptr;
+    return model != nullptr && model->m_ShadowTexture != 0 &&
+           (model->m_SWAmbientRange == 0.125f || model->m_AmbientRange == 0.125f);
+}
+
+// The scene drawn in a strip narrower than the screen's height.
+bool PictureNarrowed() {
+    Scene* scene = Scene::mpCurrentScene;
+    return scene != nullptr &&
+           scene->GetRect().GetSize().cy < GetScreenRect().GetSize().cy * 9 / 10;
+}
+
+// The hairpin the encore adds, and whether its autoscript runs.
+bool PinTrembles() {
+    SceneData* data =
+        Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+    auto* pin =
+        data != nullptr ? dynamic_cast<AnimGasProp*>(data->FindGasPropByName("hairpin")) : nullptr;
+    return pin != nullptr && pin->GetScript() != nullptr;
+}
+
+bool LandladyThere() {
+    SceneData* data =
+        Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
+    return data != nullptr && data->FindModelByNoun(NounTable::GetId("LANDLADY")) != nullptr;
 }
 
 float FieldOfViewDegrees() {
@@ -147,9 +188,9 @@ std::vector<std::pair<std::string, bool>> Shown(int count) {
     static const char* const kInOrder[] = {
         "FamGlided",    "FamWalked",    "FamLooked",    "FamWelcomed", "FamBoxWound",
         "FamBoxChimed", "FamFilmShown", "FamSheetRead", "FamAsked",    "FamInesLeads",
-        "FamDanced",    "FamTicked",    "FamCounted"};
+        "FamDanced",    "FamTicked",    "FamCounted",   "FamEncored"};
     std::vector<std::pair<std::string, bool>> flags;
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < 14; ++i)
         flags.emplace_back(kInOrder[i], i < count);
     return flags;
 }
@@ -167,8 +208,13 @@ const std::vector<std::string> kHeld = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT",
 // nods through her stern answer, the player steers her to the box on the rehearsal's walk map,
 // the box ticks round without in-betweens, and the script's tally of where the cast stands comes
 // out whole. A quick save while Wren walks, Ines nods and her clap's timer waits, loaded at once,
-// puts Wren back where she was, and the timers answer and clap after the load. The trapdoor
-// leads back to the hall, and Escape skips the way there.
+// puts Wren back where she was, and the timers answer and clap after the load.
+// After her clap the box plays its encore: the landlady and a trembling hairpin are added, the
+// picture narrows, the box glows with its own shadow, the flagstones go under a rug, the ways out
+// and the glass fade and the sheet takes no click; a blackout hides every model, and the room
+// comes back whole. The trapdoor leads back to the hall, and Escape skips the way there. There
+// the console saves the game by name, restarts it where it stands, loads the save, enters the
+// hall again, names what it runs, and closes the game.
 TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlayerSeesIt) {
     TempDir game;
     const auto in = [](std::uint32_t at, const char* where, int shown, int layer = kLayerScene) {
@@ -181,6 +227,8 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
     };
     // Where Wren stood when the game was saved, for the load to give back.
     GVector3 savedAt;
+    // The rooms entered before the console enters the hall again.
+    int entries = -1;
     const std::map<std::uint32_t, Seen> seen = {
         {7300,
          {"camera glide switched on",
@@ -242,10 +290,58 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           }}},
         {138000,
          {"the loaded game timer makes Ines clap", [] { return Variable("InesClaps") == 1; }}},
-        {140200, {"Wren on her way to the trapdoor", [] { return WrenWalks(); }}},
-        {140500,
+        {136000,
+         {"the encore: the landlady and the trembling pin added, the picture narrowed, the box "
+          "lit with its shadow, the flagstones under the rug, the ways out and the glass gone, "
+          "the sheet taking no click",
+          [] {
+              ModelObject* sheet = Model("magazine");
+              return LandladyThere() && PinTrembles() && PictureNarrowed() && BoxLitForTheShow() &&
+                     !ModelShows("hatch") && !ModelShows("fam_door") && sheet != nullptr &&
+                     !sheet->mbHitTest && Variable("FamEncore") == 7;
+          }}},
+        {138300,
+         {"the lights out: no model of the room shows, the pin still",
+          [] {
+              return !ModelShows("crate") && !ModelShows("shelf") && !ModelShows("ines") &&
+                     !PinTrembles();
+          }}},
+        {153900,
+         {"the lights up on the room as it was, the encore bowed out",
+          [] {
+              ModelObject* sheet = Model("magazine");
+              return ModelShows("crate") && ModelShows("hatch") && ModelShows("fam_door") &&
+                     !PictureNarrowed() && !BoxLitForTheShow() && sheet != nullptr &&
+                     sheet->mbHitTest && Variable("FamEncore") == 9 && !WrenWalks();
+          }}},
+        {155200, {"Wren on her way to the trapdoor", [] { return WrenWalks(); }}},
+        {155500,
          {"Escape skipped the rest of the way: the hall at once, the tune left behind",
           [] { return !TrackRuns("fam_tune"); }}},
+        {159500,
+         {"the console saved the game under its name",
+          [] {
+              const SaveJournal& saved = GetGameEngine()->GetSaveJournal();
+              return saved.mSuccess && saved.mName.find("encore.tq5") != std::string::npos;
+          }}},
+        {162500,
+         {"the restart saved and loaded the game where it stood",
+          [] {
+              const SaveJournal& saved = GetGameEngine()->GetSaveJournal();
+              return saved.mSuccess && saved.mName.find("encore.tq5") == std::string::npos &&
+                     GetGameEngine()->GetLoadJournal().mSuccess;
+          }}},
+        {166500,
+         {"the console's load read the named save",
+          [&] {
+              const SaveJournal& loaded = GetGameEngine()->GetLoadJournal();
+              entries = Variable("RoomEntries");
+              return loaded.mSuccess && loaded.mName.find("encore.tq5") != std::string::npos;
+          }}},
+        {170500, {"the hall entered again", [&] { return Variable("RoomEntries") > entries; }}},
+        {172500,
+         {"the console's line named what it runs in a caption",
+          [] { return !GetCaptionMgr()->GetCaptions().empty(); }}},
     };
     const std::vector<PlayCheckpoint> played = {
         in(7300, "cse", 0),    in(30000, "hal", 0),
@@ -256,8 +352,12 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
         in(79640, "fam", 8),   in(81140, "fam", 8),
         in(106000, "fam", 8),  in(118000, "fam", 10),
         in(123000, "fam", 11), in(126000, "fam", 13),
-        in(128600, "fam", 13), in(138000, "fam", 13),
-        in(140200, "fam", 13), in(140500, "hal", 13),
+        in(128600, "fam", 13), in(136000, "fam", 13),
+        in(138000, "fam", 13), in(138300, "fam", 13),
+        in(153900, "fam", 14), in(155200, "fam", 14),
+        in(155500, "hal", 14), in(159500, "hal", 14),
+        in(162500, "hal", 14), in(166500, "hal", 14),
+        in(170500, "hal", 14), in(172500, "hal", 14),
     };
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         const auto found = seen.find(checkpoint.at);
@@ -266,7 +366,8 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
         return ::testing::AssertionFailure()
                << "not seen at " << checkpoint.at << " ms: " << found->second.what;
     };
-    EXPECT_EQ(RunInChild(game, "-window", "families.jrn", played, false, {}, more), 0);
+    // The journal ends with the console closing the game.
+    EXPECT_EQ(RunInChild(game, "-window", "families.jrn", played, true, {}, more), 0);
 }
 
 } // namespace
