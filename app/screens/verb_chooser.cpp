@@ -125,7 +125,11 @@ VerbChooser::~VerbChooser() {
 
 void VerbChooser::Open(NounObject* object, GPoint point, bool topics) {
     Close();
-    mLastPos = point;
+    // Topics reopen where the talk's own chooser stood, not where an item's chooser opened on
+    // a screen over the game's view while the talk waited under it.
+    InterfaceMgr* ui = GetInterfaceMgr();
+    if (IsGameView(ui != nullptr ? ui->GetCurrentLayer() : nullptr))
+        mLastPos = point;
     new VerbChooser(object, point, topics);
 }
 
