@@ -104,6 +104,9 @@ void ActionWorld::PopState(int) {}
 void ActionWorld::SendStateMessage(int) {}
 void ActionWorld::SubmitCallback(std::unique_ptr<Callback>) {}
 void ActionWorld::ReopenTopics(NounObject*) {}
+bool ActionWorld::IsGameViewOnTop() {
+    return true;
+}
 
 // ---- TopicPopupCallback ----
 
@@ -123,8 +126,10 @@ void TopicPopupCallback::Run() {
 }
 bool TopicPopupCallback::IsReady() {
     // Handed over while the action is still being cleared: the chooser opens on the next
-    // delivery pass, after the action's end.
-    const bool ready = mOffered;
+    // delivery pass, after the action's end. A screen the topic's script opened over the
+    // game's view takes the player's clicks and keys until it closes; the topics open then,
+    // on the game's view, rather than over that screen where they would take its input.
+    const bool ready = mOffered && gWorld->IsGameViewOnTop();
     mOffered = true;
     return ready;
 }
@@ -423,6 +428,10 @@ void ActionMgr::FinishAction() {
         gWorld->IncChatCount(noun);
     NounObject* talked = TalkedTo(mCurrentAction, mpCurrentObject);
     bool ends = talked == nullptr || !talked->HasValidTopic();
+    // An item picked up or looked at in the inventory a topic's script opened is no turning
+    // away from the person talked to: the talk waits under that screen for its topics.
+    if (ends && talked == nullptr && !gWorld->IsGameViewOnTop())
+        ends = false;
     if (gWorld->IsFingerprintOnTop() && verb != kVerbTalk &&
         (noun == kNounCrow || noun == kNounDagger)) {
         ends = true;
@@ -433,6 +442,11 @@ void ActionMgr::FinishAction() {
         gWorld->EndConversation(step);
     else
         Post(step);
+}
+
+void ActionMgr::NoteCameraView(float fov) {
+    if (mCurrentState == kRunningScript || mCurrentState == kFinishing)
+        mSnapshotFOV = fov;
 }
 
 void ActionMgr::EndAction() {

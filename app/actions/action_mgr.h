@@ -59,10 +59,14 @@ public:
     virtual void SubmitCallback(std::unique_ptr<Callback> callback);
     // The verb chooser again for the noun, in topic mode.
     virtual void ReopenTopics(NounObject* object);
+    // The game's own view (the scene or an inset) is the screen on top: no inventory, close-up
+    // or other screen a script or the player opened covers it.
+    virtual bool IsGameViewOnTop();
 };
 
 // Reopens the verb chooser in topic mode once the action that asked for it has fully ended:
-// it waits out the delivery pass in which it was handed over.
+// it waits out the delivery pass in which it was handed over, and while a screen a topic's
+// script opened (the inventory, say) covers the game's view, the topics wait for it to close.
 class TopicPopupCallback : public Callback {
     G_DECLARE_RUNTIME_CLASS()
     explicit TopicPopupCallback(NounObject* object = nullptr);
@@ -123,6 +127,10 @@ class ActionMgr : public GNotifyTarget {
     void PushNouns(NounList* nouns);
     void PopNouns();
     void TakeSkipLock();
+    // The camera was cut or glided to another view while an action plays: that view's field of
+    // view is the one the action puts back at its end (a dialogue camera's own, say, or the
+    // room's once the conversation has ended), not the one the script began with.
+    void NoteCameraView(float fov);
 
     void Notify(int code) override;
     void OnStep(int step);

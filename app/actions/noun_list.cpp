@@ -8,6 +8,7 @@
 #include "engine/storage/container_persist.h"
 #include "engine/storage/persist_graph.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -185,6 +186,10 @@ NounObject* NounList::GetObject(int noun) const {
 
 NounObject* NounList::Current() const {
     return mCurrent < mNouns.size() ? mNouns[mCurrent] : nullptr;
+}
+
+bool NounList::Holds(const NounObject* object) const {
+    return object != nullptr && std::find(mNouns.begin(), mNouns.end(), object) != mNouns.end();
 }
 
 void NounList::Next() {

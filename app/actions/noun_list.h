@@ -69,6 +69,8 @@ public:
     int FindNounId(const std::string& name) const;
     NounObject* FindObjectByName(const std::string& name) const;
     NounObject* GetObject(int noun) const;
+    // Whether the object is one of this list's (compared by address, never read).
+    bool Holds(const NounObject* object) const;
 
     void Rewind() { mCurrent = 0; }
     void Next();

@@ -312,5 +312,19 @@ void GameActions::SubmitCallback(std::unique_ptr<Callback> callback) {
 }
 
 void GameActions::ReopenTopics(NounObject* object) {
+    // The topics may have waited under a screen for a while: a noun of a stage left since then
+    // is no longer offered.
+    ActionMgr* actions = GetActionMgr();
+    NounList* nouns = actions != nullptr ? actions->GetCurrentNouns() : nullptr;
+    if (nouns == nullptr || !nouns->Holds(object))
+        return;
     VerbChooser::Reopen(object, true);
+}
+
+bool GameActions::IsGameViewOnTop() {
+    App* app = GetApp();
+    if (app == nullptr || app->mLayerMgr == nullptr)
+        return true;
+    const int type = app->mLayerMgr->GetCurrentLayerType();
+    return type < 0 || type == kLayerScene || type == kLayerInset;
 }

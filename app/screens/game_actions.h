@@ -54,4 +54,5 @@ public:
     void SendStateMessage(int code) override;
     void SubmitCallback(std::unique_ptr<Callback> callback) override;
     void ReopenTopics(NounObject* object) override;
+    bool IsGameViewOnTop() override;
 };

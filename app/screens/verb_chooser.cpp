@@ -66,6 +66,17 @@ GameCamera* Camera() {
     return app != nullptr ? app->mCamera : nullptr;
 }
 
+// Whether a chooser on this layer is one of the game's view (the scene or an inset), where a
+// conversation's topics are chosen. A chooser on a screen over it (an item's, in the inventory a
+// topic's script showed) is no part of the talk that waits under that screen.
+bool IsGameView(const Layer* layer) {
+    App* app = GetApp();
+    if (layer == nullptr || app == nullptr || app->mLayerMgr == nullptr)
+        return true;
+    const int type = app->mLayerMgr->GetLayerType(layer);
+    return type < 0 || type == kLayerScene || type == kLayerInset;
+}
+
 void PostToSelf(VerbChooser* chooser) {
     if (Ventrix* engine = GetEngine())
         engine->PostNotify(
@@ -114,7 +125,11 @@ VerbChooser::~VerbChooser() {
 
 void VerbChooser::Open(NounObject* object, GPoint point, bool topics) {
     Close();
-    mLastPos = point;
+    // Topics reopen where the talk's own chooser stood, not where an item's chooser opened on
+    // a screen over the game's view while the talk waited under it.
+    InterfaceMgr* ui = GetInterfaceMgr();
+    if (IsGameView(ui != nullptr ? ui->GetCurrentLayer() : nullptr))
+        mLastPos = point;
     new VerbChooser(object, point, topics);
 }
 
@@ -336,7 +351,8 @@ Button* VerbChooser::FindButton(int verb) const {
 
 void VerbChooser::EndConversation(bool skip) {
     ActionMgr* actions = GetActionMgr();
-    if (actions == nullptr || !actions->CanStartAction() || VerbModal())
+    if (actions == nullptr || !actions->CanStartAction() || VerbModal() ||
+        !IsGameView(mOwningLayer))
         return;
     // Only while a conversation is running: the conversation manager comes with dialogue.
     if (!ActionMgr::GetWorld().IsInConversation())
@@ -423,7 +439,8 @@ void VerbChooser::Notify(int code) {
     } else if (code == kVerbTalk && mObject != nullptr) {
         started = actions->ExecuteAction(mObject->GetNoun(), kVerbTalk, mObject);
     } else if (code == kVerbCancel) {
-        actions->ExecuteCallVexil("Glb_all", "CodeCallEndConv$", false, nullptr);
+        if (IsGameView(mOwningLayer))
+            actions->ExecuteCallVexil("Glb_all", "CodeCallEndConv$", false, nullptr);
     } else if (verbs.IsInventory(code) && mObject != nullptr) {
         started = actions->ExecuteAction(
             mObject->GetNoun(), code == kVerbFingerprintKit ? kVerbFingerprintKit : kVerbAnyInvItem,

@@ -1,5 +1,6 @@
 #include "app/world/game_camera.h"
 
+#include "app/actions/action_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/world/app.h"
@@ -44,6 +45,15 @@ bool SameView(const CameraAngleSpec& a, const CameraAngleSpec& b) {
 GVector3 Unit(const GVector3& v) {
     const float length = v.Length();
     return length > kTiny ? v * (1.0f / length) : GVector3(0.0f, 0.0f, 0.0f);
+}
+
+// A cut or glide to another view while an action plays: that view's field of view is what the
+// action keeps at its end (a conversation's dialogue camera has its own, the room's comes back
+// with the room's view), rather than the one its script began with.
+void NoteViewForAction(const CameraAngle& angle) {
+    App* app = GetApp();
+    if (app != nullptr && app->mActionMgr != nullptr)
+        app->mActionMgr->NoteCameraView(angle.GetFOV());
 }
 
 } // namespace
@@ -190,6 +200,8 @@ bool GameCamera::CutTo(const CameraAngle& angle, bool cinematic, bool remember) 
             cut = true;
         }
     }
+    if (cut)
+        NoteViewForAction(mAngle);
     if (remember)
         Remember(angle);
     return cut;
@@ -206,10 +218,12 @@ void GameCamera::GlideTo(const CameraAngle& angle, const GNotification& notifica
         GNotification(notification).Send();
         return;
     }
-    if (cinematic && !mCinematicsEnabled)
+    if (cinematic && !mCinematicsEnabled) {
         GNotification(notification).Send();
-    else
+    } else {
+        NoteViewForAction(angle);
         Push(new GlideController(*this, angle, notification, steps), true);
+    }
     if (remember)
         Remember(angle);
 }
@@ -253,6 +267,7 @@ void GameCamera::InspectAngle(ModelObject* object, const CameraAngle& angle,
     mInspectReturnAngle = mAngle;
     mbLastInspectCut = false;
     if (mGlideEnabled) {
+        NoteViewForAction(angle);
         Push(new InspectGlideController(*this, angle, object, notification), true);
         return;
     }
@@ -267,6 +282,7 @@ void GameCamera::EndInspect(const GNotification& notification) {
         GNotification(notification).Send();
         return;
     }
+    NoteViewForAction(mInspectReturnAngle);
     Push(new GlideController(*this, mInspectReturnAngle, notification, 0.0f), true);
 }
 

@@ -2,6 +2,7 @@
 // on its own cameras (an animation cutting and gliding between them, a line's cue letting the
 // next begin early, a voice from off the stage in its speaker's colour), the chat, topic and
 // visit counts its script sets, his candle and matches taken and combined by script, the
+// inventory a topic opens over the talk and the topics that wait for it to close, the
 // almanac's close look with its sound track stopped and a screen shot taken, and a quick save
 // loaded back with the rain falling again, left behind when Wren goes back to the hall.
 #include "tests/app/playthrough_run.h"
@@ -37,16 +38,17 @@ using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
 
 // The library's story flags, in the order the journal sets them.
-const std::vector<std::string> kFlags = {"LibGreeted", "LibWeather", "LibCandleGiven",
-                                         "LibCandleLit", "LibAlmanacRead"};
+const std::vector<std::string> kFlags = {"LibGreeted",    "LibWeather",      "LibCandleGiven",
+                                         "LibCandleLit",  "LibMatchesAsked", "LibMatchesShown",
+                                         "LibAlmanacRead"};
 const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
 // The candle lit: the candle used up into the lit one, the matches kept.
 const std::vector<std::string> kWithCandle = {"MATCHES",         "CAMERA",     "LIPSTICK",
                                               "FINGERPRINT_KIT", "LIT_CANDLE", "LSR"};
 
 PlayCheckpoint At(std::uint32_t at, const char* location, int flagsSet,
-                  const std::vector<std::string>& items = kStartItems) {
-    PlayCheckpoint checkpoint{at, kLayerScene, location, "212p", items, {}, 0};
+                  const std::vector<std::string>& items = kStartItems, int layer = kLayerScene) {
+    PlayCheckpoint checkpoint{at, layer, location, "212p", items, {}, 0};
     for (std::size_t i = 0; i < kFlags.size(); ++i)
         checkpoint.flags.emplace_back(kFlags[i], static_cast<int>(i) < flagsSet);
     return checkpoint;
@@ -61,6 +63,13 @@ AssertionResult EyeAt(float x, float y, float z, float fov) {
         return AssertionSuccess();
     return AssertionFailure() << "the camera's eye is at " << eye.x << " " << eye.y << " " << eye.z
                               << " with a view of " << degrees << " degrees";
+}
+
+// One of the talk's two close cameras, with their narrow view: on Tobiah or on Wren, whichever
+// the last line turned to.
+AssertionResult OnTalkCamera() {
+    auto onTobiah = EyeAt(290, 130, 250, 45);
+    return onTobiah ? onTobiah : EyeAt(470, 140, 60, 45);
 }
 
 AssertionResult Says(const char* words) {
@@ -101,6 +110,10 @@ int LibraryVisits() {
     return GetApp()->mFlagMgr->GetEgoLocationCount(library, noon);
 }
 
+bool Holding(const char* item) {
+    return GetInvItemNoun(GetApp()->mFlagMgr->GetEgoActiveInvItem()) == Noun(item);
+}
+
 AssertionResult All(std::initializer_list<std::pair<bool, const char*>> seen) {
     for (const auto& [holds, what] : seen)
         if (!holds)
@@ -112,9 +125,12 @@ AssertionResult All(std::initializer_list<std::pair<bool, const char*>> seen) {
 // opens close on him and the room's animation cuts to Wren halfway through his greeting, whose
 // cue starts her answer while his caption still shows; Madame Roux calls from the hall and the
 // animation takes the view back to him; the weather topic starts the rain, the cellar topic
-// hands over and lights the candle; the cross ends the talk on the whole room; F5 saves; the
-// almanac's look reads the forecast, photographs it and stops the rain; F6 loads the save, and
-// the door takes Wren back to the hall without the rain.
+// hands over and lights the candle; asked again, Tobiah wants to see his matches and the
+// inventory opens over the talk: the matches picked up there, Escape closes it and the topics
+// come back, the talk's close cameras keeping their narrow view through it all; the cross ends
+// the talk on the whole room; F5 saves; the almanac's look reads the forecast, photographs it
+// and stops the rain; F6 loads the save, and the door takes Wren back to the hall without the
+// rain.
 TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuickSave) {
     TempDir game;
     const std::vector<Moment> moments = {
@@ -143,24 +159,58 @@ TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuic
              auto held = EyeAt(290, 130, 250, 45);
              return held ? Says("Those books go back on the shelf") : held;
          }},
+        // The talk's own action has ended: the view is still the dialogue camera's, close and
+        // narrow, not the room's wider one put back over it.
         {At(57000, "lib", 1),
          [] {
              const FlagMgr& flags = *GetApp()->mFlagMgr;
-             return All({{Talking() && VerbChooser::IsOpen(), "his topics offered"},
-                         {flags.GetChatCount(Noun("TOBIAH")) == 1, "a chat with Tobiah counted"},
-                         {LibraryVisits() == 10, "the library counting ten visits"},
-                         {!RainFalls(), "no rain yet"}});
+             auto held =
+                 All({{Talking() && VerbChooser::IsOpen(), "his topics offered"},
+                      {flags.GetChatCount(Noun("TOBIAH")) == 1, "a chat with Tobiah counted"},
+                      {LibraryVisits() == 10, "the library counting ten visits"},
+                      {!RainFalls(), "no rain yet"}});
+             return held ? OnTalkCamera() : held;
          }},
         {At(67500, "lib", 2),
          [] {
              const FlagMgr& flags = *GetApp()->mFlagMgr;
-             return All({{flags.GetTopicCount(Noun("TOBIAH"), Verb("T_INTRODUCE")) == 1,
-                          "the introductions counted as talked through"},
-                         {Variable("AlmanacRain") == 1, "the forecast noted"},
-                         {RainFalls(), "the rain on the window"}});
+             auto held = All({{flags.GetTopicCount(Noun("TOBIAH"), Verb("T_INTRODUCE")) == 1,
+                               "the introductions counted as talked through"},
+                              {Variable("AlmanacRain") == 1, "the forecast noted"},
+                              {RainFalls(), "the rain on the window"},
+                              {VerbChooser::IsOpen(), "his topics offered again"}});
+             return held ? OnTalkCamera() : held;
          }},
         {At(76000, "lib", 4, kWithCandle), [] { return Says("A light for the cellar"); }},
-        {At(80000, "lib", 4, kWithCandle),
+        // Asked of the cellar again, Tobiah wants to see his matches: the inventory opens over
+        // the talk and takes the player's clicks; his topics wait under it.
+        {At(82500, "lib", 5, kWithCandle, kLayerInventory),
+         [] {
+             return All({{Talking(), "the talk waiting under the inventory"},
+                         {!VerbChooser::IsOpen(), "no topics over the inventory"}});
+         }},
+        // The matches picked up in the inventory: held, and the talk still on.
+        {At(84200, "lib", 5, kWithCandle, kLayerInventory),
+         [] {
+             return All({{Holding("MATCHES"), "Wren holding the matches"},
+                         {Talking(), "the talk still waiting"},
+                         {!VerbChooser::IsOpen(), "the item's verbs gone"}});
+         }},
+        // Escape closed the inventory, not the talk: his topics are back on the talk's camera.
+        {At(85200, "lib", 5, kWithCandle),
+         [] {
+             auto held = All({{Talking() && VerbChooser::IsOpen(), "his topics back"},
+                              {Holding("MATCHES"), "the matches still in hand"}});
+             return held ? OnTalkCamera() : held;
+         }},
+        // Wren holds the matches up, her caption without a voice beside his answer.
+        {At(88000, "lib", 5, kWithCandle),
+         [] {
+             auto held = All({{CaptionSays("Dry as a bone"), "his answer on the screen"},
+                              {CaptionSays("holds up the matches"), "Wren's caption with it"}});
+             return held ? OnTalkCamera() : held;
+         }},
+        {At(95000, "lib", 6, kWithCandle),
          [] {
              if (Talking() || VerbChooser::IsOpen())
                  return AssertionFailure() << "the talk is still on";
@@ -169,25 +219,25 @@ TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuic
                  return AssertionFailure() << "the talk that gave the candle counted " << talks;
              return EyeAt(744, 388, 256, 60);
          }},
-        {At(84000, "lib", 4, kWithCandle),
+        {At(99000, "lib", 6, kWithCandle),
          [] {
              auto held = EyeAt(260, 200, 190, 60);
              return held ? Says("Showers at noon") : held;
          }},
-        {At(88500, "lib", 5, kWithCandle),
+        {At(103500, "lib", 7, kWithCandle),
          [] {
              const std::string shot =
                  GetGameEngine()->GetRegistry()->GetScreenShotDirectory() + "ScreenShot_000.png";
              return All({{std::filesystem::exists(shot), "the almanac's picture among the shots"},
                          {!RainFalls(), "the shower passed"}});
          }},
-        {At(91000, "lib", 4, kWithCandle),
+        {At(106000, "lib", 6, kWithCandle),
          [] {
              auto held = All({{RainFalls(), "the rain falling again in the loaded game"},
                               {!CaptionSays("shower has passed"), "the later words gone"}});
              return held ? EyeAt(744, 388, 256, 60) : held;
          }},
-        {At(105000, "hal", 4, kWithCandle),
+        {At(120000, "hal", 6, kWithCandle),
          [] {
              return All({{!RainFalls(), "the rain left behind in the library"}});
          }},
