@@ -7,6 +7,7 @@
 #include "app/actions/noun_list.h"
 #include "app/world/sif_data.h"
 #include "app/world/sif_lines.h"
+#include "fuzz/fuzzer_flags.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cstddef>
@@ -53,6 +54,11 @@ void Lines(const std::string& text) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::PickInputsEvenly(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool installed = (InstallGameVocabulary(), true);

@@ -172,15 +172,24 @@ XVexilHandler ScriptFunctionTable::FindHandler(std::string_view name) {
 
 ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generics) {
     const auto builtins = XVexilExportTable::Builtins();
+    // Each builtin's handler, looked up once for every table made.
+    static const std::vector<XVexilHandler> kHandlers = [builtins] {
+        std::vector<XVexilHandler> handlers;
+        handlers.reserve(builtins.size());
+        for (const XVexilExport* builtin : builtins) {
+            const XVexilHandler handler = FindHandler(builtin->mName);
+            handlers.push_back(handler ? handler : &Unbound);
+        }
+        return handlers;
+    }();
     mRecords.reserve(builtins.size() + TestFunctions().size());
-    for (const XVexilExport* builtin : builtins) {
-        XVexilExport& record = mRecords.emplace_back(*builtin);
+    for (std::size_t i = 0; i < builtins.size(); ++i) {
+        XVexilExport& record = mRecords.emplace_back(*builtins[i]);
         if (record.mLevel > XVexilLevel_Development) {
             record.mHandler = nullptr;
             continue;
         }
-        const XVexilHandler handler = FindHandler(record.mName);
-        record.mHandler = handler ? handler : &Unbound;
+        record.mHandler = kHandlers[i];
         record.mpTarget = &generics;
     }
     for (const XVexilExport& record : TestFunctions())
@@ -188,9 +197,26 @@ ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generic
 }
 
 std::unique_ptr<XVexilExportTable> ScriptFunctionTable::MakeExportTable() const {
+    // The builtins' places in the engine's sorted table, found once: every table made (each
+    // script facade a load binds) then comes in sorted, and the engine only checks it. The
+    // records keep the engine's own order; what a test adds comes after them.
+    static const std::vector<std::size_t> kSortedOrder = [] {
+        const auto builtins = XVexilExportTable::Builtins();
+        std::unordered_map<const XVexilExport*, std::size_t> place;
+        for (std::size_t i = 0; i < builtins.size(); ++i)
+            place.emplace(builtins[i], i);
+        const XVexilExportTable sorted;
+        std::vector<std::size_t> order;
+        order.reserve(sorted.Size());
+        for (std::size_t i = 0; i < sorted.Size(); ++i)
+            order.push_back(place.at(sorted.At(i)));
+        return order;
+    }();
     std::vector<const XVexilExport*> pointers;
     pointers.reserve(mRecords.size());
-    for (const XVexilExport& record : mRecords)
-        pointers.push_back(&record);
+    for (const std::size_t i : kSortedOrder)
+        pointers.push_back(&mRecords[i]);
+    for (std::size_t i = XVexilExportTable::Builtins().size(); i < mRecords.size(); ++i)
+        pointers.push_back(&mRecords[i]);
     return std::make_unique<XVexilExportTable>(pointers.size(), pointers.data());
 }

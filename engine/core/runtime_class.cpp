@@ -1,5 +1,6 @@
 #include "engine/core/runtime_class.h"
 
+#include "engine/core/class_list_changes.h"
 #include "engine/core/page_pool.h"
 #include "engine/core/small_object_allocator.h"
 #include "engine/core/string_utils.h"
@@ -12,6 +13,7 @@ namespace {
 constinit GRuntimeClass* sClassHead = nullptr;
 constinit GRuntimeClass* sClassTail = nullptr;
 constinit int sClassCount = 0;
+constinit unsigned sListChanges = 0;
 constinit int sNextClassId = 1;
 
 constinit int sPoolUsers = 0;
@@ -89,6 +91,7 @@ GRuntimeClass::GRuntimeClass(const char* name, int version, int size, int order,
     }
     sClassTail = this;
     ++sClassCount;
+    ++sListChanges;
 }
 
 GRuntimeClass::~GRuntimeClass() {
@@ -103,6 +106,7 @@ GRuntimeClass::~GRuntimeClass() {
                 sClassTail = prev;
             }
             --sClassCount;
+            ++sListChanges;
             break;
         }
     }
@@ -212,6 +216,10 @@ GRuntimeClass* GRuntimeClass::GetFirstClass() {
 
 int GRuntimeClass::GetClassCount() {
     return sClassCount;
+}
+
+unsigned RuntimeClassListChanges() {
+    return sListChanges;
 }
 
 std::string GRuntimeClass::GetInstanceRecordText(const GInstanceRecord* record) {

@@ -41,7 +41,9 @@ XVexilExportTable::XVexilExportTable(std::size_t count, const XVexilExport* cons
 }
 
 void XVexilExportTable::Sort() {
-    std::stable_sort(mExports.begin(), mExports.end(), LessIgnoringCase);
+    // A table given in order (the game hands its functions over sorted) is only checked.
+    if (!std::is_sorted(mExports.begin(), mExports.end(), LessIgnoringCase))
+        std::stable_sort(mExports.begin(), mExports.end(), LessIgnoringCase);
 }
 
 const XVexilExport* XVexilExportTable::Lookup(const char* name, int length) const {

@@ -1,5 +1,6 @@
 #include "engine/storage/persist_graph.h"
 
+#include "engine/core/class_list_changes.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
 #include "engine/storage/core_persist.h"
@@ -16,6 +17,27 @@
 #include <vector>
 
 namespace {
+
+// Every class by its lower-cased name, the first in the list winning a name two share. Kept
+// while the class list stays as it is: a program has hundreds of classes, a save maps a few,
+// and building the index anew made it most of a small load's work.
+const std::unordered_map<std::string, GRuntimeClass*>& ClassesByName() {
+    thread_local std::unordered_map<std::string, GRuntimeClass*> byName;
+    thread_local unsigned builtAt = 0;
+    thread_local bool built = false;
+    if (!built || builtAt != RuntimeClassListChanges()) {
+        byName.clear();
+        for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr;
+             cls = cls->m_Next) {
+            std::string key = cls->m_Name;
+            LowerString(key);
+            byName.try_emplace(key, cls);
+        }
+        builtAt = RuntimeClassListChanges();
+        built = true;
+    }
+    return byName;
+}
 
 constexpr float kSubRanges[4][4] = {
     {0.0f, 0.5f, 1.0f, 1.0f},
@@ -445,12 +467,7 @@ bool GPersistLoader::ReadMapsOf(GPersistState& state) {
     bool ok = true;
     GPersistProgressStep progress(state, false, 4, 2);
 
-    std::unordered_map<std::string, GRuntimeClass*> byName;
-    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
-        std::string key = cls->m_Name;
-        LowerString(key);
-        byName.try_emplace(key, cls);
-    }
+    const std::unordered_map<std::string, GRuntimeClass*>& byName = ClassesByName();
 
     std::unordered_map<const GRuntimeClass*, int> mappedIds;
     state.BeginSection("Class Map");
