@@ -307,14 +307,14 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
         // and the push it interrupted is forgotten.
         {at(kCounted, false, true),
          []() {
-             int sundial = 0, push = 0, walk = 0;
+             int sundial = 0;
              NounTable::Lookup("WLD_SUNDIAL", sundial);
-             push = VerbTable::GetId("PUSH");
-             walk = VerbTable::GetId("WALK");
+             const int push = VerbTable::GetId("PUSH");
              FlagMgr& flags = *GetApp()->mFlagMgr;
              if (flags.GetNounVerbCount(sundial, push) != 0)
                  return ::testing::AssertionFailure() << "the push is still counted";
-             (void)walk;
+             if (!CaptionSays("Mind your feet") || !CaptionSays("settles back"))
+                 return ::testing::AssertionFailure() << "no captions of the stone";
              return VariableIs("YardStoneCounts", 1101);
          }},
         {at(kInRing, true, true),
@@ -386,7 +386,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
         // Her look kept as a picture beside the saves, and the yard's colours back.
         {at(kMoonKept, true, true, true),
          [&]() {
-             if (!Written("ScreenShot_000.png"))
+             if (!Written("ScreenShot_000.png") || !CaptionSays("The moon watches"))
                  return ::testing::AssertionFailure() << "no picture of the moon";
              const render::GRenderSettings& settings = render::GetRenderSettings();
              if ((settings.m_FilterFlags & render::kFilter2xLighting) == 0 ||
@@ -590,7 +590,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              where.layer = kLayerLSR;
              return where;
          }(),
-         []() {
+         [&]() {
              if (!CaptionSays("Nothing in the book"))
                  return ::testing::AssertionFailure() << "no line of the book";
              auto* book = dynamic_cast<LSRLayer*>(GetLayerMgr()->GetLayer(kLayerLSR, false));
