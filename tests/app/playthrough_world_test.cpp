@@ -431,6 +431,9 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
          []() {
              if (TopIsGlide() || std::fabs(View().mTarget.z - 150.0f) > 0.01f)
                  return ::testing::AssertionFailure() << "not at the seat: " << Describe(View());
+             // The load kept the view any talk would be watched from.
+             if (Camera().GetDefaultDialogueAngle() != GetApp()->mCameraAngleMgr->GetAngle("gate"))
+                 return ::testing::AssertionFailure() << "the talk's view was lost in the load";
              return ::testing::AssertionSuccess();
          }},
         // The pillar still stops the camera: the load brought its boundary back.
