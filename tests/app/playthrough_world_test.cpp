@@ -220,8 +220,8 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                             kTurned = 78600, kLevelled = 78900, kDragged = 79400, kFlown = 79900,
                             kLifted = 80400, kGateView = 82600, kDusk = 87500, kEvening = 90500;
     // The developer's console over the evening yard, the gate, and the console in the hall.
-    constexpr std::uint32_t kDeveloped = 96200, kChecked = 100100, kLastLook = 101800,
-                            kPockets = 103900, kHall = 108000, kAfresh = 111000;
+    constexpr std::uint32_t kDeveloped = 96400, kChecked = 100200, kLastLook = 101900,
+                            kPockets = 104000, kHall = 108000, kAfresh = 111000;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
                        bool rung = false, const char* location = "wld", bool read = false,
                        bool dusk = false) {
@@ -542,8 +542,9 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              if (Camera().UsesBoundaries() || std::fabs(now.mHorizAngle - 1.5707964f) > 0.001f ||
                  (now.mTarget - GVector3(256.0f, 0.0f, 300.0f)).Length() > 0.01f)
                  return ::testing::AssertionFailure() << "the view cut to " << Describe(now);
-             for (const char* file : {"extracted/WLD.SIF", "extracted/WLD.NVC", "archive.txt",
-                                      "pause.bmp", "flags_000.bmp", "sky.bmp"})
+             for (const char* file :
+                  {"extracted/WLD.SIF", "extracted/WLD.NVC", "extracted/yard.stk", "archive.txt",
+                   "pause.bmp", "flags_000.bmp", "sky.bmp"})
                  if (!Written(file))
                      return ::testing::AssertionFailure() << file << " was not written";
              std::ifstream listing("archive.txt");
