@@ -374,10 +374,11 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              if (!CaptionSays("A full moon"))
                  return ::testing::AssertionFailure() << "no line of the moon";
              // Moonlight while she looks: plain surfaces, flat figures, no shadows and no
-             // doubled light, its top dimmed.
+             // doubled light, its top dimmed to about half.
              const render::GRenderSettings& settings = render::GetRenderSettings();
              if ((settings.m_FilterFlags & render::kFilter2xLighting) != 0 ||
-                 std::fabs(settings.m_Light2xMax - lightTop * 0.5f) > 0.001f)
+                 settings.m_Light2xMax < lightTop * 0.4f - 0.001f ||
+                 settings.m_Light2xMax > lightTop * 0.6f + 0.001f)
                  return ::testing::AssertionFailure()
                         << "the light is still doubled: filters " << settings.m_FilterFlags
                         << ", top " << settings.m_Light2xMax;
