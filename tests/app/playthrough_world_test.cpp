@@ -8,8 +8,12 @@
 // whose slow glide to the seat's view is saved, skipped by Escape and loaded again still
 // gliding, the player looking round from the seat with keys and drags while the sundial's
 // pillar bounds the camera, the camera bar's cut back to the gate, evening on a second
-// reading watched from high over the ring by a forced cut, and the gate back to the hall. One
-// program start; each checkpoint asserts what a player sees or hears.
+// reading watched from high over the ring by a forced cut, the developer's console over the
+// evening yard (drawing modes, shadows, gamma, a cut by numbers, files copied out and written,
+// a case tried), the gate's last look and pockets checked, and the console in the hall starting
+// the story's data afresh. Along the way the yard's scripts note what they found in story
+// variables: the camera on entering, the flagstone's counts, the pockets. One program start;
+// each checkpoint asserts what a player sees or hears.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/conversation.h"
