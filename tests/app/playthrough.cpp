@@ -109,10 +109,10 @@ Playthrough::Playthrough(const TempDir& game, const std::string& replayed) {
     const std::string archive = ReadFileBytes(TQ5_DEMO_ARCHIVE);
     EXPECT_FALSE(archive.empty()) << "the demo's archive is not built: " << TQ5_DEMO_ARCHIVE;
     game.Write("core.vrn", archive);
-    // Saves and screen shots go beside the archive, where the next run finds them (never into
-    // the program's own folder); captions are on, as a player without sound has them.
-    game.Write("tq5.ini", "[App]\r\nSave Game Path = " + game.Path() + "\r\nScreen Shot Path = " +
-                              game.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
+    // Saves go beside the archive, where the next run finds them; captions are on, as a player
+    // without sound has them.
+    game.Write("tq5.ini",
+               "[App]\r\nSave Game Path = " + game.Path() + "\r\n[Engine]\r\nCaptions = 1\r\n");
     EXPECT_TRUE(plat::ChangeDirectory(game.Path()));
     if (!replayed.empty()) {
         // The backend a player's program makes, on the wall's clock until it takes the

@@ -34,6 +34,7 @@
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
+#include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage.h"
@@ -48,6 +49,7 @@
 #include "engine/render/model_ops.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/scene_ops.h"
+#include "engine/storage/registry.h"
 #include "platform/audio/sound_buffer.h"
 
 #include <gtest/gtest.h>
@@ -203,10 +205,22 @@ bool OnTop(int layer) {
     return layers != nullptr && layers->IsLayerOnTop(layer);
 }
 
-// A file the program wrote into the game's folder (the current directory while it runs).
-bool Written(const char* name) {
+// A file the program wrote: into the game's folder (the current directory while it runs)
+// when the name is relative.
+bool Written(const std::string& name) {
     std::error_code error;
     return std::filesystem::file_size(name, error) > 0 && !error;
+}
+
+// The name the game's next screen shot takes, where the player's settings keep them (the
+// numbering is the game's own protected helper).
+struct ShotNames : Generics {
+    using Generics::NextScreenShotName;
+};
+
+std::string NextShot() {
+    return ShotNames::NextScreenShotName(GetGameEngine()->GetRegistry()->GetScreenShotDirectory(),
+                                         "ScreenShot_");
 }
 
 TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLooksRound) {
@@ -243,6 +257,8 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
     std::uint32_t gateBoards = 0;
     // The doubled light's top as the settings give it before the moon is looked at.
     float lightTop = 0.0f;
+    // The names the moon's picture and the console's picture of the screen's front take.
+    std::string moonShot, frontShot;
     Heard byTheStone;
     const std::vector<Moment> moments = {
         // Entering, the camera is on its way down from over the ring to the gate's view.
@@ -365,6 +381,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                  return false;
              };
              lightTop = render::GetRenderSettings().m_Light2xMax;
+             moonShot = NextShot();
              if (!shows("gate") || !shows("over"))
                  return ::testing::AssertionFailure() << "the bar misses a view of the yard";
              for (int i = 0; i < cameras.mNumCameras; ++i)
@@ -388,10 +405,11 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                         << ", top " << settings.m_Light2xMax;
              return Drawn(render::kScenePlain, render::kModelFlat, kShadowNone);
          }},
-        // Her look kept as a picture beside the saves, and the yard's colours back.
+        // Her look kept as a picture among the player's screen shots, and the yard's colours
+        // back.
         {at(kMoonKept, true, true, true),
          [&]() {
-             if (!Written("ScreenShot_000.png") || !CaptionSays("The moon watches"))
+             if (!Written(moonShot) || !CaptionSays("The moon watches"))
                  return ::testing::AssertionFailure() << "no picture of the moon";
              const render::GRenderSettings& settings = render::GetRenderSettings();
              if ((settings.m_FilterFlags & render::kFilter2xLighting) == 0 ||
@@ -538,6 +556,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
         // written.
         {later(kDeveloped, false, true),
          [&]() {
+             frontShot = NextShot();
              const render::GRenderSettings& settings = render::GetRenderSettings();
              if (settings.m_SurfaceQuality != 1 || GetGameEngine()->IsIncrementalRendering())
                  return ::testing::AssertionFailure() << "surfaces " << settings.m_SurfaceQuality;
@@ -565,7 +584,13 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
         // gate's view back, and the case tried held while its condition was in.
         {later(kChecked, false, true),
          [&]() {
-             if (!Written("ScreenShot_001.png"))
+             const bool shot = Written(frontShot);
+             // Both pictures are the test's own: they leave no files where the settings keep
+             // the player's shots.
+             std::error_code error;
+             std::filesystem::remove(moonShot, error);
+             std::filesystem::remove(frontShot, error);
+             if (!shot)
                  return ::testing::AssertionFailure() << "no picture of the screen's front";
              const render::GRenderSettings& settings = render::GetRenderSettings();
              if (std::fabs(settings.m_Gamma - 1.0f) > 0.001f)
