@@ -45,12 +45,14 @@ program=$root/$build/main/tq5
 # The counts of the build's own runs of its data tools are not the journals'.
 find "$build" -name '*.gcda' -delete
 
-# A fresh game directory for a journal: the archive, and settings with captions on.
+# A fresh game directory for a journal: the archive, and settings with captions on; saves and
+# screen shots stay in it.
 fresh_game() {
     local game=$work/game/$1
     mkdir -p "$game/config" "$game/logs"
     cp "$build/main/core.vrn" "$game/"
-    printf '[App]\r\nSave Game Path = %s\r\n[Engine]\r\nCaptions = 1\r\n' "$game" >"$game/tq5.ini"
+    printf '[App]\r\nSave Game Path = %s\r\nScreen Shot Path = %s\r\n[Engine]\r\nCaptions = 1\r\n' \
+        "$game" "$game" >"$game/tq5.ini"
     echo "$game"
 }
 

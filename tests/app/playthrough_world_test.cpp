@@ -8,22 +8,37 @@
 // whose slow glide to the seat's view is saved, skipped by Escape and loaded again still
 // gliding, the player looking round from the seat with keys and drags while the sundial's
 // pillar bounds the camera, the camera bar's cut back to the gate, evening on a second
-// reading watched from high over the ring by a forced cut, and the gate back to the hall. One
-// program start; each checkpoint asserts what a player sees or hears.
+// reading watched from high over the ring by a forced cut, the developer's console over the
+// evening yard (drawing modes, shadows, gamma, a cut by numbers, files copied out and written,
+// a case tried), the gate's last look and pockets checked, and the console in the hall starting
+// the story's data afresh. Along the way the yard's scripts note what they found in story
+// variables: the camera on entering, the flagstone's counts, the pockets. One program start;
+// each checkpoint asserts what a player sees or hears.
 #include "tests/app/playthrough_run.h"
 
+#include "app/actions/conversation.h"
+#include "app/actions/noun_table.h"
+#include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/screens/lsr_layer.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/screens/verb_chooser.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
+#include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/stage.h"
+#include "app/world/stage_mgr.h"
 #include "engine/audio/direct_sound_buffer.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/audio/sound_channel_set.h"
@@ -32,13 +47,18 @@
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
 #include "engine/render/model_ops.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/scene_ops.h"
+#include "engine/storage/registry.h"
 #include "platform/audio/sound_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +174,55 @@ bool TopIsGlide() {
     return ::testing::AssertionSuccess();
 }
 
+// A story variable's value, -1 when the table has no such name.
+int Variable(const char* name) {
+    int id = -1;
+    if (!GameVarTable::Lookup(name, id) || GetApp() == nullptr || GetApp()->mFlagMgr == nullptr)
+        return -1;
+    return GetApp()->mFlagMgr->GetIntVariable(id);
+}
+
+::testing::AssertionResult VariableIs(const char* name, int value) {
+    const int now = Variable(name);
+    if (now != value)
+        return ::testing::AssertionFailure() << name << " is " << now << ", not " << value;
+    return ::testing::AssertionSuccess();
+}
+
+// How the renderer draws the scene's surfaces and the models, and the shadows it casts.
+::testing::AssertionResult Drawn(int scene, int model, int shadow) {
+    const render::GRenderSettings& settings = render::GetRenderSettings();
+    const int cast = GetGameEngine()->m_ShadowType;
+    if (settings.m_SceneShadeMode != scene || settings.m_ModelShadeMode != model || cast != shadow)
+        return ::testing::AssertionFailure()
+               << "scene drawn " << settings.m_SceneShadeMode << ", models "
+               << settings.m_ModelShadeMode << ", shadows " << cast;
+    return ::testing::AssertionSuccess();
+}
+
+bool OnTop(int layer) {
+    LayerMgr* layers = GetLayerMgr();
+    return layers != nullptr && layers->IsLayerOnTop(layer);
+}
+
+// A file the program wrote: into the game's folder (the current directory while it runs)
+// when the name is relative.
+bool Written(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::file_size(name, error) > 0 && !error;
+}
+
+// The name the game's next screen shot takes, where the player's settings keep them (the
+// numbering is the game's own protected helper).
+struct ShotNames : Generics {
+    using Generics::NextScreenShotName;
+};
+
+std::string NextShot() {
+    return ShotNames::NextScreenShotName(GetGameEngine()->GetRegistry()->GetScreenShotDirectory(),
+                                         "ScreenShot_");
+}
+
 TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLooksRound) {
     // The moment the yard comes, and the player's steps there after it (world.play).
     constexpr std::uint32_t kYard = 38200;
@@ -161,13 +230,16 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                             kTreeRefused = kYard + 1800, kInspecting = kYard + 3400,
                             kBack = kYard + 5400, kStone = kYard + 8400, kInRing = kYard + 13400,
                             kRung = kYard + 19000, kCameraBar = kYard + 23200,
-                            kMoon = kYard + 26800;
+                            kMoon = kYard + 26800, kReadAhead = kYard + 1400,
+                            kCounted = kYard + 12000, kMoonKept = kYard + 29500;
     // The carving on the bench read, and the player looking round from the seat (world.play).
     constexpr std::uint32_t kSeatGlide = 73580, kSkipped = 74000, kBlocked = 75200,
                             kReloaded = 75320, kSeatAgain = 77000, kBlockedAgain = 78100,
                             kTurned = 78600, kLevelled = 78900, kDragged = 79400, kFlown = 79900,
-                            kLifted = 80400, kGateView = 82600, kDusk = 87500, kEvening = 90500,
-                            kHall = 92900;
+                            kLifted = 80400, kGateView = 82600, kDusk = 87500, kEvening = 90500;
+    // The developer's console over the evening yard, the gate, and the console in the hall.
+    constexpr std::uint32_t kDeveloped = 96400, kChecked = 100200, kLastLook = 101900,
+                            kPockets = 104000, kHall = 108000, kAfresh = 111000;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
                        bool rung = false, const char* location = "wld", bool read = false,
                        bool dusk = false) {
@@ -183,6 +255,10 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
     CameraAngleSpec gateView, seatGlide, levelled, dragged, flown;
     GVector3 gnatAtStone, standing;
     std::uint32_t gateBoards = 0;
+    // The doubled light's top as the settings give it before the moon is looked at.
+    float lightTop = 0.0f;
+    // The names the moon's picture and the console's picture of the screen's front take.
+    std::string moonShot, frontShot;
     Heard byTheStone;
     const std::vector<Moment> moments = {
         // Entering, the camera is on its way down from over the ring to the gate's view.
@@ -201,6 +277,9 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                         << "not at the gate's view: " << Describe(gateView);
              return ::testing::AssertionSuccess();
          }},
+        // Come to rest, the yard's entry found the camera as the player keeps it: glides on,
+        // the scene's width of view and its far plane.
+        {at(kReadAhead), []() { return VariableIs("YardView", 121); }},
         // The Ctrl-click landed on the tree, was taken as one (a plain click opens the tree's
         // verbs), and the camera stayed where it was.
         {at(kTreeRefused),
@@ -244,6 +323,20 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                  return ::testing::AssertionFailure() << "the gnat is not heard";
              return GnatOnWren(gnatAtStone);
          }},
+        // The flagstone counted its rock, Wren's word to herself and her topic of the weather,
+        // and the push it interrupted is forgotten.
+        {at(kCounted, false, true),
+         []() {
+             int sundial = 0;
+             NounTable::Lookup("WLD_SUNDIAL", sundial);
+             const int push = VerbTable::GetId("PUSH");
+             FlagMgr& flags = *GetApp()->mFlagMgr;
+             if (flags.GetNounVerbCount(sundial, push) != 0)
+                 return ::testing::AssertionFailure() << "the push is still counted";
+             if (!CaptionSays("Mind your feet") || !CaptionSays("settles back"))
+                 return ::testing::AssertionFailure() << "no captions of the stone";
+             return VariableIs("YardStoneCounts", 1101);
+         }},
         {at(kInRing, true, true),
          [&]() {
              standing = WrenAt();
@@ -276,7 +369,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
          }},
         // The camera bar shows the yard's two views, each drawn from the scene.
         {at(kCameraBar, true, true, true),
-         []() {
+         [&]() {
              RCBar* bar = RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
              if (bar == nullptr || !bar->mCameraBar.IsVisible())
                  return ::testing::AssertionFailure() << "no camera bar";
@@ -287,6 +380,8 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                          return true;
                  return false;
              };
+             lightTop = render::GetRenderSettings().m_Light2xMax;
+             moonShot = NextShot();
              if (!shows("gate") || !shows("over"))
                  return ::testing::AssertionFailure() << "the bar misses a view of the yard";
              for (int i = 0; i < cameras.mNumCameras; ++i)
@@ -296,10 +391,31 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
          }},
         // The moon, clicked in the sky where its mask names it, is looked at.
         {at(kMoon, true, true, true),
-         []() {
+         [&]() {
              if (!CaptionSays("A full moon"))
                  return ::testing::AssertionFailure() << "no line of the moon";
-             return ::testing::AssertionSuccess();
+             // Moonlight while she looks: plain surfaces, flat figures, no shadows and no
+             // doubled light, its top dimmed to about half.
+             const render::GRenderSettings& settings = render::GetRenderSettings();
+             if ((settings.m_FilterFlags & render::kFilter2xLighting) != 0 ||
+                 settings.m_Light2xMax < lightTop * 0.4f - 0.001f ||
+                 settings.m_Light2xMax > lightTop * 0.6f + 0.001f)
+                 return ::testing::AssertionFailure()
+                        << "the light is still doubled: filters " << settings.m_FilterFlags
+                        << ", top " << settings.m_Light2xMax;
+             return Drawn(render::kScenePlain, render::kModelFlat, kShadowNone);
+         }},
+        // Her look kept as a picture among the player's screen shots, and the yard's colours
+        // back.
+        {at(kMoonKept, true, true, true),
+         [&]() {
+             if (!Written(moonShot) || !CaptionSays("The moon watches"))
+                 return ::testing::AssertionFailure() << "no picture of the moon";
+             const render::GRenderSettings& settings = render::GetRenderSettings();
+             if ((settings.m_FilterFlags & render::kFilter2xLighting) == 0 ||
+                 std::fabs(settings.m_Light2xMax - lightTop) > 0.001f)
+                 return ::testing::AssertionFailure() << "the light is not doubled again";
+             return Drawn(render::kSceneLMaps, render::kModelDiffuse, kShadowBlobby);
          }},
         // The carving read: the view drops slowly toward the seat's height, not waited for, and
         // the player saves the game (F5) while it goes.
@@ -338,6 +454,9 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
          []() {
              if (TopIsGlide() || std::fabs(View().mTarget.z - 150.0f) > 0.01f)
                  return ::testing::AssertionFailure() << "not at the seat: " << Describe(View());
+             // The load kept the view any talk would be watched from.
+             if (Camera().GetDefaultDialogueAngle() != GetApp()->mCameraAngleMgr->GetAngle("gate"))
+                 return ::testing::AssertionFailure() << "the talk's view was lost in the load";
              return ::testing::AssertionSuccess();
          }},
         // The pillar still stops the camera: the load brought its boundary back.
@@ -424,10 +543,115 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                  return ::testing::AssertionFailure() << "not back: " << Describe(View());
              if (GatePatch() == gateBoards)
                  return ::testing::AssertionFailure() << "the gate's boards are still drawn";
+             // The seat's view is one of the yard's own now, and the flagstones have lost their
+             // sunlit light maps.
+             const CameraAngle* seat = GetApp()->mCameraAngleMgr->GetAngle("seat");
+             if (seat == nullptr || seat->mType != kCameraRoom)
+                 return ::testing::AssertionFailure() << "the seat's view is not the yard's own";
+             return Drawn(render::kScenePlain, render::kModelDiffuse, kShadowBlobby);
+         }},
+        // The console's first line: the yard in bare lines with the models' own shadows, the
+        // surfaces' quality back where it was and drawing whole, the gamma raised where the
+        // display can take it, the camera unbounded and cut to the numbers given, and the files
+        // written.
+        {later(kDeveloped, false, true),
+         [&]() {
+             frontShot = NextShot();
+             const render::GRenderSettings& settings = render::GetRenderSettings();
+             if (settings.m_SurfaceQuality != 1 || GetGameEngine()->IsIncrementalRendering())
+                 return ::testing::AssertionFailure() << "surfaces " << settings.m_SurfaceQuality;
+             if (settings.IsGammaAdjustable() && std::fabs(settings.m_Gamma - 1.5f) > 0.001f)
+                 return ::testing::AssertionFailure() << "gamma " << settings.m_Gamma;
+             const CameraAngleSpec now = View();
+             if (Camera().UsesBoundaries() || std::fabs(now.mHorizAngle - 1.5707964f) > 0.001f ||
+                 (now.mTarget - GVector3(256.0f, 0.0f, 300.0f)).Length() > 0.01f)
+                 return ::testing::AssertionFailure() << "the view cut to " << Describe(now);
+             for (const char* file :
+                  {"extracted/WLD.SIF", "extracted/WLD.NVC", "extracted/yard.stk", "archive.txt",
+                   "pause.bmp", "flags_000.bmp", "sky.bmp"})
+                 if (!Written(file))
+                     return ::testing::AssertionFailure() << file << " was not written";
+             std::ifstream listing("archive.txt");
+             std::stringstream text;
+             text << listing.rdbuf();
+             if (text.str().find("wld.sif") == std::string::npos &&
+                 text.str().find("WLD.SIF") == std::string::npos)
+                 return ::testing::AssertionFailure() << "the listing misses the yard's file";
+             return Drawn(render::kSceneWireframeNoFill, render::kModelWireframeNoFill,
+                          kShadowModel);
+         }},
+        // The second: the front of the screen kept, the evening's drawing and the bounded
+        // gate's view back, and the case tried held while its condition was in.
+        {later(kChecked, false, true),
+         [&]() {
+             const bool shot = Written(frontShot);
+             // Both pictures are the test's own: they leave no files where the settings keep
+             // the player's shots.
+             std::error_code error;
+             std::filesystem::remove(moonShot, error);
+             std::filesystem::remove(frontShot, error);
+             if (!shot)
+                 return ::testing::AssertionFailure() << "no picture of the screen's front";
+             const render::GRenderSettings& settings = render::GetRenderSettings();
+             if (std::fabs(settings.m_Gamma - 1.0f) > 0.001f)
+                 return ::testing::AssertionFailure() << "gamma " << settings.m_Gamma;
+             if (!Camera().UsesBoundaries() || !View().IsEqual(gateView))
+                 return ::testing::AssertionFailure() << "not at the gate: " << Describe(View());
+             auto drawn = Drawn(render::kScenePlain, render::kModelDiffuse, kShadowBlobby);
+             return drawn ? VariableIs("YardChecked", 1) : drawn;
+         }},
+        // At the gate Wren looks back at the dial from the seat; no click cancels her, and any
+        // talk would be seen from the gate's view or from over the ring.
+        {later(kLastLook, false, true),
+         []() {
+             if (!CaptionSays("One last look"))
+                 return ::testing::AssertionFailure() << "no last look";
+             ModelObject* dial = Scene::mpCurrentScene->mpSceneData->FindModel("yard_sundial");
+             if (dial == nullptr || Camera().GetLastObject() != dial)
+                 return ::testing::AssertionFailure() << "not looking at the dial";
+             StageMgr* stages = GetStageMgr();
+             if (!stages->mbVerbModal || !stages->mbPreventVerbCancel)
+                 return ::testing::AssertionFailure() << "her search can be cancelled";
+             const CameraAngle* gate = GetApp()->mCameraAngleMgr->GetAngle("gate");
+             if (Stage::mpCurrentStage->mConversations->GetDialogueCameraCount() != 2 ||
+                 Camera().GetDefaultDialogueAngle() != gate || Camera().IsCinematicsEnabled())
+                 return ::testing::AssertionFailure() << "the talk's cameras are not set";
              return ::testing::AssertionSuccess();
          }},
-        // The gate leads back to the hall.
-        {at(kHall, true, true, true, "hal", false, true), {}},
+        // Her book open over her pockets at its next page; the camera in her hand.
+        {[&]() {
+             PlayCheckpoint where = later(kPockets, false, true);
+             where.layer = kLayerLSR;
+             return where;
+         }(),
+         [&]() {
+             if (!CaptionSays("Nothing in the book"))
+                 return ::testing::AssertionFailure() << "no line of the book";
+             auto* book = dynamic_cast<LSRLayer*>(GetLayerMgr()->GetLayer(kLayerLSR, false));
+             if (!OnTop(kLayerLSR) || book == nullptr)
+                 return ::testing::AssertionFailure() << "the book is not open";
+             return VariableIs("YardPockets", 111);
+         }},
+        // The gate leads back to the hall: the yard's drawing and cinematic views as they were, the
+        // pockets shut, and the gnat left behind.
+        {at(kHall, true, true, true, "hal", false, true),
+         []() {
+             GVector3 gnat;
+             if (GnatAt(gnat))
+                 return ::testing::AssertionFailure() << "the gnat came along";
+             if (OnTop(kLayerLSR) || OnTop(kLayerInventory) || GetStageMgr()->mbVerbModal ||
+                 GetStageMgr()->mbPreventVerbCancel)
+                 return ::testing::AssertionFailure() << "her search is still on";
+             if (!Camera().IsCinematicsEnabled())
+                 return ::testing::AssertionFailure() << "the cinematic views are still off";
+             return Drawn(render::kSceneLMaps, render::kModelDiffuse, kShadowBlobby);
+         }},
+        // The story's data afresh: the yard's flags down, its counts and the visits at nought.
+        {at(kAfresh, false, false, false, "hal", false, false),
+         []() {
+             auto taps = VariableIs("YardTaps", 0);
+             return taps ? VariableIs("RoomEntries", 0) : taps;
+         }},
     };
     TempDir game;
     EXPECT_EQ(RunMoments(game, "-window", "world.jrn", moments), 0);
