@@ -230,8 +230,9 @@ TEST_F(DemoRoomRun, EveryCaseScriptOfTheDemoCallsOnlyFunctionsTheGameExports) {
 }
 
 // A caption a script puts up itself has no end of its own: it hangs over the room until another
-// pushes it out. Every answer of the demo's case scripts and script files is a spoken line
-// instead, whose caption comes down once it is said.
+// pushes it out. Every answer of the demo's case scripts is a spoken line instead, whose caption
+// comes down once it is said, and a script file's function that puts one up takes it down
+// again itself (ClearCaptionText) before it ends.
 TEST(DemoData, NoScriptOfTheDemoPutsUpACaptionThatHasNoEnd) {
     std::string found;
     for (const auto& entry :
@@ -241,10 +242,25 @@ TEST(DemoData, NoScriptOfTheDemoPutsUpACaptionThatHasNoEnd) {
             continue;
         std::ifstream in(entry.path());
         std::string line;
-        for (int number = 1; std::getline(in, line); ++number)
-            if (line.find("AddCaption") != std::string::npos && line.compare(0, 2, "//") != 0)
-                found += entry.path().filename().string() + ":" + std::to_string(number) + ": " +
-                         line + "\n";
+        std::string open; // the function's captions not yet taken down
+        for (int number = 1; std::getline(in, line); ++number) {
+            const bool comment = line.find_first_not_of(" \t") != std::string::npos &&
+                                 line.compare(line.find_first_not_of(" \t"), 2, "//") == 0;
+            if (comment)
+                continue;
+            if (line.find("export ") != std::string::npos) {
+                found += open;
+                open.clear();
+            }
+            if (line.find("ClearCaptionText") != std::string::npos)
+                open.clear();
+            if (line.find("AddCaption") != std::string::npos) {
+                const std::string where = entry.path().filename().string() + ":" +
+                                          std::to_string(number) + ": " + line + "\n";
+                (extension == ".vxl" ? open : found) += where;
+            }
+        }
+        found += open;
     }
     EXPECT_EQ(found, "");
 }
