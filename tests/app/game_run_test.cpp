@@ -1046,9 +1046,12 @@ TEST_F(GameRun, TheChosenScreenSizeStartsTheGameAndTheNextOneTakesEffectAtTheRes
          {800, 600},
          {800, 600}},
     };
+    int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
+        // A settings store of its own: the restart before wrote its choice into the last one.
+        setenv("XDG_CONFIG_HOME", (mSettings / ("config" + std::to_string(++run))).c_str(), 1);
         mGame.Write("tq5.ini",
                     std::string(c.ini) + "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
         GameEngine* game = Start(c.commandLine);
