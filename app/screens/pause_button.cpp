@@ -86,6 +86,12 @@ void PauseButton::OnUpdate(int time) {
     }
 }
 
+void PauseButton::OnScreenChange(GSize oldScreen, const GRect& oldDesign, const GRect& newDesign) {
+    Button::OnScreenChange(oldScreen, oldDesign, newDesign);
+    const GRect screen = GetScreenRect();
+    MoveTo(GPoint(screen.right - mRect.GetSize().cx - kMargin, screen.top + kMargin));
+}
+
 void PauseButton::Notify(int code) {
     if (code != kClickCode) {
         Button::Notify(code);

@@ -25,6 +25,8 @@ class PauseButton : public Button {
     Control* FindControlAt(GPoint point) override;
     // A change of the top layer that hides or shows the button redraws its place.
     void OnUpdate(int time) override;
+    // The button keeps its corner of the screen when the screen's size changes.
+    void OnScreenChange(GSize oldScreen, const GRect& oldDesign, const GRect& newDesign) override;
 
 private:
     bool mShows = false;

@@ -81,6 +81,10 @@ std::string gStartupVexil;
 // The display options of the command line; the rasterizer only when one was named.
 bool gRasterizerGiven = false;
 GDisplayMode gCommandLineMode;
+// Whether this run's command line (or the project's options) named the screen size: it then
+// outranks the size the player chose in the graphics options, for this run only, until the
+// player chooses another in the game.
+bool gSizeGiven = false;
 
 GRuntimeClass* const kGameEngineBases[] = {&Ventrix::sRuntimeClass};
 
@@ -140,6 +144,12 @@ void GameEngine::LoadDisplaySettings() {
     m_DisplayMode.mMonitor = gCommandLineMode.mMonitor;
     m_DisplayMode.mWidth = gScreenWidth;
     m_DisplayMode.mHeight = gScreenHeight;
+    // The size the player chose in the graphics options (640 x 480 when none was chosen).
+    if (mRegistry && !gSizeGiven) {
+        const GDisplayMode chosen = mRegistry->GetDisplayMode();
+        m_DisplayMode.mWidth = chosen.mWidth;
+        m_DisplayMode.mHeight = chosen.mHeight;
+    }
     m_DisplayMode.mFullScreen = gFullScreen ? 1 : 0;
     m_PageFlipping = gFullScreen ? 1 : 0;
 }
@@ -708,6 +718,9 @@ void GameEngine::Restart() {
     GDiscMgr* discs = GetDiscMgr();
     if (discs != nullptr)
         discs->Suspend();
+    // The restart is the player's choice of display: the size chosen outranks the command
+    // line's from now on.
+    gSizeGiven = false;
     RecreateDisplay();
     ApplySettingsGamma();
     ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
@@ -775,6 +788,7 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
     gScreenWidth = display.mode.mWidth;
     gScreenHeight = display.mode.mHeight;
     gFullScreen = display.mode.mFullScreen != 0;
+    gSizeGiven = display.sizeGiven || gProjectOptions.sizeGiven;
     if (gProjectOptions.sizeGiven) {
         gScreenWidth = gProjectOptions.size.cx;
         gScreenHeight = gProjectOptions.size.cy;

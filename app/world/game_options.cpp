@@ -228,6 +228,7 @@ DisplayOptions ParseDisplayOptions(const std::vector<std::string>& words,
     const GSize size = ResolveResolution(widthGiven, width, heightGiven, height);
     m.mWidth = size.cx;
     m.mHeight = size.cy;
+    options.sizeGiven = widthGiven || heightGiven;
     return options;
 }
 

@@ -42,6 +42,8 @@ struct DisplayOptions {
     bool startYGiven = false;
     int startX = 0;
     int startY = 0;
+    // Whether a width or a height was given: the run's size then outranks the saved one.
+    bool sizeGiven = false;
 };
 // Starting from the settings' mode. Unknown words are ignored; an option missing its value
 // ends the parse.

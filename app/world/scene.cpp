@@ -491,6 +491,12 @@ void Scene::OnStateMessage(int state) {
 void Scene::OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2) {
     HookControl::OnScreenChange(size, rect1, rect2);
     FitToAspectSetting();
+    // The game's camera keeps the view rectangle of the screen it was saved on: the engine's
+    // viewport and the camera's projection take the new screen, as a scene set up on it has.
+    App* app = GetApp();
+    if (app != nullptr && app->mCamera != nullptr && mpSceneData != nullptr &&
+        app->mCamera->GetScene() == mpSceneData)
+        app->mCamera->SetViewRect(GetScreenRect(), true);
 }
 
 void Scene::UpdateHotSpot(GPoint point, int time) {

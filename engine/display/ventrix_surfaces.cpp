@@ -423,8 +423,14 @@ void Ventrix::RecreateDisplay() {
         int width = 0, height = 0;
         float values[3] = {};
         camera->GetViewSize(nullptr, nullptr, &values[0], &values[1], &values[2]);
-        if (m_Camera)
+        if (m_Camera) {
             m_Camera->GetViewSize(&width, &height, nullptr, nullptr, nullptr);
+        } else {
+            // The set-up made no camera of its own: the view takes the new screen's size, or
+            // a display rebuilt at another size would keep drawing at the old one.
+            width = gScreenWidth;
+            height = gScreenHeight;
+        }
         m_Camera = std::move(camera);
         if (width > 0 && height > 0)
             m_Camera->SetViewSize(width, height, values[0], values[1], values[2]);

@@ -43,9 +43,11 @@ std::string FormatJournalScreen(const JournalScreen& screen) {
 }
 
 bool ParseInputJournal(const std::string& text, const std::string& name,
-                       std::vector<InputEvent>& out, std::string& error, JournalScreen* screen) {
+                       std::vector<InputEvent>& out, std::string& error, JournalScreen* screen,
+                       std::vector<JournalScreenChange>* changes) {
     std::vector<InputEvent> events;
     JournalScreen madeOn;
+    std::vector<JournalScreenChange> later;
     bool screenSaid = false;
     std::size_t start = 0;
     int lineNumber = 0;
@@ -76,11 +78,18 @@ bool ParseInputJournal(const std::string& text, const std::string& name,
             if (count != 3 || !ParseNumber(w[1], 1, kMaxJournalScreenSide, width) ||
                 !ParseNumber(w[2], 1, kMaxJournalScreenSide, height))
                 return fail("expected: screen width height");
-            // Said once, before the points it places.
-            if (screenSaid || !events.empty())
-                return fail("the screen is said once, before the first event");
+            const JournalScreen said{static_cast<int>(width), static_cast<int>(height)};
+            // Said first before the points it places, and again where it changed; of two said
+            // with no event between them, the later holds.
+            if (!screenSaid && !events.empty())
+                return fail("the first screen is said before the first event");
             screenSaid = true;
-            madeOn = {static_cast<int>(width), static_cast<int>(height)};
+            if (events.empty())
+                madeOn = said;
+            else if (!later.empty() && later.back().firstEvent == events.size())
+                later.back().screen = said;
+            else
+                later.push_back({events.size(), said});
             continue;
         }
         if (count != 4)
@@ -110,11 +119,13 @@ bool ParseInputJournal(const std::string& text, const std::string& name,
     out = std::move(events);
     if (screen != nullptr)
         *screen = madeOn;
+    if (changes != nullptr)
+        *changes = std::move(later);
     return true;
 }
 
 bool ReadInputJournal(const std::string& path, std::vector<InputEvent>& out, std::string& error,
-                      JournalScreen* screen) {
+                      JournalScreen* screen, std::vector<JournalScreenChange>* changes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be opened";
@@ -131,7 +142,7 @@ bool ReadInputJournal(const std::string& path, std::vector<InputEvent>& out, std
             return false;
         }
     }
-    return ParseInputJournal(text, path, out, error, screen);
+    return ParseInputJournal(text, path, out, error, screen, changes);
 }
 
 InputJournalWriter::~InputJournalWriter() {

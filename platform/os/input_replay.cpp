@@ -24,6 +24,8 @@ LPARAM PlacedOnClient(LPARAM point, const JournalScreen& screen, HWND window) {
 void InputReplay::SetEvents(std::vector<InputEvent> events, std::uint32_t origin) {
     mEvents = std::move(events);
     mScreen = {};
+    mChanges.clear();
+    mNextChange = 0;
     mNext = 0;
     mOrigin = origin;
 }
@@ -31,9 +33,11 @@ void InputReplay::SetEvents(std::vector<InputEvent> events, std::uint32_t origin
 bool InputReplay::Load(const std::string& path, std::uint32_t origin, std::string& error) {
     std::vector<InputEvent> events;
     JournalScreen screen;
-    const bool read = ReadInputJournal(path, events, error, &screen);
+    std::vector<JournalScreenChange> changes;
+    const bool read = ReadInputJournal(path, events, error, &screen, &changes);
     SetEvents(std::move(events), origin);
     mScreen = screen;
+    mChanges = std::move(changes);
     return read;
 }
 
@@ -44,6 +48,8 @@ void InputReplay::PostDue(std::uint32_t now) {
     if (static_cast<std::int32_t>(elapsed) < 0)
         return;
     while (mNext < mEvents.size() && mEvents[mNext].time <= elapsed && WindowCount() > 0) {
+        while (mNextChange < mChanges.size() && mChanges[mNextChange].firstEvent <= mNext)
+            mScreen = mChanges[mNextChange++].screen;
         const InputEvent& e = mEvents[mNext++];
         if (e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN || e.message == WM_KEYUP ||
             e.message == WM_SYSKEYUP)

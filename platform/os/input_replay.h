@@ -20,10 +20,10 @@ public:
 
     // Posts every event due at `now`, keeping the key state as a keyboard would. Nothing goes
     // before a window exists to take it. A journal that says its screen has its points placed
-    // on the window's client area as they lay on that screen.
+    // on the window's client area as they lay on that screen: the one said last before each.
     void PostDue(std::uint32_t now);
 
-    // The screen the loaded journal was made on (zero when it does not say).
+    // The screen the journal's next event was made on (zero when it does not say).
     const JournalScreen& Screen() const { return mScreen; }
     bool Empty() const { return mEvents.empty(); }
     std::size_t Pending() const { return mEvents.size() - mNext; }
@@ -35,6 +35,8 @@ private:
     std::size_t mNext = 0;
     std::uint32_t mOrigin = 0;
     JournalScreen mScreen;
+    std::vector<JournalScreenChange> mChanges;
+    std::size_t mNextChange = 0;
 };
 
 } // namespace plat

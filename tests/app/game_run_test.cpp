@@ -40,6 +40,7 @@
 #include "engine/savegame/save_game.h"
 #include "engine/savegame/save_game_header.h"
 #include "engine/script/vexil_engine.h"
+#include "engine/storage/registry.h"
 #include "engine/storage/version_info.h"
 #include "main/program_services.h"
 #include "platform/os/disk_space.h"
@@ -1023,6 +1024,63 @@ TEST_F(GameRun, ARestartComesBackWhereItWas) {
     GetApp()->mFastQuit = false;
     ASSERT_TRUE(game->LoadGame(mGame / "across.tq5"));
     EXPECT_TRUE(GetApp()->mFastQuit);
+}
+
+// The screen size the graphics options keep starts the game, a size on the command line wins
+// for its run only (the kept one stays), and the size the player chooses next takes effect at
+// the restart: the screen, the game view, its camera and the layer on top all take it.
+TEST_F(GameRun, TheChosenScreenSizeStartsTheGameAndTheNextOneTakesEffectAtTheRestart) {
+    const char* const kKept800 = "[Engine]\r\nScreen Width = 800\r\nScreen Height = 600\r\n";
+    const struct {
+        const char* name;
+        const char* ini;
+        const char* commandLine;
+        GSize start, kept, next;
+    } cases[] = {
+        {"nothing chosen", "", "-window", {640, 480}, {640, 480}, {800, 600}},
+        {"800 x 600 chosen", kKept800, "-window", {800, 600}, {800, 600}, {640, 480}},
+        {"a size on the command line",
+         kKept800,
+         "-window -width 640",
+         {640, 480},
+         {800, 600},
+         {800, 600}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        // A settings store of its own: the restart before wrote its choice into the last one.
+        setenv("XDG_CONFIG_HOME", (mSettings / ("config" + std::to_string(++run))).c_str(), 1);
+        mGame.Write("tq5.ini",
+                    std::string(c.ini) + "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
+        GameEngine* game = Start(c.commandLine);
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(GetScreenRect(), GRect(0, 0, c.start.cx, c.start.cy));
+        StartNewGame();
+        Registry& settings = *game->GetRegistry();
+        GDisplayMode mode = settings.GetDisplayMode();
+        EXPECT_EQ(GSize(mode.mWidth, mode.mHeight), c.kept);
+        // The player's choice, as the graphics bar writes it, and the restart it asks for.
+        mode.mWidth = c.next.cx;
+        mode.mHeight = c.next.cy;
+        settings.SetDisplayMode(mode);
+        game->RequestRestart();
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        ASSERT_TRUE(game->GetLoadJournal().mSuccess);
+        const GRect screen(0, 0, c.next.cx, c.next.cy);
+        EXPECT_EQ(GetScreenRect(), screen);
+        EXPECT_EQ(game->GetViewportRect(), screen);
+        ASSERT_NE(GetApp()->mCamera, nullptr);
+        EXPECT_EQ(GetApp()->mCamera->GetViewRect(), screen);
+        ASSERT_NE(game->m_Camera, nullptr);
+        GSize view;
+        game->m_Camera->GetViewSize(&view.cx, &view.cy, nullptr, nullptr, nullptr);
+        EXPECT_EQ(view, c.next);
+        EXPECT_EQ(TopLayer()->GetRect(), screen);
+        Stop();
+    }
 }
 
 } // namespace

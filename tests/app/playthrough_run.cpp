@@ -18,8 +18,9 @@ std::string Journal(const char* name) {
 std::string PlayingOnTo(const TempDir& game, const char* journal, std::uint32_t until) {
     std::vector<plat::InputEvent> events;
     plat::JournalScreen screen;
+    std::vector<plat::JournalScreenChange> changes;
     std::string error;
-    if (!plat::ReadInputJournal(Journal(journal), events, error, &screen))
+    if (!plat::ReadInputJournal(Journal(journal), events, error, &screen, &changes))
         return Journal(journal);
     plat::InputEvent still{until, plat::WM_MOUSEMOVE, 0, 0};
     for (const plat::InputEvent& event : events)
@@ -30,8 +31,12 @@ std::string PlayingOnTo(const TempDir& game, const char* journal, std::uint32_t 
     writer.Open(path);
     if (screen.Known())
         writer.WriteScreen(screen);
-    for (const plat::InputEvent& event : events)
-        writer.Write(event);
+    auto change = changes.begin();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        for (; change != changes.end() && change->firstEvent == i; ++change)
+            writer.WriteScreen(change->screen);
+        writer.Write(events[i]);
+    }
     if (events.empty() || events.back().time < until)
         writer.Write(still);
     return path;

@@ -13,10 +13,13 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/inventory_layer.h"
 #include "app/screens/lsr_layer.h"
+#include "app/screens/plate.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/scroll_bar.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
@@ -376,6 +379,16 @@ int InventoryKey() {
     return GetGameEngine()->GetRegistry()->GetKeyBinding(UIKeyType_Inventory);
 }
 
+std::string RectText(const GRect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+}
+
+// Where the game view draws: the current scene's rectangle.
+GRect GetSceneView() {
+    return Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetRect() : GRect();
+}
+
 RCBar* ShownBar() {
     return RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
 }
@@ -388,8 +401,10 @@ RCBar* ShownBar() {
 // bar popped over it; the cinematics button's message box; the console's line setting a flag;
 // the fingerprint kit lifting the crate's print into an item that scores; the sound bar's master
 // volume dragged down, the mixer playing at it, and the music switched off there; incremental
-// drawing and mipmapping switched in the graphics bars, drawn so and kept; and a thumbnail of the
-// camera bar cutting the view to its room angle.
+// drawing and mipmapping switched in the graphics bars, drawn so and kept; a thumbnail of the
+// camera bar cutting the view to its room angle; and 800 x 600 chosen in the graphics bar, kept,
+// and the game going on at that size: the screen, the game view and its camera, the bar popped
+// where the click was, the pause button in the new corner and the inventory's wider rows.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -424,7 +439,8 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                             kBookBar = 23300, kCinematicsOff = 25800, kSoundBar = 37300,
                             kVolume = 38000, kGraphics = 40200, kCut = 42500, kGamma = 46700,
                             kAdvanced = 52700, kFilled = 59300, kScrolled = 62800,
-                            kSoundCount = 70800, kExtracted = 73300, kRestarted = 76000;
+                            kSoundCount = 70800, kExtracted = 73300, kRestarted = 76000,
+                            kLarger = 95500, kLargerBar = 96300, kLargerInventory = 98300;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -476,6 +492,14 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         {87900, kLayerScene, "cse", "212p", everything, told(true), 2},
         {88800, kLayerLSR, "cse", "212p", everything, told(true), 2},
         {89400, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The larger screen, the bar popped on it, the pause button in its corner, and the
+        // inventory there.
+        {kLarger, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kLargerBar, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {97200, kLayerPause, "cse", "212p", everything, told(true), 2},
+        {97600, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kLargerInventory, kLayerInventory, "cse", "212p", everything, told(true), 2},
+        {98900, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
@@ -627,12 +651,60 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                        << "rasterizer " << settings.GetDisplayMode().mRendererKind << ", driver "
                        << GetDisplayState().mDriverIndex;
             break;
+        case kLargerInventory: {
+            // Laid out for the larger screen: all sixteen plates on its one page.
+            auto* inventory = dynamic_cast<InventoryLayer*>(
+                GetApp()->mLayerMgr->GetLayer(kLayerInventory, false));
+            if (inventory == nullptr)
+                return ::testing::AssertionFailure() << "no inventory";
+            const GSize screen = GetScreenRect().GetSize();
+            const std::size_t page = static_cast<std::size_t>(InventoryLayer::Columns(screen)) *
+                                     static_cast<std::size_t>(InventoryLayer::ShownRows(screen));
+            const auto& plates = inventory->GetPlates();
+            const auto shown = static_cast<std::size_t>(
+                std::count_if(plates.begin(), plates.end(),
+                              [](const Plate* plate) { return plate->IsVisible(); }));
+            const bool scrolls =
+                inventory->GetScrollBar() != nullptr && inventory->GetScrollBar()->IsVisible();
+            if (plates.size() != everything.size() || shown != std::min(page, plates.size()) ||
+                scrolls != (plates.size() > page))
+                return ::testing::AssertionFailure()
+                       << plates.size() << " plates, " << shown << " shown on a page of " << page
+                       << ", scroll bar " << scrolls;
+            break;
+        }
+        case kLarger: {
+            // Chosen and kept; the screen, the game view and its camera at that size.
+            const GDisplayMode kept = settings.GetDisplayMode();
+            const GRect screen(0, 0, 800, 600);
+            const GRect drawn = GetSceneView();
+            if (kept.mWidth != 800 || kept.mHeight != 600 || GetScreenRect() != screen ||
+                GetGameEngine()->GetViewportRect() != screen ||
+                GetApp()->mCamera->GetViewRect() != screen || drawn != screen)
+                return ::testing::AssertionFailure()
+                       << "kept " << kept.mWidth << " x " << kept.mHeight << ", screen "
+                       << RectText(GetScreenRect()) << ", viewport "
+                       << RectText(GetGameEngine()->GetViewportRect()) << ", camera "
+                       << RectText(GetApp()->mCamera->GetViewRect()) << ", scene "
+                       << RectText(drawn);
+            break;
+        }
+        case kLargerBar: {
+            // Popped centred on the click at the larger screen's centre.
+            if (bar == nullptr)
+                return ::testing::AssertionFailure() << "no bar on the larger screen";
+            const GRect& at = bar->GetRect();
+            if (std::abs((at.left + at.right) / 2 - 400) > 2)
+                return ::testing::AssertionFailure() << "the bar stands at " << RectText(at);
+            break;
+        }
         default:
             break;
         }
         return ::testing::AssertionSuccess();
     };
-    const Pictures pictures = {{kHelpPage, "journal_help_keys.png"}};
+    const Pictures pictures = {{kHelpPage, "journal_help_keys.png"},
+                               {kLarger, "journal_larger_screen.png"}};
     EXPECT_EQ(RunInChild(game, "-window -nosound", "screens.jrn", played, false, pictures, more),
               0);
 }

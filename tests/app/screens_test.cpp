@@ -9,6 +9,7 @@
 #include "app/screens/screen_change.h"
 #include "app/world/game_seams.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/display/surface.h"
 #include "engine/render/camera.h"
 #include "platform/os/message_queue.h"
@@ -224,11 +225,21 @@ TEST(SaveOverlays, OverlaysCloseAndTheSaveTestFollowsLayerLocationAndInterruptio
         EXPECT_EQ(popper.GetRCBar(), nullptr);
         EXPECT_TRUE(CanSaveGame(3, true, 12));
     }
+}
+
+// A game saved on an 800 x 600 screen loaded on a 1024 x 768 one: the message reaches the
+// screen-change handlers with the saved size and the 640 x 480 design rectangle centred on each.
+TEST(ScreenChange, TheMessageCarriesTheSavedSizeAndTheDesignRectangleOnEachScreen) {
+    const GRect before = gCurrentScreenRect;
+    gCurrentScreenRect = GRect(0, 0, 1024, 768);
     const RefHolder<UIMessage> message = BuildScreenChangeMessage(800, 600);
+    gCurrentScreenRect = before;
     ASSERT_EQ(message->mId, kMsgScreenChange);
-    const auto* data = static_cast<const UIDataMessage*>(message.Get());
-    EXPECT_EQ(data->mValue1, 800);
-    EXPECT_EQ(data->mValue2, 600);
+    ASSERT_EQ(message->mKind, 7);
+    const auto& change = static_cast<const UIScreenChangeMessage&>(*message);
+    EXPECT_EQ(change.mSize, GSize(800, 600));
+    EXPECT_EQ(change.mRect1, GRect(80, 60, 720, 540));
+    EXPECT_EQ(change.mRect2, GRect(192, 144, 832, 624));
 }
 
 namespace {

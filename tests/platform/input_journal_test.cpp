@@ -100,9 +100,7 @@ TEST(InputJournal, ABadLineNamesTheFileAndLineAndKeepsNothing) {
         {"screen 640 480 16\n", "j.txt:1: expected: screen width height"},
         {"screen 99999 480\n", "j.txt:1: expected: screen width height"},
         {"10 256 80 1\nscreen 640 480\n",
-         "j.txt:2: the screen is said once, before the first event"},
-        {"screen 640 480\nscreen 800 600\n",
-         "j.txt:2: the screen is said once, before the first event"},
+         "j.txt:2: the first screen is said before the first event"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -189,6 +187,52 @@ TEST(InputJournal, ReplayedPointsLandWhereTheyLayOnTheScreenTheJournalWasMadeOn)
         EXPECT_EQ(GET_Y_LPARAM(seen[2].lParam), c.last.y);
         DestroyWindow(window);
     }
+}
+
+// A journal made across the player's change of the screen size says the new size where it
+// changed: each point is placed from the screen said last before it, and of two sizes said
+// with no event between them the later holds.
+TEST(InputJournal, AJournalMadeAcrossAScreenChangePlacesEachPointFromTheSizeSaidBeforeIt) {
+    const auto click = [](int x, int y) {
+        return "0 513 1 " + std::to_string(MAKELPARAM(x, y)) + "\n";
+    };
+    const std::string text = "screen 320 240\nscreen 640 480\n" + click(100, 50) +
+                             "screen 1024 768\nscreen 800 600\n" + click(100, 50) + click(799, 599);
+    std::vector<InputEvent> read;
+    std::string error;
+    JournalScreen screen;
+    std::vector<JournalScreenChange> changes;
+    ASSERT_TRUE(ParseInputJournal(text, "j.txt", read, error, &screen, &changes)) << error;
+    EXPECT_EQ(read.size(), 3u);
+    EXPECT_EQ(screen, (JournalScreen{640, 480}));
+    EXPECT_EQ(changes, (std::vector<JournalScreenChange>{{1, {800, 600}}}));
+
+    HeadlessSession session(1000);
+    TempDir dir;
+    const std::string path = dir.Write("run.jrn", text);
+    WindowClass wc;
+    wc.name = "ChangedScreenWindow";
+    wc.proc = DefWindowProc;
+    RegisterClass(wc);
+    HWND window = CreateWindowEx(0, "ChangedScreenWindow", "J", 0, 0, 0, 800, 600);
+    InputReplay replay;
+    ASSERT_TRUE(replay.Load(path, TimeGetTime(), error)) << error;
+    replay.PostDue(TimeGetTime());
+    std::vector<Point> points;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (IsJournalledMessage(msg.message))
+            points.push_back({GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
+    // The first made on 640 x 480 and scaled up; the others made on this very screen.
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].x, 125);
+    EXPECT_EQ(points[0].y, 63);
+    EXPECT_EQ(points[1].x, 100);
+    EXPECT_EQ(points[1].y, 50);
+    EXPECT_EQ(points[2].x, 799);
+    EXPECT_EQ(points[2].y, 599);
+    EXPECT_EQ(replay.Screen(), (JournalScreen{800, 600}));
+    DestroyWindow(window);
 }
 
 // A program's own replay has no test to move its clock: the journal's events must meet the

@@ -448,13 +448,20 @@ private:
 
     // Posts an input message, writing it to the input journal when one is kept.
     void Deliver(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (mJournal.IsOpen() && !mScreenWritten) {
-            // The points to come lie in this window: its size goes first.
-            mScreenWritten = true;
+        if (mJournal.IsOpen()) {
+            // The points to come lie in this window: its size goes first, and again when the
+            // player chose another screen size, after the events held back that came before.
             int width = 0, height = 0;
             if (auto* window = w != nullptr ? static_cast<SDL_Window*>(w->native) : nullptr)
                 Sdl().SDL_GetWindowSize(window, &width, &height);
-            mJournal.WriteScreen({width, height});
+            const JournalScreen screen{width, height};
+            if (!mScreenWritten || screen != mWrittenScreen) {
+                if (mScreenWritten)
+                    mRecorder.Flush();
+                mJournal.WriteScreen(screen);
+                mScreenWritten = true;
+                mWrittenScreen = screen;
+            }
         }
         if (mJournal.IsOpen())
             mRecorder.Record(InputEvent{TimeGetTime(), message, wParam, lParam});
@@ -537,6 +544,7 @@ private:
     Uint32 mWakeEvent;
     InputJournalWriter mJournal;
     bool mScreenWritten = false;
+    JournalScreen mWrittenScreen;
     InputRecorder mRecorder{TimeGetTime(),
                             [this](const InputEvent& event) { mJournal.Write(event); }};
     std::unique_ptr<SdlReplay> mReplay;

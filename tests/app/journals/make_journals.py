@@ -26,6 +26,9 @@ were made. A ".play" file made on another screen says which before its first ste
 
     screen 800 600
 
+and one whose player chose another screen size in the game says the new size before the first
+step made on it (the same line, between the steps).
+
 Run it after editing a ".play" file: python3 tests/app/journals/make_journals.py
 """
 import pathlib
@@ -138,9 +141,13 @@ def convert(source):
             continue
         if line.startswith("screen"):
             words = line.split()
-            if stepped or len(words) != 3 or not all(w.isdigit() and int(w) > 0 for w in words[1:]):
-                sys.exit(f"{where}: \"screen width height\" comes once, before the first step")
-            screen = (int(words[1]), int(words[2]))
+            if len(words) != 3 or not all(w.isdigit() and int(w) > 0 for w in words[1:]):
+                sys.exit(f"{where}: expected \"screen width height\"")
+            if stepped:
+                # The steps from here on were made on the screen the game changed to.
+                lines.append(line)
+            else:
+                screen = (int(words[1]), int(words[2]))
             continue
         stepped = True
         for event in events(line, where):
