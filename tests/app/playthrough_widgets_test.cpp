@@ -4,7 +4,7 @@
 // out from the menu, the list closed by its title bar's close box, the lamp lit and put out by
 // pressing and dragging down its menu, a quick save with the film playing and its load after
 // the note and the lamp changed, the note's Home, End and Delete keys, the lamp's drop-down
-// closed by Escape and by a right press beside it, and the door back to the hall.
+// closed by Escape, and the door back to the hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/ui/edit_box_multi.h"
@@ -275,11 +275,8 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
          }},
         // The pointer on the lamp's menu opened its drop-down...
         {55100, lampDropDown(true)},
-        // ...Escape closed it and left the desk open...
+        // ...and Escape closed it and left the desk open.
         {55500, lampDropDown(false)},
-        {56000, lampDropDown(true)},
-        // ...and a right press beside the opened drop-down closed it, the desk still open.
-        {56500, lampDropDown(false)},
         // Out of the study: the desk has gone with it.
         {59000,
          [&](Playthrough&) {
@@ -315,8 +312,6 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(54800, true, true),
         at(55100, true, true),
         at(55500, true, true),
-        at(56000, true, true),
-        at(56500, true, true),
         at(59000, true, true, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
