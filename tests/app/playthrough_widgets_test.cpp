@@ -3,7 +3,8 @@
 // the desk's film played and stopped on its screen, the list's thumb dragged back, the lamp put
 // out from the menu, the list closed by its title bar's close box, the lamp lit and put out by
 // pressing and dragging down its menu, a quick save with the film playing and its load after
-// the note and the lamp changed, and the door back to the hall.
+// the note and the lamp changed, the note's Home, End and Delete keys, the lamp's drop-down
+// closed by Escape, and the door back to the hall.
 #include "tests/app/playthrough_run.h"
 
 #include "app/ui/edit_box_multi.h"
@@ -87,6 +88,14 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
             if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible())
                 return fail() << "the lamp's drop-down stays open";
             return PlateShows("desk_lamp", lit);
+        };
+    };
+    // The lamp's drop-down open or closed, the lamp still lit.
+    const auto lampDropDown = [&](bool open) -> Check {
+        return [&, open](Playthrough&) {
+            if (DeskWidgets()->FindMenu("Lamp")->GetSubMenu(0)->IsVisible() != open)
+                return fail() << "the lamp's drop-down is " << (open ? "closed" : "open");
+            return PlateShows("desk_lamp", true);
         };
     };
     const auto filmPlays = [&](const char* problem) -> Check {
@@ -253,8 +262,23 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
                                << note->GetCaretPos();
              return ::testing::AssertionSuccess();
          }},
+        // Home on the note's second line went back to its start, after End had gone to its
+        // end; Delete took the capital there and a small one was written in its place.
+        {54800,
+         [&](Playthrough&) {
+             const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             const std::string mended = "Wren's notes:\nmud on the step\nThe lamp";
+             if (note->GetText() != mended || note->GetCaretPos() != 15)
+                 return fail() << "the note reads \"" << note->GetText() << "\", caret at "
+                               << note->GetCaretPos();
+             return ::testing::AssertionSuccess();
+         }},
+        // The pointer on the lamp's menu opened its drop-down...
+        {55100, lampDropDown(true)},
+        // ...and Escape closed it and left the desk open.
+        {55500, lampDropDown(false)},
         // Out of the study: the desk has gone with it.
-        {56200,
+        {59000,
          [&](Playthrough&) {
              if (GetCurrentInset() != nullptr)
                  return fail() << "the desk stays open in the hall";
@@ -285,7 +309,10 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(52300, true, false),
         at(53400, true, true),
         at(54000, true, true),
-        at(56200, true, true, kLayerScene, "hal"),
+        at(54800, true, true),
+        at(55100, true, true),
+        at(55500, true, true),
+        at(59000, true, true, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
         const auto check = more.find(checkpoint.at);
