@@ -242,7 +242,7 @@ TEST(DemoData, NoScriptOfTheDemoPutsUpACaptionThatHasNoEnd) {
             continue;
         std::ifstream in(entry.path());
         std::string line;
-        std::string open; // the function's captions not yet taken down
+        std::string open; // the captions the function has put up and not taken down
         for (int number = 1; std::getline(in, line); ++number) {
             const bool comment = line.find_first_not_of(" \t") != std::string::npos &&
                                  line.compare(line.find_first_not_of(" \t"), 2, "//") == 0;
