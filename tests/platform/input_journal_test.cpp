@@ -29,14 +29,22 @@ HWND MakeJournalWindow() {
     return CreateWindowEx(0, "JournalWindow", "J", 0, 0, 0, 100, 100);
 }
 
-// Takes every message waiting: the journal's kinds among them, in order.
-std::vector<UINT> TakeJournalled() {
-    std::vector<UINT> seen;
+// The messages waiting in the queue that a journal records, taken from it.
+std::vector<MSG> TakeJournalledMessages() {
+    std::vector<MSG> seen;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         if (IsJournalledMessage(msg.message))
-            seen.push_back(msg.message);
+            seen.push_back(msg);
     return seen;
+}
+
+// Takes every message waiting: the journal's kinds among them, in order.
+std::vector<UINT> TakeJournalled() {
+    std::vector<UINT> kinds;
+    for (const MSG& msg : TakeJournalledMessages())
+        kinds.push_back(msg.message);
+    return kinds;
 }
 
 // Takes every message waiting; true when a key went down among them.
@@ -65,6 +73,7 @@ bool TakeQuit() {
             return msg.wParam == 0;
     return false;
 }
+
 } // namespace
 
 TEST(InputJournal, LinesReadBackAsTheEventsWritten) {
@@ -174,11 +183,7 @@ TEST(InputJournal, ReplayedPointsLandWhereTheyLayOnTheScreenTheJournalWasMadeOn)
         std::string error;
         ASSERT_TRUE(replay.Load(path, TimeGetTime(), error)) << error;
         replay.PostDue(TimeGetTime());
-        std::vector<MSG> seen;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (IsJournalledMessage(msg.message))
-                seen.push_back(msg);
+        const std::vector<MSG> seen = TakeJournalledMessages();
         ASSERT_EQ(seen.size(), 3u);
         EXPECT_EQ(GET_X_LPARAM(seen[0].lParam), c.first.x);
         EXPECT_EQ(GET_Y_LPARAM(seen[0].lParam), c.first.y);
@@ -219,10 +224,8 @@ TEST(InputJournal, AJournalMadeAcrossAScreenChangePlacesEachPointFromTheSizeSaid
     ASSERT_TRUE(replay.Load(path, TimeGetTime(), error)) << error;
     replay.PostDue(TimeGetTime());
     std::vector<Point> points;
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (IsJournalledMessage(msg.message))
-            points.push_back({GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
+    for (const MSG& msg : TakeJournalledMessages())
+        points.push_back({GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)});
     // The first made on 640 x 480 and scaled up; the others made on this very screen.
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].x, 125);
