@@ -98,25 +98,23 @@ bool InflateWhole(const char* data, std::size_t size, std::size_t limit, std::st
     ZDecompressor inflater;
     if (inflater.Init() < 0)
         return false;
-    // Saves pack some five to one; the guess only saves regrowing.
-    const std::size_t start = out.size();
-    out.resize(start + std::min(limit, std::max<std::size_t>(size * 6, 1 << 16)));
+    // Saves pack some five to one: that much room is reserved, not filled, and the stream is
+    // appended a piece at a time, so only what it produces is touched. A damaged stream mostly
+    // fails early, and filling the whole guess first cost more than the inflation itself.
+    out.reserve(out.size() + std::min(limit, std::max<std::size_t>(size * 6, 1 << 16)));
+    char piece[1 << 14];
     std::size_t produced = 0;
     std::size_t consumed = 0;
     bool whole = false;
-    while (true) {
-        if (start + produced == out.size()) {
-            if (produced >= limit)
-                break;
-            out.resize(start + std::min(limit, produced * 2));
-        }
-        const std::size_t room = std::min<std::size_t>(out.size() - start - produced, INT32_MAX);
+    while (produced < limit) {
+        const std::size_t room = std::min(sizeof piece, limit - produced);
         const std::size_t left = std::min<std::size_t>(size - consumed, INT32_MAX);
         int used = 0;
-        const int n = inflater.Process(out.data() + start + produced, int(room),
-                                       left > 0 ? data + consumed : nullptr, int(left), used);
+        const int n = inflater.Process(piece, int(room), left > 0 ? data + consumed : nullptr,
+                                       int(left), used);
         if (n < 0)
             break;
+        out.append(piece, std::size_t(n));
         produced += std::size_t(n);
         consumed += std::size_t(used);
         if (inflater.IsFinished()) {
@@ -127,7 +125,6 @@ bool InflateWhole(const char* data, std::size_t size, std::size_t limit, std::st
             break;
     }
     inflater.End();
-    out.resize(start + produced);
     return whole;
 }
 

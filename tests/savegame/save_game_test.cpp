@@ -577,3 +577,30 @@ TEST_F(SaveGameTest, ALoadCutAmongTheObjectsLeavesNoneOfItsObjects) {
     EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
     EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 0u);
 }
+
+// The objects are inflated a piece at a time after what `out` already holds: sizes at and
+// around the piece's edge come back whole, and a stream that is cut, damaged or longer than
+// the limit is refused.
+TEST(InflateWholeTest, InflatesAfterThePrefixAndRefusesCutDamagedOrOverlongStreams) {
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(16383),
+                                   std::size_t(16384), std::size_t(32768), std::size_t(100001)}) {
+        std::string plain(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            plain[i] = static_cast<char>((i * 7919) >> 5);
+        const std::string packed = DeflateWhole(plain.data(), plain.size());
+        ASSERT_FALSE(packed.empty());
+        std::string out = "header";
+        EXPECT_TRUE(InflateWhole(packed.data(), packed.size(), size + 1, out)) << size;
+        EXPECT_EQ(out, "header" + plain) << size;
+        if (size > 0) {
+            out.clear();
+            EXPECT_FALSE(InflateWhole(packed.data(), packed.size(), size - 1, out)) << size;
+        }
+        out.clear();
+        EXPECT_FALSE(InflateWhole(packed.data(), packed.size() - 1, size + 1, out)) << size;
+        std::string damaged = packed;
+        damaged[damaged.size() - 2] = static_cast<char>(damaged[damaged.size() - 2] ^ 0x10);
+        out.clear();
+        EXPECT_FALSE(InflateWhole(damaged.data(), damaged.size(), size + 1, out)) << size;
+    }
+}
