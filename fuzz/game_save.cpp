@@ -117,6 +117,16 @@ struct Game {
             Frame(20);
     }
 
+    // A new game opens on its time block's card, which goes by itself after some seconds, and
+    // only then is the first place built: saves taken before it hold no stage, scene or actors.
+    void ReachFirstPlace() {
+        for (int i = 0; i < 400 && !HasStage(); ++i)
+            Frame(20);
+        if (!HasStage())
+            std::abort();
+        Settle();
+    }
+
     // As the program starts: the new game in its first place, settled, with a glide under way.
     void Start() {
         session.emplace();
@@ -138,7 +148,7 @@ struct Game {
         if (app == nullptr || app->mStageMgr == nullptr)
             std::abort();
         app->mStageMgr->StartNewGame(GNotification());
-        Settle();
+        ReachFirstPlace();
         if (GameCamera* camera = app->mCamera) {
             const CameraAngle target(CameraAngleSpec(0.5f, 0.1f, GVector3(10, 20, 30), 1.0f, 0, 1));
             auto* glide = new GlideController(*camera, target, GNotification(), 200.0f);
