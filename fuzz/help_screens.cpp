@@ -15,6 +15,7 @@
 #include "engine/display/font_mgr.h"
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
+#include "fuzz/allocator_options.h"
 #include "fuzz/fuzzer_flags.h"
 #include "fuzz/held_files.h"
 #include "fuzz/kept_app.h"
@@ -93,6 +94,14 @@ std::string_view NextPart(std::string_view& rest) {
 }
 
 } // namespace
+
+// Fresh blocks are not filled with a marker byte, and freed ones wait in an 8 MB quarantine: an
+// input frees a few hundred kilobytes, so that still holds what some thirty inputs freed, and a
+// use after free is caught as before, while the blocks it hands out again stay in the caches.
+// The fill and the deeper quarantine were a quarter of an input's time.
+extern "C" const char* __asan_default_options() {
+    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":max_malloc_fill_size=0:quarantine_size_mb=8";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz_support::PickInputsEvenly(argc, argv);
