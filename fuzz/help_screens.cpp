@@ -15,22 +15,18 @@
 #include "engine/display/font_mgr.h"
 #include "engine/display/surface.h"
 #include "engine/storage/file_mgr.h"
-#include "engine/storage/path_file_mgr.h"
+#include "fuzz/allocator_options.h"
 #include "fuzz/fuzzer_flags.h"
+#include "fuzz/held_files.h"
 #include "fuzz/kept_app.h"
 #include "platform/display/display_device.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/test_engine.h"
 #include "tools/font_tools/font_layout.h"
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -41,42 +37,11 @@ void Check(bool ok) {
         std::abort();
 }
 
-// The fixture's folder as the screens see it: it holds only the files the fixture wrote there,
-// so a name it never wrote (a frame picture, a page's picture) is missing at once, without the
-// search for another spelling of it in the folder that took a fifth of an input's time.
-class WrittenFiles : public PathFileMgr {
-public:
-    void Open(uint32_t& file, const char* name, int32_t mode) override {
-        file = 0;
-        if (mode == kModeRead && !Written(name))
-            return;
-        PathFileMgr::Open(file, name, mode);
-    }
-    bool FindFile(const char* name, char* path, int32_t length) override {
-        if (!Written(name)) {
-            if (path != nullptr && length > 0)
-                path[0] = '\0';
-            return false;
-        }
-        return PathFileMgr::FindFile(name, path, length);
-    }
-    void Add(const std::string& name) { mNames.insert(Lower(name)); }
-
-private:
-    static std::string Lower(std::string_view name) {
-        std::string lower(name);
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return lower;
-    }
-    bool Written(const char* name) const { return name != nullptr && mNames.contains(Lower(name)); }
-    std::set<std::string> mNames;
-};
-
 constexpr GSize kScreen(160, 120);
 
-// An engine with a default font of 4 x 7 glyphs for the printable ASCII characters, and a
-// directory the layout files are written to.
+// An engine with a default font of 4 x 7 glyphs for the printable ASCII characters, and the
+// files the screens read by name held in memory: only the files the fixture put there exist, so
+// a name it never put (a frame picture, a page's picture) is missing at once.
 struct World {
     World() {
         GDisplayState& d = GetDisplayState();
@@ -106,28 +71,15 @@ struct World {
         Check(fonttools::BuildFont(layout, out, error));
         Write(layout.name + ".fon", out.description);
         Write(layout.name + ".bmp", out.bitmap);
-        files.AddSearchPathEntry(PathFileMgr::kMainList, dir.Path().c_str(), 0,
-                                 PathFileMgr::kUnindexed, false);
-        files.RebuildSearchPaths();
         gFileMgr = &files;
         fonts = new FontMgr;
         canvas = engine->CreateSprite("canvas", kScreen.cx, kScreen.cy, kKindScreen);
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
     }
-    // A file that already holds the bytes is left as it is: most inputs change one part only.
-    void Write(const std::string& name, std::string_view bytes) {
-        files.Add(name);
-        const auto held = written.find(name);
-        if (held != written.end() && held->second == bytes)
-            return;
-        written[name] = bytes;
-        std::ofstream(dir.Path() + "/" + name, std::ios::binary) << bytes;
-    }
+    void Write(const std::string& name, std::string_view bytes) { files.Put(name, bytes); }
     TestEngine* engine = nullptr;
-    TempDir dir;
-    WrittenFiles files;
-    std::map<std::string, std::string> written;
+    fuzz_support::HeldFiles files;
     FontMgr* fonts = nullptr;
     std::uint32_t canvas = 0;
     // Last: it goes before the engine and the files it uses.
@@ -142,6 +94,14 @@ std::string_view NextPart(std::string_view& rest) {
 }
 
 } // namespace
+
+// Fresh blocks are not filled with a marker byte, and freed ones wait in an 8 MB quarantine: an
+// input frees a few hundred kilobytes, so that still holds what some thirty inputs freed, and a
+// use after free is caught as before, while the blocks it hands out again stay in the caches.
+// The fill and the deeper quarantine were a quarter of an input's time.
+extern "C" const char* __asan_default_options() {
+    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":max_malloc_fill_size=0:quarantine_size_mb=8";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz_support::PickInputsEvenly(argc, argv);
