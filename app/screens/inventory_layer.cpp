@@ -396,14 +396,12 @@ void InventoryLayer::AdoptLoadedPlates(GPersistState& s) {
     mHasExit = mExit.mUpSprite != 0;
     if (mScrollBar != nullptr)
         mScrollBar->mParent = this;
-    // The frame is no saved object: it is made again, under the plates as before.
-    if (mHighlight == nullptr) {
+    // The frame is no saved object: it is made again, and takes its place among the children
+    // once they are read (they load after this layer's members).
+    if (mHighlight == nullptr)
         MakeHighlight();
-        if (HasChild(&mExit))
-            InsertChildBefore(&mExit, mHighlight.get(), false);
-        else
-            AddChild(mHighlight.get(), false);
-    }
+    if (GPersistLoader* loader = s.GetLoader())
+        loader->RunAfterRead(&PlaceLoadedHighlights);
     // The plates' own places load after this; the grid says where the frame goes.
     const auto current = std::find(mPlates.begin(), mPlates.end(), mCurrentPlate);
     GPoint at;
@@ -412,4 +410,26 @@ void InventoryLayer::AdoptLoadedPlates(GPersistState& s) {
     if (shown)
         mHighlight->MoveTo(GPoint(at.x - 3, at.y - 2));
     mHighlight->Show(shown);
+}
+
+void InventoryLayer::PlaceHighlight() {
+    if (mHighlight == nullptr)
+        return;
+    // Over the background and the scroll bar, under the plates: children draw from the last to
+    // the first, and the plates go in just before the frame.
+    if (HasChild(mHighlight.get()))
+        RemoveChild(mHighlight.get());
+    if (HasChild(&mExit))
+        InsertChildBefore(&mExit, mHighlight.get(), false);
+    else
+        AddChild(mHighlight.get(), false);
+}
+
+void InventoryLayer::PlaceLoadedHighlights(GPersistState& s) {
+    GPersistLoader* loader = s.GetLoader();
+    if (loader == nullptr)
+        return;
+    for (const auto& [object, cls] : loader->GetCreated())
+        if (cls == &sRuntimeClass && sRuntimeClass.FindInstance(object) != nullptr)
+            static_cast<InventoryLayer*>(object)->PlaceHighlight();
 }

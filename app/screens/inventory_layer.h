@@ -92,6 +92,10 @@ private:
     void MakeHighlight();
     // After a load: the plates the load made for this layer, and the frame again.
     void AdoptLoadedPlates(GPersistState& state);
+    // The frame's place among the children, as a new layer has it.
+    void PlaceHighlight();
+    // After every object of a load is read: the frame of each inventory the load made.
+    static void PlaceLoadedHighlights(GPersistState& state);
     void MakeScrollBar();
     void UpdateScrollRange();
     void OpenSprites();

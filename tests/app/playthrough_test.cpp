@@ -704,7 +704,8 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         return ::testing::AssertionSuccess();
     };
     const Pictures pictures = {{kHelpPage, "journal_help_keys.png"},
-                               {kLarger, "journal_larger_screen.png"}};
+                               {kLarger, "journal_larger_screen.png"},
+                               {kLargerInventory, "journal_larger_inventory.png"}};
     EXPECT_EQ(RunInChild(game, "-window -nosound", "screens.jrn", played, false, pictures, more),
               0);
 }
