@@ -19,9 +19,11 @@
 #include <string>
 
 // A changed class name makes an object of any class with a factory, which this target does
-// not own; what it checks is how the manager and the chooser load. Those it deletes.
+// not own; what it checks is how the manager and the chooser load. Those it deletes. Fresh
+// blocks are not filled with a marker byte: a load makes thousands of them, and the fill and
+// the pages it touched were a sixth of an input's time; the address checks stay as they are.
 extern "C" const char* __asan_default_options() {
-    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":detect_leaks=0";
+    return TQ5_FUZZ_ALLOCATOR_OPTIONS ":detect_leaks=0:max_malloc_fill_size=0";
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -57,5 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     DeleteLoadedNounGraph(loader);
     persist_fixture::DestroyCreated(loader);
+    // Whatever else the load made (a script engine or a mouse painter a save no longer marks
+    // as core) goes too: kept, such objects piled up input after input, and every later load
+    // walked them all, so the run slowed as it went.
+    loader.ReleaseAllMade();
     return 0;
 }

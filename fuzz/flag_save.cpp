@@ -52,6 +52,10 @@ void IndexSave(const std::string& data) {
     });
     DeleteLoadedNounGraph(loader);
     persist_fixture::DestroyCreated(loader);
+    // Whatever else the load made (a script engine or a mouse painter a save no longer marks
+    // as core) goes too: kept, such objects piled up input after input, and every later load
+    // walked them all.
+    loader.ReleaseAllMade();
 }
 
 } // namespace

@@ -26,9 +26,12 @@ public:
     std::size_t SlotCount() const { return mTable.SlotCount(); }
     // The target in a slot whatever its handle: for saving the table.
     GNotifyTarget* SlotTarget(std::size_t index) const { return mTable.SlotObject(index); }
+    // Calls `visit(index, target)` for every filled slot, in index order.
+    template <class Visit> void ForEachSlot(Visit visit) const { mTable.ForEachFilled(visit); }
     // Puts the table back as a save left it (see GHandleTable::Restore).
-    void Restore(const std::vector<std::pair<GNotifyTarget*, GHandle>>& entries) {
-        mTable.Restore(entries);
+    void Restore(std::size_t count,
+                 const std::vector<std::pair<GNotifyTarget*, GHandle>>& entries) {
+        mTable.Restore(count, entries);
     }
 
     // Defined with the persistence streams (engine/storage/notify_persist.cpp).

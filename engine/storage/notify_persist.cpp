@@ -91,24 +91,32 @@ void InstallNotifyPersistence() {
 
 void FinishNotifyLoad() {
     GNotifyTargetList& list = GNotifyTargetList::Global();
-    std::vector<GNotifyTarget*> base;
+    // The slots as the save listed them, or else as the table holds them now.
+    std::vector<std::pair<std::size_t, GNotifyTarget*>> base;
+    std::size_t count = list.SlotCount();
     if (LoadedSlots().has_value()) {
-        base = std::move(*LoadedSlots());
+        const std::vector<GNotifyTarget*> loaded = std::move(*LoadedSlots());
         LoadedSlots().reset();
+        count = loaded.size();
+        for (std::size_t i = 0; i < loaded.size(); ++i)
+            if (loaded[i] != nullptr)
+                base.emplace_back(i, loaded[i]);
     } else {
-        for (std::size_t i = 0; i < list.SlotCount(); ++i)
-            base.push_back(list.SlotTarget(i));
+        list.ForEachSlot(
+            [&](std::size_t i, GNotifyTarget* target) { base.emplace_back(i, target); });
     }
 
     // First the slots as the table lists them, where the target is alive and its handle
     // names that slot; then every other live target at the slot its handle names, when free.
-    std::vector<std::pair<GNotifyTarget*, GHandle>> entries(base.size());
+    std::vector<std::pair<GNotifyTarget*, GHandle>> entries;
     std::unordered_set<const GNotifyTarget*> placed;
-    for (std::size_t i = 0; i < base.size(); ++i) {
-        GNotifyTarget* target = base[i];
+    std::unordered_set<std::size_t> taken;
+    for (const auto& [i, target] : base) {
         if (IsLiveTarget(target) && target->m_Handle != 0 && HandleIndex(target->m_Handle) == i &&
-            placed.insert(target).second)
-            entries[i] = {target, target->m_Handle};
+            placed.insert(target).second) {
+            entries.emplace_back(target, target->m_Handle);
+            taken.insert(i);
+        }
     }
     std::vector<GNotifyTarget*> others;
     for (const auto& [address, record] : G_RUNTIME_CLASS(GNotifyTarget)->GetInstances()) {
@@ -124,18 +132,14 @@ void FinishNotifyLoad() {
     std::vector<GNotifyTarget*> homeless;
     for (GNotifyTarget* target : others) {
         const std::size_t index = HandleIndex(target->m_Handle);
-        if (target->m_Handle == 0) {
+        if (target->m_Handle == 0 || !taken.insert(index).second) {
             homeless.push_back(target);
             continue;
         }
-        if (index >= entries.size())
-            entries.resize(index + 1);
-        if (entries[index].first == nullptr)
-            entries[index] = {target, target->m_Handle};
-        else
-            homeless.push_back(target);
+        entries.emplace_back(target, target->m_Handle);
+        count = std::max(count, index + 1);
     }
-    list.Restore(entries);
+    list.Restore(count, entries);
     // A target whose handle is taken by another, or that never had one, gets a new handle:
     // notifications addressed to its old one are lost, but none reaches the wrong object.
     for (GNotifyTarget* target : homeless)

@@ -53,6 +53,55 @@ TEST(Handle, TableRefusesStaleAndForeignHandles) {
     EXPECT_EQ(table.Get(0), nullptr);
 }
 
+// A restored table holds each entry in the slot its handle names and leaves out what would
+// make a slot reachable by a second handle; afterwards a slot freed since the restore is reused
+// first, then the empty slots the restore left, from the top down, then new ones.
+TEST(Handle, RestoredTableReusesFreedSlotsThenItsEmptyOnesFromTheTop) {
+    GHandleTable<int> table;
+    int a = 1, b = 2, c = 3, d = 4, x = 5;
+    table.Restore(6, {{&a, MakeHandle(1, 5)},
+                      {&b, MakeHandle(4, 6)},
+                      {&c, MakeHandle(9, 7)}, // beyond the table
+                      {&d, MakeHandle(1, 8)}, // a slot already taken
+                      {&a, MakeHandle(3, 9)}, // an object already placed
+                      {nullptr, MakeHandle(2, 1)},
+                      {&d, 0}});
+    EXPECT_EQ(table.SlotCount(), 6u);
+    EXPECT_EQ(table.FreeCount(), 4u);
+    EXPECT_EQ(table.Get(MakeHandle(1, 5)), &a);
+    EXPECT_EQ(table.Get(MakeHandle(4, 6)), &b);
+    for (const GHandle refused : {MakeHandle(9, 7), MakeHandle(1, 8), MakeHandle(3, 9)})
+        EXPECT_EQ(table.Get(refused), nullptr);
+    EXPECT_TRUE(table.Remove(MakeHandle(4, 6), &b));
+    std::vector<int> indexes;
+    for (int i = 0; i < 6; ++i)
+        indexes.push_back(HandleIndex(table.Add(&x, 20)));
+    EXPECT_EQ(indexes, (std::vector<int>{4, 5, 3, 2, 0, 6}));
+    EXPECT_EQ(table.FreeCount(), 0u);
+    EXPECT_EQ(table.SlotCount(), 7u);
+}
+
+// A save may name a slot at the far end of the table: it holds its target, every slot below
+// it is free, and the table never grows past its 0x10000 slots.
+TEST(Handle, RestoredTableWithAFarSlot) {
+    GHandleTable<int> table;
+    int a = 1, x = 2;
+    table.Restore(0x20000, {{&a, MakeHandle(0xFFFF, 3)}});
+    EXPECT_EQ(table.SlotCount(), 0x10000u);
+    EXPECT_EQ(table.FreeCount(), 0xFFFFu);
+    EXPECT_EQ(table.Get(MakeHandle(0xFFFF, 3)), &a);
+    EXPECT_EQ(table.SlotObject(0xFFFF), &a);
+    EXPECT_EQ(table.SlotObject(7), nullptr);
+    std::vector<std::size_t> filled;
+    table.ForEachFilled([&](std::size_t index, int* object) {
+        filled.push_back(index);
+        EXPECT_EQ(object, &a);
+    });
+    EXPECT_EQ(filled, (std::vector<std::size_t>{0xFFFF}));
+    EXPECT_EQ(HandleIndex(table.Add(&x, 4)), 0xFFFE);
+    EXPECT_EQ(HandleIndex(table.Add(&x, 4)), 0xFFFD);
+}
+
 TEST(NotifyTarget, SlotReuseGivesNewSerialAndOldHandleStaysInvalid) {
     std::vector<int> log;
     auto first = std::make_unique<Recorder>(&log);
