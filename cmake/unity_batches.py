@@ -91,10 +91,20 @@ def tokens(code):
 
 
 def without_attributes(stream):
-    """Drops [[attribute]] lists, which sit before a declaration's name."""
+    """Drops [[attribute]] lists and __attribute__((...)), which sit around a declaration's
+    name."""
     pending = None
     depth = 0
+    gnu = 0
     for token in stream:
+        if token == "__attribute__" and not depth:
+            gnu = -1
+            continue
+        if gnu:
+            gnu = (1 if gnu < 0 else gnu) + (token == "(") - (token == ")")
+            if gnu == 1 and token == ")":
+                gnu = 0
+            continue
         if depth:
             if token == "[":
                 depth += 1
@@ -320,17 +330,66 @@ def write_if_changed(path, content):
         out.write(content)
 
 
+INCLUDE = re.compile(r'"([^"]+)"')
+
+
+class Headers:
+    """The identifiers of the checkout's headers a file includes, directly or through others."""
+
+    def __init__(self, root):
+        self.root = root
+        self.read = {}
+
+    def _scan(self, path):
+        if path not in self.read:
+            with open(path, encoding="utf-8", errors="replace") as source:
+                code, directives = split_preprocessor(source.read())
+            words = {t for t in tokens(code) if re.match(r"[A-Za-z_]", t)}
+            self.read[path] = (words, self.resolve(path, directives))
+        return self.read[path]
+
+    def resolve(self, path, directives):
+        found = []
+        for keyword, rest in directives:
+            match = INCLUDE.match(rest) if keyword == "include" else None
+            if not match:
+                continue
+            for base in (os.path.dirname(path), self.root):
+                candidate = os.path.normpath(os.path.join(base, match.group(1)))
+                if os.path.isfile(candidate):
+                    found.append(candidate)
+                    break
+        return found
+
+    def words(self, path, directives):
+        seen, words = set(), set()
+        pending = self.resolve(path, directives)
+        while pending:
+            header = pending.pop()
+            if header in seen:
+                continue
+            seen.add(header)
+            header_words, includes = self._scan(header)
+            words |= header_words
+            pending.extend(includes)
+        return words
+
+
 def main():
     root, outdir, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
     files = sorted(set(sys.argv[4:]), key=lambda p: os.path.relpath(p, root))
     os.makedirs(outdir, exist_ok=True)
     alone, report, batches = [], [], []
+    headers = Headers(root)
     for path in files:
         with open(path, encoding="utf-8", errors="replace") as source:
             text = source.read()
         code, directives = split_preprocessor(text)
         names, leaks_using = internal_names(code)
+        # What the file and the checkout's headers it includes name: a header first read in a
+        # batch after another file's helper would see that helper too.
         words = {t for t in tokens(code) if re.match(r"[A-Za-z_]", t)}
+        words |= headers.words(path, directives)
         relative = os.path.relpath(path, root)
         if re.search(r"\btarget_clones\b", text):
             alone.append(path)
@@ -358,7 +417,14 @@ def main():
         if len(members) == 1:
             alone.append(members[0])
             continue
-        lines = ["// Written by the build: these files compile as one.\n"]
+        lines = [
+            "// Written by the build: these files compile as one.\n",
+            # GCC warns of a type whose members use an unnamed namespace's types in any file
+            # but the one compiled; here each file is one that would be compiled.
+            "#if defined(__GNUC__) && !defined(__clang__)\n",
+            '#pragma GCC diagnostic ignored "-Wsubobject-linkage"\n',
+            "#endif\n",
+        ]
         lines += ['#include "%s"\n' % os.path.relpath(p, root) for p in members]
         path = os.path.join(outdir, "batch_%02d.cpp" % index)
         write_if_changed(path, "".join(lines))
