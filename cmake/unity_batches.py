@@ -8,13 +8,14 @@ that compile on their own. A batch names its files relative to ROOT, found throu
 path, so its text is the same in any checkout and the compiler cache hits in a fresh clone.
 
 A name one file declares for itself (in an unnamed namespace, `static`, a namespace-scope
-constant or alias) would join the lookups of the other files in its batch: two files where one
-names what the other declares that way never share a batch. A file that leaves something in
-force for the text after it (a namespace-scope `using namespace`, a macro it does not undefine,
-a diagnostic pragma it does not pop) comes last in its batch, one such file to a batch. A file
-with multi-versioned functions compiles alone: their resolvers run while the program is being
-relocated, before a sanitizer's runtime is set up, and in a batch one crashed a ThreadSanitizer
-build at start. OUTDIR/files.txt lists the files placed so, with the reason.
+constant or alias) would join the lookups of the other files in its batch and of the headers
+they read: two files where one, or a header of the checkout it includes, names what the other
+declares that way never share a batch. A file that leaves a macro or a diagnostic pragma in
+force comes last in its batch, one such file to a batch. A file compiles alone when it has a
+namespace-scope `using namespace` (the namespace's names would meet those of every header the
+batch read before it) or multi-versioned functions (their resolvers run while the program is
+being relocated, before a sanitizer's runtime is set up, and in a batch one crashed a
+ThreadSanitizer build at start). OUTDIR/files.txt lists the files placed so, with the reason.
 """
 
 import os
@@ -295,11 +296,9 @@ def internal_names(code):
     return names, leaks_using
 
 
-def reasons_left_in_force(directives, leaks_using):
+def reasons_left_in_force(directives):
     """What a file leaves in force for the text after it."""
     reasons = []
-    if leaks_using:
-        reasons.append("namespace-scope using namespace")
     defined = []
     for keyword, rest in directives:
         name = re.match(r"\w+", rest)
@@ -391,11 +390,17 @@ def main():
         words = {t for t in tokens(code) if re.match(r"[A-Za-z_]", t)}
         words |= headers.words(path, directives)
         relative = os.path.relpath(path, root)
+        own = []
         if re.search(r"\btarget_clones\b", text):
+            own.append("multi-versioned functions (target_clones)")
+        # The namespace's names would meet those of every header the batch read before.
+        if leaks_using:
+            own.append("namespace-scope using namespace")
+        if own:
             alone.append(path)
-            report.append(relative + ": alone: multi-versioned functions (target_clones)")
+            report.append(relative + ": alone: " + "; ".join(own))
             continue
-        leaves = reasons_left_in_force(directives, leaks_using)
+        leaves = reasons_left_in_force(directives)
         if leaves:
             report.append(relative + ": last in its batch: " + "; ".join(leaves))
         for batch in batches:
