@@ -65,8 +65,8 @@ def split_preprocessor(text):
         # Block comments spanning lines hide what looks like a directive.
         stripped = re.sub(r'"(?:\\.|[^"\\])*"', "", line)
         stripped = re.sub(r"//.*", "", stripped)
-        for part in re.findall(r"/\*|\*/", stripped):
-            in_block = part == "/*"
+        for mark in re.findall(r"/\*|\*/", stripped):
+            in_block = mark == "/*"
     return "\n".join(code), directives
 
 
