@@ -59,6 +59,85 @@ function(tq5_apply_precompiled_headers target min)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# A sanitized file spends most of its compile reading the same headers and instrumenting the
+# same inline code as its neighbours: compiled in batches, a handful of files to one compiler run,
+# a large target costs a fraction of the processor time, which decides a cold build on a
+# two-core machine. The batches are files written into the build tree that include their
+# sources by names relative to the checkout (the compiler cache hashes their text, and a fresh
+# clone elsewhere writes the same text); cmake/unity_batches.py chooses them and keeps apart the
+# files that would clash, or changes what follows them, so no file compiles differently in a
+# batch than alone. A file with compile options of its own, or generated into the build tree,
+# compiles alone.
+option(TQ5_UNITY_BUILD "Compile the large targets' files in batches of several" OFF)
+set(TQ5_UNITY_BATCH 8 CACHE STRING "Most files in one batch (TQ5_UNITY_BUILD)")
+if(TQ5_UNITY_BUILD)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    # A version manager's shim starts a score of processes per call: the targets' batches are
+    # chosen by the interpreter it resolves to.
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                    OUTPUT_VARIABLE TQ5_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT TQ5_PYTHON)
+        set(TQ5_PYTHON ${Python3_EXECUTABLE})
+    endif()
+endif()
+
+# Called when a target is made; the batches are chosen at the end of its folder, once every file
+# is in (and after its precompiled header, which then serves the batches).
+function(tq5_unity_batches target)
+    if(TQ5_UNITY_BUILD AND TQ5_UNITY_BATCH GREATER 1)
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER CALL tq5_apply_unity_batches [==[${target}]==])")
+    endif()
+endfunction()
+
+function(tq5_apply_unity_batches target)
+    get_target_property(sources ${target} SOURCES)
+    set(kept)
+    set(candidates)
+    foreach(source IN LISTS sources)
+        set(path "${source}")
+        if(NOT path MATCHES "^\\$<" AND NOT IS_ABSOLUTE "${path}")
+            set(path "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
+        endif()
+        set(alone OFF)
+        if(NOT path MATCHES "\\.cpp$" OR path MATCHES "^\\$<")
+            set(alone ON)
+        else()
+            cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside)
+            cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE generated)
+            get_source_file_property(own "${source}" COMPILE_OPTIONS)
+            get_source_file_property(flags "${source}" COMPILE_FLAGS)
+            get_source_file_property(definitions "${source}" COMPILE_DEFINITIONS)
+            get_source_file_property(skip "${source}" SKIP_UNITY_BUILD_INCLUSION)
+            if(NOT inside OR generated OR own OR flags OR definitions OR skip)
+                set(alone ON)
+            endif()
+        endif()
+        if(alone)
+            list(APPEND kept "${source}")
+        else()
+            list(APPEND candidates "${path}")
+        endif()
+    endforeach()
+    list(LENGTH candidates count)
+    if(count LESS 2)
+        return()
+    endif()
+    set(script ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py)
+    execute_process(COMMAND ${TQ5_PYTHON} ${script} ${PROJECT_SOURCE_DIR}
+                            ${CMAKE_CURRENT_BINARY_DIR}/unity/${target} ${TQ5_UNITY_BATCH}
+                            ${candidates}
+                    OUTPUT_VARIABLE batched RESULT_VARIABLE status ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${target}: could not group its files in batches:\n${errors}")
+    endif()
+    string(STRIP "${batched}" batched)
+    string(REPLACE "\n" ";" batched "${batched}")
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batched})
+    # Which files may share a batch follows their text: an edit reconfigures.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script} ${candidates})
+endfunction()
+
 # Each source folder is one library whose files are found by globbing, so adding a
 # file never means editing a shared list. A folder without sources becomes an
 # interface library that still carries its include path and links.
@@ -78,6 +157,7 @@ function(tq5_library name)
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
         tq5_precompile_headers(${name})
+        tq5_unity_batches(${name})
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -102,6 +182,7 @@ function(tq5_test_suite name)
     # Every test file reads GoogleTest's header, the heaviest of them all: a suite of three
     # files already gains by compiling it once.
     tq5_precompile_headers(test_${name} MIN 3 HEADERS <gtest/gtest.h>)
+    tq5_unity_batches(test_${name})
     # A large suite runs as several CTest entries, each a share of its tests (GoogleTest's own
     # sharding), so the shares run side by side and none nears the time limit.
     if(ARG_SHARDS)

@@ -30,8 +30,10 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # first tree's objects while the second builds, and the next run would compile both again.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-30G}
 build=${TQ5_TEST_BUILD:-build/test}
+# The large targets compile in batches of files (cmake/Tq5.cmake): a cold build on two cores
+# otherwise took most of the run's time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ5_SANITIZE=ON -DTQ5_WERROR=ON \
-      -DTQ5_TESTS=ON -DTQ5_LINE_TABLES=ON
+      -DTQ5_TESTS=ON -DTQ5_LINE_TABLES=ON -DTQ5_UNITY_BUILD=ON
 phase_done configure
 cmake --build "$build"
 phase_done build

@@ -17,8 +17,11 @@ suites=(display audio core storage)
 # Optimised: the sanitizer slows each memory access several times over, and the suites' own
 # checks are what is run, not a debugger. Warnings are the sanitized build's to fail on: GCC's
 # optimiser warns here of overflows it cannot rule out on paths that never run.
+# File by file, not in batches (TQ5_UNITY_BUILD): built in batches, the display suite crashed at
+# start, in a multi-versioned function's resolver that runs while the program is relocated,
+# before the sanitizer's runtime is set up.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ5_TSAN=ON \
-      -DTQ5_WERROR=OFF -DTQ5_TESTS=ON >"$build.configure.log" 2>&1 ||
+      -DTQ5_WERROR=OFF -DTQ5_TESTS=ON -DTQ5_UNITY_BUILD=OFF >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target "${suites[@]/#/test_}"
 [ "${1:-}" = --build-only ] && exit 0

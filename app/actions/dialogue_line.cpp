@@ -4,7 +4,7 @@
 #include "app/actions/dialogue_world.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kDialogueLineBases[] = {&GNotifyTarget::sRuntimeClass};
 
 void* CreateDialogueLine() {
     return new DialogueLine(GNotifyTarget::LoadPath{});
@@ -24,8 +24,8 @@ GAutoNotification Hold(const GNotification& notify) {
 
 GRuntimeClass DialogueLine::sRuntimeClass("DialogueLine", 2, sizeof(DialogueLine),
                                           GRuntimeClass::kDefaultOrder, &CreateDialogueLine,
-                                          &DialogueLine::PersistMembers, nullptr, 1, kBases,
-                                          &DeleteInstance<DialogueLine>);
+                                          &DialogueLine::PersistMembers, nullptr, 1,
+                                          kDialogueLineBases, &DeleteInstance<DialogueLine>);
 
 DialogueLine::DialogueLine(LoadPath path) : GNotifyTarget(path) {
     sRuntimeClass.AddInstance(this);
@@ -65,8 +65,8 @@ void DialogueLine::Notify(int code) {
 
 GRuntimeClass DialogueSeq::sRuntimeClass("DialogueSeq", 2, sizeof(DialogueSeq),
                                          GRuntimeClass::kDefaultOrder, &CreateDialogueSeq,
-                                         &DialogueSeq::PersistMembers, nullptr, 1, kBases,
-                                         &DeleteInstance<DialogueSeq>);
+                                         &DialogueSeq::PersistMembers, nullptr, 1,
+                                         kDialogueLineBases, &DeleteInstance<DialogueSeq>);
 
 DialogueSeq::DialogueSeq(LoadPath path) : GNotifyTarget(path) {
     sRuntimeClass.AddInstance(this);

@@ -9,7 +9,7 @@
 #include <tuple>
 
 namespace {
-GRuntimeClass* const kBases[] = {&BroadcastTarget::sRuntimeClass};
+GRuntimeClass* const kDialogueMgrBases[] = {&BroadcastTarget::sRuntimeClass};
 
 void Post(GNotification notify) {
     notify.Send();
@@ -48,7 +48,8 @@ bool operator<(const DialogueKey& a, const DialogueKey& b) {
 
 GRuntimeClass DialogueMgr::sRuntimeClass("DialogueMgr", 3, sizeof(DialogueMgr),
                                          GRuntimeClass::kDefaultOrder, nullptr,
-                                         &DialogueMgr::PersistMembers, nullptr, 1, kBases);
+                                         &DialogueMgr::PersistMembers, nullptr, 1,
+                                         kDialogueMgrBases);
 
 DialogueMgr::DialogueMgr(char language) : mLanguage(language) {
     sRuntimeClass.AddInstance(this);

@@ -14,6 +14,7 @@
 #include "app/anim/animator.h"
 #include "app/anim/autoscript.h"
 #include "engine/core/angles.h"
+#include "engine/core/math_constants.h"
 #include "engine/core/random.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
@@ -30,7 +31,6 @@ void* CreateActor() {
 
 GRuntimeClass* const kActorBases[] = {G_RUNTIME_CLASS(AnimProp)};
 
-constexpr float kPi = 3.14159265f;
 constexpr float kFifteenDegrees = 0.2617994f;
 constexpr float kFortyFiveDegrees = 0.7853982f;
 constexpr float kTurnTolerance = 0.015f;

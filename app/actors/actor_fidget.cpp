@@ -11,7 +11,7 @@ void* CreateActorFidget() {
     return new ActorFidget(GNotifyTarget::LoadPath{});
 }
 
-GRuntimeClass* const kBases[] = {G_RUNTIME_CLASS(GNotifyTarget)};
+GRuntimeClass* const kActorFidgetBases[] = {G_RUNTIME_CLASS(GNotifyTarget)};
 
 int StateOfKind(int kind, const AutoScript* idle) {
     switch (kind) {
@@ -33,8 +33,8 @@ bool IsIdleState(int state) {
 
 GRuntimeClass ActorFidget::sRuntimeClass("ActorFidget", 3, sizeof(ActorFidget),
                                          GRuntimeClass::kDefaultOrder, &CreateActorFidget,
-                                         &ActorFidget::PersistMembers, nullptr, 1, kBases,
-                                         &DeleteInstance<ActorFidget>);
+                                         &ActorFidget::PersistMembers, nullptr, 1,
+                                         kActorFidgetBases, &DeleteInstance<ActorFidget>);
 
 ActorFidget::ActorFidget() {
     sRuntimeClass.AddInstance(this);

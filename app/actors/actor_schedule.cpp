@@ -9,14 +9,14 @@ void* CreateActorSchedule() {
     return new ActorSchedule(BroadcastTarget::LoadPath{});
 }
 
-GRuntimeClass* const kBases[] = {G_RUNTIME_CLASS(Timer)};
+GRuntimeClass* const kActorScheduleBases[] = {G_RUNTIME_CLASS(Timer)};
 
 } // namespace
 
 GRuntimeClass ActorSchedule::sRuntimeClass("ActorSchedule", 1, sizeof(ActorSchedule),
                                            GRuntimeClass::kDefaultOrder, &CreateActorSchedule,
-                                           &ActorSchedule::PersistMembers, nullptr, 1, kBases,
-                                           &DeleteInstance<ActorSchedule>);
+                                           &ActorSchedule::PersistMembers, nullptr, 1,
+                                           kActorScheduleBases, &DeleteInstance<ActorSchedule>);
 
 ActorSchedule::ActorSchedule(ActorWalker* walker, int delayMs) : mWalker(walker) {
     sRuntimeClass.AddInstance(this);

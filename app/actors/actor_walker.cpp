@@ -7,6 +7,7 @@
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
 #include "engine/core/angles.h"
+#include "engine/core/math_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +20,7 @@ void* CreateActorWalker() {
 
 GRuntimeClass* const kWalkerBases[] = {G_RUNTIME_CLASS(GNotifyTarget)};
 
-constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
 // How far a model may be seen from: within this of the heading it is meant to be seen from.
 constexpr float kSeeAngle = 1.2217305f;
 

@@ -3,6 +3,7 @@
 #include "app/actors/character_info.h"
 #include "app/actors/path_walker.h"
 #include "engine/core/angles.h"
+#include "engine/core/math_constants.h"
 #include "engine/core/matrix.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // Frames of the blend from the present pose into a walk animation.
 constexpr int kBlendFrames = 4;
 

@@ -4,7 +4,7 @@
 #include "engine/storage/member_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&BroadcastTarget::sRuntimeClass};
+GRuntimeClass* const kAnimSequencerBases[] = {&BroadcastTarget::sRuntimeClass};
 void* MakeSequencer() {
     return new AnimSequencer(BroadcastTarget::LoadPath{});
 }
@@ -13,8 +13,8 @@ void* MakeSequencer() {
 // Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
 GRuntimeClass AnimSequencer::sRuntimeClass("AnimSequencer", 2, sizeof(AnimSequencer),
                                            GRuntimeClass::kDefaultOrder, MakeSequencer,
-                                           AnimSequencer::PersistMembers, nullptr, 1, kBases,
-                                           &DeleteInstance<AnimSequencer>);
+                                           AnimSequencer::PersistMembers, nullptr, 1,
+                                           kAnimSequencerBases, &DeleteInstance<AnimSequencer>);
 
 AnimSequencer::AnimSequencer() {
     sRuntimeClass.AddInstance(this);

@@ -6,7 +6,7 @@
 #include "engine/storage/member_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kAnimatedControlBases[] = {&Control::sRuntimeClass};
 void* MakeAnimatedControl() {
     return new AnimatedControl(BroadcastTarget::LoadPath{});
 }
@@ -15,7 +15,8 @@ void* MakeAnimatedControl() {
 // Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
 GRuntimeClass AnimatedControl::sRuntimeClass("AnimatedControl", 2, sizeof(AnimatedControl),
                                              GRuntimeClass::kDefaultOrder, MakeAnimatedControl,
-                                             AnimatedControl::PersistMembers, nullptr, 1, kBases,
+                                             AnimatedControl::PersistMembers, nullptr, 1,
+                                             kAnimatedControlBases,
                                              &DeleteInstance<AnimatedControl>);
 
 AnimatedControl::AnimatedControl() {

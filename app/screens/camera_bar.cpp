@@ -16,7 +16,8 @@ namespace {
 constexpr int kRenderEverything = 0xFFFF;
 constexpr int kSupersample = 2;
 // Held inside the right-click bar, the bar is never made by a load: no factory.
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kCameraBarBases[] = {&ParentControl::sRuntimeClass,
+                                          &GNotifyTarget::sRuntimeClass};
 GRuntimeClass* const kThumbnailBases[] = {&SpriteViewport::sRuntimeClass};
 } // namespace
 
@@ -26,7 +27,7 @@ GRuntimeClass Thumbnail::sRuntimeClass("Thumbnail", 1, sizeof(Thumbnail),
 
 GRuntimeClass CameraBar::sRuntimeClass("CameraBar", 2, sizeof(CameraBar),
                                        GRuntimeClass::kDefaultOrder, nullptr,
-                                       &CameraBar::PersistMembers, nullptr, 2, kBases);
+                                       &CameraBar::PersistMembers, nullptr, 2, kCameraBarBases);
 
 Thumbnail::Thumbnail(const GRect& rect, const GNotification& notify)
     : SpriteViewport(rect, kModeSupersample), mNotify(notify) {

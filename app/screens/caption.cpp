@@ -9,7 +9,7 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kCaptionBases[] = {&Control::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 constexpr const char* kBreakChars = " \t-/";
 constexpr const char* kDefaultColorFont = "f_cherryred";
 
@@ -29,7 +29,8 @@ int Caption::mNextHandle = 1;
 
 GRuntimeClass Caption::sRuntimeClass("Caption", 3, sizeof(Caption), GRuntimeClass::kDefaultOrder,
                                      &MakeCaption, &Caption::PersistMembers,
-                                     &Caption::PersistStatic, 2, kBases, &DeleteInstance<Caption>);
+                                     &Caption::PersistStatic, 2, kCaptionBases,
+                                     &DeleteInstance<Caption>);
 
 Caption::Caption(GPoint lowerLeft, int width, std::string text, Font* font)
     : mHandle(mNextHandle++), mText(std::move(text)), mFont(font), mWidth(width),

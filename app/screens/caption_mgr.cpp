@@ -21,7 +21,7 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+GRuntimeClass* const kCaptionMgrBases[] = {&ParentControl::sRuntimeClass};
 constexpr int kMaxOpenAttempts = 25;
 
 // The sound has given up starting, or its device reaches no speaker (a machine without a sound
@@ -42,7 +42,7 @@ bool SoundGaveUp() {
 // Order 510: after its own lists and its captions' timers, so that a load settles the captions
 // against what those brought back.
 GRuntimeClass CaptionMgr::sRuntimeClass("CaptionMgr", 7, sizeof(CaptionMgr), 510, nullptr,
-                                        &CaptionMgr::PersistMembers, nullptr, 1, kBases);
+                                        &CaptionMgr::PersistMembers, nullptr, 1, kCaptionMgrBases);
 
 CaptionMgr::CaptionMgr() {
     sRuntimeClass.AddInstance(this);

@@ -21,7 +21,7 @@
 #include <span>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kCloseUpLayerBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 constexpr int kCtrl = 16;
 constexpr int kKeyEscape = 27;
 constexpr int kVerbInspectUndo = 109;
@@ -39,7 +39,7 @@ void* MakeCloseUpLayer() {
 // Order 200: loads before the layer manager takes the layers a save holds.
 GRuntimeClass CloseUpLayer::sRuntimeClass("CloseUpLayer", 2, sizeof(CloseUpLayer), 200,
                                           &MakeCloseUpLayer, &CloseUpLayer::PersistMembers, nullptr,
-                                          2, kBases, &DeleteInstance<CloseUpLayer>);
+                                          2, kCloseUpLayerBases, &DeleteInstance<CloseUpLayer>);
 
 CloseUpLayer::CloseUpLayer() : Layer(GetScreenRect()), mBackdrop(GetScreenRect(), 0, 1.0f) {
     sRuntimeClass.AddInstance(this);

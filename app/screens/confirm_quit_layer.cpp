@@ -9,7 +9,8 @@
 #include "engine/storage/container_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kConfirmQuitLayerBases[] = {&Layer::sRuntimeClass,
+                                                 &GNotifyTarget::sRuntimeClass};
 constexpr const char* kClick = "ZelButn-1";
 const ScreenButton kButtons[] = {
     {{GPoint(261, 133), "qg_yes_u", "qg_yes_d", "qg_yes_h", nullptr, kClick, nullptr, 'Y', true,
@@ -32,7 +33,8 @@ std::uint32_t Picture() {
 
 GRuntimeClass ConfirmQuitLayer::sRuntimeClass("ConfirmQuitLayer", 4, sizeof(ConfirmQuitLayer),
                                               GRuntimeClass::kDefaultOrder, &Make,
-                                              &ConfirmQuitLayer::PersistMembers, nullptr, 2, kBases,
+                                              &ConfirmQuitLayer::PersistMembers, nullptr, 2,
+                                              kConfirmQuitLayerBases,
                                               &DeleteInstance<ConfirmQuitLayer>);
 
 ConfirmQuitLayer::ConfirmQuitLayer() : Layer(GPoint(0, 0), Picture()) {

@@ -24,7 +24,8 @@
 #include <string>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kControlsScreenBases[] = {&Layer::sRuntimeClass,
+                                               &GNotifyTarget::sRuntimeClass};
 void* Make() {
     return new ConfigControlsLayer(BroadcastTarget::LoadPath{});
 }
@@ -86,7 +87,8 @@ UITranslator* Keys() {
 GRuntimeClass ConfigControlsLayer::sRuntimeClass("ConfigControlsLayer", 6,
                                                  sizeof(ConfigControlsLayer), kOrder, &Make,
                                                  &ConfigControlsLayer::PersistMembers, nullptr, 2,
-                                                 kBases, &DeleteInstance<ConfigControlsLayer>);
+                                                 kControlsScreenBases,
+                                                 &DeleteInstance<ConfigControlsLayer>);
 
 ConfigControlsLayer::ConfigControlsLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

@@ -15,7 +15,7 @@
 #include "engine/storage/container_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kDeathLayerBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 const ScreenButton kButtons[] = {
     {{GPoint(181, 430), "ds_rtry_n", "ds_rtry_d", "ds_rtry_h", "ds_rtry_x", nullptr, nullptr, 'R',
       true, true, DeathLayer::kRetry},
@@ -42,7 +42,7 @@ std::string LocationScript() {
 
 GRuntimeClass DeathLayer::sRuntimeClass("DeathLayer", 1, sizeof(DeathLayer),
                                         GRuntimeClass::kDefaultOrder, &Make,
-                                        &DeathLayer::PersistMembers, nullptr, 2, kBases,
+                                        &DeathLayer::PersistMembers, nullptr, 2, kDeathLayerBases,
                                         &DeleteInstance<DeathLayer>);
 
 DeathLayer::DeathLayer() : Layer(GetScreenRect()) {

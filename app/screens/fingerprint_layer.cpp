@@ -26,7 +26,8 @@
 #include <string>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kFingerprintLayerBases[] = {&Layer::sRuntimeClass,
+                                                 &GNotifyTarget::sRuntimeClass};
 constexpr int kKeyEscape = 27;
 constexpr int kVerbFingerprintKit = 69;
 constexpr int kVerbTalk = 303;
@@ -111,7 +112,8 @@ const char* const FingerprintLayer::kPictures[] = {
 
 GRuntimeClass FingerprintLayer::sRuntimeClass("FingerprintLayer", 4, sizeof(FingerprintLayer),
                                               GRuntimeClass::kDefaultOrder, &MakeFingerprintLayer,
-                                              &FingerprintLayer::PersistMembers, nullptr, 2, kBases,
+                                              &FingerprintLayer::PersistMembers, nullptr, 2,
+                                              kFingerprintLayerBases,
                                               &DeleteInstance<FingerprintLayer>);
 
 FingerprintLayer::FingerprintLayer()

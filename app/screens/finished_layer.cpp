@@ -5,7 +5,7 @@
 #include "engine/storage/persist_state.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass};
+GRuntimeClass* const kFinishedLayerBases[] = {&Layer::sRuntimeClass};
 void* Make() {
     return new FinishedLayer(BroadcastTarget::LoadPath{});
 }
@@ -17,8 +17,8 @@ void QuitNow() {
 
 GRuntimeClass FinishedLayer::sRuntimeClass("FinishedLayer", 1, sizeof(FinishedLayer),
                                            GRuntimeClass::kDefaultOrder, &Make,
-                                           &FinishedLayer::PersistMembers, nullptr, 1, kBases,
-                                           &DeleteInstance<FinishedLayer>);
+                                           &FinishedLayer::PersistMembers, nullptr, 1,
+                                           kFinishedLayerBases, &DeleteInstance<FinishedLayer>);
 
 FinishedLayer::FinishedLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

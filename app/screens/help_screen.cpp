@@ -21,7 +21,7 @@
 #include <string>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kHelpScreenBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 void* Make() {
     return new GameHelpLayer(BroadcastTarget::LoadPath{});
 }
@@ -103,8 +103,8 @@ GRect ScreenCentreRect() {
 }
 
 GRuntimeClass GameHelpLayer::sRuntimeClass("GameHelpLayer", 7, sizeof(GameHelpLayer), kOrder, &Make,
-                                           &GameHelpLayer::PersistMembers, nullptr, 2, kBases,
-                                           &DeleteInstance<GameHelpLayer>);
+                                           &GameHelpLayer::PersistMembers, nullptr, 2,
+                                           kHelpScreenBases, &DeleteInstance<GameHelpLayer>);
 
 GameHelpLayer::GameHelpLayer() : Layer(ScreenCentreRect()) {
     sRuntimeClass.AddInstance(this);

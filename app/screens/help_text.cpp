@@ -10,7 +10,7 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kHelpTextBases[] = {&Control::sRuntimeClass};
 void* Make() {
     return new GameHelpText(BroadcastTarget::LoadPath{});
 }
@@ -19,7 +19,7 @@ constexpr const char* kDefaultFont = "f_caption_default";
 
 GRuntimeClass GameHelpText::sRuntimeClass("GameHelpText", 2, sizeof(GameHelpText),
                                           GRuntimeClass::kDefaultOrder, &Make,
-                                          &GameHelpText::PersistMembers, nullptr, 1, kBases,
+                                          &GameHelpText::PersistMembers, nullptr, 1, kHelpTextBases,
                                           &DeleteInstance<GameHelpText>);
 
 GameHelpText::GameHelpText() {

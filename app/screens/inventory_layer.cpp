@@ -25,8 +25,8 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &ScrollTarget::sRuntimeClass,
-                                 &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kInventoryLayerBases[] = {&Layer::sRuntimeClass, &ScrollTarget::sRuntimeClass,
+                                               &GNotifyTarget::sRuntimeClass};
 constexpr int kCtrl = 16;
 constexpr int kVerbInspect = 108;
 constexpr int kKeyEscape = 27;
@@ -55,7 +55,8 @@ void* MakeInventoryLayer() {
 // Order 200: loads before the layer manager takes the layers a save holds.
 GRuntimeClass InventoryLayer::sRuntimeClass("InventoryLayer", 7, sizeof(InventoryLayer), 200,
                                             &MakeInventoryLayer, &InventoryLayer::PersistMembers,
-                                            nullptr, 3, kBases, &DeleteInstance<InventoryLayer>);
+                                            nullptr, 3, kInventoryLayerBases,
+                                            &DeleteInstance<InventoryLayer>);
 
 GPoint InventoryLayer::GridOrigin(GSize screen) {
     return GPoint((screen.cx - Columns(screen) * kCellSize) / 2,

@@ -22,7 +22,7 @@
 #include <cstdio>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kLsrLayerBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 constexpr int kCtrl = 16;
 constexpr int kKeyEscape = 27;
 constexpr int kKeyLeft = 37;
@@ -68,8 +68,8 @@ int LSRState() {
 } // namespace
 
 GRuntimeClass LSRLayer::sRuntimeClass("LSRLayer", 2, sizeof(LSRLayer), GRuntimeClass::kDefaultOrder,
-                                      &MakeLSRLayer, &LSRLayer::PersistMembers, nullptr, 2, kBases,
-                                      &DeleteInstance<LSRLayer>);
+                                      &MakeLSRLayer, &LSRLayer::PersistMembers, nullptr, 2,
+                                      kLsrLayerBases, &DeleteInstance<LSRLayer>);
 
 LSRLayer::LSRLayer()
     : Layer(GetScreenRect()), mOrigin(OriginFor(GetScreenRect())),

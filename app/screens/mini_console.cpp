@@ -9,7 +9,7 @@
 #include "engine/core/ventrix.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+GRuntimeClass* const kMiniConsoleBases[] = {&ParentControl::sRuntimeClass};
 
 constexpr int kKeyLeft = 37;
 constexpr int kKeyUp = 38;
@@ -34,8 +34,8 @@ GRect Union(const GRect& a, const GRect& b) {
 
 GRuntimeClass MiniConsole::sRuntimeClass("MiniConsole", 1, sizeof(MiniConsole),
                                          GRuntimeClass::kDefaultOrder, &MakeMiniConsole,
-                                         &MiniConsole::PersistMembers, nullptr, 1, kBases,
-                                         &DeleteInstance<MiniConsole>);
+                                         &MiniConsole::PersistMembers, nullptr, 1,
+                                         kMiniConsoleBases, &DeleteInstance<MiniConsole>);
 
 MiniConsole::MiniConsole() {
     sRuntimeClass.AddInstance(this);

@@ -18,7 +18,8 @@
 #include <cmath>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kModalMessageLayerBases[] = {&Layer::sRuntimeClass,
+                                                  &GNotifyTarget::sRuntimeClass};
 void* Make() {
     return new ModalMessageLayer(BroadcastTarget::LoadPath{});
 }
@@ -132,7 +133,8 @@ MessageBoxLayout LayOutMessageBox(int type, GSize screen, GSize minSize, GPoint 
 GRuntimeClass ModalMessageLayer::sRuntimeClass("ModalMessageLayer", 1, sizeof(ModalMessageLayer),
                                                GRuntimeClass::kDefaultOrder, &Make,
                                                &ModalMessageLayer::PersistMembers, nullptr, 2,
-                                               kBases, &DeleteInstance<ModalMessageLayer>);
+                                               kModalMessageLayerBases,
+                                               &DeleteInstance<ModalMessageLayer>);
 
 ModalMessageLayer::ModalMessageLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

@@ -9,7 +9,7 @@
 #include "engine/core/ventrix.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
+GRuntimeClass* const kPauseButtonBases[] = {&Button::sRuntimeClass};
 
 // Also while the pause screen holds the movie: the button is under the movie then too.
 bool FullScreenMovieShows(LayerMgr& layers) {
@@ -34,7 +34,7 @@ bool PauseKeyActs() {
 
 GRuntimeClass PauseButton::sRuntimeClass("PauseButton", 1, sizeof(PauseButton),
                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
-                                         kBases);
+                                         kPauseButtonBases);
 
 PauseButton::PauseButton() {
     sRuntimeClass.AddInstance(this);

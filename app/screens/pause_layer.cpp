@@ -9,7 +9,7 @@
 #include "engine/storage/persist_state.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass};
+GRuntimeClass* const kPauseLayerBases[] = {&Layer::sRuntimeClass};
 // After the layer classes: the picture is mended once the sprite member has been read.
 constexpr int kPauseLayerOrder = GRuntimeClass::kDefaultOrder + 10;
 constexpr std::uint32_t kBackColor = 0x202840; // 0x00RRGGBB
@@ -29,7 +29,7 @@ void* MakePauseLayer() {
 
 GRuntimeClass PauseLayer::sRuntimeClass("PauseLayer", 1, sizeof(PauseLayer), kPauseLayerOrder,
                                         &MakePauseLayer, &PauseLayer::PersistMembers, nullptr, 1,
-                                        kBases, &DeleteInstance<PauseLayer>);
+                                        kPauseLayerBases, &DeleteInstance<PauseLayer>);
 
 PauseLayer::PauseLayer() : Layer(Centred()) {
     sRuntimeClass.AddInstance(this);

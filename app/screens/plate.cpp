@@ -16,7 +16,7 @@
 #include <strings.h>
 
 namespace {
-GRuntimeClass* const kBases[] = {&CyclerControl::sRuntimeClass};
+GRuntimeClass* const kPlateBases[] = {&CyclerControl::sRuntimeClass};
 void* MakePlate() {
     return new Plate(BroadcastTarget::LoadPath{});
 }
@@ -113,7 +113,7 @@ bool HotSpotPlateSpec::Persist(GPersistState& s, const char* group) {
 // ---- plate ----
 
 GRuntimeClass Plate::sRuntimeClass("Plate", 3, sizeof(Plate), GRuntimeClass::kDefaultOrder,
-                                   &MakePlate, &Plate::PersistMembers, nullptr, 1, kBases,
+                                   &MakePlate, &Plate::PersistMembers, nullptr, 1, kPlateBases,
                                    &DeleteInstance<Plate>);
 
 Plate::Plate(const SpritePlateSpec& desc) {

@@ -68,7 +68,7 @@ void Enable(Button* button, bool enabled) {
 int RCBar::sCinematicToggles = 0;
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kRcBarBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 
 void* MakeRCBar() {
     return new RCBar(BroadcastTarget::LoadPath{});
@@ -121,7 +121,7 @@ RCBarDataHolder BlankLayout() {
 } // namespace
 
 GRuntimeClass RCBar::sRuntimeClass("RCBar", 5, sizeof(RCBar), GRuntimeClass::kDefaultOrder,
-                                   &MakeRCBar, &RCBar::PersistMembers, nullptr, 2, kBases,
+                                   &MakeRCBar, &RCBar::PersistMembers, nullptr, 2, kRcBarBases,
                                    &DeleteInstance<RCBar>);
 
 RCBar::RCBar(RCBarDataHolder layout, GPoint center)

@@ -21,14 +21,15 @@ constexpr std::uint32_t kBoxGrey = 0x858585;
 // The box keeps this far inside the screen's left and right edges.
 constexpr int kEdgeMargin = 2;
 // The graphics bars make their lists; a save or load closes the bars first: no factory.
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kSelectionBoxBases[] = {&ParentControl::sRuntimeClass,
+                                             &GNotifyTarget::sRuntimeClass};
 } // namespace
 
 GRuntimeClass SelectionDisplayBox::sRuntimeClass("SelectionDisplayBox", 2,
                                                  sizeof(SelectionDisplayBox),
                                                  GRuntimeClass::kDefaultOrder, nullptr,
                                                  &SelectionDisplayBox::PersistMembers, nullptr, 2,
-                                                 kBases);
+                                                 kSelectionBoxBases);
 
 SelectionDisplayBox::SelectionDisplayBox(GPoint origin, GSize size, const GNotification* abort)
     : mHighlight(GRect(), kHighlightColor, kHighlightOpacity) {

@@ -24,7 +24,8 @@
 #include <string>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kTimeBlockLayerBases[] = {&Layer::sRuntimeClass,
+                                               &GNotifyTarget::sRuntimeClass};
 constexpr const char* kClick = "ZelButn-1";
 // The card is drawn for the design screen; the layer takes its size until the card is there.
 const GRect kCardRect(0, 0, 640, 480);
@@ -56,8 +57,8 @@ std::string CardSprite(int timeBlock) {
 
 GRuntimeClass TimeBlockLayer::sRuntimeClass("TimeBlockLayer", 9, sizeof(TimeBlockLayer),
                                             GRuntimeClass::kDefaultOrder + 10, &Make,
-                                            &TimeBlockLayer::PersistMembers, nullptr, 2, kBases,
-                                            &DeleteInstance<TimeBlockLayer>);
+                                            &TimeBlockLayer::PersistMembers, nullptr, 2,
+                                            kTimeBlockLayerBases, &DeleteInstance<TimeBlockLayer>);
 
 TimeBlockLayer::TimeBlockLayer() : Layer(kCardRect) {
     sRuntimeClass.AddInstance(this);

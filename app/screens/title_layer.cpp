@@ -15,7 +15,7 @@
 #include "engine/storage/static_config.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kTitleLayerBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 constexpr const char* kClick = "ZelButn-1";
 const ScreenButton kButtons[] = {
     {{GPoint(229, 427), "title_intro_u", "title_intro_d", "title_intro_h", "title_intro_x", kClick,
@@ -47,7 +47,7 @@ LayerMgr* Layers() {
 
 GRuntimeClass TitleLayer::sRuntimeClass("TitleLayer", 3, sizeof(TitleLayer),
                                         GRuntimeClass::kDefaultOrder + 10, &Make,
-                                        &TitleLayer::PersistMembers, nullptr, 2, kBases,
+                                        &TitleLayer::PersistMembers, nullptr, 2, kTitleLayerBases,
                                         &DeleteInstance<TitleLayer>);
 
 TitleLayer::TitleLayer() : Layer(GetScreenRect()) {

@@ -34,7 +34,8 @@
 
 namespace {
 
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kVerbChooserBases[] = {&ParentControl::sRuntimeClass,
+                                            &GNotifyTarget::sRuntimeClass};
 
 void* CreateChooser() {
     return new VerbChooser(BroadcastTarget::LoadPath{});
@@ -91,7 +92,7 @@ GPoint VerbChooser::mLastPos(-1, -1);
 GRuntimeClass VerbChooser::sRuntimeClass("VerbChooser", 1, sizeof(VerbChooser),
                                          GRuntimeClass::kDefaultOrder, &CreateChooser,
                                          &VerbChooser::PersistMembers, &VerbChooser::PersistStatics,
-                                         2, kBases, &DeleteInstance<VerbChooser>);
+                                         2, kVerbChooserBases, &DeleteInstance<VerbChooser>);
 
 VerbChooser::VerbChooser(BroadcastTarget::LoadPath path)
     : ParentControl(path), GNotifyTarget(GNotifyTarget::LoadPath{}) {

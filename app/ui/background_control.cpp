@@ -8,7 +8,7 @@
 #include <cstdint>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kBackgroundControlBases[] = {&Control::sRuntimeClass};
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
     return a >= 0 ? (a + b - 1) / b : -((-a) / b);
@@ -61,7 +61,8 @@ GRuntimeClass BackgroundControl::sRuntimeClass("BackgroundControl", 2, sizeof(Ba
                                                GRuntimeClass::kDefaultOrder + 10,
                                                &MakeBackgroundControl,
                                                &BackgroundControl::PersistMembers, nullptr, 1,
-                                               kBases, &DeleteInstance<BackgroundControl>);
+                                               kBackgroundControlBases,
+                                               &DeleteInstance<BackgroundControl>);
 
 BackgroundControl::BackgroundControl(const GRect& rect) : Control(rect) {
     sRuntimeClass.AddInstance(this);

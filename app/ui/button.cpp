@@ -10,7 +10,8 @@
 #include "platform/os/clock.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&SpriteControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kButtonBases[] = {&SpriteControl::sRuntimeClass,
+                                       &GNotifyTarget::sRuntimeClass};
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
 constexpr int kClickPriority = 10;
@@ -33,7 +34,7 @@ void* MakeButton() {
 } // namespace
 
 GRuntimeClass Button::sRuntimeClass("Button", 4, sizeof(Button), GRuntimeClass::kDefaultOrder,
-                                    &MakeButton, &Button::PersistMembers, nullptr, 2, kBases,
+                                    &MakeButton, &Button::PersistMembers, nullptr, 2, kButtonBases,
                                     &DeleteInstance<Button>);
 
 Button::Button() {

@@ -4,7 +4,7 @@
 #include "engine/storage/member_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kColorControlBases[] = {&Control::sRuntimeClass};
 void* MakeColorControl() {
     return new ColorControl(BroadcastTarget::LoadPath{});
 }
@@ -12,8 +12,8 @@ void* MakeColorControl() {
 
 GRuntimeClass ColorControl::sRuntimeClass("ColorControl", 3, sizeof(ColorControl),
                                           GRuntimeClass::kDefaultOrder, &MakeColorControl,
-                                          &ColorControl::PersistMembers, nullptr, 1, kBases,
-                                          &DeleteInstance<ColorControl>);
+                                          &ColorControl::PersistMembers, nullptr, 1,
+                                          kColorControlBases, &DeleteInstance<ColorControl>);
 
 ColorControl::ColorControl(const GRect& rect, std::uint32_t color, float opacity)
     : Control(rect), mColor(color & 0xFFFFFF), mOpacity(opacity) {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kCyclerControlBases[] = {&Control::sRuntimeClass};
 void* MakeCyclerControl() {
     return new CyclerControl(BroadcastTarget::LoadPath{});
 }
@@ -29,8 +29,8 @@ bool SameName(const char* a, const char* b) {
 // Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
 GRuntimeClass CyclerControl::sRuntimeClass("CyclerControl", 2, sizeof(CyclerControl),
                                            GRuntimeClass::kDefaultOrder, MakeCyclerControl,
-                                           CyclerControl::PersistMembers, nullptr, 1, kBases,
-                                           &DeleteInstance<CyclerControl>);
+                                           CyclerControl::PersistMembers, nullptr, 1,
+                                           kCyclerControlBases, &DeleteInstance<CyclerControl>);
 
 CyclerControl::CyclerControl() {
     sRuntimeClass.AddInstance(this);

@@ -13,7 +13,7 @@
 #include <climits>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kEditBoxBases[] = {&Control::sRuntimeClass};
 
 constexpr int kKeyBack = 8;
 constexpr int kKeyEnter = 13;
@@ -49,7 +49,7 @@ void* MakeSingleLineEditBox() {
 GRuntimeClass SingleLineEditBox::sRuntimeClass("SingleLineEditBox", 2, sizeof(SingleLineEditBox),
                                                GRuntimeClass::kDefaultOrder, &MakeSingleLineEditBox,
                                                &SingleLineEditBox::PersistMembers, nullptr, 1,
-                                               kBases, &DeleteInstance<SingleLineEditBox>);
+                                               kEditBoxBases, &DeleteInstance<SingleLineEditBox>);
 
 SingleLineEditBox::SingleLineEditBox() {
     sRuntimeClass.AddInstance(this);

@@ -7,7 +7,7 @@
 #include <array>
 
 namespace {
-GRuntimeClass* const kBases[] = {&SingleLineEditBox::sRuntimeClass};
+GRuntimeClass* const kEditBoxMultiBases[] = {&SingleLineEditBox::sRuntimeClass};
 constexpr int kKeyEnd = 35;
 constexpr int kKeyHome = 36;
 constexpr int kKeyUp = 38;
@@ -22,7 +22,8 @@ void* MakeMultiLineEditBox() {
 // A factory for owners that hold a note through a pointer and claim it after a load.
 GRuntimeClass MultiLineEditBox::sRuntimeClass("MultiLineEditBox", 4, sizeof(MultiLineEditBox),
                                               GRuntimeClass::kDefaultOrder, &MakeMultiLineEditBox,
-                                              &MultiLineEditBox::PersistMembers, nullptr, 1, kBases,
+                                              &MultiLineEditBox::PersistMembers, nullptr, 1,
+                                              kEditBoxMultiBases,
                                               &DeleteInstance<MultiLineEditBox>);
 
 MultiLineEditBox::MultiLineEditBox() {

@@ -6,7 +6,7 @@
 #include "engine/storage/member_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&TextControl::sRuntimeClass};
+GRuntimeClass* const kFadingTextControlBases[] = {&TextControl::sRuntimeClass};
 void* MakeFadingTextControl() {
     return new FadingTextControl(BroadcastTarget::LoadPath{});
 }
@@ -15,7 +15,8 @@ void* MakeFadingTextControl() {
 GRuntimeClass FadingTextControl::sRuntimeClass("FadingTextControl", 1, sizeof(FadingTextControl),
                                                GRuntimeClass::kDefaultOrder, &MakeFadingTextControl,
                                                &FadingTextControl::PersistMembers, nullptr, 1,
-                                               kBases, &DeleteInstance<FadingTextControl>);
+                                               kFadingTextControlBases,
+                                               &DeleteInstance<FadingTextControl>);
 
 FadingTextControl::FadingTextControl() {
     sRuntimeClass.AddInstance(this);

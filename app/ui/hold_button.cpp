@@ -5,7 +5,7 @@
 #include "engine/storage/member_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
+GRuntimeClass* const kHoldButtonBases[] = {&Button::sRuntimeClass};
 void* MakeHoldButton() {
     return new HoldButton(BroadcastTarget::LoadPath{});
 }
@@ -13,7 +13,7 @@ void* MakeHoldButton() {
 
 GRuntimeClass HoldButton::sRuntimeClass("HoldButton", 2, sizeof(HoldButton),
                                         GRuntimeClass::kDefaultOrder, &MakeHoldButton,
-                                        &HoldButton::PersistMembers, nullptr, 1, kBases,
+                                        &HoldButton::PersistMembers, nullptr, 1, kHoldButtonBases,
                                         &DeleteInstance<HoldButton>);
 
 HoldButton::HoldButton() {

@@ -1,13 +1,13 @@
 #include "app/ui/input_swallower.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&HookControl::sRuntimeClass};
+GRuntimeClass* const kInputSwallowerBases[] = {&HookControl::sRuntimeClass};
 } // namespace
 
 // Made only as the base of the controls that derive from it.
 GRuntimeClass InputSwallower::sRuntimeClass("InputSwallower", 1, sizeof(InputSwallower),
                                             GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                            1, kBases);
+                                            1, kInputSwallowerBases);
 
 InputSwallower::InputSwallower() {
     sRuntimeClass.AddInstance(this);

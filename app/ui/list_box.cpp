@@ -14,8 +14,8 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass,
-                                 &ScrollTarget::sRuntimeClass};
+GRuntimeClass* const kListBoxBases[] = {
+    &ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass, &ScrollTarget::sRuntimeClass};
 constexpr GRect kDefaultRect(50, 50, 400, 300);
 constexpr std::uint32_t kScrollThumbGrey = 8421504;
 void* MakeListBox() {
@@ -31,8 +31,8 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 } // namespace
 
 GRuntimeClass ListBox::sRuntimeClass("ListBox", 1, sizeof(ListBox), GRuntimeClass::kDefaultOrder,
-                                     &MakeListBox, &ListBox::PersistMembers, nullptr, 3, kBases,
-                                     &DeleteInstance<ListBox>);
+                                     &MakeListBox, &ListBox::PersistMembers, nullptr, 3,
+                                     kListBoxBases, &DeleteInstance<ListBox>);
 
 ListBox::ListBox() : ParentControl(kDefaultRect) {
     sRuntimeClass.AddInstance(this);

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+GRuntimeClass* const kMenuBases[] = {&ParentControl::sRuntimeClass};
 void* MakeMenu() {
     return new Menu(BroadcastTarget::LoadPath{});
 }
@@ -46,7 +46,7 @@ constexpr std::size_t kMaxText = 256;
 } // namespace
 
 GRuntimeClass Menu::sRuntimeClass("Menu", 1, sizeof(Menu), 500, MakeMenu, Menu::PersistMembers,
-                                  nullptr, 1, kBases, &DeleteInstance<Menu>);
+                                  nullptr, 1, kMenuBases, &DeleteInstance<Menu>);
 
 Menu::Menu(GPoint position, const MenuStyle& style, Menu* parent, bool isPopup)
     : ParentControl(GRect(position.x, position.y, position.x, position.y)), mSpec(style),

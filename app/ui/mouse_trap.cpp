@@ -6,7 +6,7 @@
 #include "engine/storage/member_persist.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kMouseTrapBases[] = {&Control::sRuntimeClass};
 void* MakeMouseTrap() {
     return new MouseTrap(BroadcastTarget::LoadPath{});
 }
@@ -14,7 +14,7 @@ void* MakeMouseTrap() {
 
 GRuntimeClass MouseTrap::sRuntimeClass("MouseTrap", 3, sizeof(MouseTrap),
                                        GRuntimeClass::kDefaultOrder, &MakeMouseTrap,
-                                       &MouseTrap::PersistMembers, nullptr, 1, kBases,
+                                       &MouseTrap::PersistMembers, nullptr, 1, kMouseTrapBases,
                                        &DeleteInstance<MouseTrap>);
 
 MouseTrap::MouseTrap(GNotifyTarget* target, GPoint origin, GSize size, Control* ignore,

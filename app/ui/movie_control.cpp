@@ -10,7 +10,8 @@
 #include <strings.h>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kMovieControlBases[] = {&Control::sRuntimeClass,
+                                             &GNotifyTarget::sRuntimeClass};
 void* MakeMovieControl() {
     return new MovieControl(BroadcastTarget::LoadPath{});
 }
@@ -20,7 +21,7 @@ bool gReportedMissing = false;
 
 GRuntimeClass MovieControl::sRuntimeClass("MovieControl", 2, sizeof(MovieControl), 500,
                                           MakeMovieControl, MovieControl::PersistMembers, nullptr,
-                                          2, kBases, &DeleteInstance<MovieControl>);
+                                          2, kMovieControlBases, &DeleteInstance<MovieControl>);
 
 MovieControl::MovieControl(GPoint position)
     : Control(GRect(position.x, position.y, position.x, position.y)) {

@@ -23,7 +23,7 @@
 #include <string>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kMovieLayerBases[] = {&Layer::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 // One message per run for the layer, apart from the movie controls'.
 bool gReportedMissing = false;
 
@@ -54,7 +54,7 @@ constexpr int kMovieLayerOrder = GRuntimeClass::kDefaultOrder + 10;
 
 GRuntimeClass MovieLayer::sRuntimeClass("MovieLayer", 3, sizeof(MovieLayer), kMovieLayerOrder,
                                         &MakeMovieLayer, &MovieLayer::PersistMembers, nullptr, 2,
-                                        kBases, &DeleteInstance<MovieLayer>);
+                                        kMovieLayerBases, &DeleteInstance<MovieLayer>);
 
 MovieLayer::MovieLayer() : Layer(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);

@@ -10,7 +10,8 @@
 #include <cstdint>
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kScrollBarBases[] = {&ParentControl::sRuntimeClass,
+                                          &GNotifyTarget::sRuntimeClass};
 
 constexpr int kKeyPageUp = 33;
 constexpr int kKeyPageDown = 34;
@@ -41,7 +42,7 @@ static void* MakeScrollBar() {
 // members have loaded.
 GRuntimeClass ScrollBar::sRuntimeClass("ScrollBar", 4, sizeof(ScrollBar),
                                        GRuntimeClass::kDefaultOrder + 10, &MakeScrollBar,
-                                       &ScrollBar::PersistMembers, nullptr, 2, kBases,
+                                       &ScrollBar::PersistMembers, nullptr, 2, kScrollBarBases,
                                        &DeleteInstance<ScrollBar>);
 
 ScrollBar::ScrollBar(const ScrollBarSpec& layout, ScrollTarget* target) {

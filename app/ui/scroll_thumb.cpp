@@ -6,7 +6,8 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&SpriteControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kScrollThumbBases[] = {&SpriteControl::sRuntimeClass,
+                                            &GNotifyTarget::sRuntimeClass};
 constexpr int kThumbOrder = 499;
 } // namespace
 
@@ -16,7 +17,7 @@ static void* MakeScrollThumb() {
 
 GRuntimeClass ScrollThumb::sRuntimeClass("ScrollThumb", 1, sizeof(ScrollThumb), kThumbOrder,
                                          &MakeScrollThumb, &ScrollThumb::PersistMembers, nullptr, 2,
-                                         kBases, &DeleteInstance<ScrollThumb>);
+                                         kScrollThumbBases, &DeleteInstance<ScrollThumb>);
 
 ScrollThumb::ScrollThumb(int low, int high) {
     sRuntimeClass.AddInstance(this);

@@ -8,15 +8,15 @@
 #include <array>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kTextBoxBases[] = {&Control::sRuntimeClass};
 void* MakeTextBox() {
     return new TextBox(BroadcastTarget::LoadPath{});
 }
 } // namespace
 
 GRuntimeClass TextBox::sRuntimeClass("TextBox", 4, sizeof(TextBox), GRuntimeClass::kDefaultOrder,
-                                     &MakeTextBox, &TextBox::PersistMembers, nullptr, 1, kBases,
-                                     &DeleteInstance<TextBox>);
+                                     &MakeTextBox, &TextBox::PersistMembers, nullptr, 1,
+                                     kTextBoxBases, &DeleteInstance<TextBox>);
 
 TextBox::TextBox() {
     sRuntimeClass.AddInstance(this);

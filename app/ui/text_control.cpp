@@ -9,7 +9,7 @@
 #include <array>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Control::sRuntimeClass};
+GRuntimeClass* const kTextControlBases[] = {&Control::sRuntimeClass};
 constexpr std::array<const char*, 5> kMethodNames = {"Baseline", "Center", "AbsoluteCenter",
                                                      "AbsoluteBottom", "AbsoluteTop"};
 void* MakeTextControl() {
@@ -19,8 +19,8 @@ void* MakeTextControl() {
 
 GRuntimeClass TextControl::sRuntimeClass("TextControl", 3, sizeof(TextControl),
                                          GRuntimeClass::kDefaultOrder, &MakeTextControl,
-                                         &TextControl::PersistMembers, nullptr, 1, kBases,
-                                         &DeleteInstance<TextControl>);
+                                         &TextControl::PersistMembers, nullptr, 1,
+                                         kTextControlBases, &DeleteInstance<TextControl>);
 
 const char* CenterMethodName(int method) {
     return method >= 0 && method < static_cast<int>(kMethodNames.size())

@@ -1,7 +1,8 @@
 #include "app/ui/title_bar.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kTitleBarBases[] = {&ParentControl::sRuntimeClass,
+                                         &GNotifyTarget::sRuntimeClass};
 } // namespace
 
 static void* MakeTitleBar() {
@@ -9,8 +10,8 @@ static void* MakeTitleBar() {
 }
 
 GRuntimeClass TitleBar::sRuntimeClass("TitleBar", 1, sizeof(TitleBar), GRuntimeClass::kDefaultOrder,
-                                      &MakeTitleBar, &TitleBar::PersistMembers, nullptr, 2, kBases,
-                                      &DeleteInstance<TitleBar>);
+                                      &MakeTitleBar, &TitleBar::PersistMembers, nullptr, 2,
+                                      kTitleBarBases, &DeleteInstance<TitleBar>);
 
 TitleBar::TitleBar() {
     sRuntimeClass.AddInstance(this);

@@ -5,7 +5,7 @@
 #include <utility>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Button::sRuntimeClass};
+GRuntimeClass* const kToggleButtonBases[] = {&Button::sRuntimeClass};
 void* MakeToggleButton() {
     return new ToggleButton(BroadcastTarget::LoadPath{});
 }
@@ -13,8 +13,8 @@ void* MakeToggleButton() {
 
 GRuntimeClass ToggleButton::sRuntimeClass("ToggleButton", 2, sizeof(ToggleButton),
                                           GRuntimeClass::kDefaultOrder, &MakeToggleButton,
-                                          &ToggleButton::PersistMembers, nullptr, 1, kBases,
-                                          &DeleteInstance<ToggleButton>);
+                                          &ToggleButton::PersistMembers, nullptr, 1,
+                                          kToggleButtonBases, &DeleteInstance<ToggleButton>);
 
 ToggleButton::ToggleButton(bool toggled) {
     sRuntimeClass.AddInstance(this);

@@ -16,7 +16,8 @@
 #include <strings.h>
 
 namespace {
-GRuntimeClass* const kBases[] = {&BackgroundControl::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kToolTipBases[] = {&BackgroundControl::sRuntimeClass,
+                                        &GNotifyTarget::sRuntimeClass};
 constexpr int kToolTipOrder = 501;
 constexpr int kAnyButton = kButtonLeft | kButtonMiddle | kButtonRight;
 
@@ -26,7 +27,7 @@ bool SameTip(const ToolTipSpec& a, const ToolTipSpec& b) {
 } // namespace
 
 GRuntimeClass ToolTip::sRuntimeClass("ToolTip", 4, sizeof(ToolTip), kToolTipOrder, nullptr, nullptr,
-                                     nullptr, 2, kBases);
+                                     nullptr, 2, kToolTipBases);
 
 ToolTip::ToolTip() : BackgroundControl(GRect(0, 0, 10, 10)) {
     sRuntimeClass.AddInstance(this);

@@ -16,7 +16,7 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+GRuntimeClass* const kUiTranslatorBases[] = {&ParentControl::sRuntimeClass};
 
 constexpr float kGammaStep = 0.1f;
 constexpr float kGammaMax = 4.0f;
@@ -48,7 +48,7 @@ bool ConversationWaiting() {
 
 GRuntimeClass UITranslator::sRuntimeClass("UITranslator", 1, sizeof(UITranslator),
                                           GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                          1, kBases);
+                                          1, kUiTranslatorBases);
 
 UITranslator::UITranslator() {
     sRuntimeClass.AddInstance(this);

@@ -6,6 +6,7 @@
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
+#include "engine/core/math_constants.h"
 #include "engine/storage/registry.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/settings_hive.h"
@@ -24,7 +25,6 @@ GRuntimeClass* const kInspectBases[] = {&GlideController::sRuntimeClass};
 GRuntimeClass* const kUserBases[] = {&CameraController::sRuntimeClass};
 GRuntimeClass* const kSceneBases[] = {&UserCameraController::sRuntimeClass};
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kTiny = 1e-6f;
 
 int BoundKey(int keyType) {

@@ -13,12 +13,13 @@ Layer* CurrentLayer() {
     return ui != nullptr ? ui->GetCurrentLayer() : nullptr;
 }
 
-GRuntimeClass* const kBases[] = {&GNotifyTarget::sRuntimeClass, &BroadcastTarget::sRuntimeClass};
+GRuntimeClass* const kCscriptBases[] = {&GNotifyTarget::sRuntimeClass,
+                                        &BroadcastTarget::sRuntimeClass};
 } // namespace
 
 // No factory: a load makes the derived script, whose constructor registers this record too.
 GRuntimeClass CScript::sRuntimeClass("CScript", 2, sizeof(CScript), GRuntimeClass::kDefaultOrder,
-                                     nullptr, &CScript::PersistMembers, nullptr, 2, kBases);
+                                     nullptr, &CScript::PersistMembers, nullptr, 2, kCscriptBases);
 
 CScript::CScript(int firstState, GNotification extNotify, Layer* timeSource)
     : mTimeSource(timeSource != nullptr ? timeSource : CurrentLayer()) {

@@ -5,7 +5,7 @@
 #include "engine/core/string_utils.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Scene::sRuntimeClass};
+GRuntimeClass* const kFloorClickSceneBases[] = {&Scene::sRuntimeClass};
 
 void* MakeLangolierScene() {
     return new LangolierScene(Control::LoadPath{});
@@ -14,7 +14,7 @@ void* MakeLangolierScene() {
 
 GRuntimeClass LangolierScene::sRuntimeClass("LangolierScene", 1, sizeof(LangolierScene),
                                             GRuntimeClass::kDefaultOrder, &MakeLangolierScene,
-                                            nullptr, nullptr, 1, kBases,
+                                            nullptr, nullptr, 1, kFloorClickSceneBases,
                                             &DeleteInstance<LangolierScene>);
 
 LangolierScene::LangolierScene() {

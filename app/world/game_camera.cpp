@@ -6,6 +6,7 @@
 #include "app/world/app.h"
 #include "app/world/camera_controller.h"
 #include "app/world/game_engine.h"
+#include "engine/core/math_constants.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"
@@ -19,7 +20,6 @@
 namespace {
 
 GRuntimeClass* const kCameraBases[] = {&StackedHookControl::sRuntimeClass};
-constexpr float kPi = 3.14159265358979f;
 constexpr float kTiny = 1e-6f;
 // How far ahead of a new eye a clip pushed ahead starts, and how far behind the near plane's
 // centre the listener stands.

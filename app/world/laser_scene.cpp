@@ -18,7 +18,7 @@
 #include <cstdio>
 
 namespace {
-GRuntimeClass* const kBases[] = {&Scene::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
+GRuntimeClass* const kLaserSceneBases[] = {&Scene::sRuntimeClass, &GNotifyTarget::sRuntimeClass};
 
 void* MakeLaserScene() {
     return new LaserScene(Control::LoadPath{});
@@ -106,7 +106,7 @@ private:
 
 GRuntimeClass LaserScene::sRuntimeClass("LaserScene", 1, sizeof(LaserScene),
                                         GRuntimeClass::kDefaultOrder, &MakeLaserScene,
-                                        &LaserScene::PersistMembers, nullptr, 2, kBases,
+                                        &LaserScene::PersistMembers, nullptr, 2, kLaserSceneBases,
                                         &DeleteInstance<LaserScene>);
 
 LaserScene::LaserScene() {

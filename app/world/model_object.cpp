@@ -3,6 +3,7 @@
 #include "app/world/app.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_model.h"
+#include "engine/core/math_constants.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/camera.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr float kMaxInspectPitch = 0.5235988f;
 constexpr float kEyeHeight = 70.0f;
 constexpr float kActorTargetDrop = 6.0f;

@@ -5,7 +5,7 @@
 #include "engine/storage/persist_state.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&Callback::sRuntimeClass};
+GRuntimeClass* const kStageCallbackBases[] = {&Callback::sRuntimeClass};
 void* Make() {
     return new StageCallback();
 }
@@ -13,8 +13,8 @@ void* Make() {
 
 GRuntimeClass StageCallback::sRuntimeClass("StageCallback", 1, sizeof(StageCallback),
                                            GRuntimeClass::kDefaultOrder, &Make,
-                                           &StageCallback::PersistMembers, nullptr, 1, kBases,
-                                           &DeleteInstance<StageCallback>);
+                                           &StageCallback::PersistMembers, nullptr, 1,
+                                           kStageCallbackBases, &DeleteInstance<StageCallback>);
 
 StageCallback::StageCallback() {
     sRuntimeClass.AddInstance(this);

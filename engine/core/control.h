@@ -5,6 +5,7 @@
 // they talk to lives in the game and is reached through GUIHooks.
 #include "engine/core/event_handler.h"
 #include "engine/core/rect.h"
+#include "engine/core/shared_constants.h"
 #include "engine/display/blit_fx.h"
 
 #include <cstdint>
@@ -15,9 +16,8 @@ class CursorLook;
 class Font;
 class GRegion;
 
-// "Not placed yet": counts as empty and contains no point a screen can report.
-inline constexpr GRect kUnsetRect{65535, 65535, 65535, 65535};
-inline constexpr GPoint kUnsetPoint{65535, 65535};
+// A control not placed has kUnsetRect (shared_constants.h): it counts as empty and contains no
+// point a screen can report.
 
 // The text and font of a control's tool tip.
 class ToolTipSpec {

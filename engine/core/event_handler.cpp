@@ -1,12 +1,12 @@
 #include "engine/core/event_handler.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&BroadcastTarget::sRuntimeClass};
+GRuntimeClass* const kEventHandlerBases[] = {&BroadcastTarget::sRuntimeClass};
 } // namespace
 
 GRuntimeClass EventHandler::sRuntimeClass("EventHandler", 1, sizeof(EventHandler),
                                           GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                          1, kBases);
+                                          1, kEventHandlerBases);
 
 EventHandler::EventHandler() {
     sRuntimeClass.AddInstance(this);

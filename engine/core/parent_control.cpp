@@ -5,12 +5,12 @@
 #include <algorithm>
 
 namespace {
-GRuntimeClass* const kBases[] = {&SpriteControl::sRuntimeClass};
+GRuntimeClass* const kParentControlBases[] = {&SpriteControl::sRuntimeClass};
 } // namespace
 
 GRuntimeClass ParentControl::sRuntimeClass("ParentControl", 1, sizeof(ParentControl),
                                            GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr,
-                                           1, kBases);
+                                           1, kParentControlBases);
 
 ParentControl::ParentControl() {
     sRuntimeClass.AddInstance(this);

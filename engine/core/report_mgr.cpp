@@ -16,7 +16,7 @@ const char* const kBuiltInNames[] = {"Fatal", "SeriousError", "ResTrack"};
 constexpr size_t kEarlyBuffer = 6000;
 constexpr int kReportMgrOrder = 200;
 
-GRuntimeClass* const kBases[] = {&ParentControl::sRuntimeClass};
+GRuntimeClass* const kReportMgrBases[] = {&ParentControl::sRuntimeClass};
 
 // Reports made before the report manager was ready, kept for it: bounded, so a start-up that
 // reports in a loop cannot grow them without end.
@@ -46,7 +46,7 @@ void* MakeReportMgr() {
 } // namespace
 
 GRuntimeClass ReportMgr::sRuntimeClass("ReportMgr", 2, sizeof(ReportMgr), kReportMgrOrder,
-                                       MakeReportMgr, nullptr, nullptr, 1, kBases,
+                                       MakeReportMgr, nullptr, nullptr, 1, kReportMgrBases,
                                        &DeleteInstance<ReportMgr>);
 
 ReportMgr::ReportMgr(LoadPath path) : ParentControl(path) {

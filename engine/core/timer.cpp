@@ -6,7 +6,7 @@
 #include "engine/core/ventrix.h"
 
 namespace {
-GRuntimeClass* const kBases[] = {&BroadcastTarget::sRuntimeClass};
+GRuntimeClass* const kTimerBases[] = {&BroadcastTarget::sRuntimeClass};
 void* CreateTimer() {
     return new Timer(BroadcastTarget::LoadPath{});
 }
@@ -18,7 +18,7 @@ int AddTime(int time, int period) {
 } // namespace
 
 GRuntimeClass Timer::sRuntimeClass("Timer", 2, sizeof(Timer), GRuntimeClass::kDefaultOrder,
-                                   &CreateTimer, nullptr, nullptr, 1, kBases,
+                                   &CreateTimer, nullptr, nullptr, 1, kTimerBases,
                                    &DeleteInstance<Timer>);
 
 Timer::Timer() {

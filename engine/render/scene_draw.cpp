@@ -7,6 +7,7 @@
 #include "engine/display/render_device.h"
 #include "engine/display/surface.h"
 #include "engine/render/frustum_clip.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_table.h"
 #include "platform/display/surface.h"
@@ -19,9 +20,6 @@ namespace render {
 namespace {
 
 using namespace plat;
-
-// The scene shade modes of the render settings.
-enum : int { kSceneHide = 0, kSceneWireframeNoFill, kSceneWireframe, kScenePlain, kSceneLMaps };
 
 constexpr std::uint32_t kDrawFlags = D3DDP_DONOTCLIP;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;

@@ -42,7 +42,7 @@ bool PersistHandleByName(GPersistState& s, const char* name, const GResourceTabl
     return ok && (text.empty() || handle != 0);
 }
 
-const char* ShadowTypeName(int type) {
+const char* PersistedShadowName(int type) {
     return type >= 0 && type < static_cast<int>(kShadowNames.size()) ? kShadowNames[type]
                                                                      : kShadowNames[0];
 }
@@ -204,7 +204,7 @@ bool Ventrix::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistVector(s, "m_LightPos", e->m_LightPos, GVector3(10.0f, 10.0f, 10.0f)) && ok;
     ok = PersistVector(s, "m_ShadowLightPos", e->m_ShadowLightPos, GVector3(10.0f, 10.0f, 10.0f)) &&
          ok;
-    ok = PersistValueName(s, "m_ShadowType", e->m_ShadowType, &ShadowTypeName,
+    ok = PersistValueName(s, "m_ShadowType", e->m_ShadowType, &PersistedShadowName,
                           static_cast<int>(kShadowNames.size()), kShadowNone) &&
          ok;
     ok = PersistHandleByName(s, "m_ShadowTex", &e->m_Textures, e->m_ShadowTex) && ok;

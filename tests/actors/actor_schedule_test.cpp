@@ -1,13 +1,12 @@
 // The collision pause's timer: it runs on the layer that was on top when the pause began, it is
 // gone when the walk resumes, and a walk saved during a pause loads and walks on.
 #include "app/actors/actor_schedule.h"
+#include "engine/core/math_constants.h"
 #include "engine/storage/member_persist.h"
 #include "tests/actors/walk_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // Two walkers head for each other on a free map; Ann pauses for the ego.
 class PauseTest : public WalkTest {

@@ -12,6 +12,7 @@
 #include "app/world/game_camera.h"
 #include "app/world/scene.h"
 #include "app/world/stage.h"
+#include "engine/core/math_constants.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kFov = render::GCamera::kDefaultFov;
 
 class Counter : public GNotifyTarget {

@@ -41,7 +41,7 @@ public:
     ParentControl* layer = nullptr;
 };
 
-class NotifyCounter : public GNotifyTarget {
+class ScriptNotifyCounter : public GNotifyTarget {
 public:
     void Notify(int code) override { codes.push_back(code); }
     std::vector<int> codes;
@@ -90,6 +90,6 @@ protected:
     ParentControl mLayer;
     Generics mGenerics;
     VexilEngine mVexil{mGenerics};
-    NotifyCounter mTarget;
+    ScriptNotifyCounter mTarget;
     int mTime = 0;
 };
