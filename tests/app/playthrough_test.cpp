@@ -1,7 +1,8 @@
 // The demo played from its journals. The cellar's: the title screen, a new game past its first
 // time block's card into the cellar, a walk, the crate's Open and Look, the time-block change to
 // the afternoon's room, a save in both forms through the game's console and a quit; then the
-// program started again with the save, once per form, finishing from where the save left the story.
+// program started again with the save, once per form, playing on from where the save left the
+// story: saved and loaded there at a player's moments, on a screen made larger too.
 // The story's: the same start, then the conversation with Madame Roux and the hairpin from the
 // shelf, all by clicks on the nouns and the verb chooser, F5's save while Wren walks and Alt+F4's
 // question to quit; the rest of the story from its save replayed as a player replays a journal
@@ -15,9 +16,11 @@
 #include "app/screens/caption_mgr.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/lsr_layer.h"
+#include "app/screens/mini_console.h"
 #include "app/screens/plate.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
+#include "app/screens/verb_chooser.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/scroll_bar.h"
 #include "app/world/app.h"
@@ -32,6 +35,7 @@
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"
+#include "engine/core/main_window.h"
 #include "engine/core/sound_services.h"
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
@@ -55,6 +59,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +75,108 @@ PlayCheckpoint InTheRoom(std::uint32_t at) {
     return {at, kLayerScene, "dmo", "202p", kStartItems, {{"CrateOpened", true}}, 0};
 }
 
-TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
+// The console's width, or -1 when it is not shown.
+int ConsoleWidth() {
+    const MiniConsole* console = GetApp()->mMiniConsole;
+    if (console == nullptr || !console->IsVisible() || console->GetCommand() == nullptr)
+        return -1;
+    // The command line's: the line above it is as wide as its text.
+    const GRect frame = console->GetCommand()->GetOuterRect();
+    return frame.right - frame.left;
+}
+
+::testing::AssertionResult Holds(bool held, const std::string& what) {
+    return held ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what;
+}
+
+// The restored room's journal, saved and loaded at the moments a player may pick: the topics
+// offered, the inventory open, the death screen; the death screen put away from the console and
+// F6's load bringing it back; 800 x 600 chosen and the death screen's save from the smaller
+// screen loaded there with the console open; the conversation's save loaded on the larger
+// screen; the console's quit question.
+std::vector<Moment> SavedAndLoadedInTheRoom() {
+    const auto inRoom = [](std::uint32_t at, int layer = kLayerScene) {
+        PlayCheckpoint where = InTheRoom(at);
+        where.layer = layer;
+        return where;
+    };
+    const auto screenIs = [](int width, int height) {
+        return Holds(gScreenWidth == width && gScreenHeight == height,
+                     "the screen is " + std::to_string(gScreenWidth) + " x " +
+                         std::to_string(gScreenHeight));
+    };
+    // The console's width on the smaller screen, taken there.
+    const auto smallerConsole = std::make_shared<int>(-1);
+    return {
+        {InTheRoom(200), {}},
+        {InTheRoom(2500), {}},
+        // Madame Roux greets Wren and the topics are offered.
+        {inRoom(21500),
+         [] {
+             return Holds(VerbChooser::IsOpen() && CaptionSays("These old stairs know my feet"),
+                          "no topics after the greeting");
+         }},
+        // The save put the topics away; the load has the room as the save left it.
+        {inRoom(24000),
+         [] { return Holds(!VerbChooser::IsOpen() && ConsoleWidth() < 0, "topics or console"); }},
+        // Talk again: the load kept the greeting, and she greets Wren as one she has met.
+        {inRoom(27000),
+         [] {
+             return Holds(CaptionSays("Back again? Ask me what you like."), "no second greeting");
+         }},
+        {inRoom(30000), [] { return Holds(VerbChooser::IsOpen(), "no topics after Talk again"); }},
+        {inRoom(41000),
+         [] { return Holds(!VerbChooser::IsOpen(), "the topics stay after Cancel"); }},
+        // The inventory's save loaded into the inventory.
+        {inRoom(45000, kLayerInventory), [] { return Holds(ConsoleWidth() < 0, "console open"); }},
+        {inRoom(46500), {}},
+        {inRoom(60000, kLayerDeath), {}},
+        // The console's save on the death screen, the console open over it.
+        {inRoom(65500, kLayerDeath),
+         [smallerConsole] {
+             *smallerConsole = ConsoleWidth();
+             return Holds(*smallerConsole > 0, "no console over the death screen");
+         }},
+        // HideDeathLayer() put the death screen away; F6's load brought it back.
+        {inRoom(66500), {}},
+        {inRoom(67500, kLayerDeath), {}},
+        // Retry: back in the storeroom, where Wren's line follows.
+        {inRoom(70000),
+         [] { return Holds(CaptionSays("Not with bare hands"), "no line after the retry"); }},
+        {inRoom(78000), [screenIs] { return screenIs(800, 600); }},
+        // The death screen's save from the smaller screen, loaded on the larger one with its
+        // console open: the death screen covers the larger screen, the console keeps its share
+        // of the screen's width.
+        {inRoom(82200, kLayerDeath),
+         [smallerConsole] {
+             const Layer* death = GetApp()->mLayerMgr->GetLayer(kLayerDeath, false);
+             const GRect covered = death != nullptr ? death->GetRect() : GRect();
+             if (covered.right - covered.left != 800 || covered.bottom - covered.top != 600)
+                 return ::testing::AssertionFailure()
+                        << "the death screen covers " << covered.right - covered.left << " x "
+                        << covered.bottom - covered.top;
+             const int width = ConsoleWidth();
+             return Holds(width * 640 == *smallerConsole * 800,
+                          "the console is " + std::to_string(width) + " wide, " +
+                              std::to_string(*smallerConsole) + " on the smaller screen");
+         }},
+        // Retry at its place on the larger screen.
+        {inRoom(86000),
+         [] { return Holds(CaptionSays("Not with bare hands"), "no line after the retry"); }},
+        // The conversation's save, loaded on the larger screen: the room, no topics.
+        {inRoom(91000),
+         [screenIs]() -> ::testing::AssertionResult {
+             if (auto same = screenIs(800, 600); !same)
+                 return same;
+             return Holds(!VerbChooser::IsOpen(), "topics after the load");
+         }},
+        {inRoom(94000, kLayerConfirmQuit), {}},
+    };
+}
+
+TEST(
+    Playthrough,
+    TheCellarJournalSavesInTheRoomBothFormsRestoreThereAndTheRoomIsSavedAndLoadedAtAPlayersMoments) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
     const std::vector<PlayCheckpoint> cellar = {
@@ -90,15 +196,15 @@ TEST(Playthrough, TheCellarJournalSavesInTheRoomAndBothFormsRestoreThere) {
     for (const char* name : {"middle.tq5", "middle.txt"})
         EXPECT_TRUE(IsSaveFile(game / name)) << name;
 
-    // Each form restores a fresh program to the room and plays on there. The console's quit
-    // in the room does not end the program within seconds yet (a known fault, in the first run
-    // as after a restore), so every run stops after its checkpoints.
+    // Each form restores a fresh program to the room and plays on there; the text form to its
+    // first steps, the binary form through the moments the journal saves and loads at.
     const std::vector<PlayCheckpoint> restored = {InTheRoom(200), InTheRoom(2500)};
-    for (const char* name : {"middle.tq5", "middle.txt"})
-        EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + (game / name), "restored.jrn",
-                             restored, false),
-                  0)
-            << name;
+    EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + (game / "middle.txt"), "restored.jrn",
+                         restored, false),
+              0);
+    EXPECT_EQ(RunMoments(game, "-window -nosound -restore " + (game / "middle.tq5"), "restored.jrn",
+                         SavedAndLoadedInTheRoom()),
+              0);
 }
 
 Actor* Wren() {
@@ -229,8 +335,8 @@ Walk ReadWalk(const std::string& state) {
 // sound track at its entry and wait, the background script started once again. Then it plays
 // on: the pick made in the inventory, the death and its retry, the letter read page by page,
 // the laser room's five heads pushed into the star (the held letter's button beside each
-// head's verbs), and the finished screen with the score. Six moments look as their committed
-// pictures do.
+// head's verbs), and the finished screen with the score, where the player's click ends the
+// program. Six moments look as their committed pictures do.
 TEST(Playthrough,
      TheStoryJournalSavesByF5MidWalkAndBothFormsOfTheSaveBringBackWhatWasLiveAndPlayOnToTheEnd) {
     TempDir game;
@@ -369,7 +475,7 @@ TEST(Playthrough,
     // the next frame's input on that clock.)
     for (const std::string& save : {binary, text})
         EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + save, "story_restored.jrn",
-                             restored, false, later, afterRestore, Replayed::kAsAPlayerDoes),
+                             restored, true, later, afterRestore, Replayed::kAsAPlayerDoes),
                   0)
             << save;
 }
