@@ -335,8 +335,9 @@ Walk ReadWalk(const std::string& state) {
 // sound track at its entry and wait, the background script started once again. Then it plays
 // on: the pick made in the inventory, the death and its retry, the letter read page by page,
 // the laser room's five heads pushed into the star (the held letter's button beside each
-// head's verbs), and the finished screen with the score, where the player's click ends the
-// program. Six moments look as their committed pictures do.
+// head's verbs; F5 and F6 save and load the room after the first), and the finished screen
+// with the score, where the player's click ends the program. Six moments look as their
+// committed pictures do.
 TEST(Playthrough,
      TheStoryJournalSavesByF5MidWalkAndBothFormsOfTheSaveBringBackWhatWasLiveAndPlayOnToTheEnd) {
     TempDir game;
@@ -419,6 +420,8 @@ TEST(Playthrough,
         {29780, kLayerCloseUp, "dmo", "202p", withLetter, story(true, true), 12},
         {53780, kLayerCloseUp, "dmo", "202p", withLetter, story(true, true, true), 14},
         {66640, kLayerScene, "lzr", "202p", withLetter, story(true, true, true), 14},
+        // F6 has loaded F5's save of the room with one head turned.
+        {69900, kLayerScene, "lzr", "202p", withLetter, story(true, true, true), 14},
         // Three heads turned, their beams across the room.
         {75800, kLayerScene, "lzr", "202p", withLetter, story(true, true, true), 14},
         // The star scores; the finished screen shows the final score.
