@@ -24,6 +24,7 @@ namespace plat {
     X(SDL_DestroyWindow)                                                                           \
     X(SDL_FreeSurface)                                                                             \
     X(SDL_GetClipboardText)                                                                        \
+    X(SDL_GetCurrentAudioDriver)                                                                   \
     X(SDL_GetCurrentVideoDriver)                                                                   \
     X(SDL_GetDesktopDisplayMode)                                                                   \
     X(SDL_GetDisplayBounds)                                                                        \
