@@ -134,9 +134,10 @@ struct Game {
         // the fixed clock on at once: slept for real, it was most of an input's wall time.
         session->clock().AnswerSleeps();
         InstallGameServices();
-        // A quarter of the usual screen: the frames an input runs are drawn in full, and at the
-        // usual size their drawing was most of an input's time.
-        const char* commandLine = "-window -nosound -width 320 -height 240";
+        // A sixteenth of the usual screen: the frames an input runs are drawn in full; at the
+        // usual size their drawing was most of an input's time, and at a quarter of it still a
+        // fifth.
+        const char* commandLine = "-window -nosound -width 160 -height 120";
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         window = CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         engine = dynamic_cast<GameEngine*>(GetEngine());

@@ -64,8 +64,13 @@ const char* InstanceKindName(int kind) {
 
 struct GRuntimeClass::Instances {
     InstanceMap mByAddress;
-    // Loading resolves every pointer by serial; a walk of the map would make it quadratic.
-    std::unordered_map<int, const void*> mBySerial;
+    // Loading resolves every pointer by serial; a walk of the map would make it quadratic. Its
+    // nodes come from the registry's pool, as the address map's do: every object made adds one
+    // in each class of its hierarchy and every object deleted takes it out again, and from the
+    // general heap each of those was an allocation of its own.
+    std::unordered_map<int, const void*, std::hash<int>, std::equal_to<int>,
+                       registry_pool::Allocator<std::pair<const int, const void*>>>
+        mBySerial;
     // The instance added last: a loader checks each object it has just made (and the parts
     // the object's constructor registered), which would otherwise be a walk of the tree.
     const void* mLastAddress = nullptr;
