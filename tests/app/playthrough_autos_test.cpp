@@ -6,17 +6,24 @@
 // takes up the bench idle it hands her to; looking at the box runs the room's script through a
 // script-command event; talking to her at her bench
 // draws her into a conversation by her bench idle's talk clean-up, and a word to her after it
-// takes her back by its other clean-up, whose animation chain plays first; the door leads back
-// to the hall.
+// takes her back by its other clean-up, whose animation chain plays first; the held lipstick
+// offered to her, who has no use of her own for it, draws Wren's answer for any woman; the door
+// leads back to the hall, where a click at Wren's feet leaves her standing, and the input a
+// player makes while she walks to the library swallowed on the way.
 #include "tests/app/playthrough_run.h"
 
+#include "app/actions/time_blocks.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/face_eyes.h"
 #include "app/actors/face_layer.h"
 #include "app/actors/request_channel.h"
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
+#include "app/world/flag_mgr.h"
+#include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics_cast.h"
@@ -102,23 +109,52 @@ bool Plays(const char* name) {
     return (" " + Playing()).find(std::string(" ") + name + " ") != std::string::npos;
 }
 
+// Whether the game counts Madame Roux in the room of that code.
+bool RouxCountedIn(const char* code) {
+    FlagMgr* flags = GetApp()->mFlagMgr;
+    int row = 0, location = 0;
+    return flags != nullptr && ActorTable::Lookup("LANDLADY", row) &&
+           FindLocationByCode(code, location) && flags->GetActorLocation(row) == location;
+}
+
+// The item Wren holds ready, by its noun's name; empty with none.
+std::string Held() {
+    const int item = GetApp()->mFlagMgr->GetEgoActiveInvItem();
+    return item > 0 ? GetInvItemNounName(item) : "";
+}
+
+bool BarShows() {
+    const RCBar* bar = RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
+    return bar != nullptr && bar->IsVisible();
+}
+
+// Wren's place on the floor, within a unit.
+bool WrenAt(float x, float z) {
+    const GVector3 at = cast::FindActor("WREN")->GetWalkerPosition();
+    return std::fabs(at.x - x) < 1.0f && std::fabs(at.z - z) < 1.0f;
+}
+
 // The workshop after a new game, the hall and its third door, one program start: Roux by the
-// door while Wren stands near; Wren walking to the window sends her to wind the box, her eyes
-// glancing down at it and its tune starting; Wren at the box makes it chime and Roux scold (the
-// cut to the box's view, her stern brow, the tune stopped, the cut back); Wren's word to Roux on
-// her rounds takes her back to her bench by her idle's clean-up, which sets its flag and hands her
-// to her bench idle: she smooths her apron there on her own and looks up at Wren, again and again,
-// not left leaning in
-// as a listener once her answer is over; looking at the box runs the room's script by its
-// script-command event, which sets its own. Talking to her at her bench, in that idle, draws her
-// into a conversation, whose talk clean-up walks her to the far side of
-// the box and sets its flag before the first line; Wren's word to her there runs her bench
-// idle's clean-up: the nod and the curtsy its animation chain follows from her apron's
-// smoothing, then the walk back to her bench, which clears that flag; the door leads back to the
-// hall.
+// door while Wren stands near; Wren walking to the window sends her to wind the box, counted the
+// workshop's from then on, frowning at the box as she comes to face it, her eyes glancing down at
+// it and its tune starting; Wren at the box makes it chime and Roux scold (the cut to the box's
+// view, her stern brow, the tune stopped, the cut back), after which she calms; Wren's word to Roux
+// on her rounds takes her back to her bench by her idle's clean-up, which sets its flag and hands
+// her to her bench idle: she smooths her apron there on her own and looks up at Wren, again and
+// again, not left leaning in as a listener once her answer is over; looking at the box runs the
+// room's script by its script-command event, which sets its own. Talking to her at her bench, in
+// that idle, draws her into a conversation, whose talk clean-up walks her to the far side of the
+// box and sets its flag before the first line; Wren's word to her there runs her bench idle's
+// clean-up: the nod and the curtsy its animation chain follows from her apron's smoothing, then the
+// walk back to her bench, which clears that flag; the lipstick Wren holds, offered to Roux, draws
+// Wren's answer for any woman; the door leads back to the hall, where a click at Wren's feet leaves
+// her standing, and on her walk to the library drags and a letter are swallowed while a right click
+// pops the bar over it.
 TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
     constexpr std::uint32_t kStepping = 105000, kAsked = 112000, kAnswered = 114000, kNod = 118000,
-                            kCurtsy = 119500, kBackAtBench = 135000, kHall = 142000;
+                            kCurtsy = 119500, kBackAtBench = 135000, kOffered = 139500,
+                            kHall = 153000, kAtHerFeet = 162500, kWalkingOn = 166100,
+                            kBarOverWalk = 166600, kLibrary = 170000;
     const auto at = [](std::uint32_t ms, bool bench = false, bool wound = false, bool byBox = false,
                        const char* location = "aut") {
         return InRoom(ms, location, {"RouxAtBench", "BoxWound", "RouxByBox"},
@@ -138,6 +174,13 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
              return holds(RouxAt(170, 110) && !TrackRuns("aut_tune") &&
                               RouxBrow() == "ROUX_FOREHEAD",
                           "Roux is not by the door, calm, with the box silent");
+         }},
+        // Off her place by the door, the game counts her the workshop's; arrived beside the box
+        // and facing it, she frowns at it before she winds it.
+        {at(51000),
+         [&] {
+             return holds(RouxCountedIn("aut") && RouxAt(170, 300) && RouxBrow() == "ROUX_STERN",
+                          "Roux is not counted in the workshop, or does not frown at the box");
          }},
         // Her eyes glance to the corner of their reach, at the box, as she winds it.
         {at(51000),
@@ -168,6 +211,12 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
          }},
         {at(61000),
          [&] { return holds(ViewIs("south"), "the camera did not cut back to the room"); }},
+        // Her scolding over, she calms down: her brow smooths while she makes her rounds.
+        {at(62500),
+         [&] {
+             return holds(RouxBrow() == "ROUX_FOREHEAD" && !RouxAt(170, 300),
+                          "Roux does not calm down after scolding");
+         }},
         // Wren speaks; Roux has left her rounds' line for her bench.
         {at(64000),
          [&] {
@@ -230,7 +279,30 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
          }},
         {at(kBackAtBench, true, true, false),
          [&] { return holds(RouxAt(90, 140), "Roux is not back at her bench"); }},
+        // Offered the lipstick Wren holds, Roux has no use for it: Wren's answer for any woman.
+        {at(kOffered, true, true, false),
+         [&] {
+             return holds(Held() == "LIPSTICK" && RouxAt(90, 140) &&
+                              CaptionSays("That is no use here."),
+                          "the lipstick offered to Roux draws no answer");
+         }},
         {at(kHall, true, true, false, "hal"), {}},
+        // A click at her feet: she is there already, and stands.
+        {at(kAtHerFeet, true, true, false, "hal"),
+         [&] { return holds(WrenAt(48, 240), "a click at Wren's feet moved her"); }},
+        // On her way to the east door: the drags and the letter leave her walking on, and no
+        // bar; the right click after them pops the bar over her walk.
+        {at(kWalkingOn, true, true, false, "hal"),
+         [&] {
+             return holds(!BarShows() && cast::FindActor("WREN")->GetWalkerPosition().x > 80.0f,
+                          "the input on her way stopped Wren, or popped the bar");
+         }},
+        {at(kBarOverWalk, true, true, false, "hal"),
+         [&] {
+             return holds(BarShows() && cast::FindActor("WREN")->GetWalkerPosition().x > 95.0f,
+                          "no bar over Wren's walk");
+         }},
+        {at(kLibrary, true, true, false, "lib"), {}},
     };
     TempDir game;
     EXPECT_EQ(RunMoments(game, "-window -nosound", "autos.jrn", moments), 0);

@@ -8,8 +8,11 @@ after the program's start:
     400 key RETURN          a key pressed and let go (a key name below, a letter or a number)
     400 altkey F4           the same with Alt held (Alt+F4 asks the program to close)
     400 hold UP 600         a key held down for the time given, then let go
+    400 keychar ESCAPE      a key pressed and let go as a keyboard types it: the character it
+                            types (Escape's, Enter's, a letter's) comes between
     1500 click 263 300      the mouse moved to a point and the left button clicked there
     1500 rclick 263 300     the same with the right button
+    1500 mclick 263 300     the same with the middle button
     1500 ctrlclick 263 300  the same left click with Ctrl held around it (a close look)
     400 ctrlkey LEFT        a key pressed and let go with Ctrl held around it (Ctrl+X cuts)
     1500 move 263 300       the mouse moved only
@@ -69,6 +72,9 @@ def events(line, where):
     if verb == "key":
         code = key_code(args.strip(), where)
         return [(at, WM_KEYDOWN, code, 0), (at + 30, WM_KEYUP, code, 0)]
+    if verb == "keychar":
+        code = key_code(args.strip(), where)
+        return [(at, WM_KEYDOWN, code, 0), (at + 10, WM_CHAR, code, 0), (at + 30, WM_KEYUP, code, 0)]
     if verb == "ctrlkey":
         code, ctrl = key_code(args.strip(), where), KEYS["CONTROL"]
         return [(at, WM_KEYDOWN, ctrl, 0), (at + 10, WM_KEYDOWN, code, 0),
@@ -82,10 +88,11 @@ def events(line, where):
     if verb == "altkey":
         code = key_code(args.strip(), where)
         return [(at, WM_SYSKEYDOWN, code, ALT_DOWN), (at + 30, WM_SYSKEYUP, code, ALT_DOWN)]
-    if verb in ("click", "rclick"):
+    if verb in ("click", "rclick", "mclick"):
         where_at = point(args.split(), where)
-        down, up, button = ((WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON) if verb == "click" else
-                            (WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON))
+        down, up, button = {"click": (WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON),
+                            "rclick": (WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON),
+                            "mclick": (WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON)}[verb]
         return [(at, WM_MOUSEMOVE, 0, where_at), (at + 20, down, button, where_at),
                 (at + 60, up, 0, where_at)]
     if verb == "ctrlclick":
