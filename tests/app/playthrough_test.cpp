@@ -14,6 +14,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/help_screen.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/lsr_layer.h"
 #include "app/screens/mini_console.h"
@@ -21,6 +22,7 @@
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/screens/verb_chooser.h"
+#include "app/ui/fading_text_control.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/scroll_bar.h"
 #include "app/world/app.h"
@@ -513,7 +515,11 @@ RCBar* ShownBar() {
 // drawing and mipmapping switched in the graphics bars, drawn so and kept; a thumbnail of the
 // camera bar cutting the view to its room angle; and 800 x 600 chosen in the graphics bar, kept,
 // and the game going on at that size: the screen, the game view and its camera, the bar popped
-// where the click was, the pause button in the new corner and the inventory's wider rows.
+// where the click was, the pause button in the new corner and the inventory's wider rows; there
+// the help's back button turning a page back and a middle click closing it as Escape does, a
+// key the held kit's close-up has no use for leaving it open, a click beside the controls
+// screen's box closing it with the keys kept, and the status line, fading once the pointer left
+// the top, whole again when it comes back.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -549,7 +555,9 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                             kVolume = 38000, kGraphics = 40200, kCut = 42500, kGamma = 46700,
                             kAdvanced = 52700, kFilled = 59300, kScrolled = 62800,
                             kSoundCount = 70800, kExtracted = 73300, kRestarted = 76000,
-                            kLarger = 95500, kLargerBar = 96300, kLargerInventory = 98300;
+                            kLarger = 95500, kLargerBar = 96300, kLargerInventory = 98300,
+                            kHelpAgain = 100500, kHelpBack = 101300, kFading = 112300,
+                            kStatusBack = 112800;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -609,15 +617,59 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         {97600, kLayerScene, "cse", "212p", everything, told(true), 2},
         {kLargerInventory, kLayerInventory, "cse", "212p", everything, told(true), 2},
         {98900, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The help again at its keyboard page, its back button a page before it, and a middle
+        // click for Escape closes it.
+        {kHelpAgain, kLayerGameHelp, "cse", "212p", everything, told(true), 2},
+        {kHelpBack, kLayerGameHelp, "cse", "212p", everything, told(true), 2},
+        {102200, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The held kit close; A leaves it there; Escape closes it.
+        {103300, kLayerCloseUp, "cse", "212p", everything, told(true), 2},
+        {103800, kLayerCloseUp, "cse", "212p", everything, told(true), 2},
+        {104500, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The controls screen, closed by a click beside its box with the keys as they were.
+        {106300, kLayerConfigControls, "cse", "212p", everything, told(true), 2},
+        {106800, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kFading, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kStatusBack, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
     float gammaBefore = 0, lodBefore = 0;
     CameraAngleSpec viewBefore;
+    int helpPage = -1;
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         Registry& settings = *GetGameEngine()->GetRegistry();
         RCBar* bar = ShownBar();
+        auto* help =
+            dynamic_cast<GameHelpLayer*>(GetApp()->mLayerMgr->GetLayer(kLayerGameHelp, false));
+        const FadingTextControl* status =
+            RCBarPopper::Exists() ? RCBarPopper::Get()->GetStatus() : nullptr;
         switch (checkpoint.at) {
+        case kHelpAgain:
+            helpPage = help != nullptr ? help->GetCurrentPage() : -1;
+            if (helpPage < 1)
+                return ::testing::AssertionFailure() << "the help is at page " << helpPage;
+            break;
+        case kHelpBack:
+            if (help == nullptr || help->GetCurrentPage() != helpPage - 1)
+                return ::testing::AssertionFailure()
+                       << "the back button did not turn from page " << helpPage;
+            break;
+        case 106800:
+            if (InventoryKey() != 'J')
+                return ::testing::AssertionFailure() << "the inventory's key is " << InventoryKey();
+            break;
+        case kFading:
+        case kStatusBack: {
+            // Fading at first; then whole again, the pointer back at the top.
+            const bool fading = checkpoint.at == kFading;
+            if (status == nullptr || !status->IsVisible() || (status->mFadeTime != 0) != fading)
+                return ::testing::AssertionFailure()
+                       << "the status line is " << (status == nullptr ? "gone" : "shown")
+                       << (status != nullptr && status->mFadeTime != 0 ? ", fading" : "")
+                       << (fading ? "; it should fade" : "; it should be whole");
+            break;
+        }
         case kStart:
             glideAtStart = settings.GetCameraGlide();
             mipMapsAtStart = settings.GetMipMapping();
