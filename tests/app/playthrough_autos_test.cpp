@@ -8,8 +8,7 @@
 // draws her into a conversation by her bench idle's talk clean-up, and a word to her after it
 // takes her back by its other clean-up, whose animation chain plays first; the held lipstick
 // offered to her, who has no use of her own for it, draws Wren's answer for any woman; the door
-// leads back to the hall, where a click at Wren's feet leaves her standing, and the input a
-// player makes while she walks to the library swallowed on the way.
+// leads back to the hall, where a click at Wren's feet leaves her standing.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/time_blocks.h"
@@ -147,14 +146,14 @@ bool WrenAt(float x, float z) {
 // box and sets its flag before the first line; Wren's word to her there runs her bench idle's
 // clean-up: the nod and the curtsy its animation chain follows from her apron's smoothing, then the
 // walk back to her bench, which clears that flag; the lipstick Wren holds, offered to Roux, draws
-// Wren's answer for any woman; the door leads back to the hall, where a click at Wren's feet leaves
-// her standing, and on her walk to the library drags and a letter are swallowed while a right click
-// pops the bar over it.
+// Wren's answer for any woman, over which a typed letter changes nothing, a right click pops the
+// bar and a middle click puts it away as Escape does; the door leads back to the hall, where a
+// click at Wren's feet leaves her standing.
 TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
     constexpr std::uint32_t kStepping = 105000, kAsked = 112000, kAnswered = 114000, kNod = 118000,
-                            kCurtsy = 119500, kBackAtBench = 135000, kOffered = 139500,
-                            kHall = 153000, kAtHerFeet = 162500, kWalkingOn = 166100,
-                            kBarOverWalk = 166600, kLibrary = 170000;
+                            kCurtsy = 119500, kBackAtBench = 135000, kOffered = 139200,
+                            kBarOverLine = 139500, kBarAway = 140000, kHall = 153000,
+                            kAtHerFeet = 162500;
     const auto at = [](std::uint32_t ms, bool bench = false, bool wound = false, bool byBox = false,
                        const char* location = "aut") {
         return InRoom(ms, location, {"RouxAtBench", "BoxWound", "RouxByBox"},
@@ -279,30 +278,30 @@ TEST(JournalAutos, TheWorkshopsAutoscriptsAndAnimationEventsPlayForThePlayer) {
          }},
         {at(kBackAtBench, true, true, false),
          [&] { return holds(RouxAt(90, 140), "Roux is not back at her bench"); }},
-        // Offered the lipstick Wren holds, Roux has no use for it: Wren's answer for any woman.
+        // Offered the lipstick Wren holds, Roux has no use for it: Wren's answer for any woman,
+        // on which the letter typed changes nothing.
         {at(kOffered, true, true, false),
          [&] {
-             return holds(Held() == "LIPSTICK" && RouxAt(90, 140) &&
+             return holds(Held() == "LIPSTICK" && RouxAt(90, 140) && !BarShows() &&
                               CaptionSays("That is no use here."),
                           "the lipstick offered to Roux draws no answer");
+         }},
+        // A right click while Wren speaks pops the bar over her line...
+        {at(kBarOverLine, true, true, false),
+         [&] {
+             return holds(BarShows() && CaptionSays("That is no use here."),
+                          "no bar over Wren's line");
+         }},
+        // ...and a middle click, the game's Escape, puts it away; her line goes on.
+        {at(kBarAway, true, true, false),
+         [&] {
+             return holds(!BarShows() && CaptionSays("That is no use here."),
+                          "the middle click left the bar, or cut the line");
          }},
         {at(kHall, true, true, false, "hal"), {}},
         // A click at her feet: she is there already, and stands.
         {at(kAtHerFeet, true, true, false, "hal"),
          [&] { return holds(WrenAt(48, 240), "a click at Wren's feet moved her"); }},
-        // On her way to the east door: the drags and the letter leave her walking on, and no
-        // bar; the right click after them pops the bar over her walk.
-        {at(kWalkingOn, true, true, false, "hal"),
-         [&] {
-             return holds(!BarShows() && cast::FindActor("WREN")->GetWalkerPosition().x > 80.0f,
-                          "the input on her way stopped Wren, or popped the bar");
-         }},
-        {at(kBarOverWalk, true, true, false, "hal"),
-         [&] {
-             return holds(BarShows() && cast::FindActor("WREN")->GetWalkerPosition().x > 95.0f,
-                          "no bar over Wren's walk");
-         }},
-        {at(kLibrary, true, true, false, "lib"), {}},
     };
     TempDir game;
     EXPECT_EQ(RunMoments(game, "-window -nosound", "autos.jrn", moments), 0);
