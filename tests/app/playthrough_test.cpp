@@ -510,16 +510,16 @@ RCBar* ShownBar() {
 // nothing and J the inventory; the help's keyboard page naming J; pause; the LSR book opened by
 // the bar's item button, a page turned with the arrow keys and back, and the book closed by the
 // bar popped over it; the cinematics button's message box; the console's line setting a flag;
-// the fingerprint kit lifting the crate's print into an item that scores; the sound bar's master
-// volume dragged down, the mixer playing at it, and the music switched off there; incremental
-// drawing and mipmapping switched in the graphics bars, drawn so and kept; a thumbnail of the
-// camera bar cutting the view to its room angle; and 800 x 600 chosen in the graphics bar, kept,
-// and the game going on at that size: the screen, the game view and its camera, the bar popped
-// where the click was, the pause button in the new corner and the inventory's wider rows; there
-// the help's back button turning a page back and a middle click closing it as Escape does, a
-// key the held kit's close-up has no use for leaving it open, a click beside the controls
-// screen's box closing it with the keys kept, and the status line, fading once the pointer left
-// the top, whole again when it comes back.
+// the fingerprint kit, which a key it has no use for leaves open, lifting the crate's print into
+// an item that scores; the sound bar's master volume dragged down, the mixer playing at it, and
+// the music switched off there; incremental drawing and mipmapping switched in the graphics bars,
+// drawn so and kept; a thumbnail of the camera bar cutting the view to its room angle; and 800 x
+// 600 chosen in the graphics bar, kept, and the game going on at that size: the screen, the game
+// view and its camera, the bar popped where the click was, the pause button in the new corner
+// and the inventory's wider rows; there the help's back button turning a page back and a middle
+// click closing it as Escape does, a key the held kit's close-up has no use for leaving it open,
+// a click beside the controls screen's box closing it with the keys kept, and the status line,
+// fading once the pointer left the top, whole again when it comes back.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -577,6 +577,8 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         at(kCinematicsOff, kLayerScene),
         at(27300, kLayerScene, true),
         at(31000, kLayerFingerprint, true),
+        // A key the kit has no use for leaves it open.
+        at(31400, kLayerFingerprint, true),
         {35200, kLayerScene, "cse", "212p", withPrint, told(true), 2},
         {kSoundBar, kLayerScene, "cse", "212p", withPrint, told(true), 2},
         {kVolume, kLayerScene, "cse", "212p", withPrint, told(true), 2},
