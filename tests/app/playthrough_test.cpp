@@ -32,6 +32,7 @@
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
+#include "app/world/generics_cast.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/sound_track.h"
@@ -41,6 +42,7 @@
 #include "engine/core/sound_services.h"
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/render_settings.h"
 #include "engine/savegame/save_game.h"
 #include "engine/script/vexil_engine.h"
@@ -519,7 +521,8 @@ RCBar* ShownBar() {
 // and the inventory's wider rows; there the help's back button turning a page back and a middle
 // click closing it as Escape does, a key the held kit's close-up has no use for leaving it open,
 // a click beside the controls screen's box closing it with the keys kept, and the status line,
-// fading once the pointer left the top, whole again when it comes back.
+// fading once the pointer left the top, whole again when it comes back; the bar dragged by its
+// strip, and the camera bar's first thumbnail cutting to Wren's own view.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -557,7 +560,7 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                             kSoundCount = 70800, kExtracted = 73300, kRestarted = 76000,
                             kLarger = 95500, kLargerBar = 96300, kLargerInventory = 98300,
                             kHelpAgain = 100500, kHelpBack = 101300, kFading = 112300,
-                            kStatusBack = 112800;
+                            kStatusBack = 112800, kBarMoved = 115300, kWrensView = 117200;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -633,6 +636,9 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         {106800, kLayerScene, "cse", "212p", everything, told(true), 2},
         {kFading, kLayerScene, "cse", "212p", everything, told(true), 2},
         {kStatusBack, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The bar dragged by its strip, and the camera bar's first thumbnail: Wren's own view.
+        {kBarMoved, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kWrensView, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
@@ -661,6 +667,27 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
             if (InventoryKey() != 'J')
                 return ::testing::AssertionFailure() << "the inventory's key is " << InventoryKey();
             break;
+        case kBarMoved: {
+            // Popped centred at 400 300 (its top left at 280 268), dragged 60 up and to the left.
+            viewBefore = GetApp()->mCamera->GetAppliedAngle();
+            if (bar == nullptr || !bar->IsVisible() || bar->GetRect().left > 230 ||
+                bar->GetRect().top > 220)
+                return ::testing::AssertionFailure()
+                       << "the bar was not dragged: "
+                       << (bar != nullptr ? RectText(bar->GetRect()) : std::string("none"));
+            break;
+        }
+        case kWrensView: {
+            // The first thumbnail cuts to the view that looks at Wren, close.
+            const GVector3 eye = render::GetCameraEyePos(*GetEngine());
+            const GVector3 wren = cast::FindActor("WREN")->GetWalkerPosition();
+            const float apart = std::hypot(eye.x - wren.x, eye.z - wren.z);
+            if (GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore) || apart > 150.0f)
+                return ::testing::AssertionFailure()
+                       << "the first thumbnail did not cut to Wren: the eye " << apart
+                       << " from her";
+            break;
+        }
         case kFading:
         case kStatusBack: {
             // Fading at first; then whole again, the pointer back at the top.
