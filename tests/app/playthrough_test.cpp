@@ -522,7 +522,8 @@ RCBar* ShownBar() {
 // click closing it as Escape does, a key the held kit's close-up has no use for leaving it open,
 // a click beside the controls screen's box closing it with the keys kept, and the status line,
 // fading once the pointer left the top, whole again when it comes back; the bar dragged by its
-// strip, and the camera bar's first thumbnail cutting to Wren's own view.
+// strip, the camera bar's first thumbnail cutting to Wren's own view, and the console over it
+// taking a middle click and a drag before it closes.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -560,7 +561,8 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                             kSoundCount = 70800, kExtracted = 73300, kRestarted = 76000,
                             kLarger = 95500, kLargerBar = 96300, kLargerInventory = 98300,
                             kHelpAgain = 100500, kHelpBack = 101300, kFading = 112300,
-                            kStatusBack = 112800, kBarMoved = 115300, kWrensView = 117200;
+                            kStatusBack = 112800, kBarMoved = 115300, kWrensView = 117200,
+                            kConsoleHeld = 120200, kConsoleShut = 120700;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -639,6 +641,9 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         // The bar dragged by its strip, and the camera bar's first thumbnail: Wren's own view.
         {kBarMoved, kLayerScene, "cse", "212p", everything, told(true), 2},
         {kWrensView, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The console over that view takes a middle click and a drag; then it closes.
+        {kConsoleHeld, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kConsoleShut, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
@@ -686,6 +691,19 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                 return ::testing::AssertionFailure()
                        << "the first thumbnail did not cut to Wren: the eye " << apart
                        << " from her";
+            viewBefore = GetApp()->mCamera->GetAppliedAngle();
+            break;
+        }
+        case kConsoleHeld:
+        case kConsoleShut: {
+            // Open over the view the drag over it leaves as it was; closed by its key.
+            const MiniConsole* console = GetApp()->mMiniConsole;
+            const bool open = console != nullptr && console->IsVisible();
+            if (open != (checkpoint.at == kConsoleHeld) ||
+                !GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore))
+                return ::testing::AssertionFailure()
+                       << "the console is " << (open ? "open" : "shut")
+                       << ", or the drag over it moved the camera";
             break;
         }
         case kFading:
