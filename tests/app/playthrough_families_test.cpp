@@ -50,31 +50,6 @@
 
 namespace {
 
-// Whether the engine plays an animation of that name now.
-bool Plays(const std::string& name) {
-    struct Search {
-        const std::string& name;
-        bool found = false;
-    } search{name};
-    render::ForEachAnimation(
-        *GetGameEngine(),
-        [](render::GAnimation& animation, void* data) {
-            auto& s = *static_cast<Search*>(data);
-            if (animation.IsPlaying() && s.name == animation.GetName())
-                s.found = true;
-            return !s.found;
-        },
-        &search);
-    return search.found;
-}
-
-bool TrackRuns(const std::string& name) {
-    for (const auto& track : GetApp()->mSoundTrackMgr->GetRunningTracks())
-        if (track->GetName().find(name) != std::string::npos)
-            return true;
-    return false;
-}
-
 int Variable(const char* name) {
     int variable = -1;
     return GameVarTable::Lookup(name, variable) ? GetApp()->mFlagMgr->GetIntVariable(variable) : -1;
@@ -248,9 +223,11 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
               return std::abs(FieldOfViewDegrees() - 60) < 0.5f &&
                      GetApp()->mCamera->GetBack() == 24000 && WrenFrom(300, 256) < 8;
           }}},
-        {60640, {"the box turns and the script waits for it", [] { return Plays("SPIN"); }}},
-        {64640, {"the box's film on the whole screen", [] { return !Plays("SPIN"); }}},
-        {66640, {"the box's tune plays on", [] { return TrackRuns("fam_tune") && SoundPlays(); }}},
+        {60640,
+         {"the box turns and the script waits for it", [] { return AnimationPlays("SPIN"); }}},
+        {64640, {"the box's film on the whole screen", [] { return !AnimationPlays("SPIN"); }}},
+        {66640,
+         {"the box's tune plays on", [] { return SoundTrackRuns("fam_tune") && SoundPlays(); }}},
         {74640,
          {"the sheet lifted, the room in lines",
           [] { return Wireframe() && !ModelShows("magazine"); }}},
@@ -259,11 +236,12 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           [] { return !Wireframe() && ModelShows("magazine"); }}},
         {81140,
          {"the box answered by itself, Wren on her toes",
-          [] { return Variable("BoxAnswers") == 1 && Plays("EGO_FIDGET"); }}},
+          [] { return Variable("BoxAnswers") == 1 && AnimationPlays("EGO_FIDGET"); }}},
         {106000,
          {"Ines answers with her brow knit, nodding",
           [] {
-              return Plays("INES_NOD") && InesBrowKnit() && !GetCaptionMgr()->GetCaptions().empty();
+              return AnimationPlays("INES_NOD") && InesBrowKnit() &&
+                     !GetCaptionMgr()->GetCaptions().empty();
           }}},
         {118000,
          {"the player steers Ines, who walks to the box, her brow smooth again",
@@ -273,7 +251,7 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           }}},
         {123000,
          {"the box ticks round without in-betweens",
-          [] { return Plays("SPIN") && !render::RenderHooks().defaultInterpolation; }}},
+          [] { return AnimationPlays("SPIN") && !render::RenderHooks().defaultInterpolation; }}},
         {126000,
          {"the rest skipped: the tally of where the cast stands taken whole, the box eased back; "
           "Wren walks and Ines idles when the game is saved",
@@ -317,7 +295,7 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
         {155200, {"Wren on her way to the trapdoor", [] { return WrenWalks(); }}},
         {155500,
          {"Escape skipped the rest of the way: the hall at once, the tune left behind",
-          [] { return !TrackRuns("fam_tune"); }}},
+          [] { return !SoundTrackRuns("fam_tune"); }}},
         {159500,
          {"the console saved the game under its name",
           [] {

@@ -3,6 +3,12 @@
 #include "app/screens/caption.h"
 #include "app/screens/caption_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/app.h"
+#include "app/world/game_engine.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
+#include "engine/core/string_utils.h"
+#include "engine/render/anim_ops.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
 #include "tq5_paths.h"
@@ -107,6 +113,30 @@ PlayCheckpoint InRoom(std::uint32_t at, const char* location, const std::vector<
 bool CaptionSays(const std::string& words) {
     for (const auto& caption : GetCaptionMgr()->GetCaptions())
         if (caption->mText.find(words) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool AnimationPlays(const std::string& name) {
+    struct Search {
+        const std::string& name;
+        bool found = false;
+    } search{name};
+    render::ForEachAnimation(
+        *GetGameEngine(),
+        [](render::GAnimation& animation, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            if (animation.IsPlaying() && StrEqualNoCase(s.name.c_str(), animation.GetName()))
+                s.found = true;
+            return !s.found;
+        },
+        &search);
+    return search.found;
+}
+
+bool SoundTrackRuns(const std::string& name) {
+    for (const auto& track : GetApp()->mSoundTrackMgr->GetRunningTracks())
+        if (track->GetName().find(name) != std::string::npos)
             return true;
     return false;
 }

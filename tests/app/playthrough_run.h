@@ -45,6 +45,12 @@ PlayCheckpoint InRoom(std::uint32_t at, const char* location, const std::vector<
 // Whether a caption on the screen holds these words.
 bool CaptionSays(const std::string& words);
 
+// Whether the engine plays an animation of that name now (case aside).
+bool AnimationPlays(const std::string& name);
+
+// Whether a sound track whose name holds these words runs now.
+bool SoundTrackRuns(const std::string& name);
+
 // A moment of a journal: where the story stands, and what more a player sees or hears there.
 struct Moment {
     PlayCheckpoint where;

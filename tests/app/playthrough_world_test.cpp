@@ -11,18 +11,29 @@
 // reading watched from high over the ring by a forced cut, the developer's console over the
 // evening yard (drawing modes, shadows, gamma, a cut by numbers, files copied out and written,
 // a case tried), the gate's last look and pockets checked, and the console in the hall starting
-// the story's data afresh. Along the way the yard's scripts note what they found in story
-// variables: the camera on entering, the flagstone's counts, the pockets. One program start;
-// each checkpoint asserts what a player sees or hears.
+// the story's data afresh. Then the study's lamp lit and flickering, the trapdoor under its
+// rug down to Chamber One, dreamt through the first evening's card, Wren still there without her
+// idle, her chat over the radio (the view narrowed, the chamber hushed while she speaks, the set
+// warming up as the static answers, the view given back), the right-click bar's radio button
+// calling the house and fading the dream out on the music box's film, and the console in the
+// hall reading a flag, running a command from its text and calling the radio's program by name.
+// Along the way the yard's scripts note what they found in story variables: the camera on entering,
+// the flagstone's counts, the pockets. One program start; each checkpoint asserts what a player
+// sees or hears.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/conversation.h"
 #include "app/actions/noun_table.h"
+#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/actor_fidget.h"
+#include "app/anim/anim_sequence.h"
 #include "app/screens/lsr_layer.h"
+#include "app/screens/plate.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
+#include "app/screens/time_block_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -35,17 +46,22 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
 #include "app/world/generics.h"
+#include "app/world/inset.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/sound_track.h"
+#include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
 #include "engine/audio/direct_sound_buffer.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/audio/sound_channel_set.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/string_utils.h"
 #include "engine/display/display_state.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
+#include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/scene_ops.h"
@@ -200,6 +216,13 @@ int Variable(const char* name) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult FieldOfViewIs(float degrees) {
+    const float now = GetApp()->mCamera->GetAngle().mFOV * 57.29578f;
+    if (std::fabs(now - degrees) > 0.5f)
+        return ::testing::AssertionFailure() << "the view is " << now << " degrees wide";
+    return ::testing::AssertionSuccess();
+}
+
 bool OnTop(int layer) {
     LayerMgr* layers = GetLayerMgr();
     return layers != nullptr && layers->IsLayerOnTop(layer);
@@ -240,6 +263,12 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
     // The developer's console over the evening yard, the gate, and the console in the hall.
     constexpr std::uint32_t kDeveloped = 96400, kChecked = 100200, kLastLook = 101900,
                             kPockets = 104000, kHall = 108000, kAfresh = 111000;
+    // The study's lamp, the dream of Chamber One and its radio, and the console in the hall.
+    constexpr std::uint32_t kLampLit = 129000, kLampFlickers = 129300, kEveningCard = 137000,
+                            kSunSets = 137600, kWoken = 141500, kSpeaking = 146500,
+                            kWarming = 149500, kChatted = 155500, kRadioBar = 156300,
+                            kRadioAnswers = 157500, kFilm = 159500, kBackUp = 163000,
+                            kConsoleCalls = 168000;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
                        bool rung = false, const char* location = "wld", bool read = false,
                        bool dusk = false) {
@@ -252,6 +281,16 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
     const auto later = [&](std::uint32_t ms, bool read, bool dusk = false) {
         return at(ms, true, true, true, "wld", read, dusk);
     };
+    // After the story's data started afresh: a place at a time, on a layer.
+    const auto afresh = [&](std::uint32_t ms, const char* location, const char* timeBlock = "212p",
+                            int layer = kLayerScene) {
+        PlayCheckpoint where = at(ms, false, false, false, location);
+        where.timeBlock = timeBlock;
+        where.layer = layer;
+        return where;
+    };
+    // The lamp's flame and the sun on the evening's card as first seen, to see them move.
+    int flame = -1, sun = -1;
     CameraAngleSpec gateView, seatGlide, levelled, dragged, flown;
     GVector3 gnatAtStone, standing;
     std::uint32_t gateBoards = 0;
@@ -651,6 +690,110 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
          []() {
              auto taps = VariableIs("YardTaps", 0);
              return taps ? VariableIs("RoomEntries", 0) : taps;
+         }},
+        // At the study's desk the lamp is lit from its menu, and its flame flickers: its plate
+        // plays its cels forth and back.
+        {afresh(kLampLit, "wid", "212p", kLayerInset),
+         [&]() {
+             Inset* desk = GetCurrentInset();
+             Plate* lamp = desk != nullptr ? desk->FindPlate("desk_lamp") : nullptr;
+             if (lamp == nullptr || !lamp->IsVisible() || !lamp->IsCycling())
+                 return ::testing::AssertionFailure() << "the lamp is not lit and flickering";
+             flame = lamp->GetCurrentFrame();
+             return ::testing::AssertionSuccess();
+         }},
+        {afresh(kLampFlickers, "wid", "212p", kLayerInset),
+         [&]() {
+             Inset* desk = GetCurrentInset();
+             Plate* lamp = desk != nullptr ? desk->FindPlate("desk_lamp") : nullptr;
+             if (lamp == nullptr || lamp->GetCurrentFrame() == flame)
+                 return ::testing::AssertionFailure() << "the flame stands still at " << flame;
+             return ::testing::AssertionSuccess();
+         }},
+        // Down the trapdoor under the rug, the night passes: the first evening's card, the sun
+        // rising on it in pictures of their own.
+        {afresh(kEveningCard, "wid", "212p", kLayerTimeBlock),
+         [&]() {
+             auto* card =
+                 dynamic_cast<TimeBlockLayer*>(GetLayerMgr()->GetLayer(kLayerTimeBlock, false));
+             int evening = 0;
+             FindTimeBlockByCode("106p", evening);
+             if (card == nullptr || card->mExitTime != evening || card->mCard == nullptr ||
+                 dynamic_cast<const SeriesSequence*>(card->mCard->mSequence.get()) == nullptr)
+                 return ::testing::AssertionFailure() << "not the first evening's card";
+             sun = card->mCard->GetCurrentFrame();
+             return ::testing::AssertionSuccess();
+         }},
+        {afresh(kSunSets, "wid", "212p", kLayerTimeBlock),
+         [&]() {
+             auto* card =
+                 dynamic_cast<TimeBlockLayer*>(GetLayerMgr()->GetLayer(kLayerTimeBlock, false));
+             if (card == nullptr || card->mCard == nullptr || card->mCard->GetCurrentFrame() == sun)
+                 return ::testing::AssertionFailure() << "the sun stands still at " << sun;
+             return ::testing::AssertionSuccess();
+         }},
+        // Chamber One, dreamt on the first evening: Wren sits still, her idle fidget gone, and
+        // the rain drums on the trapdoor.
+        {afresh(kWoken, "te1", "106p"),
+         []() {
+             ActorFidget* fidget = Wren().GetFidgetMgr();
+             if (fidget == nullptr || fidget->GetPlayingScript() != nullptr)
+                 return ::testing::AssertionFailure() << "Wren still fidgets";
+             if (!CaptionSays("The first evening again") || !SoundTrackRuns("lib_rain"))
+                 return ::testing::AssertionFailure() << "no waking line over the rain";
+             return ::testing::AssertionSuccess();
+         }},
+        // Chatting over the radio she leans in, the view narrowed on the set, and speaks into it,
+        // everything else hushed: the rain is gone, the set's hum heard.
+        {afresh(kSpeaking, "te1", "106p"),
+         []() {
+             if (!CaptionSays("Anyone listening?") || SoundTrackRuns("lib_rain"))
+                 return ::testing::AssertionFailure() << "no line over a hushed chamber";
+             if (GetGameEngine()->m_SoundMgr->FindSoundByName("hum.wav") == 0)
+                 return ::testing::AssertionFailure() << "the set's hum is not heard";
+             return FieldOfViewIs(30.0f);
+         }},
+        // Then the set shakes as it warms up, she rises on her toes, and the static answers.
+        {afresh(kWarming, "te1", "106p"),
+         []() {
+             if (!AnimationPlays("te1_warm") || !CaptionSays("The static hisses back"))
+                 return ::testing::AssertionFailure() << "the set does not warm up and answer";
+             return FieldOfViewIs(30.0f);
+         }},
+        // Once done, the view is as wide as before and the chat is counted.
+        {afresh(kChatted, "te1", "106p"),
+         []() {
+             if (GetApp()->mFlagMgr->GetChatCount(NounTable::GetId("CHAMBER_RADIO")) != 1)
+                 return ::testing::AssertionFailure() << "the chat is not counted";
+             return FieldOfViewIs(60.0f);
+         }},
+        // The right-click bar has the radio button where the hint's would be, ready to press.
+        {afresh(kRadioBar, "te1", "106p"),
+         []() {
+             RCBar* bar = RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
+             if (bar == nullptr || bar->mRadioBtn == nullptr || bar->mHintBtn != nullptr ||
+                 !bar->mRadioBtn->IsEnabled())
+                 return ::testing::AssertionFailure() << "no radio button to press";
+             return ::testing::AssertionSuccess();
+         }},
+        // The radio calls the house: Madame Roux answers.
+        {afresh(kRadioAnswers, "te1", "106p"),
+         []() {
+             if (!CaptionSays("Supper is on the table"))
+                 return ::testing::AssertionFailure() << "no answer on the radio";
+             return VariableIs("RadioCalls", 1);
+         }},
+        // The dream fades out on the music box's film, on the whole screen; Wren wakes in the hall.
+        {afresh(kFilm, "te1", "106p", kLayerMovie), []() { return VariableIs("RadioCalls", 1); }},
+        {afresh(kBackUp, "hal", "106p"), []() { return VariableIs("RadioCalls", 1); }},
+        // The console's line: the lamp's flag read as lit, a command run from its text and the
+        // radio's two lines called by its program's name, each a call more.
+        {afresh(kConsoleCalls, "hal", "106p"),
+         []() {
+             if (!CaptionSays("The radio crackles under the floor."))
+                 return ::testing::AssertionFailure() << "no crackle";
+             auto lamp = VariableIs("LampRead", 1);
+             return lamp ? VariableIs("RadioCalls", 4) : lamp;
          }},
     };
     TempDir game;
