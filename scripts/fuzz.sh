@@ -22,8 +22,11 @@ export CCACHE_NOHASHDIR=1
 # Compiled headers are cached only with these (see scripts/test.sh).
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build=${TQ5_FUZZ_BUILD:-build/fuzz}
+# The libraries compile in batches of files (cmake/Tq5.cmake), as in the test command's tree:
+# built file by file, this tree was the test command's largest cold build after the tests' own,
+# and it competes with the tests for their cores.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTQ5_FUZZ=ON -DTQ5_TESTS=OFF
+    -DTQ5_FUZZ=ON -DTQ5_TESTS=OFF -DTQ5_UNITY_BUILD=ON
 # The fuzz targets and what they link, not the program, the data tools and the demo's data,
 # which no target reads.
 names=("${targets[@]#fuzz/}")
