@@ -120,6 +120,9 @@ InsetWidgets::InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetLin
             if (Font* font = NoteFont())
                 note->SetFont(font);
             note->SetCaretColor(kCaretColor);
+            // A note is written on the paper the desk shows: what would run past its foot is not
+            // taken, as a pen stops at the sheet's edge.
+            note->LimitToBox();
             note->SetText(line.text);
             note->ClearModified();
             // The player writes on after what the note holds.

@@ -277,6 +277,23 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         {55100, lampDropDown(true)},
         // ...and Escape closed it and left the desk open.
         {55500, lampDropDown(false)},
+        // Five pastes of the whole note, after the small letter the caret stood behind, filled
+        // the paper: what would run past its foot was not taken, and what was written before
+        // and after the caret stays.
+        {56500,
+         [&](Playthrough&) {
+             MultiLineEditBox* note = DeskWidgets()->FindNote(0);
+             const std::string mended = "Wren's notes:\nmud on the step\nThe lamp";
+             const std::string& text = note->GetText();
+             const std::string tail = mended.substr(15);
+             note->Wrap(false);
+             if (text.rfind(mended.substr(0, 15) + mended, 0) != 0 || text.size() < tail.size() ||
+                 text.compare(text.size() - tail.size(), tail.size(), tail) != 0 ||
+                 note->mNumLines != note->BoxLines())
+                 return fail() << "the note reads \"" << text << "\" in " << note->mNumLines
+                               << " lines, the paper holds " << note->BoxLines();
+             return ::testing::AssertionSuccess();
+         }},
         // Out of the study: the desk has gone with it.
         {59000,
          [&](Playthrough&) {
@@ -312,6 +329,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(54800, true, true),
         at(55100, true, true),
         at(55500, true, true),
+        at(56500, true, true),
         at(59000, true, true, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
