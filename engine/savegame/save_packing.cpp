@@ -98,10 +98,12 @@ bool InflateWhole(const char* data, std::size_t size, std::size_t limit, std::st
     ZDecompressor inflater;
     if (inflater.Init() < 0)
         return false;
-    // Saves pack some five to one: that much room is reserved, not filled, and the stream is
-    // appended a piece at a time, so only what it produces is touched. A damaged stream mostly
-    // fails early, and filling the whole guess first cost more than the inflation itself.
-    out.reserve(out.size() + std::min(limit, std::max<std::size_t>(size * 6, 1 << 16)));
+    // A save's objects pack some seven and a half to one: room for eight is reserved, not
+    // filled, and the stream is appended a piece at a time, so only what it produces is
+    // touched. A damaged stream mostly fails early, and filling the whole guess first cost more
+    // than the inflation itself. A guess short of the whole grew the string once near the end,
+    // copying all that came before into a block twice the size.
+    out.reserve(out.size() + std::min(limit, std::max<std::size_t>(size * 8, 1 << 16)));
     char piece[1 << 14];
     std::size_t produced = 0;
     std::size_t consumed = 0;

@@ -1,9 +1,11 @@
 #include "engine/storage/binary_persist.h"
 
 #include "engine/storage/input_stream.h"
+#include "engine/storage/memory_input_stream.h"
 #include "engine/storage/output_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 GBinaryPersistWriter::GBinaryPersistWriter(GPersistSaver* saver, GOutputStream& stream)
@@ -54,6 +56,14 @@ GBinaryPersistReader::GBinaryPersistReader(GPersistLoader* loader, GInputStream&
 }
 
 void GBinaryPersistReader::Read(void* data, std::size_t size) {
+    // Straight from the block in memory when there is one: a save's strings came here three
+    // reads each, every one two virtual calls deep, a tenth of a binary load.
+    if (GMemoryInputStream* in = GetTakeSource();
+        in != nullptr && data != nullptr && size <= INT32_MAX) {
+        if (!in->Take(data, static_cast<int32_t>(size)))
+            throw kReadError;
+        return;
+    }
     char* p = static_cast<char*>(data);
     while (size > 0) {
         const auto piece = static_cast<int32_t>(std::min<std::size_t>(size, 1u << 30));
@@ -78,13 +88,23 @@ uint32_t GBinaryPersistReader::ReadLength() {
         bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     if (length > kMaxStringLength)
         throw kReadError;
-    const int32_t remaining = m_Input.GetRemaining();
+    const GMemoryInputStream* in = GetTakeSource();
+    const int32_t remaining = in != nullptr ? in->GetRemainingInBlock() : m_Input.GetRemaining();
     if (remaining >= 0 && length >= static_cast<uint32_t>(remaining))
         throw kReadError;
     return length;
 }
 
 void GBinaryPersistReader::ReadText(std::string& out, uint32_t length) {
+    // A length from ReadLength leaves room for the text and its NUL in a block in memory:
+    // the text is copied from there in one piece, with no zeros written first, and the NUL
+    // passed over.
+    if (GMemoryInputStream* in = GetTakeSource();
+        in != nullptr && int64_t{length} < in->GetRemainingInBlock()) {
+        out.assign(in->GetData() + in->Tell(), length);
+        in->Seek(static_cast<int32_t>(length) + 1, 1);
+        return;
+    }
     constexpr std::size_t kChunk = 1u << 16;
     out.clear();
     std::size_t done = 0;

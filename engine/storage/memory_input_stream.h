@@ -41,6 +41,8 @@ public:
     int32_t Tell() override { return mPosition; }
     // The block itself, for readers that index it in place.
     const char* GetData() const { return mData; }
+    // What is left to read, without a virtual call.
+    int32_t GetRemainingInBlock() const { return mSize - mPosition; }
 
 private:
     const char* mData;

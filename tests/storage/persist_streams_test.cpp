@@ -8,6 +8,7 @@
 #include "engine/storage/attribute_parser.h"
 #include "engine/storage/binary_persist.h"
 #include "engine/storage/container_persist.h"
+#include "engine/storage/input_stream.h"
 #include "engine/storage/memory_input_stream.h"
 #include "engine/storage/string_output_stream.h"
 #include "engine/storage/text_persist.h"
@@ -21,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -408,6 +410,86 @@ TEST(PersistStreams, BinaryReaderTakesScalarsFromMemoryWholeOrNotAtAll) {
         EXPECT_EQ(copy->Tell(), 4);
         EXPECT_EQ(in.Tell(), 0);
     }
+}
+
+// A stream over bytes that is not a block in memory: every value comes through its virtual
+// reads, as from a stream that decompresses.
+class CallStream : public GInputStream {
+public:
+    explicit CallStream(std::string_view data) : mData(data) {}
+    int32_t Read(void* buffer, int32_t size, int32_t count) override {
+        const int64_t bytes = int64_t{size} * count;
+        if (size < 0 || count < 0 || mAt + bytes > static_cast<int64_t>(mData.size()))
+            return -1;
+        std::memcpy(buffer, mData.data() + mAt, static_cast<std::size_t>(bytes));
+        mAt += bytes;
+        return count;
+    }
+    int32_t ReadLine(char*, int32_t) override { return 0; }
+    int32_t Seek(int32_t, int32_t) override { return -1; }
+    int32_t GetSize() override { return static_cast<int32_t>(mData.size()); }
+    int32_t Tell() override { return static_cast<int32_t>(mAt); }
+
+private:
+    std::string_view mData;
+    int64_t mAt = 0;
+};
+
+// A binary reader takes strings straight from a block in memory; through any other stream it
+// reads them piece by piece. Both give the same texts, end at the same place after each (past
+// its NUL) and refuse the same damage with the same error.
+TEST(PersistStreams, BinaryStringsReadAlikeFromMemoryAndThroughAStream) {
+    const std::string good("\x03\x00\x00\x00"
+                           "abc\x00"
+                           "\x00\x00\x00\x00\x00"
+                           "\x02\x00\x00\x00z\x00\x00",
+                           20);
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"three strings, then the end", good},
+        {"the last string's NUL cut off", good.substr(0, 19)},
+        {"a length past the end", good + std::string("\x05\x00\x00\x00"
+                                                     "ab",
+                                                     6)},
+        {"a length cut short", std::string("\x03\x00", 2)},
+    };
+    struct Outcome {
+        std::vector<std::string> texts;
+        std::vector<int32_t> ends;
+        int code = -1;
+    };
+    auto readAll = [](GInputStream& in) {
+        Outcome out;
+        GBinaryPersistReader reader(nullptr, in);
+        try {
+            for (int i = 0; i < 4; ++i) {
+                std::string text = "old";
+                reader.PersistString("v", text);
+                out.texts.push_back(text);
+                out.ends.push_back(in.Tell());
+            }
+        } catch (GPersistState::X x) {
+            out.code = x;
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GMemoryInputStream memory(c.data.data(), static_cast<int32_t>(c.data.size()));
+        CallStream calls(c.data);
+        const Outcome fromMemory = readAll(memory);
+        const Outcome fromCalls = readAll(calls);
+        EXPECT_EQ(fromMemory.texts, fromCalls.texts);
+        EXPECT_EQ(fromMemory.ends, fromCalls.ends);
+        EXPECT_EQ(fromMemory.code, fromCalls.code);
+        EXPECT_EQ(fromMemory.code, GPersistState::kReadError);
+    }
+    GMemoryInputStream memory(good.data(), static_cast<int32_t>(good.size()));
+    const Outcome whole = readAll(memory);
+    EXPECT_EQ(whole.texts, (std::vector<std::string>{"abc", "", std::string("z\0", 2)}));
+    EXPECT_EQ(whole.ends, (std::vector<int32_t>{8, 13, 20}));
 }
 
 TEST(PersistStreams, TextValuesRoundTripWhateverTheirContent) {
