@@ -105,6 +105,11 @@ int Variable(const char* name) {
     return GameVarTable::Lookup(name, variable) ? GetApp()->mFlagMgr->GetIntVariable(variable) : -1;
 }
 
+bool FlagSet(const char* name) {
+    int flag = -1;
+    return FlagTable::Lookup(name, flag) && GetApp()->mFlagMgr->IsGameFlagSet(flag);
+}
+
 int Noun(const char* name) {
     return NounTable::GetId(name);
 }
@@ -172,7 +177,8 @@ AssertionResult All(std::initializer_list<std::pair<bool, const char*>> seen) {
 // and stops the rain; F6 loads the save, and the door takes Wren back to the hall without the
 // rain. Back in the library the held fingerprint kit is no use on Wren herself; on the almanac
 // she turns to it and the kit opens; its print on the card asks whose it is, Tobiah's folder of
-// print cards offers its cards over the kit, and the matching one gives her the print and scores.
+// print cards offers its cards over the kit, and the matching one gives her the print and scores;
+// on the bookcase's manuscripts the kit brings a print into sight, which she remarks on.
 TEST(JournalHall,
      TheLibraryJournalTalksToTobiahOnTheTalksCamerasLoadsItsQuickSaveAndMatchesAPrint) {
     TempDir game;
@@ -309,6 +315,19 @@ TEST(JournalHall,
         {At(164500, "lib", 6, kWithPrint, kLayerScene, 2),
          [] {
              return All({{!VerbChooser::IsOpen(), "no cards left offered"}});
+         }},
+        // On the bookcase's manuscripts the first print brushed into sight: Wren's remark on it,
+        // noted as said so that it is said once in the game.
+        {At(178000, "lib", 6, kWithPrint, kLayerFingerprint, 2),
+         [] {
+             auto held = All({{FlagSet("ParchSeen1"), "the first print's remark noted"},
+                              {!FlagSet("ParchSeen2"), "the second print unseen"}});
+             return held ? Says("A thumb, pressed hard into the corner") : held;
+         }},
+        // Escape closes the kit on the library; the remark stays noted.
+        {At(182000, "lib", 6, kWithPrint, kLayerScene, 2),
+         [] {
+             return All({{FlagSet("ParchSeen1"), "the first print's remark noted"}});
          }},
     };
     EXPECT_EQ(RunMoments(game, "-window", "hall.jrn", moments), 0);
