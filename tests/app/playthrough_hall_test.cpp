@@ -13,6 +13,8 @@
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/screens/caption.h"
+#include "app/screens/caption_mgr.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -110,6 +112,22 @@ bool FlagSet(const char* name) {
     return FlagTable::Lookup(name, flag) && GetApp()->mFlagMgr->IsGameFlagSet(flag);
 }
 
+// The caption holding these words is drawn in Wren's caption colour, which is not the one a
+// noun without a colour of its own (the folder) gets.
+AssertionResult InWrensColour(const std::string& words) {
+    CaptionMgr* captions = GetCaptionMgr();
+    Font* wren = captions->GetColorFont(captions->GetColorForName("WREN"));
+    Font* folder = captions->GetColorFont(captions->GetColorForName("CROW"));
+    if (wren == folder)
+        return AssertionFailure() << "Wren's colour is the folder's";
+    for (const auto& caption : captions->GetCaptions())
+        if (caption->mText.find(words) != std::string::npos)
+            return caption->mFont == wren
+                       ? AssertionSuccess()
+                       : AssertionFailure() << "\"" << words << "\" is not in Wren's colour";
+    return AssertionFailure() << "no caption says \"" << words << "\"";
+}
+
 int Noun(const char* name) {
     return NounTable::GetId(name);
 }
@@ -178,7 +196,8 @@ AssertionResult All(std::initializer_list<std::pair<bool, const char*>> seen) {
 // rain. Back in the library the held fingerprint kit is no use on Wren herself; on the almanac
 // she turns to it and the kit opens; its print on the card asks whose it is, Tobiah's folder of
 // print cards offers its cards over the kit, and the matching one gives her the print and scores;
-// on the bookcase's manuscripts the kit brings a print into sight, which she remarks on.
+// on the bookcase's manuscripts the kit brings a print into sight, which she remarks on; the
+// folder's label, read to herself, shows in her colour.
 TEST(JournalHall,
      TheLibraryJournalTalksToTobiahOnTheTalksCamerasLoadsItsQuickSaveAndMatchesAPrint) {
     TempDir game;
@@ -329,6 +348,10 @@ TEST(JournalHall,
          [] {
              return All({{FlagSet("ParchSeen1"), "the first print's remark noted"}});
          }},
+        // A look at the folder: its label, read to herself, a line no one speaks, is shown in the
+        // colour of the one who plays, not in the folder's own.
+        {At(186500, "lib", 6, kWithPrint, kLayerScene, 2),
+         [] { return InWrensColour("Household prints"); }},
     };
     EXPECT_EQ(RunMoments(game, "-window", "hall.jrn", moments), 0);
 }
