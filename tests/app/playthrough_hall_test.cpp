@@ -319,7 +319,7 @@ TEST(JournalHall,
          [] {
              auto held = All({{Offers(Verb("T_WEATHER")), "the matching card offered"},
                               {Offers(Verb("T_INTRODUCE")), "the other card offered"},
-                              {Variable("MagazineTalk") == 0, "whose it is not settled yet"}});
+                              {Variable("MagazineTalk") == 0, "whose it is still open"}});
              return held ? Says("Whose print is this?") : held;
          }},
         // The weather's card matches: she names Madame Roux, the match settles it and scores,
