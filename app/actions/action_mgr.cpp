@@ -128,8 +128,10 @@ bool TopicPopupCallback::IsReady() {
     // Handed over while the action is still being cleared: the chooser opens on the next
     // delivery pass, after the action's end. A screen the topic's script opened over the
     // game's view takes the player's clicks and keys until it closes; the topics open then,
-    // on the game's view, rather than over that screen where they would take its input.
-    const bool ready = mOffered && gWorld->IsGameViewOnTop();
+    // on the game's view, rather than over that screen where they would take its input. The
+    // fingerprint kit is the exception: its question of whose a print is is answered by a
+    // topic chosen while the kit stays on top, so those topics open over it.
+    const bool ready = mOffered && (gWorld->IsGameViewOnTop() || gWorld->IsFingerprintOnTop());
     mOffered = true;
     return ready;
 }

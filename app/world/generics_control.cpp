@@ -70,9 +70,10 @@ int Generics::QuitGame() {
     return QuitApp(false, false);
 }
 
-// A forced quit must not stop at the game view: closing and fast.
+// A forced quit closes without the player's question: where the game's view stands the close
+// is taken back at once and the game goes on; anywhere else the window closes.
 int Generics::ForceQuitGame() {
-    return QuitApp(true, true);
+    return QuitApp(true, false);
 }
 
 int Generics::TitleScreen() {

@@ -3,14 +3,18 @@
 // next begin early, a voice from off the stage in its speaker's colour), the chat, topic and
 // visit counts its script sets, his candle and matches taken and combined by script, the
 // inventory a topic opens over the talk and the topics that wait for it to close, the
-// almanac's close look with its sound track stopped and a screen shot taken, and a quick save
-// loaded back with the rain falling again, left behind when Wren goes back to the hall.
+// almanac's close look with its sound track stopped and a screen shot taken, a quick save
+// loaded back with the rain falling again, left behind when Wren goes back to the hall; then the
+// fingerprint kit on the almanac, whose print a card of Tobiah's folder names as it stays open.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/conversation.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
+#include "app/screens/caption.h"
+#include "app/screens/caption_mgr.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -18,6 +22,8 @@
 #include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
+#include "app/world/scene.h"
+#include "app/world/scene_data.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
@@ -25,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -46,9 +53,14 @@ const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT
 const std::vector<std::string> kWithCandle = {"MATCHES",         "CAMERA",     "LIPSTICK",
                                               "FINGERPRINT_KIT", "LIT_CANDLE", "LSR"};
 
+// The candle lit and the almanac's print matched by the folder's card: the print kept.
+const std::vector<std::string> kWithPrint = {
+    "MATCHES", "CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "MAGAZINE_PRINT", "LIT_CANDLE", "LSR"};
+
 PlayCheckpoint At(std::uint32_t at, const char* location, int flagsSet,
-                  const std::vector<std::string>& items = kStartItems, int layer = kLayerScene) {
-    PlayCheckpoint checkpoint{at, layer, location, "212p", items, {}, 0};
+                  const std::vector<std::string>& items = kStartItems, int layer = kLayerScene,
+                  int score = 0) {
+    PlayCheckpoint checkpoint{at, layer, location, "212p", items, {}, score};
     for (std::size_t i = 0; i < kFlags.size(); ++i)
         checkpoint.flags.emplace_back(kFlags[i], static_cast<int>(i) < flagsSet);
     return checkpoint;
@@ -95,6 +107,27 @@ int Variable(const char* name) {
     return GameVarTable::Lookup(name, variable) ? GetApp()->mFlagMgr->GetIntVariable(variable) : -1;
 }
 
+bool FlagSet(const char* name) {
+    int flag = -1;
+    return FlagTable::Lookup(name, flag) && GetApp()->mFlagMgr->IsGameFlagSet(flag);
+}
+
+// The caption holding these words is drawn in Wren's caption colour, which is not the one a
+// noun without a colour of its own (the folder) gets.
+AssertionResult InWrensColour(const std::string& words) {
+    CaptionMgr* captions = GetCaptionMgr();
+    Font* wren = captions->GetColorFont(captions->GetColorForName("WREN"));
+    Font* folder = captions->GetColorFont(captions->GetColorForName("CROW"));
+    if (wren == folder)
+        return AssertionFailure() << "Wren's colour is the folder's";
+    for (const auto& caption : captions->GetCaptions())
+        if (caption->mText.find(words) != std::string::npos)
+            return caption->mFont == wren
+                       ? AssertionSuccess()
+                       : AssertionFailure() << "\"" << words << "\" is not in Wren's colour";
+    return AssertionFailure() << "no caption says \"" << words << "\"";
+}
+
 int Noun(const char* name) {
     return NounTable::GetId(name);
 }
@@ -108,6 +141,36 @@ int LibraryVisits() {
     FindLocationByCode("lib", library);
     FindTimeBlockByCode("212p", noon);
     return GetApp()->mFlagMgr->GetEgoLocationCount(library, noon);
+}
+
+// The verbs of the topics offered now, those the player can choose.
+std::vector<int> TopicsOffered() {
+    std::vector<int> verbs;
+    if (VerbChooser* chooser = VerbChooser::GetCurrent())
+        for (const auto& [verb, enabled] : chooser->GetButtonVerbs())
+            if (enabled)
+                verbs.push_back(verb);
+    return verbs;
+}
+
+bool Offers(int verb) {
+    const std::vector<int> verbs = TopicsOffered();
+    return std::find(verbs.begin(), verbs.end(), verb) != verbs.end();
+}
+
+// Wren stands at the library's door facing the almanac on the bookcase: the heading the walker
+// turns to for the point (17, 217), the almanac's middle, seen from (256, 40).
+AssertionResult FacingTheAlmanac() {
+    Scene* scene = Scene::mpCurrentScene;
+    Actor* wren =
+        scene != nullptr && scene->mpSceneData != nullptr ? scene->mpSceneData->GetEgo() : nullptr;
+    float heading = -1.0f;
+    if (wren == nullptr || !wren->GetHeading(heading))
+        return AssertionFailure() << "no Wren to face anything";
+    const float toward = std::atan2(17.0f - 256.0f, 217.0f - 40.0f) + 6.2831853f;
+    if (std::abs(heading - toward) < 0.1f)
+        return AssertionSuccess();
+    return AssertionFailure() << "Wren faces " << heading << ", the almanac lies at " << toward;
 }
 
 bool Holding(const char* item) {
@@ -130,8 +193,13 @@ AssertionResult All(std::initializer_list<std::pair<bool, const char*>> seen) {
 // come back, the talk's close cameras keeping their narrow view through it all; the cross ends
 // the talk on the whole room; F5 saves; the almanac's look reads the forecast, photographs it
 // and stops the rain; F6 loads the save, and the door takes Wren back to the hall without the
-// rain.
-TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuickSave) {
+// rain. Back in the library the held fingerprint kit is no use on Wren herself; on the almanac
+// she turns to it and the kit opens; its print on the card asks whose it is, Tobiah's folder of
+// print cards offers its cards over the kit, and the matching one gives her the print and scores;
+// on the bookcase's manuscripts the kit brings a print into sight, which she remarks on; the
+// folder's label, read to herself, shows in her colour.
+TEST(JournalHall,
+     TheLibraryJournalTalksToTobiahOnTheTalksCamerasLoadsItsQuickSaveAndMatchesAPrint) {
     TempDir game;
     const std::vector<Moment> moments = {
         {At(23000, "hal", 0), {}},
@@ -241,6 +309,49 @@ TEST(JournalHall, TheLibraryJournalTalksToTobiahOnTheTalksCamerasAndLoadsItsQuic
          [] {
              return All({{!RainFalls(), "the rain left behind in the library"}});
          }},
+        // Back in the library, the held kit offered to Wren herself: no use on her.
+        {At(145000, "lib", 6, kWithCandle), [] { return Says("That is no use here"); }},
+        // Offered to the almanac, Wren turns to it where she stands and the kit opens on it.
+        {At(150000, "lib", 6, kWithCandle, kLayerFingerprint), [] { return FacingTheAlmanac(); }},
+        // Its print on the card, she asks whose it is: Tobiah's folder has no talk of its own, and
+        // its cards come up over the kit as the topics to choose from.
+        {At(158000, "lib", 6, kWithCandle, kLayerFingerprint),
+         [] {
+             auto held = All({{Offers(Verb("T_WEATHER")), "the matching card offered"},
+                              {Offers(Verb("T_INTRODUCE")), "the other card offered"},
+                              {Variable("MagazineTalk") == 0, "whose it is still open"}});
+             return held ? Says("Whose print is this?") : held;
+         }},
+        // The weather's card matches: she names Madame Roux, the match settles it and scores,
+        // and the print is hers.
+        {At(162500, "lib", 6, kWithPrint, kLayerFingerprint, 2),
+         [] {
+             auto held = All({{Variable("MagazineTalk") == 1, "whose print it is settled"},
+                              {CaptionSays("Then that settles it"), "the answer's line"}});
+             return held ? Says("Madame Roux's card") : held;
+         }},
+        // Her word said, the kit closes on the library, its cards put away with it.
+        {At(164500, "lib", 6, kWithPrint, kLayerScene, 2),
+         [] {
+             return All({{!VerbChooser::IsOpen(), "no cards left offered"}});
+         }},
+        // On the bookcase's manuscripts the first print brushed into sight: Wren's remark on it,
+        // noted as said so that it is said once in the game.
+        {At(178000, "lib", 6, kWithPrint, kLayerFingerprint, 2),
+         [] {
+             auto held = All({{FlagSet("ParchSeen1"), "the first print's remark noted"},
+                              {!FlagSet("ParchSeen2"), "the second print unseen"}});
+             return held ? Says("A thumb, pressed hard into the corner") : held;
+         }},
+        // Escape closes the kit on the library; the remark stays noted.
+        {At(182000, "lib", 6, kWithPrint, kLayerScene, 2),
+         [] {
+             return All({{FlagSet("ParchSeen1"), "the first print's remark noted"}});
+         }},
+        // A look at the folder: its label, read to herself, a line no one speaks, is shown in the
+        // colour of the one who plays, not in the folder's own.
+        {At(186500, "lib", 6, kWithPrint, kLayerScene, 2),
+         [] { return InWrensColour("Household prints"); }},
     };
     EXPECT_EQ(RunMoments(game, "-window", "hall.jrn", moments), 0);
 }

@@ -16,7 +16,9 @@
 // idle, her chat over the radio (the view narrowed, the chamber hushed while she speaks, the set
 // warming up as the static answers, the view given back), the right-click bar's radio button
 // calling the house and fading the dream out on the music box's film, and the console in the
-// hall reading a flag, running a command from its text and calling the radio's program by name.
+// hall reading a flag, running a command from its text and calling the radio's program by name;
+// last, the console's new game over the story (the noon card, the cellar) and its forced quit
+// there, which leaves the game's view standing.
 // Along the way the yard's scripts note what they found in story variables: the camera on entering,
 // the flagstone's counts, the pockets. One program start; each checkpoint asserts what a player
 // sees or hears.
@@ -269,6 +271,8 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                             kWarming = 149500, kChatted = 155500, kRadioBar = 156300,
                             kRadioAnswers = 157500, kFilm = 159500, kBackUp = 163000,
                             kConsoleCalls = 168000;
+    // A new game started from the console over the story, and a forced quit typed in the cellar.
+    constexpr std::uint32_t kNoonCard = 176000, kNewCellar = 179000, kQuitTakenBack = 183500;
     const auto at = [](std::uint32_t ms, bool inRing = false, bool rocked = false,
                        bool rung = false, const char* location = "wld", bool read = false,
                        bool dusk = false) {
@@ -794,6 +798,34 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                  return ::testing::AssertionFailure() << "no crackle";
              auto lamp = VariableIs("LampRead", 1);
              return lamp ? VariableIs("RadioCalls", 4) : lamp;
+         }},
+        // The console's new game over the running story: the noon card, waiting for the player,
+        // then the cellar with Wren at its door.
+        {afresh(kNoonCard, "hal", "106p", kLayerTimeBlock),
+         []() {
+             auto* card =
+                 dynamic_cast<TimeBlockLayer*>(GetLayerMgr()->GetLayer(kLayerTimeBlock, false));
+             int noon = 0;
+             FindTimeBlockByCode("212p", noon);
+             if (card == nullptr || card->mExitTime != noon)
+                 return ::testing::AssertionFailure() << "not the noon card";
+             return ::testing::AssertionSuccess();
+         }},
+        {afresh(kNewCellar, "cse", "212p"),
+         []() {
+             if ((WrenAt() - GVector3(256.0f, 0.0f, 40.0f)).Length() > 1.0f)
+                 return ::testing::AssertionFailure() << "Wren is not at the cellar's door";
+             return ::testing::AssertionSuccess();
+         }},
+        // The forced quit typed in the cellar closes nothing and asks nothing: the game's view
+        // stands and Wren walks where the floor was clicked.
+        {afresh(kQuitTakenBack, "cse", "212p"),
+         []() {
+             if (GetLayerMgr()->IsLayerInStack(kLayerConfirmQuit))
+                 return ::testing::AssertionFailure() << "the quit question shows";
+             if ((WrenAt() - GVector3(256.0f, 0.0f, 40.0f)).Length() < 20.0f)
+                 return ::testing::AssertionFailure() << "Wren stays at the door";
+             return ::testing::AssertionSuccess();
          }},
     };
     TempDir game;
