@@ -17,6 +17,7 @@
 #include "app/screens/caption_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
@@ -158,6 +159,20 @@ bool SoundPlays() {
     return sounds != nullptr && !sounds->GetPlayingSounds().empty();
 }
 
+// The full-screen film's layer, while the game has one.
+MovieLayer* Film() {
+    return dynamic_cast<MovieLayer*>(GetApp()->mLayerMgr->GetLayer(kLayerMovie, false));
+}
+
+// How far the film has played, in its own milliseconds; 0 without a film.
+std::uint32_t FilmPosition() {
+    std::uint32_t position = 0;
+    float part = 0.0f;
+    if (MovieLayer* film = Film())
+        film->GetMoviePosition(position, part);
+    return position;
+}
+
 // The room's story flags, those listed set.
 std::vector<std::pair<std::string, bool>> Shown(int count) {
     static const char* const kInOrder[] = {
@@ -177,7 +192,8 @@ const std::vector<std::string> kHeld = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT",
 // on in the game options; the welcome glides the camera round while the room comes in, walks
 // Wren to the middle, turns her eyes and blinks them, narrows the view and cuts the room behind
 // the music box away while she speaks, and gives both back; the box's Push waits for its turn
-// before it chimes, plays its tune and its film; the shelf's Look glides close, hides the sheet
+// before it chimes, plays its tune and its film, which P pauses and P again lets go on, and
+// Escape typed over it skips; the shelf's Look glides close, hides the sheet
 // and draws the room in lines while she reads, then glides back; her idle becomes the room's,
 // and the game timer makes the box answer by itself. Talking to Ines starts the rehearsal: she
 // nods through her stern answer, the player steers her to the box on the rehearsal's walk map,
@@ -204,6 +220,8 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
     GVector3 savedAt;
     // The rooms entered before the console enters the hall again.
     int entries = -1;
+    // Where the pause held the film.
+    std::uint32_t filmHeldAt = 0;
     const std::map<std::uint32_t, Seen> seen = {
         {7300,
          {"camera glide switched on",
@@ -225,7 +243,26 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           }}},
         {60640,
          {"the box turns and the script waits for it", [] { return AnimationPlays("SPIN"); }}},
-        {64640, {"the box's film on the whole screen", [] { return !AnimationPlays("SPIN"); }}},
+        {64100,
+         {"P paused the game over the film, which holds still",
+          [&] {
+              filmHeldAt = FilmPosition();
+              return Film() != nullptr && Film()->IsPaused() && filmHeldAt > 0;
+          }}},
+        {64300,
+         {"the film still held where the pause took it",
+          [&] { return Film()->IsPaused() && FilmPosition() == filmHeldAt; }}},
+        {64640,
+         {"P again: the box's film plays on over the whole screen from where it was held",
+          [&] {
+              return !AnimationPlays("SPIN") && !Film()->IsPaused() && FilmPosition() > filmHeldAt;
+          }}},
+        {65500,
+         {"Escape typed skipped the rest of the film: the room again, the tune on",
+          [] {
+              return (Film() == nullptr || Film()->GetMovie() == nullptr) &&
+                     SoundTrackRuns("fam_tune");
+          }}},
         {66640,
          {"the box's tune plays on", [] { return SoundTrackRuns("fam_tune") && SoundPlays(); }}},
         {74640,
@@ -322,20 +359,37 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           [] { return !GetCaptionMgr()->GetCaptions().empty(); }}},
     };
     const std::vector<PlayCheckpoint> played = {
-        in(7300, "cse", 0),    in(30000, "hal", 0),
-        in(40940, "fam", 0),   in(44640, "fam", 1),
-        in(52640, "fam", 3),   in(56140, "fam", 4),
-        in(60640, "fam", 4),   in(64640, "fam", 6, kLayerMovie),
-        in(66640, "fam", 7),   in(74640, "fam", 7),
-        in(79640, "fam", 8),   in(81140, "fam", 8),
-        in(106000, "fam", 8),  in(118000, "fam", 10),
-        in(123000, "fam", 11), in(126000, "fam", 13),
-        in(128600, "fam", 13), in(136000, "fam", 13),
-        in(138000, "fam", 13), in(138300, "fam", 13),
-        in(153900, "fam", 14), in(155200, "fam", 14),
-        in(155500, "hal", 14), in(159500, "hal", 14),
-        in(162500, "hal", 14), in(166500, "hal", 14),
-        in(170500, "hal", 14), in(172500, "hal", 14),
+        in(7300, "cse", 0),
+        in(30000, "hal", 0),
+        in(40940, "fam", 0),
+        in(44640, "fam", 1),
+        in(52640, "fam", 3),
+        in(56140, "fam", 4),
+        in(60640, "fam", 4),
+        in(64100, "fam", 6, kLayerPause),
+        in(64300, "fam", 6, kLayerPause),
+        in(64640, "fam", 6, kLayerMovie),
+        in(65500, "fam", 7),
+        in(66640, "fam", 7),
+        in(74640, "fam", 7),
+        in(79640, "fam", 8),
+        in(81140, "fam", 8),
+        in(106000, "fam", 8),
+        in(118000, "fam", 10),
+        in(123000, "fam", 11),
+        in(126000, "fam", 13),
+        in(128600, "fam", 13),
+        in(136000, "fam", 13),
+        in(138000, "fam", 13),
+        in(138300, "fam", 13),
+        in(153900, "fam", 14),
+        in(155200, "fam", 14),
+        in(155500, "hal", 14),
+        in(159500, "hal", 14),
+        in(162500, "hal", 14),
+        in(166500, "hal", 14),
+        in(170500, "hal", 14),
+        in(172500, "hal", 14),
     };
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         const auto found = seen.find(checkpoint.at);

@@ -32,6 +32,7 @@
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
+#include "app/world/game_state.h"
 #include "app/world/generics_cast.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
@@ -523,7 +524,12 @@ RCBar* ShownBar() {
 // a click beside the controls screen's box closing it with the keys kept, and the status line,
 // fading once the pointer left the top, whole again when it comes back; the bar dragged by its
 // strip, the camera bar's first thumbnail cutting to Wren's own view, and the console over it
-// taking a middle click and a drag before it closes.
+// taking a middle click and a drag before it closes. Then, while Wren speaks of the camera looked
+// at close from the inventory, Escape closes its close-up and leaves her speaking, a drag across
+// the inventory moves nothing, and a middle click cuts her short; a drag from the bar's close
+// button let go on its item button leaves the bar open and opens nothing; her verbs, opened
+// while she walks, offer their close look only once she stands, and a middle click or a drag
+// beside them puts them away without turning the view, which the same drag then turns.
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;
@@ -562,7 +568,11 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                             kLarger = 95500, kLargerBar = 96300, kLargerInventory = 98300,
                             kHelpAgain = 100500, kHelpBack = 101300, kFading = 112300,
                             kStatusBack = 112800, kBarMoved = 115300, kWrensView = 117200,
-                            kConsoleHeld = 120200, kConsoleShut = 120700;
+                            kConsoleHeld = 120200, kConsoleShut = 120700, kCameraClose = 122600,
+                            kCloseUpEscaped = 123100, kDraggedOver = 123700, kCutShort = 124200,
+                            kBarKept = 125800, kVerbsWhileWalking = 128000, kVerbsStanding = 129600,
+                            kVerbsClicked = 130400, kVerbsAgain = 131000, kVerbsDragged = 131700,
+                            kViewTurned = 132600;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -644,12 +654,29 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         // The console over that view takes a middle click and a drag; then it closes.
         {kConsoleHeld, kLayerScene, "cse", "212p", everything, told(true), 2},
         {kConsoleShut, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The camera close while Wren speaks; Escape closes it and she speaks on over the
+        // inventory, which a drag leaves as it was; a middle click cuts her short.
+        {kCameraClose, kLayerCloseUp, "cse", "212p", everything, told(true), 2},
+        {kCloseUpEscaped, kLayerInventory, "cse", "212p", everything, told(true), 2},
+        {kDraggedOver, kLayerInventory, "cse", "212p", everything, told(true), 2},
+        {kCutShort, kLayerInventory, "cse", "212p", everything, told(true), 2},
+        // The bar, left open by a drag from its close button to its item button.
+        {kBarKept, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // Wren's verbs while she walks and once she stands; put away by a middle click, opened
+        // again and put away by a drag; the drag with no verbs open turns the view.
+        {kVerbsWhileWalking, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kVerbsStanding, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kVerbsClicked, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kVerbsAgain, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kVerbsDragged, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kViewTurned, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
     float gammaBefore = 0, lodBefore = 0;
     CameraAngleSpec viewBefore;
     int helpPage = -1;
+    int scrolledBefore = -1, heldBefore = -1;
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         Registry& settings = *GetGameEngine()->GetRegistry();
         RCBar* bar = ShownBar();
@@ -715,6 +742,73 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                        << "the status line is " << (status == nullptr ? "gone" : "shown")
                        << (status != nullptr && status->mFadeTime != 0 ? ", fading" : "")
                        << (fading ? "; it should fade" : "; it should be whole");
+            break;
+        }
+        case kCameraClose:
+        case kCloseUpEscaped:
+        case kDraggedOver:
+        case kCutShort: {
+            // Her line about the camera holds the game (the pointer shows it) until the middle
+            // click, which comes a second before its end; over the inventory the drag picks up
+            // and scrolls nothing.
+            const bool speaks = !GetApp()->mGameState->IsIdle();
+            if (speaks != (checkpoint.at != kCutShort))
+                return ::testing::AssertionFailure()
+                       << "Wren's line on the camera " << (speaks ? "plays" : "is over") << " at "
+                       << checkpoint.at << " ms";
+            auto* inventory = dynamic_cast<InventoryLayer*>(
+                GetApp()->mLayerMgr->GetLayer(kLayerInventory, false));
+            if (inventory == nullptr)
+                return ::testing::AssertionFailure() << "no inventory under the line";
+            const int scrolled = inventory->GetScrollBar()->GetThumbPosition();
+            const int heldItem = GetApp()->mFlagMgr->GetEgoActiveInvItem();
+            if (checkpoint.at == kCloseUpEscaped) {
+                scrolledBefore = scrolled;
+                heldBefore = heldItem;
+            }
+            if (checkpoint.at == kDraggedOver &&
+                (scrolled != scrolledBefore || heldItem != heldBefore))
+                return ::testing::AssertionFailure()
+                       << "the drag over the inventory scrolled it to " << scrolled << " (from "
+                       << scrolledBefore << ") or took item " << heldItem << " (held " << heldBefore
+                       << ")";
+            break;
+        }
+        case kBarKept:
+            if (bar == nullptr || !bar->IsVisible())
+                return ::testing::AssertionFailure() << "the drag from the close button closed it";
+            break;
+        case kVerbsWhileWalking:
+        case kVerbsStanding:
+        case kVerbsAgain: {
+            // Her close look is offered only while she stands.
+            const VerbChooser* verbs = VerbChooser::GetCurrent();
+            const bool walking = checkpoint.at == kVerbsWhileWalking;
+            const bool walks =
+                cast::FindActor("WREN")->GetWalkerMgr()->GetState() != ActorWalker::kIdle;
+            const auto buttons =
+                verbs != nullptr ? verbs->GetButtonVerbs() : std::vector<std::pair<int, bool>>{};
+            const auto look = std::find_if(buttons.begin(), buttons.end(), [](const auto& button) {
+                return button.first == VerbChooser::kVerbInspect;
+            });
+            if (verbs == nullptr || walks != walking || look == buttons.end() ||
+                look->second == walking)
+                return ::testing::AssertionFailure()
+                       << "her verbs " << (verbs != nullptr ? "open" : "shut") << ", she "
+                       << (walks ? "walks" : "stands") << ", her close look "
+                       << (look == buttons.end() ? "missing"
+                                                 : (look->second ? "offered" : "held back"));
+            viewBefore = GetApp()->mCamera->GetAppliedAngle();
+            break;
+        }
+        case kVerbsClicked:
+        case kVerbsDragged:
+        case kViewTurned: {
+            const bool turned = !GetApp()->mCamera->GetAppliedAngle().IsEqual(viewBefore);
+            if (VerbChooser::IsOpen() || turned != (checkpoint.at == kViewTurned))
+                return ::testing::AssertionFailure()
+                       << "her verbs " << (VerbChooser::IsOpen() ? "open" : "shut") << ", the view "
+                       << (turned ? "turned" : "as it was");
             break;
         }
         case kStart:

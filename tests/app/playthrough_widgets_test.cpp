@@ -4,9 +4,13 @@
 // out from the menu, the list closed by its title bar's close box, the lamp lit and put out by
 // pressing and dragging down its menu, a quick save with the film playing and its load after
 // the note and the lamp changed, the note's Home, End and Delete keys, the lamp's drop-down
-// closed by Escape, and the door back to the hall.
+// closed by Escape, a drag let go on the menu's title, a middle click there taken for Escape and
+// a right click there that opens the drop-down again under the bar it pops, and the door back to
+// the hall.
 #include "tests/app/playthrough_run.h"
 
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/ui/edit_box_multi.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/list_box.h"
@@ -16,6 +20,9 @@
 #include "app/world/inset.h"
 #include "engine/display/movie.h"
 #include "tests/app/png_rows.h"
+
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_popper.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +287,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         // Five pastes of the whole note, after the small letter the caret stood behind, filled
         // the paper: what would run past its foot was not taken, and what was written before
         // and after the caret stays.
-        {56500,
+        {56300,
          [&](Playthrough&) {
              MultiLineEditBox* note = DeskWidgets()->FindNote(0);
              const std::string mended = "Wren's notes:\nmud on the step\nThe lamp";
@@ -294,8 +301,20 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
                                << " lines, the paper holds " << note->BoxLines();
              return ::testing::AssertionSuccess();
          }},
+        // A drag from the menu's title let go on it opens the drop-down and runs none of its
+        // commands; a middle click there is Escape, which closes it; a right click on the title
+        // opens it again, and the bar pops over the desk.
+        {56700, lampDropDown(true)},
+        {57100, lampDropDown(false)},
+        {57600,
+         [&](Playthrough& play) {
+             const RCBar* bar = RCBarPopper::Exists() ? RCBarPopper::Get()->GetRCBar() : nullptr;
+             if (bar == nullptr || !bar->IsVisible())
+                 return fail() << "no bar popped by the right click";
+             return lampDropDown(true)(play);
+         }},
         // Out of the study: the desk has gone with it.
-        {59000,
+        {59800,
          [&](Playthrough&) {
              if (GetCurrentInset() != nullptr)
                  return fail() << "the desk stays open in the hall";
@@ -329,8 +348,11 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         at(54800, true, true),
         at(55100, true, true),
         at(55500, true, true),
-        at(56500, true, true),
-        at(59000, true, true, kLayerScene, "hal"),
+        at(56300, true, true),
+        at(56700, true, true),
+        at(57100, true, true),
+        at(57600, true, true),
+        at(59800, true, true, kLayerScene, "hal"),
     };
     const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
         const auto check = more.find(checkpoint.at);
