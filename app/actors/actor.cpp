@@ -526,7 +526,12 @@ void Actor::RequestNewIdle(const char* file) {
     }
 }
 
-void Actor::OnAutoScriptFinished() {
+void Actor::OnAutoScriptFinished(const AutoScript* script) {
+    // A fidget stopped for another may end after the other began (an idle winding down while a
+    // line's talk fidget starts): the actor and its fidget states are the other's now.
+    if (mpFidgetMgr != nullptr && mpFidgetMgr->PlaysOtherThan(script)) {
+        return;
+    }
     // A fidget stopped for a walk that began at once may end after the walk began.
     if (mState != kStateWalking) {
         mState = kStateHeld;

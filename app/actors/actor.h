@@ -15,6 +15,7 @@
 
 class ActorFidget;
 class ActorLookit;
+class AutoScript;
 class HeadTurn;
 class LookTarget;
 struct CharacterInfo;
@@ -131,8 +132,9 @@ public:
     // switched to the remembered fidget, so the asking script does not go on.
     virtual bool WantsFidgetSwitch();
     virtual void RequestNewIdle(const char* file);
-    // An autoscript of the actor has finished: its fidget states end and the actor is held.
-    virtual void OnAutoScriptFinished();
+    // An autoscript of the actor has finished: its fidget states end and the actor is held,
+    // unless another of its fidgets plays by then.
+    virtual void OnAutoScriptFinished(const AutoScript* script);
     void StopAll();
 
     // ---- face, head and look-at ----

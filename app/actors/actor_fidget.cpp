@@ -378,6 +378,11 @@ void ActorFidget::ResumeIdle() {
     }
 }
 
+bool ActorFidget::PlaysOtherThan(const AutoScript* script) const {
+    const AutoScript* playing = GetPlayingScript();
+    return playing != nullptr && playing != script && IsRunning(playing);
+}
+
 void ActorFidget::OnScriptFinished() {
     // While a finish that this object asked for is under way, its code decides what follows.
     if (mAttSentCount == 0) {

@@ -57,6 +57,8 @@ public:
     void ResumeIdle();
     // One of the actor's autoscripts has finished on its own.
     void OnScriptFinished();
+    // Whether a fidget other than this script is the one playing.
+    bool PlaysOtherThan(const AutoScript* script) const;
     // The actor came to rest after a walk: a remembered talk or listen fidget starts, else
     // the kind asked for.
     void StartAtRest(int kind);

@@ -110,7 +110,7 @@ void AutoScript::BeginCleanup(GNotification notification, GNotification cleanupN
 
 void AutoScript::Finish() {
     if (mpActorParent != nullptr)
-        mpActorParent->OnAutoScriptFinished();
+        mpActorParent->OnAutoScriptFinished(this);
     SendExtNotify();
     mFinishing = false;
     mRunning = 0;

@@ -7,7 +7,10 @@
 // shuts, and Ines goes on with her round; looked at, the lever draws Wren to where she sees it,
 // turned to it, while Ines turns her head round towards it as far as it goes and then back to
 // the pointer; reached from a new game through the hall, and left by its south door back to the
-// hall.
+// hall. Come back, Wren asks about the wall behind Ines, who holds still a moment and then turns
+// round to it and ponders it, and the player walks Ines from her swaying idle to a clicked point
+// and hands the gallery back to Wren; last, the console makes Ines's face anew in the middle of
+// a blink, a mood and a wince, and none of them plays on.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
@@ -109,11 +112,18 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
                             kWaitsForWren = 62600, kThroughTheGate = 65600, kShutAgain = 83600,
                             kGlancesAway = 84900, kWrenInTheGap = 92750, kWrenClearedOut = 95500,
                             kInesWalksOut = 105000, kInesClearedOut = 110500, kRoundGoesOn = 112500,
-                            kLeverSeen = 117000, kPointerAgain = 120500;
+                            kLeverSeen = 117000, kPointerAgain = 120500, kHoldsStill = 155600,
+                            kFacesTheWall = 157700, kPonders = 158500, kPlayedWalks = 166500,
+                            kPlayedArrives = 173000, kWrenAgain = 175000, kFaceAnew = 191100;
     // Where the gate's script sends whoever stands in it: Wren south, Ines north.
     const GVector3 gateSouth(256.0f, 0.0f, 200.0f), gateNorth(256.0f, 0.0f, 320.0f);
     // Up the cellar's stairs to the hall, whose second door opens on the gallery.
     constexpr std::uint32_t kInTheHall = 23000, kBackInTheHall = 126000;
+    // The centre of the gallery's west wall, behind Ines at her plinth; where she faces there, and
+    // the point of the floor the player's click sends her to when the player has her.
+    const GVector3 westWall(0.0f, 80.0f, 256.0f), plinth(96.0f, 0.0f, 400.0f),
+        clicked(274.0f, 0.0f, 395.0f);
+    constexpr float kFacingEast = 1.5707964f;
     const std::vector<PlayCheckpoint> played = {
         {kInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
         at(kLooksAtThePlayer, false),
@@ -134,6 +144,14 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
         at(kPointerAgain, false),
         // The gallery's south door leads back to the hall.
         {kBackInTheHall, kLayerScene, "hal", "212p", kStartItems, {{"GalleryGateOpen", false}}, 0},
+        // And its second door into the gallery again.
+        at(kHoldsStill, false),
+        at(kFacesTheWall, false),
+        at(kPonders, false),
+        at(kPlayedWalks, false),
+        at(kPlayedArrives, false),
+        at(kWrenAgain, false),
+        at(kFaceAnew, false),
     };
     const auto check = [&](std::uint32_t when) -> ::testing::AssertionResult {
         if (when == kInTheHall || when == kBackInTheHall)
@@ -252,6 +270,49 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
                 return fail("Ines's head does not go back to the player's pointer");
             break;
         }
+        case kHoldsStill:
+            // Asked about the wall behind her, she holds her eyes where they were and keeps her
+            // body turned east for a moment, though the wall is far behind her.
+            if (std::fabs(AngleDifference(ines.heading, kFacingEast)) > 0.01f ||
+                BodyOffFrom(ines, westWall) < 1.0f || std::fabs(ines.eye.x + 0.879f) > 0.01f)
+                return fail("Ines does not hold still a moment before she turns round");
+            break;
+        case kFacesTheWall:
+            // Then her whole body turns round on the spot to the wall her head could not reach.
+            if (!StandsAt(ines, plinth) || BodyOffFrom(ines, westWall) > 0.11f)
+                return fail("Ines does not turn round to the west wall");
+            break;
+        case kPonders:
+            // Facing it, she ponders it: her new idle turns her head along it.
+            if (BodyOffFrom(ines, westWall) > 0.11f || ines.fidget != ActorFidget::kIdle ||
+                std::fabs(ines.head.x) < 0.3f)
+                return fail("Ines does not turn her head along the wall she faces");
+            break;
+        case kPlayedWalks:
+            // The player has Ines now: a click on the floor while her head turned and she swayed
+            // sets her walking at once.
+            if (cast::FindEgo() != ines.actor || ines.walk > ActorWalker::kWalking ||
+                std::hypot(ines.at.x - plinth.x, ines.at.z - plinth.z) < 5.0f)
+                return fail("the player's Ines does not walk off from her plinth");
+            break;
+        case kPlayedArrives:
+            // ...and on to where the player clicked, her idle no longer stopping her on the way.
+            if (ines.walk != ActorWalker::kIdle ||
+                std::hypot(ines.at.x - clicked.x, ines.at.z - clicked.z) > 8.0f)
+                return fail("the player's Ines does not arrive where the player clicked");
+            break;
+        case kWrenAgain:
+            // Talking to Wren hands the gallery back: Wren is the player's again.
+            if (cast::FindEgo() != wren.actor || !CaptionSays("yours again"))
+                return fail("the player does not have Wren again");
+            break;
+        case kFaceAnew:
+            // The console's surfaces made Ines's face anew in the middle of her blink, her stern
+            // brow and her wince: the new face shows none of them playing on.
+            if (!ines.actor->HasActiveFace() || AnimationPlays("inesWince") ||
+                AnimationPlays("inesSternOff") || AnimationPlays("ines_blink"))
+                return fail("Ines's face made anew still plays the old face's expressions");
+            break;
         default:
             break;
         }
