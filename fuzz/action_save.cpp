@@ -7,6 +7,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
 #include "app/screens/verb_chooser.h"
+#include "engine/core/system_info.h"
 #include "engine/storage/persist_graph.h"
 #include "fuzz/allocator_options.h"
 #include "fuzz/fuzzer_flags.h"
@@ -27,6 +28,11 @@ extern "C" const char* __asan_default_options() {
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The machine's description is read once, as the game reads it at its start: without it,
+    // every save header a load reads asked the system for its host and user names again.
+    static GSystemInfo info;
+    BuildSystemInfo(info);
+    SetSystemInfo(&info);
     fuzz_support::SkipLeakReruns(argc, argv);
     fuzz_support::PickInputsEvenly(argc, argv);
     return 0;

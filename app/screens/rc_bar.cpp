@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 // The story's places where the radio stands in for the hint.
@@ -87,19 +88,34 @@ void KeepBlockOutOfSaves(const void* begin, std::size_t size) {
     }
 }
 
-// A control and every control under it stay out of saves. A control lying in the block is a
-// ghost already: each look-up asks every class's registry, and the bar's own members are most
-// of the tree, so those are passed over.
-void KeepTreeOutOfSaves(Control& control, const void* block, std::size_t size) {
+// The controls under `control`, itself included, that lie outside the block. A control lying
+// in the block is a ghost already, and the bar's own members are most of the tree.
+void CollectTreeOutside(Control& control, const void* block, std::size_t size,
+                        std::vector<const void*>& out) {
     const auto* at = reinterpret_cast<const char*>(&control);
     const auto* first = static_cast<const char*>(block);
     if (at < first || at >= first + size)
-        KeepOutOfSaves(&control);
+        out.push_back(&control);
     if (auto* parent = dynamic_cast<ParentControl*>(&control)) {
         TDeferredPtrList<Control>& children = parent->GetChildren();
         for (int i = 0; i < children.GetCount(); ++i)
             if (Control* child = children.GetAt(i))
-                KeepTreeOutOfSaves(*child, block, size);
+                CollectTreeOutside(*child, block, size, out);
+    }
+}
+
+// A control and every control under it stay out of saves: every class's record of each becomes
+// a ghost. The controls are gathered first and each class asked once for them all, a class with
+// no live object not at all: one look-up of a control at a time asked every class again.
+void KeepTreeOutOfSaves(Control& control, const void* block, std::size_t size) {
+    std::vector<const void*> outside;
+    CollectTreeOutside(control, block, size, outside);
+    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
+        if (cls->GetInstanceCount() == 0)
+            continue;
+        for (const void* object : outside)
+            if (GInstanceRecord* record = cls->FindInstance(object))
+                record->mKind = kInstanceGhost;
     }
 }
 
