@@ -143,6 +143,8 @@ public:
     virtual bool HasActiveFace();
     // Builds the face anew for the character (none: the actor has no face).
     void SetupFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
+    // The face alone made anew (a change of surface quality): head turn and look-at go on.
+    void RebuildFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
     // Repaints the face texture when something on the face changed.
     void DrawFace();
     // The face's mood back to none, when the face is active.
@@ -237,6 +239,8 @@ protected:
     }
 
 private:
+    // Deletes the face and makes one for the face record (none when it has no face).
+    void MakeFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
     bool MakePositionWalk(const char* position, float accuracy, float headingTolerance, int exact,
                           WalkToInfo& info) const;
     bool SendOrHand(bool made, const WalkToInfo& info, GAutoNotification& notification,

@@ -8,6 +8,23 @@ void Actor::SetupFace(const RefHolder<FaceInfo>& info, const CharacterInfo* char
     // The look-at's requests point at the face: it goes first.
     delete mpLookit;
     mpLookit = nullptr;
+    MakeFace(info, character);
+    SetupHead(character);
+}
+
+void Actor::RebuildFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character) {
+    // Only the face is made anew: the head keeps its turn and the look-at its looks, whose
+    // eyes move to the new face.
+    if (mpLookit != nullptr)
+        mpLookit->SetFace(nullptr);
+    MakeFace(info, character);
+    if (mpLookit == nullptr)
+        SetupLookit();
+    else
+        mpLookit->SetFace(HasActiveFace() ? mpFace : nullptr);
+}
+
+void Actor::MakeFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character) {
     delete mpFace;
     mpFace = nullptr;
     if (info && !info->mFaceName.empty()) {
@@ -17,7 +34,6 @@ void Actor::SetupFace(const RefHolder<FaceInfo>& info, const CharacterInfo* char
         else
             delete face;
     }
-    SetupHead(character);
 }
 
 bool Actor::HasActiveFace() {

@@ -177,12 +177,33 @@ void ActorLookit::Start(const RequestRef& request) {
     if (request->mKind != Request::kLook)
         return;
     auto* look = static_cast<LookitRequest*>(request.Get());
-    if (look->mFace != nullptr && look->mEyesMode == kLookFollow)
-        look->mFace->GetEyes().Look(HeadPointOf(look->mActor, look->mTarget), look->mNotQuick,
-                                    look->mQuick);
+    StartEyes(*look);
     if (look->mHead != nullptr && look->mHeadMode == kLookFollow && look->mTarget)
         look->mHead->TurnTo(look->mHead->AnglesTo(look->mTarget->GetPosition()), look->mNotQuick,
                             look->mQuick, true);
+}
+
+void ActorLookit::StartEyes(const LookitRequest& look) {
+    if (look.mFace != nullptr && look.mEyesMode == kLookFollow)
+        look.mFace->GetEyes().Look(HeadPointOf(look.mActor, look.mTarget), look.mNotQuick,
+                                   look.mQuick);
+}
+
+void ActorLookit::SetFace(ActorFace* face) {
+    const auto repoint = [face](const RequestRef& request) {
+        if (!request || request->mKind != Request::kLook)
+            return;
+        auto* look = static_cast<LookitRequest*>(request.Get());
+        if (look->mEyesMode != kLookLeave)
+            look->mFace = face;
+    };
+    repoint(GetInterrupted().request);
+    for (const RequestEntry& entry : GetQueue())
+        repoint(entry.request);
+    // A look winding down is not started again; the one at the head has been started.
+    const RequestRef head = GetHead();
+    if (face != nullptr && !GetInterrupted().request && head && head->mKind == Request::kLook)
+        StartEyes(*static_cast<const LookitRequest*>(head.Get()));
 }
 
 void ActorLookit::EndLook(const RequestRef& request) {

@@ -57,6 +57,9 @@ public:
                 int duration, int quick);
     // Ends the running look, when there is one.
     void Cancel();
+    // The actor's face is going (none) or was made anew: the looks that move the eyes move
+    // this face's, and a running one sets them looking again.
+    void SetFace(ActorFace* face);
     void UpdateActive(int now) override;
     void Notify(int code) override;
     bool IsBodyLocked() const { return mBodyLocked; }
@@ -67,6 +70,7 @@ protected:
     void RaiseUrgency(const RequestRef& request, int oldUrgency, int newUrgency) override;
 
 private:
+    void StartEyes(const LookitRequest& look);
     void EndLook(const RequestRef& request);
 
     Actor* mActor = nullptr;

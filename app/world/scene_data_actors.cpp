@@ -77,7 +77,8 @@ void SceneData::RebuildFaces() {
         return;
     for (ModelObject* object : mActors)
         if (auto* actor = dynamic_cast<Actor*>(object))
-            actor->SetupFace(stages->GetFaceInfo(actor->mName), FindCharacter(actor->mName).Get());
+            actor->RebuildFace(stages->GetFaceInfo(actor->mName),
+                               FindCharacter(actor->mName).Get());
 }
 
 ModelObject* SceneData::AddActor(const SifActor& record) {

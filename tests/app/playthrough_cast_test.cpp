@@ -10,7 +10,8 @@
 // hall. Come back, Wren asks about the wall behind Ines, who holds still a moment and then turns
 // round to it and ponders it, and the player walks Ines from her swaying idle to a clicked point
 // and hands the gallery back to Wren; last, the console makes Ines's face anew in the middle of
-// a blink, a mood and a wince, and none of them plays on.
+// a blink, a mood and a wince, and none of them plays on, while her head and eyes go on
+// following the pointer.
 #include "tests/app/playthrough_run.h"
 
 #include "app/actors/actor.h"
@@ -27,6 +28,7 @@
 #include "engine/core/angles.h"
 #include "engine/core/random.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/render/camera_ops.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,13 @@ bool StandsAt(const Seen& s, const GVector3& place) {
     return s.walk == ActorWalker::kIdle && std::hypot(s.at.x - place.x, s.at.z - place.z) < 3.0f;
 }
 
+// The near end of the ray through the pointer: where a look at the pointer aims.
+GVector3 PointerPoint() {
+    GVector3 near, far;
+    render::ScreenPointToWorldRay(*GetEngine(), GMouse::Get().GetMousePos(), near, far);
+    return near;
+}
+
 const std::vector<std::string> kStartItems = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
 
 TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
@@ -114,7 +123,8 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
                             kInesWalksOut = 105000, kInesClearedOut = 110500, kRoundGoesOn = 112500,
                             kLeverSeen = 117000, kPointerAgain = 120500, kHoldsStill = 155600,
                             kFacesTheWall = 157700, kPonders = 158500, kPlayedWalks = 166500,
-                            kPlayedArrives = 173000, kWrenAgain = 175000, kFaceAnew = 191100;
+                            kPlayedArrives = 173000, kWrenAgain = 175000, kFaceAnew = 191100,
+                            kPointerRight = 194500, kPointerLeft = 197500;
     // Where the gate's script sends whoever stands in it: Wren south, Ines north.
     const GVector3 gateSouth(256.0f, 0.0f, 200.0f), gateNorth(256.0f, 0.0f, 320.0f);
     // Up the cellar's stairs to the hall, whose second door opens on the gallery.
@@ -152,6 +162,8 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
         at(kPlayedArrives, false),
         at(kWrenAgain, false),
         at(kFaceAnew, false),
+        at(kPointerRight, false),
+        at(kPointerLeft, false),
     };
     const auto check = [&](std::uint32_t when) -> ::testing::AssertionResult {
         if (when == kInTheHall || when == kBackInTheHall)
@@ -313,6 +325,17 @@ TEST(JournalCast, TheGalleryJournalMeetsInesHerHeadHerIdlesTheWaitAndTheGate) {
                 AnimationPlays("inesSternOff") || AnimationPlays("ines_blink"))
                 return fail("Ines's face made anew still plays the old face's expressions");
             break;
+        case kPointerRight:
+        case kPointerLeft: {
+            // On her round, the new face's eyes look at the pointer, and her head, turned well
+            // away from her body, faces it.
+            const GVector3 pointer = PointerPoint();
+            ActorFace* face = ines.actor->GetFace();
+            if (face == nullptr || !face->GetEyes().GetGaze().HasRequestOfKind(Request::kLook) ||
+                HeadOffFrom(ines, pointer) > 0.15f || BodyOffFrom(ines, pointer) < 0.3f)
+                return fail("Ines's face made anew does not follow the pointer");
+            break;
+        }
         default:
             break;
         }
