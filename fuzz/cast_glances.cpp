@@ -6,6 +6,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/anim/animator.h"
+#include "app/screens/screen_services.h"
 #include "app/world/app.h"
 #include "app/world/generics.h"
 #include "tests/support/test_engine.h"
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static TestEngine engine;
     static const bool installed = (InstallGameVocabulary(), true);
     (void)installed;
+    InstallScreens();
     static App app(nullptr, nullptr);
     static FaceActor actor;
     static const bool added = (app.mAnimator->AddActor(&actor), actor.SetupLookit(), true);

@@ -16,6 +16,7 @@
 // runs with sound and this one without, so those saves hold a sound manager this game cannot
 // place: here they reach the whole-save check and its refusal, not the objects.
 #include "app/actions/action_mgr.h"
+#include "app/screens/screen_services.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"

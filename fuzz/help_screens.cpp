@@ -7,6 +7,7 @@
 // deleted after it, as the title screen is.
 #include "app/screens/controls_screen.h"
 #include "app/screens/help_screen.h"
+#include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
@@ -74,6 +75,7 @@ struct World {
         gFileMgr = &files;
         fonts = new FontMgr;
         canvas = engine->CreateSprite("canvas", kScreen.cx, kScreen.cy, kKindScreen);
+        InstallScreens();
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
     }

@@ -3,6 +3,7 @@
 // script engine, its function tables, its interface) costs many times what an input of the
 // interface's targets does, so it is made once and kept; each input leaves the interface as it
 // found it, with its bottom layer alone on the stack, which CheckInterfaceAtRest tells.
+#include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
@@ -15,6 +16,7 @@ namespace fuzz_support {
 
 inline App& KeptApp() {
     static App* const app = [] {
+        InstallScreens();
         auto* made = new App(nullptr, nullptr);
         made->BuildInterface();
         return made;

@@ -1,5 +1,6 @@
 #include "main/program_services.h"
 
+#include "app/screens/screen_services.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
 #include "engine/display/display_setup.h"

@@ -805,7 +805,7 @@ std::unique_ptr<Ventrix> CreateGameEngine(const char*) {
 
 } // namespace
 
-void InstallGameServices() {
+void InstallGameEngineServices() {
     InstallDiscService();
     GGameServices services;
     services.installer = InstallGameHooks;

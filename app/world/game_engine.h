@@ -306,11 +306,12 @@ private:
     bool mFrameLimitReached = false;
 };
 
-// The game's entries for the engine: the hook installer (display options of the command line:
-// "-window", "-fullscreen", "-rasterizer NAME" with a name of the "Rasterizer" setting,
+// The game engine's entries for the engine: the hook installer (display options of the command
+// line: "-window", "-fullscreen", "-rasterizer NAME" with a name of the "Rasterizer" setting,
 // "-size WxH", "-frames N" to close after N frames, "-still" for a camera that does not orbit),
-// the engine factory and the window title.
-void InstallGameServices();
+// the engine factory and the window title. The program installs them with the screens, through
+// InstallGameServices (app/screens/screen_services.h).
+void InstallGameEngineServices();
 
 // The engine object when it is the game's; null otherwise (tools and tests).
 GameEngine* GetGameEngine();

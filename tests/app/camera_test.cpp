@@ -5,6 +5,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/world/app.h"
@@ -85,6 +86,7 @@ class CameraTest : public RenderFixture {
 protected:
     CameraTest() {
         render::InstallModelMaker();
+        InstallScreens();
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
         camera = app->mCamera;

@@ -1,5 +1,6 @@
 // The game's pointer on the headless display: cursors from their descriptions, the painter's
 // ticks on the virtual clock, the automatic wait cursor, fading and the scoped states.
+#include "app/screens/screen_services.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/cursor_scopes.h"
@@ -274,6 +275,7 @@ TEST_F(CursorTest, WaitsNestAndACursorSetDuringAWaitShowsAfterIt) {
 }
 
 TEST_F(CursorTest, ScopesShowWaitFreezeTimeHideAndForceThePointer) {
+    InstallScreens();
     App app(nullptr, nullptr);
     app.BuildInterface();
     Cursor* c = GetGameCursor();

@@ -28,6 +28,7 @@
 #include "app/screens/inventory_layer.h"
 #include "app/screens/pause_button.h"
 #include "app/screens/plate.h"
+#include "app/screens/screen_services.h"
 #include "app/screens/time_block_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/button.h"

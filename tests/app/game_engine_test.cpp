@@ -2,6 +2,7 @@
 // settings store, the disc map, the game's texts and tuning file read out of the CORE
 // archive, and the disc notifications the engine object answers.
 #include "app/screens/insert_disc_screen.h"
+#include "app/screens/screen_services.h"
 #include "app/world/game_engine.h"
 #include "engine/core/disc_service.h"
 #include "engine/core/exit_object.h"

@@ -6,6 +6,7 @@
 #include "app/actors/eye_sprite_hooks.h"
 #include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
+#include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"

@@ -5,6 +5,7 @@
 #include "app/screens/death_layer.h"
 #include "app/screens/finished_layer.h"
 #include "app/screens/pause_layer.h"
+#include "app/screens/screen_services.h"
 #include "app/screens/title_layer.h"
 #include "app/ui/button.h"
 #include "app/ui/interface_mgr.h"
@@ -21,6 +22,7 @@ protected:
     void Begin(int width, int height) {
         DisplayTest::SetUp();
         Start(kRasterDetect, width, height, false);
+        InstallScreens();
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
         layers = app->mLayerMgr;

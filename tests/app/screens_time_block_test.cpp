@@ -1,6 +1,7 @@
 // The screen between two time blocks on a headless display and a still clock: without movie
 // files every phase follows at once, the card stays its four seconds (or until the continue
 // button), and the held change is carried out exactly once, also when a second change comes.
+#include "app/screens/screen_services.h"
 #include "app/screens/time_block_layer.h"
 #include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"
@@ -29,6 +30,7 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         Start(kRasterDetect, 640, 480, false);
+        InstallScreens();
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
         layers = app->mLayerMgr;

@@ -3,6 +3,7 @@
 // each step posts the notifications that are due, delivers them and sends the frame's update
 // through the interface manager, as the game loop does. Game files come from a temporary
 // directory.
+#include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
 #include "app/world/app.h"
 #include "engine/core/ui_hooks.h"
@@ -25,6 +26,7 @@ protected:
         mFiles.RebuildSearchPaths();
         mSavedFiles = gFileMgr;
         gFileMgr = &mFiles;
+        InstallScreens();
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
         ui = app->mInterfaceMgr;

@@ -2,6 +2,7 @@
 // The interface on a headless 565 screen for the stock-control tests: the application with its
 // interface manager, a file manager over a temporary directory, the fonts of the run with a
 // default font made here, sprites made in memory, and the screen's pixels to look at.
+#include "app/screens/screen_services.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/world/app.h"
@@ -47,6 +48,7 @@ protected:
         gFileMgr = &mFiles;
         WriteFont(FontMgr::kDefaultFont);
         mFonts = std::make_unique<FontMgr>();
+        InstallScreens();
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
         ui = app->mInterfaceMgr;

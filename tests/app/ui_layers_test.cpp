@@ -3,6 +3,7 @@
 // manager and the key translator.
 #include "app/screens/game_layer.h"
 #include "app/screens/pause_layer.h"
+#include "app/screens/screen_services.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -112,6 +113,7 @@ protected:
         gLog.clear();
         DisplayTest::SetUp();
         Start(kRasterDetect, 640, 480, false);
+        InstallScreens();
         app = std::make_unique<App>(nullptr, nullptr);
         app->BuildInterface();
         ui = app->mInterfaceMgr;

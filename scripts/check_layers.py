@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Fails when a folder of the game layer includes a header of a folder above it.
+
+The game layer's folders are stacked: ui < anim < actors < actions < world < screens. A folder
+may include its own headers and those of the folders below it; a call upward goes through a
+table the upper folder fills at start-up. The toolkit (app/ui) may include only engine/ and
+platform/ headers besides its own.
+
+Usage: check_layers.py SOURCE_ROOT [ALLOWLIST]
+The allowlist names "file:header" pairs that are still upward; an entry that no longer appears
+is reported too, so the list only shrinks.
+"""
+import pathlib
+import re
+import sys
+
+RANKS = {"ui": 0, "anim": 1, "actors": 2, "actions": 3, "world": 4, "screens": 5}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def folder_of(path):
+    parts = pathlib.PurePosixPath(path).parts
+    if len(parts) >= 2 and parts[0] == "app" and parts[1] in RANKS:
+        return parts[1]
+    return None
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    allowed = set()
+    if len(sys.argv) > 2:
+        for line in pathlib.Path(sys.argv[2]).read_text().splitlines():
+            line = line.strip()
+            if line and not line.startswith("#"):
+                allowed.add(line)
+    seen = set()
+    faults = []
+    for path in sorted((root / "app").rglob("*")):
+        if path.suffix not in (".h", ".cpp", ".inc") or not path.is_file():
+            continue
+        rel = path.relative_to(root).as_posix()
+        mine = folder_of(rel)
+        if mine is None:
+            continue
+        for number, text in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            match = INCLUDE.match(text)
+            if not match:
+                continue
+            header = match.group(1)
+            if header.startswith("."):
+                faults.append(f"{rel}:{number}: relative include {header}")
+                continue
+            theirs = folder_of(header)
+            key = f"{rel}:{header}"
+            if mine == "ui" and theirs != "ui" and not header.startswith(("engine/", "platform/")):
+                rule = "the toolkit includes only engine/ and platform/ headers"
+            elif theirs is not None and RANKS[theirs] > RANKS[mine]:
+                rule = f"app/{mine} lies below app/{theirs}"
+            else:
+                continue
+            if key in allowed:
+                seen.add(key)
+                continue
+            faults.append(f"{rel}:{number}: includes {header}: {rule}")
+    for key in sorted(allowed - seen):
+        faults.append(f"allowlist entry no longer needed: {key}")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
