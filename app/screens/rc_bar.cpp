@@ -9,6 +9,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/mouse_trap.h"
 #include "app/ui/ui_seams.h"
+#include "engine/core/save_ghosts.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/container_persist.h"
@@ -75,19 +76,6 @@ void* MakeRCBar() {
     return new RCBar(BroadcastTarget::LoadPath{});
 }
 
-// Every record of an object lying in the block becomes a ghost: an embedded control whose own
-// class has no record is no single object of the registry.
-void KeepBlockOutOfSaves(const void* begin, std::size_t size) {
-    const auto* first = static_cast<const char*>(begin);
-    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
-        const GRuntimeClass::InstanceMap& instances = cls->GetInstances();
-        for (auto it = instances.lower_bound(first);
-             it != instances.end() && static_cast<const char*>(it->first) < first + size; ++it)
-            if (GInstanceRecord* record = cls->FindInstance(it->first))
-                record->mKind = kInstanceGhost;
-    }
-}
-
 // The controls under `control`, itself included, that lie outside the block. A control lying
 // in the block is a ghost already, and the bar's own members are most of the tree.
 void CollectTreeOutside(Control& control, const void* block, std::size_t size,
@@ -104,19 +92,11 @@ void CollectTreeOutside(Control& control, const void* block, std::size_t size,
     }
 }
 
-// A control and every control under it stay out of saves: every class's record of each becomes
-// a ghost. The controls are gathered first and each class asked once for them all, a class with
-// no live object not at all: one look-up of a control at a time asked every class again.
+// A control and every control under it, outside the block, stay out of saves.
 void KeepTreeOutOfSaves(Control& control, const void* block, std::size_t size) {
     std::vector<const void*> outside;
     CollectTreeOutside(control, block, size, outside);
-    for (GRuntimeClass* cls = GRuntimeClass::GetFirstClass(); cls != nullptr; cls = cls->m_Next) {
-        if (cls->GetInstanceCount() == 0)
-            continue;
-        for (const void* object : outside)
-            if (GInstanceRecord* record = cls->FindInstance(object))
-                record->mKind = kInstanceGhost;
-    }
+    KeepOutOfSaves(outside);
 }
 
 // Once a load has read everything: a bar the save held goes, as a shown bar goes before a save

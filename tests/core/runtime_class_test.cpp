@@ -1,4 +1,5 @@
 #include "engine/core/runtime_class.h"
+#include "engine/core/save_ghosts.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,31 @@ TEST(RuntimeClass, KeepOutOfSavesGhostsTheObjectInEveryClassOnly) {
     gBaseA.RemoveInstance(&object);
     gMidB.RemoveInstance(&object);
     gBaseA.RemoveInstance(&neighbour);
+}
+
+TEST(RuntimeClass, KeepingManyOrABlockOutOfSavesGhostsOnlyTheirObjects) {
+    int block[3] = {};
+    int listed = 0;
+    int outside = 0;
+    for (int& member : block)
+        gBaseA.AddInstance(&member);
+    gMidB.AddInstance(&block[1]);
+    gBaseA.AddInstance(&listed);
+    gMidB.AddInstance(&listed);
+    gBaseA.AddInstance(&outside);
+    KeepBlockOutOfSaves(&block[0], 2 * sizeof(int)); // the first two members only
+    KeepOutOfSaves(std::vector<const void*>{&listed, nullptr});
+    EXPECT_EQ(gBaseA.FindInstance(&block[0])->mKind, kInstanceGhost);
+    EXPECT_EQ(gBaseA.FindInstance(&block[1])->mKind, kInstanceGhost);
+    EXPECT_EQ(gMidB.FindInstance(&block[1])->mKind, kInstanceGhost);
+    EXPECT_EQ(gBaseA.FindInstance(&block[2])->mKind, kInstanceDefault);
+    EXPECT_EQ(gBaseA.FindInstance(&listed)->mKind, kInstanceGhost);
+    EXPECT_EQ(gMidB.FindInstance(&listed)->mKind, kInstanceGhost);
+    EXPECT_EQ(gBaseA.FindInstance(&outside)->mKind, kInstanceDefault);
+    for (int* object : {&block[0], &block[1], &block[2], &listed, &outside})
+        gBaseA.RemoveInstance(object);
+    gMidB.RemoveInstance(&block[1]);
+    gMidB.RemoveInstance(&listed);
 }
 
 TEST(RuntimeClass, LocalRecordLeavesTheClassListWhenDestroyed) {
