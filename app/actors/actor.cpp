@@ -275,11 +275,10 @@ bool Actor::MakeWalkToSeeModel(const ModelObject& model, WalkToInfo& info) const
 }
 
 bool Actor::MakeWalkToAnimation(const char* animation, WalkToInfo& info) const {
-    WalkFigure* figure = mpWalkerMgr != nullptr ? mpWalkerMgr->GetFigure() : nullptr;
     GVector3 point;
     float heading = 0.0f;
-    if (figure == nullptr || animation == nullptr ||
-        !figure->MeasureAnimStart(animation, point, heading)) {
+    if (mpWalkerMgr == nullptr || animation == nullptr ||
+        !mpWalkerMgr->MeasureAnimStart(animation, point, heading)) {
         return false;
     }
     info.mDestPos = point;

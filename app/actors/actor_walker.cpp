@@ -84,6 +84,11 @@ bool ActorWalker::CanWalk() const {
     return mFigure != nullptr && mFigure->HasAnim(WalkFigure::kContWalk);
 }
 
+bool ActorWalker::MeasureAnimStart(const std::string& animation, GVector3& position,
+                                   float& heading) const {
+    return mFigure != nullptr && mFigure->MeasureAnimStart(animation, position, heading);
+}
+
 Collision* ActorWalker::GetCollision() const {
     return mWorld != nullptr ? mWorld->GetCollision() : nullptr;
 }

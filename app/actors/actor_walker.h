@@ -53,6 +53,10 @@ public:
     void SetWorld(WalkWorld* world) { mWorld = world; }
     WalkFigure* GetFigure() const { return mFigure.get(); }
     bool CanWalk() const;
+    // Where the actor would stand, and face, in the first frame of the animation (by name),
+    // measured by the figure without changing what is shown. False without a figure or such
+    // an animation.
+    bool MeasureAnimStart(const std::string& animation, GVector3& position, float& heading) const;
 
     // ---- requests ----
     bool WalkTo(const WalkToInfo& info, GAutoNotification notification);

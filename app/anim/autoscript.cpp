@@ -74,7 +74,7 @@ AutoScript::~AutoScript() {
 
 void AutoScript::Clear() {
     mNodes.clear();
-    mpHdr = Keep(std::make_unique<PlainNode>(kNodeHdr));
+    mpHdr = Keep(std::make_unique<HdrNode>());
     mpHdr->mpNext = mpHdr->mpPrev = mpHdr;
     mpCurrent = mpHdr;
     mpLabelList = nullptr;

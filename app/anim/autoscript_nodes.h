@@ -1,6 +1,8 @@
 #pragma once
 // The instructions of an autoscript as the reader leaves them: a circular list of nodes closed
-// by a header node, each node a small record of what its line said.
+// by a header node, each node a small record of what its line said. A save keeps a place in the
+// list as its node's index and a load reads the file again, so the nodes are never saved and
+// no node class is a runtime class.
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
 #include "engine/render/render_hooks.h"
@@ -69,6 +71,10 @@ struct ChooseWalkNode : ScrNode {
     int mLastIndex = -1;
 };
 
+struct ClearMoodNode : ScrNode {
+    ClearMoodNode() : ScrNode(kNodeClearMood) {}
+};
+
 struct DlgNode : ScrNode {
     DlgNode() : ScrNode(kNodeDlg) {}
     std::string mDlg;
@@ -92,6 +98,11 @@ struct GotoNode : ScrNode {
     GotoNode() : ScrNode(kNodeGoto) {}
     std::string msLabel;
     LabelNode* mpTarget = nullptr;
+};
+
+// The list's header: the script makes it, it closes the circle and reads no line.
+struct HdrNode : ScrNode {
+    HdrNode() : ScrNode(kNodeHdr) {}
 };
 
 struct IfNode : ScrNode {
@@ -125,6 +136,10 @@ struct LookAtNode : ScrNode {
     float mDuration = 2.0f;
 };
 
+struct LoopNode : ScrNode {
+    LoopNode() : ScrNode(kNodeLoop) {}
+};
+
 struct NewIdleNode : ScrNode {
     NewIdleNode() : ScrNode(kNodeNewIdle) {}
     std::string msPos;
@@ -145,6 +160,10 @@ struct ResetIPOSNode : ScrNode {
 struct SetMoodNode : ScrNode {
     SetMoodNode() : ScrNode(kNodeSetMood) {}
     std::string mMood;
+};
+
+struct StopLookAtNode : ScrNode {
+    StopLookAtNode() : ScrNode(kNodeStopLookAt) {}
 };
 
 struct TurnHeadNode : ScrNode {
@@ -172,11 +191,3 @@ struct MathNode : ScrNode {
     int mReg = 0;
     int mVal = 0;
 };
-
-// Nodes without members of their own.
-struct PlainNode : ScrNode {
-    explicit PlainNode(int type) : ScrNode(type) {}
-};
-
-// A node of the type with its defaults (the load path of a save); null for an unknown type.
-ScrNode* MakeScrNode(int type);

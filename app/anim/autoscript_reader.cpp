@@ -145,7 +145,7 @@ private:
         else if (Begins(k, "ONEOF"))
             Anim(true);
         else if (Begins(k, "LOOP"))
-            s.Append(std::make_unique<PlainNode>(kNodeLoop));
+            s.Append(std::make_unique<LoopNode>());
         else if (Begins(k, "IF"))
             If();
         else if (Begins(k, "GOTO"))
@@ -171,11 +171,11 @@ private:
         else if (Begins(k, "TURNHEAD"))
             TurnHead();
         else if (Begins(k, "STOPLOOKAT"))
-            s.Append(std::make_unique<PlainNode>(kNodeStopLookAt));
+            s.Append(std::make_unique<StopLookAtNode>());
         else if (Begins(k, "SETMOOD"))
             Named<SetMoodNode>(&SetMoodNode::mMood, "SETMOOD without a mood");
         else if (Begins(k, "CLEARMOOD"))
-            s.Append(std::make_unique<PlainNode>(kNodeClearMood));
+            s.Append(std::make_unique<ClearMoodNode>());
         else if (k == "EXPRESSION")
             Named<ExpressionNode>(&ExpressionNode::mExpression, "EXPRESSION without a name");
         else if (Begins(k, "GLANCE"))

@@ -39,13 +39,6 @@ GRuntimeClass* const kCursorBases[] = {&GMousePainter::sRuntimeClass};
 GRuntimeClass Cursor::sRuntimeClass("Cursor", 1, sizeof(Cursor), 1000, nullptr,
                                     Cursor::PersistMembers, nullptr, 1, kCursorBases);
 
-bool Cursor::Timer::Fire(int now) {
-    if (!running || now - start < period)
-        return false;
-    start = now;
-    return true;
-}
-
 Cursor::Cursor(CursorMgr& cursors, ConfigFile* config)
     : GMousePainter(DeferPushTag{}), mCursors(cursors) {
     // The pointer lives as long as the interface: a save finds it again rather than making a

@@ -14,6 +14,7 @@
 #include "app/ui/alpha_fader.h"
 #include "app/ui/cursor_look.h"
 #include "app/ui/fake_control.h"
+#include "app/ui/local_timer.h"
 #include "engine/display/mouse_painter.h"
 
 #include <atomic>
@@ -76,15 +77,6 @@ class Cursor : public GMousePainter {
     std::uint32_t mHideCursorDelay = 1000;
 
 private:
-    // A timer on the engine's real time that the painter's updates run.
-    struct Timer {
-        bool running = false;
-        int start = 0;
-        int period = 0;
-        void Start(int now) { running = period > 0, start = now; }
-        // Fires once a period has passed, and starts the next period.
-        bool Fire(int now);
-    };
     int Now() const;
     void ApplyLook(const CursorLook& look);
     bool IsFading() const;
@@ -94,10 +86,10 @@ private:
     CursorLook mCursorLook;
     CursorLook mWaitLook;
     bool mAutoWaiting = false;
-    Timer mAutoWaitTimer;
+    LocalTimer mAutoWaitTimer;
     int mWaitCount = 0;
     bool mEnableFading = false;
-    Timer mFadeTimer;
+    LocalTimer mFadeTimer;
     // The fader hides the fade control at the end of a fade-out, which takes its unit of the show
     // count away, and shows it first when fading in.
     AlphaFader mFader;

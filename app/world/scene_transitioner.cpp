@@ -13,14 +13,15 @@ constexpr float kShadeOpacity = 0.3f;
 
 } // namespace
 
-void ShowSceneTransition() {
+void SceneTransitioner::Show() {
     GameEngine* game = GetGameEngine();
     if (game == nullptr)
         return;
     HideCursor hidden;
     game->UpdateDisplay(game->GetGameTime(), false, false);
     // The screen sprite is the back buffer here: darkening it in place and presenting it is
-    // what a copy darkened and put back onto both would show.
+    // what a copy darkened and put back onto both would show, and a sprite made for the copy
+    // would take a serial from the resources' one counter, moving every later handle.
     const std::uint32_t screen = GetDisplayState().mScreenSprite;
     if (screen == 0)
         return;

@@ -1,6 +1,11 @@
 #pragma once
 // What the player sees while a new place loads: the last frame, darkened, stays on the screen.
 
-// Draws the display once more (without the pointer), darkens it and shows it; nothing without
-// a game engine or a screen.
-void ShowSceneTransition();
+class SceneTransitioner {
+public:
+    SceneTransitioner() = delete;
+
+    // Draws the display once more (without the pointer), darkens it and shows it; nothing
+    // without a game engine or a screen.
+    static void Show();
+};

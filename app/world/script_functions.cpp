@@ -139,14 +139,14 @@ int Unbound(XVexilCall& c) {
     }
 }
 
-std::vector<XVexilExport>& TestFunctions() {
-    static std::vector<XVexilExport> functions;
+std::vector<ScriptFunctionRecord>& TestFunctions() {
+    static std::vector<ScriptFunctionRecord> functions;
     return functions;
 }
 
 } // namespace
 
-void ScriptFunctionTable::AddTestFunction(const XVexilExport& record) {
+void ScriptFunctionTable::AddTestFunction(const ScriptFunctionRecord& record) {
     TestFunctions().push_back(record);
 }
 
@@ -184,7 +184,7 @@ ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generic
     }();
     mRecords.reserve(builtins.size() + TestFunctions().size());
     for (std::size_t i = 0; i < builtins.size(); ++i) {
-        XVexilExport& record = mRecords.emplace_back(*builtins[i]);
+        ScriptFunctionRecord& record = mRecords.emplace_back(*builtins[i]);
         if (record.mLevel > XVexilLevel_Development) {
             record.mHandler = nullptr;
             continue;
@@ -192,7 +192,7 @@ ScriptFunctionTable::ScriptFunctionTable(Generics& generics) : mGenerics(generic
         record.mHandler = kHandlers[i];
         record.mpTarget = &generics;
     }
-    for (const XVexilExport& record : TestFunctions())
+    for (const ScriptFunctionRecord& record : TestFunctions())
         mRecords.push_back(record);
 }
 

@@ -13,6 +13,10 @@
 class Generics;
 class XVexilExportTable;
 
+// One function that scripts may call, as the game lists it: the engine's descriptor, with the
+// game's handler and the object it acts on filled in.
+using ScriptFunctionRecord = XVexilExport;
+
 class ScriptFunctionTable {
 public:
     explicit ScriptFunctionTable(Generics& generics);
@@ -21,7 +25,7 @@ public:
 
     /// A sorted table over these records for a script engine; the records must outlive it.
     std::unique_ptr<XVexilExportTable> MakeExportTable() const;
-    std::span<const XVexilExport> Records() const { return mRecords; }
+    std::span<const ScriptFunctionRecord> Records() const { return mRecords; }
     Generics& GetGenerics() const { return mGenerics; }
 
     /// The game's handler of a script function (exact name); null when it has none.
@@ -29,10 +33,10 @@ public:
 
     /// Functions a test adds to every table made afterwards (the record's target is kept as
     /// given), so that what a game script did can be seen; Clear forgets them.
-    static void AddTestFunction(const XVexilExport& record);
+    static void AddTestFunction(const ScriptFunctionRecord& record);
     static void ClearTestFunctions();
 
 private:
     Generics& mGenerics;
-    std::vector<XVexilExport> mRecords;
+    std::vector<ScriptFunctionRecord> mRecords;
 };

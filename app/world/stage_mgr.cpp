@@ -260,7 +260,7 @@ void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
     // A game view that had to be raised starts from a clear screen: there is no old place
     // to darken.
     if (!RaiseGameLayer(location) && showTransition)
-        ShowSceneTransition();
+        SceneTransitioner::Show();
     NoteSceneDataUse(location, gFrame);
     const bool timeBlockChange = timeBlock != mCurrentTime;
     const bool change = force || location != mCurrentLocation || timeBlockChange;
