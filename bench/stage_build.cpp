@@ -6,7 +6,7 @@
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "app/world/stage.h"
 #include "bench/ratio_reporter.h"
 #include "engine/storage/file_mgr.h"

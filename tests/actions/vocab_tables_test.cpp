@@ -2,8 +2,8 @@
 // time blocks and locations.
 #include "app/actions/case_table.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 
 #include <gtest/gtest.h>
 

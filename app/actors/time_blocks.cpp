@@ -1,4 +1,4 @@
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 
 #include "app/actions/vocab_data.h"
 #include "engine/core/string_utils.h"
