@@ -4,6 +4,7 @@
 // build's own reading, nouns, actions and objects are what is measured.
 #include "app/actions/action_host.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/time_blocks.h"

@@ -1,6 +1,7 @@
 #include "app/actions/game_vocabulary.h"
 
 #include "app/actions/case_table.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/time_blocks.h"

@@ -1,7 +1,7 @@
 #include "app/anim/autoscript_host.h"
 
+#include "app/actions/locations.h"
 #include "app/actors/actor.h"
-#include "app/actors/time_blocks.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"

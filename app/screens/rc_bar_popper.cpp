@@ -1,6 +1,7 @@
 // The right-click bar's popper and the status line.
 #include "app/screens/rc_bar_popper.h"
 
+#include "app/actions/locations.h"
 #include "app/actors/time_blocks.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_game.h"

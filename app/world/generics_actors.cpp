@@ -1,8 +1,8 @@
 // Script commands on who the ego is, where actors stand and are, how often the ego has been
 // somewhere, and the actors' fidgets.
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
-#include "app/actors/time_blocks.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"

@@ -1,5 +1,6 @@
 // Script commands that change the place and the time block. Each change waits for the current
 // action to end (the waiter), so an action's own script moves the player after it.
+#include "app/actions/locations.h"
 #include "app/actors/time_blocks.h"
 #include "app/world/app.h"
 #include "app/world/generics.h"

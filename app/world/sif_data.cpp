@@ -2,6 +2,7 @@
 
 #include "app/actions/action_data.h"
 #include "app/actions/fixed_nouns.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actors/time_blocks.h"
 #include "app/world/app.h"

@@ -2,6 +2,7 @@
 
 #include "app/actions/action_host.h"
 #include "app/actions/fixed_nouns.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actors/actor.h"
 #include "app/actors/character_table.h"

@@ -3,6 +3,7 @@
 // the game layer's centre; the state messages in order.
 #include "app/actions/action_mgr.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"

@@ -7,6 +7,7 @@
 #include "app/actions/case_table.h"
 #include "app/actions/conversation.h"
 #include "app/actions/dialogue_mgr.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/nvc_action.h"

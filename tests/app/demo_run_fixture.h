@@ -2,6 +2,7 @@
 // The demo game run headless from its own CORE archive on the virtual clock: the program's
 // window and engine started as the entry point does, frames stepped by virtual time.
 #include "app/actions/action_mgr.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"

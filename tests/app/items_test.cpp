@@ -3,6 +3,7 @@
 // share of a stage build, the close-up of one item and the inset descriptions.
 #include "app/actions/action_data.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"

@@ -1,5 +1,6 @@
 #include "tests/app/playthrough.h"
 
+#include "app/actions/locations.h"
 #include "app/actors/time_blocks.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"

@@ -11,12 +11,12 @@
 // leads back to the hall, where a click at Wren's feet leaves her standing.
 #include "tests/app/playthrough_run.h"
 
+#include "app/actions/locations.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/face_eyes.h"
 #include "app/actors/face_layer.h"
 #include "app/actors/request_channel.h"
-#include "app/actors/time_blocks.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/world/app.h"

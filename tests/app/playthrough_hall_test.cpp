@@ -9,6 +9,7 @@
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/conversation.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"

@@ -4,8 +4,8 @@
 // test also writes each save there as a seed of the save fuzzer (first byte 2: the rest is the
 // save file itself).
 #include "app/actions/dialogue_mgr.h"
+#include "app/actions/locations.h"
 #include "app/actors/actor_fidget.h"
-#include "app/actors/time_blocks.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_nodes.h"
 #include "app/screens/caption_mgr.h"

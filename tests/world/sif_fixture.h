@@ -3,6 +3,7 @@
 // folder, and a dump of what a scene description holds, for golden comparisons.
 #include "app/actions/action_data.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
