@@ -4,9 +4,10 @@
 // build's own reading, nouns, actions and objects are what is measured.
 #include "app/actions/action_host.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "app/world/stage.h"
 #include "bench/ratio_reporter.h"
 #include "engine/storage/file_mgr.h"

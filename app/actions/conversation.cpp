@@ -1,7 +1,6 @@
 #include "app/actions/conversation.h"
 
 #include "app/actions/dialogue_world.h"
-#include "app/world/sif_data.h"
 
 namespace {
 
@@ -239,16 +238,17 @@ ConversationMgr::~ConversationMgr() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-void ConversationMgr::Load(const SifData& sif) {
+void ConversationMgr::Load(const std::vector<SifDialogueCamera>& cameras,
+                           const std::vector<SifListener>& listeners) {
     auto find = [this](const std::string& name) -> ConversationData& {
         std::unique_ptr<ConversationData>& slot = mConvMap[name];
         if (slot == nullptr)
             slot = std::make_unique<ConversationData>(name);
         return *slot;
     };
-    for (const SifDialogueCamera& camera : sif.mDlgCams)
+    for (const SifDialogueCamera& camera : cameras)
         find(camera.dialogue).AddCamera(camera);
-    for (const SifListener& listener : sif.mListeners)
+    for (const SifListener& listener : listeners)
         find(listener.dialogue).AddListener(listener);
 }
 

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-class SifData;
-
 class ConversationData {
     G_DECLARE_RUNTIME_CLASS()
     static constexpr std::size_t kMaxCameras = 6;
@@ -82,7 +80,12 @@ class ConversationMgr {
     ConversationMgr& operator=(const ConversationMgr&) = delete;
 
     // The conversations of the scene description's dialogue cameras and listeners.
-    void Load(const SifData& sif);
+    void Load(const std::vector<SifDialogueCamera>& cameras,
+              const std::vector<SifListener>& listeners);
+    // The same lists of a scene description (anything holding mDlgCams and mListeners).
+    template <class Description> void Load(const Description& sif) {
+        Load(sif.mDlgCams, sif.mListeners);
+    }
     // False (and the notification posted) while one runs or when the name is unknown.
     bool SetConversation(const std::string& name, const GNotification& notify);
     // Without a running conversation the notification is posted at once.

@@ -96,3 +96,6 @@ private:
     std::deque<std::unique_ptr<DialogueSeq>> mSeqs;
     std::deque<std::unique_ptr<DialogueLine>> mLines;
 };
+
+// The application's dialogue manager, or null.
+DialogueMgr* GetDialogueMgr();

@@ -1,9 +1,10 @@
 #include "app/actions/game_vocabulary.h"
 
 #include "app/actions/case_table.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 #include "engine/storage/name_tables.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "app/actors/actor.h"
 
-#include "app/actions/time_blocks.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_lookit.h"
@@ -8,6 +7,7 @@
 #include "app/actors/character_info.h"
 #include "app/actors/footsteps.h"
 #include "app/actors/head_turn.h"
+#include "app/actors/time_blocks.h"
 #include "app/actors/walk_figure.h"
 #include "app/actors/walk_world.h"
 #include "app/anim/anim_world.h"

@@ -1,6 +1,6 @@
 #include "app/actors/character_info.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "engine/core/float_rect.h"
 #include "engine/storage/config_file.h"
 

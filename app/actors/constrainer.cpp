@@ -1,6 +1,5 @@
 #include "app/actors/constrainer.h"
 
-#include "app/world/scene.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
 
@@ -24,35 +23,34 @@ float& Coordinate(GVector3& v, std::uint32_t axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-class GameConstrainerWorld : public ConstrainerWorld {
-public:
-    bool ProbeFloor(GVector3& point) override {
-        return Scene::mpCurrentScene != nullptr && Scene::mpCurrentScene->ProbeFloor(point);
-    }
-    bool GetModelBounds(std::uint32_t model, GBox& box) override {
-        Ventrix* engine = GetEngine();
-        if (engine == nullptr || render::GetModel(*engine, model) == nullptr) {
-            return false;
-        }
-        box = render::GetModelBounds(*engine, model);
-        return true;
-    }
-    bool GetSceneBox(GBox& box) override {
-        Scene* scene = Scene::mpCurrentScene;
-        if (scene == nullptr)
-            return false;
-        scene->UpdateBoundaryBox();
-        box = scene->GetLastBoundaryBox();
-        // No geometry: the box is empty and holds nothing in.
-        return box.pmin.x <= box.pmax.x;
-    }
-};
+ConstrainerWorld* gInstalledWorld = nullptr;
 
 } // namespace
 
+bool ConstrainerWorld::ProbeFloor(GVector3&) {
+    return false;
+}
+
+bool ConstrainerWorld::GetModelBounds(std::uint32_t model, GBox& box) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || render::GetModel(*engine, model) == nullptr) {
+        return false;
+    }
+    box = render::GetModelBounds(*engine, model);
+    return true;
+}
+
+bool ConstrainerWorld::GetSceneBox(GBox&) {
+    return false;
+}
+
 ConstrainerWorld& ConstrainerWorld::Game() {
-    static GameConstrainerWorld world;
-    return world;
+    static ConstrainerWorld sceneless;
+    return gInstalledWorld != nullptr ? *gInstalledWorld : sceneless;
+}
+
+void ConstrainerWorld::InstallGame(ConstrainerWorld* world) {
+    gInstalledWorld = world;
 }
 
 GRuntimeClass Constrainer::sRuntimeClass("Constrainer", 1, sizeof(Constrainer), 500, nullptr,

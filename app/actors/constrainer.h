@@ -11,19 +11,23 @@
 
 class GPersistState;
 
-// What the constraints ask of the scene. The game's answers come from the current scene.
+// What the constraints ask of the scene. The defaults are a world without a scene: no floor
+// and no box, the models' boxes from the engine. The game's answers come from the current
+// scene, installed by the world.
 class ConstrainerWorld {
 public:
     virtual ~ConstrainerWorld() = default;
     // Moves the point onto the floor straight below it; false when nothing is hit.
-    virtual bool ProbeFloor(GVector3& point) = 0;
+    virtual bool ProbeFloor(GVector3& point);
     // The model's world box; false without the model.
-    virtual bool GetModelBounds(std::uint32_t model, GBox& box) = 0;
+    virtual bool GetModelBounds(std::uint32_t model, GBox& box);
     // The scene's box, brought up to date; false when the scene has none.
-    virtual bool GetSceneBox(GBox& box) = 0;
+    virtual bool GetSceneBox(GBox& box);
 
-    // The current scene's.
+    // The installed world, or the world without a scene.
     static ConstrainerWorld& Game();
+    // Null brings back the world without a scene.
+    static void InstallGame(ConstrainerWorld* world);
 };
 
 class Constrainer {

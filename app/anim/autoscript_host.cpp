@@ -1,6 +1,6 @@
 #include "app/anim/autoscript_host.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
 #include "app/actors/actor.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"

@@ -1,7 +1,7 @@
 #include "app/screens/death_layer.h"
 
 #include "app/actions/action_mgr.h"
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
 #include "app/screens/screen_layout.h"
 #include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"

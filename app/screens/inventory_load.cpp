@@ -3,7 +3,7 @@
 #include "app/actions/action_data.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/inventory_layer.h"
 #include "app/world/flag_tables.h"
 

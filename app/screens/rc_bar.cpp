@@ -2,7 +2,7 @@
 // changes, its sub-bars and its drag.
 #include "app/screens/rc_bar.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/rc_bar_game.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer.h"

@@ -1,7 +1,8 @@
 // The right-click bar's popper and the status line.
 #include "app/screens/rc_bar_popper.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_game.h"
 #include "app/ui/control_persist.h"

@@ -1,6 +1,6 @@
 #include "app/screens/time_block_layer.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/screen_layout.h"
 #include "app/ui/color_control.h"
 #include "app/ui/cycler_control.h"

@@ -1,6 +1,7 @@
 #include "app/world/app.h"
 
 #include "app/actions/action_mgr.h"
+#include "app/actions/action_roots.h"
 #include "app/actions/dialogue_mgr.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
@@ -81,6 +82,10 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
+    // Read on every call: a load may put other managers in the slots.
+    SetActionRoots(
+        {[]() -> ActionMgr* { return gApp != nullptr ? gApp->mActionMgr : nullptr; },
+         []() -> DialogueMgr* { return gApp != nullptr ? gApp->mDialogueMgr : nullptr; }});
     InstallControlPersistence();
 
     // ---- first group, in the order the managers depend on each other ----
@@ -361,6 +366,7 @@ App::~App() {
     mUIHooks = nullptr;
     sRuntimeClass.RemoveInstance(this);
     gApp = nullptr;
+    SetActionRoots({});
 }
 
 void App::Quit(bool closing, bool fast) {
@@ -502,10 +508,6 @@ SoundTrackMgr* GetSoundTrackMgr() {
     return gApp != nullptr ? gApp->mSoundTrackMgr : nullptr;
 }
 
-DialogueMgr* GetDialogueMgr() {
-    return gApp != nullptr ? gApp->mDialogueMgr : nullptr;
-}
-
 Animator* GetAnimator() {
     return gApp != nullptr ? gApp->mAnimator : nullptr;
 }
@@ -524,8 +526,4 @@ Layer* GetMovieLayer() {
     return gApp != nullptr && gApp->mLayerMgr != nullptr
                ? gApp->mLayerMgr->GetLayer(kLayerMovie, false)
                : nullptr;
-}
-
-ActionMgr* GetActionMgr() {
-    return gApp != nullptr ? gApp->mActionMgr : nullptr;
 }

@@ -127,7 +127,6 @@ bool HasStage();
 bool HasAnimator();
 bool HasReportMgr();
 SoundTrackMgr* GetSoundTrackMgr();
-DialogueMgr* GetDialogueMgr();
 Animator* GetAnimator();
 StageMgr* GetStageMgr();
 // The layer manager's game layer (made when missing) and movie layer; null without an App.

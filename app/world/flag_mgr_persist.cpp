@@ -1,8 +1,9 @@
 // How the flag manager travels in a save: every id by name, every array as rows keyed by
 // name, so a save does not depend on table positions and a row whose name no longer
 // resolves is skipped.
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "engine/storage/member_persist.h"

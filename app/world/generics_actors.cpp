@@ -1,9 +1,8 @@
 // Script commands on who the ego is, where actors stand and are, how often the ego has been
 // somewhere, and the actors' fidgets.
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actors/actor.h"
-#include "app/actors/scene_walk_world.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
@@ -13,6 +12,7 @@
 #include "app/world/model_object.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/scene_walk_world.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
 

@@ -2,12 +2,12 @@
 
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
-#include "app/actors/scene_walk_world.h"
 #include "app/actors/walk_world.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/scene_walk_world.h"
 
 #include <string>
 

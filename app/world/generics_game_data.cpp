@@ -1,9 +1,10 @@
 // Script commands on the game's data: story variables, noun-verb, topic and chat counts, the
 // score, where and when the player is, the verb chooser's modes and random numbers.
 #include "app/actions/dialogue_mgr.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"

@@ -17,6 +17,7 @@
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
+#include "app/world/game_constrainer_world.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
 #include "app/world/scene_data.h"
@@ -98,6 +99,7 @@ GRuntimeClass Scene::sRuntimeClass("Scene", 2, sizeof(Scene), GRuntimeClass::kDe
 Scene::Scene() : HookControl(GetScreenRect()) {
     sRuntimeClass.AddInstance(this);
     mpCurrentScene = this;
+    InstallGameConstrainerWorld();
     // Entering a place may ask for whole frames before incremental drawing takes over.
     App* app = GetApp();
     GameEngine* game = GetGameEngine();
@@ -111,6 +113,8 @@ Scene::Scene() : HookControl(GetScreenRect()) {
 
 Scene::Scene(LoadPath path) : HookControl(path) {
     sRuntimeClass.AddInstance(this);
+    // A load makes the current scene this way.
+    InstallGameConstrainerWorld();
 }
 
 Scene::~Scene() {

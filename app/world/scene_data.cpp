@@ -1,7 +1,6 @@
 #include "app/world/scene_data.h"
 
 #include "app/actors/actor.h"
-#include "app/actors/scene_walk_world.h"
 #include "app/anim/anim_gas_prop.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
@@ -9,6 +8,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
 #include "app/world/scene.h"
+#include "app/world/scene_walk_world.h"
 #include "app/world/screen_constants.h"
 #include "app/world/sif_data.h"
 #include "app/world/triggers.h"

@@ -2,8 +2,9 @@
 
 #include "app/actions/action_data.h"
 #include "app/actions/fixed_nouns.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"

@@ -2,11 +2,12 @@
 
 #include "app/actions/action_host.h"
 #include "app/actions/fixed_nouns.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
-#include "app/actions/time_blocks.h"
 #include "app/actors/actor.h"
 #include "app/actors/character_table.h"
 #include "app/actors/footsteps.h"
+#include "app/actors/time_blocks.h"
 #include "app/anim/animator.h"
 #include "app/screens/time_block_layer.h"
 #include "app/ui/cursor_scopes.h"

@@ -1,9 +1,10 @@
 // Names to ids and back in the compiled-in vocabularies, the noun groups, case priorities,
 // time blocks and locations.
 #include "app/actions/case_table.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/actions/time_blocks.h"
 #include "app/actors/actor.h"
 #include "app/actors/character_table.h"
+#include "app/actors/time_blocks.h"
 #include "engine/storage/config_file.h"
 #include "tests/display/surface_fixture.h"
 

@@ -3,10 +3,11 @@
 // the game layer's centre; the state messages in order.
 #include "app/actions/action_mgr.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/game_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/button.h"

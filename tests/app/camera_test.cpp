@@ -2,9 +2,10 @@
 // the controller stack, the player's keys and drags, inspections and the camera boundaries.
 #include "app/actions/action_host.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"

@@ -2,10 +2,11 @@
 // The demo game run headless from its own CORE archive on the virtual clock: the program's
 // window and engine started as the entry point does, frames stepped by virtual time.
 #include "app/actions/action_mgr.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/time_blocks.h"
 #include "app/anim/animator.h"
 #include "app/screens/time_block_layer.h"
 #include "app/ui/button.h"

@@ -4,7 +4,7 @@
 // play, the dialogue preload's walk over its lines, and region clearing run as an action.
 #include "app/actions/action_mgr.h"
 #include "app/actions/game_vocabulary.h"
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
 #include "app/actors/camera_view.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"

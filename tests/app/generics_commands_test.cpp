@@ -3,9 +3,10 @@
 // numbers; the game-data lookups that refuse what they do not know; a reset of the game's data.
 #include "app/actions/dialogue_mgr.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_camera.h"

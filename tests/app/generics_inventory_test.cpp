@@ -3,7 +3,8 @@
 // death and finished screens.
 #include "app/actions/action_mgr.h"
 #include "app/actions/game_vocabulary.h"
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/lsr_layer.h"
 #include "app/screens/plate.h"
 #include "app/ui/layer_mgr.h"

@@ -1,7 +1,8 @@
 // The generics' deferred objects: timers scripts wait on, state machines, the waiter's queue and
 // the saved form of a held change of place.
 #include "app/actions/game_vocabulary.h"
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
+#include "app/actors/time_blocks.h"
 #include "app/ui/layer.h"
 #include "engine/core/game_clock.h"
 #include "engine/script/vexil_machine.h"

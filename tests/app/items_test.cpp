@@ -3,10 +3,11 @@
 // share of a stage build, the close-up of one item and the inset descriptions.
 #include "app/actions/action_data.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/close_up_layer.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/plate.h"

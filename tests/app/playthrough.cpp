@@ -1,6 +1,7 @@
 #include "tests/app/playthrough.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
+#include "app/actors/time_blocks.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"

@@ -11,7 +11,7 @@
 // leads back to the hall, where a click at Wren's feet leaves her standing.
 #include "tests/app/playthrough_run.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_face.h"
 #include "app/actors/face_eyes.h"

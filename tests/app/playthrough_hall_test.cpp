@@ -9,10 +9,11 @@
 #include "tests/app/playthrough_run.h"
 
 #include "app/actions/conversation.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
+#include "app/actors/time_blocks.h"
 #include "app/screens/caption.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/verb_chooser.h"

@@ -26,10 +26,10 @@
 
 #include "app/actions/conversation.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_fidget.h"
+#include "app/actors/time_blocks.h"
 #include "app/anim/anim_sequence.h"
 #include "app/screens/lsr_layer.h"
 #include "app/screens/plate.h"

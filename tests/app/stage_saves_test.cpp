@@ -4,9 +4,8 @@
 // test also writes each save there as a seed of the save fuzzer (first byte 2: the rest is the
 // save file itself).
 #include "app/actions/dialogue_mgr.h"
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
 #include "app/actors/actor_fidget.h"
-#include "app/actors/scene_walk_world.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_nodes.h"
 #include "app/screens/caption_mgr.h"
@@ -20,6 +19,7 @@
 #include "app/world/generic_jobs.h"
 #include "app/world/generics.h"
 #include "app/world/scene_data.h"
+#include "app/world/scene_walk_world.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/vexil_engine.h"

@@ -3,10 +3,11 @@
 // folder, and a dump of what a scene description holds, for golden comparisons.
 #include "app/actions/action_data.h"
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
-#include "app/actions/time_blocks.h"
 #include "app/actions/verb_table.h"
+#include "app/actors/time_blocks.h"
 #include "app/world/sif_data.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/simple_file_mgr.h"

@@ -1,7 +1,7 @@
 // Walks in a scene built from its description: positions, regions and a missing map.
 #include "app/actions/action_host.h"
-#include "app/actors/scene_walk_world.h"
 #include "app/world/scene_data.h"
+#include "app/world/scene_walk_world.h"
 #include "app/world/sif_records.h"
 #include "app/world/triggers.h"
 #include "tests/actors/walk_fixture.h"

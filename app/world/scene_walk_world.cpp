@@ -1,4 +1,4 @@
-#include "app/actors/scene_walk_world.h"
+#include "app/world/scene_walk_world.h"
 
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_table.h"

@@ -1,6 +1,5 @@
-#include "app/actions/time_blocks.h"
+#include "app/actors/time_blocks.h"
 
-#include "app/actions/vocab_data.h"
 #include "engine/core/string_utils.h"
 
 namespace {
@@ -16,8 +15,6 @@ const TimeBlockRow kTimeBlocks[kTimeBlockCount] = {
     {"212p", "Day2_12p"}, {"202p", "Day2_2p"},  {"205p", "Day2_5p"},  {"202a", "Day2_2a"},
     {"307a", "Day3_7a"},  {"310a", "Day3_10a"}, {"312p", "Day3_12p"}, {"303p", "Day3_3p"},
     {"306p", "Day3_6p"},  {"309p", "Day3_9p"}};
-
-static_assert(vocab_data::kLocationCount == kLocationCount);
 
 } // namespace
 
@@ -48,26 +45,4 @@ bool IsDay2TimeBlock(int timeBlock) {
 }
 bool IsDay3TimeBlock(int timeBlock) {
     return timeBlock >= 12;
-}
-
-bool IsValidLocation(int location) {
-    return location >= 0 && location < kLocationCount;
-}
-const char* GetLocationCode(int location) {
-    return IsValidLocation(location) ? vocab_data::kLocations[location].code : "";
-}
-const char* GetLocationName(int location) {
-    return IsValidLocation(location) ? vocab_data::kLocations[location].name : "";
-}
-bool FindLocationByCode(const char* code, int& location) {
-    location = 0;
-    if (code == nullptr)
-        return false;
-    for (int i = 0; i < kLocationCount; ++i) {
-        if (StrEqualNoCase(code, vocab_data::kLocations[i].code)) {
-            location = i;
-            return true;
-        }
-    }
-    return false;
 }
