@@ -1,4 +1,4 @@
-#include "app/screens/plate.h"
+#include "app/world/plate.h"
 
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
