@@ -1,10 +1,10 @@
 // An inset of 20 alpha-masked plates drawn over its background through the interface, the
 // whole screen and a dirty region of 4 rectangles, beside pixman compositing the same sprites
 // with a8 masks through the same clip.
-#include "app/screens/plate.h"
 #include "app/ui/interface_mgr.h"
 #include "app/world/app.h"
 #include "app/world/inset.h"
+#include "app/world/plate.h"
 #include "bench/bench_display.h"
 #include "bench/bench_pixman.h"
 #include "bench/ratio_reporter.h"

@@ -6,6 +6,7 @@
 #include "app/ui/button.h"
 #include "app/ui/layer.h"
 #include "app/ui/scroll_target.h"
+#include "app/world/inventory_load.h"
 #include "engine/core/notify.h"
 #include "engine/display/auto_sprite.h"
 
@@ -28,7 +29,7 @@ class InventoryLayer : public Layer, public ScrollTarget, public GNotifyTarget {
     static constexpr int kExitCode = 0;
     static constexpr int kScrollBarWidth = 22;
     // The item rows a grid looks at (row 0 is no item).
-    static constexpr int kLastItem = 141;
+    static constexpr int kLastItem = kLastInventoryItem;
 
     InventoryLayer();
     explicit InventoryLayer(BroadcastTarget::LoadPath path);
@@ -63,9 +64,13 @@ class InventoryLayer : public Layer, public ScrollTarget, public GNotifyTarget {
     std::string GetCloseUpName(int item) { return GetItemBaseName(item) + "6_alpha"; }
 
     // Stage build: the item nouns, their built-in actions and the day's "inv_" files.
-    static void LoadInventory(int timeBlock, NounList& nouns, ActionData& actions);
+    static void LoadInventory(int timeBlock, NounList& nouns, ActionData& actions) {
+        LoadInventoryActions(timeBlock, nouns, actions);
+    }
     // SCANNER actions come with time blocks from the sixth on.
-    static void AddItemActions(int noun, ActionData& actions, bool sign, int timeBlock);
+    static void AddItemActions(int noun, ActionData& actions, bool sign, int timeBlock) {
+        AddInventoryItemActions(noun, actions, sign, timeBlock);
+    }
 
     const std::deque<Plate*>& GetPlates() const { return mPlates; }
     Plate* GetCurrentPlate() const { return mCurrentPlate; }

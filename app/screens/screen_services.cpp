@@ -1,8 +1,13 @@
 #include "app/screens/screen_services.h"
 
+#include "app/screens/world_screen_hooks.h"
 #include "app/world/game_engine.h"
 
-void InstallScreens() {}
+void InstallScreens() {
+    FillCaptionHooks();
+    FillGameScreenHooks();
+    FillSaveScreenHooks();
+}
 
 void InstallGameServices() {
     InstallScreens();

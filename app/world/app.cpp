@@ -6,9 +6,6 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
 #include "app/anim/animator.h"
-#include "app/screens/game_actions.h"
-#include "app/screens/mini_console.h"
-#include "app/screens/verb_chooser.h"
 #include "app/ui/control_persist.h"
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_mgr.h"
@@ -25,6 +22,7 @@
 #include "app/world/game_dialogue_world.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_flag_host.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
@@ -197,7 +195,7 @@ void App::StartGame() {
                 if (GInstanceRecord* record = cls->FindInstance(mCallbackMgr))
                     record->mKind = kInstanceCore;
         }
-        mGameActions = new GameActions();
+        mGameActions = GetGameScreenHooks().MakeGameActions();
         mActionMgr = new ActionMgr();
         for (GRuntimeClass* cls : {&ActionMgr::sRuntimeClass, &GNotifyTarget::sRuntimeClass})
             if (GInstanceRecord* record = cls->FindInstance(mActionMgr))
@@ -310,10 +308,10 @@ App::~App() {
     {
         // Any chooser goes before the action manager it calls. The action's locks come off
         // with it, and their skipper lets go of the camera before the camera goes.
-        VerbChooser::Close();
+        GetGameScreenHooks().CloseVerbChooser();
         delete mActionMgr;
         mActionMgr = nullptr;
-        delete mGameActions;
+        GetGameScreenHooks().DeleteGameActions(mGameActions);
         mGameActions = nullptr;
         delete mCallbackMgr;
         mCallbackMgr = nullptr;
@@ -344,8 +342,7 @@ App::~App() {
     delete mGameState;
     mGameState = nullptr;
     // mMiniConsole: it leaves the global layer as it goes.
-    delete mMiniConsole;
-    mMiniConsole = nullptr;
+    GetGameScreenHooks().DeleteConsole(mMiniConsole);
     {
         // The pointer goes before the descriptions it copied from.
         delete mInterfaceMgr->mCursor;
@@ -415,9 +412,7 @@ bool App::OnKeyDown(int key, int) {
     if (modifiers != (kButtonShift | kButtonCtrl))
         return false;
     // The console is made on the first press and only shown and hidden afterwards.
-    if (mMiniConsole == nullptr)
-        mMiniConsole = new MiniConsole();
-    mMiniConsole->ShowConsole(!mMiniConsole->IsVisible());
+    GetGameScreenHooks().ToggleConsole(mMiniConsole);
     return true;
 }
 
@@ -465,7 +460,7 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistKept(s, "mSoundTrackMgr", app->mSoundTrackMgr) && ok;
     ok = PersistKept(s, "mStageMgr", app->mStageMgr) && ok;
     ok = PersistKept(s, "mStaticConfig", app->mStaticConfig) && ok;
-    ok = MiniConsole::PersistSlot(s, "mMiniConsole", app->mMiniConsole) && ok;
+    ok = GetGameScreenHooks().PersistConsole(s, "mMiniConsole", app->mMiniConsole) && ok;
     if (!s.IsSaving()) {
         // The loaded objects are wired up as after a fresh start.
         RunPhaseHooks(kPhaseConstructed);

@@ -4,11 +4,11 @@
 #include "app/actions/dialogue_mgr.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
-#include "app/screens/caption_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
+#include "app/world/caption_hooks.h"
 #include "app/world/generics.h"
 #include "app/world/generics_cast.h"
 #include "app/world/scene.h"
@@ -16,7 +16,6 @@
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/vexil_engine.h"
-#include "engine/core/timer.h"
 #include "engine/storage/static_config.h"
 
 #include <algorithm>
@@ -176,21 +175,17 @@ void GameAnimWorld::SetDialogueCameras(const std::vector<std::string>& names) {
 }
 
 int GameAnimWorld::AddCaptionForNoun(const char* text, int noun) {
-    CaptionMgr* captions = GetCaptionMgr();
-    return captions != nullptr ? captions->AddCaptionForNoun(text, noun) : 0;
+    return GetCaptionHooks().AddCaptionForNoun(text, noun);
 }
 
 void GameAnimWorld::SetCaptionTimeout(int handle, int ms) {
-    if (CaptionMgr* captions = GetCaptionMgr())
-        captions->SetCaptionTimeout(handle, ms, Timer::kGameTime);
+    GetCaptionHooks().SetCaptionTimeout(handle, ms);
 }
 
 void GameAnimWorld::RemoveCaption(int handle) {
-    if (CaptionMgr* captions = GetCaptionMgr())
-        captions->RemoveCaption(handle);
+    GetCaptionHooks().RemoveCaption(handle);
 }
 
 void GameAnimWorld::PrepareNounColour(int noun) {
-    if (CaptionMgr* captions = GetCaptionMgr())
-        captions->PreloadFontForNoun(noun);
+    GetCaptionHooks().PreloadFontForNoun(noun);
 }

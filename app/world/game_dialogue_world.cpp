@@ -7,13 +7,12 @@
 #include "app/actors/actor_fidget.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
-#include "app/screens/caption_mgr.h"
-#include "app/screens/verb_chooser.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
+#include "app/world/caption_hooks.h"
 #include "app/world/flag_mgr.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/stage.h"
-#include "engine/core/timer.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 
@@ -78,7 +77,7 @@ void GameDialogueWorld::SendStateMessage(int code) {
 }
 
 void GameDialogueWorld::CloseVerbChooser() {
-    VerbChooser::Close();
+    GetGameScreenHooks().CloseVerbChooser();
 }
 
 std::uint32_t GameDialogueWorld::StartLine(const std::string& key, const GNotification& notify) {
@@ -104,13 +103,11 @@ std::uint32_t GameDialogueWorld::FindLine(const std::string& key) {
 }
 
 int GameDialogueWorld::AddCaptionForNoun(const std::string& text, int noun) {
-    CaptionMgr* captions = GetCaptionMgr();
-    return captions != nullptr ? captions->AddCaptionForNoun(text, noun) : 0;
+    return GetCaptionHooks().AddCaptionForNoun(text, noun);
 }
 
 void GameDialogueWorld::SetCaptionTimeout(int handle, int ms) {
-    if (CaptionMgr* captions = GetCaptionMgr())
-        captions->SetCaptionTimeout(handle, ms, Timer::kGameTime);
+    GetCaptionHooks().SetCaptionTimeout(handle, ms);
 }
 
 int GameDialogueWorld::GetEgoNoun() {

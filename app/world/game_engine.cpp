@@ -4,9 +4,6 @@
 #include "app/actors/eye_sprite_hooks.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
-#include "app/screens/game_layer.h"
-#include "app/screens/insert_disc_screen.h"
-#include "app/screens/save_overlays.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/ui_translator.h"
@@ -18,11 +15,13 @@
 #include "app/world/game_camera.h"
 #include "app/world/game_enums.h"
 #include "app/world/game_options.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
 #include "app/world/game_texts.h"
 #include "app/world/generics.h"
 #include "app/world/installed_saves.h"
+#include "app/world/save_screen_hooks.h"
 #include "app/world/scene.h"
 #include "app/world/screen_constants.h"
 #include "app/world/stage_mgr.h"
@@ -219,7 +218,8 @@ void GameEngine::OnStartup() {
     // Every animation the game loads by name is one of the game's three kinds.
     AnimBase::RegisterCreators(*this);
     if (GDiscMgr* discMgr = GetDiscMgr()) {
-        discMgr->SetPrompter(std::make_unique<InsertDiscScreen>());
+        if (std::unique_ptr<GDiscPrompter> prompter = GetSaveScreenHooks().MakeDiscPrompter())
+            discMgr->SetPrompter(std::move(prompter));
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
     }
     std::srand(static_cast<unsigned>(GetGameTime()));
@@ -484,8 +484,7 @@ void GameEngine::OnGameLoaded() {
     if (mApp && mApp->mStageMgr)
         mApp->mStageMgr->OnGameLoaded();
     for (const int type : {kLayerInset, kLayerScene})
-        if (GameLayer* layer = FindGameLayer(type))
-            layer->OnGameLoaded();
+        GetGameScreenHooks().OnGameLoaded(type);
     // The camera's view is not saved: it reads the loaded one back from the engine camera.
     if (mApp && mApp->mCamera)
         mApp->mCamera->Refresh();
@@ -500,8 +499,8 @@ bool GameEngine::CanQuickSaveOrLoad(bool save) const {
     // A started game: the same rule as the game's own save screen; a load may interrupt what
     // is going on, a save only a game at rest.
     const bool atRest = !save || (mApp->mGameState != nullptr && mApp->mGameState->IsIdle());
-    return CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), atRest,
-                       save ? mApp->mStageMgr->GetLocation() : 0);
+    return GetSaveScreenHooks().CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), atRest,
+                                            save ? mApp->mStageMgr->GetLocation() : 0);
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
@@ -693,7 +692,8 @@ void GameEngine::ShowWaitScreen() {
 }
 
 void GameEngine::Restart() {
-    if (!mApp || !mApp->mLayerMgr || !CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), true, 0))
+    if (!mApp || !mApp->mLayerMgr ||
+        !GetSaveScreenHooks().CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), true, 0))
         return;
     const std::string temp = MakeTempFileNameInTempDir("tq5", 0, false);
     if (temp.empty()) {

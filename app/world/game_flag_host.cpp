@@ -2,19 +2,10 @@
 
 #include "app/actions/action_mgr.h"
 #include "app/actions/dialogue_mgr.h"
-#include "app/screens/inventory_layer.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
-
-namespace {
-InventoryLayer* Inventory() {
-    LayerMgr* layers = GetLayerMgr();
-    return layers != nullptr
-               ? dynamic_cast<InventoryLayer*>(layers->GetLayer(kLayerInventory, false))
-               : nullptr;
-}
-} // namespace
+#include "app/world/game_screen_hooks.h"
 
 bool GameFlagHost::WasTopicUsed(int noun, int verb, int caseId, bool egoIsToby) {
     DialogueMgr* dialogue = GetDialogueMgr();
@@ -36,11 +27,9 @@ NounList* GameFlagHost::GetNounList() {
 }
 
 void GameFlagHost::SelectInventoryItem(int) {
-    if (InventoryLayer* inventory = Inventory())
-        inventory->SetActiveItem();
+    GetGameScreenHooks().SelectInventoryItem();
 }
 
 void GameFlagHost::RefreshInventory() {
-    if (InventoryLayer* inventory = Inventory())
-        inventory->RebuildPlates();
+    GetGameScreenHooks().RebuildInventory();
 }

@@ -1,13 +1,12 @@
 // The game's seams for scoped state and saves.
 #include "app/world/game_seams.h"
 
-#include "app/screens/caption_mgr.h"
-#include "app/screens/progress_reporter.h"
-#include "app/screens/save_overlays.h"
-#include "app/screens/screen_change.h"
 #include "app/world/app.h"
+#include "app/world/caption_hooks.h"
 #include "app/world/game_engine.h"
+#include "app/world/save_screen_hooks.h"
 #include "app/world/score_mgr.h"
+#include "app/world/screen_change.h"
 #include "app/world/stage_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
@@ -117,8 +116,8 @@ GameSaveHost::~GameSaveHost() = default;
 void GameSaveHost::PrepareForSaveOrLoad() {
     // The caption manager is found again by a load, so it must be there before the save's
     // objects are looked for, even when nothing has shown a caption in this run yet.
-    GetCaptionMgr();
-    CloseSaveOverlays();
+    GetCaptionHooks().HasCaptions();
+    GetSaveScreenHooks().CloseSaveOverlays();
     if (mGame.m_Inactive == 0) {
         mGame.OnAppDeactivate();
         mGame.OnAppActivate();
@@ -148,7 +147,7 @@ void GameSaveHost::Broadcast(int message, int value1, int value2) {
 }
 
 GPersistProgress* GameSaveHost::BeginProgress(bool saving) {
-    mProgress = std::make_unique<ProgressReporter>(saving);
+    mProgress = GetSaveScreenHooks().MakeProgressReporter(saving);
     return mProgress.get();
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 class GameEngine;
-class ProgressReporter;
 
 namespace render {
 class GCamera;
@@ -77,5 +76,5 @@ public:
 
 private:
     GameEngine& mGame;
-    std::unique_ptr<ProgressReporter> mProgress;
+    std::unique_ptr<GPersistProgress> mProgress;
 };

@@ -1,8 +1,7 @@
 // Script commands of game control: saving, loading, quitting, restarting and the search paths.
-#include "app/screens/time_block_layer.h"
-#include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 
@@ -18,12 +17,7 @@ int Save(const char* file, const char* description, bool binary) {
         return 1;
     // Saved over the time-block screen, the save shows that screen's card and is named by the
     // time block the card announces, not the one the game is leaving.
-    int cardTimeBlock = 0;
-    if (app != nullptr && app->mLayerMgr != nullptr &&
-        app->mLayerMgr->IsLayerInStack(kLayerTimeBlock))
-        if (const auto* screen =
-                dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, false)))
-            cardTimeBlock = screen->mExitTime;
+    const int cardTimeBlock = GetGameScreenHooks().TimeBlockCardTime();
     return game->SaveGame(file, description != nullptr ? description : "", binary, cardTimeBlock)
                ? 0
                : 1;

@@ -4,8 +4,8 @@
 #include "app/actions/dialogue_mgr.h"
 #include "app/actions/fixed_nouns.h"
 #include "app/actors/actor.h"
-#include "app/screens/caption_mgr.h"
 #include "app/world/app.h"
+#include "app/world/caption_hooks.h"
 #include "app/world/dialogue_preload.h"
 #include "app/world/generics.h"
 #include "app/world/generics_cast.h"
@@ -19,10 +19,10 @@ GNotification Wait(GNotification* notify) {
 }
 
 int AddSpokenCaption(const char* text, int noun) {
-    CaptionMgr* captions = GetCaptionMgr();
-    if (captions == nullptr || text == nullptr)
+    CaptionHooks& captions = GetCaptionHooks();
+    if (!captions.HasCaptions() || text == nullptr)
         return 1;
-    captions->AddCaptionForNoun(text, noun);
+    captions.AddCaptionForNoun(text, noun);
     return 0;
 }
 } // namespace
@@ -117,9 +117,9 @@ int Generics::AddCaptionVoiceOver(const char* captionText) {
 }
 
 int Generics::ClearCaptionText() {
-    CaptionMgr* captions = GetCaptionMgr();
-    if (captions == nullptr)
+    CaptionHooks& captions = GetCaptionHooks();
+    if (!captions.HasCaptions())
         return 1;
-    captions->ClearCaptions();
+    captions.ClearCaptions();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Script commands that copy files out of the game's archives, for developers and support: one
 // name, a "{expression}" of names or an "@list" file of names, and the listing of every entry.
-#include "app/screens/progress_bar.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
+#include "app/world/save_screen_hooks.h"
 #include "engine/core/regex.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -178,10 +178,11 @@ int Generics::Extract(const char* request, const char* outputPath) {
     if (names.empty())
         return 1;
     // The frame loop stands still while a list is copied: the bar shows that work goes on.
-    std::unique_ptr<GenericProgressBar> bar;
+    std::unique_ptr<ProgressSink> bar;
     if (pattern || wanted.front() == '@') {
-        bar = std::make_unique<GenericProgressBar>();
-        bar->SetTotal(static_cast<int>(std::min<std::size_t>(names.size(), 0x7FFFFFFF)));
+        bar = GetSaveScreenHooks().MakeProgressBar();
+        if (bar)
+            bar->SetTotal(static_cast<int>(std::min<std::size_t>(names.size(), 0x7FFFFFFF)));
     }
     for (const std::string& name : names) {
         if (!ExtractOne(name, directory))

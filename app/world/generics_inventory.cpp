@@ -2,11 +2,11 @@
 // inventory, close-up and LSR screens over the game view.
 #include "app/actions/action_mgr.h"
 #include "app/actions/fixed_nouns.h"
-#include "app/screens/close_up_layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/generics.h"
 
 namespace {
@@ -151,12 +151,12 @@ int Generics::InventoryInspect(const char* name) {
         return 1;
     if (row == kItemLsr)
         return layers->OpenLayer(kLayerLSR, 1) ? 0 : 1;
-    return CloseUpLayer::Inspect(row) ? 0 : 1;
+    return GetGameScreenHooks().InspectItem(row) ? 0 : 1;
 }
 
 int Generics::InventoryUnInspect() {
     if (OnTop(kLayerCloseUp)) {
-        CloseUpLayer::UnInspect();
+        GetGameScreenHooks().UnInspectItem();
         return 0;
     }
     if (OnTop(kLayerLSR)) {

@@ -1,10 +1,10 @@
 // Script commands on the screens a scene puts over the game view: insets and their plates, the
 // death screen and the end of the game.
-#include "app/screens/plate.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/generics.h"
 #include "app/world/inset.h"
+#include "app/world/plate.h"
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
 

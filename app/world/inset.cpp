@@ -4,10 +4,10 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
-#include "app/screens/game_layer.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/game_screen_hooks.h"
 #include "engine/core/line_reader.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
@@ -127,12 +127,6 @@ Common ReadCommonField(const Field& field, const char* nameKey, PlateSpec& desc)
         return Common::kNotMine;
     }
     return ok ? Common::kRead : Common::kRejected;
-}
-
-GameLayer* InsetLayer() {
-    LayerMgr* layers = GetLayerMgr();
-    return layers != nullptr ? dynamic_cast<GameLayer*>(layers->GetLayer(kLayerInset, false))
-                             : nullptr;
 }
 } // namespace
 
@@ -406,8 +400,7 @@ Inset* GetCurrentInset() {
 Inset::Inset(InsetData* data) : ParentControl(GetScreenRect()), mpData(data) {
     sRuntimeClass.AddInstance(this);
     mpCurrentInset = this;
-    if (GameLayer* layer = InsetLayer())
-        layer->SetCenter(this);
+    GetGameScreenHooks().ShowCenter(kLayerInset, this);
 }
 
 Inset::Inset(LoadPath path) : ParentControl(path) {
@@ -457,14 +450,14 @@ void Inset::Dispose(Inset* inset) {
     }
     inset->mDisposed = true;
     inset->Show(false);
-    GameLayer::DropCenter(inset);
+    GetGameScreenHooks().DropCenter(inset);
     if (mpCurrentInset == inset)
         mpCurrentInset = nullptr;
 }
 
 bool Inset::IsReplacedOnScreen() const {
-    const GameLayer* screen = InsetLayer();
-    return screen != nullptr && screen->GetCenter() != nullptr && screen->GetCenter() != this;
+    const Control* center = GetGameScreenHooks().GetCenter(kLayerInset);
+    return center != nullptr && center != this;
 }
 
 template <class Fn> bool Inset::Handling(Fn&& handle) {
@@ -518,7 +511,7 @@ void Inset::RestoreWidgets() {
 }
 
 Inset::~Inset() {
-    GameLayer::DropCenter(this);
+    GetGameScreenHooks().DropCenter(this);
     if (mpCurrentInset == this)
         mpCurrentInset = nullptr;
     mpWidgets.reset();

@@ -2,8 +2,8 @@
 // Insets: flat picture screens a scene shows over the game view, read from ".ins" files. The
 // data holds the inset's name, its sprite plates and its hot spots (whose nouns join the
 // stage's noun list); the control shows one inset at a time on the inset layer.
-#include "app/screens/plate.h"
 #include "app/world/inset_widgets.h"
+#include "app/world/plate.h"
 #include "engine/core/parent_control.h"
 
 #include <deque>

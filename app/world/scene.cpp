@@ -1,7 +1,5 @@
 #include "app/world/scene.h"
 
-#include "app/screens/game_layer.h"
-
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
@@ -20,6 +18,7 @@
 #include "app/world/game_constrainer_world.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_model.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/scene_data.h"
 #include "app/world/sif_data.h"
 #include "app/world/sound_track_mgr.h"
@@ -121,7 +120,7 @@ Scene::~Scene() {
     ReleaseCamera();
     delete mpSceneData;
     mpSceneData = nullptr;
-    GameLayer::DropCenter(this);
+    GetGameScreenHooks().DropCenter(this);
     // A load may have let the game view go before this scene: its list no longer holds us.
     if (mHost != nullptr && std::find(mListedBy.begin(), mListedBy.end(), mHost) != mListedBy.end())
         mHost->RemoveChild(this);
@@ -155,10 +154,8 @@ void Scene::AttachToGameLayer() {
     // The scene is the centre of the scene view.
     if (mHost != nullptr)
         return;
-    if (GameLayer* layer = FindGameLayer(kGameLayerType)) {
-        layer->SetCenter(this);
+    if (ParentControl* layer = GetGameScreenHooks().ShowCenter(kGameLayerType, this))
         mHost = layer;
-    }
 }
 
 void Scene::Unload() {

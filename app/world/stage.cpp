@@ -5,13 +5,13 @@
 #include "app/actions/conversation.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
-#include "app/screens/inventory_layer.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/inset.h"
+#include "app/world/inventory_load.h"
 #include "app/world/scene.h"
 #include "app/world/scene_types.h"
 #include "app/world/sif_data.h"
@@ -82,7 +82,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     for (const std::string& file : mSifData->mInsetFiles)
         mInsetColl.push_back(new InsetData(file.c_str(), mNouns, mActions));
     // The inventory's nouns, their actions and its files of the day.
-    InventoryLayer::LoadInventory(timeBlock, *mNouns, *mActions);
+    LoadInventoryActions(timeBlock, *mNouns, *mActions);
     mActions->LoadFiles(mSifData->mActionFiles);
     mNVCIndex = new NVCIndex(mActions);
     mNouns->Rewind();

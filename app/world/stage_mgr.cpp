@@ -9,7 +9,6 @@
 #include "app/actors/footsteps.h"
 #include "app/actors/time_blocks.h"
 #include "app/anim/animator.h"
-#include "app/screens/time_block_layer.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
@@ -17,6 +16,7 @@
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/scene_transitioner.h"
@@ -229,20 +229,15 @@ void StageMgr::OnFirstChange() {
 
 void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
                                    bool force, const GNotification& notify) {
-    App* app = GetApp();
-    auto* screen =
-        app != nullptr && app->mLayerMgr != nullptr
-            ? dynamic_cast<TimeBlockLayer*>(app->mLayerMgr->GetLayer(kLayerTimeBlock, true))
-            : nullptr;
-    if (screen == nullptr) {
-        OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
-        return;
-    }
     // A new game passes the screen too: with no old time block there is no closing movie, and
     // its card goes by itself after its four seconds. Every later card waits for the player's
     // continue, with the save button beside it.
     const StageCallback::Data data{location, newTimeBlock, force, notify};
-    screen->Show(std::make_unique<StageCallback>(this, data), oldTimeBlock, newTimeBlock, movie);
+    const auto makeCallback = [&]() -> std::unique_ptr<Callback> {
+        return std::make_unique<StageCallback>(this, data);
+    };
+    if (!GetGameScreenHooks().ShowTimeBlockScreen(makeCallback, oldTimeBlock, newTimeBlock, movie))
+        OnTimeBlockScreenDone(location, newTimeBlock, force, notify);
 }
 
 void StageMgr::SetDiscForTimeBlock(int timeBlock) {

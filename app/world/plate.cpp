@@ -1,9 +1,9 @@
-#include "app/screens/plate.h"
+#include "app/world/plate.h"
 
+#include "app/actions/action_host.h"
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
-#include "app/screens/verb_chooser.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/world/app.h"
 #include "engine/core/report_mgr.h"
@@ -197,7 +197,7 @@ bool Plate::OnClick(GPoint point, int) {
     if (const int verb = object->GetDefaultVerb(); verb != 0)
         actions->ExecuteAction(mNoun, verb, object, true, false);
     else if (object->HasValidVerb())
-        VerbChooser::Open(object, point, false);
+        GetActionHost().OpenVerbChooser(mNoun, point);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The screen-change message.
-#include "app/screens/screen_change.h"
+#include "app/world/screen_change.h"
 
 #include "app/ui/layer.h"
 

@@ -1,10 +1,10 @@
 // The inventory's share of every stage build: its nouns, the actions every item has, and the
 // inventory noun-verb-case files of the time block's day.
+#include "app/world/inventory_load.h"
 #include "app/actions/action_data.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/time_blocks.h"
-#include "app/screens/inventory_layer.h"
 #include "app/world/flag_tables.h"
 
 #include <string>
@@ -57,7 +57,7 @@ void Add(ActionData& actions, int noun, int verb, int caseId, const std::string&
 }
 } // namespace
 
-void InventoryLayer::AddItemActions(int noun, ActionData& actions, bool sign, int timeBlock) {
+void AddInventoryItemActions(int noun, ActionData& actions, bool sign, int timeBlock) {
     const std::string name = NounTable::GetName(noun);
     if (!sign)
         Add(actions, noun, kVerbPickup, kCaseInInventory,
@@ -72,14 +72,14 @@ void InventoryLayer::AddItemActions(int noun, ActionData& actions, bool sign, in
     Add(actions, noun, kVerbInspectUndo, kCaseCloseUp, "InventoryUnInspect();");
 }
 
-void InventoryLayer::LoadInventory(int timeBlock, NounList& nouns, ActionData& actions) {
-    for (int item = 0; item <= kLastItem; ++item) {
+void LoadInventoryActions(int timeBlock, NounList& nouns, ActionData& actions) {
+    for (int item = 0; item <= kLastInventoryItem; ++item) {
         const int noun = GetInvItemNoun(item);
         if (noun == 0)
             continue;
         nouns.AddNoun(noun, GetInvItemNounName(item));
         if (HasStandardActions(item))
-            AddItemActions(noun, actions, false, timeBlock);
+            AddInventoryItemActions(noun, actions, false, timeBlock);
     }
     for (const char* sign : kSignNouns) {
         int noun = 0;
@@ -87,7 +87,7 @@ void InventoryLayer::LoadInventory(int timeBlock, NounList& nouns, ActionData& a
         if (!NounTable::Lookup(sign, noun) || noun == 0)
             continue;
         nouns.AddNoun(noun, sign);
-        AddItemActions(noun, actions, true, timeBlock);
+        AddInventoryItemActions(noun, actions, true, timeBlock);
     }
     std::vector<std::string> files{"inv_all.nvc"};
     if (IsDay1TimeBlock(timeBlock))
