@@ -4,7 +4,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/sound_track_mgr.h"
+#include "app/ui/sound_pause_cookie.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/engine_persist.h"

@@ -25,6 +25,7 @@
 #include "app/world/game_engine.h"
 #include "app/world/game_flag_host.h"
 #include "app/world/game_state.h"
+#include "app/world/game_ui_services.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
@@ -81,6 +82,7 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
+    InstallGameUIServices();
     InstallControlPersistence();
 
     // ---- first group, in the order the managers depend on each other ----
@@ -360,6 +362,8 @@ App::~App() {
     delete mUIHooks;
     mUIHooks = nullptr;
     sRuntimeClass.RemoveInstance(this);
+    // Last, with the application itself: what the managers do as they go still reaches them.
+    UninstallGameUIServices();
     gApp = nullptr;
 }
 
