@@ -1,7 +1,7 @@
 // Sprite sequences from their descriptions, the sequencer's frame clock and the animated
 // control drawing its frames into a screen sprite.
-#include "app/anim/anim_persist.h"
-#include "app/anim/anim_sequencer.h"
+#include "app/ui/anim_persist.h"
+#include "app/ui/anim_sequencer.h"
 #include "app/anim/animated_control.h"
 #include "engine/core/region.h"
 #include "engine/core/ui_hooks.h"

@@ -30,7 +30,7 @@
 #include "app/actions/verb_table.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_fidget.h"
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 #include "app/screens/lsr_layer.h"
 #include "app/screens/plate.h"
 #include "app/screens/rc_bar.h"
