@@ -6,7 +6,6 @@
 #include "app/ui/sound_pause_cookie.h"
 #include "app/ui/tool_tip.h"
 #include "app/ui/ui_game_hooks.h"
-#include "app/ui/ui_translator.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
@@ -115,7 +114,7 @@ void InterfaceMgr::Init() {
             GPoint((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2));
     mToolTip = new ToolTip();
     mToolTip->Activate();
-    mUITranslator = new UITranslator();
+    mUITranslator = UIGame().MakeKeyTranslator();
 }
 
 // ---- the stack ----

@@ -1,5 +1,4 @@
 // Saved forms of layers, the layer manager and the interface manager's stack.
-#include "app/screens/rc_bar_popper.h"
 #include "app/ui/control_persist.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
@@ -97,8 +96,9 @@ bool LayerMgr::PersistMembers(void* object, GPersistState& s, int) {
         // Leaving, the old layer also leaves the interface manager's stack; what it owned
         // itself leaves the loaded layer's lists as it goes. The bar and status line the popper
         // may have put on it go first: the popper outlives every layer.
-        if (old != nullptr && mgr->mRCBarPopper != nullptr)
-            mgr->mRCBarPopper->PrepareForSave();
+        if (old != nullptr && mgr->mRCBarPopper != nullptr &&
+            GetLayerFactory().prepareOptionsBarForSave != nullptr)
+            GetLayerFactory().prepareOptionsBarForSave(mgr->mRCBarPopper.get());
         delete old;
     }
     return ok;

@@ -10,6 +10,7 @@
 class CursorMgr;
 class InterfaceMgr;
 class LayerMgr;
+class ParentControl;
 class SoundTrackPauseCookie;
 
 class UIGameHooks {
@@ -37,6 +38,8 @@ public:
     virtual int GetGameInputFlags(bool) { return 0; }
     // The screen shot key (with shift, only the front buffer).
     virtual void TakeScreenShot() {}
+    // The control that turns the player's interface keys into the game's actions.
+    virtual ParentControl* MakeKeyTranslator() { return nullptr; }
 
     // ---- scripts and sound tracks ----
     virtual void RunScriptCommand(const char*, const char*) {}

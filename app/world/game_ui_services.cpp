@@ -1,6 +1,7 @@
 #include "app/world/game_ui_services.h"
 
 #include "app/ui/ui_game_hooks.h"
+#include "app/ui/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
@@ -85,6 +86,8 @@ public:
             (::GetGameInputFlags(false) & kButtonShift) != 0 ? app->mGenerics->ScreenShotFront()
                                                              : app->mGenerics->ScreenShot();
     }
+
+    ParentControl* MakeKeyTranslator() override { return new UITranslator(); }
 
     void RunScriptCommand(const char* name, const char* text) override {
         if (App* app = GetApp(); app != nullptr && app->mVexilEngine != nullptr)
