@@ -10,7 +10,7 @@
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_engine.h"

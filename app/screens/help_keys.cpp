@@ -3,7 +3,7 @@
 #include "app/ui/appearance_util.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/game_enums.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/text_parsers.h"

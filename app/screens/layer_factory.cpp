@@ -14,7 +14,7 @@
 #include "app/screens/time_block_layer.h"
 #include "app/screens/title_layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
+#include "app/screens/movie_layer.h"
 
 namespace {
 

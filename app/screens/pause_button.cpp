@@ -3,8 +3,8 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
-#include "app/ui/ui_translator.h"
+#include "app/screens/movie_layer.h"
+#include "app/world/ui_translator.h"
 #include "app/world/app.h"
 #include "engine/core/ventrix.h"
 

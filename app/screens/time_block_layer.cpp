@@ -6,7 +6,7 @@
 #include "app/ui/cycler_control.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
+#include "app/screens/movie_layer.h"
 #include "app/ui/ui_paint.h"
 #include "app/world/app.h"
 #include "app/world/stage_mgr.h"

@@ -15,7 +15,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_anim_world.h"

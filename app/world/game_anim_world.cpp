@@ -6,7 +6,7 @@
 #include "app/actors/actor.h"
 #include "app/screens/caption_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
+#include "app/screens/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/generics.h"

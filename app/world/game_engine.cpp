@@ -9,7 +9,7 @@
 #include "app/screens/save_overlays.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/camera_demo.h"
 #include "app/world/crash_journal.h"

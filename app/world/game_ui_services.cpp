@@ -1,7 +1,7 @@
 #include "app/world/game_ui_services.h"
 
 #include "app/ui/ui_game_hooks.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"

@@ -5,7 +5,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
+#include "app/screens/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/notify.h"

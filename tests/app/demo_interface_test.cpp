@@ -13,7 +13,7 @@
 #include "app/screens/verb_chooser.h"
 #include "app/ui/button.h"
 #include "app/ui/interface_mgr.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/game_seams.h"

@@ -38,7 +38,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
+#include "app/screens/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"

@@ -11,7 +11,7 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/locked_drag_util.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"

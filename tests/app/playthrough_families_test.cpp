@@ -17,7 +17,7 @@
 #include "app/screens/caption_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
+#include "app/screens/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"

@@ -7,7 +7,7 @@
 #include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/text_control.h"
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 #include "app/world/game_enums.h"
 #include "engine/display/font.h"
 #include "engine/display/font_mgr.h"
