@@ -8,13 +8,13 @@
 #include "app/screens/game_layer.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/modal_message_layer.h"
+#include "app/screens/movie_layer.h"
 #include "app/screens/pause_layer.h"
 #include "app/screens/placeholder_layers.h"
 #include "app/screens/save_overlays.h"
 #include "app/screens/time_block_layer.h"
 #include "app/screens/title_layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/screens/movie_layer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "app/world/game_ui_services.h"
 
 #include "app/ui/ui_game_hooks.h"
-#include "app/world/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/generics.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/ui_translator.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/event_handler.h"
 
