@@ -1,8 +1,8 @@
 // Saved sequencers and animated controls, mutated, through their loading callbacks in both
 // forms (the first byte picks the form). Without an engine object sequences name no sprites,
 // so a load builds their descriptions only; the loaded objects then update and hit-test.
-#include "app/anim/anim_sequencer.h"
 #include "app/anim/animated_control.h"
+#include "app/ui/anim_sequencer.h"
 #include "fuzz/persist_read.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // ".seq" text through AnimSequence::Create, then frame advance, hit tests and a draw. Without
 // an engine object sprites name nothing, so sizes are those of a missing sprite.
-#include "app/anim/anim_sequencer.h"
+#include "app/ui/anim_sequencer.h"
 #include "engine/core/region.h"
 #include "engine/storage/config_file.h"
 

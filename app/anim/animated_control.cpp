@@ -1,6 +1,6 @@
 #include "app/anim/animated_control.h"
 
-#include "app/anim/anim_persist.h"
+#include "app/ui/anim_persist.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"

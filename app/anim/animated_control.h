@@ -2,7 +2,7 @@
 // A control that shows a sequence on screen and advances it itself while it is visible; it
 // never handles input. Its frames change its size (each frame may have its own) and invalidate
 // it through the interface like any control.
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 #include "engine/core/control.h"
 #include "engine/display/blit_fx.h"
 

@@ -1,11 +1,11 @@
 #include "app/screens/pause_button.h"
 
+#include "app/screens/movie_layer.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
-#include "app/ui/ui_translator.h"
 #include "app/world/app.h"
+#include "app/world/ui_translator.h"
 #include "engine/core/ventrix.h"
 
 namespace {

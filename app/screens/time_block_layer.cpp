@@ -1,12 +1,12 @@
 #include "app/screens/time_block_layer.h"
 
 #include "app/actors/time_blocks.h"
+#include "app/screens/movie_layer.h"
 #include "app/screens/screen_layout.h"
 #include "app/ui/color_control.h"
 #include "app/ui/cycler_control.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
 #include "app/ui/ui_paint.h"
 #include "app/world/app.h"
 #include "app/world/stage_mgr.h"

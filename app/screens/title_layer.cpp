@@ -1,9 +1,9 @@
 #include "app/screens/title_layer.h"
 
+#include "app/screens/movie_layer.h"
 #include "app/screens/screen_layout.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/movie_layer.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/sound_track_mgr.h"

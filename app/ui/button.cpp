@@ -1,7 +1,7 @@
 #include "app/ui/button.h"
 
+#include "app/ui/ui_game_hooks.h"
 #include "app/ui/ui_seams.h"
-#include "app/world/game_engine.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
@@ -25,8 +25,7 @@ void PostNotify(const GNotification& n) {
 }
 
 void RedrawNow() {
-    if (GameEngine* game = GetGameEngine())
-        game->UpdateDisplay(0, false, true);
+    UIGame().UpdateDisplay(0, false, true);
 }
 void* MakeButton() {
     return new Button(BroadcastTarget::LoadPath{});

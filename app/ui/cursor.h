@@ -10,8 +10,8 @@
 // show-count lock last. The painter thread writes nothing the main thread owns: the fade runs
 // through the cursor's own fader and its fade control, and a change of visibility is a flag the
 // interface manager picks up when it draws.
-#include "app/anim/anim_sequencer.h"
 #include "app/ui/alpha_fader.h"
+#include "app/ui/anim_sequencer.h"
 #include "app/ui/cursor_look.h"
 #include "app/ui/fake_control.h"
 #include "app/ui/local_timer.h"

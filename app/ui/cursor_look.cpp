@@ -1,6 +1,6 @@
 #include "app/ui/cursor_look.h"
 
-#include "app/anim/anim_persist.h"
+#include "app/ui/anim_persist.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"

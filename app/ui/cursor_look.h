@@ -1,7 +1,7 @@
 #pragma once
 // What a named cursor looks like: the sequence that draws it, the pixel of it that lies on the
 // pointer position and whether the pointer may fade out while it shows.
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 #include "engine/core/rect.h"
 #include "engine/core/runtime_class.h"
 

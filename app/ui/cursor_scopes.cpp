@@ -2,7 +2,6 @@
 
 #include "app/ui/cursor.h"
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"
 
@@ -19,8 +18,8 @@ void* MakeForceShowCursor() {
 } // namespace
 
 Cursor* GetGameCursor() {
-    App* app = GetApp();
-    return app != nullptr && app->mInterfaceMgr != nullptr ? app->mInterfaceMgr->mCursor : nullptr;
+    InterfaceMgr* ui = GetInterfaceMgr();
+    return ui != nullptr ? ui->mCursor : nullptr;
 }
 
 BusyScope::BusyScope() {

@@ -2,7 +2,7 @@
 // A control that shows one frame of a sequence and plays it forward, backward or back and
 // forth on the update message, once (posting a notification at the end) or looping. It takes
 // the size of the frame it shows.
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 #include "engine/core/control.h"
 #include "engine/core/notify.h"
 

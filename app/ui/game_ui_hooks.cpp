@@ -2,8 +2,7 @@
 
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
-#include "app/world/game_engine.h"
+#include "app/ui/ui_game_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/screen_sprite.h"
@@ -58,7 +57,7 @@ void GameUIHooks::SendUIMessage(const RefHolder<UIMessage>& message) {
 }
 
 bool GameUIHooks::HasApp() {
-    return GetApp() != nullptr;
+    return UIGame().HasApp();
 }
 
 void GameUIHooks::InvalidateRect(const GRect& rect) {
@@ -87,15 +86,12 @@ void GameUIHooks::ForgetControl(Control* control) {
 }
 
 std::string GameUIHooks::GetString(const char* section, const char* key) {
-    GameEngine* game = GetGameEngine();
-    return game != nullptr ? game->GetString(section, key) : std::string(key ? key : "");
+    return UIGame().GetString(section, key);
 }
 
 CursorLook* GameUIHooks::FindCursorLook(const char* name) {
-    App* app = GetApp();
-    return app != nullptr && app->mCursorMgr != nullptr
-               ? app->mCursorMgr->GetCursorLook(name, false)
-               : nullptr;
+    CursorMgr* cursors = UIGame().GetCursorMgr();
+    return cursors != nullptr ? cursors->GetCursorLook(name, false) : nullptr;
 }
 
 GSize GameUIHooks::GetSpriteSize(std::uint32_t sprite) {

@@ -3,12 +3,9 @@
 #include "app/ui/cursor.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/sound_pause_cookie.h"
 #include "app/ui/tool_tip.h"
-#include "app/ui/ui_translator.h"
-#include "app/world/app.h"
-#include "app/world/game_engine.h"
-#include "app/world/generics.h"
-#include "app/world/sound_track_mgr.h"
+#include "app/ui/ui_game_hooks.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
@@ -56,13 +53,11 @@ bool PauseCookie::ShouldPauseSound(int soundId) {
 }
 
 InterfaceMgr* GetInterfaceMgr() {
-    App* app = GetApp();
-    return app != nullptr ? app->mInterfaceMgr : nullptr;
+    return UIGame().GetInterfaceMgr();
 }
 
 LayerMgr* GetLayerMgr() {
-    App* app = GetApp();
-    return app != nullptr ? app->mLayerMgr : nullptr;
+    return UIGame().GetLayerMgr();
 }
 
 // The manager lives as long as the application: a load finds it again and gives it the saved
@@ -114,12 +109,12 @@ void InterfaceMgr::Init() {
         RefHolder<UIMessage>(new UILayerMessage(1031, nullptr, mPrivateBottomLayer)));
     mPrivateBottomLayer->HandleMessage(
         RefHolder<UIMessage>(new UILayerMessage(1032, nullptr, mPrivateBottomLayer)));
-    if (GameEngine* game = GetGameEngine(); game != nullptr && game->IsForeground())
-        game->SetMousePos(
+    if (UIGame().IsForeground())
+        UIGame().SetMousePos(
             GPoint((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2));
     mToolTip = new ToolTip();
     mToolTip->Activate();
-    mUITranslator = new UITranslator();
+    mUITranslator = UIGame().MakeKeyTranslator();
 }
 
 // ---- the stack ----
@@ -187,9 +182,8 @@ void LayerPushOperation::RunStage(int stage) {
             mCoveredEntry.mSndPauseCookie.reset();
             if (mPauseMode != 2) {
                 mCoveredEntry.mSndPauseCookie = std::make_shared<SoundTrackPauseCookie>();
-                if (SoundTrackMgr* tracks = GetSoundTrackMgr())
-                    tracks->PauseTracks(*mCoveredEntry.mSndPauseCookie, mPauseMode == 0 ? 15 : 9,
-                                        0);
+                UIGame().PauseSoundTracks(*mCoveredEntry.mSndPauseCookie, mPauseMode == 0 ? 15 : 9,
+                                          0);
                 mCoveredEntry.mPauseCookie = std::make_shared<PauseCookie>();
                 if (Ventrix* engine = GetEngine())
                     engine->PauseAnimations(mCoveredEntry.mPauseCookie.get());
@@ -231,8 +225,7 @@ void LayerPopOperation::RunStage(int stage) {
             }
             mMgr.DeactivateLayer(nullptr, mPopped);
             if (mBelow.mSaveAmbientSound == 0 || mBelow.mSaveAmbientSound == 2)
-                if (SoundTrackMgr* tracks = GetSoundTrackMgr())
-                    tracks->StopAllSoundTracks();
+                UIGame().StopAllSoundTracks();
             if (!mMgr.mLayerStack.empty())
                 mMgr.mLayerStack.pop_back();
         } else if (next == 2) {
@@ -240,8 +233,7 @@ void LayerPopOperation::RunStage(int stage) {
                 if (Ventrix* engine = GetEngine())
                     engine->ResumeAnimations(mBelow.mPauseCookie.get());
             if (mResume && mBelow.mSndPauseCookie)
-                if (SoundTrackMgr* tracks = GetSoundTrackMgr())
-                    tracks->ResumeTracks(*mBelow.mSndPauseCookie);
+                UIGame().ResumeSoundTracks(*mBelow.mSndPauseCookie);
             mBelow.mPauseCookie.reset();
             mBelow.mSndPauseCookie.reset();
         } else if (next == 3) {
@@ -265,8 +257,7 @@ void InterfaceMgr::DeactivateLayer(Layer* incoming, Layer* outgoing) {
     if (outgoing != nullptr)
         outgoing->Deactivate();
     if (incoming != nullptr && outgoing != nullptr && incoming->GetRect() != GetScreenRect()) {
-        if (GameEngine* game = GetGameEngine())
-            game->UpdateDisplay(0, false, false);
+        UIGame().UpdateDisplay(0, false, false);
         if (GetEngine() != nullptr)
             outgoing->CaptureBorders(GetDisplayState().mScreenSprite, incoming->GetRect());
     }
@@ -293,8 +284,8 @@ void InterfaceMgr::SetMouseCapture(Control* control) {
     mMouseCaptured = control;
     if (before != nullptr)
         before->HandleMessage(RefHolder<UIMessage>(new UIMessage(kMsgMouseCaptureLost)));
-    else if (GameEngine* game = GetGameEngine())
-        game->CaptureMouse(true);
+    else
+        UIGame().CaptureMouse(true);
 }
 
 void InterfaceMgr::ReleaseMouseCapture() {
@@ -302,8 +293,7 @@ void InterfaceMgr::ReleaseMouseCapture() {
     mMouseCaptured = nullptr;
     if (before != nullptr) {
         before->HandleMessage(RefHolder<UIMessage>(new UIMessage(kMsgMouseCaptureLost)));
-        if (GameEngine* game = GetGameEngine())
-            game->CaptureMouse(false);
+        UIGame().CaptureMouse(false);
     }
 }
 
@@ -335,8 +325,7 @@ void InterfaceMgr::ForgetControl(Control* control) {
     // No message: the control is being destroyed.
     if (mMouseCaptured == control) {
         mMouseCaptured = nullptr;
-        if (GameEngine* game = GetGameEngine())
-            game->CaptureMouse(false);
+        UIGame().CaptureMouse(false);
     }
     if (mKeyCaptured == control)
         mKeyCaptured = nullptr;
@@ -449,9 +438,7 @@ void InterfaceMgr::OnRButtonDown(GPoint point) {
 
 void InterfaceMgr::OnKeyDown(int key, int flags) {
     if (key == kKeyF11) {
-        if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
-            (GetGameInputFlags(false) & kButtonShift) != 0 ? app->mGenerics->ScreenShotFront()
-                                                           : app->mGenerics->ScreenShot();
+        UIGame().TakeScreenShot();
         return;
     }
     HideToolTip();
@@ -475,8 +462,7 @@ void InterfaceMgr::DispatchMessage(const RefHolder<UIMessage>& message) {
     if (message->mKind == 6 && static_cast<const UIStateMessage&>(*message).mState == 3) {
         ReleaseMouseCapture();
         ReleaseKeyCapture();
-        if (GameEngine* game = GetGameEngine())
-            game->ResetInputState();
+        UIGame().ResetInputState();
     }
     if ((id == kMsgActivate || id == kMsgDeactivate) && mActivatePairPending)
         return;
@@ -566,10 +552,10 @@ void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
                 cursor = top->GetCursorAt(point);
     }
     if (mCursor != nullptr) {
-        App* app = GetApp();
+        CursorMgr* cursors = UIGame().GetCursorMgr();
         CursorLook* shown = cursor;
-        if (shown == nullptr && app != nullptr && app->mCursorMgr != nullptr)
-            shown = app->mCursorMgr->GetCursorLook(nullptr, true);
+        if (shown == nullptr && cursors != nullptr)
+            shown = cursors->GetCursorLook(nullptr, true);
         if (shown != mShownCursor) {
             mShownCursor = shown;
             mCursor->SetCursorLook(shown);

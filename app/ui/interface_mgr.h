@@ -93,7 +93,11 @@ class InterfaceMgr {
     Layer* GetGlobalLayer() const { return mGlobalLayer; }
     Layer* GetPausingGlobalLayer() const { return mPausingGlobalLayer; }
     Layer* GetPrivateBottomLayer() const { return mPrivateBottomLayer; }
-    UITranslator* GetUITranslator() const { return mUITranslator; }
+    // The game's key bindings, made by the game (UIGameHooks::MakeKeyTranslator) and held here
+    // as the control that hears the keys: the caller, which knows the game's class, names it.
+    template <class Translator = UITranslator> Translator* GetUITranslator() const {
+        return static_cast<Translator*>(mUITranslator);
+    }
     bool IsActivatePairPending() const { return mActivatePairPending; }
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
@@ -115,7 +119,7 @@ class InterfaceMgr {
     Control* mMouseCaptured = nullptr;
     EventHandler* mKeyCaptured = nullptr;
     bool mUpdateOnLayerChange = true;
-    UITranslator* mUITranslator = nullptr;
+    ParentControl* mUITranslator = nullptr;
     GPoint mLastMousePos = kUnsetPoint;
 
 private:

@@ -1,21 +1,7 @@
 #include "app/ui/layer_mgr.h"
 
-#include "app/screens/caption_mgr.h"
-#include "app/screens/close_up_layer.h"
-#include "app/screens/confirm_quit_layer.h"
-#include "app/screens/death_layer.h"
-#include "app/screens/finished_layer.h"
-#include "app/screens/game_layer.h"
-#include "app/screens/inventory_layer.h"
-#include "app/screens/modal_message_layer.h"
-#include "app/screens/pause_layer.h"
-#include "app/screens/placeholder_layers.h"
-#include "app/screens/save_overlays.h"
-#include "app/screens/time_block_layer.h"
-#include "app/screens/title_layer.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
-#include "app/ui/movie_layer.h"
 #include "engine/core/ventrix.h"
 
 namespace {
@@ -28,47 +14,25 @@ bool InRange(int type) {
     return type >= 0 && type < kLayerTypeCount;
 }
 
-Layer* MakeLayer(int type) {
-    switch (type) {
-    case kLayerCloseUp:
-        return new CloseUpLayer();
-    case kLayerConfigControls:
-        return new ConfigControlsLayer();
-    case kLayerConfirmQuit:
-        return new ConfirmQuitLayer();
-    case kLayerFingerprint:
-        return new FingerprintLayer();
-    case kLayerGameHelp:
-        return new GameHelpLayer();
-    case kLayerInset:
-    case kLayerScene:
-        return new GameLayer();
-    case kLayerInventory:
-        return new InventoryLayer();
-    case kLayerLSR:
-        return new LSRLayer();
-    case kLayerModalMessage:
-        return new ModalMessageLayer();
-    case kLayerMovie:
-        return new MovieLayer();
-    case kLayerPause:
-        return new PauseLayer();
-    case kLayerTimeBlock:
-        return new TimeBlockLayer();
-    case kLayerTitle:
-        return new TitleLayer();
-    case kLayerDeath:
-        return new DeathLayer();
-    case kLayerFinished:
-        return new FinishedLayer();
-    default:
-        return nullptr;
-    }
+LayerFactory gFactory;
+
+void DeleteCaptionMgr(CaptionMgr*& captions) {
+    if (captions != nullptr && gFactory.deleteCaptionMgr != nullptr)
+        gFactory.deleteCaptionMgr(captions);
+    captions = nullptr;
 }
 } // namespace
 
 GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 2, sizeof(LayerMgr), 200, nullptr,
                                       &LayerMgr::PersistMembers, nullptr, 0, nullptr);
+
+void SetLayerFactory(const LayerFactory& factory) {
+    gFactory = factory;
+}
+
+const LayerFactory& GetLayerFactory() {
+    return gFactory;
+}
 
 const char* LayerTypeName(int type) {
     return InRange(type) ? kTypeNames[type] : nullptr;
@@ -76,14 +40,13 @@ const char* LayerTypeName(int type) {
 
 LayerMgr::LayerMgr() {
     sRuntimeClass.AddInstance(this);
-    if (!RCBarPopper::Exists())
-        mRCBarPopper = std::make_unique<RCBarPopper>();
+    if (gFactory.makeOptionsBar != nullptr)
+        mRCBarPopper.reset(gFactory.makeOptionsBar());
 }
 
 LayerMgr::~LayerMgr() {
     mRCBarPopper.reset();
-    delete mCaptionMgr;
-    mCaptionMgr = nullptr;
+    DeleteCaptionMgr(mCaptionMgr);
     for (Layer*& layer : mLayers) {
         // A layer leaves the stack with itself (the interface manager forgets it).
         delete layer;
@@ -91,8 +54,7 @@ LayerMgr::~LayerMgr() {
     }
     // A layer that goes may ask for the captions once more (the movie layer stopping its
     // subtitles); what that made goes too.
-    delete mCaptionMgr;
-    mCaptionMgr = nullptr;
+    DeleteCaptionMgr(mCaptionMgr);
     sRuntimeClass.RemoveInstance(this);
 }
 
@@ -100,7 +62,7 @@ Layer* LayerMgr::GetLayer(int type, bool create) {
     if (!InRange(type))
         return nullptr;
     if (mLayers[type] == nullptr && create) {
-        mLayers[type] = MakeLayer(type);
+        mLayers[type] = gFactory.makeLayer != nullptr ? gFactory.makeLayer(type) : nullptr;
         if (type == kLayerInset)
             GetLayer(kLayerScene, true);
     }
@@ -188,11 +150,7 @@ void LayerMgr::DeleteTitleLayer() {
 }
 
 CaptionMgr* LayerMgr::GetCaptionMgr() {
-    if (mCaptionMgr == nullptr) {
-        mCaptionMgr = new CaptionMgr();
-        // One for the whole run: a load finds it again by its serial, so the layers' saved
-        // lists hold it once and its captions come back into it.
-        KeepAsCore(mCaptionMgr);
-    }
+    if (mCaptionMgr == nullptr && gFactory.makeCaptionMgr != nullptr)
+        mCaptionMgr = gFactory.makeCaptionMgr();
     return mCaptionMgr;
 }

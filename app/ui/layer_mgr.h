@@ -1,6 +1,7 @@
 #pragma once
 // Owns the concrete layers, one per layer type, made on first request, and opens, closes and
 // finds them by type.
+#include "engine/core/event_handler.h"
 #include "engine/core/runtime_class.h"
 
 #include <memory>
@@ -8,7 +9,6 @@
 class CaptionMgr;
 class GPersistState;
 class Layer;
-class RCBarPopper;
 
 enum LayerType : int {
     kLayerCloseUp = 0,
@@ -29,6 +29,24 @@ enum LayerType : int {
     kLayerFinished = 15,
     kLayerTypeCount = 16,
 };
+
+// What the manager makes and cannot name itself: the game's layers, the caption manager and the
+// options bar the screens pop up. The screens fill it at start-up; without them the manager
+// makes nothing, as for a type it does not know.
+struct LayerFactory {
+    // A new layer of the type; null for a type without a layer.
+    Layer* (*makeLayer)(int type) = nullptr;
+    // A new caption manager, kept for the whole run (a load finds it again by its serial).
+    CaptionMgr* (*makeCaptionMgr)() = nullptr;
+    void (*deleteCaptionMgr)(CaptionMgr* captions) = nullptr;
+    // The options bar, null when one exists already.
+    EventHandler* (*makeOptionsBar)() = nullptr;
+    // Takes the bar and the status line off the screens, before a layer goes.
+    void (*prepareOptionsBarForSave)(EventHandler* bar) = nullptr;
+};
+
+void SetLayerFactory(const LayerFactory& factory);
+const LayerFactory& GetLayerFactory();
 
 // The name of a layer type ("CloseUp" ... "Finished"); null outside 0..15.
 const char* LayerTypeName(int type);
@@ -62,5 +80,5 @@ class LayerMgr {
 
 private:
     // The options bar the screens pop up, made with the manager and deleted with it.
-    std::unique_ptr<RCBarPopper> mRCBarPopper;
+    std::unique_ptr<EventHandler> mRCBarPopper;
 };

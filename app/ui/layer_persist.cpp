@@ -1,10 +1,9 @@
 // Saved forms of layers, the layer manager and the interface manager's stack.
-#include "app/screens/rc_bar_popper.h"
 #include "app/ui/control_persist.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/sound_track_mgr.h"
+#include "app/ui/sound_pause_cookie.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/engine_persist.h"
@@ -97,8 +96,9 @@ bool LayerMgr::PersistMembers(void* object, GPersistState& s, int) {
         // Leaving, the old layer also leaves the interface manager's stack; what it owned
         // itself leaves the loaded layer's lists as it goes. The bar and status line the popper
         // may have put on it go first: the popper outlives every layer.
-        if (old != nullptr && mgr->mRCBarPopper != nullptr)
-            mgr->mRCBarPopper->PrepareForSave();
+        if (old != nullptr && mgr->mRCBarPopper != nullptr &&
+            GetLayerFactory().prepareOptionsBarForSave != nullptr)
+            GetLayerFactory().prepareOptionsBarForSave(mgr->mRCBarPopper.get());
         delete old;
     }
     return ok;

@@ -1,9 +1,8 @@
 // The menu's selection, sub-menus, commands, pointer and keys.
 #include "app/ui/background_control.h"
 #include "app/ui/menu.h"
+#include "app/ui/ui_game_hooks.h"
 #include "app/ui/ui_seams.h"
-#include "app/world/app.h"
-#include "app/world/vexil_engine.h"
 #include "engine/core/ventrix.h"
 
 namespace {
@@ -101,8 +100,7 @@ void Menu::ExecuteItem(int index) {
     case MenuItem::kVexil:
         if (item.mVexil.empty())
             return;
-        if (App* app = GetApp(); app != nullptr && app->mVexilEngine != nullptr)
-            app->mVexilEngine->RunCommand(kScriptName, item.mVexil.c_str());
+        UIGame().RunScriptCommand(kScriptName, item.mVexil.c_str());
         Close(true, false);
         break;
     case MenuItem::kSubMenu:

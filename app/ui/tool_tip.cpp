@@ -4,9 +4,9 @@
 #include "app/ui/layer.h"
 #include "app/ui/text_control.h"
 #include "app/ui/tip_style.h"
+#include "app/ui/ui_game_hooks.h"
 #include "app/ui/ui_paint.h"
 #include "app/ui/ui_seams.h"
-#include "app/world/game_engine.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
@@ -126,7 +126,7 @@ void ToolTip::SetEnabled(bool enabled) {
 }
 
 bool ToolTip::OnMouseOver(GPoint point) {
-    const bool buttonDown = (GetGameInputFlags(false) & kAnyButton) != 0;
+    const bool buttonDown = (UIGame().GetGameInputFlags(false) & kAnyButton) != 0;
     if (!buttonDown && !mShown.mText.empty() && mEnabled) {
         if (mVisible) {
             mHideTimer.Restart();

@@ -1,7 +1,7 @@
 #include "app/ui/ui_seams.h"
 
 #include "app/ui/interface_mgr.h"
-#include "app/world/game_engine.h"
+#include "app/ui/ui_game_hooks.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/display/mouse_painter.h"
 
@@ -49,27 +49,14 @@ GPoint GetPointerHotSpot() {
     return GPoint(-r.left, -r.top);
 }
 
-namespace {
-// Without the game's engine object (tools, tests of the stock controls) the switch is kept here.
-bool gMouseSmoothingEnabled = false;
-} // namespace
-
 bool GetMouseSmoothingEnabled() {
-    if (const GameEngine* game = GetGameEngine())
-        return game->IsMouseSmoothingEnabled();
-    return gMouseSmoothingEnabled;
+    return UIGame().IsMouseSmoothingEnabled();
 }
 
 void SetMouseSmoothingEnabled(bool enabled) {
-    if (GameEngine* game = GetGameEngine())
-        game->EnableMouseSmoothing(enabled);
-    else
-        gMouseSmoothingEnabled = enabled;
+    UIGame().EnableMouseSmoothing(enabled);
 }
 
 void SetMousePosition(GPoint point) {
-    if (GameEngine* game = GetGameEngine())
-        game->SetMousePos(point);
-    else
-        GMouse::Get().SetMousePos(point);
+    UIGame().SetMousePos(point);
 }

@@ -13,7 +13,6 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/ui/ui_translator.h"
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_anim_world.h"
@@ -24,12 +23,14 @@
 #include "app/world/game_flag_host.h"
 #include "app/world/game_screen_hooks.h"
 #include "app/world/game_state.h"
+#include "app/world/game_ui_services.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/score_mgr.h"
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/ui_translator.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/callback.h"
 #include "engine/core/report_mgr.h"
@@ -84,6 +85,7 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     SetActionRoots(
         {[]() -> ActionMgr* { return gApp != nullptr ? gApp->mActionMgr : nullptr; },
          []() -> DialogueMgr* { return gApp != nullptr ? gApp->mDialogueMgr : nullptr; }});
+    InstallGameUIServices();
     InstallControlPersistence();
 
     // ---- first group, in the order the managers depend on each other ----
@@ -362,6 +364,8 @@ App::~App() {
     delete mUIHooks;
     mUIHooks = nullptr;
     sRuntimeClass.RemoveInstance(this);
+    // Last, with the application itself: what the managers do as they go still reaches them.
+    UninstallGameUIServices();
     gApp = nullptr;
     SetActionRoots({});
 }

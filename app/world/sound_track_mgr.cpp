@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <strings.h>
 
-SoundTrackPauseCookie::SoundTrackPauseCookie() = default;
-SoundTrackPauseCookie::~SoundTrackPauseCookie() = default;
-
 namespace {
 GRuntimeClass* const kSoundTrackMgrBases[] = {&BroadcastTarget::sRuntimeClass};
 } // namespace

@@ -3,6 +3,7 @@
 // them into a cookie of texts (the tracks' own file format) that builds them again afterwards,
 // for a save and for a layer pushed over the game.
 #include "app/anim/anim_world.h"
+#include "app/ui/sound_pause_cookie.h"
 #include "engine/core/broadcast_target.h"
 #include "engine/core/notify.h"
 #include "engine/core/runtime_class.h"
@@ -15,19 +16,6 @@ class GConfigFile;
 class GPersistState;
 class Layer;
 class SndTrack;
-
-class SoundTrackPauseCookie {
-public:
-    SoundTrackPauseCookie();
-    ~SoundTrackPauseCookie();
-    std::vector<std::string> pausedSndTracksNames;
-    std::vector<std::unique_ptr<GConfigFile>> pausedSndTracks;
-};
-
-// The cookie's names and track texts (the manager's save cookie, the cookies of layers pushed
-// over others); the prefix keeps the names of several cookies in one object apart.
-bool PersistSoundTrackCookie(GPersistState& state, SoundTrackPauseCookie& cookie,
-                             const char* prefix = "");
 
 class SoundTrackMgr : public BroadcastTarget, public AnimSoundTracks {
     G_DECLARE_RUNTIME_CLASS()

@@ -1,8 +1,8 @@
 // Sprite sequences from their descriptions, the sequencer's frame clock and the animated
 // control drawing its frames into a screen sprite.
-#include "app/anim/anim_persist.h"
-#include "app/anim/anim_sequencer.h"
 #include "app/anim/animated_control.h"
+#include "app/ui/anim_persist.h"
+#include "app/ui/anim_sequencer.h"
 #include "engine/core/region.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/storage/config_file.h"

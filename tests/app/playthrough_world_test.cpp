@@ -36,6 +36,7 @@
 #include "app/screens/rc_bar_popper.h"
 #include "app/screens/time_block_layer.h"
 #include "app/screens/verb_chooser.h"
+#include "app/ui/anim_sequence.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"

@@ -1,7 +1,7 @@
 // The cycler on the virtual clock: single plays forward and back and forth, late updates,
 // stops, rates that cannot play, and its saved form.
-#include "app/anim/anim_persist.h"
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_persist.h"
+#include "app/ui/anim_sequence.h"
 #include "app/ui/cycler_control.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"

@@ -1,14 +1,14 @@
 // Movies over the screen and in a control, on the headless 640 x 480 screen with movies made
 // here by ffmpeg: the full-screen script functions, skipping, pausing, missing movies.
 #include "app/screens/caption_mgr.h"
+#include "app/screens/movie_layer.h"
 #include "app/screens/pause_button.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_control.h"
-#include "app/ui/movie_layer.h"
-#include "app/ui/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/ui_translator.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/movie.h"
 #include "engine/savegame/save_game.h"

@@ -4,7 +4,7 @@
 //   TQ5_WRITE_WIDGET_GOLDEN=1 build/test/tests/test_app --gtest_filter='WidgetGolden*'
 // writes tests/app/golden/widgets.png; look at it before committing it. The second picture, a
 // menu with its sub-menus open and a cycler playing, is tests/app/golden/widgets_menu.png.
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 #include "app/ui/button.h"
 #include "app/ui/color_control.h"
 #include "app/ui/cycler_control.h"

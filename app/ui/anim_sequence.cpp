@@ -1,4 +1,4 @@
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 
 #include "engine/core/region.h"
 #include "engine/core/string_utils.h"

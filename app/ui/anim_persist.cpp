@@ -1,4 +1,4 @@
-#include "app/anim/anim_persist.h"
+#include "app/ui/anim_persist.h"
 
 #include "app/ui/control_persist.h"
 #include "engine/core/ventrix.h"

@@ -1,6 +1,6 @@
-#include "app/anim/anim_sequencer.h"
+#include "app/ui/anim_sequencer.h"
 
-#include "app/anim/anim_persist.h"
+#include "app/ui/anim_persist.h"
 #include "engine/storage/member_persist.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/ui_translator.h"
+#include "app/world/ui_translator.h"
 
 #include "app/actions/conversation.h"
 #include "app/actions/dialogue_mgr.h"

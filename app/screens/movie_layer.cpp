@@ -1,4 +1,4 @@
-#include "app/ui/movie_layer.h"
+#include "app/screens/movie_layer.h"
 
 #include "app/anim/anim_base.h"
 #include "app/screens/caption_mgr.h"
@@ -7,10 +7,10 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_message.h"
-#include "app/ui/ui_translator.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
+#include "app/world/ui_translator.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/hide_cursor.h"

@@ -3,7 +3,7 @@
 // "SeriesSequence", on the base record "AnimSequence"): its holder saves it as a pointer and
 // owns what a load makes of it. Sprites go by name, so a save never holds sprite handles.
 // Saves of the holders' first version held the sequence's description inline instead.
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Advances the current frame of a sequence with time for an object that draws it itself (the
 // cursor). It is a broadcast target of the control or layer that shows it.
-#include "app/anim/anim_sequence.h"
+#include "app/ui/anim_sequence.h"
 #include "engine/core/broadcast_target.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The movie layer's saved form, and what a script's preload pass does with a movie.
 #include "app/anim/anim_base.h"
 #include "app/screens/caption_mgr.h"
+#include "app/screens/movie_layer.h"
 #include "app/ui/control_persist.h"
-#include "app/ui/movie_layer.h"
 #include "app/world/game_state.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/hide_cursor.h"

@@ -1,0 +1,30 @@
+#include "app/ui/ui_game_hooks.h"
+
+#include "engine/display/mouse_painter.h"
+
+namespace {
+UIGameHooks gQuietHooks;
+UIGameHooks* gHooks = &gQuietHooks;
+// One switch for every set of hooks: the game's hooks fall back on it without an engine object.
+bool gMouseSmoothingEnabled = false;
+} // namespace
+
+void UIGameHooks::SetMousePos(GPoint point) {
+    GMouse::Get().SetMousePos(point);
+}
+
+bool UIGameHooks::IsMouseSmoothingEnabled() {
+    return gMouseSmoothingEnabled;
+}
+
+void UIGameHooks::EnableMouseSmoothing(bool enabled) {
+    gMouseSmoothingEnabled = enabled;
+}
+
+void InstallUIGameHooks(UIGameHooks* hooks) {
+    gHooks = hooks != nullptr ? hooks : &gQuietHooks;
+}
+
+UIGameHooks& UIGame() {
+    return *gHooks;
+}
