@@ -5,6 +5,7 @@
 // application exists; until then every question has the "nothing there" answer, so events and
 // records do nothing where the game's parts are missing.
 #include "engine/core/notify.h"
+#include "engine/core/vector3.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ public:
     // The current scene's models, gassed models and actors.
     virtual std::vector<ModelObject*> GetSceneModels() { return {}; }
     virtual void SetEgo(Actor*) {}
+    // game.cfg's "Scene" section: the value of the key, else the default.
+    virtual float ReadSceneSetting(const char*, float def) { return def; }
+
+    // ---- the game camera ----
+    // Whether the camera keeps to its boundaries, and whether a point lies inside them.
+    virtual bool CameraUsesBoundaries() { return false; }
+    virtual bool InsideCameraBoundaries(const GVector3&) { return true; }
 
     // ---- camera angles and script commands ----
     virtual bool HasCameraAngle(const char*) { return false; }

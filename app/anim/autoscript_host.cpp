@@ -1,12 +1,9 @@
 #include "app/anim/autoscript_host.h"
 
-#include "app/actions/locations.h"
 #include "app/actors/actor.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
-#include "app/world/app.h"
-#include "app/world/flag_mgr.h"
-#include "app/world/flag_tables.h"
+#include "app/anim/autoscript_story.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"
@@ -18,12 +15,11 @@ namespace {
 
 AutoScriptHost* gInstalled = nullptr;
 
-// The game's animator: the installed world's, else the application's.
+// The game's animator: the installed world's, else the story's.
 Animator* GameAnimator() {
     if (Animator* animator = GetAnimWorld().GetAnimator())
         return animator;
-    App* app = GetApp();
-    return app != nullptr ? app->mAnimator : nullptr;
+    return GetAutoScriptStory().GetAnimator();
 }
 
 } // namespace
@@ -100,25 +96,19 @@ Actor* AutoScriptHost::FindActorByNoun(int noun) {
 
 int AutoScriptHost::FindFlag(const char* name) {
     int flag = -1;
-    return FlagTable::Lookup(name, flag) ? flag : -1;
+    return GetAutoScriptStory().LookupFlag(name, flag) ? flag : -1;
 }
 
 void AutoScriptHost::SetGameFlag(int flag, bool set) {
-    if (App* app = GetApp(); app != nullptr && app->mFlagMgr != nullptr)
-        app->mFlagMgr->SetGameFlag(flag, set);
+    GetAutoScriptStory().SetGameFlag(flag, set);
 }
 
 bool AutoScriptHost::FindLocation(const char* code, int& location) {
-    return FindLocationByCode(code, location);
+    return GetAutoScriptStory().FindLocation(code, location);
 }
 
 void AutoScriptHost::SetActorLocation(int noun, int location) {
-    int row = 0;
-    App* app = GetApp();
-    // A noun that is no actor has no location to set.
-    if (app == nullptr || app->mFlagMgr == nullptr || !GetActorIndex(noun, row))
-        return;
-    app->mFlagMgr->SetActorLocation(row, location);
+    GetAutoScriptStory().SetActorLocation(noun, location);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // What an autoscript asks of the game around it: its animations (through the Animator), the
 // nouns, flags and locations of the story, the current scene's models and the dialogue. The
-// default answers come from the application; tests install their own.
+// default answers come from the installed world and story; tests install their own.
 #include "engine/core/notify.h"
 #include "engine/core/vector3.h"
 #include "engine/render/render_hooks.h"

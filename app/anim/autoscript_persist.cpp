@@ -6,9 +6,9 @@
 #include "app/actors/actor.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_host.h"
+#include "app/anim/autoscript_story.h"
 #include "app/ui/control_persist.h"
 #include "app/ui/layer.h"
-#include "app/world/flag_tables.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
@@ -79,11 +79,12 @@ bool PersistCleanup(GPersistState& s, const char* name, CleanupRecord& r) {
     ok = PersistString(s, "msInterruptPos", r.msInterruptPos, "") && ok;
     ok = PersistAnim(s, "mhEndAnim", r.mhEndAnim) && ok;
     ok = PersistString(s, "msNewIdle", r.msNewIdle, "") && ok;
+    AutoScriptStory& story = GetAutoScriptStory();
     for (auto [key, flag] :
          {std::pair{"msSetFlag", &r.msSetFlag}, std::pair{"msClearFlag", &r.msClearFlag}}) {
-        std::string text = s.IsSaving() && *flag >= 0 ? FlagTable::GetName(*flag) : std::string();
+        std::string text = s.IsSaving() && *flag >= 0 ? story.FlagName(*flag) : std::string();
         ok = PersistString(s, key, text, "") && ok;
-        if (!s.IsSaving() && !FlagTable::Lookup(text.c_str(), *flag))
+        if (!s.IsSaving() && !story.LookupFlag(text.c_str(), *flag))
             *flag = -1;
     }
     ok = PersistBool(s, "mbEndAtIPos", r.mbEndAtIPos, false) && ok;
@@ -182,7 +183,9 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int version) {
     ok = PersistBool(s, "restricted", restricted, true) && ok;
     // An actor's script is read with the actor's nodes and acts on that actor again; a prop's
     // is given its prop by the prop.
-    ok = PersistPointer(s, "mpActorParent", a->mpActorParent) && ok;
+    void* actor = a->mpActorParent;
+    ok = s.PersistPointer("mpActorParent", actor, GetAutoScriptStory().ActorClass()) && ok;
+    a->mpActorParent = static_cast<Actor*>(actor);
     if (loading) {
         if (a->mpActorParent != nullptr)
             a->mpParent = a->mpActorParent;

@@ -16,6 +16,7 @@
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_anim_world.h"
+#include "app/world/game_autoscript_story.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_case_logic.h"
 #include "app/world/game_dialogue_world.h"
@@ -78,6 +79,8 @@ GRuntimeClass App::sRuntimeClass("App", 8, sizeof(App), 90, nullptr, &App::Persi
 
 App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     gApp = this;
+    // The story's answers to autoscripts last exactly as long as the application.
+    InstallAutoScriptStory(&GameAutoScriptStory());
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
@@ -366,6 +369,7 @@ App::~App() {
     sRuntimeClass.RemoveInstance(this);
     // Last, with the application itself: what the managers do as they go still reaches them.
     UninstallGameUIServices();
+    InstallAutoScriptStory(nullptr);
     gApp = nullptr;
     SetActionRoots({});
 }

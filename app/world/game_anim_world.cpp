@@ -9,6 +9,7 @@
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/caption_hooks.h"
+#include "app/world/game_camera.h"
 #include "app/world/generics.h"
 #include "app/world/generics_cast.h"
 #include "app/world/scene.h"
@@ -66,6 +67,25 @@ std::vector<ModelObject*> GameAnimWorld::GetSceneModels() {
     for (const auto* list : {&data->mModelObjects, &data->mAnimGasProps, &data->mActors})
         models.insert(models.end(), list->begin(), list->end());
     return models;
+}
+
+float GameAnimWorld::ReadSceneSetting(const char* key, float def) {
+    App* app = GetApp();
+    if (app == nullptr || app->mStaticConfig == nullptr)
+        return def;
+    std::uint32_t cookie = 0;
+    app->mStaticConfig->SelectSectionUnlessCached(cookie, "Scene");
+    return app->mStaticConfig->GetFloatCached(cookie, key, def);
+}
+
+bool GameAnimWorld::CameraUsesBoundaries() {
+    App* app = GetApp();
+    return app != nullptr && app->mCamera != nullptr && app->mCamera->UsesBoundaries();
+}
+
+bool GameAnimWorld::InsideCameraBoundaries(const GVector3& point) {
+    App* app = GetApp();
+    return app == nullptr || app->mCamera == nullptr || app->mCamera->IsInsideBoundaries(point);
 }
 
 bool GameAnimWorld::HasCameraAngle(const char* name) {

@@ -24,6 +24,11 @@ public:
     bool HasCurrentScene() override;
     // Its models, gassed props and actors, in that order.
     std::vector<ModelObject*> GetSceneModels() override;
+    float ReadSceneSetting(const char* key, float def) override;
+
+    // ---- the game camera ----
+    bool CameraUsesBoundaries() override;
+    bool InsideCameraBoundaries(const GVector3& point) override;
 
     // ---- camera angles and script commands ----
     bool HasCameraAngle(const char* name) override;

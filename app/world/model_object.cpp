@@ -1,7 +1,6 @@
 #include "app/world/model_object.h"
 
-#include "app/world/app.h"
-#include "app/world/game_camera.h"
+#include "app/anim/anim_world.h"
 #include "app/world/game_model.h"
 #include "engine/core/math_constants.h"
 #include "engine/core/ventrix.h"
@@ -12,7 +11,6 @@
 #include "engine/render/scene_ops.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"
-#include "engine/storage/static_config.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,15 +36,6 @@ bool IsEngineModelType(int type) {
 
 bool ProbeFloorBelow(GVector3& point) {
     return GameModel::ProbeFloor(point, nullptr);
-}
-
-float ReadSceneSetting(const char* key, float def) {
-    App* app = GetApp();
-    if (app == nullptr || app->mStaticConfig == nullptr)
-        return def;
-    std::uint32_t cookie = 0;
-    app->mStaticConfig->SelectSectionUnlessCached(cookie, "Scene");
-    return app->mStaticConfig->GetFloatCached(cookie, key, def);
 }
 
 } // namespace
@@ -98,8 +87,10 @@ ModelObject::ModelObject(const ModelDesc& desc, std::uint32_t sceneHandle, bool 
         model->m_ChangeFlags = 0xFFFFFFFFu;
         model->mFixedLighting = desc.fixedLight;
         model->SetLightColor(desc.fixedLight ? desc.fullLight : GVector3(0.5f, 0.5f, 0.5f));
-        sDefaultModelAmbient = ReadSceneSetting("Model Ambient Range", kDefaultAmbient);
-        sDefaultActorAmbient = ReadSceneSetting("Actor Ambient Range", sDefaultModelAmbient);
+        sDefaultModelAmbient =
+            GetAnimWorld().ReadSceneSetting("Model Ambient Range", kDefaultAmbient);
+        sDefaultActorAmbient =
+            GetAnimWorld().ReadSceneSetting("Actor Ambient Range", sDefaultModelAmbient);
         const float hw = desc.ambientRange < 0.0f ? kDefaultAmbient : desc.ambientRange;
         const float sw = desc.swAmbientRange >= 0.0f ? desc.swAmbientRange
                          : isActor                   ? sDefaultActorAmbient
@@ -156,13 +147,12 @@ InspectAngle ModelObject::GetInspectAngle() const {
     const bool isActor =
         mHandle != 0 && (mType == ModelType_Ego || mType == ModelType_Actor) && GetHeading(heading);
     const GVector3 eye = engine != nullptr ? render::GetCamera(*engine).GetEyePos() : GVector3{};
-    App* app = GetApp();
-    const GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
-    if (camera == nullptr || !camera->UsesBoundaries())
+    AnimWorld& world = GetAnimWorld();
+    if (!world.CameraUsesBoundaries())
         return ComputeInspectAngle(box, isActor, heading, eye, &ProbeFloorBelow);
     return ComputeInspectAngle(
         box, isActor, heading, eye, &ProbeFloorBelow,
-        [camera](const GVector3& p) { return camera->IsInsideBoundaries(p); });
+        [&world](const GVector3& p) { return world.InsideCameraBoundaries(p); });
 }
 
 InspectAngle ComputeInspectAngle(const GBox& box, bool isActor, float actorHeading,
