@@ -15,6 +15,7 @@
 #include "engine/render/scene.h"
 #include "engine/savegame/save_game_header.h"
 #include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
 
 namespace {
 
