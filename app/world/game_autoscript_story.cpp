@@ -1,6 +1,6 @@
 #include "app/world/game_autoscript_story.h"
 
-#include "app/actions/time_blocks.h"
+#include "app/actions/locations.h"
 #include "app/actors/actor.h"
 #include "app/world/app.h"
 #include "app/world/flag_mgr.h"

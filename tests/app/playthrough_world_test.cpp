@@ -30,7 +30,6 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/time_blocks.h"
-#include "app/anim/anim_sequence.h"
 #include "app/screens/lsr_layer.h"
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
