@@ -133,6 +133,36 @@ TEST_F(AutoScriptTest, ReaderTurnsLinesIntoNodesRegistersAndLabels) {
     }
 }
 
+// The lines that carry no words and the list's header are nodes of classes of their own, each
+// with its type number (the interpreter goes by the number).
+TEST_F(AutoScriptTest, MemberlessNodesAreOfTheirOwnClassesWithTheirTypeNumbers) {
+    TestProp prop;
+    auto script = Make("LOOP\nSTOPLOOKAT\nCLEARMOOD", &prop, false);
+    ASSERT_TRUE(loaded);
+    const ScrNode* header = script->GetHeader();
+    EXPECT_NE(dynamic_cast<const HdrNode*>(header), nullptr);
+    EXPECT_EQ(header->mNodeType, kNodeHdr);
+    const struct {
+        int type;
+        bool (*isOfClass)(const ScrNode*);
+    } expected[] = {
+        {kNodeLoop, [](const ScrNode* n) { return dynamic_cast<const LoopNode*>(n) != nullptr; }},
+        {kNodeStopLookAt,
+         [](const ScrNode* n) { return dynamic_cast<const StopLookAtNode*>(n) != nullptr; }},
+        {kNodeClearMood,
+         [](const ScrNode* n) { return dynamic_cast<const ClearMoodNode*>(n) != nullptr; }},
+    };
+    const ScrNode* n = header->mpNext;
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.type);
+        ASSERT_NE(n, header);
+        EXPECT_EQ(n->mNodeType, e.type);
+        EXPECT_TRUE(e.isOfClass(n));
+        n = n->mpNext;
+    }
+    EXPECT_EQ(n, header);
+}
+
 TEST_F(AutoScriptTest, AReadErrorNamesFileAndLine) {
     TestProp prop;
     // Read errors go to the error log, which the player's bug report carries.
