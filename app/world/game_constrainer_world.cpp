@@ -22,10 +22,10 @@ public:
     }
 };
 
-GameConstrainerWorld gWorld;
+GameConstrainerWorld gSceneWorld;
 
 } // namespace
 
 void InstallGameConstrainerWorld() {
-    ConstrainerWorld::InstallGame(&gWorld);
+    ConstrainerWorld::InstallGame(&gSceneWorld);
 }
