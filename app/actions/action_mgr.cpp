@@ -555,3 +555,7 @@ void ActionMgr::PopNouns() {
 void ActionMgr::TakeSkipLock() {
     SetLock(mSkipLock, kSkippingActionState, true);
 }
+
+void ActionMgr::ReleaseSkipLock() {
+    SetLock(mSkipLock, kSkippingActionState, false);
+}

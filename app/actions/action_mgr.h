@@ -127,6 +127,8 @@ class ActionMgr : public GNotifyTarget {
     void PushNouns(NounList* nouns);
     void PopNouns();
     void TakeSkipLock();
+    // Lets go of the skip lock alone; the action plays on under its own lock.
+    void ReleaseSkipLock();
     // The camera was cut or glided to another view while an action plays: that view's field of
     // view is the one the action puts back at its end (a dialogue camera's own, say, or the
     // room's once the conversation has ended), not the one the script began with.
@@ -140,6 +142,7 @@ class ActionMgr : public GNotifyTarget {
     const NVCAction& GetCurrentAction() const { return mCurrentAction; }
     NounObject* GetCurrentObject() const { return mpCurrentObject; }
     bool HoldsActionLock() const { return mActionLock; }
+    bool HoldsSkipLock() const { return mSkipLock; }
     std::size_t GetNounDepth() const { return mCurrentNouns.size(); }
 
 private:

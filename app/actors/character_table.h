@@ -77,6 +77,8 @@ public:
     // it or the grid cannot be made.
     RefHolder<Prepared> GetSubSprite(const std::string& name);
     void ReleaseAll() { mPrepared.clear(); }
+    // Whether the grid of the named sprite is made and kept.
+    bool IsPrepared(const std::string& name) const { return mPrepared.count(name) != 0; }
     // Drops the grids no face holds.
     void ReleaseUnused();
 

@@ -1,5 +1,6 @@
 #include "app/world/game_state.h"
 
+#include "app/actions/action_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
@@ -15,6 +16,7 @@
 #include "engine/storage/persist_graph.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 GRuntimeClass* const kHookBases[] = {&InputSwallower::sRuntimeClass};
@@ -157,17 +159,27 @@ int ActionSkipper::SkipAction() {
         ui->GetCurrentLayer() == app->mLayerMgr->GetLayer(kLayerScene, false))
         hooks.finishEgoWalk();
     int steps = 0;
-    {
-        // The skip lock; the action under it releases its own lock when it ends.
-        GameStateLock skipping(kSkippingActionState);
-        while (states.IsSkipping() && states.Holds(kPlayingActionState) && steps < kMaxSkipSteps) {
-            game->SkipTime(kSkipStepMs);
-            if (hooks.advanceTimers)
-                hooks.advanceTimers(kSkipStepMs);
-            game->Step();
-            ++steps;
-        }
+    // The action manager holds the skip lock, so the action lets go of it with its own lock
+    // when it ends, and a save taken meanwhile names its holder.
+    ActionMgr* actions = app->mActionMgr;
+    if (actions != nullptr)
+        actions->TakeSkipLock();
+    // A playing state that no action manager took still skips, under a lock of its own.
+    std::optional<GameStateLock> own;
+    if (!states.IsSkipping())
+        own.emplace(kSkippingActionState);
+    while (states.IsSkipping() && states.Holds(kPlayingActionState) && steps < kMaxSkipSteps) {
+        game->SkipTime(kSkipStepMs);
+        if (hooks.advanceTimers)
+            hooks.advanceTimers(kSkipStepMs);
+        game->Step();
+        ++steps;
     }
+    // An action that outlasts the hour, or ends without its locks, must not leave the game
+    // skipping: the skip ends here whatever the action does.
+    if (actions != nullptr)
+        actions->ReleaseSkipLock();
+    own.reset();
     UpdateModelLighting();
     sounds.EnableSoundCategories(kSoundSFX, sfx);
     sounds.EnableSoundCategories(kSoundDialogue, dialogue);

@@ -1,6 +1,8 @@
 #include "app/world/scene_data.h"
 
 #include "app/actors/actor.h"
+#include "app/actors/character_table.h"
+#include "app/actors/eye_sprite_hooks.h"
 #include "app/anim/anim_gas_prop.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
@@ -211,6 +213,9 @@ void SceneData::AddActorsFromSif(const SifData& sif) {
         AddActor(a);
     if (!sif.mEgo.model.empty())
         AddActor(sif.mEgo);
+    // The eyes of the place left behind go; those of the actors here stay shared.
+    if (EyeSpriteTable* eyes = GetEyeSpriteTable())
+        eyes->ReleaseUnused();
     ApplyInspectAngles(sif);
 }
 

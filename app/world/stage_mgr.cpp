@@ -52,7 +52,6 @@ constexpr int kStartLocation = 30;
 constexpr int kStartTimeBlock = 1;
 constexpr int kNewGameLocation = 14;
 constexpr int kNewGameTimeBlock = 8;
-constexpr int kTitleLayerType = 13;
 
 GRuntimeClass* const kStageMgrBases[] = {&GNotifyTarget::sRuntimeClass};
 GRuntimeClass* const kTimerBases[] = {&Timer::sRuntimeClass};
@@ -404,10 +403,10 @@ void StageMgr::SetGameTimer(int noun, int verb, int ms) {
 
 void StageMgr::Notify(int code) {
     if ((code >> 16) == 2) {
+        // Posted by the new game, so the title layer is not inside its own handler here.
         App* app = GetApp();
-        if (app != nullptr && app->mLayerMgr != nullptr && app->mInterfaceMgr != nullptr)
-            if (Layer* title = app->mLayerMgr->GetLayer(kTitleLayerType, false))
-                app->mInterfaceMgr->RemoveLayer(title);
+        if (app != nullptr && app->mLayerMgr != nullptr)
+            app->mLayerMgr->DeleteTitleLayer();
         return;
     }
     if ((code >> 16) != 1)

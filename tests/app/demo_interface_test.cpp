@@ -1,7 +1,8 @@
 // The interface of the running demo through its own keys and clicks: the verb chooser while
 // Madame Roux walks, the walk-skip key, keys refused while a script holds the verbs, a letter's
 // page picked up as the letter, the right-click bar over the LSR book, the action-skip key
-// while the ego walks, and the sound's absence (no sound card, or sound switched off).
+// while the ego walks and the lock it skips under, and the sound's absence (no sound card, or
+// sound switched off).
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/actor_fidget.h"
@@ -26,6 +27,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -44,6 +46,28 @@ std::pair<bool, bool> InspectButton() {
         if (verb == inspect)
             return {true, enabled};
     return {false, false};
+}
+
+// Tobiah looked at (a look takes no approach), played until the action's skipper stands.
+::testing::AssertionResult LookAtTobiah(const std::function<void()>& frame) {
+    App* app = GetApp();
+    ActionMgr* actions = app->mActionMgr;
+    NounObject* toby = actions->GetCurrentNouns()->GetObject(NounTable::GetId("TOBIAH"));
+    if (toby == nullptr ||
+        !actions->ExecuteAction(toby->GetNoun(), VerbTable::GetId("INSPECT"), toby))
+        return ::testing::AssertionFailure() << "Tobiah cannot be looked at";
+    for (int i = 0; i < 10 && app->mGameState->GetActionSkipper() == nullptr; ++i)
+        frame();
+    if (app->mGameState->GetActionSkipper() == nullptr)
+        return ::testing::AssertionFailure() << "the action never played";
+    return ::testing::AssertionSuccess();
+}
+
+// The skip key, pressed and let go as the player does.
+void PressSkipKey(GameEngine& game) {
+    const int key = GetApp()->mInterfaceMgr->GetUITranslator()->GetKey(UIKeyType_SkipAction);
+    plat::PostMessage(game.m_Window, plat::WM_KEYDOWN, static_cast<plat::WPARAM>(key), 0);
+    plat::PostMessage(game.m_Window, plat::WM_KEYUP, static_cast<plat::WPARAM>(key), 0);
 }
 
 // SDL's audio driver named, and SDL's output chosen, for the sound output made while it lives;
@@ -313,21 +337,13 @@ TEST_F(DemoRoomRun, SkippingAnActionLeavesTheEgoAtTheEndOfTheWalkSheWasOn) {
         Frame(*game, 20);
     ASSERT_NE(walker->GetState(), ActorWalker::kIdle) << "she never set off";
 
-    ActionMgr* actions = app->mActionMgr;
-    NounObject* toby = actions->GetCurrentNouns()->GetObject(NounTable::GetId("TOBIAH"));
-    ASSERT_NE(toby, nullptr);
-    ASSERT_TRUE(actions->ExecuteAction(toby->GetNoun(), VerbTable::GetId("INSPECT"), toby));
-    for (int i = 0; i < 10 && app->mGameState->GetActionSkipper() == nullptr; ++i)
-        Frame(*game, 20);
-    ASSERT_NE(app->mGameState->GetActionSkipper(), nullptr) << "the action never played";
+    ASSERT_TRUE(LookAtTobiah([&] { Frame(*game, 20); }));
     ASSERT_NE(walker->GetState(), ActorWalker::kIdle) << "her walk ended before the skip";
     GameSoundCategories sounds;
     ASSERT_TRUE(sounds.IsSoundCategoryEnabled(kSoundSFX));
     ASSERT_TRUE(sounds.IsSoundCategoryEnabled(kSoundDialogue));
 
-    const int key = app->mInterfaceMgr->GetUITranslator()->GetKey(UIKeyType_SkipAction);
-    plat::PostMessage(game->m_Window, plat::WM_KEYDOWN, static_cast<plat::WPARAM>(key), 0);
-    plat::PostMessage(game->m_Window, plat::WM_KEYUP, static_cast<plat::WPARAM>(key), 0);
+    PressSkipKey(*game);
     Frame(*game, 20);
     EXPECT_TRUE(app->mGameState->IsIdle()) << "the action was not skipped";
     EXPECT_EQ(walker->GetState(), ActorWalker::kIdle) << "she still walks";
@@ -335,6 +351,40 @@ TEST_F(DemoRoomRun, SkippingAnActionLeavesTheEgoAtTheEndOfTheWalkSheWasOn) {
     EXPECT_LT(std::hypot(at.x - goal.x, at.z - goal.z), 2.0f) << at.x << ", " << at.z;
     EXPECT_TRUE(sounds.IsSoundCategoryEnabled(kSoundSFX));
     EXPECT_TRUE(sounds.IsSoundCategoryEnabled(kSoundDialogue));
+}
+
+// Tobiah looked at, and the skip key pressed while the look plays: every frame the skip plays
+// runs under the action manager's skip lock, and the look's end lets go of it with the action's
+// own lock, so the game is idle again and no lock is left behind for a save to keep.
+TEST_F(DemoRoomRun, ASkippedActionSkipsUnderTheActionManagersLockUntilItsEnd) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    ActionMgr* actions = app->mActionMgr;
+    ASSERT_TRUE(LookAtTobiah([&] { Frame(*game, 20); }));
+    ASSERT_FALSE(actions->HoldsSkipLock());
+
+    // A corner of the room that notes, at each frame it is drawn in, who holds the skip.
+    struct SkipWatch : Control {
+        SkipWatch() : Control(GRect(0, 0, 1, 1)) { Show(true); }
+        void OnUpdate(int) override {
+            if (!GetApp()->mGameState->IsSkipping())
+                return;
+            ++skipped;
+            held += GetApp()->mActionMgr->HoldsSkipLock() ? 1 : 0;
+        }
+        int skipped = 0, held = 0;
+    } watch;
+    Layer* room = app->mLayerMgr->GetLayer(kLayerScene, false);
+    ASSERT_NE(room, nullptr);
+    room->AddChild(&watch);
+    PressSkipKey(*game);
+    Frame(*game, 20);
+    room->RemoveChild(&watch);
+    EXPECT_GT(watch.skipped, 0) << "no frame played while skipping";
+    EXPECT_EQ(watch.held, watch.skipped) << "frames skipped without the action manager's lock";
+    EXPECT_TRUE(app->mGameState->IsIdle()) << "the action was not skipped";
+    EXPECT_FALSE(actions->HoldsSkipLock()) << "the skip lock outlived the action";
 }
 
 // "-nosound" opens no sound device, not even where one would open (SDL's dummy driver opens
