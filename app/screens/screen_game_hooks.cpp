@@ -6,12 +6,17 @@
 #include "app/screens/inventory_layer.h"
 #include "app/screens/lsr_layer.h"
 #include "app/screens/mini_console.h"
+#include "app/screens/movie_layer.h"
 #include "app/screens/time_block_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/screens/world_screen_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/game_screen_hooks.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace {
 template <class T> T* LayerOfType(int type, bool make) {
@@ -41,6 +46,31 @@ public:
     }
 
     void CloseVerbChooser() override { VerbChooser::Close(); }
+
+    bool PreloadMovie(const char* name) override { return MovieLayer::PreloadMovie(name); }
+
+    bool PlayMovie(const char* name, const GNotification* notify, bool fullScreen,
+                   bool closeWhenDone) override {
+        auto* layer = LayerOfType<MovieLayer>(kLayerMovie, true);
+        if (layer == nullptr)
+            return false;
+        layer->PlayMovie(name, notify, fullScreen, closeWhenDone, true);
+        return true;
+    }
+
+    bool GetMoviePosition(int& ms) override {
+        LayerMgr* layers = GetLayerMgr();
+        if (layers == nullptr || !layers->IsLayerOnTop(kLayerMovie))
+            return false;
+        const auto* layer = LayerOfType<MovieLayer>(kLayerMovie, false);
+        if (layer == nullptr || layer->GetMovie() == nullptr)
+            return false;
+        std::uint32_t position = 0;
+        float part = 0.0f;
+        layer->GetMoviePosition(position, part);
+        ms = static_cast<int>(std::min<std::uint32_t>(position, INT_MAX));
+        return true;
+    }
 
     void SelectInventoryItem() override {
         if (auto* inventory = LayerOfType<InventoryLayer>(kLayerInventory, false))

@@ -4,12 +4,12 @@
 #include "app/actions/dialogue_mgr.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
-#include "app/screens/movie_layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/caption_hooks.h"
 #include "app/world/game_camera.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/generics.h"
 #include "app/world/generics_cast.h"
 #include "app/world/scene.h"
@@ -37,17 +37,7 @@ AnimSoundTracks* GameAnimWorld::GetSoundTrackMgr() {
 }
 
 bool GameAnimWorld::GetMoviePosition(int& ms) {
-    App* app = GetApp();
-    if (app == nullptr || app->mLayerMgr == nullptr || !app->mLayerMgr->IsLayerOnTop(kLayerMovie))
-        return false;
-    auto* layer = dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, false));
-    if (layer == nullptr || layer->GetMovie() == nullptr)
-        return false;
-    std::uint32_t position = 0;
-    float part = 0.0f;
-    layer->GetMoviePosition(position, part);
-    ms = static_cast<int>(std::min<std::uint32_t>(position, INT_MAX));
-    return true;
+    return GetGameScreenHooks().GetMoviePosition(ms);
 }
 
 Actor* GameAnimWorld::FindActor(const char* name) {

@@ -36,6 +36,18 @@ bool GameScreenHooks::ShowTimeBlockScreen(const std::function<std::unique_ptr<Ca
     return false;
 }
 
+bool GameScreenHooks::PreloadMovie(const char*) {
+    return false;
+}
+
+bool GameScreenHooks::PlayMovie(const char*, const GNotification*, bool, bool) {
+    return false;
+}
+
+bool GameScreenHooks::GetMoviePosition(int&) {
+    return false;
+}
+
 bool GameScreenHooks::ExamineFingerprint(const char*) {
     return false;
 }

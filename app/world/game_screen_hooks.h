@@ -12,6 +12,7 @@ class ActionData;
 class Callback;
 class Control;
 class GameActions;
+class GNotification;
 class GPersistState;
 class MiniConsole;
 class NounList;
@@ -55,6 +56,14 @@ public:
     // The game's answers to the action system, made with the action manager.
     virtual GameActions* MakeGameActions();
     virtual void DeleteGameActions(GameActions* actions);
+
+    // The full-screen movies: whether the movie's file is there; a movie played on the movie
+    // layer (false without the layer); where the movie on top of the stack stands, in
+    // milliseconds (false when no movie layer is on top or it plays nothing).
+    virtual bool PreloadMovie(const char* name);
+    virtual bool PlayMovie(const char* name, const GNotification* notify, bool fullScreen,
+                           bool closeWhenDone);
+    virtual bool GetMoviePosition(int& ms);
 
     // The console is made on the first toggle and only shown and hidden afterwards.
     virtual void ToggleConsole(MiniConsole*& console);

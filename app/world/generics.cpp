@@ -4,9 +4,9 @@
 #include "app/actions/case_table.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
-#include "app/screens/movie_layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
+#include "app/world/game_screen_hooks.h"
 #include "app/world/vexil_engine.h"
 #include "engine/core/notify.h"
 #include "engine/core/ventrix.h"
@@ -67,16 +67,11 @@ int Generics::NotAvailable(const char* name, const char** result) {
 int Generics::PlayMovie(int preload, GNotification* notify, const char* name, int fullScreen,
                         int closeWhenDone) {
     // Movie files need no loading: the preload pass only asks whether the file is there.
+    GameScreenHooks& screens = GetGameScreenHooks();
     if (preload)
-        return MovieLayer::PreloadMovie(name) ? 0 : 1;
-    App* app = GetApp();
-    auto* layer = app != nullptr && app->mLayerMgr != nullptr
-                      ? dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, true))
-                      : nullptr;
-    if (layer == nullptr)
-        return 1;
-    layer->PlayMovie(name, notify, fullScreen != 0, closeWhenDone != 0, true);
-    return 0;
+        return screens.PreloadMovie(name) ? 0 : 1;
+    const bool played = screens.PlayMovie(name, notify, fullScreen != 0, closeWhenDone != 0);
+    return played ? 0 : 1;
 }
 
 int Generics::CallVexil(int preload, GNotification* notify, const char* program,
