@@ -22,7 +22,7 @@
 #include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"

@@ -2,7 +2,7 @@
 
 #include "app/screens/screen_services.h"
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "engine/display/display_setup.h"
 #include "engine/render/animation.h"
 #include "engine/render/camera_ops.h"

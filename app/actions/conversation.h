@@ -3,7 +3,7 @@
 // brings each listener out of what it was doing and gives it the conversation's talk and listen
 // fidgets; ending it gives them their own back. Each stage has one ConversationMgr holding the
 // conversations of its scene and at most one running Conversation.
-#include "app/world/sif_records.h"
+#include "app/anim/sif_records.h"
 #include "engine/core/notify.h"
 #include "engine/core/string_utils.h"
 

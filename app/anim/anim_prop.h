@@ -2,7 +2,7 @@
 // The base of every scene model that acts on its own (actors and autoscript props): the
 // operations through which the animator, the autoscripts, the animation events and the script
 // functions start, interrupt and update such a model without knowing which it is.
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 #include "engine/core/notify.h"
 #include "engine/core/runtime_class.h"
 

@@ -5,7 +5,7 @@
 // Stopping lets the current animation end; a complex script (walks or clean-up lines) ends with
 // a clean-up run by a second script object.
 #include "app/anim/autoscript_nodes.h"
-#include "app/world/cscript.h"
+#include "app/anim/cscript.h"
 #include "engine/core/runtime_class.h"
 
 #include <array>

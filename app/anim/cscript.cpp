@@ -1,4 +1,4 @@
-#include "app/world/cscript.h"
+#include "app/anim/cscript.h"
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"

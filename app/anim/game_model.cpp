@@ -1,4 +1,4 @@
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 
 #include "engine/core/render_services.h"
 #include "engine/core/ventrix.h"

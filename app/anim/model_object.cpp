@@ -1,7 +1,7 @@
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 
 #include "app/anim/anim_world.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "engine/core/math_constants.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"

@@ -6,8 +6,8 @@
 //
 // Everything virtual is defined here, so that the libraries below the world (the animator's
 // props) can derive from it without linking the world.
-#include "app/world/screen_constants.h"
-#include "app/world/sif_records.h"
+#include "app/anim/screen_constants.h"
+#include "app/anim/sif_records.h"
 #include "engine/core/matrix.h"
 #include "engine/core/rect.h"
 #include "engine/core/runtime_class.h"

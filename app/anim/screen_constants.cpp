@@ -1,4 +1,4 @@
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"

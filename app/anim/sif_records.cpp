@@ -1,6 +1,6 @@
-#include "app/world/sif_records.h"
+#include "app/anim/sif_records.h"
 
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"

@@ -7,7 +7,7 @@
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_state.h"
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"

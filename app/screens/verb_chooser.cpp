@@ -20,7 +20,7 @@
 #include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_state.h"
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"

@@ -2,7 +2,7 @@
 
 #include "app/world/app.h"
 #include "app/world/game_camera.h"
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 #include "engine/core/matrix.h"
 
 #include <cctype>

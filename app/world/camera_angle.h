@@ -1,7 +1,7 @@
 #pragma once
 // Camera angles: a complete description of a view (target, heading, pitch, distance, field of
 // view, kind) and the table of a scene's named angles that the camera cuts and glides to.
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 #include "engine/core/notify.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/vector3.h"

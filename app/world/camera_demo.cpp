@@ -5,7 +5,7 @@
 #include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/stage_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"

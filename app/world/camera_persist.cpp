@@ -7,7 +7,7 @@
 #include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
 #include "engine/storage/member_persist.h"

@@ -2,7 +2,7 @@
 
 #include "app/anim/animator.h"
 #include "app/world/app.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/region.h"
 #include "engine/core/sound_services.h"

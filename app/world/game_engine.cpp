@@ -22,7 +22,7 @@
 #include "app/world/installed_saves.h"
 #include "app/world/save_screen_hooks.h"
 #include "app/world/scene.h"
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/ui_translator.h"
 #include "app/world/vexil_engine.h"

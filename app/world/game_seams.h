@@ -2,7 +2,7 @@
 // The game's implementations of the engine's scoped-state and save seams, over what the engine
 // has: the renderer's camera, models and scenes, the sound manager, and the game's own screens
 // for a save or load.
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "engine/display/state_cookies.h"
 #include "engine/render/model.h"
 #include "engine/savegame/save_game.h"

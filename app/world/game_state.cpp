@@ -7,7 +7,7 @@
 #include "app/world/app.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/game_seams.h"
 #include "app/world/ui_translator.h"
 #include "engine/core/sound_services.h"

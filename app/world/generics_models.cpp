@@ -5,7 +5,7 @@
 #include "app/anim/anim_gas_prop.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"

@@ -8,7 +8,7 @@
 #include "app/actors/walk_world.h"
 #include "app/world/generics.h"
 #include "app/world/generics_cast.h"
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/scene_walk_world.h"

@@ -17,7 +17,7 @@
 #include "app/world/game_camera.h"
 #include "app/world/game_constrainer_world.h"
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/game_screen_hooks.h"
 #include "app/world/scene_data.h"
 #include "app/world/sif_data.h"

@@ -5,8 +5,8 @@
 // camera angles. Everything that asks "which model is this noun" or "where is position X"
 // asks it here, through the current scene. It is also what the game's camera looks into.
 #include "app/world/camera_scene.h"
-#include "app/world/model_object.h"
-#include "app/world/sif_records.h"
+#include "app/anim/model_object.h"
+#include "app/anim/sif_records.h"
 #include "engine/core/float_point.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"

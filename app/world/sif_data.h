@@ -5,7 +5,7 @@
 // lists of inset and noun-verb-case files the stage loads. Reading it registers the
 // scene's nouns and gives every noun its default inspect actions.
 
-#include "app/world/sif_records.h"
+#include "app/anim/sif_records.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
 

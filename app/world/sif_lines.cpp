@@ -1,7 +1,7 @@
 #include "app/world/sif_lines.h"
 
 #include "app/actions/noun_table.h"
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 #include "app/world/sif_items.h"
 #include "engine/core/string_utils.h"
 

@@ -3,7 +3,7 @@
 // valid; only a valid line's record is kept. Script commands that add models, actors and
 // positions at run time read their text with the same three parsers.
 
-#include "app/world/sif_records.h"
+#include "app/anim/sif_records.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "app/anim/anim_world.h"
 #include "app/world/game_enums.h"
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 #include "engine/core/data_line_report.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"

@@ -3,7 +3,7 @@
 // pass after pass, until every entry has used up its repeats or the track is stopped. Its state
 // is written as text in the file's own format, so that a save or a pausing layer can take the
 // track apart and build it again where it was.
-#include "app/world/cscript.h"
+#include "app/anim/cscript.h"
 #include "engine/core/vector3.h"
 
 #include <memory>

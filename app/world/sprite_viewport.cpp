@@ -1,7 +1,7 @@
 #include "app/world/sprite_viewport.h"
 
 #include "app/ui/layer.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "engine/core/region.h"

@@ -1,7 +1,7 @@
 #include "app/world/viewport.h"
 
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/scene_data.h"
 #include "engine/core/region.h"
 #include "engine/core/ui_hooks.h"

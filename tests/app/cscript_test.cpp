@@ -1,6 +1,6 @@
 // The step-driven script base: which step runs first, when a timed wait wakes, what a pause, a
 // resume and a destruction do, and that a wake-up from an earlier run wakes nothing.
-#include "app/world/cscript.h"
+#include "app/anim/cscript.h"
 #include "tests/app/script_clock_fixture.h"
 #include "tests/app/ui_fixture.h"
 

@@ -47,7 +47,7 @@
 #include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/game_state.h"
 #include "app/world/game_texts.h"
 #include "app/world/generics.h"

@@ -13,7 +13,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"

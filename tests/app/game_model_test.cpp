@@ -1,6 +1,6 @@
 // The game's model: light sampled from the floor's light maps and eased after a move, the
 // shadow put on the floor, and what a save keeps.
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "engine/core/render_services.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_context.h"

@@ -7,7 +7,7 @@
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/game_engine.h"
-#include "app/world/game_model.h"
+#include "app/anim/game_model.h"
 #include "app/world/score_mgr.h"
 #include "app/world/stage_mgr.h"
 #include "engine/audio/direct_sound_mgr.h"

@@ -24,7 +24,7 @@
 #include "app/actors/walk_world.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/generics_cast.h"
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 #include "engine/core/angles.h"
 #include "engine/core/random.h"
 #include "engine/core/ventrix.h"

@@ -1,5 +1,5 @@
 // The shared screen geometry follows the screen size, and the modifier bits follow the keys.
-#include "app/world/screen_constants.h"
+#include "app/anim/screen_constants.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"
 

@@ -2,7 +2,7 @@
 // schedule of sounds, waits and random sets, stopping, names, the pause of a pushed layer and
 // the pause cookie of a save.
 #include "app/anim/anim_world.h"
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 #include "app/world/sound_track.h"
 #include "app/world/sound_track_mgr.h"
 #include "engine/core/sound_services.h"

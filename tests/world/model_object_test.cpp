@@ -1,6 +1,6 @@
 // The inspect view worked out for a model without an authored one: as far off as the model is
 // large, within 25 to 200 units, and an actor seen from the front at half that distance.
-#include "app/world/model_object.h"
+#include "app/anim/model_object.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "app/actions/action_host.h"
 #include "app/world/scene_data.h"
 #include "app/world/scene_walk_world.h"
-#include "app/world/sif_records.h"
+#include "app/anim/sif_records.h"
 #include "app/world/triggers.h"
 #include "tests/actors/walk_fixture.h"
 

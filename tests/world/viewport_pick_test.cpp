@@ -2,11 +2,11 @@
 // compiled here: a back wall, and a hit-test pane in front of it that is never drawn; and the
 // box of that geometry, which holds placements inside the scene.
 #include "app/actors/constrainer.h"
-#include "app/world/game_model.h"
-#include "app/world/model_object.h"
+#include "app/anim/game_model.h"
+#include "app/anim/model_object.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
-#include "app/world/sif_records.h"
+#include "app/anim/sif_records.h"
 #include "app/world/viewport.h"
 #include "engine/display/display_state.h"
 #include "engine/render/camera_ops.h"
