@@ -16,6 +16,7 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/ui_translator.h"
+#include "app/world/app_world_roots.h"
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_anim_world.h"
@@ -23,9 +24,12 @@
 #include "app/world/game_case_logic.h"
 #include "app/world/game_dialogue_world.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_engine_host.h"
 #include "app/world/game_flag_host.h"
+#include "app/world/game_host.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/puzzle_rooms.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/score_mgr.h"
@@ -78,6 +82,9 @@ GRuntimeClass App::sRuntimeClass("App", 8, sizeof(App), 90, nullptr, &App::Persi
 
 App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     gApp = this;
+    InstallAppWorldRoots();
+    InstallGameHost(&GetGameEngineHost());
+    InstallPuzzleRooms();
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
@@ -360,6 +367,7 @@ App::~App() {
     delete mUIHooks;
     mUIHooks = nullptr;
     sRuntimeClass.RemoveInstance(this);
+    UninstallAppWorldRoots();
     gApp = nullptr;
 }
 
@@ -482,48 +490,12 @@ bool HasInterfaceMgr() {
     return gApp != nullptr && gApp->mInterfaceMgr != nullptr;
 }
 
-bool HasStageMgr() {
-    return gApp != nullptr && gApp->mStageMgr != nullptr;
-}
-
-bool HasStage() {
-    return gApp != nullptr && gApp->mStageMgr != nullptr && gApp->mStageMgr->GetStage() != nullptr;
-}
-
-bool HasAnimator() {
-    return gApp != nullptr && gApp->mAnimator != nullptr;
-}
-
 bool HasReportMgr() {
     return gApp != nullptr && gApp->mReportMgr != nullptr;
 }
 
-SoundTrackMgr* GetSoundTrackMgr() {
-    return gApp != nullptr ? gApp->mSoundTrackMgr : nullptr;
-}
-
 DialogueMgr* GetDialogueMgr() {
     return gApp != nullptr ? gApp->mDialogueMgr : nullptr;
-}
-
-Animator* GetAnimator() {
-    return gApp != nullptr ? gApp->mAnimator : nullptr;
-}
-
-StageMgr* GetStageMgr() {
-    return gApp != nullptr ? gApp->mStageMgr : nullptr;
-}
-
-Layer* GetGameLayer() {
-    return gApp != nullptr && gApp->mLayerMgr != nullptr
-               ? gApp->mLayerMgr->GetLayer(kLayerScene, true)
-               : nullptr;
-}
-
-Layer* GetMovieLayer() {
-    return gApp != nullptr && gApp->mLayerMgr != nullptr
-               ? gApp->mLayerMgr->GetLayer(kLayerMovie, false)
-               : nullptr;
 }
 
 ActionMgr* GetActionMgr() {

@@ -16,7 +16,9 @@
 #include "app/world/demo_room.h"
 #include "app/world/error_logs.h"
 #include "app/world/game_camera.h"
+#include "app/world/game_engine_host.h"
 #include "app/world/game_enums.h"
+#include "app/world/game_host.h"
 #include "app/world/game_options.h"
 #include "app/world/game_seams.h"
 #include "app/world/game_state.h"
@@ -102,6 +104,7 @@ GameEngine::GameEngine() {
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     SetReportHost(&mReports);
+    InstallGameHost(&GetGameEngineHost());
 }
 
 GameEngine::~GameEngine() {
@@ -649,7 +652,7 @@ void GameEngine::OnFirstMessage() {
             // and measuring it.
             if (mRoom && gProjectOptions.demoRoom) {
                 mApp->mLayerMgr->OpenLayer(kLayerScene, 0);
-                mDemoCamera = StartDemoCamera(*this, *mApp, *mRoom);
+                mDemoCamera = StartDemoCamera(*this, *mRoom);
                 mRoom->StartAmbience();
             }
         }

@@ -6,8 +6,8 @@
 #include "app/actions/verb_table.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/movie_layer.h"
-#include "app/world/app.h"
 #include "app/world/vexil_engine.h"
+#include "app/world/world_roots.h"
 #include "engine/core/notify.h"
 #include "engine/core/ventrix.h"
 #include "engine/script/vexil_machine.h"
@@ -69,9 +69,9 @@ int Generics::PlayMovie(int preload, GNotification* notify, const char* name, in
     // Movie files need no loading: the preload pass only asks whether the file is there.
     if (preload)
         return MovieLayer::PreloadMovie(name) ? 0 : 1;
-    App* app = GetApp();
-    auto* layer = app != nullptr && app->mLayerMgr != nullptr
-                      ? dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, true))
+    const WorldRoots& roots = GetWorldRoots();
+    auto* layer = roots.layerMgr() != nullptr
+                      ? dynamic_cast<MovieLayer*>(roots.layerMgr()->GetLayer(kLayerMovie, true))
                       : nullptr;
     if (layer == nullptr)
         return 1;

@@ -5,9 +5,9 @@
 #include "app/actors/scene_walk_world.h"
 #include "app/actors/walk_world.h"
 #include "app/anim/animator.h"
-#include "app/world/app.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
+#include "app/world/world_roots.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // Script commands that change the place and the time block. Each change waits for the current
 // action to end (the waiter), so an action's own script moves the player after it.
 #include "app/actions/time_blocks.h"
-#include "app/world/app.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 
 #include <cctype>
 #include <string>

@@ -7,10 +7,10 @@
 #include "app/actors/scene_walk_world.h"
 #include "app/anim/animator.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
+#include "app/world/world_roots.h"
 #include "engine/core/ref_holder.h"
 #include "engine/core/ventrix.h"
 
