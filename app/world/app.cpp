@@ -13,6 +13,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/app_world_roots.h"
 #include "app/world/camera_angle.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_anim_world.h"
@@ -21,11 +22,14 @@
 #include "app/world/game_case_logic.h"
 #include "app/world/game_dialogue_world.h"
 #include "app/world/game_engine.h"
+#include "app/world/game_engine_host.h"
 #include "app/world/game_flag_host.h"
+#include "app/world/game_host.h"
 #include "app/world/game_screen_hooks.h"
 #include "app/world/game_state.h"
 #include "app/world/game_ui_services.h"
 #include "app/world/generics.h"
+#include "app/world/puzzle_rooms.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/score_mgr.h"
@@ -81,6 +85,9 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     gApp = this;
     // The story's answers to autoscripts last exactly as long as the application.
     InstallAutoScriptStory(&GameAutoScriptStory());
+    InstallAppWorldRoots();
+    InstallGameHost(&GetGameEngineHost());
+    InstallPuzzleRooms();
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
@@ -370,6 +377,7 @@ App::~App() {
     // Last, with the application itself: what the managers do as they go still reaches them.
     UninstallGameUIServices();
     InstallAutoScriptStory(nullptr);
+    UninstallAppWorldRoots();
     gApp = nullptr;
     SetActionRoots({});
 }
@@ -491,42 +499,8 @@ bool HasInterfaceMgr() {
     return gApp != nullptr && gApp->mInterfaceMgr != nullptr;
 }
 
-bool HasStageMgr() {
-    return gApp != nullptr && gApp->mStageMgr != nullptr;
-}
-
-bool HasStage() {
-    return gApp != nullptr && gApp->mStageMgr != nullptr && gApp->mStageMgr->GetStage() != nullptr;
-}
-
-bool HasAnimator() {
-    return gApp != nullptr && gApp->mAnimator != nullptr;
-}
-
 bool HasReportMgr() {
     return gApp != nullptr && gApp->mReportMgr != nullptr;
 }
 
-SoundTrackMgr* GetSoundTrackMgr() {
-    return gApp != nullptr ? gApp->mSoundTrackMgr : nullptr;
-}
-
-Animator* GetAnimator() {
-    return gApp != nullptr ? gApp->mAnimator : nullptr;
-}
-
-StageMgr* GetStageMgr() {
-    return gApp != nullptr ? gApp->mStageMgr : nullptr;
-}
-
-Layer* GetGameLayer() {
-    return gApp != nullptr && gApp->mLayerMgr != nullptr
-               ? gApp->mLayerMgr->GetLayer(kLayerScene, true)
-               : nullptr;
-}
-
-Layer* GetMovieLayer() {
-    return gApp != nullptr && gApp->mLayerMgr != nullptr
-               ? gApp->mLayerMgr->GetLayer(kLayerMovie, false)
-               : nullptr;
 }

@@ -5,6 +5,7 @@
 // StartGame. Slots of managers the game does not build yet stay null, and every step that
 // uses one tests it. It also runs the phase hooks, decides what a close of the main window
 // does and answers the quit command.
+#include "app/world/world_roots.h"
 #include "engine/core/event_handler.h"
 
 class ActionMgr;
@@ -122,15 +123,6 @@ private:
 App* GetApp();
 // HasApp (the application exists) is the engine's, answered through the interface hooks.
 bool HasInterfaceMgr();
-bool HasStageMgr();
-bool HasStage();
-bool HasAnimator();
 bool HasReportMgr();
-SoundTrackMgr* GetSoundTrackMgr();
-Animator* GetAnimator();
-StageMgr* GetStageMgr();
-// The layer manager's game layer (made when missing) and movie layer; null without an App.
-Layer* GetGameLayer();
-Layer* GetMovieLayer();
 // The engine's hooks into the interface (dirty region, sprites); null without an application.
 GameUIHooks* GetGameUIHooks();

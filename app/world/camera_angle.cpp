@@ -1,8 +1,8 @@
 #include "app/world/camera_angle.h"
 
-#include "app/world/app.h"
 #include "app/world/game_camera.h"
 #include "app/anim/screen_constants.h"
+#include "app/world/world_roots.h"
 #include "engine/core/matrix.h"
 
 #include <cctype>
@@ -60,9 +60,8 @@ bool CameraAngleSpec::IsFinite() const {
 }
 
 float GetSceneDefaultFOV() {
-    App* app = GetApp();
-    const CameraScene* scene =
-        app != nullptr && app->mCamera != nullptr ? app->mCamera->GetScene() : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    const CameraScene* scene = roots.camera() != nullptr ? roots.camera()->GetScene() : nullptr;
     return scene != nullptr ? scene->GetDefaultFOV() : 0.0f;
 }
 
@@ -90,28 +89,28 @@ CameraAngle* CameraAngleMgr::GetAngle(const std::string& name) const {
 }
 
 void CameraAngleMgr::CutToCameraAngle(const std::string& name, bool cinematic, bool remember) {
-    App* app = GetApp();
+    const WorldRoots& roots = GetWorldRoots();
     CameraAngle* angle = GetAngle(name);
-    if (angle != nullptr && app != nullptr && app->mCamera != nullptr)
-        app->mCamera->CutTo(*angle, cinematic, remember);
+    if (angle != nullptr && roots.camera() != nullptr)
+        roots.camera()->CutTo(*angle, cinematic, remember);
 }
 
 void CameraAngleMgr::GlideToCameraAngle(const std::string& name, const GNotification& notification,
                                         bool cinematic, float steps, bool remember) {
-    App* app = GetApp();
+    const WorldRoots& roots = GetWorldRoots();
     CameraAngle* angle = GetAngle(name);
-    if (angle == nullptr || app == nullptr || app->mCamera == nullptr) {
+    if (angle == nullptr || roots.camera() == nullptr) {
         // A script waiting on a glide that cannot start would wait for ever.
         GNotification(notification).Send();
         return;
     }
-    app->mCamera->GlideTo(*angle, notification, cinematic, steps, remember);
+    roots.camera()->GlideTo(*angle, notification, cinematic, steps, remember);
 }
 
 int CameraAngleMgr::CollectAngleNames(std::vector<std::string>& list, int type,
                                       bool includeOutside) const {
-    App* app = GetApp();
-    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    GameCamera* camera = roots.camera();
     int count = 0;
     for (const auto& [name, angle] : mAngles) {
         if (type != kCameraUnknown && angle->mType != type)

@@ -2,10 +2,10 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/game_camera.h"
-#include "app/world/game_engine.h"
 #include "app/world/game_enums.h"
+#include "app/world/game_host.h"
+#include "app/world/world_roots.h"
 #include "engine/core/math_constants.h"
 #include "engine/storage/registry.h"
 #include "platform/os/message_queue.h"
@@ -28,9 +28,8 @@ GRuntimeClass* const kSceneBases[] = {&UserCameraController::sRuntimeClass};
 constexpr float kTiny = 1e-6f;
 
 int BoundKey(int keyType) {
-    GameEngine* game = GetGameEngine();
-    if (game != nullptr && game->GetRegistry() != nullptr)
-        return game->GetRegistry()->GetKeyBinding(keyType);
+    if (const Registry* settings = GetGameHost().GetRegistry())
+        return settings->GetKeyBinding(keyType);
     // Tools and tests without a settings store play with the default bindings.
     static const Registry defaults(nullptr, nullptr, std::string());
     return defaults.GetKeyBinding(keyType);
@@ -61,8 +60,7 @@ bool IsStateMessage(const RefHolder<UIMessage>& message, int code) {
 // Controllers a load makes belong to the application's camera, which claims them from its
 // stack; without one nothing can hold them, so none is made.
 GameCamera* LoadingCamera() {
-    App* app = GetApp();
-    return app != nullptr ? app->mCamera : nullptr;
+    return GetWorldRoots().camera();
 }
 
 template <class T> void* MakeForLoad() {
@@ -459,7 +457,7 @@ bool UserCameraController::OnPollKeys() {
     const GPoint smoothed((turn + older.x + newer.x) / 3, (forward + older.y + newer.y) / 3);
     if (smoothed.x != 0 || smoothed.y != 0) {
         BeginKeyMotion();
-        Move(smoothed.x, smoothed.y, GetGameInputFlags(true));
+        Move(smoothed.x, smoothed.y, GetGameHost().GetInputFlags(true));
     } else {
         EndKeyMotion();
     }
@@ -541,8 +539,7 @@ void UserSceneController::OnUpdate(int time) {
     UserCameraController::OnUpdate(time);
     if (!mLocked)
         return;
-    if (GameEngine* game = GetGameEngine())
-        game->SetMousePos(mLockPoint);
+    GetGameHost().SetMousePos(mLockPoint);
 }
 
 void UserSceneController::OnDeactivate(int time) {

@@ -2,11 +2,11 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
 #include "app/anim/game_model.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"
 #include "engine/render/model_ops.h"
@@ -47,14 +47,14 @@ DemoCameraScene::~DemoCameraScene() {
         mCamera.SetScene(nullptr);
 }
 
-void DemoCameraScene::Load(App& app) {
-    if (app.mCameraAngleMgr != nullptr) {
+void DemoCameraScene::Load(CameraAngleMgr* angles) {
+    if (angles != nullptr) {
         std::vector<std::string> errors;
-        app.mCameraAngleMgr->Clear();
-        ReadCameraAngles(ReadText(kAngleFile), kAngleFile, *app.mCameraAngleMgr, errors);
+        angles->Clear();
+        ReadCameraAngles(ReadText(kAngleFile), kAngleFile, *angles, errors);
         for (const std::string& error : errors)
             mEngine.LogError("%s", error.c_str());
-        for (const auto& [name, angle] : app.mCameraAngleMgr->GetAngles())
+        for (const auto& [name, angle] : angles->GetAngles())
             if (angle->mType == kCameraRoom)
                 mAngleNames.push_back(name);
     }
@@ -129,26 +129,28 @@ bool DemoCameraScene::OnKeyDown(int key, int) {
     const int index = key - '1';
     if (index < 0 || index >= 9 || static_cast<std::size_t>(index) >= mAngleNames.size())
         return false;
-    App* app = GetApp();
-    if (app == nullptr || app->mCameraAngleMgr == nullptr)
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.cameraAngleMgr() == nullptr)
         return false;
     TakeCamera();
-    app->mCameraAngleMgr->GlideToCameraAngle(mAngleNames[static_cast<std::size_t>(index)],
-                                             GNotification(), false, 0.0f, true);
+    roots.cameraAngleMgr()->GlideToCameraAngle(mAngleNames[static_cast<std::size_t>(index)],
+                                               GNotification(), false, 0.0f, true);
     return true;
 }
 
-std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, App& app, DemoRoom& room) {
-    if (app.mCamera == nullptr)
+std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, DemoRoom& room) {
+    const WorldRoots& roots = GetWorldRoots();
+    GameCamera* camera = roots.camera();
+    if (camera == nullptr)
         return nullptr;
-    auto scene = std::make_unique<DemoCameraScene>(engine, room, *app.mCamera);
-    app.mCamera->SetScene(scene.get());
-    scene->Load(app);
-    if (app.mInterfaceMgr != nullptr)
-        if (Layer* layer = app.mInterfaceMgr->GetCurrentLayer()) {
-            layer->AddChild(app.mCamera);
+    auto scene = std::make_unique<DemoCameraScene>(engine, room, *camera);
+    camera->SetScene(scene.get());
+    scene->Load(roots.cameraAngleMgr());
+    if (InterfaceMgr* ui = roots.interfaceMgr())
+        if (Layer* layer = ui->GetCurrentLayer()) {
+            layer->AddChild(camera);
             layer->AddEventHandler(scene.get());
         }
-    app.mCamera->Start();
+    camera->Start();
     return scene;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class App;
+class CameraAngleMgr;
 class DemoRoom;
 class GameCamera;
 class Ventrix;
@@ -25,7 +25,7 @@ public:
     ~DemoCameraScene() override;
 
     // Reads the angles into the table (problems go to the error log) and loads the boundary.
-    void Load(App& app);
+    void Load(CameraAngleMgr* angles);
 
     float GetDefaultFOV() const override;
     bool GetFloorHeight(const GVector3& point, float& outHeight) const override;
@@ -56,5 +56,6 @@ private:
     bool mTaken = false;
 };
 
-// Makes the demo room the camera's scene, puts the camera over the current layer and starts it.
-std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, App& app, DemoRoom& room);
+// Makes the demo room the application's camera's scene, puts the camera over the current layer and
+// starts it.
+std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, DemoRoom& room);

@@ -2,12 +2,12 @@
 // the table are found again by a load (they live as long as the application); each controller
 // is an object of its own class that the load makes again, and the camera's stack names them,
 // so a glide in progress goes on from the step it had reached.
-#include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
-#include "app/world/game_engine.h"
 #include "app/anim/model_object.h"
+#include "app/world/game_host.h"
+#include "app/world/world_roots.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
 #include "engine/storage/member_persist.h"
@@ -91,14 +91,14 @@ bool CameraAngleMgr::PersistMembers(void* object, GPersistState& s, int) {
     }
     // Angles are updated in place, so whoever names one (the camera's dialogue angle) keeps
     // naming it; an angle the save lacks is dropped and forgotten by the camera.
-    App* app = GetApp();
+    const WorldRoots& roots = GetWorldRoots();
     for (auto it = mgr->mAngles.begin(); it != mgr->mAngles.end();) {
         if (loaded.count(it->first) != 0) {
             ++it;
             continue;
         }
-        if (app != nullptr && app->mCamera != nullptr)
-            app->mCamera->ForgetAngle(it->second.get());
+        if (roots.camera() != nullptr)
+            roots.camera()->ForgetAngle(it->second.get());
         it = mgr->mAngles.erase(it);
     }
     for (auto& [name, angle] : loaded) {
@@ -274,10 +274,10 @@ bool GameCamera::PersistMembers(void* object, GPersistState& s, int) {
     ok = camera->PersistBoundaryModels(s) && ok;
     // The table's angle by its name, so the pointer cannot outlive it.
     std::string dialogue;
-    App* app = GetApp();
-    if (s.IsSaving() && camera->mDefaultDialogueAngle != nullptr && app != nullptr &&
-        app->mCameraAngleMgr != nullptr)
-        for (const auto& [name, angle] : app->mCameraAngleMgr->GetAngles())
+    const WorldRoots& roots = GetWorldRoots();
+    if (s.IsSaving() && camera->mDefaultDialogueAngle != nullptr &&
+        roots.cameraAngleMgr() != nullptr)
+        for (const auto& [name, angle] : roots.cameraAngleMgr()->GetAngles())
             if (angle.get() == camera->mDefaultDialogueAngle)
                 dialogue = name;
     ok = PersistString(s, "mDefaultDialogueAngle", dialogue, "") && ok;
@@ -303,10 +303,9 @@ bool GameCamera::PersistMembers(void* object, GPersistState& s, int) {
     camera->pCinematicsController = nullptr;
     camera->mCameraOnlyController = nullptr;
     // The player's settings are read again.
-    if (GameEngine* game = GetGameEngine())
-        if (Registry* settings = game->GetRegistry()) {
-            camera->mCinematicsEnabled = settings->GetCinematics();
-            camera->mGlideEnabled = settings->GetCameraGlide();
-        }
+    if (Registry* settings = GetGameHost().GetRegistry()) {
+        camera->mCinematicsEnabled = settings->GetCinematics();
+        camera->mGlideEnabled = settings->GetCameraGlide();
+    }
     return ok;
 }

@@ -1,9 +1,9 @@
 #include "app/world/demo_room.h"
 
 #include "app/anim/animator.h"
-#include "app/world/app.h"
 #include "app/anim/game_model.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/world_roots.h"
 #include "engine/core/region.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
@@ -142,8 +142,7 @@ void DemoRoom::Notify(int code) {
 }
 
 Animator* DemoRoom::GetAnimator() const {
-    App* app = GetApp();
-    return app != nullptr ? app->mAnimator : nullptr;
+    return GetWorldRoots().animator();
 }
 
 void DemoRoom::StartCrate() {

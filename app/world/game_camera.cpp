@@ -3,9 +3,9 @@
 #include "app/actions/action_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/camera_controller.h"
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
+#include "app/world/world_roots.h"
 #include "engine/core/math_constants.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
@@ -27,8 +27,7 @@ constexpr float kPushAhead = 10.0f;
 constexpr float kListenerBack = 20.0f;
 
 Registry* Settings() {
-    GameEngine* game = GetGameEngine();
-    return game != nullptr ? game->GetRegistry() : nullptr;
+    return GetGameHost().GetRegistry();
 }
 
 float NormaliseAngle(float a) {
@@ -51,9 +50,8 @@ GVector3 Unit(const GVector3& v) {
 // action keeps at its end (a conversation's dialogue camera has its own, the room's comes back
 // with the room's view), rather than the one its script began with.
 void NoteViewForAction(const CameraAngle& angle) {
-    App* app = GetApp();
-    if (app != nullptr && app->mActionMgr != nullptr)
-        app->mActionMgr->NoteCameraView(angle.GetFOV());
+    if (ActionMgr* actions = GetActionMgr())
+        actions->NoteCameraView(angle.GetFOV());
 }
 
 } // namespace
@@ -473,10 +471,9 @@ void GameCamera::Refresh() {
 }
 
 void GameCamera::SetDefaultDialogueAngle(const std::string& name) {
-    App* app = GetApp();
-    mDefaultDialogueAngle = app != nullptr && app->mCameraAngleMgr != nullptr
-                                ? app->mCameraAngleMgr->GetAngle(name)
-                                : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    mDefaultDialogueAngle =
+        roots.cameraAngleMgr() != nullptr ? roots.cameraAngleMgr()->GetAngle(name) : nullptr;
 }
 
 void GameCamera::SendState(int code, UITypedValue value) {
@@ -507,8 +504,8 @@ void GameCamera::SetCinematics(bool on, bool announce) {
         // A typed value of its own: state code 1 already means that a stage was loaded.
         const RefHolder<UIMessage> message(new UIValueMessage(
             kMsgValue1029, false, UITypedValue{kCinematicsValueType, on ? 1 : 0}, 0));
-        if (App* app = GetApp(); app != nullptr && app->mInterfaceMgr != nullptr)
-            app->mInterfaceMgr->DispatchMessage(message);
+        if (const WorldRoots& roots = GetWorldRoots(); roots.interfaceMgr() != nullptr)
+            roots.interfaceMgr()->DispatchMessage(message);
         else
             HandleMessage(message);
     }

@@ -12,7 +12,9 @@
 #include "app/world/demo_room.h"
 #include "app/world/error_logs.h"
 #include "app/world/game_camera.h"
+#include "app/world/game_engine_host.h"
 #include "app/world/game_enums.h"
+#include "app/world/game_host.h"
 #include "app/world/game_options.h"
 #include "app/world/game_screen_hooks.h"
 #include "app/world/game_seams.h"
@@ -101,6 +103,7 @@ GameEngine::GameEngine() {
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     SetReportHost(&mReports);
+    InstallGameHost(&GetGameEngineHost());
 }
 
 GameEngine::~GameEngine() {
@@ -648,7 +651,7 @@ void GameEngine::OnFirstMessage() {
             // and measuring it.
             if (mRoom && gProjectOptions.demoRoom) {
                 mApp->mLayerMgr->OpenLayer(kLayerScene, 0);
-                mDemoCamera = StartDemoCamera(*this, *mApp, *mRoom);
+                mDemoCamera = StartDemoCamera(*this, *mRoom);
                 mRoom->StartAmbience();
             }
         }

@@ -4,24 +4,22 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
-#include "app/world/game_state.h"
+#include "app/world/game_host.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 
 #include <algorithm>
 
 namespace {
 Layer* PausingGlobalLayer() {
-    App* app = GetApp();
-    return app != nullptr && app->mInterfaceMgr != nullptr
-               ? app->mInterfaceMgr->GetPausingGlobalLayer()
-               : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    return roots.interfaceMgr() != nullptr ? roots.interfaceMgr()->GetPausingGlobalLayer()
+                                           : nullptr;
 }
 
 bool ActionUnderWay() {
-    App* app = GetApp();
-    return app != nullptr && app->mGameState != nullptr && app->mGameState->IsInAction();
+    return GetGameHost().IsInAction();
 }
 } // namespace
 
@@ -170,8 +168,8 @@ LayerOpener::~LayerOpener() {
 }
 
 void LayerOpener::Execute(const GNotification& done) {
-    if (App* app = GetApp(); app != nullptr && app->mLayerMgr != nullptr)
-        app->mLayerMgr->OpenLayer(mLayer, mSaveAmbient);
+    if (const WorldRoots& roots = GetWorldRoots(); roots.layerMgr() != nullptr)
+        roots.layerMgr()->OpenLayer(mLayer, mSaveAmbient);
     GNotification(done).Send();
 }
 
@@ -184,8 +182,8 @@ LayerCloser::~LayerCloser() {
 }
 
 void LayerCloser::Execute(const GNotification& done) {
-    if (App* app = GetApp(); app != nullptr && app->mLayerMgr != nullptr)
-        app->mLayerMgr->CloseLayer(mLayer);
+    if (const WorldRoots& roots = GetWorldRoots(); roots.layerMgr() != nullptr)
+        roots.layerMgr()->CloseLayer(mLayer);
     GNotification(done).Send();
 }
 

@@ -4,7 +4,6 @@
 #include "app/actions/noun_table.h"
 #include "app/actors/actor.h"
 #include "app/anim/animator.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/generics.h"
@@ -15,14 +14,14 @@
 #include "app/world/scene_walk_world.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
+#include "app/world/world_roots.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
 FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
+    return GetWorldRoots().flagMgr();
 }
 
 // The row of the flag manager's table of actor locations; places are kept for actors that

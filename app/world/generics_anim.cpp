@@ -2,9 +2,9 @@
 // animation event. Names that load nothing give 1, so a waiting script goes on at once.
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
-#include "app/world/app.h"
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
 #include "app/world/generics.h"
+#include "app/world/world_roots.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_event.h"
 #include "engine/render/anim_ops.h"
@@ -49,8 +49,7 @@ int Generics::StartAnimation(int preload, GNotification* notify, int kind, int l
     std::string file = name;
     // Lip-sync animations come in one file per language.
     if (kind == 1 && !file.empty()) {
-        GameEngine* game = GetGameEngine();
-        file.insert(file.begin(), game != nullptr ? game->GetLanguage() : 'E');
+        file.insert(file.begin(), GetGameHost().GetLanguage());
     }
     int frames = 0;
     const GAnimationHandle handle = Playable(*engine, file, kind, frames);

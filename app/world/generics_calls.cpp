@@ -3,10 +3,10 @@
 #include "app/anim/autoscript.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
+#include "app/world/world_roots.h"
 #include "engine/core/ventrix.h"
 #include "engine/script/vexil_machine.h"
 #include "engine/script/vexil_program.h"
@@ -19,10 +19,9 @@
 #include <strings.h>
 
 ParentControl* Generics::GetPausingGlobalLayer() {
-    App* app = GetApp();
-    return app != nullptr && app->mInterfaceMgr != nullptr
-               ? app->mInterfaceMgr->GetPausingGlobalLayer()
-               : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    return roots.interfaceMgr() != nullptr ? roots.interfaceMgr()->GetPausingGlobalLayer()
+                                           : nullptr;
 }
 
 int Generics::NukeVexil(const char* name) {
@@ -40,8 +39,8 @@ int Generics::NukeAllVexil() {
         return 1;
     mVexil->ReleaseAllPrograms();
     // The case code was one of the programs.
-    if (App* app = GetApp(); app != nullptr && app->mFlagMgr != nullptr)
-        app->mFlagMgr->CompileCaseLogic();
+    if (const WorldRoots& roots = GetWorldRoots(); roots.flagMgr() != nullptr)
+        roots.flagMgr()->CompileCaseLogic();
     return 0;
 }
 
@@ -70,10 +69,9 @@ int Generics::SetGlobalVexil(XVexilContext* context) {
 }
 
 int Generics::SetTopVexil(XVexilContext* context) {
-    App* app = GetApp();
-    ParentControl* layer = app != nullptr && app->mInterfaceMgr != nullptr
-                               ? app->mInterfaceMgr->GetCurrentLayer()
-                               : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    ParentControl* layer =
+        roots.interfaceMgr() != nullptr ? roots.interfaceMgr()->GetCurrentLayer() : nullptr;
     if (context == nullptr || context->mpMachine == nullptr || layer == nullptr)
         return 1;
     context->mpMachine->AttachToHost(layer);

@@ -1,9 +1,9 @@
 // Script commands on the camera and its named angles.
-#include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
 #include "app/world/generics.h"
+#include "app/world/world_roots.h"
 #include "engine/storage/registry.h"
 
 #include <cmath>
@@ -13,15 +13,14 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
 
 GameCamera* Camera() {
-    App* app = GetApp();
-    return app != nullptr ? app->mCamera : nullptr;
+    return GetWorldRoots().camera();
 }
 
 CameraAngle* Angle(const char* name) {
-    App* app = GetApp();
-    if (app == nullptr || app->mCameraAngleMgr == nullptr || name == nullptr)
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.cameraAngleMgr() == nullptr || name == nullptr)
         return nullptr;
-    return app->mCameraAngleMgr->GetAngle(name);
+    return roots.cameraAngleMgr()->GetAngle(name);
 }
 } // namespace
 
@@ -139,8 +138,8 @@ int Generics::SetCameraGlide(int on) {
     if (camera == nullptr)
         return 1;
     camera->SetGlideEnabled(on != 0);
-    if (GameEngine* game = GetGameEngine(); game != nullptr && game->GetRegistry() != nullptr)
-        game->GetRegistry()->SetCameraGlide(on != 0);
+    if (Registry* settings = GetGameHost().GetRegistry())
+        settings->SetCameraGlide(on != 0);
     return 0;
 }
 

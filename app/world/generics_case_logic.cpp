@@ -3,15 +3,14 @@
 #include "app/actions/case_table.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 
 namespace {
 FlagMgr* TheFlags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
+    return GetWorldRoots().flagMgr();
 }
 
 // A noun and a verb that is not a topic, both known; the noun within the counted rows.

@@ -4,10 +4,10 @@
 #include "app/actors/actor.h"
 #include "app/actors/walk_world.h"
 #include "app/anim/animator.h"
-#include "app/world/app.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/scene_walk_world.h"
+#include "app/world/world_roots.h"
 
 #include <string>
 

@@ -1,34 +1,28 @@
 // Script commands of game control: saving, loading, quitting, restarting and the search paths.
-#include "app/world/app.h"
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
 #include "app/world/game_screen_hooks.h"
-#include "app/world/game_state.h"
 #include "app/world/generics.h"
+#include "app/world/world_roots.h"
+#include "engine/core/ventrix.h"
 
 #include <string>
 
 namespace {
 // A save needs a game at rest: one written during an action could not play it on.
 int Save(const char* file, const char* description, bool binary) {
-    App* app = GetApp();
-    GameEngine* game = GetGameEngine();
-    if (game == nullptr || file == nullptr || *file == '\0' ||
-        (app != nullptr && app->mGameState != nullptr && !app->mGameState->IsIdle()))
+    GameHost& game = GetGameHost();
+    if (!game.HasGame() || file == nullptr || *file == '\0' || !game.IsGameIdle())
         return 1;
     // Saved over the time-block screen, the save shows that screen's card and is named by the
     // time block the card announces, not the one the game is leaving.
     const int cardTimeBlock = GetGameScreenHooks().TimeBlockCardTime();
-    return game->SaveGame(file, description != nullptr ? description : "", binary, cardTimeBlock)
+    return game.SaveGame(file, description != nullptr ? description : "", binary, cardTimeBlock)
                ? 0
                : 1;
 }
 
 int QuitApp(bool closing, bool fast) {
-    App* app = GetApp();
-    if (app == nullptr)
-        return 1;
-    app->Quit(closing, fast);
-    return 0;
+    return GetGameHost().Quit(closing, fast) ? 0 : 1;
 }
 } // namespace
 
@@ -45,18 +39,18 @@ int Generics::SaveGameText(const char* file, const char* description) {
 }
 
 int Generics::LoadGame(const char* file) {
-    GameEngine* game = GetGameEngine();
-    if (game == nullptr || file == nullptr || *file == '\0')
+    GameHost& game = GetGameHost();
+    if (!game.HasGame() || file == nullptr || *file == '\0')
         return 1;
-    game->LoadGameDeferred(file);
+    game.LoadGameDeferred(file);
     return 0;
 }
 
 int Generics::RestartTQ5() {
-    GameEngine* game = GetGameEngine();
-    if (game == nullptr)
+    GameHost& game = GetGameHost();
+    if (!game.HasGame())
         return 1;
-    game->RequestRestart();
+    game.RequestRestart();
     return 0;
 }
 
@@ -75,27 +69,28 @@ int Generics::TitleScreen() {
 }
 
 int Generics::RefreshScreen() {
-    GameEngine* game = GetGameEngine();
-    if (game == nullptr)
+    GameHost& game = GetGameHost();
+    if (!game.HasGame())
         return 1;
-    game->RedrawAll();
+    game.RedrawAll();
     return 0;
 }
 
 int Generics::NeedDiscResources(int disc) {
-    GameEngine* game = GetGameEngine();
-    if (game == nullptr)
+    GameHost& game = GetGameHost();
+    if (!game.HasGame())
         return 1;
-    game->SetCurrentDisc(disc, false);
+    game.SetCurrentDisc(disc, false);
     return 0;
 }
 
 int Generics::AddPath(const char* paths) {
-    GameEngine* game = GetGameEngine();
-    if (game == nullptr || paths == nullptr)
+    GameHost& game = GetGameHost();
+    Ventrix* engine = GetEngine();
+    if (!game.HasGame() || engine == nullptr || paths == nullptr)
         return 1;
-    const std::string invalid = game->AddSearchPath(paths, false);
+    const std::string invalid = game.AddSearchPath(paths, false);
     if (!invalid.empty())
-        game->LogError("AddPath: invalid search path entries: %s", invalid.c_str());
+        engine->LogError("AddPath: invalid search path entries: %s", invalid.c_str());
     return 0;
 }

@@ -1,9 +1,10 @@
 // Script commands on the display: gamma and screen shots.
 #include "app/ui/layer.h"
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
 #include "app/world/generics.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
+#include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/image_reader.h"
 #include "engine/display/sprite.h"
@@ -56,8 +57,8 @@ int Generics::SetGamma(float gamma) {
     if (!settings.IsGammaAdjustable())
         return 0;
     settings.SetGamma(gamma, false);
-    if (auto* game = dynamic_cast<GameEngine*>(GetEngine()); game && game->GetRegistry())
-        game->GetRegistry()->SetGamma(gamma);
+    if (Registry* settings = GetGameHost().GetRegistry())
+        settings->SetGamma(gamma);
     SendUIMessage(RefHolder<UIMessage>(new UIMessage(kMsgGammaChanged)));
     return 0;
 }
@@ -78,13 +79,13 @@ int Generics::SaveScreenShot(bool front) {
     const std::uint32_t screen = engine != nullptr ? GetDisplayState().mScreenSprite : 0;
     if (!screen)
         return 1;
-    auto* game = dynamic_cast<GameEngine*>(engine);
+    GameHost& game = GetGameHost();
     // Without the game's settings the shots go where the program may write.
-    std::string directory = game && game->GetRegistry()
-                                ? game->GetRegistry()->GetScreenShotDirectory()
-                                : plat::FindWritableDirectory() + "/";
+    const Registry* settings = game.GetRegistry();
+    std::string directory = settings != nullptr ? settings->GetScreenShotDirectory()
+                                                : plat::FindWritableDirectory() + "/";
     // The shots are named in the player's language.
-    std::string base = game != nullptr ? game->GetString("", "ScreenShotBase") : std::string();
+    std::string base = game.GetString("", "ScreenShotBase");
     if (base.empty())
         base = kScreenShotBase;
     const std::string name = NextScreenShotName(directory, base + "_");

@@ -1,6 +1,6 @@
 // Script commands that copy files out of the game's archives, for developers and support: one
 // name, a "{expression}" of names or an "@list" file of names, and the listing of every entry.
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
 #include "app/world/generics.h"
 #include "app/world/save_screen_hooks.h"
 #include "engine/core/regex.h"
@@ -25,8 +25,8 @@ constexpr char kReadme[] = "!!!Readme.txt";
 
 // The archives behind the game's file manager.
 VornFileMgr* Archives() {
-    if (auto* game = dynamic_cast<GameEngine*>(GetEngine()); game && game->GetArchiveMgr())
-        return game->GetArchiveMgr();
+    if (VornFileMgr* archives = GetGameHost().GetArchiveMgr())
+        return archives;
     return dynamic_cast<VornFileMgr*>(gFileMgr);
 }
 

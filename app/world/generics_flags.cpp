@@ -1,13 +1,12 @@
 // Script commands on the story flags of the flag manager.
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/generics.h"
+#include "app/world/world_roots.h"
 
 namespace {
 FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
+    return GetWorldRoots().flagMgr();
 }
 
 // A name that is no flag (or no flag manager) changes nothing and says so.

@@ -1,7 +1,7 @@
 // Script commands of game control that reach the stage manager.
-#include "app/world/app.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 
 int Generics::StartGame() {
     StageMgr* stages = GetStageMgr();

@@ -6,22 +6,22 @@
 #include "app/actions/verb_table.h"
 #include "app/actors/time_blocks.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/generics.h"
 #include "app/world/score_events.h"
 #include "app/world/score_mgr.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 #include "engine/core/random.h"
+#include "engine/core/ui_hooks.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace {
 FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
+    return GetWorldRoots().flagMgr();
 }
 
 // A variable the table names; "Unknown" (-1) is none.
@@ -171,19 +171,18 @@ int Generics::SetChatCount(const char* noun, int count) {
 }
 
 int Generics::ChangeScore(const char* name) {
-    App* app = GetApp();
+    const WorldRoots& roots = GetWorldRoots();
     int event = 0;
-    if (app == nullptr || app->mScoreMgr == nullptr || name == nullptr ||
-        !ScoreEventTable::Lookup(name, event))
+    if (roots.scoreMgr() == nullptr || name == nullptr || !ScoreEventTable::Lookup(name, event))
         return 1;
     // An event already awarded, or excluded by its partner, changes nothing.
-    app->mScoreMgr->Award(event);
+    roots.scoreMgr()->Award(event);
     return 0;
 }
 
 int Generics::GetScore(int, int* result) {
-    App* app = GetApp();
-    *result = app != nullptr && app->mScoreMgr != nullptr ? app->mScoreMgr->GetScore() : 0;
+    const WorldRoots& roots = GetWorldRoots();
+    *result = roots.scoreMgr() != nullptr ? roots.scoreMgr()->GetScore() : 0;
     return 0;
 }
 
@@ -194,15 +193,15 @@ int Generics::IncreaseScore(int) {
 // A fresh game's data without a restart: the story's flags and counts, the topics already
 // talked through and the score. The case logic and the maximum score stay.
 int Generics::ResetGameData() {
-    App* app = GetApp();
-    if (app == nullptr)
+    if (!HasApp())
         return 1;
-    if (app->mFlagMgr != nullptr)
-        app->mFlagMgr->ResetAll();
-    if (app->mDialogueMgr != nullptr)
-        app->mDialogueMgr->ClearLinesPlayed();
-    if (app->mScoreMgr != nullptr)
-        app->mScoreMgr->Reset(true);
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.flagMgr() != nullptr)
+        roots.flagMgr()->ResetAll();
+    if (roots.dialogueMgr() != nullptr)
+        roots.dialogueMgr()->ClearLinesPlayed();
+    if (roots.scoreMgr() != nullptr)
+        roots.scoreMgr()->Reset(true);
     return 0;
 }
 
@@ -282,9 +281,8 @@ int Generics::StopVerbCancel() {
 
 // The inventory closes as soon as no action plays, so an action's own script can put it away.
 int Generics::HideInventory() {
-    App* app = GetApp();
-    if (app == nullptr || app->mLayerMgr == nullptr ||
-        !app->mLayerMgr->IsLayerOnTop(kLayerInventory))
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.layerMgr() == nullptr || !roots.layerMgr()->IsLayerOnTop(kLayerInventory))
         return 1;
     mWaiter.Wait(new LayerCloser(kLayerInventory));
     return 0;

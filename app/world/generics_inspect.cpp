@@ -3,7 +3,6 @@
 #include "app/actions/action_mgr.h"
 #include "app/actions/conversation.h"
 #include "app/actions/noun_table.h"
-#include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_enums.h"
@@ -11,6 +10,7 @@
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage.h"
+#include "app/world/world_roots.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
@@ -23,14 +23,13 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr std::uint32_t kModelBlocksCamera = 2;
 
 GameCamera* TheCamera() {
-    App* app = GetApp();
-    return app != nullptr ? app->mCamera : nullptr;
+    return GetWorldRoots().camera();
 }
 
 CameraAngle* NamedAngle(const char* name) {
-    App* app = GetApp();
-    return app != nullptr && app->mCameraAngleMgr != nullptr && name != nullptr
-               ? app->mCameraAngleMgr->GetAngle(name)
+    const WorldRoots& roots = GetWorldRoots();
+    return roots.cameraAngleMgr() != nullptr && name != nullptr
+               ? roots.cameraAngleMgr()->GetAngle(name)
                : nullptr;
 }
 

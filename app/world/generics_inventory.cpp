@@ -3,24 +3,22 @@
 #include "app/actions/action_mgr.h"
 #include "app/actions/fixed_nouns.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
 #include "app/world/game_screen_hooks.h"
 #include "app/world/generics.h"
+#include "app/world/world_roots.h"
 
 namespace {
 // The item row whose inspection is the LSR's own screen rather than a close-up.
 constexpr int kItemLsr = 72;
 
 FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
+    return GetWorldRoots().flagMgr();
 }
 
 LayerMgr* Layers() {
-    App* app = GetApp();
-    return app != nullptr ? app->mLayerMgr : nullptr;
+    return GetWorldRoots().layerMgr();
 }
 
 bool Item(const char* name, int& row) {

@@ -2,9 +2,9 @@
 // state machines, with their saved form.
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/generics.h"
 #include "app/world/vexil_engine.h"
+#include "app/world/world_roots.h"
 #include "engine/script/vexil_machine.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"

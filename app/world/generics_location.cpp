@@ -2,9 +2,9 @@
 // action to end (the waiter), so an action's own script moves the player after it.
 #include "app/actions/locations.h"
 #include "app/actors/time_blocks.h"
-#include "app/world/app.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 
 #include <cctype>
 #include <string>

@@ -1,6 +1,6 @@
 // Script commands on the renderer's settings (shade modes, shadows, surface quality, lighting,
 // incremental drawing) and on writing sprites and textures out as images.
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
 #include "app/world/generics.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
@@ -46,8 +46,8 @@ int SetSurfaceQuality(int quality) {
     render::GRenderSettings& settings = Settings();
     if (settings.m_SurfaceQuality == quality)
         return 0;
-    if (auto* game = dynamic_cast<GameEngine*>(GetEngine()); game && game->GetRegistry())
-        game->GetRegistry()->SetSurfaceQuality(quality);
+    if (Registry* settings = GetGameHost().GetRegistry())
+        settings->SetSurfaceQuality(quality);
     settings.SetSurfaceQuality(quality);
     // The faces are painted into textures of the quality's size.
     if (Scene::mpCurrentScene != nullptr && Scene::mpCurrentScene->mpSceneData != nullptr)
@@ -56,10 +56,10 @@ int SetSurfaceQuality(int quality) {
 }
 
 int SetIncremental(bool on) {
-    auto* game = dynamic_cast<GameEngine*>(GetEngine());
-    if (game == nullptr)
+    GameHost& game = GetGameHost();
+    if (!game.HasGame())
         return 1;
-    game->SetIncrementalRendering(on, false);
+    game.SetIncrementalRendering(on, false);
     return 0;
 }
 

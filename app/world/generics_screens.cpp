@@ -1,19 +1,19 @@
 // Script commands on the screens a scene puts over the game view: insets and their plates, the
 // death screen and the end of the game.
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
 #include "app/world/generics.h"
 #include "app/world/inset.h"
 #include "app/world/plate.h"
 #include "app/world/stage.h"
 #include "app/world/stage_mgr.h"
+#include "app/world/world_roots.h"
 
 #include <string>
 
 namespace {
 Stage* CurrentStage() {
-    App* app = GetApp();
-    return app != nullptr && app->mStageMgr != nullptr ? app->mStageMgr->GetStage() : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    return roots.stageMgr() != nullptr ? roots.stageMgr()->GetStage() : nullptr;
 }
 
 Plate* InsetPlate(const char* name) {
@@ -22,8 +22,7 @@ Plate* InsetPlate(const char* name) {
 }
 
 LayerMgr* Layers() {
-    App* app = GetApp();
-    return app != nullptr ? app->mLayerMgr : nullptr;
+    return GetWorldRoots().layerMgr();
 }
 } // namespace
 

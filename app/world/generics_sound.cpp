@@ -1,8 +1,8 @@
 // Script commands on sounds and sound tracks. A sound that cannot start posts its wait at
 // once (the sound manager's rule), so a waiting script never hangs on a missing file.
-#include "app/world/app.h"
 #include "app/world/generics.h"
 #include "app/world/sound_track_mgr.h"
+#include "app/world/world_roots.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 

@@ -2,10 +2,10 @@
 
 #include "app/anim/animator.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/game_camera.h"
 #include "app/world/scene_data.h"
+#include "app/world/world_roots.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/timer.h"
@@ -38,8 +38,7 @@ constexpr float kBeamWidth = 0.2f;
 constexpr float kBeamUnit = 0.01f;
 
 FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
+    return GetWorldRoots().flagMgr();
 }
 
 // In constant time: a heading from a save or a long rotation may be many turns away, where
@@ -135,13 +134,13 @@ LaserRays& LaserScene::Rays() {
 
 void LaserScene::SetupCamera() {
     // The room keeps the camera where its scripts put it: no boundaries, no default angle.
-    App* app = GetApp();
-    if (app == nullptr || app->mCamera == nullptr || mpSceneData == nullptr) {
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.camera() == nullptr || mpSceneData == nullptr) {
         Scene::SetupCamera();
         return;
     }
-    app->mCamera->SetScene(mpSceneData);
-    app->mCamera->SetFOV(mpSceneData->mDefaultFOV);
+    roots.camera()->SetScene(mpSceneData);
+    roots.camera()->SetFOV(mpSceneData->mDefaultFOV);
 }
 
 void LaserScene::OnLoaded() {

@@ -12,12 +12,11 @@
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/game_camera.h"
-#include "app/world/game_constrainer_world.h"
-#include "app/world/game_engine.h"
 #include "app/anim/game_model.h"
+#include "app/world/game_constrainer_world.h"
+#include "app/world/game_host.h"
 #include "app/world/game_screen_hooks.h"
 #include "app/world/scene_data.h"
 #include "app/world/sif_data.h"
@@ -26,6 +25,7 @@
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
 #include "app/world/viewport.h"
+#include "app/world/world_roots.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
@@ -100,13 +100,12 @@ Scene::Scene() : HookControl(GetScreenRect()) {
     mpCurrentScene = this;
     InstallGameConstrainerWorld();
     // Entering a place may ask for whole frames before incremental drawing takes over.
-    App* app = GetApp();
-    GameEngine* game = GetGameEngine();
-    if (app != nullptr && app->mStaticConfig != nullptr && game != nullptr) {
+    StaticConfig* config = GetWorldRoots().staticConfig();
+    GameHost& game = GetGameHost();
+    if (config != nullptr && game.HasGame()) {
         std::uint32_t cookie = 0;
-        app->mStaticConfig->SelectSectionUnlessCached(cookie, "Vodor");
-        game->RequestFullRedraws(
-            app->mStaticConfig->GetIntCached(cookie, "Scene Enter Inc Render Skip", 0));
+        config->SelectSectionUnlessCached(cookie, "Vodor");
+        game.RequestFullRedraws(config->GetIntCached(cookie, "Scene Enter Inc Render Skip", 0));
     }
 }
 
@@ -160,9 +159,9 @@ void Scene::AttachToGameLayer() {
 
 void Scene::Unload() {
     // A load that replaces this scene has already given the camera the saved controllers.
-    if (App* app = GetApp();
-        app != nullptr && app->mCamera != nullptr && !app->mCamera->IsFilledByLoad())
-        app->mCamera->PopAllButBottom();
+    if (const WorldRoots& roots = GetWorldRoots();
+        roots.camera() != nullptr && !roots.camera()->IsFilledByLoad())
+        roots.camera()->PopAllButBottom();
     OnUnloading();
     if (mpSceneData != nullptr)
         mpSceneData->RemoveActors();
@@ -214,9 +213,9 @@ Viewport* Scene::CreateViewport() {
 void Scene::SetupCamera() {
     if (mpSceneData == nullptr)
         return;
-    App* app = GetApp();
-    if (app != nullptr && app->mCamera != nullptr) {
-        GameCamera& camera = *app->mCamera;
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.camera() != nullptr) {
+        GameCamera& camera = *roots.camera();
         camera.SetScene(mpSceneData);
         // Asking for boundaries the scene does not have is ignored.
         if (!mpSceneData->mCameraBoundModels.empty())
@@ -225,8 +224,8 @@ void Scene::SetupCamera() {
             camera.SetFront(mpSceneData->mFrontClip);
         if (mpSceneData->mBackClip > 0.0f)
             camera.SetBack(mpSceneData->mBackClip);
-        if (!mpSceneData->mDefaultCam.empty() && app->mCameraAngleMgr != nullptr)
-            app->mCameraAngleMgr->CutToCameraAngle(mpSceneData->mDefaultCam, false, false);
+        if (!mpSceneData->mDefaultCam.empty() && roots.cameraAngleMgr() != nullptr)
+            roots.cameraAngleMgr()->CutToCameraAngle(mpSceneData->mDefaultCam, false, false);
         camera.SetFOV(mpSceneData->mDefaultFOV);
         camera.SetForceCameraCuts(false);
         camera.SetViewRect(GetScreenRect(), true);
@@ -248,10 +247,10 @@ void Scene::SetupCamera() {
 }
 
 void Scene::HookCamera() {
-    App* app = GetApp();
-    if (app == nullptr || app->mCamera == nullptr)
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.camera() == nullptr)
         return;
-    GameCamera* camera = app->mCamera;
+    GameCamera* camera = roots.camera();
     // The camera hears the scene's input and messages through the hook alone: a place it took
     // elsewhere (the title picture's view) is given up.
     const std::vector<ParentControl*> holders = camera->mListedBy;
@@ -277,8 +276,9 @@ void Scene::OnGameLoaded() {
         mpViewport->SetRect(mRect);
         mpViewport->Show(true);
     }
-    if (App* app = GetApp(); app != nullptr && app->mCamera != nullptr && mpSceneData != nullptr)
-        app->mCamera->SetScene(mpSceneData);
+    if (const WorldRoots& roots = GetWorldRoots();
+        roots.camera() != nullptr && mpSceneData != nullptr)
+        roots.camera()->SetScene(mpSceneData);
     HookCamera();
     if (mpSceneData != nullptr && Stage::mpCurrentStage != nullptr &&
         Stage::mpCurrentStage->mScene == this && Stage::mpCurrentStage->mSifData != nullptr)
@@ -286,8 +286,8 @@ void Scene::OnGameLoaded() {
 }
 
 void Scene::ReleaseCamera() {
-    App* app = GetApp();
-    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    GameCamera* camera = roots.camera();
     if (mHook != nullptr && mHook == camera)
         ClearHook();
     if (camera != nullptr && mpSceneData != nullptr && camera->GetScene() == mpSceneData) {
@@ -411,8 +411,8 @@ bool Scene::RefusesInspection(int noun, const std::string& name) const {
                 actor->GetWalkerMgr()->GetState() != ActorWalker::kIdle)
                 return true;
         }
-    App* app = GetApp();
-    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    GameCamera* camera = roots.camera();
     if (camera == nullptr)
         return false;
     if (camera->IsForcingCuts())
@@ -424,8 +424,8 @@ bool Scene::RefusesInspection(int noun, const std::string& name) const {
 }
 
 bool Scene::IsInspectViewInside(ModelObject* model) const {
-    App* app = GetApp();
-    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    GameCamera* camera = roots.camera();
     CameraAngleSpec view;
     if (camera == nullptr || model == nullptr || mpSceneData == nullptr ||
         !mpSceneData->GetInspectAngle(model, view))
@@ -478,8 +478,7 @@ void Scene::UpdateBoundaryBox() {
 
 void Scene::InvalidateBoundaryBox() {
     mBoundaryBoxInvalid = true;
-    const GameEngine* game = GetGameEngine();
-    if (game != nullptr && game->IsIncrementalRendering() && mpViewport != nullptr)
+    if (GetGameHost().IsIncrementalRendering() && mpViewport != nullptr)
         mpViewport->Invalidate();
 }
 
@@ -494,10 +493,10 @@ void Scene::OnScreenChange(GSize size, const GRect& rect1, const GRect& rect2) {
     FitToAspectSetting();
     // The game's camera keeps the view rectangle of the screen it was saved on: the engine's
     // viewport and the camera's projection take the new screen, as a scene set up on it has.
-    App* app = GetApp();
-    if (app != nullptr && app->mCamera != nullptr && mpSceneData != nullptr &&
-        app->mCamera->GetScene() == mpSceneData)
-        app->mCamera->SetViewRect(GetScreenRect(), true);
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.camera() != nullptr && mpSceneData != nullptr &&
+        roots.camera()->GetScene() == mpSceneData)
+        roots.camera()->SetViewRect(GetScreenRect(), true);
 }
 
 void Scene::UpdateHotSpot(GPoint point, int time) {
@@ -611,8 +610,7 @@ void Scene::FitToAspect(float ratio) {
 }
 
 void Scene::FitToAspectSetting() {
-    GameEngine* game = GetGameEngine();
-    const Registry* settings = game != nullptr ? game->GetRegistry() : nullptr;
+    const Registry* settings = GetGameHost().GetRegistry();
     FitToAspect(settings != nullptr ? settings->GetAspectRatio() : 0.0f);
 }
 

@@ -5,16 +5,16 @@
 #include "app/actors/eye_sprite_hooks.h"
 #include "app/anim/anim_gas_prop.h"
 #include "app/anim/animator.h"
-#include "app/world/app.h"
 #include "app/world/camera_angle.h"
-#include "app/world/game_engine.h"
 #include "app/anim/game_model.h"
+#include "app/world/game_host.h"
 #include "app/world/scene.h"
 #include "app/world/scene_walk_world.h"
 #include "app/anim/screen_constants.h"
 #include "app/world/sif_data.h"
 #include "app/world/triggers.h"
 #include "app/world/viewport.h"
+#include "app/world/world_roots.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_hull.h"
@@ -33,8 +33,7 @@ namespace {
 constexpr float kFarBelow = -2147483648.0f;
 
 CameraAngleMgr* GetAngleMgr() {
-    App* app = GetApp();
-    return app != nullptr ? app->mCameraAngleMgr : nullptr;
+    return GetWorldRoots().cameraAngleMgr();
 }
 
 void* CreateSceneData() {
@@ -300,10 +299,10 @@ bool SceneData::ProbeFloor(GVector3& point) const {
     if (engine == nullptr || mCurScene == 0 || mFloorName.empty())
         return false;
     const char* floor = mFloorName.c_str();
-    GameEngine* game = GetGameEngine();
+    GameHost& game = GetGameHost();
     // The floor may be hidden; it takes part in the test only, and the switch is no change of
     // the scene.
-    const bool ignoring = game != nullptr && game->SetIgnoreSceneChanged(true);
+    const bool ignoring = game.SetIgnoreSceneChanged(true);
     const bool visible = render::IsSceneModelVisible(*engine, mCurScene, floor);
     render::SetSceneModelVisible(*engine, mCurScene, floor, true);
     GVector3 hit;
@@ -311,8 +310,7 @@ bool SceneData::ProbeFloor(GVector3& point) const {
     const bool found = render::RayTestScene(*engine, mCurScene, point, below, nullptr, 0, &hit,
                                             floor, nullptr, nullptr, nullptr);
     render::SetSceneModelVisible(*engine, mCurScene, floor, visible);
-    if (game != nullptr)
-        game->SetIgnoreSceneChanged(ignoring);
+    game.SetIgnoreSceneChanged(ignoring);
     if (found)
         point = hit;
     return found;

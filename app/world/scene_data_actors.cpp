@@ -6,11 +6,11 @@
 #include "app/actors/model_walk_figure.h"
 #include "app/anim/animator.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
 #include "app/world/scene_data.h"
 #include "app/world/scene_walk_world.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
+#include "app/world/world_roots.h"
 #include "engine/core/ref_holder.h"
 #include "engine/core/ventrix.h"
 

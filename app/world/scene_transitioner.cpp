@@ -1,6 +1,7 @@
 #include "app/world/scene_transitioner.h"
 
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
+#include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/hide_cursor.h"
 
@@ -14,17 +15,18 @@ constexpr float kShadeOpacity = 0.3f;
 } // namespace
 
 void SceneTransitioner::Show() {
-    GameEngine* game = GetGameEngine();
-    if (game == nullptr)
+    GameHost& game = GetGameHost();
+    Ventrix* engine = GetEngine();
+    if (!game.HasGame() || engine == nullptr)
         return;
     HideCursor hidden;
-    game->UpdateDisplay(game->GetGameTime(), false, false);
+    game.UpdateDisplay(engine->GetGameTime(), false, false);
     // The screen sprite is the back buffer here: darkening it in place and presenting it is
     // what a copy darkened and put back onto both would show, and a sprite made for the copy
     // would take a serial from the resources' one counter, moving every later handle.
     const std::uint32_t screen = GetDisplayState().mScreenSprite;
     if (screen == 0)
         return;
-    game->FillSprite(screen, kShadeColor, nullptr, kShadeOpacity);
-    game->Present();
+    engine->FillSprite(screen, kShadeColor, nullptr, kShadeOpacity);
+    engine->Present();
 }

@@ -1,16 +1,24 @@
 #include "app/world/scene_types.h"
 
-#include "app/world/floor_click_scene.h"
-#include "app/world/laser_scene.h"
-#include "app/world/sif_data.h"
+#include "app/world/scene.h"
+
+#include <map>
+
+namespace {
+std::map<int, SceneMaker>& Makers() {
+    static std::map<int, SceneMaker> makers;
+    return makers;
+}
+} // namespace
+
+void RegisterSceneMaker(int sceneType, SceneMaker maker) {
+    if (maker != nullptr)
+        Makers()[sceneType] = maker;
+    else
+        Makers().erase(sceneType);
+}
 
 Scene* MakeSceneOfType(int sceneType) {
-    switch (sceneType) {
-    case SifData::kSceneLaser:
-        return new LaserScene;
-    case SifData::kSceneLangolier:
-        return new LangolierScene;
-    default:
-        return new Scene;
-    }
+    const auto found = Makers().find(sceneType);
+    return found != Makers().end() ? found->second() : new Scene;
 }

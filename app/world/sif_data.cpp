@@ -5,10 +5,10 @@
 #include "app/actions/locations.h"
 #include "app/actions/noun_list.h"
 #include "app/actors/time_blocks.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/stage_script_hooks.h"
+#include "app/world/world_roots.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/member_persist.h"
@@ -50,14 +50,12 @@ bool SifConditions::IsFlagSet(const std::string& name) const {
     int flag = -1;
     if (!FlagTable::Lookup(name.c_str(), flag) || flag < 0)
         return false;
-    const App* app = GetApp();
-    return app != nullptr && app->mFlagMgr != nullptr && app->mFlagMgr->IsGameFlagSet(flag);
+    const WorldRoots& roots = GetWorldRoots();
+    return roots.flagMgr() != nullptr && roots.flagMgr()->IsGameFlagSet(flag);
 }
 
 bool SifConditions::EvaluateInt(const std::string& expression, int& value) const {
-    const App* app = GetApp();
-    return app != nullptr && app->mVexilEngine != nullptr &&
-           app->mVexilEngine->EvaluateInt(expression.c_str(), value);
+    return GetStageScriptHooks().evaluateInt(expression.c_str(), value);
 }
 
 SifData::SifData() : mConditions(&GameConditions()) {

@@ -8,13 +8,13 @@
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/inset.h"
 #include "app/world/inventory_load.h"
 #include "app/world/scene.h"
 #include "app/world/scene_types.h"
 #include "app/world/sif_data.h"
+#include "app/world/world_roots.h"
 #include "engine/core/string_utils.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/persist_graph.h"
@@ -31,8 +31,7 @@ void* CreateStage() {
 }
 
 FlagMgr* GetFlagMgr() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
+    return GetWorldRoots().flagMgr();
 }
 
 } // namespace

@@ -13,9 +13,8 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
 #include "app/world/flag_mgr.h"
-#include "app/world/game_engine.h"
+#include "app/world/game_host.h"
 #include "app/world/game_screen_hooks.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
@@ -23,7 +22,8 @@
 #include "app/world/sound_track_mgr.h"
 #include "app/world/stage.h"
 #include "app/world/stage_callback.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/stage_script_hooks.h"
+#include "app/world/world_roots.h"
 #include "engine/core/debug_category.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/ref_holder.h"
@@ -199,8 +199,8 @@ void StageMgr::SetLocationTime(int location, int timeBlock, bool force,
     }
     bool timeBlockChange = timeBlock != mCurrentTime;
     if (!force && timeBlock == mCurrentTime) {
-        App* app = GetApp();
-        FlagMgr* flags = app != nullptr ? app->mFlagMgr : nullptr;
+        const WorldRoots& roots = GetWorldRoots();
+        FlagMgr* flags = roots.flagMgr();
         // The story may move on by whole time blocks, but never past the last one.
         while (flags != nullptr && timeBlock < kTimeBlockCount - 1 &&
                flags->CanAdvanceTimeBlock(location, mCurrentLocation, timeBlock, true)) {
@@ -222,8 +222,7 @@ void StageMgr::OnGameLoaded() {
 }
 
 void StageMgr::OnFirstChange() {
-    if (App* app = GetApp())
-        app->StartGame();
+    GetGameHost().StartGame();
 }
 
 void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movie, int location,
@@ -240,8 +239,7 @@ void StageMgr::ShowTimeBlockScreen(int oldTimeBlock, int newTimeBlock, bool movi
 }
 
 void StageMgr::SetDiscForTimeBlock(int timeBlock) {
-    if (GameEngine* game = GetGameEngine())
-        game->SetCurrentDisc(GetDiscForTimeBlock(timeBlock), false);
+    GetGameHost().SetCurrentDisc(GetDiscForTimeBlock(timeBlock), false);
 }
 
 void StageMgr::OnTimeBlockScreenDone(int location, int timeBlock, bool force,
@@ -263,9 +261,9 @@ void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
         UnloadStage();
         if (timeBlockChange)
             DeleteTimers();
-        App* app = GetApp();
-        if (timeBlockChange && app != nullptr && app->mFlagMgr != nullptr)
-            app->mFlagMgr->ResetForTimeBlock();
+        const WorldRoots& roots = GetWorldRoots();
+        if (timeBlockChange && roots.flagMgr() != nullptr)
+            roots.flagMgr()->ResetForTimeBlock();
         mLastLocation = mCurrentLocation;
         mLastTime = mCurrentTime;
         mCurrentLocation = location;
@@ -278,10 +276,8 @@ void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
     posted.Send();
     // The loading time is not played: the game engine stands the clock still, with the sound,
     // until its next frame has passed, and what the player pressed while waiting is dropped.
-    if (GameEngine* game = GetGameEngine()) {
-        game->SkipFrames(1);
-        game->FlushInputMessages();
-    }
+    GetGameHost().SkipFrames(1);
+    GetGameHost().FlushInputMessages();
     TrimSceneDataCache(location, gFrame);
 }
 
@@ -297,18 +293,18 @@ void StageMgr::RestartResourceTracking() {
     render::UnloadUnlockedScenes(*engine);
     engine->UnloadUnlockedSprites();
     // ...and its loads are reported in a block of their own.
-    App* app = GetApp();
-    if (app == nullptr || app->mReportMgr == nullptr)
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.reportMgr() == nullptr)
         return;
-    if (const ReportStream* stream = app->mReportMgr->GetStream(kStreamResTrack);
+    if (const ReportStream* stream = roots.reportMgr()->GetStream(kStreamResTrack);
         stream != nullptr && stream->mBlockLevel > 0)
-        app->mReportMgr->EndBlock(kStreamResTrack);
-    app->mReportMgr->BeginBlock(kStreamResTrack);
+        roots.reportMgr()->EndBlock(kStreamResTrack);
+    roots.reportMgr()->BeginBlock(kStreamResTrack);
 }
 
 bool StageMgr::RaiseGameLayer(int location) {
-    App* app = GetApp();
-    LayerMgr* layers = app != nullptr ? app->mLayerMgr : nullptr;
+    const WorldRoots& roots = GetWorldRoots();
+    LayerMgr* layers = roots.layerMgr();
     if (layers == nullptr || !IsStageLocation(location) ||
         layers->GetCurrentLayerType() == kLayerScene)
         return false;
@@ -323,23 +319,23 @@ bool StageMgr::RaiseGameLayer(int location) {
 
 void StageMgr::UnloadStage() {
     BusyScope busy;
-    App* app = GetApp();
-    if (app != nullptr && app->mFlagMgr != nullptr)
-        app->mFlagMgr->ResetCaseLogic();
-    if (app != nullptr && app->mVexilEngine != nullptr && app->mInterfaceMgr != nullptr) {
-        const std::vector<ParentControl*> keep = {app->mInterfaceMgr->GetGlobalLayer(),
-                                                  app->mInterfaceMgr->GetPausingGlobalLayer()};
-        app->mVexilEngine->ReleaseProgramsByLayer(nullptr, &keep);
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.flagMgr() != nullptr)
+        roots.flagMgr()->ResetCaseLogic();
+    if (roots.interfaceMgr() != nullptr) {
+        const std::vector<ParentControl*> keep = {roots.interfaceMgr()->GetGlobalLayer(),
+                                                  roots.interfaceMgr()->GetPausingGlobalLayer()};
+        GetStageScriptHooks().releaseProgramsByLayer(keep);
     }
     // Morphs stop too, and no record keeps an actor the stage is about to delete.
-    if (app != nullptr && app->mAnimator != nullptr)
-        app->mAnimator->StopAllAndForgetActors();
+    if (roots.animator() != nullptr)
+        roots.animator()->StopAllAndForgetActors();
     SendState(kStateUnloadStart);
     delete mStage;
     mStage = nullptr;
     SendState(kStateUnloadEnd);
-    if (app != nullptr && app->mAnimator != nullptr)
-        app->mAnimator->StopAllAndRemoveActors();
+    if (roots.animator() != nullptr)
+        roots.animator()->StopAllAndRemoveActors();
     // The place's sounds go; music plays on.
     if (SoundTrackMgr* tracks = GetSoundTrackMgr())
         tracks->StopTracksOfTypes(kSoundSFX | kSoundAmbient | kSoundDialogue, GNotification());
@@ -357,9 +353,9 @@ void StageMgr::LoadStage() {
         mStage = new Stage(mCurrentLocation, mCurrentTime, mConditions);
         OnEgoChanged();
     }
-    App* app = GetApp();
-    if (app != nullptr && app->mFlagMgr != nullptr)
-        app->mFlagMgr->AddEgoVisit(mCurrentLocation, mCurrentTime);
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.flagMgr() != nullptr)
+        roots.flagMgr()->AddEgoVisit(mCurrentLocation, mCurrentTime);
     SendState(kStateLoaded);
     if (IsStageLocation(mCurrentLocation))
         GetActionHost().ExecuteAction(kNounScene, kVerbEnter);
@@ -394,9 +390,9 @@ void StageMgr::SetGameTimer(int noun, int verb, int ms) {
         }
     }
     timer->mNotify = GNotification(this, kCodeTimer + timer->mSerial);
-    App* app = GetApp();
-    if (app != nullptr && app->mInterfaceMgr != nullptr)
-        timer->SetParent(app->mInterfaceMgr->GetGlobalLayer());
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.interfaceMgr() != nullptr)
+        timer->SetParent(roots.interfaceMgr()->GetGlobalLayer());
     timer->Start();
     mTimers.push_back(timer);
 }
@@ -404,9 +400,9 @@ void StageMgr::SetGameTimer(int noun, int verb, int ms) {
 void StageMgr::Notify(int code) {
     if ((code >> 16) == 2) {
         // Posted by the new game, so the title layer is not inside its own handler here.
-        App* app = GetApp();
-        if (app != nullptr && app->mLayerMgr != nullptr)
-            app->mLayerMgr->DeleteTitleLayer();
+        const WorldRoots& roots = GetWorldRoots();
+        if (roots.layerMgr() != nullptr)
+            roots.layerMgr()->DeleteTitleLayer();
         return;
     }
     if ((code >> 16) != 1)

@@ -1,7 +1,7 @@
 #include "app/world/viewport.h"
 
-#include "app/world/game_engine.h"
 #include "app/anim/game_model.h"
+#include "app/world/game_host.h"
 #include "app/world/scene_data.h"
 #include "engine/core/region.h"
 #include "engine/core/ui_hooks.h"
@@ -84,8 +84,7 @@ Viewport::Viewport(SceneData* sceneData, const GRect& rect) : Control(rect), mSc
     }
     SetRect(rect);
     Show(true);
-    const GameEngine* game = GetGameEngine();
-    SetIncrementalRendering(game != nullptr && game->IsIncrementalRendering());
+    SetIncrementalRendering(GetGameHost().IsIncrementalRendering());
 }
 
 Viewport::Viewport(LoadPath path) : Control(path) {
@@ -325,8 +324,7 @@ bool Viewport::PersistMembers(void* object, GPersistState& s, int) {
     bool ok = PersistPointer(s, "mSceneData", v->mSceneData);
     if (!s.IsSaving()) {
         v->mSceneHandle = v->mSceneData != nullptr ? v->mSceneData->mCurScene : 0;
-        const GameEngine* game = GetGameEngine();
-        v->SetIncrementalRendering(game != nullptr && game->IsIncrementalRendering());
+        v->SetIncrementalRendering(GetGameHost().IsIncrementalRendering());
     }
     return ok;
 }

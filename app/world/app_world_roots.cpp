@@ -1,0 +1,62 @@
+#include "app/world/app_world_roots.h"
+
+#include "app/world/app.h"
+#include "app/world/stage_mgr.h"
+#include "app/world/stage_script_hooks.h"
+#include "app/world/vexil_engine.h"
+#include "app/world/world_roots.h"
+
+namespace {
+
+// Each entry reads the slot at the time of the call: a load that replaces a manager is seen.
+template <class T, T* App::*kSlot> T* Slot() {
+    App* app = GetApp();
+    return app != nullptr ? app->*kSlot : nullptr;
+}
+
+Stage* CurrentStage() {
+    App* app = GetApp();
+    return app != nullptr && app->mStageMgr != nullptr ? app->mStageMgr->GetStage() : nullptr;
+}
+
+const WorldRoots kAppRoots{
+    .animator = &Slot<Animator, &App::mAnimator>,
+    .camera = &Slot<GameCamera, &App::mCamera>,
+    .cameraAngleMgr = &Slot<CameraAngleMgr, &App::mCameraAngleMgr>,
+    .dialogueMgr = &Slot<DialogueMgr, &App::mDialogueMgr>,
+    .flagMgr = &Slot<FlagMgr, &App::mFlagMgr>,
+    .interfaceMgr = &Slot<InterfaceMgr, &App::mInterfaceMgr>,
+    .layerMgr = &Slot<LayerMgr, &App::mLayerMgr>,
+    .reportMgr = &Slot<ReportMgr, &App::mReportMgr>,
+    .scoreMgr = &Slot<ScoreMgr, &App::mScoreMgr>,
+    .soundTrackMgr = &Slot<SoundTrackMgr, &App::mSoundTrackMgr>,
+    .stage = &CurrentStage,
+    .stageMgr = &Slot<StageMgr, &App::mStageMgr>,
+    .staticConfig = &Slot<StaticConfig, &App::mStaticConfig>,
+};
+
+const StageScriptHooks kAppScripts{
+    .evaluateInt =
+        [](const char* expression, int& value) {
+            App* app = GetApp();
+            return app != nullptr && app->mVexilEngine != nullptr &&
+                   app->mVexilEngine->EvaluateInt(expression, value);
+        },
+    .releaseProgramsByLayer =
+        [](const std::vector<ParentControl*>& keep) {
+            if (App* app = GetApp(); app != nullptr && app->mVexilEngine != nullptr)
+                app->mVexilEngine->ReleaseProgramsByLayer(nullptr, &keep);
+        },
+};
+
+} // namespace
+
+void InstallAppWorldRoots() {
+    SetWorldRoots(&kAppRoots);
+    SetStageScriptHooks(&kAppScripts);
+}
+
+void UninstallAppWorldRoots() {
+    SetWorldRoots(nullptr);
+    SetStageScriptHooks(nullptr);
+}

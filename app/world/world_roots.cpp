@@ -1,0 +1,50 @@
+#include "app/world/world_roots.h"
+
+#include "app/ui/layer_mgr.h"
+
+namespace {
+const WorldRoots kNoRoots;
+const WorldRoots* gRoots = &kNoRoots;
+} // namespace
+
+void SetWorldRoots(const WorldRoots* roots) {
+    gRoots = roots != nullptr ? roots : &kNoRoots;
+}
+
+const WorldRoots& GetWorldRoots() {
+    return *gRoots;
+}
+
+bool HasStageMgr() {
+    return gRoots->stageMgr() != nullptr;
+}
+
+bool HasStage() {
+    return gRoots->stage() != nullptr;
+}
+
+bool HasAnimator() {
+    return gRoots->animator() != nullptr;
+}
+
+SoundTrackMgr* GetSoundTrackMgr() {
+    return gRoots->soundTrackMgr();
+}
+
+Animator* GetAnimator() {
+    return gRoots->animator();
+}
+
+StageMgr* GetStageMgr() {
+    return gRoots->stageMgr();
+}
+
+Layer* GetGameLayer() {
+    LayerMgr* layers = gRoots->layerMgr();
+    return layers != nullptr ? layers->GetLayer(kLayerScene, true) : nullptr;
+}
+
+Layer* GetMovieLayer() {
+    LayerMgr* layers = gRoots->layerMgr();
+    return layers != nullptr ? layers->GetLayer(kLayerMovie, false) : nullptr;
+}
