@@ -502,5 +502,4 @@ bool HasInterfaceMgr() {
 bool HasReportMgr() {
     return gApp != nullptr && gApp->mReportMgr != nullptr;
 }
-
 }

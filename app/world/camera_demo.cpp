@@ -1,10 +1,10 @@
 #include "app/world/camera_demo.h"
 
+#include "app/anim/game_model.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/world/demo_room.h"
 #include "app/world/game_camera.h"
-#include "app/anim/game_model.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/world_roots.h"
 #include "engine/core/ventrix.h"
