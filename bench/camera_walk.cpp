@@ -117,7 +117,7 @@ const CameraAngle kStart(CameraAngleSpec(0.3f, 0.2f, GVector3(100, 100, 100), 1,
 
 void BM_CameraWalk(benchmark::State& state) {
     World& world = TheWorld();
-    GameCamera camera(GRect(0, 0, 640, 480));
+    Camera camera(GRect(0, 0, 640, 480));
     camera.SetScene(&world.scene);
     camera.CutTo(kStart, false, false);
     for (auto _ : state) {

@@ -18,13 +18,13 @@
 
 namespace {
 
-void Persist(GameCamera& camera, CameraAngleMgr& angles, GPersistState& s) {
-    GameCamera::PersistMembers(&camera, s, 6);
+void Persist(Camera& camera, CameraAngleMgr& angles, GPersistState& s) {
+    Camera::PersistMembers(&camera, s, 6);
     CameraAngleMgr::PersistMembers(&angles, s, 1);
 }
 
 void WriteSeeds(const std::string& directory) {
-    GameCamera camera(GRect(0, 0, 640, 480));
+    Camera camera(GRect(0, 0, 640, 480));
     CameraAngleMgr angles;
     angles.AddAngle("a_door", CameraAngleSpec(0.5f, 0.1f, GVector3(10, 20, 30), 1.0f, 0, 1));
     angles.AddAngle("b_wall", CameraAngleSpec(-1.0f, 0.0f, GVector3(0, 5, 0), 1.0f, 1.0f, 3));
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size == 0 || size > 200000)
         return 0;
     const std::string data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
-    GameCamera camera(GRect(0, 0, 640, 480));
+    Camera camera(GRect(0, 0, 640, 480));
     CameraAngleMgr angles;
     try {
         PersistRead(data, (bytes[0] & 1) == 0, "Camera",

@@ -14,14 +14,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> problems;
-    std::unique_ptr<CursorLook> look =
+    std::unique_ptr<CursorSpec> look =
         CursorMgr::ReadLook("fuzz", text, "fuzz.cur", false, problems);
     ConfigFile config("game.cfg");
     config.Scan(text);
     CursorMgr cursors;
     {
         Cursor cursor(cursors, &config);
-        cursor.SetCursorLook(look.get());
+        cursor.SetCursorSpec(look.get());
         for (int i = 0; i < 50; ++i) {
             cursor.Update();
             cursor.GetRect(GPoint(i, i));

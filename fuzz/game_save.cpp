@@ -16,13 +16,13 @@
 // runs with sound and this one without, so those saves hold a sound manager this game cannot
 // place: here they reach the whole-save check and its refusal, not the objects.
 #include "app/actions/action_mgr.h"
+#include "app/anim/game_model.h"
 #include "app/screens/screen_services.h"
 #include "app/world/app.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
-#include "app/anim/game_model.h"
 #include "app/world/game_state.h"
 #include "app/world/generics.h"
 #include "app/world/stage_mgr.h"
@@ -151,7 +151,7 @@ struct Game {
             std::abort();
         app->mStageMgr->StartNewGame(GNotification());
         ReachFirstPlace();
-        if (GameCamera* camera = app->mCamera) {
+        if (Camera* camera = app->mCamera) {
             const CameraAngle target(CameraAngleSpec(0.5f, 0.1f, GVector3(10, 20, 30), 1.0f, 0, 1));
             auto* glide = new GlideController(*camera, target, GNotification(), 200.0f);
             camera->Push(glide, true);

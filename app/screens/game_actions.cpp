@@ -6,6 +6,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
+#include "app/anim/model_object.h"
 #include "app/screens/fingerprint_layer.h"
 #include "app/screens/verb_chooser.h"
 #include "app/ui/interface_mgr.h"
@@ -15,7 +16,6 @@
 #include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_state.h"
-#include "app/anim/model_object.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage.h"
@@ -36,7 +36,7 @@ FlagMgr* Flags() {
     return app != nullptr ? app->mFlagMgr : nullptr;
 }
 
-GameCamera* Camera() {
+Camera* CurrentCamera() {
     App* app = GetApp();
     return app != nullptr ? app->mCamera : nullptr;
 }
@@ -84,7 +84,7 @@ bool GameActions::EvaluateCase(int noun, int verb, int caseId) {
 }
 
 std::string GameActions::GetInspectTarget() {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     return camera != nullptr && camera->GetLastObject() != nullptr ? camera->GetLastObject()->mName
                                                                    : std::string();
 }
@@ -242,12 +242,12 @@ bool GameActions::HasScene() {
 }
 
 float GameActions::GetFieldOfView() {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     return camera != nullptr ? camera->GetAngle().GetFOV() : 0.0f;
 }
 
 void GameActions::SetFieldOfView(float fov) {
-    if (GameCamera* camera = Camera())
+    if (Camera* camera = CurrentCamera())
         camera->SetFOV(fov);
 }
 

@@ -108,7 +108,7 @@ void MiniConsole::Layout() {
 
     SetRect(Union(displayFrame, commandFrame));
     CursorMgr* cursors = GetApp() != nullptr ? GetApp()->mCursorMgr : nullptr;
-    SetCursor(cursors != nullptr ? cursors->GetCursorLook(nullptr, true) : nullptr);
+    SetCursor(cursors != nullptr ? cursors->GetCursorSpec(nullptr, true) : nullptr);
     SetToolTipText("");
 
     if (mBackground != nullptr) {

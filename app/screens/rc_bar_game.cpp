@@ -48,7 +48,7 @@ FlagMgr* Flags() {
     return app != nullptr ? app->mFlagMgr : nullptr;
 }
 
-GameCamera* Camera() {
+Camera* CurrentCamera() {
     App* app = GetApp();
     return app != nullptr ? app->mCamera : nullptr;
 }
@@ -147,27 +147,27 @@ std::string RCBarGame::GetString(const std::string& key) {
 }
 
 bool RCBarGame::IsCinematicsOn() {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     return camera != nullptr && camera->IsCinematicsEnabled();
 }
 
 bool RCBarGame::IsForcingCuts() {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     return camera != nullptr && camera->IsForcingCuts();
 }
 
 void RCBarGame::SetCinematics(bool on) {
-    if (GameCamera* camera = Camera())
+    if (Camera* camera = CurrentCamera())
         camera->SetCinematics(on, true);
 }
 
 bool RCBarGame::IsGlideOn() {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     return camera != nullptr && camera->IsGlideEnabled();
 }
 
 void RCBarGame::SetGlide(bool on) {
-    if (GameCamera* camera = Camera())
+    if (Camera* camera = CurrentCamera())
         camera->SetGlideEnabled(on);
     if (Registry* settings = GetSettings())
         settings->SetCameraGlide(on);
@@ -210,7 +210,7 @@ void RCBarGame::CutToAngle(const std::string& name) {
 }
 
 bool RCBarGame::GetEgoInspectAngle(CameraAngleSpec& angle) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     StageMgr* stages = GetStageMgr();
     Stage* stage = stages != nullptr ? stages->GetStage() : nullptr;
     Scene* scene = stage != nullptr ? stage->GetScene() : nullptr;
@@ -224,7 +224,7 @@ bool RCBarGame::GetEgoInspectAngle(CameraAngleSpec& angle) {
 }
 
 void RCBarGame::CutToView(const CameraAngleSpec& angle) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     if (camera != nullptr && camera->IsInsideBoundaries(angle.GetCameraPosition()))
         camera->CutTo(CameraAngle(angle), false, false);
 }

@@ -8,6 +8,7 @@
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
 #include "app/anim/animator.h"
+#include "app/anim/model_object.h"
 #include "app/screens/graphics_bar_parts.h"
 #include "app/screens/save_overlays.h"
 #include "app/ui/button.h"
@@ -20,7 +21,6 @@
 #include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_state.h"
-#include "app/anim/model_object.h"
 #include "app/world/scene.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
@@ -62,7 +62,7 @@ bool VerbModal() {
     return stages != nullptr && stages->mbVerbModal;
 }
 
-GameCamera* Camera() {
+Camera* CurrentCamera() {
     App* app = GetApp();
     return app != nullptr ? app->mCamera : nullptr;
 }
@@ -213,7 +213,7 @@ void VerbChooser::BuildButtons() {
     ClearButtons();
     mObject->ResetVerbIteration();
 
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     bool inspecting = false;
     if (camera != nullptr && camera->GetLastObject() != nullptr)
         inspecting = camera->GetLastObject()->mNoun == mObject->GetNoun();
@@ -392,7 +392,7 @@ void VerbChooser::UpdateInspect() {
             mUnInspectBtn->SetEnabled(true);
         return;
     }
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     if ((camera == nullptr || !camera->IsForcingCuts()) && !IsActorWalking() && IsInspectAllowed())
         mInspectBtn->SetEnabled(true);
 }

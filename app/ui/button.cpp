@@ -50,7 +50,7 @@ Button::~Button() {
 }
 
 void Button::Setup(GPoint origin, std::uint32_t up, std::uint32_t down, std::uint32_t hover,
-                   std::uint32_t disabled, const char* clickSound, CursorLook* cursor,
+                   std::uint32_t disabled, const char* clickSound, CursorSpec* cursor,
                    const GNotification* notify) {
     SetSprite(origin, up);
     mUpSprite = up;
@@ -344,7 +344,7 @@ void Button::Show(bool show) {
         ResetState();
 }
 
-CursorLook* Button::GetCursorAt(GPoint point) {
+CursorSpec* Button::GetCursorAt(GPoint point) {
     return mMode != kDisabled && ContainsPoint(point) ? mCursor : nullptr;
 }
 

@@ -32,7 +32,7 @@ struct ButtonResSpec {
     std::uint32_t mHover = 0;
     std::uint32_t mDisabled = 0;
     const char* mClickSound = nullptr;
-    CursorLook* mCursor = nullptr;
+    CursorSpec* mCursor = nullptr;
     int mShortcutKey = 0;
     bool mEnabled = true;
     bool mVisible = true;
@@ -52,7 +52,7 @@ class Button : public SpriteControl, public GNotifyTarget {
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
     void Setup(GPoint origin, std::uint32_t up, std::uint32_t down, std::uint32_t hover,
-               std::uint32_t disabled, const char* clickSound, CursorLook* cursor,
+               std::uint32_t disabled, const char* clickSound, CursorSpec* cursor,
                const GNotification* notify);
     void LoadSpec(const ButtonSpec& desc, const GNotifyTarget* target);
     void ApplySpec(const ButtonResSpec& looks, const GNotifyTarget* target);
@@ -76,7 +76,7 @@ class Button : public SpriteControl, public GNotifyTarget {
     void LoadResources() override;
     void UnloadResources() override;
     void Show(bool show) override;
-    CursorLook* GetCursorAt(GPoint point) override;
+    CursorSpec* GetCursorAt(GPoint point) override;
     bool IsOpaqueAt(GPoint point) override;
     void Notify(int code) override;
 

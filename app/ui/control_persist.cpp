@@ -41,7 +41,7 @@ bool PersistToolTipSpec(void* object, GPersistState& s, int) {
 // Saves of version 2 held the cursor by its name and the tip as its text and font, no text
 // meaning no tip (a tip with a font and no text came back as none).
 bool ReadControlVersion2(Control& c, GPersistState& s) {
-    bool ok = PersistCursorLook(s, "mCursor", c.mCursor);
+    bool ok = PersistCursorSpec(s, "mCursor", c.mCursor);
     std::string tip;
     Font* font = nullptr;
     ok = PersistString(s, "mToolTip", tip, "") && ok;
@@ -64,10 +64,10 @@ bool PersistControl(void* object, GPersistState& s, int version) {
     } else {
         // The cursor is the manager's: the save holds its description, and a load takes the
         // manager's of the same name again.
-        CursorLook* cursor = c->mCursor;
+        CursorSpec* cursor = c->mCursor;
         ok = PersistWeakPointer(s, "mCursor", cursor);
         if (!s.IsSaving())
-            c->mCursor = CursorLook::ResolveLoadedLook(s, cursor);
+            c->mCursor = CursorSpec::ResolveLoadedLook(s, cursor);
         ok = PersistOwned(s, "mToolTip", c->mToolTip) && ok;
     }
     ok = PersistBool(s, "mVisible", c->mVisible, false) && ok;
@@ -159,10 +159,10 @@ bool HasSavedForm(const void* object) {
     return outer != nullptr && outer->m_Factory != nullptr;
 }
 
-bool PersistCursorLook(GPersistState& s, const char* name, CursorLook*& cursor) {
+bool PersistCursorSpec(GPersistState& s, const char* name, CursorSpec*& cursor) {
     std::string text = cursor != nullptr ? cursor->mName : std::string();
     const bool ok = PersistString(s, name, text, "");
     if (!s.IsSaving())
-        cursor = text.empty() ? nullptr : UIHooks().FindCursorLook(text.c_str());
+        cursor = text.empty() ? nullptr : UIHooks().FindCursorSpec(text.c_str());
     return ok;
 }

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class CursorLook;
+class CursorSpec;
 
 void InstallControlPersistence();
 
@@ -21,7 +21,7 @@ void InstallControlPersistence();
 bool HasSavedForm(const void* object);
 
 // A cursor description by name; loading asks the interface for the description.
-bool PersistCursorLook(GPersistState& s, const char* name, CursorLook*& cursor);
+bool PersistCursorSpec(GPersistState& s, const char* name, CursorSpec*& cursor);
 
 // An owned object saved as a pointer. Loading takes the saved object only when this load made
 // it and nobody claimed it yet; the object held before is deleted. A save without the object

@@ -76,11 +76,11 @@ Cursor::Cursor(CursorMgr& cursors, ConfigFile* config)
     {
         // The looks' frames are the pointer's own, drawn and replaced on the painter thread.
         AnimSequence::UnlistedScope unlisted;
-        mWaitLook = *mCursors.GetCursorLook(CursorMgr::kWaitCursor, true);
+        mWaitLook = *mCursors.GetCursorSpec(CursorMgr::kWaitCursor, true);
     }
     if (mWaitLook.mSequence)
         mWaitLook.mSequence->Lock();
-    SetCursorLook(mCursors.GetCursorLook(CursorMgr::kDefaultCursor, true));
+    SetCursorSpec(mCursors.GetCursorSpec(CursorMgr::kDefaultCursor, true));
     // Only now, with every member made, may the painter thread call us.
     Push();
     // The painter's area and period are ours once the display has made its surfaces.
@@ -95,8 +95,8 @@ Cursor::~Cursor() {
     // A faded-out pointer comes back for whoever paints next.
     if (!mFadeControl.IsVisible())
         GMouse::Get().ShowCursor(true);
-    if (mCursorLook.mSequence)
-        mCursorLook.mSequence->Unlock();
+    if (mCursorSpec.mSequence)
+        mCursorSpec.mSequence->Unlock();
     if (mWaitLook.mSequence)
         mWaitLook.mSequence->Unlock();
 }
@@ -106,22 +106,22 @@ int Cursor::Now() const {
     return engine != nullptr ? engine->GetRealTime() : 0;
 }
 
-void Cursor::SetCursorLook(const CursorLook* look) {
+void Cursor::SetCursorSpec(const CursorSpec* look) {
     Guard guard(mLock);
-    if (mCursorLook.mSequence)
-        mCursorLook.mSequence->Unlock();
+    if (mCursorSpec.mSequence)
+        mCursorSpec.mSequence->Unlock();
     AnimSequence::UnlistedScope unlisted;
     if (look != nullptr)
-        mCursorLook = *look;
+        mCursorSpec = *look;
     else
-        mCursorLook = CursorLook();
-    if (mCursorLook.mSequence)
-        mCursorLook.mSequence->Lock();
+        mCursorSpec = CursorSpec();
+    if (mCursorSpec.mSequence)
+        mCursorSpec.mSequence->Lock();
     if (mWaitCount < 1)
-        ApplyLook(mCursorLook);
+        ApplyLook(mCursorSpec);
 }
 
-void Cursor::ApplyLook(const CursorLook& look) {
+void Cursor::ApplyLook(const CursorSpec& look) {
     Guard guard(mLock);
     SetHotSpot(look.mHotSpot);
     SetFadingEnabled(look.mAllowFading);
@@ -142,7 +142,7 @@ void Cursor::BeginWait() {
 void Cursor::EndWait() {
     Guard guard(mLock);
     if (--mWaitCount == 0)
-        ApplyLook(mCursorLook);
+        ApplyLook(mCursorSpec);
 }
 
 void Cursor::WakeUp() {

@@ -34,7 +34,7 @@ class Cursor : public GMousePainter {
     Cursor(CursorMgr& cursors, ConfigFile* config);
     ~Cursor() override;
 
-    void SetCursorLook(const CursorLook* look);
+    void SetCursorSpec(const CursorSpec* look);
     void BeginWait();
     void EndWait();
     // Mouse or key activity: a faded pointer comes back, the fade timer starts again.
@@ -78,13 +78,13 @@ class Cursor : public GMousePainter {
 
 private:
     int Now() const;
-    void ApplyLook(const CursorLook& look);
+    void ApplyLook(const CursorSpec& look);
     bool IsFading() const;
 
     CursorMgr& mCursors;
     AnimSequencer mSequencer;
-    CursorLook mCursorLook;
-    CursorLook mWaitLook;
+    CursorSpec mCursorSpec;
+    CursorSpec mWaitLook;
     bool mAutoWaiting = false;
     LocalTimer mAutoWaitTimer;
     int mWaitCount = 0;

@@ -10,11 +10,11 @@
 
 namespace {
 // Before the controls, whose member callbacks look a loaded description up by its name.
-constexpr int kCursorLookOrder = 200;
+constexpr int kCursorSpecOrder = 200;
 
-void* MakeCursorLook() {
-    auto* look = new CursorLook;
-    CursorLook::Register(look);
+void* MakeCursorSpec() {
+    auto* look = new CursorSpec;
+    CursorSpec::Register(look);
     return look;
 }
 
@@ -25,26 +25,26 @@ void DropLoadedLooks(GPersistState& state) {
     if (loader == nullptr)
         return;
     for (const auto& [object, cls] : loader->GetCreated())
-        if (cls == &CursorLook::sRuntimeClass && cls->FindInstance(object) != nullptr)
-            delete static_cast<CursorLook*>(object);
+        if (cls == &CursorSpec::sRuntimeClass && cls->FindInstance(object) != nullptr)
+            delete static_cast<CursorSpec*>(object);
 }
 } // namespace
 
 // Version 2 saves the sequence as a pointer to its own record; version 1 held its description.
-GRuntimeClass CursorLook::sRuntimeClass("CursorSpec", 2, sizeof(CursorLook), kCursorLookOrder,
-                                        &MakeCursorLook, &CursorLook::PersistMembers, nullptr, 0,
-                                        nullptr, &DeleteInstance<CursorLook>);
+GRuntimeClass CursorSpec::sRuntimeClass("CursorSpec", 2, sizeof(CursorSpec), kCursorSpecOrder,
+                                        &MakeCursorSpec, &CursorSpec::PersistMembers, nullptr, 0,
+                                        nullptr, &DeleteInstance<CursorSpec>);
 
-CursorLook::~CursorLook() {
+CursorSpec::~CursorSpec() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-void CursorLook::Register(CursorLook* look) {
+void CursorSpec::Register(CursorSpec* look) {
     if (look != nullptr)
         sRuntimeClass.AddInstance(look);
 }
 
-CursorLook* CursorLook::ResolveLoadedLook(GPersistState& state, CursorLook* look) {
+CursorSpec* CursorSpec::ResolveLoadedLook(GPersistState& state, CursorSpec* look) {
     GPersistLoader* loader = state.GetLoader();
     if (look == nullptr || loader == nullptr)
         return look;
@@ -54,11 +54,11 @@ CursorLook* CursorLook::ResolveLoadedLook(GPersistState& state, CursorLook* look
     if (!made)
         return look;
     loader->RunAfterRead(&DropLoadedLooks);
-    return UIHooks().FindCursorLook(look->mName.c_str());
+    return UIHooks().FindCursorSpec(look->mName.c_str());
 }
 
-bool CursorLook::PersistMembers(void* object, GPersistState& s, int version) {
-    auto* look = static_cast<CursorLook*>(object);
+bool CursorSpec::PersistMembers(void* object, GPersistState& s, int version) {
+    auto* look = static_cast<CursorSpec*>(object);
     // Every look a load made goes, whether or not a loaded control named it.
     if (!s.IsSaving())
         if (GPersistLoader* loader = s.GetLoader())
@@ -72,11 +72,11 @@ bool CursorLook::PersistMembers(void* object, GPersistState& s, int version) {
     return ok;
 }
 
-CursorLook::CursorLook(const CursorLook& other)
+CursorSpec::CursorSpec(const CursorSpec& other)
     : mSequence(other.mSequence ? other.mSequence->Clone() : nullptr), mHotSpot(other.mHotSpot),
       mAllowFading(other.mAllowFading) {}
 
-CursorLook& CursorLook::operator=(const CursorLook& other) {
+CursorSpec& CursorSpec::operator=(const CursorSpec& other) {
     if (this == &other)
         return *this;
     mSequence = other.mSequence ? other.mSequence->Clone() : nullptr;

@@ -11,20 +11,20 @@
 // Saved as class "CursorSpec". Only the cursor manager's descriptions (and those a load makes)
 // are registered: a control saves the one it shows, and a load gives it the manager's
 // description of that name again (see ResolveLoadedLook).
-class CursorLook {
+class CursorSpec {
     G_DECLARE_RUNTIME_CLASS()
-    CursorLook() = default;
+    CursorSpec() = default;
     // A copy shows the same: hot spot, fading and a clone of the sequence; it has no name.
-    CursorLook(const CursorLook& other);
-    CursorLook& operator=(const CursorLook& other);
-    ~CursorLook();
+    CursorSpec(const CursorSpec& other);
+    CursorSpec& operator=(const CursorSpec& other);
+    ~CursorSpec();
 
     // Registers a description the manager keeps, so a save can refer to it.
-    static void Register(CursorLook* look);
+    static void Register(CursorSpec* look);
     // The manager's description of a look this load made (the same name), or the look itself
     // when the load did not make it. The copies a load makes are deleted once it has read
     // everything.
-    static CursorLook* ResolveLoadedLook(GPersistState& state, CursorLook* look);
+    static CursorSpec* ResolveLoadedLook(GPersistState& state, CursorSpec* look);
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
     std::string mName;

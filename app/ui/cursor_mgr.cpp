@@ -110,10 +110,10 @@ bool CursorMgr::GlobalFading() {
     return mConfig->GetBoolCached(mFadingCookie, "Global Fading", false);
 }
 
-CursorLook* CursorMgr::GetCursorLook(const char* name, bool load) {
+CursorSpec* CursorMgr::GetCursorSpec(const char* name, bool load) {
     const std::string wanted = name != nullptr && *name != '\0' ? name : kDefaultCursor;
-    CursorLook* found = nullptr;
-    for (const auto& look : mCursorLooks)
+    CursorSpec* found = nullptr;
+    for (const auto& look : mCursorSpecs)
         if (StrEqualNoCase(look->mName.c_str(), wanted.c_str())) {
             found = look.get();
             break;
@@ -122,7 +122,7 @@ CursorLook* CursorMgr::GetCursorLook(const char* name, bool load) {
         const std::string file = wanted + ".cur";
         std::string text;
         std::vector<std::string> problems;
-        std::unique_ptr<CursorLook> made =
+        std::unique_ptr<CursorSpec> made =
             ReadWholeFile(file, text) ? ReadLook(wanted, text, file, GlobalFading(), problems)
                                       : BitmapLook(wanted, GlobalFading());
         if (made->mSequence != nullptr && text.empty() && gFileMgr &&
@@ -131,8 +131,8 @@ CursorLook* CursorMgr::GetCursorLook(const char* name, bool load) {
         for (const std::string& problem : problems)
             Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
         found = made.get();
-        CursorLook::Register(found);
-        mCursorLooks.push_back(std::move(made));
+        CursorSpec::Register(found);
+        mCursorSpecs.push_back(std::move(made));
     }
     if (load && found->mSequence != nullptr) {
         found->mSequence->Preload();
@@ -141,14 +141,14 @@ CursorLook* CursorMgr::GetCursorLook(const char* name, bool load) {
     return found;
 }
 
-std::unique_ptr<CursorLook> CursorMgr::ReadLook(const std::string& name, std::string_view text,
+std::unique_ptr<CursorSpec> CursorMgr::ReadLook(const std::string& name, std::string_view text,
                                                 const std::string& file, bool globalFading,
                                                 std::vector<std::string>& problems) {
     ConfigFile config(file.c_str());
     config.Scan(text);
     problems = config.GetProblems();
     config.SetSection("");
-    auto look = std::make_unique<CursorLook>();
+    auto look = std::make_unique<CursorSpec>();
     look->mName = name;
     // An empty file, or one cut short before its first key, is damage, though the defaults draw.
     const auto& sections = config.GetSections();
@@ -172,8 +172,8 @@ std::unique_ptr<CursorLook> CursorMgr::ReadLook(const std::string& name, std::st
     return look;
 }
 
-std::unique_ptr<CursorLook> CursorMgr::BitmapLook(const std::string& name, bool globalFading) {
-    auto look = std::make_unique<CursorLook>();
+std::unique_ptr<CursorSpec> CursorMgr::BitmapLook(const std::string& name, bool globalFading) {
+    auto look = std::make_unique<CursorSpec>();
     look->mName = name;
     look->mAllowFading = globalFading;
     // Without its bitmap the cursor draws nothing (the engine's "default.bmp" in place of a missing

@@ -26,17 +26,17 @@ public:
 
     // The cursor of that name (case ignored; null or empty: the default cursor), read the
     // first time it is asked for; with load its frames are loaded too. The manager keeps it.
-    CursorLook* GetCursorLook(const char* name, bool load);
+    CursorSpec* GetCursorSpec(const char* name, bool load);
 
     // A cursor from the text of its description. Lines and values that do not read leave
     // their defaults and add a problem naming the file and the line.
-    static std::unique_ptr<CursorLook> ReadLook(const std::string& name, std::string_view text,
+    static std::unique_ptr<CursorSpec> ReadLook(const std::string& name, std::string_view text,
                                                 const std::string& file, bool globalFading,
                                                 std::vector<std::string>& problems);
     // The bitmap of that name as a one-frame cursor; without the bitmap, a cursor of no frames.
-    static std::unique_ptr<CursorLook> BitmapLook(const std::string& name, bool globalFading);
+    static std::unique_ptr<CursorSpec> BitmapLook(const std::string& name, bool globalFading);
 
-    std::vector<std::unique_ptr<CursorLook>> mCursorLooks;
+    std::vector<std::unique_ptr<CursorSpec>> mCursorSpecs;
 
     // The application's cursors are a class of their own in saves: the App names them. The
     // looks are read from their files again when asked for, so nothing of them is saved.

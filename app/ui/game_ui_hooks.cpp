@@ -89,9 +89,9 @@ std::string GameUIHooks::GetString(const char* section, const char* key) {
     return UIGame().GetString(section, key);
 }
 
-CursorLook* GameUIHooks::FindCursorLook(const char* name) {
+CursorSpec* GameUIHooks::FindCursorSpec(const char* name) {
     CursorMgr* cursors = UIGame().GetCursorMgr();
-    return cursors != nullptr ? cursors->GetCursorLook(name, false) : nullptr;
+    return cursors != nullptr ? cursors->GetCursorSpec(name, false) : nullptr;
 }
 
 GSize GameUIHooks::GetSpriteSize(std::uint32_t sprite) {

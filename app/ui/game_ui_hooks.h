@@ -28,7 +28,7 @@ public:
     void ReleaseCapturesOf(Control* control) override;
     void ForgetControl(Control* control) override;
     std::string GetString(const char* section, const char* key) override;
-    CursorLook* FindCursorLook(const char* name) override;
+    CursorSpec* FindCursorSpec(const char* name) override;
 
     GSize GetSpriteSize(std::uint32_t sprite) override;
     bool HitTestSprite(std::uint32_t sprite, GPoint point) override;

@@ -93,10 +93,10 @@ void HookControl::MoveWithChildren(GPoint point) {
     MoveTo(point);
 }
 
-CursorLook* HookControl::GetCursorAt(GPoint point) {
+CursorSpec* HookControl::GetCursorAt(GPoint point) {
     if (!ContainsPoint(point))
         return nullptr;
-    CursorLook* hooked = mHook != nullptr ? mHook->GetCursorAt(point) : nullptr;
+    CursorSpec* hooked = mHook != nullptr ? mHook->GetCursorAt(point) : nullptr;
     return hooked != nullptr ? hooked : mCursor;
 }
 

@@ -39,7 +39,7 @@ class HookControl : public SpriteControl {
     void Invalidate() override;
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void MoveWithChildren(GPoint point) override;
-    CursorLook* GetCursorAt(GPoint point) override;
+    CursorSpec* GetCursorAt(GPoint point) override;
     ToolTipSpec* GetToolTipAt(GPoint point) override;
 
     void SetHook(Control* control, bool sync = true);

@@ -537,7 +537,7 @@ void InterfaceMgr::InvalidateHover(Control* control) {
 }
 
 void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
-    CursorLook* cursor = nullptr;
+    CursorSpec* cursor = nullptr;
     if (mMouseCaptured != nullptr && !ignoreCapture) {
         cursor = mMouseCaptured->GetCursorAt(point);
         if (cursor == nullptr)
@@ -553,12 +553,12 @@ void InterfaceMgr::UpdateCursor(GPoint point, bool ignoreCapture) {
     }
     if (mCursor != nullptr) {
         CursorMgr* cursors = UIGame().GetCursorMgr();
-        CursorLook* shown = cursor;
+        CursorSpec* shown = cursor;
         if (shown == nullptr && cursors != nullptr)
-            shown = cursors->GetCursorLook(nullptr, true);
+            shown = cursors->GetCursorSpec(nullptr, true);
         if (shown != mShownCursor) {
             mShownCursor = shown;
-            mCursor->SetCursorLook(shown);
+            mCursor->SetCursorSpec(shown);
         }
     }
     mLastCursor = cursor;

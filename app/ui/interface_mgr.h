@@ -10,7 +10,7 @@
 #include <memory>
 
 class Cursor;
-class CursorLook;
+class CursorSpec;
 class SoundTrackPauseCookie;
 class ToolTip;
 class UITranslator;
@@ -102,10 +102,10 @@ class InterfaceMgr {
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
-    CursorLook* mLastCursor = nullptr;
+    CursorSpec* mLastCursor = nullptr;
     Cursor* mCursor = nullptr;
     // What the cursor was last given (the default cursor where no control names one).
-    CursorLook* mShownCursor = nullptr;
+    CursorSpec* mShownCursor = nullptr;
     bool mRefreshCursor = true;
     ToolTipSpec* mLastToolTip = nullptr;
     ToolTip* mToolTip = nullptr;

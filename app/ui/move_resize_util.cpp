@@ -41,8 +41,8 @@ MoveResizeUtil::~MoveResizeUtil() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-void MoveResizeUtil::SetCursors(CursorLook* vertical, CursorLook* horizontal, CursorLook* diagonal1,
-                                CursorLook* diagonal2, CursorLook* move) {
+void MoveResizeUtil::SetCursors(CursorSpec* vertical, CursorSpec* horizontal, CursorSpec* diagonal1,
+                                CursorSpec* diagonal2, CursorSpec* move) {
     mVerticalResizeCursor = vertical;
     mHorizontalResizeCursor = horizontal;
     mDiagonal1ResizeCursor = diagonal1;
@@ -187,7 +187,7 @@ void MoveResizeUtil::EndDrag() {
     }
 }
 
-CursorLook* MoveResizeUtil::GetCursor(GPoint point) const {
+CursorSpec* MoveResizeUtil::GetCursor(GPoint point) const {
     const int zone = mCurrentDrag != 0 ? mCurrentDrag : GetZone(point);
     if (zone == kMove)
         return (mOptions & kShowMoveCursor) != 0 &&

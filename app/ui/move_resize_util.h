@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Control;
-class CursorLook;
+class CursorSpec;
 class Font;
 class GRegion;
 
@@ -45,8 +45,8 @@ class MoveResizeUtil {
     void SetConstrainRect(const GRect& rect) { mConstrainRect = rect; }
     void SetBorderWidths(const GRect& widths) { mBorderRect = widths; }
     void SetMaxSize(GSize size) { mMaxSize = size; }
-    void SetCursors(CursorLook* vertical, CursorLook* horizontal, CursorLook* diagonal1,
-                    CursorLook* diagonal2, CursorLook* move);
+    void SetCursors(CursorSpec* vertical, CursorSpec* horizontal, CursorSpec* diagonal1,
+                    CursorSpec* diagonal2, CursorSpec* move);
 
     int GetZone(GPoint point, bool ignoreModes = false) const;
     bool OnLButtonDown(GPoint point);
@@ -54,7 +54,7 @@ class MoveResizeUtil {
     bool OnDrag(GPoint point);
     bool OnDragEnd();
     void EndDrag();
-    CursorLook* GetCursor(GPoint point) const;
+    CursorSpec* GetCursor(GPoint point) const;
     GRect ConstrainRect(const GRect& rect) const;
     void Draw(std::uint32_t target, const GRegion* clip);
 
@@ -65,11 +65,11 @@ class MoveResizeUtil {
     GRect mBorderRect{8, 8, 8, 8};
     GSize mMinSize{10, 10};
     GSize mMaxSize;
-    CursorLook* mVerticalResizeCursor = nullptr;
-    CursorLook* mHorizontalResizeCursor = nullptr;
-    CursorLook* mDiagonal1ResizeCursor = nullptr;
-    CursorLook* mDiagonal2ResizeCursor = nullptr;
-    CursorLook* mMoveCursor = nullptr;
+    CursorSpec* mVerticalResizeCursor = nullptr;
+    CursorSpec* mHorizontalResizeCursor = nullptr;
+    CursorSpec* mDiagonal1ResizeCursor = nullptr;
+    CursorSpec* mDiagonal2ResizeCursor = nullptr;
+    CursorSpec* mMoveCursor = nullptr;
     // Null: the default font.
     Font* mStatsFont = nullptr;
     std::uint32_t mStatsBackground = 0;

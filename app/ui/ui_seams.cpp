@@ -31,8 +31,8 @@ Control* GetMouseCaptureHolder() {
     return ui != nullptr ? ui->GetMouseCapture() : nullptr;
 }
 
-CursorLook* FindCursor(const char* name) {
-    return UIHooks().FindCursorLook(name);
+CursorSpec* FindCursor(const char* name) {
+    return UIHooks().FindCursorSpec(name);
 }
 
 GRect GetPointerRect() {

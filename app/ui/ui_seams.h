@@ -4,7 +4,7 @@
 #include "engine/core/rect.h"
 
 class Control;
-class CursorLook;
+class CursorSpec;
 
 // The pointer as the interface last saw it.
 GPoint CurrentMousePos();
@@ -14,7 +14,7 @@ void ReleaseMouseCaptureOf(Control* control);
 bool HasMouseCapture(const Control* control);
 Control* GetMouseCaptureHolder();
 // The cursor description of that name without loading it; null when none was read.
-CursorLook* FindCursor(const char* name);
+CursorSpec* FindCursor(const char* name);
 // The screen rectangle of the pointer's picture and its hot spot.
 GRect GetPointerRect();
 GPoint GetPointerHotSpot();

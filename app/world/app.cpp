@@ -146,7 +146,7 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     // mSoundTrackMgr: made with the interface, on its global layers.
     // The camera and the table of the scene's named angles.
     mCameraAngleMgr = new CameraAngleMgr();
-    mCamera = new GameCamera();
+    mCamera = new Camera();
     // Both live as long as the application: a load fills them instead of making others.
     KeepAsCore(mCameraAngleMgr);
     KeepAsCore(mCamera);

@@ -19,7 +19,7 @@ class DialogueMgr;
 class FlagMgr;
 class GameActions;
 class GameAnimWorld;
-class GameCamera;
+class Camera;
 class GameDialogueWorld;
 class GameState;
 class GameUIHooks;
@@ -86,7 +86,7 @@ class App : public EventHandler {
     ActionMgr* mActionMgr = nullptr;
     Animator* mAnimator = nullptr;
     CallbackMgr* mCallbackMgr = nullptr;
-    GameCamera* mCamera = nullptr;
+    Camera* mCamera = nullptr;
     CameraAngleMgr* mCameraAngleMgr = nullptr;
     CursorMgr* mCursorMgr = nullptr;
     DialogueMgr* mDialogueMgr = nullptr;

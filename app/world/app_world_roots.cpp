@@ -21,7 +21,7 @@ Stage* CurrentStage() {
 
 const WorldRoots kAppRoots{
     .animator = &Slot<Animator, &App::mAnimator>,
-    .camera = &Slot<GameCamera, &App::mCamera>,
+    .camera = &Slot<Camera, &App::mCamera>,
     .cameraAngleMgr = &Slot<CameraAngleMgr, &App::mCameraAngleMgr>,
     .dialogueMgr = &Slot<DialogueMgr, &App::mDialogueMgr>,
     .flagMgr = &Slot<FlagMgr, &App::mFlagMgr>,

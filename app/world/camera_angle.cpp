@@ -110,7 +110,7 @@ void CameraAngleMgr::GlideToCameraAngle(const std::string& name, const GNotifica
 int CameraAngleMgr::CollectAngleNames(std::vector<std::string>& list, int type,
                                       bool includeOutside) const {
     const WorldRoots& roots = GetWorldRoots();
-    GameCamera* camera = roots.camera();
+    Camera* camera = roots.camera();
     int count = 0;
     for (const auto& [name, angle] : mAngles) {
         if (type != kCameraUnknown && angle->mType != type)

@@ -104,7 +104,7 @@ bool IsSameRegion(Ventrix& engine, const GVector3& eye, const GVector3& point,
 }
 
 std::vector<render::GModelHandle>
-GameCamera::AllBoundaryModels(std::vector<render::GModelHull*>& hulls) const {
+Camera::AllBoundaryModels(std::vector<render::GModelHull*>& hulls) const {
     std::vector<render::GModelHandle> models;
     if (mScene != nullptr) {
         models = mScene->GetBoundaryModels();
@@ -118,7 +118,7 @@ GameCamera::AllBoundaryModels(std::vector<render::GModelHull*>& hulls) const {
     return models;
 }
 
-void GameCamera::SetUseBoundaries(bool on) {
+void Camera::SetUseBoundaries(bool on) {
     const bool any = !mExtraBoundaryModels.empty() ||
                      (mScene != nullptr && !mScene->GetBoundaryModels().empty());
     if (on && !any)
@@ -126,7 +126,7 @@ void GameCamera::SetUseBoundaries(bool on) {
     mUseBoundaries = on;
 }
 
-void GameCamera::AddBoundaryModel(render::GModelHandle model, bool isStatic) {
+void Camera::AddBoundaryModel(render::GModelHandle model, bool isStatic) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr || model == 0 || IsBoundaryModel(model, false))
         return;
@@ -140,7 +140,7 @@ void GameCamera::AddBoundaryModel(render::GModelHandle model, bool isStatic) {
     mExtraBoundaryHulls.push_back(std::move(hull));
 }
 
-void GameCamera::RemoveBoundaryModel(render::GModelHandle model) {
+void Camera::RemoveBoundaryModel(render::GModelHandle model) {
     const auto found = std::find(mExtraBoundaryModels.begin(), mExtraBoundaryModels.end(), model);
     if (found == mExtraBoundaryModels.end())
         return;
@@ -150,13 +150,13 @@ void GameCamera::RemoveBoundaryModel(render::GModelHandle model) {
     mExtraBoundaryHulls.erase(mExtraBoundaryHulls.begin() + i);
 }
 
-void GameCamera::ClearBoundaryModels() {
+void Camera::ClearBoundaryModels() {
     mExtraBoundaryModels.clear();
     mExtraIsStatics.clear();
     mExtraBoundaryHulls.clear();
 }
 
-bool GameCamera::IsBoundaryModel(render::GModelHandle model, bool extraOnly) const {
+bool Camera::IsBoundaryModel(render::GModelHandle model, bool extraOnly) const {
     if (std::find(mExtraBoundaryModels.begin(), mExtraBoundaryModels.end(), model) !=
         mExtraBoundaryModels.end())
         return true;
@@ -166,7 +166,7 @@ bool GameCamera::IsBoundaryModel(render::GModelHandle model, bool extraOnly) con
     return std::find(own.begin(), own.end(), model) != own.end();
 }
 
-void GameCamera::ClipMove(GVector3& from, const GVector3& to) {
+void Camera::ClipMove(GVector3& from, const GVector3& to) {
     Ventrix* engine = GetEngine();
     std::vector<render::GModelHull*> hulls;
     const std::vector<render::GModelHandle> models = AllBoundaryModels(hulls);
@@ -179,7 +179,7 @@ void GameCamera::ClipMove(GVector3& from, const GVector3& to) {
                        static_cast<int>(models.size()));
 }
 
-bool GameCamera::IsInsideBoundaries(const GVector3& point) const {
+bool Camera::IsInsideBoundaries(const GVector3& point) const {
     Ventrix* engine = GetEngine();
     const std::vector<render::GModelHandle> own =
         mScene != nullptr ? mScene->GetBoundaryModels() : std::vector<render::GModelHandle>();

@@ -59,12 +59,12 @@ bool IsStateMessage(const RefHolder<UIMessage>& message, int code) {
 
 // Controllers a load makes belong to the application's camera, which claims them from its
 // stack; without one nothing can hold them, so none is made.
-GameCamera* LoadingCamera() {
+Camera* LoadingCamera() {
     return GetWorldRoots().camera();
 }
 
 template <class T> void* MakeForLoad() {
-    GameCamera* camera = LoadingCamera();
+    Camera* camera = LoadingCamera();
     if (camera == nullptr)
         return nullptr;
     if constexpr (std::is_same_v<T, UserSceneController>)
@@ -126,7 +126,7 @@ int GetCameraKeyFlags() {
 
 // ---- the base and the popper ----
 
-CameraController::CameraController(GameCamera& camera, std::string name)
+CameraController::CameraController(Camera& camera, std::string name)
     : ParentControl(camera.GetRect()), mCamera(camera), mName(std::move(name)) {
     sRuntimeClass.AddInstance(this);
 }
@@ -135,7 +135,7 @@ CameraController::~CameraController() {
     sRuntimeClass.RemoveInstance(this);
 }
 
-CameraControllerPopper::CameraControllerPopper(GameCamera& camera, CameraController* controller)
+CameraControllerPopper::CameraControllerPopper(Camera& camera, CameraController* controller)
     : mCamera(camera), mController(controller) {
     sRuntimeClass.AddInstance(this);
 }
@@ -155,7 +155,7 @@ void CameraControllerPopper::Run() {
 
 // ---- glides ----
 
-GlideController::GlideController(GameCamera& camera, const CameraAngle& target,
+GlideController::GlideController(Camera& camera, const CameraAngle& target,
                                  const GNotification& notification, float steps)
     : CameraController(camera, "GlideController"), mStart(camera.GetAppliedAngle()),
       mTarget(target), mNotify(notification), mSteps(steps) {
@@ -180,7 +180,7 @@ GlideController::GlideController(GameCamera& camera, const CameraAngle& target,
         ComputeSteps();
 }
 
-GlideController::GlideController(GameCamera& camera, LoadPath)
+GlideController::GlideController(Camera& camera, LoadPath)
     : CameraController(camera, "GlideController") {
     sRuntimeClass.AddInstance(this);
     mCanAbort = true;
@@ -315,7 +315,7 @@ void GlideController::HandleMessage(const RefHolder<UIMessage>& message) {
         Finish();
 }
 
-InspectGlideController::InspectGlideController(GameCamera& camera, const CameraAngle& target,
+InspectGlideController::InspectGlideController(Camera& camera, const CameraAngle& target,
                                                ModelObject* object,
                                                const GNotification& notification)
     : GlideController(camera, target, notification, 0.0f), mInspected(object) {
@@ -325,7 +325,7 @@ InspectGlideController::InspectGlideController(GameCamera& camera, const CameraA
         mCamera.SetLastObject(object);
 }
 
-InspectGlideController::InspectGlideController(GameCamera& camera, LoadPath path)
+InspectGlideController::InspectGlideController(Camera& camera, LoadPath path)
     : GlideController(camera, path) {
     sRuntimeClass.AddInstance(this);
 }
@@ -343,7 +343,7 @@ void InspectGlideController::Finish() {
 
 // ---- the player's controllers ----
 
-UserCameraController::UserCameraController(GameCamera& camera, std::string name)
+UserCameraController::UserCameraController(Camera& camera, std::string name)
     : CameraController(camera, std::move(name)) {
     sRuntimeClass.AddInstance(this);
 }
@@ -482,7 +482,7 @@ void UserCameraController::HandleMessage(const RefHolder<UIMessage>& message) {
         OnForcedCuts();
 }
 
-UserSceneController::UserSceneController(GameCamera& camera)
+UserSceneController::UserSceneController(Camera& camera)
     : UserCameraController(camera, "UserSceneController") {
     sRuntimeClass.AddInstance(this);
     mDragLock.SetControl(this);

@@ -9,13 +9,13 @@
 
 #include <string>
 
-class GameCamera;
+class Camera;
 class GPersistState;
 class ModelObject;
 
 class CameraController : public ParentControl {
     G_DECLARE_RUNTIME_CLASS()
-    CameraController(GameCamera& camera, std::string name);
+    CameraController(Camera& camera, std::string name);
     ~CameraController() override;
 
     virtual void SetViewRect(const GRect& rect) { SetRect(rect); }
@@ -23,11 +23,11 @@ class CameraController : public ParentControl {
     virtual std::string GetName() const { return mName; }
     virtual void Abort() {}
 
-    GameCamera& GetCamera() const { return mCamera; }
+    Camera& GetCamera() const { return mCamera; }
     static bool PersistMembers(void* object, GPersistState& s, int version);
 
 protected:
-    GameCamera& mCamera;
+    Camera& mCamera;
     std::string mName;
     bool mCanAbort = false;
 };
@@ -35,21 +35,21 @@ protected:
 // Pops its controller off the camera when it runs (after the controller's own update).
 class CameraControllerPopper : public Callback {
     G_DECLARE_RUNTIME_CLASS()
-    CameraControllerPopper(GameCamera& camera, CameraController* controller);
+    CameraControllerPopper(Camera& camera, CameraController* controller);
     ~CameraControllerPopper() override;
     void Run() override;
 
-    GameCamera& mCamera;
+    Camera& mCamera;
     CameraController* mController = nullptr;
 };
 
 class GlideController : public CameraController {
     G_DECLARE_RUNTIME_CLASS()
     // steps <= 0 picks the count from the distances to go.
-    GlideController(GameCamera& camera, const CameraAngle& target,
-                    const GNotification& notification, float steps);
+    GlideController(Camera& camera, const CameraAngle& target, const GNotification& notification,
+                    float steps);
     // For a glide rebuilt by a load: every member comes from the save.
-    GlideController(GameCamera& camera, LoadPath);
+    GlideController(Camera& camera, LoadPath);
     ~GlideController() override;
 
     static constexpr float kAngleStep = 0.17453292f;
@@ -96,10 +96,10 @@ protected:
 
 class InspectGlideController : public GlideController {
     G_DECLARE_RUNTIME_CLASS()
-    InspectGlideController(GameCamera& camera, const CameraAngle& target, ModelObject* object,
+    InspectGlideController(Camera& camera, const CameraAngle& target, ModelObject* object,
                            const GNotification& notification);
     // For an inspection rebuilt by a load: every member comes from the save.
-    InspectGlideController(GameCamera& camera, LoadPath);
+    InspectGlideController(Camera& camera, LoadPath);
     ~InspectGlideController() override;
     void Finish() override;
     static bool PersistMembers(void* object, GPersistState& s, int version);
@@ -114,7 +114,7 @@ bool IsUIKeyHeld(int keyType);
 
 class UserCameraController : public CameraController {
     G_DECLARE_RUNTIME_CLASS()
-    UserCameraController(GameCamera& camera, std::string name);
+    UserCameraController(Camera& camera, std::string name);
     ~UserCameraController() override;
 
     static constexpr int kKeySpeed = 12;
@@ -149,7 +149,7 @@ protected:
 // the mouse is kept on the point where it began, so a drag can go on for ever in any direction.
 class UserSceneController : public UserCameraController {
     G_DECLARE_RUNTIME_CLASS()
-    explicit UserSceneController(GameCamera& camera);
+    explicit UserSceneController(Camera& camera);
     ~UserSceneController() override;
 
     bool OnDragStart(GPoint point, GPoint pressPoint, int flags) override;

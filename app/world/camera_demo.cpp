@@ -39,7 +39,7 @@ std::string ReadText(const char* name) {
 
 } // namespace
 
-DemoCameraScene::DemoCameraScene(Ventrix& engine, DemoRoom& room, GameCamera& camera)
+DemoCameraScene::DemoCameraScene(Ventrix& engine, DemoRoom& room, Camera& camera)
     : mEngine(engine), mRoom(room), mCamera(camera) {}
 
 DemoCameraScene::~DemoCameraScene() {
@@ -140,7 +140,7 @@ bool DemoCameraScene::OnKeyDown(int key, int) {
 
 std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, DemoRoom& room) {
     const WorldRoots& roots = GetWorldRoots();
-    GameCamera* camera = roots.camera();
+    Camera* camera = roots.camera();
     if (camera == nullptr)
         return nullptr;
     auto scene = std::make_unique<DemoCameraScene>(engine, room, *camera);

@@ -13,7 +13,7 @@
 
 class CameraAngleMgr;
 class DemoRoom;
-class GameCamera;
+class Camera;
 class Ventrix;
 
 class DemoCameraScene : public CameraScene, public EventHandler {
@@ -21,7 +21,7 @@ public:
     static constexpr const char* kAngleFile = "room_cameras.sif";
     static constexpr const char* kBoundaryModel = "room_bounds";
 
-    DemoCameraScene(Ventrix& engine, DemoRoom& room, GameCamera& camera);
+    DemoCameraScene(Ventrix& engine, DemoRoom& room, Camera& camera);
     ~DemoCameraScene() override;
 
     // Reads the angles into the table (problems go to the error log) and loads the boundary.
@@ -49,7 +49,7 @@ public:
 private:
     Ventrix& mEngine;
     DemoRoom& mRoom;
-    GameCamera& mCamera;
+    Camera& mCamera;
     render::GModelHandle mBounds = 0;
     std::unique_ptr<render::GModelHull> mHull;
     std::vector<std::string> mAngleNames;

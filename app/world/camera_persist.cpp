@@ -158,12 +158,12 @@ bool UserCameraController::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
-void GameCamera::ForgetAngle(const CameraAngle* angle) {
+void Camera::ForgetAngle(const CameraAngle* angle) {
     if (mDefaultDialogueAngle == angle)
         mDefaultDialogueAngle = nullptr;
 }
 
-bool GameCamera::PersistControllers(GPersistState& s) {
+bool Camera::PersistControllers(GPersistState& s) {
     bool ok = true;
     // The controllers a load made, by their position in the save (null where none was made).
     std::vector<CameraController*> made;
@@ -239,7 +239,7 @@ bool GameCamera::PersistControllers(GPersistState& s) {
     return ok;
 }
 
-bool GameCamera::PersistBoundaryModels(GPersistState& s) {
+bool Camera::PersistBoundaryModels(GPersistState& s) {
     // Models by name, since handles do not outlive the run; a load makes their hulls again.
     Ventrix* engine = GetEngine();
     GPersistScope scope(s, "mExtraBoundaryModels", GPersistScope::kGroup);
@@ -267,8 +267,8 @@ bool GameCamera::PersistBoundaryModels(GPersistState& s) {
     return ok;
 }
 
-bool GameCamera::PersistMembers(void* object, GPersistState& s, int) {
-    auto* camera = static_cast<GameCamera*>(object);
+bool Camera::PersistMembers(void* object, GPersistState& s, int) {
+    auto* camera = static_cast<Camera*>(object);
     bool ok = camera->PersistControllers(s);
     ok = PersistBool(s, "mUseBoundaries", camera->mUseBoundaries, true) && ok;
     ok = camera->PersistBoundaryModels(s) && ok;

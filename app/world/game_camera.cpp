@@ -56,20 +56,20 @@ void NoteViewForAction(const CameraAngle& angle) {
 
 } // namespace
 
-GRuntimeClass GameCamera::sRuntimeClass(
-    "Camera", 6, sizeof(GameCamera), GRuntimeClass::kDefaultOrder,
-    [] { return static_cast<void*>(new GameCamera()); }, &GameCamera::PersistMembers, nullptr, 1,
-    kCameraBases, &DeleteInstance<GameCamera>);
+GRuntimeClass Camera::sRuntimeClass(
+    "Camera", 6, sizeof(Camera), GRuntimeClass::kDefaultOrder,
+    [] { return static_cast<void*>(new Camera()); }, &Camera::PersistMembers, nullptr, 1,
+    kCameraBases, &DeleteInstance<Camera>);
 
-GameCamera::GameCamera() : StackedHookControl(GetScreenRect()) {
+Camera::Camera() : StackedHookControl(GetScreenRect()) {
     Construct();
 }
 
-GameCamera::GameCamera(const GRect& rect) : StackedHookControl(rect) {
+Camera::Camera(const GRect& rect) : StackedHookControl(rect) {
     Construct();
 }
 
-void GameCamera::Construct() {
+void Camera::Construct() {
     sRuntimeClass.AddInstance(this);
     mViewRect = mRect;
     if (Registry* settings = Settings())
@@ -79,7 +79,7 @@ void GameCamera::Construct() {
     Activate();
 }
 
-GameCamera::~GameCamera() {
+Camera::~Camera() {
     // Poppers left behind name controllers that go with the camera.
     mControllerPoppers.clear();
     Stop();
@@ -89,15 +89,15 @@ GameCamera::~GameCamera() {
 
 // ---- the controller stack ----
 
-CameraController* GameCamera::GetController(std::size_t index) const {
+CameraController* Camera::GetController(std::size_t index) const {
     return index < mHookStack.size() ? static_cast<CameraController*>(mHookStack[index]) : nullptr;
 }
 
-CameraController* GameCamera::GetTopController() const {
+CameraController* Camera::GetTopController() const {
     return mHookStack.empty() ? nullptr : static_cast<CameraController*>(mHookStack.back());
 }
 
-void GameCamera::Push(CameraController* controller, bool owned) {
+void Camera::Push(CameraController* controller, bool owned) {
     if (controller == nullptr)
         return;
     while (CameraController* top = GetTopController()) {
@@ -113,7 +113,7 @@ void GameCamera::Push(CameraController* controller, bool owned) {
     mOwnedStack.push_back(owned);
 }
 
-void GameCamera::Pop() {
+void Camera::Pop() {
     CameraController* top = GetTopController();
     if (top == nullptr)
         return;
@@ -129,7 +129,7 @@ void GameCamera::Pop() {
         delete top;
 }
 
-void GameCamera::PopTo(CameraController* controller) {
+void Camera::PopTo(CameraController* controller) {
     if (std::find(mHookStack.begin(), mHookStack.end(), controller) == mHookStack.end())
         return;
     while (GetTopController() != controller)
@@ -137,22 +137,22 @@ void GameCamera::PopTo(CameraController* controller) {
     Pop();
 }
 
-void GameCamera::PopAllButBottom() {
+void Camera::PopAllButBottom() {
     while (mHookStack.size() > 1)
         Pop();
     mCameraOnlyController = nullptr;
 }
 
-void GameCamera::AddPopper(std::unique_ptr<CameraControllerPopper> popper) {
+void Camera::AddPopper(std::unique_ptr<CameraControllerPopper> popper) {
     if (popper)
         mControllerPoppers.push_back(std::move(popper));
 }
 
-void GameCamera::RemovePopper(CameraControllerPopper* popper) {
+void Camera::RemovePopper(CameraControllerPopper* popper) {
     std::erase_if(mControllerPoppers, [&](const auto& p) { return p.get() == popper; });
 }
 
-void GameCamera::RemovePopperFor(CameraController* controller) {
+void Camera::RemovePopperFor(CameraController* controller) {
     std::erase_if(mControllerPoppers, [&](const auto& p) {
         if (p->mController != controller)
             return false;
@@ -161,7 +161,7 @@ void GameCamera::RemovePopperFor(CameraController* controller) {
     });
 }
 
-void GameCamera::RunPoppers() {
+void Camera::RunPoppers() {
     // Bounded by the poppers there are now; one a popped controller leaves goes next time.
     for (std::size_t n = mControllerPoppers.size(); n > 0 && !mControllerPoppers.empty(); --n) {
         CameraControllerPopper* popper = mControllerPoppers.front().get();
@@ -172,18 +172,18 @@ void GameCamera::RunPoppers() {
 
 // ---- views ----
 
-bool GameCamera::InConversation() const {
+bool Camera::InConversation() const {
     return mScene != nullptr && mScene->IsInConversation();
 }
 
-void GameCamera::Remember(const CameraAngle& angle) {
+void Camera::Remember(const CameraAngle& angle) {
     if (InConversation())
         mLastDialogueAngle = angle;
     else
         mLastRoomAngle = angle;
 }
 
-bool GameCamera::CutTo(const CameraAngle& angle, bool cinematic, bool remember) {
+bool Camera::CutTo(const CameraAngle& angle, bool cinematic, bool remember) {
     if (!angle.IsFinite() || !angle.HasTarget())
         return false;
     bool cut = false;
@@ -205,8 +205,8 @@ bool GameCamera::CutTo(const CameraAngle& angle, bool cinematic, bool remember) 
     return cut;
 }
 
-void GameCamera::GlideTo(const CameraAngle& angle, const GNotification& notification,
-                         bool cinematic, float steps, bool remember) {
+void Camera::GlideTo(const CameraAngle& angle, const GNotification& notification, bool cinematic,
+                     float steps, bool remember) {
     if (!angle.IsFinite() || !angle.HasTarget() || !std::isfinite(steps)) {
         GNotification(notification).Send();
         return;
@@ -226,7 +226,7 @@ void GameCamera::GlideTo(const CameraAngle& angle, const GNotification& notifica
         Remember(angle);
 }
 
-void GameCamera::SetAngle(const CameraAngle& angle) {
+void Camera::SetAngle(const CameraAngle& angle) {
     if (!angle.IsFinite() || !angle.HasTarget())
         return;
     const GVector3 newEye = angle.GetCameraPosition();
@@ -240,7 +240,7 @@ void GameCamera::SetAngle(const CameraAngle& angle) {
     Apply(true, false);
 }
 
-void GameCamera::Inspect(ModelObject* object, const GNotification& notification) {
+void Camera::Inspect(ModelObject* object, const GNotification& notification) {
     CameraAngleSpec view;
     if (mScene == nullptr || !mScene->GetInspectAngle(object, view) || !view.IsFinite() ||
         !view.HasTarget()) {
@@ -256,8 +256,8 @@ void GameCamera::Inspect(ModelObject* object, const GNotification& notification)
     InspectAngle(object, angle, notification);
 }
 
-void GameCamera::InspectAngle(ModelObject* object, const CameraAngle& angle,
-                              const GNotification& notification) {
+void Camera::InspectAngle(ModelObject* object, const CameraAngle& angle,
+                          const GNotification& notification) {
     if (!angle.IsFinite() || !angle.HasTarget()) {
         GNotification(notification).Send();
         return;
@@ -274,7 +274,7 @@ void GameCamera::InspectAngle(ModelObject* object, const CameraAngle& angle,
     GNotification(notification).Send();
 }
 
-void GameCamera::EndInspect(const GNotification& notification) {
+void Camera::EndInspect(const GNotification& notification) {
     if (!mGlideEnabled || mbLastInspectCut) {
         CutTo(mInspectReturnAngle, false, false);
         GNotification(notification).Send();
@@ -284,7 +284,7 @@ void GameCamera::EndInspect(const GNotification& notification) {
     Push(new GlideController(*this, mInspectReturnAngle, notification, 0.0f), true);
 }
 
-void GameCamera::SetEngineViewport(float fov) {
+void Camera::SetEngineViewport(float fov) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr || mViewRect.right <= mViewRect.left || mViewRect.bottom <= mViewRect.top)
         return;
@@ -294,7 +294,7 @@ void GameCamera::SetEngineViewport(float fov) {
     engine->SetViewportRect(mViewRect, mFront, mBack, fov, true);
 }
 
-void GameCamera::SetListener() {
+void Camera::SetListener() {
     Ventrix* engine = GetEngine();
     if (engine == nullptr || engine->m_SoundMgr == nullptr)
         return;
@@ -306,7 +306,7 @@ void GameCamera::SetListener() {
     engine->m_SoundMgr->SetListener(listener, mAngle.mHorizAngle, mAngle.mVertAngle);
 }
 
-void GameCamera::Apply(bool noClip, bool pushAhead) {
+void Camera::Apply(bool noClip, bool pushAhead) {
     if (SameView(mAppliedAngle, mAngle))
         return;
     if (Ventrix* engine = GetEngine()) {
@@ -335,7 +335,7 @@ void GameCamera::Apply(bool noClip, bool pushAhead) {
     mLastObject = nullptr;
 }
 
-void GameCamera::Turn(int flags, float radians, bool apply) {
+void Camera::Turn(int flags, float radians, bool apply) {
     if (!std::isfinite(radians) || std::fabs(radians) < kTiny)
         return;
     const int pair = flags & 3;
@@ -354,7 +354,7 @@ void GameCamera::Turn(int flags, float radians, bool apply) {
         Apply(false, false);
 }
 
-void GameCamera::Walk(int flags, float distance, bool apply) {
+void Camera::Walk(int flags, float distance, bool apply) {
     if (!std::isfinite(distance) || std::fabs(distance) < kTiny || !mAngle.HasTarget())
         return;
     auto along = [&](float heading, float d) {
@@ -376,7 +376,7 @@ void GameCamera::Walk(int flags, float distance, bool apply) {
         Apply(false, false);
 }
 
-void GameCamera::Fly(int flags, float distance, bool apply) {
+void Camera::Fly(int flags, float distance, bool apply) {
     if (!std::isfinite(distance) || std::fabs(distance) < kTiny || !mAngle.HasTarget())
         return;
     if (const int pair = flags & 3; pair != 0) {
@@ -395,7 +395,7 @@ void GameCamera::Fly(int flags, float distance, bool apply) {
         Apply(false, false);
 }
 
-void GameCamera::Level() {
+void Camera::Level() {
     if (mbForceCameraCuts || !mAngle.HasTarget())
         return;
     mAngle.mVertAngle = 0.0f;
@@ -420,14 +420,14 @@ void GameCamera::Level() {
     Apply(false, false);
 }
 
-void GameCamera::SetFOV(float fov) {
+void Camera::SetFOV(float fov) {
     if (!std::isfinite(fov) || fov < 0.0f)
         return;
     mAngle.mFOV = fov;
     Apply(false, false);
 }
 
-void GameCamera::SetFront(float distance) {
+void Camera::SetFront(float distance) {
     if (!std::isfinite(distance) || !(distance > 0.0f))
         return;
     mFront = distance;
@@ -435,7 +435,7 @@ void GameCamera::SetFront(float distance) {
     Refresh();
 }
 
-void GameCamera::SetBack(float distance) {
+void Camera::SetBack(float distance) {
     if (!std::isfinite(distance) || !(distance > 0.0f))
         return;
     mBack = distance;
@@ -443,7 +443,7 @@ void GameCamera::SetBack(float distance) {
     Refresh();
 }
 
-void GameCamera::SetViewRect(const GRect& rect, bool force) {
+void Camera::SetViewRect(const GRect& rect, bool force) {
     if (rect == mViewRect && !force)
         return;
     mViewRect = rect;
@@ -453,7 +453,7 @@ void GameCamera::SetViewRect(const GRect& rect, bool force) {
         Refresh();
 }
 
-void GameCamera::Refresh() {
+void Camera::Refresh() {
     if (Ventrix* engine = GetEngine()) {
         mAngle.mHorizAngle = render::GetCameraHorizAngle(*engine);
         mAngle.mVertAngle = render::GetCameraVertAngle(*engine);
@@ -470,13 +470,13 @@ void GameCamera::Refresh() {
         mScene->OnCameraChanged();
 }
 
-void GameCamera::SetDefaultDialogueAngle(const std::string& name) {
+void Camera::SetDefaultDialogueAngle(const std::string& name) {
     const WorldRoots& roots = GetWorldRoots();
     mDefaultDialogueAngle =
         roots.cameraAngleMgr() != nullptr ? roots.cameraAngleMgr()->GetAngle(name) : nullptr;
 }
 
-void GameCamera::SendState(int code, UITypedValue value) {
+void Camera::SendState(int code, UITypedValue value) {
     const RefHolder<UIMessage> message(new UIValueMessage(kMsgStateChange, false, value, code));
     // Every controller hears it, not only the one on top: the player's controller ends its
     // motions under a glide as well.
@@ -486,7 +486,7 @@ void GameCamera::SendState(int code, UITypedValue value) {
             controller->HandleMessage(message);
 }
 
-void GameCamera::SetCinematics(bool on, bool announce) {
+void Camera::SetCinematics(bool on, bool announce) {
     mCinematicsEnabled = on;
     if (Registry* settings = Settings())
         settings->SetCinematics(on);
@@ -511,42 +511,42 @@ void GameCamera::SetCinematics(bool on, bool announce) {
     }
 }
 
-void GameCamera::SetForceCameraCuts(bool on) {
+void Camera::SetForceCameraCuts(bool on) {
     if (on == mbForceCameraCuts)
         return;
     mbForceCameraCuts = on;
     SendState(on ? kStateForceCutsOn : kStateForceCutsOff, UITypedValue{});
 }
 
-void GameCamera::Start() {
+void Camera::Start() {
     if (Registry* settings = Settings())
         mGlideEnabled = settings->GetCameraGlide();
     Refresh();
     SetViewRect(GetScreenRect(), true);
 }
 
-void GameCamera::Stop() {
+void Camera::Stop() {
     while (!mHookStack.empty())
         Pop();
 }
 
 // ---- as a control ----
 
-void GameCamera::HandleMessage(const RefHolder<UIMessage>& message) {
+void Camera::HandleMessage(const RefHolder<UIMessage>& message) {
     StackedHookControl::HandleMessage(message);
     // Finished glides are popped once their own update has returned.
     if (message && message->mId == kMsgUpdate)
         RunPoppers();
 }
 
-void GameCamera::Invalidate() {
+void Camera::Invalidate() {
     if (mHook != nullptr)
         mHook->Invalidate();
     else if (mVisible && mRect.right > mRect.left && mRect.bottom > mRect.top)
         InvalidatePlain();
 }
 
-void GameCamera::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
+void Camera::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
     StackedHookControl::OnRectChanged(oldRect, newRect);
     for (Control* controller : mHookStack)
         static_cast<CameraController*>(controller)->SetViewRect(newRect);

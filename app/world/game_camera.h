@@ -31,11 +31,11 @@ enum : int { kStateForceCutsOn = 12, kStateForceCutsOff = 13 };
 // The typed value the camera announces its cinematics setting with (UI message 1036).
 enum : int { kCinematicsValueType = 0x43494E45 };
 
-class GameCamera : public StackedHookControl {
+class Camera : public StackedHookControl {
     G_DECLARE_RUNTIME_CLASS()
-    GameCamera();
-    explicit GameCamera(const GRect& rect);
-    ~GameCamera() override;
+    Camera();
+    explicit Camera(const GRect& rect);
+    ~Camera() override;
 
     static constexpr float kMaxPitch = 1.553343f;
     static constexpr float kLevelHeight = 60.0f;

@@ -1,13 +1,13 @@
 #include "app/world/game_state.h"
 
 #include "app/actions/action_mgr.h"
+#include "app/anim/game_model.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
-#include "app/anim/game_model.h"
 #include "app/world/game_seams.h"
 #include "app/world/ui_translator.h"
 #include "engine/core/sound_services.h"
@@ -71,7 +71,7 @@ ActionSkipper::ActionSkipper(Layer* owner) : mOwner(owner) {
 
 void ActionSkipper::HookCamera() {
     App* app = GetApp();
-    GameCamera* camera = app != nullptr ? app->mCamera : nullptr;
+    Camera* camera = app != nullptr ? app->mCamera : nullptr;
     if (camera == nullptr || camera->IsForcingCuts() || mOwner == nullptr ||
         app->mLayerMgr == nullptr || app->mLayerMgr->GetLayer(kLayerScene, false) != mOwner)
         return;

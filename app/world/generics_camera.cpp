@@ -12,7 +12,7 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
 
-GameCamera* Camera() {
+Camera* CurrentCamera() {
     return GetWorldRoots().camera();
 }
 
@@ -25,7 +25,7 @@ CameraAngle* Angle(const char* name) {
 } // namespace
 
 int Generics::CutToCameraAngle(const char* name) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     CameraAngle* angle = Angle(name);
     if (camera == nullptr || angle == nullptr)
         return 1;
@@ -34,7 +34,7 @@ int Generics::CutToCameraAngle(const char* name) {
 }
 
 int Generics::ForceCutToCameraAngle(const char* name) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     CameraAngle* angle = Angle(name);
     if (camera == nullptr || angle == nullptr)
         return 1;
@@ -47,7 +47,7 @@ int Generics::GlideToCameraAngle(GNotification* notify, const char* name) {
 }
 
 int Generics::GlideToCameraAngleX(GNotification* notify, const char* name, float steps) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     CameraAngle* angle = Angle(name);
     if (camera == nullptr || angle == nullptr)
         return 1;
@@ -56,7 +56,7 @@ int Generics::GlideToCameraAngleX(GNotification* notify, const char* name, float
 }
 
 int Generics::EnableCameraBoundaries() {
-    if (GameCamera* camera = Camera()) {
+    if (Camera* camera = CurrentCamera()) {
         camera->SetUseBoundaries(true);
         return 0;
     }
@@ -64,7 +64,7 @@ int Generics::EnableCameraBoundaries() {
 }
 
 int Generics::DisableCameraBoundaries() {
-    if (GameCamera* camera = Camera()) {
+    if (Camera* camera = CurrentCamera()) {
         camera->SetUseBoundaries(false);
         return 0;
     }
@@ -72,7 +72,7 @@ int Generics::DisableCameraBoundaries() {
 }
 
 int Generics::SetForcedCameraCuts(int on) {
-    if (GameCamera* camera = Camera()) {
+    if (Camera* camera = CurrentCamera()) {
         camera->SetForceCameraCuts(on != 0);
         return 0;
     }
@@ -84,13 +84,13 @@ int Generics::ClearForcedCameraCuts() {
 }
 
 int Generics::GetCameraFOV(float* result) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     *result = camera != nullptr ? camera->GetAngle().mFOV * kRadiansToDegrees : 0.0f;
     return 0;
 }
 
 int Generics::SetCameraFOV(float degrees) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     if (camera == nullptr)
         return 1;
     // What is below a degree, and what is no number at all, is one degree.
@@ -100,19 +100,19 @@ int Generics::SetCameraFOV(float degrees) {
 }
 
 int Generics::GetCameraClipFront(float* result) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     *result = camera != nullptr ? camera->GetFront() : 0.0f;
     return 0;
 }
 
 int Generics::GetCameraClipBack(float* result) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     *result = camera != nullptr ? camera->GetBack() : 0.0f;
     return 0;
 }
 
 int Generics::SetCameraClipFront(float distance) {
-    if (GameCamera* camera = Camera()) {
+    if (Camera* camera = CurrentCamera()) {
         camera->SetFront(distance);
         return 0;
     }
@@ -120,7 +120,7 @@ int Generics::SetCameraClipFront(float distance) {
 }
 
 int Generics::SetCameraClipBack(float distance) {
-    if (GameCamera* camera = Camera()) {
+    if (Camera* camera = CurrentCamera()) {
         camera->SetBack(distance);
         return 0;
     }
@@ -128,13 +128,13 @@ int Generics::SetCameraClipBack(float distance) {
 }
 
 int Generics::IsCameraGlideEnabled(int, int* result) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     *result = camera != nullptr && camera->IsGlideEnabled() ? 1 : 0;
     return 0;
 }
 
 int Generics::SetCameraGlide(int on) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     if (camera == nullptr)
         return 1;
     camera->SetGlideEnabled(on != 0);
@@ -144,7 +144,7 @@ int Generics::SetCameraGlide(int on) {
 }
 
 int Generics::SetDefaultDialogueCamera(const char* name) {
-    GameCamera* camera = Camera();
+    Camera* camera = CurrentCamera();
     if (camera == nullptr || name == nullptr)
         return 1;
     camera->SetDefaultDialogueAngle(name);
@@ -156,7 +156,7 @@ int Generics::ClearDefaultDialogueCamera() {
 }
 
 int Generics::EnableCinematics() {
-    if (GameCamera* camera = Camera()) {
+    if (Camera* camera = CurrentCamera()) {
         camera->SetCinematics(true, true);
         return 0;
     }
@@ -164,7 +164,7 @@ int Generics::EnableCinematics() {
 }
 
 int Generics::DisableCinematics() {
-    if (GameCamera* camera = Camera()) {
+    if (Camera* camera = CurrentCamera()) {
         camera->SetCinematics(false, true);
         return 0;
     }

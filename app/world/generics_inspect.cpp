@@ -22,7 +22,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // The engine model's mark for a model that blocks the camera.
 constexpr std::uint32_t kModelBlocksCamera = 2;
 
-GameCamera* TheCamera() {
+Camera* TheCamera() {
     return GetWorldRoots().camera();
 }
 
@@ -70,7 +70,7 @@ render::GModelHandle FindEngineModel(Ventrix& engine, const char* name) {
 
 int BlockCamera(const char* name, bool block) {
     Ventrix* engine = GetEngine();
-    GameCamera* camera = TheCamera();
+    Camera* camera = TheCamera();
     if (engine == nullptr || camera == nullptr || name == nullptr)
         return 1;
     const render::GModelHandle handle = FindEngineModel(*engine, name);
@@ -107,7 +107,7 @@ std::vector<std::string> Generics::SplitCameraNames(std::string_view text) {
 }
 
 int Generics::CutToCameraAngleX(float horiz, float vert, float x, float y, float z) {
-    GameCamera* camera = TheCamera();
+    Camera* camera = TheCamera();
     if (camera == nullptr)
         return 1;
     const CameraAngle& now = camera->GetAngle();
@@ -121,7 +121,7 @@ int Generics::CutToCameraAngleX(float horiz, float vert, float x, float y, float
 }
 
 int Generics::DefaultInspect(GNotification* notify, const char* noun) {
-    GameCamera* camera = TheCamera();
+    Camera* camera = TheCamera();
     ModelObject* object = SceneObjectOfNoun(noun);
     if (camera == nullptr || object == nullptr)
         return 1;
@@ -133,7 +133,7 @@ int Generics::DefaultInspect(GNotification* notify, const char* noun) {
 }
 
 int Generics::InspectModelUsingAngle(const char* noun, const char* cameraName) {
-    GameCamera* camera = TheCamera();
+    Camera* camera = TheCamera();
     ModelObject* object = SceneObjectOfNoun(noun);
     CameraAngle* angle = NamedAngle(cameraName);
     if (camera == nullptr || object == nullptr || angle == nullptr)
@@ -143,7 +143,7 @@ int Generics::InspectModelUsingAngle(const char* noun, const char* cameraName) {
 }
 
 int Generics::InspectObject(GNotification* notify) {
-    GameCamera* camera = TheCamera();
+    Camera* camera = TheCamera();
     ActionMgr* actions = GetActionMgr();
     SceneData* data =
         Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->mpSceneData : nullptr;
@@ -157,7 +157,7 @@ int Generics::InspectObject(GNotification* notify) {
 }
 
 int Generics::UnInspect(GNotification* notify) {
-    GameCamera* camera = TheCamera();
+    Camera* camera = TheCamera();
     if (camera == nullptr || camera->GetLastObject() == nullptr)
         return 1;
     camera->EndInspect(Waiting(notify));

@@ -34,9 +34,9 @@ NounObject* ObjectOfNoun(int noun) {
     return nouns != nullptr ? nouns->GetObject(noun) : nullptr;
 }
 
-CursorLook* CursorOf(const char* name, bool lock) {
+CursorSpec* CursorOf(const char* name, bool lock) {
     App* app = GetApp();
-    return app != nullptr && app->mCursorMgr != nullptr ? app->mCursorMgr->GetCursorLook(name, lock)
+    return app != nullptr && app->mCursorMgr != nullptr ? app->mCursorMgr->GetCursorSpec(name, lock)
                                                         : nullptr;
 }
 } // namespace
@@ -202,7 +202,7 @@ bool Plate::OnClick(GPoint point, int) {
 }
 
 bool Plate::OnMouseMove(GPoint point, GPoint, int) {
-    CursorLook* cursor = nullptr;
+    CursorSpec* cursor = nullptr;
     NounObject* object = mNoun != 0 && IsOpaqueAt(point) ? ObjectOfNoun(mNoun) : nullptr;
     if (object != nullptr) {
         if (const int verb = object->GetDefaultVerb(); verb != 0)

@@ -215,7 +215,7 @@ void Scene::SetupCamera() {
         return;
     const WorldRoots& roots = GetWorldRoots();
     if (roots.camera() != nullptr) {
-        GameCamera& camera = *roots.camera();
+        Camera& camera = *roots.camera();
         camera.SetScene(mpSceneData);
         // Asking for boundaries the scene does not have is ignored.
         if (!mpSceneData->mCameraBoundModels.empty())
@@ -250,7 +250,7 @@ void Scene::HookCamera() {
     const WorldRoots& roots = GetWorldRoots();
     if (roots.camera() == nullptr)
         return;
-    GameCamera* camera = roots.camera();
+    Camera* camera = roots.camera();
     // The camera hears the scene's input and messages through the hook alone: a place it took
     // elsewhere (the title picture's view) is given up.
     const std::vector<ParentControl*> holders = camera->mListedBy;
@@ -287,7 +287,7 @@ void Scene::OnGameLoaded() {
 
 void Scene::ReleaseCamera() {
     const WorldRoots& roots = GetWorldRoots();
-    GameCamera* camera = roots.camera();
+    Camera* camera = roots.camera();
     if (mHook != nullptr && mHook == camera)
         ClearHook();
     if (camera != nullptr && mpSceneData != nullptr && camera->GetScene() == mpSceneData) {
@@ -412,7 +412,7 @@ bool Scene::RefusesInspection(int noun, const std::string& name) const {
                 return true;
         }
     const WorldRoots& roots = GetWorldRoots();
-    GameCamera* camera = roots.camera();
+    Camera* camera = roots.camera();
     if (camera == nullptr)
         return false;
     if (camera->IsForcingCuts())
@@ -425,7 +425,7 @@ bool Scene::RefusesInspection(int noun, const std::string& name) const {
 
 bool Scene::IsInspectViewInside(ModelObject* model) const {
     const WorldRoots& roots = GetWorldRoots();
-    GameCamera* camera = roots.camera();
+    Camera* camera = roots.camera();
     CameraAngleSpec view;
     if (camera == nullptr || model == nullptr || mpSceneData == nullptr ||
         !mpSceneData->GetInspectAngle(model, view))

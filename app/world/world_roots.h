@@ -6,7 +6,7 @@ class Animator;
 class CameraAngleMgr;
 class DialogueMgr;
 class FlagMgr;
-class GameCamera;
+class Camera;
 class InterfaceMgr;
 class Layer;
 class LayerMgr;
@@ -21,7 +21,7 @@ struct WorldRoots {
     template <class T> static T* None() { return nullptr; }
 
     Animator* (*animator)() = &None<Animator>;
-    GameCamera* (*camera)() = &None<GameCamera>;
+    Camera* (*camera)() = &None<Camera>;
     CameraAngleMgr* (*cameraAngleMgr)() = &None<CameraAngleMgr>;
     DialogueMgr* (*dialogueMgr)() = &None<DialogueMgr>;
     FlagMgr* (*flagMgr)() = &None<FlagMgr>;

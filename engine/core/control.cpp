@@ -149,7 +149,7 @@ void Control::Hide() {
     Show(false);
 }
 
-CursorLook* Control::GetCursorAt(GPoint point) {
+CursorSpec* Control::GetCursorAt(GPoint point) {
     return ContainsPoint(point) ? mCursor : nullptr;
 }
 
@@ -177,7 +177,7 @@ void Control::CenterIn(const GRect& rect) {
                             rect.top + (rect.bottom - rect.top) / 2 - height / 2));
 }
 
-void Control::SetCursor(CursorLook* cursor) {
+void Control::SetCursor(CursorSpec* cursor) {
     if (cursor == mCursor)
         return;
     mCursor = cursor;
@@ -186,7 +186,7 @@ void Control::SetCursor(CursorLook* cursor) {
 }
 
 void Control::SetCursorByName(const char* name) {
-    SetCursor(UIHooks().FindCursorLook(name));
+    SetCursor(UIHooks().FindCursorSpec(name));
 }
 
 ToolTipSpec* Control::GetToolTip() {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-class CursorLook;
+class CursorSpec;
 class Font;
 class GRegion;
 
@@ -53,16 +53,16 @@ class Control : public EventHandler {
     virtual void MoveTo(GPoint point);
     virtual void Show(bool show);
     virtual void Hide();
-    virtual CursorLook* GetCursorAt(GPoint point);
+    virtual CursorSpec* GetCursorAt(GPoint point);
     virtual ToolTipSpec* GetToolTipAt(GPoint point);
     virtual void OnRectChanged(const GRect& oldRect, const GRect& newRect);
 
     void MoveBy(int dx, int dy);
     void SetSize(GSize size);
     void CenterIn(const GRect& rect);
-    void SetCursor(CursorLook* cursor);
+    void SetCursor(CursorSpec* cursor);
     void SetCursorByName(const char* name);
-    CursorLook* GetCursor() const { return mCursor; }
+    CursorSpec* GetCursor() const { return mCursor; }
     ToolTipSpec* GetToolTip();
     void ClearToolTip();
     void SetToolTipText(const std::string& text);
@@ -73,7 +73,7 @@ class Control : public EventHandler {
     bool IsAutoInvalidate() const { return mAutoInvalidate; }
     void SetAutoInvalidate(bool on) { mAutoInvalidate = on; }
 
-    CursorLook* mCursor = nullptr;
+    CursorSpec* mCursor = nullptr;
     std::unique_ptr<ToolTipSpec> mToolTip;
     bool mVisible = false;
     bool mAutoInvalidate = true;

@@ -352,8 +352,8 @@ static T* AskChildren(ParentControl& parent, GPoint point, T* own, Ask&& ask) {
     return inOwn && parent.ContainsPoint(point) ? own : nullptr;
 }
 
-CursorLook* ParentControl::GetCursorAt(GPoint point) {
-    return AskChildren<CursorLook>(*this, point, mCursor,
+CursorSpec* ParentControl::GetCursorAt(GPoint point) {
+    return AskChildren<CursorSpec>(*this, point, mCursor,
                                    [&](Control* c) { return c->GetCursorAt(point); });
 }
 

@@ -44,7 +44,7 @@ class ParentControl : public SpriteControl {
     void Invalidate() override;
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void MoveWithChildren(GPoint point) override;
-    CursorLook* GetCursorAt(GPoint point) override;
+    CursorSpec* GetCursorAt(GPoint point) override;
     ToolTipSpec* GetToolTipAt(GPoint point) override;
     virtual void MoveChildrenBy(int dx, int dy);
     virtual void MoveChildrenTo(GPoint point);

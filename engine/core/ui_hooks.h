@@ -8,7 +8,7 @@
 #include <string>
 
 class Control;
-class CursorLook;
+class CursorSpec;
 class GRegion;
 class ParentControl;
 struct GBlitFx;
@@ -37,7 +37,7 @@ public:
     // The control is going away: everything the interface manager keeps of it is dropped.
     virtual void ForgetControl(Control*) {}
     // The cursor description of that name, not loaded; null when there is none.
-    virtual CursorLook* FindCursorLook(const char*) { return nullptr; }
+    virtual CursorSpec* FindCursorSpec(const char*) { return nullptr; }
     // The localised text of the key in the section.
     virtual std::string GetString(const char*, const char*) { return {}; }
 

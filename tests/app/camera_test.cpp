@@ -130,7 +130,7 @@ protected:
     }
 
     std::unique_ptr<App> app;
-    GameCamera* camera = nullptr;
+    Camera* camera = nullptr;
     FakeScene scene;
     Counter counter;
     int time = 0;
@@ -431,7 +431,7 @@ TEST_F(CameraTest, CinematicsComeBackToTheRememberedRoomAngleAndAreAnnouncedAsAV
 
 class Marked : public CameraController {
 public:
-    Marked(GameCamera& camera, std::string name, bool abortable, std::vector<std::string>& log)
+    Marked(Camera& camera, std::string name, bool abortable, std::vector<std::string>& log)
         : CameraController(camera, name), mLog(log) {
         mCanAbort = abortable;
     }
@@ -472,10 +472,10 @@ TEST_F(CameraTest, ControllerStackPushesPopsAndDeletesOnlyWhatItOwns) {
 TEST_F(CameraTest, MovesTurnWalkLevelAndApplyOnlyChanges) {
     for (int i = 0; i < 40; ++i)
         camera->Turn(kCameraUp, 0.2f, true);
-    EXPECT_FLOAT_EQ(camera->GetAngle().mVertAngle, GameCamera::kMaxPitch);
+    EXPECT_FLOAT_EQ(camera->GetAngle().mVertAngle, Camera::kMaxPitch);
     for (int i = 0; i < 40; ++i)
         camera->Turn(kCameraForward, 0.2f, true);
-    EXPECT_FLOAT_EQ(camera->GetAngle().mVertAngle, -GameCamera::kMaxPitch);
+    EXPECT_FLOAT_EQ(camera->GetAngle().mVertAngle, -Camera::kMaxPitch);
     camera->Turn(kCameraRight, 4.0f, true);
     EXPECT_LE(std::fabs(camera->GetAngle().mHorizAngle), kPi);
 
@@ -758,21 +758,21 @@ TEST_F(CameraTest, ExtraBoundaryModelsComeBackFromASaveByName) {
     for (const bool text : {true, false}) {
         SCOPED_TRACE(text ? "text" : "binary");
         const std::string saved = PersistWrite(
-            text, "Camera", [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+            text, "Camera", [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
         camera->ClearBoundaryModels();
         PersistRead(saved, text, "Camera",
-                    [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+                    [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
         EXPECT_TRUE(camera->IsBoundaryModel(wall, true));
         EXPECT_TRUE(camera->IsBoundaryModel(cage, true));
         EXPECT_EQ(camera->IsInsideBoundaries(outsideWall), inside);
     }
     std::string saved = PersistWrite(
-        true, "Camera", [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+        true, "Camera", [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
     const std::size_t at = saved.find("= WALL");
     ASSERT_NE(at, std::string::npos);
     saved.replace(at, 6, "= GONE");
     PersistRead(saved, true, "Camera",
-                [&](GPersistState& s) { GameCamera::PersistMembers(camera, s, 6); });
+                [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
     EXPECT_FALSE(camera->IsBoundaryModel(wall, true));
     EXPECT_TRUE(camera->IsBoundaryModel(cage, true));
 }

@@ -101,25 +101,25 @@ protected:
 
 TEST_F(CursorTest, CursorsComeByNameFromTheirDescriptionsOrTheirBitmaps) {
     CursorMgr mgr;
-    CursorLook* point = mgr.GetCursorLook("C_Point", true);
+    CursorSpec* point = mgr.GetCursorSpec("C_Point", true);
     ASSERT_NE(point, nullptr);
-    EXPECT_EQ(mgr.GetCursorLook("c_point", false), point);
-    EXPECT_EQ(mgr.GetCursorLook("", false), point);
-    EXPECT_EQ(mgr.GetCursorLook(nullptr, false), point);
+    EXPECT_EQ(mgr.GetCursorSpec("c_point", false), point);
+    EXPECT_EQ(mgr.GetCursorSpec("", false), point);
+    EXPECT_EQ(mgr.GetCursorSpec(nullptr, false), point);
     ASSERT_NE(point->mSequence, nullptr);
     EXPECT_EQ(point->mSequence->GetFrameCount(), 3);
     EXPECT_EQ(point->mSequence->GetFrameSize(0), GSize(32, 31));
     EXPECT_EQ(point->mHotSpot, GPoint(16, 15));
     EXPECT_TRUE(point->mAllowFading);
 
-    CursorLook* wait = mgr.GetCursorLook("c_wait", true);
+    CursorSpec* wait = mgr.GetCursorSpec("c_wait", true);
     ASSERT_NE(wait->mSequence, nullptr);
     EXPECT_EQ(wait->mSequence->GetFrameCount(), 1);
     EXPECT_EQ(wait->mSequence->GetFrameSize(0), GSize(20, 10));
     EXPECT_EQ(wait->mSequence->mFrameRate, AnimSequence::kDefaultFrameRate);
     EXPECT_EQ(wait->mHotSpot, GPoint());
     EXPECT_FALSE(wait->mAllowFading);
-    EXPECT_EQ(mgr.mCursorLooks.size(), 2u);
+    EXPECT_EQ(mgr.mCursorSpecs.size(), 2u);
 }
 
 TEST_F(CursorTest, BadDescriptionLinesNameTheFileAndLine) {
@@ -255,12 +255,12 @@ TEST_F(CursorTest, AFadeHalfWayAtTheSaveGoesOnFromThereAfterTheLoad) {
 
 TEST_F(CursorTest, WaitsNestAndACursorSetDuringAWaitShowsAfterIt) {
     Cursor& c = Make();
-    CursorLook other;
+    CursorSpec other;
     other.mSequence = std::make_unique<StripSequence>("c_wait", 2, 15);
     other.mHotSpot = GPoint(1, 1);
     c.BeginWait();
     c.BeginWait();
-    c.SetCursorLook(&other);
+    c.SetCursorSpec(&other);
     c.EndWait();
     EXPECT_TRUE(c.IsShowingWait());
     EXPECT_EQ(c.GetRectAtMouse(), GRect(100, 100, 120, 110));
@@ -340,7 +340,7 @@ TEST_F(CursorTest, ThePainterThreadAndTheMainThreadShareTheCursor) {
     CursorMgr& mgr = *cursors;
     for (int i = 0; i < 2000; ++i) {
         c.BeginWait();
-        c.SetCursorLook(mgr.GetCursorLook(i % 2 ? "c_wait" : "c_point", true));
+        c.SetCursorSpec(mgr.GetCursorSpec(i % 2 ? "c_wait" : "c_point", true));
         c.WakeUp();
         c.ResetAutoWait();
         GMouse::Get().OnMouseMove(GPoint(i % 300, i % 200));

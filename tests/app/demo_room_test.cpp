@@ -22,6 +22,7 @@
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "app/anim/autoscript.h"
+#include "app/anim/game_model.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/death_layer.h"
 #include "app/screens/game_layer.h"
@@ -47,7 +48,6 @@
 #include "app/world/flag_tables.h"
 #include "app/world/game_camera.h"
 #include "app/world/game_engine.h"
-#include "app/anim/game_model.h"
 #include "app/world/game_state.h"
 #include "app/world/game_texts.h"
 #include "app/world/generics.h"
@@ -260,7 +260,7 @@ TEST_F(DemoRoomRun, ASaveTakenMidwayGoesOnWithTheAnimationAndTheChime) {
 TEST_F(DemoRoomRun, NumberKeysGlideToTheRoomsNamedAngles) {
     GameEngine* game = StartGliding();
     ASSERT_NE(game, nullptr);
-    GameCamera* camera = game->GetApp()->mCamera;
+    Camera* camera = game->GetApp()->mCamera;
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->IsGlideEnabled());
     const CameraAngle* door = game->GetApp()->mCameraAngleMgr->GetAngle("a_door");
@@ -302,7 +302,7 @@ TEST_F(DemoRoomRun, NumberKeysGlideToTheRoomsNamedAngles) {
 TEST_F(DemoRoomRun, ASaveMidGlideKeepsTheViewTheAnglesAndTheControllers) {
     GameEngine* game = StartGliding();
     ASSERT_NE(game, nullptr);
-    GameCamera* camera = game->GetApp()->mCamera;
+    Camera* camera = game->GetApp()->mCamera;
     CameraAngleMgr* angles = game->GetApp()->mCameraAngleMgr;
     ASSERT_NE(camera, nullptr);
     const CameraAngle door = *angles->GetAngle("a_door");
@@ -1858,7 +1858,7 @@ void SetSavedValue(std::string& text, const std::string& section, const std::str
 TEST_F(DemoRoomRun, DamagedSavedControllerStacksKeepThePlayersControllerAndDropStrayPoppers) {
     GameEngine* game = StartGliding();
     ASSERT_NE(game, nullptr);
-    GameCamera* camera = game->GetApp()->mCamera;
+    Camera* camera = game->GetApp()->mCamera;
     game->GetApp()->mCameraAngleMgr->CutToCameraAngle("c_crate", false, false);
     game->OnKeyDown('1', 0);
     ASSERT_EQ(camera->GetControllerCount(), 2u);
@@ -1914,7 +1914,7 @@ TEST_F(DemoRoomRun, DamagedSavedControllerStacksKeepThePlayersControllerAndDropS
 TEST_F(DemoRoomRun, AnInspectionInASaveComesBackAsAnInspection) {
     GameEngine* game = StartGliding();
     ASSERT_NE(game, nullptr);
-    GameCamera* camera = game->GetApp()->mCamera;
+    Camera* camera = game->GetApp()->mCamera;
     CameraAngleMgr* angles = game->GetApp()->mCameraAngleMgr;
     const CameraAngle door = *angles->GetAngle("a_door");
     for (const bool binary : {true, false}) {

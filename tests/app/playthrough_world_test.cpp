@@ -82,12 +82,12 @@
 
 namespace {
 
-GameCamera& Camera() {
+Camera& CurrentCamera() {
     return *GetApp()->mCamera;
 }
 
 CameraAngleSpec View() {
-    return Camera().GetAppliedAngle();
+    return CurrentCamera().GetAppliedAngle();
 }
 
 std::string Describe(const CameraAngleSpec& a) {
@@ -180,7 +180,7 @@ std::uint32_t GatePatch() {
 }
 
 bool TopIsGlide() {
-    return dynamic_cast<GlideController*>(Camera().GetTopController()) != nullptr;
+    return dynamic_cast<GlideController*>(CurrentCamera().GetTopController()) != nullptr;
 }
 
 // From the seat's view the camera walks north along the flagstones toward the sundial, whose
@@ -477,8 +477,9 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              if (TopIsGlide() || std::fabs(now.mTarget.y - 30.0f) > 0.01f ||
                  std::fabs(now.mTarget.z - 150.0f) > 0.01f)
                  return ::testing::AssertionFailure() << "not at the seat: " << Describe(now);
-             if (std::fabs(Camera().GetFront() - 4.0f) > 0.01f)
-                 return ::testing::AssertionFailure() << "near plane at " << Camera().GetFront();
+             if (std::fabs(CurrentCamera().GetFront() - 4.0f) > 0.01f)
+                 return ::testing::AssertionFailure()
+                        << "near plane at " << CurrentCamera().GetFront();
              return ::testing::AssertionSuccess();
          }},
         // The forward key held: the camera walks toward the sundial and stops at its pillar.
@@ -498,7 +499,8 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              if (TopIsGlide() || std::fabs(View().mTarget.z - 150.0f) > 0.01f)
                  return ::testing::AssertionFailure() << "not at the seat: " << Describe(View());
              // The load kept the view any talk would be watched from.
-             if (Camera().GetDefaultDialogueAngle() != GetApp()->mCameraAngleMgr->GetAngle("gate"))
+             if (CurrentCamera().GetDefaultDialogueAngle() !=
+                 GetApp()->mCameraAngleMgr->GetAngle("gate"))
                  return ::testing::AssertionFailure() << "the talk's view was lost in the load";
              return ::testing::AssertionSuccess();
          }},
@@ -561,7 +563,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
         {later(kDusk, false),
          [&]() {
              const CameraAngle* over = GetApp()->mCameraAngleMgr->GetAngle("over");
-             if (over == nullptr || !View().IsEqual(*over) || !Camera().IsForcingCuts() ||
+             if (over == nullptr || !View().IsEqual(*over) || !CurrentCamera().IsForcingCuts() ||
                  !CaptionSays("Evening already"))
                  return ::testing::AssertionFailure()
                         << "not watching evening from over the ring: " << Describe(View());
@@ -569,10 +571,11 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              SceneData& data = *Scene::mpCurrentScene->mpSceneData;
              ModelObject* dial = data.FindModel("yard_sundial");
              ModelObject* tree = data.FindModel("yard_tree");
-             if (dial == nullptr || Camera().IsBoundaryModel(dial->mHandle, true))
+             if (dial == nullptr || CurrentCamera().IsBoundaryModel(dial->mHandle, true))
                  return ::testing::AssertionFailure() << "the pillar still bounds the camera";
-             if (std::fabs(Camera().GetFront() - 12.0f) > 0.01f)
-                 return ::testing::AssertionFailure() << "near plane at " << Camera().GetFront();
+             if (std::fabs(CurrentCamera().GetFront() - 12.0f) > 0.01f)
+                 return ::testing::AssertionFailure()
+                        << "near plane at " << CurrentCamera().GetFront();
              if (tree == nullptr || render::IsModelVisible(engine, tree->mHandle))
                  return ::testing::AssertionFailure() << "the tree is still there";
              if (render::IsSceneModelVisible(engine, data.mCurScene, "GATE_BOARDS"))
@@ -582,7 +585,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
         // Said, the view is back at the gate, and the camera glides again when asked to.
         {later(kEvening, false, true),
          [&]() {
-             if (!View().IsEqual(gateView) || Camera().IsForcingCuts())
+             if (!View().IsEqual(gateView) || CurrentCamera().IsForcingCuts())
                  return ::testing::AssertionFailure() << "not back: " << Describe(View());
              if (GatePatch() == gateBoards)
                  return ::testing::AssertionFailure() << "the gate's boards are still drawn";
@@ -606,7 +609,8 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              if (settings.IsGammaAdjustable() && std::fabs(settings.m_Gamma - 1.5f) > 0.001f)
                  return ::testing::AssertionFailure() << "gamma " << settings.m_Gamma;
              const CameraAngleSpec now = View();
-             if (Camera().UsesBoundaries() || std::fabs(now.mHorizAngle - 1.5707964f) > 0.001f ||
+             if (CurrentCamera().UsesBoundaries() ||
+                 std::fabs(now.mHorizAngle - 1.5707964f) > 0.001f ||
                  (now.mTarget - GVector3(256.0f, 0.0f, 300.0f)).Length() > 0.01f)
                  return ::testing::AssertionFailure() << "the view cut to " << Describe(now);
              for (const char* file :
@@ -638,7 +642,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              const render::GRenderSettings& settings = render::GetRenderSettings();
              if (std::fabs(settings.m_Gamma - 1.0f) > 0.001f)
                  return ::testing::AssertionFailure() << "gamma " << settings.m_Gamma;
-             if (!Camera().UsesBoundaries() || !View().IsEqual(gateView))
+             if (!CurrentCamera().UsesBoundaries() || !View().IsEqual(gateView))
                  return ::testing::AssertionFailure() << "not at the gate: " << Describe(View());
              auto drawn = Drawn(render::kScenePlain, render::kModelDiffuse, kShadowBlobby);
              return drawn ? VariableIs("YardChecked", 1) : drawn;
@@ -650,14 +654,15 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              if (!CaptionSays("One last look"))
                  return ::testing::AssertionFailure() << "no last look";
              ModelObject* dial = Scene::mpCurrentScene->mpSceneData->FindModel("yard_sundial");
-             if (dial == nullptr || Camera().GetLastObject() != dial)
+             if (dial == nullptr || CurrentCamera().GetLastObject() != dial)
                  return ::testing::AssertionFailure() << "not looking at the dial";
              StageMgr* stages = GetStageMgr();
              if (!stages->mbVerbModal || !stages->mbPreventVerbCancel)
                  return ::testing::AssertionFailure() << "her search can be cancelled";
              const CameraAngle* gate = GetApp()->mCameraAngleMgr->GetAngle("gate");
              if (Stage::mpCurrentStage->mConversations->GetDialogueCameraCount() != 2 ||
-                 Camera().GetDefaultDialogueAngle() != gate || Camera().IsCinematicsEnabled())
+                 CurrentCamera().GetDefaultDialogueAngle() != gate ||
+                 CurrentCamera().IsCinematicsEnabled())
                  return ::testing::AssertionFailure() << "the talk's cameras are not set";
              return ::testing::AssertionSuccess();
          }},
@@ -685,7 +690,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              if (OnTop(kLayerLSR) || OnTop(kLayerInventory) || GetStageMgr()->mbVerbModal ||
                  GetStageMgr()->mbPreventVerbCancel)
                  return ::testing::AssertionFailure() << "her search is still on";
-             if (!Camera().IsCinematicsEnabled())
+             if (!CurrentCamera().IsCinematicsEnabled())
                  return ::testing::AssertionFailure() << "the cinematic views are still off";
              return Drawn(render::kSceneLMaps, render::kModelDiffuse, kShadowBlobby);
          }},

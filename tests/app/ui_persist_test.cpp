@@ -250,7 +250,7 @@ TEST_F(UiPersistTest, ACursorATipWithoutTextAndThePointerTokensOfThePauseAndQuit
     KeepAsCore(&panel);
     ui->GetGlobalLayer()->AddChild(&panel);
     panel.mFill->SetCursorByName("c_zoom");
-    CursorLook* zoom = panel.mFill->GetCursor();
+    CursorSpec* zoom = panel.mFill->GetCursor();
     ASSERT_NE(zoom, nullptr);
     Font* font = mFonts->GetFont(FontMgr::kDefaultFont);
     ASSERT_NE(font, nullptr);
