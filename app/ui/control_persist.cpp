@@ -1,6 +1,6 @@
 #include "app/ui/control_persist.h"
 
-#include "app/ui/cursor_look.h"
+#include "app/ui/cursor_spec.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/display/blit_fx.h"

@@ -12,7 +12,7 @@
 // interface manager picks up when it draws.
 #include "app/ui/alpha_fader.h"
 #include "app/ui/anim_sequencer.h"
-#include "app/ui/cursor_look.h"
+#include "app/ui/cursor_spec.h"
 #include "app/ui/fake_control.h"
 #include "app/ui/local_timer.h"
 #include "engine/display/mouse_painter.h"

@@ -2,7 +2,7 @@
 // The cursors by name. A cursor named N is described by "N.cur" (a sequence, "Hotspot" and
 // "Allow Fading" in its unnamed section); without a readable description it is the bitmap N,
 // one frame at the sequence's default rate, its hot spot at the top-left.
-#include "app/ui/cursor_look.h"
+#include "app/ui/cursor_spec.h"
 #include "engine/core/runtime_class.h"
 
 #include <memory>

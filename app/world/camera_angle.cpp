@@ -1,7 +1,7 @@
 #include "app/world/camera_angle.h"
 
 #include "app/anim/screen_constants.h"
-#include "app/world/game_camera.h"
+#include "app/world/camera.h"
 #include "app/world/world_roots.h"
 #include "engine/core/matrix.h"
 

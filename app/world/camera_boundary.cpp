@@ -1,6 +1,6 @@
 // The camera's boundaries: the scene's camera-boundary models and the extra ones scripts add.
 // A cut whose eye lies outside them is refused, a move stops where it would cross them.
-#include "app/world/game_camera.h"
+#include "app/world/camera.h"
 
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"

@@ -2,7 +2,7 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/game_camera.h"
+#include "app/world/camera.h"
 #include "app/world/game_enums.h"
 #include "app/world/game_host.h"
 #include "app/world/world_roots.h"

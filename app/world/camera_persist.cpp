@@ -3,9 +3,9 @@
 // is an object of its own class that the load makes again, and the camera's stack names them,
 // so a glide in progress goes on from the step it had reached.
 #include "app/anim/model_object.h"
+#include "app/world/camera.h"
 #include "app/world/camera_angle.h"
 #include "app/world/camera_controller.h"
-#include "app/world/game_camera.h"
 #include "app/world/game_host.h"
 #include "app/world/world_roots.h"
 #include "engine/core/ventrix.h"

@@ -6,7 +6,7 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/app.h"
-#include "app/world/game_camera.h"
+#include "app/world/camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_seams.h"
 #include "app/world/ui_translator.h"

@@ -1,6 +1,6 @@
 // Script commands on the camera and its named angles.
+#include "app/world/camera.h"
 #include "app/world/camera_angle.h"
-#include "app/world/game_camera.h"
 #include "app/world/game_host.h"
 #include "app/world/generics.h"
 #include "app/world/world_roots.h"

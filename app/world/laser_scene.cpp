@@ -2,8 +2,8 @@
 
 #include "app/anim/animator.h"
 #include "app/ui/layer.h"
+#include "app/world/camera.h"
 #include "app/world/flag_mgr.h"
-#include "app/world/game_camera.h"
 #include "app/world/scene_data.h"
 #include "app/world/world_roots.h"
 #include "engine/core/report_mgr.h"

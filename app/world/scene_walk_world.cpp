@@ -6,7 +6,7 @@
 #include "app/actors/camera_view.h"
 #include "app/anim/animator.h"
 #include "app/world/app.h"
-#include "app/world/game_camera.h"
+#include "app/world/camera.h"
 #include "app/world/game_state.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"

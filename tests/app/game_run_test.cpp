@@ -12,7 +12,7 @@
 #include "app/ui/layer_mgr.h"
 #include "app/ui/locked_drag_util.h"
 #include "app/world/app.h"
-#include "app/world/game_camera.h"
+#include "app/world/camera.h"
 #include "app/world/game_engine.h"
 #include "app/world/game_options.h"
 #include "app/world/game_seams.h"

@@ -8,7 +8,7 @@
 #include "app/ui/button.h"
 #include "app/ui/color_control.h"
 #include "app/ui/control_persist.h"
-#include "app/ui/cursor_look.h"
+#include "app/ui/cursor_spec.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/text_control.h"
 #include "app/ui/toggle_button.h"

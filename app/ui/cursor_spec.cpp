@@ -1,4 +1,4 @@
-#include "app/ui/cursor_look.h"
+#include "app/ui/cursor_spec.h"
 
 #include "app/ui/anim_persist.h"
 #include "engine/core/ui_hooks.h"

@@ -1,4 +1,4 @@
-#include "app/world/game_camera.h"
+#include "app/world/camera.h"
 
 #include "app/actions/action_mgr.h"
 #include "app/ui/interface_mgr.h"
