@@ -502,4 +502,3 @@ bool HasInterfaceMgr() {
 bool HasReportMgr() {
     return gApp != nullptr && gApp->mReportMgr != nullptr;
 }
-}
