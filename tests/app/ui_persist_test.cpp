@@ -1,9 +1,12 @@
 // Saves of the interface in both forms: the layer stack with its pauses, clocks and dimmed
 // strips, the layer manager's layers, and a screen of stock controls held by value and
 // through pointers, each loaded back into a running interface that had moved on.
+#include "app/screens/controls_screen.h"
+#include "app/screens/fingerprint_layer.h"
+#include "app/screens/help_screen.h"
+#include "app/screens/lsr_layer.h"
 #include "app/screens/pause_button.h"
 #include "app/screens/pause_layer.h"
-#include "app/screens/placeholder_layers.h"
 #include "app/ui/background_control.h"
 #include "app/ui/button.h"
 #include "app/ui/color_control.h"
