@@ -504,8 +504,8 @@ void Camera::SetCinematics(bool on, bool announce) {
         // A typed value of its own: state code 1 already means that a stage was loaded.
         const RefHolder<UIMessage> message(new UIValueMessage(
             kMsgValue1029, false, UITypedValue{kCinematicsValueType, on ? 1 : 0}, 0));
-        if (const WorldRoots& roots = GetWorldRoots(); roots.interfaceMgr() != nullptr)
-            roots.interfaceMgr()->DispatchMessage(message);
+        if (GetInterfaceMgr() != nullptr)
+            GetInterfaceMgr()->DispatchMessage(message);
         else
             HandleMessage(message);
     }

@@ -146,7 +146,7 @@ std::unique_ptr<DemoCameraScene> StartDemoCamera(Ventrix& engine, DemoRoom& room
     auto scene = std::make_unique<DemoCameraScene>(engine, room, *camera);
     camera->SetScene(scene.get());
     scene->Load(roots.cameraAngleMgr());
-    if (InterfaceMgr* ui = roots.interfaceMgr())
+    if (InterfaceMgr* ui = GetInterfaceMgr())
         if (Layer* layer = ui->GetCurrentLayer()) {
             layer->AddChild(camera);
             layer->AddEventHandler(scene.get());

@@ -13,9 +13,7 @@
 
 namespace {
 Layer* PausingGlobalLayer() {
-    const WorldRoots& roots = GetWorldRoots();
-    return roots.interfaceMgr() != nullptr ? roots.interfaceMgr()->GetPausingGlobalLayer()
-                                           : nullptr;
+    return GetInterfaceMgr() != nullptr ? GetInterfaceMgr()->GetPausingGlobalLayer() : nullptr;
 }
 
 bool ActionUnderWay() {
@@ -168,8 +166,8 @@ LayerOpener::~LayerOpener() {
 }
 
 void LayerOpener::Execute(const GNotification& done) {
-    if (const WorldRoots& roots = GetWorldRoots(); roots.layerMgr() != nullptr)
-        roots.layerMgr()->OpenLayer(mLayer, mSaveAmbient);
+    if (GetLayerMgr() != nullptr)
+        GetLayerMgr()->OpenLayer(mLayer, mSaveAmbient);
     GNotification(done).Send();
 }
 
@@ -182,8 +180,8 @@ LayerCloser::~LayerCloser() {
 }
 
 void LayerCloser::Execute(const GNotification& done) {
-    if (const WorldRoots& roots = GetWorldRoots(); roots.layerMgr() != nullptr)
-        roots.layerMgr()->CloseLayer(mLayer);
+    if (GetLayerMgr() != nullptr)
+        GetLayerMgr()->CloseLayer(mLayer);
     GNotification(done).Send();
 }
 

@@ -19,9 +19,7 @@
 #include <strings.h>
 
 ParentControl* Generics::GetPausingGlobalLayer() {
-    const WorldRoots& roots = GetWorldRoots();
-    return roots.interfaceMgr() != nullptr ? roots.interfaceMgr()->GetPausingGlobalLayer()
-                                           : nullptr;
+    return GetInterfaceMgr() != nullptr ? GetInterfaceMgr()->GetPausingGlobalLayer() : nullptr;
 }
 
 int Generics::NukeVexil(const char* name) {
@@ -69,9 +67,8 @@ int Generics::SetGlobalVexil(XVexilContext* context) {
 }
 
 int Generics::SetTopVexil(XVexilContext* context) {
-    const WorldRoots& roots = GetWorldRoots();
     ParentControl* layer =
-        roots.interfaceMgr() != nullptr ? roots.interfaceMgr()->GetCurrentLayer() : nullptr;
+        GetInterfaceMgr() != nullptr ? GetInterfaceMgr()->GetCurrentLayer() : nullptr;
     if (context == nullptr || context->mpMachine == nullptr || layer == nullptr)
         return 1;
     context->mpMachine->AttachToHost(layer);

@@ -28,7 +28,7 @@ int AddSpokenCaption(const char* text, int noun) {
 } // namespace
 
 int Generics::PreloadDialogueLines(int numLines, bool continued) {
-    DialogueMgr* dialogue = GetWorldRoots().dialogueMgr();
+    DialogueMgr* dialogue = GetDialogueMgr();
     if (dialogue == nullptr)
         return 1;
     return ::PreloadDialogueLines(
@@ -47,7 +47,7 @@ int Generics::StartLines(int preload, GNotification* notify, const char* license
         mLastDialogue = licensePlate;
         return PreloadDialogueLines(numLines, false);
     }
-    DialogueMgr* dialogue = GetWorldRoots().dialogueMgr();
+    DialogueMgr* dialogue = GetDialogueMgr();
     if (dialogue == nullptr)
         return 1;
     mLastDialogue = licensePlate;
@@ -58,7 +58,7 @@ int Generics::StartLines(int preload, GNotification* notify, const char* license
 int Generics::ContinueLines(int preload, GNotification* notify, int numLines, bool fidgets) {
     if (preload)
         return PreloadDialogueLines(numLines, true);
-    DialogueMgr* dialogue = GetWorldRoots().dialogueMgr();
+    DialogueMgr* dialogue = GetDialogueMgr();
     if (dialogue == nullptr)
         return 1;
     dialogue->ContinueDialogue(Wait(notify), numLines, fidgets);
@@ -89,14 +89,14 @@ int Generics::ContinueDialogueNoFidgets(int preload, GNotification* notify, int 
 }
 
 int Generics::SetConversation(GNotification* notify, const char* conversationName) {
-    DialogueMgr* dialogue = GetWorldRoots().dialogueMgr();
+    DialogueMgr* dialogue = GetDialogueMgr();
     if (dialogue == nullptr || conversationName == nullptr)
         return 1;
     return dialogue->SetConversation(conversationName, Wait(notify)) ? 0 : 1;
 }
 
 int Generics::EndConversation(GNotification* notify) {
-    DialogueMgr* dialogue = GetWorldRoots().dialogueMgr();
+    DialogueMgr* dialogue = GetDialogueMgr();
     if (dialogue == nullptr)
         return 1;
     dialogue->EndConversation(Wait(notify));

@@ -5,6 +5,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/time_blocks.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
@@ -198,8 +199,8 @@ int Generics::ResetGameData() {
     const WorldRoots& roots = GetWorldRoots();
     if (roots.flagMgr() != nullptr)
         roots.flagMgr()->ResetAll();
-    if (roots.dialogueMgr() != nullptr)
-        roots.dialogueMgr()->ClearLinesPlayed();
+    if (GetDialogueMgr() != nullptr)
+        GetDialogueMgr()->ClearLinesPlayed();
     if (roots.scoreMgr() != nullptr)
         roots.scoreMgr()->Reset(true);
     return 0;
@@ -281,8 +282,7 @@ int Generics::StopVerbCancel() {
 
 // The inventory closes as soon as no action plays, so an action's own script can put it away.
 int Generics::HideInventory() {
-    const WorldRoots& roots = GetWorldRoots();
-    if (roots.layerMgr() == nullptr || !roots.layerMgr()->IsLayerOnTop(kLayerInventory))
+    if (GetLayerMgr() == nullptr || !GetLayerMgr()->IsLayerOnTop(kLayerInventory))
         return 1;
     mWaiter.Wait(new LayerCloser(kLayerInventory));
     return 0;

@@ -2,6 +2,7 @@
 // inventory, close-up and LSR screens over the game view.
 #include "app/actions/action_mgr.h"
 #include "app/actions/fixed_nouns.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/flag_mgr.h"
 #include "app/world/flag_tables.h"
@@ -18,7 +19,7 @@ FlagMgr* Flags() {
 }
 
 LayerMgr* Layers() {
-    return GetWorldRoots().layerMgr();
+    return GetLayerMgr();
 }
 
 bool Item(const char* name, int& row) {

@@ -1,5 +1,6 @@
 // Script commands on the screens a scene puts over the game view: insets and their plates, the
 // death screen and the end of the game.
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/generics.h"
 #include "app/world/inset.h"
@@ -22,7 +23,7 @@ Plate* InsetPlate(const char* name) {
 }
 
 LayerMgr* Layers() {
-    return GetWorldRoots().layerMgr();
+    return GetLayerMgr();
 }
 } // namespace
 

@@ -303,8 +303,7 @@ void StageMgr::RestartResourceTracking() {
 }
 
 bool StageMgr::RaiseGameLayer(int location) {
-    const WorldRoots& roots = GetWorldRoots();
-    LayerMgr* layers = roots.layerMgr();
+    LayerMgr* layers = GetLayerMgr();
     if (layers == nullptr || !IsStageLocation(location) ||
         layers->GetCurrentLayerType() == kLayerScene)
         return false;
@@ -322,9 +321,9 @@ void StageMgr::UnloadStage() {
     const WorldRoots& roots = GetWorldRoots();
     if (roots.flagMgr() != nullptr)
         roots.flagMgr()->ResetCaseLogic();
-    if (roots.interfaceMgr() != nullptr) {
-        const std::vector<ParentControl*> keep = {roots.interfaceMgr()->GetGlobalLayer(),
-                                                  roots.interfaceMgr()->GetPausingGlobalLayer()};
+    if (GetInterfaceMgr() != nullptr) {
+        const std::vector<ParentControl*> keep = {GetInterfaceMgr()->GetGlobalLayer(),
+                                                  GetInterfaceMgr()->GetPausingGlobalLayer()};
         GetStageScriptHooks().releaseProgramsByLayer(keep);
     }
     // Morphs stop too, and no record keeps an actor the stage is about to delete.
@@ -390,9 +389,8 @@ void StageMgr::SetGameTimer(int noun, int verb, int ms) {
         }
     }
     timer->mNotify = GNotification(this, kCodeTimer + timer->mSerial);
-    const WorldRoots& roots = GetWorldRoots();
-    if (roots.interfaceMgr() != nullptr)
-        timer->SetParent(roots.interfaceMgr()->GetGlobalLayer());
+    if (GetInterfaceMgr() != nullptr)
+        timer->SetParent(GetInterfaceMgr()->GetGlobalLayer());
     timer->Start();
     mTimers.push_back(timer);
 }
@@ -400,9 +398,8 @@ void StageMgr::SetGameTimer(int noun, int verb, int ms) {
 void StageMgr::Notify(int code) {
     if ((code >> 16) == 2) {
         // Posted by the new game, so the title layer is not inside its own handler here.
-        const WorldRoots& roots = GetWorldRoots();
-        if (roots.layerMgr() != nullptr)
-            roots.layerMgr()->DeleteTitleLayer();
+        if (GetLayerMgr() != nullptr)
+            GetLayerMgr()->DeleteTitleLayer();
         return;
     }
     if ((code >> 16) != 1)

@@ -1,5 +1,6 @@
 #include "app/world/world_roots.h"
 
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 
 namespace {
@@ -40,11 +41,11 @@ StageMgr* GetStageMgr() {
 }
 
 Layer* GetGameLayer() {
-    LayerMgr* layers = gRoots->layerMgr();
+    LayerMgr* layers = GetLayerMgr();
     return layers != nullptr ? layers->GetLayer(kLayerScene, true) : nullptr;
 }
 
 Layer* GetMovieLayer() {
-    LayerMgr* layers = gRoots->layerMgr();
+    LayerMgr* layers = GetLayerMgr();
     return layers != nullptr ? layers->GetLayer(kLayerMovie, false) : nullptr;
 }

@@ -1,15 +1,14 @@
 #pragma once
 // The world's managers as the application holds them, for the world code below the
-// application. Each entry reads the application's slot at the time of the call, so a load that
-// replaces a manager is seen at once; without an application every entry answers null.
+// application (the interface's and the dialogue's come from their own folders: GetLayerMgr,
+// GetInterfaceMgr, GetDialogueMgr). Each entry reads the application's slot at the time of the
+// call, so a load that replaces a manager is seen at once; without an application every entry
+// answers null.
 class Animator;
 class CameraAngleMgr;
-class DialogueMgr;
 class FlagMgr;
 class Camera;
-class InterfaceMgr;
 class Layer;
-class LayerMgr;
 class ReportMgr;
 class ScoreMgr;
 class SoundTrackMgr;
@@ -23,10 +22,7 @@ struct WorldRoots {
     Animator* (*animator)() = &None<Animator>;
     Camera* (*camera)() = &None<Camera>;
     CameraAngleMgr* (*cameraAngleMgr)() = &None<CameraAngleMgr>;
-    DialogueMgr* (*dialogueMgr)() = &None<DialogueMgr>;
     FlagMgr* (*flagMgr)() = &None<FlagMgr>;
-    InterfaceMgr* (*interfaceMgr)() = &None<InterfaceMgr>;
-    LayerMgr* (*layerMgr)() = &None<LayerMgr>;
     ReportMgr* (*reportMgr)() = &None<ReportMgr>;
     ScoreMgr* (*scoreMgr)() = &None<ScoreMgr>;
     SoundTrackMgr* (*soundTrackMgr)() = &None<SoundTrackMgr>;
