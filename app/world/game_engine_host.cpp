@@ -103,6 +103,10 @@ public:
         const App* app = GetApp();
         return app != nullptr && app->mGameState != nullptr && app->mGameState->IsInAction();
     }
+    bool IsSkipping() const override {
+        const App* app = GetApp();
+        return app != nullptr && app->mGameState != nullptr && app->mGameState->IsSkipping();
+    }
 };
 
 GameEngineHost gHost;

@@ -54,6 +54,7 @@ public:
     // Without a game state the game counts as idle and in no action.
     virtual bool IsGameIdle() const { return true; }
     virtual bool IsInAction() const { return false; }
+    virtual bool IsSkipping() const { return false; }
 };
 
 // Null restores the quiet host.

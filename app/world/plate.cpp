@@ -5,7 +5,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/verb_table.h"
 #include "app/ui/cursor_mgr.h"
-#include "app/world/app.h"
+#include "app/ui/ui_game_hooks.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/file_mgr.h"
@@ -35,9 +35,8 @@ NounObject* ObjectOfNoun(int noun) {
 }
 
 CursorSpec* CursorOf(const char* name, bool lock) {
-    App* app = GetApp();
-    return app != nullptr && app->mCursorMgr != nullptr ? app->mCursorMgr->GetCursorSpec(name, lock)
-                                                        : nullptr;
+    CursorMgr* cursors = UIGame().GetCursorMgr();
+    return cursors != nullptr ? cursors->GetCursorSpec(name, lock) : nullptr;
 }
 } // namespace
 

@@ -5,12 +5,12 @@
 #include "app/actors/actor.h"
 #include "app/actors/camera_view.h"
 #include "app/anim/animator.h"
-#include "app/world/app.h"
 #include "app/world/camera.h"
-#include "app/world/game_state.h"
+#include "app/world/game_host.h"
 #include "app/world/scene_data.h"
 #include "app/world/stage_mgr.h"
 #include "app/world/triggers.h"
+#include "app/world/world_roots.h"
 #include "engine/core/random.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
@@ -146,8 +146,8 @@ ModelObject* SceneWalkWorld::FindModelByNoun(int noun) {
 }
 
 bool SceneWalkWorld::IsInsideCameraBounds(const GVector3& eye) {
-    const App* app = GetApp();
-    return app == nullptr || app->mCamera == nullptr || app->mCamera->IsInsideBoundaries(eye);
+    Camera* camera = GetWorldRoots().camera();
+    return camera == nullptr || camera->IsInsideBoundaries(eye);
 }
 
 const FloorData* SceneWalkWorld::GetFloorData() {
@@ -155,13 +155,11 @@ const FloorData* SceneWalkWorld::GetFloorData() {
 }
 
 bool SceneWalkWorld::IsSkipping() {
-    const App* app = GetApp();
-    return app != nullptr && app->mGameState != nullptr && app->mGameState->IsSkipping();
+    return GetGameHost().IsSkipping();
 }
 
 bool SceneWalkWorld::IsInAction() {
-    const App* app = GetApp();
-    return app != nullptr && app->mGameState != nullptr && app->mGameState->IsInAction();
+    return GetGameHost().IsInAction();
 }
 
 bool SceneWalkWorld::IsInView(const GVector3& centre, float radius) {
