@@ -5,8 +5,8 @@
 // of skips: left to find its own count, the library would run the untimed frames around tens
 // of thousands of microsecond skips for minutes.
 #include "app/actions/action_mgr.h"
-#include "app/world/app.h"
-#include "app/world/game_state.h"
+#include "app/world/game/app.h"
+#include "app/world/game/game_state.h"
 #include "bench/bench_game_data.h"
 #include "bench/ratio_reporter.h"
 

@@ -2,7 +2,7 @@
 // The data a benchmark's game starts from: a CORE archive of its own, made by the packing tool
 // in a temporary directory that is the current directory and the settings' home while it lives.
 #include "app/screens/screen_services.h"
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
 #include "engine/core/ventrix.h"

@@ -3,7 +3,7 @@
 // boundaries (the region test's picks), in a two-sided box room with a pillar. The peer is
 // Bullet over the same triangles: a sphere sweep, then the region test's rays: the nearest hit
 // down and up through the point, and every hit between it and the eye each way, counted.
-#include "app/world/camera.h"
+#include "app/world/camera/camera.h"
 #include "bench/ratio_reporter.h"
 #include "engine/render/model_ops.h"
 #include "engine/storage/path_file_mgr.h"

@@ -2,11 +2,11 @@
 // The demo game run in-process on the headless backend from the demo's own archive, a new game
 // started and a few frames played; a benchmark then takes the room it needs. Any failure is
 // kept as a text, so the benchmark can skip with it.
-#include "app/world/app.h"
-#include "app/world/game_engine.h"
-#include "app/world/generics.h"
-#include "app/world/scene.h"
-#include "app/world/stage_mgr.h"
+#include "app/world/game/app.h"
+#include "app/world/game/game_engine.h"
+#include "app/world/script/generics.h"
+#include "app/world/stage/scene.h"
+#include "app/world/stage/stage_mgr.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"

@@ -3,7 +3,7 @@
 // measured at several text lengths up to 5,000 characters.
 #include "app/ui/edit_box_multi.h"
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "bench/bench_display.h"
 #include "engine/display/font_mgr.h"
 #include "tools/font_tools/font_layout.h"

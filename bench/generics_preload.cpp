@@ -1,7 +1,7 @@
 // Preloading the demo's stage files through the script command's file-kind table beside reading
 // the same bytes with read(2). The median ratio is the figure: the table and the file manager
 // should cost little over the plain reads.
-#include "app/world/generics.h"
+#include "app/world/script/generics.h"
 #include "bench/ratio_reporter.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"

@@ -2,9 +2,9 @@
 // whole screen and a dirty region of 4 rectangles, beside pixman compositing the same sprites
 // with a8 masks through the same clip.
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
-#include "app/world/inset.h"
-#include "app/world/plate.h"
+#include "app/world/game/app.h"
+#include "app/world/stage/inset.h"
+#include "app/world/stage/plate.h"
 #include "bench/bench_display.h"
 #include "bench/bench_pixman.h"
 #include "bench/ratio_reporter.h"

@@ -10,7 +10,7 @@
 //     is not part of the time.
 // bench/demo_game.sh runs each of them as a program of its own and prints the medians; run
 // whole, the program plays each once.
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "bench/ratio_reporter.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"

@@ -4,8 +4,8 @@
 // with Embree's rtcIntersect1 answering those tests on the same triangles: the room's faces in
 // one scene, each model's triangles in a scene of its own (without Embree installed, ours
 // alone). A frame's budget for the beams is 1% of 16.7 ms.
-#include "app/world/laser_scene.h"
-#include "app/world/scene_data.h"
+#include "app/world/demo/laser_scene.h"
+#include "app/world/stage/scene_data.h"
 #include "bench/demo_game.h"
 #include "bench/ratio_reporter.h"
 #include "engine/render/model_hull.h"

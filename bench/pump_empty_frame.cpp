@@ -2,7 +2,7 @@
 // frame, on the headless backend; beside it the floor: one empty poll of the message queue.
 // The engine starts from a CORE archive of its own, made by the packing tool in a temporary
 // directory that is the current directory and the settings' home while it runs.
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "bench/bench_game_data.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/exit_object.h"

@@ -5,7 +5,7 @@
 #include "app/screens/rc_bar_game.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "bench/bench_display.h"
 #include "bench/bench_font.h"
 #include "bench/bench_pixman.h"

@@ -3,7 +3,7 @@
 // through the software 3D device (the device scene); the span copy's fill rate beside memset
 // of the same bytes; surface-cache builds per second while orbiting with the cache flushed
 // every frame.
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "bench/ratio_reporter.h"
 #include "engine/display/display_state.h"
 #include "engine/display/pixel_format.h"

@@ -8,7 +8,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/time_blocks.h"
-#include "app/world/stage.h"
+#include "app/world/stage/stage.h"
 #include "bench/ratio_reporter.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/simple_file_mgr.h"

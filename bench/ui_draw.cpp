@@ -2,7 +2,7 @@
 // compositing the same sprites through the same clip; and a mouse move routed through a layer
 // of controls beside a flat hit test over their rectangles.
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "bench/bench_display.h"
 #include "bench/bench_pixman.h"
 #include "bench/ratio_reporter.h"

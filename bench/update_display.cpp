@@ -5,7 +5,7 @@
 // same: pixman's union of the same eight rectangles, a memcpy of their pixels from the picture
 // into the back buffer, a 32 x 32 keyed cursor painted over what it saved, the buffers swapped
 // and the saved pixels put back. The engine starts headless from a CORE archive of its own.
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "bench/bench_game_data.h"
 #include "bench/ratio_reporter.h"
 #include "engine/core/control.h"

@@ -2,8 +2,8 @@
 // handler into Generics beside Lua calling a C function, and EvaluateInt of a short
 // expression beside luaL_loadstring plus lua_pcall of the same. Ends with the median ratios.
 
-#include "app/world/generics.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/script/generics.h"
+#include "app/world/script/vexil_engine.h"
 #include "engine/core/parent_control.h"
 #include "engine/script/vexil_program.h"
 

@@ -1,6 +1,6 @@
 // The camera sections of a scene description on arbitrary text: every error names the file and
 // a line, every angle kept is finite and of a camera type, and a default names a room angle.
-#include "app/world/camera_angle.h"
+#include "app/world/camera/camera_angle.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // angle kept is finite. Run with
 // TQ5_FUZZ_WRITE_SEEDS=<directory> it writes a text and a binary save of a camera in the middle
 // of a glide there, as seeds.
-#include "app/world/camera.h"
-#include "app/world/camera_angle.h"
-#include "app/world/camera_controller.h"
+#include "app/world/camera/camera.h"
+#include "app/world/camera/camera_angle.h"
+#include "app/world/camera/camera_controller.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cstddef>

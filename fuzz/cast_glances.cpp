@@ -7,8 +7,8 @@
 #include "app/actors/actor_face.h"
 #include "app/anim/animator.h"
 #include "app/screens/screen_services.h"
-#include "app/world/app.h"
-#include "app/world/generics.h"
+#include "app/world/game/app.h"
+#include "app/world/script/generics.h"
 #include "tests/support/test_engine.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // License plates and line counts through the dialogue preload's walk over its lines, with
 // files that are there or not and preloads that fail, all decided by the input. Every walk
 // ends after at most 36 lines with 0 or 1, and moves only the plate's last character.
-#include "app/world/dialogue_preload.h"
+#include "app/world/script/dialogue_preload.h"
 #include "app/actions/dialogue_mgr.h"
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 // Whatever a load creates is deleted again and the engine emptied, so nothing outlives one
 // input. Run with TQ5_FUZZ_WRITE_SEEDS=<directory> it writes a text and a binary save of a
 // small world there, as seeds.
-#include "app/world/generics.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/script/generics.h"
+#include "app/world/script/vexil_engine.h"
 #include "engine/core/callback.h"
 #include "engine/core/multilink.h"
 #include "engine/core/notify.h"

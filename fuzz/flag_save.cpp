@@ -8,7 +8,7 @@
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_index.h"
-#include "app/world/flag_mgr.h"
+#include "app/world/story/flag_mgr.h"
 #include "engine/storage/persist_graph.h"
 #include "fuzz/fuzzer_flags.h"
 #include "tests/support/noun_graph_cleanup.h"

@@ -1,7 +1,7 @@
 // Command-line bytes through the word splitter, the option parsers, the program's check of its
 // command line and the size resolution, and the text form of the sound switches: every size
 // comes out bounded and every flag text that reads back writes the same flags.
-#include "app/world/game_options.h"
+#include "app/world/game/game_options.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // Every answer names a known place or time block, or none; at most six cameras; every
 // extracted file lands inside its directory.
 #include "app/actions/game_vocabulary.h"
-#include "app/world/generics.h"
-#include "app/world/sif_lines.h"
+#include "app/world/script/generics.h"
+#include "app/world/stage/sif_lines.h"
 
 #include <algorithm>
 #include <cstddef>

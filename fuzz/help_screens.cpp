@@ -10,7 +10,7 @@
 #include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"

@@ -3,7 +3,7 @@
 // fields; nothing may crash, hang or grow without bound.
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
-#include "app/world/inset.h"
+#include "app/world/stage/inset.h"
 #include "engine/core/line_reader.h"
 #include "fuzz/kept_app.h"
 

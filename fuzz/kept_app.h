@@ -7,7 +7,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 
 #include <cstddef>
 #include <cstdlib>

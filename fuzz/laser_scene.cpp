@@ -3,7 +3,7 @@
 // and frames between them, on stand-in ray tests; the same bytes are also read as a saved
 // room in either form, which is then updated and turned. Heads, turn positions and the
 // rotating head must stay in range.
-#include "app/world/laser_scene.h"
+#include "app/world/demo/laser_scene.h"
 #include "engine/core/ventrix.h"
 #include "fuzz/persist_read.h"
 #include "tests/support/test_engine.h"

@@ -2,7 +2,7 @@
 // hold, a plate built from it, hit across its rectangle and cycled. Reading fails or succeeds; the
 // plate is built either way, never with more frames than a strip can hold.
 #include "app/actions/game_vocabulary.h"
-#include "app/world/plate.h"
+#include "app/world/stage/plate.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cstddef>

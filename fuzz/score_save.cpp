@@ -1,6 +1,6 @@
 // Saves of the score manager from outside, both forms: the event count is capped, rows are
 // read by event name and unknown names are skipped.
-#include "app/world/score_mgr.h"
+#include "app/world/story/score_mgr.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cstddef>

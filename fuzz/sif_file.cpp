@@ -5,8 +5,8 @@
 #include "app/actions/action_data.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_list.h"
-#include "app/world/sif_data.h"
-#include "app/world/sif_lines.h"
+#include "app/world/stage/sif_data.h"
+#include "app/world/stage/sif_lines.h"
 #include "fuzz/fuzzer_flags.h"
 #include "tests/support/persist_roundtrip.h"
 

@@ -1,8 +1,8 @@
 // Saves of the sound-track manager from outside, both forms: the pause cookie it reads (names
 // and the tracks' state texts) is resumed into tracks, stepped and ended. Counts are capped by
 // the save's size, every state text goes through the tracks' own checks.
-#include "app/world/sound_track.h"
-#include "app/world/sound_track_mgr.h"
+#include "app/world/sound/sound_track.h"
+#include "app/world/sound/sound_track_mgr.h"
 #include "engine/storage/g_config_file.h"
 #include "tests/support/persist_roundtrip.h"
 

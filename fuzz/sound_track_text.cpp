@@ -1,7 +1,7 @@
 // ".stk" text from outside, with a "Restore" section or without: read into a track, stepped on a
 // clock, its state written, read into a second track and written again. Entries written once
 // must come back the same.
-#include "app/world/sound_track.h"
+#include "app/world/sound/sound_track.h"
 #include "engine/storage/g_config_file.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // captures and broadcasts. The stack never empties and no capture outlives its holder.
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "fuzz/kept_app.h"
 
 #include <cstdint>

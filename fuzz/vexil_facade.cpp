@@ -1,8 +1,8 @@
 // Bytes as a command text and as an integer expression through the game's script facade:
 // either a clean failure or a program with exactly the function a command becomes, and an
 // expression that gives a value or nothing, in bounded time and memory.
-#include "app/world/generics.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/script/generics.h"
+#include "app/world/script/vexil_engine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 // The SDL backend is used when a display can be opened; otherwise (or with
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system. SIGINT
 // and SIGTERM, from before the program's first line on, end the program as a confirmed quit does.
-#include "app/world/game_engine.h"
-#include "app/world/game_options.h"
-#include "app/world/installed_saves.h"
+#include "app/world/game/game_engine.h"
+#include "app/world/game/game_options.h"
+#include "app/world/game/installed_saves.h"
 #include "engine/audio/direct_sound_mgr.h"
 #include "engine/core/win_main.h"
 #include "engine/storage/registry.h"

@@ -1,7 +1,7 @@
 #include "main/program_services.h"
 
 #include "app/screens/screen_services.h"
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "app/anim/game_model.h"
 #include "engine/display/display_setup.h"
 #include "engine/render/animation.h"

@@ -42,12 +42,12 @@ SCRIPTS = ("*.vxl", "*.nvc", "*.sif", "*.seq")
 
 def family_of():
     owner = {}
-    for source in sorted((ROOT / "app/world").glob("generics*.cpp")):
+    for source in sorted((ROOT / "app/world/script").glob("generics*.cpp")):
         for name in re.findall(r"^int Generics::(\w+)\(", source.read_text(), re.M):
             owner[name] = source.stem
     # The handlers that add constants and call a shared method: the script's name, then the
     # method's, directly or through a helper of the same file that calls it.
-    handlers = (ROOT / "app/world/script_functions.cpp").read_text()
+    handlers = (ROOT / "app/world/script/script_functions.cpp").read_text()
     helpers = {}
     for name, body in re.findall(r"^int (\w+)\(XVexilCall& c(?:, [^)]*)?\) \{\n(.*?)^\}", handlers,
                                  re.M | re.S):

@@ -5,7 +5,7 @@
 #include "app/screens/graphics_bar_game.h"
 #include "app/screens/graphics_bar_parts.h"
 #include "app/screens/rc_bar_game.h"
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "engine/render/render_settings.h"
 #include "engine/storage/registry.h"
 

@@ -3,7 +3,7 @@
 // from the current character's inspect angle, the others from the room's authored angles
 // inside the camera boundaries; clicking one cuts the camera to it.
 #include "app/screens/rc_bar_layout.h"
-#include "app/world/sprite_viewport.h"
+#include "app/world/stage/sprite_viewport.h"
 #include "engine/core/notify.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/runtime_class.h"

@@ -5,7 +5,7 @@
 
 #include "app/actions/dialogue_mgr.h"
 #include "app/ui/control_persist.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/display/font_mgr.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"

@@ -4,7 +4,7 @@
 #include "app/ui/control_persist.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/container_persist.h"
 

@@ -1,7 +1,7 @@
 #include "app/screens/finished_layer.h"
 
 #include "app/screens/screen_layout.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/storage/persist_state.h"
 
 namespace {

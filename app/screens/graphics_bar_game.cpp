@@ -2,9 +2,9 @@
 #include "app/screens/graphics_bar_game.h"
 
 #include "app/ui/layer.h"
-#include "app/world/app.h"
-#include "app/world/game_engine.h"
-#include "app/world/generics.h"
+#include "app/world/game/app.h"
+#include "app/world/game/game_engine.h"
+#include "app/world/script/generics.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/render_device.h"

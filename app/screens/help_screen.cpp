@@ -9,7 +9,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/text_control.h"
-#include "app/world/game_enums.h"
+#include "app/world/base/game_enums.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/font.h"

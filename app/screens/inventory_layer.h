@@ -6,7 +6,7 @@
 #include "app/ui/button.h"
 #include "app/ui/layer.h"
 #include "app/ui/scroll_target.h"
-#include "app/world/inventory_load.h"
+#include "app/world/stage/inventory_load.h"
 #include "engine/core/notify.h"
 #include "engine/display/auto_sprite.h"
 

@@ -5,7 +5,7 @@
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/core/ventrix.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/screens/mini_console_settings.h"
 
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/storage/static_config.h"
 
 #include <algorithm>

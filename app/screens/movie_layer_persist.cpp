@@ -3,7 +3,7 @@
 #include "app/screens/caption_mgr.h"
 #include "app/screens/movie_layer.h"
 #include "app/ui/control_persist.h"
-#include "app/world/game_state.h"
+#include "app/world/game/game_state.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/display/movie.h"

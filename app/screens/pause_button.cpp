@@ -4,8 +4,8 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
-#include "app/world/ui_translator.h"
+#include "app/world/game/app.h"
+#include "app/world/game/ui_translator.h"
 #include "engine/core/ventrix.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The caption manager behind the world's caption hooks.
 #include "app/screens/caption_mgr.h"
 #include "app/screens/world_screen_hooks.h"
-#include "app/world/caption_hooks.h"
+#include "app/world/base/caption_hooks.h"
 #include "engine/core/timer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/screens/world_screen_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/game_screen_hooks.h"
+#include "app/world/base/game_screen_hooks.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 #include "app/screens/progress_reporter.h"
 #include "app/screens/save_overlays.h"
 #include "app/screens/world_screen_hooks.h"
-#include "app/world/save_screen_hooks.h"
+#include "app/world/base/save_screen_hooks.h"
 
 namespace {
 class GenericBarSink : public ProgressSink {

@@ -2,7 +2,7 @@
 
 #include "app/screens/layer_factory.h"
 #include "app/screens/world_screen_hooks.h"
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 
 void InstallScreens() {
     InstallLayerFactory();

@@ -4,7 +4,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/nvc_index.h"
 #include "app/actions/verb_table.h"
-#include "app/world/flag_tables.h"
+#include "app/world/story/flag_tables.h"
 #include "engine/core/line_reader.h"
 #include "tests/actions/flag_test_world.h"
 #include "tests/actions/vocab_ids.h"

@@ -3,7 +3,7 @@
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
-#include "app/world/flag_tables.h"
+#include "app/world/story/flag_tables.h"
 #include "engine/storage/name_tables.h"
 #include "tests/actions/flag_test_world.h"
 #include "tests/actions/vocab_ids.h"

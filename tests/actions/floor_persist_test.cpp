@@ -1,7 +1,7 @@
 // Regions, positions and triggers in saves of both forms.
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/noun_table.h"
-#include "app/world/triggers.h"
+#include "app/world/stage/triggers.h"
 #include "engine/storage/name_tables.h"
 #include "tests/support/persist_roundtrip.h"
 

@@ -8,7 +8,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/nvc_index.h"
 #include "app/actions/verb_table.h"
-#include "app/world/flag_mgr.h"
+#include "app/world/story/flag_mgr.h"
 #include "engine/core/line_reader.h"
 #include "engine/storage/name_tables.h"
 #include "tests/actions/action_test_host.h"

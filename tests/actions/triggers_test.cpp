@@ -1,6 +1,6 @@
 // Triggers and regions on the floor: what is found where, and what a trigger starts.
 #include "app/actions/noun_table.h"
-#include "app/world/triggers.h"
+#include "app/world/stage/triggers.h"
 #include "tests/actions/action_test_host.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "app/screens/caption_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/game_state.h"
+#include "app/world/game/game_state.h"
 #include "engine/core/timer.h"
 #include "engine/display/font.h"
 #include "engine/display/font_mgr.h"

@@ -1,7 +1,7 @@
 // The crash guard around the engine's entries: a fault appends one journal with the fault's
 // report and the last save and load journals; an illegal instruction or a second fault in the
 // same run writes none.
-#include "app/world/crash_journal.h"
+#include "app/world/game/crash_journal.h"
 #include "engine/core/win_main.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/display/display_state.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/display/image_reader.h"

@@ -3,8 +3,8 @@
 // point of the screen over a named floor model inside it, and the sounds a walk there starts.
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
-#include "app/world/scene.h"
-#include "app/world/viewport.h"
+#include "app/world/stage/scene.h"
+#include "app/world/stage/viewport.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 

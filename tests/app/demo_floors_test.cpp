@@ -3,7 +3,7 @@
 // and the walk sounds the boards' footstep while it crosses them and the stone's once it is on
 // the flags, where each step lands.
 #include "app/actors/actor_walker.h"
-#include "app/world/scene_data.h"
+#include "app/world/stage/scene_data.h"
 #include "tests/app/demo_floor_walk.h"
 #include "tests/app/demo_run_fixture.h"
 

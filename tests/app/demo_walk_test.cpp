@@ -3,8 +3,8 @@
 // same stride frame and goes on step for step as it would have without the save.
 #include "app/actors/actor.h"
 #include "app/actors/model_walk_figure.h"
-#include "app/world/laser_scene.h"
-#include "app/world/scene_data.h"
+#include "app/world/demo/laser_scene.h"
+#include "app/world/stage/scene_data.h"
 #include "engine/core/string_utils.h"
 #include "engine/render/animation.h"
 #include "tests/app/demo_floor_walk.h"

@@ -1,6 +1,6 @@
 // The error logs that each run leaves: named after the run's start, and only the newest few
 // kept when a run starts.
-#include "app/world/error_logs.h"
+#include "app/world/game/error_logs.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

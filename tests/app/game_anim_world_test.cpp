@@ -4,12 +4,12 @@
 #include "app/actors/actor.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/model_object.h"
-#include "app/world/camera.h"
-#include "app/world/camera_angle.h"
-#include "app/world/flag_mgr.h"
-#include "app/world/flag_tables.h"
-#include "app/world/scene.h"
-#include "app/world/scene_data.h"
+#include "app/world/camera/camera.h"
+#include "app/world/camera/camera_angle.h"
+#include "app/world/story/flag_mgr.h"
+#include "app/world/story/flag_tables.h"
+#include "app/world/stage/scene.h"
+#include "app/world/stage/scene_data.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>

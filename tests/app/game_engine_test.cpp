@@ -3,7 +3,7 @@
 // archive, and the disc notifications the engine object answers.
 #include "app/screens/insert_disc_screen.h"
 #include "app/screens/screen_services.h"
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "engine/core/disc_service.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"

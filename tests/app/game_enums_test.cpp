@@ -1,6 +1,6 @@
 // The game's enumerations by name: every value comes back from its name, except the names
 // scripts may not ask for, and saves use the game's numbering once it is installed.
-#include "app/world/game_enums.h"
+#include "app/world/base/game_enums.h"
 #include "engine/storage/name_tables.h"
 #include "tests/support/persist_roundtrip.h"
 

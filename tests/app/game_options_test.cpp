@@ -1,6 +1,6 @@
 // The game's command line: words as the program received them, the display options with the
 // size completed from the standard modes, the game options, and the sound switches' text form.
-#include "app/world/game_options.h"
+#include "app/world/game/game_options.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // nothing more, as the file manager's trace shows; an extraction of a list shows the progress
 // bar over the frozen screen while it copies and gives the screen back afterwards.
 #include "app/screens/progress_bar.h"
-#include "app/world/generics.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/script/generics.h"
+#include "app/world/script/vexil_engine.h"
 #include "engine/display/surface.h"
 #include "platform/display/surface.h"
 #include "tests/app/script_clock_fixture.h"

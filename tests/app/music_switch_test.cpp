@@ -2,7 +2,7 @@
 // switched off before the start, the title's theme stays quiet; switched on again, it plays. The
 // theme's notes go on by turns for as long as the title is up.
 #include "app/screens/title_layer.h"
-#include "app/world/sound_track_mgr.h"
+#include "app/world/sound/sound_track_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/storage/registry.h"
 #include "tests/app/demo_run_fixture.h"

@@ -23,7 +23,7 @@
 #include "app/actors/head_turn.h"
 #include "app/actors/walk_world.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/generics_cast.h"
+#include "app/world/script/generics_cast.h"
 #include "app/anim/model_object.h"
 #include "engine/core/angles.h"
 #include "engine/core/random.h"

@@ -7,9 +7,9 @@
 
 #include "app/actors/actor.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/game_engine.h"
-#include "app/world/scene.h"
-#include "app/world/scene_data.h"
+#include "app/world/game/game_engine.h"
+#include "app/world/stage/scene.h"
+#include "app/world/stage/scene_data.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/g_config_file.h"

@@ -3,7 +3,7 @@
 #include "tests/app/playthrough_run.h"
 
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "app/ui/menu.h"
 #include "app/ui/movie_control.h"
 #include "app/ui/scroll_bar.h"
-#include "app/world/inset.h"
+#include "app/world/stage/inset.h"
 #include "engine/display/movie.h"
 #include "tests/app/png_rows.h"
 

@@ -18,7 +18,7 @@
 // another, through the game's own load, into the program that played the journal through,
 // over the game the one before left, each played on to its check as a fresh program would be.
 // The two journals are tests of their own, so that they run side by side.
-#include "app/world/game_engine.h"
+#include "app/world/game/game_engine.h"
 #include "tests/app/playthrough.h"
 #include "tq5_paths.h"
 

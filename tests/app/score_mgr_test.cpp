@@ -1,6 +1,6 @@
 // The score: events earned once, pairs that shut each other out, and a score that survives a
 // save in either form.
-#include "app/world/score_mgr.h"
+#include "app/world/story/score_mgr.h"
 #include "engine/storage/config_file.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_state.h"

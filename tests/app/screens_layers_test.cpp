@@ -10,7 +10,7 @@
 #include "app/ui/button.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/display/mouse_painter.h"
 #include "tests/display/display_fixture.h"

@@ -5,7 +5,7 @@
 #include "app/screens/time_block_layer.h"
 #include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/core/callback.h"
 #include "engine/core/timer.h"
 #include "engine/core/ui_hooks.h"

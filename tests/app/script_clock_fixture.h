@@ -5,7 +5,7 @@
 // directory.
 #include "app/screens/screen_services.h"
 #include "app/ui/interface_mgr.h"
-#include "app/world/app.h"
+#include "app/world/game/app.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/storage/file_mgr.h"

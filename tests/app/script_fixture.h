@@ -2,8 +2,8 @@
 // The game's script objects over a test engine: `Generics`, the facade bound to it, a layer
 // that hosts scripts, and the error lines the engine was given.
 
-#include "app/world/generics.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/script/generics.h"
+#include "app/world/script/vexil_engine.h"
 #include "engine/core/notify.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"

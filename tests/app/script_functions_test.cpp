@@ -1,6 +1,6 @@
 #include "tests/app/script_fixture.h"
 
-#include "app/world/script_functions.h"
+#include "app/world/script/script_functions.h"
 #include "engine/core/string_utils.h"
 #include "engine/render/render_settings.h"
 #include "engine/script/vexil_export_table.h"

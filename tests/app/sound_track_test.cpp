@@ -3,8 +3,8 @@
 // the pause cookie of a save.
 #include "app/anim/anim_world.h"
 #include "app/anim/model_object.h"
-#include "app/world/sound_track.h"
-#include "app/world/sound_track_mgr.h"
+#include "app/world/sound/sound_track.h"
+#include "app/world/sound/sound_track_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/savegame/save_game.h"

@@ -6,7 +6,7 @@
 // the game with as many objects of each class as it had, and nothing of it is left for the next
 // game of the process.
 #include "app/actions/nvc_index.h"
-#include "app/world/stage.h"
+#include "app/world/stage/stage.h"
 #include "engine/core/control.h"
 #include "engine/core/runtime_class.h"
 #include "engine/savegame/save_game.h"

@@ -1,8 +1,8 @@
 // The scripts the game runs as it starts: "autoexec" on the global layer, then the text of the
 // "-vexil" option, whose errors are reported and do not stop the game.
 #include "app/screens/screen_services.h"
-#include "app/world/game_engine.h"
-#include "app/world/game_scripts.h"
+#include "app/world/game/game_engine.h"
+#include "app/world/game/game_scripts.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/win_main.h"
 #include "engine/script/vexil_engine.h"

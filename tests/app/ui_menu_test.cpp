@@ -3,7 +3,7 @@
 #include "app/ui/background_control.h"
 #include "app/ui/layer.h"
 #include "app/ui/menu.h"
-#include "app/world/vexil_engine.h"
+#include "app/world/script/vexil_engine.h"
 #include "engine/core/ventrix.h"
 #include "engine/script/vexil_program.h"
 #include "tests/app/ui_fixture.h"

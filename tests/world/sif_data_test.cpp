@@ -1,7 +1,7 @@
 // Scene information files: a location file and its time-block file read into one description,
 // section conditions, camera overflow and defaults, nouns and their inspect actions, and the
 // line parsers on their own.
-#include "app/world/sif_lines.h"
+#include "app/world/stage/sif_lines.h"
 #include "tests/app/log_host.h"
 #include "tests/support/persist_roundtrip.h"
 #include "tests/world/sif_fixture.h"

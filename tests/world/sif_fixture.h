@@ -8,7 +8,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/time_blocks.h"
-#include "app/world/sif_data.h"
+#include "app/world/stage/sif_data.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/simple_file_mgr.h"
 #include "tests/support/temp_dir.h"

@@ -1,0 +1,35 @@
+#include "app/world/base/save_screen_hooks.h"
+
+#include "engine/storage/disc_mgr.h"
+#include "engine/storage/persist_state.h"
+
+namespace {
+SaveScreenHooks gQuietSaveScreens;
+SaveScreenHooks* gSaveScreens = &gQuietSaveScreens;
+} // namespace
+
+bool SaveScreenHooks::CanSaveGame(int, bool, int) {
+    return false;
+}
+
+void SaveScreenHooks::CloseSaveOverlays() {}
+
+std::unique_ptr<GPersistProgress> SaveScreenHooks::MakeProgressReporter(bool) {
+    return nullptr;
+}
+
+std::unique_ptr<ProgressSink> SaveScreenHooks::MakeProgressBar() {
+    return nullptr;
+}
+
+std::unique_ptr<GDiscPrompter> SaveScreenHooks::MakeDiscPrompter() {
+    return nullptr;
+}
+
+SaveScreenHooks& GetSaveScreenHooks() {
+    return *gSaveScreens;
+}
+
+void InstallSaveScreenHooks(SaveScreenHooks* hooks) {
+    gSaveScreens = hooks != nullptr ? hooks : &gQuietSaveScreens;
+}

@@ -1,0 +1,228 @@
+// The game engine's input: buttons, modifiers and drags are tracked here and every event is
+// handed to the interface manager.
+#include "app/ui/interface_mgr.h"
+#include "app/world/game/app.h"
+#include "app/world/game/game_engine.h"
+#include "platform/os/message_queue.h"
+#include "platform/os/virtual_keys.h"
+#include "platform/os/window.h"
+
+#include <cstdlib>
+
+namespace {
+// A press becomes a drag once the mouse has moved this far on either axis.
+constexpr int kDragThreshold = 4;
+constexpr GPoint kUnset{65535, 65535};
+
+int ModifierBit(int key) {
+    switch (key) {
+    case plat::VK_SHIFT:
+        return kButtonShift;
+    case plat::VK_CONTROL:
+        return kButtonCtrl;
+    case plat::VK_MENU:
+        return kButtonAlt;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+GameEngine* GetGameEngine() {
+    return dynamic_cast<GameEngine*>(GetEngine());
+}
+
+int GetGameInputFlags(bool poll) {
+    GameEngine* game = GetGameEngine();
+    return game != nullptr ? game->GetInputFlags(poll) : 0;
+}
+
+void GameEngine::NoteKey(int key, bool down) {
+    if (const int bit = ModifierBit(key))
+        mInputFlags = down ? (mInputFlags | bit) : (mInputFlags & ~bit);
+}
+
+int GameEngine::GetInputFlags(bool poll) const {
+    if (!poll)
+        return mInputFlags;
+    int flags = mInputFlags & (kButtonLeft | kButtonMiddle | kButtonRight);
+    const int keys[] = {plat::VK_SHIFT, plat::VK_CONTROL, plat::VK_MENU};
+    for (int key : keys)
+        if (plat::GetAsyncKeyState(key) & 0x8000)
+            flags |= ModifierBit(key);
+    return flags;
+}
+
+void GameEngine::ResetInputState() {
+    mInputFlags = 0;
+    mLastMousePos = kUnset;
+    mDragging = false;
+    mMousePos = mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = GPoint();
+    mSmoothNewer = mSmoothOlder = GPoint();
+}
+
+void GameEngine::SetMousePos(GPoint point) {
+    mMousePos = mLastMousePos = point;
+    if (!mDragging)
+        mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = point;
+    plat::SetCursorPos(point.x, point.y);
+}
+
+void GameEngine::FlushInputMessages() {
+    using namespace plat;
+    constexpr UINT WM_DEADCHAR = 0x0103, WM_SYSDEADCHAR = 0x0107;
+    static const UINT kDropped[] = {
+        WM_KEYDOWN,       WM_CHAR,        WM_DEADCHAR,     WM_SYSKEYDOWN,    WM_SYSCHAR,
+        WM_SYSDEADCHAR,   WM_MOUSEMOVE,   WM_LBUTTONDOWN,  WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+        WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK};
+    MSG msg;
+    for (UINT message : kDropped)
+        while (PeekMessage(&msg, m_Window, message, message, PM_REMOVE)) {
+        }
+}
+
+void GameEngine::CaptureMouse(bool capture) {
+    if (capture)
+        plat::SetCapture(m_Window);
+    else
+        plat::ReleaseCapture();
+}
+
+bool GameEngine::IsForeground() const {
+    return m_Window != nullptr && plat::GetForegroundWindow() == m_Window;
+}
+
+void GameEngine::OnKeyUp(plat::WPARAM key, plat::LPARAM) {
+    NoteKey(static_cast<int>(key), false);
+    if (mApp)
+        mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInputFlags, &EventHandler::OnKeyUp);
+}
+
+bool GameEngine::OnSysKeyDown(plat::WPARAM key, plat::LPARAM) {
+    mInputFlags |= kButtonAlt;
+    NoteKey(static_cast<int>(key), true);
+    if (mApp)
+        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
+    return key == plat::VK_MENU;
+}
+
+bool GameEngine::OnSysKeyUp(plat::WPARAM key, plat::LPARAM) {
+    NoteKey(static_cast<int>(key), false);
+    mInputFlags &= ~kButtonAlt;
+    if (mApp)
+        mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInputFlags, &EventHandler::OnKeyUp);
+    return key == plat::VK_MENU;
+}
+
+void GameEngine::OnChar(plat::WPARAM character, plat::LPARAM) {
+    if (mApp)
+        mApp->mInterfaceMgr->OnChar(static_cast<int>(character), mInputFlags);
+}
+
+void GameEngine::OnLButtonDown(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->OnLButtonDown(point);
+    mInputFlags |= kButtonLeft;
+    mLastMousePos = kUnset;
+    mLButtonDownPos = point;
+}
+
+void GameEngine::OnLButtonUp(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnLButtonUp);
+    const int old = mInputFlags;
+    mInputFlags &= ~kButtonLeft;
+    mLastMousePos = kUnset;
+    if (!mApp)
+        return;
+    InterfaceMgr& ui = *mApp->mInterfaceMgr;
+    if (mDragging) {
+        mDragging = false;
+        ui.RouteMouseButton(point, old & ~kButtonLeft, &EventHandler::OnDragEnd);
+    } else if ((old & kButtonLeft) != 0 && (old & (kButtonMiddle | kButtonRight)) == 0) {
+        // Only a left release of a press seen here, with no other button down, is a click: a
+        // press dropped with the input (a frozen time, a flush) makes its release none.
+        ui.RouteMouseButton(point, old & ~kButtonLeft, &EventHandler::OnClick);
+    }
+}
+
+namespace {
+bool WithinDragThreshold(GPoint a, GPoint b) {
+    return std::abs(a.x - b.x) <= kDragThreshold && std::abs(a.y - b.y) <= kDragThreshold;
+}
+} // namespace
+
+void GameEngine::OnMButtonDown(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->OnMButtonDown(point);
+    mInputFlags |= kButtonMiddle;
+    if (!mDragging)
+        mMButtonDownPos = point;
+}
+
+void GameEngine::OnMButtonUp(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnMButtonUp);
+    mInputFlags &= ~kButtonMiddle;
+    // A middle click means Escape.
+    if (mApp && WithinDragThreshold(point, mMButtonDownPos) &&
+        (mInputFlags & (kButtonLeft | kButtonRight)) == 0)
+        mApp->mInterfaceMgr->SimulateEscape();
+}
+
+void GameEngine::OnRButtonDown(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->OnRButtonDown(point);
+    mInputFlags |= kButtonRight;
+    if (!mDragging)
+        mRButtonDownPos = point;
+}
+
+void GameEngine::OnRButtonUp(GPoint point) {
+    if (mApp)
+        mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnRButtonUp);
+    mInputFlags &= ~kButtonRight;
+    if (mApp && WithinDragThreshold(point, mRButtonDownPos) &&
+        (mInputFlags & (kButtonLeft | kButtonMiddle)) == 0)
+        mApp->mInterfaceMgr->RouteMouseButton(point, mInputFlags, &EventHandler::OnRightClick);
+}
+
+void GameEngine::OnMouseMove(GPoint point) {
+    if (mLastMousePos == kUnset) {
+        mLastMousePos = point;
+        mSmoothNewer = mSmoothOlder = GPoint();
+    }
+    mMousePos = point;
+    GPoint delta(point.x - mLastMousePos.x, point.y - mLastMousePos.y);
+    if (mMouseSmoothingEnabled && mMouseSmoothingAllowed) {
+        if (delta == GPoint())
+            mSmoothNewer = GPoint(mSmoothNewer.x / 2, mSmoothNewer.y / 2);
+        GPoint smoothed((delta.x + mSmoothOlder.x + mSmoothNewer.x) / 3,
+                        (delta.y + mSmoothOlder.y + mSmoothNewer.y) / 3);
+        // A small move is never smoothed away.
+        if (smoothed.x == 0 && delta.x != 0)
+            smoothed.x = delta.x > 0 ? 1 : -1;
+        if (smoothed.y == 0 && delta.y != 0)
+            smoothed.y = delta.y > 0 ? 1 : -1;
+        mMousePos = GPoint(mLastMousePos.x + smoothed.x, mLastMousePos.y + smoothed.y);
+        mSmoothOlder = mSmoothNewer;
+        mSmoothNewer = smoothed;
+        delta = smoothed;
+    }
+    // A pointer shown again while the interface goes (a hider ending) moves nothing.
+    if (mApp && mApp->mInterfaceMgr != nullptr) {
+        InterfaceMgr& ui = *mApp->mInterfaceMgr;
+        ui.OnMouseMove(mMousePos);
+        if (mDragging) {
+            ui.RouteMouseMove(mMousePos, delta, mInputFlags, &EventHandler::OnDrag);
+        } else if ((mInputFlags & kButtonLeft) != 0 && mLButtonDownPos != kUnset &&
+                   !WithinDragThreshold(mMousePos, mLButtonDownPos)) {
+            mDragging = true;
+            ui.RouteDragStart(mMousePos, mLButtonDownPos, mInputFlags, &EventHandler::OnDragStart);
+            mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = kUnset;
+        } else {
+            ui.RouteMouseMove(mMousePos, delta, mInputFlags, &EventHandler::OnMouseMove);
+        }
+    }
+    mLastMousePos = mMousePos;
+}

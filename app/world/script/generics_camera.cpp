@@ -1,0 +1,172 @@
+// Script commands on the camera and its named angles.
+#include "app/world/camera/camera.h"
+#include "app/world/camera/camera_angle.h"
+#include "app/world/base/game_host.h"
+#include "app/world/script/generics.h"
+#include "app/world/base/world_roots.h"
+#include "engine/storage/registry.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.295776f;
+
+Camera* CurrentCamera() {
+    return GetWorldRoots().camera();
+}
+
+CameraAngle* Angle(const char* name) {
+    const WorldRoots& roots = GetWorldRoots();
+    if (roots.cameraAngleMgr() == nullptr || name == nullptr)
+        return nullptr;
+    return roots.cameraAngleMgr()->GetAngle(name);
+}
+} // namespace
+
+int Generics::CutToCameraAngle(const char* name) {
+    Camera* camera = CurrentCamera();
+    CameraAngle* angle = Angle(name);
+    if (camera == nullptr || angle == nullptr)
+        return 1;
+    camera->CutTo(*angle, !camera->IsForcingCuts(), true);
+    return 0;
+}
+
+int Generics::ForceCutToCameraAngle(const char* name) {
+    Camera* camera = CurrentCamera();
+    CameraAngle* angle = Angle(name);
+    if (camera == nullptr || angle == nullptr)
+        return 1;
+    camera->CutTo(*angle, false, true);
+    return 0;
+}
+
+int Generics::GlideToCameraAngle(GNotification* notify, const char* name) {
+    return GlideToCameraAngleX(notify, name, 0.0f);
+}
+
+int Generics::GlideToCameraAngleX(GNotification* notify, const char* name, float steps) {
+    Camera* camera = CurrentCamera();
+    CameraAngle* angle = Angle(name);
+    if (camera == nullptr || angle == nullptr)
+        return 1;
+    camera->GlideTo(*angle, notify != nullptr ? *notify : GNotification(), false, steps, true);
+    return 0;
+}
+
+int Generics::EnableCameraBoundaries() {
+    if (Camera* camera = CurrentCamera()) {
+        camera->SetUseBoundaries(true);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::DisableCameraBoundaries() {
+    if (Camera* camera = CurrentCamera()) {
+        camera->SetUseBoundaries(false);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::SetForcedCameraCuts(int on) {
+    if (Camera* camera = CurrentCamera()) {
+        camera->SetForceCameraCuts(on != 0);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::ClearForcedCameraCuts() {
+    return SetForcedCameraCuts(0);
+}
+
+int Generics::GetCameraFOV(float* result) {
+    Camera* camera = CurrentCamera();
+    *result = camera != nullptr ? camera->GetAngle().mFOV * kRadiansToDegrees : 0.0f;
+    return 0;
+}
+
+int Generics::SetCameraFOV(float degrees) {
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return 1;
+    // What is below a degree, and what is no number at all, is one degree.
+    const float clamped = !(degrees >= 1.0f) ? 1.0f : std::min(degrees, 180.0f);
+    camera->SetFOV(clamped * kDegreesToRadians);
+    return 0;
+}
+
+int Generics::GetCameraClipFront(float* result) {
+    Camera* camera = CurrentCamera();
+    *result = camera != nullptr ? camera->GetFront() : 0.0f;
+    return 0;
+}
+
+int Generics::GetCameraClipBack(float* result) {
+    Camera* camera = CurrentCamera();
+    *result = camera != nullptr ? camera->GetBack() : 0.0f;
+    return 0;
+}
+
+int Generics::SetCameraClipFront(float distance) {
+    if (Camera* camera = CurrentCamera()) {
+        camera->SetFront(distance);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::SetCameraClipBack(float distance) {
+    if (Camera* camera = CurrentCamera()) {
+        camera->SetBack(distance);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::IsCameraGlideEnabled(int, int* result) {
+    Camera* camera = CurrentCamera();
+    *result = camera != nullptr && camera->IsGlideEnabled() ? 1 : 0;
+    return 0;
+}
+
+int Generics::SetCameraGlide(int on) {
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return 1;
+    camera->SetGlideEnabled(on != 0);
+    if (Registry* settings = GetGameHost().GetRegistry())
+        settings->SetCameraGlide(on != 0);
+    return 0;
+}
+
+int Generics::SetDefaultDialogueCamera(const char* name) {
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr || name == nullptr)
+        return 1;
+    camera->SetDefaultDialogueAngle(name);
+    return 0;
+}
+
+int Generics::ClearDefaultDialogueCamera() {
+    return SetDefaultDialogueCamera("");
+}
+
+int Generics::EnableCinematics() {
+    if (Camera* camera = CurrentCamera()) {
+        camera->SetCinematics(true, true);
+        return 0;
+    }
+    return 1;
+}
+
+int Generics::DisableCinematics() {
+    if (Camera* camera = CurrentCamera()) {
+        camera->SetCinematics(false, true);
+        return 0;
+    }
+    return 1;
+}

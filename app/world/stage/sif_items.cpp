@@ -1,0 +1,151 @@
+#include "app/world/stage/sif_items.h"
+
+#include "app/actions/noun_table.h"
+#include "app/actions/verb_table.h"
+#include "engine/core/string_utils.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// No place, angle or distance of a scene comes near this: a number past it is damage (a digit
+// run that lost its separator, a file overwritten), and the line is refused rather than taken
+// with a room that reaches past every camera's clip.
+constexpr float kMaxSifNumber = 1.0e6f;
+
+// A number of the scene file: text that is no number reads as 0, a number past the bound is
+// refused.
+bool ParseNumber(const std::string& part, float& out) {
+    const char* text = part.c_str();
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (end == text) {
+        out = 0.0f;
+        return true;
+    }
+    if (!std::isfinite(value) || std::fabs(value) > kMaxSifNumber)
+        return false;
+    out = value;
+    return true;
+}
+
+// The numbers of a braced value; -1 when a number is refused.
+int ParseBraced(const SifItem& item, float* out, int capacity) {
+    const std::string& v = item.value;
+    if (!item.hasValue || v.size() < 2 || v.front() != '{' || v.back() != '}')
+        return -1;
+    const std::string inner = v.substr(1, v.size() - 2);
+    int count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = inner.find(',', start);
+        const std::string part = Trim(
+            inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (count == capacity)
+            return -1;
+        if (!ParseNumber(part, out[count++]))
+            return -1;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return count;
+}
+
+} // namespace
+
+std::vector<SifItem> SplitSifItems(const std::string& line) {
+    std::vector<SifItem> items;
+    std::size_t pos = 0;
+    while (pos <= line.size() && static_cast<int>(items.size()) < kSifMaxItems) {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
+        int depth = 0;
+        std::size_t end = pos;
+        for (; end < line.size(); ++end) {
+            if (line[end] == '{')
+                ++depth;
+            else if (line[end] == '}' && depth > 0)
+                --depth;
+            else if (line[end] == ',' && depth == 0)
+                break;
+        }
+        const std::string text = line.substr(pos, end - pos);
+        SifItem item;
+        const std::size_t eq = text.find('=');
+        if (eq == std::string::npos) {
+            item.key = Trim(text);
+        } else {
+            item.key = Trim(text.substr(0, eq));
+            item.value = Trim(text.substr(eq + 1));
+            item.hasValue = !item.value.empty();
+        }
+        items.push_back(std::move(item));
+        if (end >= line.size())
+            break;
+        pos = end + 1;
+    }
+    return items;
+}
+
+bool SifKeyIs(const SifItem& item, const char* key) {
+    return EqualNoCase(item.key.c_str(), key);
+}
+
+bool ParseSifPair(const SifItem& item, GFloatPoint& out) {
+    float v[4];
+    if (ParseBraced(item, v, 4) != 2)
+        return false;
+    out = GFloatPoint(v[0], v[1]);
+    return true;
+}
+
+bool ParseSifVector(const SifItem& item, GVector3& out) {
+    float v[4];
+    if (ParseBraced(item, v, 4) != 3)
+        return false;
+    out = GVector3(v[0], v[1], v[2]);
+    return true;
+}
+
+bool ParseSifRect(const SifItem& item, GFloatRect& out) {
+    float v[4];
+    if (ParseBraced(item, v, 4) != 4)
+        return false;
+    out = GFloatRect(v[0], v[1], v[2], v[3]);
+    out.Normalize();
+    return true;
+}
+
+bool ParseSifFloat(const SifItem& item, float& out) {
+    if (!item.hasValue)
+        return false;
+    return ParseNumber(item.value, out);
+}
+
+float SifDegreesToRadians(float degrees) {
+    float wrapped = std::fmod(degrees, 360.0f);
+    if (wrapped > 180.0f)
+        wrapped -= 360.0f;
+    else if (wrapped <= -180.0f)
+        wrapped += 360.0f;
+    return wrapped * 0.017453292f;
+}
+
+bool ParseSifNoun(const SifItem& item, int& noun) {
+    return item.hasValue && NounTable::Lookup(item.value.c_str(), noun);
+}
+
+bool ParseSifVerb(const SifItem& item, int& verb) {
+    return item.hasValue && VerbTable::Lookup(item.value.c_str(), verb);
+}

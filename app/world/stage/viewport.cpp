@@ -1,0 +1,330 @@
+#include "app/world/stage/viewport.h"
+
+#include "app/anim/game_model.h"
+#include "app/world/base/game_host.h"
+#include "app/world/stage/scene_data.h"
+#include "engine/core/region.h"
+#include "engine/core/ui_hooks.h"
+#include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
+#include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
+#include "engine/render/model_draw.h"
+#include "engine/render/model_ops.h"
+#include "engine/render/render_context.h"
+#include "engine/render/scene_ops.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/persist_state.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+GRuntimeClass* const kViewportBases[] = {&Control::sRuntimeClass};
+
+void* CreateViewport() {
+    return new Viewport(Control::LoadPath{});
+}
+
+constexpr int kMeshNameLength = 32;
+// The model's change bit that its drawing clears: set, it moved, animated or was re-lit since.
+constexpr std::uint32_t kModelChangedSinceDraw = 2;
+// Models that must be drawn again whenever anything is drawn over their area.
+constexpr std::uint32_t kModelOverlapSensitive = 0x10;
+
+GameModel* FindGameModel(Ventrix& engine, std::uint32_t handle) {
+    return dynamic_cast<GameModel*>(render::GetModel(engine, handle));
+}
+
+bool Holds(const GRect& r, GPoint p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+GRect Clip(const GRect& r, const GRect& to) {
+    GRect c;
+    c.IntersectOrEmpty(r, to);
+    return c;
+}
+
+// Changed since the frame began: moved, animated, even when the animation only moves the
+// model's parts and leaves the model's own transform alone, or still taking on new light (its
+// drawing blends the samples in and clears the change bit as it goes).
+bool ChangedThisFrame(const GameModel& model) {
+    constexpr std::uint8_t kMeshChanges = render::kMeshDeltas | render::kMeshTransformChanged |
+                                          render::kMeshVerticesReplaced | render::kMeshBoundsStale;
+    if ((model.m_ChangeFlags & kModelChangedSinceDraw) || model.IsRelighting())
+        return true;
+    return std::any_of(model.m_Meshes.begin(), model.m_Meshes.end(), [](const render::GMesh& mesh) {
+        return (mesh.m_MeshFlags & kMeshChanges) != 0;
+    });
+}
+
+float DistanceSquared(const GVector3& a, const GVector3& b) {
+    const GVector3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+} // namespace
+
+GRuntimeClass Viewport::sRuntimeClass("Viewport", 2, sizeof(Viewport), GRuntimeClass::kDefaultOrder,
+                                      &CreateViewport, &Viewport::PersistMembers, nullptr, 1,
+                                      kViewportBases, &DeleteInstance<Viewport>);
+
+Viewport::Viewport(SceneData* sceneData, const GRect& rect) : Control(rect), mSceneData(sceneData) {
+    sRuntimeClass.AddInstance(this);
+    if (sceneData != nullptr) {
+        SetScene(sceneData->mCurScene, false, true);
+        if (Ventrix* engine = GetEngine())
+            engine->SetLightPos(sceneData->mGblLightPos);
+    }
+    SetRect(rect);
+    Show(true);
+    SetIncrementalRendering(GetGameHost().IsIncrementalRendering());
+}
+
+Viewport::Viewport(LoadPath path) : Control(path) {
+    sRuntimeClass.AddInstance(this);
+}
+
+Viewport::~Viewport() {
+    sRuntimeClass.RemoveInstance(this);
+}
+
+void Viewport::SetScene(std::uint32_t sceneHandle, bool keep, bool prepare) {
+    (void)prepare;
+    if (!keep && sceneHandle == mSceneHandle)
+        return;
+    // What the story hid or showed in the old geometry stays so in the new one, mesh by name.
+    std::vector<std::pair<std::string, bool>> shown;
+    Ventrix* engine = GetEngine();
+    if (render::GScene* old = engine != nullptr && mSceneHandle != 0
+                                  ? render::GetScene(*engine, mSceneHandle)
+                                  : nullptr)
+        old->ForEachModel(
+            [](const char* name, bool visible, void* user) {
+                static_cast<std::vector<std::pair<std::string, bool>>*>(user)->emplace_back(
+                    name, visible);
+                return true;
+            },
+            &shown);
+    mSceneHandle = sceneHandle;
+    if (engine != nullptr && sceneHandle != 0)
+        for (const auto& [name, visible] : shown)
+            if (render::HasSceneModel(*engine, sceneHandle, name.c_str()))
+                render::SetSceneModelVisible(*engine, sceneHandle, name.c_str(), visible);
+    GameModel::SetFloorScene(sceneHandle);
+    if (mSceneData != nullptr)
+        mSceneData->UpdateLighting();
+    Invalidate();
+}
+
+void Viewport::SetIncrementalRendering(bool on) {
+    // Incremental drawing puts the kept background back, depth included; a display that
+    // cannot keep its depth buffer draws every frame whole.
+    Ventrix* engine = GetEngine();
+    const bool capable = engine != nullptr && (engine->m_DisplayFlags & kDisplayZSaveRestore);
+    mMode = on && capable ? kModeCapture : kModeFull;
+}
+
+void Viewport::OnCameraMoveStart() {
+    if (mMode != kModeFull)
+        mMode = kModeMoving;
+}
+
+void Viewport::OnCameraMoveEnd() {
+    if (mMode != kModeFull)
+        mMode = kModeCapture;
+}
+
+void Viewport::OnCameraChanged() {
+    if (mMode == kModeIncremental)
+        mMode = kModeCapture;
+}
+
+void Viewport::Invalidate() {
+    Control::Invalidate();
+    if (mMode == kModeIncremental)
+        mMode = kModeCapture;
+}
+
+void Viewport::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
+    Control::OnRectChanged(oldRect, newRect);
+}
+
+int Viewport::GetBufferCount() const {
+    Ventrix* engine = GetEngine();
+    const int buffers = engine != nullptr ? engine->GetScreenBufferCount() : 1;
+    return std::clamp(buffers, 1, GameModel::kScreenBuffers);
+}
+
+void Viewport::ForEachModel(const std::function<void(ModelObject&, GameModel&)>& f) const {
+    Ventrix* engine = GetEngine();
+    if (mSceneData == nullptr || engine == nullptr)
+        return;
+    mSceneData->ForEachObject([&](ModelObject& o) {
+        if (GameModel* model = FindGameModel(*engine, o.mHandle))
+            f(o, *model);
+    });
+}
+
+void Viewport::InvalidateChangedModels() {
+    if (!mVisible)
+        return;
+    if (mMode != kModeIncremental) {
+        Invalidate();
+        return;
+    }
+    // Only the areas of models still counting as changed are drawn again; the view adds where
+    // they land when it draws them.
+    const int buffer = mFrame % GetBufferCount();
+    ForEachModel([&](ModelObject&, GameModel& model) {
+        if (ChangedThisFrame(model) || model.mChangedUntil > mFrame)
+            if (const GRect r = model.GetDrawnRect(buffer); r.IsValid())
+                UIHooks().InvalidateRect(r);
+    });
+}
+
+void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
+    (void)target;
+    Ventrix* engine = GetEngine();
+    if (!mVisible || engine == nullptr)
+        return;
+    const int buffers = GetBufferCount();
+    const int buffer = mFrame % buffers;
+    const bool incremental = mMode == kModeCapture || mMode == kModeIncremental;
+    // The frame's dirty region belongs to the display update and is handed to every control
+    // in drawing order: what the view redraws joins it, so the controls above draw there again.
+    GRegion local;
+    GRegion& dirty = clip != nullptr ? const_cast<GRegion&>(*clip) : local;
+    engine->BeginRender();
+    render::StartRender(*engine, render::GetFrameSettings(*engine));
+    if (mMode != kModeIncremental) {
+        engine->ClearViewport(0, true, true);
+        if (mSceneHandle != 0)
+            render::RenderScene(*engine, mSceneHandle, 0);
+        dirty.AddRect(mRect);
+    }
+    GRegion restore = dirty;
+    struct Drawn {
+        ModelObject* object;
+        GameModel* model;
+    };
+    std::vector<Drawn> models;
+    ForEachModel([&](ModelObject& o, GameModel& model) {
+        models.push_back({&o, &model});
+        if (ChangedThisFrame(model) || mMode != kModeIncremental)
+            model.mChangedUntil = mFrame + buffers;
+        if (incremental && model.mChangedUntil > mFrame)
+            if (const GRect r = model.GetDrawnRect(buffer); r.IsValid()) {
+                dirty.AddRect(r);
+                restore.AddRect(r);
+            }
+    });
+    if (incremental)
+        for (const Drawn& d : models)
+            if ((d.model->m_Flags & kModelOverlapSensitive) &&
+                dirty.Intersects(d.model->GetDrawnRect(buffer))) {
+                dirty.AddRect(d.model->GetDrawnRect(buffer));
+                restore.AddRect(d.model->GetDrawnRect(buffer));
+            }
+    if (mMode == kModeCapture) {
+        engine->SaveViewport();
+    } else if (mMode == kModeIncremental) {
+        engine->RestoreViewportRects(restore);
+        engine->RestoreDepthRects(restore);
+    }
+    GRegion drawnModels;
+    for (const Drawn& d : models) {
+        GameModel& model = *d.model;
+        if (incremental && model.mChangedUntil <= mFrame &&
+            !dirty.Intersects(model.GetDrawnRect(buffer)))
+            continue;
+        GRect drawn;
+        if (model.IsVisible())
+            render::RenderModels(*engine, &d.object->mHandle, 1, &drawn);
+        const GRect clipped = Clip(drawn, mRect);
+        model.SetDrawnRect(buffer, clipped);
+        if (clipped.IsValid())
+            drawnModels.AddRect(clipped);
+    }
+    if (incremental)
+        dirty.AddRegion(drawnModels);
+    render::EndRender();
+    engine->EndRender();
+    if (mMode == kModeCapture)
+        mMode = kModeIncremental;
+    ++mFrame;
+}
+
+int Viewport::Pick(GPoint point, std::string& name, std::string& secondName, GVector3& hit) {
+    name.clear();
+    secondName.clear();
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || !Holds(mRect, point))
+        return kPickNothing;
+    // Hit-test meshes take part in the test only; every mesh gets its visibility back.
+    std::vector<std::pair<std::string, bool>> restore;
+    if (mSceneData != nullptr && mSceneHandle != 0)
+        for (ModelObject* o : mSceneData->mModelObjects) {
+            if (o->mType != ModelType_HitTest && o->mType != ModelType_NoClick)
+                continue;
+            const bool was = render::IsSceneModelVisible(*engine, mSceneHandle, o->mName.c_str());
+            restore.emplace_back(o->mName, was);
+            render::SetSceneModelVisible(*engine, mSceneHandle, o->mName.c_str(),
+                                         o->mType == ModelType_HitTest && o->mbHitTest);
+        }
+    const render::GCamera& camera = render::GetCamera(*engine);
+    const GVector3 eye = camera.GetEyePos();
+    char mesh[kMeshNameLength + 1] = "";
+    GVector3 meshHit;
+    const bool meshFound =
+        mSceneHandle != 0 &&
+        render::PickScene(*engine, mSceneHandle, camera, engine->GetViewportRect(), point, mesh,
+                          nullptr, sizeof mesh, &meshHit);
+    for (const auto& [meshName, visible] : restore)
+        render::SetSceneModelVisible(*engine, mSceneHandle, meshName.c_str(), visible);
+
+    std::vector<std::uint32_t> candidates;
+    if (mSceneData != nullptr)
+        mSceneData->ForEachObject([&](ModelObject& o) {
+            if (o.mHandle != 0 && o.mbHitTest && Holds(o.GetScreenRect(), point))
+                candidates.push_back(o.mHandle);
+        });
+    std::uint32_t picked = 0;
+    GVector3 modelHit;
+    if (!candidates.empty())
+        render::RayTestModels(*engine, &picked, candidates.data(),
+                              static_cast<int>(candidates.size()), point, &modelHit);
+    const bool modelWins = picked != 0 && (!meshFound || DistanceSquared(modelHit, eye) <=
+                                                             DistanceSquared(meshHit, eye));
+    if (modelWins) {
+        // The scene's own name of the object (the engine keeps model names in capitals).
+        mSceneData->ForEachObject([&](ModelObject& o) {
+            if (o.mHandle == picked && name.empty())
+                name = o.mName;
+        });
+        hit = modelHit;
+        return kPickModel;
+    }
+    if (meshFound) {
+        name = mesh;
+        hit = meshHit;
+        return kPickMesh;
+    }
+    return kPickNothing;
+}
+
+bool Viewport::PersistMembers(void* object, GPersistState& s, int) {
+    auto* v = static_cast<Viewport*>(object);
+    bool ok = PersistPointer(s, "mSceneData", v->mSceneData);
+    if (!s.IsSaving()) {
+        v->mSceneHandle = v->mSceneData != nullptr ? v->mSceneData->mCurScene : 0;
+        v->SetIncrementalRendering(GetGameHost().IsIncrementalRendering());
+    }
+    return ok;
+}
