@@ -4,11 +4,11 @@
 // as many bytes as the incremental frame puts back. The game runs in-process on the headless
 // backend from the demo's own archive.
 #include "app/actions/noun_table.h"
+#include "app/anim/game_model.h"
+#include "app/anim/model_object.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
-#include "app/anim/game_model.h"
 #include "app/world/script/generics.h"
-#include "app/anim/model_object.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
 #include "app/world/stage/stage_mgr.h"

@@ -1,8 +1,8 @@
 #include "main/program_services.h"
 
+#include "app/anim/game_model.h"
 #include "app/screens/screen_services.h"
 #include "app/world/game/game_engine.h"
-#include "app/anim/game_model.h"
 #include "engine/display/display_setup.h"
 #include "engine/render/animation.h"
 #include "engine/render/camera_ops.h"

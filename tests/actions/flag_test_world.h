@@ -6,9 +6,9 @@
 
 #include "app/actions/action_host.h"
 #include "app/actions/noun_list.h"
+#include "app/world/script/script_case_logic.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
-#include "app/world/script/script_case_logic.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/script/vexil_engine.h"

@@ -11,11 +11,11 @@
 #include "app/actors/actor.h"
 #include "app/screens/caption_mgr.h"
 #include "app/screens/verb_chooser.h"
+#include "app/world/demo/laser_scene.h"
+#include "app/world/game/game_state.h"
+#include "app/world/stage/scene_data.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
-#include "app/world/game/game_state.h"
-#include "app/world/demo/laser_scene.h"
-#include "app/world/stage/scene_data.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>

@@ -6,10 +6,10 @@
 #include "app/anim/model_object.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/camera_angle.h"
-#include "app/world/story/flag_mgr.h"
-#include "app/world/story/flag_tables.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
+#include "app/world/story/flag_mgr.h"
+#include "app/world/story/flag_tables.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>

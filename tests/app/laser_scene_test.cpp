@@ -2,12 +2,12 @@
 // solved flag, the waiting script's notification whichever of the rotation and the animation
 // ends last, beams that stop at the nearest wall or head, the heads kept in game variables,
 // the scene-function names, and the saved form with damaged values, refused when not finite.
-#include "app/world/story/flag_mgr.h"
 #include "app/world/demo/floor_click_scene.h"
 #include "app/world/demo/laser_scene.h"
 #include "app/world/stage/scene_types.h"
 #include "app/world/stage/sif_data.h"
 #include "app/world/stage/stage.h"
+#include "app/world/story/flag_mgr.h"
 #include "engine/core/render_services.h"
 #include "tests/app/ui_fixture.h"
 #include "tests/support/persist_roundtrip.h"

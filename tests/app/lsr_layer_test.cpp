@@ -3,9 +3,9 @@
 // over the book rebuilding it from the state now, and the places on a larger screen.
 #include "app/screens/lsr_layer.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/story/flag_mgr.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/plate.h"
+#include "app/world/story/flag_mgr.h"
 #include "engine/savegame/save_game.h"
 #include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_widget_fixture.h"

@@ -2,9 +2,9 @@
 // over every place goes on.
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/script/vexil_engine.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
-#include "app/world/script/vexil_engine.h"
 #include "engine/core/sound_services.h"
 #include "tests/app/demo_run_fixture.h"
 

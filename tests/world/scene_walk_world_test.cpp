@@ -1,8 +1,8 @@
 // Walks in a scene built from its description: positions, regions and a missing map.
 #include "app/actions/action_host.h"
+#include "app/anim/sif_records.h"
 #include "app/world/stage/scene_data.h"
 #include "app/world/stage/scene_walk_world.h"
-#include "app/anim/sif_records.h"
 #include "app/world/stage/triggers.h"
 #include "tests/actors/walk_fixture.h"
 

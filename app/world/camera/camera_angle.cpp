@@ -1,8 +1,8 @@
 #include "app/world/camera/camera_angle.h"
 
 #include "app/anim/screen_constants.h"
-#include "app/world/camera/camera.h"
 #include "app/world/base/world_roots.h"
+#include "app/world/camera/camera.h"
 #include "engine/core/matrix.h"
 
 #include <cctype>

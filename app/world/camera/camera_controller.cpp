@@ -2,10 +2,10 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
-#include "app/world/camera/camera.h"
 #include "app/world/base/game_enums.h"
 #include "app/world/base/game_host.h"
 #include "app/world/base/world_roots.h"
+#include "app/world/camera/camera.h"
 #include "engine/core/math_constants.h"
 #include "engine/storage/registry.h"
 #include "platform/os/message_queue.h"

@@ -3,11 +3,11 @@
 // is an object of its own class that the load makes again, and the camera's stack names them,
 // so a glide in progress goes on from the step it had reached.
 #include "app/anim/model_object.h"
+#include "app/world/base/game_host.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/camera_angle.h"
 #include "app/world/camera/camera_controller.h"
-#include "app/world/base/game_host.h"
-#include "app/world/base/world_roots.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
 #include "engine/storage/member_persist.h"

@@ -2,8 +2,8 @@
 
 #include "app/anim/animator.h"
 #include "app/anim/game_model.h"
-#include "app/world/sound/sound_track_mgr.h"
 #include "app/world/base/world_roots.h"
+#include "app/world/sound/sound_track_mgr.h"
 #include "engine/core/region.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"

@@ -2,10 +2,10 @@
 
 #include "app/anim/animator.h"
 #include "app/ui/layer.h"
-#include "app/world/camera/camera.h"
-#include "app/world/story/flag_mgr.h"
-#include "app/world/stage/scene_data.h"
 #include "app/world/base/world_roots.h"
+#include "app/world/camera/camera.h"
+#include "app/world/stage/scene_data.h"
+#include "app/world/story/flag_mgr.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/timer.h"

@@ -1,10 +1,10 @@
 #include "app/world/game/app_world_roots.h"
 
-#include "app/world/game/app.h"
-#include "app/world/stage/stage_mgr.h"
 #include "app/world/base/stage_script_hooks.h"
-#include "app/world/script/vexil_engine.h"
 #include "app/world/base/world_roots.h"
+#include "app/world/game/app.h"
+#include "app/world/script/vexil_engine.h"
+#include "app/world/stage/stage_mgr.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/world/game/game_engine_host.h"
 
+#include "app/world/base/game_host.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
-#include "app/world/base/game_host.h"
 #include "app/world/game/game_state.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game engine's files, discs and settings: the composite file manager with its
 // children, the settings store, the disc map and the game's text configuration.
-#include "app/world/game/game_engine.h"
 #include "app/world/base/game_texts.h"
+#include "app/world/game/game_engine.h"
 
 #include "engine/core/report_mgr.h"
 #include "engine/core/runtime_class.h"

@@ -4,8 +4,8 @@
 #include "app/actions/dialogue_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-#include "app/world/game/app.h"
 #include "app/world/base/game_screen_hooks.h"
+#include "app/world/game/app.h"
 
 bool GameFlagHost::WasTopicUsed(int noun, int verb, int caseId, bool egoIsToby) {
     DialogueMgr* dialogue = GetDialogueMgr();

@@ -1,13 +1,13 @@
 // The game's seams for scoped state and saves.
 #include "app/world/game/game_seams.h"
 
-#include "app/world/game/app.h"
 #include "app/world/base/caption_hooks.h"
-#include "app/world/game/game_engine.h"
 #include "app/world/base/save_screen_hooks.h"
-#include "app/world/story/score_mgr.h"
 #include "app/world/base/screen_change.h"
+#include "app/world/game/app.h"
+#include "app/world/game/game_engine.h"
 #include "app/world/stage/stage_mgr.h"
+#include "app/world/story/score_mgr.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/render/camera.h"

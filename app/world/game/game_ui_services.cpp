@@ -3,10 +3,10 @@
 #include "app/ui/ui_game_hooks.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
-#include "app/world/script/generics.h"
-#include "app/world/sound/sound_track_mgr.h"
 #include "app/world/game/ui_translator.h"
+#include "app/world/script/generics.h"
 #include "app/world/script/vexil_engine.h"
+#include "app/world/sound/sound_track_mgr.h"
 #include "engine/core/event_handler.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/base/game_host.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/stage_mgr.h"
-#include "app/world/base/world_roots.h"
 
 #include <algorithm>
 

@@ -5,8 +5,7 @@
 #include "app/actors/actor.h"
 #include "app/anim/animator.h"
 #include "app/anim/model_object.h"
-#include "app/world/story/flag_mgr.h"
-#include "app/world/story/flag_tables.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/script/generics_cast.h"
 #include "app/world/stage/scene.h"
@@ -14,7 +13,8 @@
 #include "app/world/stage/scene_walk_world.h"
 #include "app/world/stage/stage_mgr.h"
 #include "app/world/stage/triggers.h"
-#include "app/world/base/world_roots.h"
+#include "app/world/story/flag_mgr.h"
+#include "app/world/story/flag_tables.h"
 
 #include <cmath>
 #include <string>

@@ -1,9 +1,9 @@
 // Script commands on the camera and its named angles.
+#include "app/world/base/game_host.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/camera_angle.h"
-#include "app/world/base/game_host.h"
 #include "app/world/script/generics.h"
-#include "app/world/base/world_roots.h"
 #include "engine/storage/registry.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "app/actions/case_table.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
-#include "app/world/story/flag_mgr.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/stage_mgr.h"
-#include "app/world/base/world_roots.h"
+#include "app/world/story/flag_mgr.h"
 
 namespace {
 FlagMgr* TheFlags() {

@@ -4,10 +4,10 @@
 #include "app/actors/actor.h"
 #include "app/actors/walk_world.h"
 #include "app/anim/animator.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
 #include "app/world/stage/scene_walk_world.h"
-#include "app/world/base/world_roots.h"
 
 #include <string>
 

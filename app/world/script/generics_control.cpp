@@ -1,8 +1,8 @@
 // Script commands of game control: saving, loading, quitting, restarting and the search paths.
 #include "app/world/base/game_host.h"
 #include "app/world/base/game_screen_hooks.h"
-#include "app/world/script/generics.h"
 #include "app/world/base/world_roots.h"
+#include "app/world/script/generics.h"
 #include "engine/core/ventrix.h"
 
 #include <string>

@@ -5,10 +5,10 @@
 #include "app/actions/fixed_nouns.h"
 #include "app/actors/actor.h"
 #include "app/world/base/caption_hooks.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/script/dialogue_preload.h"
 #include "app/world/script/generics.h"
 #include "app/world/script/generics_cast.h"
-#include "app/world/base/world_roots.h"
 #include "engine/storage/file_mgr.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 // Script commands that copy files out of the game's archives, for developers and support: one
 // name, a "{expression}" of names or an "@list" file of names, and the listing of every entry.
 #include "app/world/base/game_host.h"
-#include "app/world/script/generics.h"
 #include "app/world/base/save_screen_hooks.h"
+#include "app/world/script/generics.h"
 #include "engine/core/regex.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"

@@ -1,8 +1,8 @@
 // Script commands on the story flags of the flag manager.
+#include "app/world/base/world_roots.h"
+#include "app/world/script/generics.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
-#include "app/world/script/generics.h"
-#include "app/world/base/world_roots.h"
 
 namespace {
 FlagMgr* Flags() {

@@ -1,7 +1,7 @@
 // Script commands of game control that reach the stage manager.
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/stage_mgr.h"
-#include "app/world/base/world_roots.h"
 
 int Generics::StartGame() {
     StageMgr* stages = GetStageMgr();

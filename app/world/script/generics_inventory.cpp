@@ -4,11 +4,11 @@
 #include "app/actions/fixed_nouns.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/base/game_screen_hooks.h"
+#include "app/world/base/world_roots.h"
+#include "app/world/script/generics.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
-#include "app/world/base/game_screen_hooks.h"
-#include "app/world/script/generics.h"
-#include "app/world/base/world_roots.h"
 
 namespace {
 // The item row whose inspection is the LSR's own screen rather than a close-up.

@@ -2,9 +2,9 @@
 // state machines, with their saved form.
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/script/vexil_engine.h"
-#include "app/world/base/world_roots.h"
 #include "engine/script/vexil_machine.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"

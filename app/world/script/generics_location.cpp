@@ -2,9 +2,9 @@
 // action to end (the waiter), so an action's own script moves the player after it.
 #include "app/actions/locations.h"
 #include "app/actors/time_blocks.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/stage_mgr.h"
-#include "app/world/base/world_roots.h"
 
 #include <cctype>
 #include <string>

@@ -2,12 +2,12 @@
 // death screen and the end of the game.
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/inset.h"
 #include "app/world/stage/plate.h"
 #include "app/world/stage/stage.h"
 #include "app/world/stage/stage_mgr.h"
-#include "app/world/base/world_roots.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Script commands on sounds and sound tracks. A sound that cannot start posts its wait at
 // once (the sound manager's rule), so a waiting script never hangs on a missing file.
+#include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/sound/sound_track_mgr.h"
-#include "app/world/base/world_roots.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 

@@ -1,8 +1,8 @@
 #include "app/world/sound/sound_track.h"
 
 #include "app/anim/anim_world.h"
-#include "app/world/base/game_enums.h"
 #include "app/anim/model_object.h"
+#include "app/world/base/game_enums.h"
 #include "engine/core/data_line_report.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"

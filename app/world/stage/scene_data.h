@@ -4,9 +4,9 @@
 // regions and triggers; sound tracks, model groups, camera-boundary models and the scene's
 // camera angles. Everything that asks "which model is this noun" or "where is position X"
 // asks it here, through the current scene. It is also what the game's camera looks into.
-#include "app/world/camera/camera_scene.h"
 #include "app/anim/model_object.h"
 #include "app/anim/sif_records.h"
+#include "app/world/camera/camera_scene.h"
 #include "engine/core/float_point.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"

@@ -6,11 +6,11 @@
 #include "app/actors/model_walk_figure.h"
 #include "app/anim/animator.h"
 #include "app/ui/layer.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/stage/scene_data.h"
 #include "app/world/stage/scene_walk_world.h"
 #include "app/world/stage/stage_mgr.h"
 #include "app/world/stage/triggers.h"
-#include "app/world/base/world_roots.h"
 #include "engine/core/ref_holder.h"
 #include "engine/core/ventrix.h"
 

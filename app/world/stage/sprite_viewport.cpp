@@ -1,7 +1,7 @@
 #include "app/world/stage/sprite_viewport.h"
 
-#include "app/ui/layer.h"
 #include "app/anim/game_model.h"
+#include "app/ui/layer.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
 #include "engine/core/region.h"
