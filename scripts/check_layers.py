@@ -4,7 +4,8 @@
 The game layer's folders are stacked: ui < anim < actors < actions < world < screens. A folder
 may include its own headers and those of the folders below it; a call upward goes through a
 table the upper folder fills at start-up. The toolkit (app/ui) may include only engine/ and
-platform/ headers besides its own.
+platform/ headers besides its own. The world's rooms are stacked the same way inside it:
+base < sound < camera < story < stage < demo < script < game.
 
 Usage: check_layers.py SOURCE_ROOT [ALLOWLIST]
 The allowlist names "file:header" pairs that are still upward; an entry that no longer appears
@@ -15,6 +16,8 @@ import re
 import sys
 
 RANKS = {"ui": 0, "anim": 1, "actors": 2, "actions": 3, "world": 4, "screens": 5}
+ROOMS = {name: rank for rank, name in
+         enumerate(("base", "sound", "camera", "story", "stage", "demo", "script", "game"))}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -22,6 +25,14 @@ def folder_of(path):
     parts = pathlib.PurePosixPath(path).parts
     if len(parts) >= 2 and parts[0] == "app" and parts[1] in RANKS:
         return parts[1]
+    return None
+
+
+def room_of(path):
+    """The world's room a path lies in; None outside the world's rooms."""
+    parts = pathlib.PurePosixPath(path).parts
+    if len(parts) >= 4 and parts[:2] == ("app", "world") and parts[2] in ROOMS:
+        return parts[2]
     return None
 
 
@@ -56,6 +67,9 @@ def main():
                 rule = "the toolkit includes only engine/ and platform/ headers"
             elif theirs is not None and RANKS[theirs] > RANKS[mine]:
                 rule = f"app/{mine} lies below app/{theirs}"
+            elif (room_of(rel) is not None and room_of(header) is not None
+                  and ROOMS[room_of(header)] > ROOMS[room_of(rel)]):
+                rule = f"app/world/{room_of(rel)} lies below app/world/{room_of(header)}"
             else:
                 continue
             if key in allowed:

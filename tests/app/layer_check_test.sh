@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The layer check, on a small tree: it flags an include into a folder above, a toolkit include
-# outside engine/ and platform/, and a relative include; it passes an include of the folder itself
-# or of one below; an allowlisted include passes, and an allowlist entry that no longer appears
-# is flagged, so the list only shrinks.
+# outside engine/ and platform/, an include into a room of the world above, and a relative
+# include; it passes an include of the folder or room itself or of one below; an allowlisted
+# include passes, and an allowlist entry that no longer appears is flagged, so the list only
+# shrinks.
 set -euo pipefail
 check=$1
 root=$(mktemp -d)
@@ -19,6 +20,9 @@ cases=(
     "app/screens/g.cpp app/world/x.h no"
     "app/actions/h.cpp ../x.h yes"
     "app/actors/i.cpp app/actors/x.h no"
+    "app/world/stage/j.cpp app/world/game/x.h yes"
+    "app/world/game/k.cpp app/world/stage/x.h no"
+    "app/world/script/l.cpp app/world/script/x.h no"
 )
 for entry in "${cases[@]}"; do
     read -r file header _ <<<"$entry"
