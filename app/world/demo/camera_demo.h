@@ -1,8 +1,8 @@
 #pragma once
-// The demo room as the camera's scene, until the game's scenes hold camera angles and
-// boundaries themselves: the room's floor and walls, a boundary box model, the named angles of
+// The showcase room as the camera's scene, for looking at the room and measuring it over the
+// title: the room's floor and walls, a boundary box model, the named angles of
 // "room_cameras.sif" and number keys that glide to them. The room's orbit stops as soon as the
-// player takes the camera. It is the title placeholder's picture: Enter starts a new game.
+// player takes the camera. Enter starts a new game.
 #include "app/world/camera/camera_scene.h"
 #include "engine/core/event_handler.h"
 #include "engine/render/model_hull.h"
