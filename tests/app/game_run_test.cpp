@@ -617,6 +617,8 @@ TEST_F(GameRun, GameStatesMakeAndDeleteTheirControls) {
 TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
+    // The skip runs under the action manager's lock, which a started game has.
+    StartNewGame();
     GameState& states = *GetApp()->mGameState;
     Recorder& recorder = Listen();
     GameSoundCategories sounds;

@@ -1,7 +1,6 @@
 #include "app/world/game/app.h"
 
 #include "app/actions/action_mgr.h"
-#include "app/actions/action_roots.h"
 #include "app/actions/dialogue_mgr.h"
 #include "app/actors/actor.h"
 #include "app/actors/actor_walker.h"
@@ -91,10 +90,6 @@ App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))
         record->mKind = kInstanceCore;
     mUIHooks = new GameUIHooks();
-    // Read on every call: a load may put other managers in the slots.
-    SetActionRoots(
-        {[]() -> ActionMgr* { return gApp != nullptr ? gApp->mActionMgr : nullptr; },
-         []() -> DialogueMgr* { return gApp != nullptr ? gApp->mDialogueMgr : nullptr; }});
     InstallGameUIServices();
     InstallControlPersistence();
 
@@ -379,7 +374,6 @@ App::~App() {
     InstallAutoScriptStory(nullptr);
     UninstallAppWorldRoots();
     gApp = nullptr;
-    SetActionRoots({});
 }
 
 void App::Quit(bool closing, bool fast) {

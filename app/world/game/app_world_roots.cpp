@@ -1,5 +1,6 @@
 #include "app/world/game/app_world_roots.h"
 
+#include "app/actions/action_roots.h"
 #include "app/world/base/stage_script_hooks.h"
 #include "app/world/base/world_roots.h"
 #include "app/world/game/app.h"
@@ -32,6 +33,11 @@ const WorldRoots kAppRoots{
     .staticConfig = &Slot<StaticConfig, &App::mStaticConfig>,
 };
 
+const ActionRoots kAppActions{
+    .actionMgr = &Slot<ActionMgr, &App::mActionMgr>,
+    .dialogueMgr = &Slot<DialogueMgr, &App::mDialogueMgr>,
+};
+
 const StageScriptHooks kAppScripts{
     .evaluateInt =
         [](const char* expression, int& value) {
@@ -50,10 +56,12 @@ const StageScriptHooks kAppScripts{
 
 void InstallAppWorldRoots() {
     SetWorldRoots(&kAppRoots);
+    SetActionRoots(kAppActions);
     SetStageScriptHooks(&kAppScripts);
 }
 
 void UninstallAppWorldRoots() {
     SetWorldRoots(nullptr);
+    SetActionRoots({});
     SetStageScriptHooks(nullptr);
 }

@@ -16,7 +16,6 @@
 #include "engine/storage/persist_graph.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 GRuntimeClass* const kHookBases[] = {&InputSwallower::sRuntimeClass};
@@ -160,14 +159,11 @@ int ActionSkipper::SkipAction() {
         hooks.finishEgoWalk();
     int steps = 0;
     // The action manager holds the skip lock, so the action lets go of it with its own lock
-    // when it ends, and a save taken meanwhile names its holder.
+    // when it ends, and a save taken meanwhile names its holder. Before the game starts there
+    // is no action manager and no action to skip.
     ActionMgr* actions = app->mActionMgr;
     if (actions != nullptr)
         actions->TakeSkipLock();
-    // A playing state that no action manager took still skips, under a lock of its own.
-    std::optional<GameStateLock> own;
-    if (!states.IsSkipping())
-        own.emplace(kSkippingActionState);
     while (states.IsSkipping() && states.Holds(kPlayingActionState) && steps < kMaxSkipSteps) {
         game->SkipTime(kSkipStepMs);
         if (hooks.advanceTimers)
@@ -179,7 +175,6 @@ int ActionSkipper::SkipAction() {
     // skipping: the skip ends here whatever the action does.
     if (actions != nullptr)
         actions->ReleaseSkipLock();
-    own.reset();
     UpdateModelLighting();
     sounds.EnableSoundCategories(kSoundSFX, sfx);
     sounds.EnableSoundCategories(kSoundDialogue, dialogue);
