@@ -665,7 +665,8 @@ TEST_F(GameRun, TheSkipperHooksTheCameraOverTheGameViewAndCallsTheSkipHooks) {
     EXPECT_EQ(states.GetActionSkipper()->GetHook(), nullptr);
     states.PopState(kPlayingActionState);
 
-    app.mLayerMgr->OpenLayer(kLayerScene, 0);
+    // In a started game, over the game view (the skip runs under the action manager's lock).
+    StartNewGame();
     Recorder& recorder = Listen();
     states.PushState(kPlayingActionState);
     ActionSkipper* skipper = states.GetActionSkipper();
