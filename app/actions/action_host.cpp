@@ -1,9 +1,6 @@
 #include "app/actions/action_host.h"
 
-namespace {
-ActionHost gQuietHost;
-ActionHost* gHost = &gQuietHost;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 bool ActionHost::EvaluateCase(int, int, int) {
     return false;
@@ -31,9 +28,9 @@ void ActionHost::PushNouns(NounList*) {}
 void ActionHost::PopNouns(NounList*) {}
 
 ActionHost& GetActionHost() {
-    return *gHost;
+    return HookSlot<ActionHost>::Get();
 }
 
 void SetActionHost(ActionHost* host) {
-    gHost = host != nullptr ? host : &gQuietHost;
+    HookSlot<ActionHost>::Install(host);
 }

@@ -4,6 +4,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
+#include "engine/core/hook_slot.h"
 #include "engine/core/vector3.h"
 #include "engine/core/ventrix.h"
 
@@ -27,9 +28,6 @@ constexpr int kSkippingActionState = 2;
 // UI state messages.
 constexpr int kStateActionScript = 7;
 constexpr int kStateActionCleared = 8;
-
-ActionWorld gQuietWorld;
-ActionWorld* gWorld = &gQuietWorld;
 
 GRuntimeClass* const kActionMgrBases[] = {&GNotifyTarget::sRuntimeClass};
 GRuntimeClass* const kPopupBases[] = {&Callback::sRuntimeClass};
@@ -131,7 +129,8 @@ bool TopicPopupCallback::IsReady() {
     // on the game's view, rather than over that screen where they would take its input. The
     // fingerprint kit is the exception: its question of whose a print is is answered by a
     // topic chosen while the kit stays on top, so those topics open over it.
-    const bool ready = mOffered && (gWorld->IsGameViewOnTop() || gWorld->IsFingerprintOnTop());
+    const bool ready = mOffered && (ActionMgr::GetWorld().IsGameViewOnTop() ||
+                                    ActionMgr::GetWorld().IsFingerprintOnTop());
     mOffered = true;
     return ready;
 }
@@ -144,11 +143,11 @@ GRuntimeClass ActionMgr::sRuntimeClass("ActionMgr", 5, sizeof(ActionMgr),
                                        &DeleteInstance<ActionMgr>);
 
 void ActionMgr::SetWorld(ActionWorld* world) {
-    gWorld = world != nullptr ? world : &gQuietWorld;
+    HookSlot<ActionWorld>::Install(world);
 }
 
 ActionWorld& ActionMgr::GetWorld() {
-    return *gWorld;
+    return HookSlot<ActionWorld>::Get();
 }
 
 ActionMgr::ActionMgr() {
@@ -175,9 +174,9 @@ void ActionMgr::SetLock(bool& held, int state, bool on) {
         return;
     held = on;
     if (on)
-        gWorld->PushState(state);
+        ActionMgr::GetWorld().PushState(state);
     else
-        gWorld->PopState(state);
+        ActionMgr::GetWorld().PopState(state);
 }
 
 void ActionMgr::SendExtNotify() {
@@ -239,7 +238,7 @@ bool ActionMgr::TryFallback(int noun, int verb, NounObject* object, bool allowEa
         return StartAction(action, object);
     };
     auto bySex = [&](int fallbackVerb) {
-        switch (gWorld->GetActorSex(noun)) {
+        switch (ActionMgr::GetWorld().GetActorSex(noun)) {
         case 1:
             return tryOn(kNounAnyMaleChar, kVerbAnyInvItem);
         case 2:
@@ -250,7 +249,7 @@ bool ActionMgr::TryFallback(int noun, int verb, NounObject* object, bool allowEa
     };
     switch (verb) {
     case kVerbFingerprintKit: {
-        if (gWorld->HasEgo() && noun == gWorld->GetEgoNoun()) {
+        if (ActionMgr::GetWorld().HasEgo() && noun == ActionMgr::GetWorld().GetEgoNoun()) {
             NVCAction action;
             if (!object->FindCase(kVerbAnyInvItem, action))
                 return false;
@@ -351,10 +350,10 @@ void ActionMgr::BeginAction() {
     ++mActionID;
     mCurrentState = kBeginning;
     const NVCActionBody& body = mCurrentAction.mBody;
-    if (gWorld->HasEgo() && gWorld->IsEgoInComplexFidget() &&
+    if (ActionMgr::GetWorld().HasEgo() && ActionMgr::GetWorld().IsEgoInComplexFidget() &&
         body.egoApproach != ApproachType_NoApproach && !body.egoTarget.empty()) {
         SetLock(mActionLock, kPlayingActionState, true);
-        gWorld->StopEgoFidget(StepNotification(1));
+        ActionMgr::GetWorld().StopEgoFidget(StepNotification(1));
         return;
     }
     ApproachAction();
@@ -367,7 +366,7 @@ void ActionMgr::ApproachAction() {
     SetLock(mSkipLock, kSkippingActionState, false);
     SetLock(mActionLock, kPlayingActionState, false);
     const NVCActionBody& body = mCurrentAction.mBody;
-    if (gWorld->HasEgo() && body.egoApproach != ApproachType_NoApproach &&
+    if (ActionMgr::GetWorld().HasEgo() && body.egoApproach != ApproachType_NoApproach &&
         !body.egoTarget.empty()) {
         DoApproach();
         return;
@@ -387,12 +386,12 @@ void ActionMgr::DoApproach() {
     case ApproachType_WalkToRegion:
     case ApproachType_TurnToModel:
     case ApproachType_WalkToSee:
-        taken = gWorld->RequestApproach(body.egoApproach, body.egoTarget, step);
+        taken = ActionMgr::GetWorld().RequestApproach(body.egoApproach, body.egoTarget, step);
         break;
     case ApproachType_TurnTo:
     case ApproachType_UserWalk:
         // These requests take no notification.
-        gWorld->RequestApproach(body.egoApproach, body.egoTarget, GNotification());
+        ActionMgr::GetWorld().RequestApproach(body.egoApproach, body.egoTarget, GNotification());
         break;
     default:
         break;
@@ -403,8 +402,8 @@ void ActionMgr::DoApproach() {
 
 void ActionMgr::RunScriptStep() {
     mCurrentState = kRunningScript;
-    if (gWorld->HasScene())
-        mSnapshotFOV = gWorld->GetFieldOfView();
+    if (ActionMgr::GetWorld().HasScene())
+        mSnapshotFOV = ActionMgr::GetWorld().GetFieldOfView();
     if (!mCurrentAction.mBody.action.empty())
         StartActionScript();
     else
@@ -412,12 +411,12 @@ void ActionMgr::RunScriptStep() {
 }
 
 void ActionMgr::StartActionScript() {
-    gWorld->FreezeTime();
+    ActionMgr::GetWorld().FreezeTime();
     PreloadActionScript(mCurrentAction);
     SetLock(mActionLock, kPlayingActionState, true);
-    gWorld->SendStateMessage(kStateActionScript);
-    gWorld->RunScript(mCurrentAction.mBody.action, StepNotification(3));
-    gWorld->ThawTime();
+    ActionMgr::GetWorld().SendStateMessage(kStateActionScript);
+    ActionMgr::GetWorld().RunScript(mCurrentAction.mBody.action, StepNotification(3));
+    ActionMgr::GetWorld().ThawTime();
 }
 
 void ActionMgr::FinishAction() {
@@ -425,23 +424,23 @@ void ActionMgr::FinishAction() {
     const int noun = mCurrentAction.mNoun;
     const int verb = mCurrentAction.mVerb;
     if (IsTopicVerb(verb))
-        gWorld->IncTopicCount(noun, verb);
+        ActionMgr::GetWorld().IncTopicCount(noun, verb);
     else if (verb == kVerbChat)
-        gWorld->IncChatCount(noun);
+        ActionMgr::GetWorld().IncChatCount(noun);
     NounObject* talked = TalkedTo(mCurrentAction, mpCurrentObject);
     bool ends = talked == nullptr || !talked->HasValidTopic();
     // An item picked up or looked at in the inventory a topic's script opened is no turning
     // away from the person talked to: the talk waits under that screen for its topics.
-    if (ends && talked == nullptr && !gWorld->IsGameViewOnTop())
+    if (ends && talked == nullptr && !ActionMgr::GetWorld().IsGameViewOnTop())
         ends = false;
-    if (gWorld->IsFingerprintOnTop() && verb != kVerbTalk &&
+    if (ActionMgr::GetWorld().IsFingerprintOnTop() && verb != kVerbTalk &&
         (noun == kNounCrow || noun == kNounDagger)) {
         ends = true;
-        gWorld->NotifyFingerprint(verb == kVerbFingerprintMatch ? 1001 : 1000);
+        ActionMgr::GetWorld().NotifyFingerprint(verb == kVerbFingerprintMatch ? 1001 : 1000);
     }
     const GNotification step = StepNotification(4);
-    if (ends && gWorld->HasScene())
-        gWorld->EndConversation(step);
+    if (ends && ActionMgr::GetWorld().HasScene())
+        ActionMgr::GetWorld().EndConversation(step);
     else
         Post(step);
 }
@@ -452,8 +451,8 @@ void ActionMgr::NoteCameraView(float fov) {
 }
 
 void ActionMgr::EndAction() {
-    if (gWorld->HasScene() && gWorld->GetFieldOfView() != mSnapshotFOV)
-        gWorld->SetFieldOfView(mSnapshotFOV);
+    if (ActionMgr::GetWorld().HasScene() && ActionMgr::GetWorld().GetFieldOfView() != mSnapshotFOV)
+        ActionMgr::GetWorld().SetFieldOfView(mSnapshotFOV);
     ClearAction();
     mCurrentState = kIdle;
     SendExtNotify();
@@ -468,15 +467,15 @@ void ActionMgr::ClearAction() {
     mpCurrentObject = nullptr;
     NounObject* talked = TalkedTo(action, object);
     if (talked != nullptr && talked->HasValidTopic())
-        gWorld->SubmitCallback(std::make_unique<TopicPopupCallback>(talked));
-    gWorld->SendStateMessage(kStateActionCleared);
+        ActionMgr::GetWorld().SubmitCallback(std::make_unique<TopicPopupCallback>(talked));
+    ActionMgr::GetWorld().SendStateMessage(kStateActionCleared);
 }
 
 // ---- other entries ----
 
 void ActionMgr::WalkEgoTo(const GVector3& point) {
     ResetAction();
-    if (!gWorld->HasEgo())
+    if (!ActionMgr::GetWorld().HasEgo())
         return;
     char text[96];
     std::snprintf(text, sizeof text, "%f,%f,%f", static_cast<double>(point.x),
@@ -536,7 +535,7 @@ bool ActionMgr::PreloadAction(int noun, int verb, int caseId) {
 }
 
 bool ActionMgr::PreloadActionScript(const NVCAction& action) {
-    return action.mBody.action.empty() || gWorld->PreloadScript(action.mBody.action);
+    return action.mBody.action.empty() || ActionMgr::GetWorld().PreloadScript(action.mBody.action);
 }
 
 NounList* ActionMgr::GetCurrentNouns() const {

@@ -1,14 +1,11 @@
 #include "app/actions/dialogue_world.h"
 
-namespace {
-DialogueWorld gQuiet;
-DialogueWorld* gWorld = &gQuiet;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 void SetDialogueWorld(DialogueWorld* world) {
-    gWorld = world != nullptr ? world : &gQuiet;
+    HookSlot<DialogueWorld>::Install(world);
 }
 
 DialogueWorld& GetDialogueWorld() {
-    return *gWorld;
+    return HookSlot<DialogueWorld>::Get();
 }

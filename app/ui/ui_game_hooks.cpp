@@ -1,10 +1,9 @@
 #include "app/ui/ui_game_hooks.h"
 
+#include "engine/core/hook_slot.h"
 #include "engine/display/mouse_painter.h"
 
 namespace {
-UIGameHooks gQuietHooks;
-UIGameHooks* gHooks = &gQuietHooks;
 // One switch for every set of hooks: the game's hooks fall back on it without an engine object.
 bool gMouseSmoothingEnabled = false;
 } // namespace
@@ -22,9 +21,9 @@ void UIGameHooks::EnableMouseSmoothing(bool enabled) {
 }
 
 void InstallUIGameHooks(UIGameHooks* hooks) {
-    gHooks = hooks != nullptr ? hooks : &gQuietHooks;
+    HookSlot<UIGameHooks>::Install(hooks);
 }
 
 UIGameHooks& UIGame() {
-    return *gHooks;
+    return HookSlot<UIGameHooks>::Get();
 }

@@ -1,22 +1,19 @@
 #include "engine/core/ui_hooks.h"
 
-namespace {
-GUIHooks gDefaultHooks;
-GUIHooks* gHooks = &gDefaultHooks;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 GRect gCurrentScreenRect;
 
 void InstallUIHooks(GUIHooks* hooks) {
-    gHooks = hooks != nullptr ? hooks : &gDefaultHooks;
+    HookSlot<GUIHooks>::Install(hooks);
 }
 
 GUIHooks& UIHooks() {
-    return *gHooks;
+    return HookSlot<GUIHooks>::Get();
 }
 
 ParentControl* GetCurrentLayer() {
-    return gHooks->GetCurrentLayer();
+    return UIHooks().GetCurrentLayer();
 }
 
 RefHolder<UIMessage> CreateTimeMessage(int id, int time) {
@@ -28,9 +25,9 @@ RefHolder<UIMessage> CreateStateMessage(int code) {
 }
 
 void SendUIMessage(const RefHolder<UIMessage>& message) {
-    gHooks->SendUIMessage(message);
+    UIHooks().SendUIMessage(message);
 }
 
 bool HasApp() {
-    return gHooks->HasApp();
+    return UIHooks().HasApp();
 }

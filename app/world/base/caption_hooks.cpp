@@ -1,9 +1,6 @@
 #include "app/world/base/caption_hooks.h"
 
-namespace {
-CaptionHooks gQuietCaptions;
-CaptionHooks* gCaptions = &gQuietCaptions;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 bool CaptionHooks::HasCaptions() {
     return false;
@@ -22,9 +19,9 @@ void CaptionHooks::PreloadFontForNoun(int) {}
 void CaptionHooks::ClearCaptions() {}
 
 CaptionHooks& GetCaptionHooks() {
-    return *gCaptions;
+    return HookSlot<CaptionHooks>::Get();
 }
 
 void InstallCaptionHooks(CaptionHooks* hooks) {
-    gCaptions = hooks != nullptr ? hooks : &gQuietCaptions;
+    HookSlot<CaptionHooks>::Install(hooks);
 }

@@ -1,14 +1,11 @@
 #include "app/world/base/game_host.h"
 
-namespace {
-GameHost gQuietHost;
-GameHost* gHost = &gQuietHost;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 void InstallGameHost(GameHost* host) {
-    gHost = host != nullptr ? host : &gQuietHost;
+    HookSlot<GameHost>::Install(host);
 }
 
 GameHost& GetGameHost() {
-    return *gHost;
+    return HookSlot<GameHost>::Get();
 }

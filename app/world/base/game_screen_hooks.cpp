@@ -1,11 +1,7 @@
 #include "app/world/base/game_screen_hooks.h"
 
 #include "engine/core/callback.h"
-
-namespace {
-GameScreenHooks gQuietScreens;
-GameScreenHooks* gScreens = &gQuietScreens;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 ParentControl* GameScreenHooks::ShowCenter(int, Control*) {
     return nullptr;
@@ -77,9 +73,9 @@ bool GameScreenHooks::PersistConsole(GPersistState&, const char*, MiniConsole*&)
 }
 
 GameScreenHooks& GetGameScreenHooks() {
-    return *gScreens;
+    return HookSlot<GameScreenHooks>::Get();
 }
 
 void InstallGameScreenHooks(GameScreenHooks* hooks) {
-    gScreens = hooks != nullptr ? hooks : &gQuietScreens;
+    HookSlot<GameScreenHooks>::Install(hooks);
 }

@@ -1,12 +1,8 @@
 #include "app/world/base/save_screen_hooks.h"
 
+#include "engine/core/hook_slot.h"
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/persist_state.h"
-
-namespace {
-SaveScreenHooks gQuietSaveScreens;
-SaveScreenHooks* gSaveScreens = &gQuietSaveScreens;
-} // namespace
 
 bool SaveScreenHooks::CanSaveGame(int, bool, int) {
     return false;
@@ -27,9 +23,9 @@ std::unique_ptr<GDiscPrompter> SaveScreenHooks::MakeDiscPrompter() {
 }
 
 SaveScreenHooks& GetSaveScreenHooks() {
-    return *gSaveScreens;
+    return HookSlot<SaveScreenHooks>::Get();
 }
 
 void InstallSaveScreenHooks(SaveScreenHooks* hooks) {
-    gSaveScreens = hooks != nullptr ? hooks : &gQuietSaveScreens;
+    HookSlot<SaveScreenHooks>::Install(hooks);
 }

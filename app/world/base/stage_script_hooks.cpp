@@ -1,14 +1,11 @@
 #include "app/world/base/stage_script_hooks.h"
 
-namespace {
-const StageScriptHooks kNoScripts;
-const StageScriptHooks* gHooks = &kNoScripts;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 void SetStageScriptHooks(const StageScriptHooks* hooks) {
-    gHooks = hooks != nullptr ? hooks : &kNoScripts;
+    HookSlot<const StageScriptHooks>::Install(hooks);
 }
 
 const StageScriptHooks& GetStageScriptHooks() {
-    return *gHooks;
+    return HookSlot<const StageScriptHooks>::Get();
 }

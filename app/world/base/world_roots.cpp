@@ -2,42 +2,38 @@
 
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
-
-namespace {
-const WorldRoots kNoRoots;
-const WorldRoots* gRoots = &kNoRoots;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 void SetWorldRoots(const WorldRoots* roots) {
-    gRoots = roots != nullptr ? roots : &kNoRoots;
+    HookSlot<const WorldRoots>::Install(roots);
 }
 
 const WorldRoots& GetWorldRoots() {
-    return *gRoots;
+    return HookSlot<const WorldRoots>::Get();
 }
 
 bool HasStageMgr() {
-    return gRoots->stageMgr() != nullptr;
+    return GetWorldRoots().stageMgr() != nullptr;
 }
 
 bool HasStage() {
-    return gRoots->stage() != nullptr;
+    return GetWorldRoots().stage() != nullptr;
 }
 
 bool HasAnimator() {
-    return gRoots->animator() != nullptr;
+    return GetWorldRoots().animator() != nullptr;
 }
 
 SoundTrackMgr* GetSoundTrackMgr() {
-    return gRoots->soundTrackMgr();
+    return GetWorldRoots().soundTrackMgr();
 }
 
 Animator* GetAnimator() {
-    return gRoots->animator();
+    return GetWorldRoots().animator();
 }
 
 StageMgr* GetStageMgr() {
-    return gRoots->stageMgr();
+    return GetWorldRoots().stageMgr();
 }
 
 Layer* GetGameLayer() {
