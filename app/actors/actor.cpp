@@ -29,6 +29,7 @@ void* CreateActor() {
     return new Actor();
 }
 
+// AnimActor has no class record: the saved bases go straight to the prop.
 GRuntimeClass* const kActorBases[] = {G_RUNTIME_CLASS(AnimProp)};
 
 constexpr float kFifteenDegrees = 0.2617994f;
@@ -70,11 +71,12 @@ Actor::Actor() {
 }
 
 Actor::Actor(std::string name, int type, int noun, std::uint32_t handle)
-    : AnimProp(std::move(name), type, noun, handle) {
+    : AnimActor(std::move(name), type, noun, handle) {
     sRuntimeClass.AddInstance(this);
 }
 
-Actor::Actor(const ModelDesc& desc, std::uint32_t sceneHandle) : AnimProp(desc, sceneHandle, true) {
+Actor::Actor(const ModelDesc& desc, std::uint32_t sceneHandle)
+    : AnimActor(desc, sceneHandle, true) {
     sRuntimeClass.AddInstance(this);
 }
 

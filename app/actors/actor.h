@@ -1,10 +1,10 @@
 #pragma once
 // A scene model that is a character: it walks through its walker, and carries the slots for
-// its fidgets, face, head turn and look-at. The animation code reaches an actor through the
-// virtual operations here; tests derive recording actors from them.
+// its fidgets, face, head turn and look-at. The animation code reaches an actor through
+// AnimActor's operations, answered here; tests derive recording actors from them.
 #include "app/actors/actor_walker.h"
 #include "app/actors/walk_to_info.h"
-#include "app/anim/anim_prop.h"
+#include "app/anim/anim_actor.h"
 #include "engine/core/notify.h"
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
@@ -24,15 +24,6 @@ class GPersistState;
 class WalkWorld;
 template <class T> class RefHolder;
 
-// Face texture options of a face part.
-struct FaceTextureOptions {
-    bool mMask = false;
-    float mScaleU = 1.0f;
-    float mScaleV = 1.0f;
-    std::uint32_t mMaskBitmap = 0; // 8-bit bitmap handle
-    bool mMaskLoaded = false;
-};
-
 class ActorFace;
 
 // Who asks for a walk decides what happens around it (start idle, skip to view, autoscript).
@@ -49,18 +40,10 @@ struct WalkFlags {
     static WalkFlags Autoscript() { return {false, false, true}; }
 };
 
-class Actor : public AnimProp {
+class Actor : public AnimActor {
     G_DECLARE_RUNTIME_CLASS()
 
 public:
-    // mState: what the actor is doing.
-    enum : int {
-        kStateFidget = 0,   // running its fidget autoscript
-        kStateWalking = 1,  // walking on a request that is not its autoscript's
-        kStateAutoWalk = 2, // walking for its own autoscript
-        kStateHeld = 3,     // at rest, no fidget
-    };
-
     Actor();
     Actor(std::string name, int type, int noun, std::uint32_t handle);
     // A scene's actor from its description record; its model is loaded in the scene.
@@ -101,20 +84,26 @@ public:
     static WalkToInfo MakeWalkToPoint(const GVector3& point);
 
     // The animation code's walk requests (an autoscript's walk node).
-    virtual bool WalkTo(const char* position, const GNotification& notification, bool startIdle,
-                        bool skipToView, bool autoscriptWalk);
-    virtual bool WalkToPoint(const GVector3& point, const GNotification& notification,
-                             bool startIdle, bool skipToView, bool autoscriptWalk);
+    bool WalkTo(const char* position, const GNotification& notification, bool startIdle,
+                bool skipToView, bool autoscriptWalk) override;
+    bool WalkToPoint(const GVector3& point, const GNotification& notification, bool startIdle,
+                     bool skipToView, bool autoscriptWalk) override;
+    // The walker around the animator's animations.
+    void StopWalkForAnimation(bool keep) override;
+    void MoveToSavedPosition() override;
+    void RestoreSavedPosition() override;
 
     // ---- per frame ----
     void Update(int now) override;
     int GetState() override { return mState; }
+    void SetState(int state) override { mState = state; }
+    Actor* GetActor() override { return this; }
 
     // ---- interrupting and fidgets: each forwards to the fidget manager, or sends its
     // notification at once without one. Kinds: 0 idle, 1 listen, 2 talk. ----
     void Interrupt(GAutoNotification notification) override;
     void Interrupt(GAutoNotification notification, bool flagA, bool flagB);
-    virtual void StopFidget(const GNotification& notification);
+    void StopFidget(const GNotification& notification) override;
     void StopFidget(const GNotification& notification, bool flagA, bool flagB);
     // The walker at a walk's end (kind 0 with mbStartIdle).
     void StartFidget(int kind);
@@ -130,29 +119,42 @@ public:
     void ResumeFidget();
     // The autoscript interpreter between two nodes: true when the fidget manager has just
     // switched to the remembered fidget, so the asking script does not go on.
-    virtual bool WantsFidgetSwitch();
-    virtual void RequestNewIdle(const char* file);
+    bool WantsFidgetSwitch() override;
+    void RequestNewIdle(const char* file) override;
     // An autoscript of the actor has finished: its fidget states end and the actor is held,
     // unless another of its fidgets plays by then.
-    virtual void OnAutoScriptFinished(const AutoScript* script);
+    void OnAutoScriptFinished(const AutoScript* script) override;
     void StopAll();
 
     // ---- face, head and look-at ----
-    virtual const char* GetCharacterName() const { return mName.c_str(); }
+    const char* GetCharacterName() const override { return mName.c_str(); }
     virtual ActorFace* GetFace() { return mpFace; }
-    virtual bool HasActiveFace();
+    bool HasActiveFace() override;
     // Builds the face anew for the character (none: the actor has no face).
     void SetupFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
     // The face alone made anew (a change of surface quality): head turn and look-at go on.
     void RebuildFace(const RefHolder<FaceInfo>& info, const CharacterInfo* character);
     // Repaints the face texture when something on the face changed.
     void DrawFace();
+    // The animation code's face calls, handed to GetFace().
+    bool HasFace() override { return GetFace() != nullptr; }
+    void FaceSetMood(const char* name) override;
+    void FacePlayExpression(const char* name) override;
+    void FaceLoadMood(const char* name) override;
+    void FaceLoadExpression(const char* name) override;
+    void FaceBlink(std::uint32_t animation) override;
+    void FaceGlance(GPoint from, GPoint to, int duration, int priority) override;
+    void FaceSetMouth(const char* shape) override;
+    std::string FaceMouthName() override;
+    void FaceSetTexture(int part, int hidden, const char* sprite,
+                        const FaceTextureOptions& options) override;
+    void FaceClearTexture(int part) override;
     // The face's mood back to none, when the face is active.
-    virtual void ClearMood();
+    void ClearMood() override;
     // A turn by percentages of the head's range for ms (0: until the next). A waiter is told
     // when the turn ends, at once when the actor has no head to turn.
-    virtual void TurnHead(int x, int y, int ms, const GNotification& done = GNotification());
-    virtual void StopLookAt() { LookitCancel(); }
+    void TurnHead(int x, int y, int ms, const GNotification& done = GNotification()) override;
+    void StopLookAt() override { LookitCancel(); }
     // Builds the head turn from the model's head animations (none when the character has no
     // turnable head or they do not load), then the look-at.
     void SetupHead(const CharacterInfo* character);
@@ -180,13 +182,13 @@ public:
 
     // ---- sounds and placement ----
     // The footstep sound for the current floor, or the foot-scuff sound.
-    virtual void PlayFootstep(bool scuff);
+    void PlayFootstep(bool scuff) override;
     // The speech position in the world and the character's own sound distances (1e9: none).
-    virtual bool GetSoundSource(GVector3& position, float& minDistance, float& maxDistance);
-    virtual bool IsModelVisible() { return ModelObject::IsVisible() || mHandle == 0; }
+    bool GetSoundSource(GVector3& position, float& minDistance, float& maxDistance) override;
+    bool IsModelVisible() override { return ModelObject::IsVisible() || mHandle == 0; }
     // Whether the noun lies within halfAngle of where the actor faces, nearer than distance.
-    virtual bool IsFacing(int noun, float halfAngle, float distance);
-    virtual GVector3 GetWalkerPosition() {
+    bool IsFacing(int noun, float halfAngle, float distance) override;
+    GVector3 GetWalkerPosition() override {
         return mpWalkerMgr ? mpWalkerMgr->GetPosition() : GVector3();
     }
     bool GetHeading(float& heading) const override;

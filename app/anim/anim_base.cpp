@@ -1,6 +1,6 @@
 #include "app/anim/anim_base.h"
 
-#include "app/actors/actor.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/anim_events.h"
 #include "app/anim/anim_lip_sync.h"
 #include "app/anim/anim_world.h"
@@ -161,7 +161,8 @@ void YakAnimation::AddSound(int frame, int type, const char* name, int volume, b
     Ventrix* engine = GetEngine();
     if (is3D && model != 0 && animator != nullptr && engine != nullptr) {
         const render::GModel* m = render::GetModel(*engine, model);
-        Actor* actor = m != nullptr ? animator->FindActorByModelName(m->GetName()) : nullptr;
+        AnimActor* actor =
+            m != nullptr ? animator->FindAnimActorByModelName(m->GetName()) : nullptr;
         float ownMin = kNoDistance, ownMax = kNoDistance;
         GVector3 speech;
         if (actor != nullptr && actor->GetSoundSource(speech, ownMin, ownMax)) {

@@ -1,7 +1,6 @@
 // The "[TQ5]" keyword table and the factory of each keyword: one line's arguments become an
 // event, or nothing when the line is refused.
-#include "app/actors/actor.h"
-#include "app/actors/actor_face.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_events.h"
 #include "app/anim/anim_world.h"
@@ -54,12 +53,12 @@ private:
 };
 
 // The first token names an actor that exists and has a face; its noun.
-bool ActorWithFace(Tokens& t, int& noun, Actor** found = nullptr) {
+bool ActorWithFace(Tokens& t, int& noun, AnimActor** found = nullptr) {
     std::string name;
     if (!t.Next(name))
         return false;
-    Actor* actor = GetAnimWorld().FindActor(name.c_str());
-    if (actor == nullptr || actor->GetFace() == nullptr)
+    AnimActor* actor = GetAnimWorld().FindActor(name.c_str());
+    if (actor == nullptr || !actor->HasFace())
         return false;
     noun = actor->mNoun;
     if (found != nullptr)
@@ -147,12 +146,12 @@ render::GAnimEvent* MakeCamera(int frame, const char* args, bool) {
 render::GAnimEvent* MakeLipSync(int frame, const char* args, bool) {
     Tokens t(args);
     int noun = 0;
-    Actor* actor = nullptr;
+    AnimActor* actor = nullptr;
     std::string shape;
     if (!ActorWithFace(t, noun, &actor) || !t.Next(shape, 19))
         return nullptr;
     Ventrix* engine = GetEngine();
-    const std::string sprite = actor->GetFace()->GetMouthName() + "_" + shape;
+    const std::string sprite = actor->FaceMouthName() + "_" + shape;
     const std::uint32_t handle =
         engine != nullptr ? engine->LoadSprite(sprite.c_str(), false, 0) : 0;
     return new AnimLipSyncEvent(frame, noun, shape, handle);

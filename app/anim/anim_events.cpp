@@ -1,20 +1,19 @@
 #include "app/anim/anim_events.h"
 
-#include "app/actors/actor_face.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/animation.h"
 
-Actor* FindEventActor(int noun) {
+AnimActor* FindEventActor(int noun) {
     Animator* animator = GetAnimWorld().GetAnimator();
-    return animator != nullptr ? animator->FindActorByNoun(noun) : nullptr;
+    return animator != nullptr ? animator->FindAnimActorByNoun(noun) : nullptr;
 }
 
-ActorFace* FindActiveFace(int noun) {
-    Actor* actor = FindEventActor(noun);
-    return actor != nullptr && actor->HasActiveFace() ? actor->GetFace() : nullptr;
+AnimActor* FindActorWithActiveFace(int noun) {
+    AnimActor* actor = FindEventActor(noun);
+    return actor != nullptr && actor->HasActiveFace() ? actor : nullptr;
 }
 
 namespace {
@@ -37,26 +36,26 @@ void LockAnimationOf(std::uint32_t handle, bool lock) {
 } // namespace
 
 void AnimMoodEvent::Execute(render::GAnimation&) {
-    if (ActorFace* face = FindActiveFace(mActor)) {
+    if (AnimActor* actor = FindActorWithActiveFace(mActor)) {
         if (mMood)
-            face->SetMood(mName.c_str());
+            actor->FaceSetMood(mName.c_str());
         else
-            face->PlayExpression(mName.c_str());
+            actor->FacePlayExpression(mName.c_str());
     }
 }
 
 void AnimMoodEvent::LoadResources() {
-    if (ActorFace* face = FindActiveFace(mActor)) {
+    if (AnimActor* actor = FindActorWithActiveFace(mActor)) {
         if (mMood)
-            face->GetMood(mName.c_str());
+            actor->FaceLoadMood(mName.c_str());
         else
-            face->GetExpression(mName.c_str());
+            actor->FaceLoadExpression(mName.c_str());
     }
 }
 
 void AnimBlinkEvent::Execute(render::GAnimation&) {
-    if (ActorFace* face = FindActiveFace(mActor))
-        face->Blink(mBlink);
+    if (AnimActor* actor = FindActorWithActiveFace(mActor))
+        actor->FaceBlink(mBlink);
 }
 
 void AnimBlinkEvent::LoadResources() {
@@ -70,8 +69,8 @@ void AnimBlinkEvent::UnlockResources() {
 }
 
 void AnimGlanceEvent::Execute(render::GAnimation& animation) {
-    if (ActorFace* face = FindActiveFace(mActor))
-        face->Glance(mFrom, mTo, mFrames * animation.GetFrameTime(), 1);
+    if (AnimActor* actor = FindActorWithActiveFace(mActor))
+        actor->FaceGlance(mFrom, mTo, mFrames * animation.GetFrameTime(), 1);
 }
 
 void AnimSpeakerEvent::Execute(render::GAnimation& animation) {
@@ -79,8 +78,8 @@ void AnimSpeakerEvent::Execute(render::GAnimation& animation) {
     const char* entry = animation.GetName();
     if (mNoun == 0)
         world.ClearEntrySpeaker(entry);
-    else if (Actor* actor = FindEventActor(mNoun))
-        world.SetEntrySpeakerActor(entry, actor);
+    else if (AnimActor* actor = FindEventActor(mNoun))
+        world.SetEntrySpeakerActor(entry, actor->GetActor());
     else
         world.SetEntrySpeakerNoun(entry, mNoun);
 }
@@ -115,8 +114,8 @@ void AnimCameraEvent::Execute(render::GAnimation&) {
 }
 
 void AnimLipSyncEvent::Execute(render::GAnimation&) {
-    if (ActorFace* face = FindActiveFace(mActor))
-        face->SetMouth(mShape.c_str());
+    if (AnimActor* actor = FindActorWithActiveFace(mActor))
+        actor->FaceSetMouth(mShape.c_str());
 }
 
 void AnimLipSyncEvent::LoadResources() {
@@ -133,23 +132,23 @@ void AnimLipSyncEvent::UnlockResources() {
 }
 
 void AnimFootstepEvent::Execute(render::GAnimation&) {
-    if (Actor* actor = FindEventActor(mActor))
+    if (AnimActor* actor = FindEventActor(mActor))
         actor->PlayFootstep(!mStep);
 }
 
 void AnimActorCueEvent::Execute(render::GAnimation&) {
-    if (Actor* actor = FindEventActor(mActor))
+    if (AnimActor* actor = FindEventActor(mActor))
         actor->Interrupt(GAutoNotification());
 }
 
 void AnimFaceTexEvent::Execute(render::GAnimation&) {
     if (!mValid)
         return;
-    if (ActorFace* face = FindActiveFace(mActor)) {
+    if (AnimActor* actor = FindActorWithActiveFace(mActor)) {
         if (mTexture.empty())
-            face->ClearFaceTexture(mPart);
+            actor->FaceClearTexture(mPart);
         else
-            face->SetFaceTexture(mPart, mExtraParts, mTexture.c_str(), mOptions);
+            actor->FaceSetTexture(mPart, mExtraParts, mTexture.c_str(), mOptions);
     }
 }
 

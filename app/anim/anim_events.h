@@ -2,7 +2,7 @@
 // The game's animation events: the "[TQ5]" lines of the game's animation files. Each runs at
 // its frame; events that name an actor keep its noun and find the actor again when they run,
 // so an actor that has gone makes the event do nothing.
-#include "app/actors/actor.h"
+#include "app/anim/anim_actor.h"
 #include "engine/core/rect.h"
 #include "engine/render/anim_event.h"
 
@@ -36,9 +36,9 @@ public:
 };
 
 // The actor of a noun in the animator's actor list, or null.
-Actor* FindEventActor(int noun);
-// The actor's face when the actor has an active one, or null.
-ActorFace* FindActiveFace(int noun);
+AnimActor* FindEventActor(int noun);
+// That actor when its face is active, or null.
+AnimActor* FindActorWithActiveFace(int noun);
 
 class AnimMoodEvent : public AnimGameEvent {
 public:

@@ -1,6 +1,6 @@
 #include "app/anim/anim_lip_sync.h"
 
-#include "app/actors/actor_face.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/anim_world.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
@@ -134,7 +134,7 @@ int AnimLipSyncTrack::ChooseMouth(std::uint32_t position, int level) {
 void AnimLipSyncTrack::ApplyFrame(int frame) {
     if (mAnimation == nullptr)
         return;
-    Actor* actor = FindEventActor(mSpeaker);
+    AnimActor* actor = FindEventActor(mSpeaker);
     if (actor == nullptr)
         return;
     if (mSyncSound == 0 && !mNoSyncSound)
@@ -153,7 +153,7 @@ void AnimLipSyncTrack::ApplyFrame(int frame) {
     }
     const int mouth = ChooseMouth(position, level);
     if (actor->HasActiveFace() && mouth >= 0 && mouth < static_cast<int>(mMouthNames.size()))
-        actor->GetFace()->SetMouth(mMouthNames[static_cast<std::size_t>(mouth)].c_str());
+        actor->FaceSetMouth(mMouthNames[static_cast<std::size_t>(mouth)].c_str());
     if (position >= mCue) {
         mCue = kNoCue;
         GetAnimWorld().SignalDialogueCue(mAnimation->GetName());
@@ -163,6 +163,6 @@ void AnimLipSyncTrack::ApplyFrame(int frame) {
 void AnimLipSyncTrack::End() {
     if (mMouthNames.empty())
         return;
-    if (ActorFace* face = FindActiveFace(mSpeaker))
-        face->SetMouth(mMouthNames.front().c_str());
+    if (AnimActor* actor = FindActorWithActiveFace(mSpeaker))
+        actor->FaceSetMouth(mMouthNames.front().c_str());
 }

@@ -1,6 +1,6 @@
 #include "app/anim/anim_record.h"
 
-#include "app/actors/actor.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "engine/core/string_utils.h"
@@ -73,7 +73,7 @@ void AnimRecord::Init(GAnimationHandle handle, const GNotification& notification
     for (const auto& [entry, unused] : distinct) {
         mModelNames.push_back(entry.first);
         mAnimTypes.push_back(entry.second);
-        mActors.push_back(mAnimator.FindActorByModelName(entry.first.c_str()));
+        mActors.push_back(mAnimator.FindAnimActorByModelName(entry.first.c_str()));
     }
 }
 
@@ -92,9 +92,9 @@ bool AnimRecord::IsPlaying() const {
 
 void AnimRecord::Start(bool stopFidgets) {
     if (stopFidgets)
-        for (Actor* actor : mActors)
-            if (actor != nullptr &&
-                (actor->mState == Actor::kStateFidget || actor->mState == Actor::kStateAutoWalk)) {
+        for (AnimActor* actor : mActors)
+            if (actor != nullptr && (actor->GetState() == AnimActor::kStateFidget ||
+                                     actor->GetState() == AnimActor::kStateAutoWalk)) {
                 actor->StopFidget(GNotification(static_cast<GNotifyTarget*>(&mAnimator), mID));
                 ++mWaitFidgets;
             }
@@ -128,14 +128,8 @@ void AnimRecord::StopConflicting() {
 
 void AnimRecord::Play() {
     for (std::size_t i = 0; i < mActors.size(); ++i) {
-        Actor* actor = mActors[i];
-        if (actor == nullptr || actor->mpWalkerMgr == nullptr)
-            continue;
-        actor->mpWalkerMgr->StopWalk();
-        if (mAnimTypes[i] == 0)
-            actor->mpWalkerMgr->SavePosition(true);
-        else
-            actor->mpWalkerMgr->SavePosition(false);
+        if (AnimActor* actor = mActors[i])
+            actor->StopWalkForAnimation(mAnimTypes[i] == 0);
     }
     Ventrix& engine = mAnimator.GetEngine();
     const GNotification done(static_cast<GNotifyTarget*>(&mAnimator), mID);
@@ -150,8 +144,7 @@ void AnimRecord::Play() {
     GMatrix placement;
     for (std::size_t i = 0; i < mActors.size(); ++i)
         if (mAnimTypes[i] == 0 && mActors[i] != nullptr) {
-            if (mActors[i]->mpWalkerMgr != nullptr)
-                mActors[i]->mpWalkerMgr->MoveToSavedPosition();
+            mActors[i]->MoveToSavedPosition();
             placement = mActors[i]->GetModelTransform();
         }
     const std::vector<ModelObject*> models = world.GetSceneModels();
@@ -190,8 +183,8 @@ void AnimRecord::Stop(bool sendNotify) {
 void AnimRecord::Finish() {
     if (!mbMoveAllowed)
         for (std::size_t i = 0; i < mActors.size() && i < mAnimTypes.size(); ++i)
-            if (mAnimTypes[i] == 0 && mActors[i] != nullptr && mActors[i]->mpWalkerMgr != nullptr)
-                mActors[i]->mpWalkerMgr->RestoreSavedPosition();
+            if (mAnimTypes[i] == 0 && mActors[i] != nullptr)
+                mActors[i]->RestoreSavedPosition();
     mWaitState = kFinished;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class Actor;
+class AnimActor;
 class Animator;
 class GPersistState;
 using GAnimationHandle = render::GAnimationHandle;
@@ -46,7 +46,7 @@ public:
     unsigned mWaitState = kCreated;
     int mWaitFidgets = 0;
     std::vector<std::string> mModelNames;
-    std::deque<Actor*> mActors;
+    std::deque<AnimActor*> mActors;
     std::vector<int> mAnimTypes;
     bool mbIsMorph = false;
     GAutoNotification mExtNotify;

@@ -42,7 +42,7 @@ bool AnimRecord::Persist(GPersistState& s) {
     mAnimTypes.resize(mModelNames.size(), 1);
     mActors.clear();
     for (const std::string& model : mModelNames)
-        mActors.push_back(mAnimator.FindActorByModelName(model.c_str()));
+        mActors.push_back(mAnimator.FindAnimActorByModelName(model.c_str()));
     mRestoredFrame = std::max(0, frame);
     mHandle = 0;
     NoteRestoredId(mID);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Actor;
+class AnimActor;
 class Animator;
 class ModelObject;
 
@@ -30,7 +31,7 @@ public:
     // ---- application, world and scene ----
     virtual bool HasApp() { return false; }
     virtual Animator* GetAnimator() { return nullptr; }
-    virtual Actor* FindActor(const char*) { return nullptr; }
+    virtual AnimActor* FindActor(const char*) { return nullptr; }
     virtual int GetActorNounByName(const char*) { return 0; }
     virtual bool LookupNoun(const char*, int&) { return false; }
     virtual bool HasCurrentScene() { return false; }

@@ -1,6 +1,6 @@
 #include "app/anim/animator.h"
 
-#include "app/actors/actor.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/anim_world.h"
 #include "engine/core/parent_control.h"
@@ -175,12 +175,12 @@ bool Animator::IsAnimating(const ModelObject& model) {
     return IsModelNameAnimating(model.mName.c_str());
 }
 
-void Animator::AddActor(Actor* actor) {
+void Animator::AddActor(AnimActor* actor) {
     if (actor == nullptr)
         return;
     mActors.push_back(actor);
     if (actor->mType == ModelObject::kTypePlayer)
-        GetAnimWorld().SetEgo(actor);
+        GetAnimWorld().SetEgo(actor->GetActor());
 }
 
 void Animator::RemoveActors() {
@@ -189,33 +189,57 @@ void Animator::RemoveActors() {
     mActors.clear();
 }
 
+namespace {
+
+Actor* GameActor(AnimActor* actor) {
+    return actor != nullptr ? actor->GetActor() : nullptr;
+}
+
+} // namespace
+
 Actor* Animator::FindActorByModelName(const char* name) const {
-    for (Actor* actor : mActors)
+    return GameActor(FindAnimActorByModelName(name));
+}
+
+Actor* Animator::FindActorByNoun(int noun) const {
+    return GameActor(FindAnimActorByNoun(noun));
+}
+
+AnimActor* Animator::FindAnimActorByModelName(const char* name) const {
+    for (AnimActor* actor : mActors)
         if (StrEqualNoCase(actor->GetCharacterName(), name))
             return actor;
     return nullptr;
 }
 
-Actor* Animator::FindActorByNoun(int noun) const {
-    for (Actor* actor : mActors)
+AnimActor* Animator::FindAnimActorByNoun(int noun) const {
+    for (AnimActor* actor : mActors)
         if (actor->mNoun == noun)
             return actor;
     return nullptr;
 }
 
-Actor* Animator::NextActor(const Actor* actor) const {
+Actor* Animator::NextActor(const AnimActor* actor) const {
     auto it = std::find(mActors.begin(), mActors.end(), actor);
     if (it == mActors.end())
         return nullptr;
     ++it;
-    return it == mActors.end() ? mActors.front() : *it;
+    return GameActor(it == mActors.end() ? mActors.front() : *it);
 }
 
-Actor* Animator::PrevActor(const Actor* actor) const {
+Actor* Animator::PrevActor(const AnimActor* actor) const {
     auto it = std::find(mActors.begin(), mActors.end(), actor);
     if (it == mActors.end())
         return nullptr;
-    return it == mActors.begin() ? mActors.back() : *(it - 1);
+    return GameActor(it == mActors.begin() ? mActors.back() : *(it - 1));
+}
+
+std::vector<Actor*> Animator::GetActors() const {
+    std::vector<Actor*> actors;
+    actors.reserve(mActors.size());
+    for (AnimActor* actor : mActors)
+        actors.push_back(GameActor(actor));
+    return actors;
 }
 
 void Animator::StopAllAndForgetActors() {
@@ -256,7 +280,7 @@ void Animator::Notify(int code) {
 
 void Animator::OnUpdate(int time) {
     // An update may change the list (an actor leaving the scene).
-    const std::deque<Actor*> actors = mActors;
-    for (Actor* actor : actors)
+    const std::deque<AnimActor*> actors = mActors;
+    for (AnimActor* actor : actors)
         actor->Update(time);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Actor;
+class AnimActor;
 class GPersistState;
 class ModelObject;
 class ParentControl;
@@ -47,12 +48,16 @@ class Animator : public GNotifyTarget, public BroadcastTarget {
     AnimRecord* FindAnimRecord(const ModelObject& model);
 
     // ---- actors of the current scene ----
-    void AddActor(Actor* actor);
+    // The game above asks for its actors: each finder answers with the actor as the game
+    // knows it; the animation code's own finders answer with what it asks of an actor.
+    void AddActor(AnimActor* actor);
     void RemoveActors();
     Actor* FindActorByModelName(const char* name) const;
     Actor* FindActorByNoun(int noun) const;
-    Actor* NextActor(const Actor* actor) const;
-    Actor* PrevActor(const Actor* actor) const;
+    AnimActor* FindAnimActorByModelName(const char* name) const;
+    AnimActor* FindAnimActorByNoun(int noun) const;
+    Actor* NextActor(const AnimActor* actor) const;
+    Actor* PrevActor(const AnimActor* actor) const;
     void StopAllAndForgetActors();
     void StopAllAndRemoveActors();
 
@@ -68,7 +73,7 @@ class Animator : public GNotifyTarget, public BroadcastTarget {
     Ventrix& GetEngine() const { return mEngine; }
     ParentControl* GetGameLayer() const { return mGameLayer; }
     const std::vector<std::unique_ptr<AnimRecord>>& GetRecords() const { return mCurAnims; }
-    const std::deque<Actor*>& GetActors() const { return mActors; }
+    std::vector<Actor*> GetActors() const;
 
 private:
     friend class AnimRecord;
@@ -80,5 +85,5 @@ private:
     Ventrix& mEngine;
     ParentControl* mGameLayer = nullptr;
     std::vector<std::unique_ptr<AnimRecord>> mCurAnims;
-    std::deque<Actor*> mActors;
+    std::deque<AnimActor*> mActors;
 };

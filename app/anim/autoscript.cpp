@@ -1,7 +1,6 @@
 #include "app/anim/autoscript.h"
 
-#include "app/actors/actor.h"
-#include "app/actors/actor_face.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/autoscript_host.h"
 #include "engine/core/ventrix.h"
@@ -36,7 +35,7 @@ AutoScript::AutoScript(AnimProp* prop) : CScript(0, GNotification(), nullptr), m
     Clear();
 }
 
-AutoScript::AutoScript(Actor* actor)
+AutoScript::AutoScript(AnimActor* actor)
     : CScript(0, GNotification(), nullptr), mpParent(actor), mpActorParent(actor) {
     // An actor's scripts belong to its fidgets: until its owner says it saves the script
     // (SetSaved), a load could give it back to nobody.
@@ -174,7 +173,7 @@ void AutoScript::PlayOrSkip(AnimNode& node) {
 
 bool AutoScript::NounPosition(int noun, bool second, const std::string&, GVector3& out) {
     AutoScriptHost& host = GetAutoScriptHost();
-    if (Actor* actor = host.FindActorByNoun(noun)) {
+    if (AnimActor* actor = host.FindActorByNoun(noun)) {
         out = actor->GetWalkerPosition();
         return true;
     }
@@ -242,10 +241,10 @@ ScrNode* AutoScript::RunTriggers(ScrNode* next) {
 }
 
 int AutoScript::Step(int state) {
-    Actor* actor = mpActorParent;
+    AnimActor* actor = mpActorParent;
     if (actor != nullptr && !actor->IsModelVisible()) {
         Cancel(GNotification());
-        actor->mState = Actor::kStateHeld;
+        actor->SetState(AnimActor::kStateHeld);
         return 2;
     }
     if (state != 0) {
@@ -264,7 +263,8 @@ int AutoScript::Step(int state) {
     mpCurrent = n;
     n = RunTriggers(n);
 
-    ActorFace* face = actor != nullptr && actor->HasActiveFace() ? actor->GetFace() : nullptr;
+    // The actor when its face is active as the script wakes: this wake-up's face nodes use it.
+    AnimActor* face = actor != nullptr && actor->HasActiveFace() ? actor : nullptr;
     for (int count = 0;; ++count) {
         if (count == kInstantNodeLimit) {
             // A loop without a waiting node must not hold the game: go on a millisecond later.
@@ -284,15 +284,15 @@ int AutoScript::Step(int state) {
             break;
         case kNodeExpression:
             if (face != nullptr)
-                face->PlayExpression(static_cast<ExpressionNode*>(n)->mExpression.c_str());
+                face->FacePlayExpression(static_cast<ExpressionNode*>(n)->mExpression.c_str());
             break;
         case kNodeGlance:
             if (face != nullptr) {
                 auto* g = static_cast<GlanceNode*>(n);
                 if (g->mX == kGlanceUnused)
-                    face->Glance(g->mL, g->mR, g->mDuration, 1);
+                    face->FaceGlance(g->mL, g->mR, g->mDuration, 1);
                 else
-                    face->Glance(GPoint{g->mX, g->mY}, GPoint{g->mX, g->mY}, g->mDuration, 1);
+                    face->FaceGlance(GPoint{g->mX, g->mY}, GPoint{g->mX, g->mY}, g->mDuration, 1);
             }
             break;
         case kNodeGoto: {
@@ -320,8 +320,8 @@ int AutoScript::Step(int state) {
         case kNodeLookAt:
             if (actor != nullptr) {
                 auto* l = static_cast<LookAtNode*>(n);
-                GetAnimWorld().LookitNoun(*actor, l->mNoun.c_str(), l->mLookSpec.c_str(),
-                                          l->mDuration);
+                GetAnimWorld().LookitNoun(*actor->GetActor(), l->mNoun.c_str(),
+                                          l->mLookSpec.c_str(), l->mDuration);
             }
             break;
         case kNodeLoop:
@@ -339,7 +339,7 @@ int AutoScript::Step(int state) {
             break;
         case kNodeSetMood:
             if (face != nullptr)
-                face->SetMood(static_cast<SetMoodNode*>(n)->mMood.c_str());
+                face->FaceSetMood(static_cast<SetMoodNode*>(n)->mMood.c_str());
             break;
         case kNodeStopLookAt:
             if (actor != nullptr)

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-class Actor;
+class AnimActor;
 class AnimProp;
 class LineSource;
 class AutoScript;
@@ -59,7 +59,7 @@ public:
     enum : int { kStepNoActor = 1 };
 
     explicit AutoScript(AnimProp* prop);
-    explicit AutoScript(Actor* actor);
+    explicit AutoScript(AnimActor* actor);
     ~AutoScript() override;
     // Whether the script (and its clean-up) goes into saves: an actor's script does once its
     // owner saves it and claims it back at a load.
@@ -108,7 +108,7 @@ public:
 
     std::string mFileName;
     AnimProp* mpParent = nullptr;
-    Actor* mpActorParent = nullptr;
+    AnimActor* mpActorParent = nullptr;
     ScrNode* mpHdr = nullptr;
     ListNode* mpLabelList = nullptr;
     ScrNode* mpCurrent = nullptr;

@@ -1,5 +1,5 @@
 // Stopping an autoscript, and the clean-up that takes an actor out of a complex idle.
-#include "app/actors/actor.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_host.h"
 

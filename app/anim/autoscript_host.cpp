@@ -1,6 +1,6 @@
 #include "app/anim/autoscript_host.h"
 
-#include "app/actors/actor.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "app/anim/autoscript_story.h"
@@ -89,9 +89,9 @@ bool AutoScriptHost::LookupNoun(const char* name, int& noun) {
     return GetAnimWorld().LookupNoun(name, noun);
 }
 
-Actor* AutoScriptHost::FindActorByNoun(int noun) {
+AnimActor* AutoScriptHost::FindActorByNoun(int noun) {
     Animator* animator = GameAnimator();
-    return animator != nullptr ? animator->FindActorByNoun(noun) : nullptr;
+    return animator != nullptr ? animator->FindAnimActorByNoun(noun) : nullptr;
 }
 
 int AutoScriptHost::FindFlag(const char* name) {

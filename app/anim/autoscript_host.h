@@ -8,7 +8,7 @@
 
 #include <string>
 
-class Actor;
+class AnimActor;
 class ModelObject;
 
 class AutoScriptHost {
@@ -29,7 +29,7 @@ public:
 
     // ---- story and scene ----
     virtual bool LookupNoun(const char* name, int& noun);
-    virtual Actor* FindActorByNoun(int noun);
+    virtual AnimActor* FindActorByNoun(int noun);
     // -1 when no flag has the name.
     virtual int FindFlag(const char* name);
     virtual void SetGameFlag(int flag, bool set);

@@ -3,7 +3,7 @@
 // gathered since: registers, triggers, the pending timer, the animation it waits on and the
 // notifications it holds. The notify-target part keeps the script's handle, so the animator's
 // record of a playing animation wakes the loaded script at its end.
-#include "app/actors/actor.h"
+#include "app/anim/anim_actor.h"
 #include "app/anim/autoscript.h"
 #include "app/anim/autoscript_host.h"
 #include "app/anim/autoscript_story.h"
@@ -183,9 +183,11 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int version) {
     ok = PersistBool(s, "restricted", restricted, true) && ok;
     // An actor's script is read with the actor's nodes and acts on that actor again; a prop's
     // is given its prop by the prop.
-    void* actor = a->mpActorParent;
+    // The pointer goes by the actor's own class; the actor's AnimActor part starts where the
+    // actor does, so the pointer read back is that part's.
+    void* actor = a->mpActorParent != nullptr ? a->mpActorParent->GetActor() : nullptr;
     ok = s.PersistPointer("mpActorParent", actor, GetAutoScriptStory().ActorClass()) && ok;
-    a->mpActorParent = static_cast<Actor*>(actor);
+    a->mpActorParent = static_cast<AnimActor*>(actor);
     if (loading) {
         if (a->mpActorParent != nullptr)
             a->mpParent = a->mpActorParent;

@@ -40,7 +40,7 @@ bool GameAnimWorld::GetMoviePosition(int& ms) {
     return GetGameScreenHooks().GetMoviePosition(ms);
 }
 
-Actor* GameAnimWorld::FindActor(const char* name) {
+AnimActor* GameAnimWorld::FindActor(const char* name) {
     return cast::FindActor(name);
 }
 

@@ -16,7 +16,7 @@ public:
     // ---- nouns ----
     // The actor of the current place with the noun of that name: face, mood and lip-sync
     // events find their actor through it.
-    Actor* FindActor(const char* name) override;
+    AnimActor* FindActor(const char* name) override;
     int GetActorNounByName(const char* name) override;
     bool LookupNoun(const char* name, int& noun) override;
 
