@@ -1,14 +1,11 @@
 #include "app/anim/anim_world.h"
 
-namespace {
-AnimWorld gEmptyWorld;
-AnimWorld* gWorld = &gEmptyWorld;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 void InstallAnimWorld(AnimWorld* world) {
-    gWorld = world != nullptr ? world : &gEmptyWorld;
+    HookSlot<AnimWorld>::Install(world);
 }
 
 AnimWorld& GetAnimWorld() {
-    return *gWorld;
+    return HookSlot<AnimWorld>::Get();
 }

@@ -4,6 +4,7 @@
 #include "app/anim/anim_world.h"
 #include "app/anim/animator.h"
 #include "app/anim/autoscript_story.h"
+#include "engine/core/hook_slot.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/model_ops.h"
@@ -12,8 +13,6 @@
 #include <cctype>
 
 namespace {
-
-AutoScriptHost* gInstalled = nullptr;
 
 // The game's animator: the installed world's, else the story's.
 Animator* GameAnimator() {
@@ -25,12 +24,11 @@ Animator* GameAnimator() {
 } // namespace
 
 void InstallAutoScriptHost(AutoScriptHost* host) {
-    gInstalled = host;
+    HookSlot<AutoScriptHost>::Install(host);
 }
 
 AutoScriptHost& GetAutoScriptHost() {
-    static AutoScriptHost sDefault;
-    return gInstalled != nullptr ? *gInstalled : sDefault;
+    return HookSlot<AutoScriptHost>::Get();
 }
 
 render::GAnimationHandle AutoScriptHost::FindAnimation(const char* name, bool load) {

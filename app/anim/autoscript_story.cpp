@@ -1,14 +1,11 @@
 #include "app/anim/autoscript_story.h"
 
-namespace {
-AutoScriptStory gEmptyStory;
-AutoScriptStory* gStory = &gEmptyStory;
-} // namespace
+#include "engine/core/hook_slot.h"
 
 void InstallAutoScriptStory(AutoScriptStory* story) {
-    gStory = story != nullptr ? story : &gEmptyStory;
+    HookSlot<AutoScriptStory>::Install(story);
 }
 
 AutoScriptStory& GetAutoScriptStory() {
-    return *gStory;
+    return HookSlot<AutoScriptStory>::Get();
 }
