@@ -7,9 +7,7 @@ table the upper folder fills at start-up. The toolkit (app/ui) may include only 
 platform/ headers besides its own. The world's rooms are stacked the same way inside it:
 base < sound < camera < story < stage < demo < script < game.
 
-Usage: check_layers.py SOURCE_ROOT [ALLOWLIST]
-The allowlist names "file:header" pairs that are still upward; an entry that no longer appears
-is reported too, so the list only shrinks.
+Usage: check_layers.py SOURCE_ROOT
 """
 import pathlib
 import re
@@ -38,13 +36,6 @@ def room_of(path):
 
 def main():
     root = pathlib.Path(sys.argv[1])
-    allowed = set()
-    if len(sys.argv) > 2:
-        for line in pathlib.Path(sys.argv[2]).read_text().splitlines():
-            line = line.strip()
-            if line and not line.startswith("#"):
-                allowed.add(line)
-    seen = set()
     faults = []
     for path in sorted((root / "app").rglob("*")):
         if path.suffix not in (".h", ".cpp", ".inc") or not path.is_file():
@@ -62,7 +53,6 @@ def main():
                 faults.append(f"{rel}:{number}: relative include {header}")
                 continue
             theirs = folder_of(header)
-            key = f"{rel}:{header}"
             if mine == "ui" and theirs != "ui" and not header.startswith(("engine/", "platform/")):
                 rule = "the toolkit includes only engine/ and platform/ headers"
             elif theirs is not None and RANKS[theirs] > RANKS[mine]:
@@ -72,12 +62,7 @@ def main():
                 rule = f"app/world/{room_of(rel)} lies below app/world/{room_of(header)}"
             else:
                 continue
-            if key in allowed:
-                seen.add(key)
-                continue
             faults.append(f"{rel}:{number}: includes {header}: {rule}")
-    for key in sorted(allowed - seen):
-        faults.append(f"allowlist entry no longer needed: {key}")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The layer check, on a small tree: it flags an include into a folder above, a toolkit include
 # outside engine/ and platform/, an include into a room of the world above, and a relative
-# include; it passes an include of the folder or room itself or of one below; an allowlisted
-# include passes, and an allowlist entry that no longer appears is flagged, so the list only
-# shrinks.
+# include; it passes an include of the folder or room itself or of one below.
 set -euo pipefail
 check=$1
 root=$(mktemp -d)
@@ -39,7 +37,6 @@ expect() { # expect WHAT OUTPUT STATUS
     fi
     for entry in "${cases[@]}"; do
         read -r file _ flagged <<<"$entry"
-        [[ $1 == allowlisted && $file == app/anim/e.h ]] && flagged=no
         if grep -q "^$file:2:" <<<"$output"; then got=yes; else got=no; fi
         if [[ $got != "$flagged" ]]; then
             echo "$1: $file flagged $got, expected $flagged"
@@ -51,15 +48,6 @@ expect() { # expect WHAT OUTPUT STATUS
 status=0
 output=$(python3 "$check" "$root") || status=$?
 expect plain "$output" 1 "$status"
-
-printf '# comment\napp/anim/e.h:app/actors/x.h\napp/ui/gone.h:app/world/x.h\n' >"$root/allow.txt"
-status=0
-output=$(python3 "$check" "$root" "$root/allow.txt") || status=$?
-expect allowlisted "$output" 1 "$status"
-if ! grep -q "no longer needed: app/ui/gone.h:app/world/x.h" <<<"$output"; then
-    echo "allowlisted: the stale entry is not reported"
-    failed=1
-fi
 
 # A tree whose includes all run downward passes.
 for entry in "${cases[@]}"; do
