@@ -21,7 +21,9 @@
 class GPersistState;
 
 // A view of one object: looked-at point, direction, distance, field of view (0: the scene's)
-// and camera type (0 inspect). The camera's own angle type replaces it once the camera has one.
+// and camera type (0 inspect). The camera's angle type lives above the animation code, so an
+// object keeps its view in this form, which scene saves hold as it is; the camera takes it as
+// one of its own angles (SceneData::ToInspectSpec).
 struct InspectAngle {
     float mHorizAngle = 0.0f;
     float mVertAngle = 0.0f;
