@@ -163,7 +163,7 @@ void ConfigControlsLayer::BuildRows() {
         const GPoint descPos = file.GetPoint("DescPos", GPoint());
         auto* description = new GameHelpText();
         description->SetText(file.GetString("DescText", ""),
-                             GPoint(origin.x + descPos.x, origin.y + descPos.y),
+                             PanelPlace(origin, descPos, kMaxPanelSize),
                              std::clamp(file.GetInt("DescWidth", 0), 1, kMaxPanelSize), mpDescFont);
         mTextControls.push_back(description);
         description->Show(true);
@@ -173,7 +173,7 @@ void ConfigControlsLayer::BuildRows() {
         const int key = BoundKey(type);
         const GPoint keyPos = file.GetPoint("KeyPos", GPoint());
         auto* cap = new Button();
-        LoadCap(*cap, key, GPoint(origin.x + keyPos.x, origin.y + keyPos.y), this);
+        LoadCap(*cap, key, PanelPlace(origin, keyPos, kMaxPanelSize), this);
         mButtons.push_back(cap);
         auto* text = new TextControl();
         text->SetFont(mpKeyFont);

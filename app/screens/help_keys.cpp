@@ -93,3 +93,8 @@ GRect CentredPanel(GSize size, int maxSize) {
     const int top = (screen.bottom - screen.top - size.cy) / 2;
     return GRect(left, top, left + size.cx, top + size.cy);
 }
+
+GPoint PanelPlace(GPoint origin, GPoint offset, int reach) {
+    return GPoint(origin.x + std::clamp(offset.x, -reach, reach),
+                  origin.y + std::clamp(offset.y, -reach, reach));
+}

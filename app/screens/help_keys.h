@@ -32,3 +32,7 @@ bool OpenLayout(std::unique_ptr<ConfigFile>& file, const char* what, const char*
 std::unique_ptr<AppearanceUtil> MakePanelFrame(Control* control, const ConfigFile& layout);
 // A panel of the size (bounded) in the middle of the screen.
 GRect CentredPanel(GSize size, int maxSize);
+// A place on a panel from its corner and an offset a layout file gives. An offset farther than
+// a panel can be wide lies off the screen anyway: it is held at that reach, so that no sum that
+// places a control or its text can overflow.
+GPoint PanelPlace(GPoint origin, GPoint offset, int reach);

@@ -170,8 +170,7 @@ void GameHelpLayer::ShowPage(int page) {
     SetRect(CentredPanel(file.GetSize(Numbered("Size", page), GSize(320, 240)), kMaxPanelSize));
     const GPoint origin(mRect.left, mRect.top);
     auto at = [&](const char* key) {
-        const GPoint offset = file.GetPoint(Numbered(key, page), GPoint());
-        return GPoint(origin.x + offset.x, origin.y + offset.y);
+        return PanelPlace(origin, file.GetPoint(Numbered(key, page), GPoint()), kMaxPanelSize);
     };
     if (mExit != nullptr)
         mExit->MoveTo(at("ExitBtnPos"));
@@ -209,7 +208,7 @@ void GameHelpLayer::AddEntries(int page, GPoint origin) {
         const GPoint pos = file.GetPoint("Pos", GPoint());
         if (pos.x == 0 && pos.y == 0)
             break;
-        const GPoint where(origin.x + pos.x, origin.y + pos.y);
+        const GPoint where = PanelPlace(origin, pos, kMaxPanelSize);
         const std::string sprite = file.GetString("Sprite", "");
         if (!sprite.empty()) {
             Ventrix* engine = GetEngine();

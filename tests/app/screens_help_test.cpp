@@ -239,6 +239,40 @@ TEST_F(HelpScreenTest, BreakOffsetsHoldEveryWrappedLineOfShortWords) {
     EXPECT_GT(CountColor(help->GetSpriteControls()[0]->GetRect(), 0x00C000), 0);
 }
 
+TEST_F(HelpScreenTest, PlacesFarOffAPanelAreHeldAtItsReach) {
+    // Offsets near the ends of an int in both screens' layouts: each entry stands at the
+    // panel's reach from its corner, and laying out and drawing it overflows nothing.
+    constexpr int kReach = 4096;
+    mDir.Write("HelpScreen.txt", "NumPages = 1\nUseFont = f_arial_t12\nPageSections1 = far\n"
+                                 "[far]\nPos = 2147483527, -2147483600\nWidth = 290\n"
+                                 "UseText = far away\n");
+    GameHelpLayer* help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->GetTextControls().size(), 1u);
+    const GRect panel = help->GetRect();
+    const GRect far = help->GetTextControls()[0]->GetRect();
+    EXPECT_EQ(GPoint(far.left, far.top), GPoint(panel.left + kReach, panel.top - kReach));
+    ui->Draw(Screen(), nullptr);
+    Key(27);
+
+    mDir.Write("ConfigScreen.txt",
+               "Size = 400, 300\nKeyFont = f_arial_t12\nDescFont = f_arial_t12\n"
+               "[a_inventory]\nDescPos = -2147483600, 2147483600\n"
+               "DescText = Inventory\nDescWidth = 100\n"
+               "KeyCode = UIKeyType_Inventory\nKeyPos = 2147483600, 20\n");
+    ConfigControlsLayer* controls = OpenControls();
+    ASSERT_NE(controls, nullptr);
+    ASSERT_EQ(controls->mTextControls.size(), 2u); // the instructions, then the row
+    ASSERT_EQ(controls->mButtons.size(), 1u);
+    const GRect box = controls->GetRect();
+    const GRect description = controls->mTextControls[1]->GetRect();
+    EXPECT_EQ(GPoint(description.left, description.top),
+              GPoint(box.left - kReach, box.top + kReach));
+    const GRect cap = controls->mButtons[0]->GetRect();
+    EXPECT_EQ(GPoint(cap.left, cap.top), GPoint(box.left + kReach, box.top + 20));
+    ui->Draw(Screen(), nullptr);
+}
+
 TEST_F(HelpScreenTest, MissingLayoutsAreReportedAndLeaveAnEmptyScreenThatCloses) {
     std::filesystem::remove(mDir / "HelpScreen.txt");
     TempDir logs;
