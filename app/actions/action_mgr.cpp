@@ -174,9 +174,9 @@ void ActionMgr::SetLock(bool& held, int state, bool on) {
         return;
     held = on;
     if (on)
-        ActionMgr::GetWorld().PushState(state);
+        GetWorld().PushState(state);
     else
-        ActionMgr::GetWorld().PopState(state);
+        GetWorld().PopState(state);
 }
 
 void ActionMgr::SendExtNotify() {
@@ -238,7 +238,7 @@ bool ActionMgr::TryFallback(int noun, int verb, NounObject* object, bool allowEa
         return StartAction(action, object);
     };
     auto bySex = [&](int fallbackVerb) {
-        switch (ActionMgr::GetWorld().GetActorSex(noun)) {
+        switch (GetWorld().GetActorSex(noun)) {
         case 1:
             return tryOn(kNounAnyMaleChar, kVerbAnyInvItem);
         case 2:
@@ -249,7 +249,7 @@ bool ActionMgr::TryFallback(int noun, int verb, NounObject* object, bool allowEa
     };
     switch (verb) {
     case kVerbFingerprintKit: {
-        if (ActionMgr::GetWorld().HasEgo() && noun == ActionMgr::GetWorld().GetEgoNoun()) {
+        if (GetWorld().HasEgo() && noun == GetWorld().GetEgoNoun()) {
             NVCAction action;
             if (!object->FindCase(kVerbAnyInvItem, action))
                 return false;
@@ -350,10 +350,10 @@ void ActionMgr::BeginAction() {
     ++mActionID;
     mCurrentState = kBeginning;
     const NVCActionBody& body = mCurrentAction.mBody;
-    if (ActionMgr::GetWorld().HasEgo() && ActionMgr::GetWorld().IsEgoInComplexFidget() &&
+    if (GetWorld().HasEgo() && GetWorld().IsEgoInComplexFidget() &&
         body.egoApproach != ApproachType_NoApproach && !body.egoTarget.empty()) {
         SetLock(mActionLock, kPlayingActionState, true);
-        ActionMgr::GetWorld().StopEgoFidget(StepNotification(1));
+        GetWorld().StopEgoFidget(StepNotification(1));
         return;
     }
     ApproachAction();
@@ -366,7 +366,7 @@ void ActionMgr::ApproachAction() {
     SetLock(mSkipLock, kSkippingActionState, false);
     SetLock(mActionLock, kPlayingActionState, false);
     const NVCActionBody& body = mCurrentAction.mBody;
-    if (ActionMgr::GetWorld().HasEgo() && body.egoApproach != ApproachType_NoApproach &&
+    if (GetWorld().HasEgo() && body.egoApproach != ApproachType_NoApproach &&
         !body.egoTarget.empty()) {
         DoApproach();
         return;
@@ -386,12 +386,12 @@ void ActionMgr::DoApproach() {
     case ApproachType_WalkToRegion:
     case ApproachType_TurnToModel:
     case ApproachType_WalkToSee:
-        taken = ActionMgr::GetWorld().RequestApproach(body.egoApproach, body.egoTarget, step);
+        taken = GetWorld().RequestApproach(body.egoApproach, body.egoTarget, step);
         break;
     case ApproachType_TurnTo:
     case ApproachType_UserWalk:
         // These requests take no notification.
-        ActionMgr::GetWorld().RequestApproach(body.egoApproach, body.egoTarget, GNotification());
+        GetWorld().RequestApproach(body.egoApproach, body.egoTarget, GNotification());
         break;
     default:
         break;
@@ -402,8 +402,8 @@ void ActionMgr::DoApproach() {
 
 void ActionMgr::RunScriptStep() {
     mCurrentState = kRunningScript;
-    if (ActionMgr::GetWorld().HasScene())
-        mSnapshotFOV = ActionMgr::GetWorld().GetFieldOfView();
+    if (GetWorld().HasScene())
+        mSnapshotFOV = GetWorld().GetFieldOfView();
     if (!mCurrentAction.mBody.action.empty())
         StartActionScript();
     else
@@ -411,12 +411,12 @@ void ActionMgr::RunScriptStep() {
 }
 
 void ActionMgr::StartActionScript() {
-    ActionMgr::GetWorld().FreezeTime();
+    GetWorld().FreezeTime();
     PreloadActionScript(mCurrentAction);
     SetLock(mActionLock, kPlayingActionState, true);
-    ActionMgr::GetWorld().SendStateMessage(kStateActionScript);
-    ActionMgr::GetWorld().RunScript(mCurrentAction.mBody.action, StepNotification(3));
-    ActionMgr::GetWorld().ThawTime();
+    GetWorld().SendStateMessage(kStateActionScript);
+    GetWorld().RunScript(mCurrentAction.mBody.action, StepNotification(3));
+    GetWorld().ThawTime();
 }
 
 void ActionMgr::FinishAction() {
@@ -424,23 +424,23 @@ void ActionMgr::FinishAction() {
     const int noun = mCurrentAction.mNoun;
     const int verb = mCurrentAction.mVerb;
     if (IsTopicVerb(verb))
-        ActionMgr::GetWorld().IncTopicCount(noun, verb);
+        GetWorld().IncTopicCount(noun, verb);
     else if (verb == kVerbChat)
-        ActionMgr::GetWorld().IncChatCount(noun);
+        GetWorld().IncChatCount(noun);
     NounObject* talked = TalkedTo(mCurrentAction, mpCurrentObject);
     bool ends = talked == nullptr || !talked->HasValidTopic();
     // An item picked up or looked at in the inventory a topic's script opened is no turning
     // away from the person talked to: the talk waits under that screen for its topics.
-    if (ends && talked == nullptr && !ActionMgr::GetWorld().IsGameViewOnTop())
+    if (ends && talked == nullptr && !GetWorld().IsGameViewOnTop())
         ends = false;
-    if (ActionMgr::GetWorld().IsFingerprintOnTop() && verb != kVerbTalk &&
+    if (GetWorld().IsFingerprintOnTop() && verb != kVerbTalk &&
         (noun == kNounCrow || noun == kNounDagger)) {
         ends = true;
-        ActionMgr::GetWorld().NotifyFingerprint(verb == kVerbFingerprintMatch ? 1001 : 1000);
+        GetWorld().NotifyFingerprint(verb == kVerbFingerprintMatch ? 1001 : 1000);
     }
     const GNotification step = StepNotification(4);
-    if (ends && ActionMgr::GetWorld().HasScene())
-        ActionMgr::GetWorld().EndConversation(step);
+    if (ends && GetWorld().HasScene())
+        GetWorld().EndConversation(step);
     else
         Post(step);
 }
@@ -451,8 +451,8 @@ void ActionMgr::NoteCameraView(float fov) {
 }
 
 void ActionMgr::EndAction() {
-    if (ActionMgr::GetWorld().HasScene() && ActionMgr::GetWorld().GetFieldOfView() != mSnapshotFOV)
-        ActionMgr::GetWorld().SetFieldOfView(mSnapshotFOV);
+    if (GetWorld().HasScene() && GetWorld().GetFieldOfView() != mSnapshotFOV)
+        GetWorld().SetFieldOfView(mSnapshotFOV);
     ClearAction();
     mCurrentState = kIdle;
     SendExtNotify();
@@ -467,15 +467,15 @@ void ActionMgr::ClearAction() {
     mpCurrentObject = nullptr;
     NounObject* talked = TalkedTo(action, object);
     if (talked != nullptr && talked->HasValidTopic())
-        ActionMgr::GetWorld().SubmitCallback(std::make_unique<TopicPopupCallback>(talked));
-    ActionMgr::GetWorld().SendStateMessage(kStateActionCleared);
+        GetWorld().SubmitCallback(std::make_unique<TopicPopupCallback>(talked));
+    GetWorld().SendStateMessage(kStateActionCleared);
 }
 
 // ---- other entries ----
 
 void ActionMgr::WalkEgoTo(const GVector3& point) {
     ResetAction();
-    if (!ActionMgr::GetWorld().HasEgo())
+    if (!GetWorld().HasEgo())
         return;
     char text[96];
     std::snprintf(text, sizeof text, "%f,%f,%f", static_cast<double>(point.x),
@@ -535,7 +535,7 @@ bool ActionMgr::PreloadAction(int noun, int verb, int caseId) {
 }
 
 bool ActionMgr::PreloadActionScript(const NVCAction& action) {
-    return action.mBody.action.empty() || ActionMgr::GetWorld().PreloadScript(action.mBody.action);
+    return action.mBody.action.empty() || GetWorld().PreloadScript(action.mBody.action);
 }
 
 NounList* ActionMgr::GetCurrentNouns() const {

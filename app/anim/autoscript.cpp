@@ -264,7 +264,7 @@ int AutoScript::Step(int state) {
     n = RunTriggers(n);
 
     // The actor when its face is active as the script wakes: this wake-up's face nodes use it.
-    AnimActor* face = actor != nullptr && actor->HasActiveFace() ? actor : nullptr;
+    AnimActor* faced = actor != nullptr && actor->HasActiveFace() ? actor : nullptr;
     for (int count = 0;; ++count) {
         if (count == kInstantNodeLimit) {
             // A loop without a waiting node must not hold the game: go on a millisecond later.
@@ -283,16 +283,16 @@ int AutoScript::Step(int state) {
                 actor->ClearMood();
             break;
         case kNodeExpression:
-            if (face != nullptr)
-                face->FacePlayExpression(static_cast<ExpressionNode*>(n)->mExpression.c_str());
+            if (faced != nullptr)
+                faced->FacePlayExpression(static_cast<ExpressionNode*>(n)->mExpression.c_str());
             break;
         case kNodeGlance:
-            if (face != nullptr) {
+            if (faced != nullptr) {
                 auto* g = static_cast<GlanceNode*>(n);
                 if (g->mX == kGlanceUnused)
-                    face->FaceGlance(g->mL, g->mR, g->mDuration, 1);
+                    faced->FaceGlance(g->mL, g->mR, g->mDuration, 1);
                 else
-                    face->FaceGlance(GPoint{g->mX, g->mY}, GPoint{g->mX, g->mY}, g->mDuration, 1);
+                    faced->FaceGlance(GPoint{g->mX, g->mY}, GPoint{g->mX, g->mY}, g->mDuration, 1);
             }
             break;
         case kNodeGoto: {
@@ -338,8 +338,8 @@ int AutoScript::Step(int state) {
             RecordInUse().msInterruptPos = static_cast<ResetIPOSNode*>(n)->msPos;
             break;
         case kNodeSetMood:
-            if (face != nullptr)
-                face->FaceSetMood(static_cast<SetMoodNode*>(n)->mMood.c_str());
+            if (faced != nullptr)
+                faced->FaceSetMood(static_cast<SetMoodNode*>(n)->mMood.c_str());
             break;
         case kNodeStopLookAt:
             if (actor != nullptr)

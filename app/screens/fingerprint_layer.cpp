@@ -11,6 +11,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/ui_seams.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/game/app.h"
 #include "app/world/script/generics.h"
 #include "app/world/script/vexil_engine.h"
@@ -61,14 +62,9 @@ bool InsideStrict(const GRect& r, GPoint p) {
     return p.x > r.left && p.x < r.right && p.y > r.top && p.y < r.bottom;
 }
 
-FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
-}
-
 bool FlagSet(const char* name) {
     int flag = 0;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     return name != nullptr && flags != nullptr && FlagTable::Lookup(name, flag) &&
            flags->IsGameFlagSet(flag);
 }
@@ -96,8 +92,8 @@ void GiveItem(const std::string& item) {
         return;
     }
     int kit = 0;
-    if (InvItemTable::Lookup("fingerprint_kit", kit) && Flags() != nullptr)
-        Flags()->SetEgoActiveInvItem(kit);
+    if (InvItemTable::Lookup("fingerprint_kit", kit) && GetFlagMgr() != nullptr)
+        GetFlagMgr()->SetEgoActiveInvItem(kit);
 }
 
 // A whole step of brushing, so fifty steps make exactly 1.0 and twenty-five exactly 0.5.
@@ -383,8 +379,8 @@ void FingerprintLayer::Dust(GPoint point) {
     if (row != nullptr && noPrintCounter > kStrokesBeforeRemark && !fAlreadyWarned &&
         row->printCount == 0 && row->noPrintLine != nullptr) {
         fAlreadyWarned = true;
-        if (row->noPrintCountsUse && Flags() != nullptr)
-            Flags()->IncNounVerbCount(NounTable::GetId(row->object), kVerbFingerprintKit);
+        if (row->noPrintCountsUse && GetFlagMgr() != nullptr)
+            GetFlagMgr()->IncNounVerbCount(NounTable::GetId(row->object), kVerbFingerprintKit);
         PlayLine(row->noPrintLine, kCloseCode, 1);
     }
     for (int i = 0; i < numPrints; ++i) {
@@ -414,7 +410,7 @@ void FingerprintLayer::FirstPrintReaction(const FingerprintItem& row, int print)
     // Each print's own line, once in the game: a flag that cannot be set would repeat it on
     // every stroke, so without one the line is not said.
     int said = 0;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || row.printLineSaid[print] == nullptr ||
         !FlagTable::Lookup(row.printLineSaid[print], said) || flags->IsGameFlagSet(said))
         return;
@@ -441,7 +437,7 @@ void FingerprintLayer::ApplyToCard() {
     if (row == nullptr)
         return;
     const FingerprintOutcome& outcome = row->outcome;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (outcome.askCode != 0) {
         // Whose print it is was settled in an earlier talk: the card gives the match at once.
         if (AnswerVar(outcome) > 0) {
@@ -519,7 +515,7 @@ void FingerprintLayer::PlayLine(const char* key, int notifyCode, int count) {
 
 int FingerprintLayer::AnswerVar(const FingerprintOutcome& outcome) const {
     int var = 0;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     return flags != nullptr && outcome.answerVar != nullptr &&
                    GameVarTable::Lookup(outcome.answerVar, var)
                ? flags->GetIntVariable(var)
@@ -536,8 +532,8 @@ void FingerprintLayer::GiveMatch(const FingerprintItem& row) {
     if (outcome.scoreEvent != nullptr && app != nullptr && app->mScoreMgr != nullptr)
         app->mScoreMgr->AwardByName(outcome.scoreEvent);
     int var = 0;
-    if (FlagMgr* flags = Flags(); flags != nullptr && outcome.answerVar != nullptr &&
-                                  GameVarTable::Lookup(outcome.answerVar, var))
+    if (FlagMgr* flags = GetFlagMgr(); flags != nullptr && outcome.answerVar != nullptr &&
+                                       GameVarTable::Lookup(outcome.answerVar, var))
         flags->SetIntVariable(var, 1);
 }
 

@@ -11,6 +11,7 @@
 #include "app/screens/verb_chooser.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_state.h"
@@ -30,16 +31,6 @@ namespace {
 constexpr const char* kActionScriptName = "NVC Action";
 // Cases that hold without a flag manager.
 constexpr int kCaseAll = 83;
-
-FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
-}
-
-Camera* CurrentCamera() {
-    App* app = GetApp();
-    return app != nullptr ? app->mCamera : nullptr;
-}
 
 SceneData* CurrentSceneData() {
     return Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->GetSceneData() : nullptr;
@@ -78,13 +69,13 @@ GameActions::~GameActions() {
 // ---- ActionHost ----
 
 bool GameActions::EvaluateCase(int noun, int verb, int caseId) {
-    if (FlagMgr* flags = Flags())
+    if (FlagMgr* flags = GetFlagMgr())
         return flags->EvaluateCase(noun, verb, caseId);
     return caseId == kCaseAll;
 }
 
 std::string GameActions::GetInspectTarget() {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     return camera != nullptr && camera->GetLastObject() != nullptr ? camera->GetLastObject()->mName
                                                                    : std::string();
 }
@@ -242,22 +233,22 @@ bool GameActions::HasScene() {
 }
 
 float GameActions::GetFieldOfView() {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     return camera != nullptr ? camera->GetAngle().GetFOV() : 0.0f;
 }
 
 void GameActions::SetFieldOfView(float fov) {
-    if (Camera* camera = CurrentCamera())
+    if (Camera* camera = GetCamera())
         camera->SetFOV(fov);
 }
 
 void GameActions::IncTopicCount(int noun, int verb) {
-    if (FlagMgr* flags = Flags())
+    if (FlagMgr* flags = GetFlagMgr())
         flags->IncTopicCount(noun, verb);
 }
 
 void GameActions::IncChatCount(int noun) {
-    if (FlagMgr* flags = Flags())
+    if (FlagMgr* flags = GetFlagMgr())
         flags->IncChatCount(noun);
 }
 

@@ -9,6 +9,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/scroll_bar.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
 #include "app/world/stage/plate.h"
@@ -36,11 +37,6 @@ constexpr std::uint32_t kDefaultFadeColor = 100 | (100 << 8) | (100 << 16);
 constexpr float kDefaultFadeOpacity = 0.3f;
 constexpr const char* kHighlightSprite = "inv_Highlight";
 constexpr const char* kUnlistedItem = "undefined";
-
-FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
-}
 
 GSize ScreenSize() {
     const GRect screen = GetScreenRect();
@@ -233,7 +229,7 @@ void InventoryLayer::ClearPlates() {
 
 void InventoryLayer::RebuildPlates() {
     ClearPlates();
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     const int active = flags != nullptr ? flags->GetEgoActiveInvItem() : 0;
     for (int item = 1; flags != nullptr && item <= kLastItem; ++item) {
         if (!flags->DoesEgoHaveInvItem(item))
@@ -300,7 +296,7 @@ void InventoryLayer::LayoutPlates() {
 }
 
 void InventoryLayer::SetActiveItem() {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     const int noun = flags != nullptr ? GetInvItemNoun(flags->GetEgoActiveInvItem()) : 0;
     for (Plate* plate : mPlates)
         if (plate->mNoun == noun)

@@ -11,7 +11,9 @@
 #include "app/screens/close_up_layer.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/modal_message_layer.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/camera_angle.h"
 #include "app/world/camera/camera_scene.h"
@@ -38,20 +40,6 @@ GSoundMgr* Sound() {
     return engine != nullptr ? engine->m_SoundMgr.get() : nullptr;
 }
 
-LayerMgr* Layers() {
-    App* app = GetApp();
-    return app != nullptr ? app->mLayerMgr : nullptr;
-}
-
-FlagMgr* Flags() {
-    App* app = GetApp();
-    return app != nullptr ? app->mFlagMgr : nullptr;
-}
-
-Camera* CurrentCamera() {
-    App* app = GetApp();
-    return app != nullptr ? app->mCamera : nullptr;
-}
 } // namespace
 
 RCBarGame& GetRCBarGame() {
@@ -63,7 +51,7 @@ void SetRCBarGame(RCBarGame* game) {
 }
 
 int RCBarGame::GetCurrentLayerType() {
-    LayerMgr* layers = Layers();
+    LayerMgr* layers = GetLayerMgr();
     return layers != nullptr ? layers->GetCurrentLayerType() : -1;
 }
 
@@ -105,17 +93,17 @@ int RCBarGame::GetEgoNoun() {
 }
 
 bool RCBarGame::EgoHasItem(int item) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     return flags != nullptr && flags->DoesEgoHaveInvItem(item);
 }
 
 int RCBarGame::GetEgoActiveItem() {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     return flags != nullptr ? flags->GetEgoActiveInvItem() : 0;
 }
 
 int RCBarGame::GetNounVerbCount(const char* noun, const char* verb) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int nounId = 0;
     int verbId = 0;
     if (flags == nullptr || !NounTable::Lookup(noun, nounId) || !VerbTable::Lookup(verb, verbId))
@@ -124,7 +112,7 @@ int RCBarGame::GetNounVerbCount(const char* noun, const char* verb) {
 }
 
 std::string RCBarGame::GetItemIconName(int item) {
-    LayerMgr* layers = Layers();
+    LayerMgr* layers = GetLayerMgr();
     auto* inventory = layers != nullptr
                           ? dynamic_cast<InventoryLayer*>(layers->GetLayer(kLayerInventory, true))
                           : nullptr;
@@ -147,27 +135,27 @@ std::string RCBarGame::GetString(const std::string& key) {
 }
 
 bool RCBarGame::IsCinematicsOn() {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     return camera != nullptr && camera->IsCinematicsEnabled();
 }
 
 bool RCBarGame::IsForcingCuts() {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     return camera != nullptr && camera->IsForcingCuts();
 }
 
 void RCBarGame::SetCinematics(bool on) {
-    if (Camera* camera = CurrentCamera())
+    if (Camera* camera = GetCamera())
         camera->SetCinematics(on, true);
 }
 
 bool RCBarGame::IsGlideOn() {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     return camera != nullptr && camera->IsGlideEnabled();
 }
 
 void RCBarGame::SetGlide(bool on) {
-    if (Camera* camera = CurrentCamera())
+    if (Camera* camera = GetCamera())
         camera->SetGlideEnabled(on);
     if (Registry* settings = GetSettings())
         settings->SetCameraGlide(on);
@@ -210,7 +198,7 @@ void RCBarGame::CutToAngle(const std::string& name) {
 }
 
 bool RCBarGame::GetEgoInspectAngle(CameraAngleSpec& angle) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     StageMgr* stages = GetStageMgr();
     Stage* stage = stages != nullptr ? stages->GetStage() : nullptr;
     Scene* scene = stage != nullptr ? stage->GetScene() : nullptr;
@@ -224,7 +212,7 @@ bool RCBarGame::GetEgoInspectAngle(CameraAngleSpec& angle) {
 }
 
 void RCBarGame::CutToView(const CameraAngleSpec& angle) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     if (camera != nullptr && camera->IsInsideBoundaries(angle.GetCameraPosition()))
         camera->CutTo(CameraAngle(angle), false, false);
 }
@@ -270,12 +258,12 @@ Registry* RCBarGame::GetSettings() {
 }
 
 void RCBarGame::OpenLayer(int type, int pauseMode) {
-    if (LayerMgr* layers = Layers())
+    if (LayerMgr* layers = GetLayerMgr())
         layers->OpenLayer(type, pauseMode);
 }
 
 void RCBarGame::CloseLayer(int type) {
-    if (LayerMgr* layers = Layers())
+    if (LayerMgr* layers = GetLayerMgr())
         layers->CloseLayer(type);
 }
 
@@ -297,7 +285,7 @@ void RCBarGame::InspectItem(int item) {
 }
 
 void RCBarGame::ShowMessage(const std::string& text) {
-    LayerMgr* layers = Layers();
+    LayerMgr* layers = GetLayerMgr();
     auto* box = layers != nullptr
                     ? dynamic_cast<ModalMessageLayer*>(layers->GetLayer(kLayerModalMessage, true))
                     : nullptr;

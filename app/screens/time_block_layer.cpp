@@ -45,11 +45,6 @@ void* Make() {
     return new TimeBlockLayer(BroadcastTarget::LoadPath{});
 }
 
-LayerMgr* Layers() {
-    App* app = GetApp();
-    return app != nullptr ? app->mLayerMgr : nullptr;
-}
-
 std::string CardSprite(int timeBlock) {
     return std::string("tbt") + GetTimeBlockCode(timeBlock);
 }
@@ -161,7 +156,7 @@ void TimeBlockLayer::Show(std::unique_ptr<Callback> callback, int enterTime, int
 void TimeBlockLayer::PlayMovie(int phase) {
     const GNotification done(this, phase);
     const std::string name = FindMovie(phase == 0 ? mEnterTime : mExitTime, phase);
-    LayerMgr* layers = Layers();
+    LayerMgr* layers = GetLayerMgr();
     auto* movies = layers != nullptr && !name.empty()
                        ? dynamic_cast<MovieLayer*>(layers->GetLayer(kLayerMovie, true))
                        : nullptr;
@@ -275,7 +270,7 @@ void TimeBlockLayer::Notify(int code) {
         // A new game's change opens the game view over the screen rather than popping down to
         // it: the screen then leaves the stack from beneath, or it would stay there unseen.
         if (IsTopLayer()) {
-            if (LayerMgr* layers = Layers())
+            if (LayerMgr* layers = GetLayerMgr())
                 layers->CloseLayer(kLayerTimeBlock);
         } else if (IsInStack()) {
             if (InterfaceMgr* mgr = GetInterfaceMgr())

@@ -3,7 +3,9 @@
 #include "app/screens/movie_layer.h"
 #include "app/screens/screen_layout.h"
 #include "app/ui/cursor_scopes.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
 #include "app/world/sound/sound_track_mgr.h"
@@ -38,10 +40,6 @@ const ScreenButton kButtons[] = {
 constexpr const char* kTips[] = {"titleintro", "titleplay", "titlerestore", "titlequit"};
 void* Make() {
     return new TitleLayer(BroadcastTarget::LoadPath{});
-}
-LayerMgr* Layers() {
-    App* app = GetApp();
-    return app != nullptr ? app->mLayerMgr : nullptr;
 }
 } // namespace
 
@@ -79,7 +77,7 @@ void TitleLayer::FitToScreen() {
 }
 
 void TitleLayer::PlayMovie(const char* name, int code) {
-    LayerMgr* layers = Layers();
+    LayerMgr* layers = GetLayerMgr();
     auto* movies = layers != nullptr
                        ? dynamic_cast<MovieLayer*>(layers->GetLayer(kLayerMovie, true))
                        : nullptr;
@@ -120,7 +118,7 @@ void TitleLayer::OnLayerMessage1032(ParentControl* previous, ParentControl* top)
             engine->LockSprite(mSprite);
             mLocked = true;
         }
-    LayerMgr* layers = Layers();
+    LayerMgr* layers = GetLayerMgr();
     const int previousType =
         layers != nullptr ? layers->GetLayerType(dynamic_cast<Layer*>(previous)) : -1;
     if (previous == nullptr || previousType == -1) {
@@ -168,7 +166,7 @@ void TitleLayer::OnLayerMessage1033(ParentControl* oldTop, ParentControl* newTop
         if (Ventrix* engine = GetEngine())
             engine->UnlockSprite(mSprite);
     mLocked = false;
-    LayerMgr* layers = Layers();
+    LayerMgr* layers = GetLayerMgr();
     SoundTrackMgr* tracks = GetSoundTrackMgr();
     if (layers != nullptr && newTop != this &&
         layers->GetLayerType(dynamic_cast<Layer*>(newTop)) == kLayerScene) {

@@ -16,6 +16,7 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/mouse_trap.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_state.h"
@@ -52,19 +53,9 @@ constexpr int kStateCutsOff = 13;
 constexpr int kStateWalkBegins = 14;
 constexpr int kStateWalkEnds = 15;
 
-StageMgr* Stages() {
-    App* app = GetApp();
-    return app != nullptr ? app->mStageMgr : nullptr;
-}
-
 bool VerbModal() {
-    StageMgr* stages = Stages();
+    StageMgr* stages = GetStageMgr();
     return stages != nullptr && stages->mbVerbModal;
-}
-
-Camera* CurrentCamera() {
-    App* app = GetApp();
-    return app != nullptr ? app->mCamera : nullptr;
 }
 
 // Whether a chooser on this layer is one of the game's view (the scene or an inset), where a
@@ -213,7 +204,7 @@ void VerbChooser::BuildButtons() {
     ClearButtons();
     mObject->ResetVerbIteration();
 
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     bool inspecting = false;
     if (camera != nullptr && camera->GetLastObject() != nullptr)
         inspecting = camera->GetLastObject()->mNoun == mObject->GetNoun();
@@ -284,7 +275,7 @@ void VerbChooser::BuildButtons() {
                 AddButton(GetInvItemVerb(item), true);
         }
     }
-    StageMgr* stages = Stages();
+    StageMgr* stages = GetStageMgr();
     if (stages == nullptr || !stages->mbPreventVerbCancel)
         AddButton(kVerbCancel, true);
 
@@ -392,7 +383,7 @@ void VerbChooser::UpdateInspect() {
             mUnInspectBtn->SetEnabled(true);
         return;
     }
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     if ((camera == nullptr || !camera->IsForcingCuts()) && !IsActorWalking() && IsInspectAllowed())
         mInspectBtn->SetEnabled(true);
 }

@@ -36,6 +36,18 @@ StageMgr* GetStageMgr() {
     return GetWorldRoots().stageMgr();
 }
 
+Camera* GetCamera() {
+    return GetWorldRoots().camera();
+}
+
+CameraAngleMgr* GetCameraAngleMgr() {
+    return GetWorldRoots().cameraAngleMgr();
+}
+
+FlagMgr* GetFlagMgr() {
+    return GetWorldRoots().flagMgr();
+}
+
 Layer* GetGameLayer() {
     LayerMgr* layers = GetLayerMgr();
     return layers != nullptr ? layers->GetLayer(kLayerScene, true) : nullptr;

@@ -42,6 +42,9 @@ bool HasAnimator();
 SoundTrackMgr* GetSoundTrackMgr();
 Animator* GetAnimator();
 StageMgr* GetStageMgr();
+Camera* GetCamera();
+CameraAngleMgr* GetCameraAngleMgr();
+FlagMgr* GetFlagMgr();
 // The layer manager's game layer (made when missing) and movie layer; null without an App.
 Layer* GetGameLayer();
 Layer* GetMovieLayer();

@@ -57,14 +57,8 @@ bool IsStateMessage(const RefHolder<UIMessage>& message, int code) {
            static_cast<const UIValueMessage&>(*message).mCode == code;
 }
 
-// Controllers a load makes belong to the application's camera, which claims them from its
-// stack; without one nothing can hold them, so none is made.
-Camera* LoadingCamera() {
-    return GetWorldRoots().camera();
-}
-
 template <class T> void* MakeForLoad() {
-    Camera* camera = LoadingCamera();
+    Camera* camera = GetCamera();
     if (camera == nullptr)
         return nullptr;
     if constexpr (std::is_same_v<T, UserSceneController>)

@@ -37,10 +37,6 @@ constexpr float kBeamOffset = 3.0f;
 constexpr float kBeamWidth = 0.2f;
 constexpr float kBeamUnit = 0.01f;
 
-FlagMgr* Flags() {
-    return GetWorldRoots().flagMgr();
-}
-
 // In constant time: a heading from a save or a long rotation may be many turns away, where
 // taking off a turn at a time would never end (a huge float minus a turn is the same float).
 float Wrapped(float angle) {
@@ -178,7 +174,7 @@ void LaserScene::BuildHeads() {
         hitmodels[static_cast<std::size_t>(k)] = head.model;
         sum = sum + head.beamStart;
     }
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     const bool setUp = flags != nullptr && flags->GetIntVariable(kSetUpVariable) != 0;
     for (int k = 0; k < kHeadCount; ++k) {
         LaserHead& head = mHeads[static_cast<std::size_t>(k)];
@@ -230,7 +226,8 @@ void LaserScene::CallSceneFunction(const std::string& name, const GNotification&
         const bool right = direction == 'R' || direction == 'r';
         if ((left || right) && digit >= '1' && digit <= '5') {
             StartTurn(notify, left, digit - '1');
-            if (FlagMgr* flags = Flags(); flags != nullptr && flags->IsGameFlagSet(kSolvedFlag))
+            if (FlagMgr* flags = GetFlagMgr();
+                flags != nullptr && flags->IsGameFlagSet(kSolvedFlag))
                 flags->SetGameFlag(kSolvedFlag, false);
             return;
         }
@@ -321,7 +318,7 @@ void LaserScene::StartHeadMotion() {
     head.turn = std::clamp(head.turn, 0, LaserHead::kTurns - 1);
     currHeading = Wrapped(head.heading[static_cast<std::size_t>(head.turn)]);
     head.turn = NextTurn(head.turn, turnLeft);
-    if (FlagMgr* flags = Flags())
+    if (FlagMgr* flags = GetFlagMgr())
         flags->SetIntVariable(kFirstTurnVariable + currHead, head.turn);
     tgtHeading = Wrapped(head.heading[static_cast<std::size_t>(head.turn)]);
     lastUpdate = 0;
@@ -350,7 +347,7 @@ void LaserScene::EndRotation() {
     PlaceHead(currHead, currHeading);
     currHead = -1;
     if (IsSolved())
-        if (FlagMgr* flags = Flags())
+        if (FlagMgr* flags = GetFlagMgr())
             flags->SetGameFlag(kSolvedFlag, true);
 }
 

@@ -9,6 +9,7 @@
 #include "app/anim/animator.h"
 #include "app/world/base/caption_hooks.h"
 #include "app/world/base/game_screen_hooks.h"
+#include "app/world/base/world_roots.h"
 #include "app/world/camera/camera_angle.h"
 #include "app/world/game/app.h"
 #include "app/world/stage/stage.h"
@@ -16,15 +17,8 @@
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 
-namespace {
-Animator* TheAnimator() {
-    App* app = GetApp();
-    return app != nullptr ? app->mAnimator : nullptr;
-}
-} // namespace
-
 Actor* GameDialogueWorld::FindActorByNoun(int noun) {
-    Animator* animator = TheAnimator();
+    Animator* animator = GetAnimator();
     return animator != nullptr ? animator->FindActorByNoun(noun) : nullptr;
 }
 
@@ -33,7 +27,7 @@ int GameDialogueWorld::GetActorNoun(Actor* actor) {
 }
 
 bool GameDialogueWorld::PlayAnimation(const std::string& name, const GNotification& notify) {
-    Animator* animator = TheAnimator();
+    Animator* animator = GetAnimator();
     return animator != nullptr &&
            animator->StartAnimationByName(name.c_str(), false, notify, true, true, false);
 }
@@ -81,7 +75,7 @@ void GameDialogueWorld::CloseVerbChooser() {
 }
 
 std::uint32_t GameDialogueWorld::StartLine(const std::string& key, const GNotification& notify) {
-    Animator* animator = TheAnimator();
+    Animator* animator = GetAnimator();
     Ventrix* engine = GetEngine();
     if (animator == nullptr || engine == nullptr)
         return 0;
@@ -92,7 +86,7 @@ std::uint32_t GameDialogueWorld::StartLine(const std::string& key, const GNotifi
 }
 
 void GameDialogueWorld::StopLine(std::uint32_t handle) {
-    if (Animator* animator = TheAnimator())
+    if (Animator* animator = GetAnimator())
         animator->StopAnimation(handle, 0xFFFF, false);
 }
 

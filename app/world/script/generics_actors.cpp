@@ -20,10 +20,6 @@
 #include <string>
 
 namespace {
-FlagMgr* Flags() {
-    return GetWorldRoots().flagMgr();
-}
-
 // The row of the flag manager's table of actor locations; places are kept for actors that
 // are not in the scene too, so the noun alone decides.
 bool ActorRow(const char* name, int& row) {
@@ -43,7 +39,7 @@ bool LocationOf(const char* code, int& location) {
 
 // A location the ego's visits are counted for (never 0), with the flag manager keeping them.
 bool Visited(const char* code, FlagMgr*& flags, int& location) {
-    flags = Flags();
+    flags = GetFlagMgr();
     location = 0;
     return flags != nullptr && code != nullptr && LocationOf(code, location) && location != 0;
 }
@@ -172,7 +168,7 @@ int Generics::SetActorPosition(const char* actorName, const char* positionName) 
 }
 
 int Generics::SetActorLocation(const char* actorName, const char* locationName) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0, location = 0;
     if (flags == nullptr || !ActorRow(actorName, row) || !LocationOf(locationName, location))
         return 1;
@@ -186,7 +182,7 @@ int Generics::SetActorOffstage(const char* actorName) {
 
 int Generics::IsActorAtLocation(int, int* result, const char* actorName, const char* locationName) {
     *result = 0;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0, location = 0;
     if (flags == nullptr || !ActorRow(actorName, row) || !LocationOf(locationName, location))
         return 1;
@@ -201,7 +197,7 @@ int Generics::IsActorOffstage(int preload, int* result, const char* actorName) {
 }
 
 int Generics::SetActorOnMap(const char* actorName, int onMap) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0;
     if (flags == nullptr || !ActorRow(actorName, row))
         return 1;
@@ -213,7 +209,7 @@ int Generics::SetActorOnMap(const char* actorName, int onMap) {
 
 int Generics::IsActorOnMap(int, int* result, const char* actorName) {
     *result = 0;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0;
     if (flags == nullptr || !ActorRow(actorName, row))
         return 1;
@@ -233,7 +229,7 @@ int Generics::IsWalkingActorNear(int preload, int* result, const char* actorName
 
 int Generics::GetEgoCurrentLocationCount(int, int* result) {
     *result = 0;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr)
         return 1;
     *result = flags->GetEgoLocationCount(CurrentLocation(), CurrentTimeBlock());

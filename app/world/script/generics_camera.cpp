@@ -12,10 +12,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
 
-Camera* CurrentCamera() {
-    return GetWorldRoots().camera();
-}
-
 CameraAngle* Angle(const char* name) {
     const WorldRoots& roots = GetWorldRoots();
     if (roots.cameraAngleMgr() == nullptr || name == nullptr)
@@ -25,7 +21,7 @@ CameraAngle* Angle(const char* name) {
 } // namespace
 
 int Generics::CutToCameraAngle(const char* name) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     CameraAngle* angle = Angle(name);
     if (camera == nullptr || angle == nullptr)
         return 1;
@@ -34,7 +30,7 @@ int Generics::CutToCameraAngle(const char* name) {
 }
 
 int Generics::ForceCutToCameraAngle(const char* name) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     CameraAngle* angle = Angle(name);
     if (camera == nullptr || angle == nullptr)
         return 1;
@@ -47,7 +43,7 @@ int Generics::GlideToCameraAngle(GNotification* notify, const char* name) {
 }
 
 int Generics::GlideToCameraAngleX(GNotification* notify, const char* name, float steps) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     CameraAngle* angle = Angle(name);
     if (camera == nullptr || angle == nullptr)
         return 1;
@@ -56,7 +52,7 @@ int Generics::GlideToCameraAngleX(GNotification* notify, const char* name, float
 }
 
 int Generics::EnableCameraBoundaries() {
-    if (Camera* camera = CurrentCamera()) {
+    if (Camera* camera = GetCamera()) {
         camera->SetUseBoundaries(true);
         return 0;
     }
@@ -64,7 +60,7 @@ int Generics::EnableCameraBoundaries() {
 }
 
 int Generics::DisableCameraBoundaries() {
-    if (Camera* camera = CurrentCamera()) {
+    if (Camera* camera = GetCamera()) {
         camera->SetUseBoundaries(false);
         return 0;
     }
@@ -72,7 +68,7 @@ int Generics::DisableCameraBoundaries() {
 }
 
 int Generics::SetForcedCameraCuts(int on) {
-    if (Camera* camera = CurrentCamera()) {
+    if (Camera* camera = GetCamera()) {
         camera->SetForceCameraCuts(on != 0);
         return 0;
     }
@@ -84,13 +80,13 @@ int Generics::ClearForcedCameraCuts() {
 }
 
 int Generics::GetCameraFOV(float* result) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     *result = camera != nullptr ? camera->GetAngle().mFOV * kRadiansToDegrees : 0.0f;
     return 0;
 }
 
 int Generics::SetCameraFOV(float degrees) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     if (camera == nullptr)
         return 1;
     // What is below a degree, and what is no number at all, is one degree.
@@ -100,19 +96,19 @@ int Generics::SetCameraFOV(float degrees) {
 }
 
 int Generics::GetCameraClipFront(float* result) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     *result = camera != nullptr ? camera->GetFront() : 0.0f;
     return 0;
 }
 
 int Generics::GetCameraClipBack(float* result) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     *result = camera != nullptr ? camera->GetBack() : 0.0f;
     return 0;
 }
 
 int Generics::SetCameraClipFront(float distance) {
-    if (Camera* camera = CurrentCamera()) {
+    if (Camera* camera = GetCamera()) {
         camera->SetFront(distance);
         return 0;
     }
@@ -120,7 +116,7 @@ int Generics::SetCameraClipFront(float distance) {
 }
 
 int Generics::SetCameraClipBack(float distance) {
-    if (Camera* camera = CurrentCamera()) {
+    if (Camera* camera = GetCamera()) {
         camera->SetBack(distance);
         return 0;
     }
@@ -128,13 +124,13 @@ int Generics::SetCameraClipBack(float distance) {
 }
 
 int Generics::IsCameraGlideEnabled(int, int* result) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     *result = camera != nullptr && camera->IsGlideEnabled() ? 1 : 0;
     return 0;
 }
 
 int Generics::SetCameraGlide(int on) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     if (camera == nullptr)
         return 1;
     camera->SetGlideEnabled(on != 0);
@@ -144,7 +140,7 @@ int Generics::SetCameraGlide(int on) {
 }
 
 int Generics::SetDefaultDialogueCamera(const char* name) {
-    Camera* camera = CurrentCamera();
+    Camera* camera = GetCamera();
     if (camera == nullptr || name == nullptr)
         return 1;
     camera->SetDefaultDialogueAngle(name);
@@ -156,7 +152,7 @@ int Generics::ClearDefaultDialogueCamera() {
 }
 
 int Generics::EnableCinematics() {
-    if (Camera* camera = CurrentCamera()) {
+    if (Camera* camera = GetCamera()) {
         camera->SetCinematics(true, true);
         return 0;
     }
@@ -164,7 +160,7 @@ int Generics::EnableCinematics() {
 }
 
 int Generics::DisableCinematics() {
-    if (Camera* camera = CurrentCamera()) {
+    if (Camera* camera = GetCamera()) {
         camera->SetCinematics(false, true);
         return 0;
     }

@@ -9,10 +9,6 @@
 #include "app/world/story/flag_mgr.h"
 
 namespace {
-FlagMgr* TheFlags() {
-    return GetWorldRoots().flagMgr();
-}
-
 // A noun and a verb that is not a topic, both known; the noun within the counted rows.
 bool CountedPair(const char* noun, const char* verb, int& n, int& v) {
     n = noun != nullptr ? NounTable::GetId(noun) : -1;
@@ -28,7 +24,7 @@ int KnownCase(const char* name) {
 
 int Generics::IncNounVerbCountBoth(const char* noun, const char* verb) {
     int n = 0, v = 0;
-    FlagMgr* flags = TheFlags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !CountedPair(noun, verb, n, v))
         return 1;
     flags->IncNounVerbCountBoth(n, v);
@@ -37,7 +33,7 @@ int Generics::IncNounVerbCountBoth(const char* noun, const char* verb) {
 
 int Generics::SetNounVerbCountBoth(const char* noun, const char* verb, int count) {
     int n = 0, v = 0;
-    FlagMgr* flags = TheFlags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !CountedPair(noun, verb, n, v) || count < 0 || count > 255)
         return 1;
     flags->SetNounVerbCountBoth(n, v, count);
@@ -45,7 +41,7 @@ int Generics::SetNounVerbCountBoth(const char* noun, const char* verb, int count
 }
 
 int Generics::HasTopicsLeft(int, int* result, const char* noun) {
-    FlagMgr* flags = TheFlags();
+    FlagMgr* flags = GetFlagMgr();
     int n = 0;
     if (noun == nullptr || !NounTable::Lookup(noun, n) || n <= 0)
         return 1;
@@ -67,7 +63,7 @@ int Generics::SetPamphletPage(int) {
 }
 
 int Generics::AddCaseLogic(const char* caseName, const char* logic) {
-    FlagMgr* flags = TheFlags();
+    FlagMgr* flags = GetFlagMgr();
     const int id = KnownCase(caseName);
     if (flags == nullptr || id == 0)
         return 1;
@@ -77,7 +73,7 @@ int Generics::AddCaseLogic(const char* caseName, const char* logic) {
 }
 
 int Generics::CommitCaseLogic() {
-    FlagMgr* flags = TheFlags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || flags->GetProgram() != -1)
         return 1;
     flags->CommitCaseLogic();
@@ -85,7 +81,7 @@ int Generics::CommitCaseLogic() {
 }
 
 int Generics::ResetCaseLogic() {
-    FlagMgr* flags = TheFlags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr)
         return 1;
     flags->ResetCaseLogic();
@@ -93,7 +89,7 @@ int Generics::ResetCaseLogic() {
 }
 
 int Generics::CheckCase(int* result, const char* noun, const char* verb, const char* caseName) {
-    FlagMgr* flags = TheFlags();
+    FlagMgr* flags = GetFlagMgr();
     const int n = noun != nullptr ? NounTable::GetId(noun) : 0;
     const int v = verb != nullptr ? VerbTable::GetId(verb) : -1;
     const int c = KnownCase(caseName);

@@ -5,14 +5,10 @@
 #include "app/world/story/flag_tables.h"
 
 namespace {
-FlagMgr* Flags() {
-    return GetWorldRoots().flagMgr();
-}
-
 // A name that is no flag (or no flag manager) changes nothing and says so.
 int SetNamedFlag(const char* name, bool set) {
     int flag = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || name == nullptr || !FlagTable::Lookup(name, flag) || flag < 0)
         return 1;
     flags->SetGameFlag(flag, set);
@@ -30,7 +26,7 @@ int Generics::ClearFlag(const char* name) {
 
 int Generics::GetFlag(int, int* result, const char* name) {
     int flag = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     // "Unknown" (-1) names no flag.
     if (flags == nullptr || name == nullptr || !FlagTable::Lookup(name, flag) || flag < 0)
         return 1;
@@ -40,7 +36,7 @@ int Generics::GetFlag(int, int* result, const char* name) {
 
 int Generics::GetFlagInt(int, int* result, int flag) {
     // -1 names no flag, which is never set.
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || flag < -1 || (flag >= 0 && !FlagTable::IsValid(flag)))
         return 1;
     *result = flag >= 0 && flags->IsGameFlagSet(flag) ? 1 : 0;

@@ -21,10 +21,6 @@
 #include <cstdint>
 
 namespace {
-FlagMgr* Flags() {
-    return GetWorldRoots().flagMgr();
-}
-
 // A variable the table names; "Unknown" (-1) is none.
 bool Variable(const char* name, int& variable) {
     return name != nullptr && GameVarTable::Lookup(name, variable) && variable >= 0;
@@ -56,7 +52,7 @@ constexpr float kRandomFactor = 1.0f / 32767.0f;
 
 int Generics::GetGameVariableInt(int, int* result, const char* name) {
     int variable = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Variable(name, variable))
         return 1;
     *result = flags->GetIntVariable(variable);
@@ -65,7 +61,7 @@ int Generics::GetGameVariableInt(int, int* result, const char* name) {
 
 int Generics::SetGameVariableInt(const char* name, int value) {
     int variable = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Variable(name, variable))
         return 1;
     flags->SetIntVariable(variable, value);
@@ -74,7 +70,7 @@ int Generics::SetGameVariableInt(const char* name, int value) {
 
 int Generics::IncGameVariableInt(const char* name) {
     int variable = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Variable(name, variable))
         return 1;
     flags->SetIntVariable(variable, flags->GetIntVariable(variable) + 1);
@@ -83,7 +79,7 @@ int Generics::IncGameVariableInt(const char* name) {
 
 int Generics::GetNounVerbCount(int, int* result, const char* noun, const char* verb) {
     int n = -1, v = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun, n) || !Verb(verb, false, v))
         return 1;
     *result = flags->GetNounVerbCount(n, v);
@@ -91,7 +87,7 @@ int Generics::GetNounVerbCount(int, int* result, const char* noun, const char* v
 }
 
 int Generics::GetNounVerbCountInt(int, int* result, int noun, int verb) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun) || !VerbTable::IsValid(verb))
         return 1;
     // A topic has no noun-verb count of its own.
@@ -102,7 +98,7 @@ int Generics::GetNounVerbCountInt(int, int* result, int noun, int verb) {
 
 int Generics::IncNounVerbCount(const char* noun, const char* verb) {
     int n = -1, v = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun, n) || !Verb(verb, false, v))
         return 1;
     flags->IncNounVerbCount(n, v);
@@ -111,7 +107,7 @@ int Generics::IncNounVerbCount(const char* noun, const char* verb) {
 
 int Generics::SetNounVerbCount(const char* noun, const char* verb, int count) {
     int n = -1, v = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun, n) || !Verb(verb, false, v) || !Count(count))
         return 1;
     flags->SetNounVerbCount(n, v, count);
@@ -120,7 +116,7 @@ int Generics::SetNounVerbCount(const char* noun, const char* verb, int count) {
 
 int Generics::GetTopicCount(int, int* result, const char* noun, const char* verb) {
     int n = -1, v = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun, n) || !Verb(verb, true, v))
         return 1;
     *result = flags->GetTopicCount(n, v);
@@ -128,7 +124,7 @@ int Generics::GetTopicCount(int, int* result, const char* noun, const char* verb
 }
 
 int Generics::GetTopicCountInt(int, int* result, int noun, int verb) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun) || !VerbTable::IsValid(verb))
         return 1;
     if (VerbTable::Get().IsTopic(verb))
@@ -138,7 +134,7 @@ int Generics::GetTopicCountInt(int, int* result, int noun, int verb) {
 
 int Generics::SetTopicCount(const char* noun, const char* verb, int count) {
     int n = -1, v = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun, n) || !Verb(verb, true, v) || !Count(count))
         return 1;
     flags->SetTopicCount(n, v, count);
@@ -147,7 +143,7 @@ int Generics::SetTopicCount(const char* noun, const char* verb, int count) {
 
 int Generics::GetChatCount(int, int* result, const char* noun) {
     int n = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun, n))
         return 1;
     *result = flags->GetChatCount(n);
@@ -155,7 +151,7 @@ int Generics::GetChatCount(int, int* result, const char* noun) {
 }
 
 int Generics::GetChatCountInt(int, int* result, int noun) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun))
         return 1;
     *result = flags->GetChatCount(noun);
@@ -164,7 +160,7 @@ int Generics::GetChatCountInt(int, int* result, int noun) {
 
 int Generics::SetChatCount(const char* noun, int count) {
     int n = -1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Noun(noun, n) || !Count(count))
         return 1;
     flags->SetChatCount(n, count);

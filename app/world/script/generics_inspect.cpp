@@ -22,10 +22,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // The engine model's mark for a model that blocks the camera.
 constexpr std::uint32_t kModelBlocksCamera = 2;
 
-Camera* TheCamera() {
-    return GetWorldRoots().camera();
-}
-
 CameraAngle* NamedAngle(const char* name) {
     const WorldRoots& roots = GetWorldRoots();
     return roots.cameraAngleMgr() != nullptr && name != nullptr
@@ -70,7 +66,7 @@ render::GModelHandle FindEngineModel(Ventrix& engine, const char* name) {
 
 int BlockCamera(const char* name, bool block) {
     Ventrix* engine = GetEngine();
-    Camera* camera = TheCamera();
+    Camera* camera = GetCamera();
     if (engine == nullptr || camera == nullptr || name == nullptr)
         return 1;
     const render::GModelHandle handle = FindEngineModel(*engine, name);
@@ -107,7 +103,7 @@ std::vector<std::string> Generics::SplitCameraNames(std::string_view text) {
 }
 
 int Generics::CutToCameraAngleX(float horiz, float vert, float x, float y, float z) {
-    Camera* camera = TheCamera();
+    Camera* camera = GetCamera();
     if (camera == nullptr)
         return 1;
     const CameraAngle& now = camera->GetAngle();
@@ -121,7 +117,7 @@ int Generics::CutToCameraAngleX(float horiz, float vert, float x, float y, float
 }
 
 int Generics::DefaultInspect(GNotification* notify, const char* noun) {
-    Camera* camera = TheCamera();
+    Camera* camera = GetCamera();
     ModelObject* object = SceneObjectOfNoun(noun);
     if (camera == nullptr || object == nullptr)
         return 1;
@@ -133,7 +129,7 @@ int Generics::DefaultInspect(GNotification* notify, const char* noun) {
 }
 
 int Generics::InspectModelUsingAngle(const char* noun, const char* cameraName) {
-    Camera* camera = TheCamera();
+    Camera* camera = GetCamera();
     ModelObject* object = SceneObjectOfNoun(noun);
     CameraAngle* angle = NamedAngle(cameraName);
     if (camera == nullptr || object == nullptr || angle == nullptr)
@@ -143,7 +139,7 @@ int Generics::InspectModelUsingAngle(const char* noun, const char* cameraName) {
 }
 
 int Generics::InspectObject(GNotification* notify) {
-    Camera* camera = TheCamera();
+    Camera* camera = GetCamera();
     ActionMgr* actions = GetActionMgr();
     SceneData* data =
         Scene::mpCurrentScene != nullptr ? Scene::mpCurrentScene->mpSceneData : nullptr;
@@ -157,7 +153,7 @@ int Generics::InspectObject(GNotification* notify) {
 }
 
 int Generics::UnInspect(GNotification* notify) {
-    Camera* camera = TheCamera();
+    Camera* camera = GetCamera();
     if (camera == nullptr || camera->GetLastObject() == nullptr)
         return 1;
     camera->EndInspect(Waiting(notify));

@@ -14,10 +14,6 @@ namespace {
 // The item row whose inspection is the LSR's own screen rather than a close-up.
 constexpr int kItemLsr = 72;
 
-FlagMgr* Flags() {
-    return GetWorldRoots().flagMgr();
-}
-
 LayerMgr* Layers() {
     return GetLayerMgr();
 }
@@ -29,7 +25,7 @@ bool Item(const char* name, int& row) {
 
 // The item's state, or false when there is no flag manager or no such item.
 bool Status(const char* name, int& row, int& state) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     if (flags == nullptr || !Item(name, row))
         return false;
     state = flags->GetInvStatus(row);
@@ -43,7 +39,7 @@ bool OnTop(int type) {
 } // namespace
 
 int Generics::DoesEgoHaveInvItem(int* result, const char* name) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0;
     if (flags == nullptr || !ActionMgr::GetWorld().HasEgo() || !Item(name, row))
         return 1;
@@ -81,7 +77,7 @@ int Generics::EgoTakeInvItem(const char* name) {
         taken = state == InvItemStatus_TobyHas ? InvItemStatus_BothHave : InvItemStatus_WrenHas;
     else
         return 1;
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     flags->SetInvStatus(row, taken, true);
     flags->SetEgoActiveInvItem(row);
     return 0;
@@ -92,13 +88,13 @@ int Generics::CombineInvItems(const char* first, const char* second, const char*
     // Both parts must be known before anything changes, so a misspelt part leaves the items.
     if (!Item(first, firstRow) || !Item(second, secondRow) || EgoTakeInvItem(combined) != 0)
         return 1;
-    Flags()->SetInvStatus(firstRow, InvItemStatus_Used, true);
-    Flags()->SetInvStatus(secondRow, InvItemStatus_Used, true);
+    GetFlagMgr()->SetInvStatus(firstRow, InvItemStatus_Used, true);
+    GetFlagMgr()->SetInvStatus(secondRow, InvItemStatus_Used, true);
     return 0;
 }
 
 int Generics::SetInvItemStatus(const char* name, const char* status) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0, state = 0;
     if (flags == nullptr || !Item(name, row) || status == nullptr ||
         !InvItemStatusFromString(status, state) || state < InvItemStatus_NotPlaced)
@@ -108,7 +104,7 @@ int Generics::SetInvItemStatus(const char* name, const char* status) {
 }
 
 int Generics::SetEgoActiveInvItem(const char* name) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0;
     if (flags == nullptr || !Item(name, row))
         return 1;
@@ -117,7 +113,7 @@ int Generics::SetEgoActiveInvItem(const char* name) {
 }
 
 int Generics::IsActiveInvItem(int* result, const char* name) {
-    FlagMgr* flags = Flags();
+    FlagMgr* flags = GetFlagMgr();
     int row = 0;
     if (flags == nullptr || !Item(name, row))
         return 1;

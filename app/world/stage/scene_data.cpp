@@ -32,10 +32,6 @@ namespace {
 
 constexpr float kFarBelow = -2147483648.0f;
 
-CameraAngleMgr* GetAngleMgr() {
-    return GetWorldRoots().cameraAngleMgr();
-}
-
 void* CreateSceneData() {
     return new SceneData;
 }
@@ -158,7 +154,7 @@ void SceneData::AddCameraAngle(const SifCamera& camera, int type, bool withFov) 
     mCameraAngles.insert_or_assign(
         camera.label, InspectAngle(camera.angle.x, camera.angle.y, camera.pos, 1.0f, fov, type));
     // The camera cuts and glides to the scene's angles by name through the angle table.
-    if (CameraAngleMgr* angles = GetAngleMgr())
+    if (CameraAngleMgr* angles = GetCameraAngleMgr())
         angles->AddAngle(camera.label, CameraAngleSpec(camera.angle.x, camera.angle.y, camera.pos,
                                                        1.0f, fov, type));
 }
@@ -182,7 +178,7 @@ void SceneData::BuildFromSif(const SifData& sif) {
     mFrontClip = sif.mFrontClip > 0.0f ? sif.mFrontClip : 0.0f;
     mBackClip = sif.mBackClip > 0.0f ? sif.mBackClip : 0.0f;
     mCameraAngles.clear();
-    if (CameraAngleMgr* angles = GetAngleMgr())
+    if (CameraAngleMgr* angles = GetCameraAngleMgr())
         angles->Clear();
     for (const SifCamera& c : sif.mRoomCams)
         AddCameraAngle(c, kCameraRoom, false);

@@ -30,10 +30,6 @@ void* CreateStage() {
     return new Stage;
 }
 
-FlagMgr* GetFlagMgr() {
-    return GetWorldRoots().flagMgr();
-}
-
 } // namespace
 
 Stage* Stage::mpCurrentStage = nullptr;
