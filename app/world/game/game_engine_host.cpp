@@ -7,6 +7,11 @@
 
 namespace {
 
+const GameState* States() {
+    const App* app = GetApp();
+    return app != nullptr ? app->mGameState : nullptr;
+}
+
 class GameEngineHost final : public GameHost {
 public:
     bool HasGame() const override { return GetGameEngine() != nullptr; }
@@ -96,16 +101,16 @@ public:
         return true;
     }
     bool IsGameIdle() const override {
-        const App* app = GetApp();
-        return app == nullptr || app->mGameState == nullptr || app->mGameState->IsIdle();
+        const GameState* states = States();
+        return states == nullptr || states->IsIdle();
     }
     bool IsInAction() const override {
-        const App* app = GetApp();
-        return app != nullptr && app->mGameState != nullptr && app->mGameState->IsInAction();
+        const GameState* states = States();
+        return states != nullptr && states->IsInAction();
     }
     bool IsSkipping() const override {
-        const App* app = GetApp();
-        return app != nullptr && app->mGameState != nullptr && app->mGameState->IsSkipping();
+        const GameState* states = States();
+        return states != nullptr && states->IsSkipping();
     }
 };
 
