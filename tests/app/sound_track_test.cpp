@@ -295,7 +295,7 @@ TEST_F(SoundTrackTest, AOnceOnlyTrackEndsAndIsDeletedByItsManager) {
     EXPECT_TRUE(tracks->GetRunningTracks().empty());
 }
 
-TEST_F(SoundTrackTest, RandomSetsFormFromConsecutiveSectionsAndWriteBack) {
+TEST_F(SoundTrackTest, RandomSetsFormFromConsecutiveSectionsAndLongNamesWriteBackWhole) {
     GConfigFile file("sets.stk");
     ASSERT_TRUE(file.ParseText("[PRS]\nName=a.wav\nRepeat=4\n[PRS]\nName=b.wav\n[WAIT]\n"
                                "[PRS]\nName=c.wav\n[NOISE]\nName=x\n[SOUND]\nName=" +
@@ -313,8 +313,6 @@ TEST_F(SoundTrackTest, RandomSetsFormFromConsecutiveSectionsAndWriteBack) {
     track.WriteState(written);
     std::string text = written.WriteToString();
     std::erase(text, '\r');
-    // The one-member set comes back as a plain sound; the long name is written whole.
-    EXPECT_NE(text.find("[SOUND]\nName=c.wav"), std::string::npos) << text;
     EXPECT_NE(text.find("Name=" + std::string(400, 'n')), std::string::npos);
 }
 
@@ -431,8 +429,10 @@ TEST_F(SoundTrackTest, ASavedTrackComesBackFromTheFileMidWaitAndPlaysOnTime) {
 }
 
 // Tracks saved through the game's save at moments where the old form lost state play on as the
-// unbroken track does: a once-only wait that had its turn is not waited again, and a save in
-// the frame after a sound ended neither plays it again nor skips the wait after it.
+// unbroken track does: a once-only wait that had its turn is not waited again, a save in the
+// frame after a sound ended neither plays it again nor skips the wait after it, a random set of
+// one member stays a set that plays on every pass, and two sets that met when the once-only
+// sound between them went stay two sets, the saved position on the second.
 TEST_F(SoundTrackTest, TracksSavedAtAWaitOrRightAfterASoundPlayOnAsTheUnbrokenTrack) {
     const struct {
         const char* name;
@@ -448,6 +448,11 @@ TEST_F(SoundTrackTest, TracksSavedAtAWaitOrRightAfterASoundPlayOnAsTheUnbrokenTr
          "[SOUND]\nName=tag.wav\n[WAIT]\nMinWaitMS=700\nRepeat=-1\n"
          "[SOUND]\nName=b.wav\nRepeat=-1\n",
          0},
+        {"one_member_set", "[PRS]\nName=r.wav\n[WAIT]\nMinWaitMS=700\nRepeat=-1\n", 1000},
+        {"sets_met",
+         "[PRS]\nName=a.wav\n[PRS]\nName=b.wav\n[SOUND]\nName=tag.wav\n"
+         "[PRS]\nName=c.wav\n[PRS]\nName=d.wav\n[WAIT]\nMinWaitMS=700\nRepeat=-1\n",
+         1200},
     };
     constexpr int kLength = 9000;
     QuietSaveHost host;
@@ -468,6 +473,8 @@ TEST_F(SoundTrackTest, TracksSavedAtAWaitOrRightAfterASoundPlayOnAsTheUnbrokenTr
         for (bool binary : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " text"));
             rec->mCalls.clear();
+            // Both runs draw the same numbers for their random sets.
+            std::srand(7);
             int start = PausingTime();
             tracks->PlaySoundTrack("amb", true);
             Play(kLength);
@@ -476,6 +483,7 @@ TEST_F(SoundTrackTest, TracksSavedAtAWaitOrRightAfterASoundPlayOnAsTheUnbrokenTr
             rec->mSounds.clear();
 
             rec->mCalls.clear();
+            std::srand(7);
             start = PausingTime();
             tracks->PlaySoundTrack("amb", true);
             if (c.saveAt > 0) {

@@ -30,6 +30,12 @@ bool Is(const char* a, const char* b) {
 const char* const kSoundKeys[] = {
     "Name", "Volume",  "Repeat",  "Random", "Loop", "StopMethod", "FadeInMS", "FadeOutMS",
     "3D",   "MinDist", "MaxDist", "X",      "Y",    "Z",          "Follow",   "DeleteWhenDone"};
+// A member of a random set is played once per draw: it reads no "DeleteWhenDone". "NewSet"
+// starts a set of its own right after another set (a track's saved state needs it once the
+// entry between two sets has gone).
+const char* const kSetKeys[] = {
+    "Name", "Volume",  "Repeat",  "Random", "Loop", "StopMethod", "FadeInMS", "FadeOutMS",
+    "3D",   "MinDist", "MaxDist", "X",      "Y",    "Z",          "Follow",   "NewSet"};
 const char* const kWaitKeys[] = {"MinWaitMS", "MaxWaitMS", "Repeat", "Random", "DeleteWhenDone"};
 const char* const kTrackKeys[] = {"SoundType"};
 
@@ -37,12 +43,12 @@ const char* const kTrackKeys[] = {"SoundType"};
 // and so is a known key left without its value: either way the entry plays with the default.
 template <std::size_t N>
 void ReportKeys(const std::string& file, const GConfigFile::Section& section,
-                const char* const (&known)[N], std::size_t count = N) {
+                const char* const (&known)[N]) {
     for (const GConfigFile::Entry& entry : section.entries) {
         if (entry.IsComment())
             continue;
         const char* key = entry.key->c_str();
-        if (std::none_of(known, known + count, [&](const char* k) { return Is(k, key); }))
+        if (std::none_of(known, known + N, [&](const char* k) { return Is(k, key); }))
             ReportDataLine(file.c_str(), entry.line, "unknown key \"%s\" in [%s], ignored", key,
                            section.name.c_str());
         else if (!entry.value.has_value())
@@ -211,12 +217,17 @@ void SoundTrackWait::Write(GConfigFile& file) const {
 }
 
 void SoundTrackRandomSet::Write(GConfigFile& file) const {
-    if (mMembers.size() == 1) {
-        mMembers.front()->mParams.Write(file, "SOUND");
-        return;
-    }
-    for (const auto& member : mMembers)
+    WriteMembers(file, false);
+}
+
+void SoundTrackRandomSet::WriteMembers(GConfigFile& file, bool afterSet) const {
+    // A set of one member stays a set: written as "SOUND" it would read back as a once-only
+    // sound and go after its next turn, where the set plays on every pass.
+    for (const auto& member : mMembers) {
         member->mParams.Write(file, "PRS");
+        if (afterSet && member == mMembers.front())
+            file.SetInt("NewSet", 1);
+    }
 }
 
 // ---- SndTrack ----
@@ -247,8 +258,10 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
          name = file.GetNextSection(it)) {
         file.SetCurrentSection(it);
         if (Is(name, "SOUND") || Is(name, "PRS")) {
-            // A member of a random set is played once per draw: it reads no DeleteWhenDone.
-            ReportKeys(mName, *it, kSoundKeys, std::size(kSoundKeys) - (Is(name, "PRS") ? 1 : 0));
+            if (Is(name, "SOUND"))
+                ReportKeys(mName, *it, kSoundKeys);
+            else
+                ReportKeys(mName, *it, kSetKeys);
             auto sound = std::make_unique<SoundTrackSound>();
             if (!sound->mParams.Read(file)) {
                 ReportDataLine(mName.c_str(), it->line, "[%s] without a Name, dropped", name);
@@ -262,7 +275,8 @@ void SndTrack::ReadFromConfig(GConfigFile& file) {
                 continue;
             }
             sound->mParams.mRepeat = 0;
-            if (mEntries.empty() || mEntries.back()->mKind != SoundTrackNode::kRandomSet)
+            if (mEntries.empty() || mEntries.back()->mKind != SoundTrackNode::kRandomSet ||
+                file.GetBool("NewSet", false))
                 mEntries.push_back(std::make_unique<SoundTrackRandomSet>());
             static_cast<SoundTrackRandomSet&>(*mEntries.back())
                 .mMembers.push_back(std::move(sound));
@@ -369,8 +383,15 @@ void SndTrack::WriteState(GConfigFile& file) const {
             file.SetInt("CurrentSoundHandle", mCurrent->mParams.mSoundId);
         }
     }
-    for (const auto& entry : mEntries)
-        entry->Write(file);
+    const SoundTrackNode* previous = nullptr;
+    for (const auto& entry : mEntries) {
+        if (entry->mKind == SoundTrackNode::kRandomSet)
+            static_cast<const SoundTrackRandomSet&>(*entry).WriteMembers(
+                file, previous != nullptr && previous->mKind == SoundTrackNode::kRandomSet);
+        else
+            entry->Write(file);
+        previous = entry.get();
+    }
 }
 
 void SndTrack::Start() {

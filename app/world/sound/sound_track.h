@@ -76,6 +76,9 @@ class SoundTrackRandomSet : public SoundTrackNode {
 public:
     SoundTrackRandomSet() : SoundTrackNode(kRandomSet) {}
     void Write(GConfigFile& file) const override;
+    // A set that follows another set in the list marks its first member with "NewSet", or the
+    // two would read back as one set.
+    void WriteMembers(GConfigFile& file, bool afterSet) const;
     std::vector<std::unique_ptr<SoundTrackSound>> mMembers;
 };
 
