@@ -9,6 +9,7 @@
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
+#include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 
 #include <algorithm>
@@ -261,14 +262,11 @@ void ListBox::SetBackgroundImage(const char* name) {
     const std::uint32_t back = mBackSprite.GetHandle();
     const std::uint32_t image =
         name != nullptr && *name != '\0' ? engine->TryLoadSprite(name, 0) : 0;
-    engine->FillSprite(back, 0, nullptr, 1.0f);
-    if (image != 0) {
-        // The picture covers the list: tiled from the top-left corner.
-        const GSize tile = engine->GetSpriteSize(image);
-        for (int y = 0; tile.cy > 0 && y < size.cy; y += tile.cy)
-            for (int x = 0; tile.cx > 0 && x < size.cx; x += tile.cx)
-                engine->BlitSprite(back, image, GPoint(x, y), nullptr, nullptr);
-    }
+    // The picture is scaled to the list; one that does not load leaves the list blank.
+    GSprite* to = engine->GetSprite(back);
+    GSprite* from = image != 0 ? engine->GetSprite(image) : nullptr;
+    if (to == nullptr || from == nullptr || !to->StretchBlit(*from, nullptr, nullptr))
+        engine->FillSprite(back, 0, nullptr, 1.0f);
     engine->SetSpriteTransparent(back, false);
     mBackground.SetSprite(GPoint(mRect.left, mRect.top), back);
     mBackground.Show(true);

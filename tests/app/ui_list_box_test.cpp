@@ -114,6 +114,34 @@ TEST_F(ListBoxTest, ClicksSelectAndNotifyAndTheSelectionIsFramedInWhite) {
     EXPECT_EQ(log.mCodes.size(), 3u);
 }
 
+// A background picture is scaled to the list, not repeated; a name that does not load leaves the
+// list blank and still covers what lies under it.
+TEST_F(ListBoxTest, ABackgroundPictureIsScaledToTheListAndAMissingOneLeavesItBlank) {
+    // 20 x 10: red on the left half, blue on the right.
+    const std::uint32_t paper = MakeSprite("paper", 20, 10, 0xFF0000);
+    const GRect right(10, 0, 20, 10);
+    engine->FillSprite(paper, 0x0000FF, &right, 1.0f);
+    ListBox list(GRect(100, 100, 300, 200));
+    list.Show(true);
+    Place(list);
+    list.SetBackgroundImage("paper");
+    ClearScreen(0x00FF00);
+    Frame();
+    // The list's left half is red and its right half blue, top to bottom.
+    for (int y : {101, 150, 198}) {
+        EXPECT_EQ(Pixel(130, y), To565(0xFF0000)) << y;
+        EXPECT_EQ(Pixel(150 + 40, y), To565(0xFF0000)) << y;
+        EXPECT_EQ(Pixel(210, y), To565(0x0000FF)) << y;
+        EXPECT_EQ(Pixel(280, y), To565(0x0000FF)) << y;
+    }
+    list.SetBackgroundImage("no_such_picture");
+    ClearScreen(0x00FF00);
+    Frame();
+    EXPECT_EQ(Pixel(130, 150), To565(0x000000));
+    EXPECT_EQ(Pixel(210, 150), To565(0x000000));
+    ui->GetGlobalLayer()->RemoveChild(&list);
+}
+
 TEST_F(ListBoxTest, TheCloseButtonHidesTheListOrPostsItsCode) {
     auto hides = MakeList(3, true, 0);
     Click(106, 108);
