@@ -919,6 +919,25 @@ TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
     App::ClearPhaseHooks();
 }
 
+// The key table follows the player's bindings as the settings hold them when a game is loaded;
+// a save leaves it alone.
+TEST_F(GameRun, ALoadReadsTheKeyBindingsAgainAndASaveDoesNot) {
+    GameEngine* game = Start("-window -nosfx");
+    ASSERT_NE(game, nullptr);
+    const UITranslator* keys = GetApp()->mInterfaceMgr->GetUITranslator();
+    ASSERT_NE(keys, nullptr);
+    const int before = keys->GetKey(UIKeyType_Pause);
+    const int rebound = before == 'Q' ? 'Z' : 'Q';
+    game->GetRegistry()->SetKeyBinding(UIKeyType_Pause, rebound);
+    const std::string file = mGame / "keys.tq5";
+    ASSERT_TRUE(game->SaveGame(file, "keys", false, 0));
+    EXPECT_EQ(keys->GetKey(UIKeyType_Pause), before);
+    ASSERT_TRUE(game->LoadGame(file));
+    keys = GetApp()->mInterfaceMgr->GetUITranslator();
+    EXPECT_EQ(keys->GetKey(UIKeyType_Pause), rebound);
+    game->GetRegistry()->SetKeyBinding(UIKeyType_Pause, before);
+}
+
 // The game paused over its view: a load brings the pause screen back over the same view (which
 // has no saved form of its own and is found again by its type), and the pop resumes the game.
 TEST_F(GameRun, APausedGameLoadsPausedOverTheSameView) {
@@ -1295,6 +1314,31 @@ TEST_F(GameRun, AVexilTextWaitingOnAMissingAnimationAndMovieQuitsByItself) {
             quit = Pump();
         Stop();
         return quit ? mExitCode : 100;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A movie that cannot play is said in the words of the player's strings file.
+TEST_F(GameRun, AMissingMovieIsSaidInThePlayersLanguage) {
+    mGame.Write("tq5.ini",
+                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\nLanguage = German\r\n");
+    mGame.Write("stringsG.txt", "5004 = Der Film %s fehlt.\r\n");
+    const std::string line = JoinCommandLine(
+        {"-window", "-nosfx", "-vexil", "wait PlayFullScreenMovie(\"weg\"); QuitGame();"});
+    // A program of its own: the missing movie is said once per run.
+    const int code = InChild([&] {
+        InstallGameServices();
+        GetGameServices().installer(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
+        mWindow = CreateMainWindow(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
+        mStarted = true;
+        bool quit = false;
+        for (int i = 0; i < 60 && !quit; ++i)
+            quit = Pump();
+        int said = 0;
+        for (const auto& box : Session().backend().ShownBoxes())
+            said += box.text == "Der Film weg fehlt." ? 1 : 0;
+        Stop();
+        return quit && said == 1 ? 0 : 100 + said;
     });
     EXPECT_EQ(code, 0);
 }

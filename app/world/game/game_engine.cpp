@@ -488,6 +488,10 @@ void GameEngine::OnGameLoaded() {
         mApp->mStageMgr->OnGameLoaded();
     for (const int type : {kLayerInset, kLayerScene})
         GetGameScreenHooks().OnGameLoaded(type);
+    // The key table is no part of a save: the player's bindings as the settings hold them now.
+    if (mApp && mApp->mInterfaceMgr)
+        if (UITranslator* keys = mApp->mInterfaceMgr->GetUITranslator())
+            keys->LoadKeys();
     // The camera's view is not saved: it reads the loaded one back from the engine camera.
     if (mApp && mApp->mCamera)
         mApp->mCamera->Refresh();
