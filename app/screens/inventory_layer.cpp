@@ -82,9 +82,11 @@ InventoryLayer::InventoryLayer() : Layer(GetScreenRect()) {
     mBackground.SetRect(screen);
     mBackground.Show(true);
 
+    // Topmost first: the captions over everything, then the plates (they go in just before
+    // the frame), the frame, the exit button, the scroll bar and the background.
+    AddChild(mHighlight.get());
     if (CaptionMgr* captions = GetCaptionMgr())
         AddChild(captions, false);
-    AddChild(mHighlight.get());
     AddChildBack(&mExit);
     if (mScrollBar != nullptr)
         AddChildBack(mScrollBar.get());
@@ -412,14 +414,24 @@ void InventoryLayer::AdoptLoadedPlates(GPersistState& s) {
 void InventoryLayer::PlaceHighlight() {
     if (mHighlight == nullptr)
         return;
-    // Over the background and the scroll bar, under the plates: children draw from the last to
-    // the first, and the plates go in just before the frame.
+    // Over the exit button, the scroll bar and the background, under the plates: children draw
+    // from the last to the first, and the plates go in just before the frame.
     if (HasChild(mHighlight.get()))
         RemoveChild(mHighlight.get());
-    if (HasChild(&mExit))
-        InsertChildBefore(&mExit, mHighlight.get(), false);
+    Control* const below[] = {&mExit, mScrollBar.get(), &mBackground};
+    const auto first = std::find_if(std::begin(below), std::end(below), [this](Control* control) {
+        return control != nullptr && HasChild(control);
+    });
+    if (first != std::end(below))
+        InsertChildBefore(*first, mHighlight.get(), false);
     else
-        AddChild(mHighlight.get(), false);
+        AddChildBack(mHighlight.get(), false);
+    // A game saved while the captions stood under the plates shows them on top again.
+    CaptionMgr* captions = GetCaptionMgr();
+    if (captions != nullptr && HasChild(captions) && GetChildren().GetAt(0) != captions) {
+        RemoveChild(captions);
+        AddChild(captions, false);
+    }
 }
 
 void InventoryLayer::PlaceLoadedHighlights(GPersistState& s) {

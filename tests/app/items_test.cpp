@@ -8,6 +8,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/time_blocks.h"
+#include "app/screens/caption_mgr.h"
 #include "app/screens/close_up_layer.h"
 #include "app/screens/inventory_layer.h"
 #include "app/screens/verb_chooser.h"
@@ -375,6 +376,46 @@ TEST_F(InventoryTest, ASaveTakenWithTheInventoryOpenLoadsWithItOpenAndItsPlatesO
     Tick(300);
     EXPECT_FALSE(app->mLayerMgr->IsLayerInStack(kLayerInventory));
     EXPECT_EQ(Plate::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
+// A caption tall enough to reach the grid is read over the item plates, on the opened screen
+// and on the one a load brings back: the captions are the inventory's topmost child.
+TEST_F(InventoryTest, ACaptionOverTheGridIsDrawnOverThePlatesAlsoAfterALoad) {
+    WriteColorFont("f_lime", 0x00FF00);
+    int held = 0;
+    for (int row = 1; row < InvItemTable::kCount && held < 15; ++row) {
+        if (GetInvItemNoun(row) == 0)
+            continue;
+        flags->SetInvStatus(row, InvItemStatus_WrenHas, false);
+        ++held;
+    }
+    ASSERT_NE(Open(), nullptr);
+    CaptionMgr* captions = GetCaptionMgr();
+    ASSERT_NE(captions, nullptr);
+    std::string words = "word";
+    for (int i = 0; i < 299; ++i)
+        words += " word";
+    // Caption ink inside the plates' cells, which the plates' own picture does not hold.
+    const auto inkOnPlates = [this] {
+        ui->Draw(Screen(), nullptr);
+        int ink = 0;
+        for (Plate* plate : WrenHost::Inventory()->GetPlates())
+            for (int y = plate->GetRect().top; y < plate->GetRect().bottom; ++y)
+                for (int x = plate->GetRect().left; x < plate->GetRect().right; ++x)
+                    ink += Pixel(x, y) == To565(0x00FF00) ? 1 : 0;
+        return ink;
+    };
+    ASSERT_NE(captions->AddCaption(words, "lime"), 0);
+    EXPECT_GT(inkOnPlates(), 0) << "the caption is hidden under the plates";
+
+    const std::string file = mDir.Path() + "/captioned.sav";
+    SaveJournal journal;
+    QuietSaveHost save;
+    ASSERT_TRUE(SaveGame(save, journal, file, "captioned", false, 0)) << save.mMessages;
+    ASSERT_TRUE(LoadGame(save, journal, file)) << save.mMessages;
+    ASSERT_NE(WrenHost::Inventory(), nullptr);
+    EXPECT_EQ(WrenHost::Inventory()->GetPlates().size(), 15u);
+    EXPECT_GT(inkOnPlates(), 0) << "the loaded caption is hidden under the plates";
 }
 
 TEST_F(InventoryTest, MoreItemsThanAPageScrollAndTheFrameHidesWhenScrolledAway) {
