@@ -1,6 +1,7 @@
 #include "engine/audio/sound_update_thread.h"
 
 #include "engine/audio/direct_sound_mgr.h"
+#include "engine/core/crash_report.h"
 #include "engine/core/ventrix.h"
 
 #include <algorithm>
@@ -121,8 +122,9 @@ void GSoundUpdateThread::WaitForSteps(std::uint64_t count) {
 
 void GSoundUpdateThread::Run() {
     lastMixTime = lastServiceTime = mManager.RealTime();
-    // The crash journal's signal handlers cover faults; an exception ends the thread with a
-    // report instead of taking the program down from a thread nobody waits on.
+    // The crash journal's signal handlers cover faults; an exception is written to the
+    // journal too, then ends the thread with a report instead of taking the program down from
+    // a thread nobody waits on.
     try {
         for (;;) {
             {
@@ -136,6 +138,7 @@ void GSoundUpdateThread::Run() {
             Step();
         }
     } catch (const std::exception& e) {
+        JournalThreadException();
         if (Ventrix* engine = GetEngine())
             engine->Log("Sound update thread ended: %s\n", e.what());
     }

@@ -4,6 +4,7 @@
 
 #include "engine/core/report_host.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -14,7 +15,13 @@ struct ExceptionName {
     const char* name;
 };
 
+// The code a C++ exception travels under as a structured exception.
+constexpr uint32_t kCppException = 0xE06D7363;
+
+std::atomic<CrashJournalWriter> gJournalWriter{nullptr};
+
 constexpr ExceptionName kExceptionNames[] = {
+    {kCppException, "C++ exception"},
     {0x80000001, "Guard page"},
     {0x80000002, "Datatype misalignment"},
     {0x80000003, "Breakpoint"},
@@ -363,4 +370,20 @@ void CrashFilter::OnCrash(const plat::CrashPointers& pointers, void* user) {
         report.Write(true, nullptr, true);
     }
     plat::CloseJournal(fd);
+}
+
+void SetCrashJournalWriter(CrashJournalWriter writer) {
+    gJournalWriter.store(writer);
+}
+
+void JournalThreadException() {
+    const CrashJournalWriter write = gJournalWriter.load();
+    if (write == nullptr)
+        return;
+    plat::CrashRegisters registers;
+    plat::CaptureRegisters(registers);
+    plat::CrashRecord record;
+    record.code = kCppException;
+    record.address = registers.rip;
+    write(plat::CrashPointers{&record, &registers});
 }

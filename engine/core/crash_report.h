@@ -120,3 +120,11 @@ private:
     plat::CrashPrevious mPrevious;
     char mJournal[4096] = {};
 };
+
+// An exception that ends a thread of the engine (one nobody waits on, such as the sound
+// update thread) goes into the game's crash journal as a fault would: the game installs its
+// journal writer here; null writes nothing.
+using CrashJournalWriter = int (*)(const plat::CrashPointers& pointers);
+void SetCrashJournalWriter(CrashJournalWriter writer);
+// Writes the journal for an exception caught on the calling thread, at the catch.
+void JournalThreadException();

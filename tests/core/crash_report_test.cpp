@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +79,32 @@ TEST(ExceptionNames, TableAndFallback) {
     EXPECT_STREQ(GetExceptionName(0x80000001), "Guard page");
     EXPECT_STREQ(GetExceptionName(0x12345678), "<Unknown Exception Code>");
     EXPECT_STRNE(GetExceptionName(0x40000015), "<Unknown Exception Code>");
+}
+
+// An exception caught where it ends a thread of the engine goes to the installed journal
+// writer as a C++ exception at the catch, on that thread; without a writer nothing is written.
+TEST(ThreadExceptions, AnExceptionEndingAThreadGoesToTheJournalWriter) {
+    static std::vector<std::uint32_t> codes;
+    static std::uint64_t address = 0;
+    codes.clear();
+    JournalThreadException(); // no writer yet
+    SetCrashJournalWriter([](const plat::CrashPointers& pointers) {
+        codes.push_back(pointers.record != nullptr ? pointers.record->code : 0);
+        address = pointers.context != nullptr ? pointers.context->rip : 0;
+        return 0;
+    });
+    std::thread worker([] {
+        try {
+            throw std::runtime_error("the device went away");
+        } catch (const std::exception&) {
+            JournalThreadException();
+        }
+    });
+    worker.join();
+    SetCrashJournalWriter(nullptr);
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_STREQ(GetExceptionName(codes[0]), "C++ exception");
+    EXPECT_NE(address, 0u);
 }
 
 TEST_F(CrashReportTest, ThreadDumpHasNoExceptionLines) {

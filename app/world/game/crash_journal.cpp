@@ -78,6 +78,7 @@ int GuardedRun(plat::HWND window) {
 
 void InstallCrashGuards() {
     GetCrashJournalPath();
+    SetCrashJournalWriter(&WriteCrashJournal);
     NoteSaveJournals(SaveJournal{}, SaveJournal{});
     // Whatever entries are installed now are wrapped, once.
     if (GetAppHooks().create != &GuardedCreate)
