@@ -2,9 +2,9 @@
 
 // The per-pixel arithmetic shared by the run shading: the 8-bit multiply, compare functions,
 // blending with the target and the 565 write.
-#include "platform/device3d/d3d_codes.h"
 #include "platform/device3d/raster_setup.h"
 #include "platform/device3d/texture_sampler.h"
+#include "platform/display/d3d_codes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 // 565 render target with a 16-bit z-buffer. Every number it takes (render states, stage states,
 // primitive types, flags) is Direct3D 6's, and every result is an HRESULT of the same family, so
 // the display layer's device seam forwards calls unchanged. Main thread only.
-#include "platform/device3d/d3d_codes.h"
 #include "platform/device3d/device_caps.h"
 #include "platform/device3d/pixel_view.h"
+#include "platform/display/d3d_codes.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +36,7 @@ public:
     bool IsInScene() const { return mInScene; }
 
     // Any state below 256 is stored and reads back; the ones the device draws with are listed
-    // in d3d_codes.h, the rest are accepted and ignored.
+    // in platform/display/d3d_codes.h, the rest are accepted and ignored.
     HResult SetRenderState(uint32_t state, uint32_t value);
     HResult GetRenderState(uint32_t state, uint32_t* value) const;
     HResult SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value);

@@ -1,6 +1,6 @@
 #include "platform/device3d/texture_sampler.h"
 
-#include "platform/device3d/d3d_codes.h"
+#include "platform/display/d3d_codes.h"
 
 #include <algorithm>
 #include <cstddef>

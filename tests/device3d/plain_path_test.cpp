@@ -2,10 +2,10 @@
 // written or multiplied into the target) give exactly the pixels and depths of the general
 // cascade for the same states: the same overlapping triangles are drawn over the same noisy
 // target and depth buffer once each way, and the buffers compared bit for bit.
-#include "platform/device3d/d3d_codes.h"
 #include "platform/device3d/primitive_raster.h"
 #include "platform/device3d/span_shader.h"
 #include "platform/device3d/texture_sampler.h"
+#include "platform/display/d3d_codes.h"
 #include "tests/device3d/device3d_fixture.h"
 
 #include <gtest/gtest.h>
