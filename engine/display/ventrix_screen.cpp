@@ -3,6 +3,7 @@
 #include "engine/core/main_window.h"
 #include "engine/core/region.h"
 #include "engine/core/render_services.h"
+#include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/busy_wait.h"
 #include "engine/display/display_setup.h"
@@ -321,8 +322,9 @@ void Ventrix::SetShadowType(int type, std::uint32_t texture) {
     OnRenderStateChanged();
 }
 
-void Ventrix::SetListener(const GVector3&, float, float) {
-    // The sound manager takes the listener once it has a 3D listener of its own.
+void Ventrix::SetListener(const GVector3& position, float heading, float verticalAngle) {
+    if (m_SoundMgr != nullptr)
+        m_SoundMgr->SetListener(position, heading, verticalAngle);
 }
 
 GRect Ventrix::DrawSpriteText(std::uint32_t sprite, const char* text, GPoint point,

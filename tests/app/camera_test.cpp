@@ -15,6 +15,7 @@
 #include "app/world/stage/scene.h"
 #include "app/world/stage/stage.h"
 #include "engine/core/math_constants.h"
+#include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/camera.h"
@@ -510,6 +511,25 @@ TEST_F(CameraTest, MovesTurnWalkLevelAndApplyOnlyChanges) {
     camera->Walk(kCameraForward, INFINITY, true);
     camera->Turn(kCameraRight, NAN, true);
     EXPECT_TRUE(camera->GetAngle().IsEqual(before));
+}
+
+// The sound manager hears the view the camera applies: the listener faces the view's angles and
+// stands 20 units behind the near plane's centre, seen from the eye.
+TEST_F(CameraTest, AnAppliedViewMovesTheSoundListener) {
+    engine.m_SoundMgr = std::make_unique<GSoundMgr>();
+    camera->CutTo(Angle(0.5f, -0.25f, GVector3(100, 50, 100), 100.0f), false, false);
+    const CameraAngle& view = camera->GetAngle();
+    const GSoundMgr& sounds = *engine.m_SoundMgr;
+    EXPECT_FLOAT_EQ(sounds.listenerHeading, 0.5f);
+    EXPECT_FLOAT_EQ(sounds.listenerHeadingVertAngle, -0.25f);
+    const GVector3 eye = view.GetCameraPosition();
+    const GVector3 ahead = view.mTarget - eye;
+    const float length = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y + ahead.z * ahead.z);
+    const float back = camera->GetFront() - 20.0f;
+    EXPECT_NEAR(sounds.listenerPos.x, eye.x + ahead.x / length * back, 1e-3f);
+    EXPECT_NEAR(sounds.listenerPos.y, eye.y + ahead.y / length * back, 1e-3f);
+    EXPECT_NEAR(sounds.listenerPos.z, eye.z + ahead.z / length * back, 1e-3f);
+    engine.m_SoundMgr.reset();
 }
 
 // ---- the player ----

@@ -296,14 +296,14 @@ void Camera::SetEngineViewport(float fov) {
 
 void Camera::SetListener() {
     Ventrix* engine = GetEngine();
-    if (engine == nullptr || engine->m_SoundMgr == nullptr)
+    if (engine == nullptr)
         return;
     // The ray through the screen's centre starts on the near plane; the listener stands a
     // little behind that point, seen from the eye.
     const GVector3 eye = mAngle.GetCameraPosition();
     const GVector3 start = eye + Unit(mAngle.mTarget - eye) * mFront;
     const GVector3 listener = start - Unit(start - eye) * kListenerBack;
-    engine->m_SoundMgr->SetListener(listener, mAngle.mHorizAngle, mAngle.mVertAngle);
+    engine->SetListener(listener, mAngle.mHorizAngle, mAngle.mVertAngle);
 }
 
 void Camera::Apply(bool noClip, bool pushAhead) {
