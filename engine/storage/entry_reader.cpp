@@ -38,12 +38,8 @@ class EntryDecoder {
 public:
     virtual ~EntryDecoder() = default;
     // Decodes into `out`, the entry's own memory, until at least `target` bytes exist (or the
-    // end); returns the bytes available. The memory is asked for only here, on first need, so
-    // an entry read whole into a caller's buffer never allocates it.
+    // end); returns the bytes available. The memory is asked for only here, on first need.
     virtual uint32_t Fill(uint8_t* out, uint32_t target) = 0;
-    // Decodes the whole entry into `out` (the declared size) and leaves the decoder as it was,
-    // so the entry's own memory can still be filled later; false where this decoder cannot.
-    virtual bool DecodeWholeInto(uint8_t*) { return false; }
 };
 
 namespace {
@@ -99,10 +95,6 @@ public:
             mbEnded = true;
         }
         return mProduced;
-    }
-
-    bool DecodeWholeInto(uint8_t* out) override {
-        return mProduced == 0 && InflateWholeInto(out) >= 0;
     }
 
 private:
@@ -164,7 +156,7 @@ private:
     const EntryReader& mReader;
 };
 
-// LZO has no streaming form: the first need decodes the whole entry.
+// LZO has no streaming form: the whole entry is decoded in one pass (when the entry opens).
 class LzoEntryDecoder : public EntryDecoder {
 public:
     LzoEntryDecoder(const uint8_t* in, uint32_t inSize, uint32_t outSize, const EntryReader& reader)
@@ -172,17 +164,12 @@ public:
 
     uint32_t Fill(uint8_t* out, uint32_t) override {
         if (!mbDone) {
-            DecodeWholeInto(out);
+            if (LzoDecompress(out, int(mOutSize), mpIn, int(mInSize)) != int(mOutSize)) {
+                throw ArchiveReadError(kLzoCorruptText, mReader.Where());
+            }
             mbDone = true;
         }
         return mOutSize;
-    }
-
-    bool DecodeWholeInto(uint8_t* out) override {
-        if (LzoDecompress(out, int(mOutSize), mpIn, int(mInSize)) != int(mOutSize)) {
-            throw ArchiveReadError(kLzoCorruptText, mReader.Where());
-        }
-        return true;
     }
 
 private:
@@ -253,7 +240,7 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
     }
 
     // The decoded bytes' memory is only named here: its buffer is allocated when the first
-    // piece is decoded into it (EnsureAvailable), which an entry read whole never needs.
+    // piece is decoded into it (EnsureAvailable).
     auto useMemory = [&](uint32_t bytes) {
         auto memory = std::make_shared<MemoryDataSource>(bytes);
         mpSource->RemoveView(this);
@@ -298,6 +285,8 @@ void EntryReader::StartDecoding(int kind, bool decodeNow) {
             }
             mpDecoder = std::make_unique<LzoEntryDecoder>(packed + vorn::kPackedPrefix, compressed,
                                                           plain, *this);
+            // Whole at once: the archive is let go of as soon as the entry is open.
+            decodeNow = true;
         }
     } else if (kind == kDecodeCopy) {
         const uint32_t size = mSize;
@@ -346,18 +335,9 @@ int EntryReader::Read(void* buffer, int length) {
     if (n <= 0) {
         return 0;
     }
-    // An entry read whole before anything of it was decoded is decoded straight into the
-    // caller's buffer: one pass over the bytes instead of two, and the entry's own memory is
-    // never touched (its pages never faulted in).
-    if (mpDecoder && mAvailable == 0 && mPosition == 0 && uint32_t(n) == mSize) {
-        if (!mPackedView.GetData()) {
-            throw ArchiveReadError(kCriticalResourceText, Where());
-        }
-        if (mpDecoder->DecodeWholeInto(static_cast<uint8_t*>(buffer))) {
-            mPosition = mSize;
-            return int(n);
-        }
-    }
+    // The whole entry is decoded into its own memory first, so the decoder, the packed bytes
+    // and the archive under them are let go of at once (a disc can come out), and a read after
+    // a seek back finds the bytes again.
     DecodeAll();
     const uint8_t* data = Data();
     if (!data) {

@@ -360,15 +360,17 @@ TEST(EntryReaderErrors, AZlibEntryReadWholeOrInPiecesGivesTheSameBytesAndFailure
     }
 }
 
-// A compressed entry read whole before any of it is decoded goes straight into the caller's
-// buffer; the reader still serves the entry from its own memory afterwards (read again in
-// pieces, mapped), and damage is refused with the format's text on that path too.
-TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBeReadAgain) {
+// A compressed entry lets go of its decoder, its packed bytes and the archive under them as soon
+// as it is whole (an LZO entry when it opens, a zlib entry read whole at that read); it still
+// reads again in pieces and mapped, and damage is refused with the format's text.
+TEST(EntryReaderErrors, ACompressedEntryLetsGoOfItsArchiveOnceWholeAndCanStillBeReadAgain) {
     const std::string plain = SampleText(70000, 9);
     struct Case {
         uint8_t compression;
         const char* text;
-    } cases[] = {{vorn::kCompressZlib, kZlibCorruptText}, {vorn::kCompressLzo, kLzoCorruptText}};
+        bool wholeWhenOpen;
+    } cases[] = {{vorn::kCompressZlib, kZlibCorruptText, false},
+                 {vorn::kCompressLzo, kLzoCorruptText, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.compression));
         std::string intact;
@@ -379,9 +381,12 @@ TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBe
                        uint32_t(damaged.size() - vorn::kPackedPrefix));
         auto reader = ReaderOver(intact, "W");
         reader->StartDecoding(c.compression, false);
+        EXPECT_EQ(reader->GetPackedSource() == nullptr, c.wholeWhenOpen);
         std::string whole(plain.size(), '\0');
         ASSERT_EQ(reader->Read(whole.data(), int(whole.size())), int(plain.size()));
         EXPECT_EQ(whole, plain);
+        EXPECT_FALSE(reader->IsDecoding());
+        EXPECT_FALSE(reader->GetPackedSource());
         ASSERT_EQ(reader->Seek(0, 0), 0);
         std::string pieces;
         char piece[4097];
@@ -395,8 +400,8 @@ TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBe
         region->Release();
 
         auto bad = ReaderOver(damaged, "W");
-        bad->StartDecoding(c.compression, false);
         try {
+            bad->StartDecoding(c.compression, false);
             bad->Read(whole.data(), int(whole.size()));
             ADD_FAILURE() << "no exception";
         } catch (const ArchiveReadError& e) {
@@ -405,35 +410,12 @@ TEST(EntryReaderErrors, ACompressedEntryReadWholeStraightIntoTheBufferCanStillBe
     }
 }
 
-// The memory an entry is decoded into is allocated only when a piece of it is needed: an LZO
-// entry read whole goes straight into the caller's buffer and never costs a second copy of its
-// size. (A zlib entry does the same where the build has libdeflate.)
-TEST(EntryReaderMemory, AnLzoEntryReadWholeNeverAllocatesItsOwnCopy) {
-    const std::string plain = SampleText(1 << 20, 10);
-    std::string payload;
-    ASSERT_TRUE(vornpack::EncodeEntry(vorn::kCompressLzo, plain, payload));
-    auto reader = ReaderOver(payload, "M");
-    std::string whole(plain.size(), '\0');
-    const std::size_t before = GetMemoryInUse();
-    reader->StartDecoding(EntryReader::kDecodeLzo, false);
-    ASSERT_EQ(reader->Read(whole.data(), int(whole.size())), int(plain.size()));
-    EXPECT_EQ(whole, plain);
-    EXPECT_LT(GetMemoryInUse(), before + plain.size() / 8);
-    // Read again in pieces, the entry is decoded into memory of its own (and its packed bytes
-    // are let go).
-    ASSERT_EQ(reader->Seek(0, 0), 0);
-    char piece[100];
-    ASSERT_EQ(reader->Read(piece, sizeof piece), int(sizeof piece));
-    EXPECT_EQ(std::string(piece, sizeof piece), plain.substr(0, sizeof piece));
-    EXPECT_GT(GetMemoryInUse(), before + plain.size() / 2);
-}
-
 // Memory that cannot be had for an entry is refused with the out-of-memory error on the read
 // that needs it, not a crash or a read of nothing; the entry reads once memory is back.
 TEST(EntryReaderMemory, AnEntryWhoseMemoryCannotBeHadIsRefusedThenReadsLater) {
     const std::string plain = SampleText(70000, 11);
-    for (const int kind :
-         {EntryReader::kDecodeZlib, EntryReader::kDecodeLzo, EntryReader::kDecodeCopy}) {
+    // (An LZO entry has no later read that needs memory: it is decoded whole when it opens.)
+    for (const int kind : {EntryReader::kDecodeZlib, EntryReader::kDecodeCopy}) {
         SCOPED_TRACE(kind);
         std::string payload = plain;
         if (kind != EntryReader::kDecodeCopy) {
