@@ -102,6 +102,10 @@ struct GSceneRendererHooks {
     void (*hardwareShutdown)() = nullptr;
     void (*softwareStartup)() = nullptr;
     void (*softwareShutdown)() = nullptr;
+    // Give back what a large scene grew the renderer's buffers to, keeping the usual sizes:
+    // the game asks when its scene view goes.
+    void (*hardwareTrim)() = nullptr;
+    void (*softwareTrim)() = nullptr;
     // The software scenes' share of the memory budget (bytes), from `SetMemoryBudget`.
     void (*setSurfaceCacheBudget)(std::size_t bytes) = nullptr;
     // Ends every render level the renderer has open (a fatal error ends the frame).

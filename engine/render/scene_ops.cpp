@@ -146,6 +146,7 @@ void InstallSceneServices() {
     GSceneRendererHooks& renderer = SceneRendererHooks();
     renderer.hardwareStartup = &GHardwareScene::ReserveBuffers;
     renderer.hardwareShutdown = &GHardwareScene::FreeBuffers;
+    renderer.hardwareTrim = &GHardwareScene::TrimBuffers;
     renderer.closeRenderLevels = [] {
         while (RenderContext().renderLevel > 0)
             EndRender();
@@ -177,6 +178,12 @@ void InstallSceneServices() {
         makers.softwareScene = [](const char* name) -> GResource* {
             return new GScene(name, nullptr);
         };
+}
+
+void TrimSceneBuffers() {
+    const GSceneRendererHooks& renderer = SceneRendererHooks();
+    if (auto trim = RenderHooks().device3D ? renderer.hardwareTrim : renderer.softwareTrim)
+        trim();
 }
 
 GScene* GetScene(Ventrix& engine, GSceneHandle h) {

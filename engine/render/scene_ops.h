@@ -20,6 +20,9 @@ class GCamera;
 // the texture resolver of model drawing when none is set; and the makers of saved scenes.
 void InstallSceneServices();
 
+// The renderer in use gives back the buffer memory a large scene made it grow.
+void TrimSceneBuffers();
+
 GScene* GetScene(Ventrix& engine, GSceneHandle h);
 // The scene of that name (given the light-map set when it exists), else a new one drawn by the
 // renderer in use; loaded when asked. 0 when nothing could be made.

@@ -125,6 +125,9 @@ Scene::~Scene() {
         mHost->RemoveChild(this);
     delete mpViewport;
     mpViewport = nullptr;
+    // A large location may have grown the renderer's buffers; the next one starts at the
+    // usual sizes.
+    render::TrimSceneBuffers();
     if (mpCurrentScene == this)
         mpCurrentScene = nullptr;
     sRuntimeClass.RemoveInstance(this);

@@ -80,6 +80,7 @@ void GSoftwareScene::Install() {
         BuildScreenColorTables();
     };
     renderer.softwareShutdown = &FreeBuffers;
+    renderer.softwareTrim = &TrimBuffers;
     renderer.setSurfaceCacheBudget = &SetSurfaceCacheBudget;
 }
 
