@@ -713,7 +713,11 @@ TEST_F(SelectionBoxTest, ASavedListComesBackWithItsRowsLaidOutItsChoicesAndItsAb
     }
 }
 
-TEST_F(SelectionBoxTest, WriteFuzzSeeds) {
+// A generator, not a test: writes the selection box's fuzz seeds into the directory
+// TQ5_WRITE_BAR_SEEDS names (fuzz/seeds). Run on purpose only:
+//   TQ5_WRITE_BAR_SEEDS=fuzz/seeds test_app --gtest_also_run_disabled_tests \
+//       --gtest_filter=SelectionBoxTest.DISABLED_WriteFuzzSeeds
+TEST_F(SelectionBoxTest, DISABLED_WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_BAR_SEEDS");
     if (dir == nullptr)
         GTEST_SKIP() << "set TQ5_WRITE_BAR_SEEDS to fuzz/seeds to regenerate";

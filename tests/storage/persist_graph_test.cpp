@@ -595,9 +595,11 @@ TEST(PersistGraph, WhatACoreObjectTookIsFreedOnceThatObjectIsGone) {
 
 namespace {
 
-// Writes the fuzz seeds of the persistence targets when TQ5_WRITE_PERSIST_SEEDS names the
-// fuzz/seeds directory; otherwise does nothing.
-TEST(PersistGraph, WriteFuzzSeeds) {
+// A generator, not a test: writes the fuzz seeds of the persistence targets into the directory
+// TQ5_WRITE_PERSIST_SEEDS names (fuzz/seeds). Run on purpose only:
+//   TQ5_WRITE_PERSIST_SEEDS=fuzz/seeds test_storage --gtest_also_run_disabled_tests \
+//       --gtest_filter=PersistGraph.DISABLED_WriteFuzzSeeds
+TEST(PersistGraph, DISABLED_WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_PERSIST_SEEDS");
     if (dir == nullptr)
         GTEST_SKIP() << "set TQ5_WRITE_PERSIST_SEEDS to fuzz/seeds to regenerate";
