@@ -82,10 +82,16 @@ TEST(ChannelSet, VoiceLimitRanksDecodedStreamsAndSparesTheRest) {
     EXPECT_FALSE(Suspended(c));
     EXPECT_FALSE(Suspended(pcm));
     EXPECT_FALSE(Suspended(urgent));
-    // An already suspended sound goes first among equals on the next pass.
+    // An already suspended sound goes first among equals on the next pass, before the one whose
+    // name starts lower: "b10", suspended while its priority was lower, stays suspended once it
+    // is back at ten, and "a10" plays again.
+    a->priority = 7;
     set.LimitVoices(2);
-    EXPECT_TRUE(Suspended(b));
-    EXPECT_FALSE(Suspended(a));
+    ASSERT_TRUE(Suspended(a));
+    a->priority = 10;
+    set.LimitVoices(2);
+    EXPECT_TRUE(Suspended(a));
+    EXPECT_FALSE(Suspended(b));
     // A quiet sound (exactly 0.1 percent) is suspended whatever it is, and plays again once it
     // is no longer quiet.
     pcm->effectiveLevel = 0.1f;
