@@ -331,7 +331,11 @@ TEST_F(MenuTest, ASavedMenuComesBackWithItsItemsAndACheckedSelection) {
         m.AddSeparator();
         m.AddScriptItem("Run", "v$=1;");
         m.Recalc();
-        m.mSelection = 2;
+        // The pointer over "Run" selects it, as the player picks an item.
+        layer->AddChild(&m);
+        m.Show(true);
+        MoveTo(Centre(m, 2));
+        ASSERT_EQ(m.GetSelection(), 2);
         const std::string data =
             PersistWrite(text, "Menu", [&](GPersistState& s) { Menu::PersistMembers(&m, s, 1); });
         Menu back(BroadcastTarget::LoadPath{});
@@ -351,7 +355,8 @@ TEST_F(MenuTest, ASavedMenuComesBackWithItsItemsAndACheckedSelection) {
         EXPECT_TRUE(back.HasChild(back.mBackdrop));
         EXPECT_EQ(back.mBackdrop->mBorderColor, 0x7B6A59u);
 
-        // A selection no item has, or on a separator, is dropped.
+        layer->RemoveChild(&m);
+        // A selection no item has, or on a separator (a damaged save), is dropped.
         for (int bad : {1, 3, -7}) {
             m.mSelection = bad;
             const std::string odd = PersistWrite(
