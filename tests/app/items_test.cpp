@@ -393,7 +393,8 @@ TEST_F(InventoryTest, ACaptionOverTheGridIsDrawnOverThePlatesAlsoAfterALoad) {
     CaptionMgr* captions = GetCaptionMgr();
     ASSERT_NE(captions, nullptr);
     std::string words = "word";
-    for (int i = 0; i < 299; ++i)
+    // As many lines as a caption holds: it reaches from the screen's foot up into the grid.
+    for (int i = 0; i < 999; ++i)
         words += " word";
     // Caption ink inside the plates' cells, which the plates' own picture does not hold.
     const auto inkOnPlates = [this] {

@@ -473,11 +473,19 @@ TEST_F(SoundTrackTest, TracksSavedAtAWaitOrRightAfterASoundPlayOnAsTheUnbrokenTr
         for (bool binary : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (binary ? " binary" : " text"));
             rec->mCalls.clear();
-            // Both runs draw the same numbers for their random sets.
+            // Both runs draw the same numbers for their random sets: the same seed at the start
+            // and again where the other run saves (a save and a load may draw numbers of their
+            // own).
             std::srand(7);
             int start = PausingTime();
             tracks->PlaySoundTrack("amb", true);
-            Play(kLength);
+            if (c.saveAt > 0) {
+                Play(c.saveAt);
+                std::srand(11);
+                Play(kLength - c.saveAt);
+            } else {
+                Play(kLength);
+            }
             const std::vector<std::string> unbroken = plays(start);
             tracks->StopAllSoundTracks();
             rec->mSounds.clear();
@@ -501,6 +509,7 @@ TEST_F(SoundTrackTest, TracksSavedAtAWaitOrRightAfterASoundPlayOnAsTheUnbrokenTr
             Play(300);
             rec->mCalls.clear();
             ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+            std::srand(11);
             const int loadedAt = PausingTime();
             Play(kLength - savedAt);
             for (const std::string& p : plays(loadedAt - savedAt))
