@@ -715,7 +715,7 @@ TEST_F(SelectionBoxTest, ASavedListComesBackWithItsRowsLaidOutItsChoicesAndItsAb
 
 // A generator, not a test: writes the selection box's fuzz seeds into the directory
 // TQ5_WRITE_BAR_SEEDS names (fuzz/seeds). Run on purpose only:
-//   TQ5_WRITE_BAR_SEEDS=fuzz/seeds test_app --gtest_also_run_disabled_tests \
+//   TQ5_WRITE_BAR_SEEDS=fuzz/seeds test_app --gtest_also_run_disabled_tests
 //       --gtest_filter=SelectionBoxTest.DISABLED_WriteFuzzSeeds
 TEST_F(SelectionBoxTest, DISABLED_WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_BAR_SEEDS");

@@ -597,7 +597,7 @@ namespace {
 
 // A generator, not a test: writes the fuzz seeds of the persistence targets into the directory
 // TQ5_WRITE_PERSIST_SEEDS names (fuzz/seeds). Run on purpose only:
-//   TQ5_WRITE_PERSIST_SEEDS=fuzz/seeds test_storage --gtest_also_run_disabled_tests \
+//   TQ5_WRITE_PERSIST_SEEDS=fuzz/seeds test_storage --gtest_also_run_disabled_tests
 //       --gtest_filter=PersistGraph.DISABLED_WriteFuzzSeeds
 TEST(PersistGraph, DISABLED_WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_PERSIST_SEEDS");
