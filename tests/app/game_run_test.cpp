@@ -169,6 +169,18 @@ protected:
         mListening->AddChild(&*mRecorder);
         return *mRecorder;
     }
+    // Starts as the entry point does and pumps until the program quits (at most 60 steps): a
+    // script may quit before the game is ready, so the pumping stops as soon as it does.
+    bool StartAndPumpUntilQuit(const std::string& line) {
+        InstallGameServices();
+        GetGameServices().installer(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
+        mWindow = CreateMainWindow(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
+        mStarted = true;
+        bool quit = false;
+        for (int i = 0; i < 60 && !quit; ++i)
+            quit = Pump();
+        return quit;
+    }
     void StopListening() {
         if (mListening != nullptr)
             mListening->RemoveChild(&*mRecorder);
@@ -1304,14 +1316,7 @@ TEST_F(GameRun, AVexilTextWaitingOnAMissingAnimationAndMovieQuitsByItself) {
                          "QuitGame();"});
     // A program of its own, as the player starts it (the missing movie is said once per run).
     const int code = InChild([&] {
-        // The script may quit before the game is ready: the pumping stops as soon as it does.
-        InstallGameServices();
-        GetGameServices().installer(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
-        mWindow = CreateMainWindow(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
-        mStarted = true;
-        bool quit = false;
-        for (int i = 0; i < 60 && !quit; ++i)
-            quit = Pump();
+        const bool quit = StartAndPumpUntilQuit(line);
         Stop();
         return quit ? mExitCode : 100;
     });
@@ -1327,13 +1332,7 @@ TEST_F(GameRun, AMissingMovieIsSaidInThePlayersLanguage) {
         {"-window", "-nosfx", "-vexil", "wait PlayFullScreenMovie(\"weg\"); QuitGame();"});
     // A program of its own: the missing movie is said once per run.
     const int code = InChild([&] {
-        InstallGameServices();
-        GetGameServices().installer(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
-        mWindow = CreateMainWindow(nullptr, nullptr, line.c_str(), plat::SW_SHOWDEFAULT);
-        mStarted = true;
-        bool quit = false;
-        for (int i = 0; i < 60 && !quit; ++i)
-            quit = Pump();
+        const bool quit = StartAndPumpUntilQuit(line);
         int said = 0;
         for (const auto& box : Session().backend().ShownBoxes())
             said += box.text == "Der Film weg fehlt." ? 1 : 0;
