@@ -263,10 +263,11 @@ void ListBox::SetBackgroundImage(const char* name) {
     const std::uint32_t image =
         name != nullptr && *name != '\0' ? engine->TryLoadSprite(name, 0) : 0;
     // The picture is scaled to the list; one that does not load leaves the list blank.
+    engine->FillSprite(back, 0, nullptr, 1.0f);
     GSprite* to = engine->GetSprite(back);
     GSprite* from = image != 0 ? engine->GetSprite(image) : nullptr;
-    if (to == nullptr || from == nullptr || !to->StretchBlit(*from, nullptr, nullptr))
-        engine->FillSprite(back, 0, nullptr, 1.0f);
+    if (to != nullptr && from != nullptr)
+        to->StretchBlit(*from, nullptr, nullptr);
     engine->SetSpriteTransparent(back, false);
     mBackground.SetSprite(GPoint(mRect.left, mRect.top), back);
     mBackground.Show(true);
