@@ -793,6 +793,29 @@ TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     EXPECT_EQ(differing, 0u);
 }
 
+// A change of place holds the sound from before the new place is built until its first frame
+// is drawn: what starts meanwhile waits with the rest, and everything plays on together.
+TEST_F(DemoRoomRun, SoundsStartedWhileAPlaceIsBuiltWaitForItsFirstFrame) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    App* app = GetApp();
+    GSoundMgr& sounds = *game->m_SoundMgr;
+    app->mStageMgr->ReloadCurrent(GNotification());
+    ASSERT_TRUE(HasStage());
+    ASSERT_EQ(app->mGenerics->PlaySound(0, nullptr, "lasers_on.wav"), 0);
+    const int started = sounds.FindSoundByName("lasers_on.wav");
+    ASSERT_NE(started, 0);
+    EXPECT_TRUE(sounds.IsSoundPaused(started)) << "played while the place was still loading";
+    // The frame of the load is skipped; the next one is drawn, and the sound goes on with it.
+    Frame(*game, 20);
+    Frame(*game, 20);
+    EXPECT_FALSE(sounds.IsSoundPaused(started));
+    EXPECT_FALSE(sounds.startPaused.load());
+    for (const int sound : sounds.GetPlayingSounds())
+        EXPECT_FALSE(sounds.IsSoundPaused(sound)) << sound;
+}
+
 // A small view of the cellar from the game's own camera, supersampled into its sprite: it
 // shows the room (not the grey ground), the screen under its render area comes back as it
 // was, and with nothing but the ground asked for it is plain grey.

@@ -682,10 +682,11 @@ void GameEngine::OnAppActivate() {
         mApp->mInterfaceMgr->DispatchMessage(CreateTimeMessage(kMsgActivate, GetGameTime()));
 }
 
-void GameEngine::ShowWaitScreen() {
+void GameEngine::ShowWaitScreen(bool withCursor) {
     FillScreenRects(0, nullptr, 0);
     const std::uint32_t screen = GetDisplayState().mScreenSprite;
-    if (const std::uint32_t wait = TryLoadSprite("c_wait", 0); wait != 0 && screen != 0) {
+    if (const std::uint32_t wait = withCursor ? TryLoadSprite("c_wait", 0) : 0;
+        wait != 0 && screen != 0) {
         const GSize size = GetSpriteSize(wait);
         const GRect rect = GetScreenRect();
         BlitSprite(screen, wait, GPoint((rect.right - size.cx) / 2, (rect.bottom - size.cy) / 2),
