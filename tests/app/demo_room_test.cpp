@@ -816,6 +816,48 @@ TEST_F(DemoRoomRun, SoundsStartedWhileAPlaceIsBuiltWaitForItsFirstFrame) {
         EXPECT_FALSE(sounds.IsSoundPaused(sound)) << sound;
 }
 
+// A lighting choice reaches the background that incremental drawing keeps: the next frame
+// shows the cellar in the new shading, as a whole frame does, without the camera moving.
+TEST_F(DemoRoomRun, ALightingChoiceRedrawsTheKeptBackground) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    game->SetIncrementalRendering(true, false);
+    Viewport* viewport = Scene::mpCurrentScene->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    const GRect view = viewport->GetRect();
+    auto picture = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = view.top; y < view.bottom; y += 3)
+            for (int x = view.left; x < view.right; x += 3)
+                pixels.push_back(game->GetSpritePixel(screen, x, y));
+        return pixels;
+    };
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 0);
+    ASSERT_EQ(viewport->GetMode(), Viewport::kModeIncremental);
+    const std::vector<std::uint32_t> lightMapped = picture();
+
+    ASSERT_EQ(GetApp()->mGenerics->SetSceneShadeMode("Plain"), 0);
+    Frame(*game, 0);
+    Frame(*game, 0);
+    EXPECT_EQ(viewport->GetMode(), Viewport::kModeIncremental);
+    const std::vector<std::uint32_t> incremental = picture();
+    game->SetIncrementalRendering(false, false);
+    Frame(*game, 0);
+    const std::vector<std::uint32_t> whole = picture();
+    GetApp()->mGenerics->SetSceneShadeMode("LMaps");
+    ASSERT_EQ(incremental.size(), whole.size());
+    std::size_t differing = 0, changed = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        differing += incremental[i] != whole[i];
+        changed += whole[i] != lightMapped[i];
+    }
+    ASSERT_GT(changed, whole.size() / 4) << "plain shading looks like the light maps";
+    EXPECT_EQ(differing, 0u);
+}
+
 // A small view of the cellar from the game's own camera, supersampled into its sprite: it
 // shows the room (not the grey ground), the screen under its render area comes back as it
 // was, and with nothing but the ground asked for it is plain grey.

@@ -398,6 +398,10 @@ const std::string& GameEngine::GetStartupVexil() {
 
 void GameEngine::OnRenderStateChanged() {
     render::RenderHooks().device3D = GetDisplayState().mDirect3D;
+    // A background kept for incremental drawing was drawn under the old state: the scene draws
+    // it again. A change the game makes only for a moment (a pick, a floor probe) leaves it.
+    if (!mIgnoreSceneChanged && Scene::mpCurrentScene != nullptr)
+        Scene::mpCurrentScene->InvalidateHotSpots();
 }
 
 void GameEngine::SetIncrementalRendering(bool on, bool save) {
