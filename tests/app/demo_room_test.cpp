@@ -793,6 +793,26 @@ TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     EXPECT_EQ(differing, 0u);
 }
 
+// A script's preload of a light-map texture or a scene leaves them made and loaded in the
+// engine's tables, ready for the place that names them, and takes no lock on them.
+TEST_F(DemoRoomRun, APreloadLeavesTheTextureAndTheSceneLoaded) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    ASSERT_EQ(game->m_Scenes.FindByName("yard"), nullptr) << "the yard is made already";
+    ASSERT_EQ(game->m_Textures.FindByName("yard"), nullptr) << "its light maps are made already";
+    EXPECT_EQ(GetApp()->mGenerics->Preload(0, "yard.mul"), 0);
+    const GResource* texture = game->m_Textures.FindByName("yard");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsLoaded());
+    EXPECT_FALSE(texture->IsLocked());
+    EXPECT_EQ(GetApp()->mGenerics->Preload(0, "yard.scn"), 0);
+    const GResource* scene = game->m_Scenes.FindByName("yard");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_FALSE(scene->IsLocked());
+}
+
 // A change of place holds the sound from before the new place is built until its first frame
 // is drawn: what starts meanwhile waits with the rest, and everything plays on together.
 TEST_F(DemoRoomRun, SoundsStartedWhileAPlaceIsBuiltWaitForItsFirstFrame) {
