@@ -577,6 +577,24 @@ TEST_F(GameRun, TheResTrackOptionTracksTheResourcesOfEveryPlace) {
     EXPECT_EQ(tracking->mBlockLevel, 1);
 }
 
+// The settings' "Debug" section switches the engine's diagnostics from the start: a category
+// named true is on, one named false off (even one the engine starts with), and "EnableLogs"
+// lets the engine write its log file. The command line's switch adds to what it says.
+TEST_F(GameRun, TheSettingsDebugSectionSwitchesTheEnginesDiagnosticsAtTheStart) {
+    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                               "\r\n[Debug]\r\nVentrix EnableLogs = 1\r\nVentrix ShowStats = 1"
+                               "\r\nVentrix BuildAmbients = 0\r\n");
+    GameEngine* game = Start("-window -ResTrack");
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(game->m_DebugCategories & kDebugEnableLogs, 0u);
+    EXPECT_NE(game->m_DebugCategories & DebugCategoryBit(kDebugShowStats), 0u);
+    EXPECT_EQ(game->m_DebugCategories & DebugCategoryBit(kDebugBuildAmbients), 0u);
+    EXPECT_NE(game->m_DebugCategories & DebugCategoryBit(kDebugTrackResources), 0u);
+    game->Log("the log is on\n");
+    EXPECT_NE(ReadWhole(game->m_LogFile).find("the log is on"), std::string::npos)
+        << game->m_LogFile;
+}
+
 TEST_F(GameRun, SkippedFramesThawTimeOnceForEveryRequest) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);

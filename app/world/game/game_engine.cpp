@@ -175,11 +175,14 @@ void GameEngine::OnPreInit() {
     // next gets a silent output, whose silence turns the captions on.
     if ((mStartupFlags & kDisableGlobal) != 0)
         plat::audio::SetOutputKind(plat::audio::OutputKind::Silent);
-    if (options.resourceTracking)
-        m_DebugCategories |= DebugCategoryBit(kDebugTrackResources);
     mStartupVexil = options.startupVexil;
     mRestoreFile = options.restoreFile;
     LoadGameFiles();
+    // The settings' "Debug" section switches the engine's diagnostics; the command line adds
+    // to what it says.
+    m_DebugCategories = mRegistry->GetDebugFlags(m_DebugCategories);
+    if (options.resourceTracking)
+        m_DebugCategories |= DebugCategoryBit(kDebugTrackResources);
     ApplyInstalledSaveDirectory(*mRegistry);
     mLanguage = mRegistry->GetLanguage();
     mLanguageId = LanguageIdOf(mLanguage);
