@@ -538,6 +538,20 @@ void GameEngine::OnShutdown() {
     mReady = false;
     ReleaseShadowTexture();
     render::StopAllAnimations(*this, ~0, false);
+    // The last picture goes at once: the game is taken down behind a black screen, unless a
+    // fatal error's box is showing.
+    if (!m_InFatalError && GetDisplayState().mScreenSprite != 0) {
+        FillScreenRects(0, nullptr, 0);
+        ClearViewport(0, true, true);
+        Present();
+    }
+    // The disc manager asks for no disc and tells the going game of none.
+    if (GDiscMgr* discs = GetDiscMgr()) {
+        if (discs->IsPrompting())
+            discs->EndPrompt();
+        discs->SetKeepAlive(false, 0);
+        discs->SetNotifications(GNotification(), GNotification());
+    }
     // The demo's camera scene talks to the App's camera: it goes first.
     mDemoCamera.reset();
     if (mApp) {
