@@ -332,4 +332,21 @@ TEST_F(FidgetTest, ATalkRequestDuringAnActionTakesOverFromTheListenFidget) {
     EXPECT_FALSE(a.GetFidgetMgr()->GetScript(ActorFidget::kKindTalk)->IsRunning());
 }
 
+// A walking idle that runs once (no LOOP) and is stopped on its walk: the walk ends the list,
+// and the clean-up asked for still walks the actor back to its place; the stop is answered then.
+TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup) {
+    mDir.Write("once.gas", "USE IPOS 0 0 30\nWALKTO 0 0 150");
+    Actor& a = MakeActor("once.gas", "", "", std::make_unique<StrideFigure>());
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(300);
+    ASSERT_EQ(a.mState, Actor::kStateAutoWalk);
+    a.StopFidget(GNotification(&caller, 7));
+    Live(15000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{7}));
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0);
+    EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 30.0f, 4.0f) << "not walked back";
+}
+
 } // namespace
