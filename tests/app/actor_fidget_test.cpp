@@ -349,4 +349,31 @@ TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup
     EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 30.0f, 4.0f) << "not walked back";
 }
 
+// A talk or listen fidget that may move the actor must finish before the actor is free, as a
+// complex idle must: the action manager asks this before it walks the ego off.
+TEST_F(FidgetTest, AComplexTalkOrListenFidgetMustFinishLikeAComplexIdle) {
+    struct Case {
+        const char* name;
+        int kind;
+        bool complex;
+    };
+    const Case cases[] = {
+        {"complex idle", ActorFidget::kKindIdle, true},
+        {"complex talk", ActorFidget::kKindTalk, true},
+        {"complex listen", ActorFidget::kKindListen, true},
+        {"simple talk", ActorFidget::kKindTalk, false},
+    };
+    for (const Case& c : cases) {
+        const char* file = c.complex ? "stroll.gas" : "talk.gas";
+        Actor& a = MakeActor(c.kind == ActorFidget::kKindIdle ? file : "idle.gas",
+                             c.kind == ActorFidget::kKindTalk ? file : "talk.gas",
+                             c.kind == ActorFidget::kKindListen ? file : "listen.gas");
+        EXPECT_FALSE(a.GetFidgetMgr()->IsInComplexFidget()) << c.name << ": held";
+        a.StartFidget(c.kind, GNotification());
+        Live(100);
+        EXPECT_EQ(a.GetFidgetMgr()->IsInComplexFidget(), c.complex) << c.name;
+        actor.reset();
+    }
+}
+
 } // namespace
