@@ -1770,6 +1770,70 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
 }
 
+// The cellar's walk map as the current scene holds it now.
+Collision* CellarMap() {
+    Scene* scene = Scene::mpCurrentScene;
+    SceneWalkWorld* world = scene != nullptr ? scene->GetSceneData()->GetWalkWorld() : nullptr;
+    return world != nullptr ? world->GetCollision() : nullptr;
+}
+
+// A script blocks the shelf on the walk map; after a save and a load in either form, the same
+// script frees it again: the block came back under the shelf's name.
+TEST_F(DemoRoomRun, AModelAScriptBlockedIsFreedByTheScriptAfterALoad) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
+    ActionMgr* actions = game->GetApp()->mActionMgr;
+    const auto run = [&](const char* command) {
+        EXPECT_TRUE(actions->ExecuteVexilCommand(command, false, nullptr)) << command;
+        for (int i = 0; i < 5; ++i)
+            Frame(*game, 33);
+    };
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        run("WalkerBoundaryBlockModel(\"shelf\");");
+        ASSERT_NE(CellarMap(), nullptr);
+        ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u);
+        const std::string file = mGame / (binary ? "block.bin" : "block.txt");
+        ASSERT_TRUE(game->SaveGame(file, "block", binary, 0)) << Boxes();
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        Frame(*game, 33);
+        ASSERT_NE(CellarMap(), nullptr);
+        ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u) << "the block was lost";
+        run("WalkerBoundaryUnblockModel(\"shelf\");");
+        EXPECT_TRUE(CellarMap()->GetModelBlocks().empty()) << "the shelf stays blocked";
+    }
+}
+
+// A script that sets the walk map anew puts a fresh map in place of the old one: what scripts
+// blocked on the old map does not carry over, and the scene names the new map.
+TEST_F(DemoRoomRun, SetBoundaryMapPutsAFreshMapInPlaceOfTheOld) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
+    ActionMgr* actions = game->GetApp()->mActionMgr;
+    const auto run = [&](const char* command) {
+        EXPECT_TRUE(actions->ExecuteVexilCommand(command, false, nullptr)) << command;
+        for (int i = 0; i < 5; ++i)
+            Frame(*game, 33);
+    };
+    run("WalkerBoundaryBlockModel(\"shelf\");");
+    ASSERT_NE(CellarMap(), nullptr);
+    ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u);
+    const SceneData& data = *scene->GetSceneData();
+    char command[256];
+    std::snprintf(command, sizeof command, "SetBoundaryMap(\"%s\", %f, %f, %f, %f);",
+                  data.mBoundaryMapName.c_str(), data.mBoundWorldSize.x, data.mBoundWorldSize.y,
+                  data.mBoundWorldOffset.x, data.mBoundWorldOffset.y);
+    run(command);
+    ASSERT_NE(CellarMap(), nullptr);
+    EXPECT_TRUE(CellarMap()->GetModelBlocks().empty()) << "the old map's block carried over";
+    // The crate, blocked by the map's own picture, stays blocked.
+    EXPECT_FALSE(CellarMap()->IsWalkable(GVector3(256, 0, 300)));
+}
+
 namespace {
 
 // The autoscripts acting on the actor that run (or stand paused) now.
