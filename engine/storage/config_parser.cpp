@@ -86,12 +86,10 @@ private:
         return next;
     }
     // A line at p that runs into the end of the text: read as it stands, and said, since the
-    // rest of the file (keys, whole sections) went with the cut. True when it did so.
-    bool ReportIfCut(const char* p) {
-        if (mEnd != mText.data() + mText.size())
-            return false;
-        Report(p, "line without its line end: the text was cut short here");
-        return true;
+    // rest of the file (keys, whole sections) went with the cut.
+    void ReportIfCut(const char* p) {
+        if (mEnd == mText.data() + mText.size())
+            Report(p, "line without its line end: the text was cut short here");
     }
     void Report(const char* p, const char* what) {
         mProblem(mParser, mText, static_cast<std::size_t>(p - mBegin), what);
@@ -191,9 +189,9 @@ const char* Scanner::Entry(const char* item, const char* equals) {
     bool crossed = false;
     const char* v = SkipBlanks(equals + 1, &crossed);
     if (v >= mEnd) {
-        // "key =" and the end: the value was cut off whole; the key is read empty.
-        if (!crossed && ReportIfCut(item))
-            mParser.OnKeyValue(mSection, key, std::string());
+        // "key =" and the end: the value was cut off whole.
+        if (!crossed)
+            ReportIfCut(item);
         return nullptr;
     }
     if (crossed) {
