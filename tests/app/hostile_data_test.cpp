@@ -285,13 +285,18 @@ TEST(HostileData, AFileCutInTheMiddleOfALineIsNamedWithTheLineOfTheCut) {
         SCOPED_TRACE(c.file);
         const std::string good = DemoFile(c.file);
         ASSERT_GT(good.size(), 40u);
-        // Within a line of keys: past the middle, two characters into a line's text.
+        // Within a line of keys: the first past the middle, two characters into its text.
         std::size_t cut = good.find('\n', good.size() / 2);
-        ASSERT_NE(cut, std::string::npos);
-        cut = good.find_first_not_of("\r\n ;/[", cut + 1);
-        while (cut < good.size() && good.compare(cut, 2, "//") == 0)
-            cut = good.find_first_not_of("\r\n ", good.find('\n', cut) + 1);
-        ASSERT_LT(cut + 2, good.size());
+        for (;;) {
+            ASSERT_NE(cut, std::string::npos);
+            cut = good.find_first_not_of(" \t\r\n", cut);
+            ASSERT_NE(cut, std::string::npos);
+            const bool comment = good[cut] == ';' || good.compare(cut, 2, "//") == 0;
+            if (!comment && good[cut] != '[')
+                break;
+            cut = good.find('\n', cut);
+        }
+        ASSERT_LT(cut + 2, good.find('\n', cut));
         cut += 2;
         const std::string head = good.substr(0, cut);
         ASSERT_NE(head.back(), '\n');
