@@ -64,8 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool text : {false, true}) {
         LaserScene loaded{Control::LoadPath{}};
         loaded.SetRays(std::make_unique<NoWalls>());
-        ReadSavedInstance(data, size, text, "LaserScene",
-                          [&](GPersistState& s) { LaserScene::PersistMembers(&loaded, s, 1); });
+        // A read that fails part-way fails the whole load, which then drops the scene: only a
+        // scene read to its end is used, as in the game.
+        bool read = false;
+        ReadSavedInstance(data, size, text, "LaserScene", [&](GPersistState& s) {
+            LaserScene::PersistMembers(&loaded, s, 1);
+            read = true;
+        });
+        if (!read)
+            continue;
         Check(loaded);
         loaded.lasersOn = true;
         loaded.OnUpdate(1000);

@@ -3,7 +3,8 @@
 //
 // The SDL backend is used when a display can be opened; otherwise (or with
 // TQ5_BACKEND=headless) the headless one runs the same engine without a window system. SIGINT
-// and SIGTERM, from before the program's first line on, end the program as a confirmed quit does.
+// and SIGTERM, from before the program's first line on, end the program as a confirmed quit does,
+// with 128 and the signal's number as its status.
 #include "app/world/game/game_engine.h"
 #include "app/world/game/game_options.h"
 #include "app/world/game/installed_saves.h"
@@ -110,5 +111,9 @@ int main(int argc, char** argv) {
     });
     const int result = WinMain(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     plat::SetBackend(nullptr);
+    // The quit was a clean one, but a script must tell an interrupted run from a finished one:
+    // the status a shell gives a program the signal ended.
+    if (const int signal = plat::TerminationSignal())
+        return 128 + signal;
     return result;
 }

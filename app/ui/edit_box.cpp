@@ -147,6 +147,9 @@ void SingleLineEditBox::UpdateFontMetrics() {
     mBorderWidth = mCaretSize.cx / 2;
     if (mLimits == kFitWidth)
         KeepWhatFits();
+    // The caret is measured from the scroll position on: both must lie inside the text first
+    // (a loaded box brings the saved ones, which nothing has checked yet).
+    KeepIndicesInText();
     UpdateCaretPosition();
     Invalidate();
 }
@@ -253,9 +256,13 @@ void SingleLineEditBox::LimitToWidth() {
 
 // ---- caret and scrolling ----
 
-void SingleLineEditBox::ClampPositions() {
+void SingleLineEditBox::KeepIndicesInText() {
     mScrollPos = std::clamp(mScrollPos, 0, Length());
     mCaretPos = std::clamp(mCaretPos, 0, Length());
+}
+
+void SingleLineEditBox::ClampPositions() {
+    KeepIndicesInText();
     UpdateCaretPosition();
     if (mAutoScroll)
         ScrollToCaret();

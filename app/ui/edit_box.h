@@ -110,6 +110,8 @@ protected:
     int LineHeight() const;
     int LineStep() const;
     int WordTarget(int direction) const;
+    // Scroll and caret positions into 0..length, without measuring anything.
+    void KeepIndicesInText();
     void ClampPositions();
     void ResetBlink();
     void UpdateFontMetrics();

@@ -13,3 +13,22 @@ void ReportDataLine(const char* file, int line, const char* format, ...) {
     va_end(args);
     Report(kStreamSeriousError, 0, "%s, line %d: %s\n", file != nullptr ? file : "", line, what);
 }
+
+std::string PrintableExcerpt(std::string_view text, std::size_t limit) {
+    std::string out;
+    std::size_t shown = 0;
+    for (const char c : text) {
+        if (shown == limit)
+            return out + "...";
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        }
+        ++shown;
+    }
+    return out;
+}

@@ -21,6 +21,7 @@
 #include "platform/os/file.h"
 #include "platform/os/native_path.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -101,8 +102,16 @@ void ReportWarnings(SaveGameHost& host, const SaveProgress& progress, bool savin
 // The whole file, or empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path) {
     plat::File file;
-    if (!file.Open(plat::NativePath(path), plat::OpenMode::ReadExisting))
-        throw GPersistState::kFileNotFound;
+    if (!file.Open(plat::NativePath(path), plat::OpenMode::ReadExisting)) {
+        // Only a name that is not there is "not found": a device, a FIFO or a folder in its
+        // place is there and is no save, and a file that may not be read is a read error.
+        const int error = plat::LastError();
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
+            throw GPersistState::kFileNotFound;
+        if (error == EINVAL || error == EISDIR)
+            throw GPersistState::kUnrecognizedFormat;
+        throw GPersistState::kReadError;
+    }
     const std::int64_t size = file.Size();
     if (size < 0 || size > kMaxSaveBytes)
         throw GPersistState::kUnrecognizedFormat;
@@ -397,8 +406,13 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
         // flushed as well (a third of the save's wait for the disk): a power cut in the
         // seconds after a save may bring the previous save back, whole, never a torn one.
         if (!plat::WriteFileAtomically(plat::NativePath(path), file.GetData(),
-                                       plat::NameSync::Later))
-            throw GPersistState::kCannotCreateFile;
+                                       plat::NameSync::Later)) {
+            // A disc that fills while the save is written made the file but could not hold it.
+            const int error = plat::LastError();
+            throw error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO
+                ? GPersistState::kWriteError
+                : GPersistState::kCannotCreateFile;
+        }
         ReportWarnings(host, progress, true, path, binary);
         progress.ReportSavePhase(5, 0.0f);
     });

@@ -85,6 +85,12 @@ private:
             Report(p, "comment without its line end: the text was cut short here");
         return next;
     }
+    // A line at p that runs into the end of the text: read as it stands, and said, since the
+    // rest of the file (keys, whole sections) went with the cut.
+    void ReportIfCut(const char* p) {
+        if (mEnd == mText.data() + mText.size())
+            Report(p, "line without its line end: the text was cut short here");
+    }
     void Report(const char* p, const char* what) {
         mProblem(mParser, mText, static_cast<std::size_t>(p - mBegin), what);
     }
@@ -165,7 +171,10 @@ const char* Scanner::Header(const char* open) {
         if (*q == ']') {
             mSection = TrimRight(name, q);
             mParser.OnSection(mSection);
-            return SkipLine(q);
+            const char* next = SkipLine(q);
+            if (next == nullptr)
+                ReportIfCut(open);
+            return next;
         }
         ++q;
     }
@@ -179,8 +188,12 @@ const char* Scanner::Entry(const char* item, const char* equals) {
     }
     bool crossed = false;
     const char* v = SkipBlanks(equals + 1, &crossed);
-    if (v >= mEnd)
+    if (v >= mEnd) {
+        // "key =" and the end: the value was cut off whole.
+        if (!crossed)
+            ReportIfCut(item);
         return nullptr;
+    }
     if (crossed) {
         mParser.OnKeyValue(mSection, key, std::string());
         return v;
@@ -201,6 +214,8 @@ const char* Scanner::Entry(const char* item, const char* equals) {
                                  std::to_string(INT32_MAX) + "), cut to it where read";
         Report(v + huge, what.c_str());
     }
+    if (q >= mEnd)
+        ReportIfCut(item);
     mParser.OnKeyValue(mSection, key, TrimRight(v, q));
     return q;
 }

@@ -9,13 +9,17 @@ bool FileLineSource::ReadLine(char* buffer, int size) {
     const int32_t n = gFileMgr->ReadLine(mFile, buffer, size);
     if (n <= 0)
         return false;
+    mEnded = buffer[n - 1] == '\n';
     // The manager hands out a longer line in pieces; the rest of it is dropped here so that
     // it never comes back as a line of its own.
-    if (n >= size - 1 && buffer[n - 1] != '\n') {
+    if (n >= size - 1 && !mEnded) {
         char rest[256];
         for (;;) {
             const int32_t m = gFileMgr->ReadLine(mFile, rest, sizeof rest);
-            if (m <= 0 || rest[m - 1] == '\n')
+            if (m <= 0)
+                break;
+            mEnded = rest[m - 1] == '\n';
+            if (mEnded)
                 break;
         }
     }

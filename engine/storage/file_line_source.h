@@ -13,9 +13,13 @@ class FileLineSource : public LineSource {
 public:
     explicit FileLineSource(uint32_t file) : mFile(file) {}
     bool ReadLine(char* buffer, int size) override;
+    // False when the last line read ran into the end of the file without a line end: every
+    // line an editor writes ends, so that is where a copy that stopped early cut the file.
+    bool LastLineEnded() const { return mEnded; }
 
 private:
     uint32_t mFile;
+    bool mEnded = true;
 };
 
 bool ReadFileLineEx(uint32_t file, char* buffer, int size, int* lineCounter, bool stripComments);

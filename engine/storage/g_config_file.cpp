@@ -108,6 +108,7 @@ void GConfigFile::BeginParse() {
     Clear();
     mProblems.clear();
     mLineNumber = 0;
+    mLastLineEnded = true;
     mStopped = !AddSection("");
 }
 
@@ -218,6 +219,7 @@ template <class ReadLine> void GConfigFile::ParseLines(ReadLine&& readLine) {
             }
             line = longLine;
         }
+        mLastLineEnded = line.back() == '\n';
         if (!ParseLine(line))
             break;
     }

@@ -116,6 +116,10 @@ public:
 
     // Section headers without "]" met by the last parse, each naming file and line.
     const std::vector<std::string>& GetProblems() const { return mProblems; }
+    // False when the last parse's last line ran into the end of the text without a line end
+    // (a file cut short); the lines the parse counted, for naming it.
+    bool LastLineEnded() const { return mLastLineEnded; }
+    std::size_t GetLineCount() const { return mLineNumber; }
 
     // Splits one line (line end included or not) the way Parse does.
     static Line SplitLine(std::string_view raw);
@@ -142,5 +146,6 @@ private:
     SectionIter mCurrent;
     std::size_t mLineNumber = 0;
     bool mStopped = false;
+    bool mLastLineEnded = true;
     std::vector<std::string> mProblems;
 };

@@ -4,11 +4,13 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/config_file.h"
+#include "platform/os/file.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/settings_hive.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,15 +126,27 @@ bool Registry::GetBoolSetting(const std::string& section, const std::string& key
 
 void Registry::WriteStringSetting(const std::string& section, const std::string& key,
                                   const std::string& text) {
-    mUser->SetString(KeyPath(section), key, text);
+    NoteWrite(mUser->SetString(KeyPath(section), key, text), key);
 }
 
 void Registry::WriteIntSetting(const std::string& section, const std::string& key, int value) {
-    mUser->SetDWord(KeyPath(section), key, static_cast<uint32_t>(value));
+    NoteWrite(mUser->SetDWord(KeyPath(section), key, static_cast<uint32_t>(value)), key);
 }
 
 void Registry::WriteBoolSetting(const std::string& section, const std::string& key, bool flag) {
-    mUser->SetDWord(KeyPath(section), key, flag ? 1u : 0u);
+    NoteWrite(mUser->SetDWord(KeyPath(section), key, flag ? 1u : 0u), key);
+}
+
+void Registry::NoteWrite(bool written, const std::string& key) {
+    // A full disc or a file that may not be replaced loses the setting (the run count, a key
+    // binding): said once a run, with the reason, since every later write fails the same way.
+    if (written || mWriteFailed)
+        return;
+    mWriteFailed = true;
+    const int error = plat::LastError();
+    Report(kStreamSeriousError, 0, "%s: settings cannot be written (%s): \"%s\" is not kept\n",
+           mUser->GetPath().empty() ? "settings" : mUser->GetPath().c_str(),
+           error != 0 ? std::strerror(error) : "refused", key.c_str());
 }
 
 std::string Registry::GetEngineSubkey(const std::string& section) const {

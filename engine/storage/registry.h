@@ -145,6 +145,10 @@ public:
     static void CompleteResolution(int& width, int& height);
 
 private:
+    // Reports the first write of the run that did not reach the settings file.
+    void NoteWrite(bool written, const std::string& key);
+
+    bool mWriteFailed = false;
     std::unique_ptr<plat::SettingsHive> mUser;
     std::unique_ptr<plat::SettingsHive> mMachine;
     std::unique_ptr<ConfigFile> mIni;

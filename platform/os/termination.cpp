@@ -6,11 +6,13 @@
 namespace plat {
 namespace {
 
-std::atomic<bool> gTerminationRequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The first signal that came (0: none): the one the program's exit status names.
+std::atomic<int> gTerminationSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnTerminationSignal(int) {
-    gTerminationRequested.store(true);
+extern "C" void OnTerminationSignal(int signal) {
+    int none = 0;
+    gTerminationSignal.compare_exchange_strong(none, signal);
 }
 
 } // namespace
@@ -31,7 +33,11 @@ void InstallTerminationHandler() {
 }
 
 bool TerminationRequested() {
-    return gTerminationRequested.load();
+    return gTerminationSignal.load() != 0;
+}
+
+int TerminationSignal() {
+    return gTerminationSignal.load();
 }
 
 } // namespace plat

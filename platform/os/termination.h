@@ -11,5 +11,7 @@ namespace plat {
 void InstallTerminationHandler();
 // True once either signal came.
 bool TerminationRequested();
+// The first of them that came, 0 before any.
+int TerminationSignal();
 
 } // namespace plat

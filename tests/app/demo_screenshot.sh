@@ -72,7 +72,7 @@ the_end="600000 move 1 1"
 
 # Ends the program by the termination signal, which ends it cleanly, without the quit question
 # a close of the window asks in the game (Xvfb has no window manager to send a close); counts
-# a failure unless it ends with code 0 within the limit.
+# a failure unless it ends within the limit with the code of a run the signal ended (128 + 15).
 close_program() {
     kill -TERM "$game"
     for _ in $(seq 200); do
@@ -87,7 +87,7 @@ close_program() {
     local code=0
     wait "$game" || code=$?
     game=""
-    check "the program ends with code 0 when closed" "$code" "v == 0"
+    check "the program ends with code 143 when closed by SIGTERM" "$code" "v == 143"
 }
 
 # shoot MOMENT NAME [MOMENT NAME ...] -- OPTIONS: runs the program on the demo's room with the

@@ -157,6 +157,19 @@ TEST(GameOptions, CommandLineCheckTable) {
         {{"-h"}, CommandLineCheck::kHelp, {}},
         {{"-Version"}, CommandLineCheck::kVersion, {}},
         {{"---help"}, CommandLineCheck::kRun, {"unknown option \"---help\" ignored"}},
+        {{"-size", "0x0", "-size", "x", "-size", "800", "-rasterizer", "nonsense", "-frames", "abc",
+          "-frames", "-3"},
+         CommandLineCheck::kRun,
+         {"option -size \"0x0\" is not a size from 320x200 to 4096x4096: ignored, the default "
+          "is used",
+          "option -size \"x\" is not a size from 320x200 to 4096x4096: ignored, the default is "
+          "used",
+          "option -size \"800\" is not a size from 320x200 to 4096x4096: ignored, the default "
+          "is used",
+          "option -rasterizer \"nonsense\" is not a render path (software, hardware or detect): "
+          "ignored, the default is used",
+          "option -frames \"abc\" is not a number of frames: ignored, the default is used",
+          "option -frames \"-3\" is not a number of frames: ignored, the default is used"}},
         {{"-vexil", "--help"}, CommandLineCheck::kRun, {}},
     };
     for (const Case& c : cases) {

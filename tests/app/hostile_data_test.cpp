@@ -128,6 +128,7 @@ struct Outcome {
     bool crashed = false, hung = false;
     int code = 0;
     std::string told; // the message boxes, the error logs and the program's output
+    std::string logs; // the error logs alone
 };
 
 // Long enough for the title screen, the new game's four seconds of card and the cellar with
@@ -137,8 +138,8 @@ constexpr std::uint32_t kPlayMs = 6000, kStepMs = 100;
 // Far beyond what a sanitized run of kPlayMs takes on a loaded machine.
 constexpr auto kHangAfter = std::chrono::seconds(120);
 
-// Plays the story's start in a child process over `archive`.
-Outcome PlayOver(const std::string& archive) {
+// Plays the story's start (its first `playMs`) in a child process over `archive`.
+Outcome PlayOver(const std::string& archive, std::uint32_t playMs = kPlayMs) {
     TempDir game;
     const std::string output = game / "output.txt", told = game / "told.txt";
     std::fflush(stdout);
@@ -157,15 +158,18 @@ Outcome PlayOver(const std::string& archive) {
                 if (play.Start("-window") != nullptr &&
                     play.Replay(std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/story.jrn",
                                 error))
-                    play.PlayTo(kPlayMs, kStepMs);
+                    play.PlayTo(playMs, kStepMs);
             } catch (int) {
                 // A fatal error: the program's entry point ends here, its message shown.
                 text = "fatal\n";
             }
             text += play.Boxes() + error + "\n";
             FlushReportStreams();
+            std::string logs;
             for (const auto& log : std::filesystem::directory_iterator(RunLogDirectory()))
-                text += ReadWhole(log.path().string());
+                logs += ReadWhole(log.path().string());
+            game.Write("logs.txt", logs);
+            text += logs;
         }
         game.Write("told.txt", text);
         std::fflush(stdout);
@@ -187,8 +191,39 @@ Outcome PlayOver(const std::string& archive) {
     outcome.crashed = !outcome.hung && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     outcome.told = ReadWhole(told) + ReadWhole(output);
+    outcome.logs = ReadWhole(game / "logs.txt");
     return outcome;
 }
+
+// The demo's own copy of a file the archive holds.
+std::string DemoFile(const std::string& file) {
+    return ReadWhole(std::string(TQ5_SOURCE_DIR) + "/data/demo/" + file);
+}
+
+// The demo's archive with one entry's bytes replaced; empty when the entry is not there.
+std::string ArchiveWith(const std::string& file, const std::string& bytes) {
+    vornpack::PackArchive archive;
+    archive.fileName = "core.vrn";
+    vornpack::PackDirectory core;
+    core.name = "Core";
+    core.entries = DemoEntries();
+    auto entry =
+        std::find_if(core.entries.begin(), core.entries.end(),
+                     [&](const vornpack::PackEntry& e) { return Lower(e.name) == Lower(file); });
+    if (entry == core.entries.end())
+        return {};
+    *entry = vornpack::PackEntry();
+    entry->name = file;
+    entry->bytes = bytes;
+    archive.directories.push_back(std::move(core));
+    std::string image, error;
+    if (!vornpack::PackOne(archive, image, error))
+        return {};
+    return image;
+}
+
+// Files the game reads as it starts, before the title: a run to its first frames reads them.
+constexpr std::uint32_t kStartMs = 300;
 
 } // namespace
 
@@ -229,4 +264,98 @@ TEST(HostileData, EachDamagedGameFileIsNamedAndTheStoryNeitherCrashesNorHangs) {
                 << file << " is not named in: " << outcome.told;
         }
     }
+}
+
+// A file cut in the middle of a line, as a copy that stopped early leaves it, is read up to the
+// cut; the file and the line of the cut are named, since all that came after it is missing.
+// The strings file and the disc list are read as the game starts, the cellar's scene file as
+// the story reaches the cellar.
+TEST(HostileData, AFileCutInTheMiddleOfALineIsNamedWithTheLineOfTheCut) {
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const struct {
+        const char* file;
+        const char* said; // after the file's name and the line
+        std::uint32_t playMs;
+    } kCases[] = {
+        {"stringsE.txt", "): line without its line end", kStartMs},
+        {"discmap.cfg", ": no line end", kStartMs},
+        {"cse.sif", ": no line end", kPlayMs},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const std::string good = DemoFile(c.file);
+        ASSERT_GT(good.size(), 40u);
+        // Within a line of keys: the first past the middle, two characters into its text.
+        std::size_t cut = good.find('\n', good.size() / 2);
+        for (;;) {
+            ASSERT_NE(cut, std::string::npos);
+            cut = good.find_first_not_of(" \t\r\n", cut);
+            ASSERT_NE(cut, std::string::npos);
+            const bool comment = good[cut] == ';' || good.compare(cut, 2, "//") == 0;
+            if (!comment && good[cut] != '[')
+                break;
+            cut = good.find('\n', cut);
+        }
+        ASSERT_LT(cut + 2, good.find('\n', cut));
+        cut += 2;
+        const std::string head = good.substr(0, cut);
+        ASSERT_NE(head.back(), '\n');
+        const std::string line = std::to_string(std::count(head.begin(), head.end(), '\n') + 1);
+        const std::string image = ArchiveWith(c.file, head);
+        ASSERT_FALSE(image.empty());
+        const Outcome outcome = PlayOver(image, c.playMs);
+        EXPECT_FALSE(outcome.hung) << outcome.told;
+        EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+        // The strings file is read as every descriptive file, which names a line in brackets.
+        const std::string name = c.file;
+        const std::string where =
+            name == "stringsE.txt" ? name + "(" + line : name + ", line " + line;
+        EXPECT_NE(outcome.logs.find(where + c.said), std::string::npos)
+            << "expected \"" << where + c.said << "\" in: " << outcome.logs;
+    }
+}
+
+// The texts and the disc list, empty or random bytes: the file and what is wrong with it are
+// named, and the error log holds no raw bytes of the damage.
+TEST(HostileData, AnEmptyOrRandomStringsFileOrDiscListIsNamedWithWhatIsWrong) {
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const struct {
+        const char* file;
+        Damage damage;
+        const char* said;
+    } kCases[] = {
+        {"stringsE.txt", Damage::Empty,
+         "stringsE.txt: no text in it (the file is empty or damaged)"},
+        {"discmap.cfg", Damage::Empty, "discmap.cfg: no disc lists a file"},
+        {"discmap.cfg", Damage::RandomBytes, "discmap.cfg: no disc lists a file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + ", " + DamageName(c.damage));
+        const std::string image = ArchiveWith(c.file, Damaged(DemoFile(c.file), c.damage));
+        ASSERT_FALSE(image.empty());
+        const Outcome outcome = PlayOver(image, kStartMs);
+        EXPECT_FALSE(outcome.hung) << outcome.told;
+        EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+        EXPECT_NE(outcome.logs.find(c.said), std::string::npos)
+            << "expected \"" << c.said << "\" in: " << outcome.logs;
+    }
+}
+
+// A scene file of random bytes: each line it skips is named in the error log with a printable
+// excerpt, never the raw bytes, which would make the log unreadable.
+TEST(HostileData, ASceneFileOfRandomBytesLeavesOnlyPrintableTextInTheErrorLog) {
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const std::string image =
+        ArchiveWith("cse.sif", Damaged(DemoFile("cse.sif"), Damage::RandomBytes));
+    ASSERT_FALSE(image.empty());
+    const Outcome outcome = PlayOver(image);
+    EXPECT_FALSE(outcome.hung) << outcome.told;
+    EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+    EXPECT_NE(outcome.logs.find("cse.sif, line "), std::string::npos) << outcome.logs;
+    const auto raw = std::find_if(outcome.logs.begin(), outcome.logs.end(), [](char ch) {
+        const auto b = static_cast<unsigned char>(ch);
+        return b >= 0x7F || (b < 0x20 && b != '\n' && b != '\r' && b != '\t');
+    });
+    EXPECT_EQ(raw, outcome.logs.end())
+        << "a raw byte at " << (raw - outcome.logs.begin()) << " of: " << outcome.logs;
 }

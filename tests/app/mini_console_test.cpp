@@ -11,6 +11,9 @@
 #include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_widget_fixture.h"
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -297,6 +300,44 @@ TEST_F(MiniConsoleTest, ASaveKeepsHistoryAndPlaceAndLoadsWithAnEmptyEditor) {
         // The loaded console types and recalls as before.
         Press(kUp);
         EXPECT_EQ(Command().GetText(), "second");
+        Press(kEscape);
+    }
+}
+
+// A text save carries no checksum: an edited or damaged one may hold any caret and scroll place.
+// The command line loads empty and in place whatever they say.
+TEST_F(MiniConsoleTest, ATextSaveWithCaretOrScrollOutsideTheLineLoadsAnEmptyEditor) {
+    Type("half typed");
+    const GRect placed = Console().GetRect();
+    const std::string file = mDir.Path() + "/console.sav";
+    SaveJournal journal;
+    QuietSaveHost host;
+    ASSERT_TRUE(SaveGame(host, journal, file, "console", false, 0)) << host.mMessages;
+    std::stringstream saved;
+    saved << std::ifstream(file, std::ios::binary).rdbuf();
+    const std::string original = saved.str();
+    ASSERT_NE(original.find("mScrollPos = "), std::string::npos);
+    const struct {
+        const char* scroll;
+        const char* caret;
+    } kCases[] = {{"-100000", "0"}, {"-2147483648", "5"}, {"2147483647", "-7"}, {"3", "99999"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string("scroll ") + c.scroll + ", caret " + c.caret);
+        std::string edited = std::regex_replace(original, std::regex("mScrollPos = -?[0-9]+"),
+                                                std::string("mScrollPos = ") + c.scroll);
+        edited = std::regex_replace(edited, std::regex("mCaretPos = -?[0-9]+"),
+                                    std::string("mCaretPos = ") + c.caret);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << edited;
+        ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+        ASSERT_NE(app->mMiniConsole, nullptr);
+        EXPECT_EQ(Console().GetRect(), placed);
+        EXPECT_EQ(Command().GetText(), "");
+        EXPECT_EQ(Command().GetCaretPos(), 0);
+        EXPECT_EQ(Command().mScrollPos, 0);
+        // It types on as a fresh line does.
+        Type("abc");
+        EXPECT_EQ(Command().GetText(), "abc");
+        EXPECT_EQ(Command().GetCaretPos(), 3);
         Press(kEscape);
     }
 }

@@ -237,7 +237,7 @@ TEST(Program, SecondStartRaisesTheFirstAndCloseEndsIt) {
     const auto firstResult = WaitFor(first.pid, std::chrono::seconds(30));
     ASSERT_TRUE(firstResult.has_value()) << "the first copy did not end after the close";
     first.pid = -1;
-    EXPECT_EQ(*firstResult, 0) << "the quit code";
+    EXPECT_EQ(*firstResult, 128 + SIGTERM) << "the quit code";
 #endif
 }
 
@@ -282,7 +282,7 @@ TEST(Program, RunsWithoutADisplay) {
     const auto firstResult = WaitFor(first.pid, std::chrono::seconds(30));
     ASSERT_TRUE(firstResult.has_value()) << "the first copy did not end after the close";
     first.pid = -1;
-    EXPECT_EQ(*firstResult, 0);
+    EXPECT_EQ(*firstResult, 128 + SIGTERM);
 #endif
 }
 
@@ -379,6 +379,25 @@ TEST(Program, CommandLineOptionsAreAnsweredBeforeTheGameStarts) {
          {},
          {"unknown option \"-bogus\" ignored"},
          "",
+         true},
+        {"option values the program cannot use are named and the game starts",
+         {"-window", "-size", "0x0", "-rasterizer", "nonsense", "-frames", "abc", "-frames", "1"},
+         true,
+         "",
+         0,
+         {},
+         {"option -size \"0x0\" is not a size", "option -rasterizer \"nonsense\" is not a render",
+          "option -frames \"abc\" is not a number of frames"},
+         "",
+         true},
+        {"-restore of a device in place of a save says it is no save",
+         {"-frames", "1", "-restore", "/dev/zero"},
+         true,
+         "",
+         0,
+         {},
+         {},
+         "Unrecognized format",
          true},
         {"a value option as the last word is named",
          {"-frames", "1", "-restore"},
@@ -511,8 +530,9 @@ std::vector<std::string> NamesEndingIn(const std::string& directory, const std::
 
 // SIGTERM held back by the launcher until the program lets it in, before its static
 // constructors (the earliest moment a program can see it), and SIGINT once the game has started:
-// each ends the run as a confirmed quit does, with 0 and the whole shut-down, the last step of
-// which takes down the single-instance guard's socket (a killed run leaves it behind).
+// each ends the run as a confirmed quit does, with the whole shut-down, the last step of which
+// takes down the single-instance guard's socket (a killed run leaves it behind), and with the
+// status a shell gives a run the signal ended (128 + its number), not a finished run's 0.
 TEST(Program, TerminationSignalsEndTheRunAsAConfirmedQuit) {
 #ifndef TQ5_PROGRAM
     GTEST_SKIP() << "the program is not built";
@@ -550,7 +570,7 @@ TEST(Program, TerminationSignalsEndTheRunAsAConfirmedQuit) {
         const auto result = WaitFor(runs[i].pid, std::chrono::seconds(120));
         ASSERT_TRUE(result.has_value()) << "the run did not end";
         runs[i].pid = -1;
-        EXPECT_EQ(*result, 0);
+        EXPECT_EQ(*result, 128 + (i == 0 ? SIGTERM : SIGINT));
         const std::string runtime = dir / ("run" + std::to_string(i) + "/runtime");
         EXPECT_EQ(NamesEndingIn(runtime, ".lock").size(), 1u) << "the guard was never taken";
         EXPECT_TRUE(NamesEndingIn(runtime, ".sock").empty()) << "the run was not shut down";

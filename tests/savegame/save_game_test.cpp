@@ -284,6 +284,19 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWithAMessageAndTheGameUntouched) {
     host.messages.clear();
     EXPECT_FALSE(LoadGame(host, journal, dir / "missing.tq5"));
     EXPECT_NE(host.messages[0].find("File not found"), std::string::npos);
+    // Only a name that is not there is "not found": a device, a FIFO or a folder in its place
+    // is there, and is no save.
+    ASSERT_EQ(mkfifo((dir / "fifo.tq5").c_str(), 0600), 0);
+    dir.MakeDir("folder.tq5");
+    for (const std::string& there :
+         {std::string("/dev/zero"), dir / "fifo.tq5", dir / "folder.tq5"}) {
+        SCOPED_TRACE(there);
+        host.messages.clear();
+        EXPECT_FALSE(LoadGame(host, journal, there));
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_NE(host.messages[0].find("Unrecognized format"), std::string::npos)
+            << host.messages[0];
+    }
 }
 
 TEST_F(SaveGameTest, ASaveKilledAtAnyPointLeavesThePreviousSaveWhole) {

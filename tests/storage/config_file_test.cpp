@@ -111,21 +111,25 @@ TEST(ConfigScan, MalformedLinesAreNamedWithFileAndLine) {
     EXPECT_EQ(file.GetString("a", ""), "1");
 }
 
-// A copy that stopped early leaves a file whose keys all parse; only a comment running into
-// the end of the text shows the cut. A last key without its line end is an editor's habit.
-TEST(ConfigScan, ACommentCutByTheEndOfTheTextIsNamedAtItsLine) {
+// A copy that stopped early leaves a file whose keys all parse; a comment, a key or a header
+// running into the end of the text shows the cut, and the line is read as it stands.
+TEST(ConfigScan, ALineCutByTheEndOfTheTextIsNamedAtItsLine) {
     struct Case {
         std::string_view text;
         std::vector<std::string> problems;
     };
     const std::string cut =
         "test.cfg(3): comment without its line end: the text was cut short here";
+    const std::string line = "test.cfg(3): line without its line end: the text was cut short here";
     const Case cases[] = {
         {"[S]\nk=1\n// the next character's sec", {cut}},
         {"[S]\nk=1\n; the next char", {cut}},
         {"[S]\nk=1\nj=2 // a note cut sh", {cut}},
         {"[S]\nk=1\n// a whole comment\n", {}},
-        {"[S]\nk=1\nj=2", {}},
+        {"[S]\nk=1\nj=2", {line}},
+        {"[S]\nk=1\nj =", {line}},
+        {"[S]\nk=1\n[T]", {line}},
+        {"[S]\nk=1\nj=2\n", {}},
         // The NUL is named on its own; the comment it ends is not cut.
         {std::string_view("[S]\nk=1\n// note\0rest", 20),
          {"test.cfg(3): a NUL byte ends the text here, the rest is not read"}},

@@ -257,6 +257,10 @@ TEST(SifData, SkippedAndCutLinesAreNamedWithFileAndLine) {
         {"a field of view past a million", "[GENERAL]\ncamera, fov = -2000000\n",
          "Bad line in cse.sif, line 2: camera"},
         {"a section whose condition is off", "[MODELS;NoSuchFlag]\nmodel = b\n", ""},
+        {"a file cut in the middle of a line", "[GENERAL]\nscene = room\n[MODELS]\nmodel = cra",
+         "cse.sif, line 4: no line end: the file was cut short here"},
+        {"raw bytes in a skipped line", "\x8f\x01 = \xfe\n[GENERAL]\nscene = room\n",
+         "cse.sif, line 1: before the first section, skipped: \\x8F\\x01 = \\xFE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 // children, the settings store, the disc map and the game's text configuration.
 #include "app/world/base/game_texts.h"
 #include "app/world/game/game_engine.h"
+#include "app/world/game/game_file_checks.h"
 
 #include "engine/core/report_mgr.h"
 #include "engine/core/runtime_class.h"
@@ -272,8 +273,11 @@ void GameEngine::LoadGameFiles() {
     // never reaches the screen. A missing file leaves every text empty.
     mStrings = std::make_unique<ConfigFile>(texts.c_str());
     mStrings->Parse(true);
+    ReportEmptyStrings(*mStrings, texts.c_str());
     mDiscMap = std::make_unique<GConfigFile>("discmap.cfg");
-    if (!mDiscMap->Load())
+    if (mDiscMap->Load())
+        ReportDiscMapDamage(*mDiscMap);
+    else
         mDiscMap.reset();
     mStaticConfig = std::make_unique<StaticConfig>();
     // The game's files and settings live for the whole run.

@@ -379,6 +379,36 @@ std::string CommandLineHelp() {
     return text;
 }
 
+namespace {
+
+bool IsWholeNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// What the value of an option the program reads itself should have been, or null when it is
+// one: a value the option cannot use leaves its default in place, and the one who typed it is
+// told, as for an unknown option.
+const char* BadValueOf(std::string_view option, const std::string& value) {
+    if (option == "frames")
+        return IsWholeNumber(value) ? nullptr : "a number of frames";
+    if (option == "rasterizer")
+        return RasterizerKindOf(value) >= 0 ? nullptr
+                                            : "a render path (software, hardware or detect)";
+    if (option == "size") {
+        const std::size_t x = value.find('x');
+        const std::string w = x == std::string::npos ? value : value.substr(0, x);
+        const std::string h = x == std::string::npos ? std::string() : value.substr(x + 1);
+        const bool fits = IsWholeNumber(w) && IsWholeNumber(h) && ToInt(w) >= 320 &&
+                          ToInt(h) >= 200 && ToInt(w) <= 4096 && ToInt(h) <= 4096;
+        return fits ? nullptr : "a size from 320x200 to 4096x4096";
+    }
+    return nullptr;
+}
+
+} // namespace
+
 CommandLineCheck CheckCommandLine(const std::vector<std::string>& words) {
     CommandLineCheck check;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -409,6 +439,9 @@ CommandLineCheck CheckCommandLine(const std::vector<std::string>& words) {
             break;
         }
         ++i;
+        if (const char* wanted = BadValueOf(name, words[i]))
+            check.problems.push_back("option " + word + " \"" + words[i] + "\" is not " + wanted +
+                                     ": ignored, the default is used");
     }
     return check;
 }

@@ -109,6 +109,11 @@ bool SifData::ReadFile(const char* name) {
             text.append(line);
             text.push_back('\n');
         }
+        // Its lines are read as they stand; what followed the cut is gone, and the player
+        // would meet a scene without it.
+        if (!lines.LastLineEnded())
+            ReportDataLine(name, number,
+                           "no line end: the file was cut short here, what came after is missing");
     }
     ReadText(text, name);
     return true;
@@ -143,12 +148,13 @@ void SifData::ReadText(const std::string& text, const char* name) {
             // before any section or in an unknown one (named at its header) are not.
             if (!state.seenHeader)
                 ReportDataLine(name, state.line, "before the first section, skipped: %s",
-                               line.c_str());
+                               PrintableExcerpt(line).c_str());
             continue;
         }
+        // An excerpt: a damaged file's line may be any bytes, and any length up to the cut.
         if (!ReadLine(line, state.section))
             Report(kStreamSeriousError, 0, "Bad line in %s, line %d: %s\n", name, state.line,
-                   line.c_str());
+                   PrintableExcerpt(line).c_str());
     }
     // Empty, or nothing that looks like a scene file: the scene would come up with defaults.
     if (!state.seenHeader)
@@ -198,7 +204,7 @@ void SifData::ReadHeader(const std::string& line, ReadState& state) const {
     state.seenHeader = true;
     if (section < 0)
         ReportDataLine(state.file, state.line, "unknown section [%s], its lines skipped",
-                       name.c_str());
+                       PrintableExcerpt(name).c_str());
     else if (line.find(']') == std::string::npos)
         ReportDataLine(state.file, state.line, "section header without \"]\"");
     state.section = state.active ? section : -1;
