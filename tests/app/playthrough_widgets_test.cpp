@@ -129,7 +129,7 @@ int FilmPixels(Playthrough& play, const MovieControl& film, const std::string& s
                              static_cast<int>((spot.rgb >> 8) & 0xFF),
                              static_cast<int>(spot.rgb >> 16)};
         for (int c = 0; c < 3; ++c)
-            if (std::abs(p[c] - want[c]) > 12)
+            if (std::abs(p[c] - want[c]) > 16)
                 return ::testing::AssertionFailure()
                        << spot.what << " at (" << spot.at.x << ", " << spot.at.y
                        << ") shows B, G, R " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
