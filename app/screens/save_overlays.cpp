@@ -7,9 +7,7 @@ void CloseSaveOverlays() {
         popper->PrepareForSave();
 }
 
-bool CanSaveGame(int layerType, bool interruptible, int location) {
-    if (!interruptible || VerbChooser::IsOpen() || location == kNoSaveLocation)
-        return false;
+bool CanLoadGame(int layerType) {
     switch (layerType) {
     case 0:
     case 1:
@@ -25,4 +23,10 @@ bool CanSaveGame(int layerType, bool interruptible, int location) {
     default:
         return true;
     }
+}
+
+bool CanSaveGame(int layerType, bool interruptible, int location) {
+    if (!interruptible || VerbChooser::IsOpen() || location == kNoSaveLocation)
+        return false;
+    return CanLoadGame(layerType);
 }

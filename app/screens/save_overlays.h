@@ -14,3 +14,6 @@ constexpr int kNoSaveLocation = 69;
 // interruption test says no, when the verb chooser is open, at the location that forbids it,
 // or over the layer types that do not allow it (0, 1, 2, 4, 6, 7, 8, 9, 10 and 15).
 bool CanSaveGame(int layerType, bool interruptible, int location);
+// Whether the quick key may load a game with a top layer of that type: over the layer types a
+// save allows. An open verb or topic chooser is no bar: a load puts it away first.
+bool CanLoadGame(int layerType);

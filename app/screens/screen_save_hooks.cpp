@@ -22,6 +22,8 @@ public:
         return ::CanSaveGame(layerType, interruptible, location);
     }
 
+    bool CanLoadGame(int layerType) override { return ::CanLoadGame(layerType); }
+
     void CloseSaveOverlays() override { ::CloseSaveOverlays(); }
 
     std::unique_ptr<GPersistProgress> MakeProgressReporter(bool saving) override {

@@ -97,10 +97,20 @@ bool GMovie::TryLoad() {
     std::string path = GetName();
     if (path.find('.') == std::string::npos)
         path += ".avi";
+    // An unlock to no lock closes the movie, and the next play opens it again: the owner that
+    // placed it on its screen is not told, so the movie keeps the place it was given (and its
+    // colour key) rather than falling back to the top-left corner at its own size.
+    const GRect given = mRect;
     if (!Open(path.c_str()))
         return false;
-    const GSize size = GetSize();
-    mRect = GRect(0, 0, size.cx, size.cy);
+    if (mRectGiven) {
+        SetRect(given);
+    } else {
+        const GSize size = GetSize();
+        mRect = GRect(0, 0, size.cx, size.cy);
+    }
+    if (mFlags & kTransparent)
+        ApplyTransparency(true, mColorKey);
     return true;
 }
 
@@ -180,12 +190,14 @@ void GMovie::Draw(std::uint32_t sprite, const GRegion* clip) {
 
 void GMovie::SetRect(const GRect& rect) {
     mRect = rect;
+    mRectGiven = true;
     const bool stretched = !(rect.GetSize() == GetSize());
     mFlags = static_cast<std::uint8_t>(stretched ? (mFlags | kStretched) : (mFlags & ~kStretched));
 }
 
 void GMovie::SetTransparency(bool on, std::uint32_t colorKey) {
     mFlags = static_cast<std::uint8_t>(on ? (mFlags | kTransparent) : (mFlags & ~kTransparent));
+    mColorKey = colorKey;
     ApplyTransparency(on, colorKey);
 }
 

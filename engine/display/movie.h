@@ -88,6 +88,12 @@ protected:
     std::uint8_t mFlags = 0;
     GNotification mNotification;
     GRect mRect;
+    // Whether an owner placed the movie (SetRect): a reload keeps that rectangle, where a
+    // movie nobody placed takes its own size.
+    bool mRectGiven = false;
+    // The colour key the owner gave, applied again when a reload makes the player's surfaces
+    // anew.
+    std::uint32_t mColorKey = 0;
     // The clip of the draw under way, or none.
     const GRegion* mClip = nullptr;
 

@@ -530,6 +530,35 @@ RCBar* ShownBar() {
 // button let go on its item button leaves the bar open and opens nothing; her verbs, opened
 // while she walks, offer their close look only once she stands, and a middle click or a drag
 // beside them puts them away without turning the view, which the same drag then turns.
+// F6 while Madame Roux's topics are offered loads the quick save at once: a load puts the
+// chooser away first, so the open topics are no reason to ignore the key.
+TEST(Playthrough, TheQuickLoadKeyLoadsWhileTheTopicsAreOffered) {
+    TempDir game;
+    ASSERT_EQ(RunInChild(game, "-window -nosound", "cellar.jrn", {InTheRoom(22400)}, false), 0);
+    const auto inRoom = [](std::uint32_t at) { return InTheRoom(at); };
+    // Where Wren stands as F5 saves the game.
+    const auto saved = std::make_shared<std::string>();
+    const std::vector<Moment> moments = {
+        {inRoom(2500),
+         [saved] {
+             *saved = WrenWalk();
+             return Holds(!VerbChooser::IsOpen() && ConsoleWidth() < 0, "topics or console");
+         }},
+        {inRoom(29500), [] { return Holds(VerbChooser::IsOpen(), "no topics after Talk"); }},
+        {inRoom(31000),
+         [saved] {
+             const std::string now = WrenWalk();
+             return Holds(!VerbChooser::IsOpen() && now == *saved,
+                          "F6 over the topics: topics " +
+                              std::string(VerbChooser::IsOpen() ? "open" : "closed") +
+                              ", Wren at " + now + ", saved at " + *saved);
+         }},
+    };
+    EXPECT_EQ(RunMoments(game, "-window -nosound -restore " + (game / "middle.tq5"),
+                         "topics_load.jrn", moments),
+              0);
+}
+
 TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     TempDir game;
     const std::vector<std::string>& held = kStartItems;

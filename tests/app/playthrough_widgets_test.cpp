@@ -19,6 +19,7 @@
 #include "app/ui/scroll_bar.h"
 #include "app/world/stage/inset.h"
 #include "engine/display/movie.h"
+#include "engine/savegame/save_game.h"
 #include "tests/app/png_rows.h"
 
 #include "app/screens/rc_bar.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -51,16 +53,17 @@ InsetWidgets* DeskWidgets() {
     return ::testing::AssertionSuccess();
 }
 
-// How many pixels of the film's screen show the film's pale blue cells: none while the screen
-// is dark, many once a frame of the film is drawn there.
+// How many pixels of the film's screen (or of `part` of the screen) show the film's pale blue
+// cells: none while the screen is dark, many once a frame of the film is drawn there.
 // The frame is taken into `shot`, a file beside the game.
-int FilmPixels(Playthrough& play, const MovieControl& film, const std::string& shot) {
+int FilmPixels(Playthrough& play, const MovieControl& film, const std::string& shot,
+               const GRect* part = nullptr) {
     if (!play.SaveScreen(shot))
         return -1;
     int width = 0, height = 0;
     const std::string rows = DecodeRows(ReadFileBytes(shot), width, height);
     std::filesystem::remove(shot);
-    const GRect r = film.GetRect();
+    const GRect r = part != nullptr ? *part : film.GetRect();
     int count = 0;
     for (int y = std::max(0, r.top); y < std::min(height, r.bottom); ++y)
         for (int x = std::max(0, r.left); x < std::min(width, r.right); ++x) {
@@ -70,6 +73,89 @@ int FilmPixels(Playthrough& play, const MovieControl& film, const std::string& s
             count += p[0] > 0xC0 && p[0] > p[2] + 0x20;
         }
     return count;
+}
+
+// The desk's film plays over the whole of its screen: the movie is drawn in the screen's
+// rectangle, and each quarter of the screen shows the film's cells.
+::testing::AssertionResult FilmPlaysOverItsScreen(Playthrough& play, const std::string& shot) {
+    InsetWidgets* desk = DeskWidgets();
+    MovieControl* film = desk != nullptr ? desk->FindFilm(0) : nullptr;
+    if (film == nullptr || !film->IsPlaying() || FilmPixels(play, *film, shot) <= 0)
+        return ::testing::AssertionFailure() << "no film plays on the desk's screen";
+    const GRect screen = film->GetRect();
+    const GRect drawn = film->GetMovie()->GetRect();
+    if (drawn != screen)
+        return ::testing::AssertionFailure()
+               << "the film is drawn in (" << drawn.left << ", " << drawn.top << ", " << drawn.right
+               << ", " << drawn.bottom << "), its screen is (" << screen.left << ", " << screen.top
+               << ", " << screen.right << ", " << screen.bottom << ")";
+    const int midX = (screen.left + screen.right) / 2;
+    const int midY = (screen.top + screen.bottom) / 2;
+    const GRect quarters[] = {GRect(screen.left, screen.top, midX, midY),
+                              GRect(midX, screen.top, screen.right, midY),
+                              GRect(screen.left, midY, midX, screen.bottom),
+                              GRect(midX, midY, screen.right, screen.bottom)};
+    for (const GRect& quarter : quarters)
+        if (FilmPixels(play, *film, shot, &quarter) <= 0)
+            return ::testing::AssertionFailure()
+                   << "the quarter of the film's screen from (" << quarter.left << ", "
+                   << quarter.top << ") shows none of the film";
+    return ::testing::AssertionSuccess();
+}
+
+// The desk's own picture under its widgets, at spots none of them covers: the brass of the
+// lamp's base, the note's green paper below its writing and the boards between the lamp and the
+// film's screen (the desk's colours, as a 16-bit screen shows them).
+::testing::AssertionResult DeskPictureShows(Playthrough& play, const std::string& shot) {
+    struct Spot {
+        GPoint at;
+        const char* what;
+        std::uint32_t rgb;
+    };
+    const Spot spots[] = {{GPoint(150, 330), "the lamp's brass base", 0x8A6A2A},
+                          {GPoint(600, 190), "the note's paper", 0x3A4A3A},
+                          {GPoint(260, 300), "the desk's boards", 0x362517}};
+    if (!play.SaveScreen(shot))
+        return ::testing::AssertionFailure() << "no frame to take";
+    int width = 0, height = 0;
+    const std::string rows = DecodeRows(ReadFileBytes(shot), width, height);
+    std::filesystem::remove(shot);
+    for (const Spot& spot : spots) {
+        if (spot.at.x >= width || spot.at.y >= height)
+            return ::testing::AssertionFailure() << "the frame is " << width << " x " << height;
+        const auto* p = reinterpret_cast<const unsigned char*>(rows.data()) +
+                        (static_cast<std::size_t>(spot.at.y) * width + spot.at.x) * 3;
+        const int want[3] = {static_cast<int>(spot.rgb & 0xFF),
+                             static_cast<int>((spot.rgb >> 8) & 0xFF),
+                             static_cast<int>(spot.rgb >> 16)};
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(p[c] - want[c]) > 16)
+                return ::testing::AssertionFailure()
+                       << spot.what << " at (" << spot.at.x << ", " << spot.at.y
+                       << ") shows B, G, R " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The screen's pixels (B, G, R) just inside the corners of the lamp's plate, where its glow
+// does not reach: the desk beneath, whether the lamp is lit or not.
+std::string LampCorners(Playthrough& play, const std::string& shot) {
+    Inset* inset = GetCurrentInset();
+    Plate* lamp = inset != nullptr ? inset->FindPlate("desk_lamp") : nullptr;
+    if (lamp == nullptr || !play.SaveScreen(shot))
+        return {};
+    int width = 0, height = 0;
+    const std::string rows = DecodeRows(ReadFileBytes(shot), width, height);
+    std::filesystem::remove(shot);
+    const GRect r = lamp->GetRect();
+    std::string corners;
+    for (const GPoint p : {GPoint(r.left + 3, r.top + 3), GPoint(r.right - 4, r.top + 3),
+                           GPoint(r.left + 3, r.bottom - 4), GPoint(r.right - 4, r.bottom - 4)}) {
+        if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height)
+            return {};
+        corners += rows.substr((static_cast<std::size_t>(p.y) * width + p.x) * 3, 3);
+    }
+    return corners;
 }
 
 // One program start: a new game, up to the hall and through its first door into the study,
@@ -107,12 +193,11 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
     };
     const auto filmPlays = [&](const char* problem) -> Check {
         return [&, problem](Playthrough& play) {
-            MovieControl* film = DeskWidgets()->FindFilm(0);
-            if (!film->IsPlaying() || FilmPixels(play, *film, game / "film.png") <= 0)
-                return fail() << problem;
-            return ::testing::AssertionSuccess();
+            return FilmPlaysOverItsScreen(play, game / "film.png") << ": " << problem;
         };
     };
+    // The desk round the lamp's glow before the lamp is lit.
+    std::string deskRoundTheLamp;
     // What a player sees at each checkpoint beyond the story's state.
     const std::map<std::uint32_t, Check> more = {
         {32500,
@@ -142,16 +227,26 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
          }},
         // The note as written, mended and kept: three lines, the caret at its end.
         {38200,
-         [&](Playthrough&) {
+         [&](Playthrough& play) {
              const MultiLineEditBox* note = DeskWidgets()->FindNote(0);
              const std::string& kept = kKept;
              if (note->GetText() != kept || note->GetCaretPos() != static_cast<int>(kept.size()))
                  return fail() << "the note reads \"" << note->GetText() << "\", caret at "
                                << note->GetCaretPos();
+             deskRoundTheLamp = LampCorners(play, game / "lamp.png");
              return ::testing::AssertionSuccess();
          }},
-        // The lamp's menu lit the lamp, and its drop-down closed behind the command.
-        {39500, lampAfterMenu(true)},
+        // The lamp's menu lit the lamp, and its drop-down closed behind the command; the glow
+        // lies on the desk, which shows round it as it did before.
+        {39500,
+         [&](Playthrough& play) {
+             if (auto lit = lampAfterMenu(true)(play); !lit)
+                 return lit;
+             if (deskRoundTheLamp.empty() ||
+                 LampCorners(play, game / "lamp.png") != deskRoundTheLamp)
+                 return fail() << "the lit lamp covers the desk round its glow";
+             return ::testing::AssertionSuccess();
+         }},
         // The film plays on the desk's screen...
         {40500, filmPlays("the film is not playing on its screen")},
         // ...and, stopped, keeps the frame it stopped on.
@@ -359,6 +454,61 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
         return check != more.end() ? check->second(play) : ::testing::AssertionSuccess();
     };
     EXPECT_EQ(RunInChild(game, "-window -nosound", "widgets.jrn", played, false, {}, reached), 0);
+}
+
+// A save taken at the desk, restored as the program starts: the desk comes back with every
+// picture its widgets lie on (the desk, the note's paper, the film's screen), as a load in the
+// run that saved brings it back; F6 there loads it again alike; the film then plays over its
+// whole screen, and the lit lamp's glow lies on the desk.
+TEST(JournalWidgets, TheDesksQuickSaveRestoredAtStartDrawsTheWholeDesk) {
+    TempDir game;
+    const std::vector<std::string> held = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
+    const auto at = [&](std::uint32_t ms, bool lamp, int layer = kLayerInset,
+                        const char* place = "wid") {
+        return PlayCheckpoint{
+            ms, layer, place, "212p", held, {{"DeskMudNoted", true}, {"DeskLampLit", lamp}}, 0};
+    };
+    // The widgets journal's F5, with the film playing: the quick save.
+    ASSERT_EQ(RunInChild(game, "-window -nosound", "widgets.jrn", {at(49100, false)}, false), 0);
+    const std::string save = game / "quicksave.tq5";
+    ASSERT_TRUE(IsSaveFile(save)) << save;
+
+    std::string deskRoundTheLamp;
+    const std::map<std::uint32_t, Check> more = {
+        // The restored desk.
+        {2000,
+         [&](Playthrough& play) {
+             deskRoundTheLamp = LampCorners(play, game / "lamp.png");
+             return DeskPictureShows(play, game / "desk.png");
+         }},
+        // The same save loaded again by F6.
+        {4000, [&](Playthrough& play) { return DeskPictureShows(play, game / "desk.png"); }},
+        {6000, [&](Playthrough& play) { return FilmPlaysOverItsScreen(play, game / "film.png"); }},
+        {8000,
+         [&](Playthrough& play) {
+             if (auto lit = PlateShows("desk_lamp", true); !lit)
+                 return lit;
+             if (deskRoundTheLamp.empty() ||
+                 LampCorners(play, game / "lamp.png") != deskRoundTheLamp)
+                 return ::testing::AssertionFailure()
+                        << "the lit lamp covers the desk round its glow";
+             return ::testing::AssertionSuccess();
+         }},
+    };
+    const std::vector<PlayCheckpoint> played = {
+        at(2000, false),
+        at(4000, false),
+        at(6000, false),
+        at(8000, true),
+        at(11000, true, kLayerScene, "hal"),
+    };
+    const AtCheckpoint reached = [&](Playthrough& play, const PlayCheckpoint& checkpoint) {
+        const auto check = more.find(checkpoint.at);
+        return check != more.end() ? check->second(play) : ::testing::AssertionSuccess();
+    };
+    EXPECT_EQ(RunInChild(game, "-window -nosound -restore " + save, "desk_restored.jrn", played,
+                         false, {}, reached),
+              0);
 }
 
 } // namespace

@@ -8,6 +8,10 @@ bool SaveScreenHooks::CanSaveGame(int, bool, int) {
     return false;
 }
 
+bool SaveScreenHooks::CanLoadGame(int) {
+    return false;
+}
+
 void SaveScreenHooks::CloseSaveOverlays() {}
 
 std::unique_ptr<GPersistProgress> SaveScreenHooks::MakeProgressReporter(bool) {

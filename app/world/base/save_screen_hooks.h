@@ -22,6 +22,8 @@ public:
     virtual ~SaveScreenHooks() = default;
     // Whether the game may be saved with a top layer of that type now.
     virtual bool CanSaveGame(int layerType, bool interruptible, int location);
+    // Whether the player's quick key may load a game with a top layer of that type now.
+    virtual bool CanLoadGame(int layerType);
     virtual void CloseSaveOverlays();
     // Null when nothing shows the progress.
     virtual std::unique_ptr<GPersistProgress> MakeProgressReporter(bool saving);

@@ -510,11 +510,14 @@ void GameEngine::OnGameLoaded() {
 bool GameEngine::CanQuickSaveOrLoad(bool save) const {
     if (!mApp || !mApp->mLayerMgr || !mApp->mStageMgr || !HasStage())
         return mRoom && gProjectOptions.demoRoom;
-    // A started game: the same rule as the game's own save screen; a load may interrupt what
-    // is going on, a save only a game at rest.
-    const bool atRest = !save || (mApp->mGameState != nullptr && mApp->mGameState->IsIdle());
-    return GetSaveScreenHooks().CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), atRest,
-                                            save ? mApp->mStageMgr->GetLocation() : 0);
+    // A started game: the same rule as the game's own save screen over the layer on top; a
+    // load may interrupt what is going on (an open verb or topic chooser too: every load puts
+    // it away first), a save only a game at rest.
+    const int layer = mApp->mLayerMgr->GetCurrentLayerType();
+    if (!save)
+        return GetSaveScreenHooks().CanLoadGame(layer);
+    const bool atRest = mApp->mGameState != nullptr && mApp->mGameState->IsIdle();
+    return GetSaveScreenHooks().CanSaveGame(layer, atRest, mApp->mStageMgr->GetLocation());
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
