@@ -4,6 +4,8 @@
 #   sdl_journal.sh PROGRAM OUTPUT_DIR RASTERIZER RUN...
 #   RUN is --journal FILE followed by its own options:
 #     --restore           the program starts with the save the run before it made
+#     --until MOMENT      only the journal's events up to this moment are played: a check of
+#                         one stretch of a long story need not wait for the rest of it
 #     --shot MOMENT[=PNG] the frame drawn at this moment is written to OUTPUT_DIR as
 #                         "<journal>-<ms>.png" and, with a picture named, looks like it:
 #                         the story in the window is where the headless run found it (the
@@ -78,7 +80,7 @@ out=$2
 rasterizer=$3
 shift 3
 # The runs, each as its options' lines: "journal FILE", "restore", "shot M", "sound S",
-# "quiet S".
+# "quiet S", "until M".
 runs=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -91,7 +93,7 @@ while [ $# -gt 0 ]; do
         runs[-1]+=$'\n'"restore"
         shift
         ;;
-    --shot | --sound | --quiet | --softer)
+    --shot | --sound | --quiet | --softer | --until)
         [ ${#runs[@]} -gt 0 ] || { echo "$1 before any --journal"; exit 2; }
         runs[-1]+=$'\n'"${1#--} $2"
         shift 2
@@ -151,11 +153,12 @@ loudness() { python3 "$here/sdl_journal_audio.py" "$1" "$rate" "$origin" "$2" "$
 
 # Plays one run: its options' lines in $1.
 play() {
-    local journal="" restore="" shots=() goldens=() stretches=() kind value
+    local journal="" restore="" until="" shots=() goldens=() stretches=() kind value
     while read -r kind value; do
         case $kind in
         journal) journal=$value ;;
         restore) restore=1 ;;
+        until) until=$value ;;
         shot)
             if [[ $value == *=* ]]; then
                 shots+=("${value%=*}")
@@ -173,7 +176,15 @@ play() {
     if [ ${#shots[@]} -gt 0 ]; then
         times=$(moments "$journal" "${shots[@]}" | paste -sd, -) || exit 2
     fi
-    last=$(awk '!/^#/ && NF { t = $1 } END { print t + 0 }' "$journal")
+    # The moments are named by the whole journal's steps; the run plays its events up to the
+    # end asked for.
+    local played=$journal
+    if [ -n "$until" ]; then
+        until=$(moments "$journal" "$until") || exit 2
+        played="$work/$name.jrn"
+        awk -v end="$until" '/^#/ || !NF || $1 + 0 <= end' "$journal" >"$played"
+    fi
+    last=$(awk '!/^#/ && NF { t = $1 } END { print t + 0 }' "$played")
     for moment in ${times//,/ }; do
         ((moment > last)) && last=$moment
     done
@@ -190,7 +201,7 @@ play() {
     local audio="$out/$name.raw"
     mkdir -p "$work/shots"
     rm -f "$work/shots"/*.bmp
-    export SDL_DISKAUDIOFILE="$audio" TQ5_REPLAY_INPUT="$journal" \
+    export SDL_DISKAUDIOFILE="$audio" TQ5_REPLAY_INPUT="$played" \
         TQ5_REPLAY_SHOTS="$work/shots" TQ5_REPLAY_SHOT_TIMES="$times"
     run_program "${arguments[@]}"
     # A program built with the sanitizers draws a frame in a good part of a second on a busy
