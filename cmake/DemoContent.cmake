@@ -152,8 +152,9 @@ foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/2
     list(APPEND demo_outputs ${demo_stage}/f_${name}.fon ${demo_stage}/f_${name}.bmp)
 endforeach()
 
-# The tool tips' words: dark ink for their pale ground, a pixel between letters.
-demo_font(f_tooltip 12 --ascii --char-extra 1 --color 32/32/48)
+# The tool tips' words: dark ink whose soft edges fade into the tips' pale ground (default.tip),
+# a pixel between letters.
+demo_font(f_tooltip 12 --ascii --char-extra 1 --color 32/32/48 --background 255/250/215)
 list(APPEND demo_outputs ${demo_stage}/f_tooltip.fon ${demo_stage}/f_tooltip.bmp)
 
 # The developer console's two lines: pale output above a bright command line.
