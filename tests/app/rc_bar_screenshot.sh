@@ -107,6 +107,11 @@ press 266 292
 sleep 1
 snap rc_bar_game
 matches rc_bar_game 240x184+200+168
+# A switch shows green for on and red for off: the captions are on (the settings above), the
+# camera glide off (its default).
+greener() { convert "$out/rc_bar_game.png" -format "%[fx:p{$1,$2}.g - p{$1,$2}.r]" info:; }
+check "the captions switch, on, shows green" "$(greener 242 329)" "v > 0.2"
+check "the camera glide switch, off, shows red" "$(greener 218 329)" "v < -0.1"
 gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/rc_bar.png" null: 2>&1 || true)
 check "the right click shows the bar" "$gone" "v > 5000"
 # A click outside closes the bar with its bars.
