@@ -72,14 +72,14 @@ foreach(source IN LISTS demo_textures)
     list(APPEND demo_outputs ${out})
 endforeach()
 
-# Sprites: drawn as PNG from their descriptions and read as BMP.
+# Sprites: drawn as PNG from their descriptions (their words in the demo's font) and read as BMP.
 file(GLOB demo_sprites CONFIGURE_DEPENDS ${demo_dir}/sprites/*.tex)
 foreach(source IN LISTS demo_sprites)
     get_filename_component(stem ${source} NAME_WE)
     set(png ${demo_images}/${stem}.png)
     set(out ${demo_stage}/${stem}.bmp)
-    add_custom_command(OUTPUT ${png} COMMAND mktex ${source} ${png}
-                       DEPENDS mktex ${source} COMMENT "Drawing sprite ${stem}")
+    add_custom_command(OUTPUT ${png} COMMAND mktex --font ${demo_font_file} ${source} ${png}
+                       DEPENDS mktex ${source} ${demo_font_file} COMMENT "Drawing sprite ${stem}")
     add_custom_command(OUTPUT ${out} COMMAND mktex ${png} ${out} DEPENDS mktex ${png})
     list(APPEND demo_outputs ${out})
 endforeach()
@@ -152,6 +152,11 @@ foreach(colour lime/96/255/64 tangerine/255/144/32 ivory/255/255/224 cherryred/2
     list(APPEND demo_outputs ${demo_stage}/f_${name}.fon ${demo_stage}/f_${name}.bmp)
 endforeach()
 
+# The tool tips' words: dark ink whose soft edges fade into the tips' pale ground (default.tip),
+# a pixel between letters.
+demo_font(f_tooltip 12 --ascii --char-extra 1 --color 32/32/48 --background 255/250/215)
+list(APPEND demo_outputs ${demo_stage}/f_tooltip.fon ${demo_stage}/f_tooltip.bmp)
+
 # The developer console's two lines: pale output above a bright command line.
 demo_font(f_mconsole_display 13 --ascii --color 190/220/190)
 demo_font(f_mconsole_command 14 --ascii --line-extra 2 --color 255/255/200)
@@ -198,8 +203,9 @@ if(demo_ffmpeg)
         else()
             set(fade fade=t=in:st=0:d=1)
         endif()
-        add_custom_command(OUTPUT ${png} COMMAND mktex ${source} ${png}
-                           DEPENDS mktex ${source} COMMENT "Drawing movie frame ${stem}")
+        add_custom_command(OUTPUT ${png} COMMAND mktex --font ${demo_font_file} ${source} ${png}
+                           DEPENDS mktex ${source} ${demo_font_file}
+                           COMMENT "Drawing movie frame ${stem}")
         add_custom_command(OUTPUT ${out}
                            COMMAND ${demo_ffmpeg} -v error -y -loop 1 -framerate 12 -i ${png}
                                    -vf ${fade} -frames:v 18 -c:v mjpeg -q:v 8 -f avi ${out}

@@ -19,6 +19,10 @@ constexpr Channel kChannels[4] = {{kSoundSystemBit, Registry::kSoundAll},
                                   {kSoundDialogue, Registry::kSoundDialogue},
                                   {kSoundMusic, Registry::kSoundMusic}};
 constexpr int kCountSlider = 4;
+// What each slider tells the pointer: master, effects, dialogue, music, sounds at once.
+constexpr const char* kSliderTips[5] = {"tb_soundSliderGlobal", "tb_soundSliderSfx",
+                                        "tb_soundSliderDialogue", "tb_soundSliderMusic",
+                                        "tb_soundSliderNum"};
 constexpr int kFewestSounds = 2;
 constexpr int kSoundsRange = 14;
 
@@ -32,9 +36,11 @@ void ForEachCategory(int i, auto&& fn) {
 
 SoundOptionsBar::SoundOptionsBar(RCBarDataHolder layout)
     : SliderBar(layout, layout->mSoundOptBackSprite) {
-    for (int i = 0; i < 5; ++i)
-        mSliders.Add(mLayout->mOptSliderSprite, mLayout->mSoundSliderMin[i],
-                     mLayout->mSoundSliderMax[i]);
+    for (int i = 0; i < 5; ++i) {
+        const int slider = mSliders.Add(mLayout->mOptSliderSprite, mLayout->mSoundSliderMin[i],
+                                        mLayout->mSoundSliderMax[i]);
+        mSliders.GetThumb(slider).SetToolTipId(kSliderTips[i]);
+    }
     MakeButtons(mLayout->mSoundButtons, RCBarData::kSoundButtonNames, {0, 1, 2, 3});
     Registry* settings = GetRCBarGame().GetSettings();
     for (int i = 0; i < kCount; ++i)

@@ -39,6 +39,8 @@ const ScreenButton kButtons[] = {
      true,
      false},
 };
+// What the buttons tell the pointer, in the table's order.
+constexpr const char* kTips[] = {"tb_timeBlockContinue", "tb_timeBlockSave"};
 constexpr int kFadeEndStop = 1;
 
 void* Make() {
@@ -88,6 +90,8 @@ TimeBlockLayer::~TimeBlockLayer() {
 
 void TimeBlockLayer::MakeControls() {
     mpButtons = AddScreenButtons(*this, this, kButtons);
+    for (std::size_t i = 0; i < mpButtons.size() && i < std::size(kTips); ++i)
+        mpButtons[i]->SetToolTipId(kTips[i]);
     mCard = new CyclerControl();
     mCard->Show(false);
     AddChild(mCard, true);

@@ -23,7 +23,9 @@
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --help [GOLDEN]
 #     F1 opens the help screen in the middle over the room; Right turns to its second page, the
 #     keys, which matches the golden (without a golden file the shot is written there instead);
-#     Escape closes it, and F1 opens it again on the same page.
+#     Escape closes it, and F1 opens it again on the same page; Right twice turns to the last
+#     page (quick save and load, a close look, the screen shot, the quit), which matches
+#     tests/app/golden/help_page4.png (written there when missing).
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --walk [GOLDEN]
 #     a new game, then a click on the floor behind the crate: the ego walks round the crate and
 #     stops there; the picture after the stop matches the golden (the crate, which idles on its
@@ -35,11 +37,13 @@
 #     with captions switched on (tq5.ini), a new game: the ego, standing still, speaks her line
 #     and its caption shows at the bottom in her colour (fontcolor.txt: WREN is lime).
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --timeblock [GOLDEN]
-#     a new game, then the eye of the crate's verbs: the look moves the story to the early
-#     afternoon, so the time-block screen plays its movies and shows the card with its continue
-#     and save buttons, which matches the golden (the pointer and the ticking dial left out);
-#     the card waits past its four seconds until C, then the demo room shows. Without a golden
-#     file the card's shot is written there instead.
+#     a new game, then the eye of the crate's verbs, whose tip shows under the resting pointer
+#     (tests/app/golden/tip_verb_tip.png): the look moves the story to the early afternoon, so
+#     the time-block screen plays its movies and shows the card with its continue and save
+#     buttons, which matches the golden (the pointer and the ticking dial left out); the card
+#     waits past its four seconds until C, the continue button's tip showing under the resting
+#     pointer (tests/app/golden/tip_waiting.png), then the demo room shows. Without a golden
+#     file the shot is written there instead.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --console [GOLDEN]
 #     Shift+Ctrl+` over the title shows the developer console at its corner; "getflag" and a
 #     space complete into a call template with the function's signature above it. The
@@ -112,6 +116,21 @@ shoot() {
 # first_shot CONDITION NAME MOMENT...: the first of the frames at the moments (already asked
 # of the replay) for which CONDITION NAME holds, kept as $out/NAME.png; its moment is in
 # $found_at, 0 when none held.
+# tip_check SHOT DESCRIPTION CROP: the part of the shot where a tip shows matches its golden
+# tests/app/golden/tip_SHOT.png (written there when missing).
+tip_check() {
+    local tip_golden
+    tip_golden="$(dirname "$0")/golden/tip_$1.png"
+    convert "$out/$1.png" -crop "$3" +repage "$work/tip_$1.png"
+    if [ -f "$tip_golden" ]; then
+        check "$2" "$(compare -metric AE -fuzz 3% "$work/tip_$1.png" "$tip_golden" null: 2>&1 ||
+            true)" "v < 150"
+    else
+        cp "$work/tip_$1.png" "$tip_golden"
+        echo "wrote $tip_golden"
+    fi
+}
+
 first_shot() {
     local condition=$1 name=$2
     shift 2
@@ -154,14 +173,17 @@ fi
 if [ "${1:-}" = "--help" ]; then
     golden=${2:-}
     journal help <<EOF
-# F1 opens the help screen; Right turns its page; Escape closes it; F1 opens it again.
+# F1 opens the help screen; Right turns its page; Escape closes it; F1 opens it again; Right
+# twice turns to its last page, on saving and the keys beyond the game's commands.
 2000 key F1
 3000 key RIGHT
 4000 key ESCAPE
 5000 key F1
+6500 key RIGHT
+7500 key RIGHT
 $the_end
 EOF
-    replay_program "$work/help.jrn" 1900,2900,3900,4900,6000 -window -room
+    replay_program "$work/help.jrn" 1900,2900,3900,4900,6000,8400 -window -room
     shot 1900 running
     shot 2900 help
     # The 400 x 300 panel in the middle of the 640 x 480 window, its fill a dark blue.
@@ -188,6 +210,19 @@ EOF
     shot 6000 reopened
     ink "$out/reopened.png" "$work/reopened-ink.png"
     check "it opens again on page 2" "$(differ "$work/page2-ink.png" "$work/reopened-ink.png")" "v < 300"
+    # The last page names quick save and load, a close look, the screen shot and the quit.
+    shot 8400 page4
+    convert "$out/page4.png" -crop 400x300+120+90 +repage "$out/page4-panel.png"
+    ink "$out/page4.png" "$work/page4-ink.png"
+    page4_golden="$(dirname "$0")/golden/help_page4.png"
+    if [ -f "$page4_golden" ]; then
+        convert "$page4_golden" -colorspace gray -threshold 60% "$work/page4-golden-ink.png"
+        check "page 4 matches the golden picture" \
+            "$(differ "$work/page4-ink.png" "$work/page4-golden-ink.png")" "v < 300"
+    else
+        cp "$out/page4-panel.png" "$page4_golden"
+        echo "wrote $page4_golden"
+    fi
     end_program
 fi
 
@@ -317,22 +352,27 @@ fi
 if [ "${1:-}" = "--timeblock" ]; then
     golden=${2:-}
     journal timeblock <<EOF
-# A new game; the crate in the middle of the cellar, then the eye among the verbs the click
-# offers. The afternoon's card waits for the player: C goes on.
+# A new game; the crate in the middle of the cellar, then the pointer rests on the eye among
+# the verbs the click offers, whose tip shows, and a click takes it. The afternoon's card
+# waits for the player: the pointer rests on its continue button, whose tip shows; C goes on.
 2000 key RETURN
 9000 click 314 226
-9700 click 277 223
+9100 move 277 223
+10200 click 277 223
+19000 move 128 452
 21000 key C
 $the_end
 EOF
     # Frames a quarter of a second apart, until the card shows and for the room after it.
-    moments=$(seq 10000 250 34000)
-    replay_program "$work/timeblock.jrn" "8900,$(paste -sd, <<<"$moments")" -window
+    moments=$(seq 10250 250 34000)
+    replay_program "$work/timeblock.jrn" "8900,10100,$(paste -sd, <<<"$moments")" -window
     shot 8900 cellar
+    shot 10100 verb_tip
+    tip_check verb_tip "the eye's tip names its verb" 200x60+230+225
     # The card's cream dial shows once the closing movie is over.
     dial() { convert "$out/$1.png" -crop 150x150+245+85 +repage -format "%[fx:mean]" info:; }
     dial_shows() { awk -v v="$(dial "$1")" 'BEGIN { exit !(v > 0.85) }'; }
-    first_shot dial_shows card $(seq 10000 250 25000)
+    first_shot dial_shows card $(seq 10250 250 25000)
     check "the time-block card shows" "$found_at" "v > 0"
     [ "$found_at" -gt 0 ] || end_program
     shot $((found_at + 500)) card
@@ -352,6 +392,7 @@ EOF
     # The card waits past its four seconds, until C.
     shot 20750 waiting
     check "the card waits for C" "$(dial waiting)" "v > 0.85"
+    tip_check waiting "the continue button's tip tells what it does" 240x60+100+380
     # C, the opening movie, then the demo room.
     shot 25500 room
     differs=$(compare -metric AE -fuzz 3% "$out/cellar.png" "$out/room.png" null: 2>&1 || true)

@@ -3,7 +3,8 @@
 # said her line (its caption came and went: while she speaks, the bar's buttons are disabled)
 # a right click on the cellar pops the bar up centred on the pointer, its camera button opens
 # the live views of the room under it, its options button the options bar instead; advanced
-# opens the sound bar, then the graphics bar with its resolution list open, the advanced
+# opens the sound bar (the tip of its master volume's thumb under the resting pointer), then the
+# graphics bar with its resolution list open, the advanced
 # graphics bar under it, and the game bar in their place. Each picture is
 # compared with its committed golden (tests/app/golden/rc_bar_*.png) within a small tolerance;
 # without a golden the shot is written there instead.
@@ -80,6 +81,13 @@ press 218 292
 sleep 1
 snap rc_bar_sound
 matches rc_bar_sound 240x236+200+168
+# The pointer resting on the master volume's thumb (full volume: the track's right end) shows
+# its tip.
+xdotool mousemove --window "$window" 404 323
+sleep 2
+snap rc_bar_sound_tip
+matches rc_bar_sound_tip 280x90+340+300
+xdotool mousemove --window "$window" 630 470
 # Graphics instead of sound, then its resolution button: the list opens under its box.
 press 242 292
 sleep 1
@@ -99,6 +107,11 @@ press 266 292
 sleep 1
 snap rc_bar_game
 matches rc_bar_game 240x184+200+168
+# A switch shows green for on and red for off: the captions are on (the settings above), the
+# camera glide off (its default).
+greener() { convert "$out/rc_bar_game.png" -format "%[fx:p{$1,$2}.g - p{$1,$2}.r]" info:; }
+check "the captions switch, on, shows green" "$(greener 242 329)" "v > 0.2"
+check "the camera glide switch, off, shows red" "$(greener 218 329)" "v < -0.1"
 gone=$(compare -metric AE -fuzz 6% "$out/cellar.png" "$out/rc_bar.png" null: 2>&1 || true)
 check "the right click shows the bar" "$gone" "v > 5000"
 # A click outside closes the bar with its bars.

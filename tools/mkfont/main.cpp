@@ -5,6 +5,9 @@
 //     --char-extra N  pixels added after every glyph (default 0)
 //     --line-extra N  pixels added between lines (default 0)
 //     --color R/G/B   ink colour of the ramp (default 255/255/255)
+//     --background R/G/B
+//                     the colour the ramp starts from: the ground the text is drawn on, so
+//                     that the glyphs' soft edges fade into it (default 0/0/0)
 //     --ascii         printable ASCII only (default: also Latin-1 from 0xA1)
 //
 // Character codes are Latin-1. FreeType is used here only; the engine reads the result.
@@ -27,7 +30,7 @@ namespace {
 int Usage(const char* message) {
     std::fprintf(stderr,
                  "mkfont: %s\nusage: mkfont [--rows N] [--char-extra N] [--line-extra N] "
-                 "[--color R/G/B] [--ascii] FONT.ttf PIXELS NAME OUTPUT_DIR\n",
+                 "[--color R/G/B] [--background R/G/B] [--ascii] FONT.ttf PIXELS NAME OUTPUT_DIR\n",
                  message);
     return 2;
 }
@@ -78,12 +81,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--line-extra") {
             if (!number(layout.lineExtra))
                 return Usage("--line-extra takes a number");
-        } else if (arg == "--color") {
+        } else if (arg == "--color" || arg == "--background") {
             unsigned r = 0, g = 0, b = 0;
             if (i + 1 >= argc || std::sscanf(argv[++i], "%u/%u/%u", &r, &g, &b) != 3 || r > 255 ||
                 g > 255 || b > 255)
-                return Usage("--color takes R/G/B");
-            layout.foreground = r | (g << 8) | (b << 16);
+                return Usage((arg + " takes R/G/B").c_str());
+            (arg == "--color" ? layout.foreground : layout.background) = r | (g << 8) | (b << 16);
         } else if (arg == "--ascii") {
             asciiOnly = true;
         } else if (!arg.empty() && arg[0] == '-') {

@@ -2,7 +2,7 @@
 // (by the output's extension); or converts an image (PNG or BMP) into the other form. With
 // --alpha it writes an 8-bit BMP whose pixels are the picture's green channel: an alpha
 // channel for blits.
-//   mktex [--alpha] <description.tex | image.png | image.bmp> <out.png | out.bmp>
+//   mktex [--alpha] [--font FILE] <description.tex | image.png | image.bmp> <out.png | out.bmp>
 //
 // The description, one statement a line ("#" starts a comment), colours as RRGGBB:
 //   size W H                        (first; at most 1024 x 1024)
@@ -12,11 +12,16 @@
 //   rect X Y W H COLOUR
 //   noise AMOUNT SEED               (each texel brightened or darkened by up to AMOUNT)
 //   ellipse CX CY RX RY COLOUR      (filled, centred on CX CY)
+//   line X0 Y0 X1 Y1 WIDTH COLOUR   (a stroke of that width between the two points)
+//   text X Y PIXELS COLOUR WORDS    (in the --font at that size, the line's top at Y)
+//   ctext X Y PIXELS COLOUR WORDS   (the same, centred on X)
 #include "engine/display/image_reader.h"
 #include "engine/display/image_writer.h"
 #include "engine/storage/memory_output_stream.h"
+#include "tools/mktex/draw_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -79,6 +84,33 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int i, int n) {
     return out;
 }
 
+// The font the words of a description are drawn in.
+std::string gFontFile;
+
+// The rest of a statement's line, spaces at its ends left out.
+std::string Rest(std::istringstream& words) {
+    std::string rest;
+    std::getline(words, rest);
+    const std::size_t first = rest.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        throw std::runtime_error("no words to draw");
+    return rest.substr(first, rest.find_last_not_of(" \t\r") - first + 1);
+}
+
+void Stroke(Image& image, int x0, int y0, int x1, int y1, int width, std::uint32_t c) {
+    const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+    const double half = width / 2.0;
+    const int reach = width / 2 + 1;
+    for (int y = std::min(y0, y1) - reach; y <= std::max(y0, y1) + reach; ++y)
+        for (int x = std::min(x0, x1) - reach; x <= std::max(x0, x1) + reach; ++x) {
+            const double t =
+                length2 > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0) : 0;
+            const double ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
+            if (ex * ex + ey * ey <= half * half)
+                image.Set(x, y, c);
+        }
+}
+
 void Statement(Image& image, const std::string& keyword, std::istringstream& words) {
     if (keyword == "size") {
         image.width = Number(words, 1, 1024);
@@ -123,6 +155,20 @@ void Statement(Image& image, const std::string& keyword, std::istringstream& wor
                 if (dx * dx + dy * dy <= 1.0)
                     image.Set(x, y, c);
             }
+    } else if (keyword == "line") {
+        const int x0 = Number(words, 0, 1024), y0 = Number(words, 0, 1024);
+        const int x1 = Number(words, 0, 1024), y1 = Number(words, 0, 1024);
+        const int width = Number(words, 1, 64);
+        Stroke(image, x0, y0, x1, y1, width, Colour(words));
+    } else if (keyword == "text" || keyword == "ctext") {
+        TextPen pen;
+        pen.fontFile = gFontFile;
+        pen.x = Number(words, 0, 1024);
+        pen.y = Number(words, 0, 1024);
+        pen.pixels = Number(words, 4, 200);
+        pen.rgb = Colour(words);
+        pen.centred = keyword == "ctext";
+        DrawText(image.bgr, image.width, image.height, pen, Rest(words));
     } else if (keyword == "noise") {
         const int amount = Number(words, 0, 255);
         std::uint32_t seed = static_cast<std::uint32_t>(Number(words, 0, 1 << 30));
@@ -230,14 +276,24 @@ void WriteAlpha(const Image& image, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool alpha = argc == 4 && std::string(argv[1]) == "--alpha";
-    if (argc != 3 && !alpha) {
-        std::fprintf(stderr,
-                     "usage: mktex [--alpha] <description.tex | image> <out.png | out.bmp>\n");
+    bool alpha = false;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--alpha")
+            alpha = true;
+        else if (arg == "--font" && i + 1 < argc)
+            gFontFile = argv[++i];
+        else
+            files.push_back(argv[i]);
+    }
+    if (files.size() != 2) {
+        std::fprintf(stderr, "usage: mktex [--alpha] [--font FILE] <description.tex | image> "
+                             "<out.png | out.bmp>\n");
         return 2;
     }
-    const char* source = argv[alpha ? 2 : 1];
-    const char* target = argv[alpha ? 3 : 2];
+    const char* source = files[0];
+    const char* target = files[1];
     try {
         const std::string input = source;
         const std::string bytes = ReadAll(source);
