@@ -72,13 +72,13 @@ foreach(source IN LISTS demo_textures)
     list(APPEND demo_outputs ${out})
 endforeach()
 
-# Sprites: drawn as PNG from their descriptions and read as BMP.
+# Sprites: drawn as PNG from their descriptions (their words in the demo's font) and read as BMP.
 file(GLOB demo_sprites CONFIGURE_DEPENDS ${demo_dir}/sprites/*.tex)
 foreach(source IN LISTS demo_sprites)
     get_filename_component(stem ${source} NAME_WE)
     set(png ${demo_images}/${stem}.png)
     set(out ${demo_stage}/${stem}.bmp)
-    add_custom_command(OUTPUT ${png} COMMAND mktex ${source} ${png}
+    add_custom_command(OUTPUT ${png} COMMAND mktex --font ${demo_font_file} ${source} ${png}
                        DEPENDS mktex ${source} COMMENT "Drawing sprite ${stem}")
     add_custom_command(OUTPUT ${out} COMMAND mktex ${png} ${out} DEPENDS mktex ${png})
     list(APPEND demo_outputs ${out})

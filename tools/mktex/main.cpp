@@ -2,7 +2,7 @@
 // (by the output's extension); or converts an image (PNG or BMP) into the other form. With
 // --alpha it writes an 8-bit BMP whose pixels are the picture's green channel: an alpha
 // channel for blits.
-//   mktex [--alpha] <description.tex | image.png | image.bmp> <out.png | out.bmp>
+//   mktex [--alpha] [--font FONT.ttf] <description.tex | image.png | image.bmp> <out.png | out.bmp>
 //
 // The description, one statement a line ("#" starts a comment), colours as RRGGBB:
 //   size W H                        (first; at most 1024 x 1024)
@@ -12,9 +12,14 @@
 //   rect X Y W H COLOUR
 //   noise AMOUNT SEED               (each texel brightened or darkened by up to AMOUNT)
 //   ellipse CX CY RX RY COLOUR      (filled, centred on CX CY)
+//   text CX TOP PIXELS COLOUR WORDS (one line of WORDS in the --font, PIXELS high, centred on CX,
+//                                    its ascent starting at TOP, blended by the glyphs' coverage)
 #include "engine/display/image_reader.h"
 #include "engine/display/image_writer.h"
 #include "engine/storage/memory_output_stream.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cstdint>
@@ -38,7 +43,20 @@ struct Image {
         p[1] = static_cast<std::uint8_t>(rgb >> 8);
         p[2] = static_cast<std::uint8_t>(rgb >> 16);
     }
+    // The colour laid over the texel by `cover` (0..255).
+    void Blend(int x, int y, std::uint32_t rgb, int cover) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        std::uint8_t* p = &bgr[(static_cast<std::size_t>(y) * width + x) * 3];
+        for (int i = 0; i < 3; ++i) {
+            const int c = static_cast<int>((rgb >> (8 * i)) & 0xFF);
+            p[i] = static_cast<std::uint8_t>(p[i] + (c - p[i]) * cover / 255);
+        }
+    }
 };
+
+// The font a "text" statement draws with (--font), empty without one.
+std::string gFontPath;
 
 bool EndsWith(const std::string& text, const char* tail) {
     const std::string t = tail;
@@ -77,6 +95,45 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int i, int n) {
         out |= static_cast<std::uint32_t>(ca + (cb - ca) * i / std::max(n, 1)) << shift;
     }
     return out;
+}
+
+// One line of text in the --font, centred on `cx`, the font's ascent starting at `top`.
+void DrawText(Image& image, int cx, int top, int pixels, std::uint32_t rgb,
+              const std::string& text) {
+    if (gFontPath.empty())
+        throw std::runtime_error("\"text\" needs a font (--font FILE)");
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        throw std::runtime_error("the font library does not start");
+    if (FT_New_Face(library, gFontPath.c_str(), 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        throw std::runtime_error("cannot open the font " + gFontPath);
+    }
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+    const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    // Twice over the line: its width first, to centre it, then the glyphs.
+    int width = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        int pen = cx - width / 2;
+        for (unsigned char code : text) {
+            if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
+                continue;
+            const FT_GlyphSlot slot = face->glyph;
+            if (pass == 1) {
+                const FT_Bitmap& bitmap = slot->bitmap;
+                for (unsigned row = 0; row < bitmap.rows; ++row)
+                    for (unsigned col = 0; col < bitmap.width; ++col)
+                        image.Blend(pen + slot->bitmap_left + static_cast<int>(col),
+                                    top + ascent - slot->bitmap_top + static_cast<int>(row), rgb,
+                                    bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col]);
+            }
+            pen += static_cast<int>((slot->advance.x + 32) >> 6);
+        }
+        width = pen - cx;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
 
 void Statement(Image& image, const std::string& keyword, std::istringstream& words) {
@@ -123,6 +180,17 @@ void Statement(Image& image, const std::string& keyword, std::istringstream& wor
                 if (dx * dx + dy * dy <= 1.0)
                     image.Set(x, y, c);
             }
+    } else if (keyword == "text") {
+        const int cx = Number(words, 0, 1024), top = Number(words, 0, 1024);
+        const int pixels = Number(words, 6, 200);
+        const std::uint32_t c = Colour(words);
+        std::string line;
+        std::getline(words >> std::ws, line);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.pop_back();
+        if (line.empty())
+            throw std::runtime_error("\"text\" has no words");
+        DrawText(image, cx, top, pixels, c, line);
     } else if (keyword == "noise") {
         const int amount = Number(words, 0, 255);
         std::uint32_t seed = static_cast<std::uint32_t>(Number(words, 0, 1 << 30));
@@ -230,14 +298,26 @@ void WriteAlpha(const Image& image, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool alpha = argc == 4 && std::string(argv[1]) == "--alpha";
-    if (argc != 3 && !alpha) {
-        std::fprintf(stderr,
-                     "usage: mktex [--alpha] <description.tex | image> <out.png | out.bmp>\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool alpha = false;
+    while (!args.empty() && (args[0] == "--alpha" || args[0] == "--font")) {
+        if (args[0] == "--alpha") {
+            alpha = true;
+            args.erase(args.begin());
+        } else if (args.size() > 1) {
+            gFontPath = args[1];
+            args.erase(args.begin(), args.begin() + 2);
+        } else {
+            break;
+        }
+    }
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: mktex [--alpha] [--font FONT.ttf] <description.tex | image> "
+                             "<out.png | out.bmp>\n");
         return 2;
     }
-    const char* source = argv[alpha ? 2 : 1];
-    const char* target = argv[alpha ? 3 : 2];
+    const char* source = args[0].c_str();
+    const char* target = args[1].c_str();
     try {
         const std::string input = source;
         const std::string bytes = ReadAll(source);
