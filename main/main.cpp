@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
 
     SetInstalledSaveDirectory(SaveDirectory());
     InstallProgramServices();
-    InstallSoundService("tone.wav", [] {
+    // No start-up sound of its own: the first sound a player hears is the title's music.
+    InstallSoundService(nullptr, [] {
         GSoundStartup settings;
         const auto* game = dynamic_cast<GameEngine*>(GetEngine());
         if (const Registry* registry = game != nullptr ? game->GetRegistry() : nullptr) {

@@ -294,6 +294,10 @@ void InterfaceMgr::ReleaseMouseCapture() {
     if (before != nullptr) {
         before->HandleMessage(RefHolder<UIMessage>(new UIMessage(kMsgMouseCaptureLost)));
         UIGame().CaptureMouse(false);
+        // The pointer was the holder's (a button lets go as the pointer leaves it, after the
+        // move asked the holder): the next draw asks what lies under the pointer now, so that
+        // a pointer that stops just off the button does not keep the button's look.
+        mRefreshCursor = true;
     }
 }
 

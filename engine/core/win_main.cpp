@@ -7,6 +7,7 @@
 #include "platform/os/dialog.h"
 #include "platform/os/single_instance.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -67,8 +68,14 @@ int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* comm
         bool alreadyExists = false;
         gInstanceGuard = plat::AcquireSingleInstance(gHooks.mutexName, &alreadyExists);
         if (alreadyExists) {
-            plat::BringOtherInstanceToFront(gHooks.mutexName, gHooks.className);
-            return 0;
+            // The copy that runs is the one the player meant: its window comes forward. This one
+            // ends at once, and says so, with a code a script can tell from a game played out.
+            const bool raised = plat::BringOtherInstanceToFront(gHooks.mutexName, gHooks.className);
+            std::fprintf(stderr,
+                         "tq5: the game is already running on this display%s; only one copy "
+                         "runs at a time\n",
+                         raised ? " (its window was brought to the front)" : "");
+            return kResultAlreadyRunning;
         }
     }
 

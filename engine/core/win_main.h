@@ -39,6 +39,8 @@ const GGameServices& GetGameServices();
 constexpr int kResultText = 0x54455854;    // 'TEXT': a text was thrown
 constexpr int kResultFatal = 0x4641544C;   // 'FATL': the engine's fatal error
 constexpr int kResultUnknown = 0x554E4B21; // 'UNK!': anything else
+// A second copy started while the game already runs on the same display ends with this.
+constexpr int kResultAlreadyRunning = 1;
 
 int WinMain(plat::HINSTANCE instance, plat::HINSTANCE previous, const char* commandLine,
             int showCommand);

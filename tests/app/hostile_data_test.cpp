@@ -231,7 +231,7 @@ constexpr std::uint32_t kStartMs = 300;
 // place, the actions of every place, Wren's idle script, the characters, the room's sound track
 // and the pointer.
 TEST(HostileData, EachDamagedGameFileIsNamedAndTheStoryNeitherCrashesNorHangs) {
-    const char* const files[] = {"cse.sif",        "glb_all.nvc", "ego_idle.gas",
+    const char* const files[] = {"cse.sif",        "glb_all.nvc", "cse_ego_idle.gas",
                                  "characters.txt", "room.stk",    "c_point.cur"};
     const std::vector<vornpack::PackEntry>& entries = DemoEntries();
     ASSERT_FALSE(entries.empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;

@@ -18,6 +18,10 @@
 #     --softer STRETCH    sound plays here too, but the mean RMS of its tenths heard stays
 #                         under seven in ten of that of the --sound stretch before it: a
 #                         volume the player turned down between the two is heard (repeatable)
+#     --level STRETCH     sound plays here too, at the level of the --sound stretch before it:
+#                         none of its tenths is louder than twice that stretch's mean RMS heard
+#                         (a blast at a stretch's start is heard, which the share alone
+#                         misses) (repeatable)
 # RASTERIZER is the render path ("hardware": the 3D device, or "software"). A MOMENT is
 # milliseconds from the program's start, as the journal's times count, or a step of the
 # journal named by its comment with an offset ("The rumours@+3900"); a STRETCH is
@@ -93,7 +97,7 @@ while [ $# -gt 0 ]; do
         runs[-1]+=$'\n'"restore"
         shift
         ;;
-    --shot | --sound | --quiet | --softer | --until)
+    --shot | --sound | --quiet | --softer | --until | --level)
         [ ${#runs[@]} -gt 0 ] || { echo "$1 before any --journal"; exit 2; }
         runs[-1]+=$'\n'"${1#--} $2"
         shift 2
@@ -168,7 +172,7 @@ play() {
                 goldens+=("")
             fi
             ;;
-        sound | quiet | softer) stretches+=("$kind $value") ;;
+        sound | quiet | softer | level) stretches+=("$kind $value") ;;
         esac
     done <<<"$1"
     local name times="" last=0 moment
@@ -240,6 +244,11 @@ play() {
                 check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
                     "v >= 0.8"
                 heard=$mean
+            elif [ "$kind" = level ]; then
+                check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
+                    "v >= 0.8"
+                check "$what) is at the level before: its loudest tenth's RMS under twice ${heard:-no}" \
+                    "$largest" "v < 2 * ${heard:-0}"
             elif [ "$kind" = softer ]; then
                 check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
                     "v >= 0.8"

@@ -1,5 +1,6 @@
-// Starts the program twice on a private X server: the second copy must return 0 at once and
-// bring the first one's window back; closing the first ends it with the quit code.
+// Starts the program twice on a private X server: the second copy must end at once, saying why
+// on its error stream with a code other than 0, and bring the first one's window back; closing
+// the first ends it with the quit code.
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -153,7 +154,12 @@ struct Child {
     }
 };
 
-TEST(Program, SecondStartRaisesTheFirstAndCloseEndsIt) {
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Program, SecondStartSaysWhyItEndsRaisesTheFirstAndCloseEndsIt) {
 #ifndef TQ5_PROGRAM
     GTEST_SKIP() << "the program is not built";
 #else
@@ -213,13 +219,18 @@ TEST(Program, SecondStartRaisesTheFirstAndCloseEndsIt) {
         std::this_thread::sleep_for(std::chrono::seconds(3));
     }
 
+    const TempDir secondDir;
+    const std::string secondErrors = secondDir / "errors.txt";
     Child second;
-    second.pid = Spawn({TQ5_PROGRAM, "-window"}, env);
+    second.pid = Spawn({TQ5_PROGRAM, "-window"}, env, -1, secondDir / "output.txt", secondErrors);
     ASSERT_GT(second.pid, 0);
     const auto secondResult = WaitFor(second.pid, std::chrono::seconds(30));
     ASSERT_TRUE(secondResult.has_value()) << "the second copy did not return";
     second.pid = -1;
-    EXPECT_EQ(*secondResult, 0);
+    EXPECT_EQ(*secondResult, 1) << "a second copy that did not run ends as a failure";
+    EXPECT_NE(ReadText(secondErrors).find("tq5: the game is already running on this display"),
+              std::string::npos)
+        << "the second copy's error stream: " << ReadText(secondErrors);
 
     if (haveXdotool) {
         EXPECT_TRUE(Eventually(
@@ -266,12 +277,16 @@ TEST(Program, RunsWithoutADisplay) {
     ASSERT_TRUE(holding) << "the first copy never took the guard";
     bool secondReturned = false;
     {
+        const TempDir secondDir;
+        const std::string errors = secondDir / "errors.txt";
         Child second;
-        second.pid = Spawn({TQ5_PROGRAM}, env);
+        second.pid = Spawn({TQ5_PROGRAM}, env, -1, secondDir / "output.txt", errors);
         const auto result = WaitFor(second.pid, std::chrono::seconds(30));
         if (result.has_value()) {
             second.pid = -1;
-            EXPECT_EQ(*result, 0);
+            EXPECT_EQ(*result, 1);
+            EXPECT_NE(ReadText(errors).find("already running"), std::string::npos)
+                << "the second copy's error stream: " << ReadText(errors);
             secondReturned = true;
         }
     }
@@ -309,11 +324,6 @@ TEST(Program, AHeadlessRunToItsFirstFrameNeverLoadsSdl) {
     EXPECT_NE(opened, "0") << "the loader wrote no log";
     EXPECT_EQ(sdl, "0") << "SDL was loaded";
 #endif
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Everything the files under a directory hold, one after another; empty for none.

@@ -83,7 +83,7 @@ void DemoRoom::LoadScene() {
     mEngine.LogError("Room scene drawing: %s", drawing);
 }
 
-void DemoRoom::Start(int gameTime) {
+void DemoRoom::Start(int gameTime, bool shown) {
     const GDisplayState& display = GetDisplayState();
     GetCamera().SetProjection(display.mViewSize.cx, display.mViewSize.cy, 0, 0, 0);
     GetCamera().SetTargetPos(kOrbitTarget, false);
@@ -105,7 +105,12 @@ void DemoRoom::Start(int gameTime) {
     render::LockAnimation(mEngine, mAnimation);
     mCratePending = true;
     StartCrate();
-    PlayChime();
+    if (shown) {
+        PlayChime();
+    } else {
+        mSound = 0;
+        mSoundEnded = true;
+    }
     ShowLamp();
 }
 

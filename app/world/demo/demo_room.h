@@ -44,9 +44,11 @@ public:
     explicit DemoRoom(Ventrix& engine);
     ~DemoRoom() override;
 
-    // Loads the room's resources and starts the animation and the sound. Missing files are
-    // reported by the resources themselves.
-    void Start(int gameTime);
+    // Loads the room's resources and starts the animation and, when the room is shown
+    // (`shown`), its chime. A run that keeps the room without showing it (the title's) hears
+    // none of it: the first sound of such a run is the title's own. Missing files are reported
+    // by the resources themselves.
+    void Start(int gameTime, bool shown);
     // Plays the room's ambient sound track once the application has its manager.
     void StartAmbience();
     void Notify(int code) override;

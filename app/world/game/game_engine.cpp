@@ -242,7 +242,7 @@ void GameEngine::OnStartup() {
     if (gFileMgr != nullptr && DemoRoom::IsInData()) {
         mRoom = std::make_unique<DemoRoom>(*this);
         mRoom->SetOrbiting(!gProjectOptions.stillCamera);
-        mRoom->Start(GetGameTime());
+        mRoom->Start(GetGameTime(), gProjectOptions.demoRoom);
     }
     MakeApp();
     ApplySceneTuning();

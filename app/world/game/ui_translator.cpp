@@ -152,7 +152,9 @@ bool UITranslator::OnKeyDown(int key, int) {
         return false;
     case UIKeyType_Help:
     case UIKeyType_Help2:
-        if (type == kLayerScene) {
+        // The title is where a new player first looks for the keys: the help shows over it as
+        // over the game view (the title holds its music while covered and goes on after).
+        if (type == kLayerScene || type == kLayerTitle) {
             if (IsIdle() && VerbsNotModal())
                 layers->OpenLayer(kLayerGameHelp, 1);
             return true;
