@@ -31,32 +31,15 @@ std::uint32_t ResourceHandle(const GResourceTable& table, const std::string& nam
 }
 
 // A resource handle as the resource's name in both forms. On reading, a name the table does
-// not hold is made by `make` when one is given; one that still does not resolve gives none and
-// false.
-bool PersistHandleByName(GPersistState& s, const char* name, GResourceTable* table,
-                         std::uint32_t& handle,
-                         const std::function<GResource*(const char*)>& make = {}) {
+// not hold gives none and false, as any name that no longer resolves.
+bool PersistHandleByName(GPersistState& s, const char* name, const GResourceTable* table,
+                         std::uint32_t& handle) {
     std::string text = s.IsSaving() && table != nullptr ? ResourceName(*table, handle) : "";
     const bool ok = s.PersistString(name, text);
     if (s.IsSaving())
         return ok;
-    if (ok && table != nullptr && !text.empty() && make)
-        Ventrix::FindOrMake(*table, text.c_str(), make);
     handle = ok && table != nullptr ? ResourceHandle(*table, text) : 0;
     return ok && (text.empty() || handle != 0);
-}
-
-// A sprite of a picture file, made by its name; none for a name without a picture. The save's
-// table holds only the sprites locked when it was made: a control's picture, drawn unlocked,
-// must be made again in a run that has not made it yet (a save restored at start), where a
-// load in the run that saved finds it still in the table. A sprite drawn at run time has no
-// file, and its owner makes it again.
-GResource* MakePictureSprite(const char* name) {
-    const GResourceKindMakers::Maker maker = ResourceKindMakers().sprite;
-    if (maker == nullptr || gFileMgr == nullptr ||
-        !gFileMgr->Exists((std::string(name) + ".bmp").c_str()))
-        return nullptr;
-    return maker(name);
 }
 
 const char* PersistedShadowName(int type) {
@@ -122,8 +105,7 @@ bool GPersistState::PersistAnimationHandle(const char* name, std::uint32_t& hand
 
 bool GPersistState::PersistSpriteHandle(const char* name, std::uint32_t& handle) {
     Ventrix* engine = GetEngine();
-    return PersistHandleByName(*this, name, engine ? &engine->m_Sprites : nullptr, handle,
-                               &MakePictureSprite);
+    return PersistHandleByName(*this, name, engine ? &engine->m_Sprites : nullptr, handle);
 }
 
 bool GPersistState::PersistModelAsText(const char* name, std::uint32_t& handle) {
