@@ -12,7 +12,6 @@
 #include "tests/app/ui_widget_fixture.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -304,6 +303,17 @@ TEST_F(MiniConsoleTest, ASaveKeepsHistoryAndPlaceAndLoadsWithAnEmptyEditor) {
     }
 }
 
+// Every number saved under `key` (its "name = " part) replaced by `value`.
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+        at += key.size();
+        const std::size_t end = text.find_first_not_of("-0123456789", at);
+        text.replace(at, end - at, value);
+        at += value.size();
+    }
+    return text;
+}
+
 // A text save carries no checksum: an edited or damaged one may hold any caret and scroll place.
 // The command line loads empty and in place whatever they say.
 TEST_F(MiniConsoleTest, ATextSaveWithCaretOrScrollOutsideTheLineLoadsAnEmptyEditor) {
@@ -323,10 +333,8 @@ TEST_F(MiniConsoleTest, ATextSaveWithCaretOrScrollOutsideTheLineLoadsAnEmptyEdit
     } kCases[] = {{"-100000", "0"}, {"-2147483648", "5"}, {"2147483647", "-7"}, {"3", "99999"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string("scroll ") + c.scroll + ", caret " + c.caret);
-        std::string edited = std::regex_replace(original, std::regex("mScrollPos = -?[0-9]+"),
-                                                std::string("mScrollPos = ") + c.scroll);
-        edited = std::regex_replace(edited, std::regex("mCaretPos = -?[0-9]+"),
-                                    std::string("mCaretPos = ") + c.caret);
+        const std::string edited =
+            WithValue(WithValue(original, "mScrollPos = ", c.scroll), "mCaretPos = ", c.caret);
         std::ofstream(file, std::ios::binary | std::ios::trunc) << edited;
         ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
         ASSERT_NE(app->mMiniConsole, nullptr);

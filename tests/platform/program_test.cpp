@@ -406,7 +406,7 @@ TEST(Program, CommandLineOptionsAreAnsweredBeforeTheGameStarts) {
          "",
          0,
          {},
-         {},
+         {"'Unrecognized format (not a Tobiah Brannoc 3 save file)'\n\nFile: /dev/zero"},
          "Unrecognized format",
          true},
         {"a value option as the last word is named",
