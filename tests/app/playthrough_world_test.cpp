@@ -298,8 +298,10 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
     CameraAngleSpec gateView, seatGlide, levelled, dragged, flown;
     GVector3 gnatAtStone, standing;
     std::uint32_t gateBoards = 0;
-    // The doubled light's top as the settings give it before the moon is looked at.
+    // The doubled light's top and the render filters as the settings give them before the moon
+    // is looked at.
     float lightTop = 0.0f;
+    int lightFlags = 0;
     // The names the moon's picture and the console's picture of the screen's front take.
     std::string moonShot, frontShot;
     Heard byTheStone;
@@ -424,6 +426,7 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
                  return false;
              };
              lightTop = render::GetRenderSettings().m_Light2xMax;
+             lightFlags = render::GetRenderSettings().m_FilterFlags;
              moonShot = NextShot();
              if (!shows("gate") || !shows("over"))
                  return ::testing::AssertionFailure() << "the bar misses a view of the yard";
@@ -449,15 +452,20 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              return Drawn(render::kScenePlain, render::kModelFlat, kShadowNone);
          }},
         // Her look kept as a picture among the player's screen shots, and the yard's colours
-        // back.
+        // back: its light as it was before the moon, single intensity as its light maps are
+        // made, not doubled.
         {at(kMoonKept, true, true, true),
          [&]() {
              if (!Written(moonShot) || !CaptionSays("The moon watches"))
                  return ::testing::AssertionFailure() << "no picture of the moon";
              const render::GRenderSettings& settings = render::GetRenderSettings();
-             if ((settings.m_FilterFlags & render::kFilter2xLighting) == 0 ||
+             if ((settings.m_FilterFlags & render::kFilter2xLighting) != 0 ||
+                 settings.m_FilterFlags != lightFlags ||
                  std::fabs(settings.m_Light2xMax - lightTop) > 0.001f)
-                 return ::testing::AssertionFailure() << "the light is not doubled again";
+                 return ::testing::AssertionFailure()
+                        << "the light is not the yard's own again: filters "
+                        << settings.m_FilterFlags << " (before the moon " << lightFlags << "), top "
+                        << settings.m_Light2xMax;
              return Drawn(render::kSceneLMaps, render::kModelDiffuse, kShadowBlobby);
          }},
         // The carving read: the view drops slowly toward the seat's height, not waited for, and
