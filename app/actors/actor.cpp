@@ -251,8 +251,7 @@ bool Actor::MakeWalkToSeeModel(const ModelObject& model, WalkToInfo& info) const
     const GVector3 dir(std::sin(h), 0.0f, std::cos(h));
     GVector3 v = c + dir * r;
     bool found = true;
-    // A walker that keeps off the map takes the viewpoint as it is.
-    const Collision* map = mpWalkerMgr->GetUseBoundary() ? mWorld->GetCollision() : nullptr;
+    const Collision* map = mWorld->GetCollision();
     if (map != nullptr && map->HasMap() && map->GetBoundValue(v) == PathFinder::kBlocked) {
         found = false;
         if (map->IsOnMap(v)) {

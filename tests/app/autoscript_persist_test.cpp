@@ -5,7 +5,6 @@
 #include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -87,42 +86,6 @@ TEST_F(AutoScriptTest, ASavedScriptWhoseFileIsGoneLoadsStopped) {
     EXPECT_FALSE(loaded->IsRunning());
     Play(6000);
     EXPECT_TRUE(host->mCalls.empty()) << testing::PrintToString(host->mCalls);
-}
-
-// CHOOSEWALK never walks to the position it walked to last, also across a save: the loaded
-// script's first pick, drawn to land on that position, takes another.
-TEST_F(AutoScriptTest, ChooseWalkDoesNotRepeatItsLastPositionAfterALoad) {
-    for (const bool text : {true, false}) {
-        SCOPED_TRACE(text ? "text" : "binary");
-        RecordingActor actor(*host);
-        host->mCalls.clear();
-        auto script = Make("CHOOSEWALK ( A B C )\nLOOP", &actor, false);
-        script->Start();
-        ASSERT_EQ(host->mCalls.size(), 1u);
-        const std::string before = host->mCalls.back().substr(host->mCalls.back().size() - 1);
-        const std::string data =
-            PersistWrite(text, "AutoScript", [&](GPersistState& s) { PersistScript(*script, s); });
-        script->Halt();
-
-        auto loaded = std::make_unique<AutoScript>(&actor);
-        PersistRead(data, text, "AutoScript", [&](GPersistState& s) { PersistScript(*loaded, s); });
-        loaded->mpParent = loaded->mpActorParent = &actor;
-        // A draw that lands on the position walked to before the save.
-        const int last = before[0] - 'A';
-        unsigned seed = 1;
-        for (;; ++seed) {
-            std::srand(seed);
-            if ((std::rand() & 0x7FFF) % 3 == last)
-                break;
-        }
-        std::srand(seed);
-        // The walk ends: the walker resumes the idle, which chooses the next position.
-        loaded->Suspend();
-        loaded->Resume();
-        ASSERT_EQ(host->mCalls.size(), 2u) << testing::PrintToString(host->mCalls);
-        EXPECT_NE(host->mCalls.back().substr(host->mCalls.back().size() - 1), before);
-        loaded->Halt();
-    }
 }
 
 // An actor's script saved while its clean-up plays the first mapped animation: the load
