@@ -74,7 +74,8 @@ bool GraphicsBarGame::IsHardware3D() {
 }
 
 bool GraphicsBarGame::HasGammaControl() {
-    return GetDisplayState().mGammaControl != nullptr;
+    const Ventrix* engine = GetEngine();
+    return engine != nullptr && (engine->m_DisplayFlags & kDisplayHardwareGamma) != 0;
 }
 
 void GraphicsBarGame::RequestRestart() {

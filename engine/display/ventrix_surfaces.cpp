@@ -300,18 +300,13 @@ void SetupScreenSurfaces(Ventrix& engine) {
         if (auto startup = SceneRendererHooks().softwareStartup)
             startup();
     }
-    // A full screen owns the display's ramp. A window's ramp is the program's own here (the
-    // window system applies it to the window's pixels alone), and it is the only way a gamma
-    // reaches what a 3D device draws; the software rasterizer's colour tables carry it in a
-    // window without one.
-    if ((gFullScreen || d.mDirect3D) && (hardware.caps2 & DDCAPS2_PRIMARYGAMMA) &&
+    // A window shares the desktop's ramp with every other program: only a full screen owns it.
+    if (gFullScreen && (hardware.caps2 & DDCAPS2_PRIMARYGAMMA) &&
         !(engine.m_DebugCategories & DebugCategoryBit(kDebugDisableGammaHW))) {
         GammaRamp probe;
         if (d.mPrimary->GetGammaRamp(probe) == DD_OK)
             d.mGammaControl = d.mPrimary;
     }
-    if (GRenderDevice* device = GetRenderDevice())
-        device->mGammaSupport = d.mGammaControl != nullptr;
     d.mDrivers.clear();
 }
 

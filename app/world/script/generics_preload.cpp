@@ -4,8 +4,6 @@
 #include "app/world/script/generics.h"
 #include "app/world/script/vexil_engine.h"
 #include "engine/core/ventrix.h"
-#include "engine/render/scene_ops.h"
-#include "engine/render/texture_table.h"
 #include "engine/storage/file_mgr.h"
 
 #include <algorithm>
@@ -84,16 +82,9 @@ int Model(Generics&, const std::string& name, const std::string&) {
         engine->LoadModel(Stem(name).c_str(), 0, true);
     return 0;
 }
-// A texture or a scene is made and loaded into the engine's tables, where the stage that
-// asks for it by name finds it; nothing locks it, so the tables may let it go as ever.
-int TextureFile(Generics&, const std::string& name, const std::string&) {
-    if (Ventrix* engine = GetEngine())
-        render::LoadTexture(*engine, Stem(name).c_str(), true);
-    return 0;
-}
-int SceneFile(Generics&, const std::string& name, const std::string&) {
-    if (Ventrix* engine = GetEngine())
-        render::LoadScene(*engine, Stem(name).c_str(), nullptr, true);
+// Textures and scenes are read into the file cache; the engine makes them when a stage asks.
+int CachedData(Generics&, const std::string& name, const std::string&) {
+    TouchFile(name, kWholeFileLimit);
     return 0;
 }
 int Program(Generics& g, const std::string& name, const std::string& function) {
@@ -122,8 +113,8 @@ constexpr std::array<Row, 21> kRows{{
     {".bmp", &WholeFile},    {".bsp", &WholeFile},
     {".cfg", &WholeFile},    {".gas", &Autoscript},
     {".mod", &Model},        {".mom", &AnimationMom},
-    {".mov", &Nothing},      {".mul", &TextureFile},
-    {".scn", &SceneFile},    {".stk", &WholeFile},
+    {".mov", &Nothing},      {".mul", &CachedData},
+    {".scn", &CachedData},   {".stk", &WholeFile},
     {".tq5", &WholeFile},    {".vrn", &Nothing},
     {".vxl", &Program},      {".wav", &FirstByte},
     {".yak", &AnimationYak}, {"", nullptr},
