@@ -54,8 +54,10 @@ matches() {
 # Mean brightness of a part of a shot.
 mean() { convert "$out/$1.png" -crop "$2" +repage -format "%[fx:mean]" info:; }
 
-# ends NAME: the program ends by itself within ten seconds, with code 0.
+# ends NAME [CODE]: the program ends by itself within ten seconds, with code CODE (0 unless
+# given: a termination signal's run ends with 128 and the signal's number).
 ends() {
+    local want=${2:-0}
     for _ in $(seq 100); do
         kill -0 "$game" 2>/dev/null || break
         nap 0.1
@@ -69,13 +71,13 @@ ends() {
         wait "$game" || code=$?
     fi
     game=""
-    check "$1 ends the program with code 0" "$code" "v == 0"
+    check "$1 ends the program with code $want" "$code" "v == $want"
 }
 
 # stop: the termination signal ends the program without a question.
 stop() {
     kill -TERM "$game"
-    ends "the termination signal"
+    ends "the termination signal" 143
 }
 
 # ---- the cellar: pause ----

@@ -48,7 +48,7 @@ TEST_F(WinMainTest, SecondCopyReturnsAtOnceAndEscapesBecomeResults) {
             ++gCreateCalls;
             return nullptr;
         });
-        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWDEFAULT), 0);
+        EXPECT_EQ(WinMain(nullptr, nullptr, "", SW_SHOWDEFAULT), kResultAlreadyRunning);
         EXPECT_EQ(gCreateCalls, 0) << "a second copy never starts";
     }
 
