@@ -123,6 +123,7 @@ void Scanner::Run() {
         for (;;) {
             if (q >= mEnd) {
                 Report(p, "line without \"=\" ignored");
+                ReportIfCut(p);
                 return;
             }
             if (LineCommentAt(q) || BlockCommentAt(q)) {

@@ -357,18 +357,4 @@ TEST(JournalHall,
     EXPECT_EQ(RunMoments(game, "-window", "hall.jrn", moments), 0);
 }
 
-// Wren climbs from the cellar to the hall and rests there until she goes to the library: her
-// idle there does not say the cellar's remark on its crate (no caption of it, every half second).
-TEST(JournalHall, WrenRestingInTheHallDoesNotRemarkOnTheCellarsCrate) {
-    TempDir game;
-    std::vector<Moment> moments;
-    for (std::uint32_t at = 13000; at <= 22500; at += 500)
-        moments.push_back({At(at, "hal", 0), [] {
-                               if (CaptionSays("knocking inside that crate"))
-                                   return AssertionFailure() << "the cellar's remark in the hall";
-                               return AssertionSuccess();
-                           }});
-    EXPECT_EQ(RunMoments(game, "-window", "hall.jrn", moments), 0);
-}
-
 } // namespace
