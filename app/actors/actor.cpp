@@ -251,7 +251,8 @@ bool Actor::MakeWalkToSeeModel(const ModelObject& model, WalkToInfo& info) const
     const GVector3 dir(std::sin(h), 0.0f, std::cos(h));
     GVector3 v = c + dir * r;
     bool found = true;
-    const Collision* map = mWorld->GetCollision();
+    // A walker that keeps off the map takes the viewpoint as it is.
+    const Collision* map = mpWalkerMgr->GetUseBoundary() ? mWorld->GetCollision() : nullptr;
     if (map != nullptr && map->HasMap() && map->GetBoundValue(v) == PathFinder::kBlocked) {
         found = false;
         if (map->IsOnMap(v)) {

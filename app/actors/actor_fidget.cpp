@@ -86,6 +86,13 @@ AutoScript* ActorFidget::GetPlayingScript() const {
     }
 }
 
+bool ActorFidget::IsInComplexFidget() const {
+    if (mFidgetState == kIdleComplex)
+        return true;
+    const AutoScript* playing = GetPlayingScript();
+    return playing != nullptr && playing->mbIsComplex && IsRunning(playing);
+}
+
 bool ActorFidget::IsIdleWalking() const {
     return mpIdleScr != nullptr && mpIdleScr->mpCurrent != nullptr &&
            mpIdleScr->mpCurrent->mNodeType == kNodeWalkTo && IsRunning(mpIdleScr);

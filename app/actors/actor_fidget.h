@@ -74,6 +74,9 @@ public:
     AutoScript* GetPlayingScript() const;
     // The idle autoscript stands on a walk node.
     bool IsIdleWalking() const;
+    // The fidget playing is a complex one (an idle, a talk or a listen that may move the
+    // actor), which must finish before the actor is free.
+    bool IsInComplexFidget() const;
 
     // After a load: the actor, and the fidget files of a save that could not hold the scripts.
     void OnGameLoaded(Actor* actor);

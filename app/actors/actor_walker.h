@@ -114,6 +114,7 @@ public:
     const ActorLocationList& GetAvoidList() const { return mWalkerAvoidList; }
     int GetWalkClock() const { return mLastUpdateWalkTime; }
     void SetUseBoundary(bool on) { mbUseBoundary = on; }
+    bool GetUseBoundary() const { return mbUseBoundary; }
     // The shoes change to clown shoes (and the shoe type to "Clown") and back.
     void SetClownShoes(bool on);
     bool HasClownShoes() const { return mClownShoes; }

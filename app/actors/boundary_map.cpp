@@ -39,9 +39,10 @@ void Remove(std::vector<int>& list, int value) {
 
 } // namespace
 
-GRuntimeClass Collision::sRuntimeClass("Collision", 4, sizeof(Collision), 500, &CreateCollision,
-                                       &Collision::PersistMembers, nullptr, 1, kCollisionBases,
-                                       &DeleteInstance<Collision>);
+// Version 5 saves blocked models by name; older saves held their handles.
+GRuntimeClass Collision::sRuntimeClass("Collision", Collision::kModelsByName, sizeof(Collision),
+                                       500, &CreateCollision, &Collision::PersistMembers, nullptr,
+                                       1, kCollisionBases, &DeleteInstance<Collision>);
 
 Collision::Collision() {
     sRuntimeClass.AddInstance(this);

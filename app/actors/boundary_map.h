@@ -95,6 +95,8 @@ public:
     const std::map<std::uint32_t, GRect>& GetModelBlocks() const { return modelBlock; }
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
+    // The class version from which saves keep blocked models by name.
+    static constexpr int kModelsByName = 5;
 
 private:
     bool OnGrid(GPoint c) const {

@@ -8,6 +8,7 @@
 #include "engine/storage/value_persist.h"
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -19,9 +20,43 @@ bool PersistGrid(GPersistState& s, const char* name, std::vector<std::uint8_t>& 
     return cells == 0 || s.PersistBytes(name, grid.data(), static_cast<int>(cells));
 }
 
+// A blocked model's key: its model by name, as every model in a save goes, since a load may give
+// the model another handle.
+struct BlockedModel {
+    std::uint32_t handle = 0;
+    bool operator<(const BlockedModel& other) const { return handle < other.handle; }
+    bool Persist(GPersistState& s, const char* name) {
+        const bool ok = s.PersistModelAsText(name, handle);
+        // A model that is not found again is dropped below; the map itself stays good.
+        return ok || handle == 0;
+    }
+};
+
+bool PersistModelBlocks(GPersistState& s, std::map<std::uint32_t, GRect>& blocks, int version) {
+    // The older form, raw handles, is read (and written) only for a save of that version.
+    if (version < Collision::kModelsByName) {
+        return PersistMap(s, "modelBlock", blocks);
+    }
+    std::map<BlockedModel, GRect> named;
+    for (const auto& [handle, rect] : blocks) {
+        named.emplace(BlockedModel{handle}, rect);
+    }
+    bool ok = PersistMap(s, "modelBlock", named);
+    if (!s.IsSaving()) {
+        // A model the load cannot find again blocks nothing that a script could free.
+        blocks.clear();
+        for (const auto& [model, rect] : named) {
+            if (model.handle != 0) {
+                blocks[model.handle] = rect;
+            }
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
-bool Collision::PersistMembers(void* object, GPersistState& s, int) {
+bool Collision::PersistMembers(void* object, GPersistState& s, int version) {
     auto* map = static_cast<Collision*>(object);
     // Size and grids reach the object together, so a read that stops half-way never leaves
     // a size that its grids do not have.
@@ -48,7 +83,7 @@ bool Collision::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistSequence(s, "mBlockedRegions", map->mBlockedRegions) && ok;
     ok = PersistSequence(s, "mExpensiveRegions", map->mExpensiveRegions) && ok;
     ok = PersistMap(s, "mRegionAssoc", map->mRegionAssoc) && ok;
-    ok = PersistMap(s, "modelBlock", map->modelBlock) && ok;
+    ok = PersistModelBlocks(s, map->modelBlock, version) && ok;
     if (s.IsSaving()) {
         return ok;
     }

@@ -372,6 +372,10 @@ int AutoScript::Step(int state) {
     mpCurrent = n;
     if (n == mpHdr) {
         Finish();
+        // A clean-up asked for while the last node ran still walks the actor back and tells
+        // its waiter: the end of the list does not take its place.
+        if (mbDoCleanUp)
+            StartCleanupScript();
         return 3;
     }
     if (mbDoCleanUp) {

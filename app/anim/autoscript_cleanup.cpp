@@ -186,7 +186,9 @@ int AutoScript::CleanupStep(int state, bool normal) {
     };
     switch (state) {
     case 0: {
-        const bool newIdle = mpCurrent->mNodeType == kNodeNewIdle;
+        // At a NEWIDLE, or at the list's end (a clean-up asked for while the last node ran),
+        // the node that acted last says where the chain begins; its animation has ended.
+        const bool newIdle = mpCurrent->mNodeType == kNodeNewIdle || mpCurrent == mpHdr;
         if (newIdle && mpPrevNodeToAffectModel == nullptr) {
             CleanupGoTo(2);
             return 2;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,29 @@ bool PersistAnim(GPersistState& s, const char* name, render::GAnimationHandle& h
     const bool ok = PersistString(s, name, text, "");
     if (!s.IsSaving())
         handle = text.empty() ? 0 : host.FindAnimation(text.c_str(), true);
+    return ok;
+}
+
+// The position each CHOOSEWALK of the node list took last, in list order: the nodes are read
+// again from the file, and a walk must not go back to where the last one went.
+bool PersistChooseWalks(GPersistState& s, AutoScript& script) {
+    std::vector<int> last;
+    for (const auto& node : script.mNodes)
+        if (node->mNodeType == kNodeChooseWalk)
+            last.push_back(static_cast<ChooseWalkNode*>(node.get())->mLastIndex);
+    const bool ok = PersistSequence(s, "mChooseWalkLast", last);
+    if (s.IsSaving())
+        return ok;
+    std::size_t i = 0;
+    for (const auto& node : script.mNodes) {
+        if (node->mNodeType != kNodeChooseWalk || i >= last.size())
+            continue;
+        auto* walk = static_cast<ChooseWalkNode*>(node.get());
+        const int index = last[i++];
+        // A position the file no longer has is no last position.
+        walk->mLastIndex =
+            index >= 0 && index < static_cast<int>(walk->mlPositions.size()) ? index : -1;
+    }
     return ok;
 }
 
@@ -133,6 +157,8 @@ void MendRun(AutoScript& a) {
 // Saves before the base record was one of its own held the base's fields in the script's
 // record, at these places.
 constexpr int kOwnBaseAutoScript = 5;
+// From this version a save keeps the position each CHOOSEWALK took last.
+constexpr int kChooseWalksKept = 6;
 constexpr int kOwnBaseCleanupScript = 2;
 
 } // namespace
@@ -164,8 +190,8 @@ bool CleanupScript::PersistMembers(void* object, GPersistState& s, int version) 
 
 // Version 4 keeps the clean-up records as they stand, changed by RESETIPOS at run time; a
 // version 3 save takes them from the file. Version 5 leaves the counter, clock and
-// notifications to the base record.
-GRuntimeClass AutoScript::sRuntimeClass("AutoScript", kOwnBaseAutoScript, sizeof(AutoScript),
+// notifications to the base record. Version 6 keeps the position each CHOOSEWALK took last.
+GRuntimeClass AutoScript::sRuntimeClass("AutoScript", kChooseWalksKept, sizeof(AutoScript),
                                         GRuntimeClass::kDefaultOrder, &CreateAutoScript,
                                         &AutoScript::PersistMembers, nullptr, 1, kAutoScriptBases,
                                         &DeleteInstance<AutoScript>);
@@ -262,5 +288,7 @@ bool AutoScript::PersistMembers(void* object, GPersistState& s, int version) {
     ok = PersistInt(s, "mNotNearNounTwo", a->mNotNearNounTwo, 0) && ok;
     ok = PersistBool(s, "mbCheckView", a->mbCheckView, false) && ok;
     ok = PersistFloat(s, "mViewDistance", a->mViewDistance, 2147483648.0f) && ok;
+    if (!loading || version >= kChooseWalksKept)
+        ok = PersistChooseWalks(s, *a) && ok;
     return ok;
 }

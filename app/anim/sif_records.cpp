@@ -34,6 +34,8 @@ bool PersistPair(GPersistState& s, const char* name, GFloatPoint& value) {
 
 } // namespace
 
+SifBoundary::SifBoundary() : size(kUnsetFloatPoint), offset(kUnsetFloatPoint) {}
+
 bool SifBoundary::Persist(GPersistState& s, const char* scopeName) {
     GPersistScope scope(s, scopeName, GPersistScope::kMember);
     bool ok = PersistString(s, "name", name, "");

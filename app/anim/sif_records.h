@@ -24,6 +24,8 @@ enum ModelType : int {
 };
 
 struct SifBoundary {
+    // Size and offset unset until a boundary line gives them.
+    SifBoundary();
     std::string name;
     GFloatPoint size;
     GFloatPoint offset;

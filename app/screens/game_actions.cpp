@@ -140,7 +140,7 @@ int GameActions::GetEgoNoun() {
 bool GameActions::IsEgoInComplexFidget() {
     const Actor* ego = Ego();
     const ActorFidget* fidgets = ego != nullptr ? ego->GetFidgetMgr() : nullptr;
-    return fidgets != nullptr && fidgets->GetState() == ActorFidget::kIdleComplex;
+    return fidgets != nullptr && fidgets->IsInComplexFidget();
 }
 
 void GameActions::StopEgoFidget(const GNotification& notify) {

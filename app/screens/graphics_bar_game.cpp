@@ -74,8 +74,7 @@ bool GraphicsBarGame::IsHardware3D() {
 }
 
 bool GraphicsBarGame::HasGammaControl() {
-    const Ventrix* engine = GetEngine();
-    return engine != nullptr && (engine->m_DisplayFlags & kDisplayHardwareGamma) != 0;
+    return GetDisplayState().mGammaControl != nullptr;
 }
 
 void GraphicsBarGame::RequestRestart() {

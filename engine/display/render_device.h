@@ -83,6 +83,8 @@ public:
     bool mAllowZAccess = false;
     bool mAllowTripleBuffering = false;
     float mDefaultGamma = 1.0f;
+    // The display carries a gamma to what the device draws (a ramp it may set).
+    bool mGammaSupport = false;
     bool mDefaultSoftware = false;
     bool mCanBlendAtAll = true;
     bool mForceColorKey = false;

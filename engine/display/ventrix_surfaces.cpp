@@ -301,12 +301,15 @@ void SetupScreenSurfaces(Ventrix& engine) {
             startup();
     }
     // A window shares the desktop's ramp with every other program: only a full screen owns it.
+    // (A window's ramp taken for a 3D device darkened every frame of it at the default gamma.)
     if (gFullScreen && (hardware.caps2 & DDCAPS2_PRIMARYGAMMA) &&
         !(engine.m_DebugCategories & DebugCategoryBit(kDebugDisableGammaHW))) {
         GammaRamp probe;
         if (d.mPrimary->GetGammaRamp(probe) == DD_OK)
             d.mGammaControl = d.mPrimary;
     }
+    if (GRenderDevice* device = GetRenderDevice())
+        device->mGammaSupport = d.mGammaControl != nullptr;
     d.mDrivers.clear();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/render_settings.h"
 
+#include "engine/core/main_window.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
@@ -64,7 +65,10 @@ const plat::GammaRamp& GetBaseGammaRamp() {
 }
 
 plat::GammaRamp ComputeGammaRamp(float gamma) {
-    const plat::GammaRamp& base = GetBaseGammaRamp();
+    return ComputeGammaRamp(gamma, GetBaseGammaRamp());
+}
+
+plat::GammaRamp ComputeGammaRamp(float gamma, const plat::GammaRamp& base) {
     const float e = 1.0f / gamma;
     const float scale = 65535.0f / std::pow(65535.0f, e);
     plat::GammaRamp ramp;
@@ -144,7 +148,12 @@ bool GRenderSettings::SetGamma(float gamma, bool force) {
         }
         return true;
     }
-    CheckDirectXResult(control->SetGammaRamp(ComputeGammaRamp(gamma)), nullptr, 0, false);
+    // A full screen owns the display's ramp and calibrates it with the base ramps; a window is
+    // shown through the desktop's own calibration, and its ramp carries the player's gamma
+    // alone (gamma 1 leaves the window's pixels as drawn).
+    const plat::GammaRamp ramp = gFullScreen ? ComputeGammaRamp(gamma)
+                                             : ComputeGammaRamp(gamma, plat::GammaRamp::Identity());
+    CheckDirectXResult(control->SetGammaRamp(ramp), nullptr, 0, false);
     return true;
 }
 
@@ -163,10 +172,10 @@ float GRenderSettings::GetDefaultGamma() {
 }
 
 bool GRenderSettings::IsGammaAdjustable() const {
-    if (GetRenderDevice() == nullptr)
-        return true;
-    const Ventrix* engine = GetEngine();
-    return engine != nullptr && (engine->m_DisplayFlags & kDisplayHardwareGamma) != 0;
+    // The software rasterizer folds the gamma into its colour tables; what a 3D device draws
+    // takes it only from a ramp the display lets the program set.
+    const GRenderDevice* device = GetRenderDevice();
+    return device == nullptr || (device->mGammaSupport && GetGammaControl() != nullptr);
 }
 
 bool GRenderSettings::GetDefaultIncRendering() const {

@@ -39,6 +39,8 @@ struct GRenderSettingsHooks {
 const plat::GammaRamp& GetBaseGammaRamp();
 // The base ramps raised to 1 / gamma and scaled back to the full range (gamma > 0).
 plat::GammaRamp ComputeGammaRamp(float gamma);
+// The same over another base (a window's ramp raises the identity).
+plat::GammaRamp ComputeGammaRamp(float gamma, const plat::GammaRamp& base);
 // The gamma a ramp was made with (1.0 when it cannot be told).
 float MeasureGamma(const plat::GammaRamp& ramp);
 

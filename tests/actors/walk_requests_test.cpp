@@ -2,7 +2,9 @@
 // false and lets its caller go on at once.
 #include "tests/actors/walk_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -17,6 +19,7 @@ protected:
         missing = std::make_unique<ModelObject>("ghost", ModelObject::kTypeModel, 10, 0);
     }
     Actor* actor = nullptr;
+    Collision map;
     std::unique_ptr<ModelObject> crate;
     std::unique_ptr<ModelObject> missing;
 };
@@ -130,6 +133,30 @@ TEST_F(WalkRequests, SeeModelDestinations) {
     ASSERT_TRUE(actor->MakeWalkToSeeModel(*crate, info));
     EXPECT_NEAR(info.mDestPos.z, 95.0f, 1e-3f);
     EXPECT_EQ(info.mUsePathEndAsDestHeading, WalkToInfo::kFaceModel);
+}
+
+// A viewpoint on a blocked cell moves out along the view until the map lets the walker stand;
+// a walker that keeps off the map takes the viewpoint as it is.
+TEST_F(WalkRequests, SeeModelStepsOffABlockedViewpointOnlyForAWalkerOnTheMap) {
+    // Ten units a cell; the band of rows from z 80 to 130 is blocked.
+    std::vector<std::uint8_t> cells(64 * 64, 0);
+    for (int cy = 0; cy < 64; ++cy) {
+        const int z = (63 - cy) * 10 - 320;
+        if (z >= 80 && z < 130)
+            std::fill_n(cells.begin() + cy * 64, 64, std::uint8_t{255});
+    }
+    ASSERT_TRUE(map.SetMap(cells, GSize(64, 64), {640.0f, 640.0f}, {320.0f, 320.0f}));
+    world.collision = &map;
+    const float r = std::hypot(20.0f, 20.0f) / 2.0f;
+    WalkToInfo info;
+    ASSERT_TRUE(actor->MakeWalkToSeeModel(*crate, info));
+    EXPECT_GE(info.mDestPos.z, 130.0f);
+    EXPECT_LT(info.mDestPos.z, 136.0f);
+    actor->mpWalkerMgr->SetUseBoundary(false);
+    ASSERT_TRUE(actor->MakeWalkToSeeModel(*crate, info));
+    EXPECT_NEAR(info.mDestPos.z, 100.0f + r, 1e-3f);
+    EXPECT_FLOAT_EQ(info.mDestPosAccuracy, 24.0f);
+    world.collision = nullptr;
 }
 
 TEST_F(WalkRequests, TurnToModelTurnsInPlace) {

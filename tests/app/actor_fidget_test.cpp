@@ -332,4 +332,48 @@ TEST_F(FidgetTest, ATalkRequestDuringAnActionTakesOverFromTheListenFidget) {
     EXPECT_FALSE(a.GetFidgetMgr()->GetScript(ActorFidget::kKindTalk)->IsRunning());
 }
 
+// A walking idle that runs once (no LOOP) and is stopped on its walk: the walk ends the list,
+// and the clean-up asked for still walks the actor back to its place; the stop is answered then.
+TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup) {
+    mDir.Write("once.gas", "USE IPOS 0 0 30\nWALKTO 0 0 150");
+    Actor& a = MakeActor("once.gas", "", "", std::make_unique<StrideFigure>());
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(300);
+    ASSERT_EQ(a.mState, Actor::kStateAutoWalk);
+    a.StopFidget(GNotification(&caller, 7));
+    Live(15000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{7}));
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0);
+    EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 30.0f, 4.0f) << "not walked back";
+}
+
+// A talk or listen fidget that may move the actor must finish before the actor is free, as a
+// complex idle must: the action manager asks this before it walks the ego off.
+TEST_F(FidgetTest, AComplexTalkOrListenFidgetMustFinishLikeAComplexIdle) {
+    struct Case {
+        const char* name;
+        int kind;
+        bool complex;
+    };
+    const Case cases[] = {
+        {"complex idle", ActorFidget::kKindIdle, true},
+        {"complex talk", ActorFidget::kKindTalk, true},
+        {"complex listen", ActorFidget::kKindListen, true},
+        {"simple talk", ActorFidget::kKindTalk, false},
+    };
+    for (const Case& c : cases) {
+        const char* file = c.complex ? "stroll.gas" : "talk.gas";
+        Actor& a = MakeActor(c.kind == ActorFidget::kKindIdle ? file : "idle.gas",
+                             c.kind == ActorFidget::kKindTalk ? file : "talk.gas",
+                             c.kind == ActorFidget::kKindListen ? file : "listen.gas");
+        EXPECT_FALSE(a.GetFidgetMgr()->IsInComplexFidget()) << c.name << ": held";
+        a.StartFidget(c.kind, GNotification());
+        Live(100);
+        EXPECT_EQ(a.GetFidgetMgr()->IsInComplexFidget(), c.complex) << c.name;
+        actor.reset();
+    }
+}
+
 } // namespace

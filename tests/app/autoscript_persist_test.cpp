@@ -5,6 +5,7 @@
 #include "tests/support/persist_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -88,23 +89,84 @@ TEST_F(AutoScriptTest, ASavedScriptWhoseFileIsGoneLoadsStopped) {
     EXPECT_TRUE(host->mCalls.empty()) << testing::PrintToString(host->mCalls);
 }
 
+// An actor's script through the game's save and load: the actor and the layers stand through
+// the load, as the game's do, so the loaded script finds its actor and clock again.
+class ActorScriptPersist : public AutoScriptTest {
+protected:
+    void KeepThroughLoad(Actor& actor) {
+        G_RUNTIME_CLASS(Actor)->FindInstance(&actor)->mKind = kInstanceCore;
+        for (const void* layer : {static_cast<const void*>(gameLayer.get()),
+                                  static_cast<const void*>(ui->GetGlobalLayer()),
+                                  static_cast<const void*>(ui->GetPausingGlobalLayer())})
+            if (GInstanceRecord* record = G_RUNTIME_CLASS(Layer)->FindInstance(layer))
+                record->mKind = kInstanceCore;
+    }
+    // The script the load made, claimed by the caller.
+    std::unique_ptr<AutoScript> LoadScript(const std::string& data) {
+        GPersistLoader loader(nullptr);
+        const auto result = persist_fixture::Load(data, loader);
+        EXPECT_TRUE(result.maps);
+        EXPECT_TRUE(result.objects);
+        AutoScript* loaded = nullptr;
+        for (const auto& [object, cls] : loader.GetCreated())
+            if (cls == G_RUNTIME_CLASS(AutoScript))
+                loaded = static_cast<AutoScript*>(object);
+        if (loaded != nullptr) {
+            EXPECT_TRUE(loader.Claim(loaded));
+        }
+        return std::unique_ptr<AutoScript>(loaded);
+    }
+};
+
+// CHOOSEWALK never walks to the position it walked to last, also across a save: the loaded
+// script's first pick, drawn to land on that position, takes another.
+TEST_F(ActorScriptPersist, ChooseWalkDoesNotRepeatItsLastPositionAfterALoad) {
+    for (const bool text : {true, false}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        RecordingActor actor(*host);
+        KeepThroughLoad(actor);
+        host->mCalls.clear();
+        auto script = Make("CHOOSEWALK ( A B C )\nLOOP", &actor, false);
+        script->SetSaved(true);
+        script->Start();
+        ASSERT_EQ(host->mCalls.size(), 1u);
+        const std::string before = host->mCalls.back().substr(host->mCalls.back().size() - 1);
+        const std::string data = persist_fixture::Save(text);
+        script->Halt();
+        script.reset();
+
+        auto loaded = LoadScript(data);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->mpActorParent, &actor);
+        // A draw that lands on the position walked to before the save.
+        const int last = before[0] - 'A';
+        unsigned seed = 1;
+        for (;; ++seed) {
+            std::srand(seed);
+            if ((std::rand() & 0x7FFF) % 3 == last)
+                break;
+        }
+        std::srand(seed);
+        // The walk ends: the walker resumes the idle, which chooses the next position.
+        loaded->Suspend();
+        loaded->Resume();
+        ASSERT_EQ(host->mCalls.size(), 2u) << testing::PrintToString(host->mCalls);
+        EXPECT_NE(host->mCalls.back().substr(host->mCalls.back().size() - 1), before);
+        loaded->Halt();
+    }
+}
+
 // An actor's script saved while its clean-up plays the first mapped animation: the load
 // gives the actor its script and the clean-up back, and the clean-up goes on from there (the
 // second animation, the walk, the end) and notifies once.
-class CleanupPersist : public AutoScriptTest, public testing::WithParamInterface<bool> {};
+class CleanupPersist : public ActorScriptPersist, public testing::WithParamInterface<bool> {};
 
 TEST_P(CleanupPersist, AnActorsCleanupSavedPartWayGoesOnAfterALoad) {
     const bool text = GetParam();
     RecordingActor actor(*host);
     NotifyRecorder done;
-    G_RUNTIME_CLASS(Actor)->FindInstance(&actor)->mKind = kInstanceCore;
+    KeepThroughLoad(actor);
     G_RUNTIME_CLASS(GNotifyTarget)->FindInstance(&done)->mKind = kInstanceCore;
-    // The layers stand through the load, as the game's do.
-    for (const void* layer :
-         {static_cast<const void*>(gameLayer.get()), static_cast<const void*>(ui->GetGlobalLayer()),
-          static_cast<const void*>(ui->GetPausingGlobalLayer())})
-        if (GInstanceRecord* record = G_RUNTIME_CLASS(Layer)->FindInstance(layer))
-            record->mKind = kInstanceCore;
     auto script = Make("USE CLEANUP WAVE STRETCH\nUSE CLEANUP STRETCH SIT\nUSE IPOS DOOR END\n"
                        "ANIM WAVE\nWAIT 1\nLOOP",
                        &actor, false);
@@ -121,17 +183,9 @@ TEST_P(CleanupPersist, AnActorsCleanupSavedPartWayGoesOnAfterALoad) {
     script->mCleanUpScr->mExtNotify.Clear();
     script.reset();
 
-    GPersistLoader loader(nullptr);
-    const auto result = persist_fixture::Load(data, loader);
-    EXPECT_TRUE(result.maps);
-    EXPECT_TRUE(result.objects);
-    AutoScript* loaded = nullptr;
-    for (const auto& [object, cls] : loader.GetCreated())
-        if (cls == G_RUNTIME_CLASS(AutoScript))
-            loaded = static_cast<AutoScript*>(object);
+    const std::unique_ptr<AutoScript> owned = LoadScript(data);
+    AutoScript* loaded = owned.get();
     ASSERT_NE(loaded, nullptr);
-    std::unique_ptr<AutoScript> owned(loaded);
-    ASSERT_TRUE(loader.Claim(loaded));
     EXPECT_EQ(loaded->mpActorParent, &actor);
     ASSERT_TRUE(loaded->mCleanUpScr);
     EXPECT_EQ(loaded->mCleanUpScr->mScript, loaded);

@@ -204,6 +204,47 @@ TEST_F(DemoRoomRun, TheEgosComplexIdleIsStoppedUnderTheActionLockBeforeSheApproa
     app->mStageMgr->Shutdown();
 }
 
+// The same for a talk fidget with a clean-up: Wren gesturing as she talks is held under the
+// action lock until the gesture's clean-up is over, then sets off.
+TEST_F(DemoRoomRun, TheEgosComplexTalkFidgetIsStoppedUnderTheActionLockBeforeSheApproaches) {
+    mGame.Write("wren_gesture.gas", "USE CLEANUP EGO_FIDGET EGO_FIDGET\nANIM EGO_FIDGET\nLOOP\n");
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App* app = GetApp();
+    Actor* wren = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+    ASSERT_NE(wren, nullptr);
+    ASSERT_TRUE(app->mActionMgr->ExecuteVexilCommand(
+        "wait SetTalkGAS(\"WREN\", \"wren_gesture\"); StartTalkFidget(\"WREN\");", false, nullptr));
+    for (int i = 0; i < 200 && wren->GetFidgetState() != ActorFidget::kTalk; ++i)
+        Frame(*game, 20);
+    ASSERT_EQ(wren->GetFidgetState(), ActorFidget::kTalk);
+    SettleActions(*game);
+    ASSERT_EQ(wren->GetFidgetState(), ActorFidget::kTalk);
+    const GVector3 from = wren->GetWalkerMgr()->GetPosition();
+
+    const int landlady = NounTable::GetId("LANDLADY");
+    NounObject* roux = app->mActionMgr->GetCurrentNouns()->GetObject(landlady);
+    ASSERT_NE(roux, nullptr);
+    ASSERT_TRUE(app->mActionMgr->ExecuteAction(landlady, VerbTable::GetId("TALK"), roux));
+    EXPECT_TRUE(app->mActionMgr->HoldsActionLock());
+    int framesLocked = 0;
+    for (; framesLocked < 500 && app->mActionMgr->GetState() == ActionMgr::kBeginning;
+         ++framesLocked) {
+        const GVector3 at = wren->GetWalkerMgr()->GetPosition();
+        ASSERT_LT(std::hypot(at.x - from.x, at.z - from.z), 0.01f) << "she walked mid-gesture";
+        Frame(*game, 20);
+    }
+    EXPECT_GT(framesLocked, 1) << "the clean-up took no time";
+    EXPECT_EQ(app->mActionMgr->GetState(), ActionMgr::kApproaching);
+    EXPECT_FALSE(app->mActionMgr->HoldsActionLock());
+    EXPECT_NE(wren->GetFidgetState(), ActorFidget::kTalk);
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    const GVector3 at = wren->GetWalkerMgr()->GetPosition();
+    EXPECT_GT(std::hypot(at.x - from.x, at.z - from.z), 1.0f) << "she never set off";
+    app->mStageMgr->Shutdown();
+}
+
 // While a script holds the verbs modal, I and F1 over the game view open nothing; once it
 // lets go, I opens the inventory, and Shift+I still does not.
 TEST_F(DemoRoomRun, IAndF1OpenNothingWhileAScriptHoldsTheVerbsModalNorShiftIAfter) {

@@ -793,6 +793,91 @@ TEST_F(DemoRoomRun, IncrementalFramesShowWhatWholeFramesShow) {
     EXPECT_EQ(differing, 0u);
 }
 
+// A script's preload of a light-map texture or a scene leaves them made and loaded in the
+// engine's tables, ready for the place that names them, and takes no lock on them.
+TEST_F(DemoRoomRun, APreloadLeavesTheTextureAndTheSceneLoaded) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    ASSERT_EQ(game->m_Scenes.FindByName("yard"), nullptr) << "the yard is made already";
+    ASSERT_EQ(game->m_Textures.FindByName("yard"), nullptr) << "its light maps are made already";
+    EXPECT_EQ(GetApp()->mGenerics->Preload(0, "yard.mul"), 0);
+    const GResource* texture = game->m_Textures.FindByName("yard");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsLoaded());
+    EXPECT_FALSE(texture->IsLocked());
+    EXPECT_EQ(GetApp()->mGenerics->Preload(0, "yard.scn"), 0);
+    const GResource* scene = game->m_Scenes.FindByName("yard");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_FALSE(scene->IsLocked());
+}
+
+// A change of place holds the sound from before the new place is built until its first frame
+// is drawn: what starts meanwhile waits with the rest, and everything plays on together.
+TEST_F(DemoRoomRun, SoundsStartedWhileAPlaceIsBuiltWaitForItsFirstFrame) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    App* app = GetApp();
+    GSoundMgr& sounds = *game->m_SoundMgr;
+    app->mStageMgr->ReloadCurrent(GNotification());
+    ASSERT_TRUE(HasStage());
+    ASSERT_EQ(app->mGenerics->PlaySound(0, nullptr, "lasers_on.wav"), 0);
+    const int started = sounds.FindSoundByName("lasers_on.wav");
+    ASSERT_NE(started, 0);
+    EXPECT_TRUE(sounds.IsSoundPaused(started)) << "played while the place was still loading";
+    // The frame of the load is skipped; the next one is drawn, and the sound goes on with it.
+    Frame(*game, 20);
+    Frame(*game, 20);
+    EXPECT_FALSE(sounds.IsSoundPaused(started));
+    EXPECT_FALSE(sounds.startPaused.load());
+    for (const int sound : sounds.GetPlayingSounds())
+        EXPECT_FALSE(sounds.IsSoundPaused(sound)) << sound;
+}
+
+// A lighting choice reaches the background that incremental drawing keeps: the next frame
+// shows the cellar in the new shading, as a whole frame does, without the camera moving.
+TEST_F(DemoRoomRun, ALightingChoiceRedrawsTheKeptBackground) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    game->SetIncrementalRendering(true, false);
+    Viewport* viewport = Scene::mpCurrentScene->GetViewport();
+    ASSERT_NE(viewport, nullptr);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    const GRect view = viewport->GetRect();
+    auto picture = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = view.top; y < view.bottom; y += 3)
+            for (int x = view.left; x < view.right; x += 3)
+                pixels.push_back(game->GetSpritePixel(screen, x, y));
+        return pixels;
+    };
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 0);
+    ASSERT_EQ(viewport->GetMode(), Viewport::kModeIncremental);
+    const std::vector<std::uint32_t> lightMapped = picture();
+
+    ASSERT_EQ(GetApp()->mGenerics->SetSceneShadeMode("Plain"), 0);
+    Frame(*game, 0);
+    Frame(*game, 0);
+    EXPECT_EQ(viewport->GetMode(), Viewport::kModeIncremental);
+    const std::vector<std::uint32_t> incremental = picture();
+    game->SetIncrementalRendering(false, false);
+    Frame(*game, 0);
+    const std::vector<std::uint32_t> whole = picture();
+    GetApp()->mGenerics->SetSceneShadeMode("LMaps");
+    ASSERT_EQ(incremental.size(), whole.size());
+    std::size_t differing = 0, changed = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        differing += incremental[i] != whole[i];
+        changed += whole[i] != lightMapped[i];
+    }
+    ASSERT_GT(changed, whole.size() / 4) << "plain shading looks like the light maps";
+    EXPECT_EQ(differing, 0u);
+}
+
 // A small view of the cellar from the game's own camera, supersampled into its sprite: it
 // shows the room (not the grey ground), the screen under its render area comes back as it
 // was, and with nothing but the ground asked for it is plain grey.
@@ -1683,6 +1768,70 @@ TEST_F(DemoRoomRun, AFloorClickBehindTheCrateWalksTheEgoRoundItAndASaveKeepsItTh
     Collision* map = scene->GetSceneData()->GetWalkWorld()->GetCollision();
     ASSERT_NE(map, nullptr);
     EXPECT_FALSE(map->IsWalkable(GVector3(256, 0, 300)));
+}
+
+// The cellar's walk map as the current scene holds it now.
+Collision* CellarMap() {
+    Scene* scene = Scene::mpCurrentScene;
+    SceneWalkWorld* world = scene != nullptr ? scene->GetSceneData()->GetWalkWorld() : nullptr;
+    return world != nullptr ? world->GetCollision() : nullptr;
+}
+
+// A script blocks the shelf on the walk map; after a save and a load in either form, the same
+// script frees it again: the block came back under the shelf's name.
+TEST_F(DemoRoomRun, AModelAScriptBlockedIsFreedByTheScriptAfterALoad) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
+    ActionMgr* actions = game->GetApp()->mActionMgr;
+    const auto run = [&](const char* command) {
+        EXPECT_TRUE(actions->ExecuteVexilCommand(command, false, nullptr)) << command;
+        for (int i = 0; i < 5; ++i)
+            Frame(*game, 33);
+    };
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        run("WalkerBoundaryBlockModel(\"shelf\");");
+        ASSERT_NE(CellarMap(), nullptr);
+        ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u);
+        const std::string file = mGame / (binary ? "block.bin" : "block.txt");
+        ASSERT_TRUE(game->SaveGame(file, "block", binary, 0)) << Boxes();
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        Frame(*game, 33);
+        ASSERT_NE(CellarMap(), nullptr);
+        ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u) << "the block was lost";
+        run("WalkerBoundaryUnblockModel(\"shelf\");");
+        EXPECT_TRUE(CellarMap()->GetModelBlocks().empty()) << "the shelf stays blocked";
+    }
+}
+
+// A script that sets the walk map anew puts a fresh map in place of the old one: what scripts
+// blocked on the old map does not carry over, and the scene names the new map.
+TEST_F(DemoRoomRun, SetBoundaryMapPutsAFreshMapInPlaceOfTheOld) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    Scene* scene = nullptr;
+    ASSERT_NE(StartInTheCellar(*game, scene, [&] { Frame(*game, 250); }), nullptr);
+    ActionMgr* actions = game->GetApp()->mActionMgr;
+    const auto run = [&](const char* command) {
+        EXPECT_TRUE(actions->ExecuteVexilCommand(command, false, nullptr)) << command;
+        for (int i = 0; i < 5; ++i)
+            Frame(*game, 33);
+    };
+    run("WalkerBoundaryBlockModel(\"shelf\");");
+    ASSERT_NE(CellarMap(), nullptr);
+    ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u);
+    const SceneData& data = *scene->GetSceneData();
+    char command[256];
+    std::snprintf(command, sizeof command, "SetBoundaryMap(\"%s\", %f, %f, %f, %f);",
+                  data.mBoundaryMapName.c_str(), data.mBoundWorldSize.x, data.mBoundWorldSize.y,
+                  data.mBoundWorldOffset.x, data.mBoundWorldOffset.y);
+    run(command);
+    ASSERT_NE(CellarMap(), nullptr);
+    EXPECT_TRUE(CellarMap()->GetModelBlocks().empty()) << "the old map's block carried over";
+    // The crate, blocked by the map's own picture, stays blocked.
+    EXPECT_FALSE(CellarMap()->IsWalkable(GVector3(256, 0, 300)));
 }
 
 namespace {

@@ -455,9 +455,9 @@ TEST_F(GameRun, SmoothedMovesOfALockedDragKeepSmallStepsAndDecay) {
 }
 
 // What the settings store holds is what the program runs with from its start and again after a
-// restart: the sound manager's volumes, the renderer's settings and switches, and the camera's
-// glide once a new game has started. Keys before the ini file's first header answer for every
-// section. The case with nothing set comes last and leaves the renderer at its defaults: the
+// restart: the sound manager's volumes, the renderer's settings, switches and gamma, and the
+// camera's glide once a new game has started. Keys before the ini file's first header answer for
+// every section. The case with nothing set comes last and leaves the renderer at its defaults: the
 // display's 3D device filters trilinearly, so its filtering is on again although the case before
 // switched it off.
 TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAfterARestart) {
@@ -470,13 +470,14 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
         bool trilinear;
         int anisotropy;
         bool mipMapping, interpolation, glide;
+        float gamma;
     } cases[] = {
         {"every setting given",
          "Volume = 40\r\nSFX Volume = 10\r\nAmbient Volume = 20\r\nDialogue Volume = 30\r\n"
          "Music Volume = 50\r\nSurface Quality = High\r\nScene Shade Mode = Plain\r\n"
          "Model Shade Mode = Flat\r\nLod = 100\r\nTrilinear Filtering = 1\r\n"
          "Max Anisotropy Level = 4\r\nMip Mapping = 0\r\nInterpolation = 0\r\n"
-         "Camera Glide = 1\r\n",
+         "Camera Glide = 1\r\nGamma = 1.8\r\n",
          {40, 10, 20, 30, 50},
          2,
          render::kScenePlain,
@@ -486,11 +487,13 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
          4,
          false,
          false,
-         true},
+         true,
+         1.8f},
         {"others given",
          "Volume = 0\r\nMusic Volume = 75\r\nSurface Quality = Low\r\n"
          "Scene Shade Mode = Wireframe\r\nModel Shade Mode = Plain\r\nLod = 0\r\n"
-         "Trilinear Filtering = 0\r\nMax Anisotropy Level = -1\r\nCamera Glide = 0\r\n",
+         "Trilinear Filtering = 0\r\nMax Anisotropy Level = -1\r\nCamera Glide = 0\r\n"
+         "Gamma = 0.7\r\n",
          {0, 100, 100, 100, 75},
          0,
          render::kSceneWireframe,
@@ -500,7 +503,8 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
          4, // a negative level leaves the renderer's
          true,
          true,
-         false},
+         false,
+         0.7f},
         {"nothing given",
          "",
          {100, 100, 100, 100, 100},
@@ -512,7 +516,8 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
          0,
          true,
          true,
-         false},
+         false,
+         1.0f}, // the display's default
     };
     const int categories[5] = {kSoundSystemBit, kSoundSFX, kSoundAmbient, kSoundDialogue,
                                kSoundMusic};
@@ -548,6 +553,7 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
             EXPECT_EQ(render::RenderHooks().defaultInterpolation, c.interpolation);
             ASSERT_NE(GetApp()->mCamera, nullptr);
             EXPECT_EQ(GetApp()->mCamera->IsGlideEnabled(), c.glide);
+            EXPECT_NEAR(settings.m_Gamma, c.gamma, 1e-4f);
         };
         StartNewGame();
         check("after the start");
@@ -557,6 +563,7 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
         render::GetRenderSettings().SetSceneShadeMode(render::kSceneHide);
         render::GetRenderSettings().m_LodFactor = 3.0f;
         GetApp()->mCamera->SetGlideEnabled(!c.glide);
+        render::GetRenderSettings().SetGamma(2.5f, false);
         game->RequestRestart();
         for (int i = 0; i < 5; ++i)
             Pump();
@@ -580,6 +587,24 @@ TEST_F(GameRun, TheResTrackOptionTracksTheResourcesOfEveryPlace) {
     app->mStageMgr->ReloadCurrent(GNotification());
     Pump();
     EXPECT_EQ(tracking->mBlockLevel, 1);
+}
+
+// The settings' "Debug" section switches the engine's diagnostics from the start: a category
+// named true is on, one named false off (even one the engine starts with), and "EnableLogs"
+// lets the engine write its log file. The command line's switch adds to what it says.
+TEST_F(GameRun, TheSettingsDebugSectionSwitchesTheEnginesDiagnosticsAtTheStart) {
+    mGame.Write("tq5.ini", "[App]\r\nSave Game Path = " + mGame.Path() +
+                               "\r\n[Debug]\r\nVentrix EnableLogs = 1\r\nVentrix ShowStats = 1"
+                               "\r\nVentrix BuildAmbients = 0\r\n");
+    GameEngine* game = Start("-window -ResTrack");
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(game->m_DebugCategories & kDebugEnableLogs, 0u);
+    EXPECT_NE(game->m_DebugCategories & DebugCategoryBit(kDebugShowStats), 0u);
+    EXPECT_EQ(game->m_DebugCategories & DebugCategoryBit(kDebugBuildAmbients), 0u);
+    EXPECT_NE(game->m_DebugCategories & DebugCategoryBit(kDebugTrackResources), 0u);
+    game->Log("the log is on\n");
+    EXPECT_NE(ReadWhole(game->m_LogFile).find("the log is on"), std::string::npos)
+        << game->m_LogFile;
 }
 
 TEST_F(GameRun, SkippedFramesThawTimeOnceForEveryRequest) {

@@ -97,6 +97,19 @@ TEST_F(GenericsModels, PropScriptCommandsSwitchAfterTheOldScriptStops) {
     EXPECT_EQ(generics.StopPropFidget(&first, "NoSuchNoun"), 1);
 }
 
+// The preload pass readies a prop's autoscript file before the scene that holds the prop is
+// built: the file is preloaded whether or not a prop of that name is there yet.
+TEST_F(GenericsModels, SetPropGASPreloadsTheFileForAPropNotYetThere) {
+    mDir.Write("b.gas", "ANIM B\nLOOP");
+    GNotification none;
+    // No scene at all, then a scene without the prop.
+    EXPECT_EQ(generics.SetPropGAS(1, &none, "CRATE", "b"), 0);
+    MakeScene();
+    EXPECT_EQ(generics.SetPropGAS(1, &none, "LAMP", "b"), 0);
+    // A file that is not there preloads nothing.
+    EXPECT_EQ(generics.SetPropGAS(1, &none, "LAMP", "missing"), 1);
+}
+
 TEST_F(GenericsModels, RuntimeAdditionsNeedASceneAndComeOnce) {
     const char* model = "model = FLOOR, type = scene";
     const char* position = "spot, pos = {1, 2, 3}, heading = 90";

@@ -121,10 +121,22 @@ bool BoxLitForTheShow() {
 }
 
 // The scene drawn in a strip narrower than the screen's height.
+// The scene narrowed to a band, and the camera's picture with it: the engine projects into
+// the band (the whole room shown smaller), not onto the screen cut by the band.
 bool PictureNarrowed() {
     Scene* scene = Scene::mpCurrentScene;
     return scene != nullptr &&
-           scene->GetRect().GetSize().cy < GetScreenRect().GetSize().cy * 9 / 10;
+           scene->GetRect().GetSize().cy < GetScreenRect().GetSize().cy * 9 / 10 &&
+           GetGameEngine()->GetViewportRect() == scene->GetRect() &&
+           GetApp()->mCamera->GetViewRect() == scene->GetRect();
+}
+
+// The scene and the camera's picture over the whole screen.
+bool PictureWhole() {
+    Scene* scene = Scene::mpCurrentScene;
+    return scene != nullptr && scene->GetRect() == GetScreenRect() &&
+           GetGameEngine()->GetViewportRect() == GetScreenRect() &&
+           GetApp()->mCamera->GetViewRect() == GetScreenRect();
 }
 
 // The hairpin the encore adds, and whether its autoscript runs.
@@ -326,7 +338,7 @@ TEST(JournalFamilies, TheMusicRoomJournalMeetsEachKindOfScriptCommandWhereAPlaye
           [] {
               ModelObject* sheet = Model("magazine");
               return ModelShows("crate") && ModelShows("hatch") && ModelShows("fam_door") &&
-                     !PictureNarrowed() && !BoxLitForTheShow() && sheet != nullptr &&
+                     PictureWhole() && !BoxLitForTheShow() && sheet != nullptr &&
                      sheet->mbHitTest && Variable("FamEncore") == 9 && !WrenWalks();
           }}},
         {155200, {"Wren on her way to the trapdoor", [] { return WrenWalks(); }}},

@@ -1,6 +1,7 @@
 // Scene information files: a location file and its time-block file read into one description,
 // section conditions, camera overflow and defaults, nouns and their inspect actions, and the
 // line parsers on their own.
+#include "app/anim/screen_constants.h"
 #include "app/world/stage/sif_lines.h"
 #include "tests/app/log_host.h"
 #include "tests/support/persist_roundtrip.h"
@@ -171,6 +172,11 @@ TEST(SifData, WithoutFilesTheDefaultsTheGlobalListAndTheBuiltInNounsWithInspectA
     EXPECT_TRUE(sif.mSceneModel.empty());
     EXPECT_EQ(sif.mGlobalLight, GVector3(1, 1, 1));
     EXPECT_FLOAT_EQ(sif.mDefaultFOV, 1.0471975f);
+    // No boundary line: no walker map, and its size and offset unset rather than a map of
+    // size 0 at the origin.
+    EXPECT_TRUE(sif.mBoundary.name.empty());
+    EXPECT_EQ(sif.mBoundary.size, kUnsetFloatPoint);
+    EXPECT_EQ(sif.mBoundary.offset, kUnsetFloatPoint);
     EXPECT_EQ(sif.mActionFiles, std::vector<std::string>{"glb_all.nvc"});
     std::vector<int> ids;
     for (nouns.Rewind(); nouns.GetNoun() != 0; nouns.Next())

@@ -126,38 +126,40 @@ TEST_F(ViewportPick, TheNearerOfAHitTestMeshAndAModelWinsTheModelOnATie) {
 }
 
 // A placement held inside the scene's bounds is held inside the box of the current scene's whole
-// geometry, worked out on first use and again once the geometry changes; without geometry the
-// box is empty and holds nothing in.
+// geometry, worked out once the geometry is swapped in (a script's SetScene); a scene without
+// geometry has an empty box and holds nothing in.
 TEST_F(ViewportPick, ThePlacementsHeldInTheSceneKeepInsideTheBoxOfItsGeometry) {
     const std::uint32_t room = render::LoadScene(engine, "pick", nullptr, true);
     ASSERT_NE(room, 0u);
-    Scene scene;
-    scene.mpSceneData = new SceneData();
     BasicConstrainer inside;
     inside.mMaxTries = 1;
     inside.AddConstraint(BasicConstrainer::kSceneBounds, 0.0f);
     GVector3 other, third;
-    const struct {
-        std::uint32_t geometry;
-        GVector3 from, to;
-        bool moved;
-    } cases[] = {
-        {room, {40, 3, -8}, {10, 3, 0}, true},
-        {room, {-4, -50, 30}, {-4, -10, 20}, true},
-        {room, {1, 2, 3}, {1, 2, 3}, false},
-        {0, {40, 3, -8}, {40, 3, -8}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.geometry);
-        if (scene.mpSceneData->mCurScene != c.geometry) {
-            scene.mpSceneData->mCurScene = c.geometry;
-            scene.InvalidateBoundaryBox();
+    {
+        Scene scene;
+        scene.mpSceneData = new SceneData();
+        scene.SwapSceneModel(room, false);
+        ASSERT_EQ(scene.mpSceneData->mCurScene, room);
+        const struct {
+            GVector3 from, to;
+            bool moved;
+        } cases[] = {
+            {{40, 3, -8}, {10, 3, 0}, true},
+            {{-4, -50, 30}, {-4, -10, 20}, true},
+            {{1, 2, 3}, {1, 2, 3}, false},
+        };
+        for (const auto& c : cases) {
+            GVector3 point = c.from;
+            EXPECT_EQ(inside.Constrain(point, other, third), c.moved);
+            EXPECT_EQ(point, c.to);
         }
-        GVector3 point = c.from;
-        EXPECT_EQ(inside.Constrain(point, other, third), c.moved);
-        EXPECT_EQ(point, c.to);
     }
-    const GBox& box = scene.GetLastBoundaryBox();
+    Scene bare;
+    bare.mpSceneData = new SceneData();
+    GVector3 point(40, 3, -8);
+    EXPECT_FALSE(inside.Constrain(point, other, third));
+    EXPECT_EQ(point, GVector3(40, 3, -8));
+    const GBox& box = bare.GetLastBoundaryBox();
     EXPECT_GT(box.pmin.x, box.pmax.x);
 }
 

@@ -32,9 +32,16 @@ public:
     virtual void FlushInputMessages() {}
 
     virtual void UpdateDisplay(int /*time*/, bool /*sendUpdate*/, bool /*flip*/) {}
+    // A black screen, presented.
+    virtual void ClearScreen() {}
+    // The display takes the gamma the settings keep.
+    virtual void ApplySettingsGamma() {}
     virtual void RedrawAll() {}
     virtual void RequestFullRedraws(int /*count*/) {}
     virtual void SkipFrames(int /*count*/) {}
+    // The sounds playing stop where they are, and sounds started from now on wait, until the
+    // first frame drawn after skipped ones.
+    virtual void PauseSoundsForLoad() {}
     virtual bool IsIncrementalRendering() const { return false; }
     virtual void SetIncrementalRendering(bool /*on*/, bool /*save*/) {}
     // The previous setting.

@@ -57,6 +57,8 @@ void GameEngine::UpdateDisplay(int time, bool sendUpdate, bool flip) {
         if (mSkipState == 1) {
             mSkipState = 0;
             // Every freeze made for skipped frames is undone, however many requests came.
+            if (m_SoundMgr)
+                m_SoundMgr->startPaused = false;
             for (; mSkipFreezes > 0; --mSkipFreezes) {
                 ThawTime();
                 if (m_SoundMgr)
@@ -77,6 +79,13 @@ void GameEngine::SkipFrames(int count) {
     ++mSkipFreezes;
     mSkipFrames = std::max(mSkipFrames, count);
     mSkipState = mSkipFrames;
+}
+
+void GameEngine::PauseSoundsForLoad() {
+    if (!m_SoundMgr)
+        return;
+    m_SoundMgr->startPaused = true;
+    m_SoundMgr->PauseAllSounds();
 }
 
 void GameEngine::RequestFullRedraws(int count) {

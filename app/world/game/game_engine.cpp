@@ -175,11 +175,14 @@ void GameEngine::OnPreInit() {
     // next gets a silent output, whose silence turns the captions on.
     if ((mStartupFlags & kDisableGlobal) != 0)
         plat::audio::SetOutputKind(plat::audio::OutputKind::Silent);
-    if (options.resourceTracking)
-        m_DebugCategories |= DebugCategoryBit(kDebugTrackResources);
     mStartupVexil = options.startupVexil;
     mRestoreFile = options.restoreFile;
     LoadGameFiles();
+    // The settings' "Debug" section switches the engine's diagnostics; the command line adds
+    // to what it says.
+    m_DebugCategories = mRegistry->GetDebugFlags(m_DebugCategories);
+    if (options.resourceTracking)
+        m_DebugCategories |= DebugCategoryBit(kDebugTrackResources);
     ApplyInstalledSaveDirectory(*mRegistry);
     mLanguage = mRegistry->GetLanguage();
     mLanguageId = LanguageIdOf(mLanguage);
@@ -398,6 +401,10 @@ const std::string& GameEngine::GetStartupVexil() {
 
 void GameEngine::OnRenderStateChanged() {
     render::RenderHooks().device3D = GetDisplayState().mDirect3D;
+    // A background kept for incremental drawing was drawn under the old state: the scene draws
+    // it again. A change the game makes only for a moment (a pick, a floor probe) leaves it.
+    if (!mIgnoreSceneChanged && Scene::mpCurrentScene != nullptr)
+        Scene::mpCurrentScene->InvalidateHotSpots();
 }
 
 void GameEngine::SetIncrementalRendering(bool on, bool save) {
@@ -538,6 +545,20 @@ void GameEngine::OnShutdown() {
     mReady = false;
     ReleaseShadowTexture();
     render::StopAllAnimations(*this, ~0, false);
+    // The last picture goes at once: the game is taken down behind a black screen, unless a
+    // fatal error's box is showing.
+    if (!m_InFatalError && GetDisplayState().mScreenSprite != 0) {
+        FillScreenRects(0, nullptr, 0);
+        ClearViewport(0, true, true);
+        Present();
+    }
+    // The disc manager asks for no disc and tells the going game of none.
+    if (GDiscMgr* discs = GetDiscMgr()) {
+        if (discs->IsPrompting())
+            discs->EndPrompt();
+        discs->SetKeepAlive(false, 0);
+        discs->SetNotifications(GNotification(), GNotification());
+    }
     // The demo's camera scene talks to the App's camera: it goes first.
     mDemoCamera.reset();
     if (mApp) {
@@ -689,10 +710,11 @@ void GameEngine::OnAppActivate() {
         mApp->mInterfaceMgr->DispatchMessage(CreateTimeMessage(kMsgActivate, GetGameTime()));
 }
 
-void GameEngine::ShowWaitScreen() {
+void GameEngine::ShowWaitScreen(bool withCursor) {
     FillScreenRects(0, nullptr, 0);
     const std::uint32_t screen = GetDisplayState().mScreenSprite;
-    if (const std::uint32_t wait = TryLoadSprite("c_wait", 0); wait != 0 && screen != 0) {
+    if (const std::uint32_t wait = withCursor ? TryLoadSprite("c_wait", 0) : 0;
+        wait != 0 && screen != 0) {
         const GSize size = GetSpriteSize(wait);
         const GRect rect = GetScreenRect();
         BlitSprite(screen, wait, GPoint((rect.right - size.cx) / 2, (rect.bottom - size.cy) / 2),

@@ -108,11 +108,18 @@ public:
     // The next `count` frames are not drawn. Engine time is frozen and the sounds paused until
     // the first frame drawn after them, once for each call.
     void SkipFrames(int count);
+    // The sounds pause, and sounds started from now on wait, until the first frame drawn
+    // after skipped ones.
+    void PauseSoundsForLoad();
     bool IsIncrementalRendering() const { return mIncrementalRendering; }
     void SetIncrementalRendering(bool on, bool save);
     bool SetIgnoreSceneChanged(bool on);
-    // The "c_wait" cursor centred on a cleared screen, presented.
-    void ShowWaitScreen();
+    // The "c_wait" cursor centred on a cleared screen, presented; without the cursor, a black
+    // screen.
+    void ShowWaitScreen(bool withCursor = true);
+    // The display takes the settings' gamma when a rasterizer was named or the display can set
+    // it: after the display is built again, a load, and whenever the game view opens.
+    void ApplySettingsGamma();
     // The window takes or lets go of the system's mouse capture.
     void CaptureMouse(bool capture);
     bool IsForeground() const;
@@ -239,9 +246,6 @@ private:
     void ApplySceneTuning();
     // The settings of sound, animation rate and memory budgets (start-up and restart).
     void ApplySettings();
-    // The display built again takes the settings' gamma when a rasterizer was named or the
-    // display can set it.
-    void ApplySettingsGamma();
     // The "shadow" texture becomes the engine's shadow, cast from above the scene.
     void LoadShadowTexture();
     void ReleaseShadowTexture();

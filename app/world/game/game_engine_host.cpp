@@ -52,6 +52,14 @@ public:
         if (GameEngine* game = GetGameEngine())
             game->UpdateDisplay(time, sendUpdate, flip);
     }
+    void ClearScreen() override {
+        if (GameEngine* game = GetGameEngine())
+            game->ShowWaitScreen(false);
+    }
+    void ApplySettingsGamma() override {
+        if (GameEngine* game = GetGameEngine())
+            game->ApplySettingsGamma();
+    }
     void RedrawAll() override {
         if (GameEngine* game = GetGameEngine())
             game->RedrawAll();
@@ -63,6 +71,10 @@ public:
     void SkipFrames(int count) override {
         if (GameEngine* game = GetGameEngine())
             game->SkipFrames(count);
+    }
+    void PauseSoundsForLoad() override {
+        if (GameEngine* game = GetGameEngine())
+            game->PauseSoundsForLoad();
     }
     bool IsIncrementalRendering() const override {
         const GameEngine* game = GetGameEngine();

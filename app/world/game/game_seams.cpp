@@ -11,18 +11,11 @@
 #include "engine/core/sound_services.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/render/camera.h"
-#include "engine/render/model_ops.h"
-#include "engine/render/scene.h"
 #include "engine/savegame/save_game_header.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 namespace {
-
-render::GScene* FindScene(std::uint32_t scene) {
-    Ventrix* engine = GetEngine();
-    return engine ? dynamic_cast<render::GScene*>(engine->m_Scenes.Get(scene)) : nullptr;
-}
 
 GSoundMgr* SoundMgr() {
     Ventrix* engine = GetEngine();
@@ -57,27 +50,6 @@ void GameViewCamera::SetDistance(float distance) {
 }
 void GameViewCamera::UpdateCamera() {
     mCamera.Update();
-}
-
-bool GameModelVisibility::IsModelVisible(std::uint32_t model) {
-    Ventrix* engine = GetEngine();
-    return engine && render::IsModelVisible(*engine, model);
-}
-
-void GameModelVisibility::SetModelVisible(std::uint32_t model, bool visible) {
-    if (Ventrix* engine = GetEngine())
-        render::SetModelVisible(*engine, model, visible);
-}
-
-bool GameModelVisibility::IsSceneModelVisible(std::uint32_t scene, const std::string& model) {
-    render::GScene* s = FindScene(scene);
-    return s && s->IsModelVisible(model.c_str());
-}
-
-void GameModelVisibility::SetSceneModelVisible(std::uint32_t scene, const std::string& model,
-                                               bool visible) {
-    if (render::GScene* s = FindScene(scene))
-        s->SetModelVisible(model.c_str(), visible);
 }
 
 bool GameSoundCategories::IsSoundCategoryEnabled(int category) {

@@ -33,21 +33,6 @@ private:
     render::GCamera& mCamera;
 };
 
-// Models by handle and scene models by scene handle, in the engine's tables. The scene shown
-// is the one the game last named (0 until it names one).
-class GameModelVisibility : public GModelVisibility {
-public:
-    bool IsModelVisible(std::uint32_t model) override;
-    void SetModelVisible(std::uint32_t model, bool visible) override;
-    std::uint32_t GetCurrentScene() override { return mCurrentScene; }
-    void SetCurrentScene(std::uint32_t scene) { mCurrentScene = scene; }
-    bool IsSceneModelVisible(std::uint32_t scene, const std::string& model) override;
-    void SetSceneModelVisible(std::uint32_t scene, const std::string& model, bool visible) override;
-
-private:
-    std::uint32_t mCurrentScene = 0;
-};
-
 // Sound categories on the engine's sound manager: the four sound types and its global switch.
 class GameSoundCategories : public GSoundCategories {
 public:

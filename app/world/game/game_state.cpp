@@ -137,21 +137,37 @@ void ActionSkipper::Invalidate() {
         HookControl::Invalidate();
 }
 
+namespace {
+// The game engine draws whole frames while one lives, and incrementally again after it when it
+// did before.
+class WholeFrames {
+public:
+    explicit WholeFrames(GameEngine& game) : mGame(game), mWas(game.IsIncrementalRendering()) {
+        mGame.SetIncrementalRendering(false, false);
+    }
+    ~WholeFrames() { mGame.SetIncrementalRendering(mWas, false); }
+    WholeFrames(const WholeFrames&) = delete;
+    WholeFrames& operator=(const WholeFrames&) = delete;
+
+private:
+    GameEngine& mGame;
+    bool mWas;
+};
+} // namespace
+
 int ActionSkipper::SkipAction() {
     GameEngine* game = GetGameEngine();
     App* app = GetApp();
     if (game == nullptr || app == nullptr || app->mGameState == nullptr)
         return 0;
     GameState& states = *app->mGameState;
-    const bool incremental = game->IsIncrementalRendering();
-    game->SetIncrementalRendering(false, false);
+    // Whole frames and no effects or dialogue for the skipped steps only: the scoped state puts
+    // them back, the sounds first, also when a step throws.
+    const WholeFrames whole(*game);
     GameSoundCategories sounds;
-    const bool sfx = sounds.IsSoundCategoryEnabled(kSoundSFX);
-    const bool dialogue = sounds.IsSoundCategoryEnabled(kSoundDialogue);
-    sounds.EnableSoundCategories(kSoundSFX, false);
-    sounds.EnableSoundCategories(kSoundDialogue, false);
-    sounds.StopSoundsOfType(kSoundSFX);
-    sounds.StopSoundsOfType(kSoundDialogue);
+    SoundCategoryCookie quiet(sounds);
+    quiet.SetEnabled(kSoundSFX, false, true);
+    quiet.SetEnabled(kSoundDialogue, false, true);
     const ActionSkipHooks& hooks = GetActionSkipHooks();
     InterfaceMgr* ui = GetInterfaceMgr();
     if (hooks.finishEgoWalk && ui != nullptr && app->mLayerMgr != nullptr &&
@@ -176,9 +192,6 @@ int ActionSkipper::SkipAction() {
     if (actions != nullptr)
         actions->ReleaseSkipLock();
     UpdateModelLighting();
-    sounds.EnableSoundCategories(kSoundSFX, sfx);
-    sounds.EnableSoundCategories(kSoundDialogue, dialogue);
-    game->SetIncrementalRendering(incremental, false);
     return steps;
 }
 

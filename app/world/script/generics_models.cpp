@@ -299,12 +299,14 @@ int Generics::SetModelLighting(const char* name, float ambient, int r, int g, in
 }
 
 int Generics::SetPropGAS(int preload, GNotification* notify, const char* noun, const char* gas) {
+    const std::string name = gas != nullptr ? gas : "";
+    // The preload pass readies the file whether or not the prop is there yet: it runs before
+    // the scene that holds the prop may be built.
+    if (preload)
+        return name.empty() ? 1 : Preload((name + ".gas").c_str(), "");
     AnimGasProp* prop = FindProp(noun);
     if (prop == nullptr)
         return 1;
-    const std::string name = gas != nullptr ? gas : "";
-    if (preload)
-        return name.empty() ? 1 : Preload((name + ".gas").c_str(), "");
     if (name.empty())
         prop->StopScript(Waiting(notify));
     else

@@ -4,6 +4,8 @@
 #include "app/world/script/generics.h"
 #include "app/world/script/vexil_engine.h"
 #include "engine/core/ventrix.h"
+#include "engine/render/scene_ops.h"
+#include "engine/render/texture_table.h"
 #include "engine/storage/file_mgr.h"
 
 #include <algorithm>
@@ -82,9 +84,16 @@ int Model(Generics&, const std::string& name, const std::string&) {
         engine->LoadModel(Stem(name).c_str(), 0, true);
     return 0;
 }
-// Textures and scenes are read into the file cache; the engine makes them when a stage asks.
-int CachedData(Generics&, const std::string& name, const std::string&) {
-    TouchFile(name, kWholeFileLimit);
+// A texture or a scene is made and loaded into the engine's tables, where the stage that
+// asks for it by name finds it; nothing locks it, so the tables may let it go as ever.
+int TextureFile(Generics&, const std::string& name, const std::string&) {
+    if (Ventrix* engine = GetEngine())
+        render::LoadTexture(*engine, Stem(name).c_str(), true);
+    return 0;
+}
+int SceneFile(Generics&, const std::string& name, const std::string&) {
+    if (Ventrix* engine = GetEngine())
+        render::LoadScene(*engine, Stem(name).c_str(), nullptr, true);
     return 0;
 }
 int Program(Generics& g, const std::string& name, const std::string& function) {
@@ -113,8 +122,8 @@ constexpr std::array<Row, 21> kRows{{
     {".bmp", &WholeFile},    {".bsp", &WholeFile},
     {".cfg", &WholeFile},    {".gas", &Autoscript},
     {".mod", &Model},        {".mom", &AnimationMom},
-    {".mov", &Nothing},      {".mul", &CachedData},
-    {".scn", &CachedData},   {".stk", &WholeFile},
+    {".mov", &Nothing},      {".mul", &TextureFile},
+    {".scn", &SceneFile},    {".stk", &WholeFile},
     {".tq5", &WholeFile},    {".vrn", &Nothing},
     {".vxl", &Program},      {".wav", &FirstByte},
     {".yak", &AnimationYak}, {"", nullptr},

@@ -208,24 +208,24 @@ int Generics::NormalShoes(const char* actorName) {
 
 int Generics::SetBoundaryMap(const char* boundaryMapName, float worldX, float worldY, float offsetX,
                              float offsetY) {
-    WalkWorld* world = cast::FindWalkWorld();
-    Collision* map = world != nullptr ? world->GetCollision() : nullptr;
-    if (map == nullptr)
-        return 0;
-    if (boundaryMapName == nullptr)
-        return 1;
-    if (!map->LoadBoundaryMap(boundaryMapName, GFloatPoint(worldX, worldY),
-                              GFloatPoint(offsetX, offsetY)))
-        return 1;
-    // The scene names the map it walks on now.
     Scene* scene = Scene::mpCurrentScene;
     SceneData* data = scene != nullptr ? scene->GetSceneData() : nullptr;
-    if (data != nullptr && data->GetWalkWorld() == world) {
-        data->mBoundaryMapName = boundaryMapName;
-        data->mBoundWorldSize = GFloatPoint(worldX, worldY);
-        data->mBoundWorldOffset = GFloatPoint(offsetX, offsetY);
-    }
-    return 0;
+    if (data == nullptr)
+        return 0;
+    if (boundaryMapName == nullptr || *boundaryMapName == '\0')
+        return 1;
+    // The scene names the map it walks on now, and a save or a rebuild of its walkers takes
+    // that one.
+    data->mBoundaryMapName = boundaryMapName;
+    data->mBoundWorldSize = GFloatPoint(worldX, worldY);
+    data->mBoundWorldOffset = GFloatPoint(offsetX, offsetY);
+    // A new map in place of the old: what scripts blocked on the old one stays with it. A scene
+    // that walked without a map has one from now on.
+    if (data->GetWalkWorld() == nullptr)
+        data->LoadCollision();
+    else
+        data->GetWalkWorld()->LoadBoundaryMap();
+    return data->GetWalkWorld()->GetCollision() != nullptr ? 0 : 1;
 }
 
 int Generics::WalkerBoundaryBlockModel(const char* modelName) {

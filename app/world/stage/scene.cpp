@@ -11,6 +11,7 @@
 #include "app/anim/game_model.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/base/game_host.h"
@@ -183,6 +184,10 @@ void Scene::OnCameraMoveEnd() {
 void Scene::InvalidateHotSpots() {
     if (mpViewport != nullptr)
         mpViewport->Invalidate();
+    // The cursor shown is worked out again at the next drawing, not at the next move of the
+    // mouse.
+    if (InterfaceMgr* ui = GetInterfaceMgr())
+        ui->InvalidateHover(nullptr);
     mHotSpotInvalid = true;
 }
 
@@ -231,7 +236,8 @@ void Scene::SetupCamera() {
             roots.cameraAngleMgr()->CutToCameraAngle(mpSceneData->mDefaultCam, false, false);
         camera.SetFOV(mpSceneData->mDefaultFOV);
         camera.SetForceCameraCuts(false);
-        camera.SetViewRect(GetScreenRect(), true);
+        // The camera takes the mouse over the whole screen; it projects into the view.
+        camera.SetRect(GetScreenRect());
         return;
     }
     // Without the game's camera the engine camera is placed at the default room camera.
@@ -639,6 +645,8 @@ void Scene::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
     if (mpViewport != nullptr)
         mpViewport->SetRect(newRect);
     GetScreenRect().SplitAround(newRect, mLeftBorder, mTopBorder, mRightBorder, mBottomBorder);
+    if (Camera* camera = GetWorldRoots().camera())
+        camera->SetRect(GetScreenRect());
 }
 
 bool Scene::PersistMembers(void* object, GPersistState& s, int version) {

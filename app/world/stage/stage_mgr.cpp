@@ -217,8 +217,12 @@ void StageMgr::SetLocationTime(int location, int timeBlock, bool force,
 }
 
 void StageMgr::OnGameLoaded() {
-    if (mStage != nullptr && mStage->mScene != nullptr)
+    if (mStage == nullptr)
+        return;
+    if (mStage->mScene != nullptr)
         mStage->mScene->OnGameLoaded();
+    // The player's gamma is the settings', not the one the save was made under.
+    GetGameHost().ApplySettingsGamma();
 }
 
 void StageMgr::OnFirstChange() {
@@ -250,9 +254,12 @@ void StageMgr::OnTimeBlockScreenDone(int location, int timeBlock, bool force,
 void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
                                   const GNotification& notify, bool showTransition) {
     BusyScope busy;
-    // A game view that had to be raised starts from a clear screen: there is no old place
-    // to darken.
-    if (!RaiseGameLayer(location) && showTransition)
+    // The game view comes to the top first; one that has to be pushed goes on in stages around
+    // the unload and the build, so that the new place is never seen half made.
+    bool uncovered = false;
+    std::unique_ptr<LayerPushOperation> push = RaiseGameLayer(location, uncovered);
+    const bool transitionShown = push == nullptr && !uncovered && showTransition;
+    if (transitionShown)
         SceneTransitioner::Show();
     NoteSceneDataUse(location, gFrame);
     const bool timeBlockChange = timeBlock != mCurrentTime;
@@ -261,17 +268,30 @@ void StageMgr::ChangeLocationTime(int location, int timeBlock, bool force,
         UnloadStage();
         if (timeBlockChange)
             DeleteTimers();
+        if (push != nullptr)
+            push->RunStage(3);
         const WorldRoots& roots = GetWorldRoots();
         if (timeBlockChange && roots.flagMgr() != nullptr)
             roots.flagMgr()->ResetForTimeBlock();
+        // What the new place starts while it is built waits for its first frame.
+        GetGameHost().PauseSoundsForLoad();
         mLastLocation = mCurrentLocation;
         mLastTime = mCurrentTime;
         mCurrentLocation = location;
         mCurrentTime = timeBlock;
         RestartResourceTracking();
         LoadStage();
-        SendState(kStateChanged);
     }
+    if (push != nullptr)
+        push->RunStage(4);
+    else if (transitionShown)
+        GetGameHost().RedrawAll();
+    if (change)
+        SendState(kStateChanged);
+    // The new place's animations take their first poses before anything is drawn.
+    if (Ventrix* engine = GetEngine())
+        for (int i = 0; i < 2; ++i)
+            engine->UpdateAnimations(0);
     GNotification posted = notify;
     posted.Send();
     // The loading time is not played: the game engine stands the clock still, with the sound,
@@ -302,18 +322,33 @@ void StageMgr::RestartResourceTracking() {
     roots.reportMgr()->BeginBlock(kStreamResTrack);
 }
 
-bool StageMgr::RaiseGameLayer(int location) {
+std::unique_ptr<LayerPushOperation> StageMgr::RaiseGameLayer(int location, bool& uncovered) {
+    uncovered = false;
     LayerMgr* layers = GetLayerMgr();
-    if (layers == nullptr || !IsStageLocation(location) ||
-        layers->GetCurrentLayerType() == kLayerScene)
-        return false;
-    // Whatever covers the game view goes; a game view not yet shown opens as the stage is
-    // built, so that the new place is never seen half made.
-    if (layers->IsLayerInStack(kLayerScene))
+    InterfaceMgr* ui = GetInterfaceMgr();
+    if (layers == nullptr || ui == nullptr || !IsStageLocation(location))
+        return nullptr;
+    // Whatever covers the game view goes, and with it the darkened last frame: what covered
+    // the view was the last thing seen.
+    if (layers->IsLayerInStack(kLayerScene) && !layers->IsLayerOnTop(kLayerScene)) {
         layers->PopToLayer(kLayerScene);
-    else
+        uncovered = true;
+    }
+    if (layers->GetCurrentLayerType() == kLayerScene)
+        return nullptr;
+    Layer* game = layers->GetLayer(kLayerScene, true);
+    if (game == nullptr || ui->mLayerStack.empty()) {
+        // Without its bottom screen the interface reports the push and shows nothing.
         layers->OpenLayer(kLayerScene, 1);
-    return true;
+        return nullptr;
+    }
+    // A game view not yet shown opens on a black screen in the player's gamma, whatever the
+    // screens before it showed.
+    GetGameHost().ClearScreen();
+    GetGameHost().ApplySettingsGamma();
+    auto push = std::make_unique<LayerPushOperation>(*ui, game, 1);
+    push->RunStage(1);
+    return push;
 }
 
 void StageMgr::UnloadStage() {

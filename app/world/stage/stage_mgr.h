@@ -16,6 +16,7 @@ struct CharacterInfo;
 class CharacterInfoTable;
 struct FaceInfo;
 struct FloorData;
+class LayerPushOperation;
 class SifConditions;
 template <class T> class RefHolder;
 class Stage;
@@ -133,8 +134,10 @@ private:
     // With the engine's resource tracking on, a change of place unloads every unlocked resource
     // and starts a new block of the tracking report.
     void RestartResourceTracking();
-    // Brings the game view to the top for a place with a stage; false when it was on top.
-    bool RaiseGameLayer(int location);
+    // Brings the game view to the top for a place with a stage: what covers it goes
+    // (`uncovered`), and a view not in the stack is pushed, its first stage run; the push is
+    // returned for its later stages (null when nothing had to be pushed).
+    std::unique_ptr<LayerPushOperation> RaiseGameLayer(int location, bool& uncovered);
     void EvictOldest();
     int ComputeMaxDepth() const;
 

@@ -2,6 +2,9 @@
 
 #include "app/anim/game_model.h"
 #include "app/world/base/game_host.h"
+#include "app/world/base/world_roots.h"
+#include "app/world/camera/camera.h"
+#include "app/world/stage/model_visibility.h"
 #include "app/world/stage/scene_data.h"
 #include "engine/core/region.h"
 #include "engine/core/ui_hooks.h"
@@ -36,6 +39,18 @@ constexpr int kMeshNameLength = 32;
 constexpr std::uint32_t kModelChangedSinceDraw = 2;
 // Models that must be drawn again whenever anything is drawn over their area.
 constexpr std::uint32_t kModelOverlapSensitive = 0x10;
+
+// The scene is not told of the render-state changes made while one lives.
+class IgnoreSceneChanges {
+public:
+    IgnoreSceneChanges() : mWas(GetGameHost().SetIgnoreSceneChanged(true)) {}
+    ~IgnoreSceneChanges() { GetGameHost().SetIgnoreSceneChanged(mWas); }
+    IgnoreSceneChanges(const IgnoreSceneChanges&) = delete;
+    IgnoreSceneChanges& operator=(const IgnoreSceneChanges&) = delete;
+
+private:
+    bool mWas;
+};
 
 GameModel* FindGameModel(Ventrix& engine, std::uint32_t handle) {
     return dynamic_cast<GameModel*>(render::GetModel(engine, handle));
@@ -154,6 +169,9 @@ void Viewport::Invalidate() {
 
 void Viewport::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
     Control::OnRectChanged(oldRect, newRect);
+    // The camera projects into the view: a narrowed view narrows the picture, not cuts it.
+    if (Camera* camera = GetWorldRoots().camera())
+        camera->SetViewRect(newRect, false);
 }
 
 int Viewport::GetBufferCount() const {
@@ -267,27 +285,26 @@ int Viewport::Pick(GPoint point, std::string& name, std::string& secondName, GVe
     Ventrix* engine = GetEngine();
     if (engine == nullptr || !Holds(mRect, point))
         return kPickNothing;
-    // Hit-test meshes take part in the test only; every mesh gets its visibility back.
-    std::vector<std::pair<std::string, bool>> restore;
-    if (mSceneData != nullptr && mSceneHandle != 0)
-        for (ModelObject* o : mSceneData->mModelObjects) {
-            if (o->mType != ModelType_HitTest && o->mType != ModelType_NoClick)
-                continue;
-            const bool was = render::IsSceneModelVisible(*engine, mSceneHandle, o->mName.c_str());
-            restore.emplace_back(o->mName, was);
-            render::SetSceneModelVisible(*engine, mSceneHandle, o->mName.c_str(),
-                                         o->mType == ModelType_HitTest && o->mbHitTest);
-        }
     const render::GCamera& camera = render::GetCamera(*engine);
     const GVector3 eye = camera.GetEyePos();
     char mesh[kMeshNameLength + 1] = "";
     GVector3 meshHit;
-    const bool meshFound =
-        mSceneHandle != 0 &&
-        render::PickScene(*engine, mSceneHandle, camera, engine->GetViewportRect(), point, mesh,
-                          nullptr, sizeof mesh, &meshHit);
-    for (const auto& [meshName, visible] : restore)
-        render::SetSceneModelVisible(*engine, mSceneHandle, meshName.c_str(), visible);
+    bool meshFound = false;
+    if (mSceneHandle != 0) {
+        // Hit-test meshes take part in the test only: the cookie gives every mesh its
+        // visibility back, the last change first, also when the test throws, and the scene
+        // is not told of a change it never shows.
+        const IgnoreSceneChanges ignore;
+        GameModelVisibility visibility(mSceneHandle);
+        SceneModelVisCookie shown(visibility);
+        if (mSceneData != nullptr)
+            for (ModelObject* o : mSceneData->mModelObjects)
+                if (o->mType == ModelType_HitTest || o->mType == ModelType_NoClick)
+                    shown.SetVisible(o->mName, o->mType == ModelType_HitTest && o->mbHitTest,
+                                     false);
+        meshFound = render::PickScene(*engine, mSceneHandle, camera, engine->GetViewportRect(),
+                                      point, mesh, nullptr, sizeof mesh, &meshHit);
+    }
 
     std::vector<std::uint32_t> candidates;
     if (mSceneData != nullptr)
