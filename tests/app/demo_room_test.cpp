@@ -1777,8 +1777,8 @@ Collision* CellarMap() {
     return world != nullptr ? world->GetCollision() : nullptr;
 }
 
-// A script blocks the shelf on the walk map; after a save and a load in either form, the same
-// script frees it again: the block came back under the shelf's name.
+// A script blocks the crate on the walk map; after a save and a load in either form, the same
+// script frees it again: the block came back under the crate's name.
 TEST_F(DemoRoomRun, AModelAScriptBlockedIsFreedByTheScriptAfterALoad) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
@@ -1792,7 +1792,7 @@ TEST_F(DemoRoomRun, AModelAScriptBlockedIsFreedByTheScriptAfterALoad) {
     };
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
-        run("WalkerBoundaryBlockModel(\"shelf\");");
+        run("WalkerBoundaryBlockModel(\"crate\");");
         ASSERT_NE(CellarMap(), nullptr);
         ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u);
         const std::string file = mGame / (binary ? "block.bin" : "block.txt");
@@ -1801,8 +1801,8 @@ TEST_F(DemoRoomRun, AModelAScriptBlockedIsFreedByTheScriptAfterALoad) {
         Frame(*game, 33);
         ASSERT_NE(CellarMap(), nullptr);
         ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u) << "the block was lost";
-        run("WalkerBoundaryUnblockModel(\"shelf\");");
-        EXPECT_TRUE(CellarMap()->GetModelBlocks().empty()) << "the shelf stays blocked";
+        run("WalkerBoundaryUnblockModel(\"crate\");");
+        EXPECT_TRUE(CellarMap()->GetModelBlocks().empty()) << "the crate stays blocked";
     }
 }
 
@@ -1819,7 +1819,7 @@ TEST_F(DemoRoomRun, SetBoundaryMapPutsAFreshMapInPlaceOfTheOld) {
         for (int i = 0; i < 5; ++i)
             Frame(*game, 33);
     };
-    run("WalkerBoundaryBlockModel(\"shelf\");");
+    run("WalkerBoundaryBlockModel(\"crate\");");
     ASSERT_NE(CellarMap(), nullptr);
     ASSERT_EQ(CellarMap()->GetModelBlocks().size(), 1u);
     const SceneData& data = *scene->GetSceneData();
