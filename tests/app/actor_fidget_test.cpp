@@ -333,9 +333,10 @@ TEST_F(FidgetTest, ATalkRequestDuringAnActionTakesOverFromTheListenFidget) {
 }
 
 // A walking idle that runs once (no LOOP) and is stopped on its walk: the walk ends the list,
-// and the clean-up asked for still walks the actor back to its place; the stop is answered then.
+// and the clean-up asked for still walks the actor on to its place; the stop is answered then.
+// (The place lies straight ahead: the test's figure has no turning animation.)
 TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup) {
-    mDir.Write("once.gas", "USE IPOS 0 0 30\nWALKTO 0 0 150");
+    mDir.Write("once.gas", "USE IPOS 0 0 240\nWALKTO 0 0 150");
     Actor& a = MakeActor("once.gas", "", "", std::make_unique<StrideFigure>());
     a.StartFidget(ActorFidget::kKindIdle);
     Live(300);
@@ -346,7 +347,7 @@ TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup
     EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
     EXPECT_EQ(a.mState, Actor::kStateHeld);
     EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0);
-    EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 30.0f, 4.0f) << "not walked back";
+    EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 240.0f, 4.0f) << "not walked to its place";
 }
 
 // A talk or listen fidget that may move the actor must finish before the actor is free, as a

@@ -530,7 +530,9 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
         Fresh();
         mGame.Write("tq5.ini",
                     std::string(c.ini) + "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
-        GameEngine* game = Start("-window");
+        // The 3D device named, not detected: a detected one in a window shows no gamma (the
+        // desktop's ramp is not the game's), and start-up then leaves the stored gamma unused.
+        GameEngine* game = Start("-window -rasterizer hardware");
         ASSERT_NE(game, nullptr);
         ASSERT_NE(game->m_SoundMgr, nullptr);
         const auto check = [&](const char* when) {

@@ -605,16 +605,17 @@ TEST(JournalWorld, TheYardJournalGlidesRefusesInspectsTriggersTapsFollowsAndLook
              return Drawn(render::kScenePlain, render::kModelDiffuse, kShadowBlobby);
          }},
         // The console's first line: the yard in bare lines with the models' own shadows, the
-        // surfaces' quality back where it was and drawing whole, the gamma raised, the camera
-        // unbounded and cut to the numbers given, and the files written.
+        // surfaces' quality back where it was and drawing whole, the gamma's raise refused (a
+        // window shows the 3D device's frames through the desktop's ramp, which is not the
+        // game's to change), the camera unbounded and cut to the numbers given, and the files
+        // written.
         {later(kDeveloped, false, true),
          [&]() {
              frontShot = NextShot();
              const render::GRenderSettings& settings = render::GetRenderSettings();
              if (settings.m_SurfaceQuality != 1 || GetGameEngine()->IsIncrementalRendering())
                  return ::testing::AssertionFailure() << "surfaces " << settings.m_SurfaceQuality;
-             // The window's 3D device takes its gamma through the window's own ramp.
-             if (!settings.IsGammaAdjustable() || std::fabs(settings.m_Gamma - 1.5f) > 0.001f)
+             if (settings.IsGammaAdjustable() || std::fabs(settings.m_Gamma - 1.0f) > 0.001f)
                  return ::testing::AssertionFailure() << "gamma " << settings.m_Gamma;
              const CameraAngleSpec now = View();
              if (CurrentCamera().UsesBoundaries() ||
