@@ -822,12 +822,17 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
     const std::vector<std::string> words = SplitCommandLine(commandLine ? commandLine : "");
     gProjectOptions = ParseProjectOptions(words);
     gStartupVexil = ParseGameOptions(words).startupVexil;
-    // The window is made before the settings are open: it starts from what the command line
-    // says, and the display's set-up places it as the settings and the command line say.
+    // The window is made before the engine opens its settings: it starts as the settings'
+    // display mode and window place say, changed by the command line, as the display's set-up
+    // will make it.
     GDisplayMode mode;
-    mode.mWidth = gScreenWidth;
-    mode.mHeight = gScreenHeight;
-    mode.mFullScreen = gFullScreen ? 1 : 0;
+    int windowX = kWindowCentre, windowY = kWindowCentre;
+    {
+        const Registry settings;
+        mode = settings.GetDisplayMode();
+        windowX = ParseWindowPosition(settings.GetStartX().c_str());
+        windowY = ParseWindowPosition(settings.GetStartY().c_str());
+    }
     const DisplayOptions display = ParseDisplayOptions(words, mode);
     gCommandLineRasterizer = true;
     gScreenWidth = display.mode.mWidth;
@@ -838,10 +843,8 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
         gScreenWidth = gProjectOptions.size.cx;
         gScreenHeight = gProjectOptions.size.cy;
     }
-    if (display.startXGiven)
-        gWindowX = display.startX;
-    if (display.startYGiven)
-        gWindowY = display.startY;
+    gWindowX = display.startXGiven ? display.startX : windowX;
+    gWindowY = display.startYGiven ? display.startY : windowY;
 }
 
 std::unique_ptr<Ventrix> CreateGameEngine(const char*) {
