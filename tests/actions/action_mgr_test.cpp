@@ -105,7 +105,7 @@ const char* const kStage =
     "CRATE, PUSH, ALL\n"
     "LAMP, PUSH, ALL, approach = walkTo, target = lamp_spot, script = {Push();}\n"
     "MAID, T_WEATHER, ALL, script = {Weather();}\n"
-    "MAID, T_RUMOURS, ALL, talkTo = MAID, script = {Rumours();}\n"
+    "MAID, T_GOSSIPS, ALL, talkTo = MAID, script = {Rumours();}\n"
     "ANY_FEMALE_CHAR, ANY_INV_ITEM, ALL, script = {Her();}\n"
     "ANY_MALE_CHAR, ANY_INV_ITEM, ALL, script = {Him();}\n"
     "ANY_OBJECT, FINGERPRINT_KIT, ALL, script = {Dust();}\n"
@@ -116,7 +116,7 @@ const char* const kStage =
 struct ActionFixture : ::testing::Test {
     ActionFixture() {
         InstallGameVocabulary();
-        TextLineSource verbs("T_WEATHER, type = topic\nT_RUMOURS, type = recurringTopic\n");
+        TextLineSource verbs("T_WEATHER, type = topic\nT_GOSSIPS, type = recurringTopic\n");
         VerbTable::Get().Load(verbs, "verbs.txt");
         Load(data, kStage);
         index = std::make_unique<NVCIndex>(&data);
@@ -334,7 +334,7 @@ TEST_F(ActionFixture, TalkWithTopicsButNoTalkCaseReopensTheTopicsAndALateStepIsI
 
 TEST_F(ActionFixture, TheLastTopicEndsTheConversationAndReopensNothing) {
     world.scene = true;
-    host.holds = [](int, int verb, int) { return verb != V("T_RUMOURS"); };
+    host.holds = [](int, int verb, int) { return verb != V("T_GOSSIPS"); };
     ASSERT_TRUE(mgr.ExecuteAction(N("MAID"), V("T_WEATHER")));
     host.holds = [](int, int, int) { return false; }; // the topic is used up
     world.Finish();

@@ -405,11 +405,15 @@ TEST(ConversationPersist, AStageComesBackWithItsConversationsAndTheOneRunning) {
                 stage.mConversations->Load(sif);
             }
             stage.mConversations->AddDialogueCamera("scripted");
-            auto* running = new Conversation(stage.mConversations->FindData("chat"));
-            running->mNotifyCount = 1;
-            running->mbEntering = true;
-            running->mPending = true;
-            stage.mConversations->SetCurrent(running);
+            {
+                // The maid is still turning in when the end is asked for: the conversation
+                // waits for one turn, entering, with its end pending. The world (and the
+                // conversations it keeps) is gone before the save.
+                FakeDialogueWorld world;
+                world.inScene = {N("MAID")};
+                ASSERT_TRUE(stage.mConversations->SetConversation("chat", GNotification()));
+                stage.mConversations->EndConversation(GNotification());
+            }
             data = persist_fixture::Save(text);
         }
         GPersistLoader loader;

@@ -122,8 +122,8 @@ TEST(FlagMgrTest, ATopicUsedByTobyStillHoldsForWrenUnlessRecurring) {
     FlagMgr& f = *w.flags;
     const int maid = N("MAID");
     const int weather = V("T_WEATHER");
-    const int rumours = V("T_RUMOURS");
-    TextLineSource lines("T_WEATHER, type = topic\nT_RUMOURS, type = recurringTopic\n");
+    const int rumours = V("T_GOSSIPS");
+    TextLineSource lines("T_WEATHER, type = topic\nT_GOSSIPS, type = recurringTopic\n");
     VerbTable::Get().Load(lines, "verbs.txt");
     w.host.used.insert({maid, weather, C("ALL"), true});
     w.host.used.insert({maid, rumours, C("ALL"), true});
@@ -214,11 +214,11 @@ namespace {
 TEST(FlagMgrTest, DialogueTopicCasesFollowTheTopicsLeft) {
     FlagTestWorld w;
     FlagMgr& f = *w.flags;
-    TextLineSource verbs("T_WEATHER, type = topic\nT_RUMOURS, type = recurringTopic\n");
+    TextLineSource verbs("T_WEATHER, type = topic\nT_GOSSIPS, type = recurringTopic\n");
     VerbTable::Get().Load(verbs, "verbs.txt");
     ActionData data;
     TextLineSource lines("MAID, T_WEATHER, 1ST_TIME\n"
-                         "MAID, T_RUMOURS, DIALOGUE_TOPICS_LEFT\n"
+                         "MAID, T_GOSSIPS, DIALOGUE_TOPICS_LEFT\n"
                          "MAID, TALK, DIALOGUE_TOPICS_INTRO\n"
                          "MAID, TALK, DIALOGUE_TOPICS_NOT_INTRO\n"
                          "MAID, TALK, NOT_DIALOGUE_TOPICS_LEFT\n");

@@ -49,7 +49,7 @@ TEST(VerbTableFile, DefaultsAndFallbacks) {
 TEST(VerbTableFile, AnUnknownTypeWordMakesTheVerbCodedAndEndsTheLine) {
     const VerbTable t = Loaded("PUSH, cursor = c_push, type = shove, up = i_pushu\n"
                                "T_WEATHER, type = topic\n"
-                               "T_RUMOURS, type = RECURRINGTOPIC\n"
+                               "T_GOSSIPS, type = RECURRINGTOPIC\n"
                                "READ, cursor = c_read, up\n");
     const int push = VerbTable::GetId("PUSH");
     EXPECT_EQ(t.GetCursorName(push), "c_push");
@@ -57,8 +57,8 @@ TEST(VerbTableFile, AnUnknownTypeWordMakesTheVerbCodedAndEndsTheLine) {
     EXPECT_FALSE(t.HasButton(push));
     EXPECT_TRUE(t.IsTopic(VerbTable::GetId("T_WEATHER")));
     EXPECT_FALSE(t.IsRecurringTopic(VerbTable::GetId("T_WEATHER")));
-    EXPECT_TRUE(t.IsRecurringTopic(VerbTable::GetId("T_RUMOURS")));
-    EXPECT_TRUE(t.IsTopic(VerbTable::GetId("T_RUMOURS")));
+    EXPECT_TRUE(t.IsRecurringTopic(VerbTable::GetId("T_GOSSIPS")));
+    EXPECT_TRUE(t.IsTopic(VerbTable::GetId("T_GOSSIPS")));
     // A field without "=" ends the line; what came before stays.
     EXPECT_EQ(t.GetCursorName(VerbTable::GetId("READ")), "c_read");
     EXPECT_FALSE(t.HasButton(VerbTable::GetId("READ")));

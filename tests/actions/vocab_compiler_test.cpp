@@ -61,7 +61,13 @@ TEST(VocabCompiler, RefusesBadListsNamingFileAndLine) {
          "flags.txt: the fixed name Egg"},
         {"fixed id under another name", "nouns.txt",
          Demo("nouns.txt", "@1289 VOICEOVER", "@1289 NARRATOR"),
-         "nouns.txt:20: id 1289 must be VOICEOVER, not NARRATOR"},
+         "nouns.txt:23: id 1289 must be VOICEOVER, not NARRATOR"},
+        {"any character moved", "nouns.txt", Demo("nouns.txt", "@61 ANY_CHAR", "@62 ANY_CHAR"),
+         "nouns.txt:9: ANY_CHAR must stay at id 61"},
+        // Ids 1 to 3 stand before ANY_INV_ITEM: a fourth name that sorts before it has no row
+        // left in order.
+        {"no room in order", "verb_names.txt",
+         Demo("verb_names.txt") + "AARDVARK\nABACUS\nABBEY\nABBOT\n", "verb_names.txt:"},
         {"item with a bad state", "items.txt", "size 142\nKEY Lost\n", "items.txt:2:"},
         {"fixed location moved", "locations.txt", Demo("locations.txt", "@47 map", "@47 mpp"),
          "locations.txt:8: row 47 must be map"},

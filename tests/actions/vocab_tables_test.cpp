@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +63,7 @@ TEST(VocabTables, EveryFixedNameResolvesToItsFixedIdDespiteTheOrder) {
         int id;
         const char* name;
     } fixed[] = {
+        {NounTable::GetId, NounTable::GetName, 61, "ANY_CHAR"},
         {NounTable::GetId, NounTable::GetName, 63, "ANY_FEMALE_CHAR"},
         {NounTable::GetId, NounTable::GetName, 65, "ANY_MALE_CHAR"},
         {NounTable::GetId, NounTable::GetName, 67, "ANY_OBJECT"},
@@ -104,6 +107,40 @@ TEST(VocabTables, EveryFixedNameResolvesToItsFixedIdDespiteTheOrder) {
     for (int id = 1; id < CaseTable::kCount; ++id)
         ASSERT_EQ(CaseTable::GetId(CaseTable::GetName(id).c_str()), id);
     EXPECT_EQ(NounTable::GetId("tobiah"), 507); // any letter case
+}
+
+// The names stand in ascending order, ignoring case as the C library's comparison does
+// ("T_INTRODUCE" before "TALK"). The fixed rows allow it everywhere but once in the nouns and
+// once in the cases: WREN (529) comes before SCENE (1037), and WREN_ALL (616) before
+// IN_INVENTORY (687).
+TEST(VocabTables, TheNamesStandInAscendingOrderWhereverTheFixedRowsAllow) {
+    const auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const struct {
+        const char* table;
+        std::string (*getName)(int);
+        int count;
+        int breakAfter, breakBy; // the one break lies in (breakAfter, breakBy]; 0: none
+    } tables[] = {{"nouns", NounTable::GetName, NounTable::kCount, 529, 1037},
+                  {"verbs", VerbTable::GetName, VerbTable::kCount, 0, 0},
+                  {"cases", CaseTable::GetName, CaseTable::kCount, 616, 687}};
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        std::vector<int> breaks;
+        for (int id = 2; id < t.count; ++id)
+            if (!(lower(t.getName(id - 1)) < lower(t.getName(id))))
+                breaks.push_back(id);
+        if (t.breakBy == 0) {
+            EXPECT_TRUE(breaks.empty()) << breaks.front();
+            continue;
+        }
+        ASSERT_EQ(breaks.size(), 1u) << breaks.front() << " " << t.getName(breaks.front());
+        EXPECT_GT(breaks[0], t.breakAfter);
+        EXPECT_LE(breaks[0], t.breakBy);
+    }
 }
 
 TEST(VocabTables, TheAliasNamesNoun659OnlyWhenTheSearchFails) {

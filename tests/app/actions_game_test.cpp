@@ -57,7 +57,7 @@ const char* const kActions = "CRATE, OPEN, ALL, script = {Probe(1);}\n"
                              "LAMP, PUSH, ALL, script = {Probe(2);}\n"
                              "LAMP, READ, ALL, script = {Probe(3);}\n"
                              "MAID, T_WEATHER, ALL, script = {Probe(4);}\n"
-                             "MAID, T_RUMOURS, ALL, script = {Probe(5);}\n"
+                             "MAID, T_GOSSIPS, ALL, script = {Probe(5);}\n"
                              "MAID, Z_CHAT, ALL, script = {Probe(6);}\n"
                              "MAID, PUSH, ALL, script = {Probe(7);}\n"
                              "GUIDE, TALK, ALL, script = {Probe(8);}\n"
@@ -81,7 +81,7 @@ protected:
                              "CANCEL, up = b_cancel, type = normal\n"
                              "TALK, up = b_talk, type = normal\n"
                              "T_WEATHER, up = b_topic, type = topic\n"
-                             "T_RUMOURS, up = b_topic, type = recurringTopic\n"
+                             "T_GOSSIPS, up = b_topic, type = recurringTopic\n"
                              "Z_CHAT, up = b_chat, type = chat\n");
         VerbTable::Get().Load(verbs, "verbs.txt");
         for (const char* sprite : {"b_push", "b_read", "b_cancel", "b_talk", "b_topic", "b_chat"})
@@ -178,8 +178,8 @@ TEST_F(ActionsGameTest, ButtonTable) {
         // In verb order; several topics make one TALK, which hides the chat; topic mode
         // shows the topics themselves and the chat.
         {"MAID", false, false, {"PUSH", "TALK", "CANCEL"}},
-        {"MAID", true, false, {"T_RUMOURS", "T_WEATHER", "Z_CHAT", "CANCEL"}},
-        {"MAID", true, true, {"T_RUMOURS", "T_WEATHER", "Z_CHAT"}},
+        {"MAID", true, false, {"T_GOSSIPS", "T_WEATHER", "Z_CHAT", "CANCEL"}},
+        {"MAID", true, true, {"T_GOSSIPS", "T_WEATHER", "Z_CHAT"}},
         // TALK itself among the verbs: the topics add no second one.
         {"GUIDE", false, false, {"TALK", "CANCEL"}},
         // Topic mode never offers TALK, and a TALK among the verbs still hides the chat.
@@ -208,7 +208,7 @@ TEST_F(ActionsGameTest, TalkToANounWithTopicsReopensTheChooserWithItsTopics) {
     ASSERT_TRUE(VerbChooser::IsOpen());
     VerbChooser* chooser = VerbChooser::GetCurrent();
     EXPECT_TRUE(chooser->mbTopics);
-    EXPECT_EQ(chooser->GetButtonVerbs().front().first, VerbTable::GetId("T_RUMOURS"));
+    EXPECT_EQ(chooser->GetButtonVerbs().front().first, VerbTable::GetId("T_GOSSIPS"));
     EXPECT_EQ(GetActionMgr()->GetState(), ActionMgr::kIdle);
     EXPECT_TRUE(gProbes.empty());
 }

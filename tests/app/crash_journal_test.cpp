@@ -3,6 +3,7 @@
 // same run writes none.
 #include "app/world/game/crash_journal.h"
 #include "engine/core/win_main.h"
+#include "engine/storage/version_info.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
     TempDir mDir;
 };
 
-TEST_F(CrashJournal, AFaultInTheGuardedRunAppendsOneJournalWithBothSaveJournals) {
+TEST_F(CrashJournal, AFaultInTheGuardedRunAppendsOneJournalWithTheBuildAndBothSaveJournals) {
     const RunHook oldRun = GetAppHooks().run;
     EXPECT_EXIT(
         {
@@ -57,6 +58,8 @@ TEST_F(CrashJournal, AFaultInTheGuardedRunAppendsOneJournalWithBothSaveJournals)
         [](int status) { return status != 0; }, "");
     SetRunHook(oldRun);
     const std::string text = ReadJournal();
+    // The header names the build that crashed before the fault's report.
+    EXPECT_EQ(text.rfind("\n" + VersionInfo().GetBuildText() + "\n", 0), 0u) << text;
     EXPECT_NE(text.find("Code: C0000005 (Access violation)"), std::string::npos) << text;
     const std::string journals = "-- Executable Journal --\n\n[Last Save Game Journal]\n\n"
                                  "Name:                 slot1.tq5\n"

@@ -54,6 +54,7 @@
 #include "tests/support/minimal_core.h"
 #include "tests/support/temp_dir.h"
 #include "tools/font_tools/font_layout.h"
+#include "tools/wave_writer/wave_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +95,8 @@ public:
         ++updates;
         if (endActionAfter > 0 && updates == endActionAfter)
             GetApp()->mGameState->PopState(kPlayingActionState);
+        if (failAfter > 0 && updates == failAfter)
+            throw std::runtime_error("a step failed");
     }
     bool Note(const char* what, GPoint p) {
         log += std::string(what) + "@" + std::to_string(p.x) + "," + std::to_string(p.y) + " ";
@@ -102,6 +106,7 @@ public:
     std::vector<GPoint> moves;
     int updates = 0;
     int endActionAfter = 0;
+    int failAfter = 0;
 };
 
 class GameRun : public ::testing::Test {
@@ -145,6 +150,15 @@ protected:
         for (int i = 0; game != nullptr && !game->IsGameReady() && i < 20; ++i)
             Pump();
         return game;
+    }
+    // A fresh platform and settings store, the ini file's text before the save folder's line,
+    // then the start.
+    GameEngine* StartAfresh(const std::string& store, const std::string& ini,
+                            const std::string& commandLine) {
+        Fresh();
+        setenv("XDG_CONFIG_HOME", (mSettings / store).c_str(), 1);
+        mGame.Write("tq5.ini", ini + "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
+        return Start(commandLine);
     }
     bool Pump(int ms = 20) {
         Session().clock().Advance(static_cast<std::uint32_t>(ms));
@@ -653,7 +667,7 @@ TEST_F(GameRun, GameStatesMakeAndDeleteTheirControls) {
     EXPECT_TRUE(states.IsIdle());
 }
 
-TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
+TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOffUntilItEndsOrFails) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     // The skip runs under the action manager's lock, which a started game has.
@@ -687,6 +701,22 @@ TEST_F(GameRun, SkippingAnActionStepsTimeWithEffectsAndDialogueOff) {
     EXPECT_FALSE(states.GetActionSkipper()->OnKeyDown(key, 0));
     game->ThawTime();
     EXPECT_FALSE(states.GetActionSkipper()->OnKeyDown(key + 1, 0));
+    states.PopState(kPlayingActionState);
+
+    // A step that fails under the skip ends it with everything the skip changed put back:
+    // effects and dialogue sound again, frames are drawn as before, and the action manager lets
+    // go of the skip.
+    sounds.EnableSoundCategories(kSoundDialogue, true);
+    game->SetIncrementalRendering(true, false);
+    const bool incremental = game->IsIncrementalRendering();
+    states.PushState(kPlayingActionState);
+    recorder.failAfter = recorder.updates + 2;
+    EXPECT_THROW(states.GetActionSkipper()->SkipAction(), std::runtime_error);
+    EXPECT_TRUE(sounds.IsSoundCategoryEnabled(kSoundSFX));
+    EXPECT_TRUE(sounds.IsSoundCategoryEnabled(kSoundDialogue));
+    EXPECT_EQ(game->IsIncrementalRendering(), incremental);
+    EXPECT_FALSE(GetApp()->mActionMgr->HoldsSkipLock());
+    EXPECT_FALSE(states.IsSkipping());
     states.PopState(kPlayingActionState);
 }
 
@@ -1111,12 +1141,8 @@ TEST_F(GameRun, TheChosenScreenSizeStartsTheGameAndTheNextOneTakesEffectAtTheRes
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fresh();
         // A settings store of its own: the restart before wrote its choice into the last one.
-        setenv("XDG_CONFIG_HOME", (mSettings / ("config" + std::to_string(++run))).c_str(), 1);
-        mGame.Write("tq5.ini",
-                    std::string(c.ini) + "[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
-        GameEngine* game = Start(c.commandLine);
+        GameEngine* game = StartAfresh("config" + std::to_string(++run), c.ini, c.commandLine);
         ASSERT_NE(game, nullptr);
         EXPECT_EQ(GetScreenRect(), GRect(0, 0, c.start.cx, c.start.cy));
         StartNewGame();
@@ -1141,6 +1167,51 @@ TEST_F(GameRun, TheChosenScreenSizeStartsTheGameAndTheNextOneTakesEffectAtTheRes
         game->m_Camera->GetViewSize(&view.cx, &view.cy, nullptr, nullptr, nullptr);
         EXPECT_EQ(view, c.next);
         EXPECT_EQ(TopLayer()->GetRect(), screen);
+        Stop();
+    }
+}
+
+// The settings say how the game shows itself: full screen or in a window, the monitor, and
+// where the window stands ("Start X", "Start Y"); what the command line names outranks them.
+TEST_F(GameRun, TheSettingsDisplayModeAndWindowPlaceStartTheGameUnlessTheCommandLineSaysOther) {
+    const char* const kWindowAt = "[Engine]\r\nFull Screen = 0\r\nStart X = 12\r\nStart Y = 34\r\n";
+    const struct {
+        const char* name;
+        const char* ini;
+        const char* commandLine;
+        bool fullScreen;
+        int monitor;
+        GPoint place; // the window's corner, when in a window
+    } cases[] = {
+        {"a window where the settings say", kWindowAt, "", false, 0, {12, 34}},
+        {"full screen on the command line", kWindowAt, "-fullscreen", true, 0, {}},
+        {"a place on the command line", kWindowAt, "\"-Start X\" 40", false, 0, {40, 34}},
+        {"full screen and a monitor from the settings",
+         "[Engine]\r\nFull Screen = 1\r\nMonitor = 2\r\n",
+         "",
+         true,
+         2,
+         {}},
+        {"a window on the command line",
+         "[Engine]\r\nFull Screen = 1\r\nStart Y = 50\r\n",
+         "-window \"-Start X\" 20",
+         false,
+         0,
+         {20, 50}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameEngine* game = StartAfresh("display" + std::to_string(++run), c.ini, c.commandLine);
+        ASSERT_NE(game, nullptr);
+        EXPECT_EQ(gFullScreen, c.fullScreen);
+        EXPECT_EQ(game->m_DisplayMode.mFullScreen != 0, c.fullScreen);
+        EXPECT_EQ(game->m_DisplayMode.mMonitor, c.monitor);
+        if (!c.fullScreen) {
+            plat::Rect window;
+            plat::GetWindowRect(game->m_Window, &window);
+            EXPECT_EQ(GPoint(window.left, window.top), c.place);
+        }
         Stop();
     }
 }
@@ -1258,13 +1329,21 @@ std::string gTeardownState;
 
 TEST_F(GameRun, TeardownStopsWhatTheGameRunsBeforeItsHooks) {
     gTeardownState.clear();
+    // A track that plays on for ever.
+    const WaveFormat format;
+    const std::vector<std::uint8_t> wave = MakeWave(format, MakeTone(format, 440, 22050, 0.5));
+    mGame.Write("rain.wav", std::string(wave.begin(), wave.end()));
+    mGame.Write("rain.stk", "[sound]\nName=rain.wav\nRepeat=-1\n");
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     StartNewGame();
     App& app = *GetApp();
-    ASSERT_TRUE(app.mActionMgr->ExecuteVexilCommand("wait SetTimerMs(600000);", false, nullptr));
+    // The track started, and a wait that holds the action.
+    ASSERT_TRUE(app.mActionMgr->ExecuteVexilCommand(
+        "PlaySoundTrack(\"rain\"); wait SetTimerMs(600000);", false, nullptr));
     for (int i = 0; i < 3; ++i)
         Pump();
+    ASSERT_FALSE(app.mSoundTrackMgr->GetRunningTracks().empty());
     ASSERT_TRUE(app.mActionMgr->HoldsActionLock());
     ASSERT_FALSE(app.mGenerics->GetTimers().empty());
     ASSERT_GT(app.mCamera->GetControllerCount(), 0u);

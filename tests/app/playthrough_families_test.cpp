@@ -120,7 +120,6 @@ bool BoxLitForTheShow() {
            (model->m_SWAmbientRange == 0.125f || model->m_AmbientRange == 0.125f);
 }
 
-// The scene drawn in a strip narrower than the screen's height.
 // The scene narrowed to a band, and the camera's picture with it: the engine projects into
 // the band (the whole room shown smaller), not onto the screen cut by the band.
 bool PictureNarrowed() {

@@ -9,6 +9,9 @@
 #include "tests/app/ui_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 enum : int {
@@ -356,17 +359,24 @@ TEST_F(MenuTest, ASavedMenuComesBackWithItsItemsAndACheckedSelection) {
         EXPECT_EQ(back.mBackdrop->mBorderColor, 0x7B6A59u);
 
         layer->RemoveChild(&m);
-        // A selection no item has, or on a separator (a damaged save), is dropped.
+        if (!text)
+            continue;
+        // A damaged save whose selection names no item, or a separator: it is dropped.
+        std::size_t key = data.find("mSelection");
+        while (key != std::string::npos && std::isalpha(static_cast<unsigned char>(data[key + 10])))
+            key = data.find("mSelection", key + 10); // not "mSelectionBorders"
+        ASSERT_NE(key, std::string::npos) << data;
+        const std::size_t value = data.find_first_of("-0123456789", key + 10);
+        const std::size_t end = data.find_first_not_of("-0123456789", value);
+        ASSERT_EQ(data.substr(value, end - value), "2") << data;
         for (int bad : {1, 3, -7}) {
-            m.mSelection = bad;
-            const std::string odd = PersistWrite(
-                text, "Menu", [&](GPersistState& s) { Menu::PersistMembers(&m, s, 1); });
+            std::string odd = data;
+            odd.replace(value, end - value, std::to_string(bad));
             Menu loaded(BroadcastTarget::LoadPath{});
             PersistRead(odd, text, "Menu",
                         [&](GPersistState& s) { Menu::PersistMembers(&loaded, s, 1); });
             EXPECT_EQ(loaded.GetSelection(), -1) << bad;
         }
-        m.mSelection = -1;
     }
 }
 

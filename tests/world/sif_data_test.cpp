@@ -182,6 +182,11 @@ TEST(SifData, WithoutFilesTheDefaultsTheGlobalListAndTheBuiltInNounsWithInspectA
     for (nouns.Rewind(); nouns.GetNoun() != 0; nouns.Next())
         ids.push_back(nouns.GetNoun());
     EXPECT_EQ(ids, (std::vector<int>{1037, 67, 61, 65, 63}));
+    std::vector<std::string> names;
+    for (int id : ids)
+        names.push_back(NounTable::GetName(id));
+    EXPECT_EQ(names, (std::vector<std::string>{"SCENE", "ANY_OBJECT", "ANY_CHAR", "ANY_MALE_CHAR",
+                                               "ANY_FEMALE_CHAR"}));
     std::multiset<std::string> scripts;
     for (const NVCAction& a : actions.GetActions()) {
         EXPECT_TRUE(a.mBody.isDefault);

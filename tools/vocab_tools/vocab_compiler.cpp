@@ -23,8 +23,16 @@ std::string Upper(std::string s) {
     return s;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The order the game's look-ups compare names in: ignoring case as the C library's
+// case-blind comparison does, by the lower-case letters ("T_INTRODUCE" before "TALK").
 bool LessNoCase(const std::string& a, const std::string& b) {
-    return Upper(a) < Upper(b);
+    return Lower(a) < Lower(b);
 }
 
 bool IsWord(const std::string& s) {
@@ -129,9 +137,13 @@ struct Table {
     std::vector<Entry> extra; // names other lists add (items, actors)
 };
 
+// Fills the free rows of a vocabulary whose names stand in ascending order (see FillTable).
+void FillInOrder(Table& t, std::vector<std::pair<std::string, const Entry*>> free,
+                 const std::map<std::string, const Entry*>& seen);
+
 std::vector<std::string> FillTable(Table& t, const std::vector<Entry>& listed,
                                    const std::vector<Fixed>& fixed, const char* placeholder,
-                                   const char* reserved, int nameWord = 0) {
+                                   const char* reserved, int nameWord = 0, bool ordered = false) {
     t.names.assign(static_cast<std::size_t>(t.size), std::string());
     t.names[0] = reserved;
     t.rows.assign(static_cast<std::size_t>(t.size), nullptr);
@@ -205,10 +217,14 @@ std::vector<std::string> FillTable(Table& t, const std::vector<Entry>& listed,
         throw Refusal(over->file, over->line,
                       "more names than the " + std::to_string(t.size) + " rows of the table");
     }
-    // Placeholders take the names no list uses.
     std::vector<std::pair<std::string, const Entry*>> pool;
     for (const Entry* e : free)
         pool.emplace_back(nameOf(e), e);
+    if (ordered) {
+        FillInOrder(t, std::move(pool), seen);
+        return {};
+    }
+    // Placeholders take the names no list uses.
     std::vector<std::string> made;
     for (int n = 0; static_cast<int>(pool.size()) < freeSlots; ++n) {
         char buffer[64];
@@ -229,6 +245,127 @@ std::vector<std::string> FillTable(Table& t, const std::vector<Entry>& listed,
         ++next;
     }
     return made;
+}
+
+// `count` placeholder names after `low` and before `high` (null: no bound above) in the
+// look-up's order, none of them a listed name: the stem is the name below with "_" or "0"
+// added (and more "0"s while the name above starts with the stem), then a number.
+std::vector<std::string> NamesBetween(const std::string& low, const std::string* high, int count,
+                                      const std::map<std::string, const Entry*>& seen,
+                                      const std::string& file) {
+    auto fits = [&](const std::string& name) {
+        return LessNoCase(low, name) && (high == nullptr || LessNoCase(name, *high));
+    };
+    // At the table's start there is no name below: the stems begin with a letter if they can.
+    std::vector<std::string> stems;
+    if (low.empty())
+        stems.push_back("A_");
+    std::string base = low;
+    for (int depth = 0; depth < 64; ++depth, base += "0") {
+        stems.push_back(base + "_");
+        stems.push_back(base + "0");
+    }
+    for (const std::string& stem : stems) {
+        std::vector<std::string> names;
+        for (int n = 1; static_cast<int>(names.size()) < count && n < 100000; ++n) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%05d", n);
+            const std::string name = stem + number;
+            if (!fits(name))
+                break;
+            if (seen.count(Upper(name)) == 0)
+                names.push_back(name);
+        }
+        if (static_cast<int>(names.size()) == count)
+            return names;
+    }
+    throw Refusal(file, 0,
+                  "no room for " + std::to_string(count) + " placeholders after \"" + low + "\"");
+}
+
+// The look-ups find a name by bisection, so the rows stand in ascending order wherever the
+// fixed rows allow it: a fixed row that sorts below the one before it starts a new ascending
+// run (the game's fixed ids demand a few such breaks). Each listed name goes into the first
+// stretch between fixed rows that can hold it in order; placeholders fill the rest of each
+// stretch in order after its names.
+void FillInOrder(Table& t, std::vector<std::pair<std::string, const Entry*>> free,
+                 const std::map<std::string, const Entry*>& seen) {
+    std::sort(free.begin(), free.end(),
+              [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+    struct Stretch {
+        int first, end;          // free rows [first, end)
+        const std::string* low;  // the fixed name before it (null: none)
+        const std::string* high; // the fixed name after it (null: none)
+        std::vector<std::pair<std::string, const Entry*>> above, below;
+    };
+    std::vector<Stretch> stretches;
+    const std::string* low = nullptr;
+    for (int id = t.first; id <= t.size; ++id) {
+        const bool fixedRow = id < t.size && t.rows[static_cast<std::size_t>(id)] != nullptr;
+        if (id < t.size && !fixedRow) {
+            if (stretches.empty() || stretches.back().end != id || stretches.back().high != nullptr)
+                stretches.push_back({id, id, low, nullptr, {}, {}});
+            stretches.back().end = id + 1;
+            continue;
+        }
+        if (id == t.size)
+            break;
+        const std::string* name = &t.names[static_cast<std::size_t>(id)];
+        if (!stretches.empty() && stretches.back().end == id && stretches.back().high == nullptr)
+            stretches.back().high = name;
+        low = name;
+    }
+    // A stretch holds a name that lies between its neighbours; where the neighbours fall
+    // (a break), names after the one below go first, then names before the one above.
+    for (auto& entry : free) {
+        bool placed = false;
+        for (Stretch& s : stretches) {
+            const int room = s.end - s.first - static_cast<int>(s.above.size() + s.below.size());
+            if (room <= 0)
+                continue;
+            const bool afterLow = s.low == nullptr || LessNoCase(*s.low, entry.first);
+            const bool beforeHigh = s.high == nullptr || LessNoCase(entry.first, *s.high);
+            const bool broken =
+                s.low != nullptr && s.high != nullptr && !LessNoCase(*s.low, *s.high);
+            if (afterLow && (beforeHigh || broken)) {
+                s.above.push_back(entry);
+                placed = true;
+            } else if (broken && beforeHigh) {
+                s.below.push_back(entry);
+                placed = true;
+            }
+            if (placed)
+                break;
+        }
+        if (!placed)
+            throw Refusal(entry.second->file, entry.second->line,
+                          "\"" + entry.first + "\" has no room between the fixed rows in order");
+    }
+    for (Stretch& s : stretches) {
+        int id = s.first;
+        auto put = [&](const std::string& name, const Entry* e) {
+            t.names[static_cast<std::size_t>(id)] = name;
+            t.rows[static_cast<std::size_t>(id)] = e;
+            ++id;
+        };
+        for (const auto& [name, e] : s.above)
+            put(name, e);
+        const int fill = s.end - s.first - static_cast<int>(s.above.size() + s.below.size());
+        if (fill > 0) {
+            // After the last name placed (or the fixed row before) and before the fixed row
+            // after; where the stretch breaks the order, the break follows the placeholders.
+            const std::string start = !s.above.empty()   ? s.above.back().first
+                                      : s.low != nullptr ? *s.low
+                                                         : std::string();
+            const bool broken =
+                s.low != nullptr && s.high != nullptr && !LessNoCase(*s.low, *s.high);
+            const std::string* end = broken ? nullptr : s.high;
+            for (const std::string& name : NamesBetween(start, end, fill, seen, t.file))
+                put(name, nullptr);
+        }
+        for (const auto& [name, e] : s.below)
+            put(name, e);
+    }
 }
 
 int IdOf(const Table& t, const std::string& name) {
@@ -297,9 +434,9 @@ std::vector<const Entry*> PlaceRows(const List& list, int size, const std::vecto
 
 // The names of the fixed rows code relies on.
 const std::vector<Fixed> kFixedNouns = {
-    {63, "ANY_FEMALE_CHAR"}, {65, "ANY_MALE_CHAR"},   {67, "ANY_OBJECT"},        {306, "CROW"},
-    {313, "DAGGER"},         {507, "TOBIAH"},         {508, "TOBIAH_DISGUISED"}, {529, "WREN"},
-    {1037, "SCENE"},         {1065, "VEXIL_COMMAND"}, {1289, "VOICEOVER"}};
+    {61, "ANY_CHAR"}, {63, "ANY_FEMALE_CHAR"}, {65, "ANY_MALE_CHAR"},   {67, "ANY_OBJECT"},
+    {306, "CROW"},    {313, "DAGGER"},         {507, "TOBIAH"},         {508, "TOBIAH_DISGUISED"},
+    {529, "WREN"},    {1037, "SCENE"},         {1065, "VEXIL_COMMAND"}, {1289, "VOICEOVER"}};
 const std::vector<Fixed> kFixedVerbs = {
     {4, "ANY_INV_ITEM"},  {19, "CANCEL"},        {51, "ENTER"},   {69, "FINGERPRINT_KIT"},
     {108, "INSPECT"},     {109, "INSPECT_UNDO"}, {170, "PICKUP"}, {197, "SCANNER"},
@@ -376,14 +513,35 @@ void Compile(const VocabReader& read, std::ostringstream& out) {
         return std::any_of(l.entries.begin(), l.entries.end(),
                            [&](const Entry& e) { return Upper(e.words[0]) == Upper(name); });
     };
+    // Every item names a verb, and the verbs stand in order between their fixed rows: the
+    // rows no item uses take names the verb table has room for, the placeholders it would
+    // make for the listed names alone.
+    std::vector<std::string> placeholderItems;
+    {
+        Table scratch{verbs.file, kVerbs, 1, {}, {}, {}};
+        for (int row = 1; row < kItems; ++row) {
+            const Entry* e = itemRows[static_cast<std::size_t>(row)];
+            if (e != nullptr && !listed(verbs, e->words[0])) {
+                scratch.extra.push_back(*e);
+                scratch.extra.back().id = -1;
+                scratch.extra.back().words.resize(1);
+            }
+        }
+        FillTable(scratch, verbs.entries, kFixedVerbs, "VERB_%03d", "NONE", 0, true);
+        for (int id = scratch.first; id < scratch.size; ++id)
+            if (scratch.rows[static_cast<std::size_t>(id)] == nullptr)
+                placeholderItems.push_back(scratch.names[static_cast<std::size_t>(id)]);
+    }
     std::vector<std::string> itemNames(kItems, "NONE");
     std::vector<std::string> itemStates(kItems, "NotPlaced");
-    int placeholderItem = 0;
+    std::size_t placeholderItem = 0;
     for (int row = 1; row < kItems; ++row) {
         const Entry* e = itemRows[static_cast<std::size_t>(row)];
         Entry made;
         if (e == nullptr) {
-            made.words = {"ITEM_" + std::to_string(placeholderItem++)};
+            if (placeholderItem >= placeholderItems.size())
+                throw Refusal(items.file, 0, "more items than the verb table has rows");
+            made.words = {placeholderItems[placeholderItem++]};
             made.file = items.file;
             e = &made;
         } else {
@@ -454,10 +612,11 @@ void Compile(const VocabReader& read, std::ostringstream& out) {
         nounTable.extra.push_back(pad);
     }
 
-    FillTable(nounTable, nouns.entries, kFixedNouns, "NOUN_%04d", "NONE");
-    FillTable(verbTable, verbs.entries, kFixedVerbs, "VERB_%03d", "NONE");
+    // The look-ups bisect these three: their names stand in ascending order.
+    FillTable(nounTable, nouns.entries, kFixedNouns, "NOUN_%04d", "NONE", 0, true);
+    FillTable(verbTable, verbs.entries, kFixedVerbs, "VERB_%03d", "NONE", 0, true);
     Table caseTable{cases.file, kCases, 1, {}, {}, {}};
-    FillTable(caseTable, cases.entries, kFixedCases, "CASE_%04d", "NONE");
+    FillTable(caseTable, cases.entries, kFixedCases, "CASE_%04d", "NONE", 0, true);
 
     std::string alias;
     for (const Entry& e : nouns.settings) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/crash_report.h"
 #include "engine/core/win_main.h"
+#include "engine/storage/version_info.h"
 #include "platform/os/process_paths.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ char gJournalPath[4096] = {};
 // The journals' printed forms, ready for the fault handler.
 char gSaveJournal[1024] = "<No recorded journal data>\n";
 char gLoadJournal[1024] = "<No recorded journal data>\n";
+// The program's build text and a line break, taken while nothing is wrong; empty when the
+// program carries no version record.
+char gBuildLine[1024] = "";
 
 void CopyBounded(char (&out)[1024], const std::string& text) {
     const std::size_t n = std::min(text.size(), sizeof out - 1);
@@ -78,6 +82,8 @@ int GuardedRun(plat::HWND window) {
 
 void InstallCrashGuards() {
     GetCrashJournalPath();
+    const VersionInfo version;
+    CopyBounded(gBuildLine, version.IsValid() ? version.GetBuildText() + "\n" : std::string());
     SetCrashJournalWriter(&WriteCrashJournal);
     NoteSaveJournals(SaveJournal{}, SaveJournal{});
     // Whatever entries are installed now are wrapped, once.
@@ -122,6 +128,7 @@ int WriteCrashJournal(const plat::CrashPointers& pointers) {
     {
         CrashOutput out(fd);
         out.Text("\n");
+        out.Text(gBuildLine);
         {
             CrashReport report(out);
             report.SetExceptionPointers(pointers);

@@ -35,6 +35,7 @@
 #include "engine/core/sound_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
+#include "engine/core/text_parsers.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
@@ -79,9 +80,9 @@ namespace {
 // object exists.
 ProjectOptions gProjectOptions;
 std::string gStartupVexil;
-// The display options of the command line; the rasterizer only when one was named.
-bool gRasterizerGiven = false;
-GDisplayMode gCommandLineMode;
+// Whether the command line's rasterizer still counts: until the player chooses a driver or a
+// size in the game.
+bool gCommandLineRasterizer = true;
 // Whether this run's command line (or the project's options) named the screen size: it then
 // outranks the size the player chose in the graphics options, for this run only, until the
 // player chooses another in the game.
@@ -129,30 +130,41 @@ bool GameEngine::Reports::KeepsEarlyReports() {
 }
 
 void GameEngine::LoadDisplaySettings() {
-    // The "Rasterizer" setting (the ini file or the settings store), then the command line.
-    // A driver chosen by its GUID needs the GUID too, or the set-up falls back to the primary
-    // display's driver.
+    // The settings' display mode and window place ("Rasterizer", "Screen Width", "Full Screen",
+    // "Monitor", "Start X", "Start Y"), then what the command line changes, for this run only.
+    // Once the player has chosen a driver or a size in the game, that choice outranks the
+    // command line's size and rasterizer.
+    GDisplayMode settings = m_DisplayMode;
+    settings.mWidth = gScreenWidth;
+    settings.mHeight = gScreenHeight;
+    settings.mFullScreen = gFullScreen ? 1 : 0;
+    int windowX = gWindowX, windowY = gWindowY;
     if (mRegistry) {
-        const GDisplayMode stored = mRegistry->GetDisplayMode();
-        m_DisplayMode.mRendererKind = stored.mRendererKind;
-        m_DisplayMode.mRasterizerGuid = stored.mRasterizerGuid;
+        settings = mRegistry->GetDisplayMode();
+        windowX = ParseWindowPosition(mRegistry->GetStartX().c_str());
+        windowY = ParseWindowPosition(mRegistry->GetStartY().c_str());
     }
-    if (gRasterizerGiven) {
-        m_DisplayMode.mRendererKind = gCommandLineMode.mRendererKind;
-        m_DisplayMode.mRasterizerGuid = gCommandLineMode.mRasterizerGuid;
+    const DisplayOptions display = ParseDisplayOptions(SplitCommandLine(m_CommandLine), settings);
+    m_DisplayMode = display.mode;
+    if (!gSizeGiven) {
+        m_DisplayMode.mWidth = settings.mWidth;
+        m_DisplayMode.mHeight = settings.mHeight;
+    }
+    if (!gCommandLineRasterizer) {
+        m_DisplayMode.mRendererKind = settings.mRendererKind;
+        m_DisplayMode.mRasterizerGuid = settings.mRasterizerGuid;
     }
     if (const int kind = RasterizerKindOf(gProjectOptions.rasterizer); kind >= 0)
         m_DisplayMode.mRendererKind = kind;
-    m_DisplayMode.mMonitor = gCommandLineMode.mMonitor;
-    m_DisplayMode.mWidth = gScreenWidth;
-    m_DisplayMode.mHeight = gScreenHeight;
-    // The size the player chose in the graphics options (640 x 480 when none was chosen).
-    if (mRegistry && !gSizeGiven) {
-        const GDisplayMode chosen = mRegistry->GetDisplayMode();
-        m_DisplayMode.mWidth = chosen.mWidth;
-        m_DisplayMode.mHeight = chosen.mHeight;
+    if (gSizeGiven && gProjectOptions.sizeGiven) {
+        m_DisplayMode.mWidth = gProjectOptions.size.cx;
+        m_DisplayMode.mHeight = gProjectOptions.size.cy;
     }
-    m_DisplayMode.mFullScreen = gFullScreen ? 1 : 0;
+    gWindowX = display.startXGiven ? display.startX : windowX;
+    gWindowY = display.startYGiven ? display.startY : windowY;
+    gScreenWidth = m_DisplayMode.mWidth;
+    gScreenHeight = m_DisplayMode.mHeight;
+    gFullScreen = m_DisplayMode.mFullScreen != 0;
     m_PageFlipping = gFullScreen ? 1 : 0;
 }
 
@@ -753,6 +765,7 @@ void GameEngine::Restart() {
     // The restart is the player's choice of display: the size chosen outranks the command
     // line's from now on.
     gSizeGiven = false;
+    gCommandLineRasterizer = false;
     RecreateDisplay();
     ApplySettingsGamma();
     ResetScreenGeometry(m_DisplayMode.mWidth, m_DisplayMode.mHeight);
@@ -809,14 +822,19 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
     const std::vector<std::string> words = SplitCommandLine(commandLine ? commandLine : "");
     gProjectOptions = ParseProjectOptions(words);
     gStartupVexil = ParseGameOptions(words).startupVexil;
+    // The window is made before the engine opens its settings: it starts as the settings'
+    // display mode and window place say, changed by the command line, as the display's set-up
+    // will make it.
     GDisplayMode mode;
-    mode.mRendererKind = -1;
-    mode.mWidth = gScreenWidth;
-    mode.mHeight = gScreenHeight;
-    mode.mFullScreen = gFullScreen ? 1 : 0;
+    int windowX = kWindowCentre, windowY = kWindowCentre;
+    {
+        const Registry settings;
+        mode = settings.GetDisplayMode();
+        windowX = ParseWindowPosition(settings.GetStartX().c_str());
+        windowY = ParseWindowPosition(settings.GetStartY().c_str());
+    }
     const DisplayOptions display = ParseDisplayOptions(words, mode);
-    gCommandLineMode = display.mode;
-    gRasterizerGiven = display.mode.mRendererKind >= 0;
+    gCommandLineRasterizer = true;
     gScreenWidth = display.mode.mWidth;
     gScreenHeight = display.mode.mHeight;
     gFullScreen = display.mode.mFullScreen != 0;
@@ -825,10 +843,8 @@ void InstallGameHooks(plat::HINSTANCE, plat::HINSTANCE, const char* commandLine,
         gScreenWidth = gProjectOptions.size.cx;
         gScreenHeight = gProjectOptions.size.cy;
     }
-    if (display.startXGiven)
-        gWindowX = display.startX;
-    if (display.startYGiven)
-        gWindowY = display.startY;
+    gWindowX = display.startXGiven ? display.startX : windowX;
+    gWindowY = display.startYGiven ? display.startY : windowY;
 }
 
 std::unique_ptr<Ventrix> CreateGameEngine(const char*) {

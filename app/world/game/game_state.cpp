@@ -153,6 +153,25 @@ private:
     GameEngine& mGame;
     bool mWas;
 };
+
+// The action manager's skip lock for the skip's span: the skip ends whatever the action does,
+// also when a step throws.
+class SkipLock {
+public:
+    explicit SkipLock(ActionMgr* actions) : mActions(actions) {
+        if (mActions != nullptr)
+            mActions->TakeSkipLock();
+    }
+    ~SkipLock() {
+        if (mActions != nullptr)
+            mActions->ReleaseSkipLock();
+    }
+    SkipLock(const SkipLock&) = delete;
+    SkipLock& operator=(const SkipLock&) = delete;
+
+private:
+    ActionMgr* mActions;
+};
 } // namespace
 
 int ActionSkipper::SkipAction() {
@@ -174,23 +193,20 @@ int ActionSkipper::SkipAction() {
         ui->GetCurrentLayer() == app->mLayerMgr->GetLayer(kLayerScene, false))
         hooks.finishEgoWalk();
     int steps = 0;
-    // The action manager holds the skip lock, so the action lets go of it with its own lock
-    // when it ends, and a save taken meanwhile names its holder. Before the game starts there
-    // is no action manager and no action to skip.
-    ActionMgr* actions = app->mActionMgr;
-    if (actions != nullptr)
-        actions->TakeSkipLock();
-    while (states.IsSkipping() && states.Holds(kPlayingActionState) && steps < kMaxSkipSteps) {
-        game->SkipTime(kSkipStepMs);
-        if (hooks.advanceTimers)
-            hooks.advanceTimers(kSkipStepMs);
-        game->Step();
-        ++steps;
+    {
+        // The action manager holds the skip lock, so the action lets go of it with its own
+        // lock when it ends, and a save taken meanwhile names its holder. Before the game
+        // starts there is no action manager and no action to skip. An action that outlasts the
+        // hour, or ends without its locks, must not leave the game skipping.
+        const SkipLock lock(app->mActionMgr);
+        while (states.IsSkipping() && states.Holds(kPlayingActionState) && steps < kMaxSkipSteps) {
+            game->SkipTime(kSkipStepMs);
+            if (hooks.advanceTimers)
+                hooks.advanceTimers(kSkipStepMs);
+            game->Step();
+            ++steps;
+        }
     }
-    // An action that outlasts the hour, or ends without its locks, must not leave the game
-    // skipping: the skip ends here whatever the action does.
-    if (actions != nullptr)
-        actions->ReleaseSkipLock();
     UpdateModelLighting();
     return steps;
 }
