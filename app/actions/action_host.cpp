@@ -21,6 +21,12 @@ bool ActionHost::CanStartAction() {
 void ActionHost::ExecuteAction(int, int) {}
 void ActionHost::WalkEgoTo(const GVector3&) {}
 void ActionHost::OpenVerbChooser(int, GPoint) {}
+void ActionHost::ExecuteClickAction(int noun, int verb, NounObject*) {
+    ExecuteAction(noun, verb);
+}
+void ActionHost::OpenVerbChooserOn(NounObject*, int noun, GPoint point) {
+    OpenVerbChooser(noun, point);
+}
 bool ActionHost::IsVerbChooserOpen() {
     return false;
 }

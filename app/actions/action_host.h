@@ -11,6 +11,7 @@
 #include <string>
 
 class NounList;
+class NounObject;
 
 class ActionHost {
 public:
@@ -29,6 +30,11 @@ public:
     // the verb chooser opens over a noun.
     virtual void WalkEgoTo(const GVector3& point);
     virtual void OpenVerbChooser(int noun, GPoint point);
+    // The same for a click on one object of the noun: several models may share a noun, and the
+    // action and the chooser belong to the one clicked. Without an object of its own, the host
+    // takes the noun's first (the calls above).
+    virtual void ExecuteClickAction(int noun, int verb, NounObject* object);
+    virtual void OpenVerbChooserOn(NounObject* object, int noun, GPoint point);
     // Whether the verb chooser is open.
     virtual bool IsVerbChooserOpen();
     // A stage's noun list becomes the current one for actions while the stage stands.

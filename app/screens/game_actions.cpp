@@ -106,7 +106,18 @@ void GameActions::WalkEgoTo(const GVector3& point) {
 }
 
 void GameActions::OpenVerbChooser(int noun, GPoint point) {
-    if (NounObject* object = ObjectOf(noun))
+    OpenVerbChooserOn(nullptr, noun, point);
+}
+
+void GameActions::ExecuteClickAction(int noun, int verb, NounObject* object) {
+    if (ActionMgr* actions = GetActionMgr())
+        actions->ExecuteAction(noun, verb, object, true);
+}
+
+void GameActions::OpenVerbChooserOn(NounObject* object, int noun, GPoint point) {
+    if (object == nullptr)
+        object = ObjectOf(noun);
+    if (object != nullptr)
         VerbChooser::Open(object, point, false);
 }
 

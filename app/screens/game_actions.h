@@ -21,6 +21,8 @@ public:
     bool HasValidCase(int noun, int verb) override;
     bool CanStartAction() override;
     void ExecuteAction(int noun, int verb) override;
+    void ExecuteClickAction(int noun, int verb, NounObject* object) override;
+    void OpenVerbChooserOn(NounObject* object, int noun, GPoint point) override;
     void WalkEgoTo(const GVector3& point) override;
     void OpenVerbChooser(int noun, GPoint point) override;
     bool IsVerbChooserOpen() override;

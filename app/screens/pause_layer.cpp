@@ -53,7 +53,20 @@ void PauseLayer::MakePicture() {
     Ventrix* engine = GetEngine();
     if (engine == nullptr || mSprite != 0)
         return;
-    const std::uint32_t sprite = engine->CreateSprite("paused", kWidth, kHeight, kKindScreen);
+    // The game's own picture, centred on the screen, when its files have one (or the one drawn
+    // for an earlier pause, while it is still loaded).
+    const std::uint32_t own = engine->TryLoadSprite(kPicture, 0);
+    GSprite* found = own != 0 ? engine->GetSprite(own) : nullptr;
+    if (found != nullptr && found->IsLoaded() && found->GetSize().cx > 0 &&
+        found->GetSize().cy > 0) {
+        engine->LockSprite(own);
+        const GSize size = found->GetSize();
+        SetRect(GRect(0, 0, size.cx, size.cy));
+        CenterIn(GetScreenRect());
+        SetSprite(GPoint(mRect.left, mRect.top), own);
+        return;
+    }
+    const std::uint32_t sprite = engine->CreateSprite(kPicture, kWidth, kHeight, kKindScreen);
     if (sprite == 0)
         return;
     engine->LockSprite(sprite);

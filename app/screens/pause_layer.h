@@ -10,6 +10,8 @@ class PauseLayer : public Layer {
     G_DECLARE_RUNTIME_CLASS()
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 80;
+    // The picture's name; a game whose files lack it gets one of kWidth x kHeight drawn here.
+    static constexpr const char* kPicture = "paused";
     PauseLayer();
     explicit PauseLayer(LoadPath path);
     ~PauseLayer() override;

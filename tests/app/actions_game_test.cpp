@@ -166,6 +166,29 @@ TEST_F(ActionsGameTest, ANounWithTwoVerbsOpensTheChooserWhoseButtonRunsThatVerb)
     EXPECT_EQ(listener.states, (std::vector<int>{7, 8}));
 }
 
+TEST_F(ActionsGameTest, AClickOnOneOfTwoModelsOfANounIsForTheModelClicked) {
+    // A second lamp and a second crate: the chooser and the action belong to the model the
+    // player clicked, not to the first model of its noun.
+    stage.reset();
+    mDir.Write("cse.sif", std::string(kCellar) +
+                              "model = lamp_shade, noun = LAMP, type = scene\n"
+                              "model = crate_lid, noun = CRATE, verb = OPEN, type = scene\n");
+    int location = 0, block = 0;
+    FindLocationByCode("cse", location);
+    FindTimeBlockByCode("212p", block);
+    stage = std::make_unique<Stage>(location, block);
+    Click("lamp_shade", GPoint(300, 200));
+    ASSERT_TRUE(VerbChooser::IsOpen());
+    ASSERT_NE(VerbChooser::GetCurrent()->mObject, nullptr);
+    EXPECT_EQ(VerbChooser::GetCurrent()->mObject->GetName(), "lamp_shade");
+    VerbChooser::Close();
+    Click("crate_lid", GPoint(100, 100));
+    ASSERT_NE(GetActionMgr()->GetCurrentObject(), nullptr);
+    EXPECT_EQ(GetActionMgr()->GetCurrentObject()->GetName(), "crate_lid");
+    engine->DeliverNotifications();
+    EXPECT_EQ(gProbes, std::vector<int>{1});
+}
+
 TEST_F(ActionsGameTest, ButtonTable) {
     const auto id = [](const char* verb) { return VerbTable::GetId(verb); };
     struct Case {

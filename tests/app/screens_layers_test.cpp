@@ -13,6 +13,7 @@
 #include "app/world/game/app.h"
 #include "engine/display/hide_cursor.h"
 #include "engine/display/mouse_painter.h"
+#include "engine/display/surface.h"
 #include "tests/display/display_fixture.h"
 
 namespace {
@@ -180,6 +181,21 @@ TEST_F(ScreenLayersTest, ThePauseScreenHidesThePointerWhileActive) {
     EXPECT_EQ(HideCursor::GetHideCount(), hidden + 1);
     layers->CloseLayer(kLayerPause);
     EXPECT_EQ(HideCursor::GetHideCount(), hidden);
+}
+
+TEST_F(ScreenLayersTest, ThePauseScreenShowsTheGamesPausedPictureCentred) {
+    Begin(800, 600);
+    // The game's files give the picture "paused" (here made ahead in the sprite table, where
+    // its load puts it): the pause screen shows that picture, at its size, centred.
+    const std::uint32_t picture = engine->CreateSprite("paused", 300, 100, kKindScreen);
+    ASSERT_NE(picture, 0u);
+    engine->FillSprite(picture, 0x0000C0, nullptr, 1.0f);
+    ASSERT_TRUE(layers->OpenLayer(kLayerPause, 0));
+    auto* pause = dynamic_cast<PauseLayer*>(layers->GetLayer(kLayerPause, false));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->mSprite, picture);
+    EXPECT_EQ(pause->GetRect(), GRect(250, 250, 550, 350));
+    layers->CloseLayer(kLayerPause);
 }
 
 } // namespace

@@ -393,22 +393,22 @@ bool Scene::HandleClick(GPoint point, int flags, const std::string& name, const 
     if (!ctrl) {
         const int verb = object->GetDefaultVerb();
         if (verb != 0) {
-            actions.ExecuteAction(noun, verb);
+            actions.ExecuteClickAction(noun, verb, object);
             return true;
         }
     }
     if (!object->HasValidVerb())
         return false;
     if (!ctrl) {
-        actions.OpenVerbChooser(noun, point);
+        actions.OpenVerbChooserOn(object, noun, point);
         return true;
     }
     if (RefusesInspection(noun, name))
         return true;
     if (EqualNoCase(actions.GetInspectTarget(), object->GetName()))
-        actions.ExecuteAction(noun, kVerbInspectUndo);
+        actions.ExecuteClickAction(noun, kVerbInspectUndo, object);
     else if (actions.HasValidCase(noun, kVerbInspect))
-        actions.ExecuteAction(noun, kVerbInspect);
+        actions.ExecuteClickAction(noun, kVerbInspect, object);
     return true;
 }
 
