@@ -41,7 +41,7 @@ public:
         mDir.Write("core.vrn", archive);
         plat::ChangeDirectory(mDir.Path());
         InstallProgramServices();
-        InstallSoundService("tone.wav");
+        InstallSoundService(); // as the program: no start-up sound
         const char* commandLine = "-window";
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         const plat::HWND window =

@@ -237,7 +237,7 @@ protected:
 
     GameEngine* Start(const char* commandLine) {
         InstallProgramServices();
-        InstallSoundService("tone.wav");
+        InstallSoundService(); // as the program: no start-up sound
         GetGameServices().installer(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);
         const plat::HWND window =
             CreateMainWindow(nullptr, nullptr, commandLine, plat::SW_SHOWDEFAULT);

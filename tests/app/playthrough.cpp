@@ -142,7 +142,7 @@ Playthrough::~Playthrough() {
 
 GameEngine* Playthrough::Start(const std::string& commandLine) {
     InstallProgramServices();
-    InstallSoundService("tone.wav");
+    InstallSoundService(); // as the program: no start-up sound
     mStart = plat::TimeGetTime();
     GetGameServices().installer(nullptr, nullptr, commandLine.c_str(), plat::SW_SHOWDEFAULT);
     const plat::HWND window =
