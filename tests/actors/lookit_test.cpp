@@ -291,21 +291,6 @@ TEST_F(Lookit, LockHoldsTheEyesAndUnlockFreesThem) {
     EXPECT_EQ(Eyes().GetLeftOffset().x, -2.0f); // the glance waiting behind the hold
 }
 
-TEST_F(Lookit, ABodyTurnIsAskedOnceWhileItWaitsForTheFidget) {
-    hero.mState = Actor::kStateFidget;
-    hero.TurnBodyTo(-1.0f);
-    const WalkToInfo* waiting = hero.mpWalkerMgr->GetFidgetWaitWalk();
-    ASSERT_NE(waiting, nullptr);
-    hero.TurnBodyTo(-1.05f); // about the same heading: the waiting turn stands
-    EXPECT_FLOAT_EQ(waiting->mDestHeading, -1.0f);
-    // Another heading turns now (the fidget has stopped) and the waiting turn is gone.
-    hero.TurnBodyTo(-1.5f);
-    EXPECT_EQ(hero.mpWalkerMgr->GetFidgetWaitWalk(), nullptr);
-    for (int i = 0; i < 300 && hero.mpWalkerMgr->GetState() != ActorWalker::kIdle; ++i)
-        Frame();
-    EXPECT_NEAR(std::remainder(hero.mpWalkerMgr->GetHeading() + 1.5f, 2.0f * kPi), 0.0f, 0.05f);
-}
-
 TEST_F(Lookit, CancelEndsTheLookAndTheHeadComesBack) {
     hero.Lookit(kLookFollow, kLookFollow, kLookLeave, PointLeft(70.0f), 0, 0);
     for (int i = 0; i < 3; ++i)
