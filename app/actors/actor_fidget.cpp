@@ -385,6 +385,14 @@ void ActorFidget::ResumeIdle() {
     if (mpIdleScr != nullptr && mpIdleScr->IsPaused()) {
         mpIdleScr->Resume();
     }
+    // The idle's walk has ended and the idle goes on its round: a talk or listen remembered
+    // over that walk (a line spoken meanwhile) had its moment. Kept, it would take the place
+    // of the idle at whatever rest came next, the line long over, and nothing would end it.
+    // One asked to finish (walking back in its clean-up) keeps it: it starts once the idle
+    // has finished.
+    if (mAttSentCount == 0 && (mNextFidgetState == kTalk || mNextFidgetState == kListen)) {
+        mNextFidgetState = kNone;
+    }
 }
 
 bool ActorFidget::PlaysOtherThan(const AutoScript* script) const {
