@@ -417,11 +417,12 @@ void Actor::Interrupt(GAutoNotification notification, bool flagA, bool flagB) {
             mState = kStateHeld;
             return;
         }
-        // The idle was walking the actor: it is taken back through its clean-up.
+        // The idle was walking the actor: it is taken back through its clean-up, and then
+        // stopped as any fidget is, without a second waiter (the clean-up carries this one).
         mpWalkerMgr->Stop();
         mState = kStateFidget;
-        // One request to finish carries the notification; a second would post it twice.
         fidgets->OnInterrupt(ActorFidget::kCodeEnded, notification, flagB);
+        fidgets->StopFidget(flagB ? ActorFidget::kFlagPuppet : 0, GNotification());
         return;
     }
     if (fidgets == nullptr) {
@@ -550,6 +551,9 @@ void Actor::StopAll() {
     if (mpFidgetMgr != nullptr) {
         mpFidgetMgr->StopNow();
     }
+    if (mpFace != nullptr) {
+        mpFace->ResetExpression();
+    }
 }
 
 // ---------------------------------------------------------------- placement and sounds
@@ -604,6 +608,11 @@ InspectAngle Actor::GetActorCameraAngle() const {
         }
     }
     return view(yaw);
+}
+
+bool Actor::IsAnimatedByAnimator() {
+    Animator* animator = GetAnimWorld().GetAnimator();
+    return animator != nullptr && animator->IsAnimating(*this);
 }
 
 void Actor::PlayClothesAnim() {

@@ -186,6 +186,8 @@ public:
     // The speech position in the world and the character's own sound distances (1e9: none).
     bool GetSoundSource(GVector3& position, float& minDistance, float& maxDistance) override;
     bool IsModelVisible() override { return ModelObject::IsVisible() || mHandle == 0; }
+    // Whether the animator plays an animation on the actor's model.
+    bool IsAnimatedByAnimator();
     // Whether the noun lies within halfAngle of where the actor faces, nearer than distance.
     bool IsFacing(int noun, float halfAngle, float distance) override;
     GVector3 GetWalkerPosition() override {

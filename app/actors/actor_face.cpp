@@ -369,6 +369,13 @@ void ActorFace::SetMood(const char* name) {
         parts[i]->SubmitMood(on->mParts[i + 1], off->mParts[i + 1]);
 }
 
+void ActorFace::ResetExpression() {
+    FaceLayer* parts[5] = {mEyes, mForehead, mEyelids, mMouth, this};
+    for (FaceLayer* p : parts)
+        if (p->HasRequestOfKind(Request::kMood) || p->HasRequestOfKind(Request::kExpression))
+            p->ClearPendingAndStop(2, GNotification());
+}
+
 void ActorFace::PlayExpression(const char* name) {
     if (name == nullptr || *name == '\0')
         return;

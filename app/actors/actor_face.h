@@ -59,6 +59,8 @@ public:
     // ---- what scripts, autoscripts and animation events ask of a face ----
     virtual void SetMood(const char* name);
     virtual void PlayExpression(const char* name);
+    // Back to the face at rest: every layer's mood and expression end at once.
+    void ResetExpression();
     const FaceAnimSet* GetMood(const char* name, bool on);
     const FaceAnimSet* GetExpression(const char* name);
     virtual void GetMood(const char* name) { GetMood(name, true); }

@@ -31,7 +31,7 @@ bool IsIdleState(int state) {
 
 } // namespace
 
-GRuntimeClass ActorFidget::sRuntimeClass("ActorFidget", 3, sizeof(ActorFidget),
+GRuntimeClass ActorFidget::sRuntimeClass("ActorFidget", 4, sizeof(ActorFidget),
                                          GRuntimeClass::kDefaultOrder, &CreateActorFidget,
                                          &ActorFidget::PersistMembers, nullptr, 1,
                                          kActorFidgetBases, &DeleteInstance<ActorFidget>);
@@ -169,13 +169,6 @@ void ActorFidget::StartFidget(int kind, GNotification notification) {
 }
 
 void ActorFidget::RequestFidget(int kind) {
-    // A complex idle keeps the actor until it is stopped, and whoever stops it says what comes
-    // next. Remembered, a talk or listen asked for over it (a line spoken while the idle walks)
-    // would start only when the actor next comes to rest, the line long over, and nothing would
-    // end it.
-    if (mFidgetState == kIdleComplex && kind != kKindIdle) {
-        return;
-    }
     const auto remember = [&] {
         if (kind == kKindTalk) {
             mNextFidgetState = kTalk;
@@ -249,7 +242,16 @@ void ActorFidget::StopFidget(int flags, GNotification notification) {
     }
     AutoScript* playing = GetPlayingScript();
     if (playing != nullptr && playing->mbIsComplex && IsRunning(playing)) {
-        // The notification waits until the fidget has walked back and finished.
+        // The notification waits until the fidget has walked back and finished. Once asked to
+        // finish, it is not asked again: its clean-up would begin anew and its first report
+        // come before it has walked back.
+        if (mAttSentCount != 0) {
+            if (notification.IsValid()) {
+                mExtNotify.Send();
+                mExtNotify = GAutoNotification(notification);
+            }
+            return;
+        }
         OnInterrupt(kCodeEnded, notification, (flags & kFlagPuppet) != 0);
         return;
     }
@@ -382,6 +384,14 @@ void ActorFidget::PauseIdle() {
 void ActorFidget::ResumeIdle() {
     if (mpIdleScr != nullptr && mpIdleScr->IsPaused()) {
         mpIdleScr->Resume();
+    }
+    // The idle's walk has ended and the idle goes on its round: a talk or listen remembered
+    // over that walk (a line spoken meanwhile) had its moment. Kept, it would take the place
+    // of the idle at whatever rest came next, the line long over, and nothing would end it.
+    // One asked to finish (walking back in its clean-up) keeps it: it starts once the idle
+    // has finished.
+    if (mAttSentCount == 0 && (mNextFidgetState == kTalk || mNextFidgetState == kListen)) {
+        mNextFidgetState = kNone;
     }
 }
 

@@ -102,4 +102,6 @@ private:
     bool mConstructing = false;
     int mAttSentCount = 0;
     std::string msSetFilename;
+    // Whether the save this object came from held its scripts (older saves could not).
+    bool mbScriptsSaved = false;
 };

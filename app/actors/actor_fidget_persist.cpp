@@ -29,7 +29,7 @@ bool PersistScript(GPersistState& s, const char* name, AutoScript*& slot) {
 
 } // namespace
 
-bool ActorFidget::PersistMembers(void* object, GPersistState& s, int) {
+bool ActorFidget::PersistMembers(void* object, GPersistState& s, int version) {
     auto* f = static_cast<ActorFidget*>(object);
     bool ok = PersistInt(s, "mFidgetState", f->mFidgetState, kNone);
     ok = PersistInt(s, "mNextFidgetState", f->mNextFidgetState, kNone) && ok;
@@ -40,6 +40,16 @@ bool ActorFidget::PersistMembers(void* object, GPersistState& s, int) {
     ok = f->mExtNotify.Persist(s, "mExtNotify") && ok;
     ok = PersistInt(s, "mAttSentCount", f->mAttSentCount, 0) && ok;
     ok = PersistStringOrEmpty(s, "msSetFilename", f->msSetFilename) && ok;
+    // Tells a slot a script emptied on purpose from a script an older save could not hold:
+    // saves from version 4 hold every script, so an empty slot in them stays empty.
+    if (s.IsSaving()) {
+        f->mbScriptsSaved = true;
+    }
+    if (s.IsSaving() || version >= 4) {
+        ok = PersistBool(s, "scriptsSaved", f->mbScriptsSaved, false) && ok;
+    } else {
+        f->mbScriptsSaved = false;
+    }
     if (!s.IsSaving()) {
         if (f->mFidgetState < kIdle || f->mFidgetState > kNone) {
             f->mFidgetState = kNone;
@@ -60,7 +70,7 @@ void ActorFidget::OnGameLoaded(Actor* actor) {
         return;
     }
     // A save that could not hold the actor's scripts gives back the actor's own fidget files.
-    if (mpIdleScr == nullptr && mpTalkScr == nullptr && mpListenScr == nullptr) {
+    if (!mbScriptsSaved && mpIdleScr == nullptr && mpTalkScr == nullptr && mpListenScr == nullptr) {
         mpIdleScr = MakeScript(actor->mInitIdleFidget);
         mpTalkScr = MakeScript(actor->mInitTalkFidget);
         mpListenScr = MakeScript(actor->mInitListenFidget.empty() ? actor->mInitTalkFidget

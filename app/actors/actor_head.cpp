@@ -13,12 +13,6 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr float kBodyTurnTolerance = 0.015f;
-
-} // namespace
-
 void Actor::SetupHead(const CharacterInfo* character) {
     std::unique_ptr<HeadTurn> head;
     Ventrix* engine = GetEngine();
@@ -132,20 +126,19 @@ GVector3 Actor::WorldToHead(const GVector3& point) {
 void Actor::TurnBodyTo(float heading) {
     if (mpWalkerMgr == nullptr)
         return;
-    auto near = [&](float a) {
-        return std::fabs(AngleDifference(a, heading)) <= ActorLookit::kBodyTurnAngle;
+    auto near = [&](float a, float tolerance) {
+        return std::fabs(AngleDifference(a, heading)) <= tolerance;
     };
+    // A turn within the tolerance of the turn itself would end where it began: asked each
+    // frame, it would only stop and restart the actor's idle.
+    if (near(mpWalkerMgr->GetHeading(), ActorWalker::kPointHeadingTolerance))
+        return;
     // A turn that waits for the fidget to stop is asked again only for another heading.
     const WalkToInfo* waiting = mpWalkerMgr->GetFidgetWaitWalk();
-    if (waiting != nullptr && waiting->HasDestHeading() && near(waiting->mDestHeading))
+    if (waiting != nullptr && waiting->HasDestHeading() &&
+        near(waiting->mDestHeading, ActorLookit::kBodyTurnAngle))
         return;
-    WalkToInfo info;
-    info.mDestPos = mpWalkerMgr->GetPosition();
-    info.mDestPosAccuracy = kWalkUnset;
-    info.mDestHeading = heading;
-    info.mDestHeadingAccuracy = kBodyTurnTolerance;
-    info.mbStartIdle = true;
-    info.mbSkipToView = false;
-    info.mbAutoScrWalk = false;
-    mpWalkerMgr->WalkTo(info, GAutoNotification());
+    // Turned on the spot: a walk to where it stands, facing the heading.
+    mpWalkerMgr->WalkToPointHeading(mpWalkerMgr->GetPosition(), heading, GAutoNotification(), true,
+                                    false, false);
 }

@@ -368,10 +368,21 @@ void ActorWalker::Replan() {
 
 void ActorWalker::SetPosition(const GVector3& position, float heading) {
     Stop();
-    ShowStandPose();
+    // A fidget, or an animation the animator plays on the actor, holds its own pose: the
+    // actor is moved in it rather than made to stand.
+    const bool posed = mpParent != nullptr && (mpParent->mState == Actor::kStateFidget ||
+                                               mpParent->mState == Actor::kStateAutoWalk ||
+                                               mpParent->IsAnimatedByAnimator());
+    if (!posed) {
+        ShowStandPose();
+    }
     MoveTo(position, heading, true);
     mSavedPos = mCurPos;
     mSavedHeading = mCurHeading;
+    // The light of the place it now stands in.
+    if (mpParent != nullptr) {
+        mpParent->UpdateLighting();
+    }
 }
 
 bool ActorWalker::ClearRegion(int region, const std::string& position,
@@ -444,7 +455,7 @@ bool ActorWalker::WalkToPointHeading(const GVector3& point, float heading,
                                      bool skipToView, bool autoscriptWalk) {
     WalkToInfo info = Actor::MakeWalkToPoint(point);
     info.mDestHeading = heading;
-    info.mDestHeadingAccuracy = 0.2617994f;
+    info.mDestHeadingAccuracy = kPointHeadingTolerance;
     info.mbStartIdle = startIdle;
     info.mbSkipToView = skipToView;
     info.mbAutoScrWalk = autoscriptWalk;

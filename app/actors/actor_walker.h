@@ -35,6 +35,8 @@ public:
     static constexpr float kDefaultTurnSpeed = 0.0031415927f; // radians per ms
     static constexpr float kMaxCollisionRadius = 36.0f;
     static constexpr float kUserWalkMinimum = 24.0f;
+    // The tolerance of the final heading of a walk to a point with a heading (15 degrees).
+    static constexpr float kPointHeadingTolerance = 0.2617994f;
     static constexpr int kGiveUpPauseMs = 30000;
     static constexpr int kDefaultSliceMs = 33;
     // UI state codes of a walk's beginning and end.

@@ -122,6 +122,11 @@ GRect ModelObject::GetScreenRect() const {
     return model->GetLastDrawnRect();
 }
 
+void ModelObject::UpdateLighting() {
+    if (GameModel* model = FindGameModel(mHandle))
+        model->UpdateLighting();
+}
+
 void ModelObject::SetShadow(bool on) {
     if (GameModel* model = FindGameModel(mHandle))
         model->SetShadowEnabled(on);

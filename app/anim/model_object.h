@@ -93,6 +93,9 @@ public:
     // Where the engine model was last drawn in the current screen buffer; empty without one.
     GRect GetScreenRect() const;
     void SetShadow(bool on);
+    // Samples the light where the engine model stands now (a model with fixed lighting keeps
+    // its own).
+    void UpdateLighting();
     void SetShadowTexture(const std::string& name);
 
     static bool PersistMembers(void* object, GPersistState& state, int version);

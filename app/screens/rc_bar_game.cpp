@@ -205,8 +205,7 @@ bool RCBarGame::GetEgoInspectAngle(CameraAngleSpec& angle) {
     SceneData* data = scene != nullptr ? scene->GetSceneData() : nullptr;
     if (camera == nullptr || camera->GetScene() == nullptr || data == nullptr)
         return false;
-    // The model's own inspect angle (from the character's front at face height), not the view
-    // an inspection of an actor takes: the thumbnail shows the character's face.
+    // The view an inspection of the character takes: from its front at face height.
     const ModelObject* ego = data->FindModelByNoun(stages->mEgo);
     return ego != nullptr && SceneData::ToInspectSpec(ego->GetInspectAngle(), angle);
 }

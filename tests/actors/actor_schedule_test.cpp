@@ -4,6 +4,7 @@
 #include "engine/core/math_constants.h"
 #include "engine/storage/member_persist.h"
 #include "tests/actors/walk_fixture.h"
+#include "tests/actors/walker_save.h"
 #include "tests/support/persist_roundtrip.h"
 
 namespace {
@@ -66,15 +67,12 @@ TEST_F(PauseTest, AWalkSavedDuringAPauseLoadsAndWalksOn) {
     for (const bool text : {false, true}) {
         SCOPED_TRACE(text ? "text" : "binary");
         ASSERT_TRUE(StepUntilAnnPauses());
-        const std::string data = PersistWrite(text, "ActorWalker", [&](GPersistState& s) {
-            ActorWalker::PersistMembers(ann->mpWalkerMgr, s, 14);
-        });
+        ASSERT_EQ(ann->mState, Actor::kStateWalking);
+        const std::string data = SaveActorWalk(*ann, text);
         // The loading game: another actor where the save left Ann, whose walk goes on.
         Actor& loaded = AddActor("ANN", {0, 0, 0}, 0.0f);
-        PersistRead(data, text, "ActorWalker", [&](GPersistState& s) {
-            ActorWalker::PersistMembers(loaded.mpWalkerMgr, s, 14);
-        });
-        loaded.mState = Actor::kStateWalking;
+        LoadActorWalk(loaded, data, text);
+        EXPECT_EQ(loaded.mState, Actor::kStateWalking);
         ann->mpWalkerMgr->Stop();
         ann->mpWalkerMgr->SetPosition(GVector3(300, 0, 300), 0.0f);
         loaded.OnGameLoaded(&world, nullptr);

@@ -291,19 +291,33 @@ TEST_F(Lookit, LockHoldsTheEyesAndUnlockFreesThem) {
     EXPECT_EQ(Eyes().GetLeftOffset().x, -2.0f); // the glance waiting behind the hold
 }
 
-TEST_F(Lookit, ABodyTurnIsAskedOnceWhileItWaitsForTheFidget) {
-    hero.mState = Actor::kStateFidget;
-    hero.TurnBodyTo(-1.0f);
-    const WalkToInfo* waiting = hero.mpWalkerMgr->GetFidgetWaitWalk();
-    ASSERT_NE(waiting, nullptr);
-    hero.TurnBodyTo(-1.05f); // about the same heading: the waiting turn stands
-    EXPECT_FLOAT_EQ(waiting->mDestHeading, -1.0f);
-    // Another heading turns now (the fidget has stopped) and the waiting turn is gone.
-    hero.TurnBodyTo(-1.5f);
-    EXPECT_EQ(hero.mpWalkerMgr->GetFidgetWaitWalk(), nullptr);
-    for (int i = 0; i < 300 && hero.mpWalkerMgr->GetState() != ActorWalker::kIdle; ++i)
+// The look-at turns the body by a walk to where the actor stands with the heading toward the
+// target: a target further off than the walk's heading tolerance (15 degrees) turns the actor
+// in place to within a quarter of it; one within it leaves the body as it is.
+TEST_F(Lookit, TheBodyTurnsInPlaceOnlyForATargetBeyondTheTurnsTolerance) {
+    struct Case {
+        float angle; // degrees to the left
+        bool turns;
+    };
+    for (const Case& c : {Case{10.0f, false}, Case{40.0f, true}}) {
+        SCOPED_TRACE(c.angle);
+        hero.mpWalkerMgr->SetPosition(GVector3(), 0.0f);
+        hero.Lookit(kLookLeave, kLookLeave, kLookFollow, PointLeft(c.angle), 0, 0);
         Frame();
-    EXPECT_NEAR(std::remainder(hero.mpWalkerMgr->GetHeading() + 1.5f, 2.0f * kPi), 0.0f, 0.05f);
+        EXPECT_EQ(hero.mpWalkerMgr->GetState() != ActorWalker::kIdle, c.turns);
+        for (int i = 0; i < 300 && hero.mpWalkerMgr->GetState() != ActorWalker::kIdle; ++i)
+            Frame();
+        const float left =
+            std::remainder(hero.mpWalkerMgr->GetHeading() + c.angle * kDeg, 2.0f * kPi);
+        if (c.turns)
+            EXPECT_LE(std::fabs(left), ActorWalker::kPointHeadingTolerance / 4.0f);
+        else
+            EXPECT_NEAR(hero.mpWalkerMgr->GetHeading(), 0.0f, 1e-4f);
+        EXPECT_NEAR(hero.mpWalkerMgr->GetPosition().x, 0.0f, 1e-3f);
+        EXPECT_NEAR(hero.mpWalkerMgr->GetPosition().z, 0.0f, 1e-3f);
+        hero.LookitCancel();
+        Frame();
+    }
 }
 
 TEST_F(Lookit, CancelEndsTheLookAndTheHeadComesBack) {

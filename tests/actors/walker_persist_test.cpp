@@ -3,6 +3,7 @@
 // steering with nonsense.
 #include "engine/storage/member_persist.h"
 #include "tests/actors/walk_fixture.h"
+#include "tests/actors/walker_save.h"
 #include "tests/support/persist_roundtrip.h"
 
 #include <cmath>
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::string SaveWalker(ActorWalker& w, bool text) {
-    return PersistWrite(text, "ActorWalker",
-                        [&](GPersistState& s) { ActorWalker::PersistMembers(&w, s, 14); });
-}
 
 void LoadWalker(ActorWalker& w, const std::string& data, bool text) {
     PersistRead(data, text, "ActorWalker",
@@ -32,13 +28,14 @@ TEST_F(WalkTest, WalkSavedHalfWayLoadsAndFinishes) {
         for (int i = 0; i < 60; ++i)
             Step();
         ASSERT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kWalking);
+        ASSERT_EQ(a.mState, Actor::kStateWalking);
         const GVector3 halfWay = a.mpWalkerMgr->GetPosition();
-        const std::string data = SaveWalker(*a.mpWalkerMgr, text);
+        const std::string data = SaveActorWalk(a, text);
 
         // The loading game: another actor object with a figure standing at the origin.
         Actor& b = AddActor("ANN", {0, 0, 0}, 0.0f);
-        LoadWalker(*b.mpWalkerMgr, data, text);
-        b.mState = Actor::kStateWalking;
+        LoadActorWalk(b, data, text);
+        EXPECT_EQ(b.mState, Actor::kStateWalking);
         b.OnGameLoaded(&world, nullptr);
         EXPECT_NEAR(b.mpWalkerMgr->GetPosition().z, halfWay.z, 1e-2f);
         // The first actor's walk is ended so only the loaded one runs.
@@ -66,17 +63,17 @@ TEST_F(WalkTest, AClickWalkSavedNearItsEndLoadsAndFinishes) {
         for (int i = 0; i < 600 && a.mpWalkerMgr->GetPosition().z < 84.0f; ++i)
             Step();
         ASSERT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kWalking);
+        ASSERT_EQ(a.mState, Actor::kStateWalking);
         const GVector3 near = a.mpWalkerMgr->GetPosition();
         ASSERT_LT(100.0f - near.z, ActorWalker::kUserWalkMinimum);
-        const std::string data = SaveWalker(*a.mpWalkerMgr, text);
+        const std::string data = SaveActorWalk(a, text);
         // Where the walk ends when nothing interrupts it; then that actor leaves the floor.
         RunUntilIdle();
         const GVector3 end = a.mpWalkerMgr->GetPosition();
         world.actors.clear();
 
         Actor& b = AddActor("EGO", {0, 0, 0}, 0.0f);
-        LoadWalker(*b.mpWalkerMgr, data, text);
-        b.mState = Actor::kStateWalking;
+        LoadActorWalk(b, data, text);
         b.OnGameLoaded(&world, nullptr);
         EXPECT_NE(b.mpWalkerMgr->GetState(), ActorWalker::kIdle);
         EXPECT_NEAR(b.mpWalkerMgr->GetPosition().z, near.z, 1e-2f);

@@ -1,9 +1,13 @@
 // An actor's idle, talk and listen fidgets read from ".gas" files, on the stepped clock with the
 // recording animation host.
 #include "app/actors/actor_fidget.h"
+#include "engine/storage/member_persist.h"
 #include "tests/actors/walk_fixture.h"
 #include "tests/app/autoscript_fixture.h"
+#include "tests/support/persist_roundtrip.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,24 +189,31 @@ TEST_F(FidgetTest, AnInterruptedIdleHandsOverToItsCleanupsNewIdleUnlessSomeoneWa
     }
 }
 
-// A line spoken over a complex idle asks for the talk fidget and, at its end, the listen one;
-// neither outlives the idle: stopped, the actor is held, not left listening for good.
-TEST_F(FidgetTest, TalkAndListenAskedForOverAComplexIdleAreNotKeptForLater) {
-    Actor& a = MakeActor("stroll.gas", "talk.gas", "listen.gas");
+// A line spoken while a complex idle walks its actor asks for the talk fidget, and at its end
+// for the listen one: each is remembered as the next fidget while the idle walks, the later
+// replacing the earlier, and starts once the idle has been stopped and has finished.
+TEST_F(FidgetTest, TalkAndListenAskedForOverAWalkingIdleAreKeptForWhenItHasFinished) {
+    mDir.Write("pace.gas", "USE IPOS 0 0 0\nWALKTO 0 0 150\nWALKTO 0 0 0\nLOOP");
+    Actor& a = MakeActor("pace.gas", "talk.gas", "listen.gas", std::make_unique<StrideFigure>());
     a.StartFidget(ActorFidget::kKindIdle);
-    Live(1100);
+    Live(300);
+    ASSERT_EQ(a.mState, Actor::kStateAutoWalk);
     ASSERT_EQ(a.GetFidgetState(), ActorFidget::kIdleComplex);
-    // The line is a script's, in an action.
-    world.inAction = true;
     a.RequestFidget(ActorFidget::kKindTalk);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kTalk);
     a.RequestFidget(ActorFidget::kKindListen);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kListen);
+    // An idle asked for while it walks is dropped.
+    a.RequestFidget(ActorFidget::kKindIdle);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kListen);
+    Started();
     a.StopFidget(GNotification(&caller, 4));
-    Live(3000);
+    Live(15000);
     EXPECT_EQ(caller.mCodes, (std::vector<int>{4}));
-    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
-    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kListen);
+    EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kNone);
     const std::vector<std::string> played = Started();
-    EXPECT_EQ(std::find(played.begin(), played.end(), "LISTEN"), played.end());
+    EXPECT_NE(std::find(played.begin(), played.end(), "LISTEN"), played.end());
     EXPECT_EQ(std::find(played.begin(), played.end(), "TALK"), played.end());
 }
 
@@ -374,6 +385,205 @@ TEST_F(FidgetTest, AComplexTalkOrListenFidgetMustFinishLikeAComplexIdle) {
         Live(100);
         EXPECT_EQ(a.GetFidgetMgr()->IsInComplexFidget(), c.complex) << c.name;
         actor.reset();
+    }
+}
+
+// ---- walks asked of a fidgeting actor (the fidget is the actor's own, started by it) ----
+
+// A stray code 0 with no walk waiting starts nothing; a walk asked of an actor running its idle
+// waits until the idle has stopped, then walks and tells its waiter once.
+TEST_F(FidgetTest, RequestWaitsForTheFidgetAndLateCodeZeroStartsNothing) {
+    Actor& a = MakeActor("idle.gas", "", "", std::make_unique<StrideFigure>());
+    ActorWalker& w = *a.GetWalkerMgr();
+    w.Notify(0);
+    EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
+    EXPECT_TRUE(world.messages.empty());
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(10);
+    ASSERT_EQ(a.mState, Actor::kStateFidget);
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), GAutoNotification(caller.GetHandle(), 1),
+                              WalkFlags::Script(false)));
+    EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
+    EXPECT_NE(w.GetFidgetWaitWalk(), nullptr);
+    for (int i = 0; i < 3000 && w.GetState() == ActorWalker::kIdle; ++i)
+        Live(1);
+    EXPECT_EQ(w.GetState(), ActorWalker::kStarting);
+    EXPECT_EQ(a.mState, Actor::kStateWalking);
+    EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone);
+    Live(6000);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{1}));
+    EXPECT_NEAR(w.GetPosition().z, 100.0f, 1e-3f);
+}
+
+// The ego in the middle of her fidget's animation walks at once, blending out of its pose into
+// the start of her walk; with four frames or fewer left (or another actor) the request waits
+// for the fidget to stop.
+TEST_F(FidgetTest, AnEgoMidFidgetBlendsIntoHerWalkAtOnceElseTheRequestWaits) {
+    struct Case {
+        const char* what;
+        bool ego;
+        int framesLeft;
+        bool blends;
+    };
+    for (const Case& c : {Case{"the ego, five frames left", true, 5, true},
+                          Case{"the ego, four frames left", true, 4, false},
+                          Case{"another actor, many frames left", false, 30, false}}) {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<StrideFigure>();
+        StrideFigure& figure = *owned;
+        Actor& a = MakeActor("idle.gas", "", "", std::move(owned));
+        world.ego = c.ego ? &a : nullptr;
+        world.framesLeft = c.framesLeft;
+        world.messages.clear();
+        caller.mCodes.clear();
+        a.StartFidget(ActorFidget::kKindIdle);
+        Live(10);
+        ASSERT_EQ(a.mState, Actor::kStateFidget);
+        ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), GAutoNotification(caller.GetHandle(), 1),
+                                  WalkFlags::Script(false)));
+        ActorWalker& w = *a.GetWalkerMgr();
+        if (c.blends) {
+            EXPECT_EQ(w.GetState(), ActorWalker::kBlendIn);
+            EXPECT_EQ(a.mState, Actor::kStateWalking);
+            EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone) << "the fidget goes at once";
+            EXPECT_EQ(w.GetFidgetWaitWalk(), nullptr);
+            EXPECT_EQ(figure.played, (std::vector<int>{WalkFigure::kStartWalk * 10}))
+                << "the walk begins with the blend into StartWalk";
+            // The blend ends; StartWalk itself plays next, and the walk's message is sent then.
+            EXPECT_TRUE(world.messages.empty());
+            for (int i = 0; i < 1000 && w.GetState() == ActorWalker::kBlendIn; ++i)
+                Live(1);
+            EXPECT_EQ(w.GetState(), ActorWalker::kStarting);
+            EXPECT_EQ(figure.played.back(), WalkFigure::kStartWalk);
+            ASSERT_FALSE(world.messages.empty());
+            EXPECT_EQ(world.messages.front(), ActorWalker::kWalkBegins);
+        } else {
+            EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
+            EXPECT_NE(w.GetFidgetWaitWalk(), nullptr);
+            for (int i = 0; i < 3000 && w.GetState() == ActorWalker::kIdle; ++i)
+                Live(1);
+            EXPECT_EQ(w.GetState(), ActorWalker::kStarting);
+            EXPECT_EQ(figure.played.back(), WalkFigure::kStartWalk);
+        }
+        Live(6000);
+        EXPECT_EQ(caller.mCodes, (std::vector<int>{1})) << "the walk's end, once";
+        world.ego = nullptr;
+        actor.reset();
+    }
+}
+
+// The animator saves an actor's position before an animation that moves it: a fidgeting actor
+// goes on fidgeting, and only a walk that is ended holds the actor.
+TEST_F(FidgetTest, SavingThePositionHoldsTheActorOnlyWhenItEndsAWalk) {
+    Actor& a = MakeActor("idle.gas", "", "", std::make_unique<StrideFigure>());
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(10);
+    ASSERT_EQ(a.mState, Actor::kStateFidget);
+    ActorWalker& w = *a.GetWalkerMgr();
+    w.SavePosition(true);
+    EXPECT_EQ(a.mState, Actor::kStateFidget);
+    w.Stop();
+    EXPECT_EQ(a.mState, Actor::kStateFidget);
+    // Held: its fidget stopped.
+    a.StopFidget(GNotification());
+    Live(1100);
+    ASSERT_EQ(a.mState, Actor::kStateHeld);
+    ASSERT_TRUE(a.WalkToPoint(GVector3(0, 0, 100), GAutoNotification(caller.GetHandle(), 1),
+                              WalkFlags::Script(false)));
+    Live(1);
+    ASSERT_NE(w.GetState(), ActorWalker::kIdle);
+    w.SavePosition(true);
+    EXPECT_EQ(w.GetState(), ActorWalker::kIdle);
+    EXPECT_EQ(a.mState, Actor::kStateHeld);
+    Live(1);
+    EXPECT_EQ(caller.mCodes, (std::vector<int>{1})) << "the ended walk tells its caller";
+}
+
+// A body turn the look-at asks of a fidgeting actor waits for the fidget to stop; asked again
+// for about the same heading it is not asked twice; another heading, asked once the fidget is
+// stopped, turns the actor where it stands.
+TEST_F(FidgetTest, ABodyTurnIsAskedOnceWhileItWaitsForTheFidget) {
+    Actor& a = MakeActor("idle.gas", "", "", std::make_unique<StrideFigure>());
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(10);
+    ASSERT_EQ(a.mState, Actor::kStateFidget);
+    ActorWalker& w = *a.GetWalkerMgr();
+    a.TurnBodyTo(-1.0f);
+    const WalkToInfo* waiting = w.GetFidgetWaitWalk();
+    ASSERT_NE(waiting, nullptr);
+    a.TurnBodyTo(-1.05f); // about the same heading: the waiting turn stands
+    EXPECT_FLOAT_EQ(waiting->mDestHeading, -1.0f);
+    EXPECT_EQ(a.mState, Actor::kStateHeld) << "its fidget was not stopped for the turn";
+    // Another heading turns now (the fidget is stopped) and the waiting turn is gone.
+    a.TurnBodyTo(-1.5f);
+    EXPECT_EQ(w.GetFidgetWaitWalk(), nullptr);
+    EXPECT_NE(w.GetState(), ActorWalker::kIdle);
+    for (int i = 0; i < 6000 && w.GetState() != ActorWalker::kIdle; ++i)
+        Live(1);
+    // Within the quarter of the turn's tolerance its end narrows to.
+    EXPECT_LE(std::fabs(std::remainder(w.GetHeading() + 1.5f, 6.2831853f)),
+              ActorWalker::kPointHeadingTolerance / 4.0f);
+    EXPECT_NEAR(w.GetPosition().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(w.GetPosition().z, 0.0f, 1e-3f);
+}
+
+// An actor placed anew while it fidgets keeps its fidget's pose; one at rest is shown standing.
+TEST_F(FidgetTest, PlacingAFidgetingActorKeepsItsPoseAndAnActorAtRestStands) {
+    struct PoseFigure : StrideFigure {
+        void ShowStandPose() override {
+            ++stands;
+            StrideFigure::ShowStandPose();
+        }
+        int stands = 0;
+    };
+    auto owned = std::make_unique<PoseFigure>();
+    PoseFigure& figure = *owned;
+    Actor& a = MakeActor("idle.gas", "", "", std::move(owned));
+    a.StartFidget(ActorFidget::kKindIdle);
+    Live(10);
+    ASSERT_EQ(a.mState, Actor::kStateFidget);
+    figure.stands = 0;
+    a.GetWalkerMgr()->SetPosition(GVector3(50, 0, 50), 1.0f);
+    EXPECT_EQ(figure.stands, 0) << "made to stand in the middle of its fidget";
+    EXPECT_EQ(a.mState, Actor::kStateFidget);
+    EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().x, 50.0f, 1e-3f);
+    a.StopFidget(GNotification());
+    Live(1100);
+    ASSERT_EQ(a.mState, Actor::kStateHeld);
+    figure.stands = 0;
+    a.GetWalkerMgr()->SetPosition(GVector3(0, 0, 0), 0.0f);
+    EXPECT_EQ(figure.stands, 1);
+}
+
+// A save from before the fidgets' scripts went into saves holds none: the load reads the
+// actor's own fidget files again. A save that says it holds them keeps a slot a script emptied
+// on purpose empty.
+TEST_F(FidgetTest, AnOlderSaveGetsTheActorsFidgetsBackAndAnEmptiedSlotStaysEmpty) {
+    Actor& a = MakeActor("idle.gas", "talk.gas", "");
+    const std::string older = PersistWrite(true, "ActorFidget", [](GPersistState& s) {
+        int none = ActorFidget::kNone;
+        PersistInt(s, "mFidgetState", none, ActorFidget::kNone);
+    });
+    ActorFidget emptied("", "", "", nullptr);
+    const std::string saved = PersistWrite(true, "ActorFidget", [&](GPersistState& s) {
+        ActorFidget::PersistMembers(&emptied, s, 4);
+    });
+    struct Case {
+        const char* what;
+        const std::string& data;
+        int version;
+        bool rebuilt;
+    };
+    for (const Case& c : {Case{"an older save", older, 3, true},
+                          Case{"a save holding the scripts", saved, 4, false}}) {
+        ActorFidget loaded{GNotifyTarget::LoadPath{}};
+        PersistRead(c.data, true, "ActorFidget",
+                    [&](GPersistState& s) { ActorFidget::PersistMembers(&loaded, s, c.version); });
+        loaded.OnGameLoaded(&a);
+        EXPECT_EQ(loaded.GetScript(ActorFidget::kKindIdle) != nullptr, c.rebuilt) << c.what;
+        EXPECT_EQ(loaded.GetScript(ActorFidget::kKindTalk) != nullptr, c.rebuilt) << c.what;
+        EXPECT_EQ(loaded.GetScript(ActorFidget::kKindListen) != nullptr, c.rebuilt) << c.what;
+        EXPECT_EQ(loaded.GetState(), ActorFidget::kNone) << c.what;
     }
 }
 

@@ -345,10 +345,9 @@ std::vector<render::GModelHull*> SceneData::GetBoundaryHulls() const {
 bool SceneData::GetInspectAngle(ModelObject* object, CameraAngleSpec& outAngle) const {
     if (object == nullptr)
         return false;
-    // An actor is inspected from its own default view.
-    const auto* actor = dynamic_cast<const Actor*>(object);
-    return ToInspectSpec(
-        actor != nullptr ? actor->GetActorCameraAngle() : object->GetInspectAngle(), outAngle);
+    // Every inspection of one object takes one view: the Ctrl-click's check, the camera's
+    // inspection, a script's default inspect and the camera bar's thumbnail all agree.
+    return ToInspectSpec(object->GetInspectAngle(), outAngle);
 }
 
 bool SceneData::ToInspectSpec(const InspectAngle& a, CameraAngleSpec& outAngle) {
@@ -390,15 +389,7 @@ void SceneData::UpdateCameraBounds() {
 }
 
 void SceneData::UpdateLighting() const {
-    Ventrix* engine = GetEngine();
-    if (engine == nullptr)
-        return;
-    ForEachObject([&](ModelObject& o) {
-        if (o.mHandle == 0)
-            return;
-        if (auto* model = dynamic_cast<GameModel*>(render::GetModel(*engine, o.mHandle)))
-            model->UpdateLighting();
-    });
+    ForEachObject([](ModelObject& o) { o.UpdateLighting(); });
 }
 
 namespace {

@@ -1,0 +1,162 @@
+// Actors in the demo as the player meets them: inspecting a character, and what a save keeps
+// of its fidgets.
+#include "app/actions/action_mgr.h"
+#include "app/actions/noun_list.h"
+#include "app/actions/nvc_action.h"
+#include "app/actions/verb_table.h"
+#include "app/actors/actor.h"
+#include "app/actors/actor_face.h"
+#include "app/actors/actor_fidget.h"
+#include "app/actors/actor_walker.h"
+#include "app/anim/animator.h"
+#include "app/anim/game_model.h"
+#include "app/world/camera/camera.h"
+#include "app/world/stage/scene.h"
+#include "app/world/stage/scene_data.h"
+#include "app/world/stage/stage_mgr.h"
+#include "engine/render/model_ops.h"
+#include "tests/app/demo_run_fixture.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+class DemoActorRun : public DemoRoomRun {};
+
+Actor* Roux() {
+    return GetApp()->mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
+}
+
+// Whether a layer of the face still carries a mood or an expression.
+bool ShowsAMoodOrExpression(ActorFace& face) {
+    for (FaceLayer* layer :
+         {static_cast<FaceLayer*>(&face.GetEyes()), static_cast<FaceLayer*>(&face.GetForehead()),
+          static_cast<FaceLayer*>(&face.GetEyelids()), static_cast<FaceLayer*>(&face.GetMouth()),
+          static_cast<FaceLayer*>(&face)})
+        if (layer->HasRequestOfKind(Request::kMood) ||
+            layer->HasRequestOfKind(Request::kExpression))
+            return true;
+    return false;
+}
+
+// A Ctrl-click on Madame Roux takes the camera to the view her model gives for an inspection
+// (from her front, at half the distance, at face height): the view the click checked against
+// the room's boundaries, and the one a script's DefaultInspect and the camera bar show.
+TEST_F(DemoActorRun, ACtrlClickOnMadameRouxGoesToHerModelsInspectView) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App& app = *GetApp();
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
+    const InspectAngle view = roux->ModelObject::GetInspectAngle();
+    ASSERT_TRUE(view.IsSet());
+    const std::optional<GPoint> at = PointOn(*game, *roux);
+    ASSERT_TRUE(at.has_value()) << "she is nowhere on the screen";
+    CtrlClick(*game, *at);
+    EXPECT_EQ(app.mActionMgr->GetCurrentAction().mVerb, VerbTable::GetId("INSPECT"));
+    for (int i = 0; i < 100 && app.mCamera->GetLastObject() != roux; ++i)
+        Frame(*game, 33);
+    ASSERT_EQ(app.mCamera->GetLastObject(), roux) << "the inspection was refused";
+    const CameraAngle& now = app.mCamera->GetAngle();
+    EXPECT_NEAR(std::remainder(now.mHorizAngle - view.mHorizAngle, 6.2831853f), 0.0f, 1e-4f);
+    EXPECT_NEAR(now.mVertAngle, view.mVertAngle, 1e-4f);
+    CameraAngleSpec spec;
+    ASSERT_TRUE(SceneData::ToInspectSpec(view, spec));
+    EXPECT_NEAR((now.GetCameraPosition() - CameraAngle(spec).GetCameraPosition()).Length(), 0.0f,
+                0.5f)
+        << "the eye is not where her inspect view puts it";
+}
+
+// Dreaming in Chamber One, Wren sits still: the chamber's script stops her idle fidget, and a
+// script that empties it again (it plays no more) takes its file away. A game saved there and
+// loaded again keeps her idle empty; it is not her scene's again.
+TEST_F(DemoActorRun, AnIdleFidgetAScriptEmptiedStaysEmptyAfterALoad) {
+    GameEngine* game = nullptr;
+    Actor* wren = StartInPlace("te1", "106p", game);
+    ASSERT_NE(wren, nullptr) << Boxes();
+    ASSERT_NE(wren->GetFidgetMgr(), nullptr);
+    // Her idle is stopped by the chamber's script; a script that empties it once more (it
+    // plays no more) takes the file away.
+    ASSERT_EQ(wren->GetFidgetMgr()->GetPlayingScript(), nullptr) << "she still fidgets";
+    wren->ClearFidget(ActorFidget::kKindIdle, GNotification());
+    ASSERT_EQ(wren->GetFidgetMgr()->GetScript(ActorFidget::kKindIdle), nullptr);
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string file = mGame / (binary ? "still.tq5" : "still.txt");
+        ASSERT_TRUE(game->SaveGame(file, "still", binary, 0)) << Boxes();
+        ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+        ASSERT_TRUE(game->GetLoadJournal().mSuccess);
+        for (int i = 0; i < 50; ++i)
+            Frame(*game, 20);
+        Actor* loaded = Scene::mpCurrentScene->GetSceneData()->GetEgo();
+        ASSERT_NE(loaded, nullptr);
+        ActorFidget* fidgets = loaded->GetFidgetMgr();
+        ASSERT_NE(fidgets, nullptr);
+        EXPECT_EQ(fidgets->GetScript(ActorFidget::kKindIdle), nullptr) << "her idle came back";
+        EXPECT_EQ(fidgets->GetPlayingScript(), nullptr) << "she fidgets again";
+        EXPECT_EQ(loaded->mState, Actor::kStateHeld);
+    }
+    GetApp()->mStageMgr->Shutdown();
+}
+
+// Madame Roux frowns; stopped altogether (her walk, her fidget), her face goes back to rest.
+TEST_F(DemoActorRun, StoppingMadameRouxAltogetherEndsHerFrown) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
+    ActorFace* face = roux->GetFace();
+    ASSERT_NE(face, nullptr);
+    face->PlayExpression("Frown");
+    Frame(*game, 20);
+    ASSERT_TRUE(ShowsAMoodOrExpression(*face)) << "she does not frown";
+    roux->StopAll();
+    EXPECT_FALSE(ShowsAMoodOrExpression(*face)) << "her frown outlived the stop";
+    EXPECT_EQ(roux->mState, Actor::kStateHeld);
+    for (int i = 0; i < 20; ++i)
+        Frame(*game, 20);
+    EXPECT_FALSE(ShowsAMoodOrExpression(*face));
+    GetApp()->mStageMgr->Shutdown();
+}
+
+// Placed elsewhere in the storeroom, Madame Roux takes the light of the place she now stands
+// in, from the frame she is placed on.
+TEST_F(DemoActorRun, MadameRouxPlacedElsewhereTakesTheLightThere) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
+    auto* model = dynamic_cast<GameModel*>(render::GetModel(*game, roux->mHandle));
+    ASSERT_NE(model, nullptr);
+    ActorWalker& walker = *roux->GetWalkerMgr();
+    const GVector3 home = walker.GetPosition();
+    const float heading = walker.GetHeading();
+    const GVector3 before = model->m_LightColor;
+    // A place of the room whose light differs from hers.
+    std::optional<GVector3> elsewhere;
+    for (const float dx : {-120.0f, 120.0f, -60.0f, 60.0f, 0.0f})
+        for (const float dz : {-120.0f, 120.0f, -60.0f, 60.0f, 0.0f}) {
+            // Well inside the floor, so that her middle stands over it wherever it is.
+            bool inside = true;
+            for (const float ox : {-12.0f, 12.0f})
+                for (const float oz : {-12.0f, 12.0f}) {
+                    GVector3 q(home.x + dx + ox, home.y + 40.0f, home.z + dz + oz), unused;
+                    inside = inside && model->SampleLight(q, unused);
+                }
+            GVector3 p(home.x + dx, home.y + 40.0f, home.z + dz), light;
+            if (!elsewhere && inside && model->SampleLight(p, light) &&
+                (light - before).Length() > 0.05f)
+                elsewhere = GVector3(home.x + dx, home.y, home.z + dz);
+        }
+    ASSERT_TRUE(elsewhere.has_value()) << "the storeroom is lit alike everywhere round her";
+    walker.SetPosition(*elsewhere, heading);
+    GVector3 at = model->GetPosition(), light;
+    model->SampleLight(at, light);
+    EXPECT_NEAR((model->m_LightColor - light).Length(), 0.0f, 1e-4f)
+        << "she keeps the light of where she stood";
+    GetApp()->mStageMgr->Shutdown();
+}
+
+} // namespace
