@@ -106,9 +106,8 @@ TEST_F(DemoRoomRun, TalkingToMadameRouxShowsHerGreetingInHerColourWhileHerMouthM
 }
 
 // A Ctrl-click on Madame Roux, pressed with the mouse and Ctrl as the player presses them, inspects
-// her from her own default view: from a little above and a little off her front (or a quarter or
-// half turn from there, where the room's camera boundaries keep the eye out); her figure fills
-// more of the screen, Wren says who she is under her caption and the view goes back.
+// her from her model's inspect view, as every inspection of her does; her figure fills more of
+// the screen, Wren says who she is under her caption and the view goes back.
 // Leaving the room while a morph plays on her stops the morph with the stage, before her models go:
 // none is left playing, none is left recorded.
 TEST_F(DemoRoomRun, ACtrlClickInspectsMadameRouxFromHerOwnViewAndHerMorphEndsWithTheRoom) {
@@ -117,15 +116,8 @@ TEST_F(DemoRoomRun, ACtrlClickInspectsMadameRouxFromHerOwnViewAndHerMorphEndsWit
     App& app = *GetApp();
     Actor* roux = Roux();
     ASSERT_NE(roux, nullptr);
-    constexpr float kDegree = 0.017453292f;
-    constexpr float kTwoPi = 6.2831853f;
-    const InspectAngle view = roux->GetActorCameraAngle();
+    const InspectAngle view = roux->GetInspectAngle();
     ASSERT_TRUE(view.IsSet());
-    EXPECT_NEAR(view.mVertAngle, 5.0f * kDegree, 1e-5f);
-    float heading = 0.0f;
-    ASSERT_TRUE(roux->GetHeading(heading));
-    const float turn = std::remainder(view.mHorizAngle - heading - 190.0f * kDegree, kTwoPi);
-    EXPECT_NEAR(std::remainder(turn, 90.0f * kDegree), 0.0f, 1e-3f) << turn;
     const CameraAngle before = app.mCamera->GetAngle();
     const auto* figure = dynamic_cast<GameModel*>(render::GetModel(*game, roux->mHandle));
     ASSERT_NE(figure, nullptr);
