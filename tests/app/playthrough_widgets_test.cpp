@@ -460,9 +460,7 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
 // picture its widgets lie on (the desk, the note's paper, the film's screen), as a load in the
 // run that saved brings it back; F6 there loads it again alike; the film then plays over its
 // whole screen, and the lit lamp's glow lies on the desk.
-// Off until a restore at start brings the desk's pictures back: it still draws the desk, the
-// note's paper and the film's screen on black.
-TEST(JournalWidgets, DISABLED_TheDesksQuickSaveRestoredAtStartDrawsTheWholeDesk) {
+TEST(JournalWidgets, TheDesksQuickSaveRestoredAtStartDrawsTheWholeDesk) {
     TempDir game;
     const std::vector<std::string> held = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
     const auto at = [&](std::uint32_t ms, bool lamp, int layer = kLayerInset,
