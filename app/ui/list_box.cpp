@@ -31,7 +31,7 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 }
 } // namespace
 
-GRuntimeClass ListBox::sRuntimeClass("ListBox", 1, sizeof(ListBox), GRuntimeClass::kDefaultOrder,
+GRuntimeClass ListBox::sRuntimeClass("ListBox", 2, sizeof(ListBox), GRuntimeClass::kDefaultOrder,
                                      &MakeListBox, &ListBox::PersistMembers, nullptr, 3,
                                      kListBoxBases, &DeleteInstance<ListBox>);
 
@@ -253,13 +253,24 @@ int ListBox::IndexOfControl(const Control* control) const {
     return -1;
 }
 
+std::uint32_t ListBox::MakeBackSprite(const char* name) {
+    const GSize size = mRect.GetSize();
+    mBackSprite.SetSize(name, size.cx, size.cy, kKindScreen);
+    // Held by the list alone and made again after a load: a save does not carry it, so a load
+    // neither finds the picture of the list it replaces (which goes with that list) nor makes
+    // one blank that nobody holds.
+    if (GSprite* sprite = GetEngine()->GetSprite(mBackSprite.GetHandle()))
+        sprite->SetLockTracked(false);
+    return mBackSprite.GetHandle();
+}
+
 void ListBox::SetBackgroundImage(const char* name) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return;
-    const GSize size = mRect.GetSize();
-    mBackSprite.SetSize("listbox_bkgrnd", size.cx, size.cy, kKindScreen);
-    const std::uint32_t back = mBackSprite.GetHandle();
+    mBackKind = kBackImage;
+    mBackImage = name != nullptr ? name : "";
+    const std::uint32_t back = MakeBackSprite("listbox_bkgrnd");
     const std::uint32_t image =
         name != nullptr && *name != '\0' ? engine->TryLoadSprite(name, 0) : 0;
     // The picture is scaled to the list; one that does not load leaves the list blank.
@@ -277,10 +288,11 @@ void ListBox::SetBackgroundColor(std::uint32_t color) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return;
-    const GSize size = mRect.GetSize();
-    mBackSprite.SetSize("listbox_back", size.cx, size.cy, kKindScreen);
-    engine->FillSprite(mBackSprite.GetHandle(), color, nullptr, 1.0f);
-    mBackground.SetSprite(GPoint(mRect.left, mRect.top), mBackSprite.GetHandle());
+    mBackKind = kBackColor;
+    mBackColor = color;
+    const std::uint32_t back = MakeBackSprite("listbox_back");
+    engine->FillSprite(back, color, nullptr, 1.0f);
+    mBackground.SetSprite(GPoint(mRect.left, mRect.top), back);
     mBackground.Show(true);
 }
 

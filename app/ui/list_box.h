@@ -63,6 +63,8 @@ class ListBox : public ParentControl, public GNotifyTarget, public ScrollTarget 
     void Draw(std::uint32_t target, const GRegion* clip) override;
     void Notify(int) override {}
     static bool PersistMembers(void* object, GPersistState& state, int version);
+    // Once a load has read everything: each list it made shows its background again.
+    static void RemakeLoadedBackgrounds(GPersistState& state);
 
     NotifyTargetRef target;
     std::unique_ptr<ScrollBar> mScrollBar;
@@ -82,8 +84,13 @@ class ListBox : public ParentControl, public GNotifyTarget, public ScrollTarget 
     int mTopMargin = 9;
     int mBorder = 0;
     bool mSelectionEnabled = true;
-    // The background picture the list made (kept while it is shown).
+    // The background picture the list made (kept while it is shown). It is the list's own and
+    // not in a save: a load makes it again from what it was made of.
     GAutoSprite mBackSprite;
+    enum BackKind : int { kNoBack = 0, kBackColor = 1, kBackImage = 2 };
+    int mBackKind = kNoBack;
+    std::uint32_t mBackColor = 0;
+    std::string mBackImage;
 
 private:
     void Build();
@@ -91,4 +98,6 @@ private:
     void RemoveItemRecord(ListItem* item);
     void Relayout();
     int ItemsTop() const;
+    // A picture of the list's size for its background, which only the list holds.
+    std::uint32_t MakeBackSprite(const char* name);
 };

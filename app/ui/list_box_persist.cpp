@@ -9,9 +9,12 @@
 #include "app/ui/scroll_thumb.h"
 #include "app/ui/text_box.h"
 #include "app/ui/title_bar.h"
+#include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
+#include "engine/display/sprite.h"
 #include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
@@ -89,7 +92,7 @@ bool ListItem::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
-bool ListBox::PersistMembers(void* object, GPersistState& s, int) {
+bool ListBox::PersistMembers(void* object, GPersistState& s, int version) {
     auto* box = static_cast<ListBox*>(object);
     bool ok = box->target.Persist(s, "target");
     ok = PersistOwned(s, "mScrollBar", box->mScrollBar) && ok;
@@ -111,8 +114,19 @@ bool ListBox::PersistMembers(void* object, GPersistState& s, int) {
     // The frame's width is subtracted from the list's edges when it draws.
     box->mBorder = std::clamp(box->mBorder, 0, 4096);
     ok = PersistBool(s, "mSelectionEnabled", box->mSelectionEnabled, true) && ok;
+    // Version 1 saves did not say what the background was made of.
+    if (s.IsSaving() || version >= 2) {
+        ok = PersistInt(s, "mBackKind", box->mBackKind, kNoBack) && ok;
+        ok = PersistHexInt(s, "mBackColor", box->mBackColor, 0) && ok;
+        ok = PersistStringOrEmpty(s, "mBackImage", box->mBackImage) && ok;
+    }
     if (s.IsSaving())
         return ok;
+    if (box->mBackKind != kBackColor && box->mBackKind != kBackImage)
+        box->mBackKind = kNoBack;
+    // The background control loads after this: its picture is made again once all is read.
+    if (GPersistLoader* loader = s.GetLoader())
+        loader->RunAfterRead(&RemakeLoadedBackgrounds);
 
     // The items are the list's: those this load made come in the saved order, the old ones go.
     GPersistLoader* loader = s.GetLoader();
@@ -133,6 +147,29 @@ bool ListBox::PersistMembers(void* object, GPersistState& s, int) {
     if (box->mScrollBar)
         box->mScrollBar->mParent = box;
     return ok;
+}
+
+void ListBox::RemakeLoadedBackgrounds(GPersistState& s) {
+    GPersistLoader* loader = s.GetLoader();
+    Ventrix* engine = GetEngine();
+    if (loader == nullptr || engine == nullptr)
+        return;
+    for (const auto& [object, cls] : loader->GetCreated()) {
+        if (cls != &sRuntimeClass || sRuntimeClass.FindInstance(object) == nullptr)
+            continue;
+        auto* box = static_cast<ListBox*>(object);
+        if (box->mBackKind == kBackColor) {
+            box->SetBackgroundColor(box->mBackColor);
+        } else if (box->mBackKind == kBackImage) {
+            box->SetBackgroundImage(box->mBackImage.c_str());
+        } else {
+            // An older save names a picture the saving list made, which no file holds: the one
+            // of that name is another list's, or blank. The list shows none rather than that.
+            const GSprite* shown = engine->GetSprite(box->mBackground.GetSprite());
+            if (shown != nullptr && !(shown->m_Flags & GSprite::kFromFile))
+                box->mBackground.ClearSprite();
+        }
+    }
 }
 
 bool TitleBar::PersistMembers(void* object, GPersistState& s, int) {

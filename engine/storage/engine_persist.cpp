@@ -31,14 +31,18 @@ std::uint32_t ResourceHandle(const GResourceTable& table, const std::string& nam
 }
 
 // A resource handle as the resource's name in both forms. On reading, a name the table does
-// not hold gives none and false, as any name that no longer resolves.
+// not hold is handed to `load` when given (0: it cannot be had); one that still does not
+// resolve gives none and false.
 bool PersistHandleByName(GPersistState& s, const char* name, const GResourceTable* table,
-                         std::uint32_t& handle) {
+                         std::uint32_t& handle,
+                         const std::function<std::uint32_t(const char*)>& load = {}) {
     std::string text = s.IsSaving() && table != nullptr ? ResourceName(*table, handle) : "";
     const bool ok = s.PersistString(name, text);
     if (s.IsSaving())
         return ok;
     handle = ok && table != nullptr ? ResourceHandle(*table, text) : 0;
+    if (ok && handle == 0 && !text.empty() && load)
+        handle = load(text.c_str());
     return ok && (text.empty() || handle != 0);
 }
 
@@ -105,7 +109,15 @@ bool GPersistState::PersistAnimationHandle(const char* name, std::uint32_t& hand
 
 bool GPersistState::PersistSpriteHandle(const char* name, std::uint32_t& handle) {
     Ventrix* engine = GetEngine();
-    return PersistHandleByName(*this, name, engine ? &engine->m_Sprites : nullptr, handle);
+    if (engine == nullptr)
+        return PersistHandleByName(*this, name, nullptr, handle);
+    // A picture from a file that nobody held locked is not among the save's own sprites: the
+    // run that saved still has it in its table, but a game restored as the program starts has
+    // not read it yet. It is read by its name, as the control that showed it once did (a
+    // picture made in the running game has no file, and stays none).
+    return PersistHandleByName(
+        *this, name, &engine->m_Sprites, handle,
+        [engine](const char* sprite) { return engine->TryLoadSprite(sprite, 0); });
 }
 
 bool GPersistState::PersistModelAsText(const char* name, std::uint32_t& handle) {

@@ -818,7 +818,8 @@ namespace {
 // ---- an inset on the stage ----
 
 TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
-    MakeSprite("desk_top", 640, 480, 0x404040);
+    // A picture made here has no file to come back from: the save keeps its pixels.
+    engine->GetSprite(MakeSprite("desk_top", 640, 480, 0x404040))->SetSavePixels(true);
     MakeSprite("lamp_glow", 40, 40, 0x00FFFF);
     MakeSprite("note", 40, 40, 0xFF0000);
     mDir.Write("cse.sif", "[GENERAL]\nfloor = floor\n[MODELS]\nmodel = floor, type = scene\n"
@@ -903,6 +904,8 @@ TEST_F(InventoryTest, AStageShowsItsInsetsByNameWithPlatesAboveTheBackground) {
         ASSERT_EQ(open->mPlates.size(), 3u);
         EXPECT_EQ(open->FindPlate("NOTE"), open->mPlates[1]);
         EXPECT_TRUE(app->mLayerMgr->IsLayerOnTop(kLayerInset));
+        // The loaded inset draws its own background, not what an earlier frame left.
+        ClearScreen(0xFFFFFF);
         ui->Draw(Screen(), nullptr);
         EXPECT_EQ(Pixel(400, 50), To565(0x404040));
         EXPECT_TRUE(loaded->HideInset());

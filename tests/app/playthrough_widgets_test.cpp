@@ -17,6 +17,7 @@
 #include "app/ui/menu.h"
 #include "app/ui/movie_control.h"
 #include "app/ui/scroll_bar.h"
+#include "app/ui/title_bar.h"
 #include "app/world/stage/inset.h"
 #include "engine/display/movie.h"
 #include "engine/savegame/save_game.h"
@@ -133,6 +134,52 @@ int FilmPixels(Playthrough& play, const MovieControl& film, const std::string& s
                 return ::testing::AssertionFailure()
                        << spot.what << " at (" << spot.at.x << ", " << spot.at.y
                        << ") shows B, G, R " << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The clue list as a player sees it: its dark box below its entries, and the pictures of its
+// frame (the title bar's close box, the scroll bar's two arrows), each with light pixels.
+::testing::AssertionResult ClueListShows(Playthrough& play, const std::string& shot) {
+    InsetWidgets* desk = DeskWidgets();
+    ListBox* clues = desk != nullptr ? desk->FindList("Clues") : nullptr;
+    if (clues == nullptr || !clues->IsVisible() || clues->mTitleBar == nullptr)
+        return ::testing::AssertionFailure() << "the clue list is not shown with its title bar";
+    if (!play.SaveScreen(shot))
+        return ::testing::AssertionFailure() << "no frame to take";
+    int width = 0, height = 0;
+    const std::string rows = DecodeRows(ReadFileBytes(shot), width, height);
+    std::filesystem::remove(shot);
+    const auto pixel = [&](int x, int y) {
+        return reinterpret_cast<const unsigned char*>(rows.data()) +
+               (static_cast<std::size_t>(y) * width + x) * 3;
+    };
+    const GRect list = clues->GetRect();
+    if (list.right > width || list.bottom > height)
+        return ::testing::AssertionFailure() << "the frame is " << width << " x " << height;
+    // The box's colour (R 0x30, G 0x28, B 0x20) under the list's last rows, left of its bar.
+    const unsigned char* box = pixel(list.right - 40, list.bottom - 8);
+    const int want[3] = {0x20, 0x28, 0x30};
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(box[c] - want[c]) > 16)
+            return ::testing::AssertionFailure()
+                   << "the list's box at (" << list.right - 40 << ", " << list.bottom - 8
+                   << ") shows B, G, R " << int(box[0]) << ", " << int(box[1]) << ", "
+                   << int(box[2]);
+    const std::pair<const char*, const Control*> pictures[] = {
+        {"the close box", &clues->mTitleBar->mCloseButton},
+        {"the upper arrow", &clues->GetScrollBar()->mUpArrow},
+        {"the lower arrow", &clues->GetScrollBar()->mDownArrow}};
+    for (const auto& [what, control] : pictures) {
+        const GRect r = control->GetRect();
+        int light = 0;
+        for (int y = std::max(0, r.top); y < std::min(height, r.bottom); ++y)
+            for (int x = std::max(0, r.left); x < std::min(width, r.right); ++x)
+                light += pixel(x, y)[0] >= 0xA0 && pixel(x, y)[1] >= 0xA0 && pixel(x, y)[2] >= 0xA0;
+        if (light == 0)
+            return ::testing::AssertionFailure()
+                   << what << " in (" << r.left << ", " << r.top << ", " << r.right << ", "
+                   << r.bottom << ") is not drawn";
     }
     return ::testing::AssertionSuccess();
 }
@@ -456,13 +503,12 @@ TEST(JournalWidgets, TheWidgetsJournalUsesTheDesksListNoteMenuAndFilm) {
     EXPECT_EQ(RunInChild(game, "-window -nosound", "widgets.jrn", played, false, {}, reached), 0);
 }
 
-// A save taken at the desk, restored as the program starts: the desk comes back with every
-// picture its widgets lie on (the desk, the note's paper, the film's screen), as a load in the
-// run that saved brings it back; F6 there loads it again alike; the film then plays over its
-// whole screen, and the lit lamp's glow lies on the desk.
-// Off until a restore at start brings the desk's pictures back: it still draws the desk, the
-// note's paper and the film's screen on black.
-TEST(JournalWidgets, DISABLED_TheDesksQuickSaveRestoredAtStartDrawsTheWholeDesk) {
+// A save taken at the desk with its clue list open, restored as the program starts: the desk
+// comes back with every picture it and its widgets show (the desk with the note's paper and the
+// film's screen, the list's box, its close box and its arrows), as a load in the run that saved
+// brings it back; F6 there loads it again alike; the film then plays over its whole screen, and
+// the lit lamp's glow lies on the desk.
+TEST(JournalWidgets, TheDesksQuickSaveRestoredAtStartDrawsTheWholeDesk) {
     TempDir game;
     const std::vector<std::string> held = {"CAMERA", "LIPSTICK", "FINGERPRINT_KIT", "LSR"};
     const auto at = [&](std::uint32_t ms, bool lamp, int layer = kLayerInset,
@@ -470,8 +516,8 @@ TEST(JournalWidgets, DISABLED_TheDesksQuickSaveRestoredAtStartDrawsTheWholeDesk)
         return PlayCheckpoint{
             ms, layer, place, "212p", held, {{"DeskMudNoted", true}, {"DeskLampLit", lamp}}, 0};
     };
-    // The widgets journal's F5, with the film playing: the quick save.
-    ASSERT_EQ(RunInChild(game, "-window -nosound", "widgets.jrn", {at(49100, false)}, false), 0);
+    // The desk's F5, with the list open.
+    ASSERT_EQ(RunInChild(game, "-window -nosound", "desk_saved.jrn", {at(37000, false)}, false), 0);
     const std::string save = game / "quicksave.tq5";
     ASSERT_TRUE(IsSaveFile(save)) << save;
 
@@ -481,10 +527,17 @@ TEST(JournalWidgets, DISABLED_TheDesksQuickSaveRestoredAtStartDrawsTheWholeDesk)
         {2000,
          [&](Playthrough& play) {
              deskRoundTheLamp = LampCorners(play, game / "lamp.png");
-             return DeskPictureShows(play, game / "desk.png");
+             if (auto desk = DeskPictureShows(play, game / "desk.png"); !desk)
+                 return desk;
+             return ClueListShows(play, game / "list.png");
          }},
         // The same save loaded again by F6.
-        {4000, [&](Playthrough& play) { return DeskPictureShows(play, game / "desk.png"); }},
+        {4000,
+         [&](Playthrough& play) {
+             if (auto desk = DeskPictureShows(play, game / "desk.png"); !desk)
+                 return desk;
+             return ClueListShows(play, game / "list.png");
+         }},
         {6000, [&](Playthrough& play) { return FilmPlaysOverItsScreen(play, game / "film.png"); }},
         {8000,
          [&](Playthrough& play) {

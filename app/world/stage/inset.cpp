@@ -383,9 +383,9 @@ void* MakeInset() {
     return new Inset(BroadcastTarget::LoadPath{});
 }
 
-void RestoreLoadedWidgets(GPersistState&) {
+void RestoreLoadedInset(GPersistState&) {
     if (Inset* inset = GetCurrentInset())
-        inset->RestoreWidgets();
+        inset->RestoreAfterLoad();
 }
 } // namespace
 
@@ -431,7 +431,7 @@ bool Inset::PersistMembers(void* object, GPersistState& s, int) {
         inset->mWidgetsLoaded = true;
         // The description loads after the inset: the widgets are matched to it at the end.
         if (loader != nullptr)
-            loader->RunAfterRead(&RestoreLoadedWidgets);
+            loader->RunAfterRead(&RestoreLoadedInset);
     }
     return ok;
 }
@@ -494,10 +494,13 @@ bool Inset::OnDragEnd(GPoint point, int flags) {
     return Handling([&] { return ParentControl::OnDragEnd(point, flags); });
 }
 
-void Inset::RestoreWidgets() {
+void Inset::RestoreAfterLoad() {
     if (!mWidgetsLoaded)
         return;
     mWidgetsLoaded = false;
+    // A save holds no control that shows only a picture: the background is made from the
+    // description again, under everything the save brought back, as when the inset opened.
+    CreateBackground();
     std::vector<Control*> loaded = std::move(mLoadedWidgets);
     mLoadedWidgets.clear();
     if (mpData != nullptr && !mpData->mWidgets.empty()) {

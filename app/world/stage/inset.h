@@ -89,8 +89,9 @@ class Inset : public ParentControl {
 
     // The last plate of that name (case ignored), or null.
     Plate* FindPlate(const std::string& name) const;
-    // After a load, once the description is read too: the loaded widgets matched to it again.
-    void RestoreWidgets();
+    // After a load, once the description is read too: the background made from it again and the
+    // loaded widgets matched to it again.
+    void RestoreAfterLoad();
     // The widgets of the open inset, or null while it has none.
     InsetWidgets* GetWidgets() const { return mpWidgets.get(); }
 
