@@ -1,5 +1,7 @@
 #include "app/actors/floor_map.h"
 
+#include "engine/core/file_origin.h"
+#include "engine/core/report_mgr.h"
 #include "engine/storage/config_file.h"
 
 #include <string>
@@ -9,6 +11,11 @@ void FloorMap::Load(const char* name) {
     ConfigFile file(fileName.c_str(), name);
     if (file.Parse(true)) {
         Load(file);
+        // Without its section (an empty or damaged file) every floor sounds the default: the
+        // one who edits it learns why.
+        if (file.GetSections().count(std::string("FloorMap")) == 0)
+            Report(kStreamSeriousError, 0, "%s%s: no [FloorMap] section, every floor is \"%s\"\n",
+                   fileName.c_str(), FoundFileNote(fileName.c_str()).c_str(), mDefault.c_str());
     }
 }
 

@@ -343,22 +343,25 @@ TEST(HostileData, EachDamagedGameFileIsNamedAndTheStoryNeitherCrashesNorHangs) {
             [&](const vornpack::PackEntry& e) { return Lower(e.name) == Lower(story.file); }))
             << "the demo's archive has no " << story.file;
     }
-    const std::size_t kinds = std::size(kDamages);
-    const std::vector<Outcome> outcomes =
-        PlayEach(std::size(kStoryFiles) * kinds, [&](std::size_t i) {
-            const StoryFile& story = kStoryFiles[i / kinds];
-            const Damage damage = kDamages[i % kinds];
-            return Played{[&story, damage] {
-                              return ArchiveWith(story.file, Damaged(DemoFile(story.file), damage));
-                          },
-                          story.playMs};
-        });
+    // Each file with each damage that changes it (a file without digits has no huge numbers).
+    std::vector<std::pair<const StoryFile*, Damage>> cases;
+    for (const StoryFile& story : kStoryFiles)
+        for (Damage damage : kDamages)
+            if (Damaged(DemoFile(story.file), damage) != DemoFile(story.file))
+                cases.emplace_back(&story, damage);
+    const std::vector<Outcome> outcomes = PlayEach(cases.size(), [&](std::size_t i) {
+        const auto [story, damage] = cases[i];
+        return Played{[story, damage] {
+                          return ArchiveWith(story->file, Damaged(DemoFile(story->file), damage));
+                      },
+                      story->playMs};
+    });
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const StoryFile& story = kStoryFiles[i / kinds];
-        SCOPED_TRACE(std::string(story.file) + ", " + DamageName(kDamages[i % kinds]) +
-                     ", played " + std::to_string(story.playMs) + " ms");
+        const auto [story, damage] = cases[i];
+        SCOPED_TRACE(std::string(story->file) + ", " + DamageName(damage) + ", played " +
+                     std::to_string(story->playMs) + " ms");
         const Outcome& outcome = outcomes[i];
-        const std::string file = story.file;
+        const std::string file = story->file;
         EXPECT_FALSE(outcome.hung) << outcome.told;
         EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
         EXPECT_NE(Lower(outcome.told).find(Lower(file)), std::string::npos)

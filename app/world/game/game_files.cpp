@@ -294,6 +294,12 @@ void GameEngine::LoadGameFiles() {
     else
         mDiscMap.reset();
     mStaticConfig = std::make_unique<StaticConfig>();
+    // An empty or damaged game description leaves every value at the game's default: said,
+    // since nothing else would show it.
+    if (mStaticConfig->GetSections().empty())
+        Report(kStreamSeriousError, 0,
+               "game.cfg%s: no setting in it (the file is empty or damaged), defaults used\n",
+               FileOriginNote("game.cfg").c_str());
     // The game's files and settings live for the whole run.
     KeepAsCore(mReportMgr.get());
     KeepAsCore(mRegistry.get());
