@@ -294,12 +294,15 @@ void GameEngine::LoadGameFiles() {
     else
         mDiscMap.reset();
     mStaticConfig = std::make_unique<StaticConfig>();
-    // An empty or damaged game description leaves every value at the game's default: said,
-    // since nothing else would show it.
-    if (mStaticConfig->GetSections().empty())
+    // A game description there with neither a section nor a value in it (empty or damaged)
+    // leaves every value at the game's default: said, since nothing else would show it.
+    bool described = false;
+    for (const auto& section : mStaticConfig->GetSections())
+        described = described || !section.first.empty() || !section.second.empty();
+    if (!described && mFileMgr->Exists("game.cfg"))
         Report(kStreamSeriousError, 0,
                "game.cfg%s: no setting in it (the file is empty or damaged), defaults used\n",
-               FileOriginNote("game.cfg").c_str());
+               FoundFileNote("game.cfg").c_str());
     // The game's files and settings live for the whole run.
     KeepAsCore(mReportMgr.get());
     KeepAsCore(mRegistry.get());
