@@ -7,6 +7,7 @@
 #include "app/actors/time_blocks.h"
 #include "engine/core/data_line_report.h"
 #include "engine/core/field_tokens.h"
+#include "engine/core/file_origin.h"
 #include "engine/core/line_reader.h"
 #include "engine/core/report_mgr.h"
 #include "engine/storage/container_persist.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -165,6 +168,9 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
     bool complete = true;
     bool readAny = false;
     std::string gathered;
+    int gatheredFrom = 0;
+    // Where the file came from, for the compiler's messages about its conditions.
+    const std::string origin = FoundFileNote(name);
     while (lines.ReadLine(buffer.data(), static_cast<int>(buffer.size()))) {
         ++lineNumber;
         const std::size_t length = std::strlen(buffer.data());
@@ -195,12 +201,15 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
         std::string line = text;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
-        if (complete)
+        if (complete) {
             gathered = line;
-        else
+            gatheredFrom = lineNumber;
+        } else {
             gathered += line;
+        }
         if (gathered.find('}') != std::string::npos) {
-            if (!AddCase(gathered))
+            if (!AddCase(gathered,
+                         std::string(name) + ", line " + std::to_string(gatheredFrom) + origin))
                 ReportDataLine(name, lineNumber, "condition not read (unknown case or no \"{\")");
             complete = true;
         } else if (line.find('{') != std::string::npos || gathered.size() > kMaxGathered) {
@@ -315,7 +324,7 @@ void ActionData::IndexDefaults() {
             mDefaultAt[{mActions[i].mNoun, mActions[i].mVerb, mActions[i].mCase}].push_back(i);
 }
 
-bool ActionData::AddCase(const std::string& text) {
+bool ActionData::AddCase(const std::string& text, std::string where) {
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos)
         return false;
@@ -332,7 +341,7 @@ bool ActionData::AddCase(const std::string& text) {
     const std::size_t close = MatchingBrace(text, i);
     if (close == std::string::npos)
         return false;
-    mCases.push_back({caseId, text.substr(i + 1, close - i - 1)});
+    mCases.push_back({caseId, text.substr(i + 1, close - i - 1), std::move(where)});
     return true;
 }
 

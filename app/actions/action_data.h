@@ -38,8 +38,9 @@ public:
     static bool IsFileOfDay(const std::string& name, int timeBlock);
 
     bool AddAction(int noun, int verb, int caseId, const NVCActionBody& body, bool allowEasySkip);
-    // One gathered condition: case name, "=", "{", expression, "}".
-    bool AddCase(const std::string& text);
+    // One gathered condition: case name, "=", "{", expression, "}"; `where` names the file and
+    // the line it starts on.
+    bool AddCase(const std::string& text, std::string where = std::string());
 
     void Rewind() { mCurrent = 0; }
     void Next();

@@ -48,6 +48,9 @@ struct NVCAction {
 struct CaseLogic {
     int mCase = 0;
     std::string evalString;
+    // "file, line N" of the condition, for the compiler's messages; not saved (a loaded game
+    // builds its conditions without it).
+    std::string mWhere;
 
     bool Persist(GPersistState& state, const char* name);
 };

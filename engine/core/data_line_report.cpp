@@ -1,5 +1,6 @@
 #include "engine/core/data_line_report.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/report_mgr.h"
 
 #include <cstdarg>
@@ -11,7 +12,10 @@ void ReportDataLine(const char* file, int line, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(what, sizeof what, format, args);
     va_end(args);
-    Report(kStreamSeriousError, 0, "%s, line %d: %s\n", file != nullptr ? file : "", line, what);
+    // The archive the file came from follows: the entry's name alone does not say which file
+    // on the disc to mend.
+    Report(kStreamSeriousError, 0, "%s, line %d: %s%s\n", file != nullptr ? file : "", line, what,
+           FoundFileNote(file).c_str());
 }
 
 std::string PrintableExcerpt(std::string_view text, std::size_t limit) {

@@ -1,6 +1,7 @@
 // 8-bit bitmaps.
 #include "engine/display/bitmap8.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/image_reader.h"
@@ -47,7 +48,8 @@ bool GBitmap8::LoadFile(bool reportMissing) {
     if (!handle.Value()) {
         if (reportMissing)
             if (Ventrix* engine = GetEngine())
-                engine->Error("Error opening %s", file.c_str());
+                engine->Error("Error opening %s%s", file.c_str(),
+                              FileOriginNote(file.c_str()).c_str());
         return false;
     }
     GResource::Load();

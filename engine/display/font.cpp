@@ -1,6 +1,7 @@
 // Bitmap fonts: loading the description, scanning the glyph bitmap, recolouring.
 #include "engine/display/font.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -55,8 +56,10 @@ bool Font::Load(const char* name) {
     mName = name ? name : "";
     ConfigFile description((mName + ".fon").c_str(), mName.c_str());
     if (!description.Parse(true)) {
+        const std::string file = mName + ".fon";
         Report(kStreamFatal, 0,
-               "Unable to initialize font '%s' - cannot find configuration file.\n", mName.c_str());
+               "Unable to initialize font '%s' - cannot find configuration file. %s%s\n",
+               mName.c_str(), file.c_str(), FileOriginNote(file.c_str()).c_str());
         return false;
     }
     description.SetSection("");

@@ -1,4 +1,5 @@
 // Surfaces from image files and to image files.
+#include "engine/core/file_origin.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/image_reader.h"
@@ -216,12 +217,14 @@ bool GSurface::LoadFile(const char* name, int kind, int creationFlags, int sizeC
             return false;
         if (engine)
             engine->NoteMissingResource("bitmap", file.c_str());
+        const std::string wanted = file;
         file = "default.bmp";
         if (gFileMgr)
             gFileMgr->Open(handle.Get(), file.c_str(), GFileMgr::kModeRead);
         if (!handle.Value()) {
             if (engine)
-                engine->Error("Error opening %s", file.c_str());
+                engine->Error("Error opening %s%s in place of %s", file.c_str(),
+                              FileOriginNote(file.c_str()).c_str(), wanted.c_str());
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "engine/script/object_data.h"
 #include "engine/script/report_message.h"
 #include "engine/script/reporter.h"
+#include "engine/script/script_origin.h"
 #include "engine/script/vexil_export_table.h"
 #include "engine/script/vexil_lexer.h"
 #include "engine/script/vexil_opcodes.h"
@@ -214,7 +215,15 @@ void XVexilCompiler::Report(int kind, std::string_view text) {
     mMessage.mSource = ZSource_Compiler;
     mMessage.mLocation.clear();
     AppendLocation(mMessage.mLocation);
-    mMessage.mText.assign(text);
+    mMessage.mText.clear();
+    // A problem in a text the game put together from a data file: the file and its line
+    // come first. (The progress notes every build gives are not about the text.)
+    if (kind != ZReport_Info) {
+        const std::string where = ScriptOrigin::Describe(mLastLine, mLastColumn);
+        if (!where.empty())
+            mMessage.mText.append(where).append(": ");
+    }
+    mMessage.mText.append(text);
     mReporter->Report(mMessage);
 }
 

@@ -67,7 +67,8 @@ Registry::Registry()
 
 Registry::Registry(std::unique_ptr<plat::SettingsHive> user,
                    std::unique_ptr<plat::SettingsHive> machine, const std::string& iniPath)
-    : mUser(user ? std::move(user) : std::make_unique<plat::SettingsHive>()),
+    : mUnsaved(std::make_unique<plat::SettingsHive>()),
+      mUser(user ? std::move(user) : std::make_unique<plat::SettingsHive>()),
       mMachine(machine ? std::move(machine) : std::make_unique<plat::SettingsHive>()),
       mIni(std::make_unique<ConfigFile>(iniPath.c_str(), nullptr)) {
     sRuntimeClass.AddInstance(this);
@@ -92,7 +93,7 @@ Registry::~Registry() {
 
 std::string Registry::GetStringSetting(const std::string& section, const std::string& key,
                                        const std::string& def) const {
-    for (const plat::SettingsHive* hive : {mUser.get(), mMachine.get()}) {
+    for (const plat::SettingsHive* hive : {mUnsaved.get(), mUser.get(), mMachine.get()}) {
         std::string text = HiveText(*hive, section, key);
         if (!text.empty())
             return text;
@@ -105,7 +106,7 @@ std::string Registry::GetStringSetting(const std::string& section, const std::st
 }
 
 int Registry::GetIntSetting(const std::string& section, const std::string& key, int def) const {
-    for (const plat::SettingsHive* hive : {mUser.get(), mMachine.get()}) {
+    for (const plat::SettingsHive* hive : {mUnsaved.get(), mUser.get(), mMachine.get()}) {
         uint32_t value = 0;
         if (HiveNumber(*hive, section, key, value))
             return static_cast<int32_t>(value);
@@ -115,7 +116,7 @@ int Registry::GetIntSetting(const std::string& section, const std::string& key, 
 }
 
 bool Registry::GetBoolSetting(const std::string& section, const std::string& key, bool def) const {
-    for (const plat::SettingsHive* hive : {mUser.get(), mMachine.get()}) {
+    for (const plat::SettingsHive* hive : {mUnsaved.get(), mUser.get(), mMachine.get()}) {
         uint32_t value = 0;
         if (HiveNumber(*hive, section, key, value))
             return value != 0;
@@ -127,14 +128,20 @@ bool Registry::GetBoolSetting(const std::string& section, const std::string& key
 void Registry::WriteStringSetting(const std::string& section, const std::string& key,
                                   const std::string& text) {
     NoteWrite(mUser->SetString(KeyPath(section), key, text), key);
+    if (mWriteFailed)
+        mUnsaved->SetString(KeyPath(section), key, text);
 }
 
 void Registry::WriteIntSetting(const std::string& section, const std::string& key, int value) {
     NoteWrite(mUser->SetDWord(KeyPath(section), key, static_cast<uint32_t>(value)), key);
+    if (mWriteFailed)
+        mUnsaved->SetDWord(KeyPath(section), key, static_cast<uint32_t>(value));
 }
 
 void Registry::WriteBoolSetting(const std::string& section, const std::string& key, bool flag) {
     NoteWrite(mUser->SetDWord(KeyPath(section), key, flag ? 1u : 0u), key);
+    if (mWriteFailed)
+        mUnsaved->SetDWord(KeyPath(section), key, flag ? 1u : 0u);
 }
 
 void Registry::NoteWrite(bool written, const std::string& key) {

@@ -149,6 +149,9 @@ private:
     void NoteWrite(bool written, const std::string& key);
 
     bool mWriteFailed = false;
+    // From the first failed write on, what was written this run, read before the files: a
+    // setting the file refused still takes effect until the program ends.
+    std::unique_ptr<plat::SettingsHive> mUnsaved;
     std::unique_ptr<plat::SettingsHive> mUser;
     std::unique_ptr<plat::SettingsHive> mMachine;
     std::unique_ptr<ConfigFile> mIni;

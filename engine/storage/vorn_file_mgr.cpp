@@ -663,6 +663,38 @@ bool VornFileMgr::Locate(const char* name, int32_t mode, uint32_t* handle, char*
     return answer == kFound;
 }
 
+std::string VornFileMgr::DescribeOrigin(const char* name) {
+    std::lock_guard guard(mLock);
+    if (name == nullptr || !ServedName(name))
+        return std::string();
+    const std::string upper = UpperCase(name);
+    std::vector<std::string> looked;
+    bool hidden = false;
+    for (const auto* list : {&mPrimary, &mSecondary}) {
+        for (const auto& l : *list) {
+            VornDirectoryRef& ref = *l.ref;
+            if (hidden || !DirectoryAvailable(ref))
+                continue;
+            const std::string path = ref.archive->GetFullPath();
+            const int64_t at = ref.archive->Lookup(ref.indexId, upper);
+            VornEntryInfo entry;
+            const bool listed = at >= 0 && ref.archive->ReadEntry(ref.indexId, uint32_t(at), entry);
+            if (listed && entry.kind == vorn::kEntryLoose)
+                return "at " + entry.path + "\\" + entry.name + ", listed in " + path;
+            if (listed && entry.kind == vorn::kEntryStored)
+                return "in " + (ref.dataArchive ? ref.dataArchive->GetFullPath() : path);
+            if (std::find(looked.begin(), looked.end(), path) == looked.end())
+                looked.push_back(path);
+            // A hidden name ends the search, as it does for an open.
+            hidden = listed && entry.kind == vorn::kEntryHidden;
+        }
+    }
+    std::string text;
+    for (const std::string& path : looked)
+        text += (text.empty() ? "not in " : ", ") + path;
+    return text;
+}
+
 VornFileMgr::Answer VornFileMgr::TryList(std::vector<Listed>& list, Test test,
                                          const std::string& name, uint32_t* handle, char* path,
                                          int32_t length, bool noPrompt, bool secondary) {

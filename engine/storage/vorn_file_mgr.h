@@ -80,6 +80,11 @@ public:
     void SetGameHooks(GameHooks hooks);
 
     // Address-space relief for data views: closes an open archive of that name.
+    // For messages about a file: "in <archive>" for the archive that serves `name` without
+    // asking for a disc, else "not in <archives>" for those whose directories were looked
+    // through; empty when no archive is open.
+    std::string DescribeOrigin(const char* name);
+
     bool ReleaseArchive(const std::string& fileName);
     bool HasOpenFixedArchive(const std::string& fileName);
 

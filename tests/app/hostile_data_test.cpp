@@ -5,8 +5,10 @@
 // only its own case.
 #include "tests/app/playthrough.h"
 
+#include "app/world/game/game_engine.h"
 #include "engine/core/report_host.h"
 #include "engine/core/report_stream.h"
+#include "engine/storage/registry.h"
 #include "engine/storage/vorn_archive.h"
 #include "tools/vorn_pack/vorn_packer.h"
 #include "tq5_paths.h"
@@ -18,15 +20,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,30 +144,52 @@ constexpr std::uint32_t kPlayMs = 6000, kStepMs = 100;
 // Far beyond what a sanitized run of kPlayMs takes on a loaded machine.
 constexpr auto kHangAfter = std::chrono::seconds(120);
 
-// Plays the story's start (its first `playMs`) in a child process over `archive`.
-Outcome PlayOver(const std::string& archive, std::uint32_t playMs = kPlayMs) {
-    TempDir game;
-    const std::string output = game / "output.txt", told = game / "told.txt";
+// A run of the story in a child process, under way.
+struct Run {
+    std::unique_ptr<TempDir> game = std::make_unique<TempDir>();
+    pid_t pid = -1;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Starts playing the story's start (its first `playMs`) in a child process over `archive`.
+// With `settingsUnwritable`, a file stands where the settings folder would be, which stops
+// every write of the settings, the super-user's too; the run count the program holds at the
+// end is told as "run count N".
+Run Launch(const std::function<std::string()>& archive, std::uint32_t playMs,
+           bool settingsUnwritable) {
+    Run run;
+    TempDir& game = *run.game;
+    const std::string output = game / "output.txt";
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    run.pid = fork();
+    if (run.pid == 0) {
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
         std::string text;
         {
             Playthrough play(game);
-            game.Write("core.vrn", archive);
+            // Made here, in the child: packing an archive is most of a short run's work.
+            game.Write("core.vrn", archive());
+            if (settingsUnwritable) {
+                const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+                std::filesystem::create_directories(config);
+                std::ofstream(config / "tq5") << "a file where the settings folder would be\n";
+            }
             std::string error;
             try {
-                if (play.Start("-window") != nullptr &&
+                GameEngine* engine = play.Start("-window");
+                if (engine != nullptr &&
                     play.Replay(std::string(TQ5_SOURCE_DIR) + "/tests/app/journals/story.jrn",
                                 error))
                     play.PlayTo(playMs, kStepMs);
+                if (engine != nullptr && engine->GetRegistry() != nullptr)
+                    text +=
+                        "run count " + std::to_string(engine->GetRegistry()->GetRunCount()) + "\n";
             } catch (int) {
                 // A fatal error: the program's entry point ends here, its message shown.
-                text = "fatal\n";
+                text += "fatal\n";
             }
             text += play.Boxes() + error + "\n";
             FlushReportStreams();
@@ -176,13 +204,18 @@ Outcome PlayOver(const std::string& archive, std::uint32_t playMs = kPlayMs) {
         std::fflush(stderr);
         _exit(0);
     }
+    run.deadline = std::chrono::steady_clock::now() + kHangAfter;
+    return run;
+}
+
+// Waits for the run to end, or ends it once it has run far too long.
+Outcome Collect(Run& run) {
     Outcome outcome;
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kHangAfter;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+    while (waitpid(run.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > run.deadline) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &status, 0);
             outcome.hung = true;
             break;
         }
@@ -190,14 +223,53 @@ Outcome PlayOver(const std::string& archive, std::uint32_t playMs = kPlayMs) {
     }
     outcome.crashed = !outcome.hung && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    outcome.told = ReadWhole(told) + ReadWhole(output);
-    outcome.logs = ReadWhole(game / "logs.txt");
+    outcome.told = ReadWhole(*run.game / "told.txt") + ReadWhole(*run.game / "output.txt");
+    outcome.logs = ReadWhole(*run.game / "logs.txt");
     return outcome;
 }
 
-// The demo's own copy of a file the archive holds.
+Outcome PlayOver(const std::string& archive, std::uint32_t playMs = kPlayMs,
+                 bool settingsUnwritable = false) {
+    Run run = Launch([&] { return archive; }, playMs, settingsUnwritable);
+    return Collect(run);
+}
+
+// How to make an archive to play over, and for how long.
+struct Played {
+    std::function<std::string()> archive;
+    std::uint32_t playMs = 0;
+};
+
+// Plays `count` runs, several side by side: each run is a program of its own, and most of a
+// run's time is one core's. Each archive is made in its run's own process.
+std::vector<Outcome> PlayEach(std::size_t count, const std::function<Played(std::size_t)>& make) {
+    const std::size_t atOnce =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    std::vector<Outcome> outcomes(count);
+    std::vector<std::pair<std::size_t, Run>> going;
+    for (std::size_t next = 0; next < count || !going.empty();) {
+        while (next < count && going.size() < atOnce) {
+            const Played played = make(next);
+            going.emplace_back(next, Launch(played.archive, played.playMs, false));
+            ++next;
+        }
+        outcomes[going.front().first] = Collect(going.front().second);
+        going.erase(going.begin());
+    }
+    return outcomes;
+}
+
+// The demo's own copy of a file the archive holds: its source, or what the build made of it.
 std::string DemoFile(const std::string& file) {
-    return ReadWhole(std::string(TQ5_SOURCE_DIR) + "/data/demo/" + file);
+    const std::string source = std::string(TQ5_SOURCE_DIR) + "/data/demo/" + file;
+    if (std::filesystem::exists(source))
+        return ReadWhole(source);
+    const std::filesystem::path staged =
+        std::filesystem::path(TQ5_DEMO_ARCHIVE).parent_path().parent_path() / "demo_stage";
+    for (const auto& entry : std::filesystem::directory_iterator(staged))
+        if (Lower(entry.path().filename().string()) == Lower(file))
+            return ReadWhole(entry.path().string());
+    return {};
 }
 
 // The demo's archive with one entry's bytes replaced; empty when the entry is not there.
@@ -212,9 +284,27 @@ std::string ArchiveWith(const std::string& file, const std::string& bytes) {
                      [&](const vornpack::PackEntry& e) { return Lower(e.name) == Lower(file); });
     if (entry == core.entries.end())
         return {};
+    const std::string name = entry->name;
     *entry = vornpack::PackEntry();
-    entry->name = file;
+    entry->name = name;
     entry->bytes = bytes;
+    archive.directories.push_back(std::move(core));
+    std::string image, error;
+    if (!vornpack::PackOne(archive, image, error))
+        return {};
+    return image;
+}
+
+// The demo's archive without the entries named.
+std::string ArchiveWithout(const std::vector<std::string>& files) {
+    vornpack::PackArchive archive;
+    archive.fileName = "core.vrn";
+    vornpack::PackDirectory core;
+    core.name = "Core";
+    for (const vornpack::PackEntry& entry : DemoEntries())
+        if (std::none_of(files.begin(), files.end(),
+                         [&](const std::string& file) { return Lower(entry.name) == Lower(file); }))
+            core.entries.push_back(entry);
     archive.directories.push_back(std::move(core));
     std::string image, error;
     if (!vornpack::PackOne(archive, image, error))
@@ -225,44 +315,57 @@ std::string ArchiveWith(const std::string& file, const std::string& bytes) {
 // Files the game reads as it starts, before the title: a run to its first frames reads them.
 constexpr std::uint32_t kStartMs = 300;
 
+// The game files the story reads, one of each kind a modder edits, with how long the story
+// plays until each is read and used: as the game starts, in the cellar after the new game's
+// card (read at 4.1 s) and in the study, where Tobiah and Madame Roux are (read at 22.3 s). A
+// damaged file is only met when the story reaches it, so each is played that far and no
+// further (a run costs most of its time in starting, so the table stays short).
+const struct StoryFile {
+    const char* file;
+    std::uint32_t playMs;
+} kStoryFiles[] = {
+    {"stringsE.txt", kStartMs}, {"discmap.cfg", kStartMs}, {"game.cfg", kStartMs},
+    {"c_point.cur", kStartMs},  {"cse.sif", 4600},         {"glb_all.nvc", 4600},
+    {"cse_ego_idle.gas", 4600}, {"characters.txt", 4600},  {"room.stk", 4600},
+    {"FloorMap.txt", 4600},     {"dmo.sif", 22800},
+};
+
 } // namespace
 
-// Files the story reads in its first seconds, one of each kind a modder edits: the cellar's
-// place, the actions of every place, Wren's idle script, the characters, the room's sound track
-// and the pointer.
 TEST(HostileData, EachDamagedGameFileIsNamedAndTheStoryNeitherCrashesNorHangs) {
-    const char* const files[] = {"cse.sif",        "glb_all.nvc", "cse_ego_idle.gas",
-                                 "characters.txt", "room.stk",    "c_point.cur"};
-    const std::vector<vornpack::PackEntry>& entries = DemoEntries();
-    ASSERT_FALSE(entries.empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
-    for (const char* file : files) {
-        const std::string good = ReadWhole(std::string(TQ5_SOURCE_DIR) + "/data/demo/" + file);
-        ASSERT_FALSE(good.empty()) << "the demo has no " << file;
-        for (Damage damage :
-             {Damage::Truncated, Damage::RandomBytes, Damage::HugeNumbers, Damage::Empty}) {
-            SCOPED_TRACE(std::string(file) + ", " + DamageName(damage));
-            vornpack::PackArchive archive;
-            archive.fileName = "core.vrn";
-            vornpack::PackDirectory core;
-            core.name = "Core";
-            core.entries = entries;
-            auto entry =
-                std::find_if(core.entries.begin(), core.entries.end(),
-                             [&](const vornpack::PackEntry& e) { return Lower(e.name) == file; });
-            ASSERT_NE(entry, core.entries.end()) << "the demo's archive has no " << file;
-            *entry = vornpack::PackEntry();
-            entry->name = file;
-            entry->bytes = Damaged(good, damage);
-            archive.directories.push_back(std::move(core));
-            std::string image, error;
-            ASSERT_TRUE(vornpack::PackOne(archive, image, error)) << error;
-
-            const Outcome outcome = PlayOver(image);
-            EXPECT_FALSE(outcome.hung) << outcome.told;
-            EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
-            EXPECT_NE(Lower(outcome.told).find(file), std::string::npos)
-                << file << " is not named in: " << outcome.told;
-        }
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const Damage kDamages[] = {Damage::Truncated, Damage::RandomBytes, Damage::HugeNumbers,
+                               Damage::Empty};
+    for (const StoryFile& story : kStoryFiles) {
+        ASSERT_FALSE(DemoFile(story.file).empty()) << "the demo has no " << story.file;
+        ASSERT_TRUE(std::any_of(
+            DemoEntries().begin(), DemoEntries().end(),
+            [&](const vornpack::PackEntry& e) { return Lower(e.name) == Lower(story.file); }))
+            << "the demo's archive has no " << story.file;
+    }
+    // Each file with each damage that changes it (a file without digits has no huge numbers).
+    std::vector<std::pair<const StoryFile*, Damage>> cases;
+    for (const StoryFile& story : kStoryFiles)
+        for (Damage damage : kDamages)
+            if (Damaged(DemoFile(story.file), damage) != DemoFile(story.file))
+                cases.emplace_back(&story, damage);
+    const std::vector<Outcome> outcomes = PlayEach(cases.size(), [&](std::size_t i) {
+        const auto [story, damage] = cases[i];
+        return Played{[story, damage] {
+                          return ArchiveWith(story->file, Damaged(DemoFile(story->file), damage));
+                      },
+                      story->playMs};
+    });
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const auto [story, damage] = cases[i];
+        SCOPED_TRACE(std::string(story->file) + ", " + DamageName(damage) + ", played " +
+                     std::to_string(story->playMs) + " ms");
+        const Outcome& outcome = outcomes[i];
+        const std::string file = story->file;
+        EXPECT_FALSE(outcome.hung) << outcome.told;
+        EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+        EXPECT_NE(Lower(outcome.told).find(Lower(file)), std::string::npos)
+            << file << " is not named in: " << outcome.told;
     }
 }
 
@@ -358,4 +461,86 @@ TEST(HostileData, ASceneFileOfRandomBytesLeavesOnlyPrintableTextInTheErrorLog) {
     });
     EXPECT_EQ(raw, outcome.logs.end())
         << "a raw byte at " << (raw - outcome.logs.begin()) << " of: " << outcome.logs;
+}
+
+// A number too large for a condition of the actions file or a scene file's "{expression}"
+// header: the script compiler's warning, which counts lines and columns in the text the game
+// put together, names the file, the line and the archive.
+TEST(HostileData, AScriptWarningAboutAConditionOrASceneExpressionNamesTheFileAndLine) {
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const struct {
+        const char* file;
+        const char* line; // the line given a huge number in place of its 0
+        std::uint32_t playMs;
+    } kCases[] = {
+        {"glb_all.nvc", "DOOR_LOCKED = {GetFlag(\"CrateOpened\") == 0}", 6000},
+        {"dmo.sif", "[MODELS={GetFlag(\"HairpinTaken\") == 0}]", 22800},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        std::string text = DemoFile(c.file);
+        const std::size_t at = text.find(c.line);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t zero = text.find("== 0", at) + 3;
+        text.replace(zero, 1, "99999999999999999999");
+        const std::string line =
+            std::to_string(std::count(text.begin(), text.begin() + long(at), '\n') + 1);
+        const Outcome outcome = PlayOver(ArchiveWith(c.file, text), c.playMs);
+        EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+        // "<file>, line <n> (in <the game's folder>/core.vrn): 'integer constant is out ..."
+        const std::string where = std::string(c.file) + ", line " + line + " (in ";
+        const std::size_t named = outcome.logs.find(where);
+        EXPECT_NE(named, std::string::npos) << "expected \"" << where << "\" in: " << outcome.logs;
+        if (named == std::string::npos)
+            continue;
+        const std::string said = outcome.logs.substr(named, outcome.logs.find('\n', named) - named);
+        EXPECT_NE(said.find("core.vrn): 'integer constant is out of range, using 0 instead'"),
+                  std::string::npos)
+            << said;
+    }
+}
+
+// Files the program cannot do without, not in the archive: the message names the file and the
+// archive it was looked for in. The pointer is checked as the game starts; a font's picture
+// that is missing has "default.bmp" stand in for it, and the demo has none; a font's
+// description is read as the title comes.
+TEST(HostileData, AMissingFileIsNamedWithTheArchiveItWasLookedFor) {
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const struct {
+        std::vector<std::string> dropped;
+        const char* said; // followed by the game's folder and "core.vrn or the game's folders)"
+        std::uint32_t playMs;
+    } kCases[] = {
+        {{"c_point.cur", "c_point.bmp"}, "Missing: c_point.cur (not in ", kStartMs},
+        {{"f_tooltip.bmp"}, "Error opening default.bmp (not in ", kStartMs},
+        {{"f_tooltip.fon"}, "cannot find configuration file. f_tooltip.fon (not in ", kStartMs},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.said);
+        const std::string image = ArchiveWithout(c.dropped);
+        ASSERT_FALSE(image.empty());
+        const Outcome outcome = PlayOver(image, c.playMs);
+        EXPECT_FALSE(outcome.hung) << outcome.told;
+        EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+        const std::size_t named = outcome.told.find(c.said);
+        EXPECT_NE(named, std::string::npos) << "expected \"" << c.said << "\" in: " << outcome.told;
+        if (named == std::string::npos)
+            continue;
+        EXPECT_NE(outcome.told.find("core.vrn or the game's folders)", named), std::string::npos)
+            << outcome.told.substr(named, 300);
+    }
+}
+
+// A settings file the program cannot write: the new game counts its run all the same, for the
+// rest of the run, and the error log says once that the settings are not written, why, and
+// which setting is lost.
+TEST(HostileData, ASettingsFileThatCannotBeWrittenIsSaidAndTheRunCountIsKeptForTheRun) {
+    const Outcome outcome = PlayOver(ReadWhole(TQ5_DEMO_ARCHIVE), 3000, true);
+    EXPECT_FALSE(outcome.hung) << outcome.told;
+    EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+    EXPECT_NE(outcome.told.find("run count 1\n"), std::string::npos) << outcome.told;
+    for (const char* said :
+         {"tq5/user.hive: settings cannot be written (", "\"Run Count\" is not kept"})
+        EXPECT_NE(outcome.logs.find(said), std::string::npos)
+            << "expected \"" << said << "\" in: " << outcome.logs;
 }

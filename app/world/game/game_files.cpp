@@ -4,6 +4,7 @@
 #include "app/world/game/game_engine.h"
 #include "app/world/game/game_file_checks.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/system_info.h"
@@ -122,6 +123,17 @@ void GameEngine::SetUpFileMgrs() {
 
     ReportInvalidPaths(failures);
 
+    // Messages about a file name the archive it lies in, or where it was looked for.
+    SetFileOriginHook([this](const char* name) {
+        std::string where = mVornFileMgr ? mVornFileMgr->DescribeOrigin(name) : std::string();
+        if (where.compare(0, 3, "in ") == 0 || where.compare(0, 3, "at ") == 0)
+            return where;
+        char path[300] = "";
+        if (mFileMgr && mFileMgr->FindFile(name, path, sizeof path) && path[0] != '\0')
+            return "at " + std::string(path);
+        return where.empty() ? where : where + " or the game's folders";
+    });
+
     std::string missing;
     const bool installed = mVornFileMgr->ValidateInstall(&missing);
     const std::uint32_t core =
@@ -149,7 +161,8 @@ void GameEngine::SetUpFileMgrs() {
     for (const char* file : kPointerCursorFiles)
         pointer = pointer || mFileMgr->Exists(file);
     if (!pointer)
-        Error("%s\n\nMissing: %s", kMissingDataText, kPointerCursorFiles[0]);
+        Error("%s\n\nMissing: %s%s", kMissingDataText, kPointerCursorFiles[0],
+              FileOriginNote(kPointerCursorFiles[0]).c_str());
 
     if (discMgr != nullptr) {
         const int spinDown = mRegistry->GetCDSpinDownTime();
@@ -158,6 +171,7 @@ void GameEngine::SetUpFileMgrs() {
 }
 
 void GameEngine::TearDownFileMgrs() {
+    SetFileOriginHook(nullptr);
     if (mFileMgr && gFileMgr == mFileMgr.get())
         SetFileMgr(nullptr);
     mStaticConfig.reset();
@@ -280,6 +294,15 @@ void GameEngine::LoadGameFiles() {
     else
         mDiscMap.reset();
     mStaticConfig = std::make_unique<StaticConfig>();
+    // A game description there with neither a section nor a value in it (empty or damaged)
+    // leaves every value at the game's default: said, since nothing else would show it.
+    bool described = false;
+    for (const auto& section : mStaticConfig->GetSections())
+        described = described || !section.first.empty() || !section.second.empty();
+    if (!described && mFileMgr->Exists("game.cfg"))
+        Report(kStreamSeriousError, 0,
+               "game.cfg%s: no setting in it (the file is empty or damaged), defaults used\n",
+               FoundFileNote("game.cfg").c_str());
     // The game's files and settings live for the whole run.
     KeepAsCore(mReportMgr.get());
     KeepAsCore(mRegistry.get());

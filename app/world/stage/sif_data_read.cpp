@@ -4,8 +4,10 @@
 #include "app/world/stage/sif_items.h"
 #include "app/world/stage/sif_lines.h"
 #include "engine/core/data_line_report.h"
+#include "engine/core/file_origin.h"
 #include "engine/core/line_reader.h"
 #include "engine/core/report_mgr.h"
+#include "engine/script/script_origin.h"
 #include "engine/storage/file_handle.h"
 #include "engine/storage/file_line_source.h"
 #include "engine/storage/file_mgr.h"
@@ -192,6 +194,9 @@ void SifData::ReadHeader(const std::string& line, ReadState& state) const {
             equals + 1, close == std::string::npos ? std::string::npos : close - equals - 1);
         if (value.size() >= 2 && value.front() == '{' && value.back() == '}') {
             int result = 0;
+            // The compiler's messages about the expression name this file and line.
+            const ScriptOrigin origin(std::string(state.file) + ", line " +
+                                      std::to_string(state.line) + FoundFileNote(state.file));
             state.active =
                 mConditions->EvaluateInt(value.substr(1, value.size() - 2), result) && result != 0;
         }

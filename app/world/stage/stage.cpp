@@ -88,7 +88,7 @@ void Stage::Build(int location, int timeBlock, const SifConditions* conditions) 
     if (FlagMgr* flags = GetFlagMgr()) {
         bool taken = false;
         for (const CaseLogic& c : mActions->GetCases())
-            taken = flags->AddCaseLogic(c.mCase, c.evalString) || taken;
+            taken = flags->AddCaseLogic(c.mCase, c.evalString, c.mWhere) || taken;
         if (taken)
             flags->CommitCaseLogic();
     }

@@ -5,6 +5,7 @@
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/world/story/flag_tables.h"
+#include "engine/script/script_origin.h"
 
 #include <algorithm>
 #include <charconv>
@@ -249,27 +250,67 @@ void FlagMgr::SetEgoActiveInvItem(int row) {
 
 void FlagMgr::BuildCode() {
     mVexilCode.clear();
+    mCodeOrigins.clear();
     if (mConditions.empty())
         return;
     mVexilCode = kSymbols;
     for (const auto& [caseId, expressions] : mConditions) {
         mVexilCode += "C" + std::to_string(caseId) + "$(){m$=";
-        if (expressions.size() == 1) {
-            mVexilCode += expressions[0];
-        } else {
-            for (std::size_t i = 0; i < expressions.size(); ++i)
-                mVexilCode += (i ? "||(" : "(") + expressions[i] + ")";
+        const auto origins = mConditionOrigins.find(caseId);
+        for (std::size_t i = 0; i < expressions.size(); ++i) {
+            if (expressions.size() > 1)
+                mVexilCode += i ? "||(" : "(";
+            const bool known = origins != mConditionOrigins.end() && i < origins->second.size();
+            mCodeOrigins.emplace_back(mVexilCode.size(),
+                                      known ? origins->second[i] : std::string());
+            mVexilCode += expressions[i];
+            if (expressions.size() > 1)
+                mVexilCode += ")";
         }
         mVexilCode += ";}";
     }
 }
 
-bool FlagMgr::AddCaseLogic(int caseId, const std::string& expression) {
+namespace {
+
+// The origin of the condition that holds a line and column (counted from 1, the column just
+// past the token) of `code`: the last one that starts at or before it.
+std::string OriginAt(const std::string& code,
+                     const std::vector<std::pair<std::size_t, std::string>>& origins, int line,
+                     int column) {
+    std::size_t at = 0;
+    for (int l = 1; l < line && at != std::string::npos; ++l) {
+        at = code.find('\n', at);
+        if (at != std::string::npos)
+            ++at;
+    }
+    if (at == std::string::npos)
+        return std::string();
+    at += static_cast<std::size_t>(std::max(column - 1, 0));
+    std::string where;
+    for (const auto& [start, origin] : origins)
+        if (start < at)
+            where = origin;
+    return where;
+}
+
+} // namespace
+
+bool FlagMgr::AddCaseLogic(int caseId, const std::string& expression, const std::string& where) {
     if (expression.empty())
         return false;
     const std::string check = std::string(kSymbols) + "x$(){m$ = " + expression + ";}}";
-    if (mEngine == nullptr || !mEngine->CheckSyntax(check))
+    if (mEngine == nullptr)
         return false;
+    {
+        // The check's messages name the file of the condition.
+        ScriptOrigin origin(where);
+        if (!mEngine->CheckSyntax(check))
+            return false;
+    }
+    std::vector<std::string>& origins = mConditionOrigins[caseId];
+    origins.resize(mConditions[caseId].size());
+    origins.push_back(where);
     mConditions[caseId].push_back(expression);
     BuildCode();
     return true;
@@ -285,11 +326,16 @@ void FlagMgr::CommitCaseLogic() {
 void FlagMgr::CompileCaseLogic() {
     if (mVexilCode.empty() || mEngine == nullptr)
         return;
+    // The conditions of many files make one script: each message names the condition's file.
+    ScriptOrigin origin(
+        [this](int line, int column) { return OriginAt(mVexilCode, mCodeOrigins, line, column); });
     mProgram = mEngine->BuildProgram("Case Evaluation", mVexilCode);
 }
 
 void FlagMgr::ResetCaseLogic() {
     mConditions.clear();
+    mConditionOrigins.clear();
+    mCodeOrigins.clear();
     mVexilCode.clear();
     if (mProgram == -1)
         return;

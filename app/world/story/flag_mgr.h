@@ -9,9 +9,11 @@
 #include "engine/core/runtime_class.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct NounVerbKey {
@@ -96,7 +98,9 @@ public:
     void SetEgoActiveInvItem(int row);
 
     // Case logic.
-    bool AddCaseLogic(int caseId, const std::string& expression);
+    // `where` ("file, line N") names the condition in the compiler's messages.
+    bool AddCaseLogic(int caseId, const std::string& expression,
+                      const std::string& where = std::string());
     void CommitCaseLogic();
     void CompileCaseLogic();
     void ResetCaseLogic();
@@ -125,6 +129,10 @@ private:
     std::string mVexilCode;
     // The conditions given for each case, in the order given; one function per case.
     std::map<int, std::vector<std::string>> mConditions;
+    // Where each condition of mConditions was written, when it came from a file.
+    std::map<int, std::vector<std::string>> mConditionOrigins;
+    // Where each condition starts in mVexilCode, with where it was written.
+    std::vector<std::pair<std::size_t, std::string>> mCodeOrigins;
     std::vector<std::uint8_t> mChatArray;
     std::array<std::uint32_t, 6> miFlags{};
     std::array<int, kActorCount> mActorLocations{};

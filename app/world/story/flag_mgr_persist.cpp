@@ -176,6 +176,9 @@ bool FlagMgr::PersistMembers(void* object, GPersistState& s, int) {
         f->SetGameFlagOff(kEggFlag);
         f->mProgram = -1;
         f->mConditions.clear();
+        f->mConditionOrigins.clear();
+        // The loaded text's conditions have no file known.
+        f->mCodeOrigins.clear();
         f->mCompileWanted = compiled && f->mEngine == nullptr;
         if (compiled)
             f->CompileCaseLogic();
