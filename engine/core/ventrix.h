@@ -247,7 +247,7 @@ public:
     // Unloads unlocked sprites and textures, least recently used first, until the surface
     // memory is within the budget; true when anything was unloaded.
     bool EnforceSurfaceBudget();
-    // The table of loaded sprites and textures with their sizes, locks and ages, also logged.
+    // The table of loaded sprites and textures with their sizes, locks and ages.
     std::string DumpSurfaceUsage();
 
     // ---- notifications ----

@@ -271,6 +271,6 @@ std::string Ventrix::DumpSurfaceUsage() {
     std::snprintf(line, sizeof line, "                                          %8lld\n", total);
     text += line;
     text += rule;
-    Log("%s", text.c_str());
+    // The listing is the caller's to write: the console's command puts it in the log once.
     return text;
 }

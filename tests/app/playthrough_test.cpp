@@ -39,8 +39,11 @@
 #include "app/world/stage/scene_data.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
+#include "engine/core/debug_category.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/render/anim_ops.h"
 #include "engine/render/camera_ops.h"
@@ -61,8 +64,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -601,7 +606,8 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                             kCloseUpEscaped = 123100, kDraggedOver = 123700, kCutShort = 124200,
                             kBarKept = 125800, kVerbsWhileWalking = 128000, kVerbsStanding = 129600,
                             kVerbsClicked = 130400, kVerbsAgain = 131000, kVerbsDragged = 131700,
-                            kViewTurned = 132600;
+                            kViewTurned = 132600, kBeforeDebug = 133500, kDebugOn = 136000,
+                            kDebugAsked = 137500, kDebugOff = 139300;
     const std::vector<PlayCheckpoint> played = {
         at(kStart, kLayerScene),
         at(kCameraBar, kLayerScene),
@@ -699,6 +705,11 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
         {kVerbsAgain, kLayerScene, "cse", "212p", everything, told(true), 2},
         {kVerbsDragged, kLayerScene, "cse", "212p", everything, told(true), 2},
         {kViewTurned, kLayerScene, "cse", "212p", everything, told(true), 2},
+        // The console's debug commands: the engine's flags, its memory budget and its log.
+        {kBeforeDebug, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kDebugOn, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kDebugAsked, kLayerScene, "cse", "212p", everything, told(true), 2},
+        {kDebugOff, kLayerScene, "cse", "212p", everything, told(true), 2},
     };
     bool glideAtStart = false, incrementalAtStart = false, mipMapsAtStart = false;
     int volumeAtStart = 0, masterBefore = 0;
@@ -706,6 +717,10 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
     CameraAngleSpec viewBefore;
     int helpPage = -1;
     int scrolledBefore = -1, heldBefore = -1;
+    // The engine's log as it stood before the console's debug commands, and its flags then.
+    std::string log;
+    std::uintmax_t logBefore = 0;
+    unsigned flagsBefore = 0;
     const AtCheckpoint more = [&](Playthrough&, const PlayCheckpoint& checkpoint) {
         Registry& settings = *GetGameEngine()->GetRegistry();
         RCBar* bar = ShownBar();
@@ -1018,6 +1033,67 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                        << RectText(GetGameEngine()->GetViewportRect()) << ", camera "
                        << RectText(GetApp()->mCamera->GetViewRect()) << ", scene "
                        << RectText(drawn);
+            break;
+        }
+        case kBeforeDebug: {
+            // Where the game writes its log: the run's log directory, as it starts.
+            log = RunLogDirectory() + "/tq5.log";
+            std::error_code none;
+            logBefore =
+                std::filesystem::exists(log, none) ? std::filesystem::file_size(log, none) : 0;
+            flagsBefore = GetEngine()->m_DebugCategories;
+            if ((flagsBefore &
+                 (DebugCategoryBit(kDebugShowBoundBoxes) | DebugCategoryBit(kDebugShowStats))) != 0)
+                return ::testing::AssertionFailure()
+                       << "the boxes or the statistics are on already";
+            break;
+        }
+        case kDebugOn: {
+            // The log and the boxes on; the budget the console gave, split 40 / 25 / the rest;
+            // the loaded surfaces listed in the log once, the game's own sprites among them.
+            const Ventrix& engine = *GetEngine();
+            const unsigned on =
+                DebugCategoryBit(kDebugEnableLogsIndex) | DebugCategoryBit(kDebugShowBoundBoxes);
+            std::ifstream in(log, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(logBefore));
+            const std::string written((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+            const std::string header =
+                "Name                                X    Y   Bytes    Type Lock      Age";
+            std::size_t headers = 0;
+            for (std::size_t at = written.find(header); at != std::string::npos;
+                 at = written.find(header, at + 1))
+                ++headers;
+            if ((engine.m_DebugCategories & on) != on || engine.m_SurfaceBudget != 13421773u ||
+                engine.m_SurfaceCacheBudget != 8388608u || engine.m_HeapLimit != 11744051u ||
+                headers != 1 || written.find(" sprite ") == std::string::npos ||
+                written.find("Total") == std::string::npos)
+                return ::testing::AssertionFailure()
+                       << "flags " << engine.m_DebugCategories
+                       << ", budget " << engine.m_HeapLimit << " / " << engine.m_SurfaceBudget
+                       << " / " << engine.m_SurfaceCacheBudget << ", " << headers
+                       << " listings in the log's new lines:\n"
+                       << written.substr(0, 600);
+            flagsBefore = engine.m_DebugCategories;
+            break;
+        }
+        case kDebugAsked: {
+            // The boxes already on, asking for them with the mip-map switch changed nothing;
+            // the statistics toggled on.
+            const unsigned flags = GetEngine()->m_DebugCategories;
+            if (flags != (flagsBefore | DebugCategoryBit(kDebugShowStats)))
+                return ::testing::AssertionFailure()
+                       << "flags " << flags << ", before " << flagsBefore;
+            break;
+        }
+        case kDebugOff: {
+            // The statistics toggled off again, the boxes and the mip-map switch cleared; the
+            // log stays on.
+            const unsigned flags = GetEngine()->m_DebugCategories;
+            if (flags != (flagsBefore & ~(DebugCategoryBit(kDebugShowBoundBoxes) |
+                                          DebugCategoryBit(kDebugNoMipMap))))
+                return ::testing::AssertionFailure()
+                       << "flags " << flags << ", before " << flagsBefore;
             break;
         }
         case kLargerBar: {
