@@ -1,7 +1,10 @@
 // What a click on the view finds between a scene's hit-test mesh and a model, on a small scene
-// compiled here: a back wall, and a hit-test pane in front of it that is never drawn; and the
-// box of that geometry, which holds placements inside the scene.
+// compiled here: a back wall, and a hit-test pane in front of it that is never drawn; the box of
+// that geometry, which holds placements inside the scene; and the floor a walker's feet find,
+// hidden or not.
+#include "app/actors/character_info.h"
 #include "app/actors/constrainer.h"
+#include "app/actors/model_walk_figure.h"
 #include "app/anim/game_model.h"
 #include "app/anim/model_object.h"
 #include "app/anim/sif_records.h"
@@ -43,6 +46,34 @@ face PANE checker 0
 end
 )";
 
+// A floor at y = 0 over a base at y = -50, each wound both ways so that a ray meets it from
+// either side.
+const char* const kFloorRoom = R"(face FLOOR checker 0
+  v -100 0 -100 0 0
+  v -100 0 100 0 1
+  v 100 0 100 1 1
+  v 100 0 -100 1 0
+end
+face FLOOR checker 0
+  v -100 0 -100 0 0
+  v 100 0 -100 1 0
+  v 100 0 100 1 1
+  v -100 0 100 0 1
+end
+face BASE checker 0
+  v -100 -50 -100 0 0
+  v -100 -50 100 0 1
+  v 100 -50 100 1 1
+  v 100 -50 -100 1 0
+end
+face BASE checker 0
+  v -100 -50 -100 0 0
+  v 100 -50 -100 1 0
+  v 100 -50 100 1 1
+  v -100 -50 100 0 1
+end
+)";
+
 class ViewportPick : public ::testing::Test {
 protected:
     ViewportPick() {
@@ -57,6 +88,12 @@ protected:
         EXPECT_TRUE(tools::CompileScene(desc, bsp, error)) << error;
         dir.Write("pick.bsp", tools::WriteBsp(bsp));
         dir.Write("pick.scn", tools::WriteSceneDescription(desc, "pick"));
+        tools::SceneDesc floorDesc;
+        EXPECT_TRUE(tools::ParseSceneText(kFloorRoom, "floor.scene", floorDesc, error)) << error;
+        render::BspData floorBsp;
+        EXPECT_TRUE(tools::CompileScene(floorDesc, floorBsp, error)) << error;
+        dir.Write("floor.bsp", tools::WriteBsp(floorBsp));
+        dir.Write("floor.scn", tools::WriteSceneDescription(floorDesc, "floor"));
         dir.Write("cube.mod", tools::WriteModFile(tools::MakeCubeModel(1.0f)));
         files.RebuildSearchPaths();
         GetDisplayState().mViewSize = GSize(640, 480);
@@ -161,6 +198,49 @@ TEST_F(ViewportPick, ThePlacementsHeldInTheSceneKeepInsideTheBoxOfItsGeometry) {
     EXPECT_EQ(point, GVector3(40, 3, -8));
     const GBox& box = bare.GetLastBoundaryBox();
     EXPECT_GT(box.pmin.x, box.pmax.x);
+}
+
+// The feet of a figure in a scene find the scene's floor model also while it is hidden (a
+// floor is often an invisible mesh); the geometry below it is only the fall-back.
+TEST_F(ViewportPick, AFigureStandsOnTheSceneFloorAlsoWhileItIsHidden) {
+    // A hip mesh and two shoe meshes, the figure standing at the origin 10 units up.
+    tools::ModelDesc model;
+    for (const float x : {0.0f, -5.0f, 5.0f}) {
+        tools::MeshDesc mesh;
+        tools::GroupDesc group;
+        group.positions = {{x, 10, 0}, {x, 10, -3}, {x + 1, 10, 0}};
+        group.triangles.push_back({0, 1, 2, 0});
+        mesh.groups.push_back(group);
+        model.meshes.push_back(mesh);
+    }
+    dir.Write("figure.mod", tools::WriteModFile(model));
+    files.RebuildSearchPaths();
+    const std::uint32_t figureModel = render::LoadModel(engine, "figure", -1, true);
+    ASSERT_NE(figureModel, 0u);
+    CharacterInfo info;
+    info.mModelName = "figure";
+    info.mHipAxes[0] = 0;
+    info.mLShoeAxes[0] = 1;
+    info.mRShoeAxes[0] = 2;
+    info.mWalkerHeight = 60.0f;
+
+    SceneData data;
+    data.mCurScene = render::LoadScene(engine, "floor", nullptr, true);
+    ASSERT_NE(data.mCurScene, 0u);
+    data.mFloorName = "FLOOR";
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        render::SetSceneModelVisible(engine, data.mCurScene, "FLOOR", shown);
+        ModelWalkFigure figure(engine, figureModel, info, data.mCurScene, data.mFloorName);
+        figure.SetFloorRay([&data](const GVector3& from, const GVector3& to, const char* name,
+                                   GVector3& hit, std::string& hitName) {
+            return data.RayTestModel(from, to, name, hit, hitName);
+        });
+        std::string floor;
+        EXPECT_NEAR(figure.FindFloorHeight(GVector3(0, 10, 0), floor), 0.0f, 1e-3f);
+        EXPECT_EQ(floor, "FLOOR");
+        EXPECT_EQ(render::IsSceneModelVisible(engine, data.mCurScene, "FLOOR"), shown);
+    }
 }
 
 } // namespace
