@@ -1,7 +1,7 @@
 // What a click on the view finds between a scene's hit-test mesh and a model, on a small scene
 // compiled here: a back wall, and a hit-test pane in front of it that is never drawn; the box of
-// that geometry, which holds placements inside the scene; and the floor a walker's feet find,
-// hidden or not.
+// that geometry, which holds placements inside the scene; what a walker sees through it; and
+// the floor its feet find, hidden or not.
 #include "app/actors/character_info.h"
 #include "app/actors/constrainer.h"
 #include "app/actors/model_walk_figure.h"
@@ -10,6 +10,7 @@
 #include "app/anim/sif_records.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
+#include "app/world/stage/scene_walk_world.h"
 #include "app/world/stage/viewport.h"
 #include "engine/display/display_state.h"
 #include "engine/render/camera_ops.h"
@@ -198,6 +199,38 @@ TEST_F(ViewportPick, ThePlacementsHeldInTheSceneKeepInsideTheBoxOfItsGeometry) {
     EXPECT_EQ(point, GVector3(40, 3, -8));
     const GBox& box = bare.GetLastBoundaryBox();
     EXPECT_GT(box.pmin.x, box.pmax.x);
+}
+
+// A walker that walks until it can see a model stops only where the scene's geometry leaves the
+// model in sight: a face between the eye and the model hides it unless it is the model's own.
+TEST_F(ViewportPick, AWalkerSeesAModelOnlyWhereNoOtherFaceOfTheSceneHidesIt) {
+    SceneData data;
+    SceneWalkWorld sight(data);
+    const GVector3 eye(0, 0, -30);
+    // Without a scene there is nothing to see.
+    EXPECT_FALSE(sight.CanSee(eye, GVector3(0, 0, -5), "statue"));
+
+    data.mCurScene = render::LoadScene(engine, "pick", nullptr, true);
+    ASSERT_NE(data.mCurScene, 0u);
+    const struct {
+        const char* what;
+        bool paneShown;
+        GVector3 point;
+        const char* model;
+        bool seen;
+    } cases[] = {
+        {"nothing between", true, {0, 0, -5}, "statue", true},
+        {"the pane between", true, {0, 0, 10}, "statue", false},
+        {"the pane is the model", true, {0, 0, 10}, "pane", true},
+        {"the hidden pane", false, {0, 0, 10}, "statue", true},
+        {"the wall between", false, {0, 0, 30}, "statue", false},
+        {"the wall is the model", false, {0, 0, 30}, "BACK", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        render::SetSceneModelVisible(engine, data.mCurScene, "PANE", c.paneShown);
+        EXPECT_EQ(sight.CanSee(eye, c.point, c.model), c.seen);
+    }
 }
 
 // The feet of a figure in a scene find the scene's floor model also while it is hidden (a
