@@ -508,6 +508,16 @@ float ModelWalkFigure::FindFloorHeight(const GVector3& position, std::string& fl
     return 0.0f;
 }
 
+std::string ModelWalkFigure::FindFloorName(const GVector3& position) {
+    std::string name;
+    GVector3 hit;
+    if (mScene == 0 ||
+        !RayDown(GVector3(position.x, position.y + mWalkerHeight, position.z),
+                 GVector3(position.x, position.y - 2147483648.0f, position.z), nullptr, hit, name))
+        return std::string();
+    return name;
+}
+
 void ModelWalkFigure::ShiftModelsY(float dy) {
     for (render::GModel* model : DrivenModels()) {
         GMatrix m;

@@ -52,6 +52,7 @@ public:
     void GetPose(GVector3& position, float& heading) override;
     void MoveModels(const GVector3& offset, float turn, const GVector3& pivot) override;
     float FindFloorHeight(const GVector3& position, std::string& floorName) override;
+    std::string FindFloorName(const GVector3& position) override;
     void ShiftModelsY(float dy) override;
     float WalkCycleSpeed() override;
     float FootprintRadius() override;
