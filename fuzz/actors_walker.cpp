@@ -51,6 +51,7 @@ public:
         floor = "floor";
         return 0.0f;
     }
+    std::string FindFloorName(const GVector3&) override { return "floor"; }
     void ShiftModelsY(float dy) override { pos.y += dy; }
     float WalkCycleSpeed() override { return 60.0f; }
     float FootprintRadius() override { return 14.0f; }

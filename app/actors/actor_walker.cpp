@@ -681,6 +681,12 @@ void ActorWalker::Update(int elapsed) {
     }
 }
 
+const std::string& ActorWalker::GetFloorName() {
+    if (mCurWalkState == kIdle && mCurWalkAnimType == WalkFigure::kNoAnim && mFigure != nullptr)
+        mCurFloorName = mFigure->FindFloorName(mCurPos);
+    return mCurFloorName;
+}
+
 void ActorWalker::SetClownShoes(bool on) {
     if (on == mClownShoes) {
         return;

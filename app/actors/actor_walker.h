@@ -110,7 +110,9 @@ public:
     float GetCollisionRadius() const { return mCollisionRadius; }
     float GetTurnSpeed() const { return mTurnSpeed; }
     float GetDefaultTurnSpeed() const { return mDefaultTurnSpeed; }
-    const std::string& GetFloorName() const { return mCurFloorName; }
+    // The floor model under the actor; standing without a walk animation, it is looked for
+    // again, whatever the model: an animation may have carried the actor elsewhere.
+    const std::string& GetFloorName();
     const WalkToInfo& GetCurrentWalk() const { return mCurrWalkToInfo; }
     const PathWalker& GetPathWalker() const { return mPathWalker; }
     const ActorLocationList& GetAvoidList() const { return mWalkerAvoidList; }

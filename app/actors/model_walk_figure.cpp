@@ -459,6 +459,17 @@ void ModelWalkFigure::MoveModels(const GVector3& offset, float turn, const GVect
     }
 }
 
+bool ModelWalkFigure::RayDown(const GVector3& from, const GVector3& to, const char* model,
+                              GVector3& hit, std::string& name) const {
+    if (mFloorRay)
+        return mFloorRay(from, to, model, hit, name);
+    char found[64] = {};
+    const bool any = render::RayTestScene(mEngine, mScene, from, to, found, sizeof found, &hit,
+                                          model, nullptr, nullptr, nullptr);
+    name = found;
+    return any;
+}
+
 float ModelWalkFigure::FindFloorHeight(const GVector3& position, std::string& floorName) {
     floorName.clear();
     if (mScene == 0) {
@@ -474,12 +485,11 @@ float ModelWalkFigure::FindFloorHeight(const GVector3& position, std::string& fl
         bool found = false;
         float best = 0.0f;
         for (const GVector3& f : feet) {
-            char name[64] = {};
+            std::string name;
             GVector3 hit;
             const GVector3 from(f.x, f.y + mWalkerHeight, f.z);
             const GVector3 to(f.x, f.y - 2147483648.0f, f.z);
-            if (render::RayTestScene(mEngine, mScene, from, to, name, sizeof name, &hit, filter,
-                                     nullptr, nullptr, nullptr)) {
+            if (RayDown(from, to, filter, hit, name)) {
                 const float y = hit.y + mShoeThickness;
                 if (!found || y > best) {
                     best = y;
@@ -496,6 +506,16 @@ float ModelWalkFigure::FindFloorHeight(const GVector3& position, std::string& fl
         }
     }
     return 0.0f;
+}
+
+std::string ModelWalkFigure::FindFloorName(const GVector3& position) {
+    std::string name;
+    GVector3 hit;
+    if (mScene == 0 ||
+        !RayDown(GVector3(position.x, position.y + mWalkerHeight, position.z),
+                 GVector3(position.x, position.y - 2147483648.0f, position.z), nullptr, hit, name))
+        return std::string();
+    return name;
 }
 
 void ModelWalkFigure::ShiftModelsY(float dy) {

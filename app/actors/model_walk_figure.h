@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,12 +52,20 @@ public:
     void GetPose(GVector3& position, float& heading) override;
     void MoveModels(const GVector3& offset, float turn, const GVector3& pivot) override;
     float FindFloorHeight(const GVector3& position, std::string& floorName) override;
+    std::string FindFloorName(const GVector3& position) override;
     void ShiftModelsY(float dy) override;
     float WalkCycleSpeed() override;
     float FootprintRadius() override;
     bool MeasureAnimStart(const std::string& name, GVector3& position, float& heading) override;
     void SetClownShoes(bool on) override;
     void UpdateClownShoes() override;
+
+    // A ray down through the scene, against the named model only when one is given: the hit
+    // and the name of the model hit. The scene gives the figure its own, which lets a hidden
+    // floor model take part; without one the figure tests the scene as it is drawn.
+    using FloorRay = std::function<bool(const GVector3& from, const GVector3& to, const char* model,
+                                        GVector3& hit, std::string& name)>;
+    void SetFloorRay(FloorRay ray) { mFloorRay = std::move(ray); }
 
     // The heading model, none when the character has none; whether the playing walk
     // animation drives it (the heading is read from it then).
@@ -89,12 +98,15 @@ private:
     void StartBlend(render::GAnimation* a, int frame, const GVector3& position, float heading);
     render::GAnimation* Anim(int slot) const;
     bool Vertex(const int (&axes)[3], GVector3& out) const;
+    bool RayDown(const GVector3& from, const GVector3& to, const char* model, GVector3& hit,
+                 std::string& name) const;
     void SetupReference();
 
     Ventrix& mEngine;
     std::uint32_t mModel;
     std::uint32_t mScene;
     std::string mFloorModel;
+    FloorRay mFloorRay;
     int mHip[3] = {0, 0, 0};
     int mLeftShoe[3] = {0, 0, 0};
     int mRightShoe[3] = {0, 0, 0};

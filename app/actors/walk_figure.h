@@ -46,6 +46,9 @@ public:
     virtual void MoveModels(const GVector3& offset, float turn, const GVector3& pivot) = 0;
     // The floor height under the feet (0.0 when there is none) and the floor's model name.
     virtual float FindFloorHeight(const GVector3& position, std::string& floorName) = 0;
+    // The model of the scene straight below the point, whatever it is (empty when none): what a
+    // standing actor stands on.
+    virtual std::string FindFloorName(const GVector3& position) = 0;
     virtual void ShiftModelsY(float dy) = 0;
 
     // Units per second of the continue-walk cycle; 0 without one.

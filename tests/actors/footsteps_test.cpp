@@ -150,4 +150,21 @@ TEST_F(FootstepWalk, ClownShoesUseTheClownSection) {
     EXPECT_EQ(log->played[1].substr(0, 7), "1 honk ");
 }
 
+// A standing actor that something other than a walk has carried elsewhere (a scene animation
+// moving its models) steps on what lies under it now, not on the floor its last walk ended on.
+TEST_F(FootstepWalk, AStandingActorStepsOnWhatLiesUnderItNow) {
+    Actor& a = AddActor("ANN", {0, 0, 0}, 1.5707964f);
+    a.mShoeType = "Boots";
+    StrideFigure* figure = figures.back();
+    figure->floorAt = [](const GVector3& p) { return p.x < 60.0f ? "rug" : "flags"; };
+    a.PlayFootstep(false);
+    figure->pos.x = 100.0f;
+    Step();
+    ASSERT_EQ(a.mpWalkerMgr->GetState(), ActorWalker::kIdle);
+    a.PlayFootstep(false);
+    ASSERT_EQ(log->played.size(), 2u);
+    EXPECT_EQ(log->played[0].substr(0, 7), "1 soft ");
+    EXPECT_EQ(log->played[1].substr(0, 7), "1 hard ");
+}
+
 } // namespace

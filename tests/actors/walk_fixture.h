@@ -75,6 +75,9 @@ public:
         floor = floorAt ? floorAt(at) : "floor";
         return 0.0f;
     }
+    std::string FindFloorName(const GVector3& at) override {
+        return floorAt ? floorAt(at) : "floor";
+    }
     void ShiftModelsY(float dy) override { pos.y += dy; }
     float WalkCycleSpeed() override { return HasAnim(kContWalk) ? anims[kContWalk].speed : 0; }
     float FootprintRadius() override { return mRadius; }

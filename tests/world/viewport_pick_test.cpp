@@ -1,12 +1,16 @@
 // What a click on the view finds between a scene's hit-test mesh and a model, on a small scene
-// compiled here: a back wall, and a hit-test pane in front of it that is never drawn; and the
-// box of that geometry, which holds placements inside the scene.
+// compiled here: a back wall, and a hit-test pane in front of it that is never drawn; the box of
+// that geometry, which holds placements inside the scene; what a walker sees through it; and
+// the floor its feet find, hidden or not.
+#include "app/actors/character_info.h"
 #include "app/actors/constrainer.h"
+#include "app/actors/model_walk_figure.h"
 #include "app/anim/game_model.h"
 #include "app/anim/model_object.h"
 #include "app/anim/sif_records.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
+#include "app/world/stage/scene_walk_world.h"
 #include "app/world/stage/viewport.h"
 #include "engine/display/display_state.h"
 #include "engine/render/camera_ops.h"
@@ -43,6 +47,34 @@ face PANE checker 0
 end
 )";
 
+// A floor at y = 0 over a base at y = -50, each wound both ways so that a ray meets it from
+// either side.
+const char* const kFloorRoom = R"(face FLOOR checker 0
+  v -100 0 -100 0 0
+  v -100 0 100 0 1
+  v 100 0 100 1 1
+  v 100 0 -100 1 0
+end
+face FLOOR checker 0
+  v -100 0 -100 0 0
+  v 100 0 -100 1 0
+  v 100 0 100 1 1
+  v -100 0 100 0 1
+end
+face BASE checker 0
+  v -100 -50 -100 0 0
+  v -100 -50 100 0 1
+  v 100 -50 100 1 1
+  v 100 -50 -100 1 0
+end
+face BASE checker 0
+  v -100 -50 -100 0 0
+  v 100 -50 -100 1 0
+  v 100 -50 100 1 1
+  v -100 -50 100 0 1
+end
+)";
+
 class ViewportPick : public ::testing::Test {
 protected:
     ViewportPick() {
@@ -57,6 +89,12 @@ protected:
         EXPECT_TRUE(tools::CompileScene(desc, bsp, error)) << error;
         dir.Write("pick.bsp", tools::WriteBsp(bsp));
         dir.Write("pick.scn", tools::WriteSceneDescription(desc, "pick"));
+        tools::SceneDesc floorDesc;
+        EXPECT_TRUE(tools::ParseSceneText(kFloorRoom, "floor.scene", floorDesc, error)) << error;
+        render::BspData floorBsp;
+        EXPECT_TRUE(tools::CompileScene(floorDesc, floorBsp, error)) << error;
+        dir.Write("floor.bsp", tools::WriteBsp(floorBsp));
+        dir.Write("floor.scn", tools::WriteSceneDescription(floorDesc, "floor"));
         dir.Write("cube.mod", tools::WriteModFile(tools::MakeCubeModel(1.0f)));
         files.RebuildSearchPaths();
         GetDisplayState().mViewSize = GSize(640, 480);
@@ -161,6 +199,81 @@ TEST_F(ViewportPick, ThePlacementsHeldInTheSceneKeepInsideTheBoxOfItsGeometry) {
     EXPECT_EQ(point, GVector3(40, 3, -8));
     const GBox& box = bare.GetLastBoundaryBox();
     EXPECT_GT(box.pmin.x, box.pmax.x);
+}
+
+// A walker that walks until it can see a model stops only where the scene's geometry leaves the
+// model in sight: a face between the eye and the model hides it unless it is the model's own.
+TEST_F(ViewportPick, AWalkerSeesAModelOnlyWhereNoOtherFaceOfTheSceneHidesIt) {
+    SceneData data;
+    SceneWalkWorld sight(data);
+    const GVector3 eye(0, 0, -30);
+    // Without a scene there is nothing to see.
+    EXPECT_FALSE(sight.CanSee(eye, GVector3(0, 0, -5), "statue"));
+
+    data.mCurScene = render::LoadScene(engine, "pick", nullptr, true);
+    ASSERT_NE(data.mCurScene, 0u);
+    const struct {
+        const char* what;
+        bool paneShown;
+        GVector3 point;
+        const char* model;
+        bool seen;
+    } cases[] = {
+        {"nothing between", true, {0, 0, -5}, "statue", true},
+        {"the pane between", true, {0, 0, 10}, "statue", false},
+        {"the pane is the model", true, {0, 0, 10}, "pane", true},
+        {"the hidden pane", false, {0, 0, 10}, "statue", true},
+        {"the wall between", false, {0, 0, 30}, "statue", false},
+        {"the wall is the model", false, {0, 0, 30}, "BACK", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        render::SetSceneModelVisible(engine, data.mCurScene, "PANE", c.paneShown);
+        EXPECT_EQ(sight.CanSee(eye, c.point, c.model), c.seen);
+    }
+}
+
+// The feet of a figure in a scene find the scene's floor model also while it is hidden (a
+// floor is often an invisible mesh); the geometry below it is only the fall-back.
+TEST_F(ViewportPick, AFigureStandsOnTheSceneFloorAlsoWhileItIsHidden) {
+    // A hip mesh and two shoe meshes, the figure standing at the origin 10 units up.
+    tools::ModelDesc model;
+    for (const float x : {0.0f, -5.0f, 5.0f}) {
+        tools::MeshDesc mesh;
+        tools::GroupDesc group;
+        group.positions = {{x, 10, 0}, {x, 10, -3}, {x + 1, 10, 0}};
+        group.triangles.push_back({0, 1, 2, 0});
+        mesh.groups.push_back(group);
+        model.meshes.push_back(mesh);
+    }
+    dir.Write("figure.mod", tools::WriteModFile(model));
+    files.RebuildSearchPaths();
+    const std::uint32_t figureModel = render::LoadModel(engine, "figure", -1, true);
+    ASSERT_NE(figureModel, 0u);
+    CharacterInfo info;
+    info.mModelName = "figure";
+    info.mHipAxes[0] = 0;
+    info.mLShoeAxes[0] = 1;
+    info.mRShoeAxes[0] = 2;
+    info.mWalkerHeight = 60.0f;
+
+    SceneData data;
+    data.mCurScene = render::LoadScene(engine, "floor", nullptr, true);
+    ASSERT_NE(data.mCurScene, 0u);
+    data.mFloorName = "FLOOR";
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        render::SetSceneModelVisible(engine, data.mCurScene, "FLOOR", shown);
+        ModelWalkFigure figure(engine, figureModel, info, data.mCurScene, data.mFloorName);
+        figure.SetFloorRay([&data](const GVector3& from, const GVector3& to, const char* name,
+                                   GVector3& hit, std::string& hitName) {
+            return data.RayTestModel(from, to, name, hit, hitName);
+        });
+        std::string floor;
+        EXPECT_NEAR(figure.FindFloorHeight(GVector3(0, 10, 0), floor), 0.0f, 1e-3f);
+        EXPECT_EQ(floor, "FLOOR");
+        EXPECT_EQ(render::IsSceneModelVisible(engine, data.mCurScene, "FLOOR"), shown);
+    }
 }
 
 } // namespace

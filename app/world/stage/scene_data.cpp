@@ -291,25 +291,38 @@ const InspectAngle* SceneData::FindCameraAngle(const std::string& name) const {
 }
 
 bool SceneData::ProbeFloor(GVector3& point) const {
-    Ventrix* engine = GetEngine();
-    if (engine == nullptr || mCurScene == 0 || mFloorName.empty())
+    if (mFloorName.empty())
         return false;
-    const char* floor = mFloorName.c_str();
-    GameHost& game = GetGameHost();
-    // The floor may be hidden; it takes part in the test only, and the switch is no change of
-    // the scene.
-    const bool ignoring = game.SetIgnoreSceneChanged(true);
-    const bool visible = render::IsSceneModelVisible(*engine, mCurScene, floor);
-    render::SetSceneModelVisible(*engine, mCurScene, floor, true);
     GVector3 hit;
-    const GVector3 below(point.x, kFarBelow, point.z);
-    const bool found = render::RayTestScene(*engine, mCurScene, point, below, nullptr, 0, &hit,
-                                            floor, nullptr, nullptr, nullptr);
-    render::SetSceneModelVisible(*engine, mCurScene, floor, visible);
-    game.SetIgnoreSceneChanged(ignoring);
+    std::string name;
+    const bool found =
+        RayTestModel(point, GVector3(point.x, kFarBelow, point.z), mFloorName.c_str(), hit, name);
     if (found)
         point = hit;
     return found;
+}
+
+bool SceneData::RayTestModel(const GVector3& from, const GVector3& to, const char* model,
+                             GVector3& hit, std::string& name) const {
+    name.clear();
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || mCurScene == 0)
+        return false;
+    GameHost& game = GetGameHost();
+    // The model may be hidden (a floor often is); it takes part in the test only, and the
+    // switch is no change of the scene.
+    const bool ignoring = game.SetIgnoreSceneChanged(true);
+    const bool visible = model != nullptr && render::IsSceneModelVisible(*engine, mCurScene, model);
+    if (model != nullptr)
+        render::SetSceneModelVisible(*engine, mCurScene, model, true);
+    char found[64] = {};
+    const bool any = render::RayTestScene(*engine, mCurScene, from, to, found, sizeof found, &hit,
+                                          model, nullptr, nullptr, nullptr);
+    if (model != nullptr)
+        render::SetSceneModelVisible(*engine, mCurScene, model, visible);
+    game.SetIgnoreSceneChanged(ignoring);
+    name = found;
+    return any;
 }
 
 bool SceneData::GetFloorHeight(const GVector3& point, float& outHeight) const {

@@ -118,6 +118,10 @@ public:
     // The point moved onto the named floor mesh straight below it (the mesh takes part even
     // while hidden); false without a floor name or a hit.
     bool ProbeFloor(GVector3& point) const;
+    // A ray through the scene, against the named model alone when one is given (that model
+    // takes part even while hidden): the hit and the name of the model hit.
+    bool RayTestModel(const GVector3& from, const GVector3& to, const char* model, GVector3& hit,
+                      std::string& name) const;
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 

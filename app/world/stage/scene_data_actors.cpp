@@ -45,9 +45,15 @@ void SceneData::InitActor(Actor& actor, bool loaded) {
     std::unique_ptr<WalkFigure> figure;
     Ventrix* engine = GetEngine();
     // Without its character the actor stands: its walk requests arrive at once.
-    if (engine != nullptr && actor.mHandle != 0 && info.Get() != nullptr)
-        figure =
+    if (engine != nullptr && actor.mHandle != 0 && info.Get() != nullptr) {
+        auto walker =
             std::make_unique<ModelWalkFigure>(*engine, actor.mHandle, *info, mCurScene, mFloorName);
+        // The feet find the floor model also while it is hidden.
+        walker->SetFloorRay(
+            [this](const GVector3& from, const GVector3& to, const char* model, GVector3& hit,
+                   std::string& name) { return RayTestModel(from, to, model, hit, name); });
+        figure = std::move(walker);
+    }
     if (loaded) {
         // The character's record is not in the save; the clothes the actor wears are.
         const std::string clothes = actor.mClothesAnm;

@@ -12,6 +12,7 @@
 #include "app/world/stage/stage_mgr.h"
 #include "app/world/stage/triggers.h"
 #include "engine/core/random.h"
+#include "engine/core/string_utils.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
@@ -148,6 +149,15 @@ ModelObject* SceneWalkWorld::FindModelByNoun(int noun) {
 bool SceneWalkWorld::IsInsideCameraBounds(const GVector3& eye) {
     Camera* camera = GetWorldRoots().camera();
     return camera == nullptr || camera->IsInsideBoundaries(eye);
+}
+
+bool SceneWalkWorld::CanSee(const GVector3& eye, const GVector3& point, const char* modelName) {
+    if (GetEngine() == nullptr || mScene.mCurScene == 0)
+        return false;
+    GVector3 hit;
+    std::string name;
+    return !mScene.RayTestModel(eye, point, nullptr, hit, name) ||
+           (modelName != nullptr && StrEqualNoCase(name.c_str(), modelName));
 }
 
 const FloorData* SceneWalkWorld::GetFloorData() {

@@ -41,6 +41,9 @@ public:
     ModelObject* FindModelByNoun(int noun) override;
     // The game camera's boundaries.
     bool IsInsideCameraBounds(const GVector3& eye) override;
+    // Nothing of the scene's geometry but the model itself stands between the eye and the
+    // point; without a scene nothing is seen.
+    bool CanSee(const GVector3& eye, const GVector3& point, const char* modelName) override;
     const FloorData* GetFloorData() override;
     // The game state's: a skipped action skips the walks, an action keeps them out of the
     // hands-off.
