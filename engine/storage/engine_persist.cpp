@@ -1,4 +1,5 @@
 #include "engine/storage/engine_persist.h"
+#include "engine/storage/persist_sprite_loader.h"
 
 #include "engine/core/display_services.h"
 #include "engine/core/frame_counter.h"
@@ -14,6 +15,14 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+
+namespace {
+PersistSpriteLoader gSpriteLoader = nullptr;
+} // namespace
+
+void SetPersistSpriteLoader(PersistSpriteLoader loader) {
+    gSpriteLoader = loader;
+}
 
 namespace {
 
@@ -115,9 +124,9 @@ bool GPersistState::PersistSpriteHandle(const char* name, std::uint32_t& handle)
     // run that saved still has it in its table, but a game restored as the program starts has
     // not read it yet. It is read by its name, as the control that showed it once did (a
     // picture made in the running game has no file, and stays none).
-    return PersistHandleByName(
-        *this, name, &engine->m_Sprites, handle,
-        [engine](const char* sprite) { return engine->TryLoadSprite(sprite, 0); });
+    return PersistHandleByName(*this, name, &engine->m_Sprites, handle, [](const char* sprite) {
+        return gSpriteLoader != nullptr ? gSpriteLoader(sprite) : 0u;
+    });
 }
 
 bool GPersistState::PersistModelAsText(const char* name, std::uint32_t& handle) {
