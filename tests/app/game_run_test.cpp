@@ -806,8 +806,9 @@ TEST_F(GameRun, AnInactiveWindowShowsNoCursorUntilItIsActiveAgain) {
     plat::SendMessage(mWindow, plat::WM_ACTIVATEAPP, 0, 0);
     ASSERT_EQ(game->m_Inactive, 1);
     EXPECT_EQ(mouse.GetShowCount(), shown - 1);
-    if (shown == 1)
+    if (shown == 1) {
         EXPECT_FALSE(mouse.GetCursorRect(at).IsValid());
+    }
     // Back in the game, it is drawn again.
     plat::SendMessage(mWindow, plat::WM_ACTIVATEAPP, 1, 0);
     ASSERT_EQ(game->m_Inactive, 0);
