@@ -20,11 +20,6 @@ struct GDisplayServices {
 // its shut-down) gives it back; taking or giving twice in a row changes nothing.
 void TakeEngineCursorUnit(bool take);
 
-// The renderer's setting of its current gamma once more, for surfaces restored with the
-// display's own ramp; the renderer installs it (null uninstalls).
-void SetGammaReapplier(void (*reapply)());
-void ReapplyGamma();
-
 // Null uninstalls.
 void SetDisplayServices(const GDisplayServices* services);
 const GDisplayServices* GetDisplayServices();

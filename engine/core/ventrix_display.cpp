@@ -41,19 +41,6 @@ bool Ventrix::IsDisplayReady() const {
     return true;
 }
 
-namespace {
-void (*gGammaReapplier)() = nullptr;
-} // namespace
-
-void SetGammaReapplier(void (*reapply)()) {
-    gGammaReapplier = reapply;
-}
-
-void ReapplyGamma() {
-    if (gGammaReapplier)
-        gGammaReapplier();
-}
-
 void TakeEngineCursorUnit(bool take) {
     // One engine per process: the unit is the process's.
     static bool taken = false;

@@ -139,7 +139,7 @@ bool ServiceIsReady(const Ventrix&) {
     return d.mDirectDraw && d.mPrimary && d.mScreen;
 }
 
-bool ServiceRestoreLost(Ventrix& engine, bool force) {
+bool ServiceRestoreLost(Ventrix&, bool force) {
     GDisplayState& d = GetDisplayState();
     if (!d.mDirectDraw)
         return false;
@@ -153,8 +153,6 @@ bool ServiceRestoreLost(Ventrix& engine, bool force) {
         d.mDirectDraw->RestoreAllSurfaces();
         NoteSurfacesRestored();
     }
-    if (restored && engine.m_GammaActive)
-        ReapplyGamma();
     return restored;
 }
 

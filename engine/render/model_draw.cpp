@@ -362,9 +362,6 @@ void GModel::Draw(GRect* rect) {
 void RenderModelList(GModel* const* models, int count, GRect* rects) {
     GRenderContext& ctx = RenderContext();
     ctx.modelsDrawn = true;
-    // Drawn models make the engine apply the gamma again after it restores lost surfaces.
-    if (Ventrix* engine = GetEngine())
-        engine->m_GammaActive = true;
     if (count <= 0)
         return;
     ScreenLockGuard lock;

@@ -1,6 +1,5 @@
 #include "engine/render/scene_ops.h"
 
-#include "engine/core/display_services.h"
 #include "engine/core/render_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -152,10 +151,6 @@ void InstallSceneServices() {
         while (RenderContext().renderLevel > 0)
             EndRender();
     };
-    SetGammaReapplier([] {
-        GRenderSettings& settings = GetRenderSettings();
-        settings.SetGamma(settings.m_Gamma, true);
-    });
     // A change of surface quality: the device's scenes read their surfaces again (their
     // textures come back at the new quality), and the game redraws what shows them.
     GRenderSettingsHooks& settings = GetRenderSettings().mHooks;

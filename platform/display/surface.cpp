@@ -344,10 +344,8 @@ HRESULT Surface::Restore() {
     if (!mLost)
         return DD_OK;
     std::lock_guard<std::mutex> guard(mPixelLock);
-    // A restored surface has its memory back, not its contents; a restored primary is shown
-    // through the display's own ramp again until the program sets its gamma anew.
+    // A restored surface has its memory back, not its contents.
     std::fill(mPixels.begin(), mPixels.end(), 0);
-    mGammaSet = false;
     mLost = false;
     return DD_OK;
 }

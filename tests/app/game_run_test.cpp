@@ -816,29 +816,6 @@ TEST_F(GameRun, AnInactiveWindowShowsNoCursorUntilItIsActiveAgain) {
     EXPECT_TRUE(mouse.GetCursorRect(at).IsValid());
 }
 
-TEST_F(GameRun, AFullScreenGameSetsItsGammaAgainWhenItsSurfacesComeBack) {
-    GameEngine* game = Start("-fullscreen");
-    ASSERT_NE(game, nullptr);
-    StartNewGame();
-    for (int i = 0; i < 10; ++i)
-        Pump();
-    GDisplayState& d = GetDisplayState();
-    ASSERT_NE(d.mGammaControl, nullptr);
-    render::GRenderSettings& settings = render::GetRenderSettings();
-    ASSERT_TRUE(settings.SetGamma(1.5f, false));
-    ASSERT_NE(d.mPrimary->ActiveGamma(), nullptr);
-    // The system takes the display away (another program's mode change) and gives it back: the
-    // primary returns with the display's own ramp, and the next frame sets the game's again.
-    d.mDirectDraw->LoseAllSurfaces();
-    Pump();
-    ASSERT_EQ(d.mPrimary->IsLost(), plat::DD_OK);
-    const plat::GammaRamp* shown = d.mPrimary->ActiveGamma();
-    ASSERT_NE(shown, nullptr);
-    const plat::GammaRamp wanted = render::ComputeGammaRamp(1.5f);
-    EXPECT_EQ(shown->red, wanted.red);
-    EXPECT_EQ(shown->blue, wanted.blue);
-}
-
 TEST_F(GameRun, CloseTable) {
     struct Case {
         const char* what;
