@@ -41,6 +41,16 @@ bool Ventrix::IsDisplayReady() const {
     return true;
 }
 
+void TakeEngineCursorUnit(bool take) {
+    // One engine per process: the unit is the process's.
+    static bool taken = false;
+    if (take == taken)
+        return;
+    taken = take;
+    if (gDisplayServices && gDisplayServices->showCursor)
+        gDisplayServices->showCursor(!take);
+}
+
 bool Ventrix::RestoreLostSurfaces(bool force) {
     if (gDisplayServices && gDisplayServices->restoreLost)
         return gDisplayServices->restoreLost(*this, force);

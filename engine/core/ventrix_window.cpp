@@ -1,5 +1,6 @@
 // The engine object's life cycle and its ties to the main window.
 #include "engine/core/disc_service.h"
+#include "engine/core/display_services.h"
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
 #include "engine/core/sound_services.h"
@@ -52,6 +53,9 @@ void Ventrix::Shutdown() {
     m_CDMgr.reset();
     m_WindowHooks.clear();
     G_RUNTIME_CLASS(GNotifyTargetList)->RemoveInstance(&GNotifyTargetList::Global());
+    // The mouse outlives the engine: an engine made after this one finds the count this one
+    // found.
+    TakeEngineCursorUnit(false);
 }
 
 void Ventrix::Activate() {
@@ -61,6 +65,7 @@ void Ventrix::Activate() {
         return;
     m_Inactive = 0;
     ThawTime();
+    TakeEngineCursorUnit(false);
     if (!m_InFatalError) {
         ResumeAnimations(m_PauseCookie.get());
         OnAppActivate();
@@ -82,6 +87,7 @@ void Ventrix::Deactivate(bool flipToGdi) {
         FlipToGdi();
     if (!m_InFatalError)
         OnAppDeactivate();
+    TakeEngineCursorUnit(true);
 }
 
 int Ventrix::MessageBox(const char* text, const char* caption, unsigned type) {

@@ -156,8 +156,13 @@ bool ServiceRestoreLost(Ventrix&, bool force) {
     return restored;
 }
 
-const GDisplayServices kServices{ServiceSetUp,   ServiceShutDown,    ServiceFlipToGdi,
-                                 ServiceIsReady, ServiceRestoreLost, RestoreViewportAfterLoad};
+void ServiceShowCursor(bool show) {
+    GMouse::Get().ShowCursor(show);
+}
+
+const GDisplayServices kServices{ServiceSetUp,     ServiceShutDown,    ServiceFlipToGdi,
+                                 ServiceIsReady,   ServiceRestoreLost, RestoreViewportAfterLoad,
+                                 ServiceShowCursor};
 
 } // namespace
 

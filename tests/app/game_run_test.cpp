@@ -36,6 +36,7 @@
 #include "engine/display/blit_processors.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"
+#include "engine/display/mouse_painter.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/render_settings.h"
 #include "engine/savegame/save_game.h"
@@ -820,6 +821,31 @@ TEST_F(GameRun, ADeactivationDuringTheStartIsUndoneWhenTheWindowIsActive) {
     ASSERT_TRUE(game->IsGameReady());
     EXPECT_EQ(game->m_Inactive, 0);
     EXPECT_FALSE(game->IsFrozen());
+}
+
+TEST_F(GameRun, AnInactiveWindowShowsNoCursorUntilItIsActiveAgain) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->IsGameReady());
+    for (int i = 0; i < 10; ++i)
+        Pump();
+    GMouse& mouse = GMouse::Get();
+    const int shown = mouse.GetShowCount();
+    const GPoint at = mouse.GetMousePos();
+    ASSERT_GT(shown, 0);
+    ASSERT_TRUE(mouse.GetCursorRect(at).IsValid());
+    // The player switches to another program: the game's cursor leaves the frame.
+    plat::SendMessage(mWindow, plat::WM_ACTIVATEAPP, 0, 0);
+    ASSERT_EQ(game->m_Inactive, 1);
+    EXPECT_EQ(mouse.GetShowCount(), shown - 1);
+    if (shown == 1) {
+        EXPECT_FALSE(mouse.GetCursorRect(at).IsValid());
+    }
+    // Back in the game, it is drawn again.
+    plat::SendMessage(mWindow, plat::WM_ACTIVATEAPP, 1, 0);
+    ASSERT_EQ(game->m_Inactive, 0);
+    EXPECT_EQ(mouse.GetShowCount(), shown);
+    EXPECT_TRUE(mouse.GetCursorRect(at).IsValid());
 }
 
 TEST_F(GameRun, CloseTable) {
