@@ -55,6 +55,7 @@ void InputReplay::PostDue(std::uint32_t now) {
             e.message == WM_SYSKEYUP)
             SetKeyDown(static_cast<int>(e.wParam & 0xFF),
                        e.message == WM_KEYDOWN || e.message == WM_SYSKEYDOWN);
+        NoteMouseButton(e.message);
         const HWND window = WindowAt(0);
         const bool point = e.message >= WM_MOUSEFIRST && e.message <= WM_MOUSELAST;
         PostMessage(window, e.message, e.wParam,

@@ -302,6 +302,40 @@ void SetKeyDown(int virtualKey, bool down) {
         gAsyncDown[static_cast<std::size_t>(virtualKey)].store(down);
 }
 
+void NoteMouseButton(UINT message) {
+    int logical = 0;
+    bool down = false;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        down = true;
+        [[fallthrough]];
+    case WM_LBUTTONUP:
+        logical = VK_LBUTTON;
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        down = true;
+        [[fallthrough]];
+    case WM_RBUTTONUP:
+        logical = VK_RBUTTON;
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        down = true;
+        [[fallthrough]];
+    case WM_MBUTTONUP:
+        logical = VK_MBUTTON;
+        break;
+    default:
+        return;
+    }
+    // With the buttons swapped the left message comes from the right button, and back.
+    if (logical != VK_MBUTTON && GetSystemMetrics(SM_SWAPBUTTON) != 0)
+        logical = logical == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
+    SetKeyDown(logical, down);
+}
+
 void PostRaiseRequest(const char* className) {
     {
         std::lock_guard<std::mutex> lock(gLock);

@@ -164,6 +164,9 @@ short GetAsyncKeyState(int virtualKey);
 // ---- for the backends ----
 // Records a key going down or up (both states), before its message is posted.
 void SetKeyDown(int virtualKey, bool down);
+// Records the button a mouse-button message stands for; the key state, as the system's, is
+// the physical button's (VK_LBUTTON the left one even while the buttons are swapped).
+void NoteMouseButton(UINT message);
 // A request from another program to bring the window of this class to the front; carried
 // out on the main thread when messages are next retrieved.
 void PostRaiseRequest(const char* className);

@@ -382,6 +382,51 @@ TEST_F(GameRun, RecordedInputBecomesClicksDragsAndEscape) {
     EXPECT_EQ(recorder.log, "click@104,100 dragstart@205,200 dragend@205,200 right@50,50 key27 ");
 }
 
+// A press moves the system's drag distance before it drags: with 8 pixels, a 6-pixel move is
+// still a click, a middle release 8 pixels away still Escape, and 9 pixels start a drag.
+TEST_F(GameRun, TheDragDistanceIsTheSystems) {
+    Session().backend().SetMouseMetrics(false, 8, 8);
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    Recorder& recorder = Listen();
+    using namespace plat;
+    PlayInput({{WM_LBUTTONDOWN, 1, 100, 100},
+               {WM_MOUSEMOVE, 1, 106, 100},
+               {WM_LBUTTONUP, 0, 106, 100},
+               {WM_LBUTTONDOWN, 1, 200, 200},
+               {WM_MOUSEMOVE, 1, 200, 209},
+               {WM_LBUTTONUP, 0, 200, 209},
+               {WM_MBUTTONDOWN, 16, 10, 10},
+               {WM_MBUTTONUP, 0, 18, 10}});
+    EXPECT_EQ(recorder.log, "click@106,100 dragstart@200,209 dragend@200,209 key27 ");
+}
+
+// A poll of the input reports the buttons held now, not the ones the game saw go down: a press
+// dropped while time is frozen is still held. With the buttons swapped the system's key state
+// is the physical button's, and the poll gives the logical one all the same.
+TEST_F(GameRun, APollReportsTheButtonsHeldNowAsTheGameNamesThem) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped buttons" : "buttons as they are");
+        Fresh();
+        Session().backend().SetMouseMetrics(swapped, 4, 4);
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        using namespace plat;
+        const int buttons = kButtonLeft | kButtonMiddle | kButtonRight;
+        game->FreezeTime();
+        PlayInput({{WM_LBUTTONDOWN, 1, 100, 100}});
+        game->ThawTime();
+        EXPECT_EQ(game->GetInputFlags(false) & buttons, 0);
+        EXPECT_EQ(game->GetInputFlags(true) & buttons, kButtonLeft);
+        PlayInput({{WM_RBUTTONDOWN, 3, 100, 100}, {WM_MBUTTONDOWN, 19, 100, 100}});
+        EXPECT_EQ(game->GetInputFlags(true) & buttons, buttons);
+        PlayInput({{WM_LBUTTONUP, 18, 100, 100}, {WM_MBUTTONUP, 2, 100, 100}});
+        EXPECT_EQ(game->GetInputFlags(true) & buttons, kButtonRight);
+        PlayInput({{WM_RBUTTONUP, 0, 100, 100}});
+        EXPECT_EQ(game->GetInputFlags(true) & buttons, 0);
+    }
+}
+
 // Input met while time is frozen (a location change skipping frames) is dropped, but what it
 // lets go of is no longer held: a left button released then leaves no drag behind for the next
 // move and no "left is down" that would make the next right click none. A left press dropped

@@ -27,6 +27,9 @@ class ReportMgr;
 class StaticConfig;
 class VornFileMgr;
 
+// The distance a press moves before it becomes a drag, across or down (the system's).
+int SystemDragDistance(bool vertical);
+
 class GameEngine : public Ventrix {
     G_DECLARE_RUNTIME_CLASS()
 
@@ -94,6 +97,8 @@ public:
                      const GRect& rect);
     // Buttons 1 left, 2 middle, 4 right; 8 Shift, 16 Ctrl, 32 Alt. With poll, read now.
     int GetInputFlags(bool poll) const;
+    // Whether b lies within the drag distances of a.
+    bool WithinDragThreshold(GPoint a, GPoint b) const;
     void ResetInputState();
     void SetMousePos(GPoint point);
     // Smoothing of the moves of a locked drag (when the player's setting allows it).
@@ -299,6 +304,10 @@ private:
     GPoint mRButtonDownPos{65535, 65535};
     GPoint mMButtonDownPos{65535, 65535};
     bool mDragging = false;
+    // How far a press moves before it drags: the system's distances, read when the engine is
+    // made.
+    int mDragX = SystemDragDistance(false);
+    int mDragY = SystemDragDistance(true);
     bool mMouseSmoothingEnabled = false;
     bool mMouseSmoothingAllowed = false;
     // The previous smoothed move and the one before it.

@@ -10,8 +10,6 @@
 #include <cstdlib>
 
 namespace {
-// A press becomes a drag once the mouse has moved this far on either axis.
-constexpr int kDragThreshold = 4;
 constexpr GPoint kUnset{65535, 65535};
 
 int ModifierBit(int key) {
@@ -45,12 +43,24 @@ void GameEngine::NoteKey(int key, bool down) {
 int GameEngine::GetInputFlags(bool poll) const {
     if (!poll)
         return mInputFlags;
-    int flags = mInputFlags & (kButtonLeft | kButtonMiddle | kButtonRight);
-    const int keys[] = {plat::VK_SHIFT, plat::VK_CONTROL, plat::VK_MENU};
-    for (int key : keys)
-        if (plat::GetAsyncKeyState(key) & 0x8000)
+    auto down = [](int key) { return (plat::GetAsyncKeyState(key) & 0x8000) != 0; };
+    // The key state is the physical buttons'; the flags are the logical ones.
+    const bool swapped = plat::GetSystemMetrics(plat::SM_SWAPBUTTON) != 0;
+    int flags = 0;
+    if (down(plat::VK_LBUTTON))
+        flags |= swapped ? kButtonRight : kButtonLeft;
+    if (down(plat::VK_MBUTTON))
+        flags |= kButtonMiddle;
+    if (down(plat::VK_RBUTTON))
+        flags |= swapped ? kButtonLeft : kButtonRight;
+    for (int key : {plat::VK_SHIFT, plat::VK_CONTROL, plat::VK_MENU})
+        if (down(key))
             flags |= ModifierBit(key);
     return flags;
+}
+
+int SystemDragDistance(bool vertical) {
+    return plat::GetSystemMetrics(vertical ? plat::SM_CYDRAG : plat::SM_CXDRAG);
 }
 
 void GameEngine::ResetInputState() {
@@ -146,11 +156,9 @@ void GameEngine::OnLButtonUp(GPoint point) {
     }
 }
 
-namespace {
-bool WithinDragThreshold(GPoint a, GPoint b) {
-    return std::abs(a.x - b.x) <= kDragThreshold && std::abs(a.y - b.y) <= kDragThreshold;
+bool GameEngine::WithinDragThreshold(GPoint a, GPoint b) const {
+    return std::abs(a.x - b.x) <= mDragX && std::abs(a.y - b.y) <= mDragY;
 }
-} // namespace
 
 void GameEngine::OnMButtonDown(GPoint point) {
     if (mApp)

@@ -85,6 +85,12 @@ int HeadlessBackend::GetSystemMetric(int index) {
         return mCaption;
     case SM_CYMENU:
         return mMenu;
+    case SM_SWAPBUTTON:
+        return mSwapButtons ? 1 : 0;
+    case SM_CXDRAG:
+        return mDragX;
+    case SM_CYDRAG:
+        return mDragY;
     default:
         return 0;
     }
@@ -185,6 +191,12 @@ void HeadlessBackend::SetFrameMetrics(int frameX, int frameY, int caption, int m
     mFrameY = frameY;
     mCaption = caption;
     mMenu = menu;
+}
+
+void HeadlessBackend::SetMouseMetrics(bool swapButtons, int dragX, int dragY) {
+    mSwapButtons = swapButtons;
+    mDragX = dragX;
+    mDragY = dragY;
 }
 
 void HeadlessBackend::PushMessageBoxAnswer(int answer) {

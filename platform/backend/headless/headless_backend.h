@@ -55,6 +55,8 @@ public:
     void SetCaretBlinkTime(unsigned ms) { mCaretBlink = ms; }
     void SetScreenSize(int width, int height);
     void SetFrameMetrics(int frameX, int frameY, int caption, int menu);
+    // Whether the mouse's buttons are swapped, and the distances a press must move to drag.
+    void SetMouseMetrics(bool swapButtons, int dragX, int dragY);
     void PushMessageBoxAnswer(int answer);
     const std::vector<ShownBox>& ShownBoxes() const { return mBoxes; }
     // Called when WaitEvents finds nothing to do, before it blocks; a test script uses it to
@@ -88,6 +90,9 @@ private:
     int mFrameY = 4;
     int mCaption = 19;
     int mMenu = 19;
+    bool mSwapButtons = false;
+    int mDragX = 4;
+    int mDragY = 4;
     std::deque<int> mAnswers;
     std::vector<ShownBox> mBoxes;
     bool mEchoBoxes = false;

@@ -173,6 +173,10 @@ public:
             return primary.w;
         case SM_CYSCREEN:
             return primary.h;
+        case SM_CXDRAG:
+        case SM_CYDRAG:
+            // The system's usual drag distance; SDL does not say the desktop's own.
+            return 4;
         case SM_XVIRTUALSCREEN:
         case SM_YVIRTUALSCREEN:
         case SM_CXVIRTUALSCREEN:
@@ -533,6 +537,7 @@ private:
             default:
                 return;
             }
+            NoteMouseButton(message);
             Deliver(w, message, MouseFlags(), MAKELPARAM(event.button.x, event.button.y));
             break;
         }
