@@ -2,10 +2,8 @@
 
 #include "app/actions/name_ids.h"
 #include "app/actions/vocab_data.h"
-#include "engine/core/data_line_report.h"
 #include "engine/core/field_tokens.h"
 #include "engine/core/line_reader.h"
-#include "engine/core/report_mgr.h"
 #include "engine/core/string_utils.h"
 #include "engine/storage/file_handle.h"
 #include "engine/storage/file_line_source.h"
@@ -13,7 +11,6 @@
 #include "engine/storage/file_mgrs_made.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 using namespace vocab_data;
@@ -110,46 +107,36 @@ void VerbTable::Reset() {
 }
 
 void VerbTable::Load(LineSource& lines, const char* fileName) {
+    (void)fileName;
     Reset();
-    // One byte past the limit tells a line that fills it from one longer.
-    std::vector<char> line(kVerbsLineLimit + 2);
+    std::vector<char> line(kVerbsLineLimit + 1);
     int counter = 0;
     while (lines.ReadLine(line.data(), static_cast<int>(line.size()))) {
         ++counter;
-        const std::size_t length = std::strlen(line.data());
-        if (length > static_cast<std::size_t>(kVerbsLineLimit) && line[length - 1] != '\n') {
-            // Read as far as the limit, and said.
-            Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", fileName, counter);
-            line[kVerbsLineLimit] = '\0';
-        }
         const char* text = line.data();
         if (IsBlankLine(text) || IsSectionLine(text) || (text[0] == '/' && text[1] == '/'))
             continue;
-        const std::string problem = ReadLine(line.data());
-        if (!problem.empty())
-            ReportDataLine(fileName, counter, "%s", problem.c_str());
+        ReadLine(line.data());
     }
 }
 
 // Applies the fields of one line up to the first that is not a known "key = value".
-std::string VerbTable::ReadLine(char* line) {
+void VerbTable::ReadLine(char* line) {
     std::vector<std::string> fields;
     for (char* field = NextFieldToken(line); field != nullptr && fields.size() < kMaxFields;
          field = NextFieldToken(nullptr))
         fields.emplace_back(field);
     if (fields.empty())
-        return {};
+        return;
     const std::string name = Trimmed(fields[0].substr(0, fields[0].find_first_of("=,")));
-    int verb = 0;
-    if (!Lookup(name.c_str(), verb))
-        return "unknown verb \"" + name + "\"";
+    const int verb = GetId(name.c_str());
     if (verb == 0)
-        return {};
+        return;
     VerbEntry& e = mEntries[static_cast<std::size_t>(verb)];
     for (std::size_t i = 1; i < fields.size(); ++i) {
         const std::size_t eq = fields[i].find('=');
         if (eq == std::string::npos)
-            return "\"" + Trimmed(fields[i]) + "\" has no value; the rest of the line is skipped";
+            return;
         const std::string key = Trimmed(fields[i].substr(0, eq));
         const std::string value = Trimmed(fields[i].substr(eq + 1));
         if (EqualNoCase(key, "cursor"))
@@ -165,15 +152,12 @@ std::string VerbTable::ReadLine(char* line) {
         else if (EqualNoCase(key, "type")) {
             if (!TypeFromWord(value, e.type)) {
                 e.type = VerbType_Coded;
-                return "unknown type \"" + value +
-                       "\"; the verb is coded and the rest of the "
-                       "line skipped";
+                return;
             }
         } else {
-            return "unknown key \"" + key + "\"; the rest of the line is skipped";
+            return;
         }
     }
-    return {};
 }
 
 const VerbEntry& VerbTable::Entry(int verb) const {

@@ -39,9 +39,7 @@ public:
     static bool Lookup(const char* name, int& verb);
     static int GetId(const char* name);
 
-    // Every entry back to its defaults, then the lines of a "verbs.txt". A line is applied up
-    // to its first field not understood; that field, an unknown verb and a line cut at the
-    // length limit are reported with the file name and line.
+    // Every entry back to its defaults, then the lines of a "verbs.txt".
     void Load(LineSource& lines, const char* fileName);
     void Reset();
 
@@ -62,8 +60,7 @@ public:
 
 private:
     const VerbEntry& Entry(int verb) const;
-    // Applies a line; what stopped it short ("" when nothing did).
-    std::string ReadLine(char* line);
+    void ReadLine(char* line);
 
     std::vector<VerbEntry> mEntries;
 };

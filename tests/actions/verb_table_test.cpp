@@ -2,10 +2,8 @@
 #include "app/actions/verb_table.h"
 
 #include "engine/core/line_reader.h"
-#include "engine/core/report_host.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/path_file_mgr.h"
-#include "tests/app/log_host.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -64,36 +62,6 @@ TEST(VerbTableFile, AnUnknownTypeWordMakesTheVerbCodedAndEndsTheLine) {
     // A field without "=" ends the line; what came before stays.
     EXPECT_EQ(t.GetCursorName(VerbTable::GetId("READ")), "c_read");
     EXPECT_FALSE(t.HasButton(VerbTable::GetId("READ")));
-}
-
-// What stops a line short, a name that is no verb and a line cut at the length limit are
-// named with the file and the line; the lines around them are read as ever.
-TEST(VerbTableFile, LinesNotTakenAreNamedWithFileAndLine) {
-    const struct {
-        std::string text;
-        const char* reported;
-    } cases[] = {
-        {"\nPUSH, cursor = c_push, type = shove\n", "verbs.txt, line 2: unknown type \"shove\""},
-        {"READ, cursor = c_read, up\n", "verbs.txt, line 1: \"up\" has no value"},
-        {"READ, colour = red\n", "verbs.txt, line 1: unknown key \"colour\""},
-        {"// art\nFLY, cursor = c_fly\n", "verbs.txt, line 2: unknown verb \"FLY\""},
-        {"READ, up = " + std::string(600, 'x') + "\nOPEN, cursor = c_open\n",
-         "Error reading verbs.txt, line 1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 40));
-        TempDir logs;
-        LogHost reports(logs.Path());
-        SetReportHost(&reports);
-        const VerbTable t = Loaded(c.text);
-        const std::string log = reports.Read();
-        SetReportHost(nullptr);
-        EXPECT_NE(log.find(c.reported), std::string::npos) << log;
-    }
-    // The cut line is read as far as the limit; the next one as ever.
-    const VerbTable t = Loaded("READ, up = " + std::string(600, 'x') + "\nOPEN, cursor = c_open\n");
-    EXPECT_EQ(t.GetUpSprite(VerbTable::GetId("READ")), std::string(512 - 11, 'x'));
-    EXPECT_EQ(t.GetCursorName(VerbTable::GetId("OPEN")), "c_open");
 }
 
 } // namespace
