@@ -14,6 +14,7 @@
 #include "engine/core/sound_services.h"
 #include "engine/display/display_state.h"
 #include "engine/display/surface.h"
+#include "engine/render/render_settings.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/script/vexil_machine.h"
 #include "engine/script/vexil_program.h"
@@ -379,9 +380,11 @@ TEST_F(LayersTest, TranslatorTable) {
 }
 
 TEST_F(LayersTest, GammaKeysStopAtTheirLimitsAndAnnounceTheChange) {
-    // A display whose gamma can be set.
-    const int flags = engine->m_DisplayFlags;
-    engine->m_DisplayFlags |= kDisplayHardwareGamma;
+    // A display whose gamma can be set: a full screen, which owns the display's ramp (a window
+    // on the 3D device shows no gamma of the game's).
+    engine->ShutdownDisplay();
+    Start(kRasterDetect, 640, 480, true);
+    ASSERT_TRUE(render::GetRenderSettings().IsGammaAdjustable());
     layers->OpenLayer(kLayerScene, 2);
     UITranslator& keys = *ui->GetUITranslator();
     int announced = 0;
@@ -402,7 +405,6 @@ TEST_F(LayersTest, GammaKeysStopAtTheirLimitsAndAnnounceTheChange) {
     app->mGenerics->GetGamma(&gamma);
     EXPECT_FLOAT_EQ(gamma, 0.5f);
     app->mGenerics->SetGamma(1.0f);
-    engine->m_DisplayFlags = flags;
     ui->GetGlobalLayer()->RemoveBroadcastTarget(&listener);
 }
 
