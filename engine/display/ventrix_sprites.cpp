@@ -6,7 +6,6 @@
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "engine/display/texture_services.h"
-#include "engine/storage/persist_sprite_loader.h"
 #include "platform/display/surface.h"
 
 #include <algorithm>
@@ -45,17 +44,6 @@ std::uint32_t Ventrix::LoadSprite(const char* name, bool loadNow, int format) {
         found->Load();
     return m_Sprites.GetHandle(found);
 }
-
-namespace {
-// A load that meets a picture no one has read yet reads it through the running engine.
-const bool gSpriteLoaderSet = [] {
-    SetPersistSpriteLoader([](const char* name) -> std::uint32_t {
-        Ventrix* engine = GetEngine();
-        return engine != nullptr ? engine->TryLoadSprite(name, 0) : 0u;
-    });
-    return true;
-}();
-} // namespace
 
 std::uint32_t Ventrix::TryLoadSprite(const char* name, int format) {
     int slot = -1;

@@ -17,6 +17,7 @@
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 #include "engine/display/texture_services.h"
+#include "engine/storage/persist_sprite_loader.h"
 #include "platform/display/display_device.h"
 #include "platform/display/pixel_memory.h"
 
@@ -126,6 +127,7 @@ void ServiceSetUp(Ventrix& engine) {
 }
 
 void ServiceShutDown(Ventrix& engine) {
+    SetPersistSpriteLoader(nullptr);
     engine.ShutdownDisplay();
 }
 
@@ -315,6 +317,13 @@ void SetupScreenSurfaces(Ventrix& engine) {
     }
     if (GRenderDevice* device = GetRenderDevice())
         device->mGammaSupport = d.mGammaControl != nullptr;
+    // From now on a load that meets a picture no one has read yet reads it from its file.
+    SetPersistSpriteLoader([](const char* name) -> std::uint32_t {
+        Ventrix* running = GetEngine();
+        // Only a display that is up can hold a picture: an engine without one reads none.
+        return running != nullptr && running->IsDisplayReady() ? running->TryLoadSprite(name, 0)
+                                                               : 0u;
+    });
     d.mDrivers.clear();
 }
 
