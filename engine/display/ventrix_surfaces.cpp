@@ -317,7 +317,7 @@ void SetupScreenSurfaces(Ventrix& engine) {
     }
     if (GRenderDevice* device = GetRenderDevice())
         device->mGammaSupport = d.mGammaControl != nullptr;
-    // From now on a load that meets a picture no one has read yet reads it from its file.
+    // A load that meets a picture missing from the sprite table reads it from its file.
     SetPersistSpriteLoader([](const char* name) -> std::uint32_t {
         Ventrix* running = GetEngine();
         // Only a display that is up can hold a picture: an engine without one reads none.

@@ -62,10 +62,10 @@ TEST_F(DemoActorRun, ACtrlClickOnMadameRouxGoesToHerModelsInspectView) {
     const CameraAngle& now = app.mCamera->GetAngle();
     EXPECT_NEAR(std::remainder(now.mHorizAngle - view.mHorizAngle, 6.2831853f), 0.0f, 1e-4f);
     EXPECT_NEAR(now.mVertAngle, view.mVertAngle, 1e-4f);
-    CameraAngleSpec spec;
-    ASSERT_TRUE(SceneData::ToInspectSpec(view, spec));
-    EXPECT_NEAR((now.GetCameraPosition() - CameraAngle(spec).GetCameraPosition()).Length(), 0.0f,
-                0.5f)
+    CameraAngleSpec inspectAngle;
+    ASSERT_TRUE(SceneData::ToInspectSpec(view, inspectAngle));
+    EXPECT_NEAR((now.GetCameraPosition() - CameraAngle(inspectAngle).GetCameraPosition()).Length(),
+                0.0f, 0.5f)
         << "the eye is not where her inspect view puts it";
 }
 
