@@ -179,8 +179,9 @@ bool GModel::Persist(GPersistState& s) {
                     }
                 }
                 if (d.mMeshGroups[g] & 2) {
-                    // The positions' bytes as hexadecimal text (a text member cannot hold
-                    // NULs); taken back only when they fit the group as the file has it.
+                    // The positions' bytes as hexadecimal text: the member carries its own
+                    // length, so a block that no longer fits the group (its file changed) is
+                    // refused without reading the rest of a binary save out of step.
                     std::string block;
                     if (!loading)
                         block = ToHex(group.m_Positions);
