@@ -68,12 +68,11 @@ void GameModel::SetShadowEnabled(bool enabled) {
 }
 
 GVector3 GameModel::GetPosition() {
-    if (m_Flags & render::kModelBillboard) {
-        const GVector3& forward = GetForwardCenter();
-        if (forward.x != 0.0f || forward.y != 0.0f || forward.z != 0.0f)
-            return forward;
-        return m_Transform.GetRow(3);
-    }
+    // A billboard stands at its turning centre once that is known (its flag says so: the
+    // origin is a centre like any other), else where its transform puts it.
+    if (m_Flags & render::kModelBillboard)
+        return (m_Flags & render::kModelForwardCenterValid) ? GetForwardCenter()
+                                                            : m_Transform.GetRow(3);
     return GetBounds().GetCenter();
 }
 

@@ -132,6 +132,38 @@ TEST_F(GameModelLight, AMoveSettlesOnTheNewLightOverFourFramesAndASmallOneDoesNo
     ExpectColor(model->m_LightColor, GVector3(0.75f, 0.75f, 0.75f) + kFloorLight * 0.25f);
 }
 
+// A billboard is lit where it stands: at its turning centre when its file marks that centre
+// valid (the origin included), else at its placement, whatever centre the file holds.
+TEST_F(GameModelLight, ABillboardStandsAtItsCentreOnlyWhenTheFileMarksItValid) {
+    struct Case {
+        const char* name;
+        bool valid;
+        GVector3 centre;
+        GVector3 expected;
+    };
+    const Case cases[] = {
+        {"origin", true, GVector3(0, 0, 0), GVector3(0, 0, 0)},
+        {"offFloor", true, GVector3(250, 8, 100), GVector3(250, 8, 100)},
+        {"unmarked", false, GVector3(250, 8, 100), GVector3(100, 0, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::ModelDesc desc = tools::MakeCubeModel(8.0f, {0.0f, 8.0f, 0.0f});
+        desc.billboard = true;
+        desc.forwardCenterValid = c.valid;
+        desc.forwardCenter = {c.centre.x, c.centre.y, c.centre.z};
+        WriteModel(c.name, desc);
+        GameModel board(c.name, 0);
+        board.Load();
+        board.m_Transform.SetRow(3, GVector3(100, 0, 100));
+        EXPECT_EQ(board.GetPosition(), c.expected);
+        // Off the floor the light stays as it was; on it, the floor's light is taken.
+        board.SetLightColor(GVector3(1, 1, 1));
+        board.SetVisible(true);
+        ExpectColor(board.m_LightColor, c.expected.x >= 200.0f ? GVector3(1, 1, 1) : kFloorLight);
+    }
+}
+
 TEST_F(GameModelLight, TheShadowGoesOnTheFloorAndIsLeftOutOffIt) {
     MoveTo(100, 100);
     model->render::GModel::SetVisible(true);
