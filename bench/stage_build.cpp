@@ -1,7 +1,9 @@
 // Building a stage from a 500-line scene file and the three action files it names, and tearing
 // it down again, beside inih parsing the same bytes and building the same nouns, actions and
-// objects in plain containers. The scene geometry and the model files are not there, so the
-// build's own reading, nouns, actions and objects are what is measured.
+// objects in plain containers, with the default actions a stage gives every inventory item. The
+// scene geometry and the model files are not there, so the build's own reading, nouns, actions and
+// objects are what is measured.
+#include "app/actions/action_data.h"
 #include "app/actions/action_host.h"
 #include "app/actions/game_vocabulary.h"
 #include "app/actions/locations.h"
@@ -334,15 +336,38 @@ int BuildEntry(void* user, const char* section, const char* name, const char* va
     return 1;
 }
 
+// The actions every stage gives the inventory's items (picking up, inspecting, and so on),
+// as one build of ours makes them: the peer makes the same rows at each build, as ours does.
+std::vector<PeerStage::Action> InventoryDefaults(Files& f) {
+    SetActionHost(&f.actions);
+    std::vector<PeerStage::Action> rows;
+    {
+        Stage stage(f.location, f.timeBlock);
+        if (stage.mActions != nullptr)
+            for (const NVCAction& a : stage.mActions->GetActions())
+                if (a.mBody.isDefault)
+                    rows.push_back({a.mNoun, a.mVerb, a.mCase, a.mBody.egoTarget, a.mBody.action});
+    }
+    SetActionHost(nullptr);
+    return rows;
+}
+
 // inih reading the same files through the file system, as the stage does, and building the
-// same nouns, actions and objects from them (then dropping them, as the stage is torn down).
+// same nouns, actions and objects from them, the inventory's default actions with them (then
+// dropping them, as the stage is torn down).
 void BM_InihParse(benchmark::State& state) {
     Files f;
     const PeerTables tables;
+    const std::vector<PeerStage::Action> defaults = InventoryDefaults(f);
     std::size_t objects = 0;
     for (auto _ : state) {
         PeerStage stage;
         PeerParse parse{tables, stage, {}};
+        for (const PeerStage::Action& row : defaults) {
+            stage.nouns.insert(row.noun);
+            stage.actions.push_back(row);
+            stage.index[row.noun].push_back(stage.actions.size() - 1);
+        }
         if (ini_parse("cse.sif", &BuildEntry, &parse) < 0)
             state.SkipWithError("cse.sif is not there");
         for (int i = 0; i < kNvcFiles; ++i)

@@ -76,6 +76,12 @@ struct GMeshGroup {
     std::vector<GMeshLod> m_Lods;
     // One list per vertex once built or read; empty while the group has none.
     std::vector<std::vector<GFaceRef>> m_FaceLists;
+    // Scratch of the ray tests: each triangle's plane, with the world-space corners and the
+    // triangles it was made from. A test whose corners and triangles are those again reuses
+    // the planes, so whatever moves the geometry (actions, morphs, setters) needs no notice.
+    std::vector<GVector3> m_RayCorners;
+    std::vector<GTriangle> m_RayTriangles;
+    std::vector<GPlane> m_RayPlanes;
 
     int GetVertexCount() const { return static_cast<int>(m_Positions.size()); }
     int GetTriangleCount() const { return static_cast<int>(m_Triangles.size()); }

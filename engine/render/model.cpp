@@ -6,6 +6,7 @@
 #include "engine/storage/file_mgr.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace render {
@@ -431,6 +432,34 @@ const GBox& GModel::GetBounds() {
     return m_Bounds;
 }
 
+namespace {
+
+bool SameBytes(const auto& a, const auto& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+} // namespace
+
+// The planes of the group's triangles through its world-space corners (m_Transformed), made
+// again only when the corners or the triangles differ from those of the last test. The bytes
+// are compared, not the values: equal bytes make the same plane bit for bit.
+const std::vector<GPlane>& GModel::RayPlanes(GMeshGroup& group) {
+    if (SameBytes(group.m_RayCorners, group.m_Transformed) &&
+        SameBytes(group.m_RayTriangles, group.m_Triangles) &&
+        group.m_RayPlanes.size() == group.m_Triangles.size())
+        return group.m_RayPlanes;
+    group.m_RayCorners = group.m_Transformed;
+    group.m_RayTriangles = group.m_Triangles;
+    group.m_RayPlanes.resize(group.m_Triangles.size());
+    for (std::size_t i = 0; i < group.m_Triangles.size(); ++i) {
+        const GTriangle& t = group.m_Triangles[i];
+        group.m_RayPlanes[i] = MakePlane(group.m_Transformed[t[0]], group.m_Transformed[t[1]],
+                                         group.m_Transformed[t[2]]);
+    }
+    return group.m_RayPlanes;
+}
+
 bool GModel::RayTest(const GVector3& start, const GVector3& end, float& maxDistance,
                      GVector3& outHit) {
     const GBox bounds = GetBounds();
@@ -450,10 +479,12 @@ bool GModel::RayTest(const GVector3& start, const GVector3& end, float& maxDista
             group.m_Transformed.resize(group.m_Positions.size());
             m.TransformPoints(group.m_Transformed.data(), group.m_Positions.data(),
                               group.GetVertexCount(), sizeof(GVector3));
-            for (const GTriangle& t : group.m_Triangles) {
+            const std::vector<GPlane>& planes = RayPlanes(group);
+            for (std::size_t i = 0; i < group.m_Triangles.size(); ++i) {
+                const GTriangle& t = group.m_Triangles[i];
                 const GVector3 corners[3] = {group.m_Transformed[t[0]], group.m_Transformed[t[1]],
                                              group.m_Transformed[t[2]]};
-                const GPlane plane = MakePlane(corners[0], corners[1], corners[2]);
+                const GPlane& plane = planes[i];
                 if (!(plane.Distance(start) > 0.001f))
                     continue;
                 const GFloatPoint uvs[3] = {{group.m_UVs[t[0]][0], group.m_UVs[t[0]][1]},

@@ -121,6 +121,7 @@ public:
 
 private:
     void UpdateMeshBounds(GMesh& mesh);
+    static const std::vector<GPlane>& RayPlanes(GMeshGroup& group);
     // The transform that takes mesh space to world space.
     GMatrix MeshToWorld(const GMesh& mesh) const;
     void LockTextures();

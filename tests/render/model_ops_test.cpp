@@ -124,6 +124,38 @@ TEST_F(ModelOps, PickingFindsTheNearerOfTwoCubes) {
     EXPECT_EQ(render::RayTestModels(engine, &hit, both, 2, GPoint{5, 5}, &point), 0u);
 }
 
+// The ray tests keep each triangle's plane between tests: a model moved or reshaped since the
+// last test is hit where it is now.
+TEST_F(ModelOps, PickingFollowsAModelMovedOrReshapedBetweenPicks) {
+    WriteModel("cube", tools::MakeCubeModel(1.0f, {0, 0, 0}));
+    const GModelHandle cube = render::LoadModel(engine, "cube", -1, true);
+    render::SetModelVisible(engine, cube, true);
+    const GVector3 start(0, 0, -30), end(0, 0, 30);
+    const auto hitZ = [&] {
+        GModelHandle picked = 0;
+        GVector3 point(0, 0, 1000);
+        render::PickModel(engine, &picked, &cube, 1, start, end, &point);
+        return picked == cube ? point.z : 1000.0f;
+    };
+    EXPECT_NEAR(hitZ(), -1.0f, 1e-3f);
+    GMatrix moved;
+    moved.Translate(GVector3(0, 0, 5));
+    render::SetModelTransform(engine, cube, moved, -1);
+    EXPECT_NEAR(hitZ(), 4.0f, 1e-3f);
+    render::SetModelTransform(engine, cube, GMatrix(), -1);
+    EXPECT_NEAR(hitZ(), -1.0f, 1e-3f);
+    // Every vertex twice as far from the centre: the front face comes to z = -2.
+    render::GModel* model = render::GetModel(engine, cube);
+    ASSERT_NE(model, nullptr);
+    const int count = model->GetGroupVertexCount(0, 0);
+    std::vector<GVector3> points(static_cast<std::size_t>(count));
+    ASSERT_TRUE(model->GetMeshVertices(0, 0, points.data(), 0, count, false));
+    for (GVector3& p : points)
+        p = p * 2.0f;
+    ASSERT_TRUE(model->SetGroupVertices(0, 0, points.data(), 0, count));
+    EXPECT_NEAR(hitZ(), -2.0f, 1e-3f);
+}
+
 TEST_F(ModelOps, SaveFailuresAreShown) {
     WriteModel("cube", tools::MakeCubeModel());
     const GModelHandle h = render::LoadModel(engine, "cube", -1, true);
