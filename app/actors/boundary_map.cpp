@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 
 namespace {
@@ -160,12 +161,9 @@ void Collision::BlockRegion(int region, int boundary) {
 void Collision::UnblockRegion(int region, int boundary) {
     Remove(mBlockedRegions, region);
     if (Contains(mExpensiveRegions, boundary)) {
-        // The association was stored under the region; dropping it there stops the region
-        // from counting its boundary's cells as its own.
-        const auto assoc = mRegionAssoc.find(region);
-        if (assoc != mRegionAssoc.end() && assoc->second == boundary) {
-            mRegionAssoc.erase(assoc);
-        }
+        // What the boundary itself led to goes; the region keeps its boundary, so a script
+        // waiting for the region to clear still waits for the cells round it.
+        mRegionAssoc.erase(boundary);
         Remove(mExpensiveRegions, boundary);
     }
 }
@@ -179,15 +177,23 @@ bool Collision::IsInRegion(const GVector3& p, int region) const {
         return false;
     }
     const int value = mpBoundMap[Index(c)];
-    if (value == region) {
-        return true;
-    }
-    // One association at most: a chain of them (or a cycle) does not carry further. Only a
+    // The region, then the region it is associated with, and so on down the chain. Only a
     // region value is followed: a boundary of plain cost cells (below 128) is no region, so
-    // every cell of that cost elsewhere on the map does not count as inside.
-    const auto assoc = mRegionAssoc.find(region);
-    return assoc != mRegionAssoc.end() && assoc->second != region && assoc->second >= 128 &&
-           assoc->second <= 254 && value == assoc->second;
+    // every cell of that cost elsewhere on the map does not count as inside. A chain that comes
+    // back to a region already passed ends there (it would never end otherwise).
+    std::bitset<256> passed;
+    for (int at = region; at >= 128 && at <= 254 && !passed[std::size_t(at)];) {
+        if (value == at) {
+            return true;
+        }
+        passed[std::size_t(at)] = true;
+        const auto assoc = mRegionAssoc.find(at);
+        if (assoc == mRegionAssoc.end() || assoc->second == at) {
+            break;
+        }
+        at = assoc->second;
+    }
+    return false;
 }
 
 std::uint8_t Collision::GetBoundValue(const GVector3& p) const {

@@ -63,7 +63,8 @@ void CopyHeaderToJournal(const GPersistHeader& header, SaveJournal& journal) {
 // Collects the warnings of a save or load and passes progress on to the game's screen.
 class SaveProgress : public GPersistProgress {
 public:
-    explicit SaveProgress(GPersistProgress* screen) : mScreen(screen) {}
+    // The game's progress screen from now on (null for none).
+    void SetScreen(GPersistProgress* screen) { mScreen = screen; }
     void OnProgress(float fraction) override {
         if (mScreen)
             mScreen->OnProgress(fraction);
@@ -79,7 +80,7 @@ public:
     std::string mText;
 
 private:
-    GPersistProgress* mScreen;
+    GPersistProgress* mScreen = nullptr;
 };
 
 void ReportWarnings(SaveGameHost& host, const SaveProgress& progress, bool saving,
@@ -303,20 +304,24 @@ bool IsSaveFile(const std::string& path) {
 namespace {
 
 // What a save and a load share: the journal, the game's preparation, the hidden cursor and the
-// frozen clock for the whole run, the start and end broadcasts and the progress screen; the
-// body's failure becomes the failure message. Returns the failure code, -1 for none.
-template <class Body>
+// frozen clock for the whole run, the start and end broadcasts and the progress screen; `before`
+// runs after the start broadcast, while the game is still on the screen, and the body once the
+// progress screen covers it. A failure of either becomes the failure message. Returns the
+// failure code, -1 for none.
+template <class Before, class Body>
 int RunSaveOrLoad(SaveGameHost& host, SaveJournal& journal, const std::string& path, bool saving,
-                  Body&& body) {
+                  Before&& before, Body&& body) {
     journal = SaveJournal{};
     journal.mName = path;
     host.PrepareForSaveOrLoad();
     const HideCursor hideCursor;
     const FrozenTime frozen;
     host.Broadcast(saving ? kMsgSaveStarting : kMsgLoadStarting);
-    SaveProgress progress(host.BeginProgress(saving));
+    SaveProgress progress;
     int code = -1;
     try {
+        before();
+        progress.SetScreen(host.BeginProgress(saving));
         body(progress);
         journal.mWarnings = progress.mWarnings;
         journal.mSuccess = true;
@@ -349,10 +354,15 @@ void SaveGameHost::Linger(int ms) {
     plat::Sleep(static_cast<std::uint32_t>(ms));
 }
 
-bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
+bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& name,
               const std::string& description, bool binary, int timeBlockOverride) {
-    RunSaveOrLoad(host, journal, path, true, [&](SaveProgress& progress) {
-        SaveGameHeader header;
+    const std::string path = BuildSavePath(name, host.GetSaveDirectory());
+    std::unique_ptr<SaveGameHeader> taken;
+    auto takeHeader = [&] {
+        // The place, the score and the thumbnail are taken of the game as the player left it,
+        // before the progress screen covers it.
+        taken = std::make_unique<SaveGameHeader>();
+        SaveGameHeader& header = *taken;
         header.StampTime();
         host.CaptureGameState(header);
         header.CaptureThumbnail();
@@ -360,7 +370,9 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
         if (timeBlockOverride != 0)
             header.mTimeBlock = timeBlockOverride;
         CopyHeaderToJournal(header, journal);
-
+    };
+    RunSaveOrLoad(host, journal, path, true, takeHeader, [&](SaveProgress& progress) {
+        SaveGameHeader& header = *taken;
         GStringOutputStream file;
         GSaveDeflateStream deflate(&file);
         GPersistSaver saver(host.GetPersistEngine());
@@ -420,94 +432,97 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
     return journal.mSuccess;
 }
 
-bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path) {
+bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& name) {
+    const std::string path = BuildSavePath(name, host.GetSaveDirectory());
     bool replacing = false;
-    const int code = RunSaveOrLoad(host, journal, path, false, [&](SaveProgress& progress) {
-        progress.ReportLoadPhase(1, 0.0f);
-        const std::string bytes = ReadWholeFile(path);
-        if (bytes.size() < kMinSaveBytes)
-            throw GPersistState::kUnrecognizedFormat;
-        const bool binary = bytes.compare(4, 4, "Save") == 0;
-        // A text save is read straight from memory; a binary one moves on to its inflated
-        // objects after the header.
-        GMemoryInputStream text(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        GSaveInputStream file(bytes);
-        // Outlives a failed load: the game frees what it made once it lets go of it.
-        auto loader = std::make_unique<GPersistLoader>(host.GetPersistEngine());
-        std::unique_ptr<GPersistState> reader;
-        if (binary)
-            reader = std::make_unique<GBinaryPersistReader>(loader.get(), file);
-        else
-            reader = std::make_unique<GTextPersistReader>(loader.get(), text);
-        reader->SetProgress(&progress);
-        progress.ReportLoadPhase(2, 0.0f);
-        SaveGameHeader header;
-        header.Persist(*reader, true);
-        if (header.mProductId != SaveGameHeader::kProductId ||
-            header.mSaveId != GPersistHeader::kSaveId)
-            throw GPersistState::kUnrecognizedFormat;
-        CopyHeaderToJournal(header, journal);
-        // Everything is checked before the running game is given up.
-        std::string unpacked;
-        const std::int32_t dataOffset = binary ? file.Tell() : text.Tell();
-        CheckWholeSave(bytes, binary, header, static_cast<std::size_t>(dataOffset), *loader,
-                       *reader, unpacked);
-        if (binary && header.mCompressed)
-            file.SwitchTo(unpacked);
-        Ventrix* engine = GetEngine();
-        replacing = true;
-        if (engine)
-            engine->m_Ready = false;
-        progress.ReportLoadPhase(3, 0.0f);
-        // The old game's objects post nothing to the loaded ones, which may carry their
-        // handles: from here until the saved objects are read, the queue takes no posts.
-        struct QueueHold {
-            Ventrix* engine;
-            explicit QueueHold(Ventrix* e) : engine(e) {
-                if (engine)
-                    engine->m_NotifyQueue.Hold(true);
+    const int code = RunSaveOrLoad(
+        host, journal, path, false, [] {},
+        [&](SaveProgress& progress) {
+            progress.ReportLoadPhase(1, 0.0f);
+            const std::string bytes = ReadWholeFile(path);
+            if (bytes.size() < kMinSaveBytes)
+                throw GPersistState::kUnrecognizedFormat;
+            const bool binary = bytes.compare(4, 4, "Save") == 0;
+            // A text save is read straight from memory; a binary one moves on to its inflated
+            // objects after the header.
+            GMemoryInputStream text(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+            GSaveInputStream file(bytes);
+            // Outlives a failed load: the game frees what it made once it lets go of it.
+            auto loader = std::make_unique<GPersistLoader>(host.GetPersistEngine());
+            std::unique_ptr<GPersistState> reader;
+            if (binary)
+                reader = std::make_unique<GBinaryPersistReader>(loader.get(), file);
+            else
+                reader = std::make_unique<GTextPersistReader>(loader.get(), text);
+            reader->SetProgress(&progress);
+            progress.ReportLoadPhase(2, 0.0f);
+            SaveGameHeader header;
+            header.Persist(*reader, true);
+            if (header.mProductId != SaveGameHeader::kProductId ||
+                header.mSaveId != GPersistHeader::kSaveId)
+                throw GPersistState::kUnrecognizedFormat;
+            CopyHeaderToJournal(header, journal);
+            // Everything is checked before the running game is given up.
+            std::string unpacked;
+            const std::int32_t dataOffset = binary ? file.Tell() : text.Tell();
+            CheckWholeSave(bytes, binary, header, static_cast<std::size_t>(dataOffset), *loader,
+                           *reader, unpacked);
+            if (binary && header.mCompressed)
+                file.SwitchTo(unpacked);
+            Ventrix* engine = GetEngine();
+            replacing = true;
+            if (engine)
+                engine->m_Ready = false;
+            progress.ReportLoadPhase(3, 0.0f);
+            // The old game's objects post nothing to the loaded ones, which may carry their
+            // handles: from here until the saved objects are read, the queue takes no posts.
+            struct QueueHold {
+                Ventrix* engine;
+                explicit QueueHold(Ventrix* e) : engine(e) {
+                    if (engine)
+                        engine->m_NotifyQueue.Hold(true);
+                }
+                ~QueueHold() {
+                    if (engine)
+                        engine->m_NotifyQueue.Hold(false);
+                }
+            };
+            auto hold = std::make_unique<QueueHold>(engine);
+            host.ReleaseGame();
+            progress.ReportLoadPhase(4, 0.0f);
+            bool read = false;
+            try {
+                read = loader->ReadMaps(*reader);
+                if (read) {
+                    progress.ReportLoadPhase(5, 0.0f);
+                    read = loader->ReadObjects(*reader);
+                }
+                hold.reset();
+            } catch (...) {
+                // The reads freed what nothing of the game took; the rest goes when the game lets
+                // go of it. The reader points at the loader: it goes first.
+                reader.reset();
+                host.KeepGivenUpLoad(std::move(loader));
+                throw;
             }
-            ~QueueHold() {
-                if (engine)
-                    engine->m_NotifyQueue.Hold(false);
+            if (!read) {
+                loader->ReleaseMade();
+                reader.reset();
+                host.KeepGivenUpLoad(std::move(loader));
+                throw GPersistState::kCorruption;
             }
-        };
-        auto hold = std::make_unique<QueueHold>(engine);
-        host.ReleaseGame();
-        progress.ReportLoadPhase(4, 0.0f);
-        bool read = false;
-        try {
-            read = loader->ReadMaps(*reader);
-            if (read) {
-                progress.ReportLoadPhase(5, 0.0f);
-                read = loader->ReadObjects(*reader);
-            }
-            hold.reset();
-        } catch (...) {
-            // The reads freed what nothing of the game took; the rest goes when the game lets
-            // go of it. The reader points at the loader: it goes first.
-            reader.reset();
-            host.KeepGivenUpLoad(std::move(loader));
-            throw;
-        }
-        if (!read) {
-            loader->ReleaseMade();
-            reader.reset();
-            host.KeepGivenUpLoad(std::move(loader));
-            throw GPersistState::kCorruption;
-        }
-        if (engine)
-            engine->m_Ready = true;
-        host.OnGameLoaded();
-        // The screen as it is, not the mode asked for: after a fall-back they differ.
-        if (engine &&
-            (header.mScreenWidth != gScreenWidth || header.mScreenHeight != gScreenHeight))
-            host.Broadcast(kMsgScreenChange, header.mScreenWidth, header.mScreenHeight);
-        progress.ReportLoadPhase(6, 0.0f);
-        ReportWarnings(host, progress, false, path, binary);
-        progress.ReportLoadPhase(7, 0.0f);
-        host.Broadcast(kMsgLoadFinished);
-    });
+            if (engine)
+                engine->m_Ready = true;
+            host.OnGameLoaded();
+            // The screen as it is, not the mode asked for: after a fall-back they differ.
+            if (engine &&
+                (header.mScreenWidth != gScreenWidth || header.mScreenHeight != gScreenHeight))
+                host.Broadcast(kMsgScreenChange, header.mScreenWidth, header.mScreenHeight);
+            progress.ReportLoadPhase(6, 0.0f);
+            ReportWarnings(host, progress, false, path, binary);
+            progress.ReportLoadPhase(7, 0.0f);
+            host.Broadcast(kMsgLoadFinished);
+        });
     if (code >= 0 && replacing)
         throw kGameStateLost;
     if (code >= 0)

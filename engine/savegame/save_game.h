@@ -46,6 +46,9 @@ public:
     // rest be freed (GPersistLoader::ReleaseAllMade). Dropped by default: whatever the game's
     // objects hold stays with them.
     virtual void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader);
+    // The save directory a bare name is put in (the "Save Game Path" setting as the settings
+    // store reads it); empty: a name is used as given.
+    virtual std::string GetSaveDirectory() { return {}; }
     // Before anything else: the game closes its overlays and settles its activation.
     virtual void PrepareForSaveOrLoad() {}
     // The progress screen the game shows from now on (null for none), and its end.
@@ -83,9 +86,10 @@ bool IsSaveFile(const std::string& path);
 // false when the file is not one. Never throws.
 bool ReadSaveHeader(const std::string& path, SaveGameHeader& header);
 
-bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& path,
+// `name` becomes the file's path through BuildSavePath with the host's save directory.
+bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& name,
               const std::string& description, bool binary, int timeBlockOverride);
-bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& path);
+bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& name);
 
 // "An error occurred while saving the game: 'Write error'" and the like, followed by a line
 // naming the file (as the system writes its path) when one is given.

@@ -69,8 +69,9 @@ void SaveGameHeader::PersistThumbnail(GPersistState& state) {
         mThumbnailEncoded = false;
     if (state.IsSaving() && surface && !mThumbnailEncoded) {
         GStringOutputStream out;
-        // The fastest level: the picture is the same, and a save is waited for.
-        GPngWriter writer(kThumbWidth, kThumbHeight, 24, 1);
+        // A 24-bit PNG at level 6, every PNG filter allowed, as the game's picture writer
+        // makes them.
+        GPngWriter writer(kThumbWidth, kThumbHeight, 24, 6);
         if (writer.Begin(out) && surface->WriteRows(writer, out) && writer.End(out))
             mThumbnailPng = out.TakeData();
         mThumbnailEncoded = true;

@@ -15,8 +15,9 @@
 #endif
 
 namespace {
-// The fastest level of either library.
-constexpr int kLevel = 1;
+// A save file's objects are deflated at level 6 whichever library does it; a load reads a
+// stream of any level, so saves written at another level by earlier builds still load.
+constexpr int kLevel = 6;
 constexpr std::size_t kPiece = 1024;
 
 std::string DeflateWithLibdeflate([[maybe_unused]] const void* data,

@@ -1,10 +1,9 @@
 #pragma once
 // How a save's objects are packed and unpacked. Saving gathers them and deflates them in one
-// step at the end into one zlib stream at the fastest level, which the target gets in pieces of
-// at most 1024 bytes: a whole-buffer compressor is several times faster than feeding deflate
-// piece by piece, and a save is built in memory anyway. The fastest level costs a few per cent
-// of size against level 6 for a quarter of the time. Loading inflates them once, up front, and
-// reads them from memory, whatever level wrote them.
+// step at the end into one zlib stream at level 6, which the target gets in pieces of at most
+// 1024 bytes: a whole-buffer compressor is several times faster than feeding deflate piece by
+// piece, and a save is built in memory anyway. Loading inflates them once, up front, and reads
+// them from memory, whatever level wrote them (earlier builds wrote the fastest level).
 
 #include "engine/storage/input_stream.h"
 #include "engine/storage/memory_input_stream.h"

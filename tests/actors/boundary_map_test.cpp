@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -188,24 +189,46 @@ TEST(BoundaryMap, RegionsBlockAndUnblock) {
     EXPECT_TRUE(map.IsInRegion(round, 128));
     EXPECT_EQ(replans, 2);
 
+    // Unblocked, the door is walkable and the floor round it no longer expensive; the door
+    // still counts the floor round it as its own.
     map.UnblockRegion(128, 129);
     map.RebuildLocalMap();
     EXPECT_TRUE(map.IsWalkable(door));
     EXPECT_EQ(map.GetLocalValue(round), 0);
+    EXPECT_TRUE(map.GetExpensiveRegions().empty());
     EXPECT_TRUE(map.IsInRegion(door, 128));
-    EXPECT_FALSE(map.IsInRegion(round, 128));
+    EXPECT_TRUE(map.IsInRegion(round, 128));
+    EXPECT_EQ(map.GetRegionAssociations(), (std::map<int, int>{{128, 129}}));
     EXPECT_EQ(replans, 2);
 }
 
-TEST(BoundaryMap, RegionAssociationsFollowOneStepAndCyclesEnd) {
+// Unblocking (r, b) drops what is stored under b, not under r: a chain r -> b -> c loses its
+// second link and keeps its first.
+TEST(BoundaryMap, UnblockingARegionDropsTheAssociationStoredUnderItsBoundary) {
     const BoundaryCells cells = DrawCells({"ABC."});
     Collision map;
     Load(map, cells);
     map.BlockRegion(128, 129);
     map.BlockRegion(129, 130);
-    map.BlockRegion(130, 128);
+    map.UnblockRegion(128, 129);
+    EXPECT_EQ(map.GetRegionAssociations(), (std::map<int, int>{{128, 129}}));
     EXPECT_TRUE(map.IsInRegion(Centre(cells, 1, 0), 128));
     EXPECT_FALSE(map.IsInRegion(Centre(cells, 2, 0), 128));
+}
+
+TEST(BoundaryMap, RegionAssociationsFollowTheChainAndCyclesEnd) {
+    const BoundaryCells cells = DrawCells({"ABC."});
+    Collision map;
+    Load(map, cells);
+    map.BlockRegion(128, 129);
+    map.BlockRegion(129, 130);
+    EXPECT_TRUE(map.IsInRegion(Centre(cells, 1, 0), 128));
+    EXPECT_TRUE(map.IsInRegion(Centre(cells, 2, 0), 128)) << "128 -> 129 -> 130";
+    EXPECT_FALSE(map.IsInRegion(Centre(cells, 0, 0), 129)) << "associations lead one way";
+    // A chain that comes back to where it started ends.
+    map.BlockRegion(130, 128);
+    EXPECT_TRUE(map.IsInRegion(Centre(cells, 2, 0), 128));
+    EXPECT_TRUE(map.IsInRegion(Centre(cells, 0, 0), 129)) << "129 -> 130 -> 128";
     EXPECT_FALSE(map.IsInRegion(Centre(cells, 3, 0), 128));
     EXPECT_FALSE(map.IsInRegion(Centre(cells, 0, 0), 127));
     EXPECT_FALSE(map.IsInRegion({-3.0f, 0.0f, 0.5f}, 128));

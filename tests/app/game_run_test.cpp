@@ -48,6 +48,7 @@
 #include "platform/os/disk_space.h"
 #include "platform/os/input_journal.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
@@ -60,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -1390,6 +1392,47 @@ TEST_F(GameRun, AScriptSaveOverTheTimeBlockCardNamesTheCardsTimeBlock) {
         SaveGameHeader header;
         ASSERT_TRUE(ReadSaveHeader(mGame / c.file, header));
         EXPECT_EQ(header.mTimeBlock, c.timeBlock);
+    }
+}
+
+// A save a script names without a folder or an extension is "<name>.tq5" in the save folder of
+// the settings: the build's own key ("Production Save Game Path") when it names a folder that
+// is there, else "Save Game Path"; loading the same name finds it there.
+TEST_F(GameRun, ASaveNamedWithoutAFolderGoesToTheSettingsSaveFolder) {
+    const std::string production = mGame.MakeDir("production");
+    const std::string general = mGame.MakeDir("general");
+    const struct {
+        const char* what;
+        std::string productionKey; // empty: no such line
+        const std::string& folder;
+    } cases[] = {
+        {"the build's folder", production, production},
+        {"the build's folder is not there", mGame / "missing", general},
+        {"no build's folder", "", general},
+    };
+    int store = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        setenv("XDG_CONFIG_HOME", (mSettings / ("paths" + std::to_string(store++))).c_str(), 1);
+        std::string ini = "[App]\r\n";
+        if (!c.productionKey.empty())
+            ini += "Production Save Game Path = " + c.productionKey + "\r\n";
+        mGame.Write("tq5.ini", ini + "Save Game Path = " + general + "\r\n");
+        GameEngine* game = Start("-window");
+        ASSERT_NE(game, nullptr);
+        StartNewGame();
+        App& app = *GetApp();
+        for (const std::string& folder : {production, general})
+            std::filesystem::remove(folder + "/slot.tq5");
+        ASSERT_TRUE(app.mVexilEngine->RunCommand("Save", "SaveGame(\"slot\", \"named\");"));
+        EXPECT_EQ(plat::NativePath(game->GetSaveJournal().mName), c.folder + "/slot.tq5");
+        EXPECT_TRUE(IsSaveFile(c.folder + "/slot.tq5"));
+        const std::string& other = &c.folder == &production ? general : production;
+        EXPECT_FALSE(std::filesystem::exists(other + "/slot.tq5"));
+        ASSERT_TRUE(game->LoadGame("slot")) << Session().backend().ShownBoxes().size();
+        EXPECT_EQ(plat::NativePath(game->GetLoadJournal().mName), c.folder + "/slot.tq5");
+        Stop();
     }
 }
 

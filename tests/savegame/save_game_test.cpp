@@ -288,8 +288,9 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWithAMessageAndTheGameUntouched) {
     // is there, and is no save.
     ASSERT_EQ(mkfifo((dir / "fifo.tq5").c_str(), 0600), 0);
     dir.MakeDir("folder.tq5");
-    for (const std::string& there :
-         {std::string("/dev/zero"), dir / "fifo.tq5", dir / "folder.tq5"}) {
+    // A device named as a save is (a name without a dot would be given the extension).
+    ASSERT_EQ(symlink("/dev/zero", (dir / "device.tq5").c_str()), 0);
+    for (const std::string& there : {dir / "device.tq5", dir / "fifo.tq5", dir / "folder.tq5"}) {
         SCOPED_TRACE(there);
         host.messages.clear();
         EXPECT_FALSE(LoadGame(host, journal, there));

@@ -433,11 +433,15 @@ bool GameEngine::SetIgnoreSceneChanged(bool on) {
     return previous;
 }
 
-std::string GameEngine::QuickSavePath() const {
+std::string GameEngine::SaveDirectory() const {
     std::string directory = mRegistry ? mRegistry->GetSaveGameDirectory() : std::string();
     if (directory.empty())
         directory = plat::FindWritableDirectory() + "/";
-    return BuildSavePath("quicksave", directory);
+    return directory;
+}
+
+std::string GameEngine::QuickSavePath() const {
+    return BuildSavePath("quicksave", SaveDirectory());
 }
 
 bool GameEngine::QuickSave() {
@@ -666,7 +670,8 @@ void GameEngine::OnFirstMessage() {
     DeliverEarlyReports();
     bool restored = false;
     if (!mRestoreFile.empty()) {
-        const std::string file = mRestoreFile;
+        // The name as a load finds it: a bare name is a save in the save directory.
+        const std::string file = BuildSavePath(mRestoreFile, SaveDirectory());
         mRestoreFile.clear();
         if (!plat::IsFile(plat::NativePath(file))) {
             // Said where the one who typed the name looks, and kept in the error log; the
@@ -739,7 +744,9 @@ void GameEngine::Restart() {
     if (!mApp || !mApp->mLayerMgr ||
         !GetSaveScreenHooks().CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), true, 0))
         return;
-    const std::string temp = MakeTempFileNameInTempDir("tq5", 0, false);
+    const std::string made = MakeTempFileNameInTempDir("tq5", 0, false);
+    // The save's own name: a temporary name without a dot gets the save's extension.
+    const std::string temp = made.empty() ? made : BuildSavePath(made, SaveDirectory());
     if (temp.empty()) {
         MessageBox("Cannot create save file", "tq5", 0);
         return;
@@ -749,6 +756,7 @@ void GameEngine::Restart() {
     // A failed save leaves the running game as it was.
     if (!SaveGame(temp, "temporary save file", true, 0)) {
         plat::RemoveFile(temp);
+        plat::RemoveFile(made);
         return;
     }
     ShowWaitScreen();
@@ -788,6 +796,7 @@ void GameEngine::Restart() {
     }
     // The temporary save goes whether or not it could be loaded again.
     plat::RemoveFile(temp);
+    plat::RemoveFile(made);
     if (!loaded && mApp) {
         mApp->mLayerMgr->OpenLayer(kLayerTitle, 0);
         MessageBox("The game could not be restored after the display changed.", "tq5", 0);

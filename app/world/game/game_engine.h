@@ -185,6 +185,9 @@ public:
     // is shown to the player; a load that fails after the running game was given up ends
     // the program (the integer it throws).
     std::string QuickSavePath() const;
+    // The directory a save named without a directory goes to: the settings' save directory
+    // (with its separator), or a writable one when the settings name none.
+    std::string SaveDirectory() const;
     bool QuickSave();
     bool QuickLoad();
     // Whether F5 (save) or F6 (load) does its work now: in a started game over the game view

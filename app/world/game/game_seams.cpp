@@ -86,6 +86,10 @@ GameSaveHost::GameSaveHost(GameEngine& game) : mGame(game) {}
 
 GameSaveHost::~GameSaveHost() = default;
 
+std::string GameSaveHost::GetSaveDirectory() {
+    return mGame.SaveDirectory();
+}
+
 void GameSaveHost::PrepareForSaveOrLoad() {
     // The caption manager is found again by a load, so it must be there before the save's
     // objects are looked for, even when nothing has shown a caption in this run yet.

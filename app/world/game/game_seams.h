@@ -49,6 +49,7 @@ class GameSaveHost : public EngineSaveHost {
 public:
     explicit GameSaveHost(GameEngine& game);
     ~GameSaveHost() override;
+    std::string GetSaveDirectory() override;
     void PrepareForSaveOrLoad() override;
     void CaptureGameState(SaveGameHeader& header) override;
     void Broadcast(int message, int value1 = 0, int value2 = 0) override;
