@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -393,7 +394,13 @@ TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
     const auto loadAndRelease = [&](const std::string& bad) {
         GVentrixPersistEngine persistEngine(engine);
         GPersistLoader loader(&persistEngine);
-        persist_fixture::Load(bad, loader);
+        const persist_fixture::LoadResult r = persist_fixture::Load(bad, loader);
+        // A load that fails without a read error leaves it to its caller to free what it made,
+        // as the game does (one that threw has freed it already). An object left registered
+        // would go into every later save of the run and be made again by each of its loads.
+        if (r.error < 0 && !(r.maps && r.objects))
+            loader.ReleaseMade();
+        const std::vector<std::pair<void*, GRuntimeClass*>> made = loader.GetCreated();
         engine.DeliverNotifications();
         clock.Advance(60);
         layer.HandleMessage(CreateTimeMessage(kMsgUpdate, engine.GetGameTime()));
@@ -423,6 +430,11 @@ TEST_P(EnginePersist, HostileEngineSavesLoadOrFailCleanly) {
         }
         EXPECT_EQ(layer.GetBroadcastTargets().GetCount(), 0);
         engine.m_PauseCookie.reset();
+        // What no object of the world took goes as well: a flipped class id makes an object of
+        // another class (a bare Multilink of a Subject), which nothing above knows to delete.
+        loader.ReleaseAllMade();
+        for (const auto& [object, cls] : made)
+            EXPECT_EQ(cls->FindInstance(object), nullptr) << "a load left a " << cls->m_Name;
         engine.m_Animations.Clear();
         engine.m_NotifyQueue.Clear();
     };
