@@ -10,13 +10,23 @@ set(demo_font_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 file(MAKE_DIRECTORY ${demo_stage} ${demo_images} ${PROJECT_BINARY_DIR}/main)
 set(demo_outputs)
 
-# Room descriptions: "<name>.bsp", "<name>.scn" and the light maps "<name>.mul".
+# Room descriptions: "<name>.bsp", "<name>.scn" and the light maps "<name>.mul". The light
+# maps read the textures' pictures (drawn below), so a keyed fence lets the light through its
+# gaps and glass tints it.
 file(GLOB demo_scenes CONFIGURE_DEPENDS ${demo_dir}/*.scene)
+file(GLOB demo_scene_textures CONFIGURE_DEPENDS ${demo_dir}/textures/*.tex)
+set(demo_scene_pictures)
+foreach(source IN LISTS demo_scene_textures)
+    get_filename_component(stem ${source} NAME_WE)
+    list(APPEND demo_scene_pictures ${demo_images}/${stem}.png)
+endforeach()
 foreach(source IN LISTS demo_scenes)
     get_filename_component(stem ${source} NAME_WE)
     set(outputs ${demo_stage}/${stem}.bsp ${demo_stage}/${stem}.scn ${demo_stage}/${stem}.mul)
-    add_custom_command(OUTPUT ${outputs} COMMAND mkscn ${source} ${demo_stage} ${stem}
-                       DEPENDS mkscn ${source} COMMENT "Compiling scene ${stem}")
+    add_custom_command(OUTPUT ${outputs}
+                       COMMAND mkscn --textures ${demo_images} ${source} ${demo_stage} ${stem}
+                       DEPENDS mkscn ${source} ${demo_scene_pictures}
+                       COMMENT "Compiling scene ${stem}")
     list(APPEND demo_outputs ${outputs})
 endforeach()
 

@@ -10,6 +10,7 @@
 #include "app/ui/mouse_trap.h"
 #include "app/ui/ui_seams.h"
 #include "engine/core/save_ghosts.h"
+#include "engine/core/string_utils.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/container_persist.h"
@@ -205,9 +206,13 @@ void RCBar::UpdateTexts() {
     std::snprintf(score, sizeof score, "%03d/%03d", game.GetScore(), game.GetMaxScore());
     const std::string dayTime =
         game.GetString(std::string("day") + GetTimeBlockCode(game.GetTimeBlock()));
+    // The text reads as a line ("Day 2, Noon") on the status line; in the bar each half is
+    // centred in a box of its own, where the space after the comma would push it aside.
     const std::size_t comma = dayTime.find(',');
-    const std::string day = dayTime.substr(0, comma);
-    const std::string time = comma == std::string::npos ? std::string() : dayTime.substr(comma + 1);
+    std::string day = dayTime.substr(0, comma);
+    std::string time = comma == std::string::npos ? std::string() : dayTime.substr(comma + 1);
+    TrimString(day);
+    TrimString(time);
     auto set = [this](TextControl& text, const std::string& value, GRect rect) {
         text.SetFont(mLayout->mStatusFont);
         text.SetText(value);

@@ -17,6 +17,7 @@
 #include "app/world/game/game_seams.h"
 #include "app/world/game/game_state.h"
 #include "app/world/game/ui_translator.h"
+#include "app/world/stage/scene_data.h"
 #include "app/world/stage/triggers.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
@@ -151,8 +152,11 @@ TEST_F(DemoRoomRun, InspectIsGreyedWhileMadameRouxWalksAndTheSkipKeyEndsEveryWal
     Frame(*game, 20);
     Frame(*game, 20);
     EXPECT_EQ(walker->GetState(), ActorWalker::kIdle) << "the key ends her walk";
+    const Position* talkSpot = Scene::mpCurrentScene->GetSceneData()->FindPosition("talk_spot");
+    ASSERT_NE(talkSpot, nullptr);
     GVector3 at = walker->GetPosition();
-    EXPECT_LT(std::hypot(at.x - 200.0f, at.z - 420.0f), 2.0f) << at.x << ", " << at.z;
+    EXPECT_LT(std::hypot(at.x - talkSpot->mPosition.x, at.z - talkSpot->mPosition.z), 2.0f)
+        << at.x << ", " << at.z;
     EXPECT_EQ(wrenWalker->GetState(), ActorWalker::kIdle) << "the key ends Wren's walk";
     at = wrenWalker->GetPosition();
     EXPECT_LT(std::hypot(at.x - 256.0f, at.z - 160.0f), 2.0f) << at.x << ", " << at.z;

@@ -1,6 +1,7 @@
 // The demo's places name themselves on the status line at the top of the screen: each one the
 // player can reach, entered in a started game, and the one a warp reaches while the line shows.
 #include "app/actors/actor_walker.h"
+#include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/ui/fading_text_control.h"
 #include "platform/os/message_queue.h"
@@ -31,6 +32,57 @@ TEST_F(DemoRoomRun, EachPlaceOfTheDemoNamesItselfOnTheStatusLine) {
         EXPECT_EQ(status.substr(0, status.find(',')), place.name) << status;
     }
     app->mStageMgr->Shutdown();
+}
+
+// The day and the time read as words on the status line ("Day 2, 2 PM", noon as "Noon", as
+// the time-block card names it), and the right-click bar, which splits them at the comma,
+// centres each half whole in its own box: no space left before the time, nothing cut off.
+TEST_F(DemoRoomRun, TheDayAndTimeReadAsWordsOnTheStatusLineAndFitTheBarsBoxes) {
+    const struct {
+        const char* place;
+        const char* block;
+        const char* status;
+        const char* day;
+        const char* time;
+    } cases[] = {
+        {"cse", "212p", "The Cellar, Day 2, Noon, Score 0 of 23", "Day 2", "Noon"},
+        {"dmo", "202p", "The Storeroom, Day 2, 2 PM, Score 0 of 23", "Day 2", "2 PM"},
+        {"hal", "106p", "The Hall, Day 1, 6 PM, Score 0 of 23", "Day 1", "6 PM"},
+    };
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App& app = *GetApp();
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.place) + " " + c.block);
+        int place = 0, time = 0;
+        ASSERT_TRUE(FindLocationByCode(c.place, place));
+        ASSERT_TRUE(FindTimeBlockByCode(c.block, time));
+        app.mStageMgr->SetLocationTime(place, time, false, GNotification());
+        for (int i = 0; i < 1500 && (app.mStageMgr->GetLocation() != place || !HasStage() ||
+                                     app.mLayerMgr->IsLayerInStack(kLayerTimeBlock));
+             ++i)
+            FramePressingContinue(app, [&] { Frame(*game, 20); });
+        SettleActions(*game);
+        ASSERT_EQ(app.mStageMgr->GetTimeBlock(), time) << Boxes();
+        EXPECT_EQ(RCBarPopper::StatusText(), c.status);
+        RCBarPopper* popper = RCBarPopper::Get();
+        ASSERT_NE(popper, nullptr);
+        popper->OnRightClick(GPoint(320, 240), 0);
+        Frame(*game, 20);
+        RCBar* bar = popper->GetRCBar();
+        ASSERT_NE(bar, nullptr);
+        for (const TextControl* text : {&bar->mDayText, &bar->mTimeText}) {
+            EXPECT_TRUE(text->IsVisible());
+            EXPECT_EQ(text->VisibleCount(), static_cast<int>(text->GetText().size()))
+                << "\"" << text->GetText() << "\" is cut off in its box";
+        }
+        EXPECT_EQ(bar->mDayText.GetText(), c.day);
+        EXPECT_EQ(bar->mTimeText.GetText(), c.time);
+        popper->CloseBar();
+        Frame(*game, 20);
+    }
+    app.mStageMgr->Shutdown();
 }
 
 // The pointer rests at the top edge while a warp (the console's, a script's) takes the player

@@ -283,7 +283,7 @@ TEST_F(DemoTobiahRun, TheLettersCloseUpShowsPageOneThenPageTwoAndTheLastPageTell
     EXPECT_EQ(closeUp->mItem, Item("NOTE"));
 
     EXPECT_EQ(Act(*game, "NOTE", "READ"),
-              (std::vector<Heard>{{"Dear stranger, I kept this house for forty years, and one "
+              (std::vector<Heard>{{"Dear stranger, I lodged in this house for years, and kept one "
                                    "secret in it. It goes on overleaf.",
                                    "f_lime"}}));
     EXPECT_EQ(page(), "notep26_alpha");

@@ -141,13 +141,14 @@ const char* kLitFloor = "ambient 0 0 0\nlight 8 10 8 1 1 1 50\n"
                         "face F t 0\n v 0 0 0 0 0\n v 0 0 32 0 1\n v 32 0 32 1 1\n"
                         " v 32 0 0 1 0\nend\n";
 
-std::vector<tools::MulPicture> LightMapsOf(const std::string& text) {
+std::vector<tools::MulPicture> LightMapsOf(const std::string& text,
+                                           const tools::TexturePictures& textures = {}) {
     tools::SceneDesc desc;
     std::string error;
     EXPECT_TRUE(tools::ParseSceneText(text, "lit.txt", desc, error)) << error;
     render::BspData bsp;
     EXPECT_TRUE(tools::CompileScene(desc, bsp, error)) << error;
-    return tools::ComputeLightMaps(desc, bsp);
+    return tools::ComputeLightMaps(desc, bsp, textures);
 }
 
 std::uint32_t Texel(const tools::MulPicture& p, int x, int y) {
@@ -176,6 +177,47 @@ TEST(SceneLightMaps, OpaqueFacesShadowAndGlassDoesNot) {
     glass.replace(glass.find("t 0"), 3, "t 64");
     maps = LightMapsOf(std::string(kLitFloor) + glass);
     EXPECT_EQ(Texel(maps[0], 0, 0), 0xCCCCCCu);
+}
+
+// With the faces' pictures, the light passes a face as the eye does: a keyed texture (its first
+// texel magenta) lets it through its keyed texels only, a translucent face tints it by its
+// texel. The ray from texel (0, 0) meets the small square at its middle, texel (1, 1) of a
+// 2 x 2 picture.
+TEST(SceneLightMaps, KeyedTexelsLetTheLightThroughAndGlassTintsIt) {
+    const std::string blocker = "face B t 0\n v 6 5 6 0 0\n v 10 5 6 1 0\n v 10 5 10 1 1\n"
+                                " v 6 5 10 0 1\nend\n";
+    std::string glass = blocker;
+    glass.replace(glass.find("t 0"), 3, "t 64");
+    constexpr std::uint32_t kKey = 0xFF00FF, kWood = 0x204080, kGrey = 0x808080;
+    const auto picture = [](std::uint32_t first, std::uint32_t middle) {
+        tools::MulPicture p;
+        p.width = p.height = 2;
+        p.bgr.assign(12, 0);
+        p.Set(0, 0, first);
+        p.Set(1, 0, kWood);
+        p.Set(0, 1, kWood);
+        p.Set(1, 1, middle);
+        return p;
+    };
+    const struct {
+        const char* what;
+        const std::string& face;
+        tools::MulPicture texture;
+        std::uint32_t lit;
+    } cases[] = {
+        {"a keyed texel of a keyed texture", blocker, picture(kKey, kKey), 0xCCCCCCu},
+        {"a wood texel of a keyed texture", blocker, picture(kKey, kWood), 0u},
+        {"magenta in a texture not keyed", blocker, picture(kWood, kKey), 0u},
+        {"grey glass", glass, picture(kWood, kGrey), 0x666666u},
+        {"keyed glass's key colour", glass, picture(kKey, kKey), 0xCCCCCCu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto maps = LightMapsOf(std::string(kLitFloor) + c.face, {{"t", c.texture}});
+        ASSERT_EQ(maps.size(), 2u);
+        EXPECT_EQ(Texel(maps[0], 0, 0), c.lit);
+        EXPECT_EQ(Texel(maps[0], 0, 1), 0x545454u); // beside the square: lit whole
+    }
 }
 
 TEST(SceneLightMaps, EvenLightGivesOneTexelAndTheSetHasOneImageASurface) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tools {
 
@@ -44,9 +45,9 @@ bool MakeFrame(const std::vector<SceneCorner>& c, FaceFrame& out) {
     return false;
 }
 
-// Whether the segment a..b crosses the convex face (its fan of triangles).
+// Whether the segment a..b crosses the convex face (its fan of triangles); where, in `hit`.
 bool SegmentHitsFace(const GVector3& a, const GVector3& b, const SceneFaceDesc& face,
-                     const GVector3& normal) {
+                     const GVector3& normal, GVector3& hit) {
     const GVector3& p0 = face.corners[0].position;
     const float da = DotProduct(normal, a - p0), db = DotProduct(normal, b - p0);
     if ((da > 0.0f) == (db > 0.0f) || da == db)
@@ -58,10 +59,37 @@ bool SegmentHitsFace(const GVector3& a, const GVector3& b, const SceneFaceDesc& 
         const float s0 = DotProduct(CrossProduct(p1 - p0, p - p0), normal);
         const float s1 = DotProduct(CrossProduct(p2 - p1, p - p1), normal);
         const float s2 = DotProduct(CrossProduct(p0 - p2, p - p2), normal);
-        if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))
+        if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) {
+            hit = p;
             return true;
+        }
     }
     return false;
+}
+
+// The texel of the picture at the texture coordinates, repeated as the renderers repeat it
+// (top row at v = 0); 0x00BBGGRR.
+std::uint32_t TexelAt(const MulPicture& picture, float u, float v) {
+    const float fu = u - std::floor(u), fv = v - std::floor(v);
+    const int x =
+        std::clamp(static_cast<int>(fu * static_cast<float>(picture.width)), 0, picture.width - 1);
+    const int y = std::clamp(static_cast<int>(fv * static_cast<float>(picture.height)), 0,
+                             picture.height - 1);
+    const std::uint8_t* c =
+        &picture.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                      static_cast<std::size_t>(x)) *
+                     3];
+    return static_cast<std::uint32_t>(c[2]) | static_cast<std::uint32_t>(c[1]) << 8 |
+           static_cast<std::uint32_t>(c[0]) << 16;
+}
+
+constexpr std::uint32_t kKeyColor = 0xFF00FF; // magenta, in either byte order
+
+// Whether the picture holds every texel its size names.
+bool HasTexels(const MulPicture& picture) {
+    return picture.width > 0 && picture.height > 0 &&
+           picture.bgr.size() >= static_cast<std::size_t>(picture.width) *
+                                     static_cast<std::size_t>(picture.height) * 3;
 }
 
 std::uint8_t Channel(float value) {
@@ -70,7 +98,7 @@ std::uint8_t Channel(float value) {
 
 class LightMapper {
 public:
-    explicit LightMapper(const SceneDesc& desc) : mDesc(desc) {
+    LightMapper(const SceneDesc& desc, const TexturePictures& textures) : mDesc(desc) {
         mAmbient =
             desc.hasAmbient || !desc.lights.empty() ? desc.ambient : GVector3(1.0f, 1.0f, 1.0f);
         for (const SceneFaceDesc& f : desc.faces) {
@@ -78,8 +106,17 @@ public:
             const bool ok = MakeFrame(f.corners, frame);
             mFrames.push_back(frame);
             mValid.push_back(ok);
-            // Translucent faces let the light through.
-            mCasts.push_back(ok && !(f.flags & render::kSurfaceTranslucent));
+            const auto picture = textures.find(f.texture);
+            const MulPicture* seen = picture != textures.end() && HasTexels(picture->second)
+                                         ? &picture->second
+                                         : nullptr;
+            const bool translucent = (f.flags & render::kSurfaceTranslucent) != 0;
+            const bool keyed = seen != nullptr && TexelAt(*seen, 0.0f, 0.0f) == kKeyColor;
+            // Translucent faces tint the light by their texels (without a picture they let
+            // it all through); keyed ones stop it only where a texel is not the key.
+            mCasts.push_back(ok && (!translucent || seen != nullptr));
+            mPictures.push_back(translucent || keyed ? seen : nullptr);
+            mKeyed.push_back(keyed);
         }
     }
 
@@ -138,21 +175,54 @@ private:
             if (!(distance > 1e-4f) || distance >= light.radius)
                 continue;
             const float facing = DotProduct(normal, toLight) / distance;
-            if (facing <= 0.0f || Shadowed(start, light.position, self))
+            if (facing <= 0.0f)
                 continue;
+            const GVector3 passed = Passed(start, light.position, self);
             const float strength = facing * (1.0f - distance / light.radius);
-            sum = sum + light.color * strength;
+            sum = sum + GVector3(light.color.x * passed.x, light.color.y * passed.y,
+                                 light.color.z * passed.z) *
+                            strength;
         }
         return Channel(sum.x) | Channel(sum.y) << 8 |
                static_cast<std::uint32_t>(Channel(sum.z)) << 16;
     }
 
-    bool Shadowed(const GVector3& from, const GVector3& to, std::size_t self) const {
-        for (std::size_t i = 0; i < mDesc.faces.size(); ++i)
-            if (i != self && mCasts[i] &&
-                SegmentHitsFace(from, to, mDesc.faces[i], mFrames[i].normal))
-                return true;
-        return false;
+    // How much of each channel of the light goes from `from` to `to` past the other faces.
+    GVector3 Passed(const GVector3& from, const GVector3& to, std::size_t self) const {
+        GVector3 passed(1.0f, 1.0f, 1.0f);
+        for (std::size_t i = 0; i < mDesc.faces.size(); ++i) {
+            GVector3 hit;
+            if (i == self || !mCasts[i] ||
+                !SegmentHitsFace(from, to, mDesc.faces[i], mFrames[i].normal, hit))
+                continue;
+            const MulPicture* picture = mPictures[i];
+            if (picture == nullptr)
+                return GVector3();
+            const auto [u, v] = TextureCoordinates(i, hit);
+            const std::uint32_t texel = TexelAt(*picture, u, v);
+            if (mKeyed[i] && texel == kKeyColor)
+                continue;
+            if (!(mDesc.faces[i].flags & render::kSurfaceTranslucent))
+                return GVector3();
+            passed = GVector3(passed.x * static_cast<float>(texel & 0xFF) / 255.0f,
+                              passed.y * static_cast<float>(texel >> 8 & 0xFF) / 255.0f,
+                              passed.z * static_cast<float>(texel >> 16 & 0xFF) / 255.0f);
+        }
+        return passed;
+    }
+
+    // The texture coordinates of a point in the face's plane: the frame's du and dv solved
+    // for it.
+    std::pair<float, float> TextureCoordinates(std::size_t face, const GVector3& p) const {
+        const FaceFrame& f = mFrames[face];
+        const GVector3 d = p - f.origin;
+        const float uu = DotProduct(f.du, f.du), uv = DotProduct(f.du, f.dv),
+                    vv = DotProduct(f.dv, f.dv);
+        const float du = DotProduct(d, f.du), dv = DotProduct(d, f.dv);
+        const float det = uu * vv - uv * uv;
+        if (!(std::fabs(det) > 1e-12f))
+            return {0.0f, 0.0f};
+        return {(du * vv - dv * uv) / det, (dv * uu - du * uv) / det};
     }
 
     const SceneDesc& mDesc;
@@ -160,12 +230,17 @@ private:
     std::vector<FaceFrame> mFrames;
     std::vector<bool> mValid;
     std::vector<bool> mCasts;
+    // The picture a face's texel is looked up in, for keyed and translucent faces; else null.
+    std::vector<const MulPicture*> mPictures;
+    // Whether a face's texture is keyed: its keyed texels pass the light whole.
+    std::vector<bool> mKeyed;
 };
 
 } // namespace
 
-std::vector<MulPicture> ComputeLightMaps(const SceneDesc& desc, const render::BspData& bsp) {
-    const LightMapper mapper(desc);
+std::vector<MulPicture> ComputeLightMaps(const SceneDesc& desc, const render::BspData& bsp,
+                                         const TexturePictures& textures) {
+    const LightMapper mapper(desc, textures);
     std::vector<MulPicture> pictures;
     for (std::size_t s = 0; s < bsp.surfaces.size() && s < desc.faces.size(); ++s)
         pictures.push_back(mapper.Map(s, bsp.surfaces[s]));

@@ -6,13 +6,21 @@
 #include "tools/mul_tools/mul_writer.h"
 #include "tools/scene_tools/scene_compiler.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace tools {
 
+// The faces' textures by name, as the renderers draw them. A face whose texture is keyed (its
+// first texel magenta, the key colour) passes the light through its keyed texels, as it lets
+// the eye through them, and a translucent face tints the light by its texel, as it tints what
+// lies behind it. A face without its picture here shadows whole (a translucent one not at all).
+using TexturePictures = std::map<std::string, MulPicture>;
+
 // One picture per surface of `bsp` (which CompileScene made from `desc`), in surface order.
-std::vector<MulPicture> ComputeLightMaps(const SceneDesc& desc, const render::BspData& bsp);
+std::vector<MulPicture> ComputeLightMaps(const SceneDesc& desc, const render::BspData& bsp,
+                                         const TexturePictures& textures = {});
 
 // The light-map set file (".mul", raw 565 images) of the pictures.
 std::string WriteLightMapSet(const std::vector<MulPicture>& pictures);
