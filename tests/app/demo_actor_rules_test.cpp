@@ -10,7 +10,11 @@
 #include "app/actors/actor_walker.h"
 #include "app/anim/animator.h"
 #include "app/anim/game_model.h"
+#include "app/screens/movie_layer.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/camera/camera.h"
+#include "app/world/game/game_state.h"
+#include "app/world/script/generics.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
 #include "app/world/stage/stage_mgr.h"
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +104,49 @@ TEST_F(DemoActorRun, AnIdleFidgetAScriptEmptiedStaysEmptyAfterALoad) {
         EXPECT_EQ(loaded->mState, Actor::kStateHeld);
     }
     GetApp()->mStageMgr->Shutdown();
+}
+
+// While a film plays over the game, Madame Roux at rest starts no fidget of her own when asked
+// (a dialogue line's request); once it has ended, the same request starts her idle.
+TEST_F(DemoActorRun, MadameRouxStartsNoFidgetOfHerOwnWhileAFilmPlays) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App& app = *GetApp();
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
+    ActorFidget* fidgets = roux->GetFidgetMgr();
+    ASSERT_NE(fidgets, nullptr);
+    ASSERT_NE(fidgets->GetScript(ActorFidget::kKindIdle), nullptr) << "she has no idle";
+    roux->StopAll();
+    ASSERT_EQ(fidgets->GetState(), ActorFidget::kNone);
+    ASSERT_EQ(roux->mState, Actor::kStateHeld);
+
+    struct Waiter : GNotifyTarget {
+        void Notify(int code) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } waiter;
+    GNotification wait(&waiter, 3);
+    app.mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1);
+    auto* film = dynamic_cast<MovieLayer*>(app.mLayerMgr->GetLayer(kLayerMovie, false));
+    ASSERT_NE(film, nullptr);
+    if (film->GetMovie() == nullptr)
+        GTEST_SKIP() << "the demo was built without its movie (no ffmpeg)";
+    ASSERT_TRUE(app.mGameState->IsPlayingMovie());
+    for (const int kind : {ActorFidget::kKindIdle, ActorFidget::kKindTalk}) {
+        roux->RequestFidget(kind);
+        EXPECT_EQ(fidgets->GetState(), ActorFidget::kNone) << "kind " << kind;
+        EXPECT_EQ(fidgets->GetPlayingScript(), nullptr) << "kind " << kind;
+    }
+
+    for (int i = 0; i < 400 && waiter.codes.empty(); ++i)
+        Frame(*game, 50);
+    ASSERT_EQ(waiter.codes, std::vector<int>{3}) << "the film never ended";
+    ASSERT_FALSE(app.mGameState->IsPlayingMovie());
+    roux->StopAll();
+    roux->RequestFidget(ActorFidget::kKindIdle);
+    EXPECT_NE(fidgets->GetState(), ActorFidget::kNone) << "her idle did not start after the film";
+    EXPECT_EQ(fidgets->GetPlayingScript(), fidgets->GetScript(ActorFidget::kKindIdle));
+    app.mStageMgr->Shutdown();
 }
 
 // Madame Roux frowns; stopped altogether (her walk, her fidget), her face goes back to rest.
