@@ -23,7 +23,20 @@ HeadTurn::HeadTurn() {
     SetMaxLength(2);
 }
 
-HeadTurn::~HeadTurn() = default;
+HeadTurn::~HeadTurn() {
+    PostTurnNotification();
+}
+
+HeadTurnRequest::~HeadTurnRequest() {
+    if (mTurnDone.IsValid())
+        mTurnDone.Send();
+}
+
+void HeadTurn::PostTurnNotification() {
+    if (mTurnNotify.IsValid())
+        mTurnNotify.Send();
+    mTurnNotify.Clear();
+}
 
 bool HeadTurn::Init(const std::string& modelName, const CharacterInfo& info,
                     const GVector3& headCenter, float headRadius,
@@ -72,10 +85,14 @@ void HeadTurn::TurnByPercent(int xPercent, int yPercent, int duration, int prior
         mWanted = angles;
         return;
     }
+    // The waiter rides with the turn, not with its entry: it hears when the head has arrived,
+    // not when the turn's time is up. An entry with a waiter runs at priority 2, as the channel
+    // runs every such entry.
+    auto* turn = new HeadTurnRequest(Request::kHeadTurn, angles, duration);
+    turn->mTurnDone = notification;
     RequestEntry e;
-    e.request = RequestRef(new HeadTurnRequest(Request::kHeadTurn, angles, duration));
-    e.priority = priority;
-    e.notification = notification;
+    e.request = RequestRef(turn);
+    e.priority = notification.m_Target != 0 ? 2 : priority;
     Submit(std::move(e));
 }
 
@@ -151,12 +168,18 @@ void HeadTurn::Start(const RequestRef& request) {
     if (request->mKind == Request::kHeadTurn || request->mKind == Request::kLook) {
         auto* turn = static_cast<HeadTurnRequest*>(request.Get());
         mWanted = turn->mAngles;
-        if (request->mKind == Request::kHeadTurn)
+        if (request->mKind == Request::kHeadTurn) {
             turn->Restart(turn->mDuration);
+            // A turn whose time ran out before the head got there is over now.
+            PostTurnNotification();
+            turn->mTurnDone.Detach(mTurnNotify);
+        }
     }
 }
 
 void HeadTurn::Interrupt(const RequestRef&, int) {
+    // The displaced turn will not arrive: its waiter goes on at once rather than never.
+    PostTurnNotification();
     Advance();
 }
 
@@ -218,4 +241,6 @@ void HeadTurn::Update(int now, int elapsed) {
                    : 0.0f;
     };
     mCurrent = GFloatPoint(angle(kHeadRight) - angle(kHeadLeft), angle(kHeadDown) - angle(kHeadUp));
+    if (!IsTurning())
+        PostTurnNotification();
 }

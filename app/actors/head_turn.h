@@ -48,7 +48,12 @@ class HeadTurnRequest : public Request {
 public:
     HeadTurnRequest(int kind, GFloatPoint angles, int duration)
         : Request(kind, duration), mAngles(angles) {}
+    // A turn dropped before it ever ran still lets its waiter go on.
+    ~HeadTurnRequest() override;
     GFloatPoint mAngles;
+    // Of a percentage turn: whom to tell once the head has arrived (the channel takes it over
+    // when the turn starts).
+    GNotification mTurnDone;
 };
 
 class HeadTurn : public RequestChannel {
@@ -94,6 +99,8 @@ public:
     void Pause() { mPaused = true; }
     void Resume() { mPaused = false; }
     HeadTurnPlayer* GetPlayer(int direction) const { return mPlayers[direction].get(); }
+    // Whether a turn's waiter still waits for the head to arrive.
+    bool HasTurnNotification() const { return mTurnNotify.IsValid(); }
 
     void Notify(int code) override;
 
@@ -106,6 +113,8 @@ private:
     GFloatPoint Clamp(GFloatPoint angles, bool comfortable, bool clampYaw) const;
     int FrameFor(int direction, float angle) const;
     void PlayWanted();
+    // The waiter of the turn that was under way hears that it is over.
+    void PostTurnNotification();
 
     std::unique_ptr<HeadTurnPlayer> mPlayers[4];
     float mMax[4] = {};         // signed: left and up negative
@@ -118,4 +127,7 @@ private:
     GFloatPoint mCurrent;
     GFloatPoint mWanted;
     bool mPaused = false;
+    // The waiter of the running percentage turn, posted when both the sideways and the up and
+    // down animations have reached the frames the turn asked for.
+    GNotification mTurnNotify;
 };

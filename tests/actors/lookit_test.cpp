@@ -205,20 +205,36 @@ TEST_F(Lookit, PlacedAnewTheHeadIsAtRestAtOnceAndStaysThere) {
     EXPECT_EQ(Head().GetCurrentAngles().x, 0.0f);
 }
 
-TEST_F(Lookit, AWaiterOfAHeadTurnHearsItsEndAndWithoutAHeadAtOnce) {
+// A turn's waiter hears when the head has got where the turn asked (these players get there on
+// the first frame), while the turn still holds the head for its time; a turn displaced by
+// another lets its waiter go on at once; without a head the waiter hears at once.
+TEST_F(Lookit, AWaiterOfAHeadTurnHearsWhenTheHeadHasArrivedAndWithoutAHeadAtOnce) {
     NotifyCounter waiter;
     hero.TurnHead(-50, 0, 300, waiter.Make(3));
-    for (int i = 0; i < 8; ++i)
-        Frame();
-    EXPECT_TRUE(waiter.codes.empty()) << "heard before the turn's time was up";
-    EXPECT_LT(Head().GetCurrentAngles().x, 0.0f);
-    for (int i = 0; i < 3; ++i)
-        Frame();
-    EXPECT_EQ(waiter.codes, std::vector<int>{3});
-    hero.SetHeadTurn(nullptr);
-    hero.TurnHead(-50, 0, 300, waiter.Make(4));
     engine.DeliverNotifications();
-    EXPECT_EQ(waiter.codes, (std::vector<int>{3, 4}));
+    EXPECT_TRUE(waiter.codes.empty()) << "heard before the head had turned";
+    EXPECT_TRUE(Head().HasTurnNotification());
+    Frame();
+    EXPECT_EQ(waiter.codes, std::vector<int>{3});
+    EXPECT_FALSE(Head().HasTurnNotification());
+    EXPECT_NEAR(Head().GetCurrentAngles().x, -30.0f * kDeg, 0.03f);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_LT(Head().GetCurrentAngles().x, 0.0f) << "the turn let go before its time";
+    EXPECT_EQ(waiter.codes, std::vector<int>{3}) << "heard twice";
+
+    hero.TurnHead(-50, 0, 300, waiter.Make(4));
+    hero.TurnHead(50, 0, 300, waiter.Make(5));
+    engine.DeliverNotifications();
+    EXPECT_EQ(waiter.codes, (std::vector<int>{3, 4})) << "the displaced turn kept its waiter";
+    Frame();
+    EXPECT_EQ(waiter.codes, (std::vector<int>{3, 4, 5}));
+    EXPECT_GT(Head().GetCurrentAngles().x, 0.0f);
+
+    hero.SetHeadTurn(nullptr);
+    hero.TurnHead(-50, 0, 300, waiter.Make(6));
+    engine.DeliverNotifications();
+    EXPECT_EQ(waiter.codes, (std::vector<int>{3, 4, 5, 6}));
 }
 
 TEST_F(Lookit, AStillTargetReplaysNothing) {

@@ -8,9 +8,14 @@
 #include "app/actors/actor_face.h"
 #include "app/actors/actor_fidget.h"
 #include "app/actors/actor_walker.h"
+#include "app/actors/head_turn.h"
 #include "app/anim/animator.h"
 #include "app/anim/game_model.h"
+#include "app/screens/movie_layer.h"
+#include "app/ui/layer_mgr.h"
 #include "app/world/camera/camera.h"
+#include "app/world/game/game_state.h"
+#include "app/world/script/generics.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
 #include "app/world/stage/stage_mgr.h"
@@ -20,6 +25,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +107,49 @@ TEST_F(DemoActorRun, AnIdleFidgetAScriptEmptiedStaysEmptyAfterALoad) {
     GetApp()->mStageMgr->Shutdown();
 }
 
+// While a film plays over the game, Madame Roux at rest starts no fidget of her own when asked
+// (a dialogue line's request); once it has ended, the same request starts her idle.
+TEST_F(DemoActorRun, MadameRouxStartsNoFidgetOfHerOwnWhileAFilmPlays) {
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    App& app = *GetApp();
+    Actor* roux = Roux();
+    ASSERT_NE(roux, nullptr);
+    ActorFidget* fidgets = roux->GetFidgetMgr();
+    ASSERT_NE(fidgets, nullptr);
+    ASSERT_NE(fidgets->GetScript(ActorFidget::kKindIdle), nullptr) << "she has no idle";
+    roux->StopAll();
+    ASSERT_EQ(fidgets->GetState(), ActorFidget::kNone);
+    ASSERT_EQ(roux->mState, Actor::kStateHeld);
+
+    struct Waiter : GNotifyTarget {
+        void Notify(int code) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } waiter;
+    GNotification wait(&waiter, 3);
+    app.mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1);
+    auto* film = dynamic_cast<MovieLayer*>(app.mLayerMgr->GetLayer(kLayerMovie, false));
+    ASSERT_NE(film, nullptr);
+    if (film->GetMovie() == nullptr)
+        GTEST_SKIP() << "the demo was built without its movie (no ffmpeg)";
+    ASSERT_TRUE(app.mGameState->IsPlayingMovie());
+    for (const int kind : {ActorFidget::kKindIdle, ActorFidget::kKindTalk}) {
+        roux->RequestFidget(kind);
+        EXPECT_EQ(fidgets->GetState(), ActorFidget::kNone) << "kind " << kind;
+        EXPECT_EQ(fidgets->GetPlayingScript(), nullptr) << "kind " << kind;
+    }
+
+    for (int i = 0; i < 400 && waiter.codes.empty(); ++i)
+        Frame(*game, 50);
+    ASSERT_EQ(waiter.codes, std::vector<int>{3}) << "the film never ended";
+    ASSERT_FALSE(app.mGameState->IsPlayingMovie());
+    roux->StopAll();
+    roux->RequestFidget(ActorFidget::kKindIdle);
+    EXPECT_NE(fidgets->GetState(), ActorFidget::kNone) << "her idle did not start after the film";
+    EXPECT_EQ(fidgets->GetPlayingScript(), fidgets->GetScript(ActorFidget::kKindIdle));
+    app.mStageMgr->Shutdown();
+}
+
 // Madame Roux frowns; stopped altogether (her walk, her fidget), her face goes back to rest.
 TEST_F(DemoActorRun, StoppingMadameRouxAltogetherEndsHerFrown) {
     GameEngine* game = StartInTheStoreroom();
@@ -119,6 +168,65 @@ TEST_F(DemoActorRun, StoppingMadameRouxAltogetherEndsHerFrown) {
         Frame(*game, 20);
     EXPECT_FALSE(ShowsAMoodOrExpression(*face));
     GetApp()->mStageMgr->Shutdown();
+}
+
+// In the music room a script waits on Ines's head turn (as the rehearsal's does): it goes on
+// when her head has got where the turn asked, well before the turn's time is up, while the turn
+// holds her head there for the rest of it. A turn displaced by another lets its script go on at
+// once; the next goes on when her head is back at rest.
+TEST_F(DemoActorRun, AScriptWaitingOnInessHeadTurnGoesOnWhenHerHeadHasGotThere) {
+    GameEngine* game = nullptr;
+    ASSERT_NE(StartInPlace("fam", "212p", game), nullptr) << Boxes();
+    App& app = *GetApp();
+    Actor* ines = dynamic_cast<Actor*>(Scene::mpCurrentScene->GetSceneData()->FindModel("ines"));
+    ASSERT_NE(ines, nullptr);
+    HeadTurn* head = ines->GetHeadTurn();
+    ASSERT_NE(head, nullptr) << "she has no head to turn";
+    ines->LookitCancel();
+    ines->StopAll();
+    for (int i = 0; i < 30; ++i)
+        Frame(*game, 33);
+    ASSERT_FALSE(ines->IsHeadTurning());
+
+    struct Waiter : GNotifyTarget {
+        void Notify(int code) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } waiter;
+    GNotification turned(&waiter, 1);
+    ASSERT_EQ(app.mGenerics->TurnHead(&turned, "INES", 60, -20, 4000), 0);
+    EXPECT_TRUE(head->HasTurnNotification());
+    int ms = 0;
+    for (; ms < 4000 && waiter.codes.empty(); ms += 33) {
+        Frame(*game, 33);
+        if (waiter.codes.empty()) {
+            EXPECT_TRUE(ines->IsHeadTurning()) << "her head stopped short, at " << ms << " ms";
+        }
+    }
+    ASSERT_EQ(waiter.codes, std::vector<int>{1}) << "the script never went on";
+    EXPECT_GT(ms, 0) << "it went on before her head had moved";
+    EXPECT_LT(ms, 2000) << "it went on only when the turn's time was up";
+    EXPECT_FALSE(ines->IsHeadTurning());
+    EXPECT_FALSE(head->HasTurnNotification());
+    const GFloatPoint there = head->GetCurrentAngles();
+    EXPECT_GT(there.x, 0.0f) << "she did not turn to her right";
+    EXPECT_LT(there.y, 0.0f) << "she did not look up";
+    for (int i = 0; i < 15; ++i)
+        Frame(*game, 33);
+    EXPECT_EQ(head->GetCurrentAngles().x, there.x) << "the turn let go of her head early";
+    EXPECT_EQ(waiter.codes, std::vector<int>{1}) << "the script heard twice";
+
+    GNotification displaced(&waiter, 2), back(&waiter, 3);
+    ASSERT_EQ(app.mGenerics->TurnHead(&displaced, "INES", -60, 0, 4000), 0);
+    Frame(*game, 33);
+    ASSERT_EQ(app.mGenerics->TurnHead(&back, "INES", 0, 0, 500), 0);
+    Frame(*game, 33);
+    EXPECT_EQ(waiter.codes, (std::vector<int>{1, 2})) << "the displaced turn kept its script";
+    for (ms = 0; ms < 2000 && waiter.codes.size() < 3; ms += 33)
+        Frame(*game, 33);
+    EXPECT_EQ(waiter.codes, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(head->GetCurrentAngles().x, 0.0f) << "her head is not back at rest";
+    EXPECT_EQ(head->GetCurrentAngles().y, 0.0f);
+    app.mStageMgr->Shutdown();
 }
 
 // Placed elsewhere in the storeroom, Madame Roux takes the light of the place she now stands

@@ -62,6 +62,7 @@ public:
     virtual bool IsGameIdle() const { return true; }
     virtual bool IsInAction() const { return false; }
     virtual bool IsSkipping() const { return false; }
+    virtual bool IsPlayingMovie() const { return false; }
 };
 
 // Null restores the quiet host.

@@ -124,6 +124,10 @@ public:
         const GameState* states = States();
         return states != nullptr && states->IsSkipping();
     }
+    bool IsPlayingMovie() const override {
+        const GameState* states = States();
+        return states != nullptr && states->IsPlayingMovie();
+    }
 };
 
 GameEngineHost gHost;

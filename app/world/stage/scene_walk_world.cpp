@@ -172,6 +172,10 @@ bool SceneWalkWorld::IsInAction() {
     return GetGameHost().IsInAction();
 }
 
+bool SceneWalkWorld::AllowsFidgets() {
+    return !GetGameHost().IsPlayingMovie();
+}
+
 bool SceneWalkWorld::IsInView(const GVector3& centre, float radius) {
     Ventrix* engine = GetEngine();
     return engine == nullptr || IsSphereInCameraView(*engine, centre, radius);

@@ -49,6 +49,8 @@ public:
     // hands-off.
     bool IsSkipping() override;
     bool IsInAction() override;
+    // No actor starts a fidget of its own while a film plays over the game.
+    bool AllowsFidgets() override;
     // Runs "wait HandsOffWalker" for the actor as an action.
     void KeepHandsOff(Actor& actor) override;
     // The ego walking into a trigger of the scene posts it once, until it has left it.
