@@ -7,6 +7,7 @@
 #include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
 #include "app/screens/screen_services.h"
+#include "app/ui/cursor_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
@@ -30,12 +31,16 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/blit_processors.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"
+#include "engine/display/image_reader.h"
+#include "engine/display/image_writer.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/render_settings.h"
@@ -43,6 +48,7 @@
 #include "engine/savegame/save_game_header.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/storage/registry.h"
+#include "engine/storage/string_output_stream.h"
 #include "engine/storage/version_info.h"
 #include "main/program_services.h"
 #include "platform/os/disk_space.h"
@@ -1057,6 +1063,96 @@ TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
         EXPECT_EQ(G_RUNTIME_CLASS(ZBasicReporter)->GetInstances().size(), reporters);
     }
     App::ClearPhaseHooks();
+}
+
+// A grey 24-bit BMP of the size.
+std::string GreyBmp(int width, int height) {
+    GStringOutputStream out;
+    GImageFileWriter writer(width, height, kImageBmp24, true);
+    writer.Begin(out);
+    const std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3, 0x80);
+    for (int y = 0; y < height; ++y)
+        writer.WriteRow(out, row.data());
+    writer.End(out);
+    return out.TakeData();
+}
+
+// The cursor manager's looks travel in the save: a later run whose description of a cursor
+// reads otherwise shows the look the game was saved with. An older save, which held no looks,
+// still loads, and the looks are then read from their files.
+TEST_F(GameRun, ASaveKeepsTheCursorLooksAndAnOlderSaveReadsThemFromTheirFiles) {
+    const std::string file = mGame / "looks.tq5";
+    const auto probe = [] { return UIHooks().FindCursorSpec("C_Probe"); };
+    const auto probes = [] {
+        int count = 0;
+        for (const auto& look : GetApp()->mCursorMgr->mCursorSpecs)
+            count += StrEqualNoCase(look->mName.c_str(), "c_probe");
+        return count;
+    };
+    mGame.Write("c_probe.bmp", GreyBmp(8, 6));
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=3,4\nAllow Fading=true\n");
+        GameEngine* game = StartAfresh("looks", "", "-window -nosfx");
+        ASSERT_NE(game, nullptr);
+        CursorSpec* saved = probe();
+        ASSERT_NE(saved, nullptr);
+        ASSERT_EQ(saved->mHotSpot, GPoint(3, 4));
+        ASSERT_TRUE(game->SaveGame(file, "looks", binary, 0));
+        if (!binary) {
+            const std::string text = ReadWhole(file);
+            EXPECT_NE(text.find("mCursorSpecs"), std::string::npos);
+        }
+        // The description changes before the next run loads the save.
+        mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=center\nAllow Fading=false\n");
+        game = StartAfresh("looks", "", "-window -nosfx");
+        ASSERT_NE(game, nullptr);
+        ASSERT_TRUE(game->LoadGame(file)) << Session().backend().ShownBoxes().size();
+        EXPECT_TRUE(game->GetLoadJournal().mSuccess);
+        CursorSpec* loaded = probe();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->mHotSpot, GPoint(3, 4));
+        EXPECT_TRUE(loaded->mAllowFading);
+        ASSERT_NE(loaded->mSequence, nullptr);
+        EXPECT_EQ(loaded->mSequence->GetFrameSize(0), GSize(8, 6));
+        EXPECT_EQ(probes(), 1);
+        // Asked for again (a control asking for its cursor), the manager's look is the one.
+        EXPECT_EQ(GetApp()->mCursorMgr->GetCursorSpec("c_probe", true), loaded);
+        Stop();
+    }
+
+    // A save of the application's record before it held the looks: version 8, no list.
+    mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=3,4\nAllow Fading=true\n");
+    GameEngine* game = StartAfresh("looks", "", "-window -nosfx");
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(probe(), nullptr);
+    ASSERT_TRUE(game->SaveGame(file, "looks", false, 0));
+    std::string text = ReadWhole(file);
+    const std::size_t app = text.find("[Class:App]");
+    ASSERT_NE(app, std::string::npos);
+    const std::size_t version = text.find("@ Version = 9", app);
+    ASSERT_NE(version, std::string::npos);
+    text.replace(version, 13, "@ Version = 8");
+    std::size_t removed = 0;
+    for (std::size_t at = text.find("mCursorSpecs"); at != std::string::npos;
+         at = text.find("mCursorSpecs")) {
+        const std::size_t begin = text.rfind('\n', at) + 1;
+        const std::size_t end = text.find('\n', at);
+        text.erase(begin, end == std::string::npos ? std::string::npos : end - begin + 1);
+        ++removed;
+    }
+    EXPECT_GT(removed, 0u);
+    mGame.Write("old.tq5", text);
+    mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=center\nAllow Fading=false\n");
+    game = StartAfresh("looks", "", "-window -nosfx");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->LoadGame(mGame / "old.tq5"));
+    EXPECT_TRUE(game->GetLoadJournal().mSuccess);
+    CursorSpec* read = probe();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mHotSpot, GPoint(4, 3));
+    EXPECT_FALSE(read->mAllowFading);
+    EXPECT_EQ(probes(), 1);
 }
 
 // The key table follows the player's bindings as the settings hold them when a game is loaded;
