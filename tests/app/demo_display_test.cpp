@@ -36,7 +36,8 @@ TEST_F(DemoRoomRun, LostSurfacesOfAFullScreenComeBackInThePlayersGammaOnceModels
     GameEngine* game = Start("-fullscreen");
     ASSERT_NE(game, nullptr);
     ASSERT_TRUE(NewGame(*game)) << Boxes();
-    Frame(*game, 33);
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 33);
     ASSERT_TRUE(game->m_GammaActive) << "the cellar drew no models";
     GDisplayState& d = GetDisplayState();
     ASSERT_NE(d.mGammaControl, nullptr) << "a full screen owns the display's ramp";
@@ -95,6 +96,9 @@ TEST_F(DemoRoomRun, TheViewportSavesItsGeometryByNameAndCapturesOnAStillClock) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
     ASSERT_TRUE(NewGame(*game)) << Boxes();
+    // Past the frames the new place skips.
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 33);
     Viewport* viewport = Scene::mpCurrentScene->GetViewport();
     ASSERT_NE(viewport, nullptr);
     char name[256] = "";

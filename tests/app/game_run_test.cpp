@@ -1079,9 +1079,13 @@ std::string GreyBmp(int width, int height) {
 
 // The cursor manager's looks travel in the save: a later run whose description of a cursor
 // reads otherwise shows the look the game was saved with. An older save, which held no looks,
-// still loads, and the looks are then read from their files.
+// still loads, and the looks are then read from their files. (A save names the objects every
+// run has by their serials: each run is a child of this process, made alike.)
 TEST_F(GameRun, ASaveKeepsTheCursorLooksAndAnOlderSaveReadsThemFromTheirFiles) {
-    const std::string file = mGame / "looks.tq5";
+    const auto describe = [&](const char* hotSpot, bool fading) {
+        mGame.Write("c_probe.cur", std::string("Sprite Name=c_probe\nHotspot=") + hotSpot +
+                                       "\nAllow Fading=" + (fading ? "true" : "false") + "\n");
+    };
     const auto probe = [] { return UIHooks().FindCursorSpec("C_Probe"); };
     const auto probes = [] {
         int count = 0;
@@ -1089,70 +1093,57 @@ TEST_F(GameRun, ASaveKeepsTheCursorLooksAndAnOlderSaveReadsThemFromTheirFiles) {
             count += StrEqualNoCase(look->mName.c_str(), "c_probe");
         return count;
     };
+    // 0 when the run that loads the file shows the look described; else where it differs.
+    const auto loadAndCheck = [&](const std::string& file, GPoint hotSpot, bool fading) {
+        return InChild([&] {
+            GameEngine* game = Start("-window -nosfx");
+            if (game == nullptr || !game->LoadGame(file) || !game->GetLoadJournal().mSuccess)
+                return 1;
+            CursorSpec* look = probe();
+            if (look == nullptr || !(look->mHotSpot == hotSpot) || look->mAllowFading != fading)
+                return 2;
+            if (look->mSequence == nullptr || !(look->mSequence->GetFrameSize(0) == GSize(8, 6)))
+                return 3;
+            if (probes() != 1)
+                return 4;
+            // Asked for again (a control asking for its cursor), the manager's look is the one.
+            return GetApp()->mCursorMgr->GetCursorSpec("c_probe", true) == look ? 0 : 5;
+        });
+    };
     mGame.Write("c_probe.bmp", GreyBmp(8, 6));
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
-        mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=3,4\nAllow Fading=true\n");
-        GameEngine* game = StartAfresh("looks", "", "-window -nosfx");
-        ASSERT_NE(game, nullptr);
-        CursorSpec* saved = probe();
-        ASSERT_NE(saved, nullptr);
-        ASSERT_EQ(saved->mHotSpot, GPoint(3, 4));
-        ASSERT_TRUE(game->SaveGame(file, "looks", binary, 0));
-        if (!binary) {
-            const std::string text = ReadWhole(file);
-            EXPECT_NE(text.find("mCursorSpecs"), std::string::npos);
-        }
+        const std::string file = mGame / (binary ? "looks.bin" : "looks.txt");
+        describe("3,4", true);
+        const int saved = InChild([&] {
+            GameEngine* game = Start("-window -nosfx");
+            CursorSpec* look = game != nullptr ? probe() : nullptr;
+            if (look == nullptr || !(look->mHotSpot == GPoint(3, 4)))
+                return 1;
+            return game->SaveGame(file, "looks", binary, 0) ? 0 : 2;
+        });
+        ASSERT_EQ(saved, 0);
         // The description changes before the next run loads the save.
-        mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=center\nAllow Fading=false\n");
-        game = StartAfresh("looks", "", "-window -nosfx");
-        ASSERT_NE(game, nullptr);
-        ASSERT_TRUE(game->LoadGame(file)) << Session().backend().ShownBoxes().size();
-        EXPECT_TRUE(game->GetLoadJournal().mSuccess);
-        CursorSpec* loaded = probe();
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->mHotSpot, GPoint(3, 4));
-        EXPECT_TRUE(loaded->mAllowFading);
-        ASSERT_NE(loaded->mSequence, nullptr);
-        EXPECT_EQ(loaded->mSequence->GetFrameSize(0), GSize(8, 6));
-        EXPECT_EQ(probes(), 1);
-        // Asked for again (a control asking for its cursor), the manager's look is the one.
-        EXPECT_EQ(GetApp()->mCursorMgr->GetCursorSpec("c_probe", true), loaded);
-        Stop();
+        describe("center", false);
+        EXPECT_EQ(loadAndCheck(file, GPoint(3, 4), true), 0);
     }
 
     // A save of the application's record before it held the looks: version 8, no list.
-    mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=3,4\nAllow Fading=true\n");
-    GameEngine* game = StartAfresh("looks", "", "-window -nosfx");
-    ASSERT_NE(game, nullptr);
-    ASSERT_NE(probe(), nullptr);
-    ASSERT_TRUE(game->SaveGame(file, "looks", false, 0));
-    std::string text = ReadWhole(file);
+    std::string text = ReadWhole(mGame / "looks.txt");
     const std::size_t app = text.find("[Class:App]");
     ASSERT_NE(app, std::string::npos);
     const std::size_t version = text.find("@ Version = 9", app);
     ASSERT_NE(version, std::string::npos);
     text.replace(version, 13, "@ Version = 8");
-    std::size_t removed = 0;
-    for (std::size_t at = text.find("mCursorSpecs"); at != std::string::npos;
-         at = text.find("mCursorSpecs")) {
-        const std::size_t begin = text.rfind('\n', at) + 1;
-        const std::size_t end = text.find('\n', at);
-        text.erase(begin, end == std::string::npos ? std::string::npos : end - begin + 1);
-        ++removed;
-    }
-    EXPECT_GT(removed, 0u);
-    mGame.Write("old.tq5", text);
-    mGame.Write("c_probe.cur", "Sprite Name=c_probe\nHotspot=center\nAllow Fading=false\n");
-    game = StartAfresh("looks", "", "-window -nosfx");
-    ASSERT_NE(game, nullptr);
-    ASSERT_TRUE(game->LoadGame(mGame / "old.tq5"));
-    EXPECT_TRUE(game->GetLoadJournal().mSuccess);
-    CursorSpec* read = probe();
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->mHotSpot, GPoint(4, 3));
-    EXPECT_FALSE(read->mAllowFading);
-    EXPECT_EQ(probes(), 1);
+    // The list is a member block of the application's instance, up to the next block.
+    const std::size_t list = text.find("\r\n[Member:App:0:mCursorSpecs]");
+    ASSERT_NE(list, std::string::npos);
+    const std::size_t next = text.find("\r\n[", list + 2);
+    ASSERT_NE(next, std::string::npos);
+    text.erase(list, next - list);
+    EXPECT_EQ(text.find("mCursorSpecs"), std::string::npos);
+    mGame.Write("old.txt", text);
+    EXPECT_EQ(loadAndCheck(mGame / "old.txt", GPoint(4, 3), false), 0);
 }
 
 // The key table follows the player's bindings as the settings hold them when a game is loaded;
