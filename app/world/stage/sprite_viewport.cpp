@@ -321,8 +321,18 @@ void SpriteViewport::CopyOut(std::uint32_t screen, const GRect& area) {
 bool SpriteViewport::PersistMembers(void* object, GPersistState& s, int) {
     auto* v = static_cast<SpriteViewport*>(object);
     bool ok = PersistInt(s, "mMode", v->mMode, kModeScreen);
-    ok = PersistInt(s, "mAntialiasScale0", v->mAntialiasScale[0], 1) && ok;
-    ok = PersistInt(s, "mAntialiasScale1", v->mAntialiasScale[1], 1) && ok;
+    // The two factors as one member; a binary save holds the same two ints either way, while
+    // an older text save named them one by one.
+    GSize scale(v->mAntialiasScale[0], v->mAntialiasScale[1]);
+    const bool together = PersistSize(s, "mAntialiasScale", scale, GSize(1, 1));
+    if (!s.IsSaving() && s.IsText() && !together) {
+        ok = PersistInt(s, "mAntialiasScale0", scale.cx, 1) && ok;
+        ok = PersistInt(s, "mAntialiasScale1", scale.cy, 1) && ok;
+    } else {
+        ok = together && ok;
+    }
+    v->mAntialiasScale[0] = scale.cx;
+    v->mAntialiasScale[1] = scale.cy;
     ok = PersistInt(s, "mUserOptions", v->mUserOptions, 0) && ok;
     ok = PersistInt(s, "mRenderOptions", v->mRenderOptions, 0xffff) && ok;
     ok = v->mViewport.Persist(s, "mViewport") && ok;
