@@ -6,6 +6,8 @@
 #include "engine/storage/config_file.h"
 #include "engine/storage/file_handle.h"
 #include "engine/storage/file_mgr.h"
+#include "engine/storage/member_persist.h"
+#include "engine/storage/persist_state.h"
 #include "engine/storage/static_config.h"
 
 #include <algorithm>
@@ -90,9 +92,73 @@ void MakeTransparent(const AnimSequence* sequence) {
 } // namespace
 
 // No factory: the one manager lives as long as the application, and a load finds it again.
-GRuntimeClass CursorMgr::sRuntimeClass("CursorMgr", 1, sizeof(CursorMgr),
-                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
-                                       nullptr);
+// Its looks are saved in the application's record (PersistLooks): saves made before they were
+// saved hold no section of this class, which a binary load could not tell from one that does.
+GRuntimeClass CursorMgr::sRuntimeClass("CursorMgr", 1, sizeof(CursorMgr), 200, nullptr, nullptr,
+                                       nullptr, 0, nullptr);
+
+bool CursorMgr::PersistLooks(GPersistState& s, CursorMgr* manager) {
+    // Written as an owning list ("-autoDelete", "-count", the looks by index). A load takes no
+    // hold on the looks it reads: they are the load's own, copied into the manager's and
+    // dropped once everything is read, or freed with the rest of a load that fails.
+    GPersistScope scope(s, "mCursorSpecs", GPersistScope::kGroup);
+    int autoDelete = 1;
+    bool ok = PersistInt(s, scope.Name("-autoDelete").c_str(), autoDelete, 1);
+    std::uint32_t count = 0;
+    if (s.IsSaving() && manager != nullptr)
+        count = static_cast<std::uint32_t>(manager->mCursorSpecs.size());
+    ok = PersistUInt(s, scope.Name("-count").c_str(), count, 0) && ok;
+    s.CheckCount(count);
+    std::vector<CursorSpec*> looks;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CursorSpec* look = s.IsSaving() ? manager->mCursorSpecs[i].get() : nullptr;
+        ok = PersistWeakPointer(s, scope.Name(i).c_str(), look) && ok;
+        looks.push_back(look);
+    }
+    if (!s.IsSaving()) {
+        // Each by its serial too: a load that fails frees its looks and runs no after-read
+        // step, and a later load must not take an address used again for a look of its own.
+        if (manager != nullptr) {
+            manager->mSavedLooks.clear();
+            for (CursorSpec* look : looks)
+                if (const GInstanceRecord* record =
+                        look != nullptr ? CursorSpec::sRuntimeClass.FindInstance(look) : nullptr)
+                    manager->mSavedLooks.emplace_back(look, record->mSerial);
+        }
+        // The step that drops the looks a load made hands them to the managers first.
+        CursorSpec::DropLoadedLooksAfterRead(s);
+    }
+    return ok;
+}
+
+void CursorMgr::TakeSavedLooks() {
+    const std::vector<std::pair<CursorSpec*, int>> saved = std::move(mSavedLooks);
+    mSavedLooks.clear();
+    // "Global Fading" is read again: the configuration may have changed since the save.
+    mFadingCookie = 0;
+    for (const auto& [look, serial] : saved) {
+        // A look whose save was damaged may have gone already, or never had a name.
+        if (CursorSpec::sRuntimeClass.FindInstanceBySerial(serial) != look || look->mName.empty())
+            continue;
+        CursorSpec* mine = nullptr;
+        for (const auto& kept : mCursorSpecs)
+            if (StrEqualNoCase(kept->mName.c_str(), look->mName.c_str())) {
+                mine = kept.get();
+                break;
+            }
+        if (mine == nullptr) {
+            auto made = std::make_unique<CursorSpec>(*look);
+            made->mName = look->mName;
+            mine = made.get();
+            CursorSpec::Register(mine);
+            mCursorSpecs.push_back(std::move(made));
+        } else {
+            // The copy's sequence is locked as the saved one was.
+            *mine = *look;
+        }
+        MakeTransparent(mine->mSequence.get());
+    }
+}
 
 CursorMgr::CursorMgr(StaticConfig* config) : mConfig(config) {
     if (GInstanceRecord* record = sRuntimeClass.AddInstance(this))

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+class GPersistState;
 class StaticConfig;
 
 class CursorMgr {
@@ -38,13 +40,23 @@ public:
 
     std::vector<std::unique_ptr<CursorSpec>> mCursorSpecs;
 
-    // The application's cursors are a class of their own in saves: the App names them. The
-    // looks are read from their files again when asked for, so nothing of them is saved.
+    // The application's cursors are a class of their own in saves: the App names them.
     G_DECLARE_RUNTIME_CLASS()
+    // Every look the manager keeps ("mCursorSpecs", an owning list), saved with the App. A load
+    // gives each saved look's hot spot, fading and sequence to the manager's look of that name
+    // (made when the run has none yet), so whoever holds one of the manager's looks keeps it;
+    // the looks the run read since and the save does not name stay as they are. Without a
+    // manager an empty list is saved, and a load reads the list and lets it go.
+    static bool PersistLooks(GPersistState& state, CursorMgr* manager);
+    // Takes over what the load just read (see above); called once everything is read, before
+    // the looks the load made are dropped.
+    void TakeSavedLooks();
 
 private:
     bool GlobalFading();
 
     StaticConfig* mConfig = nullptr;
     std::uint32_t mFadingCookie = 0;
+    // The looks the load in progress read (with their serials), until it ends.
+    std::vector<std::pair<CursorSpec*, int>> mSavedLooks;
 };

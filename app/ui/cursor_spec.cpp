@@ -1,12 +1,14 @@
 #include "app/ui/cursor_spec.h"
 
 #include "app/ui/anim_persist.h"
+#include "app/ui/cursor_mgr.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 // Before the controls, whose member callbacks look a loaded description up by its name.
@@ -24,6 +26,12 @@ void DropLoadedLooks(GPersistState& state) {
     GPersistLoader* loader = state.GetLoader();
     if (loader == nullptr)
         return;
+    // The managers copy what they read first: the looks themselves go below.
+    std::vector<CursorMgr*> managers;
+    for (const auto& [object, record] : CursorMgr::sRuntimeClass.GetInstances())
+        managers.push_back(static_cast<CursorMgr*>(const_cast<void*>(object)));
+    for (CursorMgr* manager : managers)
+        manager->TakeSavedLooks();
     for (const auto& [object, cls] : loader->GetCreated())
         if (cls == &CursorSpec::sRuntimeClass && cls->FindInstance(object) != nullptr)
             delete static_cast<CursorSpec*>(object);
@@ -42,6 +50,11 @@ CursorSpec::~CursorSpec() {
 void CursorSpec::Register(CursorSpec* look) {
     if (look != nullptr)
         sRuntimeClass.AddInstance(look);
+}
+
+void CursorSpec::DropLoadedLooksAfterRead(GPersistState& state) {
+    if (GPersistLoader* loader = state.GetLoader())
+        loader->RunAfterRead(&DropLoadedLooks);
 }
 
 CursorSpec* CursorSpec::ResolveLoadedLook(GPersistState& state, CursorSpec* look) {

@@ -26,6 +26,9 @@ class CursorSpec {
     // everything.
     static CursorSpec* ResolveLoadedLook(GPersistState& state, CursorSpec* look);
     static bool PersistMembers(void* object, GPersistState& state, int version);
+    // Asks the load for the step that, once everything is read, lets the cursor managers take
+    // over the looks they read and then drops the looks the load made.
+    static void DropLoadedLooksAfterRead(GPersistState& state);
 
     std::string mName;
     std::unique_ptr<AnimSequence> mSequence;

@@ -110,6 +110,13 @@ struct GSceneRendererHooks {
     void (*setSurfaceCacheBudget)(std::size_t bytes) = nullptr;
     // Ends every render level the renderer has open (a fatal error ends the frame).
     void (*closeRenderLevels)() = nullptr;
+    // Sets the render settings' present gamma again (forced): restored screen surfaces come
+    // back with the display's own ramp, or colour tables that no longer match it.
+    void (*reapplyGamma)() = nullptr;
+    // This frame's counts for the frame-rate line: the triangles the renderer drew and was
+    // given, and the software scenes' surfaces built and surface-cache bytes in use.
+    void (*triangleCounts)(int* drawn, int* submitted) = nullptr;
+    void (*surfaceCounts)(int* built, int* cacheUse) = nullptr;
 };
 
 GSceneRendererHooks& SceneRendererHooks();

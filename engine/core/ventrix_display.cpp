@@ -1,6 +1,7 @@
 // The display device's side of the engine object: the display library's entries when it is
 // installed; otherwise there are no surfaces, the display is always ready and nothing is lost.
 #include "engine/core/display_services.h"
+#include "engine/core/render_services.h"
 #include "engine/core/ventrix.h"
 
 namespace {
@@ -52,7 +53,13 @@ void TakeEngineCursorUnit(bool take) {
 }
 
 bool Ventrix::RestoreLostSurfaces(bool force) {
-    if (gDisplayServices && gDisplayServices->restoreLost)
-        return gDisplayServices->restoreLost(*this, force);
-    return false;
+    if (!gDisplayServices || !gDisplayServices->restoreLost)
+        return false;
+    const bool restored = gDisplayServices->restoreLost(*this, force);
+    // Once models have been drawn the player has seen the gamma: a restore must not leave the
+    // screen in the display's own ramp.
+    if (restored && m_GammaActive)
+        if (auto reapply = SceneRendererHooks().reapplyGamma)
+            reapply();
+    return restored;
 }

@@ -3,6 +3,7 @@
 #include "engine/core/display_services.h"
 #include "engine/core/main_window.h"
 #include "engine/core/pause_cookie.h"
+#include "engine/core/render_services.h"
 #include "engine/core/sound_services.h"
 #include "engine/core/ventrix.h"
 
@@ -155,8 +156,13 @@ std::string Ventrix::SampleFrameRate() {
         gFrameRate.lastSample = now;
         gFrameRate.frames = 0;
     }
-    // The renderer's counters come with the 3D subsystem; until then they are 0.
-    const int surfacesBuilt = 0, trianglesDrawn = 0, trianglesSubmitted = 0, cacheUse = 0;
+    // The renderer's counts of the last frame (0 without a renderer).
+    int surfacesBuilt = 0, trianglesDrawn = 0, trianglesSubmitted = 0, cacheUse = 0;
+    const GSceneRendererHooks& renderer = SceneRendererHooks();
+    if (renderer.triangleCounts)
+        renderer.triangleCounts(&trianglesDrawn, &trianglesSubmitted);
+    if (m_SoftwareRenderer && renderer.surfaceCounts)
+        renderer.surfaceCounts(&surfacesBuilt, &cacheUse);
     char text[160];
     if (m_SoftwareRenderer)
         std::snprintf(text, sizeof text, "%.1f fps, %d surfs built, %d/%d tris, surf cache %d",

@@ -146,12 +146,13 @@ bool ServiceRestoreLost(Ventrix&, bool force) {
     if (!d.mDirectDraw)
         return false;
     bool restored = false;
+    bool attempted = false;
     for (const auto* surface : {&d.mPrimary, &d.mScreen, &d.mScreen2, &d.mZBuffer})
         if (*surface && (force || (*surface)->IsLost() == DDERR_SURFACELOST)) {
-            (*surface)->Restore();
-            restored = true;
+            attempted = true;
+            restored = Succeeded((*surface)->Restore()) || restored;
         }
-    if (restored || force) {
+    if (attempted || force) {
         d.mDirectDraw->RestoreAllSurfaces();
         NoteSurfacesRestored();
     }

@@ -360,10 +360,12 @@ void GModel::Draw(GRect* rect) {
 }
 
 void RenderModelList(GModel* const* models, int count, GRect* rects) {
-    GRenderContext& ctx = RenderContext();
-    ctx.modelsDrawn = true;
+    // From the first models drawn on, a restore of lost surfaces sets the gamma again.
+    if (Ventrix* engine = GetEngine())
+        engine->m_GammaActive = true;
     if (count <= 0)
         return;
+    const GRenderContext& ctx = RenderContext();
     ScreenLockGuard lock;
     for (int i = 0; i < count; ++i) {
         GModel* model = models[i];

@@ -77,6 +77,9 @@ void StartRender(const GCamera& camera, const GRect& viewport, const GFrameSetti
     if (c.renderLevel++ > 0)
         return;
     SetUpContext(c, camera, viewport, settings);
+    // The frame's counts start afresh with its first render level.
+    c.trianglesSubmitted = 0;
+    c.trianglesDrawn = 0;
     if (GRenderDevice* device = ActiveDevice()) {
         CheckDirectXResult(device->GetDevice()->BeginScene(), nullptr, 0, false);
     } else if (SoftwareRaster().beginFrame != nullptr) {

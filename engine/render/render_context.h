@@ -108,7 +108,6 @@ struct GRenderContext {
     GVector3 shadowLight{0.0f, -1.0f, 0.0f};
     GFrameSettings settings;
     int renderLevel = 0;
-    bool modelsDrawn = false;
     // Frame counters.
     int trianglesSubmitted = 0;
     int trianglesDrawn = 0;

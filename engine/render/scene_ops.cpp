@@ -151,6 +151,14 @@ void InstallSceneServices() {
         while (RenderContext().renderLevel > 0)
             EndRender();
     };
+    renderer.triangleCounts = [](int* drawn, int* submitted) {
+        *drawn = RenderContext().trianglesDrawn;
+        *submitted = RenderContext().trianglesSubmitted;
+    };
+    renderer.reapplyGamma = [] {
+        GRenderSettings& settings = GetRenderSettings();
+        settings.SetGamma(settings.m_Gamma, true);
+    };
     // A change of surface quality: the device's scenes read their surfaces again (their
     // textures come back at the new quality), and the game redraws what shows them.
     GRenderSettingsHooks& settings = GetRenderSettings().mHooks;

@@ -344,8 +344,10 @@ HRESULT Surface::Restore() {
     if (!mLost)
         return DD_OK;
     std::lock_guard<std::mutex> guard(mPixelLock);
-    // A restored surface has its memory back, not its contents.
+    // A restored surface has its memory back, not its contents; a primary shows through the
+    // display's own ramp again until the program sets its ramp anew.
     std::fill(mPixels.begin(), mPixels.end(), 0);
+    mGammaSet = false;
     mLost = false;
     return DD_OK;
 }

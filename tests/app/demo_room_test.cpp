@@ -887,9 +887,7 @@ TEST_F(DemoRoomRun, ASpriteViewShowsTheCellarAndLeavesTheScreenAsItWas) {
     ASSERT_TRUE(NewGame(*game)) << Boxes();
     for (int i = 0; i < 3; ++i)
         Frame(*game, 33);
-    const render::GCamera& camera = render::GetCamera(*game);
-    const CameraAngleSpec view(camera.GetHorizAngle(), camera.GetVertAngle(), camera.GetTargetPos(),
-                               camera.GetViewDist(), camera.GetFov(), kCameraRoom);
+    const CameraAngleSpec view = CurrentRoomView(*game);
     const std::uint32_t screen = GetDisplayState().mScreenSprite;
     const GRect rect(400, 300, 480, 360);
     SpriteViewport thumbnail(rect, SpriteViewport::kModeSupersample);

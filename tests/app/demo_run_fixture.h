@@ -12,6 +12,7 @@
 #include "app/screens/time_block_layer.h"
 #include "app/ui/button.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/camera/camera_angle.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
 #include "app/world/script/generics.h"
@@ -26,6 +27,8 @@
 #include "engine/core/win_main.h"
 #include "engine/display/display_setup.h"
 #include "engine/render/animation.h"
+#include "engine/render/camera.h"
+#include "engine/render/camera_ops.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/scene_ops.h"
@@ -131,6 +134,13 @@ inline std::map<std::string, std::size_t> SavedLeftovers() {
             if (record.mKind != kInstanceCore && record.mKind != kInstanceGhost)
                 ++left[cls->m_Name];
     return left;
+}
+
+// The view the game's camera shows now, as a room angle (what a sprite view renders).
+inline CameraAngleSpec CurrentRoomView(GameEngine& game) {
+    const render::GCamera& camera = render::GetCamera(game);
+    return CameraAngleSpec(camera.GetHorizAngle(), camera.GetVertAngle(), camera.GetTargetPos(),
+                           camera.GetViewDist(), camera.GetFov(), kCameraRoom);
 }
 
 class DemoRoomRun : public ::testing::Test {

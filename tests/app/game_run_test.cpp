@@ -7,6 +7,7 @@
 #include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
 #include "app/screens/screen_services.h"
+#include "app/ui/cursor_mgr.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
@@ -30,12 +31,16 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
+#include "engine/core/string_utils.h"
 #include "engine/core/system_info.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
 #include "engine/core/win_main.h"
 #include "engine/display/blit_processors.h"
 #include "engine/display/display_state.h"
 #include "engine/display/font_mgr.h"
+#include "engine/display/image_reader.h"
+#include "engine/display/image_writer.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/render/render_hooks.h"
 #include "engine/render/render_settings.h"
@@ -43,6 +48,7 @@
 #include "engine/savegame/save_game_header.h"
 #include "engine/script/vexil_engine.h"
 #include "engine/storage/registry.h"
+#include "engine/storage/string_output_stream.h"
 #include "engine/storage/version_info.h"
 #include "main/program_services.h"
 #include "platform/os/disk_space.h"
@@ -1059,6 +1065,87 @@ TEST_F(GameRun, SavesAndLoadsBringTheEngineAndTheApplicationBack) {
         EXPECT_EQ(G_RUNTIME_CLASS(ZBasicReporter)->GetInstances().size(), reporters);
     }
     App::ClearPhaseHooks();
+}
+
+// A grey 24-bit BMP of the size.
+std::string GreyBmp(int width, int height) {
+    GStringOutputStream out;
+    GImageFileWriter writer(width, height, kImageBmp24, true);
+    writer.Begin(out);
+    const std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3, 0x80);
+    for (int y = 0; y < height; ++y)
+        writer.WriteRow(out, row.data());
+    writer.End(out);
+    return out.TakeData();
+}
+
+// The cursor manager's looks travel in the save: a later run whose description of a cursor
+// reads otherwise shows the look the game was saved with. An older save, which held no looks,
+// still loads, and the looks are then read from their files. (A save names the objects every
+// run has by their serials: each run is a child of this process, made alike.)
+TEST_F(GameRun, ASaveKeepsTheCursorLooksAndAnOlderSaveReadsThemFromTheirFiles) {
+    const auto describe = [&](const char* hotSpot, bool fading) {
+        mGame.Write("c_probe.cur", std::string("Sprite Name=c_probe\nHotspot=") + hotSpot +
+                                       "\nAllow Fading=" + (fading ? "true" : "false") + "\n");
+    };
+    const auto probe = [] { return UIHooks().FindCursorSpec("C_Probe"); };
+    const auto probes = [] {
+        int count = 0;
+        for (const auto& look : GetApp()->mCursorMgr->mCursorSpecs)
+            count += StrEqualNoCase(look->mName.c_str(), "c_probe");
+        return count;
+    };
+    // 0 when the run that loads the file shows the look described; else where it differs.
+    const auto loadAndCheck = [&](const std::string& file, GPoint hotSpot, bool fading) {
+        return InChild([&] {
+            GameEngine* game = Start("-window -nosfx");
+            if (game == nullptr || !game->LoadGame(file) || !game->GetLoadJournal().mSuccess)
+                return 1;
+            CursorSpec* look = probe();
+            if (look == nullptr || !(look->mHotSpot == hotSpot) || look->mAllowFading != fading)
+                return 2;
+            if (look->mSequence == nullptr || !(look->mSequence->GetFrameSize(0) == GSize(8, 6)))
+                return 3;
+            if (probes() != 1)
+                return 4;
+            // Asked for again (a control asking for its cursor), the manager's look is the one.
+            return GetApp()->mCursorMgr->GetCursorSpec("c_probe", true) == look ? 0 : 5;
+        });
+    };
+    mGame.Write("c_probe.bmp", GreyBmp(8, 6));
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string file = mGame / (binary ? "looks.bin" : "looks.txt");
+        describe("3,4", true);
+        const int saved = InChild([&] {
+            GameEngine* game = Start("-window -nosfx");
+            CursorSpec* look = game != nullptr ? probe() : nullptr;
+            if (look == nullptr || !(look->mHotSpot == GPoint(3, 4)))
+                return 1;
+            return game->SaveGame(file, "looks", binary, 0) ? 0 : 2;
+        });
+        ASSERT_EQ(saved, 0);
+        // The description changes before the next run loads the save.
+        describe("center", false);
+        EXPECT_EQ(loadAndCheck(file, GPoint(3, 4), true), 0);
+    }
+
+    // A save of the application's record before it held the looks: version 8, no list.
+    std::string text = ReadWhole(mGame / "looks.txt");
+    const std::size_t app = text.find("[Class:App]");
+    ASSERT_NE(app, std::string::npos);
+    const std::size_t version = text.find("@ Version = 9", app);
+    ASSERT_NE(version, std::string::npos);
+    text.replace(version, 13, "@ Version = 8");
+    // The list is a member block of the application's instance, up to the next block.
+    const std::size_t list = text.find("\r\n[Member:App:0:mCursorSpecs]");
+    ASSERT_NE(list, std::string::npos);
+    const std::size_t next = text.find("\r\n[", list + 2);
+    ASSERT_NE(next, std::string::npos);
+    text.erase(list, next - list);
+    EXPECT_EQ(text.find("mCursorSpecs"), std::string::npos);
+    mGame.Write("old.txt", text);
+    EXPECT_EQ(loadAndCheck(mGame / "old.txt", GPoint(4, 3), false), 0);
 }
 
 // The key table follows the player's bindings as the settings hold them when a game is loaded;

@@ -76,8 +76,9 @@ template <class T> bool PersistKept(GPersistState& s, const char* name, T* slot)
 
 // The application lives as long as the engine object's run: a save finds it by its serial.
 // Version 8 names every manager with its class; a version 7 save wrote some slots as none,
-// which read as any slot does (the App keeps its own managers).
-GRuntimeClass App::sRuntimeClass("App", 8, sizeof(App), 90, nullptr, &App::PersistMembers, nullptr,
+// which read as any slot does (the App keeps its own managers). Version 9 saves the cursor
+// manager's looks after it.
+GRuntimeClass App::sRuntimeClass("App", 9, sizeof(App), 90, nullptr, &App::PersistMembers, nullptr,
                                  1, kAppBases);
 
 App::App(ReportMgr* reportMgr, StaticConfig* staticConfig) {
@@ -447,7 +448,7 @@ void App::ClearPhaseHooks() {
     PhaseHooks().clear();
 }
 
-bool App::PersistMembers(void* object, GPersistState& s, int) {
+bool App::PersistMembers(void* object, GPersistState& s, int version) {
     auto* app = static_cast<App*>(object);
     bool ok = PersistBool(s, "mIsClosing", app->mIsClosing, false);
     ok = PersistBool(s, "mFastQuit", app->mFastQuit, false) && ok;
@@ -458,6 +459,9 @@ bool App::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistKept(s, "mCamera", app->mCamera) && ok;
     ok = PersistKept(s, "mCameraAngleMgr", app->mCameraAngleMgr) && ok;
     ok = PersistKept(s, "mCursorMgr", app->mCursorMgr) && ok;
+    // The cursor manager's looks (version 9 on).
+    if (s.IsSaving() || version >= 9)
+        ok = CursorMgr::PersistLooks(s, app->mCursorMgr) && ok;
     ok = PersistKept(s, "mDialogueMgr", app->mDialogueMgr) && ok;
     ok = PersistKept(s, "mFlagMgr", app->mFlagMgr) && ok;
     ok = PersistKept(s, "mGameState", app->mGameState) && ok;

@@ -137,6 +137,14 @@ GRect SpriteViewport::GetRenderRect() const {
     return GRect(0, 0, width, height);
 }
 
+bool SpriteViewport::CoversOthers(const GRect& area) const {
+    if (mMode == kModeOrigin || mMode == kModeSupersample)
+        return true;
+    const GSize control = mRect.GetSize();
+    const GSize render = area.GetSize();
+    return mMode == kModeCopy && (control.cx < render.cx || control.cy < render.cy);
+}
+
 void SpriteViewport::ForceRedraw() {
     Changed(true, true);
 }
@@ -180,7 +188,7 @@ void SpriteViewport::UpdateSprites(bool force) {
         mViewport.Release();
         mViewport.SetSize(kSpriteName, size.cx, size.cy, kKindScreen);
     }
-    if (mUserOptions & kUserBackingStore) {
+    if ((mUserOptions & kUserBackingStore) && CoversOthers(GetRenderRect())) {
         const GSize render = GetRenderRect().GetSize();
         mBackingStore.SetSize(kSpriteName, render.cx, render.cy, kKindScreen);
     } else {
@@ -217,10 +225,12 @@ void SpriteViewport::Render(const GRect& area) {
     SceneData* data = scene != nullptr ? scene->GetSceneData() : nullptr;
     if (engine == nullptr || screen == 0 || !area.IsValid() || !mAngle.HasTarget())
         return;
-    // What the render area covers of the screen is put back after the copy.
+    // What the render area covers of the screen is put back after the copy: a render at the
+    // screen's origin always covers pixels of others, one in the control's own rectangle only
+    // where it reaches past the control.
     GAutoSprite temporary;
     std::uint32_t saved = 0;
-    if (mMode != kModeScreen) {
+    if (CoversOthers(area)) {
         if ((mUserOptions & kUserBackingStore) && mBackingStore.GetHandle() != 0) {
             saved = mBackingStore.GetHandle();
         } else {
@@ -311,8 +321,18 @@ void SpriteViewport::CopyOut(std::uint32_t screen, const GRect& area) {
 bool SpriteViewport::PersistMembers(void* object, GPersistState& s, int) {
     auto* v = static_cast<SpriteViewport*>(object);
     bool ok = PersistInt(s, "mMode", v->mMode, kModeScreen);
-    ok = PersistInt(s, "mAntialiasScale0", v->mAntialiasScale[0], 1) && ok;
-    ok = PersistInt(s, "mAntialiasScale1", v->mAntialiasScale[1], 1) && ok;
+    // The two factors as one member; a binary save holds the same two ints either way, while
+    // an older text save named them one by one.
+    GSize scale(v->mAntialiasScale[0], v->mAntialiasScale[1]);
+    const bool together = PersistSize(s, "mAntialiasScale", scale, GSize(1, 1));
+    if (!s.IsSaving() && s.IsText() && !together) {
+        ok = PersistInt(s, "mAntialiasScale0", scale.cx, 1) && ok;
+        ok = PersistInt(s, "mAntialiasScale1", scale.cy, 1) && ok;
+    } else {
+        ok = together && ok;
+    }
+    v->mAntialiasScale[0] = scale.cx;
+    v->mAntialiasScale[1] = scale.cy;
     ok = PersistInt(s, "mUserOptions", v->mUserOptions, 0) && ok;
     ok = PersistInt(s, "mRenderOptions", v->mRenderOptions, 0xffff) && ok;
     ok = v->mViewport.Persist(s, "mViewport") && ok;

@@ -68,6 +68,8 @@ private:
     void Render(const GRect& area);
     void CopyOut(std::uint32_t screen, const GRect& area);
     void UpdateSprites(bool force);
+    // Whether rendering into the area overwrites screen pixels that are not the view's own.
+    bool CoversOthers(const GRect& area) const;
 
     CameraAngleSpec mAngle;
     bool mRedraw = true;

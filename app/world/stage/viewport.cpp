@@ -86,7 +86,8 @@ float DistanceSquared(const GVector3& a, const GVector3& b) {
 
 } // namespace
 
-GRuntimeClass Viewport::sRuntimeClass("Viewport", 2, sizeof(Viewport), GRuntimeClass::kDefaultOrder,
+// Version 3 saves the geometry's name ("mSceneHandle") before the scene data.
+GRuntimeClass Viewport::sRuntimeClass("Viewport", 3, sizeof(Viewport), GRuntimeClass::kDefaultOrder,
                                       &CreateViewport, &Viewport::PersistMembers, nullptr, 1,
                                       kViewportBases, &DeleteInstance<Viewport>);
 
@@ -251,7 +252,10 @@ void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
                 restore.AddRect(d.model->GetDrawnRect(buffer));
             }
     if (mMode == kModeCapture) {
+        // The capture may take long: the game's clock does not run on meanwhile.
+        engine->FreezeTime();
         engine->SaveViewport();
+        engine->ThawTime();
     } else if (mMode == kModeIncremental) {
         engine->RestoreViewportRects(restore);
         engine->RestoreDepthRects(restore);
@@ -336,11 +340,29 @@ int Viewport::Pick(GPoint point, std::string& name, std::string& secondName, GVe
     return kPickNothing;
 }
 
-bool Viewport::PersistMembers(void* object, GPersistState& s, int) {
+bool Viewport::PersistMembers(void* object, GPersistState& s, int version) {
     auto* v = static_cast<Viewport*>(object);
-    bool ok = PersistPointer(s, "mSceneData", v->mSceneData);
+    Ventrix* engine = GetEngine();
+    // The geometry by the engine's name of it: a load finds the scene of that name again.
+    // Saves before version 3 did not hold it, and take the scene data's.
+    std::string scene;
+    if (s.IsSaving() && engine != nullptr && v->mSceneHandle != 0) {
+        char name[256] = "";
+        render::GetSceneName(*engine, v->mSceneHandle, name, sizeof name);
+        scene = name;
+    }
+    bool ok = true;
+    if (s.IsSaving() || version >= 3)
+        ok = PersistString(s, "mSceneHandle", scene, "");
+    ok = PersistPointer(s, "mSceneData", v->mSceneData) && ok;
     if (!s.IsSaving()) {
-        v->mSceneHandle = v->mSceneData != nullptr ? v->mSceneData->mCurScene : 0;
+        GResource* named = engine != nullptr && !scene.empty()
+                               ? engine->m_Scenes.FindByName(scene.c_str(), nullptr)
+                               : nullptr;
+        if (named != nullptr)
+            v->mSceneHandle = engine->m_Scenes.GetHandle(named);
+        else
+            v->mSceneHandle = v->mSceneData != nullptr ? v->mSceneData->mCurScene : 0;
         v->SetIncrementalRendering(GetGameHost().IsIncrementalRendering());
     }
     return ok;

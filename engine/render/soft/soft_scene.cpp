@@ -13,6 +13,7 @@
 #include "engine/render/soft/soft_scene_settings.h"
 #include "engine/render/soft/soft_scene_texels.h"
 #include "engine/render/soft/soft_target.h"
+#include "engine/render/soft/surface_cache.h"
 #include "engine/render/soft/surface_cache_label.h"
 #include "engine/render/soft/triangle_raster.h"
 #include "engine/render/texture.h"
@@ -20,6 +21,7 @@
 #include "engine/render/texture_table.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace render::soft {
 
@@ -82,6 +84,12 @@ void GSoftwareScene::Install() {
     renderer.softwareShutdown = &FreeBuffers;
     renderer.softwareTrim = &TrimBuffers;
     renderer.setSurfaceCacheBudget = &SetSurfaceCacheBudget;
+    renderer.surfaceCounts = [](int* built, int* cacheUse) {
+        const GSurfaceCache& cache = SurfaceCache();
+        *built = cache.GetBuiltCount();
+        *cacheUse = static_cast<int>(
+            std::min<std::size_t>(cache.GetPublishedTotal(), std::numeric_limits<int>::max()));
+    };
 }
 
 void GSoftwareScene::ReserveBuffers() {
