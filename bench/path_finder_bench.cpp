@@ -3,7 +3,8 @@
 // blocked cells have no edges, both heuristics are the octile distance times the cheapest cost
 // (7), and both searches stop after the same number of expansions, the path-finder's limit.
 // Boost's search has no turn penalties. Each side reports the cells it expanded, so a ratio of
-// times can be read beside a ratio of work.
+// times can be read beside a ratio of work. Short walks on large grids are timed by themselves:
+// a walk of a few cells should cost the same on any grid.
 #include "app/actors/path_finder.h"
 #include "bench/ratio_reporter.h"
 
@@ -128,11 +129,12 @@ void Ours(benchmark::State& state, Layout layout) {
     const Grid grid = MakeGrid(static_cast<int>(state.range(0)), layout);
     std::vector<PathCell> route;
     const PathCell goal{grid.side - 2, grid.side - 2};
+    PathFinder finder;
     int expansions = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(PathFinder::FindPath(grid.cells.data(), {1, 1}, goal, grid.side,
-                                                      grid.side, 2147483648.0f, 2147483648.0f, 0,
-                                                      route, &expansions));
+        benchmark::DoNotOptimize(finder.FindPath(grid.cells.data(), {1, 1}, goal, grid.side,
+                                                 grid.side, 2147483648.0f, 2147483648.0f, 0, route,
+                                                 &expansions));
     }
     state.counters["expansions"] = expansions;
 }
@@ -158,6 +160,28 @@ void Peer(benchmark::State& state, Layout layout) {
     }
     state.counters["expansions"] = expansions;
 }
+
+// A walk of ten cells across the middle of an open grid, by a finder kept between walks as a
+// scene keeps its own: the time should not follow the grid's size.
+void ShortWalk(benchmark::State& state) {
+    const Grid grid = MakeGrid(static_cast<int>(state.range(0)), kOpen);
+    const PathCell start{grid.side / 2, grid.side / 2};
+    const PathCell goal{start.x + 10, start.y + 4};
+    PathFinder finder;
+    std::vector<PathCell> route;
+    int expansions = 0;
+    // The finder's records are made at its first search, as a scene's are at its first plan.
+    finder.FindPath(grid.cells.data(), start, goal, grid.side, grid.side, 2147483648.0f,
+                    2147483648.0f, 0, route);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(finder.FindPath(grid.cells.data(), start, goal, grid.side,
+                                                 grid.side, 2147483648.0f, 2147483648.0f, 0, route,
+                                                 &expansions));
+    }
+    state.counters["expansions"] = expansions;
+    state.counters["cells"] = static_cast<double>(route.size());
+}
+BENCHMARK(ShortWalk)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);
