@@ -76,10 +76,8 @@ public:
             std::array<CostRow, 7> rows{};
             for (std::size_t turn = 0; turn < rows.size(); ++turn) {
                 for (int v = 0; v < 256; ++v) {
-                    rows[turn][static_cast<std::size_t>(v)] = static_cast<int>(
-                        static_cast<float>(PathFinder::CellCost(static_cast<std::uint8_t>(v))) *
-                            kTurnCost[turn] +
-                        0.5f);
+                    rows[turn][static_cast<std::size_t>(v)] =
+                        PathFinder::StepCost(static_cast<std::uint8_t>(v), kTurns[turn]);
                 }
             }
             return rows;
@@ -258,6 +256,14 @@ int PathFinder::CellCost(std::uint8_t value) {
         return kGraded[value - 16];
     }
     return 254;
+}
+
+int PathFinder::StepCost(std::uint8_t value, int turn) {
+    const auto row = std::find(kTurns.begin(), kTurns.end(), turn);
+    const float multiplier = row != kTurns.end()
+                                 ? kTurnCost[static_cast<std::size_t>(row - kTurns.begin())]
+                                 : kTurnCost.back();
+    return static_cast<int>(static_cast<float>(CellCost(value)) * multiplier + 0.5f);
 }
 
 PathCell PathFinder::Step(int direction) {

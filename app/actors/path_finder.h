@@ -35,6 +35,10 @@ public:
     static std::uint8_t HeadingToDirection(float heading);
     // The cost of entering a cell holding this byte.
     static int CellCost(std::uint8_t value);
+    // What a search charges for a step into a cell holding this byte after turning by `turn`
+    // eighths (-3..3) from the step before: the cell's cost, more the sharper the turn, rounded.
+    // A diagonal step costs what a straight one does. A first step without a heading turns by 0.
+    static int StepCost(std::uint8_t value, int turn);
     // The cell step of a direction 0..7 (y grows against world z).
     static PathCell Step(int direction);
     // The direction of a step between neighbours, or -1 when the cells are not neighbours.

@@ -196,6 +196,22 @@ TEST(PathFinder, HeadingsMapToSectorsAndUnsetToNone) {
     EXPECT_EQ(PathFinder::HeadingToDirection(kNoHeading), PathFinder::kNoDirection);
 }
 
+TEST(PathFinder, AStepCostsTheCellsCostMoreTheSharperItsTurnAndTheSameAlongADiagonal) {
+    const struct {
+        std::uint8_t value;
+        int turn;
+        int cost;
+    } cases[] = {
+        {0, 0, 7},     {0, 1, 10},    {0, -1, 10}, {0, 2, 18},  {0, -2, 18},
+        {0, 3, 35},    {0, -3, 35},   {6, 1, 141}, {6, 3, 500}, {18, 0, 12},
+        {130, 0, 255}, {130, 2, 638}, {7, 0, 254},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathFinder::StepCost(c.value, c.turn), c.cost)
+            << int{c.value} << " turning " << c.turn;
+    }
+}
+
 // An open field cut by a wall with one gap at its left end: the search floods the field
 // in front of the wall before it finds the gap, so the field's size decides whether the gap is
 // found within the expansion limit.
