@@ -47,10 +47,12 @@ public:
            std::uint32_t search, std::vector<CellRecord>& cells, std::vector<OpenEntry>& heap,
            std::vector<std::int32_t>& slotCells)
         : mGrid(grid), mWidth(width), mHeight(height), mGoal(goal), mRadius(radius),
-          mSearch(search), mCells(cells), mHeap(heap), mSlotCells(slotCells) {}
+          mSearch(search), mCells(cells.data()), mHeap(heap), mSlotCells(slotCells) {}
 
     bool OnGrid(PathCell c) const { return c.x >= 0 && c.y >= 0 && c.x < mWidth && c.y < mHeight; }
     std::uint8_t Byte(PathCell c) const { return mGrid[Index(c)]; }
+    // The record of a cell this search has reached.
+    CellRecord& Reached(PathCell c) { return mCells[Index(c)]; }
     // A record another search left stands for a cell this one has not reached.
     CellRecord& Record(PathCell c) {
         CellRecord& record = mCells[Index(c)];
@@ -94,7 +96,7 @@ public:
         if ((next.flags & kClosed) != 0) {
             return;
         }
-        const int g = Record(c).cost + costs[Byte(n)];
+        const int g = Reached(c).cost + costs[Byte(n)];
         if (g >= next.cost) {
             return;
         }
@@ -154,7 +156,7 @@ public:
     void AppendPredecessors(PathCell c, PathCell start, std::vector<PathCell>& backwards) {
         std::size_t guard = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
         while (!(c == start) && guard-- > 0) {
-            const std::uint8_t direction = Record(c).direction;
+            const std::uint8_t direction = Reached(c).direction;
             if (direction >= 8) {
                 break;
             }
@@ -216,7 +218,8 @@ private:
         Place(at, entry);
     }
 
-    std::vector<CellRecord>& mCells;
+    // The records' storage, which keeps its size through a search.
+    CellRecord* mCells;
     std::vector<OpenEntry>& mHeap;
     // The cell held by each slot of the open list's array order.
     std::vector<std::int32_t>& mSlotCells;
@@ -395,7 +398,7 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
             nearest = c;
             haveNearest = true;
         }
-        const int direction = run.Record(c).direction;
+        const int direction = run.Reached(c).direction;
         for (std::size_t turn = 0; turn < kTurns.size(); ++turn) {
             run.Expand(c, (direction + kTurns[turn] + 8) % 8, turnCosts[turn]);
         }
