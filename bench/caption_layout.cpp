@@ -1,24 +1,21 @@
 // A caption of 600 characters laid out across the 640-wide screen with its lines balanced
 // (wrapped, then wrapped again at growing widths until no extra line appears), in
-// microseconds, beside the same balancing over DejaVu Sans's advances cached from SDL2_ttf,
-// wrapped greedily as the font benchmark's peer wraps: the layout's share of showing a spoken
-// line.
+// microseconds, beside the same balancing over the same font's advances cached in a table, as
+// a text engine such as SDL2_ttf caches its glyphs' advances, wrapped greedily as the font
+// benchmark's peer wraps: the layout's share of showing a spoken line. Both sides wrap the
+// same text at the same widths into the same lines; each reports its lines and the wraps its
+// balancing took.
 #include "app/screens/caption.h"
 #include "bench/bench_display.h"
 #include "bench/bench_font.h"
 #include "bench/ratio_reporter.h"
 #include "engine/display/font.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
 
 namespace {
-
-constexpr const char* kTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::string Line() {
     std::string text = BenchWords(600);
@@ -45,44 +42,36 @@ void BM_CaptionLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptionLayout)->Unit(benchmark::kMicrosecond);
 
-// DejaVu Sans's advances at 12 points, read once through SDL2_ttf, as a text engine caches
-// them; the widest is the balancing step, as ours steps by its widest glyph.
-struct TtfAdvances {
+// The bench font's advances (each glyph's width and the spacing after it), read once as a text
+// engine caches them; the widest is the balancing step, as ours steps by its widest glyph.
+struct CachedAdvances {
     int advance[128] = {};
     int widest = 1;
-    bool ok = false;
-    TtfAdvances() {
-        if (TTF_Init() != 0)
-            return;
-        if (TTF_Font* font = TTF_OpenFont(kTtf, 12)) {
-            for (int c = 32; c < 127; ++c) {
-                int minx, maxx, miny, maxy;
-                TTF_GlyphMetrics(font, static_cast<Uint16>(c), &minx, &maxx, &miny, &maxy,
-                                 &advance[c]);
-                widest = std::max(widest, advance[c]);
-            }
-            TTF_CloseFont(font);
-            ok = true;
+    explicit CachedAdvances(const Font& font) {
+        for (int c = 32; c < 127; ++c) {
+            advance[c] = font.GetGlyphWidth(font.GetGlyphIndex(static_cast<unsigned char>(c))) +
+                         font.GetCharExtra();
+            widest = std::max(widest, advance[c]);
         }
-        TTF_Quit();
     }
 };
 
-// The same layout over the TrueType advances: a greedy wrap at the full width, then again at
+// The same layout over the cached advances: a greedy wrap at the full width, then again at
 // growing widths from the lines' mean until no extra line appears, and the lines centred.
-void BM_TtfAdvanceLayout(benchmark::State& state) {
-    const TtfAdvances ttf;
-    if (!ttf.ok) {
-        state.SkipWithError("no TrueType font");
-        return;
-    }
+void BM_CachedAdvanceLayout(benchmark::State& state) {
+    BenchDisplay display;
+    WriteFont(display);
+    Font font("captionfont");
+    const CachedAdvances ttf(font);
     constexpr int kWidth = 640;
     const std::string text = Line();
     std::array<int, Caption::kMaxLines> ends{}, widths{}, offsets{};
     int lines = 0;
+    int wraps = 0;
     for (auto _ : state) {
         lines =
             GreedyWrap(ttf.advance, text, kWidth, ends.data(), widths.data(), Caption::kMaxLines);
+        wraps = 1;
         if (lines > 1) {
             int sum = 0;
             for (int i = 0; i < lines; ++i)
@@ -91,6 +80,7 @@ void BM_TtfAdvanceLayout(benchmark::State& state) {
                 std::array<int, Caption::kMaxLines> e{}, w{};
                 const int n =
                     GreedyWrap(ttf.advance, text, c, e.data(), w.data(), Caption::kMaxLines);
+                ++wraps;
                 if (n <= lines) {
                     ends = e;
                     widths = w;
@@ -106,11 +96,17 @@ void BM_TtfAdvanceLayout(benchmark::State& state) {
         benchmark::DoNotOptimize(ends.data());
     }
     state.counters["lines"] = lines;
+    state.counters["wraps"] = wraps;
+    // 1 when the lines end where the caption's own do.
+    const Caption caption(GPoint(0, 480), kWidth, text, &font);
+    state.counters["as ours"] =
+        caption.mNumLines == lines &&
+        std::equal(ends.begin(), ends.begin() + lines, caption.mBreakOffsets.begin());
 }
-BENCHMARK(BM_TtfAdvanceLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CachedAdvanceLayout)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv, {{"BM_CaptionLayout", "BM_TtfAdvanceLayout"}});
+    return RunWithRatios(argc, argv, {{"BM_CaptionLayout", "BM_CachedAdvanceLayout"}});
 }

@@ -1,9 +1,12 @@
 // The walkers' grid path-finder beside Boost Graph's A* on the same 8-connected grid, doing the
-// same work: entering a cell costs its cost-table value (diagonal steps 1.414 times that),
-// blocked cells have no edges, both heuristics are the octile distance times the cheapest cost
-// (7), and both searches stop after the same number of expansions, the path-finder's limit.
-// Boost's search has no turn penalties. Each side reports the cells it expanded, so a ratio of
-// times can be read beside a ratio of work.
+// same search: entering a cell costs the path-finder's own step cost (its cost-table value
+// times the turn from the step before, so a diagonal step costs what a straight one does and
+// turning costs more; turning back is not a step), blocked cells have no edges, a cell once
+// expanded is not opened again, both take the path-finder's heuristic, and both stop after the
+// same number of expansions, the path-finder's limit. Each side reports the cells it expanded
+// and the cost of the route it found, so a ratio of times can be read beside a ratio of work.
+// Short walks on large grids are timed by themselves: a walk of a few cells should cost the
+// same on any grid.
 #include "app/actors/path_finder.h"
 #include "bench/ratio_reporter.h"
 
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -57,9 +61,9 @@ Grid MakeGrid(int side, Layout layout) {
     return grid;
 }
 
-using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
-                                    boost::property<boost::edge_weight_t, float>>;
+using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
 using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
+using Edge = boost::graph_traits<Graph>::edge_descriptor;
 
 Graph MakeGraph(const Grid& grid) {
     Graph graph(static_cast<std::size_t>(grid.side * grid.side));
@@ -72,21 +76,65 @@ Graph MakeGraph(const Grid& grid) {
                 const PathCell s = PathFinder::Step(d);
                 const int nx = x + s.x;
                 const int ny = y + s.y;
-                if (nx < 0 || ny < 0 || nx >= grid.side || ny >= grid.side) {
+                if (nx < 0 || ny < 0 || nx >= grid.side || ny >= grid.side ||
+                    grid.cells[static_cast<std::size_t>(ny * grid.side + nx)] == 255) {
                     continue;
                 }
-                const std::uint8_t v = grid.cells[static_cast<std::size_t>(ny * grid.side + nx)];
-                if (v == 255) {
-                    continue;
-                }
-                const float cost =
-                    static_cast<float>(PathFinder::CellCost(v)) * (d % 2 == 1 ? 1.414f : 1.0f);
                 boost::add_edge(static_cast<Vertex>(y * grid.side + x),
-                                static_cast<Vertex>(ny * grid.side + nx), cost, graph);
+                                static_cast<Vertex>(ny * grid.side + nx), graph);
             }
         }
     }
     return graph;
+}
+
+constexpr int kInfinite = std::numeric_limits<int>::max();
+
+PathCell CellOf(Vertex v, int side) {
+    return {static_cast<int>(v) % side, static_cast<int>(v) / side};
+}
+
+// The path-finder's step costs as Boost's weight map: a step's cost follows the turn from the
+// way its cell was entered (the predecessor the search holds for it when it is expanded, as
+// the path-finder holds a direction), and a step back or into an expanded cell is never taken.
+struct TurnWeights {
+    const Graph* graph;
+    const Grid* grid;
+    const Vertex* predecessors;
+    const boost::default_color_type* colours;
+};
+
+} // namespace
+
+namespace boost {
+template <> struct property_traits<TurnWeights> {
+    using key_type = Edge;
+    using value_type = int;
+    using reference = int;
+    using category = readable_property_map_tag;
+};
+} // namespace boost
+
+namespace {
+
+int get(const TurnWeights& w, const Edge& e) {
+    const Vertex from = boost::source(e, *w.graph);
+    const Vertex to = boost::target(e, *w.graph);
+    if (w.colours[to] == boost::black_color) {
+        return kInfinite;
+    }
+    const int side = w.grid->side;
+    const int out = PathFinder::StepDirection(CellOf(from, side), CellOf(to, side));
+    int turn = 0;
+    if (w.predecessors[from] != from) {
+        const int in =
+            PathFinder::StepDirection(CellOf(w.predecessors[from], side), CellOf(from, side));
+        turn = (out - in + 12) % 8 - 4;
+        if (turn == -4) {
+            return kInfinite;
+        }
+    }
+    return PathFinder::StepCost(w.grid->cells[to], turn);
 }
 
 struct SearchEnded {};
@@ -108,15 +156,17 @@ private:
     int* mExpansions;
 };
 
-class Octile : public boost::astar_heuristic<Graph, float> {
+// The path-finder's estimate: the octile distance with diagonals at 1.414, times the
+// cheapest step.
+class Octile : public boost::astar_heuristic<Graph, int> {
 public:
     Octile(int side, Vertex goal) : mSide(side), mGoal(goal) {}
-    float operator()(Vertex v) const {
+    int operator()(Vertex v) const {
         const int dx = std::abs(static_cast<int>(v) % mSide - static_cast<int>(mGoal) % mSide);
         const int dy = std::abs(static_cast<int>(v) / mSide - static_cast<int>(mGoal) / mSide);
-        return (static_cast<float>(std::abs(dx - dy)) +
-                static_cast<float>(std::min(dx, dy)) * 1.414f) *
-               7.0f;
+        return (std::abs(dx - dy) +
+                static_cast<int>(static_cast<float>(std::min(dx, dy)) * 1.414f + 0.5f)) *
+               7;
     }
 
 private:
@@ -124,17 +174,36 @@ private:
     Vertex mGoal;
 };
 
+// The cost of a route as the path-finder charges it, from a start without a heading.
+int RouteCost(const Grid& grid, const std::vector<PathCell>& route) {
+    int cost = 0;
+    int in = -1;
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        const int out = PathFinder::StepDirection(route[i - 1], route[i]);
+        const int turn = in < 0 ? 0 : (out - in + 12) % 8 - 4;
+        cost += PathFinder::StepCost(
+            grid.cells[static_cast<std::size_t>(route[i].y * grid.side + route[i].x)], turn);
+        in = out;
+    }
+    return cost;
+}
+
 void Ours(benchmark::State& state, Layout layout) {
     const Grid grid = MakeGrid(static_cast<int>(state.range(0)), layout);
     std::vector<PathCell> route;
     const PathCell goal{grid.side - 2, grid.side - 2};
+    PathFinder finder;
     int expansions = 0;
+    int bits = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(PathFinder::FindPath(grid.cells.data(), {1, 1}, goal, grid.side,
-                                                      grid.side, 2147483648.0f, 2147483648.0f, 0,
-                                                      route, &expansions));
+        bits = finder.FindPath(grid.cells.data(), {1, 1}, goal, grid.side, grid.side, 2147483648.0f,
+                               2147483648.0f, 0, route, &expansions);
+        benchmark::DoNotOptimize(bits);
     }
     state.counters["expansions"] = expansions;
+    if ((bits & (PathFinder::kFound | PathFinder::kNearestOnly)) == PathFinder::kFound) {
+        state.counters["route cost"] = RouteCost(grid, route);
+    }
 }
 
 void Peer(benchmark::State& state, Layout layout) {
@@ -143,7 +212,9 @@ void Peer(benchmark::State& state, Layout layout) {
     const Vertex start = static_cast<Vertex>(grid.side + 1);
     const Vertex goal = static_cast<Vertex>((grid.side - 2) * grid.side + grid.side - 2);
     std::vector<Vertex> predecessors(boost::num_vertices(graph));
-    std::vector<float> distances(boost::num_vertices(graph));
+    std::vector<int> distances(boost::num_vertices(graph));
+    std::vector<boost::default_color_type> colours(boost::num_vertices(graph));
+    const TurnWeights weights{&graph, &grid, predecessors.data(), colours.data()};
     int expansions = 0;
     for (auto _ : state) {
         expansions = 0;
@@ -151,13 +222,40 @@ void Peer(benchmark::State& state, Layout layout) {
             boost::astar_search(graph, start, Octile(grid.side, goal),
                                 boost::visitor(GoalVisitor(goal, expansions))
                                     .predecessor_map(predecessors.data())
-                                    .distance_map(distances.data()));
+                                    .distance_map(distances.data())
+                                    .weight_map(weights)
+                                    .color_map(colours.data()));
         } catch (const SearchEnded&) {
         }
         benchmark::DoNotOptimize(predecessors.data());
     }
     state.counters["expansions"] = expansions;
+    if (distances[goal] != kInfinite) {
+        state.counters["route cost"] = distances[goal];
+    }
 }
+
+// A walk of ten cells across the middle of an open grid, by a finder kept between walks as a
+// scene keeps its own: the time should not follow the grid's size.
+void ShortWalk(benchmark::State& state) {
+    const Grid grid = MakeGrid(static_cast<int>(state.range(0)), kOpen);
+    const PathCell start{grid.side / 2, grid.side / 2};
+    const PathCell goal{start.x + 10, start.y + 4};
+    PathFinder finder;
+    std::vector<PathCell> route;
+    int expansions = 0;
+    // The finder's records are made at its first search, as a scene's are at its first plan.
+    finder.FindPath(grid.cells.data(), start, goal, grid.side, grid.side, 2147483648.0f,
+                    2147483648.0f, 0, route);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(finder.FindPath(grid.cells.data(), start, goal, grid.side,
+                                                 grid.side, 2147483648.0f, 2147483648.0f, 0, route,
+                                                 &expansions));
+    }
+    state.counters["expansions"] = expansions;
+    state.counters["cells"] = static_cast<double>(route.size());
+}
+BENCHMARK(ShortWalk)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The interface manager drawing a layer of sprite controls into the dirty region, beside pixman
-// compositing the same sprites through the same clip; and a mouse move routed through a layer
-// of controls beside a flat hit test over their rectangles.
+// compositing the same sprites through the same clip (the dirty region at three numbers of
+// sprites, to show how the draw grows with them); and a mouse move routed through a layer of
+// controls beside a flat hit test over their rectangles.
 #include "app/ui/interface_mgr.h"
 #include "app/world/game/app.h"
 #include "bench/bench_display.h"
@@ -113,6 +114,12 @@ void BM_Draw50Dirty(benchmark::State& s) {
 void BM_Pixman50Dirty(benchmark::State& s) {
     RunPixman(s, 50, false);
 }
+void BM_Draw150Dirty(benchmark::State& s) {
+    RunOurs(s, 150, false);
+}
+void BM_Pixman150Dirty(benchmark::State& s) {
+    RunPixman(s, 150, false);
+}
 void BM_Draw500Dirty(benchmark::State& s) {
     RunOurs(s, 500, false);
 }
@@ -155,6 +162,8 @@ BENCHMARK(BM_Draw500Whole);
 BENCHMARK(BM_Pixman500Whole);
 BENCHMARK(BM_Draw50Dirty);
 BENCHMARK(BM_Pixman50Dirty);
+BENCHMARK(BM_Draw150Dirty);
+BENCHMARK(BM_Pixman150Dirty);
 BENCHMARK(BM_Draw500Dirty);
 BENCHMARK(BM_Pixman500Dirty);
 BENCHMARK(BM_MouseMove500);
@@ -167,6 +176,7 @@ int main(int argc, char** argv) {
                          {{"BM_Draw50Whole", "BM_Pixman50Whole"},
                           {"BM_Draw500Whole", "BM_Pixman500Whole"},
                           {"BM_Draw50Dirty", "BM_Pixman50Dirty"},
+                          {"BM_Draw150Dirty", "BM_Pixman150Dirty"},
                           {"BM_Draw500Dirty", "BM_Pixman500Dirty"},
                           {"BM_MouseMove500", "BM_FlatHitTest500"}});
 }

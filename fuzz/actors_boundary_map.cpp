@@ -87,8 +87,14 @@ void Grid(Reader& in) {
         grid[i] = rest > 0 ? in.data[in.at + i % rest] : 0;
     }
     std::vector<PathCell> route;
-    const int bits = PathFinder::FindPath(grid.data(), start, goal, width, height, startHeading,
-                                          goalHeading, radius, route);
+    const int bits = PathFinder().FindPath(grid.data(), start, goal, width, height, startHeading,
+                                           goalHeading, radius, route);
+    // A finder kept from input to input, as a scene keeps one, finds the same route.
+    static PathFinder kept;
+    std::vector<PathCell> keptRoute;
+    Require(kept.FindPath(grid.data(), start, goal, width, height, startHeading, goalHeading,
+                          radius, keptRoute) == bits &&
+            keptRoute == route);
     if ((bits & PathFinder::kFound) == 0) {
         Require(route.empty());
         return;

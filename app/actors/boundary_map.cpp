@@ -384,9 +384,9 @@ int Collision::FindPath(float startHeading, const GVector3& start, float goalHea
     }
 
     std::vector<PathCell> cells;
-    const int found = PathFinder::FindPath(mpLocalBoundMap.data(), {startCell.x, startCell.y},
-                                           {goalCell.x, goalCell.y}, mMapSize.cx, mMapSize.cy,
-                                           startHeading, goalHeading, radius, cells);
+    const int found = mFinder.FindPath(mpLocalBoundMap.data(), {startCell.x, startCell.y},
+                                       {goalCell.x, goalCell.y}, mMapSize.cx, mMapSize.cy,
+                                       startHeading, goalHeading, radius, cells);
     if ((found & PathFinder::kFound) == 0) {
         return offMap;
     }

@@ -123,4 +123,6 @@ private:
     std::map<int, int> mRegionAssoc;
     std::map<std::uint32_t, GRect> modelBlock;
     std::function<void()> mReplan;
+    // Kept between plans: a plan pays for the cells it searches, not for the whole map.
+    PathFinder mFinder;
 };

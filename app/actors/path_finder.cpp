@@ -1,5 +1,6 @@
 #include "app/actors/path_finder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -19,22 +20,12 @@ constexpr std::uint8_t kClosed = 0x10;
 constexpr std::uint8_t kOpen = 0x20;
 constexpr float kUnsetHeading = 2147483648.0f;
 
-struct CellRecord {
-    std::uint16_t cost = 65535;
-    std::uint8_t flags = 0;
-    std::uint8_t direction = PathFinder::kNoDirection;
-    std::int32_t heapIndex = -1;
-};
-
+using CellRecord = PathFinder::CellRecord;
 // An open cell's place in the heap. The open list behaves as an array in which the cheapest
 // entry is taken (the earliest among equals) and the last entry fills the gap it leaves; the
 // slot is the entry's place in that array, so the heap, ordered by estimate and then slot,
 // takes exactly the cell such an array scan would take, and routes keep their shape.
-struct OpenEntry {
-    std::int32_t f;
-    std::int32_t slot;
-    std::int32_t cell;
-};
+using OpenEntry = PathFinder::OpenEntry;
 
 bool Before(const OpenEntry& a, const OpenEntry& b) {
     return a.f < b.f || (a.f == b.f && a.slot < b.slot);
@@ -50,13 +41,27 @@ int Distance2(PathCell a, PathCell b) {
 
 class Search {
 public:
-    Search(const std::uint8_t* grid, int width, int height, PathCell goal, int radius)
+    // The records are the finder's, at least width x height of them, and `search` is a stamp
+    // no record holds yet; the open list's storage comes in empty.
+    Search(const std::uint8_t* grid, int width, int height, PathCell goal, int radius,
+           std::uint32_t search, std::vector<CellRecord>& cells, std::vector<OpenEntry>& heap,
+           std::vector<std::int32_t>& slotCells)
         : mGrid(grid), mWidth(width), mHeight(height), mGoal(goal), mRadius(radius),
-          mCells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+          mSearch(search), mCells(cells.data()), mHeap(heap), mSlotCells(slotCells) {}
 
     bool OnGrid(PathCell c) const { return c.x >= 0 && c.y >= 0 && c.x < mWidth && c.y < mHeight; }
     std::uint8_t Byte(PathCell c) const { return mGrid[Index(c)]; }
-    CellRecord& Record(PathCell c) { return mCells[Index(c)]; }
+    // The record of a cell this search has reached.
+    CellRecord& Reached(PathCell c) { return mCells[Index(c)]; }
+    // A record another search left stands for a cell this one has not reached.
+    CellRecord& Record(PathCell c) {
+        CellRecord& record = mCells[Index(c)];
+        if (record.search != mSearch) {
+            record = CellRecord{};
+            record.search = mSearch;
+        }
+        return record;
+    }
 
     int Heuristic(PathCell c) const {
         const int dx = std::abs(c.x - mGoal.x);
@@ -73,10 +78,8 @@ public:
             std::array<CostRow, 7> rows{};
             for (std::size_t turn = 0; turn < rows.size(); ++turn) {
                 for (int v = 0; v < 256; ++v) {
-                    rows[turn][static_cast<std::size_t>(v)] = static_cast<int>(
-                        static_cast<float>(PathFinder::CellCost(static_cast<std::uint8_t>(v))) *
-                            kTurnCost[turn] +
-                        0.5f);
+                    rows[turn][static_cast<std::size_t>(v)] =
+                        PathFinder::StepCost(static_cast<std::uint8_t>(v), kTurns[turn]);
                 }
             }
             return rows;
@@ -93,7 +96,7 @@ public:
         if ((next.flags & kClosed) != 0) {
             return;
         }
-        const int g = Record(c).cost + costs[Byte(n)];
+        const int g = Reached(c).cost + costs[Byte(n)];
         if (g >= next.cost) {
             return;
         }
@@ -151,9 +154,9 @@ public:
 
     // Walks the predecessors back to the start; a chain can never be longer than the grid.
     void AppendPredecessors(PathCell c, PathCell start, std::vector<PathCell>& backwards) {
-        std::size_t guard = mCells.size();
+        std::size_t guard = static_cast<std::size_t>(mWidth) * static_cast<std::size_t>(mHeight);
         while (!(c == start) && guard-- > 0) {
-            const std::uint8_t direction = Record(c).direction;
+            const std::uint8_t direction = Reached(c).direction;
             if (direction >= 8) {
                 break;
             }
@@ -176,6 +179,7 @@ private:
     int mHeight;
     PathCell mGoal;
     int mRadius;
+    std::uint32_t mSearch;
     void Place(std::size_t at, const OpenEntry& entry) {
         mHeap[at] = entry;
         mCells[static_cast<std::size_t>(entry.cell)].heapIndex = static_cast<std::int32_t>(at);
@@ -214,10 +218,11 @@ private:
         Place(at, entry);
     }
 
-    std::vector<CellRecord> mCells;
-    std::vector<OpenEntry> mHeap;
+    // The records' storage, which keeps its size through a search.
+    CellRecord* mCells;
+    std::vector<OpenEntry>& mHeap;
     // The cell held by each slot of the open list's array order.
-    std::vector<std::int32_t> mSlotCells;
+    std::vector<std::int32_t>& mSlotCells;
 };
 
 } // namespace
@@ -254,6 +259,14 @@ int PathFinder::CellCost(std::uint8_t value) {
         return kGraded[value - 16];
     }
     return 254;
+}
+
+int PathFinder::StepCost(std::uint8_t value, int turn) {
+    const auto row = std::find(kTurns.begin(), kTurns.end(), turn);
+    const float multiplier = row != kTurns.end()
+                                 ? kTurnCost[static_cast<std::size_t>(row - kTurns.begin())]
+                                 : kTurnCost.back();
+    return static_cast<int>(static_cast<float>(CellCost(value)) * multiplier + 0.5f);
 }
 
 PathCell PathFinder::Step(int direction) {
@@ -342,7 +355,19 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
         return 0;
     }
 
-    Search run(grid, width, height, goal, radius);
+    // Records are made once for the largest grid searched. A new stamp makes every record
+    // stale at once; when the stamps run out they start again from records all cleared.
+    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (mCells.size() < cells) {
+        mCells.resize(cells);
+    }
+    if (++mSearch == 0) {
+        std::fill(mCells.begin(), mCells.end(), CellRecord{});
+        mSearch = 1;
+    }
+    mHeap.clear();
+    mSlotCells.clear();
+    Search run(grid, width, height, goal, radius, mSearch, mCells, mHeap, mSlotCells);
     run.Record(start).cost = 0;
     if (startDirection == kNoDirection) {
         for (int d = 0; d < 8; ++d) {
@@ -373,7 +398,7 @@ int PathFinder::FindPath(const std::uint8_t* grid, PathCell start, PathCell goal
             nearest = c;
             haveNearest = true;
         }
-        const int direction = run.Record(c).direction;
+        const int direction = run.Reached(c).direction;
         for (std::size_t turn = 0; turn < kTurns.size(); ++turn) {
             run.Expand(c, (direction + kTurns[turn] + 8) % 8, turnCosts[turn]);
         }

@@ -124,20 +124,36 @@ char SingleLineEditBox::SanitizedChar(char c) const {
 void SingleLineEditBox::Sanitize(int index, int count) {
     index = std::clamp(index, 0, Length());
     count = std::clamp(count, 0, Length() - index);
-    for (int i = index; i < index + count; ++i)
-        mText[static_cast<std::size_t>(i)] = SanitizedChar(mText[static_cast<std::size_t>(i)]);
+    int first = -1;
+    int last = -1;
+    for (int i = index; i < index + count; ++i) {
+        char& c = mText[static_cast<std::size_t>(i)];
+        const char sanitized = SanitizedChar(c);
+        if (sanitized != c) {
+            c = sanitized;
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    if (first >= 0)
+        TextEdited(first, last - first + 1, last - first + 1);
 }
 
 void SingleLineEditBox::KeepWhatFits() {
+    const int before = Length();
     if (mLimits == kMaxChars)
         mText.resize(std::min(mText.size(), static_cast<std::size_t>(std::max(mMaxChars, 0))));
     else if (mLimits == kFitWidth)
         mText.resize(static_cast<std::size_t>(FitCount(mText.c_str(), Length(), InnerWidth())));
+    if (Length() < before)
+        TextEdited(Length(), before - Length(), 0);
 }
 
 void SingleLineEditBox::KeepMaxLength() {
-    if (Length() > kMaxLength)
+    if (Length() > kMaxLength) {
+        TextEdited(kMaxLength, Length() - kMaxLength, 0);
         mText.resize(static_cast<std::size_t>(kMaxLength));
+    }
 }
 
 void SingleLineEditBox::UpdateFontMetrics() {
@@ -165,7 +181,9 @@ void SingleLineEditBox::AfterLoad() {
 void SingleLineEditBox::SetText(const std::string& text) {
     if (text != mText) {
         SetModified(true);
+        const int before = Length();
         mText = text;
+        TextEdited(0, before, Length());
         KeepMaxLength();
         Sanitize(0, Length());
         KeepWhatFits();
@@ -190,6 +208,7 @@ int SingleLineEditBox::InsertText(int index, const std::string& text) {
     if (n <= 0 || n > kMaxLength - Length())
         return 0;
     mText.insert(static_cast<std::size_t>(index), add, 0, static_cast<std::size_t>(n));
+    TextEdited(index, 0, n);
     Invalidate();
     SetModified(true);
     ResetBlink();
@@ -204,6 +223,7 @@ void SingleLineEditBox::DeleteText(int index, int count) {
     if (count <= 0)
         return;
     mText.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(count));
+    TextEdited(index, count, 0);
     Invalidate();
     SetModified(true);
     UpdateCaretPosition();

@@ -119,6 +119,13 @@ protected:
     virtual int CaretY() const { return 0; }
     // The caret moved from (oldX, oldY): both places are drawn again.
     void CaretMoved(int oldX, int oldY);
+    // Every change of the text tells this: `removed` characters at index gave way to
+    // `inserted` new ones.
+    virtual void TextEdited(int index, int removed, int inserted) {
+        (void)index;
+        (void)removed;
+        (void)inserted;
+    }
 
 private:
     void Init();

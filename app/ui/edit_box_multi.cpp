@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 GRuntimeClass* const kEditBoxMultiBases[] = {&SingleLineEditBox::sRuntimeClass};
@@ -47,6 +48,7 @@ MultiLineEditBox::~MultiLineEditBox() {
 void MultiLineEditBox::AfterLoad() {
     mWordWrapDirty = true;
     mWrapMemo.valid = false;
+    mWrapMemo.edited = false;
     SingleLineEditBox::AfterLoad();
 }
 
@@ -63,11 +65,30 @@ int MultiLineEditBox::BoxLines() const {
     return std::max((mRect.GetSize().cy + 1) / LineStep(), 1);
 }
 
+void MultiLineEditBox::TextEdited(int index, int removed, int inserted) {
+    WrapMemo& memo = mWrapMemo;
+    if (!memo.valid)
+        return;
+    if (!memo.edited) {
+        memo.edited = true;
+        memo.from = index;
+        memo.tail = index + inserted;
+        memo.shift = inserted - removed;
+        return;
+    }
+    // Before this edit the text from `tail` on was the wrapped one moved; this edit moves what
+    // follows it on by inserted - removed.
+    memo.from = std::min(memo.from, index);
+    memo.tail = std::max(index + inserted, memo.tail + inserted - removed);
+    memo.shift += inserted - removed;
+}
+
 void MultiLineEditBox::Wrap(bool force) {
     if (mText.empty()) {
         mNumLines = 0;
         mBreakOffsets.clear();
         mWordWrapDirty = false;
+        mWrapMemo.valid = false;
         return;
     }
     if (!mWordWrapDirty && !force)
@@ -75,9 +96,14 @@ void MultiLineEditBox::Wrap(bool force) {
     mWordWrapDirty = false;
     const int width = mRect.GetSize().cx;
     WrapMemo& memo = mWrapMemo;
-    if (memo.valid && memo.font == mFont && memo.width == width && memo.text == mText &&
-        memo.numLines == mNumLines && memo.breaks == mBreakOffsets)
+    if (memo.valid && memo.font == mFont && memo.width == width) {
+        if (memo.edited)
+            LayOutEdit(width);
         return;
+    }
+    if (mFont != nullptr && LayOutWhole(width))
+        return;
+    memo.valid = false;
     std::array<int, kMaxLines> ends{};
     int lines = 1;
     ends[0] = Length();
@@ -86,12 +112,89 @@ void MultiLineEditBox::Wrap(bool force) {
                                 Length());
     mBreakOffsets.assign(ends.begin(), ends.begin() + std::clamp(lines, 0, kMaxLines));
     mNumLines = std::max(lines, 1) + (mText.back() == '\n' ? 1 : 0);
+}
+
+bool MultiLineEditBox::LayOutWhole(int width) {
+    WrapMemo& memo = mWrapMemo;
+    memo.valid = false;
+    // A NUL would end the text early for the wrap: such a text is laid out whole each time.
+    if (std::memchr(mText.data(), 0, mText.size()) != nullptr)
+        return false;
+    const Font::WrapTables tables = mFont->MakeWrapTables(" \t-/");
+    const char* text = mText.c_str();
+    const int end = Length();
+    memo.lines.clear();
+    for (int pos = 0; pos < end;) {
+        memo.lines.push_back(mFont->WrapLine(tables, width, text, pos, end));
+        pos = memo.lines.back().next;
+    }
     memo.valid = true;
     memo.font = mFont;
     memo.width = width;
-    memo.text = mText;
-    memo.numLines = mNumLines;
-    memo.breaks = mBreakOffsets;
+    memo.stopsRise = mFont->WrapStopsRise();
+    memo.edited = false;
+    mBreakOffsets.clear();
+    ShowLines(0);
+    return true;
+}
+
+void MultiLineEditBox::LayOutEdit(int width) {
+    WrapMemo& memo = mWrapMemo;
+    std::vector<Font::WrappedLine>& lines = memo.lines;
+    const int end = Length();
+    memo.edited = false;
+    const int from = std::clamp(memo.from, 0, end);
+    const int tail = std::clamp(memo.tail, from, end);
+    if (std::memchr(mText.data() + from, 0, static_cast<std::size_t>(tail - from)) != nullptr) {
+        LayOutWhole(width);
+        return;
+    }
+    // The lines that stopped looking before the first changed character stay as they were.
+    const auto first =
+        memo.stopsRise
+            ? std::partition_point(lines.begin(), lines.end(),
+                                   [from](const Font::WrappedLine& l) { return l.stop < from; })
+            : std::find_if(lines.begin(), lines.end(),
+                           [from](const Font::WrappedLine& l) { return l.stop >= from; });
+    const std::size_t kept = static_cast<std::size_t>(first - lines.begin());
+    // Lines are laid out again until one starts, past the edits, where one of the old lines
+    // started in the old text: from there on the old lines hold, moved.
+    std::vector<Font::WrappedLine> laid;
+    std::size_t old = kept;
+    std::size_t resume = lines.size();
+    int pos = kept == 0 ? 0 : lines[kept - 1].next;
+    const Font::WrapTables tables = mFont->MakeWrapTables(" \t-/");
+    const char* text = mText.c_str();
+    while (pos < end) {
+        if (pos >= tail) {
+            const int was = pos - memo.shift;
+            while (old < lines.size() && (old == 0 ? 0 : lines[old - 1].next) < was)
+                ++old;
+            if (old < lines.size() && (old == 0 ? 0 : lines[old - 1].next) == was) {
+                resume = old;
+                break;
+            }
+        }
+        laid.push_back(mFont->WrapLine(tables, width, text, pos, end));
+        pos = laid.back().next;
+    }
+    for (std::size_t i = resume; i < lines.size(); ++i) {
+        lines[i].next += memo.shift;
+        lines[i].stop += memo.shift;
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept),
+                lines.begin() + static_cast<std::ptrdiff_t>(resume));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(kept), laid.begin(), laid.end());
+    ShowLines(kept);
+}
+
+void MultiLineEditBox::ShowLines(std::size_t from) {
+    const std::vector<Font::WrappedLine>& lines = mWrapMemo.lines;
+    const std::size_t shown = std::min(lines.size(), static_cast<std::size_t>(kMaxLines));
+    mBreakOffsets.resize(shown);
+    for (std::size_t i = from; i < shown; ++i)
+        mBreakOffsets[i] = lines[i].next;
+    mNumLines = std::max(static_cast<int>(lines.size()), 1) + (mText.back() == '\n' ? 1 : 0);
 }
 
 int MultiLineEditBox::LineEnd(int line) const {
@@ -113,11 +216,18 @@ int MultiLineEditBox::LineEndBeforeBreak(int line) const {
 }
 
 int MultiLineEditBox::CaretLine() const {
-    const int last = std::max(mNumLines - 1, 0);
-    for (int i = 0; i < last; ++i)
-        if (LineEnd(i) > mCaretPos)
-            return i;
-    return last;
+    // The first line ending past the caret: line ends only grow (every line takes a
+    // character), so halving the range finds it.
+    int low = 0;
+    int high = std::max(mNumLines - 1, 0);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (LineEnd(middle) > mCaretPos)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 bool MultiLineEditBox::IsCaretInView() {
@@ -170,6 +280,7 @@ void MultiLineEditBox::KeepWhatFits() {
     int cut = LineEnd(room - 1);
     if (cut > 0 && mText[static_cast<std::size_t>(cut - 1)] == '\n')
         --cut;
+    TextEdited(cut, Length() - cut, 0);
     mText.resize(static_cast<std::size_t>(cut));
     mWordWrapDirty = true;
     Wrap(true);

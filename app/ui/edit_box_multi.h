@@ -2,6 +2,7 @@
 // The edit box over several lines: the text wraps to the box's width, Enter breaks a line, and
 // Home, End, Up and Down move along and between the lines.
 #include "app/ui/edit_box.h"
+#include "engine/display/font.h"
 
 #include <string>
 #include <vector>
@@ -49,21 +50,38 @@ protected:
     char SanitizedChar(char c) const override;
     void KeepWhatFits() override;
     int CaretY() const override { return mCaretY; }
+    void TextEdited(int index, int removed, int inserted) override;
 
 private:
     void MoveToLine(int line);
+    // Lays every line out anew into the memo; false when the memo cannot be kept.
+    bool LayOutWhole(int width);
+    // Lays out again only the lines the edits since the last wrap can have changed.
+    void LayOutEdit(int width);
+    // Shows the memo's lines from this one on in mBreakOffsets and mNumLines; those before
+    // show already.
+    void ShowLines(std::size_t from);
 
-    // What the last laid-out wrap was made from and gave. The caret's every move asks for a
-    // wrap; over a long text, laying it out each time was most of a key's cost. A wrap whose
-    // text, width and font are those of the last, with the lines still as it left them, would
-    // give the same lines again, so it is skipped.
+    // The last wrap's lines, and what they were made from. Typing asks for a wrap at every
+    // key; over a long text laying out every line each time was most of a key's cost, so the
+    // edits since the wrap are noted and only the lines they can reach are laid out again: a
+    // line is the same whenever the text from its start to where it stopped looking is, and
+    // lines after it that start at the same text as before are the same lines moved.
     struct WrapMemo {
+        // The lines are every line of the text as it was wrapped, at this width and font, and
+        // mBreakOffsets and mNumLines show them.
         bool valid = false;
         const Font* font = nullptr;
         int width = 0;
-        std::string text;
-        int numLines = 0;
-        std::vector<int> breaks;
+        // Whether the lines' last positions never fall (see Font::WrapStopsRise).
+        bool stopsRise = false;
+        std::vector<Font::WrappedLine> lines;
+        // The text differs from the one wrapped only from `from` to `tail`; from `tail` on it
+        // is that text moved on by `shift`.
+        bool edited = false;
+        int from = 0;
+        int tail = 0;
+        int shift = 0;
     };
     WrapMemo mWrapMemo;
 };

@@ -137,6 +137,11 @@ void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint 
     GSurface* in = nullptr;
     bool found = false;
     auto drawPart = [&](const GRect& clipRect) {
+        // Most parts of a dirty region miss a given control: one that ends before the sprite
+        // begins or begins after it ends is passed over before its overlap is worked out.
+        if (clipRect.right <= dest.left || clipRect.left >= dest.right ||
+            clipRect.bottom <= dest.top || clipRect.top >= dest.bottom)
+            return;
         GRect part;
         if (!part.Intersect(dest, clipRect))
             return;

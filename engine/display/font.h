@@ -65,6 +65,28 @@ public:
     int WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* breakChars, int maxWidth,
                  const char* text, int length) const;
 
+    // What a wrap reads its text with: the break characters, and the characters a line looks
+    // at one by one (breaks, line ends, tabs; every character where the spacing is negative).
+    struct WrapTables {
+        std::array<bool, 256> breaks{};
+        std::array<bool, 256> stops{};
+    };
+    // breakChars null: " \t-/".
+    WrapTables MakeWrapTables(const char* breakChars) const;
+    // One line of a wrap, from `pos` of a text `end` characters long: where the next line
+    // starts, the line's width, and the last position the line looked at (the character that
+    // ended it, or the end). A change after that position leaves the line as it is.
+    struct WrappedLine {
+        int next = 0;
+        int width = 0;
+        int stop = 0;
+    };
+    WrappedLine WrapLine(const WrapTables& tables, int maxWidth, const char* text, int pos,
+                         int end) const;
+    // True when no character's advance with the spacing is negative. Then a line looks no
+    // earlier than the line before it did: the last positions of a wrap's lines never fall.
+    bool WrapStopsRise() const;
+
     void DrawText(std::uint32_t target, GPoint point, int anchor, const char* text, int length,
                   const GRect* clip, const GBlitFx* fx) const;
     void DrawTextAligned(std::uint32_t target, GPoint point, int anchor, int align,

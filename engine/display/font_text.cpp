@@ -65,89 +65,103 @@ GSize Font::GetTextExtent(const char* text, int length) const {
     return size;
 }
 
+Font::WrapTables Font::MakeWrapTables(const char* breakChars) const {
+    if (!breakChars)
+        breakChars = " \t-/";
+    WrapTables tables;
+    for (const char* b = breakChars; *b; ++b)
+        tables.breaks[static_cast<unsigned char>(*b)] = true;
+    tables.stops = tables.breaks;
+    if (mCharExtra < 0)
+        tables.stops.fill(true);
+    tables.stops['\n'] = tables.stops['\r'] = tables.stops['\t'] = true;
+    return tables;
+}
+
+bool Font::WrapStopsRise() const {
+    return mCharExtra >= 0 && *std::min_element(mCharWidth.begin(), mCharWidth.end()) >= 0;
+}
+
 // One pass a line: the width so far after every character is known as it is reached, so the
 // line's width at its last break is remembered rather than measured again. Between the
 // characters that need a look (breaks, line ends, tabs) a run is summed without a check a
 // character: where the spacing is not negative the width only grows along a line, so the run
-// fits when its last character does, and only a run that does not is walked again.
-int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* breakChars,
-                   int maxWidth, const char* text, int length) const {
-    if (!breakChars)
-        breakChars = " \t-/";
-    std::array<bool, 256> breaks{};
-    for (const char* b = breakChars; *b; ++b)
-        breaks[static_cast<unsigned char>(*b)] = true;
-    std::array<bool, 256> stops = breaks;
-    if (mCharExtra < 0)
-        stops.fill(true);
-    stops['\n'] = stops['\r'] = stops['\t'] = true;
-    const int end = TextLength(text, length);
+// fits when its last character does, and only a run that does not is walked again (up to its
+// first character that does not fit, which is where the line stopped looking).
+Font::WrappedLine Font::WrapLine(const WrapTables& tables, int maxWidth, const char* text, int pos,
+                                 int end) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const long long extra = mCharExtra;
     // A line's width as measuring reports it: without the spacing after its last character.
     auto lineWidth = [extra](long long w) {
         return static_cast<int>(std::clamp<long long>(w - extra, 0, kMaxWidth));
     };
-    int lines = 0;
-    int pos = 0;
-    while (pos < end) {
-        int i = pos;
-        long long w = 0;
-        int lastBreak = -1; // the line's end after the last break character that fits
-        long long breakWidth = 0;
-        while (i < end) {
-            const int runStart = i;
-            long long run = 0;
-            while (i < end && !stops[bytes[i]])
-                run += mCharWidth[bytes[i++]];
-            if (i > runStart) {
-                const long long after = w + run + extra * (i - runStart);
-                if (after - extra > maxWidth) {
-                    // The run does not fit: the line ends at its first character that does not.
-                    for (i = runStart; w + mCharWidth[bytes[i]] <= maxWidth; ++i)
-                        w += mCharWidth[bytes[i]] + extra;
-                    break;
-                }
-                w = after;
-                if (i == end)
-                    break;
-            }
-            const unsigned char c = bytes[i];
-            if (c == '\n')
+    int i = pos;
+    long long w = 0;
+    int lastBreak = -1; // the line's end after the last break character that fits
+    long long breakWidth = 0;
+    while (i < end) {
+        const int runStart = i;
+        long long run = 0;
+        while (i < end && !tables.stops[bytes[i]])
+            run += mCharWidth[bytes[i++]];
+        if (i > runStart) {
+            const long long after = w + run + extra * (i - runStart);
+            if (after - extra > maxWidth) {
+                // The run does not fit: the line ends at its first character that does not.
+                for (i = runStart; w + mCharWidth[bytes[i]] <= maxWidth; ++i)
+                    w += mCharWidth[bytes[i]] + extra;
                 break;
-            if (c != '\r') {
-                const int g = mCharWidth[c == '\t' ? ' ' : c];
-                if (w + g > maxWidth)
-                    break;
-                w += g + extra;
             }
-            if (breaks[c]) {
-                lastBreak = i + 1;
-                breakWidth = w;
-            }
-            ++i;
+            w = after;
+            if (i == end)
+                break;
         }
-        int next = i;
-        int width = lineWidth(w);
-        if (i == end || text[i] == '\n') {
-            next = i < end ? i + 1 : end;
-        } else if (lastBreak >= 0) {
-            next = lastBreak;
-            width = lineWidth(breakWidth);
-        } else if (i == pos) {
-            // A line always takes one character, so a width narrower than a glyph still ends.
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            next = i + 1;
-            width = lineWidth(mCharWidth[c == '\t' ? ' ' : c] + extra);
+        const unsigned char c = bytes[i];
+        if (c == '\n')
+            break;
+        if (c != '\r') {
+            const int g = mCharWidth[c == '\t' ? ' ' : c];
+            if (w + g > maxWidth)
+                break;
+            w += g + extra;
         }
+        if (tables.breaks[c]) {
+            lastBreak = i + 1;
+            breakWidth = w;
+        }
+        ++i;
+    }
+    WrappedLine line{i, lineWidth(w), i};
+    if (i == end || text[i] == '\n') {
+        line.next = i < end ? i + 1 : end;
+    } else if (lastBreak >= 0) {
+        line.next = lastBreak;
+        line.width = lineWidth(breakWidth);
+    } else if (i == pos) {
+        // A line always takes one character, so a width narrower than a glyph still ends.
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        line.next = i + 1;
+        line.width = lineWidth(mCharWidth[c == '\t' ? ' ' : c] + extra);
+    }
+    return line;
+}
+
+int Font::WrapText(int* lineEnds, int* lineWidths, int maxLines, const char* breakChars,
+                   int maxWidth, const char* text, int length) const {
+    const WrapTables tables = MakeWrapTables(breakChars);
+    const int end = TextLength(text, length);
+    int lines = 0;
+    for (int pos = 0; pos < end;) {
+        const WrappedLine line = WrapLine(tables, maxWidth, text, pos, end);
         if (lines < maxLines) {
             if (lineEnds)
-                lineEnds[lines] = next;
+                lineEnds[lines] = line.next;
             if (lineWidths)
-                lineWidths[lines] = width;
+                lineWidths[lines] = line.width;
         }
         ++lines;
-        pos = next;
+        pos = line.next;
     }
     return lines;
 }

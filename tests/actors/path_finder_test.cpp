@@ -52,8 +52,8 @@ TEST_P(PathFinderRoutes, MatchGoldenRoute) {
     const RouteCase& c = GetParam();
     const BoundaryCells map = DrawCells(c.rows);
     std::vector<PathCell> route;
-    const int bits = PathFinder::FindPath(map.cells.data(), c.start, c.goal, map.width, map.height,
-                                          c.startHeading, c.goalHeading, c.radius, route);
+    const int bits = PathFinder().FindPath(map.cells.data(), c.start, c.goal, map.width, map.height,
+                                           c.startHeading, c.goalHeading, c.radius, route);
     EXPECT_EQ(bits, c.bits);
     EXPECT_EQ(Route(route), c.route);
     ExpectWalkable(map, route, (bits & PathFinder::kStartMoved) != 0 ? 1 : 0);
@@ -196,6 +196,22 @@ TEST(PathFinder, HeadingsMapToSectorsAndUnsetToNone) {
     EXPECT_EQ(PathFinder::HeadingToDirection(kNoHeading), PathFinder::kNoDirection);
 }
 
+TEST(PathFinder, AStepCostsTheCellsCostMoreTheSharperItsTurnAndTheSameAlongADiagonal) {
+    const struct {
+        std::uint8_t value;
+        int turn;
+        int cost;
+    } cases[] = {
+        {0, 0, 7},     {0, 1, 10},    {0, -1, 10}, {0, 2, 18},  {0, -2, 18},
+        {0, 3, 35},    {0, -3, 35},   {6, 1, 141}, {6, 3, 500}, {18, 0, 12},
+        {130, 0, 255}, {130, 2, 638}, {7, 0, 254},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathFinder::StepCost(c.value, c.turn), c.cost)
+            << int{c.value} << " turning " << c.turn;
+    }
+}
+
 // An open field cut by a wall with one gap at its left end: the search floods the field
 // in front of the wall before it finds the gap, so the field's size decides whether the gap is
 // found within the expansion limit.
@@ -214,15 +230,15 @@ TEST(PathFinder, GivesUpAfterThirtyFiveThousandExpansions) {
     std::vector<PathCell> route;
     const BoundaryCells small = WalledField(60); // 12,000 cells before the wall
     const PathCell smallGoal{30, 240};
-    EXPECT_EQ(PathFinder::FindPath(small.cells.data(), {30, 100}, smallGoal, small.width,
-                                   small.height, kNoHeading, kNoHeading, 0, route),
+    EXPECT_EQ(PathFinder().FindPath(small.cells.data(), {30, 100}, smallGoal, small.width,
+                                    small.height, kNoHeading, kNoHeading, 0, route),
               PathFinder::kFound);
     EXPECT_EQ(route.back(), smallGoal);
 
     const BoundaryCells large = WalledField(400); // 80,000 cells before the wall
     const PathCell largeGoal{200, 240};
-    EXPECT_EQ(PathFinder::FindPath(large.cells.data(), {200, 100}, largeGoal, large.width,
-                                   large.height, kNoHeading, kNoHeading, 0, route),
+    EXPECT_EQ(PathFinder().FindPath(large.cells.data(), {200, 100}, largeGoal, large.width,
+                                    large.height, kNoHeading, kNoHeading, 0, route),
               PathFinder::kFound | PathFinder::kNearestOnly);
     EXPECT_LT(route.back().y, 200);
     ExpectWalkable(large, route, 0);
@@ -249,8 +265,8 @@ TEST(PathFinder, RandomGridsGiveWalkableRoutes) {
                             static_cast<int>(next(static_cast<unsigned>(map.height)))};
         const float headings[] = {kNoHeading, 0.0f, 2.0f, 4.5f};
         std::vector<PathCell> route;
-        const int bits = PathFinder::FindPath(map.cells.data(), start, goal, map.width, map.height,
-                                              headings[next(4)], headings[next(4)], 0, route);
+        const int bits = PathFinder().FindPath(map.cells.data(), start, goal, map.width, map.height,
+                                               headings[next(4)], headings[next(4)], 0, route);
         SCOPED_TRACE(round);
         if ((bits & PathFinder::kFound) == 0) {
             EXPECT_TRUE(route.empty());
@@ -360,8 +376,8 @@ TEST(PathFinder, SeededGridRoutesStayAsRecorded) {
         const float goalHeading = headings[next(std::size(headings))];
         const int radius = static_cast<int>(next(4)) / 3; // mostly 0, sometimes 1
         std::vector<PathCell> route;
-        const int bits = PathFinder::FindPath(map.cells.data(), start, goal, map.width, map.height,
-                                              startHeading, goalHeading, radius, route);
+        const int bits = PathFinder().FindPath(map.cells.data(), start, goal, map.width, map.height,
+                                               startHeading, goalHeading, radius, route);
         const bool same =
             bits == row.bits && route.size() == row.cells && RouteHash(route) == row.hash;
         EXPECT_TRUE(same) << "found {" << row.seed << "u, " << row.width << ", " << row.height
@@ -369,6 +385,64 @@ TEST(PathFinder, SeededGridRoutesStayAsRecorded) {
                           << (row.goalEnclosed ? "true" : "false") << ", " << bits << ", "
                           << route.size() << ", 0x" << std::hex << RouteHash(route) << std::dec
                           << "ull},";
+    }
+}
+
+// A finder keeps its cell records from one search to the next, stamped with the search that
+// wrote them. One finder given grids of growing and shrinking sizes, walls, headings and
+// searches that run to the expansion limit must find, cell for cell, what a new finder finds.
+TEST(PathFinder, AFinderKeptBetweenSearchesFindsWhatANewOneFinds) {
+    unsigned seed = 999;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    static constexpr std::uint8_t kValues[] = {0, 0, 0, 0, 1, 5, 7, 20, 23, 130, 255};
+    const float headings[] = {kNoHeading, 0.0f, 2.0f, 4.5f};
+    PathFinder kept;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        BoundaryCells map;
+        // Now and then a field large enough for the search to give up in.
+        const bool large = round % 20 == 7;
+        map.width = large ? 400 : 2 + static_cast<int>(next(40));
+        map.height = large ? 260 : 2 + static_cast<int>(next(40));
+        for (int i = 0; i < map.width * map.height; ++i) {
+            map.cells.push_back(large ? 0 : kValues[next(sizeof kValues)]);
+        }
+        if (large) {
+            for (int x = 1; x < map.width; ++x) {
+                map.cells[static_cast<std::size_t>(200 * map.width + x)] = 255;
+            }
+        }
+        PathCell start{static_cast<int>(next(static_cast<unsigned>(map.width))),
+                       static_cast<int>(next(static_cast<unsigned>(map.height)))};
+        PathCell goal{static_cast<int>(next(static_cast<unsigned>(map.width))),
+                      static_cast<int>(next(static_cast<unsigned>(map.height)))};
+        if (large) {
+            // Far from the wall's one gap, as in the expansion limit's own test.
+            start = {200, 100};
+            goal = {200, 240};
+        }
+        const float startHeading = headings[next(4)];
+        const float goalHeading = headings[next(4)];
+        const int radius = static_cast<int>(next(4)) / 3;
+        std::vector<PathCell> keptRoute;
+        std::vector<PathCell> newRoute;
+        int keptExpansions = -1;
+        int newExpansions = -2;
+        const int keptBits =
+            kept.FindPath(map.cells.data(), start, goal, map.width, map.height, startHeading,
+                          goalHeading, radius, keptRoute, &keptExpansions);
+        const int newBits =
+            PathFinder().FindPath(map.cells.data(), start, goal, map.width, map.height,
+                                  startHeading, goalHeading, radius, newRoute, &newExpansions);
+        EXPECT_EQ(keptBits, newBits);
+        EXPECT_EQ(Route(keptRoute), Route(newRoute));
+        EXPECT_EQ(keptExpansions, newExpansions);
+        if (large) {
+            EXPECT_EQ(keptExpansions, PathFinder::kMaxExpansions);
+        }
     }
 }
 

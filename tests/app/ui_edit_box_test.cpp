@@ -9,6 +9,7 @@
 #include "platform/os/message_queue.h"
 #include "tests/app/ui_widget_fixture.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -278,6 +279,77 @@ TEST_F(EditBoxTest, TheLinesFollowEveryEditAndResizeEvenWhenTheTextKeepsItsLengt
     box.SetCaretPos(0);
     expectFresh(box, "emptied");
     EXPECT_TRUE(box.mBreakOffsets.empty());
+}
+
+TEST_F(EditBoxTest, EveryEditOfALongTextLeavesTheLinesANewBoxLaysOut) {
+    // A box lays out again only the lines an edit can reach; whatever the edit, its lines must
+    // be a new box's for the same text and width. A text of some 130 lines (more than a box
+    // keeps) with every kind of break, edited at seeded places by the player's keys, pastes,
+    // a limit that cuts it and a change of width.
+    unsigned seed = 4242;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    static const char* const kPieces[] = {
+        "word ", "a ", "hyphen-ated ", "slash/ed ", "tab\tbed ", "averyveryverylongword", "x"};
+    auto piece = [&] { return std::string(kPieces[next(std::size(kPieces))]); };
+    auto expectFresh = [&](MultiLineEditBox& box, int step) {
+        MultiLineEditBox fresh(box.GetRect());
+        fresh.SetText(box.GetText());
+        fresh.Wrap(true);
+        // As every move of the caret asks (a change of width alone lays nothing out).
+        box.Wrap(true);
+        ASSERT_EQ(box.mBreakOffsets, fresh.mBreakOffsets) << "step " << step;
+        ASSERT_EQ(box.mNumLines, fresh.mNumLines) << "step " << step;
+    };
+    // 10 characters a line.
+    MultiLineEditBox box(GRect(100, 100, 140, 150));
+    Place(box);
+    Focus(box);
+    std::string text;
+    while (text.size() < 1300)
+        text += piece() + (next(6) == 0 ? "\n" : "");
+    box.SetText(text);
+    expectFresh(box, -1);
+    ASSERT_GT(box.mNumLines, MultiLineEditBox::kMaxLines);
+    for (int step = 0; step < 300; ++step) {
+        const int length = static_cast<int>(box.GetText().size());
+        box.SetCaretPos(static_cast<int>(next(static_cast<unsigned>(length) + 1)));
+        switch (next(9)) {
+        case 0:
+        case 1:
+            Type(piece());
+            break;
+        case 2:
+            PressKey(13);
+            break;
+        case 3:
+            PressKey(8);
+            break;
+        case 4:
+            PressKey(46);
+            break;
+        case 5:
+            SetClipboard(piece() + piece() + "\n" + piece());
+            PressKey(86, kCtrl);
+            break;
+        case 6:
+            // A limit below the length cuts the text's end, and is lifted again.
+            box.SetMaxChars(length - static_cast<int>(next(20)));
+            box.ClearLimits();
+            break;
+        case 7:
+            box.SetRect(GRect(100, 100, 124 + 4 * static_cast<int>(next(6)), 150));
+            break;
+        default:
+            // The caret's moves alone ask for the lines again.
+            PressKey(40);
+            PressKey(36);
+            break;
+        }
+        expectFresh(box, step);
+    }
 }
 
 TEST_F(EditBoxTest, ACaretBlinksOnTheVirtualClockAndShowsAtOnceAfterAnEdit) {

@@ -158,6 +158,67 @@ TEST_F(FontTest, WrappingCountsTheCharacterSpacingPositiveOrNegative) {
     }
 }
 
+// An edit box lays out again only the lines an edit can reach, trusting two things of a wrap's
+// lines: a line is the same whatever the text does after the last position it looked at, and
+// where no advance is negative those positions never fall from one line to the next. Seeded
+// texts of every kind of break, at spacings below, at and above zero, edited at every place
+// past that position.
+TEST_F(FontTest, AWrappedLineIsTheSameWhateverFollowsWhereItStoppedLooking) {
+    // Widths: a 2, blank 3, b 4, c 5, d 2, - 3, / 4.
+    unsigned seed = 77;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    static const char kAlphabet[] = "aaabbcd  \n\r\t-/";
+    for (const int extra : {-1, 0, 2}) {
+        fonttools::FontLayout layout = PatternLayout("edited", "a bcd-/", 1);
+        layout.charExtra = extra;
+        WriteFont(layout);
+        Font font("edited");
+        EXPECT_EQ(font.WrapStopsRise(), extra >= 0);
+        const Font::WrapTables tables = font.MakeWrapTables(nullptr);
+        for (int round = 0; round < 40; ++round) {
+            std::string text;
+            for (unsigned n = 1 + next(40); n > 0; --n)
+                text += kAlphabet[next(sizeof kAlphabet - 1)];
+            const int width = static_cast<int>(next(30));
+            const int end = static_cast<int>(text.size());
+            SCOPED_TRACE(testing::Message()
+                         << "spacing " << extra << " width " << width << " \"" << text << "\"");
+            int lines = 0;
+            int lastStop = -1;
+            for (int pos = 0; pos < end; ++lines) {
+                const Font::WrappedLine line = font.WrapLine(tables, width, text.c_str(), pos, end);
+                ASSERT_GT(line.next, pos);
+                ASSERT_GE(line.stop, line.next - 1);
+                if (extra >= 0) {
+                    EXPECT_GE(line.stop, lastStop);
+                }
+                lastStop = line.stop;
+                for (int at = line.stop + 1; at <= end; ++at) {
+                    const std::string before = text.substr(0, static_cast<std::size_t>(at));
+                    const std::string after = text.substr(static_cast<std::size_t>(at));
+                    std::vector<std::string> edited = {before, before + "b" + after,
+                                                       before + " " + after, before + "\n" + after};
+                    if (!after.empty())
+                        edited.push_back(before + after.substr(1));
+                    for (const std::string& changed : edited) {
+                        const Font::WrappedLine again = font.WrapLine(
+                            tables, width, changed.c_str(), pos, static_cast<int>(changed.size()));
+                        EXPECT_EQ(again.next, line.next) << "edit at " << at << ": " << changed;
+                        EXPECT_EQ(again.width, line.width) << "edit at " << at << ": " << changed;
+                        EXPECT_EQ(again.stop, line.stop) << "edit at " << at << ": " << changed;
+                    }
+                }
+                pos = line.next;
+            }
+            // The wrap is these lines.
+            EXPECT_EQ(font.WrapText(nullptr, nullptr, 0, nullptr, width, text.c_str(), end), lines);
+        }
+    }
+}
+
 TEST_F(FontTest, DrawingOutsideTheClipDrawsNothing) {
     WriteFont(PatternLayout("clip", "ABCD", 1));
     Font font("clip");
