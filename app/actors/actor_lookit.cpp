@@ -95,8 +95,21 @@ int LookitRequest::Update(int now) {
     return now;
 }
 
+namespace {
+GRuntimeClass* const kActorLookitBases[] = {&GNotifyTarget::sRuntimeClass};
+} // namespace
+
+GRuntimeClass ActorLookit::sRuntimeClass("ActorLookit", 1, sizeof(ActorLookit),
+                                         GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 1,
+                                         kActorLookitBases);
+
 ActorLookit::ActorLookit() {
+    sRuntimeClass.AddInstance(this);
     SetMaxLength(2);
+}
+
+ActorLookit::~ActorLookit() {
+    sRuntimeClass.RemoveInstance(this);
 }
 
 void ActorLookit::Lookit(int eyesMode, int headMode, int bodyMode,

@@ -44,12 +44,17 @@ public:
     int mBodyMode = kLookLeave;
 };
 
+// A class of the registry without a factory: the actor makes it again after a load, and a
+// save leaves it out.
 class ActorLookit : public RequestChannel {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     // The smallest heading error the body turns for (6 degrees).
     static constexpr float kBodyTurnAngle = 0.10471976f;
 
     ActorLookit();
+    ~ActorLookit() override;
     void SetActor(Actor* actor) { mActor = actor; }
     Actor* GetActor() const { return mActor; }
 

@@ -301,8 +301,10 @@ void FaceEyes::Glance(GFloatPoint left, GFloatPoint right, int duration, int pri
     const GFloatPoint l(-left.x * limit.x * 0.01f, -left.y * limit.y * 0.01f);
     const GFloatPoint r(-right.x * limit.x * 0.01f, -right.y * limit.y * 0.01f);
     const RequestRef active = mGaze->GetActive();
-    if (notification.m_Target == 0 && active && active->mKind == Request::kGlance) {
-        // A glance without a waiter takes over the running one.
+    // A glance without a waiter takes over the running one, but not one that has finished:
+    // its end is already on its way to the channel and would end the glance taken over too.
+    if (notification.m_Target == 0 && active && active->mKind == Request::kGlance &&
+        active->mDoneNotification.m_Target != 0) {
         auto* g = static_cast<GlanceRequest*>(active.Get());
         g->mLeft = l;
         g->mRight = r;

@@ -131,15 +131,16 @@ void AutoScript::WalkToInterruptPos(GNotification notification, bool alternative
     mhCurAnim = 0;
     Cancel(GNotification());
     const CleanupRecord& r = alternative && mbAltCleanupExists ? mstAltCleanup : mstCleanup;
-    bool walking = false;
-    if (mpActorParent != nullptr)
-        walking =
-            !r.msInterruptPos.empty()
-                ? mpActorParent->WalkTo(r.msInterruptPos.c_str(), notification, false, false, true)
-                : mpActorParent->WalkToPoint(r.mg3InterruptPos, notification, false, false, true);
-    // Whoever waits goes on when there is no walk.
-    if (!walking)
+    // Without an actor whoever waits goes on at once; a walk request takes the notification
+    // over and sends it itself when it cannot walk, so it is not sent twice.
+    if (mpActorParent == nullptr) {
         notification.Send();
+        return;
+    }
+    if (!r.msInterruptPos.empty())
+        mpActorParent->WalkTo(r.msInterruptPos.c_str(), notification, false, false, true);
+    else
+        mpActorParent->WalkToPoint(r.mg3InterruptPos, notification, false, false, true);
 }
 
 bool AutoScript::HasEndAnim(bool alternative) const {
@@ -251,16 +252,21 @@ int AutoScript::CleanupStep(int state, bool normal) {
         return 2;
     }
     case 2: {
-        bool walking = false;
+        // A walk request takes the wake-up over: it wakes the clean-up when the walk ends, or
+        // at once when it cannot walk. Waking here as well would run state 3 and state 4 on
+        // the two wake-ups, and the end animation would be cut short.
         if (r.mbEndAtIPos && r.mbIPosExists && mpActorParent != nullptr) {
             const GNotification wake = mCleanUpScr->GetScrNotify();
-            if (!r.msInterruptPos.empty())
-                walking = mpActorParent->WalkTo(r.msInterruptPos.c_str(), wake, false, false, true);
-            else if (r.mg3InterruptPos != GVector3())
-                walking = mpActorParent->WalkToPoint(r.mg3InterruptPos, wake, false, false, true);
+            if (!r.msInterruptPos.empty()) {
+                mpActorParent->WalkTo(r.msInterruptPos.c_str(), wake, false, false, true);
+                return 2;
+            }
+            if (r.mg3InterruptPos != GVector3()) {
+                mpActorParent->WalkToPoint(r.mg3InterruptPos, wake, false, false, true);
+                return 2;
+            }
         }
-        if (!walking)
-            CleanupWake();
+        CleanupWake();
         return 2;
     }
     case 3:

@@ -42,6 +42,12 @@ struct EyesFixture {
     }
     GRect Rect(int part) { return eyes.GetEyeNode(part).GetRect(); }
     GRect Source(int part) { return eyes.GetEyeNode(part).GetSourceRect(); }
+    // The left eye's left edge after an update at `now` and the notifications it sent.
+    int LeftAfter(int now) {
+        eyes.UpdateActive(now);
+        engine.DeliverNotifications();
+        return Rect(kFaceLeftEye).left;
+    }
 };
 
 // Plays every animation it is asked to and records it; the test ends them.
@@ -78,6 +84,35 @@ TEST(FaceEyes, AGlanceOfAHundredPercentMovesBothEyesByTheLargestLookDistance) {
     f.eyes.UpdateActive(1400); // the glance is over: back to rest
     f.engine.DeliverNotifications();
     EXPECT_EQ(f.Rect(kFaceLeftEye), GRect(10, 20, 16, 24));
+    EXPECT_FALSE(f.eyes.GetGaze().HasPendingRequest());
+}
+
+// A second glance without a waiter takes over a glance still running, and becomes a glance
+// of its own once the first has finished (its end already sent): the first one's end, heard
+// afterwards, must not end the second.
+TEST(FaceEyes, ASecondGlanceTakesOverARunningGlanceButNotAFinishedOne) {
+    {
+        EyesFixture f;
+        f.eyes.GlanceAt(100.0f, 0.0f, 400, 1, GNotification());
+        f.eyes.UpdateActive(1000);
+        f.eyes.GlanceAt(-100.0f, 0.0f, 400, 1, GNotification()); // timed from now again
+        EXPECT_EQ(f.Rect(kFaceLeftEye).left, 12);
+        EXPECT_EQ(f.LeftAfter(1399), 12);
+        EXPECT_EQ(f.LeftAfter(1798), 12);
+        EXPECT_EQ(f.LeftAfter(1799), 10);
+    }
+    EyesFixture f;
+    f.eyes.GlanceAt(100.0f, 0.0f, 400, 1, GNotification());
+    f.eyes.UpdateActive(1000);
+    f.eyes.UpdateActive(1400); // over: its end is sent, not yet heard
+    f.eyes.GlanceAt(-100.0f, 0.0f, 400, 1, GNotification());
+    EXPECT_EQ(f.Rect(kFaceLeftEye).left, 12);
+    f.engine.DeliverNotifications();
+    EXPECT_EQ(f.Rect(kFaceLeftEye).left, 12);
+    // Timed from its own first update.
+    EXPECT_EQ(f.LeftAfter(1433), 12);
+    EXPECT_EQ(f.LeftAfter(1832), 12);
+    EXPECT_EQ(f.LeftAfter(1833), 10);
     EXPECT_FALSE(f.eyes.GetGaze().HasPendingRequest());
 }
 

@@ -6,6 +6,9 @@
 #include "app/actors/face_info.h"
 #include "app/actors/head_turn.h"
 #include "engine/core/math_constants.h"
+#include "engine/storage/persist_graph.h"
+#include "engine/storage/string_output_stream.h"
+#include "engine/storage/text_persist.h"
 #include "tests/actors/walk_fixture.h"
 
 #include <cmath>
@@ -105,6 +108,28 @@ protected:
     std::vector<int> plays;
     FacedActor hero;
 };
+
+// The look-at the actor makes is an instance of its class in the registry, a class no load
+// can make (the actor makes its look-at again after a load): a save leaves it out.
+TEST_F(Lookit, TheLookAtIsARegisteredClassThatSavesLeaveOut) {
+    GRuntimeClass* cls = G_RUNTIME_CLASS(ActorLookit);
+    ASSERT_EQ(GRuntimeClass::FindClassByName("ActorLookit"), cls);
+    EXPECT_EQ(cls->m_Version, 1);
+    EXPECT_EQ(cls->m_Factory, nullptr);
+    const void* lookit = hero.GetLookit();
+    ASSERT_NE(lookit, nullptr);
+    EXPECT_NE(cls->FindInstance(lookit), nullptr);
+
+    GStringOutputStream out;
+    GTextPersistWriter writer(nullptr, out);
+    GPersistSaver saver;
+    saver.BuildMaps(writer);
+    for (const auto& entry : saver.GetInstanceMap()) {
+        EXPECT_NE(entry.object.address, lookit) << entry.object.record->mClass->m_Name;
+        for (const auto& part : entry.contained)
+            EXPECT_NE(part.address, lookit) << part.record->mClass->m_Name;
+    }
+}
 
 TEST(LookComponents, LettersSetPartsAndAnyOtherLetterRejectsTheText) {
     struct Case {

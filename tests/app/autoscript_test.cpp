@@ -391,6 +391,47 @@ TEST_F(AutoScriptTest, HaltDuringACleanupResetsItAndSendsNothing) {
     EXPECT_EQ(script->mRunning, 0);
 }
 
+// An actor of the game that knows no such position: its walk request sends the clean-up's
+// wake-up at once, and that one wake-up is all the clean-up gets, so the end animation plays
+// to its end before the clean-up ends.
+TEST_F(AutoScriptTest, ACleanupWhoseInterruptPositionIsMissingPlaysItsWholeEndAnimation) {
+    Actor actor("EGO", ModelObject::kTypeActor, 0, 0);
+    NotifyRecorder done;
+    auto script =
+        Make("USE IPOS NOWHERE END\nUSE SETFLAG DOORFLAG\nANIM WAVE\nWAIT 1\nLOOP", &actor, false);
+    ASSERT_TRUE(loaded);
+    script->Start();
+    Play(1100); // WAVE has finished; the wait runs
+    host->mCalls.clear();
+    script->BeginCleanup(GNotification(), GNotification(&done, 2), false);
+    Play(1000);
+    ASSERT_EQ(script->mRunning, 2);
+    ASSERT_EQ(host->mCalls.size(), 1u);
+    EXPECT_NE(host->mCalls[0].find("anim END"), std::string::npos);
+    Play(500);
+    EXPECT_EQ(host->mCalls.size(), 1u) << host->mCalls.back();
+    EXPECT_TRUE(done.mCodes.empty());
+    Play(1000);
+    ASSERT_EQ(host->mCalls.size(), 2u);
+    EXPECT_NE(host->mCalls[1].find("flag 5 on"), std::string::npos);
+    EXPECT_EQ(done.mCodes, std::vector<int>{2});
+}
+
+// The fidget manager's walk back to the interrupt position: a position the actor cannot walk
+// to lets the waiter go on at once, and only once.
+TEST_F(AutoScriptTest, AWalkToAMissingInterruptPositionNotifiesItsWaiterOnce) {
+    Actor actor("EGO", ModelObject::kTypeActor, 0, 0);
+    NotifyRecorder done;
+    auto script = Make("USE IPOS NOWHERE\nANIM WAVE\nLOOP", &actor, false);
+    ASSERT_TRUE(loaded);
+    script->Start();
+    Play(100);
+    script->WalkToInterruptPos(GNotification(&done, 7), false);
+    Play(10);
+    EXPECT_EQ(done.mCodes, std::vector<int>{7});
+    EXPECT_EQ(script->mRunning, 0);
+}
+
 TEST_F(AutoScriptTest, PropRequestsWaitForTheScriptToStop) {
     mDir.Write("a.gas", "ANIM A\nLOOP");
     mDir.Write("b.gas", "ANIM B\nLOOP");
