@@ -175,7 +175,8 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
         ++lineNumber;
         const std::size_t length = std::strlen(buffer.data());
         if (length > static_cast<std::size_t>(kLineLimit) && buffer[length - 1] != '\n') {
-            Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
+            Report(kStreamSeriousError, 0, "Error reading %s, line %d%s\n", name, lineNumber,
+                   origin.c_str());
             continue;
         }
         const char* text = buffer.data();
@@ -214,7 +215,8 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
             complete = true;
         } else if (line.find('{') != std::string::npos || gathered.size() > kMaxGathered) {
             if (gathered.size() > kMaxGathered)
-                Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
+                Report(kStreamSeriousError, 0, "Error reading %s, line %d%s\n", name, lineNumber,
+                       origin.c_str());
             else
                 ReportDataLine(name, lineNumber,
                                "a condition whose \"{\" has no \"}\" on its line, dropped");

@@ -8,6 +8,7 @@
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
 #include "app/world/game/game_state.h"
+#include "engine/core/file_origin.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
@@ -72,7 +73,8 @@ void CaptionMgr::Init() {
         }
     }
     if (!mConfig.Parse(true))
-        Report(kStreamSeriousError, 0, "Error reading %s\n", kColorFile);
+        Report(kStreamSeriousError, 0, "Error reading %s%s\n", kColorFile,
+               FileOriginNote(kColorFile).c_str());
     for (const std::string& problem : mConfig.GetProblems())
         Report(kStreamSeriousError, 0, "%s\n", problem.c_str());
     Show(true);

@@ -1,6 +1,7 @@
 #include "engine/core/ventrix.h"
 
 #include "engine/core/disc_service.h"
+#include "engine/core/file_origin.h"
 #include "engine/core/frame_counter.h"
 #include "engine/core/memory.h"
 #include "engine/core/pause_cookie.h"
@@ -338,7 +339,7 @@ void Ventrix::SetLogFile(const char* path) {
 }
 
 void Ventrix::ReportOpenError(const char* path) {
-    Error("Error opening %s", path ? path : "");
+    Error("Error opening %s%s", path ? path : "", FileOriginNote(path).c_str());
 }
 
 void Ventrix::EndRender() {

@@ -122,8 +122,8 @@ void GBitmap8::LoadFromData(const void* data, std::size_t size, const char* file
         std::memcpy(&mPixels[i], &word, 4);
     }
     if (Ventrix* engine = GetEngine())
-        engine->Log("Error: %s is not a valid 8-bit BMP file. Using random bitmap instead...",
-                    fileName ? fileName : "");
+        engine->Log("Error: %s is not a valid 8-bit BMP file. Using random bitmap instead...%s",
+                    fileName ? fileName : "", FoundFileNote(fileName).c_str());
 }
 
 int GBitmap8::GetWidth() {

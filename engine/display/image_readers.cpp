@@ -1,10 +1,12 @@
 // The BMP and raw readers, the dispatcher and the image error.
+#include "engine/core/file_origin.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/image_reader.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -39,16 +41,18 @@ struct BmpLayout {
 
 BmpLayout ReadBmpLayout(const std::uint8_t* d, std::size_t size, int bits, const char* name) {
     const char* message =
-        bits == 24 ? "%s is not a valid 24-bit BMP file" : "%s is not a valid 8-bit BMP file";
+        bits == 24 ? "%s is not a valid 24-bit BMP file%s" : "%s is not a valid 8-bit BMP file%s";
+    // The archive is looked up only for a message: every picture comes through here.
+    const auto fail = [&] { RaiseImageError(message, name, FoundFileNote(name).c_str()); };
     if (size < 54 || d[0] != 'B' || d[1] != 'M' || Read32(d + 14) != 40 || Read16(d + 26) != 1 ||
         Read32(d + 30) != 0 || Read16(d + 28) != static_cast<std::uint32_t>(bits))
-        RaiseImageError(message, name);
+        fail();
     BmpLayout layout;
     const auto width = static_cast<std::int32_t>(Read32(d + 18));
     const auto height = static_cast<std::int32_t>(Read32(d + 22));
     // Top-down images (negative height) are not read.
     if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension)
-        RaiseImageError(message, name);
+        fail();
     layout.width = width;
     layout.height = height;
     layout.pixelOffset = Read32(d + 10);
@@ -56,7 +60,7 @@ BmpLayout ReadBmpLayout(const std::uint8_t* d, std::size_t size, int bits, const
     const std::uint64_t end =
         static_cast<std::uint64_t>(layout.pixelOffset) + PixelBytes(width, height, bits / 8);
     if (layout.pixelOffset < 54 || end > size)
-        RaiseImageError(message, name);
+        fail();
     return layout;
 }
 
@@ -64,13 +68,13 @@ BmpLayout ReadBmpLayout(const std::uint8_t* d, std::size_t size, int bits, const
 void ReadRawLayout(const std::uint8_t* d, std::size_t size, int bytesPerPixel, const char* name,
                    int& width, int& height, std::size_t& stride) {
     if (size < 4)
-        RaiseImageError("%s is not a valid raw image file", name);
+        RaiseImageError("%s is not a valid raw image file%s", name, FoundFileNote(name).c_str());
     height = static_cast<int>(Read16(d));
     width = static_cast<int>(Read16(d + 2));
     stride = Stride(width, bytesPerPixel);
     if (width == 0 || height == 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
         4 + PixelBytes(width, height, bytesPerPixel) > size)
-        RaiseImageError("%s is not a valid raw image file", name);
+        RaiseImageError("%s is not a valid raw image file%s", name, FoundFileNote(name).c_str());
 }
 
 } // namespace
@@ -90,7 +94,7 @@ void RaiseImageError(const char* format, ...) {
 
 void GImageReader::TakeRow(const char* name) {
     if (mRowsRead >= mHeight)
-        RaiseImageError("%s has no more rows", name);
+        RaiseImageError("%s has no more rows%s", name, FoundFileNote(name).c_str());
     ++mRowsRead;
 }
 
@@ -125,7 +129,8 @@ GBmp8Reader::GBmp8Reader(const void* data, std::size_t size, const char* name)
     mPixels = d + layout.pixelOffset;
     mColorCount = layout.colorsUsed == 0 ? 256 : static_cast<int>(layout.colorsUsed);
     if (layout.colorsUsed > 256 || 54 + static_cast<std::size_t>(mColorCount) * 4 > size)
-        RaiseImageError("%s is not a valid 8-bit BMP file", mName.c_str());
+        RaiseImageError("%s is not a valid 8-bit BMP file%s", mName.c_str(),
+                        FoundFileNote(mName.c_str()).c_str());
     for (int i = 0; i < mColorCount; ++i) {
         const std::uint8_t* e = d + 54 + static_cast<std::size_t>(i) * 4;
         mPalette[i] = (static_cast<std::uint32_t>(e[0]) << 16) |
@@ -208,7 +213,8 @@ GImageFileReader::GImageFileReader(const void* data, std::size_t size, const cha
     else if (size >= 4 && std::memcmp(d, "42nM", 4) == 0)
         mReader = std::make_unique<GRawRgb24Reader>(d + 4, size - 4, label);
     else
-        RaiseImageError("%s is not a recognized bitmap file type", label);
+        RaiseImageError("%s is not a recognized bitmap file type%s", label,
+                        FoundFileNote(label).c_str());
     mWidth = mReader->GetWidth();
     mHeight = mReader->GetHeight();
     mBits = mReader->GetBits();

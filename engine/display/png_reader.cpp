@@ -1,6 +1,7 @@
 // PNG reading through libpng. libpng's errors leave its frames by longjmp to the one place
 // that called it; only then is the engine's exception raised, so no exception ever crosses a
 // C frame. Warnings are logged and the image is still read.
+#include "engine/core/file_origin.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/image_reader.h"
 
@@ -8,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string>
 
 struct GPngReader::State {
     png_structp png = nullptr;
@@ -93,11 +95,16 @@ GPngReader::GPngReader(const void* data, std::size_t size, const char* name)
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0, channels = 0;
     if (!ReadHeader(s, width, height, depth, colorType, interlace, channels))
-        RaiseImageError("Error occurred while processing PNG '%s' (error is '%s')", s.name,
-                        s.error);
+        RaiseImageError("Error occurred while processing PNG '%s' (error is '%s')%s", s.name,
+                        s.error, FoundFileNote(s.name).c_str());
     if (depth != 8 || colorType != PNG_COLOR_TYPE_RGB || interlace != PNG_INTERLACE_NONE ||
-        channels != 3)
-        RaiseImageError("invalid format");
+        channels != 3) {
+        // The text names no file; where the file is known, its name and archive follow.
+        std::string origin = FoundFileNote(s.name);
+        if (!origin.empty())
+            origin.insert(2, std::string(s.name) + " ");
+        RaiseImageError("invalid format%s", origin.c_str());
+    }
     mWidth = static_cast<int>(width);
     mHeight = static_cast<int>(height);
     mBits = channels * depth;
@@ -109,7 +116,7 @@ GPngReader::~GPngReader() = default;
 const std::uint8_t* GPngReader::NextRow(std::uint8_t* buffer) {
     TakeRow(mState->name);
     if (!ReadOneRow(*mState, buffer))
-        RaiseImageError("Error occurred while processing PNG '%s' (error is '%s')", mState->name,
-                        mState->error);
+        RaiseImageError("Error occurred while processing PNG '%s' (error is '%s')%s", mState->name,
+                        mState->error, FoundFileNote(mState->name).c_str());
     return buffer;
 }

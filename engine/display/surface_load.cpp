@@ -234,7 +234,8 @@ bool GSurface::LoadFile(const char* name, int kind, int creationFlags, int sizeC
     const void* data = region.Value() ? gFileMgr->GetRegionData(region.Value(), &length) : nullptr;
     if (!data || length <= 0) {
         if (engine)
-            engine->LogError("Error reading %s", file.c_str());
+            engine->LogError("Error reading %s%s", file.c_str(),
+                             FoundFileNote(file.c_str()).c_str());
         return false;
     }
     try {

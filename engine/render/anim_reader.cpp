@@ -1,5 +1,6 @@
 // The animation file: bracketed sections of counted, comma-separated event lines. The
 // engine reads nine sections; a subclass reads its own through the three hooks.
+#include "engine/core/file_origin.h"
 #include "engine/core/line_reader.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -192,9 +193,11 @@ int GAnimationReader::Run(bool headerOnly) {
             break;
     }
     if (result == kReadError)
-        ReportRenderError("Error reading %s, line %d", m_Path, m_Line);
+        ReportRenderError("Error reading %s, line %d%s", m_Path, m_Line,
+                          FoundFileNote(m_Path).c_str());
     else if (result == kReadFatal || result < 0)
-        RaiseFileError("Error reading %s, line %d", m_Path, m_Line);
+        RaiseFileError("Error reading %s, line %d%s", m_Path, m_Line,
+                       FoundFileNote(m_Path).c_str());
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/model.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/geometry.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/render_error.h"
@@ -61,23 +62,25 @@ void GModel::Load() {
     ::GModel::Load();
     std::string path = std::string(GetName()) + ".mod";
     if (gFileMgr == nullptr)
-        RaiseFileError("Error opening %s", path.c_str());
+        RaiseFileError("Error opening %s%s", path.c_str(), FileOriginNote(path.c_str()).c_str());
     std::uint32_t file = 0;
     gFileMgr->Open(file, path.c_str(), GFileMgr::kModeRead);
     if (file == 0) {
         if (Ventrix* engine = GetEngine())
             engine->NoteMissingResource(GetTypeName(), path.c_str());
+        const std::string wanted = path;
         path = "default.mod";
         gFileMgr->Open(file, path.c_str(), GFileMgr::kModeRead);
         if (file == 0)
-            RaiseFileError("Error opening %s", path.c_str());
+            RaiseFileError("Error opening %s%s in place of %s", path.c_str(),
+                           FileOriginNote(path.c_str()).c_str(), wanted.c_str());
     }
     const std::int32_t size = gFileMgr->GetSize(file);
     std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
     const bool read = size >= 0 && (size == 0 || gFileMgr->Read(file, bytes.data(), size, 1) == 1);
     gFileMgr->Close(file);
     if (!read)
-        RaiseFileError("Error reading %s", path.c_str());
+        RaiseFileError("Error reading %s%s", path.c_str(), FoundFileNote(path.c_str()).c_str());
     ReadModel(bytes.data(), bytes.size(), path.c_str());
 }
 

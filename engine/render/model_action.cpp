@@ -1,5 +1,6 @@
 #include "engine/render/model_action.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/byte_reader.h"
 #include "engine/render/model.h"
@@ -152,15 +153,17 @@ void GModelAction::Close() {
 void GModelAction::Open(const char* name) {
     std::string path = std::string(name) + ".act";
     if (gFileMgr == nullptr)
-        RaiseFileError("Error opening %s", path.c_str());
+        RaiseFileError("Error opening %s%s", path.c_str(), FileOriginNote(path.c_str()).c_str());
     gFileMgr->Open(m_File, path.c_str(), GFileMgr::kModeRead);
     if (m_File == 0) {
         if (Ventrix* engine = GetEngine())
             engine->NoteMissingResource("Model action", name);
+        const std::string wanted = path;
         path = "default.act";
         gFileMgr->Open(m_File, path.c_str(), GFileMgr::kModeRead);
         if (m_File == 0)
-            RaiseFileError("Error opening %s", path.c_str());
+            RaiseFileError("Error opening %s%s in place of %s", path.c_str(),
+                           FileOriginNote(path.c_str()).c_str(), wanted.c_str());
     }
     // The whole file stays mapped for the action's life: frames are addressed by their
     // absolute offsets and the table is checked against the file's size once.
@@ -169,7 +172,7 @@ void GModelAction::Open(const char* name) {
     const void* data = m_Region != 0 ? gFileMgr->GetRegionData(m_Region, &length) : nullptr;
     if (data == nullptr || length < 0) {
         Close();
-        RaiseFileError("Error reading %s", path.c_str());
+        RaiseFileError("Error reading %s%s", path.c_str(), FoundFileNote(path.c_str()).c_str());
     }
     m_Data = static_cast<const std::uint8_t*>(data);
     m_Size = static_cast<std::size_t>(length);
@@ -184,7 +187,7 @@ void GModelAction::Open(const char* name) {
 void GModelAction::ReadHeader(const char* path) {
     ByteReader in(m_Data, m_Size);
     if (!in.Magic("HTCA"))
-        RaiseFileError("Error reading %s", path);
+        RaiseFileError("Error reading %s%s", path, FoundFileNote(path).c_str());
     const std::uint32_t version = in.U32();
     if (in.Ok() && version != kVersion)
         RaiseFileError("Action %s uses an unrecognized file version %d.%02d.  Expected: %d.%02d",
@@ -196,7 +199,7 @@ void GModelAction::ReadHeader(const char* path) {
     const std::uint8_t* model = in.Take(32);
     // The frame table must lie in the file; every mesh of a frame takes at least 6 bytes.
     if (!in.Ok() || frames > (m_Size - kHeaderSize) / 4 || meshes > m_Size)
-        RaiseFileError("Error reading %s", path);
+        RaiseFileError("Error reading %s%s", path, FoundFileNote(path).c_str());
     m_FrameCount = frames;
     m_MeshCount = meshes;
     m_ModelName.assign(reinterpret_cast<const char*>(model),

@@ -1,5 +1,6 @@
 #include "engine/render/model_list.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/string_utils.h"
 #include "engine/render/render_error.h"
 
@@ -12,7 +13,9 @@ void ReadModelList(LineSource& source, const char* path,
     int line = 0;
     char text[kMaxSourceLine + 1];
     char token[kMaxSourceLine + 1];
-    auto fail = [&] { RaiseFileError("Error reading %s, line %d", path, line); };
+    auto fail = [&] {
+        RaiseFileError("Error reading %s, line %d%s", path, line, FoundFileNote(path).c_str());
+    };
     if (!ReadSourceLine(source, text, sizeof text, &line))
         fail();
     NextCommaToken(token, sizeof token, text);

@@ -1,5 +1,6 @@
 #include "engine/render/model_ops.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/vector3.h"
 #include "engine/core/ventrix.h"
@@ -307,7 +308,7 @@ void LoadModelList(Ventrix& engine, const char* path, std::vector<GModelHandle>*
     if (gFileMgr != nullptr)
         gFileMgr->Open(file, path, GFileMgr::kModeRead);
     if (file == 0)
-        RaiseFileError("Error opening %s", path);
+        RaiseFileError("Error opening %s%s", path, FileOriginNote(path).c_str());
     struct Closer {
         std::uint32_t file;
         ~Closer() { gFileMgr->Close(file); }

@@ -1,5 +1,6 @@
 // Reading ".mod" images. Every count, array and index is checked against the data before it
 // is used, so a damaged or hostile file ends in the reader's error, never in a bad access.
+#include "engine/core/file_origin.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/byte_reader.h"
 #include "engine/render/model.h"
@@ -148,7 +149,7 @@ void GModel::ReadModel(const std::uint8_t* data, std::size_t size, const char* p
     ByteReader in(data, size);
     // The first 24 bytes are common to every version; the rest of the header depends on it.
     if (!in.Magic("LDOM"))
-        RaiseFileError("Error reading %s", path);
+        RaiseFileError("Error reading %s%s", path, FoundFileNote(path).c_str());
     const std::uint32_t version = in.U32();
     if (version != kVersion106 && version != kVersion107 && version != kVersion108 &&
         version != kVersion109)
@@ -160,7 +161,7 @@ void GModel::ReadModel(const std::uint8_t* data, std::size_t size, const char* p
     const float lodDistance = in.F32();
     in.U32();
     if (!in.Ok())
-        RaiseFileError("Error reading %s", path);
+        RaiseFileError("Error reading %s%s", path, FoundFileNote(path).c_str());
     m_LodDistance = version == kVersion109 ? lodDistance : 0.0f;
     if (version >= kVersion107) {
         if (in.U32() != 0)
@@ -181,7 +182,7 @@ void GModel::ReadModel(const std::uint8_t* data, std::size_t size, const char* p
             (m_Flags & ~kModelSmoothNormals) | (RenderHooks().device3D ? kModelSmoothNormals : 0);
     }
     if (!in.Ok())
-        RaiseFileError("Error reading %s", path);
+        RaiseFileError("Error reading %s%s", path, FoundFileNote(path).c_str());
 
     std::vector<GMesh> meshes;
     std::uint32_t i = 0;
@@ -217,7 +218,8 @@ void GModel::ReadModel(const std::uint8_t* data, std::size_t size, const char* p
             meshes.push_back(std::move(mesh));
         }
     } catch (const MeshFailure&) {
-        RaiseFileError("Error reading %s, mesh %d", path, static_cast<int>(i));
+        RaiseFileError("Error reading %s, mesh %d%s", path, static_cast<int>(i),
+                       FoundFileNote(path).c_str());
     }
     // Face-list entries name meshes by one byte.
     const bool listsAddressable = meshes.size() <= 256;
@@ -228,7 +230,8 @@ void GModel::ReadModel(const std::uint8_t* data, std::size_t size, const char* p
         if (in.Magic("XDOM") && listsAddressable)
             read = ReadFaceLists(in, meshes, failedMesh);
         if (failedMesh >= 0)
-            RaiseFileError("Error reading %s, mesh %d", path, failedMesh);
+            RaiseFileError("Error reading %s, mesh %d%s", path, failedMesh,
+                           FoundFileNote(path).c_str());
         if (!read)
             in.Seek(at);
     }

@@ -1,5 +1,6 @@
 #include "engine/render/render_error.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/ventrix.h"
 
 #include <cstdarg>
@@ -20,7 +21,7 @@ void RaiseFileError(const char* format, ...) {
 
 void RaiseReadError(const char* path, const char* reason) {
     char text[1024];
-    std::snprintf(text, sizeof text, "Error reading %s", path);
+    std::snprintf(text, sizeof text, "Error reading %s%s", path, FoundFileNote(path).c_str());
     if (Ventrix* engine = GetEngine()) {
         engine->Log("%s: %s", path, reason);
         engine->Error("%s", text);

@@ -13,7 +13,8 @@ struct GRenderFileError {
 };
 
 [[noreturn]] void RaiseFileError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// "Error reading <path>", with the reason logged on a line of its own before it.
+// "Error reading <path>" and the archive it lies in (engine/core/file_origin.h), with the reason
+// logged on a line of its own before it.
 [[noreturn]] void RaiseReadError(const char* path, const char* reason);
 // A line of the engine's log, when there is an engine; nothing otherwise.
 void LogRenderProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,6 @@
 #include "engine/render/scene.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/float_to_int.h"
 #include "engine/core/render_services.h"
 #include "engine/core/runtime_class.h"
@@ -59,7 +60,7 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     const bool read = size >= 0 && (size == 0 || gFileMgr->Read(file, bytes.data(), size, 1) == 1);
     gFileMgr->Close(file);
     if (!read)
-        RaiseFileError("Error reading %s", path.c_str());
+        RaiseFileError("Error reading %s%s", path.c_str(), FoundFileNote(path.c_str()).c_str());
     return true;
 }
 
@@ -138,9 +139,11 @@ void GScene::Load() {
     if (!ReadWholeFile(path, bytes)) {
         if (Ventrix* engine = GetEngine())
             engine->NoteMissingResource(GetTypeName(), path.c_str());
+        const std::string wanted = path;
         path = "default.bsp";
         if (!ReadWholeFile(path, bytes))
-            RaiseFileError("Error opening %s", path.c_str());
+            RaiseFileError("Error opening %s%s in place of %s", path.c_str(),
+                           FileOriginNote(path.c_str()).c_str(), wanted.c_str());
     }
     m_Description = std::move(description);
     ReadScene(*m_Description, bytes.data(), bytes.size(), path.c_str());

@@ -1,6 +1,7 @@
 // Textures: loading, blank creation, the software chain and the device's mip chain.
 #include "engine/render/texture.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/core/render_services.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/image_reader.h"
@@ -145,10 +146,12 @@ void GTexture::LoadFromFiles() {
     }
     if (Ventrix* engine = GetEngine())
         engine->NoteMissingResource(GetTypeName(), path.c_str());
+    const std::string wanted = path;
     path = "default.bmp";
     MappedFile fallback(path);
     if (!fallback.IsOpen())
-        RaiseFileError("Error opening %s", path.c_str());
+        RaiseFileError("Error opening %s%s in place of %s", path.c_str(),
+                       FileOriginNote(path.c_str()).c_str(), wanted.c_str());
     LoadBitmap(fallback.Data(), fallback.Size(), path.c_str());
 }
 

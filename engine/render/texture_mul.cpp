@@ -1,5 +1,6 @@
 #include "engine/render/texture_mul.h"
 
+#include "engine/core/file_origin.h"
 #include "engine/display/image_reader.h"
 #include "engine/render/render_error.h"
 
@@ -17,7 +18,7 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 }
 
 [[noreturn]] void RaiseInvalid(const char* path) {
-    RaiseFileError("%s is not a valid multi image (MUL) file", path);
+    RaiseFileError("%s is not a valid multi image (MUL) file%s", path, FoundFileNote(path).c_str());
 }
 
 // The bytes of the 24-bit BMP at the start of the data as its header declares them (pixel
@@ -43,7 +44,8 @@ std::vector<GMulImage> ParseMultiImage(const std::uint8_t* data, std::size_t siz
     const bool layout1 = size > 7 && std::memcmp(data, "TLUM", 4) == 0;
     const bool layout2 = size > 15 && std::memcmp(data, "2LUM", 4) == 0;
     if (!layout1 && !layout2)
-        RaiseFileError("%s is not a recognized multi image (MUL) file type", path);
+        RaiseFileError("%s is not a recognized multi image (MUL) file type%s", path,
+                       FoundFileNote(path).c_str());
     const auto count = static_cast<std::int32_t>(ReadU32(data + 4));
     if (count < 1)
         RaiseInvalid(path);

@@ -1,4 +1,5 @@
 // The engine object's operations on the current file manager.
+#include "engine/core/file_origin.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/file_mgr.h"
 
@@ -10,7 +11,7 @@ void Ventrix::ReportReadError(const char* path) {
     if (gFileMgr != nullptr && gFileMgr->FindFile(given, found, sizeof found) && found[0] != '\0')
         Error("Error reading %s", found);
     else
-        Error("Error reading %s", given);
+        Error("Error reading %s%s", given, FoundFileNote(given).c_str());
 }
 
 void Ventrix::SetFileMgr(GFileMgr* fileMgr) {

@@ -330,6 +330,24 @@ const struct StoryFile {
     {"FloorMap.txt", 4600},     {"dmo.sif", 22800},
 };
 
+// The run neither hung nor crashed, and told `said` with each of `then` after it on its line,
+// in any case (the engine names a resource's file in capitals).
+void ExpectNamed(const Outcome& outcome, const std::string& said,
+                 const std::vector<std::string>& then) {
+    EXPECT_FALSE(outcome.hung) << outcome.told;
+    EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
+    const std::string told = Lower(outcome.told);
+    const std::size_t named = told.find(Lower(said));
+    EXPECT_NE(named, std::string::npos) << "expected \"" << said << "\" in: " << outcome.told;
+    if (named == std::string::npos)
+        return;
+    const std::string line = told.substr(named, told.find('\n', named) - named);
+    for (const std::string& part : then)
+        EXPECT_NE(line.find(Lower(part), said.size()), std::string::npos)
+            << "expected \"" << part << "\" after \"" << said
+            << "\" in: " << outcome.told.substr(named, line.size());
+}
+
 } // namespace
 
 TEST(HostileData, EachDamagedGameFileIsNamedAndTheStoryNeitherCrashesNorHangs) {
@@ -503,31 +521,76 @@ TEST(HostileData, AScriptWarningAboutAConditionOrASceneExpressionNamesTheFileAnd
 // Files the program cannot do without, not in the archive: the message names the file and the
 // archive it was looked for in. The pointer is checked as the game starts; a font's picture
 // that is missing has "default.bmp" stand in for it, and the demo has none; a font's
-// description is read as the title comes.
+// description is read as the title comes. In the cellar, a model, a model's action, the room's
+// scene and the ego's face (a texture) that are missing have "default.mod", "default.act",
+// "default.bsp" and "default.bmp" stand in, which the demo lacks too: the message also names what
+// they stood in for.
 TEST(HostileData, AMissingFileIsNamedWithTheArchiveItWasLookedFor) {
     ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
     const struct {
         std::vector<std::string> dropped;
-        const char* said; // followed by the game's folder and "core.vrn or the game's folders)"
+        const char* said;  // followed by the game's folder and "core.vrn or the game's folders)"
+        const char* after; // what follows that
         std::uint32_t playMs;
     } kCases[] = {
-        {{"c_point.cur", "c_point.bmp"}, "Missing: c_point.cur (not in ", kStartMs},
-        {{"f_tooltip.bmp"}, "Error opening default.bmp (not in ", kStartMs},
-        {{"f_tooltip.fon"}, "cannot find configuration file. f_tooltip.fon (not in ", kStartMs},
+        {{"c_point.cur", "c_point.bmp"}, "Missing: c_point.cur (not in ", "", kStartMs},
+        {{"f_tooltip.bmp"},
+         "Error opening default.bmp (not in ",
+         " in place of f_tooltip.bmp",
+         kStartMs},
+        {{"f_tooltip.fon"}, "cannot find configuration file. f_tooltip.fon (not in ", "", kStartMs},
+        {{"crate.mod"}, "Error opening default.mod (not in ", " in place of crate.mod", 4600},
+        {{"crate_spin.act"},
+         "Error opening default.act (not in ",
+         " in place of crate_spin.act",
+         4600},
+        {{"storeroom.bsp"},
+         "Error opening default.bsp (not in ",
+         " in place of storeroom.bsp",
+         4600},
+        {{"ego_face.bmp"}, "Error opening default.bmp (not in ", " in place of ego_face.bmp", 4600},
     };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.said);
-        const std::string image = ArchiveWithout(c.dropped);
-        ASSERT_FALSE(image.empty());
-        const Outcome outcome = PlayOver(image, c.playMs);
-        EXPECT_FALSE(outcome.hung) << outcome.told;
-        EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
-        const std::size_t named = outcome.told.find(c.said);
-        EXPECT_NE(named, std::string::npos) << "expected \"" << c.said << "\" in: " << outcome.told;
-        if (named == std::string::npos)
-            continue;
-        EXPECT_NE(outcome.told.find("core.vrn or the game's folders)", named), std::string::npos)
-            << outcome.told.substr(named, 300);
+    const std::vector<Outcome> outcomes = PlayEach(std::size(kCases), [&](std::size_t i) {
+        const std::vector<std::string> dropped = kCases[i].dropped;
+        return Played{[dropped] { return ArchiveWithout(dropped); }, kCases[i].playMs};
+    });
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const auto& c = kCases[i];
+        SCOPED_TRACE(c.said + std::string("...") + c.after);
+        const std::string tail = std::string("core.vrn or the game's folders)") + c.after;
+        ExpectNamed(outcomes[i], c.said, {tail});
+    }
+}
+
+// An entry that is in the archive but damaged, read by the renderer (a model, its action, the
+// room's scene, a texture's multi image) or by an image reader (the ego's face): the message names
+// the entry and, after the text it always has, the archive the entry lies in.
+TEST(HostileData, ADamagedModelSceneOrPictureIsNamedWithTheArchiveItLiesIn) {
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const struct {
+        const char* file;
+        Damage damage;
+        const char* said; // the message's own text, up to the archive
+        std::uint32_t playMs;
+    } kCases[] = {
+        {"crate.mod", Damage::Truncated, "Error reading crate.mod", 4600},
+        {"crate_spin.act", Damage::RandomBytes, "Error reading crate_spin.act", 4600},
+        {"storeroom.bsp", Damage::Truncated, "Error reading storeroom.bsp", 4600},
+        {"ego_face.bmp", Damage::RandomBytes, "ego_face.bmp is not a recognized bitmap file type",
+         4600},
+        {"flags.mul", Damage::RandomBytes,
+         "flags.mul is not a recognized multi image (MUL) file type", 4600},
+    };
+    const std::vector<Outcome> outcomes = PlayEach(std::size(kCases), [&](std::size_t i) {
+        const std::string file = kCases[i].file;
+        const Damage damage = kCases[i].damage;
+        return Played{[file, damage] { return ArchiveWith(file, Damaged(DemoFile(file), damage)); },
+                      kCases[i].playMs};
+    });
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(std::string(kCases[i].file) + ", " + DamageName(kCases[i].damage));
+        // "... (in <the game's folder>/core.vrn)".
+        ExpectNamed(outcomes[i], kCases[i].said, {" (in ", "core.vrn)"});
     }
 }
 

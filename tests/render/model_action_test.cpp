@@ -290,7 +290,9 @@ TEST_F(ModelActions, ActionsOpenByNameAndFindTheirModel) {
         EXPECT_EQ(copy->GetModel(), action.GetModel());
         EXPECT_EQ(copy->GetCurrentFrame(), 1);
     }
-    EXPECT_EQ(FatalText([] { GModelAction("missing"); }), "Error opening default.act");
+    // The action that was wanted follows the missing stand-in.
+    EXPECT_EQ(FatalText([] { GModelAction("missing"); }),
+              "Error opening default.act in place of missing.act");
     ResourceKindMakers().model = nullptr;
 }
 

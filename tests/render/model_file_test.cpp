@@ -1,7 +1,10 @@
 // The model file: every version the reader accepts, refusals, and save round trips.
 #include "tests/render/model_fixture.h"
 
+#include "engine/core/file_origin.h"
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -261,10 +264,35 @@ TEST_F(ModelFile, LargeTrianglesBeginBeyondEighteenUnits) {
 
 TEST_F(ModelFile, MissingModelsFallBackOnTheDefault) {
     GModel model("nothing");
-    EXPECT_EQ(FatalText([&] { model.Load(); }), "Error opening default.mod");
+    // The model that was wanted follows the missing stand-in.
+    EXPECT_EQ(FatalText([&] { model.Load(); }),
+              "Error opening default.mod in place of NOTHING.mod");
     WriteModel("default", tools::MakeCubeModel());
     GModel standIn("missing");
     EXPECT_EQ(standIn.GetGroupVertexCount(0, 0), 24);
+}
+
+// With the game's file managers up, the messages say where the file lies (or was looked for)
+// after the text they always have.
+TEST_F(ModelFile, MessagesNameTheArchiveAfterTheirText) {
+    struct Hook {
+        Hook() {
+            SetFileOriginHook([](const char* name) {
+                return std::string(name) == "default.mod" ? "not in core.vrn" : "in core.vrn";
+            });
+        }
+        ~Hook() { SetFileOriginHook(nullptr); }
+    } hook;
+    GModel missing("nothing");
+    EXPECT_EQ(FatalText([&] { missing.Load(); }),
+              "Error opening default.mod (not in core.vrn) in place of NOTHING.mod");
+    std::string bytes = tools::WriteModFile(tools::MakeCubeModel());
+    GModel cut(Write("cut.mod", bytes.substr(0, 30)).c_str());
+    EXPECT_EQ(FatalText([&] { cut.Load(); }), "Error reading CUT.mod (in core.vrn)");
+    bytes[bytes.find("HSEM")] = 'X';
+    GModel damaged(Write("damaged.mod", bytes).c_str());
+    EXPECT_EQ(FatalText([&] { damaged.Load(); }),
+              "Error reading DAMAGED.mod, mesh 0 (in core.vrn)");
 }
 
 TEST_F(ModelFile, CloneCopiesTheGeometry) {

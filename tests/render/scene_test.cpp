@@ -197,7 +197,9 @@ TEST_F(SceneTest, SkyPickTurnsByTheAzimuthAndStaysInsideTheMask) {
 
 TEST_F(SceneTest, MissingFilesAndVersionErrors) {
     render::GScene missing{"nowhere", ""};
-    EXPECT_EQ(FatalText([&] { missing.Load(); }), "Error opening default.bsp");
+    // The scene that was wanted follows the missing stand-in.
+    EXPECT_EQ(FatalText([&] { missing.Load(); }),
+              "Error opening default.bsp in place of NOWHERE.bsp");
     render::BspData room = CompileRoom();
     room.version = 0x305;
     Write("future.bsp", tools::WriteBsp(room));

@@ -8,6 +8,7 @@
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/base/game_screen_hooks.h"
+#include "engine/core/file_origin.h"
 #include "engine/core/line_reader.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
@@ -219,7 +220,8 @@ void InsetData::ReadLines(LineSource& lines, const char* name) {
             break;
         }
         if (!ok)
-            Report(kStreamSeriousError, 0, "Error reading %s, line %d\n", name, lineNumber);
+            Report(kStreamSeriousError, 0, "Error reading %s, line %d%s\n", name, lineNumber,
+                   FoundFileNote(name).c_str());
     }
 }
 
