@@ -13,6 +13,7 @@
 #include "engine/display/surface.h"
 #include "engine/display/texture_services.h"
 #include "engine/render/anim_ops.h"
+#include "engine/render/animation.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_ops.h"
@@ -328,14 +329,48 @@ void ActorFace::Glance(GPoint from, GPoint to, int duration, int priority) {
                         priority);
 }
 
+int FaceSetIndex(int part) {
+    if ((part & (kFaceRightEye | kFaceLeftEye)) != 0)
+        return 1;
+    if ((part & kFaceForehead) != 0)
+        return 2;
+    if ((part & kFaceEyelids) != 0)
+        return 3;
+    if ((part & kFaceMouth) != 0)
+        return 4;
+    return (part & kFaceBase) != 0 ? 5 : 0;
+}
+
 FaceAnimSet ActorFace::LoadAnimSet(const std::string& name) {
     FaceAnimSet set;
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return set;
     set.mAnimation = render::LoadAnimation(*engine, name.c_str(), -1, true);
-    // The whole animation plays on the base layer: its face events reach every part.
-    set.mParts[5] = render::GetAnimation(*engine, set.mAnimation) != nullptr ? set.mAnimation : 0;
+    render::GAnimation* file = render::GetAnimation(*engine, set.mAnimation);
+    if (file == nullptr)
+        return set;
+    // The file's face events go to the animation of the part each names, made on first need
+    // with the file's length and pace: a part plays only its own events, under its own
+    // channel's arbitration.
+    file->Lock();
+    for (const auto& event : file->GetEvents()) {
+        const auto* face = dynamic_cast<const AnimFaceTexEvent*>(event.get());
+        const int index = face != nullptr ? FaceSetIndex(face->mPart) : 0;
+        if (index == 0)
+            continue;
+        FaceAnimRef& part = set.mParts[index];
+        if (!part) {
+            part = FaceAnimRef(file->Clone(file->GetName(), 0));
+            part->m_Flags &= render::kAnimInterpolate;
+            part->m_Notify.Clear();
+            part->m_CurFrame = 0;
+            part->m_Interp = 0.0f;
+            part->m_ElapsedTime = 0;
+        }
+        part->AddEvent(event->Clone(*part));
+    }
+    file->Unlock();
     return set;
 }
 
@@ -360,7 +395,7 @@ void ActorFace::SetMood(const char* name) {
     FaceLayer* parts[5] = {mEyes, mForehead, mEyelids, mMouth, this};
     if (name == nullptr || *name == '\0' || StrEqualNoCase(name, "normal")) {
         for (FaceLayer* p : parts)
-            p->SubmitMood(0, 0);
+            p->SubmitMood(FaceAnimRef(), FaceAnimRef());
         return;
     }
     const FaceAnimSet* on = GetMood(name, true);
@@ -382,6 +417,6 @@ void ActorFace::PlayExpression(const char* name) {
     const FaceAnimSet* set = GetExpression(name);
     FaceLayer* parts[5] = {mEyes, mForehead, mEyelids, mMouth, this};
     for (int i = 0; i < 5; ++i)
-        if (set->mParts[i + 1] != 0)
+        if (set->mParts[i + 1])
             parts[i]->SubmitExpression(set->mParts[i + 1]);
 }

@@ -31,11 +31,15 @@ private:
     std::uint32_t mDefaultSprite = 0;
 };
 
-// The animations of one face animation file split by part (index 1 eyes ... 5 base).
+// The animations of one face animation file split by part (index 1 eyes, 2 forehead,
+// 3 eyelids, 4 mouth, 5 base; 0 holds nothing): each part plays only its own face events.
 struct FaceAnimSet {
     std::uint32_t mAnimation = 0;
-    std::uint32_t mParts[6] = {};
+    FaceAnimRef mParts[6];
 };
+
+// The index in a FaceAnimSet of a part mask (its lowest part); 0 for none.
+int FaceSetIndex(int part);
 
 class ActorFace : public FaceLayer {
 public:

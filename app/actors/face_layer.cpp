@@ -4,6 +4,7 @@
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/render/anim_ops.h"
+#include "engine/render/animation.h"
 
 FaceLayer::FaceLayer(int kind, int flags) : CompositeNode(kind, flags) {}
 
@@ -47,11 +48,34 @@ void FaceLayer::ShowSprite(int, const char* name, const GBlitFx* fx) {
 
 void FaceLayer::RestoreSprite(int) {}
 
-void FaceLayer::SubmitMood(std::uint32_t on, std::uint32_t off) {
+int FaceAnimClock::Elapsed(int now) {
+    const int elapsed = mStarted ? now - mLast : 0;
+    mStarted = true;
+    mLast = now;
+    return elapsed;
+}
+
+int MoodRequest::Update(int now) {
+    const int elapsed = mClock.Elapsed(now);
+    if (mOn)
+        mOn->Update(elapsed, 0);
+    if (mOff)
+        mOff->Update(elapsed, 0);
+    return Request::Update(now);
+}
+
+int ExpressionRequest::Update(int now) {
+    const int elapsed = mClock.Elapsed(now);
+    if (mAnimation)
+        mAnimation->Update(elapsed, 0);
+    return Request::Update(now);
+}
+
+void FaceLayer::SubmitMood(const FaceAnimRef& on, const FaceAnimRef& off) {
     const RequestRef head = GetHead();
     if (head && head->mKind == Request::kMood) {
         const auto* m = static_cast<const MoodRequest*>(head.Get());
-        if (m->mOn == on && m->mOff == off)
+        if (m->mOn.Get() == on.Get() && m->mOff.Get() == off.Get())
             return;
     }
     RequestEntry e;
@@ -60,10 +84,10 @@ void FaceLayer::SubmitMood(std::uint32_t on, std::uint32_t off) {
     Submit(std::move(e));
 }
 
-void FaceLayer::SubmitExpression(std::uint32_t animation) {
+void FaceLayer::SubmitExpression(const FaceAnimRef& animation) {
     const RequestRef head = GetHead();
     if (head && head->mKind == Request::kExpression &&
-        static_cast<const ExpressionRequest*>(head.Get())->mAnimation == animation)
+        static_cast<const ExpressionRequest*>(head.Get())->mAnimation.Get() == animation.Get())
         return;
     RequestEntry e;
     e.request = RequestRef(new ExpressionRequest(animation));
@@ -85,16 +109,29 @@ void FaceLayer::StopAnim(std::uint32_t animation) {
         render::StopAnimation(*engine, animation, 0, false);
 }
 
+bool FaceLayer::PlayFace(const FaceAnimRef& animation, const Request& request) {
+    if (!animation)
+        return false;
+    const GNotification end(this, request.mId);
+    animation->Play(false, &end);
+    return true;
+}
+
+void FaceLayer::StopFace(const FaceAnimRef& animation) {
+    if (animation)
+        animation->Stop(0xFFFF, false);
+}
+
 void FaceLayer::Start(const RequestRef& request) {
     if (request->mKind == Request::kMood) {
         auto* m = static_cast<MoodRequest*>(request.Get());
-        if (!Play(m->mOn, *m)) {
+        if (!PlayFace(m->mOn, *m)) {
             m->mHeld = true;
             Advance();
         }
     } else if (request->mKind == Request::kExpression) {
         auto* x = static_cast<ExpressionRequest*>(request.Get());
-        if (!Play(x->mAnimation, *x))
+        if (!PlayFace(x->mAnimation, *x))
             Advance();
     }
 }
@@ -118,16 +155,19 @@ void FaceLayer::Notify(int code) {
 void FaceLayer::Interrupt(const RequestRef& request, int urgency) {
     if (request->mKind == Request::kMood) {
         auto* m = static_cast<MoodRequest*>(request.Get());
-        StopAnim(m->mOn);
+        StopFace(m->mOn);
         m->mHeld = true;
-        if (m->mOff != 0 && urgency != 2 && Play(m->mOff, *m))
+        if (m->mOff && urgency != 2 && PlayFace(m->mOff, *m))
             return;
-        if (m->mOff != 0 && urgency == 2)
-            StopAnim(m->mOff);
+        if (m->mOff && urgency == 2) {
+            // Played without its end and stopped at once: the part shows the mood's end.
+            PlayFace(m->mOff, *m);
+            StopFace(m->mOff);
+        }
         Advance();
     } else if (request->mKind == Request::kExpression) {
         if (urgency == 2) {
-            StopAnim(static_cast<ExpressionRequest*>(request.Get())->mAnimation);
+            StopFace(static_cast<ExpressionRequest*>(request.Get())->mAnimation);
             Advance();
         }
     }
@@ -137,8 +177,8 @@ void FaceLayer::RaiseUrgency(const RequestRef& request, int, int newUrgency) {
     if (request->mKind == Request::kMood) {
         auto* m = static_cast<MoodRequest*>(request.Get());
         if (newUrgency == 2) {
-            StopAnim(m->mOn);
-            StopAnim(m->mOff);
+            StopFace(m->mOn);
+            StopFace(m->mOff);
             Advance();
         }
     } else {

@@ -6,9 +6,11 @@
 #include "engine/display/auto_sprite.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/composite_node.h"
+#include "engine/render/animation.h"
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class Actor;
 #include "app/actors/face_info.h"
@@ -23,21 +25,45 @@ enum : int {
     kFaceBase = 32,
 };
 
+// One part's share of a face animation file: an animation of the face's own, outside the
+// engine's table, advanced by the part's channel.
+using FaceAnimRef = RefHolder<render::GAnimation>;
+
+// Passes the time since the request's last update (none at its first) to its face animations,
+// so they advance with the face's channel update.
+class FaceAnimClock {
+public:
+    int Elapsed(int now);
+
+private:
+    bool mStarted = false;
+    int mLast = 0;
+};
+
 // A mood: its on animation plays when it starts, it stays on (held) until displaced, and its
-// off animation plays when it goes. Either may be 0.
+// off animation plays when it goes. Either may be empty.
 class MoodRequest : public Request {
 public:
-    MoodRequest(std::uint32_t on, std::uint32_t off) : Request(kMood), mOn(on), mOff(off) {}
-    std::uint32_t mOn;
-    std::uint32_t mOff;
+    MoodRequest(FaceAnimRef on, FaceAnimRef off)
+        : Request(kMood), mOn(std::move(on)), mOff(std::move(off)) {}
+    int Update(int now) override;
+    FaceAnimRef mOn;
+    FaceAnimRef mOff;
     bool mHeld = false;
+
+private:
+    FaceAnimClock mClock;
 };
 
 class ExpressionRequest : public Request {
 public:
-    explicit ExpressionRequest(std::uint32_t animation)
-        : Request(kExpression), mAnimation(animation) {}
-    std::uint32_t mAnimation;
+    explicit ExpressionRequest(FaceAnimRef animation)
+        : Request(kExpression), mAnimation(std::move(animation)) {}
+    int Update(int now) override;
+    FaceAnimRef mAnimation;
+
+private:
+    FaceAnimClock mClock;
 };
 
 // The pictures the faces compose for themselves are made again with the faces on every load: a
@@ -53,8 +79,9 @@ public:
     virtual bool IsActive() const { return mShown != 0 && mInfo; }
     virtual void ShowSprite(int part, const char* name, const GBlitFx* fx);
     virtual void RestoreSprite(int part);
-    void SubmitMood(std::uint32_t on, std::uint32_t off);
-    void SubmitExpression(std::uint32_t animation);
+    // Moods and expressions: this part's animations of the mood's or expression's files.
+    void SubmitMood(const FaceAnimRef& on, const FaceAnimRef& off);
+    void SubmitExpression(const FaceAnimRef& animation);
 
     void Show(std::uint32_t sprite);
     std::uint32_t GetShown() const { return mShown; }
@@ -70,6 +97,9 @@ protected:
     // Plays the animation with the request's end as its notification; false without one.
     virtual bool Play(std::uint32_t animation, const Request& request);
     virtual void StopAnim(std::uint32_t animation);
+    // The same for a part's own face animation, which the request's updates advance.
+    virtual bool PlayFace(const FaceAnimRef& animation, const Request& request);
+    virtual void StopFace(const FaceAnimRef& animation);
     // A sprite of the engine's table by name; 0 without an engine or file.
     static std::uint32_t LoadSprite(const char* name);
     // Sizes a picture the face composes for itself, kept out of saves.

@@ -36,7 +36,8 @@ void AnimRecord::NoteRestoredId(int id) {
 
 AnimRecord::AnimRecord(Animator& animator, GAnimationHandle handle, bool moveAllowed, bool loop,
                        bool fromAutoscr, const GNotification& notification)
-    : mAnimator(animator) {
+    : mAnimator(&animator) {
+    sRuntimeClass.AddInstance(this);
     Init(handle, notification);
     mbMoveAllowed = moveAllowed;
     mbLoop = loop;
@@ -45,16 +46,20 @@ AnimRecord::AnimRecord(Animator& animator, GAnimationHandle handle, bool moveAll
 
 AnimRecord::AnimRecord(Animator& animator, GAnimationHandle handle, int startFrame, int morphFrames,
                        const GNotification& notification)
-    : mAnimator(animator) {
+    : mAnimator(&animator) {
+    sRuntimeClass.AddInstance(this);
     Init(handle, notification);
     mbIsMorph = true;
     mAnimStartFrame = startFrame;
     mMorphFrames = morphFrames;
 }
 
-AnimRecord::AnimRecord(Animator& animator) : mAnimator(animator) {}
+AnimRecord::AnimRecord() {
+    sRuntimeClass.AddInstance(this);
+}
 
 AnimRecord::~AnimRecord() {
+    sRuntimeClass.RemoveInstance(this);
     // Whoever waits on the record must hear of its end, even when it ends by deletion.
     SendExtNotify();
 }
@@ -66,14 +71,14 @@ void AnimRecord::Init(GAnimationHandle handle, const GNotification& notification
     mExtNotify.mAutoSend = false;
     std::vector<std::string> names;
     std::vector<int> kinds;
-    render::ListAnimationModels(mAnimator.GetEngine(), handle, names, kinds);
+    render::ListAnimationModels(mAnimator->GetEngine(), handle, names, kinds);
     std::map<std::pair<std::string, int>, bool, NameKindLess> distinct;
     for (std::size_t i = 0; i < names.size() && i < kinds.size(); ++i)
         distinct.emplace(std::make_pair(names[i], kinds[i]), true);
     for (const auto& [entry, unused] : distinct) {
         mModelNames.push_back(entry.first);
         mAnimTypes.push_back(entry.second);
-        mActors.push_back(mAnimator.FindAnimActorByModelName(entry.first.c_str()));
+        mActors.push_back(mAnimator->FindAnimActorByModelName(entry.first.c_str()));
     }
 }
 
@@ -83,7 +88,7 @@ bool AnimRecord::HasModelName(const char* name) const {
 }
 
 bool AnimRecord::IsPlaying() const {
-    Ventrix& engine = mAnimator.GetEngine();
+    Ventrix& engine = mAnimator->GetEngine();
     if (mbIsMorph)
         return render::FindPlayingMorph(engine, mHandle) != nullptr;
     const render::GAnimation* animation = render::GetAnimation(engine, mHandle);
@@ -95,7 +100,7 @@ void AnimRecord::Start(bool stopFidgets) {
         for (AnimActor* actor : mActors)
             if (actor != nullptr && (actor->GetState() == AnimActor::kStateFidget ||
                                      actor->GetState() == AnimActor::kStateAutoWalk)) {
-                actor->StopFidget(GNotification(static_cast<GNotifyTarget*>(&mAnimator), mID));
+                actor->StopFidget(GNotification(static_cast<GNotifyTarget*>(mAnimator), mID));
                 ++mWaitFidgets;
             }
     if (mWaitFidgets > 0) {
@@ -110,19 +115,19 @@ void AnimRecord::Start(bool stopFidgets) {
 void AnimRecord::StopConflicting() {
     for (;;) {
         AnimRecord* same = nullptr;
-        for (const auto& record : mAnimator.mCurAnims)
+        for (const auto& record : mAnimator->mCurAnims)
             if (record.get() != this && record->mHandle == mHandle) {
                 same = record.get();
                 break;
             }
         if (same == nullptr)
             break;
-        mAnimator.StopRecord(same->mbIsMorph, same->mHandle, 0xFFFF, true);
+        mAnimator->StopRecord(same->mbIsMorph, same->mHandle, 0xFFFF, true);
     }
     for (const std::string& name : mModelNames) {
-        AnimRecord* other = mAnimator.FindRecordOfName(name.c_str());
+        AnimRecord* other = mAnimator->FindRecordOfName(name.c_str());
         if (other != nullptr && other != this && other->IsPlaying())
-            mAnimator.StopRecord(other->mbIsMorph, other->mHandle, 0xFFFF, true);
+            mAnimator->StopRecord(other->mbIsMorph, other->mHandle, 0xFFFF, true);
     }
 }
 
@@ -131,25 +136,32 @@ void AnimRecord::Play() {
         if (AnimActor* actor = mActors[i])
             actor->StopWalkForAnimation(mAnimTypes[i] == 0);
     }
-    Ventrix& engine = mAnimator.GetEngine();
-    const GNotification done(static_cast<GNotifyTarget*>(&mAnimator), mID);
+    PlayEngine();
+    PlaceModels(true);
+}
+
+void AnimRecord::PlayEngine() {
+    Ventrix& engine = mAnimator->GetEngine();
+    const GNotification done(static_cast<GNotifyTarget*>(mAnimator), mID);
     if (mbIsMorph)
         render::PlayMorph(engine, mHandle, mAnimStartFrame, mMorphFrames, &done);
     else
         render::PlayAnimation(engine, mHandle, mbLoop, &done);
+}
 
+void AnimRecord::PlaceModels(bool withActors) {
     AnimWorld& world = GetAnimWorld();
     if (!world.HasCurrentScene())
         return;
     GMatrix placement;
-    for (std::size_t i = 0; i < mActors.size(); ++i)
+    for (std::size_t i = 0; withActors && i < mActors.size(); ++i)
         if (mAnimTypes[i] == 0 && mActors[i] != nullptr) {
             mActors[i]->MoveToSavedPosition();
             placement = mActors[i]->GetModelTransform();
         }
     const std::vector<ModelObject*> models = world.GetSceneModels();
     for (std::size_t i = 0; i < mModelNames.size(); ++i) {
-        if (mAnimTypes[i] != 0 || (i < mActors.size() && mActors[i] != nullptr))
+        if (mAnimTypes[i] != 0 || (withActors && i < mActors.size() && mActors[i] != nullptr))
             continue;
         for (ModelObject* model : models)
             if (model != nullptr && model->mType == ModelObject::kTypeModel &&

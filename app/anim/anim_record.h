@@ -2,6 +2,7 @@
 // One running animation of the animator: the engine animation, the models and actors it
 // drives, the fidgets still to stop, the caller's notification and how to put actors back.
 #include "engine/core/notify.h"
+#include "engine/core/runtime_class.h"
 #include "engine/render/render_hooks.h"
 
 #include <deque>
@@ -14,7 +15,7 @@ class GPersistState;
 using GAnimationHandle = render::GAnimationHandle;
 
 class AnimRecord {
-public:
+    G_DECLARE_RUNTIME_CLASS()
     enum : unsigned { kCreated = 0, kWaitingFidgets = 1, kPlaying = 2, kFinished = 3 };
 
     // An animation; a morph towards startFrame over morphFrames frames.
@@ -22,8 +23,8 @@ public:
                bool fromAutoscr, const GNotification& notification);
     AnimRecord(Animator& animator, GAnimationHandle handle, int startFrame, int morphFrames,
                const GNotification& notification);
-    // A record a save fills in.
-    explicit AnimRecord(Animator& animator);
+    // A record a save fills in; the animator that takes it over from the load sets itself.
+    AnimRecord();
     // A record deleted while it still holds the caller's notification sends it.
     ~AnimRecord();
     AnimRecord(const AnimRecord&) = delete;
@@ -59,9 +60,13 @@ public:
     std::string mAnimName;
     int mRestoredFrame = -1;
 
-    // Saves or loads the record's members.
-    bool Persist(GPersistState& state);
-    // A restored record plays on (a morph starts again).
+    // The record as an object of its own in a save.
+    static bool PersistMembers(void* object, GPersistState& state, int version);
+    // The record as the animator's saves before it held records by pointer kept it, inside
+    // the animator's own data; read only.
+    bool ReadInline(GPersistState& state);
+    // A restored record plays on (a morph starts again). The actors it drives are not asked to
+    // stand anew: their walkers came back from the save with the places they go back to.
     void Resume();
 
 private:
@@ -69,8 +74,16 @@ private:
     void Init(GAnimationHandle handle, const GNotification& notification);
     void StopConflicting();
     void Play();
+    // The engine side of Play.
+    void PlayEngine();
+    // Where Play puts the record's scene models; withActors false places them as a record
+    // without actors does.
+    void PlaceModels(bool withActors);
     void Finish();
     void SendExtNotify();
+    // The members both saved forms share, and the engine's name of the animation.
+    bool PersistCommon(GPersistState& state);
+    std::string AnimationName() const;
 
-    Animator& mAnimator;
+    Animator* mAnimator = nullptr;
 };

@@ -15,7 +15,9 @@ GRuntimeClass* const kAnimatorBases[] = {&GNotifyTarget::sRuntimeClass,
                                          &BroadcastTarget::sRuntimeClass};
 } // namespace
 
-GRuntimeClass Animator::sRuntimeClass("Animator", 1, sizeof(Animator), GRuntimeClass::kDefaultOrder,
+// Version 2 holds its records by pointer, as objects of their own, and lists its actors;
+// version 1 held the records inside its own data.
+GRuntimeClass Animator::sRuntimeClass("Animator", 2, sizeof(Animator), GRuntimeClass::kDefaultOrder,
                                       nullptr, Animator::PersistMembers, nullptr, 2,
                                       kAnimatorBases);
 
@@ -178,7 +180,9 @@ bool Animator::IsAnimating(const ModelObject& model) {
 void Animator::AddActor(AnimActor* actor) {
     if (actor == nullptr)
         return;
-    mActors.push_back(actor);
+    // A loaded game lists its actors before their scene adds them again.
+    if (std::find(mActors.begin(), mActors.end(), actor) == mActors.end())
+        mActors.push_back(actor);
     if (actor->mType == ModelObject::kTypePlayer)
         GetAnimWorld().SetEgo(actor->GetActor());
 }

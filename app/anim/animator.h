@@ -61,9 +61,11 @@ class Animator : public GNotifyTarget, public BroadcastTarget {
     void StopAllAndForgetActors();
     void StopAllAndRemoveActors();
 
-    // Saved: the records, each with its animation by name and the frame it had reached.
+    // Saved: the records (objects of their own, each with its animation by name, its actors
+    // and the frame it had reached) and the actors.
     static bool PersistMembers(void* object, GPersistState& state, int version);
-    // After a load: the restored records play on from their frames.
+    // After a load: the saved actors are listed and the restored records play on from their
+    // frames.
     void OnGameLoaded();
     bool HasRecordOf(GAnimationHandle handle) const;
 
@@ -86,4 +88,6 @@ private:
     ParentControl* mGameLayer = nullptr;
     std::vector<std::unique_ptr<AnimRecord>> mCurAnims;
     std::deque<AnimActor*> mActors;
+    // The actors a load read, listed once it has succeeded.
+    std::vector<AnimActor*> mLoadedActors;
 };

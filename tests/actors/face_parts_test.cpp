@@ -5,6 +5,7 @@
 #include "app/actors/face_eyes.h"
 #include "app/actors/face_mouth.h"
 #include "engine/core/random.h"
+#include "engine/render/animation.h"
 #include "tests/support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,26 @@ protected:
         if (animation != 0)
             stopped.push_back(animation);
     }
+    // A part's own face animations, recorded by their names (the engine writes them in capitals).
+    bool PlayFace(const FaceAnimRef& animation, const Request&) override {
+        if (!animation)
+            return false;
+        playedFaces.push_back(animation->GetName());
+        return true;
+    }
+    void StopFace(const FaceAnimRef& animation) override {
+        if (animation)
+            stoppedFaces.push_back(animation->GetName());
+    }
+
+public:
+    std::vector<std::string> playedFaces;
+    std::vector<std::string> stoppedFaces;
 };
+
+FaceAnimRef FaceAnim(const char* name) {
+    return FaceAnimRef(new render::GAnimation(name));
+}
 
 } // namespace
 
@@ -230,16 +250,19 @@ TEST(FaceEyelids, BlinksComeWithinTheFrequencyAndQueueBehindAHeldMood) {
     }
     EXPECT_FALSE(lids.HasPendingRequest());
 
-    lids.SubmitMood(21, 22);
+    const FaceAnimRef on = FaceAnim("MOOD_ON"), off = FaceAnim("MOOD_OFF");
+    lids.SubmitMood(on, off);
     lids.Notify(lids.GetActive()->mId); // the on animation ends: held
+    const std::size_t blinked = lids.played.size();
     for (int i = 0; i < 3; ++i) {
         now = lids.GetNextBlinkTime() + 1;
         lids.UpdateActive(now);
     }
-    EXPECT_EQ(lids.played.back(), 21u);    // no blink started behind the mood
-    EXPECT_EQ(lids.GetQueue().size(), 2u); // one blink waits, the rest were dropped
-    lids.SubmitMood(0, 0);                 // "normal": the off animation plays
-    EXPECT_EQ(lids.played.back(), 22u);
+    EXPECT_EQ(lids.played.size(), blinked); // no blink started behind the mood
+    EXPECT_EQ(lids.playedFaces, std::vector<std::string>{"MOOD_ON"});
+    EXPECT_EQ(lids.GetQueue().size(), 2u);         // one blink waits, the rest were dropped
+    lids.SubmitMood(FaceAnimRef(), FaceAnimRef()); // "normal": the off animation plays
+    EXPECT_EQ(lids.playedFaces.back(), "MOOD_OFF");
     lids.Notify(lids.GetActive()->mId); // off animation over; the blink waits its turn
     EXPECT_FALSE(lids.HasRequestOfKind(Request::kMood));
 }
@@ -282,20 +305,22 @@ TEST(ActorFace, AMouthEventHidingTheEyelidsHidesThemUntilItsPartIsRestored) {
 TEST(FaceLayer, MoodsHoldUntilNormalPlaysTheirOffAnimationAndARepeatedExpressionIsIgnored) {
     TestEngine engine;
     Playing<FaceLayer> layer(0, 0);
-    layer.SubmitMood(31, 32);
+    const FaceAnimRef on = FaceAnim("MOOD_ON"), off = FaceAnim("MOOD_OFF");
+    layer.SubmitMood(on, off);
     layer.Notify(layer.GetActive()->mId); // on animation over: the mood is held
-    layer.SubmitMood(31, 32);             // the same mood again changes nothing
-    EXPECT_EQ(layer.played, (std::vector<std::uint32_t>{31}));
+    layer.SubmitMood(on, off);            // the same mood again changes nothing
+    EXPECT_EQ(layer.playedFaces, (std::vector<std::string>{"MOOD_ON"}));
     EXPECT_EQ(layer.GetQueue().size(), 1u);
-    layer.SubmitMood(0, 0); // "normal"
-    EXPECT_EQ(layer.played, (std::vector<std::uint32_t>{31, 32}));
+    layer.SubmitMood(FaceAnimRef(), FaceAnimRef()); // "normal"
+    EXPECT_EQ(layer.playedFaces, (std::vector<std::string>{"MOOD_ON", "MOOD_OFF"}));
     layer.Notify(layer.GetActive()->mId); // off animation over
     EXPECT_FALSE(layer.HasPendingRequest());
 
-    layer.SubmitExpression(40);
-    layer.SubmitExpression(40);
+    const FaceAnimRef look = FaceAnim("EXPRESSION");
+    layer.SubmitExpression(look);
+    layer.SubmitExpression(look);
     EXPECT_EQ(layer.GetQueue().size(), 1u);
-    EXPECT_EQ(layer.played.back(), 40u);
+    EXPECT_EQ(layer.playedFaces.back(), "EXPRESSION");
     layer.Notify(layer.GetActive()->mId);
     EXPECT_FALSE(layer.HasPendingRequest());
 }

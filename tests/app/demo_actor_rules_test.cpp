@@ -19,6 +19,7 @@
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
 #include "app/world/stage/stage_mgr.h"
+#include "engine/render/animation.h"
 #include "engine/render/model_ops.h"
 #include "tests/app/demo_run_fixture.h"
 
@@ -29,11 +30,19 @@
 
 namespace {
 
-class DemoActorRun : public DemoRoomRun {};
-
 Actor* Roux() {
     return GetApp()->mAnimator->FindActorByNoun(NounTable::GetId("LANDLADY"));
 }
+
+class DemoActorRun : public DemoRoomRun {
+protected:
+    // Madame Roux's face in the storeroom; null when the room, she or her face never came.
+    ActorFace* RouxsFace(GameEngine*& game) {
+        game = StartInTheStoreroom();
+        Actor* roux = game != nullptr ? Roux() : nullptr;
+        return roux != nullptr ? roux->GetFace() : nullptr;
+    }
+};
 
 // Whether a layer of the face still carries a mood or an expression.
 bool ShowsAMoodOrExpression(ActorFace& face) {
@@ -45,6 +54,18 @@ bool ShowsAMoodOrExpression(ActorFace& face) {
             layer->HasRequestOfKind(Request::kExpression))
             return true;
     return false;
+}
+
+// The forehead holds a mood that plays the given animation; a part whose share of the mood's
+// file is empty has let its mood go at once.
+void OnlyTheForeheadHoldsTheMood(ActorFace& face, const render::GAnimation* forehead) {
+    for (FaceLayer* layer :
+         {static_cast<FaceLayer*>(&face.GetEyes()), static_cast<FaceLayer*>(&face.GetEyelids()),
+          static_cast<FaceLayer*>(&face.GetMouth()), static_cast<FaceLayer*>(&face)})
+        EXPECT_FALSE(layer->HasRequestOfKind(Request::kMood));
+    const RequestRef active = face.GetForehead().GetActive();
+    ASSERT_TRUE(active && active->mKind == Request::kMood);
+    EXPECT_EQ(static_cast<const MoodRequest*>(active.Get())->mOn.Get(), forehead);
 }
 
 // A Ctrl-click on Madame Roux takes the camera to the view her model gives for an inspection
@@ -167,6 +188,43 @@ TEST_F(DemoActorRun, StoppingMadameRouxAltogetherEndsHerFrown) {
     for (int i = 0; i < 20; ++i)
         Frame(*game, 20);
     EXPECT_FALSE(ShowsAMoodOrExpression(*face));
+    GetApp()->mStageMgr->Shutdown();
+}
+
+// Madame Roux's stern mood: its files hold only a forehead event each, so the forehead alone
+// gets an animation of them and holds the mood (the other parts' moods, empty, end at once);
+// her brow knits as the forehead's channel plays its share, and "normal" plays the forehead's
+// share of the mood's end, which smooths it, and leaves no part with a mood.
+TEST_F(DemoActorRun, MadameRouxsSternMoodPlaysOnHerForeheadAloneAndNormalSmoothsIt) {
+    GameEngine* game = nullptr;
+    ActorFace* face = RouxsFace(game);
+    ASSERT_NE(face, nullptr) << Boxes();
+    const std::uint32_t stern = game->TryLoadSprite("roux_stern", 0);
+    ASSERT_NE(stern, 0u);
+    const std::uint32_t smooth = face->GetForehead().GetShown();
+    ASSERT_NE(smooth, stern) << "her brow is knit before the mood";
+
+    face->SetMood("Stern");
+    const FaceAnimSet* on = face->GetMood("Stern", true);
+    const FaceAnimSet* off = face->GetMood("Stern", false);
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(off, nullptr);
+    for (int index = 1; index <= 5; ++index) {
+        EXPECT_EQ(static_cast<bool>(on->mParts[index]), index == 2) << "set entry " << index;
+        EXPECT_EQ(static_cast<bool>(off->mParts[index]), index == 2) << "set entry " << index;
+    }
+    ASSERT_EQ(on->mParts[2]->GetEvents().size(), 1u);
+    OnlyTheForeheadHoldsTheMood(*face, on->mParts[2].Get());
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 20);
+    EXPECT_EQ(face->GetForehead().GetShown(), stern) << "her brow did not knit";
+    EXPECT_TRUE(ShowsAMoodOrExpression(*face));
+
+    face->SetMood("normal");
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 20);
+    EXPECT_EQ(face->GetForehead().GetShown(), smooth) << "her brow stayed knit";
+    EXPECT_FALSE(ShowsAMoodOrExpression(*face)) << "a part kept the mood";
     GetApp()->mStageMgr->Shutdown();
 }
 

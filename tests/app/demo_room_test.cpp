@@ -1486,6 +1486,138 @@ TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
     EXPECT_TRUE(animator->GetRecords().empty());
 }
 
+// The demo's first room with its crate turning: the game, the room and the animator.
+class CrateTurnRun : public DemoRoomRun {
+protected:
+    // False when the room or the crate's record never came.
+    bool StartTheTurn(int ms) {
+        game = Start("-window -room");
+        room = game != nullptr ? game->GetRoom() : nullptr;
+        if (room == nullptr)
+            return false;
+        for (int at = 0; at < ms; at += 67)
+            Frame(*game, 67);
+        animator = room->GetAnimator();
+        return animator != nullptr;
+    }
+    GameEngine* game = nullptr;
+    DemoRoom* room = nullptr;
+    Animator* animator = nullptr;
+};
+
+// The animator's records are objects of their own in a save: the animator holds the turning
+// crate's record by pointer, and the record keeps its animation by name. The text form shows
+// it; the load gives the animator the record again, playing on to its end.
+TEST_F(CrateTurnRun, TheCratesRecordIsSavedAsAnObjectTheAnimatorOwns) {
+    ASSERT_TRUE(StartTheTurn(670));
+    ASSERT_EQ(animator->GetRecords().size(), 1u);
+    const std::string file = mGame / "turning.txt";
+    ASSERT_TRUE(game->SaveGame(file, "turning", false, 0)) << Boxes();
+    const std::string text = ReadBytes(file);
+    EXPECT_NE(text.find("[Class:Animator]\r\n@ Version = 2"), std::string::npos);
+    EXPECT_NE(text.find("[Class:AnimRecord]\r\n@ Version = 2"), std::string::npos);
+    const std::size_t owned = text.find("[Member:Animator:0:mCurAnims]\r\n-autoDelete = 1\r\n"
+                                        "-count = 1\r\n0 = ");
+    EXPECT_NE(owned, std::string::npos) << "the animator does not hold its record by pointer";
+    const std::size_t record = text.find("[Instance:AnimRecord:0]");
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_NE(text.find("mHandle = SPIN", record), std::string::npos);
+    EXPECT_NE(text.find("[Member:AnimRecord:0:mModelNames]\r\n-autoDelete = 1\r\n-count = 1\r\n"
+                        "0 = CRATE",
+                        record),
+              std::string::npos);
+
+    ASSERT_TRUE(game->LoadGame(file)) << Boxes();
+    ASSERT_EQ(animator->GetRecords().size(), 1u);
+    EXPECT_EQ(AnimRecord::sRuntimeClass.GetInstanceCount(), 1u) << "a record nobody owns";
+    EXPECT_TRUE(animator->GetRecords()[0]->IsPlaying());
+    for (int i = 0; i < 400 && !room->HasAnimationEnded(); ++i)
+        Frame(*game, 20);
+    EXPECT_TRUE(room->HasAnimationEnded());
+    EXPECT_TRUE(animator->GetRecords().empty());
+    EXPECT_EQ(AnimRecord::sRuntimeClass.GetInstanceCount(), 0u);
+}
+
+// The value of a "key = value" line of a text save's block that starts at `from`; empty when
+// the block has no such line.
+std::string SavedValue(const std::string& text, std::size_t from, const std::string& key) {
+    const std::size_t end = text.find("\r\n[Class:", from);
+    const std::size_t at = text.find("\r\n" + key + " = ", from);
+    if (at == std::string::npos || at > end)
+        return "";
+    const std::size_t value = at + key.size() + 5;
+    return text.substr(value, text.find("\r\n", value) - value);
+}
+
+// A text save of the turning crate written again in the animator's first form: the animator's
+// version 1, its record's members inside its own data, where the program before records were
+// objects of their own wrote them (and without actors). The record's own object stays in the
+// save, named by nobody.
+std::string InTheAnimatorsFirstForm(std::string text) {
+    const std::size_t record = text.find("[Instance:AnimRecord:0]");
+    if (record == std::string::npos)
+        return "";
+    auto value = [&](const char* key) { return SavedValue(text, record, key); };
+    const std::string inside =
+        "[Member:Animator:0:mCurAnims]\r\n-count = 1\r\n\r\n[Member:Animator:0:0]\r\nmID = " +
+        value("mID") + "\r\nmAnimName = " + value("mHandle") + "\r\nframe = " + value("frame") +
+        "\r\nmWaitState = " + value("mWaitState") + "\r\nmWaitFidgets = " + value("mWaitFidgets") +
+        "\r\n\r\n[Member:Animator:0:mModelNames]\r\n-count = 1\r\n0 = CRATE\r\n\r\n"
+        "[Member:Animator:0:mAnimTypes]\r\n-count = 1\r\n0 = " +
+        SavedValue(text, text.find("[Member:AnimRecord:0:mAnimTypes]"), "0") +
+        "\r\n\r\n[Instance:Animator:0]\r\nmbIsMorph = " + value("mbIsMorph") +
+        "\r\nmExtNotify = " + value("mExtNotify") +
+        "\r\nmbMoveAllowed = " + value("mbMoveAllowed") + "\r\nmbLoop = " + value("mbLoop") +
+        "\r\nmbFromAutoscr = " + value("mbFromAutoscr") +
+        "\r\nmAnimStartFrame = " + value("mAnimStartFrame") +
+        "\r\nmMorphFrames = " + value("mMorphFrames") + "\r\n";
+    const std::string version = "[Class:Animator]\r\n@ Version = 2";
+    const std::size_t header = text.find(version);
+    const std::size_t from = text.find("[Member:Animator:0:mCurAnims]");
+    const std::size_t to = text.find("\r\n[Class:", from);
+    if (header == std::string::npos || from == std::string::npos || to == std::string::npos)
+        return "";
+    text.replace(from, to + 2 - from, inside + "\r\n");
+    text.replace(header, version.size(), "[Class:Animator]\r\n@ Version = 1");
+    return text;
+}
+
+// A save of the animator's first version, with the crate's record inside the animator's data
+// (the form the program wrote before records were objects of their own), still loads: the
+// record comes back playing on from where it was and tells the room when the turn is over. The
+// record object the save also holds, named by nobody, is freed.
+TEST_F(CrateTurnRun, AnOlderSaveWithTheCratesRecordInsideTheAnimatorStillLoads) {
+    ASSERT_TRUE(StartTheTurn(670));
+    ASSERT_EQ(animator->GetRecords().size(), 1u);
+    const int id = animator->GetRecords()[0]->mID;
+    const int frame = room->GetAnimationFrame();
+    ASSERT_GT(frame, 0);
+    const std::string file = mGame / "turning.txt";
+    ASSERT_TRUE(game->SaveGame(file, "turning", false, 0)) << Boxes();
+    const std::string older = InTheAnimatorsFirstForm(ReadBytes(file));
+    ASSERT_FALSE(older.empty()) << "the save is not in the form this test rewrites";
+    ASSERT_EQ(older.find("[Member:Animator:0:mActors]"), std::string::npos);
+    const std::string olderFile = mGame.Write("older.txt", older);
+    for (int i = 0; i < 200 && !room->HasAnimationEnded(); ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(room->HasAnimationEnded());
+
+    ASSERT_TRUE(game->LoadGame(olderFile)) << Boxes();
+    ASSERT_EQ(room->GetAnimator(), animator);
+    ASSERT_EQ(animator->GetRecords().size(), 1u) << "the older save's record did not come back";
+    EXPECT_EQ(AnimRecord::sRuntimeClass.GetInstanceCount(), 1u) << "a record nobody owns";
+    const AnimRecord& restored = *animator->GetRecords()[0];
+    EXPECT_EQ(restored.mID, id);
+    EXPECT_EQ(restored.mModelNames, std::vector<std::string>{"CRATE"});
+    EXPECT_TRUE(restored.IsPlaying());
+    EXPECT_EQ(room->GetAnimationFrame(), frame) << "the turn did not go on from where it was";
+    EXPECT_FALSE(room->HasAnimationEnded());
+    for (int i = 0; i < 400 && !room->HasAnimationEnded(); ++i)
+        Frame(*game, 20);
+    EXPECT_TRUE(room->HasAnimationEnded()) << "the restored turn never told the room";
+    EXPECT_TRUE(animator->GetRecords().empty());
+}
+
 TEST_F(DemoRoomRun, TheRoomPlaysItsAmbientTrackAndAPausingLayerTakesItAway) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);
