@@ -356,6 +356,11 @@ float GModel::GetLodDistance() {
     return m_LodDistance;
 }
 
+const GVector3& GModel::GetForwardCenter() {
+    Touch();
+    return m_ForwardCenter;
+}
+
 bool GModel::HasLod() {
     Touch();
     for (const GMesh& mesh : m_Meshes)

@@ -79,7 +79,8 @@ public:
     bool IsGroupVisible(int mesh, int group);
     void SetLodDistance(float distance);
     float GetLodDistance();
-    const GVector3& GetForwardCenter() const { return m_ForwardCenter; }
+    // Like every query, marks the model used this frame.
+    const GVector3& GetForwardCenter();
     bool HasLod();
     void BuildFaceLists();
     // Turns the model about the vertical axis through its forward centre by the camera's

@@ -2,6 +2,7 @@
 #include "tests/render/model_fixture.h"
 
 #include "engine/core/file_origin.h"
+#include "engine/core/frame_counter.h"
 
 #include <cstring>
 #include <string>
@@ -313,6 +314,21 @@ TEST_F(ModelFile, SpecialVertexLiesFarthestAlongTheDirection) {
     ASSERT_TRUE(model.FindSpecialVertex(0, GVector3(1, 0, 0), &group, &vertex));
     EXPECT_EQ(group, 0);
     EXPECT_GT(model.GetGroup(0, 0)->m_Positions[vertex].x, 0.0f);
+}
+
+TEST_F(ModelFile, TheForwardCentreQueryLoadsTheModelAndMarksItUsed) {
+    tools::ModelDesc desc = tools::MakeCubeModel();
+    desc.billboard = true;
+    desc.forwardCenterValid = true;
+    desc.forwardCenter = {4, 5, 6};
+    GModel model(Write("centre.mod", tools::WriteModFile(desc)).c_str());
+    ASSERT_FALSE(model.IsLoaded());
+    const int frame = gFrame;
+    gFrame = frame + 7;
+    EXPECT_TRUE(model.GetForwardCenter() == GVector3(4, 5, 6));
+    EXPECT_TRUE(model.IsLoaded());
+    EXPECT_EQ(model.m_LastUseFrame, frame + 7);
+    gFrame = frame;
 }
 
 } // namespace
