@@ -25,6 +25,8 @@ std::unique_ptr<Ventrix> gEngineOwner;
 plat::AcceleratorTable gAccelerators;
 bool gAcceleratorsLoaded = false;
 GRect gScreenBounds;
+GPoint gPointerPos;
+bool gPointerSeen = false;
 
 class WindowExit : public GExitObject {
 public:
@@ -69,6 +71,16 @@ int PlaceAxis(int requested, int size, int low, int high) {
 }
 
 } // namespace
+
+bool GetPointerPos(GPoint& point) {
+    point = gPointerPos;
+    return gPointerSeen;
+}
+
+void NotePointerPos(GPoint point) {
+    gPointerPos = point;
+    gPointerSeen = true;
+}
 
 GRect MainWindowRect(int clientWidth, int clientHeight, bool fullScreen, int x, int y,
                      const GRect& bounds, int frameX, int frameY, int caption, int menu) {
@@ -200,6 +212,8 @@ void ShutdownEngine() {
         return;
     // Taken out first: the object is deleted once, even when its shut-down throws.
     std::unique_ptr<Ventrix> engine = std::move(gEngineOwner);
+    // A later engine learns the pointer's place from its own messages.
+    gPointerSeen = false;
     engine->Shutdown();
 }
 
@@ -223,6 +237,7 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
             SetCursorPos(point.x, point.y);
             lParam = MAKELPARAM(point.x, point.y);
         }
+        NotePointerPos(point);
     }
 
     LRESULT hookResult = 0;

@@ -27,6 +27,10 @@ plat::LRESULT MainWindowProc(plat::HWND window, plat::UINT message, plat::WPARAM
                              plat::LPARAM lParam);
 // Makes the accelerator table (Ctrl+Q -> kQuitCommand) the pump's.
 void LoadMainAccelerators();
+// Where the system's pointer was at the last mouse message the window took, in the game's
+// coordinates; false before one came. Placing the pointer notes its place too.
+bool GetPointerPos(GPoint& point);
+void NotePointerPos(GPoint point);
 
 // The main window's outer rectangle for a client size: full screen at (0, 0); otherwise each
 // coordinate kWindowSystemPlace (left to the system: the result keeps kWindowSystemPlace),

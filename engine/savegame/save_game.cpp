@@ -519,6 +519,7 @@ bool LoadGame(SaveGameHost& host, SaveJournal& journal, const std::string& name)
                 (header.mScreenWidth != gScreenWidth || header.mScreenHeight != gScreenHeight))
                 host.Broadcast(kMsgScreenChange, header.mScreenWidth, header.mScreenHeight);
             progress.ReportLoadPhase(6, 0.0f);
+            host.ResumeAfterLoad();
             ReportWarnings(host, progress, false, path, binary);
             progress.ReportLoadPhase(7, 0.0f);
             host.Broadcast(kMsgLoadFinished);

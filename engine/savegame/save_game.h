@@ -41,6 +41,9 @@ public:
     virtual void ReleaseGame();
     // The loaded game is complete.
     virtual void OnGameLoaded() {}
+    // The loaded game, its interface told of any change of screen size, takes the player's
+    // input up again.
+    virtual void ResumeAfterLoad() {}
     // A load that failed after the running game was given up hands its loader over: what the
     // game's objects took from it stays theirs until they let go of it, and only then can the
     // rest be freed (GPersistLoader::ReleaseAllMade). Dropped by default: whatever the game's

@@ -58,6 +58,7 @@ public:
     }
     void Broadcast(int message, int, int) override {
         broadcasts.push_back(message);
+        steps.push_back(std::to_string(message));
         if (pipe >= 0 && message == kMsgSaveStarting) {
             const char byte = 1;
             (void)!write(pipe, &byte, 1);
@@ -65,8 +66,13 @@ public:
     }
     void ReleaseGame() override {
         ++releases;
+        steps.emplace_back("release");
         graph.nodes.clear();
     }
+    void OnGameLoaded() override { steps.emplace_back("loaded"); }
+    void ResumeAfterLoad() override { steps.emplace_back("resume"); }
+    // Broadcasts by number and the game's hooks by name, in the order they came.
+    std::vector<std::string> steps;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void Linger(int ms) override { lingered.push_back(ms); }
     void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) override {
@@ -480,6 +486,27 @@ TEST_F(SaveGameTest, AScreenChangeIsSentOnlyWhenTheSavedScreenDiffers) {
     gScreenWidth = width;
     gScreenHeight = height;
     EXPECT_EQ(std::count(host.broadcasts.begin(), host.broadcasts.end(), kMsgScreenChange), 1);
+}
+
+// The loaded game takes the player's input up again only once its interface knows the screen
+// it now runs on, and before the load is announced finished.
+TEST_F(SaveGameTest, TheLoadedGameResumesItsInputAfterTheScreenChange) {
+    const int width = gScreenWidth;
+    SaveJournal journal;
+    ASSERT_TRUE(SaveGame(host, journal, path, "narrower", true, 0));
+    for (const bool otherScreen : {false, true}) {
+        SCOPED_TRACE(otherScreen ? "another screen" : "the same screen");
+        gScreenWidth = otherScreen ? width + 160 : width;
+        host.steps.clear();
+        ASSERT_TRUE(LoadGame(host, journal, path)) << host.messages[0];
+        TakeLoadedNodes();
+        gScreenWidth = width;
+        std::vector<std::string> expected = {std::to_string(kMsgLoadStarting), "release", "loaded"};
+        if (otherScreen)
+            expected.push_back(std::to_string(kMsgScreenChange));
+        expected.insert(expected.end(), {"resume", std::to_string(kMsgLoadFinished)});
+        EXPECT_EQ(host.steps, expected);
+    }
 }
 
 // A save naming a class this build does not have (an older or newer build's) is refused

@@ -518,6 +518,13 @@ void GameEngine::OnGameLoaded() {
     // The camera's view is not saved: it reads the loaded one back from the engine camera.
     if (mApp && mApp->mCamera)
         mApp->mCamera->Refresh();
+}
+
+void GameEngine::ResumeAfterLoad(const GameInputState& before) {
+    RestoreInputState(before);
+    // The loaded interface knows the pointer where the save left it: what lies under it now
+    // shows so at once, not at the next move.
+    ReportPointerPosition();
     // Background functions that were running start again from their top.
     if (mApp && mApp->mVexilEngine)
         mApp->mVexilEngine->RestartBackgroundScripts();

@@ -3,6 +3,7 @@
 // play on the first message (a save to restore, or the start-up scripts and the title screen),
 // input with clicks, drags and smoothed moves, the display update, deferred loads and restarts,
 // what a close does, and the teardown. The demo's first room stands in for the game's stages.
+#include "app/world/game/game_input_state.h"
 #include "engine/core/report_host.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
@@ -100,6 +101,11 @@ public:
     // Whether b lies within the drag distances of a.
     bool WithinDragThreshold(GPoint a, GPoint b) const;
     void ResetInputState();
+    GameInputState GetInputState() const;
+    void RestoreInputState(const GameInputState& state);
+    // The interface is told where the system's pointer is now, as a move there (nothing when
+    // no mouse message came yet).
+    void ReportPointerPosition();
     void SetMousePos(GPoint point);
     // Smoothing of the moves of a locked drag (when the player's setting allows it).
     void EnableMouseSmoothing(bool on) { mMouseSmoothingEnabled = on; }
@@ -196,6 +202,10 @@ public:
     bool CanQuickSaveOrLoad(bool save) const;
     // A load has put the game back together.
     void OnGameLoaded();
+    // After a load, once the interface fits the screen: the input as it was before the load
+    // comes back, the loaded interface learns where the pointer is now (what lies under it
+    // shows so at once), and the background scripts start again.
+    void ResumeAfterLoad(const GameInputState& before);
     // A load given up after the game's managers took some of what it made: kept until a later
     // load has replaced what they held, or they are gone (ReleaseGivenUpLoads).
     void KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader);

@@ -3,6 +3,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_engine.h"
+#include "engine/core/main_window.h"
 #include "platform/os/message_queue.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
@@ -71,8 +72,32 @@ void GameEngine::ResetInputState() {
     mSmoothNewer = mSmoothOlder = GPoint();
 }
 
+GameInputState GameEngine::GetInputState() const {
+    return {mInputFlags,     mLastMousePos, mMousePos,    mLButtonDownPos, mRButtonDownPos,
+            mMButtonDownPos, mDragging,     mSmoothNewer, mSmoothOlder};
+}
+
+void GameEngine::RestoreInputState(const GameInputState& state) {
+    mInputFlags = state.flags;
+    mLastMousePos = state.lastMousePos;
+    mMousePos = state.mousePos;
+    mLButtonDownPos = state.lButtonDownPos;
+    mRButtonDownPos = state.rButtonDownPos;
+    mMButtonDownPos = state.mButtonDownPos;
+    mDragging = state.dragging;
+    mSmoothNewer = state.smoothNewer;
+    mSmoothOlder = state.smoothOlder;
+}
+
+void GameEngine::ReportPointerPosition() {
+    GPoint pointer;
+    if (GetPointerPos(pointer))
+        OnMouseMove(pointer);
+}
+
 void GameEngine::SetMousePos(GPoint point) {
     mMousePos = mLastMousePos = point;
+    NotePointerPos(point);
     if (!mDragging)
         mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = point;
     plat::SetCursorPos(point.x, point.y);

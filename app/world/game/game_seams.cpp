@@ -136,9 +136,19 @@ void GameSaveHost::KeepGivenUpLoad(std::unique_ptr<GPersistLoader> loader) {
     mGame.KeepGivenUpLoad(std::move(loader));
 }
 
+void GameSaveHost::ReleaseGame() {
+    mInputBeforeLoad = mGame.GetInputState();
+    EngineSaveHost::ReleaseGame();
+    mGame.ResetInputState();
+}
+
 void GameSaveHost::OnGameLoaded() {
     // Every manager holds what this load gave it now: what earlier given-up loads made and
     // nobody deleted since is held by none.
     mGame.ReleaseGivenUpLoads(true);
     mGame.OnGameLoaded();
+}
+
+void GameSaveHost::ResumeAfterLoad() {
+    mGame.ResumeAfterLoad(mInputBeforeLoad);
 }

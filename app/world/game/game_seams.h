@@ -3,6 +3,7 @@
 // has: the renderer's camera, models and scenes, the sound manager, and the game's own screens
 // for a save or load.
 #include "app/anim/game_model.h"
+#include "app/world/game/game_input_state.h"
 #include "engine/display/state_cookies.h"
 #include "engine/render/model.h"
 #include "engine/savegame/save_game.h"
@@ -53,7 +54,11 @@ public:
     void PrepareForSaveOrLoad() override;
     void CaptureGameState(SaveGameHeader& header) override;
     void Broadcast(int message, int value1 = 0, int value2 = 0) override;
+    // The player's input (buttons held, pointer positions, a drag under way) is kept while the
+    // running game is given up, and given back to the loaded one.
+    void ReleaseGame() override;
     void OnGameLoaded() override;
+    void ResumeAfterLoad() override;
     GPersistProgress* BeginProgress(bool saving) override;
     void EndProgress() override;
     // Kept until a later load has replaced what the game's managers held, or the managers
@@ -63,4 +68,5 @@ public:
 private:
     GameEngine& mGame;
     std::unique_ptr<GPersistProgress> mProgress;
+    GameInputState mInputBeforeLoad;
 };
