@@ -42,7 +42,8 @@ int Distance2(PathCell a, PathCell b) {
 class Search {
 public:
     // The records are the finder's, at least width x height of them, and `search` is a stamp
-    // no record holds yet; the open list's storage comes in empty.
+    // that no record carries (a record with another stamp is unreached in this search); the
+    // open list's storage comes in empty.
     Search(const std::uint8_t* grid, int width, int height, PathCell goal, int radius,
            std::uint32_t search, std::vector<CellRecord>& cells, std::vector<OpenEntry>& heap,
            std::vector<std::int32_t>& slotCells)

@@ -44,8 +44,8 @@ public:
     G_DECLARE_RUNTIME_CLASS()
     // Every look the manager keeps ("mCursorSpecs", an owning list), saved with the App. A load
     // gives each saved look's hot spot, fading and sequence to the manager's look of that name
-    // (made when the run has none yet), so whoever holds one of the manager's looks keeps it;
-    // the looks the run read since and the save does not name stay as they are. Without a
+    // (made when the run has no look of that name), so whoever holds one of the manager's looks
+    // keeps it; the looks the run read since and the save does not name stay as they are. Without a
     // manager an empty list is saved, and a load reads the list and lets it go.
     static bool PersistLooks(GPersistState& state, CursorMgr* manager);
     // Takes over what the load just read (see above); called once everything is read, before

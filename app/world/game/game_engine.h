@@ -104,7 +104,7 @@ public:
     GameInputState GetInputState() const;
     void RestoreInputState(const GameInputState& state);
     // The interface is told where the system's pointer is now, as a move there (nothing when
-    // no mouse message came yet).
+    // the run has had no mouse message, so the pointer's place is unknown).
     void ReportPointerPosition();
     void SetMousePos(GPoint point);
     // Smoothing of the moves of a locked drag (when the player's setting allows it).
