@@ -546,7 +546,7 @@ bool GameEngine::CanQuickSaveOrLoad(bool save) const {
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
     NoteKey(static_cast<int>(key), true);
     if (mApp)
-        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
+        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInput.flags);
     // The quick keys are the ones the controls screen binds and the help screen names (F5 and
     // F6 until the player changes them); the interface swallows them and does the work here.
     const UITranslator* keys =
@@ -615,10 +615,10 @@ int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, pla
             const int bit = message == WM_LBUTTONUP   ? kButtonLeft
                             : message == WM_RBUTTONUP ? kButtonRight
                                                       : kButtonMiddle;
-            mInputFlags &= ~bit;
-            if (bit == kButtonLeft && mDragging && mApp) {
-                mDragging = false;
-                mApp->mInterfaceMgr->RouteMouseButton(mMousePos, mInputFlags,
+            mInput.flags &= ~bit;
+            if (bit == kButtonLeft && mInput.dragging && mApp) {
+                mInput.dragging = false;
+                mApp->mInterfaceMgr->RouteMouseButton(mInput.mousePos, mInput.flags,
                                                       &EventHandler::OnDragEnd);
             }
         } else if (message == WM_KEYUP || message == WM_SYSKEYUP) {
@@ -630,11 +630,11 @@ int GameEngine::PreTranslateMessage(plat::UINT message, plat::WPARAM wParam, pla
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
         RequestFullRedraws(2);
-        mInputFlags = GetInputFlags(true) & (kButtonShift | kButtonCtrl | kButtonAlt);
-        if (mDragging) {
-            mDragging = false;
+        mInput.flags = GetInputFlags(true) & (kButtonShift | kButtonCtrl | kButtonAlt);
+        if (mInput.dragging) {
+            mInput.dragging = false;
             if (mApp)
-                mApp->mInterfaceMgr->RouteMouseButton(mMousePos, mInputFlags,
+                mApp->mInterfaceMgr->RouteMouseButton(mInput.mousePos, mInput.flags,
                                                       &EventHandler::OnDragEnd);
         }
         return 0;

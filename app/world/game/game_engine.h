@@ -308,24 +308,15 @@ private:
     std::unique_ptr<DemoCameraScene> mDemoCamera;
     // The loads given up in this run, the last given up last (see KeepGivenUpLoad).
     std::vector<std::unique_ptr<GPersistLoader>> mGivenUpLoads;
-    // Buttons held and modifiers, as GetInputFlags reports them; the left button's press point
-    // for drags (unset when none) and whether a drag runs.
-    int mInputFlags = 0;
-    GPoint mLastMousePos{65535, 65535};
-    GPoint mMousePos{65535, 65535};
-    GPoint mLButtonDownPos{65535, 65535};
-    GPoint mRButtonDownPos{65535, 65535};
-    GPoint mMButtonDownPos{65535, 65535};
-    bool mDragging = false;
+    // Buttons held and modifiers, the pointer's places, press points, whether a drag runs and
+    // the smoothing's last moves: what a load keeps and gives back.
+    GameInputState mInput;
     // How far a press moves before it drags: the system's distances, read when the engine is
     // made.
     int mDragX = SystemDragDistance(false);
     int mDragY = SystemDragDistance(true);
     bool mMouseSmoothingEnabled = false;
     bool mMouseSmoothingAllowed = false;
-    // The previous smoothed move and the one before it.
-    GPoint mSmoothNewer;
-    GPoint mSmoothOlder;
     int mFramesShown = 0;
     std::uint32_t mFirstFrameTime = 0;
     // The "-frames" limit was met: the close it sends ends the program whatever shows.

@@ -38,12 +38,12 @@ int GetGameInputFlags(bool poll) {
 
 void GameEngine::NoteKey(int key, bool down) {
     if (const int bit = ModifierBit(key))
-        mInputFlags = down ? (mInputFlags | bit) : (mInputFlags & ~bit);
+        mInput.flags = down ? (mInput.flags | bit) : (mInput.flags & ~bit);
 }
 
 int GameEngine::GetInputFlags(bool poll) const {
     if (!poll)
-        return mInputFlags;
+        return mInput.flags;
     auto down = [](int key) { return (plat::GetAsyncKeyState(key) & 0x8000) != 0; };
     // The key state is the physical buttons'; the flags are the logical ones.
     const bool swapped = plat::GetSystemMetrics(plat::SM_SWAPBUTTON) != 0;
@@ -65,28 +65,20 @@ int SystemDragDistance(bool vertical) {
 }
 
 void GameEngine::ResetInputState() {
-    mInputFlags = 0;
-    mLastMousePos = kUnset;
-    mDragging = false;
-    mMousePos = mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = GPoint();
-    mSmoothNewer = mSmoothOlder = GPoint();
+    mInput.flags = 0;
+    mInput.lastMousePos = kUnset;
+    mInput.dragging = false;
+    mInput.mousePos = mInput.lButtonDownPos = mInput.rButtonDownPos = mInput.mButtonDownPos =
+        GPoint();
+    mInput.smoothNewer = mInput.smoothOlder = GPoint();
 }
 
 GameInputState GameEngine::GetInputState() const {
-    return {mInputFlags,     mLastMousePos, mMousePos,    mLButtonDownPos, mRButtonDownPos,
-            mMButtonDownPos, mDragging,     mSmoothNewer, mSmoothOlder};
+    return mInput;
 }
 
 void GameEngine::RestoreInputState(const GameInputState& state) {
-    mInputFlags = state.flags;
-    mLastMousePos = state.lastMousePos;
-    mMousePos = state.mousePos;
-    mLButtonDownPos = state.lButtonDownPos;
-    mRButtonDownPos = state.rButtonDownPos;
-    mMButtonDownPos = state.mButtonDownPos;
-    mDragging = state.dragging;
-    mSmoothNewer = state.smoothNewer;
-    mSmoothOlder = state.smoothOlder;
+    mInput = state;
 }
 
 void GameEngine::ReportPointerPosition() {
@@ -96,10 +88,10 @@ void GameEngine::ReportPointerPosition() {
 }
 
 void GameEngine::SetMousePos(GPoint point) {
-    mMousePos = mLastMousePos = point;
+    mInput.mousePos = mInput.lastMousePos = point;
     NotePointerPos(point);
-    if (!mDragging)
-        mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = point;
+    if (!mInput.dragging)
+        mInput.lButtonDownPos = mInput.rButtonDownPos = mInput.mButtonDownPos = point;
     plat::SetCursorPos(point.x, point.y);
 }
 
@@ -130,49 +122,49 @@ bool GameEngine::IsForeground() const {
 void GameEngine::OnKeyUp(plat::WPARAM key, plat::LPARAM) {
     NoteKey(static_cast<int>(key), false);
     if (mApp)
-        mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInputFlags, &EventHandler::OnKeyUp);
+        mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInput.flags, &EventHandler::OnKeyUp);
 }
 
 bool GameEngine::OnSysKeyDown(plat::WPARAM key, plat::LPARAM) {
-    mInputFlags |= kButtonAlt;
+    mInput.flags |= kButtonAlt;
     NoteKey(static_cast<int>(key), true);
     if (mApp)
-        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInputFlags);
+        mApp->mInterfaceMgr->OnKeyDown(static_cast<int>(key), mInput.flags);
     return key == plat::VK_MENU;
 }
 
 bool GameEngine::OnSysKeyUp(plat::WPARAM key, plat::LPARAM) {
     NoteKey(static_cast<int>(key), false);
-    mInputFlags &= ~kButtonAlt;
+    mInput.flags &= ~kButtonAlt;
     if (mApp)
-        mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInputFlags, &EventHandler::OnKeyUp);
+        mApp->mInterfaceMgr->RouteKey(static_cast<int>(key), mInput.flags, &EventHandler::OnKeyUp);
     return key == plat::VK_MENU;
 }
 
 void GameEngine::OnChar(plat::WPARAM character, plat::LPARAM) {
     if (mApp)
-        mApp->mInterfaceMgr->OnChar(static_cast<int>(character), mInputFlags);
+        mApp->mInterfaceMgr->OnChar(static_cast<int>(character), mInput.flags);
 }
 
 void GameEngine::OnLButtonDown(GPoint point) {
     if (mApp)
         mApp->mInterfaceMgr->OnLButtonDown(point);
-    mInputFlags |= kButtonLeft;
-    mLastMousePos = kUnset;
-    mLButtonDownPos = point;
+    mInput.flags |= kButtonLeft;
+    mInput.lastMousePos = kUnset;
+    mInput.lButtonDownPos = point;
 }
 
 void GameEngine::OnLButtonUp(GPoint point) {
     if (mApp)
         mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnLButtonUp);
-    const int old = mInputFlags;
-    mInputFlags &= ~kButtonLeft;
-    mLastMousePos = kUnset;
+    const int old = mInput.flags;
+    mInput.flags &= ~kButtonLeft;
+    mInput.lastMousePos = kUnset;
     if (!mApp)
         return;
     InterfaceMgr& ui = *mApp->mInterfaceMgr;
-    if (mDragging) {
-        mDragging = false;
+    if (mInput.dragging) {
+        mInput.dragging = false;
         ui.RouteMouseButton(point, old & ~kButtonLeft, &EventHandler::OnDragEnd);
     } else if ((old & kButtonLeft) != 0 && (old & (kButtonMiddle | kButtonRight)) == 0) {
         // Only a left release of a press seen here, with no other button down, is a click: a
@@ -188,74 +180,76 @@ bool GameEngine::WithinDragThreshold(GPoint a, GPoint b) const {
 void GameEngine::OnMButtonDown(GPoint point) {
     if (mApp)
         mApp->mInterfaceMgr->OnMButtonDown(point);
-    mInputFlags |= kButtonMiddle;
-    if (!mDragging)
-        mMButtonDownPos = point;
+    mInput.flags |= kButtonMiddle;
+    if (!mInput.dragging)
+        mInput.mButtonDownPos = point;
 }
 
 void GameEngine::OnMButtonUp(GPoint point) {
     if (mApp)
         mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnMButtonUp);
-    mInputFlags &= ~kButtonMiddle;
+    mInput.flags &= ~kButtonMiddle;
     // A middle click means Escape.
-    if (mApp && WithinDragThreshold(point, mMButtonDownPos) &&
-        (mInputFlags & (kButtonLeft | kButtonRight)) == 0)
+    if (mApp && WithinDragThreshold(point, mInput.mButtonDownPos) &&
+        (mInput.flags & (kButtonLeft | kButtonRight)) == 0)
         mApp->mInterfaceMgr->SimulateEscape();
 }
 
 void GameEngine::OnRButtonDown(GPoint point) {
     if (mApp)
         mApp->mInterfaceMgr->OnRButtonDown(point);
-    mInputFlags |= kButtonRight;
-    if (!mDragging)
-        mRButtonDownPos = point;
+    mInput.flags |= kButtonRight;
+    if (!mInput.dragging)
+        mInput.rButtonDownPos = point;
 }
 
 void GameEngine::OnRButtonUp(GPoint point) {
     if (mApp)
         mApp->mInterfaceMgr->RouteMouse(point, &EventHandler::OnRButtonUp);
-    mInputFlags &= ~kButtonRight;
-    if (mApp && WithinDragThreshold(point, mRButtonDownPos) &&
-        (mInputFlags & (kButtonLeft | kButtonMiddle)) == 0)
-        mApp->mInterfaceMgr->RouteMouseButton(point, mInputFlags, &EventHandler::OnRightClick);
+    mInput.flags &= ~kButtonRight;
+    if (mApp && WithinDragThreshold(point, mInput.rButtonDownPos) &&
+        (mInput.flags & (kButtonLeft | kButtonMiddle)) == 0)
+        mApp->mInterfaceMgr->RouteMouseButton(point, mInput.flags, &EventHandler::OnRightClick);
 }
 
 void GameEngine::OnMouseMove(GPoint point) {
-    if (mLastMousePos == kUnset) {
-        mLastMousePos = point;
-        mSmoothNewer = mSmoothOlder = GPoint();
+    if (mInput.lastMousePos == kUnset) {
+        mInput.lastMousePos = point;
+        mInput.smoothNewer = mInput.smoothOlder = GPoint();
     }
-    mMousePos = point;
-    GPoint delta(point.x - mLastMousePos.x, point.y - mLastMousePos.y);
+    mInput.mousePos = point;
+    GPoint delta(point.x - mInput.lastMousePos.x, point.y - mInput.lastMousePos.y);
     if (mMouseSmoothingEnabled && mMouseSmoothingAllowed) {
         if (delta == GPoint())
-            mSmoothNewer = GPoint(mSmoothNewer.x / 2, mSmoothNewer.y / 2);
-        GPoint smoothed((delta.x + mSmoothOlder.x + mSmoothNewer.x) / 3,
-                        (delta.y + mSmoothOlder.y + mSmoothNewer.y) / 3);
+            mInput.smoothNewer = GPoint(mInput.smoothNewer.x / 2, mInput.smoothNewer.y / 2);
+        GPoint smoothed((delta.x + mInput.smoothOlder.x + mInput.smoothNewer.x) / 3,
+                        (delta.y + mInput.smoothOlder.y + mInput.smoothNewer.y) / 3);
         // A small move is never smoothed away.
         if (smoothed.x == 0 && delta.x != 0)
             smoothed.x = delta.x > 0 ? 1 : -1;
         if (smoothed.y == 0 && delta.y != 0)
             smoothed.y = delta.y > 0 ? 1 : -1;
-        mMousePos = GPoint(mLastMousePos.x + smoothed.x, mLastMousePos.y + smoothed.y);
-        mSmoothOlder = mSmoothNewer;
-        mSmoothNewer = smoothed;
+        mInput.mousePos =
+            GPoint(mInput.lastMousePos.x + smoothed.x, mInput.lastMousePos.y + smoothed.y);
+        mInput.smoothOlder = mInput.smoothNewer;
+        mInput.smoothNewer = smoothed;
         delta = smoothed;
     }
     // A pointer shown again while the interface goes (a hider ending) moves nothing.
     if (mApp && mApp->mInterfaceMgr != nullptr) {
         InterfaceMgr& ui = *mApp->mInterfaceMgr;
-        ui.OnMouseMove(mMousePos);
-        if (mDragging) {
-            ui.RouteMouseMove(mMousePos, delta, mInputFlags, &EventHandler::OnDrag);
-        } else if ((mInputFlags & kButtonLeft) != 0 && mLButtonDownPos != kUnset &&
-                   !WithinDragThreshold(mMousePos, mLButtonDownPos)) {
-            mDragging = true;
-            ui.RouteDragStart(mMousePos, mLButtonDownPos, mInputFlags, &EventHandler::OnDragStart);
-            mLButtonDownPos = mRButtonDownPos = mMButtonDownPos = kUnset;
+        ui.OnMouseMove(mInput.mousePos);
+        if (mInput.dragging) {
+            ui.RouteMouseMove(mInput.mousePos, delta, mInput.flags, &EventHandler::OnDrag);
+        } else if ((mInput.flags & kButtonLeft) != 0 && mInput.lButtonDownPos != kUnset &&
+                   !WithinDragThreshold(mInput.mousePos, mInput.lButtonDownPos)) {
+            mInput.dragging = true;
+            ui.RouteDragStart(mInput.mousePos, mInput.lButtonDownPos, mInput.flags,
+                              &EventHandler::OnDragStart);
+            mInput.lButtonDownPos = mInput.rButtonDownPos = mInput.mButtonDownPos = kUnset;
         } else {
-            ui.RouteMouseMove(mMousePos, delta, mInputFlags, &EventHandler::OnMouseMove);
+            ui.RouteMouseMove(mInput.mousePos, delta, mInput.flags, &EventHandler::OnMouseMove);
         }
     }
-    mLastMousePos = mMousePos;
+    mInput.lastMousePos = mInput.mousePos;
 }
