@@ -1,6 +1,7 @@
 // Flashers.
 #include "engine/display/flasher.h"
 
+#include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/display_state.h"
 #include "engine/display/sprite.h"
@@ -11,6 +12,17 @@
 #include <string>
 
 namespace {
+
+// A flasher draws only while the engine is up and not tearing its display down: a toggle that
+// comes in the middle of a shutdown would draw on surfaces being released.
+bool CanDraw(const Ventrix* engine) {
+    return engine && !GetDisplayState().mShuttingDown;
+}
+
+// Flasher colours are 0xRRGGBB; sprite fills take red in the low byte.
+std::uint32_t FillColor(std::uint32_t rgb) {
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
 
 // The screen's rectangle cut to the screen; empty when off it.
 GRect OnScreen(const GRect& rect) {
@@ -64,13 +76,15 @@ RectFlasher::RectFlasher(std::uint32_t onColor, const GRect& rect, int periodMs)
 
 bool RectFlasher::OnToggle(bool state) {
     Ventrix* engine = GetEngine();
-    if (!engine || !engine->m_Ready)
+    if (!CanDraw(engine) || !engine->m_Ready)
         return false;
+    // The next present shows the change: the game redraws and flips its dirty region only.
+    UIHooks().InvalidateRect(mRect);
     const GRect rect = OnScreen(mRect);
     if (!rect.IsValid())
         return false;
-    engine->FillScreenRects(state ? mOnColor : mOffColor, &rect, 1);
-    return true;
+    return engine->FillSprite(GetDisplayState().mScreenSprite,
+                              FillColor(state ? mOnColor : mOffColor), &rect, 1.0f);
 }
 
 SpriteFlasher::SpriteFlasher(const char* onSprite, const char* offSprite, GPoint position,
@@ -80,7 +94,7 @@ SpriteFlasher::SpriteFlasher(const char* onSprite, const char* offSprite, GPoint
 
 SpriteFlasher::~SpriteFlasher() {
     Ventrix* engine = GetEngine();
-    if (engine && mOffscreen)
+    if (CanDraw(engine) && mOffscreen)
         if (GSprite* sprite = engine->GetSprite(mOffscreen)) {
             engine->UnlockSprite(mOffscreen);
             engine->m_Sprites.Delete(sprite);
@@ -95,7 +109,7 @@ void SpriteFlasher::SetOnSprite(const char* name) {
 
 bool SpriteFlasher::OnToggle(bool state) {
     Ventrix* engine = GetEngine();
-    if (!engine)
+    if (!CanDraw(engine))
         return false;
     if (!mOffscreen) {
         mOn = engine->LoadSprite(mOnName.c_str(), true, kKindScreen);
@@ -106,6 +120,7 @@ bool SpriteFlasher::OnToggle(bool state) {
         mOffscreen =
             engine->CreateSprite((mOnName + "#Offscreen").c_str(), size.cx, size.cy, kKindScreen);
     }
+    UIHooks().InvalidateRect(mRect);
     const GRect rect = OnScreen(mRect);
     if (!rect.IsValid())
         return false;
