@@ -99,10 +99,13 @@ GPngReader::GPngReader(const void* data, std::size_t size, const char* name)
                         s.error, FoundFileNote(s.name).c_str());
     if (depth != 8 || colorType != PNG_COLOR_TYPE_RGB || interlace != PNG_INTERLACE_NONE ||
         channels != 3) {
-        // The text names no file; where the file is known, its name and archive follow.
+        // The text names no file of its own: the file's name (and its archive, when it came
+        // from one) follows, so the error log says which picture was refused.
         std::string origin = FoundFileNote(s.name);
         if (!origin.empty())
             origin.insert(2, std::string(s.name) + " ");
+        else if (s.name[0] != '\0')
+            origin = std::string(" (") + s.name + ")";
         RaiseImageError("invalid format%s", origin.c_str());
     }
     mWidth = static_cast<int>(width);

@@ -127,11 +127,17 @@ TEST(ImageIo, FiveSixFivePackingAndExpansion) {
 }
 
 TEST(ImageIo, PngsOfOtherKindsAreRefused) {
-    EXPECT_EQ(ErrorOf(RawPng(4, 4, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE)), "invalid format");
+    // The refused picture is named after the text.
+    EXPECT_EQ(ErrorOf(RawPng(4, 4, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE)),
+              "invalid format (img)");
     EXPECT_EQ(ErrorOf(RawPng(4, 4, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE)),
-              "invalid format");
-    EXPECT_EQ(ErrorOf(RawPng(4, 4, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE)), "invalid format");
-    EXPECT_EQ(ErrorOf(RawPng(4, 4, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7)), "invalid format");
+              "invalid format (img)");
+    EXPECT_EQ(ErrorOf(RawPng(4, 4, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE)),
+              "invalid format (img)");
+    EXPECT_EQ(ErrorOf(RawPng(4, 4, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7)),
+              "invalid format (img)");
+    EXPECT_EQ(ErrorOf(RawPng(4, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE)),
+              "invalid format (img)");
     EXPECT_EQ(ErrorOf(RawPng(4, 4, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE)), "");
 }
 
@@ -245,12 +251,16 @@ TEST_F(SurfaceTest, PngWarningsAreLoggedAndTheImageStillReads) {
 }
 
 TEST_F(SurfaceTest, ADamagedPictureIsReportedByNameAndLeavesTheFatalPathAlone) {
-    // A BMP signature over a header that lies about its size, and a PNG cut after its header.
+    // A BMP signature over a header that lies about its size, a PNG cut after its header, a
+    // PNG with an alpha channel, a file of no kind and one too short for any header.
     std::string png = EncodeImage(TestImage::Pattern(8, 8), kImagePng);
     png.resize(40);
     const std::pair<const char*, std::string> files[] = {
         {"forged", std::string("BM\x10\0\0\0\0\0\0\0\x36\0\0\0", 14) + std::string(40, '\xFF')},
         {"cut", png},
+        {"alpha", RawPng(4, 4, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE)},
+        {"noise", std::string(64, '\x5A')},
+        {"short", std::string("BM\x18", 3)},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
