@@ -53,16 +53,27 @@ private:
     GViewCamera* mCamera = nullptr;
 };
 
-// Keeps a flag (the game engine's incremental-rendering switch) for the cookie's life.
+// The game engine's incremental-rendering switch. Setting it goes through the game engine, which
+// tells the current scene, so the view draws the way the switch says from the next frame on.
+class GIncrementalRendering {
+public:
+    virtual ~GIncrementalRendering() = default;
+    virtual bool IsIncrementalRendering() = 0;
+    virtual void SetIncrementalRendering(bool on) = 0;
+};
+
+// Keeps the incremental-rendering switch for the cookie's life: saved when made, set back
+// (through the switch's setter) when destroyed.
 class IncrementalRenderingCookie {
 public:
-    explicit IncrementalRenderingCookie(bool& flag) : mFlag(flag), mSaved(flag) {}
-    ~IncrementalRenderingCookie() { mFlag = mSaved; }
+    explicit IncrementalRenderingCookie(GIncrementalRendering& rendering)
+        : mRendering(rendering), mSaved(rendering.IsIncrementalRendering()) {}
+    ~IncrementalRenderingCookie() { mRendering.SetIncrementalRendering(mSaved); }
     IncrementalRenderingCookie(const IncrementalRenderingCookie&) = delete;
     IncrementalRenderingCookie& operator=(const IncrementalRenderingCookie&) = delete;
 
 private:
-    bool& mFlag;
+    GIncrementalRendering& mRendering;
     bool mSaved;
 };
 

@@ -36,6 +36,17 @@ public:
 };
 
 // Models by handle and the models of two scenes; every change is logged.
+class FakeRendering : public GIncrementalRendering {
+public:
+    bool on = false;
+    std::vector<bool> sets;
+    bool IsIncrementalRendering() override { return on; }
+    void SetIncrementalRendering(bool x) override {
+        on = x;
+        sets.push_back(x);
+    }
+};
+
 class FakeModels : public GModelVisibility {
 public:
     std::map<std::uint32_t, bool> models{{1, true}, {2, false}};
@@ -99,10 +110,11 @@ TEST_F(StateCookies, ARestoredViewportTheScreenNoLongerHoldsIsCutNotThrown) {
 
 TEST(SoundCookie, ChangesComeBackLastFirstAndGlobalStopStopsEverything) {
     FakeSound sound;
-    bool incremental = true;
+    FakeRendering rendering;
+    rendering.on = true;
     {
-        IncrementalRenderingCookie keep(incremental);
-        incremental = false;
+        IncrementalRenderingCookie keep(rendering);
+        rendering.SetIncrementalRendering(false);
         SoundCategoryCookie cookie(sound);
         cookie.SetEnabled(4, false, false); // unchanged: nothing recorded
         cookie.SetEnabled(2, false, true);
@@ -112,7 +124,9 @@ TEST(SoundCookie, ChangesComeBackLastFirstAndGlobalStopStopsEverything) {
                                                          "stop all", "enable 2 on"}));
         sound.calls.clear();
     }
-    EXPECT_TRUE(incremental);
+    // Set back through the switch's setter, which tells the scene.
+    EXPECT_TRUE(rendering.on);
+    EXPECT_EQ(rendering.sets, (std::vector<bool>{false, true}));
     EXPECT_EQ(sound.calls,
               (std::vector<std::string>{"enable 2 off", "enable 16 on", "enable 2 on"}));
     EXPECT_TRUE(sound.enabled[2]);

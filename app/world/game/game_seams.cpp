@@ -52,6 +52,13 @@ void GameViewCamera::UpdateCamera() {
     mCamera.Update();
 }
 
+bool GameIncrementalRendering::IsIncrementalRendering() {
+    return mGame.IsIncrementalRendering();
+}
+void GameIncrementalRendering::SetIncrementalRendering(bool on) {
+    mGame.SetIncrementalRendering(on, false);
+}
+
 bool GameSoundCategories::IsSoundCategoryEnabled(int category) {
     GSoundMgr* sound = SoundMgr();
     if (!sound)

@@ -34,6 +34,17 @@ private:
     render::GCamera& mCamera;
 };
 
+// The incremental-rendering switch of the game engine, unsaved in the settings.
+class GameIncrementalRendering : public GIncrementalRendering {
+public:
+    explicit GameIncrementalRendering(GameEngine& game) : mGame(game) {}
+    bool IsIncrementalRendering() override;
+    void SetIncrementalRendering(bool on) override;
+
+private:
+    GameEngine& mGame;
+};
+
 // Sound categories on the engine's sound manager: the four sound types and its global switch.
 class GameSoundCategories : public GSoundCategories {
 public:

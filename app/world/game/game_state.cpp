@@ -138,22 +138,6 @@ void ActionSkipper::Invalidate() {
 }
 
 namespace {
-// The game engine draws whole frames while one lives, and incrementally again after it when it
-// did before.
-class WholeFrames {
-public:
-    explicit WholeFrames(GameEngine& game) : mGame(game), mWas(game.IsIncrementalRendering()) {
-        mGame.SetIncrementalRendering(false, false);
-    }
-    ~WholeFrames() { mGame.SetIncrementalRendering(mWas, false); }
-    WholeFrames(const WholeFrames&) = delete;
-    WholeFrames& operator=(const WholeFrames&) = delete;
-
-private:
-    GameEngine& mGame;
-    bool mWas;
-};
-
 // The action manager's skip lock for the skip's span: the skip ends whatever the action does,
 // also when a step throws.
 class SkipLock {
@@ -182,7 +166,9 @@ int ActionSkipper::SkipAction() {
     GameState& states = *app->mGameState;
     // Whole frames and no effects or dialogue for the skipped steps only: the scoped state puts
     // them back, the sounds first, also when a step throws.
-    const WholeFrames whole(*game);
+    GameIncrementalRendering rendering(*game);
+    const IncrementalRenderingCookie whole(rendering);
+    rendering.SetIncrementalRendering(false);
     GameSoundCategories sounds;
     SoundCategoryCookie quiet(sounds);
     quiet.SetEnabled(kSoundSFX, false, true);
