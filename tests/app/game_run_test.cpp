@@ -3,7 +3,9 @@
 // right clicks and Escape; skipped frames; the game-state stack with the action skipper; the
 // close; and saves, loads and restarts that bring the game back where it was.
 #include "app/actions/action_mgr.h"
+#include "app/actions/locations.h"
 #include "app/actors/eye_sprite_hooks.h"
+#include "app/actors/time_blocks.h"
 #include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
 #include "app/screens/screen_services.h"
@@ -28,6 +30,7 @@
 #include "engine/core/display_services.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
@@ -657,6 +660,30 @@ TEST_F(GameRun, TheResTrackOptionTracksTheResourcesOfEveryPlace) {
     app->mStageMgr->ReloadCurrent(GNotification());
     Pump();
     EXPECT_EQ(tracking->mBlockLevel, 1);
+}
+
+// A report header names the time block and the place once the game has them: a stream asked
+// for those items writes the codes of where the player is now, ahead of the date and time.
+TEST_F(GameRun, AReportHeaderNamesTheTimeBlockAndThePlaceOfTheGame) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    StartNewGame();
+    const std::string block = GetTimeBlockCode(app->mStageMgr->GetTimeBlock());
+    const std::string place = GetLocationCode(app->mStageMgr->GetLocation());
+    ASSERT_FALSE(block.empty());
+    ASSERT_FALSE(place.empty());
+    ReportStream& stream = *app->mReportMgr->GetStream(app->mReportMgr->GetStreamIndex("Where"));
+    stream.mAction = kReportLog;
+    stream.mContent = kReportBegin | kReportContent | kReportEnd | kReportTimeblock |
+                      kReportLocation | kReportDate;
+    stream.SetFilename("where.log");
+    ReportNamed("Where", 0, "here\n");
+    FlushReportStreams();
+    const std::string text = ReadWhole(ResolveLogPath("where.log"));
+    const std::string head = "----- TB: '" + block + "' * Loc: '" + place + "' * ";
+    EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_NE(text.find(" -----\r\nhere\r\n\r\n"), std::string::npos) << text;
 }
 
 // The settings' "Debug" section switches the engine's diagnostics from the start: a category

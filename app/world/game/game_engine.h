@@ -238,6 +238,9 @@ private:
         ReportMgr* GetReadyReportMgr() override;
         // Start-up's reports (settings that cannot be read) wait for the report manager.
         bool KeepsEarlyReports() override;
+        // The engine's header items, and the current time block and place while the
+        // application and its stage manager exist.
+        void GetHeaderData(ReportHeaderData& out) override;
 
     private:
         GameEngine& mGame;
