@@ -38,6 +38,7 @@
 #include "engine/core/system_info.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
+#include "engine/core/watchdog.h"
 #include "engine/core/win_main.h"
 #include "engine/display/blit_processors.h"
 #include "engine/display/display_state.h"
@@ -69,6 +70,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +80,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1481,6 +1485,38 @@ TEST_F(GameRun, TheBuildLineAndTheSceneTuningComeInAtTheStart) {
         Stop();
         GBlitWorkCache::SetTileSize(builtIn);
     }
+}
+
+// A hang watchdog started while the game runs writes the program's build text under its dump's
+// banner, as the crash journal does.
+TEST_F(GameRun, AHangDumpNamesTheProgramsBuild) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    static std::atomic<bool> sArmed{false};
+    static std::atomic<int> sBeeps{0};
+    sArmed = false;
+    sBeeps = 0;
+    const WatchdogActions saved = GetWatchdogActions();
+    // The dump keys are held once a thread is registered; nothing else is pressed.
+    GetWatchdogActions().keyDown = [](int key) { return sArmed && key == plat::VK_F12; };
+    GetWatchdogActions().beep = [](bool) { ++sBeeps; };
+    std::string journal;
+    {
+        HangBuddy buddy({plat::VK_F12}, {}, {}, 5);
+        journal = buddy.GetJournalPath();
+        buddy.RegisterThread(1);
+        sArmed = true;
+        for (int i = 0; i < 400 && sBeeps == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    GetWatchdogActions() = saved;
+    ASSERT_EQ(sBeeps, 1);
+    const std::string build = VersionInfo().GetBuildText();
+    ASSERT_FALSE(build.empty());
+    EXPECT_NE(ReadWhole(journal).find("\n** H - A - N - G ---------------------------------\n\n" +
+                                      build + "\n"),
+              std::string::npos)
+        << journal;
 }
 
 // A script's save taken while the time-block screen shows its card is named by the time block

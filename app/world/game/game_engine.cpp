@@ -141,6 +141,11 @@ void GameEngine::Reports::GetHeaderData(ReportHeaderData& out) {
     out.location = GetLocationCode(app->mStageMgr->GetLocation());
 }
 
+std::string GameEngine::Reports::GetBuildText() {
+    const VersionInfo version;
+    return version.IsValid() ? version.GetBuildText() : std::string();
+}
+
 void GameEngine::LoadDisplaySettings() {
     // The settings' display mode and window place ("Rasterizer", "Screen Width", "Full Screen",
     // "Monitor", "Start X", "Start Y"), then what the command line changes, for this run only.

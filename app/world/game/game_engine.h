@@ -241,6 +241,8 @@ private:
         // The engine's header items, and the current time block and place while the
         // application and its stage manager exist.
         void GetHeaderData(ReportHeaderData& out) override;
+        // The build text of the program's version record ("" without one).
+        std::string GetBuildText() override;
 
     private:
         GameEngine& mGame;
