@@ -21,7 +21,6 @@ constexpr uint32_t kCppException = 0xE06D7363;
 std::atomic<CrashJournalWriter> gJournalWriter{nullptr};
 
 constexpr ExceptionName kExceptionNames[] = {
-    {kCppException, "C++ exception"},
     {0x80000001, "Guard page"},
     {0x80000002, "Datatype misalignment"},
     {0x80000003, "Breakpoint"},

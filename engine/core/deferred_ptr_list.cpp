@@ -119,6 +119,10 @@ void DeferredPtrList::SetSize(int n) {
     if (n < 0) {
         n = 0;
     }
+    // Beyond the capacity the array takes exactly n slots: the grow-by step counts from there.
+    if (static_cast<std::size_t>(n) > m_Elements.capacity()) {
+        m_Elements.reserve(static_cast<std::size_t>(n));
+    }
     m_Elements.resize(static_cast<std::size_t>(n), nullptr);
 }
 

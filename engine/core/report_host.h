@@ -54,6 +54,9 @@ public:
     virtual void FlipToGdi();
     // The program's full path; empty when unknown.
     virtual std::string GetProgramPath();
+    // The program's one-line build text (description, version, build number); the engine
+    // carries no version record of its own, so only a host that has one answers it.
+    virtual std::string GetBuildText() { return {}; }
     // Ends the program after the fatal path ran where it could not unwind (a destructor).
     [[noreturn]] virtual void EndProgram();
 };

@@ -26,8 +26,10 @@ bool KeyDown(int virtualKey) {
     return (plat::GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
-void Beep(bool) {
-    std::fputc('\a', stderr);
+// The terminal bell is the one sound a watchdog thread can make here: a dump that failed rings
+// it twice, where the desktop would play its exclamation sound.
+void Beep(bool success) {
+    std::fputs(success ? "\a" : "\a\a", stderr);
 }
 
 void DebugBreak() {
@@ -248,7 +250,7 @@ bool HangBuddyBody::DumpThreads() {
     {
         CrashOutput out(fd);
         out.Text("\n** H - A - N - G ---------------------------------\n\n");
-        out.Text(ProgramFileName(GetReportHost().GetProgramPath()).c_str()).Text("\n");
+        out.Text(mBuildText.c_str()).Text("\n");
         const char* machine = plat::GetCachedMachineName();
         const char* user = plat::GetCachedUserName();
         if (machine != nullptr && *machine != '\0')
@@ -272,8 +274,9 @@ HangBuddy::HangBuddy(std::vector<int> dumpKeys, std::vector<int> killKeys,
     ReportHost& host = GetReportHost();
     const std::string journal =
         host.GetLogDirectory() + "/" + ProgramFileName(host.GetProgramPath()) + ".hang";
-    mBody = std::make_shared<HangBuddyBody>(std::move(dumpKeys), std::move(killKeys),
-                                            std::move(breakKeys), pollMs, journal);
+    mBody =
+        std::make_shared<HangBuddyBody>(std::move(dumpKeys), std::move(killKeys),
+                                        std::move(breakKeys), pollMs, journal, host.GetBuildText());
     Start(mBody);
 }
 

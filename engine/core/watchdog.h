@@ -111,9 +111,10 @@ private:
 class HangBuddyBody : public WatchdogBody {
 public:
     HangBuddyBody(std::vector<int> dumpKeys, std::vector<int> killKeys, std::vector<int> breakKeys,
-                  int pollMs, std::string journal)
+                  int pollMs, std::string journal, std::string buildText = {})
         : mDumpKeys(std::move(dumpKeys)), mKillKeys(std::move(killKeys)),
-          mBreakKeys(std::move(breakKeys)), mPollMs(pollMs), mJournal(std::move(journal)) {}
+          mBreakKeys(std::move(breakKeys)), mPollMs(pollMs), mJournal(std::move(journal)),
+          mBuildText(std::move(buildText)) {}
     int Run(WatchdogSignal& stop) override;
     // One poll: tests the combinations in order.
     void Poll();
@@ -124,6 +125,8 @@ public:
     std::vector<int> mDumpKeys, mKillKeys, mBreakKeys;
     int mPollMs;
     std::string mJournal;
+    // The line under a dump's banner, taken when the watchdog starts.
+    std::string mBuildText;
     std::mutex mThreadsLock;
     std::vector<uint64_t> mThreads;
     bool mLatch = false;

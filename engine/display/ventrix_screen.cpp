@@ -13,11 +13,14 @@
 #include "engine/display/render_device.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
+#include "engine/display/surface.h"
 #include "engine/display/surface_dc.h"
 #include "engine/storage/engine_persist.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace plat;
@@ -91,6 +94,24 @@ HRESULT BlitRect(Surface& dst, const GRect& to, Surface& src, const GRect& from)
     return RetryBusy([&] { return dst.Blt(&t, &src, &f, DDBLT_WAIT | DDBLT_ASYNC, nullptr); });
 }
 
+// The engine surface of a screen sprite: its lock is the one sprite blits, drawing contexts and
+// the cursor thread take on that surface. Null while the display has no such sprite.
+GSurface* ScreenSurface(Ventrix& engine, std::uint32_t sprite) {
+    return sprite != 0 ? FindSpriteGSurface(engine, sprite) : nullptr;
+}
+
+// Holds a screen surface's lock for the length of an operation on its pixels.
+class ScreenSurfaceLock {
+public:
+    ScreenSurfaceLock(Ventrix& engine, std::uint32_t sprite) {
+        if (GSurface* surface = ScreenSurface(engine, sprite))
+            mLock = std::unique_lock<std::recursive_mutex>(surface->GetMutex());
+    }
+
+private:
+    std::unique_lock<std::recursive_mutex> mLock;
+};
+
 } // namespace
 
 void LockScreen() {
@@ -135,17 +156,24 @@ void Ventrix::Present() {
     if (!m_Ready || m_Inactive != 0 || !d.mPrimary || !d.mScreen)
         return;
     RestoreLostSurfaces(false);
-    // The cursor is painted into the drawing surface for the flip and taken out again after.
-    GMouse& mouse = GMouse::Get();
-    mouse.BeginPresent();
-    struct EndPresent {
-        GMouse& mouse;
-        ~EndPresent() { mouse.EndPresent(); }
-    } endPresent{mouse};
     GRect dst = m_MouseRect;
     dst.Offset(m_ClientOrigin.x, m_ClientOrigin.y);
     if (!dst.IsValid())
         return;
+    // The cursor is painted into the drawing surface for the flip and taken out again after.
+    GMouse& mouse = GMouse::Get();
+    mouse.BeginPresent();
+    // Both surfaces stay locked until the cursor is out of the frame again: the cursor thread
+    // and drawing contexts on the primary wait meanwhile.
+    std::optional<GLockPair> surfaces;
+    GSurface* screenSurface = ScreenSurface(*this, d.mScreenSprite);
+    GSurface* primarySurface = ScreenSurface(*this, d.mPrimarySprite);
+    if (screenSurface != nullptr && primarySurface != nullptr)
+        surfaces.emplace(*screenSurface, *primarySurface);
+    struct EndPresent {
+        GMouse& mouse;
+        ~EndPresent() { mouse.EndPresent(); }
+    } endPresent{mouse};
     Surface& primary = *d.mPrimary;
     if (!gFullScreen) {
         const Rect to = ToRect(dst);
@@ -171,6 +199,7 @@ void Ventrix::FillScreenRects(std::uint32_t color, const GRect* rects, int count
     if (!d.mScreen)
         return;
     const std::uint32_t pixel = ColorToPixel(color, d.mScreenInfo);
+    const ScreenSurfaceLock lock(*this, d.mScreenSprite);
     auto fill = [&](const GRect& r) {
         HRESULT result = FillRect(*d.mScreen, r, pixel, DDBLT_COLORFILL);
         if (result == DDERR_SURFACELOST || d.mScreen->IsLost() == DDERR_SURFACELOST) {
@@ -246,10 +275,13 @@ void RestoreViewportAfterLoad(Ventrix& engine) {
 void Ventrix::ClearViewport(std::uint32_t color, bool clearColor, bool clearDepth) {
     GDisplayState& d = GetDisplayState();
     const GRect viewport = GetViewportRect();
-    if (clearColor && d.mScreen)
+    if (clearColor && d.mScreen) {
+        const ScreenSurfaceLock lock(*this, d.mScreenSprite);
         FillRect(*d.mScreen, viewport, ColorToPixel(color, d.mScreenInfo), DDBLT_COLORFILL);
+    }
     if (!clearDepth || !d.mZBuffer)
         return;
+    const ScreenSurfaceLock lock(*this, d.mZBufferSprite);
     GRenderDevice* device = GetRenderDevice();
     if (d.mHasViewport3D && device && device->GetDevice()) {
         const GRect clipped = ClipTo(viewport, *d.mZBuffer);
@@ -267,10 +299,13 @@ void Ventrix::SaveViewport() {
     GDisplayState& d = GetDisplayState();
     const GRect viewport = GetViewportRect();
     const GRect whole(GPoint(0, 0), viewport.GetSize());
-    if (d.mScreen && d.mSaveColor)
+    if (d.mScreen && d.mSaveColor) {
+        const ScreenSurfaceLock lock(*this, d.mScreenSprite);
         BlitRect(*d.mSaveColor, whole, *d.mScreen, viewport);
+    }
     if (!d.mZBuffer || !d.mSaveDepth)
         return;
+    const ScreenSurfaceLock lock(*this, d.mZBufferSprite);
     if (m_DisplayFlags & kDisplayZSaveByBlit)
         BlitRect(*d.mSaveDepth, whole, *d.mZBuffer, viewport);
     else if (m_DisplayFlags & kDisplayZSaveByCopy)
@@ -297,6 +332,7 @@ void Ventrix::RestoreViewportRects(const GRegion& region) {
     GDisplayState& d = GetDisplayState();
     if (!d.mScreen || !d.mSaveColor)
         return;
+    const ScreenSurfaceLock lock(*this, d.mScreenSprite);
     RestoreRegion(region, GetViewportRect(), [&](const GRect& to, const GRect& from) {
         BlitRect(*d.mScreen, to, *d.mSaveColor, from);
     });
@@ -306,6 +342,7 @@ void Ventrix::RestoreDepthRects(const GRegion& region) {
     GDisplayState& d = GetDisplayState();
     if (!d.mZBuffer || !d.mSaveDepth)
         return;
+    const ScreenSurfaceLock lock(*this, d.mZBufferSprite);
     RestoreRegion(region, GetViewportRect(), [&](const GRect& to, const GRect& from) {
         if (m_DisplayFlags & kDisplayZSaveByBlit)
             BlitRect(*d.mZBuffer, to, *d.mSaveDepth, from);

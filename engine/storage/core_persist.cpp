@@ -81,9 +81,10 @@ bool PersistReportStream(void* object, GPersistState& s, int) {
         // A save never decides where the program writes: only a plain file name in the log
         // directory is kept.
         r->SanitizeRestored();
-        // Blocks nest a few levels deep; a level beyond any real nesting is damage, and
-        // the stream counts up and down from it.
-        if (r->mBlockLevel < 0 || r->mBlockLevel > kMaxLoadedBlockLevel)
+        // Blocks nest a few levels deep, and a block closed once too often leaves the level
+        // below 0 until the next one opens; a level beyond any real nesting either way is
+        // damage, and the stream counts up and down from it.
+        if (r->mBlockLevel < -kMaxLoadedBlockLevel || r->mBlockLevel > kMaxLoadedBlockLevel)
             r->mBlockLevel = 0;
     }
     return ok;

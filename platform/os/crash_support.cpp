@@ -422,7 +422,14 @@ __attribute__((noinline)) void CaptureRegisters(CrashRegisters& out) {
 }
 
 const char* GetCrashCodeMessage(uint32_t code) {
-    return code == 0x40000015 ? "Abnormal program termination" : nullptr;
+    switch (code) {
+    case 0x40000015:
+        return "Abnormal program termination";
+    case 0xE06D7363: // the code a C++ exception travels under
+        return "C++ exception";
+    default:
+        return nullptr;
+    }
 }
 
 namespace {

@@ -53,7 +53,8 @@ void RestoreCrashHandler(CrashPrevious& previous);
 // return address into it).
 void CaptureRegisters(CrashRegisters& out);
 
-// Text of a code that the port itself mints (null for others).
+// The system's text of a code that the port itself mints, or that an exception of the language
+// travels under (null for others).
 const char* GetCrashCodeMessage(uint32_t code);
 
 // ---- modules, from a table taken at install time (no locks or allocation when read; a

@@ -3,7 +3,9 @@
 // right clicks and Escape; skipped frames; the game-state stack with the action skipper; the
 // close; and saves, loads and restarts that bring the game back where it was.
 #include "app/actions/action_mgr.h"
+#include "app/actions/locations.h"
 #include "app/actors/eye_sprite_hooks.h"
+#include "app/actors/time_blocks.h"
 #include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
 #include "app/screens/screen_services.h"
@@ -28,6 +30,7 @@
 #include "engine/core/display_services.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/sound_services.h"
@@ -35,6 +38,7 @@
 #include "engine/core/system_info.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ui_message.h"
+#include "engine/core/watchdog.h"
 #include "engine/core/win_main.h"
 #include "engine/display/blit_processors.h"
 #include "engine/display/display_state.h"
@@ -66,6 +70,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +80,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -657,6 +664,30 @@ TEST_F(GameRun, TheResTrackOptionTracksTheResourcesOfEveryPlace) {
     app->mStageMgr->ReloadCurrent(GNotification());
     Pump();
     EXPECT_EQ(tracking->mBlockLevel, 1);
+}
+
+// A report header names the time block and the place once the game has them: a stream asked
+// for those items writes the codes of where the player is now, ahead of the date and time.
+TEST_F(GameRun, AReportHeaderNamesTheTimeBlockAndThePlaceOfTheGame) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    StartNewGame();
+    const std::string block = GetTimeBlockCode(app->mStageMgr->GetTimeBlock());
+    const std::string place = GetLocationCode(app->mStageMgr->GetLocation());
+    ASSERT_FALSE(block.empty());
+    ASSERT_FALSE(place.empty());
+    ReportStream& stream = *app->mReportMgr->GetStream(app->mReportMgr->GetStreamIndex("Where"));
+    stream.mAction = kReportLog;
+    stream.mContent = kReportBegin | kReportContent | kReportEnd | kReportTimeblock |
+                      kReportLocation | kReportDate;
+    stream.SetFilename("where.log");
+    ReportNamed("Where", 0, "here\n");
+    FlushReportStreams();
+    const std::string text = ReadWhole(ResolveLogPath("where.log"));
+    const std::string head = "----- TB: '" + block + "' * Loc: '" + place + "' * ";
+    EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_NE(text.find(" -----\r\nhere\r\n\r\n"), std::string::npos) << text;
 }
 
 // The settings' "Debug" section switches the engine's diagnostics from the start: a category
@@ -1454,6 +1485,38 @@ TEST_F(GameRun, TheBuildLineAndTheSceneTuningComeInAtTheStart) {
         Stop();
         GBlitWorkCache::SetTileSize(builtIn);
     }
+}
+
+// A hang watchdog started while the game runs writes the program's build text under its dump's
+// banner, as the crash journal does.
+TEST_F(GameRun, AHangDumpNamesTheProgramsBuild) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    static std::atomic<bool> sArmed{false};
+    static std::atomic<int> sBeeps{0};
+    sArmed = false;
+    sBeeps = 0;
+    const WatchdogActions saved = GetWatchdogActions();
+    // The dump keys are held once a thread is registered; nothing else is pressed.
+    GetWatchdogActions().keyDown = [](int key) { return sArmed && key == plat::VK_F12; };
+    GetWatchdogActions().beep = [](bool) { ++sBeeps; };
+    std::string journal;
+    {
+        HangBuddy buddy({plat::VK_F12}, {}, {}, 5);
+        journal = buddy.GetJournalPath();
+        buddy.RegisterThread(1);
+        sArmed = true;
+        for (int i = 0; i < 400 && sBeeps == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    GetWatchdogActions() = saved;
+    ASSERT_EQ(sBeeps, 1);
+    const std::string build = VersionInfo().GetBuildText();
+    ASSERT_FALSE(build.empty());
+    EXPECT_NE(ReadWhole(journal).find("\n** H - A - N - G ---------------------------------\n\n" +
+                                      build + "\n"),
+              std::string::npos)
+        << journal;
 }
 
 // A script's save taken while the time-block screen shows its card is named by the time block

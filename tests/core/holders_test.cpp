@@ -102,6 +102,30 @@ TEST(DeferredPtrList, RemovingAnAbsentElementWhileLockedIsHarmless) {
     EXPECT_EQ(Contents(list), (std::vector<void*>{P(0), nullptr, nullptr}));
 }
 
+// Growing past the capacity through SetSize takes exactly the slots asked for; the next addition
+// past them grows by the list's step from there.
+TEST(DeferredPtrList, SetSizePastTheCapacityTakesExactlyThoseSlots) {
+    const struct {
+        int growBy;
+        int before; // elements added first
+        int size;
+        int capacity;         // after SetSize
+        int capacityAfterAdd; // after one more AddBack
+    } kCases[] = {{8, 1, 20, 20, 28}, {4, 0, 5, 5, 9}, {8, 1, 3, 8, 8}, {2, 2, 2, 2, 4}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "grow by " << c.growBy << ", size " << c.size);
+        DeferredPtrList list(c.growBy);
+        for (int i = 0; i < c.before; ++i) {
+            list.AddBack(P(i));
+        }
+        list.SetSize(c.size);
+        EXPECT_EQ(list.GetCount(), c.size);
+        EXPECT_EQ(list.GetCapacity(), c.capacity);
+        list.AddBack(P(15));
+        EXPECT_EQ(list.GetCapacity(), c.capacityAfterAdd);
+    }
+}
+
 struct Counted {
     explicit Counted(int* deaths) : mDeaths(deaths) {}
     virtual ~Counted() { ++*mDeaths; }

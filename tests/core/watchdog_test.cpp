@@ -105,7 +105,8 @@ TEST_F(WatchdogTest, MarkerPaths) {
 
 TEST_F(WatchdogTest, HangBuddyDumpsOncePerHold) {
     const std::string journal = (mDir / "tq5.hang").string();
-    HangBuddyBody body({0x11, 0x10, 0x7B}, {0x11, 0x10, 0x7A}, {0x11, 0x10, 0x79}, 100, journal);
+    HangBuddyBody body({0x11, 0x10, 0x7B}, {0x11, 0x10, 0x7A}, {0x11, 0x10, 0x79}, 100, journal,
+                       "Demo v1.0.145 (Debug)");
     body.Poll();
     EXPECT_TRUE(mRec.beeps.empty());
     mRec.keys = {0x11, 0x10, 0x7B};
@@ -123,7 +124,11 @@ TEST_F(WatchdogTest, HangBuddyDumpsOncePerHold) {
     std::ifstream in(journal);
     std::stringstream ss;
     ss << in.rdbuf();
-    EXPECT_EQ(ss.str().rfind("\n** H - A - N - G ---------------------------------\n\n", 0), 0u);
+    EXPECT_EQ(ss.str().rfind("\n** H - A - N - G ---------------------------------\n\n"
+                             "Demo v1.0.145 (Debug)\n",
+                             0),
+              0u)
+        << "the banner, then the program's build text";
     EXPECT_NE(ss.str().find("Time: "), std::string::npos);
     EXPECT_NE(ss.str().find("HangBuddy: Unable to get thread context\n"), std::string::npos);
 
@@ -145,6 +150,16 @@ TEST_F(WatchdogTest, HangBuddyDumpsOncePerHold) {
     mRec.keys = {0x11};
     empty.Poll();
     EXPECT_EQ(mRec.breaks, 1) << "an empty combination is never held";
+}
+
+// The program's own bell: once for a dump written, twice (the exclamation) for one that failed.
+TEST_F(WatchdogTest, TheBellRingsOnceForADumpAndTwiceForAFailedOne) {
+    GetWatchdogActions() = mSaved;
+    for (const bool written : {true, false}) {
+        testing::internal::CaptureStderr();
+        GetWatchdogActions().beep(written);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), written ? "\a" : "\a\a");
+    }
 }
 
 // A body that ignores the stop event until the test lets it go.

@@ -5,9 +5,14 @@
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/sprite.h"
+#include "engine/display/surface.h"
 #include "tests/display/display_fixture.h"
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 using namespace plat;
 
@@ -158,6 +163,49 @@ TEST_F(ScreenMethods, SavedViewportRepairsOnlyInsideTheViewport) {
     // Neither flag: nothing changes.
     engine->ClearViewport(0xFFFFFF, false, false);
     EXPECT_EQ(ScreenAt(150, 150), 0);
+}
+
+// Each operation on the screen's pixels takes the lock of the surfaces it works on, the one the
+// cursor thread and drawing contexts take: while another thread holds it the operation waits,
+// and it ends once the lock is let go.
+TEST_F(ScreenMethods, ScreenOperationsWaitForTheLocksOfTheSurfacesTheyUse) {
+    Start(kRasterSoftware, 640, 480, false);
+    engine->SetViewportRect(GRect(100, 100, 200, 200), 1.0f, 1.0f, 1.0f, true);
+    const GDisplayState& d = GetDisplayState();
+    GRegion region;
+    region.AddRect(GRect(90, 90, 110, 110));
+    const struct {
+        const char* name;
+        std::uint32_t sprite; // whose surface another thread holds
+        std::function<void()> run;
+    } cases[] = {
+        {"present: the screen", d.mScreenSprite, [&] { engine->Present(); }},
+        {"present: the primary", d.mPrimarySprite, [&] { engine->Present(); }},
+        {"fill", d.mScreenSprite, [&] { engine->FillScreenRects(0xFF0000, nullptr, 0); }},
+        {"clear the colour", d.mScreenSprite, [&] { engine->ClearViewport(0, true, false); }},
+        {"clear the depth", d.mZBufferSprite, [&] { engine->ClearViewport(0, false, true); }},
+        {"save", d.mScreenSprite, [&] { engine->SaveViewport(); }},
+        {"restore the colour", d.mScreenSprite, [&] { engine->RestoreViewportRects(region); }},
+        {"restore the depth", d.mZBufferSprite, [&] { engine->RestoreDepthRects(region); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GSurface* surface = FindSpriteGSurface(*engine, c.sprite);
+        ASSERT_NE(surface, nullptr);
+        std::promise<void> held, release;
+        std::thread holder([&] {
+            std::lock_guard<std::recursive_mutex> lock(surface->GetMutex());
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        std::future<void> done = std::async(std::launch::async, c.run);
+        EXPECT_EQ(done.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+        release.set_value();
+        holder.join();
+        EXPECT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        done.get();
+    }
 }
 
 TEST_F(ScreenMethods, TextOnASpriteKeepsOrPaintsTheBackground) {

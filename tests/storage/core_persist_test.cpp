@@ -102,6 +102,17 @@ TEST(CorePersist, OneSidedLinksFromASaveAreDropped) {
 
 namespace {
 
+// Loads a text save, which must read whole, and answers the report manager it made (null when
+// it made none).
+ReportMgr* LoadReportMgr(const std::string& text, GPersistLoader& loader) {
+    const persist_fixture::LoadResult r = persist_fixture::Load(text, loader);
+    EXPECT_TRUE(r.maps && r.objects);
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(ReportMgr))
+            return static_cast<ReportMgr*>(object);
+    return nullptr;
+}
+
 TEST(CorePersist, ReportStreamsComeBackInsideTheLogDirectory) {
     std::string text;
     {
@@ -122,12 +133,7 @@ TEST(CorePersist, ReportStreamsComeBackInsideTheLogDirectory) {
     text.replace(at, std::strlen("mFilename = game.log"), "mFilename = ../../outside/evil.log");
 
     GPersistLoader loader;
-    const persist_fixture::LoadResult r = persist_fixture::Load(text, loader);
-    EXPECT_TRUE(r.maps && r.objects);
-    ReportMgr* mgr = nullptr;
-    for (const auto& [object, cls] : loader.GetCreated())
-        if (cls == G_RUNTIME_CLASS(ReportMgr))
-            mgr = static_cast<ReportMgr*>(object);
+    ReportMgr* mgr = LoadReportMgr(text, loader);
     ASSERT_NE(mgr, nullptr);
     ASSERT_EQ(mgr->GetStreamCount(), 1);
     const ReportStream& s = *mgr->GetStream(0);
@@ -137,6 +143,34 @@ TEST(CorePersist, ReportStreamsComeBackInsideTheLogDirectory) {
     EXPECT_EQ(s.mFilename, "evil.log");
     EXPECT_TRUE(s.mEnabled);
     delete mgr;
+}
+
+// A stream's block level comes back as it was saved, a level below 0 (a block closed once too
+// often, which the next opened block brings back to 0 without a header) included; only a level
+// beyond any real nesting is taken as damage.
+TEST(CorePersist, ReportBlockLevelsComeBackAsSavedUnlessBeyondAnyNesting) {
+    const struct {
+        int saved;
+        int loaded;
+    } kCases[] = {{-1, -1},       {0, 0},      {3, 3},    {-65535, -65535},
+                  {65535, 65535}, {-65536, 0}, {70000, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.saved);
+        std::string text;
+        {
+            ReportMgr mgr(ReportMgr::LoadPath{});
+            mgr.mStreams.push_back(std::make_unique<ReportStream>());
+            mgr.mStreams[0]->mName = "Levels";
+            mgr.mStreams[0]->mBlockLevel = c.saved;
+            text = persist_fixture::Save(true);
+        }
+        GPersistLoader loader;
+        ReportMgr* mgr = LoadReportMgr(text, loader);
+        ASSERT_NE(mgr, nullptr);
+        ASSERT_EQ(mgr->GetStreamCount(), 1);
+        EXPECT_EQ(mgr->GetStream(0)->mBlockLevel, c.loaded);
+        delete mgr;
+    }
 }
 
 // A count is bounded by the entries the save holds, not by its bytes: a long value does not

@@ -1,7 +1,9 @@
 #include "app/world/game/game_engine.h"
 
 #include "app/actions/game_vocabulary.h"
+#include "app/actions/locations.h"
 #include "app/actors/eye_sprite_hooks.h"
+#include "app/actors/time_blocks.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
 #include "app/anim/screen_constants.h"
@@ -127,6 +129,21 @@ ReportMgr* GameEngine::Reports::GetReadyReportMgr() {
 
 bool GameEngine::Reports::KeepsEarlyReports() {
     return !mGame.mReportsReady;
+}
+
+void GameEngine::Reports::GetHeaderData(ReportHeaderData& out) {
+    ReportHost::GetHeaderData(out);
+    const App* app = mGame.mApp.get();
+    if (app == nullptr || app->mStageMgr == nullptr)
+        return;
+    out.hasStage = true;
+    out.timeBlock = GetTimeBlockCode(app->mStageMgr->GetTimeBlock());
+    out.location = GetLocationCode(app->mStageMgr->GetLocation());
+}
+
+std::string GameEngine::Reports::GetBuildText() {
+    const VersionInfo version;
+    return version.IsValid() ? version.GetBuildText() : std::string();
 }
 
 void GameEngine::LoadDisplaySettings() {

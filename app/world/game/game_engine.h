@@ -238,6 +238,11 @@ private:
         ReportMgr* GetReadyReportMgr() override;
         // Start-up's reports (settings that cannot be read) wait for the report manager.
         bool KeepsEarlyReports() override;
+        // The engine's header items, and the current time block and place while the
+        // application and its stage manager exist.
+        void GetHeaderData(ReportHeaderData& out) override;
+        // The build text of the program's version record ("" without one).
+        std::string GetBuildText() override;
 
     private:
         GameEngine& mGame;
