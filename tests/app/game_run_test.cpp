@@ -646,7 +646,8 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
 // The start splits the settings' memory total between the heap, the surfaces and the software
 // scenes' cache: the total is kept within 16 and 200 MiB (a total of nothing or less is the
 // least), the software rasterizer's shares are its surface and cache percentages (33 each by
-// default), and any other rasterizer's the 3D surface percentage (50) with no cache.
+// default), and any other rasterizer's, asked for or detected, the 3D surface percentage (50)
+// with no cache.
 TEST_F(GameRun, TheStartSplitsTheMemoryTotalBetweenHeapSurfacesAndCacheByTheRasterizerInUse) {
     const struct Case {
         const char* name;
@@ -664,6 +665,8 @@ TEST_F(GameRun, TheStartSplitsTheMemoryTotalBetweenHeapSurfacesAndCacheByTheRast
         {"nothing on the 3D device", "0", "-window -rasterizer hardware", false, 8388608, 8388608,
          0},
         {"64 MiB on the 3D device", "65536", "-window -rasterizer hardware", false, 33554432,
+         33554432, 0},
+        {"64 MiB on the detected device", "65536", "-window -rasterizer detect", false, 33554432,
          33554432, 0},
     };
     for (const Case& c : cases) {

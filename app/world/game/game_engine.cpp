@@ -357,10 +357,11 @@ void GameEngine::ApplySettings() {
             FilterSettings().setAnisotropy(anisotropy);
         render.m_MaxAnisotropy = anisotropy;
     }
-    // Kilobytes of memory; the surface share by the rasterizer in use. A total of nothing (or
-    // less) is the smallest budget, as any total below it is.
+    // Kilobytes of memory; the surface share by the rasterizer in use, the one the display
+    // started with (a detected 3D device as much as a named one), not the one asked for. A total
+    // of nothing (or less) is the smallest budget, as any total below it is.
     const std::int64_t memory = std::int64_t(settings.GetMaxMemoryUsage()) * 1024;
-    const bool hardware = m_DisplayMode.mRendererKind == 2 || m_DisplayMode.mRendererKind == 3;
+    const bool hardware = !m_SoftwareRenderer;
     const int surfaces =
         hardware ? settings.GetMaxHWSurfaceMemoryUsage() : settings.GetMaxSWSurfaceMemoryUsage();
     SetMemoryBudget(memory, surfaces, hardware ? 0 : settings.GetMaxSWCacheMemoryUsage());
