@@ -2,6 +2,7 @@
 
 #include "app/ui/cursor.h"
 #include "app/ui/interface_mgr.h"
+#include "engine/core/pause_cookie.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"
 
@@ -32,8 +33,7 @@ BusyScope::BusyScope() {
 BusyScope::~BusyScope() {
     if (Cursor* cursor = GetGameCursor())
         cursor->EndWait();
-    if (Ventrix* engine = GetEngine())
-        engine->ThawTime();
+    ThawEngineTime();
 }
 
 GRuntimeClass ForceShowCursor::sRuntimeClass("ForceShowCursor", 1, sizeof(ForceShowCursor),

@@ -5,8 +5,10 @@
 
 #include <cmath>
 
-GRuntimeClass GSoundMgr::sRuntimeClass("GSoundMgr", 2, sizeof(GSoundMgr),
-                                       GRuntimeClass::kDefaultOrder, nullptr,
+// Saved among the engine's own objects, before its resource data: a load has ended the old
+// game's sounds and brought the saved ones back under their ids before any owner of a sound id
+// reads its members.
+GRuntimeClass GSoundMgr::sRuntimeClass("GSoundMgr", 2, sizeof(GSoundMgr), 50, nullptr,
                                        &GSoundMgr::PersistMembers, nullptr, 0, nullptr);
 
 bool GSoundMgr::SavedSound::Persist(GPersistState& s, const char* member) {

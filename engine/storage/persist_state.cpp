@@ -181,9 +181,9 @@ bool GPersistState::TransferPointer(const char* name, void*& pointer, GRuntimeCl
     int ids[2] = {0, 0};
     if (m_Saving) {
         const char* unregistered = nullptr;
+        const GInstanceRecord* record = nullptr;
         if (pointer != nullptr) {
-            const GInstanceRecord* record =
-                declared != nullptr ? declared->FindInstance(pointer) : nullptr;
+            record = declared != nullptr ? declared->FindInstance(pointer) : nullptr;
             if (record == nullptr) {
                 const char* className = declared != nullptr ? declared->m_Name : "";
                 if (IsFillPattern(pointer, 0xDD)) {
@@ -204,12 +204,9 @@ bool GPersistState::TransferPointer(const char* name, void*& pointer, GRuntimeCl
         }
         if (!m_Text)
             return PersistBytes(name, ids, sizeof ids);
-        std::string text;
-        if (unregistered != nullptr) {
-            text = unregistered;
-        } else if (ids[0] != 0 || ids[1] != 0) {
-            text = std::to_string(ids[0]) + ":" + std::to_string(ids[1]);
-        }
+        // The registry's text of the record: "class id:serial", empty for a ghost or null.
+        std::string text =
+            unregistered != nullptr ? unregistered : GRuntimeClass::GetInstanceRecordText(record);
         return PersistString(name, text);
     }
 

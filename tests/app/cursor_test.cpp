@@ -289,6 +289,10 @@ TEST_F(CursorTest, ScopesShowWaitFreezeTimeHideAndForceThePointer) {
         EXPECT_EQ(engine->GetGameTime(), before);
     }
     EXPECT_FALSE(c->IsShowingWait());
+    // The scope's end thaws the clock: the busy second is not played, the next one is.
+    EXPECT_EQ(engine->GetGameTime(), before);
+    session.clock().Advance(500);
+    EXPECT_EQ(engine->GetGameTime(), before + 500);
     GMouse& mouse = GMouse::Get();
     const int shown = mouse.GetShowCount();
     {

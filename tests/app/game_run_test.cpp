@@ -650,6 +650,47 @@ TEST_F(GameRun, SavedSettingsRunTheSoundTheRendererAndTheCameraFromTheStartAndAf
     }
 }
 
+// The start splits the settings' memory total between the heap, the surfaces and the software
+// scenes' cache: the total is kept within 16 and 200 MiB (a total of nothing or less is the
+// least), the software rasterizer's shares are its surface and cache percentages (33 each by
+// default), and any other rasterizer's, asked for or detected, the 3D surface percentage (50)
+// with no cache.
+TEST_F(GameRun, TheStartSplitsTheMemoryTotalBetweenHeapSurfacesAndCacheByTheRasterizerInUse) {
+    const struct Case {
+        const char* name;
+        const char* total;
+        const char* commandLine;
+        bool software;
+        std::uint32_t heap, surfaces, cache;
+    } cases[] = {
+        {"nothing", "0", "-window -rasterizer software", true, 5704254, 5536481, 5536481},
+        {"less than nothing", "-1", "-window -rasterizer software", true, 5704254, 5536481,
+         5536481},
+        {"64 MiB", "65536", "-window -rasterizer software", true, 22817014, 22145925, 22145925},
+        {"above the ceiling", "307200", "-window -rasterizer software", true, 71303168, 69206016,
+         69206016},
+        {"nothing on the 3D device", "0", "-window -rasterizer hardware", false, 8388608, 8388608,
+         0},
+        {"64 MiB on the 3D device", "65536", "-window -rasterizer hardware", false, 33554432,
+         33554432, 0},
+        {"64 MiB on the detected device", "65536", "-window -rasterizer detect", false, 33554432,
+         33554432, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        mGame.Write("tq5.ini", std::string("Max Memory Usage = ") + c.total +
+                                   "\r\n[App]\r\nSave Game Path = " + mGame.Path() + "\r\n");
+        GameEngine* game = Start(c.commandLine);
+        ASSERT_NE(game, nullptr);
+        ASSERT_EQ(game->m_SoftwareRenderer, c.software);
+        EXPECT_EQ(game->m_HeapLimit, c.heap);
+        EXPECT_EQ(game->m_SurfaceBudget, c.surfaces);
+        EXPECT_EQ(game->m_SurfaceCacheBudget, c.cache);
+        Stop();
+    }
+}
+
 // "-ResTrack" switches the engine's resource tracking on: each change of place opens a block of
 // its own on the tracking report, closing the one before.
 TEST_F(GameRun, TheResTrackOptionTracksTheResourcesOfEveryPlace) {

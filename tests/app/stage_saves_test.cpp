@@ -541,3 +541,39 @@ TEST_F(DemoRoomRun, ATracksSoundsAfterALoadFallWhenTheyFallInTheUnbrokenRun) {
     }
     app->mStageMgr->Shutdown();
 }
+
+// The sound manager is one of the engine's own objects in a save: its class comes with theirs,
+// before the engine's resource data and before every manager of the game, so a load has the
+// saved sounds back under their ids before any owner of an id reads it. Both forms of the
+// game's save load it so and give back every sound that was playing.
+TEST_F(DemoRoomRun, TheSoundManagerIsSavedBeforeTheEnginesResourceDataAndItsSoundsComeBack) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    GSoundMgr& sounds = *game->m_SoundMgr;
+    for (int i = 0; i < 200 && sounds.GetPlayingSounds().empty(); ++i)
+        Frame(*game, 20);
+    const std::vector<int> playing = sounds.GetPlayingSounds();
+    ASSERT_FALSE(playing.empty()) << "the title plays nothing to save";
+
+    const std::string text = mGame.Path() + "/order.txt";
+    ASSERT_TRUE(game->SaveGame(text, "order", false, 0)) << Boxes();
+    const std::string saved = ReadBytes(text);
+    const std::size_t sound = saved.find("\r\n[Class:GSoundMgr]\r\n");
+    ASSERT_NE(sound, std::string::npos);
+    for (const char* before : {"[Class:GNotifyTargetList]", "[Class:GMousePainter]"})
+        EXPECT_LT(saved.find(before), sound) << before;
+    for (const char* after : {"[Class:Ventrix]", "[Class:Ventrix sprite]", "[Class:GameEngine]",
+                              "[Class:App]", "[Class:SoundTrackMgr]"})
+        EXPECT_GT(saved.find(after), sound) << after;
+
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::string slot = binary ? mGame.Path() + "/order.tq5" : text;
+        if (binary) {
+            ASSERT_TRUE(game->SaveGame(slot, "order", true, 0)) << Boxes();
+        }
+        ASSERT_TRUE(game->LoadGame(slot)) << Boxes();
+        for (const int id : playing)
+            EXPECT_TRUE(sounds.HasSound(id)) << "sound " << id << " did not come back";
+    }
+}

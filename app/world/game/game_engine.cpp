@@ -374,14 +374,14 @@ void GameEngine::ApplySettings() {
             FilterSettings().setAnisotropy(anisotropy);
         render.m_MaxAnisotropy = anisotropy;
     }
-    // Kilobytes of memory; the surface share by the rasterizer in use.
+    // Kilobytes of memory; the surface share by the rasterizer in use, the one the display
+    // started with (a detected 3D device as much as a named one), not the one asked for. A total
+    // of nothing (or less) is the smallest budget, as any total below it is.
     const std::int64_t memory = std::int64_t(settings.GetMaxMemoryUsage()) * 1024;
-    if (memory > 0) {
-        const bool hardware = m_DisplayMode.mRendererKind == 2 || m_DisplayMode.mRendererKind == 3;
-        const int surfaces = hardware ? settings.GetMaxHWSurfaceMemoryUsage()
-                                      : settings.GetMaxSWSurfaceMemoryUsage();
-        SetMemoryBudget(memory, surfaces, hardware ? 0 : settings.GetMaxSWCacheMemoryUsage());
-    }
+    const bool hardware = !m_SoftwareRenderer;
+    const int surfaces =
+        hardware ? settings.GetMaxHWSurfaceMemoryUsage() : settings.GetMaxSWSurfaceMemoryUsage();
+    SetMemoryBudget(memory, surfaces, hardware ? 0 : settings.GetMaxSWCacheMemoryUsage());
     // Animations made from now on, and those already loaded.
     Generics::SetInterpolation(settings.GetInterpolation());
     // The enables: the settings, less what the command line switched off.
