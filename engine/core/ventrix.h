@@ -249,6 +249,8 @@ public:
     bool EnforceSurfaceBudget();
     // The table of loaded sprites and textures with their sizes, locks and ages.
     std::string DumpSurfaceUsage();
+    // The same table written to the log a line at a time: a longer entry would be cut short.
+    void LogSurfaceUsage();
 
     // ---- notifications ----
     void PostNotify(const GNotification& n) { m_NotifyQueue.Post(n); }

@@ -248,6 +248,8 @@ bool GSurface::Create(int width, int height, int kind, int creationFlags, int si
             static_cast<std::uint32_t>(std::llround(0.95 * GetSurfaceBytesInUse()));
         lowered = true;
         if (!engine->EnforceSurfaceBudget()) {
+            // What the surfaces hold, so the log shows why nothing could be given back.
+            engine->LogSurfaceUsage();
             engine->Log("Unable to free up any memory");
             break;
         }

@@ -271,6 +271,16 @@ std::string Ventrix::DumpSurfaceUsage() {
     std::snprintf(line, sizeof line, "                                          %8lld\n", total);
     text += line;
     text += rule;
-    // The listing is the caller's to write: the console's command puts it in the log once.
     return text;
+}
+
+void Ventrix::LogSurfaceUsage() {
+    const std::string listing = DumpSurfaceUsage();
+    for (std::size_t start = 0; start < listing.size();) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string::npos)
+            end = listing.size();
+        Log("%s", listing.substr(start, end - start).c_str());
+        start = end + 1;
+    }
 }

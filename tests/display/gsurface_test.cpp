@@ -10,6 +10,7 @@
 #include "platform/os/clock.h"
 #include "tests/display/surface_fixture.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -197,7 +198,19 @@ TEST_F(SurfaceTest, InjectedOutOfMemoryPurgesUnlockedSpritesAndRetries) {
                                                 plat::DDERR_OUTOFMEMORY);
     GSurface failed;
     EXPECT_FALSE(failed.Create(50, 50, kKind565, 0, 2));
-    EXPECT_TRUE(mEngine.Logged("Unable to free up any memory"));
+    // The table of what the surfaces hold comes first, naming the locked sprite that stayed.
+    const auto& logs = mEngine.logs;
+    const auto giveUp = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
+        return line.find("Unable to free up any memory") != std::string::npos;
+    });
+    ASSERT_NE(giveUp, logs.end());
+    const auto kept = std::find_if(
+        logs.begin(), giveUp, [](const std::string& line) { return line.rfind("keep ", 0) == 0; });
+    EXPECT_NE(kept, giveUp);
+    EXPECT_NE(std::find_if(
+                  kept, giveUp,
+                  [](const std::string& line) { return line.find("Total") != std::string::npos; }),
+              giveUp);
 }
 
 TEST_F(SurfaceTest, SurfaceBudgetIsRaisedToItsFloorAndEnforced) {

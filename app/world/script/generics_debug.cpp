@@ -106,15 +106,6 @@ int Generics::DumpLoadedSurfaceObjects() {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
         return 1;
-    // A line of the log at a time: the log cuts a longer entry short, and the listing of a
-    // game's surfaces runs to many thousands of characters.
-    const std::string listing = engine->DumpSurfaceUsage();
-    for (std::size_t start = 0; start < listing.size();) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string::npos)
-            end = listing.size();
-        engine->Log("%s", listing.substr(start, end - start).c_str());
-        start = end + 1;
-    }
+    engine->LogSurfaceUsage();
     return 0;
 }
