@@ -504,6 +504,11 @@ bool Actor::ApplyRequestedFidget() {
 }
 
 bool Actor::WantsFidgetSwitch() {
+    // A fidget that has finished (its script at the end of its list) left the actor free: a
+    // talk or listen asked for meanwhile starts in the same step, not a frame later.
+    if (mpFidgetMgr != nullptr && mpFidgetMgr->GetState() == ActorFidget::kNone) {
+        return mpFidgetMgr->OnActorAtRest();
+    }
     return ApplyRequestedFidget();
 }
 

@@ -215,16 +215,18 @@ void ActorFidget::StartAtRest(int kind) {
     StartFidget(kind, GNotification());
 }
 
-void ActorFidget::OnActorAtRest() {
+bool ActorFidget::OnActorAtRest() {
     if (mFidgetState != kNone || mAttSentCount != 0 || mpParent == nullptr ||
         mpParent->mState != Actor::kStateHeld || !IsWalkerStanding()) {
-        return;
+        return false;
     }
-    if (mNextFidgetState == kTalk || mNextFidgetState == kListen) {
-        const int next = mNextFidgetState;
-        mNextFidgetState = kNone;
-        StartFidget(next == kTalk ? kKindTalk : kKindListen, GNotification());
+    if (mNextFidgetState != kTalk && mNextFidgetState != kListen) {
+        return false;
     }
+    const int next = mNextFidgetState;
+    mNextFidgetState = kNone;
+    StartFidget(next == kTalk ? kKindTalk : kKindListen, GNotification());
+    return true;
 }
 
 void ActorFidget::StopNow() {

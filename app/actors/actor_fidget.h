@@ -62,8 +62,9 @@ public:
     // The actor came to rest after a walk: a remembered talk or listen fidget starts, else
     // the kind asked for.
     void StartAtRest(int kind);
-    // The actor at rest (each frame): a remembered talk or listen starts.
-    void OnActorAtRest();
+    // The actor at rest (each frame, and when a fidget's list has ended): a remembered talk
+    // or listen starts; true when one did.
+    bool OnActorAtRest();
     void Notify(int code) override;
 
     int GetState() const { return mFidgetState; }

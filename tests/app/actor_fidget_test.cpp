@@ -361,6 +361,45 @@ TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup
     EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 240.0f, 4.0f) << "not walked to its place";
 }
 
+// A talk fidget that runs once (no LOOP) ends with its list; the fidget asked for while it
+// played takes over in that same step, before the actor's next update. With none asked for
+// the actor is free; the talk asked for again starts the ended script once more.
+TEST_F(FidgetTest, AFidgetThatEndsItsListHandsOverToTheOneAskedForInTheSameStep) {
+    mDir.Write("say.gas", "ANIM SAY");
+    struct Case {
+        const char* name;
+        int asked;        // the kind asked for while the talk plays, -1 none
+        int state;        // the fidget state right after the talk's list has ended
+        const char* next; // the animation that follows
+    };
+    const Case cases[] = {
+        {"listen asked for", ActorFidget::kKindListen, ActorFidget::kListen, "LISTEN"},
+        {"talk asked for again", ActorFidget::kKindTalk, ActorFidget::kTalk, "SAY"},
+        {"none asked for", -1, ActorFidget::kNone, nullptr},
+    };
+    for (const Case& c : cases) {
+        Actor& a = MakeActor("idle.gas", "say.gas", "listen.gas");
+        a.StartFidget(ActorFidget::kKindTalk);
+        Live(10);
+        ASSERT_EQ(a.GetFidgetState(), ActorFidget::kTalk) << c.name;
+        EXPECT_EQ(Started(), (std::vector<std::string>{"SAY"})) << c.name;
+        // A conversation: the speaker is asked for other gestures while its own play.
+        world.inAction = true;
+        if (c.asked >= 0)
+            a.RequestFidget(c.asked);
+        // Only the script runs: the actor is not updated.
+        Run(1000, [this] { host->EndDue(); });
+        EXPECT_EQ(a.GetFidgetState(), c.state) << c.name;
+        EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kNone) << c.name;
+        EXPECT_EQ(a.mState, c.next != nullptr ? Actor::kStateFidget : Actor::kStateHeld) << c.name;
+        EXPECT_EQ(Started(),
+                  c.next != nullptr ? std::vector<std::string>{c.next} : std::vector<std::string>{})
+            << c.name;
+        world.inAction = false;
+        actor.reset();
+    }
+}
+
 // A talk or listen fidget that may move the actor must finish before the actor is free, as a
 // complex idle must: the action manager asks this before it walks the ego off.
 TEST_F(FidgetTest, AComplexTalkOrListenFidgetMustFinishLikeAComplexIdle) {
