@@ -435,7 +435,7 @@ void Actor::Interrupt(GAutoNotification notification, bool flagA, bool flagB) {
     if (mState == kStateAutoWalk && flagA) {
         AutoScript* idle = fidgets->GetScript(ActorFidget::kKindIdle);
         if (idle != nullptr && !idle->HasEndAnim(flagB)) {
-            fidgets->OnInterrupt(ActorFidget::kCodeEnded, notification, flagB);
+            fidgets->InterruptWalk(notification, flagB);
             return;
         }
     }

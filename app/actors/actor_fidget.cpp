@@ -296,6 +296,23 @@ void ActorFidget::OnInterrupt(int targetState, GNotification notification, bool 
     }
 }
 
+void ActorFidget::InterruptWalk(GNotification notification, bool puppet) {
+    AutoScript* idle = mpIdleScr;
+    // A record without a place would send the actor to the origin of the scene.
+    if (idle == nullptr || !IsIdleState(mFidgetState) || !idle->HasInterruptPos(puppet)) {
+        OnInterrupt(kCodeEnded, notification, puppet);
+        return;
+    }
+    if (notification.IsValid()) {
+        mExtNotify.Send();
+        mExtNotify = GAutoNotification(notification);
+    }
+    // The end of the walk back reports as a finished clean-up would; until then the actor
+    // answers further interrupts at once.
+    ++mAttSentCount;
+    idle->WalkToInterruptPos(GNotification(this, kCodeEnded), puppet);
+}
+
 void ActorFidget::ClearFidget(int kind, GNotification notification) {
     const bool playing = (kind == kKindIdle && IsIdleState(mFidgetState)) ||
                          (kind == kKindListen && mFidgetState == kListen) ||

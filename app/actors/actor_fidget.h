@@ -52,6 +52,10 @@ public:
     void RequestNewIdle(const std::string& file);
     // The complex fidget playing is asked to finish; this object then hears targetState.
     void OnInterrupt(int targetState, GNotification notification, bool puppet);
+    // The actor is interrupted on a walk of its idle, whose clean-up has no end animation to
+    // play: the walk turns into the walk back to the idle's place, and the idle ends there.
+    // Without such a place the idle is asked to finish as OnInterrupt asks it.
+    void InterruptWalk(GNotification notification, bool puppet);
     // The idle autoscript walks the actor: it stops around an autoscript walk.
     void PauseIdle();
     void ResumeIdle();

@@ -361,6 +361,62 @@ TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup
     EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 240.0f, 4.0f) << "not walked to its place";
 }
 
+// An idle interrupted on one of its walks, whose clean-up has no end animation to play, turns
+// that walk into the walk back to its place and ends there: it does not first walk on to where
+// its walk led. A conversation (the second flag) takes the USETALK place. Without a place to go
+// back to, the idle finishes through its clean-up where its walk ends, and is not sent to the
+// origin. (The places lie straight ahead: the test's figure has no turning animation.)
+TEST_F(FidgetTest, AnIdleInterruptedOnItsWalkWalksStraightBackToItsPlace) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool conversation;
+        float place; // where the actor ends
+        float most;  // the farthest it may get on its way
+    };
+    const Case cases[] = {
+        {"place", "USE IPOS 0 0 120\nWALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP", false, 120, 124},
+        {"conversation's place",
+         "USE IPOS 0 0 120\nUSETALK IPOS 0 0 160\nWALKTO 0 0 400\n"
+         "WAIT 1\nWALKTO 0 0 0\nLOOP",
+         true, 160, 164},
+        {"named place", "USE IPOS SPOT\nWALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP", false, 140,
+         144},
+        {"no place", "WALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP", false, 400, 404},
+    };
+    world.positions["SPOT"] = {GVector3(0, 0, 140), 0.0f};
+    int code = 0;
+    for (const Case& c : cases) {
+        mDir.Write("round.gas", c.file);
+        Actor& a = MakeActor("round.gas", "", "", std::make_unique<StrideFigure>());
+        a.StartFidget(ActorFidget::kKindIdle);
+        const ActorWalker& walker = *a.GetWalkerMgr();
+        while (walker.GetPosition().z < 40.0f && Now() < 20000)
+            Live(1);
+        ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name;
+        caller.mCodes.clear();
+        ++code;
+        a.Interrupt(GAutoNotification(caller.GetHandle(), code), true, c.conversation);
+        float most = 0.0f;
+        for (int ms = 0; ms < 15000 && caller.mCodes.empty(); ++ms) {
+            Live(1);
+            most = std::max(most, walker.GetPosition().z);
+        }
+        EXPECT_EQ(caller.mCodes, (std::vector<int>{code})) << c.name;
+        EXPECT_NEAR(walker.GetPosition().z, c.place, 4.0f) << c.name;
+        EXPECT_LE(most, c.most) << c.name << ": walked on past its place";
+        EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone) << c.name;
+        EXPECT_EQ(a.mState, Actor::kStateHeld) << c.name;
+        EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0) << c.name;
+        // Held there: the idle does not take up its round again.
+        Live(3000);
+        EXPECT_EQ(caller.mCodes, (std::vector<int>{code})) << c.name << ": told twice";
+        EXPECT_NEAR(walker.GetPosition().z, c.place, 4.0f) << c.name;
+        EXPECT_EQ(a.mState, Actor::kStateHeld) << c.name;
+        actor.reset();
+    }
+}
+
 // A talk fidget that runs once (no LOOP) ends with its list; the fidget asked for while it
 // played takes over in that same step, before the actor's next update. With none asked for
 // the actor is free; the talk asked for again starts the ended script once more.
