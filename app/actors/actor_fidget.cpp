@@ -119,7 +119,15 @@ bool ActorFidget::IsWalkerStanding() const {
 }
 
 bool ActorFidget::IsRunning(const AutoScript* script) const {
-    return script != nullptr && (script->IsRunning() || script->IsPaused() || script->mRunning);
+    // An idle walking back counts as running: what is asked of it waits as for a clean-up.
+    return script != nullptr && (script->IsRunning() || script->IsPaused() || script->mRunning ||
+                                 (script == mpIdleScr && IsWalkingBack()));
+}
+
+bool ActorFidget::IsWalkingBack() const {
+    return mpIdleScr != nullptr && IsIdleState(mFidgetState) && mAttSentCount != 0 &&
+           mpParent != nullptr && mpParent->mState == Actor::kStateAutoWalk &&
+           mpIdleScr->mRunning == 0 && !mpIdleScr->IsRunning() && !mpIdleScr->IsPaused();
 }
 
 void ActorFidget::SetActorState(int state) {
@@ -150,6 +158,13 @@ void ActorFidget::StartScript(int kind, AutoScript* script) {
 void ActorFidget::StartFidget(int kind, GNotification notification) {
     AutoScript* script = GetScript(kind);
     if (script == nullptr || IsRunning(script)) {
+        notification.Send();
+        return;
+    }
+    if (IsWalkingBack()) {
+        // Stopping that walk would leave the idle unfinished for good: the talk or listen starts
+        // once the idle is back at its place, as one asked for over any walk.
+        mNextFidgetState = kind == kKindTalk ? kTalk : kListen;
         notification.Send();
         return;
     }

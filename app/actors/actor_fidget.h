@@ -92,6 +92,9 @@ private:
     AutoScript* MakeScript(const std::string& file);
     bool IsWalkerStanding() const;
     bool IsRunning(const AutoScript* script) const;
+    // The idle, interrupted on its walk, walks back to its place (InterruptWalk): stopped, but
+    // not finished until it is there.
+    bool IsWalkingBack() const;
     void SetActorState(int state);
     void HaltPlaying();
     void Post(int code);

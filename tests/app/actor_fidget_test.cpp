@@ -417,6 +417,55 @@ TEST_F(FidgetTest, AnIdleInterruptedOnItsWalkWalksStraightBackToItsPlace) {
     }
 }
 
+// What is asked of an idle walking back to its place after an interrupt waits until it is
+// there: a stop is answered then, and a talk fidget starts then; neither cuts the walk short.
+TEST_F(FidgetTest, WhatIsAskedOfAnIdleWalkingBackWaitsUntilItIsThere) {
+    mDir.Write("round.gas", "USE IPOS 0 0 120\nWALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP");
+    struct Case {
+        const char* name;
+        bool talk; // a talk fidget is started, else the fidget is stopped
+        int state; // the fidget state once the idle is back
+        int actorState;
+    };
+    const Case cases[] = {
+        {"stop", false, ActorFidget::kNone, Actor::kStateHeld},
+        {"talk", true, ActorFidget::kTalk, Actor::kStateFidget},
+    };
+    for (const Case& c : cases) {
+        Actor& a = MakeActor("round.gas", "talk.gas", "", std::make_unique<StrideFigure>());
+        a.StartFidget(ActorFidget::kKindIdle);
+        const ActorWalker& walker = *a.GetWalkerMgr();
+        while (walker.GetPosition().z < 40.0f && Now() < 20000)
+            Live(1);
+        ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name;
+        caller.mCodes.clear();
+        a.Interrupt(GAutoNotification(caller.GetHandle(), 1), true, false);
+        Live(1);
+        if (c.talk)
+            a.StartFidget(ActorFidget::kKindTalk, GNotification());
+        else
+            a.StopFidget(GNotification(&caller, 2));
+        Live(10);
+        // (A second waiter takes the first one's place: the interrupter may hear now.)
+        EXPECT_EQ(std::count(caller.mCodes.begin(), caller.mCodes.end(), 2), 0)
+            << c.name << ": answered on the way";
+        ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name << ": the walk back was cut short";
+        Started();
+        Live(8000);
+        EXPECT_NEAR(walker.GetPosition().z, 120.0f, 4.0f) << c.name;
+        ASSERT_FALSE(caller.mCodes.empty()) << c.name;
+        EXPECT_EQ(caller.mCodes.back(), c.talk ? 1 : 2) << c.name;
+        EXPECT_EQ(caller.mCodes.size(), c.talk ? 1u : 2u) << c.name;
+        EXPECT_EQ(a.GetFidgetState(), c.state) << c.name;
+        EXPECT_EQ(a.mState, c.actorState) << c.name;
+        EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0) << c.name;
+        const std::vector<std::string> played = Started();
+        EXPECT_EQ(std::find(played.begin(), played.end(), "TALK") != played.end(), c.talk)
+            << c.name;
+        actor.reset();
+    }
+}
+
 // A talk fidget that runs once (no LOOP) ends with its list; the fidget asked for while it
 // played takes over in that same step, before the actor's next update. With none asked for
 // the actor is free; the talk asked for again starts the ended script once more.
