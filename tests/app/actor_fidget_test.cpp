@@ -43,6 +43,14 @@ protected:
         world.actors = {actor.get()};
         return *actor;
     }
+    // An actor whose idle, the file round.gas, walks it: lived until it is 40 units along.
+    Actor& MakeWalkingIdle(const char* talk) {
+        Actor& a = MakeActor("round.gas", talk, "", std::make_unique<StrideFigure>());
+        a.StartFidget(ActorFidget::kKindIdle);
+        while (a.GetWalkerMgr()->GetPosition().z < 40.0f && Now() < 20000)
+            Live(1);
+        return a;
+    }
     // Frames of one millisecond: animations end when due and the actor is updated.
     void Live(int ms) {
         Run(ms, [this] {
@@ -388,11 +396,8 @@ TEST_F(FidgetTest, AnIdleInterruptedOnItsWalkWalksStraightBackToItsPlace) {
     int code = 0;
     for (const Case& c : cases) {
         mDir.Write("round.gas", c.file);
-        Actor& a = MakeActor("round.gas", "", "", std::make_unique<StrideFigure>());
-        a.StartFidget(ActorFidget::kKindIdle);
+        Actor& a = MakeWalkingIdle("");
         const ActorWalker& walker = *a.GetWalkerMgr();
-        while (walker.GetPosition().z < 40.0f && Now() < 20000)
-            Live(1);
         ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name;
         caller.mCodes.clear();
         ++code;
@@ -432,11 +437,8 @@ TEST_F(FidgetTest, WhatIsAskedOfAnIdleWalkingBackWaitsUntilItIsThere) {
         {"talk", true, ActorFidget::kTalk, Actor::kStateFidget},
     };
     for (const Case& c : cases) {
-        Actor& a = MakeActor("round.gas", "talk.gas", "", std::make_unique<StrideFigure>());
-        a.StartFidget(ActorFidget::kKindIdle);
+        Actor& a = MakeWalkingIdle("talk.gas");
         const ActorWalker& walker = *a.GetWalkerMgr();
-        while (walker.GetPosition().z < 40.0f && Now() < 20000)
-            Live(1);
         ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name;
         caller.mCodes.clear();
         a.Interrupt(GAutoNotification(caller.GetHandle(), 1), true, false);
