@@ -379,9 +379,9 @@ int AutoScript::Step(int state) {
             return 3;
         }
         // The fidget has ended with its list: a fidget asked for meanwhile takes over now. The
-        // switch may start this very script again, which then runs on its own.
-        if (actor != nullptr && actor->WantsFidgetSwitch() && !IsRunning())
-            mStop = true;
+        // script has ended either way; the switch may start it again, and it then runs anew.
+        if (actor != nullptr)
+            actor->WantsFidgetSwitch();
         return 3;
     }
     if (mbDoCleanUp) {
