@@ -435,7 +435,7 @@ void Actor::Interrupt(GAutoNotification notification, bool flagA, bool flagB) {
     if (mState == kStateAutoWalk && flagA) {
         AutoScript* idle = fidgets->GetScript(ActorFidget::kKindIdle);
         if (idle != nullptr && !idle->HasEndAnim(flagB)) {
-            fidgets->OnInterrupt(ActorFidget::kCodeEnded, notification, flagB);
+            fidgets->InterruptWalk(notification, flagB);
             return;
         }
     }
@@ -504,6 +504,11 @@ bool Actor::ApplyRequestedFidget() {
 }
 
 bool Actor::WantsFidgetSwitch() {
+    // A fidget that has finished (its script at the end of its list) left the actor free: a
+    // talk or listen asked for meanwhile starts in the same step, not a frame later.
+    if (mpFidgetMgr != nullptr && mpFidgetMgr->GetState() == ActorFidget::kNone) {
+        return mpFidgetMgr->OnActorAtRest();
+    }
     return ApplyRequestedFidget();
 }
 

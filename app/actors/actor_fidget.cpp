@@ -119,7 +119,15 @@ bool ActorFidget::IsWalkerStanding() const {
 }
 
 bool ActorFidget::IsRunning(const AutoScript* script) const {
-    return script != nullptr && (script->IsRunning() || script->IsPaused() || script->mRunning);
+    // An idle walking back counts as running: what is asked of it waits as for a clean-up.
+    return script != nullptr && (script->IsRunning() || script->IsPaused() || script->mRunning ||
+                                 (script == mpIdleScr && IsWalkingBack()));
+}
+
+bool ActorFidget::IsWalkingBack() const {
+    return mpIdleScr != nullptr && IsIdleState(mFidgetState) && mAttSentCount != 0 &&
+           mpParent != nullptr && mpParent->mState == Actor::kStateAutoWalk &&
+           mpIdleScr->mRunning == 0 && !mpIdleScr->IsRunning() && !mpIdleScr->IsPaused();
 }
 
 void ActorFidget::SetActorState(int state) {
@@ -150,6 +158,13 @@ void ActorFidget::StartScript(int kind, AutoScript* script) {
 void ActorFidget::StartFidget(int kind, GNotification notification) {
     AutoScript* script = GetScript(kind);
     if (script == nullptr || IsRunning(script)) {
+        notification.Send();
+        return;
+    }
+    if (IsWalkingBack()) {
+        // Stopping that walk would leave the idle unfinished for good: the talk or listen starts
+        // once the idle is back at its place, as one asked for over any walk.
+        mNextFidgetState = kind == kKindTalk ? kTalk : kListen;
         notification.Send();
         return;
     }
@@ -215,16 +230,18 @@ void ActorFidget::StartAtRest(int kind) {
     StartFidget(kind, GNotification());
 }
 
-void ActorFidget::OnActorAtRest() {
+bool ActorFidget::OnActorAtRest() {
     if (mFidgetState != kNone || mAttSentCount != 0 || mpParent == nullptr ||
         mpParent->mState != Actor::kStateHeld || !IsWalkerStanding()) {
-        return;
+        return false;
     }
-    if (mNextFidgetState == kTalk || mNextFidgetState == kListen) {
-        const int next = mNextFidgetState;
-        mNextFidgetState = kNone;
-        StartFidget(next == kTalk ? kKindTalk : kKindListen, GNotification());
+    if (mNextFidgetState != kTalk && mNextFidgetState != kListen) {
+        return false;
     }
+    const int next = mNextFidgetState;
+    mNextFidgetState = kNone;
+    StartFidget(next == kTalk ? kKindTalk : kKindListen, GNotification());
+    return true;
 }
 
 void ActorFidget::StopNow() {
@@ -292,6 +309,23 @@ void ActorFidget::OnInterrupt(int targetState, GNotification notification, bool 
     } else {
         playing->BeginCleanup(GNotification(this, targetState), GNotification(), puppet);
     }
+}
+
+void ActorFidget::InterruptWalk(GNotification notification, bool puppet) {
+    AutoScript* idle = mpIdleScr;
+    // A record without a place would send the actor to the origin of the scene.
+    if (idle == nullptr || !IsIdleState(mFidgetState) || !idle->HasInterruptPos(puppet)) {
+        OnInterrupt(kCodeEnded, notification, puppet);
+        return;
+    }
+    if (notification.IsValid()) {
+        mExtNotify.Send();
+        mExtNotify = GAutoNotification(notification);
+    }
+    // The end of the walk back reports as a finished clean-up would; until then the actor
+    // answers further interrupts at once.
+    ++mAttSentCount;
+    idle->WalkToInterruptPos(GNotification(this, kCodeEnded), puppet);
 }
 
 void ActorFidget::ClearFidget(int kind, GNotification notification) {

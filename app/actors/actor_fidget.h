@@ -52,6 +52,10 @@ public:
     void RequestNewIdle(const std::string& file);
     // The complex fidget playing is asked to finish; this object then hears targetState.
     void OnInterrupt(int targetState, GNotification notification, bool puppet);
+    // The actor is interrupted on a walk of its idle, whose clean-up has no end animation to
+    // play: the walk turns into the walk back to the idle's place, and the idle ends there.
+    // Without such a place the idle is asked to finish as OnInterrupt asks it.
+    void InterruptWalk(GNotification notification, bool puppet);
     // The idle autoscript walks the actor: it stops around an autoscript walk.
     void PauseIdle();
     void ResumeIdle();
@@ -62,8 +66,9 @@ public:
     // The actor came to rest after a walk: a remembered talk or listen fidget starts, else
     // the kind asked for.
     void StartAtRest(int kind);
-    // The actor at rest (each frame): a remembered talk or listen starts.
-    void OnActorAtRest();
+    // The actor at rest (each frame, and when a fidget's list has ended): a remembered talk
+    // or listen starts; true when one did.
+    bool OnActorAtRest();
     void Notify(int code) override;
 
     int GetState() const { return mFidgetState; }
@@ -87,6 +92,9 @@ private:
     AutoScript* MakeScript(const std::string& file);
     bool IsWalkerStanding() const;
     bool IsRunning(const AutoScript* script) const;
+    // The idle, interrupted on its walk, walks back to its place (InterruptWalk): stopped, but
+    // not finished until it is there.
+    bool IsWalkingBack() const;
     void SetActorState(int state);
     void HaltPlaying();
     void Post(int code);

@@ -374,8 +374,14 @@ int AutoScript::Step(int state) {
         Finish();
         // A clean-up asked for while the last node ran still walks the actor back and tells
         // its waiter: the end of the list does not take its place.
-        if (mbDoCleanUp)
+        if (mbDoCleanUp) {
             StartCleanupScript();
+            return 3;
+        }
+        // The fidget has ended with its list: a fidget asked for meanwhile takes over now. The
+        // script has ended either way; the switch may start it again, and it then runs anew.
+        if (actor != nullptr)
+            actor->WantsFidgetSwitch();
         return 3;
     }
     if (mbDoCleanUp) {

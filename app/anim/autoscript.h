@@ -96,6 +96,9 @@ public:
     void StartCleanupScript();
     void WalkToInterruptPos(GNotification notification, bool alternative);
     bool HasEndAnim(bool alternative) const;
+    // The record names a place to walk back to when interrupted (a position, or a point that
+    // is not the origin), as its clean-up would walk to.
+    bool HasInterruptPos(bool alternative) const;
     int CleanupStep(int state, bool normal);
 
     // ---- what the reader left ----

@@ -148,6 +148,12 @@ bool AutoScript::HasEndAnim(bool alternative) const {
     return r.mhEndAnim != 0;
 }
 
+bool AutoScript::HasInterruptPos(bool alternative) const {
+    const CleanupRecord& r = alternative && mbAltCleanupExists ? mstAltCleanup : mstCleanup;
+    return r.mbEndAtIPos && r.mbIPosExists &&
+           (!r.msInterruptPos.empty() || r.mg3InterruptPos != GVector3());
+}
+
 void AutoScript::CleanupWake() {
     if (mCleanUpScr)
         mCleanUpScr->WaitFor(1);

@@ -43,6 +43,14 @@ protected:
         world.actors = {actor.get()};
         return *actor;
     }
+    // An actor whose idle, the file round.gas, walks it: lived until it is 40 units along.
+    Actor& MakeWalkingIdle(const char* talk) {
+        Actor& a = MakeActor("round.gas", talk, "", std::make_unique<StrideFigure>());
+        a.StartFidget(ActorFidget::kKindIdle);
+        while (a.GetWalkerMgr()->GetPosition().z < 40.0f && Now() < 20000)
+            Live(1);
+        return a;
+    }
     // Frames of one millisecond: animations end when due and the actor is updated.
     void Live(int ms) {
         Run(ms, [this] {
@@ -359,6 +367,144 @@ TEST_F(FidgetTest, StopFidgetOnAWalkingIdleThatEndsItsListAnswersAfterItsCleanup
     EXPECT_EQ(a.mState, Actor::kStateHeld);
     EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0);
     EXPECT_NEAR(a.GetWalkerMgr()->GetPosition().z, 240.0f, 4.0f) << "not walked to its place";
+}
+
+// An idle interrupted on one of its walks, whose clean-up has no end animation to play, turns
+// that walk into the walk back to its place and ends there: it does not first walk on to where
+// its walk led. A conversation (the second flag) takes the USETALK place. Without a place to go
+// back to, the idle finishes through its clean-up where its walk ends, and is not sent to the
+// origin. (The places lie straight ahead: the test's figure has no turning animation.)
+TEST_F(FidgetTest, AnIdleInterruptedOnItsWalkWalksStraightBackToItsPlace) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool conversation;
+        float place; // where the actor ends
+        float most;  // the farthest it may get on its way
+    };
+    const Case cases[] = {
+        {"place", "USE IPOS 0 0 120\nWALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP", false, 120, 124},
+        {"conversation's place",
+         "USE IPOS 0 0 120\nUSETALK IPOS 0 0 160\nWALKTO 0 0 400\n"
+         "WAIT 1\nWALKTO 0 0 0\nLOOP",
+         true, 160, 164},
+        {"named place", "USE IPOS SPOT\nWALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP", false, 140,
+         144},
+        {"no place", "WALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP", false, 400, 404},
+    };
+    world.positions["SPOT"] = {GVector3(0, 0, 140), 0.0f};
+    int code = 0;
+    for (const Case& c : cases) {
+        mDir.Write("round.gas", c.file);
+        Actor& a = MakeWalkingIdle("");
+        const ActorWalker& walker = *a.GetWalkerMgr();
+        ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name;
+        caller.mCodes.clear();
+        ++code;
+        a.Interrupt(GAutoNotification(caller.GetHandle(), code), true, c.conversation);
+        float most = 0.0f;
+        for (int ms = 0; ms < 15000 && caller.mCodes.empty(); ++ms) {
+            Live(1);
+            most = std::max(most, walker.GetPosition().z);
+        }
+        EXPECT_EQ(caller.mCodes, (std::vector<int>{code})) << c.name;
+        EXPECT_NEAR(walker.GetPosition().z, c.place, 4.0f) << c.name;
+        EXPECT_LE(most, c.most) << c.name << ": walked on past its place";
+        EXPECT_EQ(a.GetFidgetState(), ActorFidget::kNone) << c.name;
+        EXPECT_EQ(a.mState, Actor::kStateHeld) << c.name;
+        EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0) << c.name;
+        // Held there: the idle does not take up its round again.
+        Live(3000);
+        EXPECT_EQ(caller.mCodes, (std::vector<int>{code})) << c.name << ": told twice";
+        EXPECT_NEAR(walker.GetPosition().z, c.place, 4.0f) << c.name;
+        EXPECT_EQ(a.mState, Actor::kStateHeld) << c.name;
+        actor.reset();
+    }
+}
+
+// What is asked of an idle walking back to its place after an interrupt waits until it is
+// there: a stop is answered then, and a talk fidget starts then; neither cuts the walk short.
+TEST_F(FidgetTest, WhatIsAskedOfAnIdleWalkingBackWaitsUntilItIsThere) {
+    mDir.Write("round.gas", "USE IPOS 0 0 120\nWALKTO 0 0 400\nWAIT 1\nWALKTO 0 0 0\nLOOP");
+    struct Case {
+        const char* name;
+        bool talk; // a talk fidget is started, else the fidget is stopped
+        int state; // the fidget state once the idle is back
+        int actorState;
+    };
+    const Case cases[] = {
+        {"stop", false, ActorFidget::kNone, Actor::kStateHeld},
+        {"talk", true, ActorFidget::kTalk, Actor::kStateFidget},
+    };
+    for (const Case& c : cases) {
+        Actor& a = MakeWalkingIdle("talk.gas");
+        const ActorWalker& walker = *a.GetWalkerMgr();
+        ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name;
+        caller.mCodes.clear();
+        a.Interrupt(GAutoNotification(caller.GetHandle(), 1), true, false);
+        Live(1);
+        if (c.talk)
+            a.StartFidget(ActorFidget::kKindTalk, GNotification());
+        else
+            a.StopFidget(GNotification(&caller, 2));
+        Live(10);
+        // (A second waiter takes the first one's place: the interrupter may hear now.)
+        EXPECT_EQ(std::count(caller.mCodes.begin(), caller.mCodes.end(), 2), 0)
+            << c.name << ": answered on the way";
+        ASSERT_EQ(a.mState, Actor::kStateAutoWalk) << c.name << ": the walk back was cut short";
+        Started();
+        Live(8000);
+        EXPECT_NEAR(walker.GetPosition().z, 120.0f, 4.0f) << c.name;
+        ASSERT_FALSE(caller.mCodes.empty()) << c.name;
+        EXPECT_EQ(caller.mCodes.back(), c.talk ? 1 : 2) << c.name;
+        EXPECT_EQ(caller.mCodes.size(), c.talk ? 1u : 2u) << c.name;
+        EXPECT_EQ(a.GetFidgetState(), c.state) << c.name;
+        EXPECT_EQ(a.mState, c.actorState) << c.name;
+        EXPECT_EQ(a.GetFidgetMgr()->GetPendingCount(), 0) << c.name;
+        const std::vector<std::string> played = Started();
+        EXPECT_EQ(std::find(played.begin(), played.end(), "TALK") != played.end(), c.talk)
+            << c.name;
+        actor.reset();
+    }
+}
+
+// A talk fidget that runs once (no LOOP) ends with its list; the fidget asked for while it
+// played takes over in that same step, before the actor's next update. With none asked for
+// the actor is free; the talk asked for again starts the ended script once more.
+TEST_F(FidgetTest, AFidgetThatEndsItsListHandsOverToTheOneAskedForInTheSameStep) {
+    mDir.Write("say.gas", "ANIM SAY");
+    struct Case {
+        const char* name;
+        int asked;        // the kind asked for while the talk plays, -1 none
+        int state;        // the fidget state right after the talk's list has ended
+        const char* next; // the animation that follows
+    };
+    const Case cases[] = {
+        {"listen asked for", ActorFidget::kKindListen, ActorFidget::kListen, "LISTEN"},
+        {"talk asked for again", ActorFidget::kKindTalk, ActorFidget::kTalk, "SAY"},
+        {"none asked for", -1, ActorFidget::kNone, nullptr},
+    };
+    for (const Case& c : cases) {
+        Actor& a = MakeActor("idle.gas", "say.gas", "listen.gas");
+        a.StartFidget(ActorFidget::kKindTalk);
+        Live(10);
+        ASSERT_EQ(a.GetFidgetState(), ActorFidget::kTalk) << c.name;
+        EXPECT_EQ(Started(), (std::vector<std::string>{"SAY"})) << c.name;
+        // A conversation: the speaker is asked for other gestures while its own play.
+        world.inAction = true;
+        if (c.asked >= 0)
+            a.RequestFidget(c.asked);
+        // Only the script runs: the actor is not updated.
+        Run(1000, [this] { host->EndDue(); });
+        EXPECT_EQ(a.GetFidgetState(), c.state) << c.name;
+        EXPECT_EQ(a.GetFidgetMgr()->GetNextState(), ActorFidget::kNone) << c.name;
+        EXPECT_EQ(a.mState, c.next != nullptr ? Actor::kStateFidget : Actor::kStateHeld) << c.name;
+        EXPECT_EQ(Started(),
+                  c.next != nullptr ? std::vector<std::string>{c.next} : std::vector<std::string>{})
+            << c.name;
+        world.inAction = false;
+        actor.reset();
+    }
 }
 
 // A talk or listen fidget that may move the actor must finish before the actor is free, as a
