@@ -2,6 +2,8 @@
 
 #include "engine/storage/member_persist.h"
 
+#include <algorithm>
+
 namespace {
 // Objects the factory makes are marked so in their instance record.
 void* MakeStaticConfig() {
@@ -85,7 +87,11 @@ bool StaticConfig::PersistMembers(void* object, GPersistState& state, int) {
     uint16_t magic = self->mCurrentMagic;
     const bool ok = PersistUShort(state, "mCurrentMagic", magic, 0);
     if (!state.IsSaving()) {
-        self->mCurrentMagic = magic;
+        // The game keeps this object across loads and its cookies live on in objects that
+        // are not loaded: the generation moves past the saved one and past the running one,
+        // so loading the same save twice cannot make a cookie of the first load current
+        // again over the emptied caches (it would read another key's value).
+        self->mCurrentMagic = std::max(magic, self->mCurrentMagic);
         self->Clear();
     }
     return ok;

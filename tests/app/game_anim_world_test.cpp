@@ -10,6 +10,7 @@
 #include "app/world/stage/scene_data.h"
 #include "app/world/story/flag_mgr.h"
 #include "app/world/story/flag_tables.h"
+#include "engine/storage/static_config.h"
 #include "tests/app/demo_run_fixture.h"
 
 #include <algorithm>
@@ -59,5 +60,36 @@ TEST_F(DemoRoomRun, AnAnimationFindsTheCellarsModelsCutsToItsAnglesAndRunsItsCom
     ASSERT_TRUE(world.GetDefaultSoundDistances(nearest, farthest));
     EXPECT_GT(nearest, 0.0f);
     EXPECT_GT(farthest, nearest);
+    app->mStageMgr->Shutdown();
+}
+
+TEST_F(DemoRoomRun, TheScenesAmbientRangesAreReadOncePerGenerationOfTheTuningFile) {
+    GameEngine* game = Start("-window -room");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    AnimWorld& world = GetAnimWorld();
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    Frame(*game, 20);
+    ASSERT_TRUE(world.HasCurrentScene());
+    ASSERT_NE(app->mStaticConfig, nullptr);
+
+    // The cellar's models asked already: the answer is the file's (or the default) and stays
+    // the same while the file is not read again, whatever the table holds meanwhile.
+    const float model = world.ReadSceneSetting("Model Ambient Range", 0.3f);
+    const float actor = world.ReadSceneSetting("Actor Ambient Range", model);
+    app->mStaticConfig->OnKeyValue("Scene", "Model Ambient Range", "0.9");
+    app->mStaticConfig->OnKeyValue("Scene", "Actor Ambient Range", "0.7");
+    EXPECT_FLOAT_EQ(world.ReadSceneSetting("Model Ambient Range", 0.3f), model);
+    EXPECT_FLOAT_EQ(world.ReadSceneSetting("Actor Ambient Range", model), actor);
+
+    // Reading the file again starts a new generation: each key is looked up afresh (a key
+    // the file does not hold keeps the table's value).
+    ASSERT_TRUE(app->mStaticConfig->Parse(true));
+    app->mStaticConfig->OnKeyValue("Scene", "Model Ambient Range", "0.9");
+    app->mStaticConfig->OnKeyValue("Scene", "Actor Ambient Range", "0.7");
+    EXPECT_FLOAT_EQ(world.ReadSceneSetting("Model Ambient Range", 0.3f), 0.9f);
+    EXPECT_FLOAT_EQ(world.ReadSceneSetting("Actor Ambient Range", 0.9f), 0.7f);
+    app->mStaticConfig->OnKeyValue("Scene", "Model Ambient Range", "0.5");
+    EXPECT_FLOAT_EQ(world.ReadSceneSetting("Model Ambient Range", 0.3f), 0.9f);
     app->mStageMgr->Shutdown();
 }

@@ -170,3 +170,47 @@ TEST_F(GameCfg, SaveKeepsNamesSectionAndGenerationAndLoadReadsTheFileAgain) {
         EXPECT_FALSE(loaded.IsCurrent(savedCookie));
     }
 }
+
+TEST_F(GameCfg, LoadingTheSameSaveTwiceLeavesNoCookieOfTheFirstLoadCurrent) {
+    const GRuntimeClass::PersistMembersFn levels[] = {
+        &ConfigParser::PersistMembers, &ConfigFile::PersistMembers, &StaticConfig::PersistMembers};
+    Write("[Sound]\nDefault Sound Min Distance = 150\nDefault Sound Max Distance = 900\n");
+    // One object for the whole run, as the game keeps it; the cookies belong to objects a
+    // load does not touch.
+    StaticConfig config;
+    const auto data = PersistWrite(true, "StaticConfig", [&](GPersistState& w) {
+        for (auto level : levels)
+            EXPECT_TRUE(level(&config, w, 1));
+    });
+    uint32_t nearCookie = 0;
+    uint32_t farCookie = 0;
+    auto read = [&](uint32_t& cookie, const char* key) {
+        config.SelectSectionUnlessCached(cookie, "Sound");
+        return config.GetFloatCached(cookie, key, 0.0f);
+    };
+    auto load = [&] {
+        PersistRead(data, true, "StaticConfig", [&](GPersistState& r) {
+            for (auto level : levels)
+                EXPECT_TRUE(level(&config, r, 1));
+        });
+    };
+    // Each load is followed by reads in another order: each key keeps its own value.
+    const std::pair<bool, int> orders[] = {{true, 1}, {false, 2}, {true, 3}, {false, 4}};
+    uint16_t before = config.GetCurrentMagic();
+    for (const auto& [nearFirst, round] : orders) {
+        load();
+        EXPECT_NE(config.GetCurrentMagic(), before) << "load " << round;
+        EXPECT_FALSE(config.IsCurrent(nearCookie)) << "load " << round;
+        EXPECT_FALSE(config.IsCurrent(farCookie)) << "load " << round;
+        before = config.GetCurrentMagic();
+        if (nearFirst) {
+            EXPECT_FLOAT_EQ(read(nearCookie, "Default Sound Min Distance"), 150.0f);
+            EXPECT_FLOAT_EQ(read(farCookie, "Default Sound Max Distance"), 900.0f);
+        } else {
+            EXPECT_FLOAT_EQ(read(farCookie, "Default Sound Max Distance"), 900.0f);
+            EXPECT_FLOAT_EQ(read(nearCookie, "Default Sound Min Distance"), 150.0f);
+        }
+        EXPECT_FLOAT_EQ(read(nearCookie, "Default Sound Min Distance"), 150.0f) << round;
+        EXPECT_FLOAT_EQ(read(farCookie, "Default Sound Max Distance"), 900.0f) << round;
+    }
+}

@@ -63,7 +63,9 @@ float GameAnimWorld::ReadSceneSetting(const char* key, float def) {
     App* app = GetApp();
     if (app == nullptr || app->mStaticConfig == nullptr)
         return def;
-    std::uint32_t cookie = 0;
+    // One cookie per key, kept across calls: every model created asks, and a current cookie
+    // answers from the cache instead of looking the key up (and caching it) again.
+    std::uint32_t& cookie = mSceneCookies[key];
     app->mStaticConfig->SelectSectionUnlessCached(cookie, "Scene");
     return app->mStaticConfig->GetFloatCached(cookie, key, def);
 }

@@ -5,6 +5,8 @@
 #include "app/anim/anim_world.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 class GameAnimWorld : public AnimWorld {
 public:
@@ -57,4 +59,6 @@ public:
 private:
     // Keep the two distances between animations until the file is read again.
     std::uint32_t mMinDistanceCookie = 0, mMaxDistanceCookie = 0;
+    // The scene models' ambient ranges, one cookie per key.
+    std::map<std::string, std::uint32_t> mSceneCookies;
 };
