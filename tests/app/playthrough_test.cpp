@@ -587,7 +587,7 @@ std::string PauseButtonUnderThePointer(GPoint pointer) {
 
 // F6 with the pointer over the pause button loads a quick save that found the pointer on the
 // floor: no move follows the load, yet the loaded interface lights the button and names it at
-// once, as it did before the load.
+// once, in the first frame after the load's, as it did before the load.
 TEST(Playthrough, ALoadShowsWhatLiesUnderThePointerAtOnce) {
     TempDir game;
     ASSERT_EQ(RunInChild(game, "-window -nosound", "cellar.jrn", {InTheRoom(22400)}, false), 0);
@@ -599,7 +599,7 @@ TEST(Playthrough, ALoadShowsWhatLiesUnderThePointerAtOnce) {
              const std::string now = PauseButtonUnderThePointer(kPause);
              return Holds(now == expected, "before the load: " + now);
          }},
-        {InTheRoom(5800),
+        {InTheRoom(5020),
          [&] {
              if (GetGameEngine() == nullptr)
                  return Holds(false, "no game after the load");
