@@ -367,8 +367,8 @@ TEST(Playthrough,
     const std::string text = game / "quicksave.txt";
     const std::string alive = game / "alive.txt";
     // The frame before F5's: F5 saves the game as this frame left it.
-    constexpr std::uint32_t kBeforeSave = 74080;
-    constexpr std::uint32_t kSave = 74100;
+    constexpr std::uint32_t kBeforeSave = 80180;
+    constexpr std::uint32_t kSave = 80200;
     const std::vector<PlayCheckpoint> played = {
         {150, kLayerTitle, "non", "", {}, story(false, false), 0},
         {10040, kLayerScene, "cse", "212p", held, story(false, false), 0},
@@ -381,7 +381,7 @@ TEST(Playthrough,
         {72880, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
         {kBeforeSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
         {kSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
-        {75600, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
+        {81700, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
     };
     const Pictures pictures = {
         {150, "journal_title.png"},
