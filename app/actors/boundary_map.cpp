@@ -405,11 +405,10 @@ int Collision::FindPath(float startHeading, const GVector3& start, float goalHea
     path.push_back(start);
     if (cells.size() >= 2) {
         const std::size_t first = (shape & PathFinder::kStartMoved) != 0 ? 0 : 1;
-        std::size_t end = cells.size();
-        // The destination itself stands for its own cell's centre.
-        if (toDestination && cells.back() == PathCell{goalCell.x, goalCell.y}) {
-            --end;
-        }
+        // A path that goes on to the destination leaves the route's last cell to it: the
+        // destination lies in or near that cell. A route that falls short ends on its last
+        // cell, the nearest the map lets the actor go.
+        const std::size_t end = toDestination ? cells.size() - 1 : cells.size();
         for (std::size_t i = first; i < end; ++i) {
             GVector3 centre = MapToWorld({cells[i].x, cells[i].y});
             centre.y = start.y;

@@ -328,6 +328,55 @@ TEST_F(BoundaryMapPaths, RouteKeepsTheCellBeforeTheDestination) {
     }
 }
 
+// Where a path ends: one that goes on to the destination leaves the route's last cell out,
+// whether that is the goal's cell or the cell a goal radius let the search stop on; one that
+// falls short ends on the route's last cell.
+TEST(BoundaryMapPathEnd, DestinationTakesTheRoutesLastCell) {
+    const BoundaryCells open = DrawCells({"........"});
+    const BoundaryCells walled = DrawCells({"....#..."});
+    struct Case {
+        const char* name;
+        const BoundaryCells& cells;
+        float radius;
+        int bits;
+        std::vector<float> xs; // the path's points after the start
+    };
+    const GVector3 destination{7.3f, 0.0f, 0.4f}; // in cell (7, 0)
+    const std::vector<Case> cases = {
+        {"to the goal's cell",
+         open,
+         0.0f,
+         PathFinder::kFound,
+         {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, destination.x}},
+        // Two units of radius stop the search on (6, 0), a cell away: it gives way too.
+        {"within the radius",
+         open,
+         2.0f,
+         PathFinder::kFound,
+         {1.5f, 2.5f, 3.5f, 4.5f, 5.5f, destination.x}},
+        {"short of a wall",
+         walled,
+         0.0f,
+         PathFinder::kFound | PathFinder::kNearestOnly,
+         {1.5f, 2.5f, 3.5f}},
+    };
+    for (const Case& c : cases) {
+        Collision map;
+        Load(map, c.cells);
+        map.RebuildLocalMap();
+        std::vector<GVector3> path;
+        const GVector3 start = Centre(c.cells, 0, 0);
+        EXPECT_EQ(map.FindPath(kNoHeading, start, kNoHeading, destination, c.radius, path, false),
+                  c.bits)
+            << c.name;
+        ASSERT_EQ(path.size(), c.xs.size() + 1) << c.name;
+        EXPECT_FLOAT_EQ(path[0].x, start.x) << c.name;
+        for (std::size_t i = 0; i < c.xs.size(); ++i) {
+            EXPECT_FLOAT_EQ(path[i + 1].x, c.xs[i]) << c.name << " " << i;
+        }
+    }
+}
+
 TEST_F(BoundaryMapPaths, OffMapDestinationEndsOnNearestCell) {
     const GVector3 start = Centre(cells, 0, 4);
     const int bits =

@@ -21,9 +21,12 @@
 #include "app/screens/rc_bar.h"
 #include "app/screens/rc_bar_popper.h"
 #include "app/screens/verb_chooser.h"
+#include "app/ui/button.h"
 #include "app/ui/fading_text_control.h"
+#include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/scroll_bar.h"
+#include "app/ui/tool_tip.h"
 #include "app/world/base/game_enums.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/camera_angle.h"
@@ -364,8 +367,8 @@ TEST(Playthrough,
     const std::string text = game / "quicksave.txt";
     const std::string alive = game / "alive.txt";
     // The frame before F5's: F5 saves the game as this frame left it.
-    constexpr std::uint32_t kBeforeSave = 75180;
-    constexpr std::uint32_t kSave = 75200;
+    constexpr std::uint32_t kBeforeSave = 80180;
+    constexpr std::uint32_t kSave = 80200;
     const std::vector<PlayCheckpoint> played = {
         {150, kLayerTitle, "non", "", {}, story(false, false), 0},
         {10040, kLayerScene, "cse", "212p", held, story(false, false), 0},
@@ -378,7 +381,7 @@ TEST(Playthrough,
         {72880, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
         {kBeforeSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
         {kSave, kLayerScene, "dmo", "202p", withPin, story(true, true), 5},
-        {76700, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
+        {81700, kLayerConfirmQuit, "dmo", "202p", withPin, story(true, true), 5},
     };
     const Pictures pictures = {
         {150, "journal_title.png"},
@@ -561,6 +564,54 @@ TEST(Playthrough, TheQuickLoadKeyLoadsWhileTheTopicsAreOffered) {
     };
     EXPECT_EQ(RunMoments(game, "-window -nosound -restore " + (game / "middle.tq5"),
                          "topics_load.jrn", moments),
+              0);
+}
+
+// The pause button under the pointer: its look, the tip it holds out, and where the interface
+// holds the pointer.
+std::string PauseButtonUnderThePointer(GPoint pointer) {
+    InterfaceMgr* ui = GetInterfaceMgr();
+    Layer* global = ui != nullptr ? ui->GetGlobalLayer() : nullptr;
+    const auto* button =
+        global != nullptr ? dynamic_cast<const Button*>(global->FindControlAt(pointer)) : nullptr;
+    if (button == nullptr)
+        return "no button under the pointer";
+    std::string shown =
+        button->mMode == Button::kHover ? "lit" : "mode " + std::to_string(button->mMode);
+    shown +=
+        ui->mToolTip != nullptr ? ", tip \"" + ui->mToolTip->GetShownText() + "\"" : ", no tip";
+    const GPoint held = ui->mLastMousePos;
+    shown += ", pointer at " + std::to_string(held.x) + "," + std::to_string(held.y);
+    return shown;
+}
+
+// F6 with the pointer over the pause button loads a quick save that found the pointer on the
+// floor: no move follows the load, yet the loaded interface lights the button and names it at
+// once, in the first frame after the load's, as it did before the load.
+TEST(Playthrough, ALoadShowsWhatLiesUnderThePointerAtOnce) {
+    TempDir game;
+    ASSERT_EQ(RunInChild(game, "-window -nosound", "cellar.jrn", {InTheRoom(22400)}, false), 0);
+    constexpr GPoint kPause{611, 21};
+    const std::string expected = "lit, tip \"Pause the game (P)\", pointer at 611,21";
+    const std::vector<Moment> moments = {
+        {InTheRoom(4800),
+         [&] {
+             const std::string now = PauseButtonUnderThePointer(kPause);
+             return Holds(now == expected, "before the load: " + now);
+         }},
+        {InTheRoom(5020),
+         [&] {
+             if (GetGameEngine() == nullptr)
+                 return Holds(false, "no game after the load");
+             const SaveJournal& loaded = GetGameEngine()->GetLoadJournal();
+             const std::string now = PauseButtonUnderThePointer(kPause);
+             return Holds(loaded.mSuccess && loaded.mName.find("quicksave") != std::string::npos &&
+                              now == expected,
+                          "after the load of \"" + loaded.mName + "\": " + now);
+         }},
+    };
+    EXPECT_EQ(RunMoments(game, "-window -nosound -restore " + (game / "middle.tq5"),
+                         "hover_load.jrn", moments),
               0);
 }
 
@@ -1069,10 +1120,9 @@ TEST(Playthrough, TheScreensJournalMeetsEachScreenAndItsSettingTakesEffect) {
                 headers != 1 || written.find(" sprite ") == std::string::npos ||
                 written.find("Total") == std::string::npos)
                 return ::testing::AssertionFailure()
-                       << "flags " << engine.m_DebugCategories
-                       << ", budget " << engine.m_HeapLimit << " / " << engine.m_SurfaceBudget
-                       << " / " << engine.m_SurfaceCacheBudget << ", " << headers
-                       << " listings in the log's new lines:\n"
+                       << "flags " << engine.m_DebugCategories << ", budget " << engine.m_HeapLimit
+                       << " / " << engine.m_SurfaceBudget << " / " << engine.m_SurfaceCacheBudget
+                       << ", " << headers << " listings in the log's new lines:\n"
                        << written.substr(0, 600);
             flagsBefore = engine.m_DebugCategories;
             break;

@@ -93,14 +93,14 @@ struct Journal {
 const Journal kStory = {
     "story",
     "story.jrn",
-    {10040, 12940, 23060, 47000, 59720, 72880, 75180},
+    {10040, 12940, 23060, 47000, 59720, 72880, 80180},
     // Mid-walk in the cellar, the storeroom's first wait of its drip, a spoken line, the topics
-    // offered, mid-walk to the shelf. The grid's 20000 falls under the afternoon's time-block
+    // offered, mid-walk from the shelf. The grid's 20000 falls under the afternoon's time-block
     // card, which waits for "C".
-    {8000, 28000, 46000, 58000, 74600},
+    {8000, 28000, 46000, 58000, 79000},
 };
 // When the story's F5 save has been written.
-constexpr std::uint32_t kStoryF5Done = 75400;
+constexpr std::uint32_t kStoryF5Done = 80400;
 
 // The rest of the story from F5's save: the inventory, the death and its retry, the letter
 // read in its close-up, the laser room's heads turned one by one, the finished screen.
