@@ -10,6 +10,8 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/actors/time_blocks.h"
+#include "app/world/stage/scene.h"
+#include "app/world/stage/scene_data.h"
 #include "app/world/stage/stage.h"
 #include "bench/ratio_reporter.h"
 #include "engine/storage/file_mgr.h"
@@ -128,6 +130,16 @@ struct Files {
     int location = 0, timeBlock = 0;
 };
 
+// What a build made, printed beside each side's time so that both are seen to make the same:
+// its nouns, its actions (of them the inventory's defaults) and its model objects.
+void CountBuild(benchmark::State& state, std::size_t nouns, std::size_t actions,
+                std::size_t defaults, std::size_t models) {
+    state.counters["nouns"] = static_cast<double>(nouns);
+    state.counters["actions"] = static_cast<double>(actions);
+    state.counters["defaults"] = static_cast<double>(defaults);
+    state.counters["models"] = static_cast<double>(models);
+}
+
 void BM_StageBuild(benchmark::State& state) {
     Files f;
     SetActionHost(&f.actions);
@@ -135,6 +147,19 @@ void BM_StageBuild(benchmark::State& state) {
     for (auto _ : state) {
         Stage stage(f.location, f.timeBlock);
         objects += stage.mNouns != nullptr ? stage.mNouns->GetCount() : 0;
+    }
+    {
+        Stage stage(f.location, f.timeBlock);
+        std::size_t actions = 0, defaults = 0, models = 0;
+        if (stage.mActions != nullptr)
+            for (const NVCAction& a : stage.mActions->GetActions()) {
+                ++actions;
+                defaults += a.mBody.isDefault ? 1 : 0;
+            }
+        if (stage.GetScene() != nullptr && stage.GetScene()->GetSceneData() != nullptr)
+            stage.GetScene()->GetSceneData()->ForEachObject([&](ModelObject&) { ++models; });
+        CountBuild(state, stage.mNouns != nullptr ? stage.mNouns->GetCount() : 0, actions, defaults,
+                   models);
     }
     SetActionHost(nullptr);
     benchmark::DoNotOptimize(objects);
@@ -355,6 +380,22 @@ std::vector<PeerStage::Action> InventoryDefaults(Files& f) {
 // inih reading the same files through the file system, as the stage does, and building the
 // same nouns, actions and objects from them, the inventory's default actions with them (then
 // dropping them, as the stage is torn down).
+// One build of the peer: the defaults, then the scene file and the action files.
+bool BuildPeer(const PeerTables& tables, const std::vector<PeerStage::Action>& defaults,
+               PeerStage& stage) {
+    PeerParse parse{tables, stage, {}};
+    for (const PeerStage::Action& row : defaults) {
+        stage.nouns.insert(row.noun);
+        stage.actions.push_back(row);
+        stage.index[row.noun].push_back(stage.actions.size() - 1);
+    }
+    if (ini_parse("cse.sif", &BuildEntry, &parse) < 0)
+        return false;
+    for (int i = 0; i < kNvcFiles; ++i)
+        ini_parse(("bench" + std::to_string(i) + ".nvc").c_str(), &BuildEntry, &parse);
+    return true;
+}
+
 void BM_InihParse(benchmark::State& state) {
     Files f;
     const PeerTables tables;
@@ -362,18 +403,13 @@ void BM_InihParse(benchmark::State& state) {
     std::size_t objects = 0;
     for (auto _ : state) {
         PeerStage stage;
-        PeerParse parse{tables, stage, {}};
-        for (const PeerStage::Action& row : defaults) {
-            stage.nouns.insert(row.noun);
-            stage.actions.push_back(row);
-            stage.index[row.noun].push_back(stage.actions.size() - 1);
-        }
-        if (ini_parse("cse.sif", &BuildEntry, &parse) < 0)
+        if (!BuildPeer(tables, defaults, stage))
             state.SkipWithError("cse.sif is not there");
-        for (int i = 0; i < kNvcFiles; ++i)
-            ini_parse(("bench" + std::to_string(i) + ".nvc").c_str(), &BuildEntry, &parse);
         objects += stage.nouns.size() + stage.objects.size() + stage.actions.size();
     }
+    PeerStage last;
+    BuildPeer(tables, defaults, last);
+    CountBuild(state, last.nouns.size(), last.actions.size(), defaults.size(), last.objects.size());
     benchmark::DoNotOptimize(objects);
     state.SetBytesProcessed(state.iterations() * f.Bytes());
 }

@@ -305,12 +305,14 @@ bool ActionData::AddAction(int noun, int verb, int caseId, const NVCActionBody& 
     const auto defaults = mDefaultAt.find(key);
     if (defaults != mDefaultAt.end()) {
         const std::size_t at = defaults->second.front();
-        defaults->second.pop_front();
+        defaults->second.erase(defaults->second.begin());
         if (defaults->second.empty())
             mDefaultAt.erase(defaults);
         mActions[at] = std::move(action);
-        if (mActions[at].mBody.isDefault)
-            mDefaultAt[key].push_front(at);
+        if (mActions[at].mBody.isDefault) {
+            std::vector<std::size_t>& waiting = mDefaultAt[key];
+            waiting.insert(waiting.begin(), at);
+        }
         return true;
     }
     if (action.mBody.isDefault)

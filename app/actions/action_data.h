@@ -65,8 +65,9 @@ private:
 
     uint32_t mCurrent = 0;
     // Positions of the generated default actions by noun, verb and case, so that adding an
-    // action does not walk every action before it.
-    std::map<std::tuple<int, int, int>, std::deque<std::size_t>> mDefaultAt;
+    // action does not walk every action before it. A key holds one position or a few: a
+    // vector, where a queue's first block (half a kilobyte) was an allocation per default.
+    std::map<std::tuple<int, int, int>, std::vector<std::size_t>> mDefaultAt;
     std::map<std::string, int, NoCaseLess> mApproaches;
     std::deque<NVCAction> mActions;
     std::vector<CaseLogic> mCases;

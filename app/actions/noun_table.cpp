@@ -4,7 +4,9 @@
 #include "app/actions/vocab_data.h"
 #include "engine/core/string_utils.h"
 
+#include <array>
 #include <climits>
+#include <unordered_map>
 
 using namespace vocab_data;
 
@@ -46,12 +48,41 @@ bool ReadDynamicNumber(const char* text, int& n) {
     return true;
 }
 
+// Where each key of each column of the group pairs first appears, and where the pairs end.
+struct PairStarts {
+    std::array<std::unordered_map<int, int>, 2> first;
+    int end = 0;
+};
+
+const PairStarts& Starts() {
+    static const PairStarts starts = [] {
+        PairStarts out;
+        for (; kGroupPairs[out.end][0] != 0; ++out.end)
+            for (int column = 0; column < 2; ++column)
+                out.first[column].try_emplace(kGroupPairs[out.end][column], out.end);
+        return out;
+    }();
+    return starts;
+}
+
 // Moves past the previous hit (when there was one), then to the next pair whose key column
 // holds the key; the other column of that pair, or 0 at the terminator.
 int Step(int key, int& pos, bool& started, int keyColumn) {
-    if (started && kGroupPairs[pos][0] != 0)
+    if (!started) {
+        // The first step goes straight to the key's first pair: most nouns are in none, and
+        // each action a stage indexes asks for its noun's members.
+        started = true;
+        const PairStarts& starts = Starts();
+        const auto first = starts.first[keyColumn].find(key);
+        if (first == starts.first[keyColumn].end()) {
+            pos = starts.end;
+            return 0;
+        }
+        pos = first->second;
+        return kGroupPairs[pos][1 - keyColumn];
+    }
+    if (kGroupPairs[pos][0] != 0)
         ++pos;
-    started = true;
     for (; kGroupPairs[pos][0] != 0; ++pos)
         if (kGroupPairs[pos][keyColumn] == key)
             return kGroupPairs[pos][1 - keyColumn];

@@ -10,6 +10,7 @@
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,10 @@ void NVCIndex::DeleteAll() {
 }
 
 NounNode* NVCIndex::FindNode(int noun) const {
+    if (mOnlyMade) {
+        const auto made = mMade.find(noun);
+        return made != mMade.end() ? made->second : nullptr;
+    }
     for (NounNode* n = mpNounList; n != nullptr && n->mNoun <= noun; n = n->mpNext)
         if (n->mNoun == noun)
             return n;
@@ -361,12 +366,12 @@ NounNode* NVCIndex::FindNode(int noun) const {
 }
 
 void NVCIndex::Insert(int key, int noun, int verb, int caseId, const NVCActionBody& body) {
-    const auto made = mMade.find(key);
-    if (made != mMade.end()) {
+    const auto made = mMade.lower_bound(key);
+    if (made != mMade.end() && made->first == key) {
         made->second->AddVerbCase(noun, verb, caseId, body);
         return;
     }
-    NounNode** link = &mpNounList;
+    NounNode** link = made != mMade.begin() ? &std::prev(made)->second->mpNext : &mpNounList;
     while (*link != nullptr && (*link)->mNoun < key)
         link = &(*link)->mpNext;
     if (*link != nullptr && (*link)->mNoun == key) {
@@ -377,7 +382,7 @@ void NVCIndex::Insert(int key, int noun, int verb, int caseId, const NVCActionBo
     node->AddVerbCase(noun, verb, caseId, body);
     node->mpNext = *link;
     *link = node;
-    mMade[key] = node;
+    mMade.emplace_hint(made, key, node);
 }
 
 bool NVCIndex::CheckLoaded() {
@@ -405,6 +410,7 @@ bool NVCIndex::PersistMembers(void* object, GPersistState& s, int) {
     // would leave FindNode and every walk of the stage's nouns without an end.
     if (GPersistLoader* loader = s.IsSaving() ? nullptr : s.GetLoader()) {
         index->mUnchecked = true;
+        index->mOnlyMade = false;
         loader->RunAfterRead(&NVCIndex::CheckReadIndexes);
     }
     return ok;

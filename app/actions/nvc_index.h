@@ -6,6 +6,7 @@
 #include "app/actions/nvc_action.h"
 #include "engine/core/runtime_class.h"
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -115,8 +116,13 @@ private:
     void DeleteAll();
 
     NounNode* mpNounList = nullptr;
-    // The nodes made by Insert, by noun, so that building does not walk the list per action.
-    std::unordered_map<int, NounNode*> mMade;
+    // The nodes made by Insert, in the order of their nouns, so that building does not walk the
+    // list per action: a new noun's node goes in after the made node of the next smaller noun
+    // (every node before a made one has a smaller noun, whatever else the list holds).
+    std::map<int, NounNode*> mMade;
+    // Whether every node of the list is a made one (no load has given the index its list), so
+    // that FindNode can answer from mMade.
+    bool mOnlyMade = true;
     // Nodes cut from a refused save, deleted with the index.
     std::unordered_set<void*> mCutNouns, mCutVerbs, mCutCases;
     // Read by a load whose nodes are not all read yet.

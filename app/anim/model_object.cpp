@@ -2,6 +2,7 @@
 
 #include "app/anim/anim_world.h"
 #include "app/anim/game_model.h"
+#include "engine/core/cached_cast.h"
 #include "engine/core/math_constants.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
@@ -26,7 +27,7 @@ GameModel* FindGameModel(std::uint32_t handle) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr || handle == 0)
         return nullptr;
-    return dynamic_cast<GameModel*>(render::GetModel(*engine, handle));
+    return CachedDynamicCast<GameModel>(render::GetModel(*engine, handle));
 }
 
 bool IsEngineModelType(int type) {

@@ -1,5 +1,6 @@
 #include "engine/render/model_ops.h"
 
+#include "engine/core/cached_cast.h"
 #include "engine/core/file_origin.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/vector3.h"
@@ -26,7 +27,7 @@ void InstallModelMaker() {
 }
 
 GModel* GetModel(Ventrix& engine, GModelHandle h) {
-    return dynamic_cast<GModel*>(engine.m_Models.Get(h));
+    return CachedDynamicCast<GModel>(engine.m_Models.Get(h));
 }
 
 GModelHandle LoadModel(Ventrix& engine, const char* name, int creator, bool load) {

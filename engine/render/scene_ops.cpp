@@ -1,5 +1,6 @@
 #include "engine/render/scene_ops.h"
 
+#include "engine/core/cached_cast.h"
 #include "engine/core/render_services.h"
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
@@ -195,7 +196,7 @@ void TrimSceneBuffers() {
 }
 
 GScene* GetScene(Ventrix& engine, GSceneHandle h) {
-    return dynamic_cast<GScene*>(engine.m_Scenes.Get(h));
+    return CachedDynamicCast<GScene>(engine.m_Scenes.Get(h));
 }
 
 GSceneHandle LoadScene(Ventrix& engine, const char* name, const char* lightMapSet, bool load) {

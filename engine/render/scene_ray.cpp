@@ -32,12 +32,21 @@ void CopyName(char* out, int size, const char* name) {
     std::snprintf(out, static_cast<std::size_t>(size), "%s", name);
 }
 
+// A point of the walk's stack. GVector3 zeroes itself on construction, and zeroing the whole
+// stack at every test cost more than most walks: an entry is only read after it is pushed.
+struct RayPoint {
+    float x, y, z;
+    RayPoint() = default;
+    RayPoint(const GVector3& v) : x(v.x), y(v.y), z(v.z) {}
+    operator GVector3() const { return {x, y, z}; }
+};
+
 struct RayEntry {
     bool face;
     std::uint16_t node;
     int side;
-    GVector3 start; // the point of a face entry
-    GVector3 end;
+    RayPoint start; // the point of a face entry
+    RayPoint end;
 };
 
 std::uint8_t Channel(std::uint32_t c, int shift) {

@@ -1,5 +1,6 @@
 #include "engine/render/texture_table.h"
 
+#include "engine/core/cached_cast.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/filter_settings.h"
 #include "engine/render/render_settings.h"
@@ -18,7 +19,7 @@ GTexture* FromSeam(GTextureHandle texture) {
 } // namespace
 
 GTexture* GetTexture(Ventrix& engine, GTextureHandle texture) {
-    return dynamic_cast<GTexture*>(engine.m_Textures.Get(texture));
+    return CachedDynamicCast<GTexture>(engine.m_Textures.Get(texture));
 }
 
 GTextureHandle LoadTexture(Ventrix& engine, const char* name, bool load, int format, int quality) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -121,6 +122,31 @@ TEST(NvcIndex, DefaultVerbsAndVerbIteration) {
     EXPECT_EQ(valid, expected);
     EXPECT_TRUE(lamp->HasValidVerb());
     EXPECT_FALSE(lamp->HasValidCase(V("OPEN")));
+}
+
+// Nouns arriving in no order, some again: the index keeps one node per noun in rising order and
+// finds each of them, and no other.
+TEST(NvcIndex, NounsInAnyOrderMakeOneRisingListThatFindsEach) {
+    TestActionHost host;
+    ActionData data;
+    const std::vector<int> nouns = {40, 7, 300, 12, 7, 150, 1, 299, 41, 300, 2};
+    for (const int noun : nouns)
+        data.AddAction(noun, V("OPEN"), C("ALL"), NVCActionBody{}, false);
+    NVCIndex index(&data);
+    std::vector<int> listed;
+    for (const NounNode* n = index.GetFirst(); n != nullptr; n = n->mpNext) {
+        if (!listed.empty()) {
+            EXPECT_LT(listed.back(), n->mNoun);
+        }
+        listed.push_back(n->mNoun);
+        EXPECT_EQ(index.FindNode(n->mNoun), n);
+    }
+    for (const int noun : nouns)
+        EXPECT_NE(std::find(listed.begin(), listed.end(), noun), listed.end()) << noun;
+    for (int noun = 0; noun <= 301; ++noun)
+        if (std::find(listed.begin(), listed.end(), noun) == listed.end()) {
+            EXPECT_EQ(index.FindNode(noun), nullptr) << noun;
+        }
 }
 
 TEST(NounListTest, GroupObjectsAndDynamicNouns) {

@@ -27,6 +27,7 @@
 #include "app/world/stage/stage_mgr.h"
 #include "app/world/stage/triggers.h"
 #include "app/world/stage/viewport.h"
+#include "engine/core/cached_cast.h"
 #include "engine/core/region.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/anim_ops.h"
@@ -63,7 +64,7 @@ NounList* CurrentNouns() {
 GameModel* FindGameModel(std::uint32_t handle) {
     Ventrix* engine = GetEngine();
     return engine != nullptr && handle != 0
-               ? dynamic_cast<GameModel*>(render::GetModel(*engine, handle))
+               ? CachedDynamicCast<GameModel>(render::GetModel(*engine, handle))
                : nullptr;
 }
 

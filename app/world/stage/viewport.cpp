@@ -6,6 +6,7 @@
 #include "app/world/camera/camera.h"
 #include "app/world/stage/model_visibility.h"
 #include "app/world/stage/scene_data.h"
+#include "engine/core/cached_cast.h"
 #include "engine/core/region.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
@@ -53,7 +54,7 @@ private:
 };
 
 GameModel* FindGameModel(Ventrix& engine, std::uint32_t handle) {
-    return dynamic_cast<GameModel*>(render::GetModel(engine, handle));
+    return CachedDynamicCast<GameModel>(render::GetModel(engine, handle));
 }
 
 bool Holds(const GRect& r, GPoint p) {
