@@ -4,16 +4,28 @@
 #include "app/screens/progress_reporter.h"
 #include "app/screens/save_overlays.h"
 #include "app/screens/world_screen_hooks.h"
+#include "app/world/base/game_host.h"
 #include "app/world/base/save_screen_hooks.h"
+#include "engine/display/screen_grabber.h"
 
 namespace {
+// A grab given back asks the game for its full redraws and drops the input the player gave
+// while it stood, as the game itself drops it.
+class GameGrabHost : public GGrabHost {
+public:
+    void RequestFullRedraws(int count) override { GetGameHost().RequestFullRedraws(count); }
+    void FlushInputMessages() override { GetGameHost().FlushInputMessages(); }
+};
+
+GameGrabHost gGrabHost;
+
 class GenericBarSink : public ProgressSink {
 public:
     void SetTotal(int total) override { mBar.SetTotal(total); }
     void Advance(int steps) override { mBar.Advance(steps); }
 
 private:
-    GenericProgressBar mBar;
+    GenericProgressBar mBar{&gGrabHost};
 };
 
 class ScreenSaveHooks : public SaveScreenHooks {
@@ -27,7 +39,7 @@ public:
     void CloseSaveOverlays() override { ::CloseSaveOverlays(); }
 
     std::unique_ptr<GPersistProgress> MakeProgressReporter(bool saving) override {
-        return std::make_unique<ProgressReporter>(saving);
+        return std::make_unique<ProgressReporter>(saving, &gGrabHost);
     }
 
     std::unique_ptr<ProgressSink> MakeProgressBar() override {
@@ -35,7 +47,7 @@ public:
     }
 
     std::unique_ptr<GDiscPrompter> MakeDiscPrompter() override {
-        return std::make_unique<InsertDiscScreen>();
+        return std::make_unique<InsertDiscScreen>(&gGrabHost);
     }
 };
 

@@ -85,7 +85,7 @@ struct GDisplayState {
     bool mCanStretchBlit = false;
     bool mAllowSysToVidBlit = false;
     bool mAllowModelShadows = true;
-    int mPlacements = 0; // windowed placements so far
+    int mPlacements = 0; // window placements so far
     bool mShuttingDown = false;
 
     // ---- screen sprites (handles in the engine's sprite table) ----

@@ -4,8 +4,6 @@
 #include "engine/display/movie.h"
 #include "engine/display/movie_source.h"
 #include "engine/display/surface.h"
-#include "platform/display/dd_codes.h"
-#include "platform/display/display_device.h"
 #include "platform/display/surface.h"
 #include "platform/movie/movie_decoder.h"
 
@@ -46,15 +44,11 @@ bool GBinkMovie::CreateDecodeSurface() {
 void GBinkMovie::SetUpSurfaces() {
     const GSize size = GetSize();
     GDisplayState& display = GetDisplayState();
-    bool hardwareStretch = false;
-    bool emulatedStretch = false;
-    if (display.mDirectDraw) {
-        plat::DriverCaps hardware, emulation;
-        if (display.mDirectDraw->GetCaps(&hardware, &emulation) == plat::DD_OK) {
-            hardwareStretch = (hardware.caps & plat::DDCAPS_BLTSTRETCH) != 0;
-            emulatedStretch = (emulation.caps & plat::DDCAPS_BLTSTRETCH) != 0;
-        }
-    }
+    // The display's two blit abilities as the set-up settled them (hardware description files
+    // included): video-memory blits that stretch, and system-to-video blits that stretch. When
+    // only the first stretches, the frame goes to video memory first and is stretched there.
+    const bool hardwareStretch = display.mCanStretchBlit;
+    const bool emulatedStretch = display.mAllowSysToVidBlit;
     if (hardwareStretch && !emulatedStretch) {
         if (!mVideoSurface)
             mVideoSurface = MakeMovieSurface(size.cx, size.cy);

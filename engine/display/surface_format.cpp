@@ -70,12 +70,14 @@ const GFormatInfo& GetKindFormatInfo(int kind) {
         info = GetFormatInfo(d.mDeepAlphaFormat);
         return HasFormat(info) ? info : Fixed(plat::PixelFormat::Argb4444());
     }
+    // The fixed formats as the display's set-up described them; before a set-up, the same
+    // descriptions made here.
     case kKind1555:
-        return Fixed(plat::PixelFormat::Argb1555());
+        return HasFormat(d.m1555Info) ? d.m1555Info : Fixed(plat::PixelFormat::Argb1555());
     case kKind4444:
-        return Fixed(plat::PixelFormat::Argb4444());
+        return HasFormat(d.m4444Info) ? d.m4444Info : Fixed(plat::PixelFormat::Argb4444());
     default:
-        return Fixed(plat::PixelFormat::Rgb565());
+        return HasFormat(d.m565Info) ? d.m565Info : Fixed(plat::PixelFormat::Rgb565());
     }
 }
 

@@ -456,6 +456,9 @@ void PlaceMainWindow(Ventrix& engine, MonitorHandle monitor) {
         return;
     std::string deviceName;
     Rect monitorRect;
+    // Every placement counts, in a window or not: from the program's second on, a window
+    // leaves the desktop to repaint what the last display covered.
+    const bool placedBefore = d.mPlacements++ > 0;
     if (monitor && GetMonitorInfo(monitor, deviceName, monitorRect)) {
         MoveWindow(engine.m_Window, monitorRect.left, monitorRect.top, gScreenWidth, gScreenHeight,
                    true);
@@ -496,11 +499,8 @@ void PlaceMainWindow(Ventrix& engine, MonitorHandle monitor) {
             if (!retry)
                 break;
         }
-        if (!gFullScreen) {
-            if (d.mPlacements > 0)
-                InvalidateRect(nullptr, nullptr);
-            ++d.mPlacements;
-        }
+        if (!gFullScreen && placedBefore)
+            InvalidateRect(nullptr, nullptr);
     }
     // The first showing is the main window's own, once the engine listens for its activation.
     if (engine.m_Window->visible)

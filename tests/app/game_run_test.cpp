@@ -60,6 +60,7 @@
 #include "platform/os/message_queue.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
+#include "platform/os/settings_hive.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
 #include "tests/support/headless_session.h"
@@ -70,6 +71,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -1443,6 +1445,57 @@ TEST_F(GameRun, TheSettingsDisplayModeAndWindowPlaceStartTheGameUnlessTheCommand
             plat::Rect window;
             plat::GetWindowRect(game->m_Window, &window);
             EXPECT_EQ(GPoint(window.left, window.top), c.place);
+        }
+        Stop();
+    }
+}
+
+// A display the set-up had to change from the settings' choice is written back to the settings
+// as the next start should ask for it: a rasterizer the machine lacks goes back to the defaults
+// (the size kept), a size it cannot show to 640 x 480; a display set up as asked writes nothing.
+TEST_F(GameRun, ADisplayThatFellBackIsWrittenBackToTheSettings) {
+    const struct {
+        const char* name;
+        const char* ini;
+        const char* box; // the start of the message the set-up shows, or none
+        const char* rasterizer;
+        int width, height;
+        bool fullScreen;
+    } cases[] = {
+        {"no secondary card",
+         "[Engine]\r\nRasterizer = secondary\r\nScreen Width = 800\r\nScreen Height = 600\r\n"
+         "Full Screen = 0\r\nMonitor = 3\r\n",
+         "Unable to detect a secondary 3D hardware device.", "detect", 800, 600, true},
+        {"no such mode",
+         "[Engine]\r\nRasterizer = software\r\nScreen Width = 1000\r\nScreen Height = 700\r\n",
+         "Requested resolution of 1000x700 not supported", "software", 640, 480, true},
+        {"as asked", "[Engine]\r\nRasterizer = software\r\nFull Screen = 0\r\n", nullptr, nullptr,
+         0, 0, false},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameEngine* game = StartAfresh("fallback" + std::to_string(++run), c.ini, "");
+        ASSERT_NE(game, nullptr);
+        const auto& boxes = Session().backend().ShownBoxes();
+        EXPECT_EQ(std::any_of(boxes.begin(), boxes.end(),
+                              [&](const auto& box) {
+                                  return c.box != nullptr && box.text.rfind(c.box, 0) == 0;
+                              }),
+                  c.box != nullptr);
+        // What the settings store now holds, without the ini file under it.
+        auto hive = std::make_unique<plat::SettingsHive>();
+        ASSERT_TRUE(hive->Open(plat::UserSettingsHivePath(), false));
+        const Registry stored(std::move(hive), nullptr, "");
+        if (c.rasterizer == nullptr) {
+            EXPECT_EQ(stored.GetStringSetting("Engine", "Rasterizer", "(none)"), "(none)");
+            EXPECT_EQ(stored.GetIntSetting("Engine", "Screen Width", -1), -1);
+        } else {
+            EXPECT_EQ(stored.GetStringSetting("Engine", "Rasterizer", "(none)"), c.rasterizer);
+            EXPECT_EQ(stored.GetIntSetting("Engine", "Screen Width", -1), c.width);
+            EXPECT_EQ(stored.GetIntSetting("Engine", "Screen Height", -1), c.height);
+            EXPECT_EQ(stored.GetBoolSetting("Engine", "Full Screen", !c.fullScreen), c.fullScreen);
+            EXPECT_EQ(stored.GetIntSetting("Engine", "Monitor", -1), 0);
         }
         Stop();
     }

@@ -1,12 +1,16 @@
 // The save file the running demo game writes: its objects' zlib stream, its thumbnail's PNG and
 // what that thumbnail shows, read back from the file the game's own save procedure wrote.
 #include "app/screens/progress_reporter.h"
+#include "app/ui/interface_mgr.h"
+#include "engine/core/control.h"
+#include "engine/core/region.h"
 #include "engine/savegame/save_game.h"
 #include "engine/savegame/save_game_header.h"
 #include "engine/savegame/save_packing.h"
 #include "engine/storage/compression.h"
 #include "tests/app/demo_run_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -157,4 +161,47 @@ TEST_F(DemoRoomRun, ASavesThumbnailShowsTheGameNotTheProgressScreenAsALevelSixFi
     for (std::size_t row = 0; row < 120; ++row)
         filters.insert(Byte(rows, row * kRow));
     EXPECT_GT(filters.size(), 1u) << "every row has the same filter: " << *filters.begin();
+}
+
+// The progress screen of a save puts back the screen it covered and asks the game for three
+// whole-screen frames: the frames after a save draw the whole screen three times, then only
+// what changes.
+TEST_F(DemoRoomRun, ASavesProgressScreenGivesTheScreenBackWithThreeWholeFrames) {
+    // Writes down the part of the screen each frame asks it to draw.
+    class DrawRecorder : public Control {
+    public:
+        explicit DrawRecorder(const GRect& rect) : Control(rect) { Show(true); }
+        void Draw(std::uint32_t target, const GRegion* clip) override {
+            GRect bounds = clip != nullptr && !clip->IsEmpty() ? (*clip)[0] : GetRect();
+            if (clip != nullptr)
+                for (const GRect& r : *clip)
+                    bounds =
+                        GRect(std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                              std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom));
+            drawn.push_back(bounds);
+            Control::Draw(target, clip);
+        }
+        std::vector<GRect> drawn;
+    };
+    GameEngine* game = StartInTheStoreroom();
+    ASSERT_NE(game, nullptr) << Boxes();
+    DrawRecorder recorder(GetScreenRect());
+    Layer* top = GetApp()->mInterfaceMgr->GetCurrentLayer();
+    top->AddChild(&recorder);
+    for (int i = 0; i < 5; ++i)
+        Frame(*game, 20);
+    ASSERT_TRUE(game->SaveGame(mGame / "redraw.tq5", "redraw", true, 0)) << Boxes();
+    // What each of the next five frames drew, as "left,top,right,bottom" of its bounds.
+    std::string seen;
+    for (int i = 0; i < 5; ++i) {
+        recorder.drawn.clear();
+        Frame(*game, 20);
+        for (const GRect& r : recorder.drawn)
+            seen += std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                    std::to_string(r.right) + "," + std::to_string(r.bottom) + " ";
+        seen += "| ";
+    }
+    top->RemoveChild(&recorder);
+    ASSERT_EQ(GetScreenRect(), GRect(0, 0, 640, 480));
+    EXPECT_EQ(seen, "0,0,640,480 | 0,0,640,480 | 0,0,640,480 | | | ");
 }

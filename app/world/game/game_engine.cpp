@@ -257,6 +257,7 @@ void GameEngine::OnStartup() {
             discMgr->SetPrompter(std::move(prompter));
         discMgr->SetNotifications(GNotification(this, 0), GNotification(this, 1));
     }
+    WriteBackDisplayFallbacks();
     std::srand(static_cast<unsigned>(GetGameTime()));
     // The game's own draws (walker pauses, face timers, footsteps, the scripts' random
     // functions) start from the same seed in every run, so a journal replays alike wherever
@@ -279,6 +280,28 @@ void GameEngine::OnStartup() {
         SetIncrementalRendering(mRegistry->GetIncrementalRendering(
                                     render::GetRenderSettings().GetDefaultIncRendering()),
                                 false);
+}
+
+void GameEngine::WriteBackDisplayFallbacks() {
+    // The display the set-up had to change from the one asked for is the one the next start
+    // asks for: a rasterizer it could not have goes back to the defaults (the size kept), a
+    // size it could not show to the game's own.
+    const unsigned fallbacks = GetDisplayState().mFallbackFlags;
+    if (fallbacks == 0 || !mRegistry)
+        return;
+    const GDisplayMode defaults;
+    GDisplayMode mode = m_DisplayMode;
+    if (fallbacks & kFallbackRasterizer) {
+        const int width = mode.mWidth, height = mode.mHeight;
+        mode = defaults;
+        mode.mWidth = width;
+        mode.mHeight = height;
+    }
+    if (fallbacks & kFallbackResolution) {
+        mode.mWidth = defaults.mWidth;
+        mode.mHeight = defaults.mHeight;
+    }
+    mRegistry->SetDisplayMode(mode);
 }
 
 void GameEngine::ApplySceneTuning() {

@@ -267,6 +267,9 @@ private:
     // The tuning file's "Scene" values the renderer takes: the most the doubled lighting may
     // brighten a model, and the size of the blend work tiles.
     void ApplySceneTuning();
+    // After a display set-up that fell back from the settings' choice, writes the settings'
+    // display mode as the next start should ask for it.
+    void WriteBackDisplayFallbacks();
     // The settings of sound, animation rate and memory budgets (start-up and restart).
     void ApplySettings();
     // The "shadow" texture becomes the engine's shadow, cast from above the scene.
