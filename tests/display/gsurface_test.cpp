@@ -198,14 +198,15 @@ TEST_F(SurfaceTest, InjectedOutOfMemoryPurgesUnlockedSpritesAndRetries) {
                                                 plat::DDERR_OUTOFMEMORY);
     GSurface failed;
     EXPECT_FALSE(failed.Create(50, 50, kKind565, 0, 2));
-    // The table of what the surfaces hold comes first, naming the locked sprite that stayed.
+    // The table of what the surfaces hold comes first, naming the locked sprite that stayed
+    // (sprite names are kept in capitals).
     const auto& logs = mEngine.logs;
     const auto giveUp = std::find_if(logs.begin(), logs.end(), [](const std::string& line) {
         return line.find("Unable to free up any memory") != std::string::npos;
     });
     ASSERT_NE(giveUp, logs.end());
     const auto kept = std::find_if(
-        logs.begin(), giveUp, [](const std::string& line) { return line.rfind("keep ", 0) == 0; });
+        logs.begin(), giveUp, [](const std::string& line) { return line.rfind("KEEP ", 0) == 0; });
     EXPECT_NE(kept, giveUp);
     EXPECT_NE(std::find_if(
                   kept, giveUp,
