@@ -274,7 +274,8 @@ void MovieLayer::OnActivate(int time) {
     Layer::OnActivate(time);
     if (mpMovie != nullptr) {
         pHideCursor.reset();
-        pHideCursor = std::make_unique<HideCursor>();
+        // The pointer comes back where the player left it when the movie ends.
+        pHideCursor = std::make_unique<HideCursor>(true);
     }
 }
 
@@ -299,8 +300,12 @@ bool MovieLayer::OnChar(int character, int) {
     const UITranslator* keys = ui != nullptr ? ui->GetUITranslator() : nullptr;
     if (keys == nullptr || !IsCharOfKey(character, keys->GetKey(UIKeyType_SkipMovie)))
         return false;
-    if (GameEngine* game = GetGameEngine())
+    // The skipped movie's last frame must not linger in either buffer: both go black, and
+    // whatever the pop uncovers is drawn whole.
+    if (GameEngine* game = GetGameEngine()) {
+        game->ShowWaitScreen(false);
         game->RedrawAll();
+    }
     Pop();
     return true;
 }

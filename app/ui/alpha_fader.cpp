@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-GRuntimeClass AlphaFader::sRuntimeClass("AlphaFader", 2, sizeof(AlphaFader),
+GRuntimeClass AlphaFader::sRuntimeClass("AlphaFader", 1, sizeof(AlphaFader),
                                         GRuntimeClass::kDefaultOrder, nullptr,
                                         &AlphaFader::PersistMembers, nullptr, 0, nullptr);
 

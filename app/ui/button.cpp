@@ -32,7 +32,7 @@ void* MakeButton() {
 }
 } // namespace
 
-GRuntimeClass Button::sRuntimeClass("Button", 4, sizeof(Button), GRuntimeClass::kDefaultOrder,
+GRuntimeClass Button::sRuntimeClass("Button", 3, sizeof(Button), GRuntimeClass::kDefaultOrder,
                                     &MakeButton, &Button::PersistMembers, nullptr, 2, kButtonBases,
                                     &DeleteInstance<Button>);
 

@@ -10,7 +10,7 @@ void* MakeColorControl() {
 }
 } // namespace
 
-GRuntimeClass ColorControl::sRuntimeClass("ColorControl", 3, sizeof(ColorControl),
+GRuntimeClass ColorControl::sRuntimeClass("ColorControl", 2, sizeof(ColorControl),
                                           GRuntimeClass::kDefaultOrder, &MakeColorControl,
                                           &ColorControl::PersistMembers, nullptr, 1,
                                           kColorControlBases, &DeleteInstance<ColorControl>);

@@ -216,7 +216,11 @@ void CyclerControl::OnUpdate(int time) {
     const int frames = mSequence->GetFrameCount();
     const std::uint32_t cycle =
         static_cast<std::uint32_t>(mCycle == kPingPong ? 2 * (frames - 1) : frames);
-    for (std::uint32_t i = 0, steps = std::min(due, cycle); i < steps; ++i) {
+    // A looping play is back where it was after each whole cycle, so only the rest is walked; a
+    // single play ends within one cycle and one step more (back and forth ends a step past
+    // frame 0).
+    const std::uint32_t steps = mbLooping ? due % cycle : std::min(due, cycle + 1);
+    for (std::uint32_t i = 0; i < steps; ++i) {
         if (!Step()) {
             End();
             break;

@@ -11,7 +11,7 @@ void* MakeHoldButton() {
 }
 } // namespace
 
-GRuntimeClass HoldButton::sRuntimeClass("HoldButton", 2, sizeof(HoldButton),
+GRuntimeClass HoldButton::sRuntimeClass("HoldButton", 1, sizeof(HoldButton),
                                         GRuntimeClass::kDefaultOrder, &MakeHoldButton,
                                         &HoldButton::PersistMembers, nullptr, 1, kHoldButtonBases,
                                         &DeleteInstance<HoldButton>);

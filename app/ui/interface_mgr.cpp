@@ -62,7 +62,7 @@ LayerMgr* GetLayerMgr() {
 
 // The manager lives as long as the application: a load finds it again and gives it the saved
 // layer stack (after the layer manager has taken the saved layers).
-GRuntimeClass InterfaceMgr::sRuntimeClass("InterfaceMgr", 1, sizeof(InterfaceMgr), 210, nullptr,
+GRuntimeClass InterfaceMgr::sRuntimeClass("InterfaceMgr", 3, sizeof(InterfaceMgr), 210, nullptr,
                                           &InterfaceMgr::PersistMembers, nullptr, 0, nullptr);
 
 InterfaceMgr::InterfaceMgr() {

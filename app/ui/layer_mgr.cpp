@@ -23,7 +23,7 @@ void DeleteCaptionMgr(CaptionMgr*& captions) {
 }
 } // namespace
 
-GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 2, sizeof(LayerMgr), 200, nullptr,
+GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 1, sizeof(LayerMgr), 200, nullptr,
                                       &LayerMgr::PersistMembers, nullptr, 0, nullptr);
 
 void SetLayerFactory(const LayerFactory& factory) {

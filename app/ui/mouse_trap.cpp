@@ -12,7 +12,7 @@ void* MakeMouseTrap() {
 }
 } // namespace
 
-GRuntimeClass MouseTrap::sRuntimeClass("MouseTrap", 3, sizeof(MouseTrap),
+GRuntimeClass MouseTrap::sRuntimeClass("MouseTrap", 2, sizeof(MouseTrap),
                                        GRuntimeClass::kDefaultOrder, &MakeMouseTrap,
                                        &MouseTrap::PersistMembers, nullptr, 1, kMouseTrapBases,
                                        &DeleteInstance<MouseTrap>);

@@ -17,7 +17,7 @@ void* MakeTextControl() {
 }
 } // namespace
 
-GRuntimeClass TextControl::sRuntimeClass("TextControl", 3, sizeof(TextControl),
+GRuntimeClass TextControl::sRuntimeClass("TextControl", 2, sizeof(TextControl),
                                          GRuntimeClass::kDefaultOrder, &MakeTextControl,
                                          &TextControl::PersistMembers, nullptr, 1,
                                          kTextControlBases, &DeleteInstance<TextControl>);

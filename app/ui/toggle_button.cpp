@@ -11,7 +11,7 @@ void* MakeToggleButton() {
 }
 } // namespace
 
-GRuntimeClass ToggleButton::sRuntimeClass("ToggleButton", 2, sizeof(ToggleButton),
+GRuntimeClass ToggleButton::sRuntimeClass("ToggleButton", 1, sizeof(ToggleButton),
                                           GRuntimeClass::kDefaultOrder, &MakeToggleButton,
                                           &ToggleButton::PersistMembers, nullptr, 1,
                                           kToggleButtonBases, &DeleteInstance<ToggleButton>);

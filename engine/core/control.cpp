@@ -16,7 +16,7 @@ std::int64_t Area(const GRect& r) {
 }
 } // namespace
 
-GRuntimeClass ToolTipSpec::sRuntimeClass("ToolTipSpec", 1, sizeof(ToolTipSpec),
+GRuntimeClass ToolTipSpec::sRuntimeClass("ToolTipSpec", 2, sizeof(ToolTipSpec),
                                          GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
                                          nullptr);
 GRuntimeClass Control::sRuntimeClass("Control", 3, sizeof(Control), GRuntimeClass::kDefaultOrder,

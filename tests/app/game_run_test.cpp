@@ -8,6 +8,7 @@
 #include "app/actors/time_blocks.h"
 #include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
+#include "app/screens/movie_layer.h"
 #include "app/screens/screen_services.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/interface_mgr.h"
@@ -63,6 +64,7 @@
 #include "platform/os/settings_hive.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
+#include "tests/movie/movie_files.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/minimal_core.h"
 #include "tests/support/temp_dir.h"
@@ -1886,3 +1888,32 @@ TEST_F(GameRun, TheConsoleKeyShowsTheConsoleOverTheGameAndHidesItAgain) {
 }
 
 } // namespace
+
+// Skipping a movie leaves none of its picture behind: the screen goes black before the layer
+// under it is drawn again.
+TEST_F(GameRun, TheMovieSkipKeyBlacksTheScreen) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    ASSERT_TRUE(MakeTestMovie(mGame.Path() + "/intro.avi", QuarterScreenMovie()));
+    GameEngine* game = Start("");
+    ASSERT_NE(game, nullptr);
+    LayerMgr* layers = GetApp()->mLayerMgr;
+    auto* movie = dynamic_cast<MovieLayer*>(layers->GetLayer(kLayerMovie, true));
+    ASSERT_NE(movie, nullptr);
+    movie->PlayMovie("intro.avi", nullptr, true, false, false);
+    ASSERT_TRUE(layers->IsLayerOnTop(kLayerMovie));
+    ASSERT_NE(movie->GetMovie(), nullptr);
+    Pump();
+    game->FillScreenRects(0xFFFFFF, nullptr, 0);
+    auto pixel = [](int x, int y) {
+        plat::Surface& s = *GetDisplayState().mScreen;
+        const plat::SurfaceMemory m = s.Memory();
+        return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
+    };
+    ASSERT_NE(pixel(5, 5), 0);
+    GetApp()->mInterfaceMgr->OnChar(27, 0);
+    EXPECT_FALSE(layers->IsLayerOnTop(kLayerMovie));
+    // Away from the pointer, which shows again at the centre.
+    for (const GPoint p : {GPoint(5, 5), GPoint(160, 400), GPoint(630, 470)})
+        EXPECT_EQ(pixel(p.x, p.y), 0) << p.x << "," << p.y;
+}

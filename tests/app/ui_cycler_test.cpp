@@ -84,6 +84,40 @@ TEST_F(CyclerTest, LateUpdateAdvancesSeveralFramesButAtMostOneCycle) {
     EXPECT_EQ(c.GetCurrentFrame(), (frame + 1) % 4);
 }
 
+// A late update shows the frame the play has reached, whole cycles or not.
+TEST_F(CyclerTest, LateUpdateShowsTheFrameThePlayHasReached) {
+    struct Case {
+        int cycle;
+        bool loop;
+        int late; // frame periods after the first step
+        int frame;
+        bool cycling;
+    };
+    // Forward loop from frame 1: 1 + 6 = 7 -> 3; back and forth over 0 1 2 3 2 1 0 1 ...: from 1,
+    // 7 steps reach 2 going up (period 6); a single back-and-forth play ends on frame 1 however
+    // late, in that very update.
+    for (const Case& k : {Case{CyclerControl::kForward, true, 6, 3, true},
+                          Case{CyclerControl::kForward, true, 9, 2, true},
+                          Case{CyclerControl::kPingPong, true, 7, 2, true},
+                          Case{CyclerControl::kPingPong, false, 3600 * 10, 1, false},
+                          Case{CyclerControl::kForward, false, 3600 * 10, 3, false}}) {
+        CyclerControl c(GPoint(0, 0), *sequence, k.cycle);
+        c.Show(true);
+        const GNotification done(&log, 5);
+        if (k.loop)
+            c.Loop();
+        else
+            c.Play(&done);
+        log.mCodes.clear();
+        At(c, 0); // frame 1, the clock starts
+        ASSERT_EQ(c.GetCurrentFrame(), 1);
+        At(c, k.late * 100);
+        EXPECT_EQ(c.GetCurrentFrame(), k.frame) << k.cycle << " " << k.late;
+        EXPECT_EQ(c.IsCycling(), k.cycling) << k.cycle << " " << k.late;
+        EXPECT_EQ(log.mCodes, k.cycling ? std::vector<int>{} : std::vector<int>{5}) << k.cycle;
+    }
+}
+
 TEST_F(CyclerTest, BackwardStartsOnTheLastFrame) {
     CyclerControl c(GPoint(0, 0), *sequence, CyclerControl::kBackward);
     c.Show(true);

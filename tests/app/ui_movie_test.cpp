@@ -24,13 +24,7 @@ protected:
         UiTest::SetUp();
         if (!HaveFfmpeg())
             GTEST_SKIP() << "the ffmpeg program is not installed";
-        TestMovieShape shape;
-        shape.width = 320;
-        shape.height = 240;
-        shape.frames = 5;
-        shape.rate = 10;
-        shape.codec = "mjpeg";
-        ASSERT_TRUE(MakeTestMovie(mDir.Path() + "/intro.avi", shape));
+        ASSERT_TRUE(MakeTestMovie(mDir.Path() + "/intro.avi", QuarterScreenMovie()));
     }
     MovieLayer* Layer9() {
         return dynamic_cast<MovieLayer*>(app->mLayerMgr->GetLayer(kLayerMovie, false));
@@ -88,6 +82,19 @@ TEST_F(MovieTest, WithoutAutoCloseTheScriptGoesOnAndTheLayerStaysUntilTheSkipKey
     ui->OnChar(27, 0);
     EXPECT_FALSE(MovieOnTop());
     EXPECT_EQ(log.Count(6), 1);
+}
+
+TEST_F(MovieTest, AfterTheSkipKeyThePointerComesBackWhereItWas) {
+    GMouse& mouse = GMouse::Get();
+    mouse.SetMousePos(GPoint(100, 50));
+    GNotification wait(&log, 8);
+    app->mGenerics->PlayMovie(0, &wait, "intro.avi", 1, 1);
+    ASSERT_TRUE(MovieOnTop());
+    Tick(50);
+    mouse.SetMousePos(GPoint(600, 400));
+    ui->OnChar(27, 0);
+    EXPECT_FALSE(MovieOnTop());
+    EXPECT_EQ(mouse.GetMousePos(), GPoint(100, 50));
 }
 
 TEST_F(MovieTest, TheSkipKeyIsTheBoundKeysCharacterInEitherCase) {

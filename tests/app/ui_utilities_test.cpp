@@ -2,10 +2,16 @@
 // the mouse trap, the alpha fader and the design-screen scaling.
 #include "app/ui/alpha_fader.h"
 #include "app/ui/appearance_util.h"
+#include "app/ui/color_control.h"
+#include "app/ui/fading_text_control.h"
+#include "app/ui/hold_button.h"
+#include "app/ui/interface_mgr.h"
+#include "app/ui/layer_mgr.h"
 #include "app/ui/locked_drag_util.h"
 #include "app/ui/mouse_trap.h"
 #include "app/ui/move_resize_util.h"
 #include "app/ui/scale_rect.h"
+#include "app/ui/toggle_button.h"
 #include "app/ui/ui_seams.h"
 #include "engine/display/mouse_painter.h"
 #include "tests/app/ui_fixture.h"
@@ -267,3 +273,29 @@ TEST_F(UtilitiesTest, DesignRectanglesStayOnA640By480Screen) {
     ScaleRectToScreen(r);
     EXPECT_EQ(r, GRect(100, 100, 200, 200));
 }
+
+namespace {
+// Saves name each class with its version: the stock controls and utilities keep the numbers
+// their saved forms were first given.
+TEST(StockSavedForms, ClassesRegisterTheVersionsOfTheirSavedForms) {
+    struct Case {
+        const GRuntimeClass& cls;
+        const char* name;
+        int version;
+    };
+    for (const Case& k : {Case{AlphaFader::sRuntimeClass, "AlphaFader", 1},
+                          Case{MouseTrap::sRuntimeClass, "MouseTrap", 2},
+                          Case{ColorControl::sRuntimeClass, "ColorControl", 2},
+                          Case{TextControl::sRuntimeClass, "TextControl", 2},
+                          Case{FadingTextControl::sRuntimeClass, "FadingTextControl", 1},
+                          Case{Button::sRuntimeClass, "Button", 3},
+                          Case{ToggleButton::sRuntimeClass, "ToggleButton", 1},
+                          Case{HoldButton::sRuntimeClass, "HoldButton", 1},
+                          Case{ToolTipSpec::sRuntimeClass, "ToolTipSpec", 2},
+                          Case{LayerMgr::sRuntimeClass, "LayerMgr", 1},
+                          Case{InterfaceMgr::sRuntimeClass, "InterfaceMgr", 3}}) {
+        EXPECT_STREQ(k.cls.m_Name, k.name);
+        EXPECT_EQ(k.cls.m_Version, k.version) << k.name;
+    }
+}
+} // namespace

@@ -17,6 +17,15 @@ struct TestMovieShape {
     bool sound = false;
 };
 
+// A quarter-screen movie of half a second (320 x 240, five frames at 10 a second, mjpeg).
+inline TestMovieShape QuarterScreenMovie() {
+    TestMovieShape shape;
+    shape.width = 320;
+    shape.height = 240;
+    shape.codec = "mjpeg";
+    return shape;
+}
+
 bool HaveFfmpeg();
 // Writes an AVI container whatever the file's extension; true when ffmpeg succeeded.
 bool MakeTestMovie(const std::string& path, const TestMovieShape& shape);
