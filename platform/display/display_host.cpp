@@ -159,14 +159,14 @@ void MemoryDisplayHost::WaitForRefresh() {
 void MemoryDisplayHost::Show(Surface& primary) {
     ++mShownFrames;
     mShown = &primary;
-    mLastPitch = primary.Memory().pitch;
+    mLastPitch = primary.ReadMemory().pitch;
 }
 
 void MemoryDisplayHost::CopyShown() const {
     Surface* primary = mShown.exchange(nullptr);
     if (primary == nullptr)
         return;
-    const SurfaceMemory view = primary->Memory();
+    const SurfaceMemory view = primary->ReadMemory();
     mLastShown.assign(view.bits, view.bits + static_cast<std::size_t>(view.pitch) * view.height);
 }
 

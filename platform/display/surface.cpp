@@ -124,6 +124,7 @@ HRESULT Surface::Lock(const Rect* rect, LockedRect& out, std::uint32_t) {
         r = *rect;
     }
     ++mLockCount;
+    mAllWritten.store(true);
     out.bits = mPixels.data() + static_cast<std::ptrdiff_t>(r.top) * mDesc.pitch + r.left * 2;
     out.pitch = mDesc.pitch;
     return DD_OK;
@@ -133,6 +134,8 @@ HRESULT Surface::Unlock() {
     if (mLockCount == 0)
         return DDERR_NOTLOCKED;
     --mLockCount;
+    // What was written through the lock is counted once it ends as well.
+    mAllWritten.store(true);
     return DD_OK;
 }
 
@@ -187,6 +190,7 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
         {
             std::lock_guard<std::mutex> guard(mPixelLock);
             Fill16(mPixels.data(), mDesc.pitch, dst, static_cast<std::uint16_t>(value));
+            NoteWritten(dst.top, dst.bottom);
         }
         if (IsPrimary())
             Present();
@@ -234,9 +238,21 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
             const std::uint8_t* in = srcBase;
             std::uint8_t* out =
                 mPixels.data() + static_cast<std::ptrdiff_t>(dst.top) * mDesc.pitch + dst.left * 2;
-            for (int y = 0; y < dh; ++y, in += srcPitch, out += mDesc.pitch)
-                std::memcpy(out, in, rowBytes);
+            if (IsPrimary()) {
+                // A frame copied onto the primary is mostly the one before it: the rows that
+                // stay the same are not written, so the display need not look at them again.
+                for (int y = 0; y < dh; ++y, in += srcPitch, out += mDesc.pitch) {
+                    if (std::memcmp(out, in, rowBytes) == 0)
+                        continue;
+                    std::memcpy(out, in, rowBytes);
+                    NoteWritten(dst.top + y, dst.top + y + 1);
+                }
+            } else {
+                for (int y = 0; y < dh; ++y, in += srcPitch, out += mDesc.pitch)
+                    std::memcpy(out, in, rowBytes);
+            }
         } else {
+            NoteWritten(dst.top, dst.bottom);
             // A stretched row steps through the source by sw / dw pixels, whole part and
             // remainder apart, which lands on x * sw / dw exactly without a division per pixel.
             const int stepWhole = sw / dw, stepPart = sw % dw;
@@ -302,6 +318,8 @@ HRESULT Surface::Flip(Surface*, std::uint32_t flags) {
         std::scoped_lock guard(*a, *b);
         mPixels.swap(mBackBuffer->mPixels);
     }
+    mAllWritten.store(true);
+    mBackBuffer->mAllWritten.store(true);
     Present();
     return DD_OK;
 }
@@ -347,6 +365,7 @@ HRESULT Surface::Restore() {
     // A restored surface has its memory back, not its contents; a primary shows through the
     // display's own ramp again until the program sets its ramp anew.
     std::fill(mPixels.begin(), mPixels.end(), 0);
+    mAllWritten.store(true);
     mGammaSet = false;
     mLost = false;
     return DD_OK;
@@ -425,6 +444,7 @@ HRESULT Surface::DrawText(int x, int y, std::string_view text, std::uint32_t tex
     const auto ink = static_cast<std::uint16_t>(PixelFromColorRef(textColor));
     const auto paper = static_cast<std::uint16_t>(PixelFromColorRef(backColor));
     std::lock_guard<std::mutex> guard(mPixelLock);
+    NoteWritten(std::max(y, 0), std::min(y + kFontCellHeight, mDesc.height));
     for (int row = 0; row < kFontCellHeight; ++row) {
         const int py = y + row;
         if (py < 0 || py >= mDesc.height)
@@ -449,6 +469,12 @@ HRESULT Surface::DrawText(int x, int y, std::string_view text, std::uint32_t tex
 }
 
 SurfaceMemory Surface::Memory() {
+    // Whoever holds the pixels may write any of them.
+    mAllWritten.store(true);
+    return ReadMemory();
+}
+
+SurfaceMemory Surface::ReadMemory() {
     SurfaceMemory view;
     view.bits = mPixels.data();
     view.pitch = mDesc.pitch;
@@ -458,6 +484,26 @@ SurfaceMemory Surface::Memory() {
     view.hasColorKey = mHasKey;
     view.colorKey = mKey.low;
     return view;
+}
+
+void Surface::NoteWritten(int top, int bottom) {
+    if (top >= bottom)
+        return;
+    if (mWritten.top >= mWritten.bottom) {
+        mWritten = {top, bottom};
+        return;
+    }
+    mWritten.top = std::min(mWritten.top, top);
+    mWritten.bottom = std::max(mWritten.bottom, bottom);
+}
+
+Surface::RowSpan Surface::TakeWrittenRows() {
+    RowSpan span = mWritten;
+    mWritten = {};
+    // A lock still held may be written through after this.
+    if (mAllWritten.exchange(false) || mLockCount.load() > 0)
+        span = {0, mDesc.height};
+    return span;
 }
 
 } // namespace plat

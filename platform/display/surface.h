@@ -76,7 +76,7 @@ public:
     // DDERR_SURFACELOST and counts no lock.
     HRESULT Lock(const Rect* rect, LockedRect& out, std::uint32_t flags);
     HRESULT Unlock();
-    int LockCount() const { return mLockCount; }
+    int LockCount() const { return mLockCount.load(); }
 
     // Null rectangles mean the whole surface. Sizes that differ stretch (nearest pixel).
     HRESULT Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
@@ -116,6 +116,17 @@ public:
 
     // The pixels for direct drawing; no lock is counted (callers keep their own lock).
     SurfaceMemory Memory();
+    // The same pixels for reading: unlike Memory, they count as no write.
+    SurfaceMemory ReadMemory();
+    // The rows written since the last call, as [top, bottom) (empty: none): the whole surface
+    // after a write whose rows are not known (a lock, the memory handed out, a flip) or while
+    // the surface is locked. A same-size copy onto a primary writes, and counts, only the rows
+    // it changes. Called with the pixel lock held, as a show holds it.
+    struct RowSpan {
+        int top = 0;
+        int bottom = 0;
+    };
+    RowSpan TakeWrittenRows();
     // Serialises presentation with writers of the pixels from other threads.
     std::mutex& PixelLock() { return mPixelLock; }
 
@@ -126,12 +137,19 @@ private:
     HRESULT TakeFault(int which) const;
     bool ValidRect(const Rect& r) const;
     void Present();
+    // With the pixel lock held.
+    void NoteWritten(int top, int bottom);
 
     SurfaceDesc mDesc;
     DisplayHost* mHost;
     std::shared_ptr<DisplayFaults> mFaults;
     std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> mPixels;
-    int mLockCount = 0;
+    // Read by a show on the main thread while another thread may lock the surface.
+    std::atomic<int> mLockCount{0};
+    // The rows written since they were last taken (under the pixel lock), and whether a write
+    // of unknown rows came since (from any thread): a new surface counts as written whole.
+    RowSpan mWritten;
+    std::atomic<bool> mAllWritten{true};
     // Read by the cursor thread's blits while the main thread loses and restores surfaces.
     std::atomic<bool> mLost{false};
     bool mHasKey = false;

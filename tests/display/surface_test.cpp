@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -334,3 +336,75 @@ TEST_F(Surfaces, NewSurfacesAreBlackWhereFreedSurfacesLeftPixels) {
 }
 
 } // namespace
+
+// What a window's display looks at again after a frame: the rows written since it last asked.
+// A copy of a frame onto the primary writes only the rows that changed; a write whose rows are
+// not known (a lock, the memory handed out) counts as the whole surface, as long as a lock is
+// held too.
+TEST_F(Surfaces, ThePrimaryCountsTheRowsEachWriteChanged) {
+    auto primary = Make(0, 0, DDSCAPS_PRIMARYSURFACE);
+    ASSERT_TRUE(primary);
+    const int height = primary->Height();
+    auto frame = Make(16, 8);
+    const Rect to{4, 10, 20, 18};
+    using Span = std::pair<int, int>;
+    auto take = [&] {
+        std::lock_guard<std::mutex> guard(primary->PixelLock());
+        const Surface::RowSpan span = primary->TakeWrittenRows();
+        return span.top < span.bottom ? Span{span.top, span.bottom} : Span{0, 0};
+    };
+    EXPECT_EQ(take(), Span(0, height)) << "a new primary counts as written whole";
+    EXPECT_EQ(take(), Span(0, 0));
+    ASSERT_EQ(primary->Blt(&to, frame.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(take(), Span(0, 0)) << "black onto black changes no row";
+    Put(*frame, 3, 2, 0x1234);
+    Put(*frame, 9, 5, 0x4321);
+    ASSERT_EQ(primary->Blt(&to, frame.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(take(), Span(12, 16)) << "the rows from the first changed one to the last";
+    EXPECT_EQ(At(*primary, 7, 12), 0x1234);
+    EXPECT_EQ(At(*primary, 13, 15), 0x4321);
+    take(); // At reads through Memory, which counts as a write of every row
+    ASSERT_EQ(primary->Blt(&to, frame.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(take(), Span(0, 0)) << "the same frame again";
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        Span rows;
+    };
+    const Rect fill{0, 30, 5, 33};
+    const Case cases[] = {
+        {"a colour fill: its rows",
+         [&] {
+             BltFx fx;
+             fx.fillColor = 0x00FF;
+             primary->Blt(&fill, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+         },
+         {30, 33}},
+        {"text: the rows of its cells",
+         [&] { primary->DrawText(0, 40, "x", 0xFFFFFF, 0, false, nullptr); },
+         {40, 40 + Surface::MeasureText("x").height}},
+        {"a lock and unlock: every row",
+         [&] {
+             LockedRect locked;
+             primary->Lock(nullptr, locked, DDLOCK_WAIT);
+             primary->Unlock();
+         },
+         {0, height}},
+        {"the memory handed out for drawing: every row", [&] { primary->Memory(); }, {0, height}},
+        {"the memory read by a display: none", [&] { primary->ReadMemory(); }, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        take();
+        c.write();
+        EXPECT_EQ(take(), c.rows) << c.what;
+    }
+    // A lock still held may be written through at any time: every take counts every row.
+    LockedRect locked;
+    ASSERT_EQ(primary->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+    take();
+    EXPECT_EQ(take(), Span(0, height));
+    primary->Unlock();
+    EXPECT_EQ(take(), Span(0, height)) << "what the lock wrote";
+    EXPECT_EQ(take(), Span(0, 0));
+}

@@ -103,7 +103,7 @@ public:
         // every frame, as its shots are read back from what was presented.
         if (!mReplay && (Sdl().SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN))
             return;
-        const SurfaceMemory view = primary.Memory();
+        const SurfaceMemory view = primary.ReadMemory();
         // A full-screen flip chain is the whole display; a window's primary is the desktop,
         // of which the window shows its client area.
         SDL_Rect src{0, 0, view.width, view.height};
@@ -120,8 +120,20 @@ public:
         // costs. A replay presents every frame, since its shots are read back from it.
         int outW = 0, outH = 0;
         Sdl().SDL_GetRendererOutputSize(mRenderer, &outW, &outH);
-        if (!mReplay && SameAsShown(primary, src, outW, outH))
+        if (!mReplay) {
+            if (!NoteChangedRows(primary, src, outW, outH))
+                return;
+            // What moves in a still room (a figure's breathing, the pointer, a caption fading)
+            // is a few rows of the frame: only those are converted and sent.
+            if (ShowChangedRows(window, primary, src, outW, outH)) {
+                Shown(window);
+                return;
+            }
+        }
+        if (!MakeTexture()) {
+            mShownValid = false;
             return;
+        }
         // The texture holds the shown part alone: a window's primary is the size of the
         // desktop, most of which the window never shows.
         const SDL_Rect shown{0, 0, src.w, src.h};
@@ -130,13 +142,8 @@ public:
         if (const GammaRamp* gamma = primary.ActiveGamma()) {
             BuildGammaTable(*gamma, view.format);
             mConverted.resize(static_cast<std::size_t>(src.w) * src.h);
-            for (int y = 0; y < src.h; ++y) {
-                const auto* in = reinterpret_cast<const std::uint16_t*>(
-                    first + static_cast<std::ptrdiff_t>(y) * view.pitch);
-                std::uint16_t* out = &mConverted[static_cast<std::size_t>(y) * src.w];
-                for (int x = 0; x < src.w; ++x)
-                    out[x] = mGammaTable[in[x]];
-            }
+            for (int y = 0; y < src.h; ++y)
+                ConvertRow(first, view.pitch, src.w, y);
             Sdl().SDL_UpdateTexture(mTexture, &shown, mConverted.data(), src.w * 2);
         } else {
             Sdl().SDL_UpdateTexture(mTexture, &shown, first, view.pitch);
@@ -156,10 +163,7 @@ public:
         if (mReplay)
             mReplay->Shown(mRenderer);
         Sdl().SDL_RenderPresent(mRenderer);
-        if (++mShownFrames == 1 && std::getenv("TQ5_DISPLAY_STATS"))
-            ReportFirstFrame(mRenderer);
-        if (!mAnnounced)
-            mAnnounced = AnnounceShownWindow(window);
+        Shown(window);
     }
 
     // The window lost what it showed (exposed after being covered): the next frame is sent
@@ -180,30 +184,44 @@ public:
     }
 
 private:
-    // Whether the window shows these pixels already, at this size; when not, they are kept as
-    // the ones it is about to show.
-    bool SameAsShown(Surface& primary, const SDL_Rect& src, int outW, int outH) {
-        const SurfaceMemory view = primary.Memory();
+    // Whether any of these pixels differ from what the window shows, at this size; the rows
+    // that do are kept as the ones it is about to show, and their runs in mChanged (a window
+    // that shows nothing valid yet changes whole).
+    bool NoteChangedRows(Surface& primary, const SDL_Rect& src, int outW, int outH) {
+        const SurfaceMemory view = primary.ReadMemory();
         const std::size_t row = static_cast<std::size_t>(src.w) * 2;
         const std::uint8_t* first =
             view.bits + static_cast<std::ptrdiff_t>(src.y) * view.pitch + src.x * 2;
         const GammaRamp* gamma = primary.ActiveGamma();
-        bool same = mShownValid && mShownW == src.w && mShownH == src.h && mShownOutW == outW &&
-                    mShownOutH == outH && mShownHadGamma == (gamma != nullptr) &&
-                    (gamma == nullptr ||
-                     (mShownRamp.red == gamma->red && mShownRamp.green == gamma->green &&
-                      mShownRamp.blue == gamma->blue));
+        // Rows nobody wrote since the last frame still hold what the window shows.
+        const Surface::RowSpan written = primary.TakeWrittenRows();
+        const bool valid = mShownValid && mShownX == src.x && mShownY == src.y &&
+                           mShownW == src.w && mShownH == src.h && mShownOutW == outW &&
+                           mShownOutH == outH && mShownHadGamma == (gamma != nullptr) &&
+                           (gamma == nullptr ||
+                            (mShownRamp.red == gamma->red && mShownRamp.green == gamma->green &&
+                             mShownRamp.blue == gamma->blue));
         mShown.resize(static_cast<std::size_t>(src.w) * src.h);
+        mChanged.clear();
         auto* kept = reinterpret_cast<std::uint8_t*>(mShown.data());
-        for (int y = 0; y < src.h; ++y) {
+        const int top = valid ? std::max(written.top - src.y, 0) : 0;
+        const int bottom = valid ? std::min(written.bottom - src.y, src.h) : src.h;
+        for (int y = top; y < bottom; ++y) {
             const std::uint8_t* in = first + static_cast<std::ptrdiff_t>(y) * view.pitch;
             std::uint8_t* out = kept + static_cast<std::size_t>(y) * row;
-            if (same && std::memcmp(out, in, row) == 0)
+            if (valid && std::memcmp(out, in, row) == 0)
                 continue;
-            same = false;
             std::memcpy(out, in, row);
+            // Runs a few rows apart are sent as one: each run is a request to the display
+            // server of its own.
+            if (!mChanged.empty() && y - mChanged.back().bottom <= kRowsJoined)
+                mChanged.back().bottom = y + 1;
+            else
+                mChanged.push_back(RowRun{y, y + 1});
         }
         mShownValid = true;
+        mShownX = src.x;
+        mShownY = src.y;
         mShownW = src.w;
         mShownH = src.h;
         mShownOutW = outW;
@@ -211,7 +229,65 @@ private:
         mShownHadGamma = gamma != nullptr;
         if (gamma != nullptr)
             mShownRamp = *gamma;
-        return same;
+        return !mChanged.empty();
+    }
+
+    // Converts and sends the changed rows straight to the window's own pixels, when SDL's
+    // software renderer draws into them unscaled: the renderer would clear the whole window,
+    // convert the whole frame and send all of it. The same blit converts the pixels that the
+    // renderer's copy would. False when the frame has to go through the renderer.
+    bool ShowChangedRows(SDL_Window* window, Surface& primary, const SDL_Rect& src, int outW,
+                         int outH) {
+        if (!mSoftwareRenderer || outW != src.w || outH != src.h)
+            return false;
+        SDL_Surface* target = Sdl().SDL_GetWindowSurface(window);
+        if (target == nullptr || target->w != src.w || target->h != src.h)
+            return false;
+        const SurfaceMemory view = primary.ReadMemory();
+        const std::uint8_t* first =
+            view.bits + static_cast<std::ptrdiff_t>(src.y) * view.pitch + src.x * 2;
+        const void* pixels = first;
+        int pitch = view.pitch;
+        if (const GammaRamp* gamma = primary.ActiveGamma()) {
+            BuildGammaTable(*gamma, view.format);
+            mConverted.resize(static_cast<std::size_t>(src.w) * src.h);
+            for (const RowRun& run : mChanged)
+                for (int y = run.top; y < run.bottom; ++y)
+                    ConvertRow(first, view.pitch, src.w, y);
+            pixels = mConverted.data();
+            pitch = src.w * 2;
+        }
+        SDL_Surface* frame = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<void*>(pixels), src.w, src.h, 16, pitch, mTextureFormat);
+        if (frame == nullptr)
+            return false;
+        mRects.clear();
+        for (const RowRun& run : mChanged) {
+            SDL_Rect from{0, run.top, src.w, run.bottom - run.top};
+            SDL_Rect to = from;
+            Sdl().SDL_UpperBlit(frame, &from, target, &to);
+            mRects.push_back(from);
+        }
+        Sdl().SDL_FreeSurface(frame);
+        Sdl().SDL_UpdateWindowSurfaceRects(window, mRects.data(), static_cast<int>(mRects.size()));
+        return true;
+    }
+
+    // One row of the shown part through the gamma table into mConverted.
+    void ConvertRow(const std::uint8_t* first, int pitch, int width, int y) {
+        const auto* in =
+            reinterpret_cast<const std::uint16_t*>(first + static_cast<std::ptrdiff_t>(y) * pitch);
+        std::uint16_t* out = &mConverted[static_cast<std::size_t>(y) * width];
+        for (int x = 0; x < width; ++x)
+            out[x] = mGammaTable[in[x]];
+    }
+
+    // What every frame that reached the window does after it.
+    void Shown(SDL_Window* window) {
+        if (++mShownFrames == 1 && std::getenv("TQ5_DISPLAY_STATS"))
+            ReportFirstFrame(mRenderer);
+        if (!mAnnounced)
+            mAnnounced = AnnounceShownWindow(window);
     }
 
     bool Prepare(SDL_Window* window, const Surface& primary, int width, int height) {
@@ -221,20 +297,33 @@ private:
             mRenderer = GetWindowRenderer(window);
             if (!mRenderer)
                 return false;
+            SDL_RendererInfo info{};
+            mSoftwareRenderer = Sdl().SDL_GetRendererInfo(mRenderer, &info) == 0 &&
+                                info.name != nullptr && std::strcmp(info.name, "software") == 0;
         }
         const std::uint32_t format =
             primary.Format().greenMask == 0x07E0 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-        if (!mTexture || mTextureWidth != width || mTextureHeight != height ||
+        if (!mSized || mTextureWidth != width || mTextureHeight != height ||
             mTextureFormat != format) {
+            // The texture is made when a frame goes through the renderer: frames sent straight
+            // to the window's pixels need none.
             if (mTexture)
                 Sdl().SDL_DestroyTexture(mTexture);
-            mTexture = Sdl().SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_STREAMING,
-                                               width, height);
+            mTexture = nullptr;
+            mSized = true;
             mShownValid = false;
             mTextureWidth = width;
             mTextureHeight = height;
             mTextureFormat = format;
         }
+        return true;
+    }
+
+    bool MakeTexture() {
+        if (!mTexture)
+            mTexture =
+                Sdl().SDL_CreateTexture(mRenderer, mTextureFormat, SDL_TEXTUREACCESS_STREAMING,
+                                        mTextureWidth, mTextureHeight);
         return mTexture != nullptr;
     }
 
@@ -268,7 +357,9 @@ public:
         if (mTexture)
             Sdl().SDL_DestroyTexture(mTexture);
         mTexture = nullptr;
+        mSized = false;
         mRenderer = nullptr;
+        mSoftwareRenderer = false;
         mWindow = nullptr;
         mShownValid = false;
     }
@@ -278,6 +369,7 @@ private:
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mTexture = nullptr;
+    bool mSized = false;
     int mTextureWidth = 0;
     int mTextureHeight = 0;
     std::uint32_t mTextureFormat = 0;
@@ -289,7 +381,19 @@ private:
     bool mAnnounced = false;
     // The pixels the window shows, as the primary held them, and what they were shown with.
     std::vector<std::uint16_t> mShown;
+    // The runs of rows of the last frame that differed from the one before, and their
+    // rectangles as sent.
+    struct RowRun {
+        int top;
+        int bottom;
+    };
+    static constexpr int kRowsJoined = 8;
+    std::vector<RowRun> mChanged;
+    std::vector<SDL_Rect> mRects;
+    bool mSoftwareRenderer = false;
     bool mShownValid = false;
+    int mShownX = 0;
+    int mShownY = 0;
     int mShownW = 0;
     int mShownH = 0;
     int mShownOutW = 0;

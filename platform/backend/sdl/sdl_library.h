@@ -16,6 +16,7 @@ namespace plat {
     X(SDL_CaptureMouse)                                                                            \
     X(SDL_CloseAudioDevice)                                                                        \
     X(SDL_CreateRGBSurfaceWithFormat)                                                              \
+    X(SDL_CreateRGBSurfaceWithFormatFrom)                                                          \
     X(SDL_CreateRenderer)                                                                          \
     X(SDL_CreateTexture)                                                                           \
     X(SDL_CreateWindow)                                                                            \
@@ -44,6 +45,7 @@ namespace plat {
     X(SDL_GetWindowID)                                                                             \
     X(SDL_GetWindowPosition)                                                                       \
     X(SDL_GetWindowSize)                                                                           \
+    X(SDL_GetWindowSurface)                                                                        \
     X(SDL_GetWindowWMInfo)                                                                         \
     X(SDL_HasClipboardText)                                                                        \
     X(SDL_HideWindow)                                                                              \
@@ -79,6 +81,8 @@ namespace plat {
     X(SDL_TLSCleanup)                                                                              \
     X(SDL_UnionRect)                                                                               \
     X(SDL_UpdateTexture)                                                                           \
+    X(SDL_UpdateWindowSurfaceRects)                                                                \
+    X(SDL_UpperBlit)                                                                               \
     X(SDL_WaitEvent)                                                                               \
     X(SDL_WaitEventTimeout)                                                                        \
     X(SDL_WarpMouseInWindow)                                                                       \
