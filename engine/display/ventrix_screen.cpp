@@ -162,6 +162,9 @@ void Ventrix::Present() {
         return;
     // The cursor is painted into the drawing surface for the flip and taken out again after.
     GMouse& mouse = GMouse::Get();
+    // The cursor's paint lock before the surfaces' locks, in the order the cursor thread takes
+    // them; held until the cursor is out of the frame again.
+    std::lock_guard<std::recursive_mutex> cursorPaint(mouse.GetPaintLock());
     mouse.BeginPresent();
     // Both surfaces stay locked until the cursor is out of the frame again: the cursor thread
     // and drawing contexts on the primary wait meanwhile.
