@@ -7,9 +7,8 @@
 #include "engine/display/screen_grabber.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/surface.h"
-#include "engine/storage/path_file_mgr.h"
 #include "tests/display/display_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_dir_files.h"
 #include "tools/font_tools/font_layout.h"
 
 #include <mutex>
@@ -43,11 +42,6 @@ class ScreenGrabberTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        mFiles.AddSearchPathEntry(PathFileMgr::kMainList, mDir.Path().c_str(), 0,
-                                  PathFileMgr::kUnindexed, false);
-        mFiles.RebuildSearchPaths();
-        mSavedFiles = gFileMgr;
-        gFileMgr = &mFiles;
         Start(kRasterDetect, 640, 480, false);
         for (int i = 0; i < 48; ++i) {
             const GRect band(0, i * 10, 640, i * 10 + 10);
@@ -60,7 +54,6 @@ protected:
 
     void TearDown() override {
         mFont.reset();
-        gFileMgr = mSavedFiles;
         DisplayTest::TearDown();
     }
 
@@ -80,8 +73,8 @@ protected:
         fonttools::FontFiles files;
         std::string error;
         ASSERT_TRUE(fonttools::BuildFont(layout, files, error)) << error;
-        mDir.Write("grab.fon", files.description);
-        mDir.Write("grab.bmp", files.bitmap);
+        mFiles.Dir().Write("grab.fon", files.description);
+        mFiles.Dir().Write("grab.bmp", files.bitmap);
     }
 
     std::uint32_t Filled(const char* name, int w, int h, std::uint32_t color) {
@@ -131,9 +124,7 @@ protected:
         return engine->CallWindowHooks(engine->m_Window, message, wParam, 0, &result);
     }
 
-    TempDir mDir;
-    PathFileMgr mFiles;
-    GFileMgr* mSavedFiles = nullptr;
+    TempDirFiles mFiles;
     std::unique_ptr<Font> mFont;
 };
 

@@ -3,11 +3,10 @@
 // video-memory blits stretch, the pixel doubling of stretch mode 0 when neither does.
 #include "engine/display/movie.h"
 #include "engine/storage/file_mgr.h"
-#include "engine/storage/path_file_mgr.h"
 #include "platform/display/dd_codes.h"
 #include "platform/movie/fake_movie_decoder.h"
 #include "tests/display/display_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_dir_files.h"
 
 #include <memory>
 #include <string>
@@ -19,25 +18,17 @@ class MovieStretch : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        mFiles.AddSearchPathEntry(PathFileMgr::kMainList, mDir.Path().c_str(), 0,
-                                  PathFileMgr::kUnindexed, false);
-        mFiles.RebuildSearchPaths();
-        mSavedFiles = gFileMgr;
-        gFileMgr = &mFiles;
         SetMovieDecoderMaker([this] {
             return std::make_unique<plat::FakeMovieDecoder>(plat::FakeMovieScript{}, mLog);
         });
-        mDir.Write("intro.bik", "x");
+        mFiles.Dir().Write("intro.bik", "x");
     }
     void TearDown() override {
         SetMovieDecoderMaker(nullptr);
         DisplayTest::TearDown();
-        gFileMgr = mSavedFiles;
     }
 
-    TempDir mDir;
-    PathFileMgr mFiles;
-    GFileMgr* mSavedFiles = nullptr;
+    TempDirFiles mFiles;
     std::shared_ptr<std::vector<std::string>> mLog = std::make_shared<std::vector<std::string>>();
 };
 
@@ -77,7 +68,7 @@ TEST_F(MovieStretch, TheDisplaysBlitAbilitiesAndItsHardwareFilesChooseTheMoviesS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mDir.Write("LOCALHW.CFG", c.localHardware ? c.localHardware : "");
+        mFiles.Dir().Write("LOCALHW.CFG", c.localHardware ? c.localHardware : "");
         plat::DisplayDriverDesc& driver = system().drivers.at(0);
         driver.hardware.caps = (driver.hardware.caps & ~kStretch) | c.videoCaps;
         driver.hardware.systemToVideoCaps = c.systemCaps;
