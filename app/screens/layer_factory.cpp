@@ -18,6 +18,7 @@
 #include "app/screens/time_block_layer.h"
 #include "app/screens/title_layer.h"
 #include "app/ui/layer_mgr.h"
+#include "engine/storage/persist_state.h"
 
 namespace {
 
@@ -71,6 +72,10 @@ void DeleteCaptionMgr(CaptionMgr* captions) {
     delete captions;
 }
 
+bool PersistCaptionMgr(GPersistState& s, const char* name, CaptionMgr*& captions) {
+    return PersistPointer(s, name, captions);
+}
+
 EventHandler* MakeOptionsBar() {
     return RCBarPopper::Exists() ? nullptr : new RCBarPopper();
 }
@@ -86,6 +91,7 @@ void InstallLayerFactory() {
     factory.makeLayer = &MakeLayer;
     factory.makeCaptionMgr = &MakeCaptionMgr;
     factory.deleteCaptionMgr = &DeleteCaptionMgr;
+    factory.persistCaptionMgr = &PersistCaptionMgr;
     factory.makeOptionsBar = &MakeOptionsBar;
     factory.prepareOptionsBarForSave = &PrepareOptionsBarForSave;
     SetLayerFactory(factory);

@@ -23,7 +23,8 @@ void DeleteCaptionMgr(CaptionMgr*& captions) {
 }
 } // namespace
 
-GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 1, sizeof(LayerMgr), 200, nullptr,
+// Version 2 saves the slots by index and the caption manager after them.
+GRuntimeClass LayerMgr::sRuntimeClass("LayerMgr", 2, sizeof(LayerMgr), 200, nullptr,
                                       &LayerMgr::PersistMembers, nullptr, 0, nullptr);
 
 void SetLayerFactory(const LayerFactory& factory) {

@@ -39,6 +39,8 @@ struct LayerFactory {
     // A new caption manager, kept for the whole run (a load finds it again by its serial).
     CaptionMgr* (*makeCaptionMgr)() = nullptr;
     void (*deleteCaptionMgr)(CaptionMgr* captions) = nullptr;
+    // Writes and reads the pointer to the caption manager (a save names it by its serial).
+    bool (*persistCaptionMgr)(GPersistState& s, const char* name, CaptionMgr*& captions) = nullptr;
     // The options bar, null when one exists already.
     EventHandler* (*makeOptionsBar)() = nullptr;
     // Takes the bar and the status line off the screens, before a layer goes.
@@ -57,7 +59,8 @@ class LayerMgr {
     ~LayerMgr();
     LayerMgr(const LayerMgr&) = delete;
     LayerMgr& operator=(const LayerMgr&) = delete;
-    // The layers by type: a load gives the manager the saved layers in place of its own.
+    // The layers by type, then the caption manager: a load gives the manager the saved layers
+    // in place of its own.
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
     // Null for a type outside 0..15, and for an empty slot without create.
@@ -79,6 +82,8 @@ class LayerMgr {
     CaptionMgr* mCaptionMgr = nullptr;
 
 private:
+    static bool PersistLayers(GPersistState& state, LayerMgr& manager, int version);
+
     // The options bar the screens pop up, made with the manager and deleted with it.
     std::unique_ptr<EventHandler> mRCBarPopper;
 };

@@ -10,6 +10,7 @@
 #include "engine/storage/member_persist.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 bool LayerBorder::Persist(GPersistState& s, const char* name) {
@@ -69,14 +70,29 @@ void CarryUnsavedEntries(Layer& from, Layer& to) {
 
 } // namespace
 
-bool LayerMgr::PersistMembers(void* object, GPersistState& s, int) {
+bool LayerMgr::PersistMembers(void* object, GPersistState& s, int version) {
     auto* mgr = static_cast<LayerMgr*>(object);
+    bool ok = PersistLayers(s, *mgr, version);
+    // The caption manager lives as long as the layer manager and is found again by its serial
+    // (it loads its own captions later): a load keeps ours. Version 1 did not save it.
+    if ((s.IsSaving() || version >= 2) && GetLayerFactory().persistCaptionMgr != nullptr) {
+        CaptionMgr* captions = mgr->mCaptionMgr;
+        ok = GetLayerFactory().persistCaptionMgr(s, "mCaptionMgr", captions) && ok;
+    }
+    return ok;
+}
+
+bool LayerMgr::PersistLayers(GPersistState& s, LayerMgr& manager, int version) {
+    LayerMgr* mgr = &manager;
     GPersistScope scope(s, "mLayers", GPersistScope::kGroup);
     GPersistLoader* loader = s.GetLoader();
     bool ok = true;
     for (int type = 0; type < kLayerTypeCount; ++type) {
         Layer* layer = mgr->mLayers[type];
-        ok = PersistPointer(s, LayerTypeName(type), layer) && ok;
+        // The slots by index; version 1 named them by type (the same bytes in a binary save).
+        const std::string name =
+            s.IsSaving() || version >= 2 ? std::to_string(type) : LayerTypeName(type);
+        ok = PersistPointer(s, name.c_str(), layer) && ok;
         if (s.IsSaving() || layer == mgr->mLayers[type])
             continue;
         Layer* old = mgr->mLayers[type];

@@ -1,6 +1,7 @@
 // Saves of the interface in both forms: the layer stack with its pauses, clocks and dimmed
 // strips, the layer manager's layers, and a screen of stock controls held by value and
 // through pointers, each loaded back into a running interface that had moved on.
+#include "app/screens/caption_mgr.h"
 #include "app/screens/controls_screen.h"
 #include "app/screens/fingerprint_layer.h"
 #include "app/screens/help_screen.h"
@@ -326,3 +327,60 @@ TEST_F(UiPersistTest, AControlNoSaveCanHoldKeepsItsPlaceAndStillTakesClicks) {
 }
 
 } // namespace
+
+// The layer manager's saved form: its sixteen slots by index, then the caption manager. A save
+// written before the caption manager was saved named the slots by layer type, and still loads.
+TEST_F(UiPersistTest, TheLayerManagerSavesItsSlotsByIndexAndTheCaptionManagerAndReadsTheOlderForm) {
+    ASSERT_TRUE(layers->OpenLayer(kLayerInventory, 2));
+    CaptionMgr* captions = layers->GetCaptionMgr();
+    ASSERT_NE(captions, nullptr);
+    const std::string file = mDir / "layers.tq5";
+    Save(file, false);
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t at = text.find("[Class:LayerMgr]");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find("[Class:", at + 1);
+    std::string section = text.substr(at, end - at);
+    EXPECT_NE(section.find("@ Version = 2"), std::string::npos) << section;
+    for (int type = 0; type < kLayerTypeCount; ++type)
+        EXPECT_NE(section.find("\n" + std::to_string(type) + " = "), std::string::npos) << type;
+    EXPECT_EQ(section.find("\n6 = \"\""), std::string::npos) << "the inventory's slot is saved";
+    const std::size_t named = section.find("mCaptionMgr = ");
+    ASSERT_NE(named, std::string::npos) << section;
+    EXPECT_NE(section.compare(named, 16, "mCaptionMgr = \"\""), 0) << "it names the captions";
+
+    // The older form: version 1, the slots by type name, no caption manager.
+    std::string older = section;
+    older.replace(older.find("@ Version = 2"), 13, "@ Version = 1");
+    for (int type = 0; type < kLayerTypeCount; ++type) {
+        const std::string index = "\n" + std::to_string(type) + " = ";
+        older.replace(older.find(index), index.size(),
+                      "\n" + std::string(LayerTypeName(type)) + " = ");
+    }
+    const std::size_t line = older.find("mCaptionMgr = ");
+    older.erase(line, older.find('\n', line) + 1 - line);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text.substr(0, at) << older << text.substr(end);
+    }
+    // The game moves on: the inventory closes.
+    layers->CloseLayer(kLayerInventory);
+    ASSERT_FALSE(layers->IsLayerInStack(kLayerInventory));
+    Load(file);
+    EXPECT_TRUE(layers->IsLayerOnTop(kLayerInventory));
+    EXPECT_EQ(layers->GetCaptionMgr(), captions) << "the captions stay the manager's";
+    layers->CloseLayer(kLayerInventory);
+
+    // And the current form loads the same.
+    ASSERT_TRUE(layers->OpenLayer(kLayerInventory, 2));
+    Save(file, false);
+    layers->CloseLayer(kLayerInventory);
+    Load(file);
+    EXPECT_TRUE(layers->IsLayerOnTop(kLayerInventory));
+    EXPECT_EQ(layers->GetCaptionMgr(), captions);
+    layers->CloseLayer(kLayerInventory);
+}

@@ -292,7 +292,8 @@ TEST(StockSavedForms, ClassesRegisterTheVersionsOfTheirSavedForms) {
                           Case{ToggleButton::sRuntimeClass, "ToggleButton", 1},
                           Case{HoldButton::sRuntimeClass, "HoldButton", 1},
                           Case{ToolTipSpec::sRuntimeClass, "ToolTipSpec", 2},
-                          Case{LayerMgr::sRuntimeClass, "LayerMgr", 1},
+                          // Version 2 added the caption manager after the slots.
+                          Case{LayerMgr::sRuntimeClass, "LayerMgr", 2},
                           Case{InterfaceMgr::sRuntimeClass, "InterfaceMgr", 3}}) {
         EXPECT_STREQ(k.cls.m_Name, k.name);
         EXPECT_EQ(k.cls.m_Version, k.version) << k.name;
