@@ -2,6 +2,9 @@
 // Message boxes with the window system's styles and answers.
 #include "platform/os/types.h"
 
+#include <cstddef>
+#include <string>
+
 namespace plat {
 
 enum : unsigned {
@@ -29,5 +32,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned type)
 
 // The answer a box gives when nobody can press a button: the default button of its style.
 int DefaultMessageBoxAnswer(unsigned type);
+
+// The text with each line longer than `columns` characters (UTF-8) broken at its last space
+// before the limit, or at the limit where a word is longer: a box that draws each line as it is
+// would otherwise run past the screen's edge. Lines already short enough stay as they are.
+std::string WrapMessageText(const std::string& textUtf8, std::size_t columns);
 
 } // namespace plat

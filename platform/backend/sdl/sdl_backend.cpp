@@ -271,6 +271,10 @@ public:
         return Sdl().SDL_SetClipboardText(textUtf8.c_str()) == 0;
     }
 
+    // About half a 1280-pixel screen in the box's font: a long line (a save's full path and
+    // the warning after it) stays on the screen.
+    static constexpr std::size_t kMessageBoxColumns = 72;
+
     int MessageBox(WindowState* owner, const std::string& text, const std::string& caption,
                    unsigned type) override {
         static const SDL_MessageBoxButtonData kSets[6][3] = {
@@ -296,7 +300,9 @@ public:
                                                   : SDL_MESSAGEBOX_INFORMATION;
         data.window = owner ? static_cast<SDL_Window*>(owner->native) : nullptr;
         data.title = caption.c_str();
-        data.message = text.c_str();
+        // The window system's box draws each line as it comes, however long.
+        const std::string message = WrapMessageText(text, kMessageBoxColumns);
+        data.message = message.c_str();
         data.numbuttons = kCounts[kind];
         data.buttons = buttons;
         int pressed = 0;
