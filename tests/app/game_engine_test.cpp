@@ -5,9 +5,11 @@
 #include "app/screens/screen_services.h"
 #include "app/world/base/game_texts.h"
 #include "app/world/game/game_engine.h"
+#include "engine/core/assertion.h"
 #include "engine/core/disc_service.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/ventrix.h"
 #include "engine/core/win_main.h"
@@ -261,6 +263,35 @@ TEST_F(GameFilesTest, WithoutThePointerStartUpStops) {
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A failed check of the engine's code asks the player through the running game: the line goes
+// to the game's error log and the assertion box comes up; Ignore lets the game go on.
+TEST_F(GameFilesTest, AFailedCheckIsLoggedAndAskedAboutThroughTheGame) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    GameEngine* game = Start();
+    ASSERT_NE(game, nullptr);
+    const std::size_t boxes = session.backend().ShownBoxes().size();
+    session.backend().PushMessageBoxAnswer(5);
+    const int line = __LINE__ + 1;
+    VX_ASSERT(game == nullptr, "The engine checks itself");
+    ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
+    const auto& box = session.backend().ShownBoxes().back();
+    EXPECT_EQ(box.caption, "Ventrix");
+    EXPECT_EQ(box.type, 0x12212u);
+    EXPECT_EQ(box.text.rfind("The engine checks itself\n\nProgram: ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("\nLine: " + std::to_string(line) + "\n"), std::string::npos);
+    EXPECT_NE(box.text.find("Expression: game == nullptr\n\n(Abort = quit app"), std::string::npos)
+        << box.text;
+    FlushReportStreams();
+    const std::string logged = ReadWhole(ResolveLogPath(game->m_ErrorFile));
+    EXPECT_NE(logged.find("The engine checks itself in " + std::string(__FILE__) + " line " +
+                          std::to_string(line) + ", expr = game == nullptr"),
+              std::string::npos)
+        << logged;
+    // The game went on: its files still answer.
+    EXPECT_EQ(Read("game.cfg"), "[Game]\r\n");
+    Stop();
 }
 
 // What lies on a disc is the game's disc manager's answer: below a drive's directory, or on a
