@@ -101,9 +101,12 @@ bool CursorMgr::PersistLooks(GPersistState& s, CursorMgr* manager) {
     // Written as an owning list ("-autoDelete", "-count", the looks by index). A load takes no
     // hold on the looks it reads: they are the load's own, copied into the manager's and
     // dropped once everything is read, or freed with the rest of a load that fails.
+    // "Global Fading" is read again after a load: the configuration may have changed since the
+    // save.
+    bool ok = manager == nullptr || PersistConfigCookie(s, "sAllowFading", manager->mFadingCookie);
     GPersistScope scope(s, "mCursorSpecs", GPersistScope::kGroup);
     int autoDelete = 1;
-    bool ok = PersistInt(s, scope.Name("-autoDelete").c_str(), autoDelete, 1);
+    ok = PersistInt(s, scope.Name("-autoDelete").c_str(), autoDelete, 1) && ok;
     std::uint32_t count = 0;
     if (s.IsSaving() && manager != nullptr)
         count = static_cast<std::uint32_t>(manager->mCursorSpecs.size());
@@ -134,8 +137,6 @@ bool CursorMgr::PersistLooks(GPersistState& s, CursorMgr* manager) {
 void CursorMgr::TakeSavedLooks() {
     const std::vector<std::pair<CursorSpec*, int>> saved = std::move(mSavedLooks);
     mSavedLooks.clear();
-    // "Global Fading" is read again: the configuration may have changed since the save.
-    mFadingCookie = 0;
     for (const auto& [look, serial] : saved) {
         // A look whose save was damaged may have gone already, or never had a name.
         if (CursorSpec::sRuntimeClass.FindInstanceBySerial(serial) != look || look->mName.empty())

@@ -52,6 +52,9 @@ public:
     // the looks the load made are dropped.
     void TakeSavedLooks();
 
+    // The cache cookie of "Global Fading" (0 until it is read).
+    std::uint32_t GetFadingCookie() const { return mFadingCookie; }
+
 private:
     bool GlobalFading();
 

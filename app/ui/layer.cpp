@@ -47,28 +47,6 @@ GRect GetScreenRect() {
     return GRect(0, 0, 640, 480);
 }
 
-// ---- LayerBorder ----
-
-void LayerBorder::SetRect(const char* name, const GRect& rect) {
-    mRect = rect;
-    mSprite.SetSize(name, rect.right - rect.left, rect.bottom - rect.top, kKindScreen);
-    // The strip is a still picture of the screen: a save keeps its pixels.
-    if (Ventrix* engine = GetEngine())
-        if (GSprite* sprite = engine->GetSprite(mSprite.GetHandle()))
-            sprite->SetSavePixels(true);
-}
-
-void LayerBorder::Clear() {
-    mRect = kUnsetRect;
-    mSprite.Release();
-}
-
-void LayerBorder::Draw(std::uint32_t target, const GRegion* region) {
-    if (!IsEmpty())
-        UIHooks().DrawSprite(target, mSprite.GetHandle(), GPoint(mRect.left, mRect.top), nullptr,
-                             region, nullptr);
-}
-
 // ---- Layer ----
 
 Layer::Layer() : mSavedTime(EngineGameTime()) {

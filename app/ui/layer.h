@@ -3,24 +3,14 @@
 // its own clock, which stands still while the layer is covered, and four dimmed strips that
 // show a still picture of it around a smaller layer pushed over it.
 #include "engine/core/parent_control.h"
-#include "engine/display/auto_sprite.h"
+#include "engine/display/screen_strip.h"
 
 class GPersistState;
 
-// One dimmed strip: its sprite and its place on the screen (the unset rectangle when empty).
-class LayerBorder {
+// One dimmed strip, saved as a member group under its name: the sprite and "mRect".
+class LayerBorder : public ScreenStrip {
 public:
-    // Stores the rectangle and sizes the sprite to it.
-    void SetRect(const char* name, const GRect& rect);
-    void Clear();
-    bool IsEmpty() const { return mSprite.GetHandle() == 0; }
-    void Draw(std::uint32_t target, const GRegion* region);
-    const GRect& GetRect() const { return mRect; }
-    std::uint32_t GetSprite() const { return mSprite.GetHandle(); }
     bool Persist(GPersistState& state, const char* name);
-
-    GAutoSprite mSprite;
-    GRect mRect = kUnsetRect;
 };
 
 class Layer : public ParentControl {

@@ -2,7 +2,9 @@
 
 #include "engine/core/report_host.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -84,4 +86,15 @@ bool EngineAssert(const char* expression, const char* file, int line, const char
     if (answer != kIdIgnore)
         host.RaiseFatal(title ? title : "");
     return false;
+}
+
+void AssertionFailed(const char* expression, const char* file, int line, const char* title) {
+    if (!GetReportHost().HasEngine()) {
+        std::fprintf(stderr, "%s in %s line %d, expr = %s\n", title ? title : "", file ? file : "",
+                     line, expression ? expression : "<not specified>");
+        std::abort();
+    }
+    // Under a debugger the trap stops at the check; without one the crash journal takes it.
+    if (EngineAssert(expression, file, line, title))
+        std::raise(SIGTRAP);
 }

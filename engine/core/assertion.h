@@ -15,3 +15,17 @@ int ShowAssertionBox(const char* expression, const char* file, int line, const c
 // False when no engine exists; else the engine's assertion handling: logs, shows the box,
 // raises the fatal error on Abort and returns true on Retry (break into the debugger).
 bool EngineAssert(const char* expression, const char* file, int line, const char* title);
+
+// A check of the engine's own code that failed: the engine's assertion handling decides, and
+// its Retry stops in the debugger. Without an engine (tools, tests of a single part) nobody
+// could answer a box: the line goes to stderr and the program ends, as a plain assert would.
+void AssertionFailed(const char* expression, const char* file, int line, const char* title);
+
+// The engine's checks of its own invariants, with the caller's message as the title. Builds
+// without checks (NDEBUG) leave the expression unevaluated, as for a plain assert.
+#ifdef NDEBUG
+#define VX_ASSERT(expression, title) ((void)0)
+#else
+#define VX_ASSERT(expression, title)                                                               \
+    ((expression) ? (void)0 : AssertionFailed(#expression, __FILE__, __LINE__, title))
+#endif

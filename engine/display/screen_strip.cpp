@@ -1,53 +1,27 @@
 // Saved screen strips.
 #include "engine/display/screen_strip.h"
 
-#include "engine/core/region.h"
+#include "engine/core/ui_hooks.h"
 #include "engine/core/ventrix.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
-#include "engine/display/surface_copy.h"
-#include "engine/storage/member_persist.h"
-#include "engine/storage/persist_state.h"
 
-bool ScreenStrip::Save(std::uint32_t source, const GRect& rect) {
+void ScreenStrip::SetRect(const char* name, const GRect& rect) {
     mRect = rect;
-    if (!rect.IsValid()) {
-        mSprite.Release();
-        return false;
-    }
-    const GSize size = rect.GetSize();
-    mSprite.SetSize("ScreenStrip", size.cx, size.cy, kKindScreen);
-    // A restored game shows its strips again, so their pixels go into the save.
+    mSprite.SetSize(name, rect.right - rect.left, rect.bottom - rect.top, kKindScreen);
+    // The strip is a still picture of the screen: a save keeps its pixels.
     if (Ventrix* engine = GetEngine())
         if (GSprite* sprite = engine->GetSprite(mSprite.GetHandle()))
             sprite->SetSavePixels(true);
-    return CopySpriteRect(mSprite.GetHandle(), GPoint(), source, rect);
 }
 
-bool ScreenStrip::Draw(std::uint32_t target, const GRegion* clip) {
-    Ventrix* engine = GetEngine();
-    if (!engine || !mSprite.GetHandle() || !mRect.IsValid())
-        return false;
-    if (!clip)
-        return engine->BlitSprite(target, mSprite.GetHandle(), GPoint(mRect.left, mRect.top),
-                                  nullptr, nullptr);
-    bool drawn = false;
-    for (const GRect& area : *clip) {
-        GRect part;
-        if (!part.Intersect(area, mRect))
-            continue;
-        GRect from = part;
-        from.Offset(-mRect.left, -mRect.top);
-        drawn = engine->BlitSprite(target, mSprite.GetHandle(), GPoint(part.left, part.top), &from,
-                                   nullptr) ||
-                drawn;
-    }
-    return drawn;
+void ScreenStrip::Clear() {
+    mRect = kUnsetRect;
+    mSprite.Release();
 }
 
-bool ScreenStrip::Persist(GPersistState& state, const char* name) {
-    GPersistScope group(state, name, GPersistScope::kGroup);
-    bool ok = mSprite.Persist(state, "mSprite");
-    ok = PersistRect(state, "mRect", mRect, GRect()) && ok;
-    return ok;
+void ScreenStrip::Draw(std::uint32_t target, const GRegion* region) {
+    if (!IsEmpty())
+        UIHooks().DrawSprite(target, mSprite.GetHandle(), GPoint(mRect.left, mRect.top), nullptr,
+                             region, nullptr);
 }

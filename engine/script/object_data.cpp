@@ -1,5 +1,6 @@
 #include "engine/script/object_data.h"
 
+#include "engine/core/assertion.h"
 #include "engine/core/no_case_hash.h"
 #include "engine/core/string_utils.h"
 #include "engine/script/report_message.h"
@@ -8,7 +9,6 @@
 #include "engine/script/vexil_types.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace {
@@ -259,7 +259,7 @@ bool SObjectData::Read(const std::string& name, const std::uint8_t* buffer, std:
 #ifndef NDEBUG
     if (!VerifyCode(ctx))
         return false;
-    assert(compiled >= mMaxStackDepth);
+    VX_ASSERT(compiled >= mMaxStackDepth, "The compiler counted less stack than the code uses");
 #endif
     mMaxStackDepth = compiled;
     return true;

@@ -1,7 +1,8 @@
 #include "engine/script/object_writer.h"
 
+#include "engine/core/assertion.h"
+
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <iterator>
 
@@ -217,7 +218,7 @@ void SObjectWriter::Write(std::span<const std::uint8_t> code, Bytes& out) const 
         }
     if (!mBare) {
         const Bytes extra = VersionBlock(mTime);
-        assert(extra.size() == extraSize);
+        VX_ASSERT(extra.size() == extraSize, "The version block changed its size");
         std::memcpy(at, extra.data(), extra.size());
         at += extra.size();
     }
@@ -234,5 +235,5 @@ void SObjectWriter::Write(std::span<const std::uint8_t> code, Bytes& out) const 
         std::memcpy(at, bytes.data(), bytes.size());
         at += bytes.size();
     }
-    assert(at == out.data() + out.size());
+    VX_ASSERT(at == out.data() + out.size(), "The compiled image does not fill its buffer");
 }

@@ -1,9 +1,9 @@
 #include "engine/script/vexil_lexer.h"
 
+#include "engine/core/assertion.h"
 #include "engine/script/report_message.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -132,7 +132,7 @@ inline bool XVexilLexer::TakeMatched(size_t length) {
     mText = std::string_view(mSource.data() + mPos, length);
     // No pattern matches a line end (they are read one at a time as white space), so the
     // whole match moves at once.
-    assert(mText.find('\n') == std::string_view::npos);
+    VX_ASSERT(mText.find('\n') == std::string_view::npos, "A token ran over a line end");
     mPos += length;
     mColumn += static_cast<int>(length);
     return true;

@@ -61,6 +61,7 @@ public:
     void ListDrives(std::vector<std::string>& out) const;
     // The directory holding the files of a drive's disc.
     std::string GetDriveRoot(const std::string& letter) const;
+    // Whether a native path lies on one of the drives (at or below its directory).
     bool IsOnDiscDrive(const std::string& path) const;
 
     // Delivers the media events of the platform, on the main thread.

@@ -1,18 +1,15 @@
 #include "engine/storage/file_system.h"
 
 #include "engine/core/string_utils.h"
+#include "engine/core/ventrix.h"
+#include "engine/storage/disc_mgr.h"
 #include "engine/storage/file_finder.h"
 #include "engine/storage/file_path.h"
 #include "platform/os/file.h"
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 
-#include <mutex>
-
 namespace {
-
-std::mutex gDiscLettersLock;
-std::string gDiscLetters; // registered by the disc manager
 
 std::string WithoutTrailingSeparators(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
@@ -125,32 +122,36 @@ std::string FormatSystemMessage(int code) {
     return plat::ErrorText(code);
 }
 
-void SetDiscDriveLetters(const std::string& letters) {
-    std::lock_guard guard(gDiscLettersLock);
-    gDiscLetters = letters;
+// On a drive of the engine's disc manager: a native path below a disc's directory, or a
+// drive-rooted one whose letter is mounted there. An unmounted letter names no directory.
+bool IsOnEngineDisc(const FilePath& parsed, const char* path) {
+    Ventrix* engine = GetEngine();
+    const GDiscMgr* discs = engine ? dynamic_cast<const GDiscMgr*>(engine->m_CDMgr.get()) : nullptr;
+    if (discs == nullptr)
+        return false;
+    const PathRoot& root = parsed.GetRoot();
+    if (root.mKind == PathRoot::kDrive && plat::MountedDriveRoot(root.mDrive[0]).empty())
+        return false;
+    return discs->IsOnDiscDrive(WithoutTrailingSeparators(plat::NativePath(path)));
 }
 
 bool IsOnDiscDrive(const char* path, const char* drives) {
     if (!path)
         return false;
-    std::string letters;
-    if (drives) {
-        letters = drives;
-    } else {
-        std::lock_guard guard(gDiscLettersLock);
-        letters = gDiscLetters;
-    }
     FilePath parsed;
     parsed.Set(path);
     const PathRoot& root = parsed.GetRoot();
+    if (root.mKind != PathRoot::kDrive && root.mKind != PathRoot::kSystem)
+        return false;
+    if (!drives)
+        return IsOnEngineDisc(parsed, path);
+    const std::string letters = drives;
     if (root.mKind == PathRoot::kDrive) {
         for (char letter : letters)
             if (EqualNoCase(root.mDrive, std::string(1, letter) + ":"))
                 return true;
         return false;
     }
-    if (root.mKind != PathRoot::kSystem)
-        return false;
     // A native path: on a disc when it lies below the directory mounted for a disc drive.
     std::string full = WithoutTrailingSeparators(plat::NativePath(path));
     for (char letter : letters) {

@@ -50,6 +50,6 @@ std::string FindWritableDirectory(bool withSeparator,
 std::string FormatSystemMessage(int code);
 // True when `path` lies on one of the disc drives named by the letters of `drives` ("de"
 // for d: and e:): by its drive root, or, for a native path, below the directory mounted for
-// such a drive. Null `drives` takes the letters the disc manager registered.
+// such a drive. Null `drives` asks the engine's disc manager about its drives. A path with a
+// share root or without a root is on no disc.
 bool IsOnDiscDrive(const char* path, const char* drives);
-void SetDiscDriveLetters(const std::string& letters);

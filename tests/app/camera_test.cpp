@@ -661,6 +661,29 @@ TEST_F(CameraTest, BoundariesNeedModelsKeepEachOnceAndRefuseOutsideCuts) {
     EXPECT_EQ(render::IsModelVisible(engine, own), ownVisible);
 }
 
+// The boundary test shows a hidden boundary model only while it runs: the model still bounds
+// the space, and each model has its own visibility back afterwards.
+TEST_F(CameraTest, TheBoundaryTestCountsHiddenModelsAndLeavesEachAsItWas) {
+    const render::GModelHandle own = LoadBox("own", 100, {0, 100, 0});
+    const render::GModelHandle extra = LoadBox("extra", 50, {1000, 0, 0});
+    scene.models = {own};
+    camera->CutTo(Angle(0, 0, GVector3(0, 100, 20), 10), false, false);
+    camera->AddBoundaryModel(extra, true);
+    camera->SetUseBoundaries(true);
+    const struct {
+        bool ownVisible, extraVisible;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ownVisible) + std::to_string(c.extraVisible));
+        render::SetModelVisible(engine, own, c.ownVisible);
+        render::SetModelVisible(engine, extra, c.extraVisible);
+        EXPECT_TRUE(camera->IsInsideBoundaries(GVector3(50, 150, -50)));
+        EXPECT_FALSE(camera->IsInsideBoundaries(GVector3(50, 250, -50)));
+        EXPECT_EQ(render::IsModelVisible(engine, own), c.ownVisible);
+        EXPECT_EQ(render::IsModelVisible(engine, extra), c.extraVisible);
+    }
+}
+
 // The clicks' side of the game, recorded.
 struct ClickedActions : ActionHost {
     ClickedActions() { SetActionHost(this); }

@@ -34,6 +34,7 @@
 #include "app/screens/verb_chooser.h"
 #include "app/ui/button.h"
 #include "app/ui/cursor.h"
+#include "app/ui/cursor_mgr.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/cycler_control.h"
 #include "app/ui/interface_mgr.h"
@@ -46,6 +47,7 @@
 #include "app/world/camera/camera_scene.h"
 #include "app/world/demo/demo_room.h"
 #include "app/world/game/app.h"
+#include "app/world/game/game_anim_world.h"
 #include "app/world/game/game_engine.h"
 #include "app/world/game/game_state.h"
 #include "app/world/script/generics.h"
@@ -92,6 +94,7 @@
 #include "engine/render/texture_table.h"
 #include "engine/savegame/save_game.h"
 #include "engine/storage/file_mgr.h"
+#include "engine/storage/static_config.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/headless_audio.h"
 #include "platform/device3d/seam/soft_device3d_seam.h"
@@ -432,6 +435,40 @@ TEST_F(DemoRoomRun, AQuickLoadThatFailsIsShownAndChangesNothing) {
         EXPECT_EQ(game->GetRoom(), room);
         EXPECT_NE(room->GetScene(), nullptr);
     }
+    Frame(*game, 20);
+}
+
+// The values the game keeps cached from game.cfg are read again after a load: a load leaves
+// no cookie of the run that saved, only none or one of the loaded configuration.
+TEST_F(DemoRoomRun, ALoadLeavesNoCachedSettingOfTheRunThatSaved) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    App* app = GetApp();
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    SettleActions(*game);
+    Frame(*game, 20);
+    // The animation code's view of the game, as the application installed it.
+    auto* world = dynamic_cast<GameAnimWorld*>(&GetAnimWorld());
+    ASSERT_NE(world, nullptr);
+    float minDistance = 0, maxDistance = 0;
+    ASSERT_TRUE(world->GetDefaultSoundDistances(minDistance, maxDistance));
+    auto cookies = [](const App& of) {
+        const auto& view = dynamic_cast<const GameAnimWorld&>(GetAnimWorld());
+        std::vector<std::uint32_t> all = view.GetConfigCookies();
+        all.push_back(of.mCursorMgr->GetFadingCookie());
+        return all;
+    };
+    const std::vector<std::uint32_t> before = cookies(*app);
+    // The two distances and the scene models' ambient ranges at least.
+    ASSERT_GE(std::count_if(before.begin(), before.end(), [](std::uint32_t c) { return c != 0; }),
+              3)
+        << ::testing::PrintToString(before);
+    ASSERT_TRUE(game->QuickSave()) << Boxes();
+    ASSERT_TRUE(game->QuickLoad()) << Boxes();
+    ASSERT_NE(GetApp(), nullptr);
+    const StaticConfig& config = *GetApp()->mStaticConfig;
+    for (std::uint32_t cookie : cookies(*GetApp()))
+        EXPECT_TRUE(cookie == 0 || config.IsCurrent(cookie)) << std::hex << cookie;
     Frame(*game, 20);
 }
 

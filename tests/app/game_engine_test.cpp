@@ -3,21 +3,26 @@
 // archive, and the disc notifications the engine object answers.
 #include "app/screens/insert_disc_screen.h"
 #include "app/screens/screen_services.h"
+#include "app/world/base/game_texts.h"
 #include "app/world/game/game_engine.h"
+#include "engine/core/assertion.h"
 #include "engine/core/disc_service.h"
 #include "engine/core/exit_object.h"
 #include "engine/core/main_window.h"
+#include "engine/core/report_host.h"
 #include "engine/core/report_stream.h"
 #include "engine/core/ventrix.h"
 #include "engine/core/win_main.h"
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/disc_mgr.h"
 #include "engine/storage/file_handle.h"
+#include "engine/storage/file_system.h"
 #include "engine/storage/path_file_mgr.h"
 #include "engine/storage/static_config.h"
 #include "engine/storage/vorn_archive.h"
 #include "engine/storage/vorn_file_mgr.h"
 #include "engine/storage/vorn_format.h"
+#include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/removable_media.h"
 #include "platform/os/window.h"
@@ -258,6 +263,70 @@ TEST_F(GameFilesTest, WithoutThePointerStartUpStops) {
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A failed check of the engine's code asks the player through the running game: the line goes
+// to the game's error log and the assertion box comes up; Ignore lets the game go on.
+TEST_F(GameFilesTest, AFailedCheckIsLoggedAndAskedAboutThroughTheGame) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    GameEngine* game = Start();
+    ASSERT_NE(game, nullptr);
+    const std::size_t boxes = session.backend().ShownBoxes().size();
+    session.backend().PushMessageBoxAnswer(5);
+    const int line = __LINE__ + 1;
+    VX_ASSERT(game == nullptr, "The engine checks itself");
+    ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
+    const auto& box = session.backend().ShownBoxes().back();
+    EXPECT_EQ(box.caption, "Ventrix");
+    EXPECT_EQ(box.type, 0x12212u);
+    EXPECT_EQ(box.text.rfind("The engine checks itself\n\nProgram: ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find("\nLine: " + std::to_string(line) + "\n"), std::string::npos);
+    EXPECT_NE(box.text.find("Expression: game == nullptr\n\n(Abort = quit app"), std::string::npos)
+        << box.text;
+    FlushReportStreams();
+    const std::string logged = ReadWhole(ResolveLogPath(game->m_ErrorFile));
+    EXPECT_NE(logged.find("The engine checks itself in " + std::string(__FILE__) + " line " +
+                          std::to_string(line) + ", expr = game == nullptr"),
+              std::string::npos)
+        << logged;
+    // The game went on: its files still answer.
+    EXPECT_EQ(Read("game.cfg"), "[Game]\r\n");
+    Stop();
+}
+
+// What lies on a disc is the game's disc manager's answer: below a drive's directory, or on a
+// letter mounted there.
+TEST_F(GameFilesTest, TheDiscManagerSaysWhatLiesOnADisc) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    GameEngine* game = Start();
+    ASSERT_NE(game, nullptr);
+    const struct {
+        std::string path;
+        bool onDisc;
+    } cases[] = {
+        {mDisc / "data/core.vrn", true},
+        {mDisc.Path(), true},
+        {mDisc.Path() + "/", true},
+        {mDisc.Path() + "2/core.vrn", false},
+        {mGame / "core.vrn", false},
+        {"R:\\core.vrn", true},
+        {"S:\\core.vrn", false}, // a letter mounted nowhere
+        {"\\\\server\\share\\core.vrn", false},
+        {"data\\core.vrn", false},
+    };
+    plat::SetDriveRoot('r', mDisc.Path());
+    for (const auto& c : cases)
+        EXPECT_EQ(IsOnDiscDrive(c.path.c_str(), nullptr), c.onDisc) << c.path;
+    plat::SetDriveRoot('r', "");
+    Stop();
+}
+
+// A program started from a disc stops at once with the game's text.
+TEST_F(GameFilesTest, StartedFromADiscStartUpStops) {
+    WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
+    const std::string program = plat::ExecutablePath();
+    gDiscRoot = program.substr(0, program.find_last_of('/'));
+    EXPECT_EQ(StartExpectingAStop(session, kRunFromDiscText), kResultFatal);
 }
 
 // Saves killed before their rename leave temporaries; the next start-up removes those of our

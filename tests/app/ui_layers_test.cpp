@@ -226,6 +226,35 @@ TEST_F(LayersTest, PushingASmallLayerPausesDimsAndPopResumes) {
     EXPECT_EQ(ui->GetCurrentLayer(), ui->GetPrivateBottomLayer());
 }
 
+// A covered layer draws its dimmed strips back only where the region to draw lies, and never
+// under the layer that covers it.
+TEST_F(LayersTest, TheStripsAreDrawnBackOnlyWhereTheRegionLies) {
+    ProbeLayer game("game", GetScreenRect());
+    ui->Push(&game, 2);
+    const std::uint32_t screen = GetDisplayState().mScreenSprite;
+    ASSERT_TRUE(FillOnto(screen, 0x808080, nullptr, 1.0f));
+    const GRect centred(170, 140, 470, 340);
+    ProbeLayer small("small", centred);
+    small.Push(0);
+    ASSERT_FALSE(game.mTop.IsEmpty());
+    FillOnto(screen, 0xFFFFFF, nullptr, 1.0f);
+    const std::uint16_t white = ScreenAt(0, 0);
+    GRegion region;
+    region.AddRect(GRect(0, 0, 50, 480));
+    region.AddRect(GRect(100, 100, 640, 160));
+    game.DrawBorders(screen, &region);
+    const std::uint16_t dim = ScreenAt(10, 10);
+    EXPECT_NE(dim, white);
+    for (int y = 0; y < 480; y += 5)
+        for (int x = 0; x < 640; x += 5) {
+            const bool inStrip =
+                x < centred.left || x >= centred.right || y < centred.top || y >= centred.bottom;
+            const bool inRegion = x < 50 || (x >= 100 && y >= 100 && y < 160);
+            ASSERT_EQ(ScreenAt(x, y), inStrip && inRegion ? dim : white) << x << "," << y;
+        }
+    small.Pop();
+}
+
 TEST_F(LayersTest, RoutingOrderAndBroadcasts) {
     ProbeLayer top("top", GetScreenRect(), true);
     ui->Push(&top, 2);

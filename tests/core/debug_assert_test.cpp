@@ -110,4 +110,30 @@ TEST(EngineAssertTest, AnswersDecideWhatHappens) {
     SetReportHost(nullptr);
 }
 
+// A check that holds costs nothing else; a failed one is the engine's assertion, and without
+// an engine the program ends with the line on stderr.
+TEST(EngineAssertTest, TheCheckMacroAsksTheEngineOrEndsWithoutOne) {
+    AssertHost host;
+    SetReportHost(&host);
+    int evaluated = 0;
+    VX_ASSERT(++evaluated == 1, "holds");
+    EXPECT_EQ(evaluated, 1);
+    EXPECT_TRUE(host.mBoxes.empty());
+    const int line = __LINE__ + 1;
+    VX_ASSERT(evaluated > 1, "ignored");
+    ASSERT_EQ(host.mLog.size(), 1u);
+    EXPECT_EQ(host.mLog[0], std::string("ignored in ") + __FILE__ + " line " +
+                                std::to_string(line) + ", expr = evaluated > 1\n");
+    EXPECT_EQ(host.mBoxes.size(), 1u);
+    EXPECT_TRUE(host.mFatals.empty());
+    host.mAnswer = 3;
+    VX_ASSERT(evaluated > 1, "aborted");
+    ASSERT_EQ(host.mFatals.size(), 1u);
+    EXPECT_EQ(host.mFatals[0], "aborted");
+    SetReportHost(nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(VX_ASSERT(evaluated > 1, "no engine"),
+                 "no engine in .* line [0-9]+, expr = evaluated > 1");
+}
+
 } // namespace

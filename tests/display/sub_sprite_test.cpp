@@ -1,8 +1,6 @@
-// Sub-pixel sprites and screen strips: the tile grid, shifted tiles, refused subdivisions,
-// clipped tile blits, and strips saved, drawn through a region and persisted.
-#include "engine/core/region.h"
+// Sub-pixel sprites: the tile grid, shifted tiles, refused subdivisions and clipped tile
+// blits.
 #include "engine/core/ventrix.h"
-#include "engine/display/screen_strip.h"
 #include "engine/display/sprite.h"
 #include "engine/display/sub_sprite.h"
 #include "tests/display/surface_fixture.h"
@@ -115,27 +113,4 @@ TEST_F(SubSpriteTest, TileBlitsAreCutToTheTileAndTheTarget) {
         }
     EXPECT_FALSE(sub.Draw(target, 2, 0, GPoint(), nullptr));
     EXPECT_FALSE(sub.Draw(target, 0, -1, GPoint(), nullptr));
-}
-
-TEST_F(SubSpriteTest, AStripIsSavedAndDrawnOnlyWhereTheRegionLies) {
-    const std::uint32_t source = Gradient("screen", 20, 20);
-    ScreenStrip strip;
-    ASSERT_TRUE(strip.Save(source, GRect(2, 3, 12, 9)));
-    EXPECT_EQ(mEngine.GetSpriteSize(strip.GetSprite()), GSize(10, 6));
-    const std::uint32_t target = mEngine.CreateSprite("target", 20, 20, kKind565);
-    mEngine.FillSprite(target, 0, nullptr, 1.0f);
-    GRegion region;
-    region.AddRect(GRect(0, 0, 5, 20));
-    region.AddRect(GRect(10, 5, 20, 6));
-    ASSERT_TRUE(strip.Draw(target, &region));
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) {
-            const bool inStrip = x >= 2 && x < 12 && y >= 3 && y < 9;
-            const bool inRegion = x < 5 || (x >= 10 && y == 5);
-            ASSERT_EQ(Pixel(target, x, y), inStrip && inRegion ? Pixel(source, x, y) : 0)
-                << x << "," << y;
-        }
-    GRegion nowhere;
-    nowhere.AddRect(GRect(15, 15, 20, 20));
-    EXPECT_FALSE(strip.Draw(target, &nowhere));
 }

@@ -93,10 +93,10 @@ TEST(FileSystem, DiscDrives) {
     dir.Write("cdrom/tq5", "x");
     EXPECT_TRUE(IsOnDiscDrive((dir / "cdrom/tq5").c_str(), "q"));
     EXPECT_FALSE(IsOnDiscDrive((dir / "cdrom2/tq5").c_str(), "q"));
-    SetDiscDriveLetters("q");
-    EXPECT_TRUE(IsOnDiscDrive("Q:\\tq5", nullptr));
-    SetDiscDriveLetters("");
+    // Without drives named, the engine's disc manager answers; without an engine nothing is
+    // on a disc.
     EXPECT_FALSE(IsOnDiscDrive("Q:\\tq5", nullptr));
+    EXPECT_FALSE(IsOnDiscDrive((dir / "cdrom/tq5").c_str(), nullptr));
     plat::SetDriveRoot('q', "");
 }
 

@@ -11,6 +11,11 @@ inline constexpr const char* kMissingDataText =
     "Some resource files haven't been copied to the hard disk (or I can't find them), which "
     "prevents Tobiah Brannoc 3 from running.\n\nPlease run the installer on the disc to play.";
 
+// Shown when the program is started from a disc drive; start-up ends with it.
+inline constexpr const char* kRunFromDiscText =
+    "Cannot run Tobiah Brannoc 3 directly from the CD.\n\nPlease run the installer on the disc to "
+    "play.";
+
 // The pointer cursor: without either file the game cannot show its pointer and does not start.
 inline constexpr const char* kPointerCursorFiles[] = {"c_point.cur", "c_point.bmp"};
 

@@ -1,6 +1,7 @@
 // The camera's boundaries: the scene's camera-boundary models and the extra ones scripts add.
 // A cut whose eye lies outside them is refused, a move stops where it would cross them.
 #include "app/world/camera/camera.h"
+#include "app/world/camera/model_visibility.h"
 
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
@@ -15,28 +16,12 @@ constexpr float kPickStep = 0.01f;
 constexpr int kMaxPicks = 64;
 constexpr float kRayMargin = 50.0f;
 
-// Makes the models visible for a test and puts their visibility back afterwards.
-class VisibleModels {
-public:
-    VisibleModels(Ventrix& engine, const std::vector<render::GModelHandle>& models)
-        : mEngine(engine), mModels(models) {
-        for (render::GModelHandle h : models) {
-            mWasVisible.push_back(render::IsModelVisible(engine, h));
-            render::SetModelVisible(engine, h, true);
-        }
-    }
-    ~VisibleModels() {
-        for (std::size_t i = mModels.size(); i-- > 0;)
-            render::SetModelVisible(mEngine, mModels[i], mWasVisible[i]);
-    }
-    VisibleModels(const VisibleModels&) = delete;
-    VisibleModels& operator=(const VisibleModels&) = delete;
-
-private:
-    Ventrix& mEngine;
-    const std::vector<render::GModelHandle>& mModels;
-    std::vector<bool> mWasVisible;
-};
+// Makes every model visible for a test; the cookie gives each its visibility back when it
+// goes, the last change first. Forced, so that every model is set and put back whatever it was.
+void ShowForTest(ModelVisCookie& cookie, const std::vector<render::GModelHandle>& models) {
+    for (render::GModelHandle h : models)
+        cookie.SetVisible(h, true, true);
+}
 
 bool Pick(Ventrix& engine, const std::vector<render::GModelHandle>& models, const GVector3& start,
           const GVector3& end, GVector3& hit) {
@@ -91,7 +76,9 @@ bool IsPointInModels(Ventrix& engine, const GVector3& point,
                      const std::vector<render::GModelHandle>& models) {
     if (models.empty())
         return false;
-    const VisibleModels visible(engine, models);
+    GameModelVisibility visibility;
+    ModelVisCookie shown(visibility);
+    ShowForTest(shown, models);
     return PointInVisibleModels(engine, point, models);
 }
 
@@ -99,7 +86,9 @@ bool IsSameRegion(Ventrix& engine, const GVector3& eye, const GVector3& point,
                   const std::vector<render::GModelHandle>& models) {
     if (!IsPointInModels(engine, point, models))
         return false;
-    const VisibleModels visible(engine, models);
+    GameModelVisibility visibility;
+    ModelVisCookie shown(visibility);
+    ShowForTest(shown, models);
     return CountCrossings(engine, models, point, eye) == CountCrossings(engine, models, eye, point);
 }
 

@@ -474,6 +474,8 @@ bool App::PersistMembers(void* object, GPersistState& s, int version) {
     ok = PersistKept(s, "mSoundTrackMgr", app->mSoundTrackMgr) && ok;
     ok = PersistKept(s, "mStageMgr", app->mStageMgr) && ok;
     ok = PersistKept(s, "mStaticConfig", app->mStaticConfig) && ok;
+    if (app->mAnimWorld != nullptr)
+        ok = app->mAnimWorld->PersistConfigCookies(s) && ok;
     ok = GetGameScreenHooks().PersistConsole(s, "mMiniConsole", app->mMiniConsole) && ok;
     if (!s.IsSaving()) {
         // The loaded objects are wired up as after a fresh start.

@@ -108,6 +108,25 @@ bool GameAnimWorld::RunCommand(const char* name, const char* text) {
            app->mVexilEngine->RunCommand(name, text);
 }
 
+bool GameAnimWorld::PersistConfigCookies(GPersistState& state) {
+    bool ok = PersistConfigCookie(state, "hMinDist", mMinDistanceCookie);
+    ok = PersistConfigCookie(state, "hMaxDist", mMaxDistanceCookie) && ok;
+    for (auto& [key, cookie] : mSceneCookies) {
+        const char* name = key == "Model Ambient Range"   ? "sDefaultModelAmbient"
+                           : key == "Actor Ambient Range" ? "sDefaultActorAmbient"
+                                                          : key.c_str();
+        ok = PersistConfigCookie(state, name, cookie) && ok;
+    }
+    return ok;
+}
+
+std::vector<std::uint32_t> GameAnimWorld::GetConfigCookies() const {
+    std::vector<std::uint32_t> cookies = {mMinDistanceCookie, mMaxDistanceCookie};
+    for (const auto& [key, cookie] : mSceneCookies)
+        cookies.push_back(cookie);
+    return cookies;
+}
+
 void GameAnimWorld::LookitNoun(Actor& actor, const char* noun, const char* look, float seconds) {
     if (App* app = GetApp(); app != nullptr && app->mGenerics != nullptr)
         app->mGenerics->LookitNoun(NounTable::GetName(actor.mNoun).c_str(), noun, look, seconds);

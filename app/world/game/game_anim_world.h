@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
+
+class GPersistState;
 
 class GameAnimWorld : public AnimWorld {
 public:
@@ -55,6 +58,11 @@ public:
     void SetCaptionTimeout(int handle, int ms) override;
     void RemoveCaption(int handle) override;
     void PrepareNounColour(int noun) override;
+
+    // The cache cookies of the values above: nothing is saved, and a load leaves each 0, so
+    // that the loaded configuration is read again.
+    bool PersistConfigCookies(GPersistState& state);
+    std::vector<std::uint32_t> GetConfigCookies() const;
 
 private:
     // Keep the two distances between animations until the file is read again.

@@ -13,6 +13,7 @@
 #include "engine/storage/composite_file_mgr.h"
 #include "engine/storage/config_file.h"
 #include "engine/storage/disc_mgr.h"
+#include "engine/storage/file_system.h"
 #include "engine/storage/g_config_file.h"
 #include "engine/storage/path_file_mgr.h"
 #include "engine/storage/registry.h"
@@ -62,6 +63,10 @@ GDiscMgr* GameEngine::GetDiscMgr() const {
 }
 
 void GameEngine::SetUpFileMgrs() {
+    const std::string programDirectory = ProgramDirectory();
+    // A disc is read slowly and cannot take saves: the game is played from an install.
+    if (IsOnDiscDrive(programDirectory.c_str(), nullptr))
+        Error("%s", kRunFromDiscText);
     // Every file opened from here on, the settings' own files aside, goes through the
     // composite.
     mFileMgr = std::make_unique<FileMgr>();
@@ -90,7 +95,6 @@ void GameEngine::SetUpFileMgrs() {
         return CheckDiscFiles(disc, name);
     };
     mVornFileMgr->SetGameHooks(std::move(hooks));
-    const std::string programDirectory = ProgramDirectory();
     std::string archivePaths = programDirectory + "\\*;" + plat::CurrentDirectory();
     const std::string vornDefaults = mRegistry->GetVornDefaultPaths();
     if (!vornDefaults.empty())

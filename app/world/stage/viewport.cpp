@@ -4,7 +4,7 @@
 #include "app/world/base/game_host.h"
 #include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
-#include "app/world/stage/model_visibility.h"
+#include "app/world/camera/model_visibility.h"
 #include "app/world/stage/scene_data.h"
 #include "engine/core/cached_cast.h"
 #include "engine/core/region.h"

@@ -1,4 +1,4 @@
-#include "app/world/stage/model_visibility.h"
+#include "app/world/camera/model_visibility.h"
 
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
