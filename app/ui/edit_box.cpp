@@ -161,7 +161,8 @@ void SingleLineEditBox::UpdateFontMetrics() {
     const int height = LineHeight();
     mCaretSize = GSize(std::max(height / 6, 1), height);
     mBorderWidth = mCaretSize.cx / 2;
-    if (mLimits == kFitWidth)
+    // Another font's glyphs take other room: the width's and the box's limits hold for them too.
+    if (mLimits == kFitWidth || mLimits == kFitBox)
         KeepWhatFits();
     // The caret is measured from the scroll position on: both must lie inside the text first
     // (a loaded box brings the saved ones, which nothing has checked yet).

@@ -159,6 +159,68 @@ TEST_F(EditBoxTest, CopyAndPasteOverAndOverStopsAtTheLongestTextAndAPastePastItI
     }
 }
 
+TEST_F(EditBoxTest, APasteIntoABoxLimitedToItsLinesTakesOnlyWhatKeepsTheTextInsideIt) {
+    // Built as a desk's note is: the limit first, then the text. 7-pixel lines: the box holds
+    // three lines of ten characters.
+    const struct {
+        const char* what;
+        const char* text;
+        const char* pasted;
+        const char* expected;
+    } cases[] = {
+        {"a box with room for more lines", "abc", "one\ntwo\nthree\nfour\nfive",
+         "abcone\ntwo\nthree"},
+        {"a full box's empty last line", "a\nb\n", "one\ntwo\nthree", "a\nb\none"},
+        {"a long word into a box with room", "abc", "abcdefghijabcdefghijabcdefghijabcdefghij",
+         "abcabcdefghijabcdefghijabcdefg"},
+        {"a line feed into a full box", "a\nb\nc", "\nd", "a\nb\nc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MultiLineEditBox box(GRect(100, 100, 140, 121));
+        box.LimitToBox();
+        box.SetText(c.text);
+        Place(box);
+        Focus(box);
+        box.SetCaretPos(static_cast<int>(box.GetText().size()));
+        SetClipboard(c.pasted);
+        PressKey(86, kCtrl);
+        EXPECT_EQ(box.GetText(), c.expected);
+        EXPECT_EQ(box.GetCaretPos(), static_cast<int>(box.GetText().size()));
+        EXPECT_LE(box.mNumLines, 3);
+        ui->ReleaseKeyCapture();
+        ui->GetGlobalLayer()->RemoveChild(&box);
+    }
+
+    // Copying the whole note and pasting it after itself over and over fills the box and stops.
+    MultiLineEditBox note(GRect(100, 100, 140, 121));
+    note.LimitToBox();
+    note.SetText("ab cd\n");
+    Place(note);
+    Focus(note);
+    note.SetCaretPos(6);
+    for (int i = 0; i < 6; ++i) {
+        PressKey(67, kCtrl);
+        PressKey(86, kCtrl);
+        EXPECT_LE(note.mNumLines, 3) << i;
+    }
+    // The third paste fills the empty last line; the fourth the room left on it.
+    EXPECT_EQ(note.GetText(), "ab cd\nab cd\nab cdab cd");
+}
+
+TEST_F(EditBoxTest, ABoxLimitedToItsLinesKeepsWhatFitsWhenItsFontGrows) {
+    // Three 7-pixel lines; the 14-pixel font leaves room for one.
+    MultiLineEditBox box(GRect(100, 100, 140, 121));
+    box.LimitToBox();
+    box.SetText("one\ntwo\nthree");
+    ASSERT_EQ(box.mNumLines, 3);
+    box.SetCaretPos(13);
+    box.SetFont(GetFontMgr()->GetFont("ruv_text_14"));
+    EXPECT_EQ(box.GetText(), "one");
+    EXPECT_EQ(box.mNumLines, 1);
+    EXPECT_EQ(box.GetCaretPos(), 3);
+}
+
 TEST_F(EditBoxTest, EditKeysOnOneLine) {
     SingleLineEditBox box(GRect(100, 100, 200, 110));
     Place(box);
