@@ -161,8 +161,7 @@ void SingleLineEditBox::UpdateFontMetrics() {
     const int height = LineHeight();
     mCaretSize = GSize(std::max(height / 6, 1), height);
     mBorderWidth = mCaretSize.cx / 2;
-    // Another font's glyphs take other room: the width's and the box's limits hold for them too.
-    if (mLimits == kFitWidth || mLimits == kFitBox)
+    if (mLimits == kFitWidth)
         KeepWhatFits();
     // The caret is measured from the scroll position on: both must lie inside the text first
     // (a loaded box brings the saved ones, which nothing has checked yet).
@@ -248,6 +247,12 @@ void SingleLineEditBox::SetFont(Font* font) {
         return;
     mFont = font;
     UpdateFontMetrics();
+    // Another font's lines take other room: a text limited to the box keeps to it. (A load lays
+    // its text out without this, as the box it fitted may not be read back yet.)
+    if (mLimits == kFitBox) {
+        KeepWhatFits();
+        ClampPositions();
+    }
 }
 
 void SingleLineEditBox::ClearLimits() {
