@@ -3,7 +3,9 @@
 // caret's blink on the virtual clock and its pixels.
 #include "app/ui/edit_box.h"
 #include "app/ui/edit_box_multi.h"
+#include "app/world/stage/inset_widgets.h"
 #include "engine/core/clipboard.h"
+#include "engine/core/parent_control.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/os/key_of_char.h"
 #include "platform/os/message_queue.h"
@@ -206,6 +208,28 @@ TEST_F(EditBoxTest, APasteIntoABoxLimitedToItsLinesTakesOnlyWhatKeepsTheTextInsi
     }
     // The third paste fills the empty last line; the fourth the room left on it.
     EXPECT_EQ(note.GetText(), "ab cd\nab cd\nab cdab cd");
+}
+
+TEST_F(EditBoxTest, ADesksNoteTakesOnlyTheStartOfAPasteThatWouldRunPastItsPaper) {
+    // The note as a desk's inset makes it from its description: the lists' lettering (14-pixel
+    // lines here), limited to its paper of four lines, its first text, the caret after it.
+    ParentControl desk(GRect(0, 0, 640, 480));
+    Place(desk);
+    InsetWidgetLine line;
+    line.kind = InsetWidgetLine::kNote;
+    line.text = "Notes";
+    line.rect = GRect(280, 40, 616, 96);
+    InsetWidgets widgets(desk, {line});
+    MultiLineEditBox* note = widgets.FindNote(0);
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(note->BoxLines(), 4);
+    Focus(*note);
+    SetClipboard("one\ntwo\nthree\nfour\nfive\nsix");
+    PressKey(86, kCtrl);
+    EXPECT_EQ(note->GetText(), "Notesone\ntwo\nthree\nfour");
+    EXPECT_EQ(note->mNumLines, 4);
+    EXPECT_EQ(note->GetCaretPos(), static_cast<int>(note->GetText().size()));
+    ui->ReleaseKeyCapture();
 }
 
 TEST_F(EditBoxTest, ABoxLimitedToItsLinesKeepsWhatFitsWhenItsFontGrows) {
