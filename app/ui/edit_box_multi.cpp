@@ -308,9 +308,8 @@ int MultiLineEditBox::InsertText(int index, const std::string& text) {
     // The part that fits stops at its first line break: a new line has no room.
     const std::size_t feed = add.find('\n');
     const int take = feed == std::string::npos ? n : std::min(n, static_cast<int>(feed));
-    return take > 0
-               ? SingleLineEditBox::InsertText(index, add.substr(0, static_cast<std::size_t>(take)))
-               : 0;
+    // The room is the caret's line's; an insertion elsewhere is held to the box as well.
+    return take > 0 ? InsertInBox(index, add.substr(0, static_cast<std::size_t>(take))) : 0;
 }
 
 int MultiLineEditBox::InsertInBox(int index, const std::string& text) {

@@ -194,6 +194,20 @@ TEST_F(EditBoxTest, APasteIntoABoxLimitedToItsLinesTakesOnlyWhatKeepsTheTextInsi
         ui->GetGlobalLayer()->RemoveChild(&box);
     }
 
+    // In a full box the room is the caret's line's: an insertion on another line that would wrap
+    // it onto a fourth line is refused.
+    {
+        MultiLineEditBox box(GRect(100, 100, 140, 121));
+        box.LimitToBox();
+        box.SetText("abcdefghij\nb\nc");
+        box.SetCaretPos(15);
+        EXPECT_EQ(box.InsertText(0, "xxxxx"), 0);
+        EXPECT_EQ(box.GetText(), "abcdefghij\nb\nc");
+        EXPECT_EQ(box.mNumLines, 3);
+        EXPECT_EQ(box.InsertText(12, "xxxxx"), 5);
+        EXPECT_EQ(box.GetText(), "abcdefghij\nbxxxxx\nc");
+    }
+
     // Copying the whole note and pasting it after itself over and over fills the box and stops.
     MultiLineEditBox note(GRect(100, 100, 140, 121));
     note.LimitToBox();
