@@ -226,6 +226,8 @@ void SingleLineEditBox::DeleteText(int index, int count) {
     TextEdited(index, count, 0);
     Invalidate();
     SetModified(true);
+    // A caret or scroll position past the new end would be measured from outside the text.
+    KeepIndicesInText();
     UpdateCaretPosition();
     ResetBlink();
 }

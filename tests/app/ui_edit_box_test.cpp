@@ -300,6 +300,39 @@ TEST_F(EditBoxTest, EditKeysOnOneLine) {
     }
 }
 
+TEST_F(EditBoxTest, ADeletionLeavesTheCaretAndTheScrollInsideTheShorterText) {
+    // Without auto-scroll Backspace at the shown start moves the caret before the scroll
+    // position and leaves the scroll where the text's end was; a deletion before the caret
+    // leaves the caret past the new end.
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        std::unique_ptr<SingleLineEditBox> box;
+        if (multi)
+            box = std::make_unique<MultiLineEditBox>(GRect(100, 100, 140, 150));
+        else
+            box = std::make_unique<SingleLineEditBox>(GRect(100, 100, 200, 110));
+        Place(*box);
+        Focus(*box);
+        box->SetAutoScroll(false);
+        box->SetText("abcdefghi");
+        box->SetCaretPos(9);
+        box->SetScrollPos(9);
+        PressKey(8);
+        EXPECT_EQ(box->GetText(), "abcdefgh");
+        EXPECT_EQ(box->GetCaretPos(), 8);
+        EXPECT_EQ(box->mScrollPos, 8);
+        EXPECT_TRUE(box->IsCaretInView());
+
+        box->SetScrollPos(0);
+        box->DeleteText(0, 5);
+        EXPECT_EQ(box->GetText(), "fgh");
+        EXPECT_EQ(box->GetCaretPos(), 3);
+        EXPECT_EQ(box->mCaretX, 3 * 4 - box->mBorderWidth);
+        ui->ReleaseKeyCapture();
+        ui->GetGlobalLayer()->RemoveChild(box.get());
+    }
+}
+
 TEST_F(EditBoxTest, LineMovesInAMultiLineBox) {
     // 10 characters a line.
     MultiLineEditBox box(GRect(100, 100, 140, 150));
