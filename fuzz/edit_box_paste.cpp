@@ -2,7 +2,8 @@
 // clicks and a draw. The first byte picks the box's width and height, the second the limit
 // (modulo 4: none, seven characters, the box's width, the box itself, which only the
 // multi-line box has); the rest is the clipboard's text (also inserted as it stands, NULs and
-// all). Caret and scroll positions must stay within the text and the limits must hold. The
+// all). Caret and scroll positions must stay within the text and the limits must hold (a box
+// limited to its lines holds no more after the paste and the insertion). The
 // same bytes are also read as a saved box of either kind in either form (the first byte's
 // lowest bit), which is then driven and drawn the same way. One mode an input, not all four:
 // each input then costs a quarter, and the fuzzer reaches every mode through the second byte.
@@ -147,6 +148,12 @@ void Exercise(SingleLineEditBox& box, const std::string& bytes, const World& wor
     box.SetCaretPos(2);
     box.OnKeyDown(86, kButtonCtrl);
     box.InsertText(1, bytes);
+    // What comes in stays inside a box limited to its lines.
+    if (auto* multi = dynamic_cast<MultiLineEditBox*>(&box);
+        multi != nullptr && multi->mLimits == SingleLineEditBox::kFitBox) {
+        multi->Wrap(false);
+        Check(multi->mNumLines <= multi->BoxLines());
+    }
     Drive(box, world);
     for (unsigned char c : bytes.substr(0, 64))
         box.OnChar(c, 0);

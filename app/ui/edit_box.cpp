@@ -226,6 +226,8 @@ void SingleLineEditBox::DeleteText(int index, int count) {
     TextEdited(index, count, 0);
     Invalidate();
     SetModified(true);
+    // A caret or scroll position past the new end would be measured from outside the text.
+    KeepIndicesInText();
     UpdateCaretPosition();
     ResetBlink();
 }
@@ -247,6 +249,12 @@ void SingleLineEditBox::SetFont(Font* font) {
         return;
     mFont = font;
     UpdateFontMetrics();
+    // Another font's lines take other room: a text limited to the box keeps to it. (A load lays
+    // its text out without this, as the box it fitted may not be read back yet.)
+    if (mLimits == kFitBox) {
+        KeepWhatFits();
+        ClampPositions();
+    }
 }
 
 void SingleLineEditBox::ClearLimits() {

@@ -291,13 +291,13 @@ int MultiLineEditBox::InsertText(int index, const std::string& text) {
         return SingleLineEditBox::InsertText(index, text);
     Wrap(false);
     if (mNumLines < BoxLines())
-        return SingleLineEditBox::InsertText(index, text);
+        return InsertInBox(index, text);
     if (text.front() == '\n')
         return 0;
     const int line = CaretLine();
     const int start = LineStart(line);
     if (start == Length() && line > 0)
-        return SingleLineEditBox::InsertText(index, text);
+        return InsertInBox(index, text);
     std::string add = text;
     for (char& c : add)
         c = SanitizedChar(c);
@@ -308,9 +308,54 @@ int MultiLineEditBox::InsertText(int index, const std::string& text) {
     // The part that fits stops at its first line break: a new line has no room.
     const std::size_t feed = add.find('\n');
     const int take = feed == std::string::npos ? n : std::min(n, static_cast<int>(feed));
-    return take > 0
-               ? SingleLineEditBox::InsertText(index, add.substr(0, static_cast<std::size_t>(take)))
-               : 0;
+    // The room is the caret's line's; an insertion elsewhere is held to the box as well.
+    return take > 0 ? InsertInBox(index, add.substr(0, static_cast<std::size_t>(take))) : 0;
+}
+
+int MultiLineEditBox::InsertInBox(int index, const std::string& text) {
+    // A text that already ran past the foot (a narrower box, a saved text) may keep its lines.
+    const int room = std::max(BoxLines(), mNumLines);
+    const bool wasModified = mModified;
+    const int inserted = SingleLineEditBox::InsertText(index, text);
+    if (inserted <= 0)
+        return inserted;
+    index = std::clamp(index, 0, Length() - inserted);
+    const std::string added =
+        mText.substr(static_cast<std::size_t>(index), static_cast<std::size_t>(inserted));
+    auto fits = [&] {
+        Wrap(false);
+        return mNumLines <= room;
+    };
+    if (fits())
+        return inserted;
+    // Keeps `count` of the added characters in the text.
+    int held = inserted;
+    auto hold = [&](int count) {
+        if (count < held) {
+            mText.erase(static_cast<std::size_t>(index + count),
+                        static_cast<std::size_t>(held - count));
+            TextEdited(index + count, held - count, 0);
+        } else if (count > held) {
+            mText.insert(static_cast<std::size_t>(index + held), added,
+                         static_cast<std::size_t>(held), static_cast<std::size_t>(count - held));
+            TextEdited(index + held, 0, count - held);
+        }
+        held = count;
+        mWordWrapDirty = true;
+    };
+    // None of it fits for certain (the text before it fitted); all of it does not.
+    int low = 0;
+    int high = inserted;
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        hold(middle);
+        (fits() ? low : high) = middle;
+    }
+    hold(low);
+    Wrap(false);
+    if (low == 0)
+        SetModified(wasModified);
+    return low;
 }
 
 void MultiLineEditBox::OnEnter() {

@@ -53,6 +53,8 @@ protected:
     void TextEdited(int index, int removed, int inserted) override;
 
 private:
+    // Inserts the text, or as much of its start as keeps the lines within the box.
+    int InsertInBox(int index, const std::string& text);
     void MoveToLine(int line);
     // Lays every line out anew into the memo; false when the memo cannot be kept.
     bool LayOutWhole(int width);

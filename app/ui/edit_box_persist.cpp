@@ -37,6 +37,9 @@ bool SingleLineEditBox::PersistMembers(void* object, GPersistState& s, int) {
         box->mLimits = kFitWidth;
     box->mMaxChars = std::max(box->mMaxChars, 0);
     box->mCaretNextTime = -1;
+    // The caret is placed again from the text: its saved place was drawn on the saving run's
+    // screen, not this one, and is nothing to erase here.
+    box->mCaretX = -1;
     box->AfterLoad();
     return ok;
 }
@@ -52,6 +55,8 @@ bool MultiLineEditBox::PersistMembers(void* object, GPersistState& s, int) {
     // The lines are the text's, laid out again at this box's width.
     if (box->mBreakOffsets.size() > static_cast<std::size_t>(kMaxLines))
         box->mBreakOffsets.resize(static_cast<std::size_t>(kMaxLines));
+    box->mCaretX = -1;
+    box->mCaretY = 0;
     box->AfterLoad();
     return ok;
 }

@@ -6,6 +6,8 @@
 #include "tests/app/ui_widget_fixture.h"
 #include "tests/support/persist_roundtrip.h"
 
+#include <climits>
+
 namespace {
 
 class EditBoxPersistTest : public WidgetTest {
@@ -69,10 +71,15 @@ TEST_F(EditBoxPersistTest, DamagedPositionsAndModesComeBackInRange) {
     saved.mLimits = 77;
     saved.mMaxChars = -3;
     saved.mBreakOffsets.assign(300, 123456);
+    // A caret saved at the far end of the numbers: its old place is never measured.
+    saved.mCaretX = INT_MAX;
+    saved.mCaretY = INT_MAX;
     MultiLineEditBox loaded{BroadcastTarget::LoadPath{}};
     loaded.SetRect(saved.GetRect());
     RoundTrip(true, saved, loaded);
     EXPECT_EQ(loaded.GetCaretPos(), 5);
+    EXPECT_EQ(loaded.mCaretX, 5 * 4 - loaded.mBorderWidth);
+    EXPECT_EQ(loaded.mCaretY, 0);
     EXPECT_EQ(loaded.mScrollPos, 0);
     EXPECT_EQ(loaded.mLimits, SingleLineEditBox::kFitBox);
     EXPECT_EQ(loaded.mMaxChars, 0);

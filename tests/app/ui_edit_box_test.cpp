@@ -3,7 +3,9 @@
 // caret's blink on the virtual clock and its pixels.
 #include "app/ui/edit_box.h"
 #include "app/ui/edit_box_multi.h"
+#include "app/world/stage/inset_widgets.h"
 #include "engine/core/clipboard.h"
+#include "engine/core/parent_control.h"
 #include "platform/backend/headless/headless_backend.h"
 #include "platform/os/key_of_char.h"
 #include "platform/os/message_queue.h"
@@ -159,6 +161,104 @@ TEST_F(EditBoxTest, CopyAndPasteOverAndOverStopsAtTheLongestTextAndAPastePastItI
     }
 }
 
+TEST_F(EditBoxTest, APasteIntoABoxLimitedToItsLinesTakesOnlyWhatKeepsTheTextInsideIt) {
+    // Built as a desk's note is: the limit first, then the text. 7-pixel lines: the box holds
+    // three lines of ten characters.
+    const struct {
+        const char* what;
+        const char* text;
+        const char* pasted;
+        const char* expected;
+    } cases[] = {
+        {"a box with room for more lines", "abc", "one\ntwo\nthree\nfour\nfive",
+         "abcone\ntwo\nthree"},
+        {"a full box's empty last line", "a\nb\n", "one\ntwo\nthree", "a\nb\none"},
+        {"a long word into a box with room", "abc", "abcdefghijabcdefghijabcdefghijabcdefghij",
+         "abcabcdefghijabcdefghijabcdefg"},
+        {"a line feed into a full box", "a\nb\nc", "\nd", "a\nb\nc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MultiLineEditBox box(GRect(100, 100, 140, 121));
+        box.LimitToBox();
+        box.SetText(c.text);
+        Place(box);
+        Focus(box);
+        box.SetCaretPos(static_cast<int>(box.GetText().size()));
+        SetClipboard(c.pasted);
+        PressKey(86, kCtrl);
+        EXPECT_EQ(box.GetText(), c.expected);
+        EXPECT_EQ(box.GetCaretPos(), static_cast<int>(box.GetText().size()));
+        EXPECT_LE(box.mNumLines, 3);
+        ui->ReleaseKeyCapture();
+        ui->GetGlobalLayer()->RemoveChild(&box);
+    }
+
+    // In a full box the room is the caret's line's: an insertion on another line that would wrap
+    // it onto a fourth line is refused.
+    {
+        MultiLineEditBox box(GRect(100, 100, 140, 121));
+        box.LimitToBox();
+        box.SetText("abcdefghij\nb\nc");
+        box.SetCaretPos(15);
+        EXPECT_EQ(box.InsertText(0, "xxxxx"), 0);
+        EXPECT_EQ(box.GetText(), "abcdefghij\nb\nc");
+        EXPECT_EQ(box.mNumLines, 3);
+        EXPECT_EQ(box.InsertText(12, "xxxxx"), 5);
+        EXPECT_EQ(box.GetText(), "abcdefghij\nbxxxxx\nc");
+    }
+
+    // Copying the whole note and pasting it after itself over and over fills the box and stops.
+    MultiLineEditBox note(GRect(100, 100, 140, 121));
+    note.LimitToBox();
+    note.SetText("ab cd\n");
+    Place(note);
+    Focus(note);
+    note.SetCaretPos(6);
+    for (int i = 0; i < 6; ++i) {
+        PressKey(67, kCtrl);
+        PressKey(86, kCtrl);
+        EXPECT_LE(note.mNumLines, 3) << i;
+    }
+    // The third paste fills the empty last line; the fourth the room left on it.
+    EXPECT_EQ(note.GetText(), "ab cd\nab cd\nab cdab cd");
+}
+
+TEST_F(EditBoxTest, ADesksNoteTakesOnlyTheStartOfAPasteThatWouldRunPastItsPaper) {
+    // The note as a desk's inset makes it from its description: the lists' lettering (14-pixel
+    // lines here), limited to its paper of four lines, its first text, the caret after it.
+    ParentControl desk(GRect(0, 0, 640, 480));
+    Place(desk);
+    InsetWidgetLine line;
+    line.kind = InsetWidgetLine::kNote;
+    line.text = "Notes";
+    line.rect = GRect(280, 40, 616, 96);
+    InsetWidgets widgets(desk, {line});
+    MultiLineEditBox* note = widgets.FindNote(0);
+    ASSERT_NE(note, nullptr);
+    ASSERT_EQ(note->BoxLines(), 4);
+    Focus(*note);
+    SetClipboard("one\ntwo\nthree\nfour\nfive\nsix");
+    PressKey(86, kCtrl);
+    EXPECT_EQ(note->GetText(), "Notesone\ntwo\nthree\nfour");
+    EXPECT_EQ(note->mNumLines, 4);
+    EXPECT_EQ(note->GetCaretPos(), static_cast<int>(note->GetText().size()));
+    ui->ReleaseKeyCapture();
+}
+
+TEST_F(EditBoxTest, ABoxLimitedToItsLinesKeepsWhatFitsWhenItsFontGrows) {
+    // Three 7-pixel lines; the 14-pixel font leaves room for one.
+    MultiLineEditBox box(GRect(100, 100, 140, 121));
+    box.LimitToBox();
+    box.SetText("one\ntwo\nthree");
+    ASSERT_EQ(box.mNumLines, 3);
+    box.SetCaretPos(13);
+    box.SetFont(GetFontMgr()->GetFont("ruv_text_14"));
+    EXPECT_EQ(box.GetText(), "one");
+    EXPECT_EQ(box.mNumLines, 1);
+    EXPECT_EQ(box.GetCaretPos(), 3);
+}
+
 TEST_F(EditBoxTest, EditKeysOnOneLine) {
     SingleLineEditBox box(GRect(100, 100, 200, 110));
     Place(box);
@@ -197,6 +297,39 @@ TEST_F(EditBoxTest, EditKeysOnOneLine) {
         EXPECT_EQ(box.OnKeyDown(c.key, c.flags), c.handled);
         EXPECT_EQ(box.GetText(), c.after);
         EXPECT_EQ(box.GetCaretPos(), c.caretAfter);
+    }
+}
+
+TEST_F(EditBoxTest, ADeletionLeavesTheCaretAndTheScrollInsideTheShorterText) {
+    // Without auto-scroll Backspace at the shown start moves the caret before the scroll
+    // position and leaves the scroll where the text's end was; a deletion before the caret
+    // leaves the caret past the new end.
+    for (bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi" : "single");
+        std::unique_ptr<SingleLineEditBox> box;
+        if (multi)
+            box = std::make_unique<MultiLineEditBox>(GRect(100, 100, 140, 150));
+        else
+            box = std::make_unique<SingleLineEditBox>(GRect(100, 100, 200, 110));
+        Place(*box);
+        Focus(*box);
+        box->SetAutoScroll(false);
+        box->SetText("abcdefghi");
+        box->SetCaretPos(9);
+        box->SetScrollPos(9);
+        PressKey(8);
+        EXPECT_EQ(box->GetText(), "abcdefgh");
+        EXPECT_EQ(box->GetCaretPos(), 8);
+        EXPECT_EQ(box->mScrollPos, 8);
+        EXPECT_TRUE(box->IsCaretInView());
+
+        box->SetScrollPos(0);
+        box->DeleteText(0, 5);
+        EXPECT_EQ(box->GetText(), "fgh");
+        EXPECT_EQ(box->GetCaretPos(), 3);
+        EXPECT_EQ(box->mCaretX, 3 * 4 - box->mBorderWidth);
+        ui->ReleaseKeyCapture();
+        ui->GetGlobalLayer()->RemoveChild(box.get());
     }
 }
 
