@@ -4,15 +4,19 @@
 #include "app/actions/verb_table.h"
 #include "engine/core/string_utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-std::string Trim(const std::string& text) {
+// A view into the line: every scene line is split into items, and copies of each piece on the
+// way were most of the reading's allocations.
+std::string_view Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
+    if (first == std::string_view::npos)
         return {};
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
@@ -25,8 +29,20 @@ constexpr float kMaxSifNumber = 1.0e6f;
 
 // A number of the scene file: text that is no number reads as 0, a number past the bound is
 // refused.
-bool ParseNumber(const std::string& part, float& out) {
-    const char* text = part.c_str();
+bool ParseNumber(std::string_view part, float& out) {
+    // strtof reads up to a terminator, so the part is copied; a short one (every number a scene
+    // writes) on the stack.
+    char small[64];
+    std::string large;
+    const char* text = small;
+    if (part.size() < sizeof small) {
+        if (!part.empty())
+            std::memcpy(small, part.data(), part.size());
+        small[part.size()] = '\0';
+    } else {
+        large.assign(part);
+        text = large.c_str();
+    }
     char* end = nullptr;
     const float value = std::strtof(text, &end);
     if (end == text) {
@@ -44,18 +60,18 @@ int ParseBraced(const SifItem& item, float* out, int capacity) {
     const std::string& v = item.value;
     if (!item.hasValue || v.size() < 2 || v.front() != '{' || v.back() != '}')
         return -1;
-    const std::string inner = v.substr(1, v.size() - 2);
+    const std::string_view inner = std::string_view(v).substr(1, v.size() - 2);
     int count = 0;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = inner.find(',', start);
-        const std::string part = Trim(
-            inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string_view part = Trim(inner.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (count == capacity)
             return -1;
         if (!ParseNumber(part, out[count++]))
             return -1;
-        if (comma == std::string::npos)
+        if (comma == std::string_view::npos)
             break;
         start = comma + 1;
     }
@@ -66,6 +82,10 @@ int ParseBraced(const SifItem& item, float* out, int capacity) {
 
 std::vector<SifItem> SplitSifItems(const std::string& line) {
     std::vector<SifItem> items;
+    // Room for every item at once (a comma inside braces counts one too many): growing the
+    // vector item by item moved the items already split each time.
+    items.reserve(std::min<std::size_t>(
+        kSifMaxItems, 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ','))));
     std::size_t pos = 0;
     while (pos <= line.size() && static_cast<int>(items.size()) < kSifMaxItems) {
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
@@ -80,26 +100,21 @@ std::vector<SifItem> SplitSifItems(const std::string& line) {
             else if (line[end] == ',' && depth == 0)
                 break;
         }
-        const std::string text = line.substr(pos, end - pos);
-        SifItem item;
+        const std::string_view text = std::string_view(line).substr(pos, end - pos);
+        SifItem& item = items.emplace_back();
         const std::size_t eq = text.find('=');
-        if (eq == std::string::npos) {
+        if (eq == std::string_view::npos) {
             item.key = Trim(text);
         } else {
             item.key = Trim(text.substr(0, eq));
             item.value = Trim(text.substr(eq + 1));
             item.hasValue = !item.value.empty();
         }
-        items.push_back(std::move(item));
         if (end >= line.size())
             break;
         pos = end + 1;
     }
     return items;
-}
-
-bool SifKeyIs(const SifItem& item, const char* key) {
-    return EqualNoCase(item.key.c_str(), key);
 }
 
 bool ParseSifPair(const SifItem& item, GFloatPoint& out) {
