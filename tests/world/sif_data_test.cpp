@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace {
 
@@ -413,6 +417,7 @@ TEST(SifLines, BracedNumbersTable) {
         {"{1 2, 3, 4}", true, {1, 3, 4}},
         {"{a, 2, 3}", true, {0, 2, 3}},
         {"{0x10, 2.5e2, -0.5}", true, {16, 250, -0.5f}},
+        {"{+5, -.5, 5.}", true, {5, -0.5f, 5}},
         {"{1e6, -1e6, 0}", true, {1e6f, -1e6f, 0}},
         {"{1.5e6, 0, 0}", false, {}},
         {"{nan, 1, 2}", false, {}},
@@ -447,6 +452,27 @@ TEST(SifLines, BracedNumbersTable) {
     EXPECT_TRUE(ParseSifFloat({"fov", "abc", true}, f));
     EXPECT_EQ(f, 0.0f);
     EXPECT_FALSE(ParseSifFloat({"fov", "-2000000", true}, f));
+    // Plain decimals of every length, sign and size read exactly as the C library reads them.
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int whole = 1 + static_cast<int>(random() % 9);
+        for (int d = 0; d < whole; ++d)
+            text += static_cast<char>('0' + random() % 10);
+        if (random() % 4 != 0) {
+            text += '.';
+            const int fraction = 1 + static_cast<int>(random() % 12);
+            for (int d = 0; d < fraction; ++d)
+                text += static_cast<char>('0' + random() % 10);
+        }
+        const float expected = std::strtof(text.c_str(), nullptr);
+        float read = -7.0f;
+        const bool taken = ParseSifFloat({"n", text, true}, read);
+        ASSERT_EQ(taken, std::fabs(expected) <= 1.0e6f) << text;
+        if (taken) {
+            ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+        }
+    }
     EXPECT_TRUE(SifKeyIs({"PoS", "", false}, "pos"));
     EXPECT_FALSE(SifKeyIs({"po", "", false}, "pos"));
     EXPECT_FALSE(SifKeyIs({"posx", "", false}, "pos"));

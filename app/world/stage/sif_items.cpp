@@ -5,6 +5,7 @@
 #include "engine/core/string_utils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,24 +13,51 @@
 
 namespace {
 
-// A view into the line: every scene line is split into items, and copies of each piece on the
-// way were most of the reading's allocations.
-std::string_view Trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// No place, angle or distance of a scene comes near this: a number past it is damage (a digit
-// run that lost its separator, a file overwritten), and the line is refused rather than taken
-// with a room that reaches past every camera's clip.
-constexpr float kMaxSifNumber = 1.0e6f;
+// A view into the line: every scene line is split into items, and copies of each piece on the
+// way were most of the reading's allocations. (A search for "not one of these four" asked the
+// library for each character in turn.)
+std::string_view Trim(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return first == last ? std::string_view() : text.substr(first, last - first);
+}
 
-// A number of the scene file: text that is no number reads as 0, a number past the bound is
-// refused.
-bool ParseNumber(std::string_view part, float& out) {
+// Digits with an optional minus and an optional fraction ("-12", "0.5"): what a scene file
+// writes for nearly every number.
+bool IsPlainDecimal(std::string_view text) {
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i == text.size())
+        return true;
+    if (text[i] != '.' || ++i == text.size())
+        return false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i == text.size();
+}
+
+// What strtof makes of the text: its value, and whether it read any of it.
+bool ReadFloat(std::string_view part, float& value) {
+    // from_chars rounds as strtof does, and a plain decimal reads the same by both; it is some
+    // times quicker. Everything else (an exponent, hex, a "+", "inf", text after the number, a
+    // value too large or too small to hold) goes to strtof itself.
+    if (IsPlainDecimal(part)) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (error == std::errc() && end == part.data() + part.size())
+            return true;
+    }
     // strtof reads up to a terminator, so the part is copied; a short one (every number a scene
     // writes) on the stack.
     char small[64];
@@ -44,8 +72,20 @@ bool ParseNumber(std::string_view part, float& out) {
         text = large.c_str();
     }
     char* end = nullptr;
-    const float value = std::strtof(text, &end);
-    if (end == text) {
+    value = std::strtof(text, &end);
+    return end != text;
+}
+
+// No place, angle or distance of a scene comes near this: a number past it is damage (a digit
+// run that lost its separator, a file overwritten), and the line is refused rather than taken
+// with a room that reaches past every camera's clip.
+constexpr float kMaxSifNumber = 1.0e6f;
+
+// A number of the scene file: text that is no number reads as 0, a number past the bound is
+// refused.
+bool ParseNumber(std::string_view part, float& out) {
+    float value = 0.0f;
+    if (!ReadFloat(part, value)) {
         out = 0.0f;
         return true;
     }
