@@ -2,10 +2,12 @@
 
 #include "engine/core/class_list_changes.h"
 #include "engine/core/page_pool.h"
+#include "engine/core/serial_index.h"
 #include "engine/core/small_object_allocator.h"
 #include "engine/core/string_utils.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -64,17 +66,58 @@ const char* InstanceKindName(int kind) {
 
 struct GRuntimeClass::Instances {
     InstanceMap mByAddress;
-    // Loading resolves every pointer by serial; a walk of the map would make it quadratic. Its
-    // nodes come from the registry's pool, as the address map's do: every object made adds one
-    // in each class of its hierarchy and every object deleted takes it out again, and from the
-    // general heap each of those was an allocation of its own.
-    std::unordered_map<int, const void*, std::hash<int>, std::equal_to<int>,
-                       registry_pool::Allocator<std::pair<const int, const void*>>>
-        mBySerial;
+
+    // Loading resolves every pointer by serial; a walk of the map would make it quadratic. The
+    // index is made from the map when a lookup by serial first needs it and kept up from then
+    // on; once the class has made or deleted twice as many objects as it holds (and some)
+    // without such a lookup it is let go, so that a class nobody looks up by serial (most of
+    // them, outside a load) pays nothing for it on every object it makes and deletes. Its
+    // rebuild walks the map once, and is paid for by the changes that let it go.
+    GSerialIndex mBySerial;
+    bool mSerialsKept = false;
+    std::size_t mChangesUnused = 0;
+
+    void SerialAdded(int serial, const void* address) {
+        if (!mSerialsKept)
+            return;
+        mBySerial.Insert(serial, address);
+        Changed();
+    }
+    void SerialRemoved(int serial, const void* address) {
+        if (!mSerialsKept)
+            return;
+        mBySerial.Erase(serial, address);
+        Changed();
+    }
+    void Changed() {
+        if (++mChangesUnused > 2 * mByAddress.size() + 64) {
+            mBySerial.Clear();
+            mSerialsKept = false;
+        }
+    }
+    const void* FindSerial(int serial) {
+        if (!mSerialsKept) {
+            for (const auto& [address, record] : mByAddress)
+                mBySerial.Insert(record.mSerial, address);
+            mSerialsKept = true;
+        }
+        mChangesUnused = 0;
+        return mBySerial.Find(serial);
+    }
+
     // The instance added last: a loader checks each object it has just made (and the parts
     // the object's constructor registered), which would otherwise be a walk of the tree.
     const void* mLastAddress = nullptr;
     GInstanceRecord* mLastRecord = nullptr;
+    // Its entry, while mLastAddress is set. Objects made one after another mostly stand next
+    // to each other in memory, so the next one's place in the tree is usually right after it:
+    // a hint there saves the walk from the root.
+    InstanceMap::iterator mLastEntry = mByAddress.end();
+    // The entry that followed the one removed last (the end when none did). A teardown
+    // deletes a class's objects mostly in address order, so the next one to go is usually
+    // this one. Only RemoveInstance erases, and it moves this on every time, so it never
+    // points at a removed entry.
+    InstanceMap::iterator mAfterRemoved = mByAddress.end();
 };
 
 GRuntimeClass::GRuntimeClass(const char* name, int version, int size, int order, FactoryFn factory,
@@ -121,13 +164,19 @@ GInstanceRecord* GRuntimeClass::AddInstance(const void* address) {
     if (m_Instances == nullptr) {
         return nullptr;
     }
-    auto [it, added] = m_Instances->mByAddress.try_emplace(address);
-    if (added) {
+    Instances& instances = *m_Instances;
+    InstanceMap& map = instances.mByAddress;
+    const auto hint =
+        instances.mLastAddress != nullptr ? std::next(instances.mLastEntry) : map.end();
+    const std::size_t before = map.size();
+    const auto it = map.try_emplace(hint, address);
+    if (map.size() != before) {
         it->second = GInstanceRecord{this, m_NextSerial++, kInstanceDefault};
-        m_Instances->mBySerial[it->second.mSerial] = address;
+        instances.SerialAdded(it->second.mSerial, address);
     }
-    m_Instances->mLastAddress = address;
-    m_Instances->mLastRecord = &it->second;
+    instances.mLastAddress = address;
+    instances.mLastRecord = &it->second;
+    instances.mLastEntry = it;
     return &it->second;
 }
 
@@ -135,19 +184,21 @@ void GRuntimeClass::RemoveInstance(const void* address) {
     if (m_Instances == nullptr) {
         return;
     }
-    auto it = m_Instances->mByAddress.find(address);
-    if (it == m_Instances->mByAddress.end()) {
-        return;
+    Instances& instances = *m_Instances;
+    InstanceMap& map = instances.mByAddress;
+    auto it = instances.mAfterRemoved;
+    if (it == map.end() || it->first != address) {
+        it = map.find(address);
+        if (it == map.end()) {
+            return;
+        }
     }
-    auto serial = m_Instances->mBySerial.find(it->second.mSerial);
-    if (serial != m_Instances->mBySerial.end() && serial->second == address) {
-        m_Instances->mBySerial.erase(serial);
+    instances.SerialRemoved(it->second.mSerial, address);
+    if (instances.mLastAddress == address) {
+        instances.mLastAddress = nullptr;
+        instances.mLastRecord = nullptr;
     }
-    if (m_Instances->mLastAddress == address) {
-        m_Instances->mLastAddress = nullptr;
-        m_Instances->mLastRecord = nullptr;
-    }
-    m_Instances->mByAddress.erase(it);
+    instances.mAfterRemoved = map.erase(it);
 }
 
 GInstanceRecord* GRuntimeClass::FindInstance(const void* address) const {
@@ -165,8 +216,7 @@ void* GRuntimeClass::FindInstanceBySerial(int serial) const {
     if (m_Instances == nullptr) {
         return nullptr;
     }
-    auto it = m_Instances->mBySerial.find(serial);
-    return it == m_Instances->mBySerial.end() ? nullptr : const_cast<void*>(it->second);
+    return const_cast<void*>(m_Instances->FindSerial(serial));
 }
 
 bool GRuntimeClass::IsKindOf(const GRuntimeClass* other) const {

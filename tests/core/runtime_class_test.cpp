@@ -169,4 +169,60 @@ TEST(RuntimeClass, FiftyThousandLiveObjectsLookUpBySerial) {
     }
 }
 
+// Objects go in every order a program deletes them: from the newest back, from the oldest on,
+// and scattered, with new ones made in between. Every live object stays findable by its serial
+// and by its address, a gone one is not found by its serial, and objects made again get serials
+// past every earlier one.
+TEST(RuntimeClass, SerialAndAddressLookupsSurviveRemovalsInAnyOrder) {
+    constexpr int kCount = 300;
+    std::vector<std::unique_ptr<Widget>> widgets(kCount);
+    std::vector<int> serials(kCount, 0);
+    auto make = [&](int i) {
+        widgets[static_cast<std::size_t>(i)] = std::make_unique<Widget>();
+        serials[static_cast<std::size_t>(i)] =
+            Widget::sRuntimeClass.FindInstance(widgets[static_cast<std::size_t>(i)].get())->mSerial;
+    };
+    auto check = [&](const char* when) {
+        for (int i = 0; i < kCount; ++i) {
+            const Widget* w = widgets[static_cast<std::size_t>(i)].get();
+            ASSERT_EQ(
+                Widget::sRuntimeClass.FindInstanceBySerial(serials[static_cast<std::size_t>(i)]), w)
+                << when << ", object " << i;
+            if (w != nullptr) {
+                ASSERT_NE(Widget::sRuntimeClass.FindInstance(w), nullptr)
+                    << when << ", object " << i;
+            }
+        }
+    };
+    for (int i = 0; i < kCount; ++i)
+        make(i);
+    const std::size_t before = Widget::sRuntimeClass.GetInstanceCount() - kCount;
+    for (int i = kCount - 1; i >= kCount - 50; --i)
+        widgets[static_cast<std::size_t>(i)].reset();
+    check("the newest fifty gone");
+    for (int i = 0; i < 50; ++i)
+        widgets[static_cast<std::size_t>(i)].reset();
+    check("the oldest fifty gone");
+    for (int i = 50; i < kCount - 50; i += 3)
+        widgets[static_cast<std::size_t>(i)].reset();
+    check("every third of the middle gone");
+    const int lastGone = serials[kCount - 1];
+    for (int i = kCount - 50; i < kCount; ++i)
+        make(i);
+    EXPECT_GT(serials[kCount - 50], lastGone);
+    check("fifty made again");
+    // Many made and deleted with no lookup by serial in between (the index is let go and made
+    // again at the next lookup).
+    for (int i = 0; i < 3000; ++i)
+        Widget passing;
+    check("three thousand made and gone unlooked for");
+    for (int i = 0; i < kCount; i += 2)
+        widgets[static_cast<std::size_t>(i)].reset();
+    check("every other one gone");
+    for (auto& w : widgets)
+        w.reset();
+    check("all gone");
+    EXPECT_EQ(Widget::sRuntimeClass.GetInstanceCount(), before);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // section conditions, camera overflow and defaults, nouns and their inspect actions, and the
 // line parsers on their own.
 #include "app/anim/screen_constants.h"
+#include "app/world/stage/sif_items.h"
 #include "app/world/stage/sif_lines.h"
 #include "tests/app/log_host.h"
 #include "tests/support/persist_roundtrip.h"
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace {
 
@@ -353,6 +358,124 @@ TEST(SifLines, ItemsStopAtTwentyAndBracesKeepTheirCommas) {
     EXPECT_TRUE(ParseSifCameraLine("cam, FOV = 40, angle = {0, 0}, pos = {1, 2, 3}",
                                    SifCameraSection_Cinematic, c, nullptr));
     EXPECT_FLOAT_EQ(c.fov, 40.0f * 0.017453292f);
+}
+
+// The splitter's items, exactly: where an item ends (commas outside braces, a stray closing
+// brace, an unclosed one), what is trimmed, where the key ends and which items carry a value.
+TEST(SifLines, SplitterItemsTable) {
+    struct Item {
+        std::string key, value;
+        bool hasValue;
+    };
+    const struct {
+        std::string line;
+        std::vector<Item> items;
+    } cases[] = {
+        {"", {{"", "", false}}},
+        {"door", {{"door", "", false}}},
+        {" \tdoor\t , pos = { 1, 2 } ,\r",
+         {{"door", "", false}, {"pos", "{ 1, 2 }", true}, {"", "", false}}},
+        {"a,", {{"a", "", false}, {"", "", false}}},
+        {"k = v = w", {{"k", "v = w", true}}},
+        {" = v", {{"", "v", true}}},
+        {"key =  ", {{"key", "", false}}},
+        {"x = }, y", {{"x", "}", true}, {"y", "", false}}},
+        {"n = {1, {2, 3}}, m", {{"n", "{1, {2, 3}}", true}, {"m", "", false}}},
+        {"open = {1, 2, rest", {{"open", "{1, 2, rest", true}}},
+        {"a,,b", {{"a", "", false}, {"", "", false}, {"b", "", false}}},
+        {"long = " + std::string(40, 'v'), {{"long", std::string(40, 'v'), true}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<SifItem> items = SplitSifItems(c.line);
+        ASSERT_EQ(items.size(), c.items.size()) << c.line;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].key, c.items[i].key) << c.line << " item " << i;
+            EXPECT_EQ(items[i].value, c.items[i].value) << c.line << " item " << i;
+            EXPECT_EQ(items[i].hasValue, c.items[i].hasValue) << c.line << " item " << i;
+        }
+    }
+    std::string many = "a";
+    for (int i = 0; i < 30; ++i)
+        many += ", b" + std::to_string(i);
+    const std::vector<SifItem> twenty = SplitSifItems(many);
+    ASSERT_EQ(twenty.size(), 20u);
+    EXPECT_EQ(twenty.back().key, "b18");
+}
+
+// Braced numbers as the scene file writes them and as a damaged one may: spaces and tabs
+// around them, empty places (which read as 0), text (0 too), a number followed by more, hex,
+// and numbers past the bound or not finite (the line is refused).
+TEST(SifLines, BracedNumbersTable) {
+    const struct {
+        std::string value;
+        bool vector;
+        GVector3 v;
+    } vectors[] = {
+        {"{1, 2, 3}", true, {1, 2, 3}},
+        {"{ 1 ,\t2,3 }", true, {1, 2, 3}},
+        {"{1,,3}", true, {1, 0, 3}},
+        {"{1 2, 3, 4}", true, {1, 3, 4}},
+        {"{a, 2, 3}", true, {0, 2, 3}},
+        {"{0x10, 2.5e2, -0.5}", true, {16, 250, -0.5f}},
+        {"{+5, -.5, 5.}", true, {5, -0.5f, 5}},
+        {"{1e6, -1e6, 0}", true, {1e6f, -1e6f, 0}},
+        {"{1.5e6, 0, 0}", false, {}},
+        {"{nan, 1, 2}", false, {}},
+        {"{1, 2}", false, {}},
+        {"{1, 2, 3, 4, 5}", false, {}},
+        {"{1, 2, 3}x", false, {}},
+        {"1, 2, 3", false, {}},
+        {"{}", false, {}},
+        {"{" + std::string(70, ' ') + "7, 8, 9}", true, {7, 8, 9}},
+    };
+    for (const auto& c : vectors) {
+        SifItem item{"pos", c.value, true};
+        GVector3 v{-9, -9, -9};
+        EXPECT_EQ(ParseSifVector(item, v), c.vector) << c.value;
+        if (c.vector) {
+            EXPECT_EQ(v.x, c.v.x) << c.value;
+            EXPECT_EQ(v.y, c.v.y) << c.value;
+            EXPECT_EQ(v.z, c.v.z) << c.value;
+        }
+    }
+    GFloatPoint pair;
+    EXPECT_TRUE(ParseSifPair({"size", "{512, 256}", true}, pair));
+    EXPECT_EQ(pair.x, 512.0f);
+    EXPECT_EQ(pair.y, 256.0f);
+    EXPECT_FALSE(ParseSifPair({"size", "{512, 256}", false}, pair));
+    GFloatRect rect;
+    EXPECT_TRUE(ParseSifRect({"rect", "{30, 40, 10, 20}", true}, rect));
+    EXPECT_EQ(rect, GFloatRect(10, 20, 30, 40));
+    float f = -1;
+    EXPECT_TRUE(ParseSifFloat({"fov", "12abc", true}, f));
+    EXPECT_EQ(f, 12.0f);
+    EXPECT_TRUE(ParseSifFloat({"fov", "abc", true}, f));
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_FALSE(ParseSifFloat({"fov", "-2000000", true}, f));
+    // Plain decimals of every length, sign and size read exactly as the C library reads them.
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int whole = 1 + static_cast<int>(random() % 9);
+        for (int d = 0; d < whole; ++d)
+            text += static_cast<char>('0' + random() % 10);
+        if (random() % 4 != 0) {
+            text += '.';
+            const int fraction = 1 + static_cast<int>(random() % 12);
+            for (int d = 0; d < fraction; ++d)
+                text += static_cast<char>('0' + random() % 10);
+        }
+        const float expected = std::strtof(text.c_str(), nullptr);
+        float read = -7.0f;
+        const bool taken = ParseSifFloat({"n", text, true}, read);
+        ASSERT_EQ(taken, std::fabs(expected) <= 1.0e6f) << text;
+        if (taken) {
+            ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text;
+        }
+    }
+    EXPECT_TRUE(SifKeyIs({"PoS", "", false}, "pos"));
+    EXPECT_FALSE(SifKeyIs({"po", "", false}, "pos"));
+    EXPECT_FALSE(SifKeyIs({"posx", "", false}, "pos"));
 }
 
 } // namespace

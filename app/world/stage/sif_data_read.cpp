@@ -126,11 +126,15 @@ void SifData::ReadText(const std::string& text, const char* name) {
     state.file = name;
     state.section = -1;
     std::size_t pos = 0;
+    // One buffer for every line: a copy of each, then another of it trimmed, were an allocation
+    // or two a line.
+    std::string line;
+    line.reserve(kSifMaxLine);
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(pos, std::min<std::size_t>(end - pos, kSifMaxLine));
+        line.assign(text, pos, std::min<std::size_t>(end - pos, kSifMaxLine));
         ++state.line;
         if (end - pos > static_cast<std::size_t>(kSifMaxLine))
             ReportDataLine(name, state.line, "longer than %d characters, cut", kSifMaxLine);
@@ -138,7 +142,8 @@ void SifData::ReadText(const std::string& text, const char* name) {
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos)
             continue;
-        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        line.erase(0, first);
         if (line.compare(0, 2, "//") == 0)
             continue;
         if (line[0] == '[') {

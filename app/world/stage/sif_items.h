@@ -4,9 +4,11 @@
 
 #include "engine/core/float_point.h"
 #include "engine/core/float_rect.h"
+#include "engine/core/string_utils.h"
 #include "engine/core/vector3.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SifItem {
@@ -22,7 +24,11 @@ constexpr int kSifMaxLine = 599;
 
 std::vector<SifItem> SplitSifItems(const std::string& line);
 
-bool SifKeyIs(const SifItem& item, const char* key);
+// Every item of a line is tried against a dozen keys; most differ in length, which is seen
+// before a letter is compared. (A line never holds a NUL: it was read as a C string.)
+inline bool SifKeyIs(const SifItem& item, std::string_view key) {
+    return item.key.size() == key.size() && EqualNoCase(item.key, key);
+}
 // A braced pair, vector or rectangle (the rectangle normalised), or one number; false when the
 // value is not braced, holds another count of numbers, or a number past a million either way.
 bool ParseSifPair(const SifItem& item, GFloatPoint& out);
