@@ -20,7 +20,5 @@ void Scene::SwapSceneModel(std::uint32_t sceneHandle, bool preloadTextures) {
     InvalidateBoundaryBox();
     if (mpViewport != nullptr)
         mpViewport->SetScene(sceneHandle, false, preloadTextures);
-    if (preloadTextures)
-        render::PreloadSceneTextures(*engine, sceneHandle);
     engine->ThawTime();
 }

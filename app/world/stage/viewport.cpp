@@ -113,7 +113,6 @@ Viewport::~Viewport() {
 }
 
 void Viewport::SetScene(std::uint32_t sceneHandle, bool keep, bool prepare) {
-    (void)prepare;
     if (!keep && sceneHandle == mSceneHandle)
         return;
     // What the story hid or showed in the old geometry stays so in the new one, mesh by name.
@@ -130,6 +129,10 @@ void Viewport::SetScene(std::uint32_t sceneHandle, bool keep, bool prepare) {
             },
             &shown);
     mSceneHandle = sceneHandle;
+    // Prepared, the geometry's textures are made ready for drawing now rather than at its first
+    // frame (a script's swap may ask to leave that to the first frame).
+    if (prepare && engine != nullptr && sceneHandle != 0)
+        render::PreloadSceneTextures(*engine, sceneHandle);
     if (engine != nullptr && sceneHandle != 0)
         for (const auto& [name, visible] : shown)
             if (render::HasSceneModel(*engine, sceneHandle, name.c_str()))
@@ -186,10 +189,16 @@ void Viewport::ForEachModel(const std::function<void(ModelObject&, GameModel&)>&
     Ventrix* engine = GetEngine();
     if (mSceneData == nullptr || engine == nullptr)
         return;
-    mSceneData->ForEachObject([&](ModelObject& o) {
-        if (GameModel* model = FindGameModel(*engine, o.mHandle))
-            f(o, *model);
-    });
+    // Drawn in this order: the room's models, then the actors, then the props; the order
+    // decides which of two models at equal depth shows.
+    const auto each = [&](const std::vector<ModelObject*>& objects) {
+        for (ModelObject* o : objects)
+            if (GameModel* model = FindGameModel(*engine, o->mHandle))
+                f(*o, *model);
+    };
+    each(mSceneData->mModelObjects);
+    each(mSceneData->mActors);
+    each(mSceneData->mAnimGasProps);
 }
 
 void Viewport::InvalidateChangedModels() {
@@ -231,12 +240,12 @@ void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
     }
     GRegion restore = dirty;
     struct Drawn {
-        ModelObject* object;
+        std::uint32_t handle;
         GameModel* model;
     };
     std::vector<Drawn> models;
     ForEachModel([&](ModelObject& o, GameModel& model) {
-        models.push_back({&o, &model});
+        models.push_back({o.mHandle, &model});
         if (ChangedThisFrame(model) || mMode != kModeIncremental)
             model.mChangedUntil = mFrame + buffers;
         if (incremental && model.mChangedUntil > mFrame)
@@ -245,6 +254,12 @@ void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
                 restore.AddRect(r);
             }
     });
+    // A view that draws more than the scene's objects adds their models here.
+    std::vector<std::uint32_t> extra;
+    CollectRenderModels(extra);
+    for (std::uint32_t handle : extra)
+        if (GameModel* model = handle != 0 ? FindGameModel(*engine, handle) : nullptr)
+            models.push_back({handle, model});
     if (incremental)
         for (const Drawn& d : models)
             if ((d.model->m_Flags & kModelOverlapSensitive) &&
@@ -269,12 +284,13 @@ void Viewport::Draw(std::uint32_t target, const GRegion* clip) {
             continue;
         GRect drawn;
         if (model.IsVisible())
-            render::RenderModels(*engine, &d.object->mHandle, 1, &drawn);
+            render::RenderModels(*engine, &d.handle, 1, &drawn);
         const GRect clipped = Clip(drawn, mRect);
         model.SetDrawnRect(buffer, clipped);
         if (clipped.IsValid())
             drawnModels.AddRect(clipped);
     }
+    OnRenderPass();
     if (incremental)
         dirty.AddRegion(drawnModels);
     render::EndRender();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class GameModel;
 class ModelObject;
@@ -53,6 +54,13 @@ public:
     SceneData* mSceneData = nullptr; // the scene's, not owned
     // Frames drawn; the screen buffer of a frame is the frame number modulo the buffers.
     int mFrame = 0;
+
+protected:
+    // A view that draws more than the scene's objects: after the models are collected it adds
+    // the handles of further game models, drawn with the others; after they are drawn it may
+    // draw over them. The plain view does neither.
+    virtual void CollectRenderModels(std::vector<std::uint32_t>& /*handles*/) {}
+    virtual void OnRenderPass() {}
 
 private:
     int GetBufferCount() const;
