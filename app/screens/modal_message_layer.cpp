@@ -1,6 +1,7 @@
 #include "app/screens/modal_message_layer.h"
 
 #include "app/ui/button.h"
+#include "app/ui/control_persist.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/text_box.h"
 #include "engine/core/report_mgr.h"
@@ -130,7 +131,8 @@ MessageBoxLayout LayOutMessageBox(int type, GSize screen, GSize minSize, GPoint 
     return out;
 }
 
-GRuntimeClass ModalMessageLayer::sRuntimeClass("ModalMessageLayer", 1, sizeof(ModalMessageLayer),
+// Version 2 saves the shown pointer's state first; version 1 saves, without it, still load.
+GRuntimeClass ModalMessageLayer::sRuntimeClass("ModalMessageLayer", 2, sizeof(ModalMessageLayer),
                                                GRuntimeClass::kDefaultOrder, &Make,
                                                &ModalMessageLayer::PersistMembers, nullptr, 2,
                                                kModalMessageLayerBases,
@@ -244,8 +246,12 @@ void ModalMessageLayer::Build() {
 
 void ModalMessageLayer::OnActivate(int time) {
     Layer::OnActivate(time);
-    if (!mShowCursor)
+    if (!mShowCursor) {
         mShowCursor = std::make_unique<ForceShowCursor>();
+        // A save taken while the box is up keeps the pointer it forced on, and the count to
+        // give back when the box closes after the load.
+        mShowCursor->SetSaved(true);
+    }
 }
 
 void ModalMessageLayer::OnDeactivate(int time) {
@@ -273,10 +279,12 @@ void ModalMessageLayer::Notify(int code) {
     Pop();
 }
 
-bool ModalMessageLayer::PersistMembers(void* object, GPersistState& s, int) {
+bool ModalMessageLayer::PersistMembers(void* object, GPersistState& s, int version) {
     auto* layer = static_cast<ModalMessageLayer*>(object);
-    // The pointer's token is the layer's activation, which the load brings back.
-    bool ok = PersistPointer(s, "mpText", layer->mpText);
+    bool ok = true;
+    if (s.IsSaving() || version >= 2)
+        ok = PersistOwned(s, "mShowCursor", layer->mShowCursor);
+    ok = PersistPointer(s, "mpText", layer->mpText) && ok;
     ok = PersistSequence(s, "mpButtons", layer->mpButtons) && ok;
     ok = layer->mpTarget.Persist(s, "mpTarget") && ok;
     ok = PersistInt(s, "mType", layer->mType, kTypeOk) && ok;

@@ -126,6 +126,29 @@ TEST(BasicConstrainerTest, FixedValuesHoldInOnePassAndTheSecondPassEnds) {
     EXPECT_FALSE(k.Constrain(first, second, third));
 }
 
+TEST(BasicConstrainerTest, FixingAllHoldsXYAndZWhateverCoordinateTheCodeNames) {
+    for (const std::uint32_t axis : {0u, kY, kZ}) {
+        SCOPED_TRACE(axis);
+        FlatWorld world;
+        BasicConstrainer k;
+        k.SetWorld(&world);
+        k.mMaxTries = 2;
+        // A value index left in the code is replaced by the new value's.
+        k.AddFixedAll(kSecond | axis | (7u << BasicConstrainer::kIndexShift), 4.0f);
+        ASSERT_EQ(k.mConstraints.size(), 6u);
+        for (std::size_t i = 0; i < k.mConstraints.size(); ++i) {
+            EXPECT_EQ(k.mConstraints[i] >> BasicConstrainer::kIndexShift, i);
+            EXPECT_EQ(k.mConstraints[i] & BasicConstrainer::kCoordMask, i / 2);
+        }
+        GVector3 first(1, 2, 3);
+        GVector3 second(-9, 9, 0);
+        GVector3 third;
+        EXPECT_TRUE(k.Constrain(first, second, third));
+        EXPECT_EQ(second, GVector3(4, 4, 4));
+        EXPECT_EQ(first, GVector3(1, 2, 3));
+    }
+}
+
 TEST(BasicConstrainerTest, ModelFloorRestsTheBoxOnTheHighestCornerHit) {
     FlatWorld world;
     world.modelBox = GBox{GVector3(-10, 30, -10), GVector3(10, 50, 10)};

@@ -3,12 +3,16 @@
 #include "app/screens/modal_message_layer.h"
 #include "app/screens/rc_bar_game.h"
 #include "app/ui/button.h"
+#include "app/ui/cursor_scopes.h"
 #include "app/ui/layer_mgr.h"
 #include "app/ui/text_box.h"
 #include "engine/core/report_host.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/report_stream.h"
+#include "engine/display/mouse_painter.h"
+#include "engine/savegame/save_game.h"
 #include "tests/app/log_host.h"
+#include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +229,36 @@ TEST_F(MessageBoxTest, AMissingLayoutFileIsReportedAndTheBoxStillAnswers) {
     engine->DeliverNotifications();
     EXPECT_EQ(asker.mCodes, std::vector<int>{ModalMessageLayer::kAnswerOk});
     EXPECT_FALSE(layers->IsLayerInStack(kLayerModalMessage));
+}
+
+TEST_F(MessageBoxTest, ABoxUpAtTheSaveShowsThePointerAfterTheLoadAndGivesItBackWhenAnswered) {
+    WriteLayout();
+    // The game had the pointer hidden when the box came up.
+    GMouse::Get().SetShowCount(0);
+    ModalMessageLayer* box = Open(ModalMessageLayer::kTypeOk, nullptr, "Saved while asking");
+    ASSERT_NE(box->mShowCursor, nullptr);
+    const int shown = GMouse::Get().GetShowCount();
+    ASSERT_GT(shown, 0);
+    const std::string file = mDir.Path() + "/asking.sav";
+    SaveJournal journal;
+    QuietSaveHost host;
+    ASSERT_TRUE(SaveGame(host, journal, file, "asking", false, 0)) << host.mMessages;
+
+    // Freed before the load: only the saved state can show the pointer again.
+    box->mShowCursor.reset();
+    GMouse::Get().SetShowCount(0);
+    ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+    box = dynamic_cast<ModalMessageLayer*>(layers->GetLayer(kLayerModalMessage, false));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(layers->IsLayerOnTop(kLayerModalMessage));
+    EXPECT_NE(box->mShowCursor, nullptr);
+    EXPECT_GT(GMouse::Get().GetShowCount(), 0);
+    // Answered after the load, the box gives back the hidden pointer it found at the save.
+    box->Notify(ModalMessageLayer::kAnswerOk);
+    engine->DeliverNotifications();
+    EXPECT_FALSE(layers->IsLayerInStack(kLayerModalMessage));
+    EXPECT_EQ(box->mShowCursor, nullptr);
+    EXPECT_EQ(GMouse::Get().GetShowCount(), 0);
 }
 
 } // namespace

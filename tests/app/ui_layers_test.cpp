@@ -7,6 +7,7 @@
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/base/screen_change.h"
 #include "app/world/game/app.h"
 #include "app/world/game/game_state.h"
 #include "app/world/game/ui_translator.h"
@@ -224,6 +225,28 @@ TEST_F(LayersTest, PushingASmallLayerPausesDimsAndPopResumes) {
     ui->Pop(true);
     ASSERT_EQ(ui->GetLayerStack().size(), 1u);
     EXPECT_EQ(ui->GetCurrentLayer(), ui->GetPrivateBottomLayer());
+}
+
+// A save from a smaller screen loaded here: the covered layer keeps strips that tile the screen
+// around the small one, and the small one, which has none, gets none.
+TEST_F(LayersTest, AScreenChangeKeepsTheCoveredLayersStripsAndGivesNoneToALayerWithout) {
+    ProbeLayer game("game", GetScreenRect());
+    ui->Push(&game, 2);
+    const GRect centred(170, 140, 470, 340);
+    ProbeLayer small("small", centred);
+    small.Push(2);
+    ASSERT_FALSE(game.mLeft.IsEmpty());
+    ASSERT_TRUE(small.mLeft.IsEmpty() && small.mTop.IsEmpty() && small.mRight.IsEmpty() &&
+                small.mBottom.IsEmpty());
+    SendUIMessage(BuildScreenChangeMessage(320, 240));
+    EXPECT_EQ(game.mLeft.GetRect(), GRect(0, 140, 170, 340));
+    EXPECT_EQ(game.mTop.GetRect(), GRect(0, 0, 640, 140));
+    EXPECT_EQ(game.mRight.GetRect(), GRect(470, 140, 640, 340));
+    EXPECT_EQ(game.mBottom.GetRect(), GRect(0, 340, 640, 480));
+    EXPECT_TRUE(small.mLeft.IsEmpty() && small.mTop.IsEmpty() && small.mRight.IsEmpty() &&
+                small.mBottom.IsEmpty());
+    small.Pop();
+    game.Pop();
 }
 
 // A covered layer draws its dimmed strips back only where the region to draw lies, and never
