@@ -1,6 +1,5 @@
 #include "main/program_services.h"
 
-#include "app/anim/game_model.h"
 #include "app/screens/screen_services.h"
 #include "app/world/game/game_engine.h"
 #include "engine/display/display_setup.h"
@@ -20,9 +19,9 @@ void InstallProgramServices() {
     // Textures, models, animations and scenes by name through the engine's tables; the
     // "Rasterizer" setting picks the scene kind (the 3D device's, or the software renderer's).
     render::InstallTextureSeam();
+    // A model of a creator nobody registered is the engine's plain model; the game enters its
+    // own creator when it starts (every model it names is a GameModel, lit from its scene).
     render::InstallModelMaker();
-    // Every model the game names is a GameModel, lit from the scene it stands in.
-    GameModel::Install();
     render::InstallAnimationMaker();
     render::InstallSceneServices();
     render::InstallCameraPersistence();

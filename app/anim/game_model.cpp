@@ -30,6 +30,14 @@ void GameModel::Install() {
     };
 }
 
+void GameModel::RegisterCreator(Ventrix& engine) {
+    engine.AddModelFactory(
+        0, [](const char* name, int, int, void*) -> GResource* { return new GameModel(name, 0); },
+        nullptr);
+    engine.m_ModelFactories.m_UseDefaultType = true;
+    engine.m_ModelFactories.m_DefaultType = 0;
+}
+
 void GameModel::SetFloorScene(std::uint32_t sceneHandle) {
     gFloorScene = sceneHandle;
 }

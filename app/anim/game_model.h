@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class Ventrix;
+
 class GameModel : public render::GModel {
 public:
     using render::GModel::GModel;
@@ -14,6 +16,10 @@ public:
 
     // Makes the engine create every model by name as a GameModel (creator argument 0).
     static void Install();
+    // Enters the game's model creator in the engine's list as id 0 and makes it the default,
+    // so every model the engine creates by name is a GameModel; another id falls back to the
+    // engine's plain model.
+    static void RegisterCreator(Ventrix& engine);
     // The scene whose floor lights models and carries their shadows (0: none, nothing hits).
     static void SetFloorScene(std::uint32_t sceneHandle);
     // A vertical ray through the point against the floor scene: on a hit the point moves onto

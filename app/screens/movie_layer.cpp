@@ -111,8 +111,7 @@ void MovieLayer::PlayMovie(const char* name, const GNotification* notify, bool f
     } else if (auto* bink = dynamic_cast<GBinkMovie*>(mpMovie.get())) {
         GameEngine* game = GetGameEngine();
         Registry* settings = game != nullptr ? game->GetRegistry() : nullptr;
-        bink->SetStretchMode(
-            settings != nullptr ? settings->GetIntSetting("Engine", "Stretch State", 0) : 0);
+        bink->SetStretchMode(settings != nullptr ? settings->GetStretchState() : 0);
     }
     Fit();
     Push(0);

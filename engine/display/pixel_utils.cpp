@@ -112,12 +112,13 @@ int CopySurfaceRect(Surface& dest, Surface& source, const GRect& destRect, GPoin
         return 0;
     }
     for (int y = 0; y < height; ++y)
-        std::memmove(
-            static_cast<std::uint8_t*>(out.bits) +
-                static_cast<std::ptrdiff_t>(destRect.top + y) * out.pitch + destRect.left * 2,
-            static_cast<const std::uint8_t*>(in.bits) +
-                static_cast<std::ptrdiff_t>(sourcePoint.y + y) * in.pitch + sourcePoint.x * 2,
-            static_cast<std::size_t>(width) * 2);
+        Copy16(reinterpret_cast<std::uint16_t*>(
+                   static_cast<std::uint8_t*>(out.bits) +
+                   static_cast<std::ptrdiff_t>(destRect.top + y) * out.pitch + destRect.left * 2),
+               reinterpret_cast<const std::uint16_t*>(
+                   static_cast<const std::uint8_t*>(in.bits) +
+                   static_cast<std::ptrdiff_t>(sourcePoint.y + y) * in.pitch + sourcePoint.x * 2),
+               static_cast<std::size_t>(width));
     CheckDirectXResult(source.Unlock(), nullptr, 0, false);
     CheckDirectXResult(dest.Unlock(), nullptr, 0, false);
     return width;

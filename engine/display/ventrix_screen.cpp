@@ -10,6 +10,7 @@
 #include "engine/display/display_state.h"
 #include "engine/display/dx_errors.h"
 #include "engine/display/mouse_painter.h"
+#include "engine/display/pixel_utils.h"
 #include "engine/display/render_device.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
@@ -18,7 +19,6 @@
 #include "engine/storage/engine_persist.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -64,29 +64,17 @@ HRESULT FillRect(Surface& surface, const GRect& rect, std::uint32_t value, std::
         [&] { return surface.Blt(&r, nullptr, nullptr, mode | DDBLT_WAIT | DDBLT_ASYNC, &fx); });
 }
 
-// Copies a rectangle between two surfaces of the same pixel size through locked memory.
-bool CopySurfaceRect(Surface& dst, int dx, int dy, Surface& src, const GRect& from) {
-    LockedRect in, out;
-    if (Failed(src.Lock(nullptr, in, DDLOCK_WAIT | DDLOCK_READONLY)))
-        return false;
-    if (Failed(dst.Lock(nullptr, out, DDLOCK_WAIT | DDLOCK_WRITEONLY))) {
-        src.Unlock();
-        return false;
-    }
-    const int w = std::min(from.right, src.Width()) - from.left;
-    for (int y = from.top; y < from.bottom && y < src.Height(); ++y) {
-        const int ty = dy + (y - from.top);
-        if (ty < 0 || ty >= dst.Height() || w <= 0 || dx < 0 || dx + w > dst.Width())
-            continue;
-        std::memcpy(static_cast<std::uint8_t*>(out.bits) +
-                        static_cast<std::ptrdiff_t>(ty) * out.pitch + dx * 2,
-                    static_cast<const std::uint8_t*>(in.bits) +
-                        static_cast<std::ptrdiff_t>(y) * in.pitch + from.left * 2,
-                    static_cast<std::size_t>(w) * 2);
-    }
-    dst.Unlock();
-    src.Unlock();
-    return true;
+// Copies the rows of `from` that lie in the source to (dx, dy) on, through locked memory;
+// rows that would land outside the destination are left out, and nothing is copied when a
+// row would not fit across it.
+void CopyDepthRect(Surface& dst, int dx, int dy, Surface& src, const GRect& from) {
+    const int width = std::min(from.right, src.Width()) - from.left;
+    const int first = std::max(from.top, from.top - dy);
+    const int end = std::min({from.bottom, src.Height(), dst.Height() - dy + from.top});
+    if (width <= 0 || end <= first || dx < 0 || dx + width > dst.Width())
+        return;
+    const GRect to(dx, dy + first - from.top, dx + width, dy + end - from.top);
+    CopySurfaceRect(dst, src, to, GPoint(from.left, first));
 }
 
 HRESULT BlitRect(Surface& dst, const GRect& to, Surface& src, const GRect& from) {
@@ -312,7 +300,7 @@ void Ventrix::SaveViewport() {
     if (m_DisplayFlags & kDisplayZSaveByBlit)
         BlitRect(*d.mSaveDepth, whole, *d.mZBuffer, viewport);
     else if (m_DisplayFlags & kDisplayZSaveByCopy)
-        CopySurfaceRect(*d.mSaveDepth, 0, 0, *d.mZBuffer, viewport);
+        CopyDepthRect(*d.mSaveDepth, 0, 0, *d.mZBuffer, viewport);
 }
 
 namespace {
@@ -350,7 +338,7 @@ void Ventrix::RestoreDepthRects(const GRegion& region) {
         if (m_DisplayFlags & kDisplayZSaveByBlit)
             BlitRect(*d.mZBuffer, to, *d.mSaveDepth, from);
         else if (m_DisplayFlags & kDisplayZSaveByCopy)
-            CopySurfaceRect(*d.mZBuffer, to.left, to.top, *d.mSaveDepth, from);
+            CopyDepthRect(*d.mZBuffer, to.left, to.top, *d.mSaveDepth, from);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/float_rect.h"
 #include "engine/core/rect.h"
 #include "engine/core/text_forms.h"
+#include "engine/core/text_parsers.h"
 #include "engine/core/vector3.h"
 #include "engine/storage/decimal_text.h"
 
@@ -15,34 +16,20 @@
 
 namespace {
 
-bool IsTrimmed(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsTrimmed(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsTrimmed(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// Splits at any of the separator characters and trims each part; false when fewer
-// than `count` parts come out or one of the first `count` is empty.
-bool SplitParts(std::string_view text, std::string_view separators, std::size_t count,
-                std::vector<std::string_view>& parts) {
+// Splits at any of the separator characters with the engine's tokenizer in trimming mode;
+// false when fewer than `count` parts come out or one of the first `count` is empty. Parts
+// after the last one needed are not read.
+bool SplitParts(const std::string& text, const char* separators, std::size_t count,
+                std::vector<std::string>& parts) {
     parts.clear();
+    GTokenizer tokenizer(separators, text.c_str(), true);
+    std::string part;
     while (parts.size() < count) {
-        const std::size_t at = text.find_first_of(separators);
-        const std::string_view part = Trim(text.substr(0, at));
-        if (part.empty())
+        if (!tokenizer.NextToken(part, true) || part.empty())
             return false;
         parts.push_back(part);
-        if (at == std::string_view::npos)
-            break;
-        text.remove_prefix(at + 1);
     }
-    return parts.size() == count;
+    return true;
 }
 
 } // namespace
@@ -190,17 +177,17 @@ bool ConfigFile::FindFloat(std::string_view key, float& out) const {
 
 bool ConfigFile::FindInts(std::string_view key, const char* separators, int* out, int count) const {
     const ConfigIndex::Value* value = FindValue(key);
-    std::vector<std::string_view> parts;
+    std::vector<std::string> parts;
     if (!value || !SplitParts(*value->text, separators, static_cast<std::size_t>(count), parts))
         return false;
     for (int i = 0; i < count; ++i)
-        out[i] = ParseDecimalInt(std::string(parts[i]).c_str());
+        out[i] = ParseDecimalInt(parts[i].c_str());
     return true;
 }
 
 bool ConfigFile::FindFloats(std::string_view key, float* out, int count) const {
     const ConfigIndex::Value* value = FindValue(key);
-    std::vector<std::string_view> parts;
+    std::vector<std::string> parts;
     if (!value || !SplitParts(*value->text, ",", static_cast<std::size_t>(count), parts))
         return false;
     for (int i = 0; i < count; ++i)

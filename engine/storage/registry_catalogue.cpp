@@ -124,22 +124,6 @@ std::string WritableDirectory() {
     return found.empty() ? found : found + "/";
 }
 
-// An integer with optional white space and sign before its digits; the rest must be blank.
-bool ParseWholeInt(std::string_view text, int& out) {
-    text = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
-    const std::size_t end = text.find_last_not_of(" \t");
-    text = text.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    const std::size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (text.size() == digits)
-        return false;
-    for (std::size_t i = digits; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    }
-    out = ParseDecimalInt(std::string(text).c_str());
-    return true;
-}
-
 } // namespace
 
 // ---- "App" ----
@@ -350,14 +334,13 @@ int Registry::GetMaxSWCacheMemoryUsage() const {
 }
 
 float Registry::GetAspectRatio() const {
-    const std::string text = GetStringSetting(kEngine, "Aspect Ratio", "");
-    const std::size_t comma = text.find(',');
-    int x = 0;
-    int y = 0;
-    if (comma == std::string::npos || !ParseWholeInt(std::string_view(text).substr(0, comma), x) ||
-        !ParseWholeInt(std::string_view(text).substr(comma + 1), y) || x <= 0 || y <= 0)
+    // Read as a point: each number stops at its first unusable character and only a missing
+    // comma fails, so "16,9" and "16, 9" give 16/9 and "4.5,3" gives 4/3.
+    GPoint ratio;
+    if (!StringToPoint(GetStringSetting(kEngine, "Aspect Ratio", "").c_str(), ratio) ||
+        ratio.x <= 0 || ratio.y <= 0)
         return 0.0f;
-    return static_cast<float>(x) / static_cast<float>(y);
+    return static_cast<float>(ratio.x) / static_cast<float>(ratio.y);
 }
 
 int Registry::GetStretchState() const {

@@ -129,6 +129,27 @@
 
 namespace {
 
+// The running game names its models through the engine's creator list: the default and id 0
+// make GameModels, an id nobody entered the engine's plain model.
+TEST_F(DemoRoomRun, TheGameCreatesEveryModelItNamesAsAGameModel) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    const struct {
+        const char* name;
+        int creator;
+        bool gameModel;
+    } cases[] = {{"by_default", -1, true}, {"by_game", 0, true}, {"by_nobody", 7, false}};
+    for (const auto& c : cases) {
+        auto* model = dynamic_cast<render::GModel*>(
+            game->m_Models.Get(game->LoadModel(c.name, c.creator, false)));
+        ASSERT_NE(model, nullptr) << c.name;
+        EXPECT_EQ(dynamic_cast<GameModel*>(model) != nullptr, c.gameModel) << c.name;
+        EXPECT_EQ(model->m_CreatorArg, c.gameModel ? 0 : -1) << c.name;
+    }
+    // Named twice, a model is the same one.
+    EXPECT_EQ(game->LoadModel("BY_GAME", -1, false), game->LoadModel("by_game", 0, false));
+}
+
 TEST_F(DemoRoomRun, TheIntroMoviePlaysItsSubtitlesWhileAStageIsLoaded) {
     GameEngine* game = Start("-window -room");
     ASSERT_NE(game, nullptr);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,16 @@ protected:
     void SetScreen(int x, int y, std::uint16_t p) {
         const SurfaceMemory m = GetDisplayState().mScreen->Memory();
         reinterpret_cast<std::uint16_t*>(m.bits + y * m.pitch)[x] = p;
+    }
+    void SetDepth(int x, int y, std::uint16_t p) {
+        const SurfaceMemory m = GetDisplayState().mZBuffer->Memory();
+        reinterpret_cast<std::uint16_t*>(m.bits + y * m.pitch)[x] = p;
+    }
+    static GRegion RegionOf(std::initializer_list<GRect> rects) {
+        GRegion region;
+        for (const GRect& r : rects)
+            region.AddRect(r);
+        return region;
     }
     int ScreenSpriteCount() {
         int count = 0;
@@ -163,6 +174,31 @@ TEST_F(ScreenMethods, SavedViewportRepairsOnlyInsideTheViewport) {
     // Neither flag: nothing changes.
     engine->ClearViewport(0xFFFFFF, false, false);
     EXPECT_EQ(ScreenAt(150, 150), 0);
+}
+
+// A device whose blit between depth surfaces fails keeps the z-buffer repair by memory copy
+// alone: the saved depth goes back only inside the viewport, row for row.
+TEST_F(ScreenMethods, DepthRepairByMemoryCopyRestoresOnlyInsideTheViewport) {
+    Start(kRasterSoftware, 640, 480, false);
+    engine->m_DisplayFlags &= ~kDisplayZSaveByBlit;
+    engine->m_DisplayFlags |= kDisplayZSaveRestore | kDisplayZSaveByCopy;
+    engine->SetViewportRect(GRect(100, 100, 200, 200), 1.0f, 1.0f, 1.0f, true);
+    engine->ClearViewport(0, false, true);
+    SetDepth(100, 100, 0x1111);
+    SetDepth(199, 199, 0x2222);
+    SetDepth(150, 120, 0x3333);
+    engine->SaveViewport();
+    for (int y = 90; y < 210; ++y)
+        for (int x = 90; x < 210; ++x)
+            SetDepth(x, y, 0x7777);
+    engine->RestoreDepthRects(RegionOf({GRect(90, 90, 160, 130), GRect(195, 195, 260, 260)}));
+    EXPECT_EQ(DepthAt(100, 100), 0x1111);
+    EXPECT_EQ(DepthAt(150, 120), 0x3333);
+    EXPECT_EQ(DepthAt(199, 199), 0x2222);
+    EXPECT_EQ(DepthAt(101, 101), 0xFFFF);
+    EXPECT_EQ(DepthAt(99, 99), 0x7777);   // outside the viewport
+    EXPECT_EQ(DepthAt(160, 120), 0x7777); // outside the region
+    EXPECT_EQ(DepthAt(200, 200), 0x7777);
 }
 
 // Each operation on the screen's pixels takes the lock of the surfaces it works on, the one the

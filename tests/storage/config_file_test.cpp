@@ -247,3 +247,15 @@ TEST(ConfigFile, ParseReadsThroughTheFileManagerOrFromDisk) {
     ConfigFile missing((dir / "missing.cfg").c_str());
     EXPECT_FALSE(missing.Parse(true));
 }
+
+TEST(ConfigFile, MultiPartValuesSplitAtEachSeparatorAndTrimEachPart) {
+    ConfigFile file = Scanned("trail = 1,2,\nend = 1,\nblank = 1, \t ,3\nmixed = 7 X 8x9\n"
+                              "slash = \t 1 / 2 /3 / 4\n");
+    // A separator after the last part needed changes nothing; one with nothing after it
+    // leaves a part missing; a part of white space only is an empty part.
+    EXPECT_EQ(file.GetPoint("trail", GPoint(9, 9)), GPoint(1, 2));
+    EXPECT_EQ(file.GetPoint("end", GPoint(9, 9)), GPoint(9, 9));
+    EXPECT_EQ(file.GetVector("blank", GVector3(7)), GVector3(7));
+    EXPECT_EQ(file.GetSize("mixed", GSize()), GSize(7, 8));
+    EXPECT_EQ(file.GetColor("slash", 5), 0x030201u);
+}

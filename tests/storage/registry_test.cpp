@@ -297,9 +297,18 @@ TEST(Registry, CatalogueRules) {
     registry->SetSurfaceQuality(7);
     EXPECT_EQ(registry->GetStringSetting("Engine\\Hardware", "Surface Quality", "x"), "x");
 
-    for (const char* text : {"16,0", "abc", "16", "-4,3", "1.5,2"}) {
-        registry->WriteStringSetting("Engine", "Aspect Ratio", text);
-        EXPECT_EQ(registry->GetAspectRatio(), 0.0f) << text;
+    // The ratio is read as a point: a number stops at its first unusable character, a blank
+    // before it is skipped, and only a missing comma fails.
+    const struct {
+        const char* text;
+        float ratio;
+    } ratios[] = {{"16,0", 0.0f},        {"abc", 0.0f},           {"16", 0.0f},
+                  {"-4,3", 0.0f},        {"16 9", 0.0f},          {"abc,def", 0.0f},
+                  {"1.5,2", 0.5f},       {"16, 9", 16.0f / 9.0f}, {"16x;,9", 16.0f / 9.0f},
+                  {" 4 ,3", 4.0f / 3.0f}};
+    for (const auto& r : ratios) {
+        registry->WriteStringSetting("Engine", "Aspect Ratio", r.text);
+        EXPECT_EQ(registry->GetAspectRatio(), r.ratio) << r.text;
     }
     for (int action : {12, 13, 14, 15, 16})
         EXPECT_EQ(registry->GetKeyBinding(action), 27);

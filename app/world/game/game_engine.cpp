@@ -6,6 +6,7 @@
 #include "app/actors/time_blocks.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/anim/game_model.h"
 #include "app/anim/screen_constants.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"
@@ -250,8 +251,10 @@ void GameEngine::OnStartup() {
     // Every error log names the build that wrote it.
     if (const VersionInfo version; version.IsValid())
         LogError("Build info: %s", version.GetBuildText().c_str());
-    // Every animation the game loads by name is one of the game's three kinds.
+    // Every animation the game loads by name is one of the game's three kinds, every model a
+    // GameModel.
     AnimBase::RegisterCreators(*this);
+    GameModel::RegisterCreator(*this);
     if (GDiscMgr* discMgr = GetDiscMgr()) {
         if (std::unique_ptr<GDiscPrompter> prompter = GetSaveScreenHooks().MakeDiscPrompter())
             discMgr->SetPrompter(std::move(prompter));

@@ -8,6 +8,7 @@
 #include "engine/core/report_mgr.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/system_info.h"
+#include "engine/core/text_parsers.h"
 #include "engine/storage/archive_check.h"
 #include "engine/storage/archive_error.h"
 #include "engine/storage/composite_file_mgr.h"
@@ -140,8 +141,8 @@ void GameEngine::SetUpFileMgrs() {
 
     std::string missing;
     const bool installed = mVornFileMgr->ValidateInstall(&missing);
-    const std::uint32_t core =
-        vorn::FourCC(kCoreArchiveId[0], kCoreArchiveId[1], kCoreArchiveId[2], kCoreArchiveId[3]);
+    std::uint32_t core = 0;
+    StringToFourCC(kCoreArchiveId, core, true);
     if (!installed || !mVornFileMgr->IsDirectoryAvailable(core)) {
         if (!missing.empty())
             LogError("Missing archives: %s", missing.c_str());

@@ -441,8 +441,7 @@ void GSoftwareScene::BuildSurface(SurfaceCacheEntry& entry, int surface, int lev
     window.originY = TruncateToInt(static_cast<float>(window.texture.height) * -s.vOffset);
     const bool lightMaps = m_LightMaps != 0;
     if (!window.texture) {
-        std::fill_n(entry.pixels, static_cast<std::size_t>(entry.width) * entry.height,
-                    std::uint16_t{0});
+        Fill16(entry.pixels, 0, static_cast<std::size_t>(entry.width) * entry.height);
     } else if ((mDebug & kShowTexSizes) && FillSizeClass(out, s.texture, tables)) {
         // The texture stands for its memory class.
     } else if (lightMaps && (mDebug & kShowLightmaps)) {

@@ -1,6 +1,7 @@
 #include "engine/render/soft/span_converter.h"
 
 #include "engine/core/float_to_int.h"
+#include "engine/display/pixel_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,8 +182,9 @@ void GSpanConverter::EmitSpan(const GSoftTarget& target, int face, int x0, int x
     if (b <= a)
         return;
     if (face == kBackground) {
-        std::fill(target.ColorRow(row) + a, target.ColorRow(row) + b, std::uint16_t{0});
-        std::fill(target.DepthRow(row) + a, target.DepthRow(row) + b, kDepthFar);
+        const auto count = static_cast<std::size_t>(b - a);
+        Fill16(target.ColorRow(row) + a, 0, count);
+        Fill16(target.DepthRow(row) + a, kDepthFar, count);
         return;
     }
     ScanFace& f = mFaces[face];
