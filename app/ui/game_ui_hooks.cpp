@@ -4,14 +4,12 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/ui_game_hooks.h"
 #include "engine/core/ventrix.h"
-#include "engine/display/blit_batch.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
 
 #include <algorithm>
-#include <optional>
 
 bool BlitOnto(std::uint32_t dest, std::uint32_t source, GPoint point, const GRect* sourceRect,
               const GBlitFx* fx) {
@@ -138,12 +136,6 @@ void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint 
     GSurface* to = nullptr;
     GSurface* in = nullptr;
     bool found = false;
-    // A copy without an effect over more than one part of the clip holds both surfaces once
-    // for the rest of the parts: each blit of its own took the two surfaces' locks and their
-    // pixels' locks again.
-    const bool plain = fx == nullptr || fx->mFunction == kBlitNone;
-    int parts = 0;
-    std::optional<GBlitBatch> batch;
     auto drawPart = [&](const GRect& clipRect) {
         // Most parts of a dirty region miss a given control: one that ends before the sprite
         // begins or begins after it ends is passed over before its overlap is worked out.
@@ -162,18 +154,8 @@ void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint 
         }
         if (to == nullptr || in == nullptr)
             return;
-        if (++parts == 2 && plain) {
-            batch.emplace(*to, *in);
-            // The surfaces a batch cannot hold (the primary, a lost one) are blitted part by
-            // part, each blit taking its locks as before.
-            if (!batch->IsReady())
-                batch.reset();
-        }
         const GRect sourcePart = SourcePart(dest, origin, part);
-        if (batch)
-            batch->Blit(part.left, part.top, sourcePart);
-        else
-            to->Blit(*in, part.left, part.top, &sourcePart, fx);
+        to->Blit(*in, part.left, part.top, &sourcePart, fx);
     };
     if (clip == nullptr) {
         drawPart(dest);
