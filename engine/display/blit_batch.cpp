@@ -13,8 +13,10 @@ GBlitBatch::GBlitBatch(GSurface& dest, GSurface& source) : mSurfaces(dest, sourc
     if (!out || !in || out == in || dest.IsMemoryPixel() || source.IsMemoryPixel() ||
         out->IsPrimary() || plat::Failed(out->IsLost()) || plat::Failed(in->IsLost()))
         return;
-    const plat::SurfaceMemory to = out->Memory();
-    const plat::SurfaceMemory from = in->Memory();
+    // The rows written are told once the batch ends: a window's copy of the screen looks at
+    // those alone.
+    const plat::SurfaceMemory to = out->MemoryNotingRows();
+    const plat::SurfaceMemory from = in->ReadMemory();
     mKeyed = source.IsTransparent() && (source.GetFlags() & GSurface::kColorKeyed);
     if (mKeyed && !from.hasColorKey)
         return;
@@ -33,9 +35,15 @@ GBlitBatch::GBlitBatch(GSurface& dest, GSurface& source) : mSurfaces(dest, sourc
     mSourceBits = from.bits;
     mSourcePitch = from.pitch;
     mReady = mDestBits && mSourceBits;
+    if (mReady)
+        mDest = out;
 }
 
-GBlitBatch::~GBlitBatch() = default;
+GBlitBatch::~GBlitBatch() {
+    // Told while the pixels are still held.
+    if (mDest != nullptr && mWrittenTop < mWrittenBottom)
+        mDest->NoteRowsWrittenLocked(mWrittenTop, mWrittenBottom);
+}
 
 void GBlitBatch::Blit(int x, int y, const GRect& sourceRect) {
     GRect to, from;
@@ -43,6 +51,8 @@ void GBlitBatch::Blit(int x, int y, const GRect& sourceRect) {
         return;
     const int width = to.right - to.left;
     const int rows = to.bottom - to.top;
+    mWrittenTop = std::min(mWrittenTop, to.top);
+    mWrittenBottom = std::max(mWrittenBottom, to.bottom);
     std::uint8_t* out =
         mDestBits + static_cast<std::ptrdiff_t>(to.top) * mDestPitch + std::ptrdiff_t{to.left} * 2;
     const std::uint8_t* in = mSourceBits + static_cast<std::ptrdiff_t>(from.top) * mSourcePitch +

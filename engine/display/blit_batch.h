@@ -6,8 +6,13 @@
 #include "engine/display/surface.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <mutex>
+
+namespace plat {
+class Surface;
+}
 
 // Clips a blit of sourceRect (null: the whole source) to (x, y) against both surfaces, as
 // GSurface::Blit does; false when nothing is left to draw.
@@ -73,4 +78,8 @@ private:
     int mDestPitch = 0;
     const std::uint8_t* mSourceBits = nullptr;
     int mSourcePitch = 0;
+    // The destination, told the rows the batch wrote when it ends.
+    plat::Surface* mDest = nullptr;
+    int mWrittenTop = INT_MAX;
+    int mWrittenBottom = INT_MIN;
 };

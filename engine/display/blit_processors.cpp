@@ -313,7 +313,8 @@ bool GRowBlitProcessor::Run() {
     if (!IsReady())
         return false;
     if (!mTiled) {
-        std::uint16_t* pixels = mTarget.Lock(kLockReadWrite);
+        // Only the rectangle's rows are written: the screen's copy to a window looks at no other.
+        std::uint16_t* pixels = mTarget.Lock(kLockReadWrite | kLockNotesRows);
         if (!pixels)
             return false;
         const int pitch = mTarget.GetPitch();
@@ -322,6 +323,7 @@ bool GRowBlitProcessor::Run() {
                                              static_cast<std::ptrdiff_t>(mRect.top) * pitch) +
             mRect.left;
         ProcessRows(first, pitch, mRect.GetSize(), GPoint(0, 0));
+        mTarget.NoteRowsWritten(mRect.top, mRect.bottom);
         mBlocks = 1;
         mLastBlock = GRect(0, 0, mRect.right - mRect.left, mRect.bottom - mRect.top);
         mTarget.Unlock();

@@ -304,17 +304,22 @@ std::uint16_t* GSurface::Lock(int mode) {
         mLocked = &mMemoryPixel;
         return mLocked;
     }
+    const bool notesRows = (mode & kLockNotesRows) != 0;
     if (mLockCount > 0) {
         ++mLockCount;
+        // The surface is told of every row at the last unlock.
+        mRowsUnnoted = mRowsUnnoted || !notesRows;
         return mLocked;
     }
     if (!mSurface)
         return nullptr;
     std::uint32_t flags = DDLOCK_WAIT;
-    if (mode == kLockRead)
+    if ((mode & kLockReadWrite) == kLockRead)
         flags |= DDLOCK_READONLY;
-    else if (mode == kLockWrite)
+    else if ((mode & kLockReadWrite) == kLockWrite)
         flags |= DDLOCK_WRITEONLY;
+    if (notesRows)
+        flags |= plat::kLockFlagNotesRows;
     if (const GSystemInfo* info = GetSystemInfo(); !info || info->m_OsFamily != 3)
         flags |= DDLOCK_NOSYSLOCK;
     LockedRect locked;
@@ -326,6 +331,7 @@ std::uint16_t* GSurface::Lock(int mode) {
     }
     mLocked = static_cast<std::uint16_t*>(locked.bits);
     mPitch = locked.pitch;
+    mRowsUnnoted = !notesRows;
     ++mLockCount;
     return mLocked;
 }
@@ -336,16 +342,24 @@ void GSurface::Unlock() {
         return;
     if (--mLockCount == 0) {
         if (mSurface && !(mFlags & kMemoryPixel))
-            mSurface->Unlock();
+            mSurface->Unlock(mRowsUnnoted ? 0u : plat::kLockFlagNotesRows);
+        mRowsUnnoted = false;
         mLocked = nullptr;
     }
+}
+
+void GSurface::NoteRowsWritten(int top, int bottom) {
+    std::lock_guard<std::recursive_mutex> guard(mMutex);
+    if (mSurface && !(mFlags & kMemoryPixel))
+        mSurface->NoteRowsWritten(top, bottom);
 }
 
 bool GSurface::CanLock(int mode) {
     std::lock_guard<std::recursive_mutex> guard(mMutex);
     if ((mFlags & kMemoryPixel) || mLockCount > 0)
         return true;
-    if (!Lock(mode))
+    // The trial lock writes nothing.
+    if (!Lock(mode | kLockNotesRows))
         return false;
     Unlock();
     return true;

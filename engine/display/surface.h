@@ -35,8 +35,9 @@ enum GSurfaceKind : int {
 // Creation flags.
 enum : int { kCreateTexture = 0x1, kCreateMipMapped = 0x2, kCreateStatic = 0x4 };
 
-// Lock modes.
-enum : int { kLockRead = 1, kLockWrite = 2, kLockReadWrite = 3 };
+// Lock modes. A lock with kLockNotesRows tells the surface each row it writes (NoteRowsWritten)
+// before its unlock; any other lock counts as a write of every row.
+enum : int { kLockRead = 1, kLockWrite = 2, kLockReadWrite = 3, kLockNotesRows = 4 };
 
 // "SCREEN", "TEXTURE", ... or "Unknown".
 const char* GetFormatName(int kind);
@@ -85,6 +86,8 @@ public:
     // The pixels, or null when the lock failed (nothing is counted then).
     std::uint16_t* Lock(int mode);
     void Unlock();
+    // Rows [top, bottom) were written through a lock taken with kLockNotesRows.
+    void NoteRowsWritten(int top, int bottom);
     bool CanLock(int mode);
 
     // Clipped to both surfaces; with a blending effect through the blit processors.
@@ -140,6 +143,8 @@ private:
     std::shared_ptr<plat::Surface> mSurface;
     std::uint16_t* mLocked = nullptr;
     int mLockCount = 0;
+    // Whether a lock since the first one of this locking counts as a write of every row.
+    bool mRowsUnnoted = false;
     int mWidth = 0;
     int mHeight = 0;
     int mRequestedWidth = 0;

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace plat;
 
@@ -100,6 +101,51 @@ private:
     std::unique_lock<std::recursive_mutex> mLock;
 };
 
+// The rows the rasterizer drew while the screen was locked.
+GScreenRows gLockedScreenRows;
+
+// What a window's last copy of the screen onto the primary left: from then on, the primary
+// holds the screen's rows where it was copied, until a row of either is written again.
+struct WindowCopy {
+    const Surface* screen = nullptr;
+    const Surface* primary = nullptr;
+    GRect to;
+    bool valid = false;
+    std::vector<std::uint8_t> screenRows;
+    std::vector<std::uint8_t> primaryRows;
+};
+WindowCopy gWindowCopy;
+
+// The screen's rows that may differ from the primary's under them (one flag a screen row), or
+// null when every row may: a window copies only those, instead of comparing the whole frame.
+const std::uint8_t* RowsToCopy(Surface& screen, Surface& primary, const GRect& to) {
+    WindowCopy& c = gWindowCopy;
+    screen.TakeRowsWrittenSinceCopy(c.screenRows);
+    primary.TakeRowsWrittenSinceCopy(c.primaryRows);
+    if (!c.valid || c.screen != &screen || c.primary != &primary || !(c.to == to))
+        return nullptr;
+    // What others wrote on the primary (the cursor thread) is put right from the screen.
+    const int rows = static_cast<int>(c.screenRows.size());
+    for (int y = std::max(0, -to.top); y < rows; ++y) {
+        const int at = to.top + y;
+        if (at >= static_cast<int>(c.primaryRows.size()))
+            break;
+        c.screenRows[static_cast<std::size_t>(y)] |= c.primaryRows[static_cast<std::size_t>(at)];
+    }
+    return c.screenRows.data();
+}
+
+// After the copy: its own writes on the primary are forgotten; a copy that failed leaves the
+// next one to look at every row.
+void CopiedRows(Surface& screen, Surface& primary, const GRect& to, bool copied) {
+    WindowCopy& c = gWindowCopy;
+    primary.TakeRowsWrittenSinceCopy(c.primaryRows);
+    c.screen = &screen;
+    c.primary = &primary;
+    c.to = to;
+    c.valid = copied;
+}
+
 } // namespace
 
 void LockScreen() {
@@ -110,7 +156,10 @@ void LockScreen() {
     if (d.mScreenLockCount++ > 0)
         return;
     LockedRect screen, depth;
-    if (Succeeded(d.mScreen->Lock(nullptr, screen, DDLOCK_WAIT)))
+    // The rasterizer's rows are told at the unlock: a window's copy of the screen looks at
+    // those alone.
+    gLockedScreenRows = GScreenRows();
+    if (Succeeded(d.mScreen->Lock(nullptr, screen, DDLOCK_WAIT | kLockFlagNotesRows)))
         d.mScreenBits = screen.bits;
     if (d.mZBuffer && Succeeded(d.mZBuffer->Lock(nullptr, depth, DDLOCK_WAIT)))
         d.mDepthBits = depth.bits;
@@ -123,8 +172,11 @@ void UnlockScreen() {
     if (--d.mScreenLockCount > 0)
         return;
     // Only what was locked is unlocked: a failed lock published nothing.
-    if (d.mScreenBits && d.mScreen)
-        d.mScreen->Unlock();
+    if (d.mScreenBits && d.mScreen) {
+        if (gLockedScreenRows.top < gLockedScreenRows.bottom)
+            d.mScreen->NoteRowsWritten(gLockedScreenRows.top, gLockedScreenRows.bottom);
+        d.mScreen->Unlock(kLockFlagNotesRows);
+    }
     if (d.mDepthBits && d.mZBuffer)
         d.mZBuffer->Unlock();
     d.mScreenBits = nullptr;
@@ -137,6 +189,16 @@ void* GetLockedScreenBits() {
 
 void* GetLockedDepthBits() {
     return GetDisplayState().mDepthBits;
+}
+
+GScreenRows* GetLockedScreenRows() {
+    return GetDisplayState().mScreenBits != nullptr ? &gLockedScreenRows : nullptr;
+}
+
+void NoteScreenWrittenWhole() {
+    GDisplayState& d = GetDisplayState();
+    if (d.mScreen)
+        d.mScreen->NoteRowsWritten(0, d.mScreen->Height());
 }
 
 void Ventrix::Present() {
@@ -168,13 +230,22 @@ void Ventrix::Present() {
     Surface& primary = *d.mPrimary;
     if (!gFullScreen) {
         const Rect to = ToRect(dst);
+        Surface& screen = *d.mScreen;
+        BltFx fx;
+        fx.changedRows = RowsToCopy(screen, primary, dst);
+        // The copy's own answer: a lost surface counts as no failure to report, but nothing
+        // was copied.
+        HRESULT copied = DD_OK;
         RetryBusy(
             [&] {
-                return primary.Blt(&to, d.mScreen.get(), nullptr, DDBLT_WAIT | DDBLT_ASYNC,
-                                   nullptr);
+                return copied = primary.Blt(&to, &screen, nullptr, DDBLT_WAIT | DDBLT_ASYNC, &fx);
             },
             true);
-    } else if (m_PageFlipping) {
+        CopiedRows(screen, primary, dst, copied == DD_OK);
+        return;
+    }
+    gWindowCopy.valid = false;
+    if (m_PageFlipping) {
         const std::uint32_t flags =
             (m_DebugCategories & 0x400) ? std::uint32_t{DDFLIP_NOVSYNC} : 0u;
         RetryBusy([&] { return primary.Flip(nullptr, flags); });

@@ -27,6 +27,16 @@ struct SurfaceView {
     bool IsUsable() const;
 };
 
+// The rows of a target that draws and clears reached, widened as each row is drawn.
+struct WrittenRows {
+    int32_t top = INT32_MAX;
+    int32_t bottom = INT32_MIN;
+    void Add(int32_t y) {
+        top = y < top ? y : top;
+        bottom = y + 1 > bottom ? y + 1 : bottom;
+    }
+};
+
 // A texture: the top level and its mip chain (each level a view of its own size), with the
 // surface's source colour key in the texture's own pixel format.
 struct TextureView {

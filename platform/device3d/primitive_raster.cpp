@@ -61,6 +61,8 @@ void VertexAttributes(const RasterSetup& s, const TLVertex& v, double out[kAttri
 }
 
 uint16_t* ColorRow(const RasterSetup& s, int32_t y) {
+    if (s.written != nullptr)
+        s.written->Add(y);
     return reinterpret_cast<uint16_t*>(s.target.bits + static_cast<ptrdiff_t>(y) * s.target.pitch);
 }
 

@@ -59,6 +59,8 @@ enum class PlainWrite : uint8_t { kReplace, kModulate, kModulate2x };
 
 struct RasterSetup {
     SurfaceView target;
+    // Widened by every colour row the draw reaches; null: not counted.
+    WrittenRows* written = nullptr;
     SurfaceView depth;
     bool hasDepth = false;
     // Scissor: the target and the viewport, x0/y0 inclusive, x1/y1 exclusive.

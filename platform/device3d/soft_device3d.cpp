@@ -221,6 +221,10 @@ HResult SoftDevice3D::Clear(uint32_t count, const Rect* rects, uint32_t flags, u
         const int32_t y1 = std::max({r.y1, whole.y1, 0});
         const int32_t x2 = std::min({r.x2, whole.x2, mTarget.width});
         const int32_t y2 = std::min({r.y2, whole.y2, mTarget.height});
+        if ((flags & clearf::TARGET) && x1 < x2 && y1 < y2) {
+            mWritten.Add(y1);
+            mWritten.Add(y2 - 1);
+        }
         for (int32_t y = y1; y < y2 && x1 < x2; ++y) {
             if (flags & clearf::TARGET) {
                 auto* row = reinterpret_cast<uint16_t*>(mTarget.bits +
@@ -235,6 +239,12 @@ HResult SoftDevice3D::Clear(uint32_t count, const Rect* rects, uint32_t flags, u
         }
     }
     return err::OK;
+}
+
+WrittenRows SoftDevice3D::TakeWrittenRows() {
+    const WrittenRows rows = mWritten;
+    mWritten = WrittenRows();
+    return rows;
 }
 
 HResult SoftDevice3D::SetClipStatus(const ClipStatus& status) {
@@ -273,6 +283,7 @@ void SoftDevice3D::UpdateExtents(const TLVertex& v) {
 void SoftDevice3D::BuildSetup(RasterSetup& s) const {
     const auto& r = mRenderStates;
     s.target = mTarget;
+    s.written = &mWritten;
     s.depth = mDepth;
     s.hasDepth = mHasDepth;
     s.clipX0 = std::max(0, mViewport.x);

@@ -58,6 +58,10 @@ public:
     // colour and/or of the z-buffer to z in 0..1 (1.0 gives 0xFFFF).
     HResult Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z);
 
+    // The rows of the target the draws and clears since the last call reached (top at or past
+    // bottom: none).
+    WrittenRows TakeWrittenRows();
+
     // Extents grow with every vertex drawn unless a draw passes DONOTUPDATEEXTENTS.
     HResult SetClipStatus(const ClipStatus& status);
     HResult GetClipStatus(ClipStatus* status) const;
@@ -88,6 +92,8 @@ private:
     std::array<TextureView, kStageCount> mTextures{};
     std::array<bool, kStageCount> mHasTexture{};
     ClipStatus mClipStatus;
+    // Widened through each draw's setup.
+    mutable WrittenRows mWritten;
 };
 
 } // namespace plat::device3d

@@ -111,7 +111,7 @@ bool Surface::ValidRect(const Rect& r) const {
            r.left <= r.right && r.top <= r.bottom;
 }
 
-HRESULT Surface::Lock(const Rect* rect, LockedRect& out, std::uint32_t) {
+HRESULT Surface::Lock(const Rect* rect, LockedRect& out, std::uint32_t flags) {
     out = {};
     if (const HRESULT fault = TakeFault(DisplayFaults::kLock))
         return fault;
@@ -124,18 +124,21 @@ HRESULT Surface::Lock(const Rect* rect, LockedRect& out, std::uint32_t) {
         r = *rect;
     }
     ++mLockCount;
-    mAllWritten.store(true);
+    if (!(flags & kLockFlagNotesRows))
+        NoteAllWritten();
     out.bits = mPixels.data() + static_cast<std::ptrdiff_t>(r.top) * mDesc.pitch + r.left * 2;
     out.pitch = mDesc.pitch;
     return DD_OK;
 }
 
-HRESULT Surface::Unlock() {
+HRESULT Surface::Unlock(std::uint32_t flags) {
     if (mLockCount == 0)
         return DDERR_NOTLOCKED;
+    // What was written through the lock is counted once it ends as well (a writer that tells
+    // its rows has told them by now).
+    if (!(flags & kLockFlagNotesRows))
+        NoteAllWritten();
     --mLockCount;
-    // What was written through the lock is counted once it ends as well.
-    mAllWritten.store(true);
     return DD_OK;
 }
 
@@ -241,13 +244,20 @@ HRESULT Surface::Blt(const Rect* dstIn, Surface* src, const Rect* srcIn, std::ui
             if (IsPrimary()) {
                 // A frame copied onto the primary is mostly the one before it: the rows that
                 // stay the same are not written, so the display need not look at them again.
+                // Rows the caller knows the primary holds already are not even compared.
+                const std::uint8_t* changed = fx != nullptr && fx->changedRows != nullptr
+                                                  ? fx->changedRows + from.top
+                                                  : nullptr;
                 for (int y = 0; y < dh; ++y, in += srcPitch, out += mDesc.pitch) {
+                    if (changed != nullptr && changed[y] == 0)
+                        continue;
                     if (std::memcmp(out, in, rowBytes) == 0)
                         continue;
                     std::memcpy(out, in, rowBytes);
                     NoteWritten(dst.top + y, dst.top + y + 1);
                 }
             } else {
+                NoteWritten(dst.top, dst.bottom);
                 for (int y = 0; y < dh; ++y, in += srcPitch, out += mDesc.pitch)
                     std::memcpy(out, in, rowBytes);
             }
@@ -318,8 +328,8 @@ HRESULT Surface::Flip(Surface*, std::uint32_t flags) {
         std::scoped_lock guard(*a, *b);
         mPixels.swap(mBackBuffer->mPixels);
     }
-    mAllWritten.store(true);
-    mBackBuffer->mAllWritten.store(true);
+    NoteAllWritten();
+    mBackBuffer->NoteAllWritten();
     Present();
     return DD_OK;
 }
@@ -365,7 +375,7 @@ HRESULT Surface::Restore() {
     // A restored surface has its memory back, not its contents; a primary shows through the
     // display's own ramp again until the program sets its ramp anew.
     std::fill(mPixels.begin(), mPixels.end(), 0);
-    mAllWritten.store(true);
+    NoteAllWritten();
     mGammaSet = false;
     mLost = false;
     return DD_OK;
@@ -470,7 +480,7 @@ HRESULT Surface::DrawText(int x, int y, std::string_view text, std::uint32_t tex
 
 SurfaceMemory Surface::Memory() {
     // Whoever holds the pixels may write any of them.
-    mAllWritten.store(true);
+    NoteAllWritten();
     return ReadMemory();
 }
 
@@ -489,12 +499,47 @@ SurfaceMemory Surface::ReadMemory() {
 void Surface::NoteWritten(int top, int bottom) {
     if (top >= bottom)
         return;
+    if (!mCopyRows.empty())
+        std::memset(mCopyRows.data() + top, 1, static_cast<std::size_t>(bottom - top));
     if (mWritten.top >= mWritten.bottom) {
         mWritten = {top, bottom};
         return;
     }
     mWritten.top = std::min(mWritten.top, top);
     mWritten.bottom = std::max(mWritten.bottom, bottom);
+}
+
+void Surface::NoteAllWritten() {
+    mAllWritten.store(true);
+    mCopyAllWritten.store(true);
+}
+
+void Surface::NoteRowsWritten(int top, int bottom) {
+    std::lock_guard<std::mutex> guard(mPixelLock);
+    NoteRowsWrittenLocked(top, bottom);
+}
+
+void Surface::NoteRowsWrittenLocked(int top, int bottom) {
+    NoteWritten(std::max(top, 0), std::min(bottom, mDesc.height));
+}
+
+void Surface::TakeRowsWrittenSinceCopy(std::vector<std::uint8_t>& rows) {
+    const auto height = static_cast<std::size_t>(mDesc.height);
+    std::lock_guard<std::mutex> guard(mPixelLock);
+    // Rows are counted from the first take on; what came before is every row.
+    bool all = mCopyRows.size() != height;
+    if (all)
+        mCopyRows.assign(height, 0);
+    if (mCopyAllWritten.exchange(false) || mLockCount.load() > 0)
+        all = true;
+    if (all) {
+        rows.assign(height, 1);
+        std::fill(mCopyRows.begin(), mCopyRows.end(), 0);
+        return;
+    }
+    rows.resize(height);
+    std::copy(mCopyRows.begin(), mCopyRows.end(), rows.begin());
+    std::fill(mCopyRows.begin(), mCopyRows.end(), 0);
 }
 
 Surface::RowSpan Surface::TakeWrittenRows() {

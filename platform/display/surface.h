@@ -25,7 +25,15 @@ struct DisplayFaults;
 struct BltFx {
     std::uint32_t fillColor = 0; // DDBLT_COLORFILL: a pixel in the surface's format
     std::uint32_t fillDepth = 0; // DDBLT_DEPTHFILL
+    // A same-size copy onto a primary: one flag a source row, 0 where the primary is known to
+    // hold that row already (it is passed over), else null.
+    const std::uint8_t* changedRows = nullptr;
 };
+
+// A lock flag of our own (no DirectDraw flag has this bit): whoever locks with it tells the
+// surface each row it writes (Surface::NoteRowsWritten) and unlocks with it too, so neither
+// the lock nor its unlock counts every row as written.
+inline constexpr std::uint32_t kLockFlagNotesRows = 0x80000000u;
 
 struct LockedRect {
     void* bits = nullptr;
@@ -75,7 +83,8 @@ public:
     // The whole surface; rect must be null or the whole surface. A lost surface answers
     // DDERR_SURFACELOST and counts no lock.
     HRESULT Lock(const Rect* rect, LockedRect& out, std::uint32_t flags);
-    HRESULT Unlock();
+    // With kLockFlagNotesRows when the lock was taken with it.
+    HRESULT Unlock(std::uint32_t flags = 0);
     int LockCount() const { return mLockCount.load(); }
 
     // Null rectangles mean the whole surface. Sizes that differ stretch (nearest pixel).
@@ -118,6 +127,13 @@ public:
     SurfaceMemory Memory();
     // The same pixels for reading: unlike Memory, they count as no write.
     SurfaceMemory ReadMemory();
+    // The same pixels for a writer that tells the surface each row it writes.
+    SurfaceMemory MemoryNotingRows() { return ReadMemory(); }
+    // Rows [top, bottom) were written through a lock or memory taken with the promise to tell;
+    // takes the pixel lock.
+    void NoteRowsWritten(int top, int bottom);
+    // The same by a writer that holds the pixel lock.
+    void NoteRowsWrittenLocked(int top, int bottom);
     // The rows written since the last call, as [top, bottom) (empty: none): the whole surface
     // after a write whose rows are not known (a lock, the memory handed out, a flip) or while
     // the surface is locked. A same-size copy onto a primary writes, and counts, only the rows
@@ -127,6 +143,11 @@ public:
         int bottom = 0;
     };
     RowSpan TakeWrittenRows();
+    // The same for a copy from this surface onto another (a window's frame onto its primary),
+    // kept apart from the display's: one flag a row in `rows` (resized to the height), 1 where
+    // the row was written since the last call. Every row on the first call, after a write
+    // whose rows are not known, or while the surface is locked. Takes the pixel lock.
+    void TakeRowsWrittenSinceCopy(std::vector<std::uint8_t>& rows);
     // Serialises presentation with writers of the pixels from other threads.
     std::mutex& PixelLock() { return mPixelLock; }
 
@@ -139,6 +160,8 @@ private:
     void Present();
     // With the pixel lock held.
     void NoteWritten(int top, int bottom);
+    // A write whose rows are not known: every row counts as written, for every reader.
+    void NoteAllWritten();
 
     SurfaceDesc mDesc;
     DisplayHost* mHost;
@@ -150,6 +173,10 @@ private:
     // of unknown rows came since (from any thread): a new surface counts as written whole.
     RowSpan mWritten;
     std::atomic<bool> mAllWritten{true};
+    // The rows written since a copy from this surface last took them, one flag a row (under
+    // the pixel lock; empty until the first take), and the same flag of a write of unknown rows.
+    std::vector<std::uint8_t> mCopyRows;
+    std::atomic<bool> mCopyAllWritten{true};
     // Read by the cursor thread's blits while the main thread loses and restores surfaces.
     std::atomic<bool> mLost{false};
     bool mHasKey = false;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,44 @@ TEST_F(SeamTest, DrawsTexturedTrianglesIntoTheDisplaysSurfaces) {
     device3d::ClipStatus status;
     ASSERT_EQ(seam->GetClipStatus(&status), DD_OK);
     EXPECT_EQ(status.maxx, 32.0f);
+}
+
+// The device draws into the target's memory, not through its blits: after each clear and draw
+// the seam tells the target the rows reached, so a copy of the target looks at those alone.
+TEST_F(SeamTest, TellsItsTargetTheRowsItsClearsAndDrawsReached) {
+    Surface& surface = *target.renderTarget;
+    std::vector<std::uint8_t> rows;
+    auto written = [&] {
+        surface.TakeRowsWrittenSinceCopy(rows);
+        std::string flags;
+        for (std::uint8_t r : rows)
+            flags += r != 0 ? '1' : '.';
+        return flags;
+    };
+    auto flagged = [](int top, int bottom) {
+        std::string flags(32, '.');
+        for (int y = top; y < bottom; ++y)
+            flags[static_cast<std::size_t>(y)] = '1';
+        return flags;
+    };
+    written();
+    ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE), DD_OK);
+    const Rect band{0, 4, 32, 8};
+    ASSERT_EQ(device->Clear(&band, 1, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f), DD_OK);
+    EXPECT_EQ(written(), flagged(4, 8)) << "a clear of the colour";
+    const Rect all{0, 0, 32, 32};
+    ASSERT_EQ(device->Clear(&all, 1, D3DCLEAR_ZBUFFER, 0, 1.0f), DD_OK);
+    EXPECT_EQ(written(), flagged(0, 0)) << "a clear of the depth alone";
+    ASSERT_EQ(device->BeginScene(), DD_OK);
+    const EngineVertex triangle[3] = {{2, 12, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0, 0},
+                                      {30, 12, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0, 0},
+                                      {16, 20, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0, 0}};
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kEngineVertexFormat, triangle, 3, 0),
+              DD_OK);
+    ASSERT_EQ(device->EndScene(), DD_OK);
+    EXPECT_EQ(written(), flagged(12, 20)) << "a triangle's rows";
+    EXPECT_EQ(PixelAt(surface, 16, 14), 0xFFFF);
+    EXPECT_EQ(written(), flagged(0, 32)) << "the test's own look through Memory";
 }
 
 TEST_F(SeamTest, AnswersCapsFormatsAndRefusesWhatItCannotSample) {

@@ -2,6 +2,7 @@
 // display's restart and lost-surface cycle.
 #include "engine/core/region.h"
 #include "engine/core/render_services.h"
+#include "engine/display/blit_fx.h"
 #include "engine/display/screen_lock.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/sprite.h"
@@ -120,6 +121,86 @@ TEST_F(ScreenMethods, FillAndPresentShowTheFrameInTheWindowsPartOfTheDesktop) {
     const int stride = host.LastShownPitch() / 2;
     EXPECT_EQ(desktop[(origin.y + 4) * stride + origin.x + 4], 0x001F);
     EXPECT_EQ(desktop[(origin.y + 100) * stride + origin.x + 100], 0xF800);
+}
+
+// A window's present copies onto the primary only the rows written since its last copy, on
+// the screen or on the primary: whatever wrote them, the window shows the frame.
+TEST_F(ScreenMethods, AWindowsPresentShowsEveryRowEitherSurfaceChanged) {
+    Start(kRasterSoftware, 640, 480, false);
+    GDisplayState& d = GetDisplayState();
+    engine->FillScreenRects(0x000000, nullptr, 0);
+    engine->Present();
+    // Read without counting as a write (Memory would make the next copy look at every row).
+    const auto read = [](Surface& surface, int x, int y) {
+        const SurfaceMemory m = surface.ReadMemory();
+        return reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x];
+    };
+    const auto shownAt = [&](int x, int y) {
+        const GPoint origin = engine->m_ClientOrigin;
+        return read(*d.mPrimary, origin.x + x, origin.y + y);
+    };
+    const auto frameAt = [&](int x, int y) { return read(*d.mScreen, x, y); };
+    GSurface* screen = FindSpriteGSurface(*engine, d.mScreenSprite);
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        GPoint at;        // a pixel the write changed
+        std::uint16_t is; // what the frame holds there after it
+    };
+    const Case cases[] = {
+        {"a fill of the screen",
+         [&] {
+             const GRect r(300, 200, 310, 210);
+             engine->FillScreenRects(0x0000FF, &r, 1);
+         },
+         GPoint(305, 205), 0x001F},
+        {"a translucent fill, through the screen's lock",
+         [&] {
+             const GRect r(20, 400, 60, 404);
+             const GBlend half{kFillOld, 0.5f};
+             screen->Fill(0xFFFFFF, &r, &half);
+         },
+         GPoint(30, 402), 0x7BEF},
+        {"the rasterizer, through the screen lock",
+         [&] {
+             LockScreen();
+             auto* bits = static_cast<std::uint8_t*>(GetLockedScreenBits());
+             ASSERT_NE(bits, nullptr);
+             reinterpret_cast<std::uint16_t*>(bits + 330 * d.mScreen->Pitch())[500] = 0x07E0;
+             GetLockedScreenRows()->Add(330);
+             UnlockScreen();
+         },
+         GPoint(500, 330), 0x07E0},
+        {"the screen's memory handed out", [&] { SetScreen(600, 50, 0xF81F); }, GPoint(600, 50),
+         0xF81F},
+        {"the cursor thread's copy onto the primary, put right from the screen",
+         [&] {
+             const GPoint origin = engine->m_ClientOrigin;
+             const Rect r{origin.x + 100, origin.y + 300, origin.x + 104, origin.y + 302};
+             BltFx fx;
+             fx.fillColor = 0xFFFF;
+             ASSERT_EQ(d.mPrimary->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+         },
+         GPoint(101, 301), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        engine->Present();
+        EXPECT_EQ(frameAt(c.at.x, c.at.y), c.is);
+        EXPECT_EQ(shownAt(c.at.x, c.at.y), c.is);
+    }
+    // A window moved on the desktop gets its frame whole at the new place.
+    engine->m_ClientOrigin.x += 8;
+    engine->Present();
+    for (const Case& c : cases)
+        EXPECT_EQ(shownAt(c.at.x, c.at.y), c.is) << c.what;
+    // A row nobody told of is not looked at: only what is written through the surfaces shows.
+    const SurfaceMemory untold = d.mScreen->ReadMemory();
+    reinterpret_cast<std::uint16_t*>(untold.bits + 440 * untold.pitch)[7] = 0x1234;
+    engine->Present();
+    EXPECT_EQ(shownAt(7, 440), 0);
 }
 
 TEST_F(ScreenMethods, FullScreenFlipsAndNoVsyncSkipsTheWait) {

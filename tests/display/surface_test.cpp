@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace plat;
 
@@ -407,4 +408,116 @@ TEST_F(Surfaces, ThePrimaryCountsTheRowsEachWriteChanged) {
     primary->Unlock();
     EXPECT_EQ(take(), Span(0, height)) << "what the lock wrote";
     EXPECT_EQ(take(), Span(0, 0));
+}
+
+// What a copy from a surface (a window's frame onto its primary) looks at again: the rows
+// written since the copy last asked, kept apart from the rows the display asks for. Writers
+// that tell their rows (kLockFlagNotesRows, MemoryNotingRows) count only those; any other
+// lock or memory handed out counts every row.
+TEST_F(Surfaces, ACopyFromASurfaceLooksAgainOnlyAtTheRowsWrittenSinceItsLastLook) {
+    auto screen = Make(16, 12);
+    ASSERT_TRUE(screen);
+    auto tile = Make(4, 2);
+    std::vector<std::uint8_t> rows;
+    auto written = [&] {
+        screen->TakeRowsWrittenSinceCopy(rows);
+        std::string flags;
+        for (std::uint8_t r : rows)
+            flags += r != 0 ? '1' : '.';
+        return flags;
+    };
+    // The flags of rows [top, bottom) of the twelve.
+    auto flagged = [](int top, int bottom) {
+        std::string flags(12, '.');
+        for (int y = top; y < bottom; ++y)
+            flags[static_cast<std::size_t>(y)] = '1';
+        return flags;
+    };
+    EXPECT_EQ(written(), flagged(0, 12)) << "a first look sees every row";
+    EXPECT_EQ(written(), flagged(0, 0));
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        std::string rows;
+    };
+    const Rect to{2, 3, 6, 5};
+    const Rect fill{0, 9, 3, 11};
+    const Case cases[] = {
+        {"a copy onto the surface: its rows",
+         [&] { screen->Blt(&to, tile.get(), nullptr, DDBLT_WAIT, nullptr); }, flagged(3, 5)},
+        {"a colour fill: its rows",
+         [&] {
+             BltFx fx;
+             fx.fillColor = 0x1234;
+             screen->Blt(&fill, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+         },
+         flagged(9, 11)},
+        {"text: the rows of its cells",
+         [&] { screen->DrawText(0, 1, "x", 0xFFFFFF, 0, false, nullptr); },
+         flagged(1, std::min(1 + Surface::MeasureText("x").height, 12))},
+        {"a lock that tells its rows: those alone",
+         [&] {
+             LockedRect locked;
+             ASSERT_EQ(screen->Lock(nullptr, locked, DDLOCK_WAIT | kLockFlagNotesRows), DD_OK);
+             screen->NoteRowsWritten(6, 8);
+             screen->Unlock(kLockFlagNotesRows);
+         },
+         flagged(6, 8)},
+        {"rows told past the edges are cut to the surface", [&] { screen->NoteRowsWritten(-3, 1); },
+         flagged(0, 1)},
+        {"memory for a writer that tells its rows: those alone",
+         [&] {
+             screen->MemoryNotingRows();
+             screen->NoteRowsWritten(11, 12);
+         },
+         flagged(11, 12)},
+        {"a lock that does not tell: every row",
+         [&] {
+             LockedRect locked;
+             ASSERT_EQ(screen->Lock(nullptr, locked, DDLOCK_WAIT), DD_OK);
+             screen->Unlock();
+         },
+         flagged(0, 12)},
+        {"memory handed out: every row", [&] { screen->Memory(); }, flagged(0, 12)},
+        {"memory read: none", [&] { screen->ReadMemory(); }, flagged(0, 0)},
+    };
+    for (const Case& c : cases) {
+        written();
+        c.write();
+        EXPECT_EQ(written(), c.rows) << c.what;
+    }
+    // While a lock is held, even one that tells its rows, its writes may come at any time.
+    LockedRect locked;
+    ASSERT_EQ(screen->Lock(nullptr, locked, DDLOCK_WAIT | kLockFlagNotesRows), DD_OK);
+    EXPECT_EQ(written(), flagged(0, 12));
+    screen->Unlock(kLockFlagNotesRows);
+    EXPECT_EQ(written(), flagged(0, 0));
+    // The display's own count goes on beside the copy's: the copy's look takes nothing from it.
+    std::lock_guard<std::mutex> guard(screen->PixelLock());
+    const Surface::RowSpan span = screen->TakeWrittenRows();
+    EXPECT_EQ(span.top, 0);
+    EXPECT_EQ(span.bottom, 12);
+}
+
+// A copy onto the primary told which rows can differ passes the others over, even where they
+// differ: the caller vouches that the primary holds them.
+TEST_F(Surfaces, ACopyOntoThePrimaryPassesOverTheRowsItIsToldAreShownAlready) {
+    auto primary = Make(0, 0, DDSCAPS_PRIMARYSURFACE);
+    ASSERT_TRUE(primary);
+    auto frame = Make(8, 4);
+    for (int y = 0; y < 4; ++y)
+        Put(*frame, 1, y, static_cast<std::uint16_t>(0x100 + y));
+    const std::uint8_t changed[4] = {0, 1, 0, 1};
+    BltFx fx;
+    fx.changedRows = changed;
+    const Rect to{10, 20, 18, 24};
+    ASSERT_EQ(primary->Blt(&to, frame.get(), nullptr, DDBLT_WAIT, &fx), DD_OK);
+    EXPECT_EQ(At(*primary, 11, 20), 0) << "row 0 passed over";
+    EXPECT_EQ(At(*primary, 11, 21), 0x101);
+    EXPECT_EQ(At(*primary, 11, 22), 0) << "row 2 passed over";
+    EXPECT_EQ(At(*primary, 11, 23), 0x103);
+    // Without the flags every row is compared, and copied where it differs.
+    ASSERT_EQ(primary->Blt(&to, frame.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(At(*primary, 11, 20), 0x100);
+    EXPECT_EQ(At(*primary, 11, 22), 0x102);
 }

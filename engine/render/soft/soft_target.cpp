@@ -26,9 +26,14 @@ bool BindLockedScreen(const GRect& view) {
     GDisplayState& d = GetDisplayState();
     void* color = GetLockedScreenBits();
     void* depth = GetLockedDepthBits();
-    if (color == nullptr || depth == nullptr || !d.mScreen || !d.mZBuffer)
-        return false;
     GSoftTarget& t = SoftTarget();
+    if (color == nullptr || depth == nullptr || !d.mScreen || !d.mZBuffer) {
+        // Drawn into the screen's pixels as they were bound, outside the lock: the rows are
+        // not counted, so the screen counts every row.
+        if (t.drawnRows != nullptr && GetLockedScreenRows() == nullptr)
+            NoteScreenWrittenWhole();
+        return false;
+    }
     t.color = static_cast<std::uint16_t*>(color);
     t.depth = static_cast<std::uint16_t*>(depth);
     t.colorPitch = d.mScreen->Pitch();
@@ -38,6 +43,7 @@ bool BindLockedScreen(const GRect& view) {
     t.height = std::min(d.mScreen->Height(), d.mZBuffer->Height());
     t.view = view;
     t.format = d.mScreenInfo;
+    t.drawnRows = GetLockedScreenRows();
     return true;
 }
 

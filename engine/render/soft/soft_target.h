@@ -5,6 +5,7 @@
 // them (the frame, the scene drawing); tests bind their own memory.
 #include "engine/core/rect.h"
 #include "engine/display/pixel_format.h"
+#include "engine/display/screen_lock.h"
 
 #include <cstdint>
 
@@ -21,9 +22,14 @@ struct GSoftTarget {
     // Drawing stays inside this rectangle and inside the buffers.
     GRect view;
     GFormatInfo format;
+    // Widened by every colour row drawn (or read) while the screen lock is held; null for
+    // memory of one's own.
+    GScreenRows* drawnRows = nullptr;
 
     bool IsValid() const { return color != nullptr && depth != nullptr && width > 0 && height > 0; }
     std::uint16_t* ColorRow(int y) const {
+        if (drawnRows != nullptr)
+            drawnRows->Add(y);
         return reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(color) +
                                                 static_cast<std::ptrdiff_t>(y) * colorPitch);
     }

@@ -24,8 +24,10 @@ bool ToFormat(const PixelFormat& format, dev::PixelFormat& out) {
     return true;
 }
 
-bool ToView(Surface& surface, dev::SurfaceView& view) {
-    const SurfaceMemory memory = surface.Memory();
+// A render target's rows are told after each draw (NoteTargetRows); any other view's memory
+// may be written anywhere.
+bool ToView(Surface& surface, dev::SurfaceView& view, bool notesRows = false) {
+    const SurfaceMemory memory = notesRows ? surface.MemoryNotingRows() : surface.Memory();
     view = dev::SurfaceView{memory.bits, memory.pitch, memory.width, memory.height};
     return ToFormat(memory.format, view.format) && view.IsUsable();
 }
@@ -79,7 +81,7 @@ std::unique_ptr<SoftDevice3DSeam> SoftDevice3DSeam::Make(const Device3DTarget& t
     if (!target.renderTarget)
         return nullptr;
     dev::SurfaceView color, depth;
-    if (!ToView(*target.renderTarget, color))
+    if (!ToView(*target.renderTarget, color, true))
         return nullptr;
     const bool hasDepth = target.depthBuffer && ToView(*target.depthBuffer, depth);
     std::unique_ptr<SoftDevice3DSeam> seam(new SoftDevice3DSeam(target));
@@ -91,7 +93,7 @@ std::unique_ptr<SoftDevice3DSeam> SoftDevice3DSeam::Make(const Device3DTarget& t
 
 HRESULT SoftDevice3DSeam::RefreshViews() {
     dev::SurfaceView color, depth;
-    if (!ToView(*mTarget.renderTarget, color))
+    if (!ToView(*mTarget.renderTarget, color, true))
         return DDERR_INVALIDPIXELFORMAT;
     const bool hasDepth = mTarget.depthBuffer && ToView(*mTarget.depthBuffer, depth);
     const dev::Viewport viewport = mDevice->GetViewport();
@@ -189,7 +191,16 @@ HRESULT SoftDevice3DSeam::Clear(const Rect* rects, int count, std::uint32_t flag
     for (int i = 0; i < count; ++i)
         converted.push_back(
             dev::Rect{rects[i].left, rects[i].top, rects[i].right, rects[i].bottom});
-    return mDevice->Clear(static_cast<std::uint32_t>(count), converted.data(), flags, color, z);
+    const HRESULT cleared =
+        mDevice->Clear(static_cast<std::uint32_t>(count), converted.data(), flags, color, z);
+    NoteTargetRows();
+    return cleared;
+}
+
+void SoftDevice3DSeam::NoteTargetRows() {
+    const dev::WrittenRows rows = mDevice->TakeWrittenRows();
+    if (rows.top < rows.bottom)
+        mTarget.renderTarget->NoteRowsWritten(rows.top, rows.bottom);
 }
 
 HRESULT SoftDevice3DSeam::DrawPrimitive(std::uint32_t type, std::uint32_t vertexFormat,
@@ -200,7 +211,9 @@ HRESULT SoftDevice3DSeam::DrawPrimitive(std::uint32_t type, std::uint32_t vertex
         if (Failed(hr))
             return hr;
     }
-    return mDevice->DrawPrimitive(type, vertexFormat, vertices, count, flags);
+    const HRESULT drawn = mDevice->DrawPrimitive(type, vertexFormat, vertices, count, flags);
+    NoteTargetRows();
+    return drawn;
 }
 
 HRESULT SoftDevice3DSeam::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t vertexFormat,
@@ -212,8 +225,10 @@ HRESULT SoftDevice3DSeam::DrawIndexedPrimitive(std::uint32_t type, std::uint32_t
         if (Failed(hr))
             return hr;
     }
-    return mDevice->DrawIndexedPrimitive(type, vertexFormat, vertices, vertexCount, indices,
-                                         indexCount, flags);
+    const HRESULT drawn = mDevice->DrawIndexedPrimitive(type, vertexFormat, vertices, vertexCount,
+                                                        indices, indexCount, flags);
+    NoteTargetRows();
+    return drawn;
 }
 
 HRESULT SoftDevice3DSeam::SetClipStatus(const dev::ClipStatus& status) {

@@ -51,6 +51,8 @@ private:
     // Takes fresh views of the target, the z-buffer and the bound textures: a restored
     // surface may have new memory.
     HRESULT RefreshViews();
+    // Tells the target the rows the device's draws and clears wrote since the last time.
+    void NoteTargetRows();
 
     Device3DTarget mTarget;
     std::unique_ptr<device3d::SoftDevice3D> mDevice;
