@@ -113,6 +113,9 @@ TEST(EngineAssertTest, AnswersDecideWhatHappens) {
 // A check that holds costs nothing else; a failed one is the engine's assertion, and without
 // an engine the program ends with the line on stderr.
 TEST(EngineAssertTest, TheCheckMacroAsksTheEngineOrEndsWithoutOne) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "builds without checks compile the macro out";
+#endif
     AssertHost host;
     SetReportHost(&host);
     int evaluated = 0;
