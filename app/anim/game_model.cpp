@@ -24,12 +24,6 @@ constexpr float kSampleOffsets[13][2] = {
 
 } // namespace
 
-void GameModel::Install() {
-    ResourceKindMakers().model = [](const char* name) -> GResource* {
-        return new GameModel(name, 0);
-    };
-}
-
 void GameModel::RegisterCreator(Ventrix& engine) {
     engine.AddModelFactory(
         0, [](const char* name, int, int, void*) -> GResource* { return new GameModel(name, 0); },

@@ -14,8 +14,6 @@ public:
     // A copy of the source's model part; the copy's own members start at their defaults.
     GameModel(GameModel& source, const char* name) : render::GModel(source, name) {}
 
-    // Makes the engine create every model by name as a GameModel (creator argument 0).
-    static void Install();
     // Enters the game's model creator in the engine's list as id 0 and makes it the default,
     // so every model the engine creates by name is a GameModel; another id falls back to the
     // engine's plain model.

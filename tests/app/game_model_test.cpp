@@ -184,10 +184,9 @@ TEST_F(GameModelLight, TheShadowGoesOnTheFloorAndIsLeftOutOffIt) {
 }
 
 TEST_F(GameModelLight, TheEngineMakesGameModelsAndClonesStayGameModels) {
-    const GResourceKindMakers before = ResourceKindMakers();
-    GameModel::Install();
-    std::unique_ptr<GResource> made(ResourceKindMakers().model("box"));
-    ResourceKindMakers() = before;
+    // Entered as the game's start enters it.
+    GameModel::RegisterCreator(engine);
+    std::unique_ptr<GResource> made(engine.CreateModel("box", 0, 0));
     auto* game = dynamic_cast<GameModel*>(made.get());
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(game->m_CreatorArg, 0);
@@ -200,8 +199,7 @@ TEST_F(GameModelLight, TheEngineMakesGameModelsAndClonesStayGameModels) {
 
 // The engine's save of its model table makes a GameModel again, with what the game set on it.
 TEST_F(GameModelLight, ASavedGameModelLoadsAsAGameModelWithItsLightingInBothForms) {
-    const GResourceKindMakers before = ResourceKindMakers();
-    GameModel::Install();
+    GameModel::RegisterCreator(engine);
     for (const bool text : {true, false}) {
         SCOPED_TRACE(text ? "text" : "binary");
         const std::uint32_t handle = engine.LoadModel("box", 0, true);
@@ -241,7 +239,6 @@ TEST_F(GameModelLight, ASavedGameModelLoadsAsAGameModelWithItsLightingInBothForm
         ExpectColor(loaded->m_LightColor, GVector3(0.2f, 0.4f, 0.6f));
         engine.m_Models.Clear();
     }
-    ResourceKindMakers() = before;
 }
 
 } // namespace

@@ -81,7 +81,7 @@ protected:
         files.SetSearchPath(PathFileMgr::kMainList, dir.Path().c_str(), false);
         previous = gFileMgr;
         gFileMgr = &files;
-        GameModel::Install();
+        GameModel::RegisterCreator(engine);
         tools::SceneDesc desc;
         std::string error;
         EXPECT_TRUE(tools::ParseSceneText(kPickRoom, "pick.scene", desc, error)) << error;
@@ -104,7 +104,6 @@ protected:
     ~ViewportPick() override {
         engine.m_Scenes.Clear();
         engine.m_Models.Clear();
-        ResourceKindMakers().model = nullptr;
         gFileMgr = previous;
     }
 
