@@ -2,6 +2,7 @@
 // the next location starts from the usual sizes.
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_data.h"
+#include "engine/render/render_hooks.h"
 #include "engine/render/soft/soft_scene.h"
 #include "engine/render/soft/span_converter.h"
 #include "tests/app/autoscript_fixture.h"
@@ -16,8 +17,11 @@ using render::soft::GSpanConverter;
 } // namespace
 
 TEST_F(SceneBuffers, ASceneThatGoesGivesBackTheBufferMemoryItsFramesGrew) {
-    // The software renderer, as the program installs it when it starts.
+    // The software renderer, as the program installs it when it starts. A program an earlier
+    // test ran through the 3D device may have left that path set for the process.
     render::soft::GSoftwareScene::Install();
+    const bool device3D = render::RenderHooks().device3D;
+    render::RenderHooks().device3D = false;
     GSpanConverter& converter = render::soft::SpanConverter();
     converter.Reserve();
     auto scene = std::make_unique<Scene>();
@@ -27,4 +31,5 @@ TEST_F(SceneBuffers, ASceneThatGoesGivesBackTheBufferMemoryItsFramesGrew) {
     ASSERT_GT(converter.Vertices().capacity(), std::size_t(GSpanConverter::kReserveVertices));
     scene.reset();
     EXPECT_EQ(converter.Vertices().capacity(), std::size_t(GSpanConverter::kReserveVertices));
+    render::RenderHooks().device3D = device3D;
 }
