@@ -255,6 +255,7 @@ void GMouse::StartThread() {
         std::lock_guard<std::mutex> wait(mWaitLock);
         mStop = false;
     }
+    mTimer.ClearWake();
     mNextTick = NowMs();
     // The thread looks painters' sprites up while this thread makes and deletes sprites.
     if (Ventrix* engine = GetEngine())
@@ -269,30 +270,35 @@ void GMouse::StopThread() {
         std::lock_guard<std::mutex> wait(mWaitLock);
         mStop = true;
     }
-    mWake.notify_all();
+    mTimer.Wake();
     mThread.join();
 }
 
+bool GMouse::Stopping() {
+    std::lock_guard<std::mutex> wait(mWaitLock);
+    return mStop;
+}
+
 void GMouse::ThreadMain() {
-    std::unique_lock<std::mutex> wait(mWaitLock);
-    while (!mStop) {
-        wait.unlock();
+    while (!Stopping()) {
         Ventrix* engine = GetEngine();
         const bool disabled =
             engine && (engine->m_DebugCategories & DebugCategoryBit(kDebugDisableAsyncMouse));
-        // A flip has just drawn the cursor: the thread waits out the rest of its period.
-        const std::int64_t early = mNextTick - NowMs();
-        if (!disabled && early > 0) {
-            wait.lock();
-            mWake.wait_for(wait, std::chrono::milliseconds(early), [this] { return mStop; });
+        // A flip has just drawn the cursor: the thread waits out the rest of its period. Each
+        // flip moves the tick on in the timer itself, so while frames come the thread sleeps
+        // through them instead of waking at every tick they moved.
+        const std::int64_t next = mNextTick;
+        if (!disabled && next - NowMs() > 0) {
+            mTimer.SetDeadline(next);
+            mTimer.Wait();
             continue;
         }
         if (!disabled)
             Move(false);
-        mNextTick = NowMs() + mPeriod;
-        wait.lock();
-        mWake.wait_for(wait, std::chrono::milliseconds(std::max(1, mPeriod)),
-                       [this] { return mStop; });
+        const std::int64_t now = NowMs();
+        mNextTick = now + mPeriod;
+        mTimer.SetDeadline(now + std::max(1, mPeriod));
+        mTimer.Wait();
     }
 }
 
@@ -466,7 +472,11 @@ void GMouse::EndPresent() {
     plat::Surface* to = buffers >= 3 && d.mScreen2 ? d.mScreen2.get() : d.mScreen.get();
     if (rect.IsValid())
         Copy(to, GPoint(rect.left, rect.top), from, Sized(rect.GetSize()));
-    mNextTick = NowMs() + mPeriod;
+    const std::int64_t next = NowMs() + mPeriod;
+    mNextTick = next;
+    // The thread's sleep ends a period after this flip, not at the tick it went to sleep for.
+    if (mThread.joinable())
+        mTimer.SetDeadline(next);
     mPaused = false;
 }
 

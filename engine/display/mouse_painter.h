@@ -7,9 +7,9 @@
 #include "engine/core/rect.h"
 #include "engine/core/runtime_class.h"
 #include "engine/display/blit_fx.h"
+#include "platform/os/deadline_timer.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -138,6 +138,7 @@ private:
     void StartThread();
     void StopThread();
     void ThreadMain();
+    bool Stopping();
     // The thread's round: without mayWait it gives the round up when a lock is busy.
     void Move(bool mayWait);
     void SetCount(int count);
@@ -162,8 +163,9 @@ private:
     std::atomic<int> mX{0};
     std::atomic<int> mY{0};
     std::thread mThread;
+    // mStop's lock; the thread sleeps on the timer, which a stop wakes.
     std::mutex mWaitLock;
-    std::condition_variable mWake;
+    plat::DeadlineTimer mTimer;
     std::recursive_mutex mPaintLock;
     std::recursive_mutex mMouseLock;
 };

@@ -53,7 +53,13 @@ struct StageSetup {
 };
 
 // The colour of a plain run (see ChoosePlainPath): kNone takes the general cascade.
-enum class PlainColor : uint8_t { kNone, kTexture, kTextureModDiffuse, kTextureModTexture };
+enum class PlainColor : uint8_t {
+    kNone,
+    kTexture,
+    kTextureModDiffuse,
+    kTextureModTexture,
+    kDiffuse
+};
 // How a plain run's colour meets the target: written, or multiplied in (once or twice).
 enum class PlainWrite : uint8_t { kReplace, kModulate, kModulate2x };
 

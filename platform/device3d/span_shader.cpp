@@ -560,7 +560,8 @@ void WritePlain(const Lanes& colour, const uint16_t* keep, int n, uint16_t* targ
 }
 
 // The plain paths: the colour is a texture, alone or modulated by the diffuse colour or a
-// second texture, written over the target or multiplied into it; alpha plays no part. The
+// second texture, or the diffuse colour alone (an untextured figure's gouraud shading), written
+// over the target or multiplied into it; alpha plays no part. The
 // numbers are those of the general cascade for the same states; pixels not kept hold
 // whatever the loops left in them and are never written.
 template <PlainColor C, PlainWrite W>
@@ -590,6 +591,20 @@ void ShadePlain(const RasterSetup& s, const SpanInput& in, uint16_t* colorRow, u
         }
     }
     Lanes colour;
+    if constexpr (C == PlainColor::kDiffuse) {
+        // No texture is read: the run's colour is the diffuse one, as the cascade's first
+        // stage selects it.
+        if (in.flat) {
+            std::fill(colour.c[0], colour.c[0] + n, in.flatColor.b);
+            std::fill(colour.c[1], colour.c[1] + n, in.flatColor.g);
+            std::fill(colour.c[2], colour.c[2] + n, in.flatColor.r);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                DiffuseChannel(in, k, n, colour.c[k]);
+        }
+        WritePlain<W>(colour, keep, n, target);
+        return;
+    }
     SampleKept(first, in, n, keep, colour);
     if constexpr (C == PlainColor::kTextureModTexture) {
         Lanes second;
@@ -706,6 +721,8 @@ SpanShader ChooseSpanShader(const RasterSetup& s) {
         return PlainShader<PlainColor::kTextureModDiffuse>(s.plainWrite);
     case PlainColor::kTextureModTexture:
         return PlainShader<PlainColor::kTextureModTexture>(s.plainWrite);
+    case PlainColor::kDiffuse:
+        return PlainShader<PlainColor::kDiffuse>(s.plainWrite);
     default:
         return ShadeCascade;
     }
@@ -738,6 +755,17 @@ void ChoosePlainPath(RasterSetup& s) {
         return op == top::MODULATE ? 0 : op == top::MODULATE2X ? 1 : op == top::MODULATE4X ? 2 : -1;
     };
     const StageSetup& first = s.stages[0];
+    // In the first stage the current colour is the diffuse one.
+    const auto diffuse = [](uint32_t arg) { return arg == ta::DIFFUSE || arg == ta::CURRENT; };
+    // A texture the stage reads all the same (for its alpha) is sampled by the cascade, and a
+    // texel it cannot sample drops the pixel: that stage stays with the cascade.
+    const bool samples = first.usesTexture && first.sampler.texture != nullptr;
+    if (s.stageCount == 1 && !samples &&
+        ((first.colorOp == top::SELECTARG1 && diffuse(first.colorArg1)) ||
+         (first.colorOp == top::SELECTARG2 && diffuse(first.colorArg2)))) {
+        s.plainColor = PlainColor::kDiffuse;
+        return;
+    }
     if (!fast(0))
         return;
     if (s.stageCount == 1) {
@@ -746,8 +774,6 @@ void ChoosePlainPath(RasterSetup& s) {
             s.plainColor = PlainColor::kTexture;
             return;
         }
-        // In the first stage the current colour is the diffuse one.
-        const auto diffuse = [](uint32_t arg) { return arg == ta::DIFFUSE || arg == ta::CURRENT; };
         if (shift(first.colorOp) >= 0 &&
             ((first.colorArg1 == ta::TEXTURE && diffuse(first.colorArg2)) ||
              (first.colorArg2 == ta::TEXTURE && diffuse(first.colorArg1)))) {

@@ -22,6 +22,8 @@ std::vector<std::string> gRaiseRequests;
 bool gQuit = false;
 int gQuitCode = 0;
 std::array<std::atomic<bool>, 256> gAsyncDown{};
+// How many of gAsyncDown are set: a poll of bound keys while nothing is held asks no binding.
+std::atomic<int> gAsyncDownCount{0};
 std::array<bool, 256> gDown{};
 
 bool InRange(UINT message, UINT first, UINT last) {
@@ -247,7 +249,8 @@ void ResetMessageQueue() {
     gQuit = false;
     gQuitCode = 0;
     for (auto& k : gAsyncDown)
-        k.store(false);
+        if (k.exchange(false))
+            gAsyncDownCount.fetch_sub(1);
     gDown.fill(false);
 }
 
@@ -297,9 +300,16 @@ short GetAsyncKeyState(int virtualKey) {
     return gAsyncDown[static_cast<std::size_t>(virtualKey)].load() ? static_cast<short>(0x8000) : 0;
 }
 
+bool AnyAsyncKeyDown() {
+    return gAsyncDownCount.load() > 0;
+}
+
 void SetKeyDown(int virtualKey, bool down) {
-    if (virtualKey >= 0 && virtualKey < 256)
-        gAsyncDown[static_cast<std::size_t>(virtualKey)].store(down);
+    if (virtualKey < 0 || virtualKey >= 256)
+        return;
+    // Counted by the state's flips alone: a repeated press or release leaves the count.
+    if (gAsyncDown[static_cast<std::size_t>(virtualKey)].exchange(down) != down)
+        gAsyncDownCount.fetch_add(down ? 1 : -1);
 }
 
 void NoteMouseButton(UINT message) {

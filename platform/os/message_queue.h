@@ -160,6 +160,8 @@ bool TranslateAccelerator(HWND window, const AcceleratorTable* table, const MSG*
 // bit 15 set while down.
 short GetKeyState(int virtualKey);
 short GetAsyncKeyState(int virtualKey);
+// Whether any key or mouse button is down as of now (GetAsyncKeyState of some key has bit 15).
+bool AnyAsyncKeyDown();
 
 // ---- for the backends ----
 // Records a key going down or up (both states), before its message is posted.

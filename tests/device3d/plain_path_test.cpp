@@ -1,7 +1,7 @@
 // The plain run paths (a texture alone, or modulated by the diffuse colour or a second texture,
-// written or multiplied into the target) give exactly the pixels and depths of the general
-// cascade for the same states: the same overlapping triangles are drawn over the same noisy
-// target and depth buffer once each way, and the buffers compared bit for bit.
+// or the diffuse colour alone, written or multiplied into the target) give exactly the pixels and
+// depths of the general cascade for the same states: the same overlapping triangles are drawn over
+// the same noisy target and depth buffer once each way, and the buffers compared bit for bit.
 #include "platform/device3d/primitive_raster.h"
 #include "platform/device3d/span_shader.h"
 #include "platform/device3d/texture_sampler.h"
@@ -51,7 +51,24 @@ constexpr PlainCase kCases[] = {
      ta::CURRENT, false, 0, 0, PlainColor::kTextureModTexture},
     {"Mod2xTexture", top::SELECTARG1, ta::TEXTURE, ta::DIFFUSE, top::MODULATE2X, ta::CURRENT,
      ta::TEXTURE, false, 0, 0, PlainColor::kTextureModTexture},
+    // An untextured figure: the diffuse colour alone, written or multiplied in.
+    {"Diffuse", top::SELECTARG1, ta::DIFFUSE, ta::CURRENT, top::DISABLE, 0, 0, false, 0, 0,
+     PlainColor::kDiffuse},
+    {"DiffuseSecondArgument", top::SELECTARG2, ta::CURRENT, ta::DIFFUSE, top::DISABLE, 0, 0, false,
+     0, 0, PlainColor::kDiffuse},
+    {"CurrentModulatedIn", top::SELECTARG1, ta::CURRENT, ta::DIFFUSE, top::DISABLE, 0, 0, true,
+     blend::ZERO, blend::SRCCOLOR, PlainColor::kDiffuse},
+    {"DiffuseDestColour", top::SELECTARG2, ta::CURRENT, ta::DIFFUSE, top::DISABLE, 0, 0, true,
+     blend::DESTCOLOR, blend::ZERO, PlainColor::kDiffuse},
+    {"DiffuseModulatedTwice", top::SELECTARG1, ta::DIFFUSE, ta::CURRENT, top::DISABLE, 0, 0, true,
+     blend::DESTCOLOR, blend::SRCCOLOR, PlainColor::kDiffuse},
     // States the plain paths leave to the cascade.
+    {"DiffuseWithATextureRead", top::SELECTARG1, ta::DIFFUSE, ta::TEXTURE, top::DISABLE, 0, 0,
+     false, 0, 0, PlainColor::kNone},
+    {"DiffuseThenATexture", top::SELECTARG1, ta::DIFFUSE, ta::CURRENT, top::MODULATE, ta::TEXTURE,
+     ta::CURRENT, false, 0, 0, PlainColor::kNone},
+    {"DiffuseAlphaBlended", top::SELECTARG1, ta::DIFFUSE, ta::CURRENT, top::DISABLE, 0, 0, true,
+     blend::SRCALPHA, blend::INVSRCALPHA, PlainColor::kNone},
     {"AlphaBlend", top::SELECTARG1, ta::TEXTURE, ta::DIFFUSE, top::DISABLE, 0, 0, true,
      blend::SRCALPHA, blend::INVSRCALPHA, PlainColor::kNone},
     {"ComplementedTexture", top::SELECTARG1, ta::TEXTURE | ta::COMPLEMENT, ta::DIFFUSE,
@@ -163,7 +180,13 @@ TEST(PlainPathTest, MatchesTheGeneralCascadeBitForBit) {
                 RasterTriangle(s, corners[0], corners[1], corners[2], corners[0].diffuse);
                 RasterTriangle(general, corners[0], corners[1], corners[2], corners[0].diffuse);
             }
-            EXPECT_NE(color, before); // the triangles reached the target
+            // The triangles reached the target, unless all they did was multiply white into it.
+            const bool whiteMultiplied = c.expected == PlainColor::kDiffuse && c.blend &&
+                                         !(c.src == blend::DESTCOLOR && c.dst == blend::SRCCOLOR) &&
+                                         v.diffuse == 0xFFFFFFFF;
+            if (!whiteMultiplied) {
+                EXPECT_NE(color, before);
+            }
             EXPECT_EQ(color, color2);
             EXPECT_EQ(depth, depth2);
         }

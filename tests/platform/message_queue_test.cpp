@@ -97,6 +97,42 @@ TEST_F(PlatformTest, RangeRemovalTakesOnlyInputMessages) {
     EXPECT_EQ(m.message, WM_USER);
 }
 
+TEST_F(PlatformTest, AnyKeyDownFollowsEachKeysStateThroughRepeatsButtonsAndAReset) {
+    struct Step {
+        const char* what;
+        int key; // 0: a mouse-button message instead
+        bool down;
+        UINT button;
+        bool anyAfter;
+    };
+    const Step steps[] = {
+        {"nothing held yet", -1, false, 0, false},
+        {"A goes down", 'A', true, 0, true},
+        {"A again (a repeat)", 'A', true, 0, true},
+        {"the left button goes down", 0, false, WM_LBUTTONDOWN, true},
+        {"A goes up", 'A', false, 0, true},
+        {"A up again", 'A', false, 0, true},
+        {"the left button goes up", 0, false, WM_LBUTTONUP, false},
+        {"a key outside the table", 300, true, 0, false},
+        {"B goes down", 'B', true, 0, true},
+    };
+    for (const Step& s : steps) {
+        if (s.key > 0)
+            SetKeyDown(s.key, s.down);
+        else if (s.key == 0)
+            NoteMouseButton(s.button);
+        EXPECT_EQ(AnyAsyncKeyDown(), s.anyAfter) << s.what;
+    }
+    // A reset lets go of B with the rest.
+    ResetMessageQueue();
+    EXPECT_FALSE(AnyAsyncKeyDown());
+    EXPECT_FALSE(GetAsyncKeyState('B') & 0x8000);
+    SetKeyDown('B', true);
+    EXPECT_TRUE(AnyAsyncKeyDown()) << "a key down after the reset counts from none";
+    SetKeyDown('B', false);
+    EXPECT_FALSE(AnyAsyncKeyDown());
+}
+
 TEST_F(PlatformTest, TranslateMakesCharactersAndAcceleratorsSendCommands) {
     HWND w = CreateWindowEx(0, "TestClass", "t", WS_CAPTION, 0, 0, 100, 100);
     gSeen.clear();

@@ -105,6 +105,10 @@ bool IsUIKeyHeld(int keyType) {
 }
 
 int GetCameraKeyFlags() {
+    // Polled every frame: with nothing held no binding can be, and the eight look-ups in the
+    // settings are spared.
+    if (!plat::AnyAsyncKeyDown())
+        return 0;
     auto either = [](int a, int b) { return IsUIKeyHeld(a) || IsUIKeyHeld(b); };
     int flags = 0;
     if (either(UIKeyType_LeftCamera, UIKeyType_LeftCamera2))
