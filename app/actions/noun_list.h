@@ -22,7 +22,9 @@ public:
     NounObject(const NounObject&) = delete;
     NounObject& operator=(const NounObject&) = delete;
     static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
-    static void operator delete(void* node) noexcept { stage_nodes::Release(node); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     // Attaches the node and settles the default verb: a given one stays; no node gives
     // INSPECT, a node of one verb that verb, of more verbs none.

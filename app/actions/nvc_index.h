@@ -23,7 +23,9 @@ public:
     CaseNode(const CaseNode&) = delete;
     CaseNode& operator=(const CaseNode&) = delete;
     static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
-    static void operator delete(void* node) noexcept { stage_nodes::Release(node); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     // The node's action with its noun, verb and case.
     void Fill(NVCAction& action) const;
@@ -47,7 +49,9 @@ public:
     VerbNode(const VerbNode&) = delete;
     VerbNode& operator=(const VerbNode&) = delete;
     static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
-    static void operator delete(void* node) noexcept { stage_nodes::Release(node); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     void AddCase(int noun, int caseId, const NVCActionBody& body);
     bool HasValidCase() const;
@@ -71,7 +75,9 @@ public:
     NounNode(const NounNode&) = delete;
     NounNode& operator=(const NounNode&) = delete;
     static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
-    static void operator delete(void* node) noexcept { stage_nodes::Release(node); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     void AddVerbCase(int noun, int verb, int caseId, const NVCActionBody& body);
     VerbNode* FindVerb(int verb) const;
