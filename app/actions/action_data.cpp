@@ -34,14 +34,44 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
+// IsSpaceChar's six characters, seen inline: every character of every line is asked.
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A view of the text without the white space at either end (TrimString's, without the copy).
+std::string_view Trim(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsSpace(text[end - 1]))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && IsSpace(text[begin]))
+        ++begin;
+    return text.substr(begin, end - begin);
+}
+
+// The fields of an action line, as views into it: every line of every action file is split,
+// and a string of each field (then of each name and key in it) was most of the reading's
+// allocations.
+struct Fields {
+    // Only the first `count` are set: clearing all twenty for every line cost more than
+    // splitting it.
+    struct Span {
+        const char* data;
+        std::size_t size;
+        operator std::string_view() const { return {data, size}; }
+    };
+    Span items[ActionData::kMaxFields];
+    std::size_t count = 0;
+};
+
 // Fields end at a comma outside braces (nested braces counted) or at a line feed; leading
-// white space is skipped; at most `limit` fields.
-std::vector<std::string> SplitFields(const std::string& line, std::size_t limit) {
-    std::vector<std::string> fields;
+// white space is skipped; at most kMaxFields fields.
+void SplitFields(std::string_view line, Fields& fields) {
     std::size_t i = 0;
     const std::size_t end = std::min(line.find('\n'), line.size());
-    while (i < end && fields.size() < limit) {
-        while (i < end && IsSpaceChar(line[i]))
+    while (i < end && fields.count < std::size(fields.items)) {
+        while (i < end && IsSpace(line[i]))
             ++i;
         if (i >= end)
             break;
@@ -55,15 +85,14 @@ std::vector<std::string> SplitFields(const std::string& line, std::size_t limit)
             else if (line[j] == ',' && depth == 0)
                 break;
         }
-        fields.push_back(line.substr(i, j - i));
+        fields.items[fields.count++] = {line.data() + i, j - i};
         i = j + 1;
     }
-    return fields;
 }
 
 // The text inside the braces that open at `open`, nested braces kept; npos when they never
 // close.
-std::size_t MatchingBrace(const std::string& text, std::size_t open) {
+std::size_t MatchingBrace(std::string_view text, std::size_t open) {
     int depth = 0;
     for (std::size_t i = open; i < text.size(); ++i) {
         if (text[i] == '{')
@@ -77,24 +106,51 @@ std::size_t MatchingBrace(const std::string& text, std::size_t open) {
 // "script = {...}": the braces' contents, trimmed; without braces the value up to a "}". False
 // when the "{" is never closed: the line was cut inside the script, and what is left of it would
 // run as half a command.
-bool ReadScript(const std::string& value, std::string& script) {
+bool ReadScript(std::string_view value, std::string& script) {
     std::size_t i = 0;
-    while (i < value.size() && IsSpaceChar(value[i]))
+    while (i < value.size() && IsSpace(value[i]))
         ++i;
     if (i < value.size() && value[i] == '{') {
         const std::size_t close = MatchingBrace(value, i);
         if (close == std::string::npos)
             return false;
-        script = Trimmed(value.substr(i + 1, close - i - 1));
+        script = Trim(value.substr(i + 1, close - i - 1));
         return true;
     }
-    script = Trimmed(value.substr(i, value.find('}', i) - i));
+    script = Trim(value.substr(i, value.find('}', i) - i));
     return true;
 }
 
-std::string NameField(const std::string& field) {
-    return Trimmed(field.substr(0, field.find_first_of("=,")));
+// Up to the first "=" or "," (a search for either asked the library for each character).
+std::string_view NameField(std::string_view field) {
+    std::size_t end = 0;
+    while (end < field.size() && field[end] != '=' && field[end] != ',')
+        ++end;
+    return Trim(field.substr(0, end));
 }
+
+// A name for the vocabularies' look-ups, which read C strings: copied with its terminator,
+// on the stack when it is short (every name a file writes).
+class CName {
+public:
+    explicit CName(std::string_view name) {
+        if (name.size() < sizeof mSmall) {
+            std::memcpy(mSmall, name.data(), name.size());
+            mSmall[name.size()] = '\0';
+        } else {
+            mLarge.assign(name);
+            mText = mLarge.c_str();
+        }
+    }
+    CName(const CName&) = delete;
+    CName& operator=(const CName&) = delete;
+    const char* c_str() const { return mText; }
+
+private:
+    char mSmall[128];
+    std::string mLarge;
+    const char* mText = mSmall;
+};
 
 } // namespace
 
@@ -161,7 +217,10 @@ bool ActionData::LoadFile(const char* name) {
 void ActionData::LoadLines(LineSource& lines, const char* name) {
     if (mApproaches.empty())
         FillApproaches();
-    std::vector<char> buffer(kLineLimit + 2);
+    // On the stack: a buffer on the heap was an allocation and a clearing of 5 KB a file.
+    char buffer[kLineLimit + 2];
+    buffer[0] = '\0';
+    buffer[kLineLimit + 1] = '\0';
     int lineNumber = 0;
     bool actionPart = true;
     bool logicOn = false;
@@ -171,15 +230,15 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
     int gatheredFrom = 0;
     // Where the file came from, for the compiler's messages about its conditions.
     const std::string origin = FoundFileNote(name);
-    while (lines.ReadLine(buffer.data(), static_cast<int>(buffer.size()))) {
+    while (lines.ReadLine(buffer, static_cast<int>(sizeof buffer))) {
         ++lineNumber;
-        const std::size_t length = std::strlen(buffer.data());
+        const std::size_t length = std::strlen(buffer);
         if (length > static_cast<std::size_t>(kLineLimit) && buffer[length - 1] != '\n') {
             Report(kStreamSeriousError, 0, "Error reading %s, line %d%s\n", name, lineNumber,
                    origin.c_str());
             continue;
         }
-        const char* text = buffer.data();
+        const char* text = buffer;
         if (IsBlankLine(text) || IsCommentLine(text))
             continue;
         readAny = true;
@@ -192,7 +251,7 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
             continue;
         }
         if (actionPart) {
-            const std::string problem = ReadActionLine(text);
+            const std::string problem = ReadActionLine(std::string_view(text, length));
             if (!problem.empty())
                 ReportDataLine(name, lineNumber, "%s", problem.c_str());
             continue;
@@ -232,66 +291,77 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
         ReportDataLine(name, std::max(lineNumber, 1), "no action and no condition, nothing read");
 }
 
-std::string ActionData::ReadActionLine(const std::string& line) {
-    const std::vector<std::string> fields = SplitFields(line, kMaxFields);
-    if (fields.size() < 3)
+std::string ActionData::ReadActionLine(std::string_view line) {
+    Fields fields;
+    SplitFields(line, fields);
+    if (fields.count < 3)
         return "fewer than a noun, a verb and a case, skipped";
-    const int noun = NounTable::GetId(NameField(fields[0]).c_str());
-    const int verb = VerbTable::GetId(NameField(fields[1]).c_str());
+    const std::string_view nounName = NameField(fields.items[0]);
+    const std::string_view verbName = NameField(fields.items[1]);
+    const std::string_view caseName = NameField(fields.items[2]);
+    const int noun = NounTable::GetId(CName(nounName).c_str());
+    const int verb = VerbTable::GetId(CName(verbName).c_str());
     int caseId = 0;
-    CaseTable::Lookup(NameField(fields[2]).c_str(), caseId);
+    CaseTable::Lookup(CName(caseName).c_str(), caseId);
     if (noun == 0 || verb == 0 || caseId == 0)
         return "unknown " +
-               std::string(noun == 0   ? "noun \"" + NameField(fields[0])
-                           : verb == 0 ? "verb \"" + NameField(fields[1])
-                                       : "case \"" + NameField(fields[2])) +
+               (noun == 0   ? "noun \"" + std::string(nounName)
+                : verb == 0 ? "verb \"" + std::string(verbName)
+                            : "case \"" + std::string(caseName)) +
                "\", skipped";
     NVCActionBody body;
     std::string problem;
-    for (std::size_t i = 3; i < fields.size(); ++i) {
-        const std::size_t eq = fields[i].find('=');
-        if (eq == std::string::npos) {
-            problem = "\"" + Trimmed(fields[i]) + "\" is no key=value, the rest ignored";
+    for (std::size_t i = 3; i < fields.count; ++i) {
+        const std::string_view field = fields.items[i];
+        const std::size_t eq = field.find('=');
+        if (eq == std::string_view::npos) {
+            problem = "\"" + std::string(Trim(field)) + "\" is no key=value, the rest ignored";
             break;
         }
-        const std::string key = Trimmed(fields[i].substr(0, eq));
-        const std::string value = fields[i].substr(eq + 1);
+        const std::string_view key = Trim(field.substr(0, eq));
+        const std::string_view value = field.substr(eq + 1);
         if (EqualNoCase(key, "script")) {
             if (!ReadScript(value, body.action))
                 return "the script's \"{\" is never closed, the action skipped";
         } else if (EqualNoCase(key, "target")) {
-            body.egoTarget = Trimmed(value);
+            body.egoTarget = Trim(value);
             if (body.egoApproach == ApproachType_NoApproach)
                 body.egoApproach = ApproachType_WalkTo;
         } else if (EqualNoCase(key, "talkTo")) {
             int talker = 0;
-            if (NounTable::Lookup(Trimmed(value).c_str(), talker))
+            if (NounTable::Lookup(CName(Trim(value)).c_str(), talker))
                 body.talker = talker;
             else
-                problem = "talkTo names unknown noun \"" + Trimmed(value) + "\"";
+                problem = "talkTo names unknown noun \"" + std::string(Trim(value)) + "\"";
         } else if (EqualNoCase(key, "approach")) {
-            const auto it = mApproaches.find(Trimmed(value));
+            const auto it = mApproaches.find(Trim(value));
             if (it == mApproaches.end()) {
-                problem = "unknown approach \"" + Trimmed(value) + "\", the rest ignored";
+                problem = "unknown approach \"" + std::string(Trim(value)) + "\", the rest ignored";
                 break;
             }
             body.egoApproach = it->second;
         } else {
-            problem = "unknown key \"" + key + "\", the rest ignored";
+            problem = "unknown key \"" + std::string(key) + "\", the rest ignored";
             break;
         }
     }
-    AddAction(noun, verb, caseId, body, false);
+    AddAction(noun, verb, caseId, std::move(body), false);
     return problem;
 }
 
 bool ActionData::AddAction(int noun, int verb, int caseId, const NVCActionBody& body,
                            bool allowEasySkip) {
+    NVCActionBody copy = body;
+    return AddAction(noun, verb, caseId, std::move(copy), allowEasySkip);
+}
+
+bool ActionData::AddAction(int noun, int verb, int caseId, NVCActionBody&& body,
+                           bool allowEasySkip) {
     NVCAction action;
     action.mNoun = noun;
     action.mVerb = verb;
     action.mCase = caseId;
-    action.mBody = body;
+    action.mBody = std::move(body);
     action.mAllowEasySkip = allowEasySkip;
     const VerbTable& verbs = VerbTable::Get();
     if (verbs.HasButton(verb)) {
@@ -301,31 +371,26 @@ bool ActionData::AddAction(int noun, int verb, int caseId, const NVCActionBody& 
         host.PreloadSprite(verbs.GetHoverSprite(verb));
         host.PreloadSprite(verbs.GetDisableSprite(verb));
     }
-    const std::tuple<int, int, int> key{noun, verb, caseId};
-    const auto defaults = mDefaultAt.find(key);
-    if (defaults != mDefaultAt.end()) {
-        const std::size_t at = defaults->second.front();
-        defaults->second.erase(defaults->second.begin());
-        if (defaults->second.empty())
-            mDefaultAt.erase(defaults);
+    // A row for the noun, verb and case of a waiting default takes its place; should the row
+    // be a default too, it waits there in turn, still first.
+    const std::size_t at = mDefaultAt.Front(noun, verb, caseId);
+    if (at != DefaultPlaces::kNone) {
+        if (!action.mBody.isDefault)
+            mDefaultAt.PopFront(noun, verb, caseId);
         mActions[at] = std::move(action);
-        if (mActions[at].mBody.isDefault) {
-            std::vector<std::size_t>& waiting = mDefaultAt[key];
-            waiting.insert(waiting.begin(), at);
-        }
         return true;
     }
     if (action.mBody.isDefault)
-        mDefaultAt[key].push_back(mActions.size());
+        mDefaultAt.PushBack(noun, verb, caseId, mActions.size());
     mActions.push_back(std::move(action));
     return true;
 }
 
 void ActionData::IndexDefaults() {
-    mDefaultAt.clear();
+    mDefaultAt.Clear();
     for (std::size_t i = 0; i < mActions.size(); ++i)
         if (mActions[i].mBody.isDefault)
-            mDefaultAt[{mActions[i].mNoun, mActions[i].mVerb, mActions[i].mCase}].push_back(i);
+            mDefaultAt.PushBack(mActions[i].mNoun, mActions[i].mVerb, mActions[i].mCase, i);
 }
 
 bool ActionData::AddCase(const std::string& text, std::string where) {
@@ -347,10 +412,6 @@ bool ActionData::AddCase(const std::string& text, std::string where) {
         return false;
     mCases.push_back({caseId, text.substr(i + 1, close - i - 1), std::move(where)});
     return true;
-}
-
-const NVCAction* ActionData::Current() const {
-    return mCurrent < mActions.size() ? &mActions[mCurrent] : nullptr;
 }
 
 void ActionData::Next() {

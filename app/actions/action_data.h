@@ -3,6 +3,7 @@
 // lines name a noun, a verb and a case with how the ego approaches and which script runs;
 // a "[LOGIC]" section gives the conditions of story cases.
 
+#include "app/actions/default_places.h"
 #include "app/actions/nvc_action.h"
 #include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
@@ -10,7 +11,7 @@
 #include <deque>
 #include <map>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 class LineSource;
@@ -38,6 +39,8 @@ public:
     static bool IsFileOfDay(const std::string& name, int timeBlock);
 
     bool AddAction(int noun, int verb, int caseId, const NVCActionBody& body, bool allowEasySkip);
+    // The same, the body's texts moved in.
+    bool AddAction(int noun, int verb, int caseId, NVCActionBody&& body, bool allowEasySkip);
     // One gathered condition: case name, "=", "{", expression, "}"; `where` names the file and
     // the line it starts on.
     bool AddCase(const std::string& text, std::string where = std::string());
@@ -48,6 +51,8 @@ public:
     int GetVerb() const;
     int GetCase() const;
     void GetAction(NVCActionBody& body) const;
+    // The current action itself; null past the last.
+    const NVCAction* GetCurrent() const { return Current(); }
     std::size_t GetCount() const { return mActions.size(); }
 
     const std::deque<NVCAction>& GetActions() const { return mActions; }
@@ -56,18 +61,19 @@ public:
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
 private:
-    const NVCAction* Current() const;
+    const NVCAction* Current() const {
+        return mCurrent < mActions.size() ? &mActions[mCurrent] : nullptr;
+    }
     void FillApproaches();
     // Adds the action of one line; what of the line was not taken, or empty.
-    std::string ReadActionLine(const std::string& line);
+    std::string ReadActionLine(std::string_view line);
 
     void IndexDefaults();
 
     uint32_t mCurrent = 0;
     // Positions of the generated default actions by noun, verb and case, so that adding an
-    // action does not walk every action before it. A key holds one position or a few: a
-    // vector, where a queue's first block (half a kilobyte) was an allocation per default.
-    std::map<std::tuple<int, int, int>, std::vector<std::size_t>> mDefaultAt;
+    // action does not walk every action before it.
+    DefaultPlaces mDefaultAt;
     std::map<std::string, int, NoCaseLess> mApproaches;
     std::deque<NVCAction> mActions;
     std::vector<CaseLogic> mCases;

@@ -4,8 +4,9 @@
 
 #include "engine/core/no_case_hash.h"
 
+#include <cstddef>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class NameIds {
 public:
@@ -15,5 +16,14 @@ public:
     int Find(const char* name) const;
 
 private:
-    std::unordered_map<std::string_view, int, NoCaseHash, NoCaseEqual> mIds;
+    // An open-addressed table of the names with their hashes, a power of two long and at most
+    // half full: every noun, verb and case of every action line is looked up, and a hash map's
+    // bucket (a division) and node (a cache miss) per look-up were most of its time.
+    struct Slot {
+        std::size_t hash = 0;
+        std::string_view name;
+        int id = 0; // 0: empty
+    };
+    std::vector<Slot> mSlots;
+    std::size_t mMask = 0;
 };

@@ -3,6 +3,7 @@
 // or inventory item, each attached to its noun's node of the index.
 
 #include "app/actions/nvc_action.h"
+#include "app/actions/stage_node_memory.h"
 #include "engine/core/runtime_class.h"
 
 #include <deque>
@@ -20,6 +21,10 @@ public:
     ~NounObject();
     NounObject(const NounObject&) = delete;
     NounObject& operator=(const NounObject&) = delete;
+    static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     // Attaches the node and settles the default verb: a given one stays; no node gives
     // INSPECT, a node of one verb that verb, of more verbs none.

@@ -7,6 +7,7 @@
 #include <array>
 #include <climits>
 #include <unordered_map>
+#include <vector>
 
 using namespace vocab_data;
 
@@ -49,9 +50,32 @@ bool ReadDynamicNumber(const char* text, int& n) {
 }
 
 // Where each key of each column of the group pairs first appears, and where the pairs end.
+// Keys are noun ids: those of the vocabulary stand in a table by id (a hash map's division and
+// node were most of a step, and a stage takes one for every action it indexes and every noun
+// object it makes), any other in a map.
 struct PairStarts {
-    std::array<std::unordered_map<int, int>, 2> first;
+    static constexpr int kDirect = NounTable::kCount;
+    std::array<std::vector<int>, 2> direct{std::vector<int>(kDirect, -1),
+                                           std::vector<int>(kDirect, -1)};
+    std::array<std::unordered_map<int, int>, 2> other;
     int end = 0;
+
+    void Add(int column, int key, int pos) {
+        if (key >= 0 && key < kDirect) {
+            int& first = direct[column][static_cast<std::size_t>(key)];
+            if (first < 0)
+                first = pos;
+        } else {
+            other[column].try_emplace(key, pos);
+        }
+    }
+    // The first pair whose column holds the key, or -1.
+    int First(int column, int key) const {
+        if (key >= 0 && key < kDirect)
+            return direct[column][static_cast<std::size_t>(key)];
+        const auto found = other[column].find(key);
+        return found != other[column].end() ? found->second : -1;
+    }
 };
 
 const PairStarts& Starts() {
@@ -59,7 +83,7 @@ const PairStarts& Starts() {
         PairStarts out;
         for (; kGroupPairs[out.end][0] != 0; ++out.end)
             for (int column = 0; column < 2; ++column)
-                out.first[column].try_emplace(kGroupPairs[out.end][column], out.end);
+                out.Add(column, kGroupPairs[out.end][column], out.end);
         return out;
     }();
     return starts;
@@ -73,12 +97,12 @@ int Step(int key, int& pos, bool& started, int keyColumn) {
         // each action a stage indexes asks for its noun's members.
         started = true;
         const PairStarts& starts = Starts();
-        const auto first = starts.first[keyColumn].find(key);
-        if (first == starts.first[keyColumn].end()) {
+        const int first = starts.First(keyColumn, key);
+        if (first < 0) {
             pos = starts.end;
             return 0;
         }
-        pos = first->second;
+        pos = first;
         return kGroupPairs[pos][1 - keyColumn];
     }
     if (kGroupPairs[pos][0] != 0)

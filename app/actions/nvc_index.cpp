@@ -282,11 +282,13 @@ NVCIndex::NVCIndex(ActionData* data) {
     if (data == nullptr)
         return;
     data->Rewind();
-    for (int noun = data->GetNoun(); noun != 0; data->Next(), noun = data->GetNoun()) {
-        NVCActionBody body;
-        data->GetAction(body);
-        const int verb = data->GetVerb();
-        const int caseId = data->GetCase();
+    // The actions are read in place: a copy of each body on the way was two strings an action.
+    for (const NVCAction* action = data->GetCurrent(); action != nullptr && action->mNoun != 0;
+         data->Next(), action = data->GetCurrent()) {
+        const NVCActionBody& body = action->mBody;
+        const int noun = action->mNoun;
+        const int verb = action->mVerb;
+        const int caseId = action->mCase;
         Insert(noun, noun, verb, caseId, body);
         // A generated INSPECT of a group is no action of its members.
         if (verb == 108 && body.isDefault)
@@ -320,6 +322,13 @@ template <class Node> void Deduplicate(std::vector<Node*>& nodes) {
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
 }
 
+// Empties the list; its room too when that is more than `kept`.
+template <class Node> void Release(std::vector<Node*>& nodes, std::size_t kept) {
+    nodes.clear();
+    if (nodes.capacity() > kept)
+        std::vector<Node*>().swap(nodes);
+}
+
 template <class Node> void AddCut(std::unordered_set<void*>& cut, std::vector<Node*>& nodes) {
     for (void* p : cut)
         nodes.push_back(static_cast<Node*>(p));
@@ -331,10 +340,15 @@ template <class Node> void AddCut(std::unordered_set<void*>& cut, std::vector<No
 // Every node reachable from the head and every node cut from a refused save, once each,
 // whatever the chains look like. The teardown of every stage runs it, so it keeps to vectors.
 void NVCIndex::DeleteAll() {
-    mMade.clear();
-    std::vector<NounNode*> nouns;
-    std::vector<VerbNode*> verbs;
-    std::vector<CaseNode*> cases;
+    mMade.Clear();
+    // Kept from one teardown to the next: grown from empty, the lists of a stage's thousands
+    // of nodes were a dozen allocations, the larger ones each a sweep of the allocator's bins.
+    thread_local std::vector<NounNode*> nouns;
+    thread_local std::vector<VerbNode*> verbs;
+    thread_local std::vector<CaseNode*> cases;
+    nouns.clear();
+    verbs.clear();
+    cases.clear();
     TakeChain(std::exchange(mpNounList, nullptr), &NounNode::mpNext, nouns);
     AddCut(mCutNouns, nouns);
     Deduplicate(nouns);
@@ -352,13 +366,16 @@ void NVCIndex::DeleteAll() {
         delete v;
     for (NounNode* n : nouns)
         delete n;
+    // What a crafted save's index of millions of nodes needed is not kept.
+    constexpr std::size_t kKept = 1 << 16;
+    Release(nouns, kKept);
+    Release(verbs, kKept);
+    Release(cases, kKept);
 }
 
 NounNode* NVCIndex::FindNode(int noun) const {
-    if (mOnlyMade) {
-        const auto made = mMade.find(noun);
-        return made != mMade.end() ? made->second : nullptr;
-    }
+    if (mOnlyMade)
+        return mMade.Find(noun);
     for (NounNode* n = mpNounList; n != nullptr && n->mNoun <= noun; n = n->mpNext)
         if (n->mNoun == noun)
             return n;
@@ -366,12 +383,12 @@ NounNode* NVCIndex::FindNode(int noun) const {
 }
 
 void NVCIndex::Insert(int key, int noun, int verb, int caseId, const NVCActionBody& body) {
-    const auto made = mMade.lower_bound(key);
-    if (made != mMade.end() && made->first == key) {
-        made->second->AddVerbCase(noun, verb, caseId, body);
+    if (NounNode* made = mMade.Find(key)) {
+        made->AddVerbCase(noun, verb, caseId, body);
         return;
     }
-    NounNode** link = made != mMade.begin() ? &std::prev(made)->second->mpNext : &mpNounList;
+    NounNode* before = mMade.Before(key);
+    NounNode** link = before != nullptr ? &before->mpNext : &mpNounList;
     while (*link != nullptr && (*link)->mNoun < key)
         link = &(*link)->mpNext;
     if (*link != nullptr && (*link)->mNoun == key) {
@@ -382,7 +399,7 @@ void NVCIndex::Insert(int key, int noun, int verb, int caseId, const NVCActionBo
     node->AddVerbCase(noun, verb, caseId, body);
     node->mpNext = *link;
     *link = node;
-    mMade.emplace_hint(made, key, node);
+    mMade.Add(key, node);
 }
 
 bool NVCIndex::CheckLoaded() {

@@ -3,10 +3,11 @@
 // nodes in ascending verb id, each with its case nodes in the order they are tried
 // (priority down, then case id up). The index owns every node.
 
+#include "app/actions/made_nouns.h"
 #include "app/actions/nvc_action.h"
+#include "app/actions/stage_node_memory.h"
 #include "engine/core/runtime_class.h"
 
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,6 +22,10 @@ public:
     ~CaseNode();
     CaseNode(const CaseNode&) = delete;
     CaseNode& operator=(const CaseNode&) = delete;
+    static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     // The node's action with its noun, verb and case.
     void Fill(NVCAction& action) const;
@@ -43,6 +48,10 @@ public:
     ~VerbNode();
     VerbNode(const VerbNode&) = delete;
     VerbNode& operator=(const VerbNode&) = delete;
+    static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     void AddCase(int noun, int caseId, const NVCActionBody& body);
     bool HasValidCase() const;
@@ -65,6 +74,10 @@ public:
     ~NounNode();
     NounNode(const NounNode&) = delete;
     NounNode& operator=(const NounNode&) = delete;
+    static void* operator new(std::size_t bytes) { return stage_nodes::Allocate(bytes); }
+    static void operator delete(void* node, std::size_t bytes) noexcept {
+        stage_nodes::Release(node, bytes);
+    }
 
     void AddVerbCase(int noun, int verb, int caseId, const NVCActionBody& body);
     VerbNode* FindVerb(int verb) const;
@@ -116,10 +129,10 @@ private:
     void DeleteAll();
 
     NounNode* mpNounList = nullptr;
-    // The nodes made by Insert, in the order of their nouns, so that building does not walk the
-    // list per action: a new noun's node goes in after the made node of the next smaller noun
-    // (every node before a made one has a smaller noun, whatever else the list holds).
-    std::map<int, NounNode*> mMade;
+    // The nodes made by Insert, by noun, so that building does not walk the list per action: a
+    // new noun's node goes in after the made node of the next smaller noun (every node before a
+    // made one has a smaller noun, whatever else the list holds).
+    MadeNouns mMade;
     // Whether every node of the list is a made one (no load has given the index its list), so
     // that FindNode can answer from mMade.
     bool mOnlyMade = true;

@@ -126,6 +126,49 @@ TEST(NvcFile, DefaultsGiveWayAndFileActionsStay) {
     EXPECT_TRUE(body.action.empty());
 }
 
+// A stage's thousand defaults: each row of a file takes the place of its own noun's default,
+// whatever the order the rows come in, and a second row of the same noun, verb and case comes
+// after them all. (Dynamic nouns "#n": a name each.)
+TEST(NvcFile, EveryDefaultOfAThousandGivesWayToItsOwnRow) {
+    TestActionHost host;
+    ActionData data;
+    constexpr int kNouns = 1200;
+    for (int n = 0; n < kNouns; ++n) {
+        NVCActionBody generated;
+        generated.isDefault = true;
+        generated.action = "Default" + std::to_string(n) + "();";
+        data.AddAction(NounTable::kDynamicBase + n, V("INSPECT"), C("ALL"), generated, false);
+    }
+    // A second default of a noun takes the first one's place and waits there in its turn.
+    for (const int n : {0, kNouns - 1}) {
+        NVCActionBody again;
+        again.isDefault = true;
+        again.action = "Second();";
+        data.AddAction(NounTable::kDynamicBase + n, V("INSPECT"), C("ALL"), again, false);
+    }
+    ASSERT_EQ(data.GetCount(), static_cast<std::size_t>(kNouns));
+    std::string rows;
+    for (int n = kNouns - 1; n >= 0; n -= 3)
+        rows += "#" + std::to_string(n) + ", INSPECT, ALL, script = {Row" + std::to_string(n) +
+                "();}\n";
+    rows += "#" + std::to_string(kNouns) + ", INSPECT, ALL\n";
+    rows += "#1199, INSPECT, ALL, script = {Again();}\n";
+    Load(data, rows);
+    ASSERT_EQ(data.GetCount(), static_cast<std::size_t>(kNouns) + 2);
+    for (int n = 0; n < kNouns; ++n) {
+        const NVCAction& a = data.GetActions()[static_cast<std::size_t>(n)];
+        SCOPED_TRACE(n);
+        EXPECT_EQ(a.mNoun, NounTable::kDynamicBase + n);
+        const bool taken = (kNouns - 1 - n) % 3 == 0;
+        EXPECT_EQ(a.mBody.isDefault, !taken);
+        EXPECT_EQ(a.mBody.action, n == 0 ? std::string("Second();")
+                                         : (taken ? "Row" : "Default") + std::to_string(n) + "();");
+    }
+    EXPECT_EQ(data.GetActions()[kNouns].mNoun, NounTable::kDynamicBase + kNouns);
+    EXPECT_EQ(data.GetActions()[kNouns + 1].mNoun, NounTable::kDynamicBase + 1199);
+    EXPECT_EQ(data.GetActions()[kNouns + 1].mBody.action, "Again();");
+}
+
 TEST(NvcFile, AnOverlongLineIsSkippedAndTheNextOneRead) {
     TestActionHost host;
     ActionData data;

@@ -149,6 +149,26 @@ TEST(NvcIndex, NounsInAnyOrderMakeOneRisingListThatFindsEach) {
         }
 }
 
+// Nouns far apart: the vocabulary's, dynamic ones near it and far past it, and ids no file
+// names (below zero): still one rising list, each found, and a noun between them not.
+TEST(NvcIndex, NounsFarApartMakeOneRisingListThatFindsEach) {
+    TestActionHost host;
+    ActionData data;
+    const int far = NounTable::kDynamicBase + 100000;
+    const std::vector<int> nouns = {far, 64, 63, -3, 65535, 65536, 5, far + 1, 1400, -70000, 64};
+    for (const int noun : nouns)
+        data.AddAction(noun, V("OPEN"), C("ALL"), NVCActionBody{}, false);
+    NVCIndex index(&data);
+    std::vector<int> listed;
+    for (const NounNode* n = index.GetFirst(); n != nullptr; n = n->mpNext) {
+        listed.push_back(n->mNoun);
+        EXPECT_EQ(index.FindNode(n->mNoun), n);
+    }
+    EXPECT_EQ(listed, (std::vector<int>{-70000, -3, 5, 63, 64, 1400, 65535, 65536, far, far + 1}));
+    for (const int absent : {-4, 0, 6, 62, 65, 1399, 65534, 65537, far - 1, far + 2})
+        EXPECT_EQ(index.FindNode(absent), nullptr) << absent;
+}
+
 TEST(NounListTest, GroupObjectsAndDynamicNouns) {
     NounList list;
     list.AddNoun(N("BUZZER_1"), "buzzer");

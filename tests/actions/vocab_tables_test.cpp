@@ -2,6 +2,7 @@
 // time blocks and locations.
 #include "app/actions/case_table.h"
 #include "app/actions/locations.h"
+#include "app/actions/name_ids.h"
 #include "app/actions/noun_table.h"
 #include "app/actions/verb_table.h"
 #include "app/actors/time_blocks.h"
@@ -170,6 +171,41 @@ TEST(VocabTables, GroupIteratorsWalkThePairsInTableOrder) {
     EXPECT_EQ(doors.NextMember(), NounTable::GetId("BACK_DOOR"));
     EXPECT_EQ(doors.NextMember(), NounTable::GetId("CELLAR_DOOR"));
     EXPECT_EQ(doors.NextMember(), 0);
+}
+
+// Nouns outside the vocabulary (dynamic ones, ids below zero) stand in no group and have no
+// members; the walk ends at once.
+TEST(VocabTables, NounsOutsideTheVocabularyHaveNoGroupsOrMembers) {
+    for (const int noun : {NounTable::kDynamicBase, NounTable::kDynamicBase + 70000, -1, -70000}) {
+        SCOPED_TRACE(noun);
+        NounTable::GroupIterator groups(noun);
+        EXPECT_EQ(groups.NextGroup(), 0);
+        EXPECT_EQ(groups.NextGroup(), 0);
+        NounTable::MemberIterator members(noun);
+        EXPECT_EQ(members.NextMember(), 0);
+    }
+}
+
+// A table of names the way the vocabularies build theirs: id 0 is not looked up, case is
+// ignored, and a name two ids share is found as the lower one.
+TEST(VocabTables, NameLookupIgnoresCaseAndGivesASharedNameToTheLowerId) {
+    std::vector<std::string> names = {"ZERO", "LAMP", "crate", "Lamp", "", "DOOR_1", "CRATE"};
+    for (int i = 0; i < 300; ++i)
+        names.push_back("FILLER_" + std::to_string(i));
+    std::vector<const char*> table;
+    for (const std::string& name : names)
+        table.push_back(name.c_str());
+    const NameIds ids(table.data(), static_cast<int>(table.size()));
+    const struct {
+        const char* name;
+        int id;
+    } cases[] = {{"LAMP", 1},     {"lamp", 1},     {"CRATE", 2},        {"Crate", 2},
+                 {"", 4},         {"door_1", 5},   {"ZERO", 0},         {"DOOR_2", 0},
+                 {"LAMPS", 0},    {"FILLER_0", 7}, {"filler_299", 306}, {"FILLER_300", 0},
+                 {"FILLER_0 ", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ids.Find(c.name), c.id) << '"' << c.name << '"';
+    EXPECT_EQ(ids.Find(nullptr), 0);
 }
 
 TEST(VocabTables, CasePrioritiesOrderSpecialCasesFirstAndAllLast) {

@@ -385,21 +385,30 @@ TEST(SifLines, SplitterItemsTable) {
         {"a,,b", {{"a", "", false}, {"", "", false}, {"b", "", false}}},
         {"long = " + std::string(40, 'v'), {{"long", std::string(40, 'v'), true}}},
     };
-    for (const auto& c : cases) {
-        const std::vector<SifItem> items = SplitSifItems(c.line);
+    auto check = [](const std::vector<SifItem>& items, const auto& c) {
         ASSERT_EQ(items.size(), c.items.size()) << c.line;
         for (std::size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i].key, c.items[i].key) << c.line << " item " << i;
             EXPECT_EQ(items[i].value, c.items[i].value) << c.line << " item " << i;
             EXPECT_EQ(items[i].hasValue, c.items[i].hasValue) << c.line << " item " << i;
         }
-    }
+    };
+    for (const auto& c : cases)
+        check(SplitSifItems(c.line), c);
+    // The parsers' split reuses its items from line to line: in either order of the lines, no
+    // key, value or mark of the line before is left in one.
+    for (const auto& c : cases)
+        check(SplitSifLine(c.line), c);
+    for (auto c = std::rbegin(cases); c != std::rend(cases); ++c)
+        check(SplitSifLine(c->line), *c);
     std::string many = "a";
     for (int i = 0; i < 30; ++i)
         many += ", b" + std::to_string(i);
     const std::vector<SifItem> twenty = SplitSifItems(many);
     ASSERT_EQ(twenty.size(), 20u);
     EXPECT_EQ(twenty.back().key, "b18");
+    EXPECT_EQ(SplitSifLine(many).size(), 20u);
+    EXPECT_EQ(SplitSifLine("a = b").size(), 1u);
 }
 
 // Braced numbers as the scene file writes them and as a damaged one may: spaces and tabs

@@ -8,6 +8,7 @@
 #include "app/world/story/flag_tables.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,11 +50,11 @@ std::string HeldItemName(const std::string& name) {
 
 // Every item has these, so they are defaults: a row of the item files for the same noun,
 // verb and case replaces one (a look that says the item's line as it opens the close-up).
-void Add(ActionData& actions, int noun, int verb, int caseId, const std::string& text) {
+void Add(ActionData& actions, int noun, int verb, int caseId, std::string text) {
     NVCActionBody body;
-    body.action = text;
+    body.action = std::move(text);
     body.isDefault = true;
-    actions.AddAction(noun, verb, caseId, body, false);
+    actions.AddAction(noun, verb, caseId, std::move(body), false);
 }
 } // namespace
 

@@ -16,7 +16,7 @@
 #include "engine/storage/persist_state.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 namespace {
 
@@ -109,21 +109,30 @@ void SifData::AddInspectActions(int noun) {
 void SifData::AddDefaultActions() {
     if (mpNouns == nullptr)
         return;
-    std::set<int> done;
+    // The nouns given theirs so far, sorted: a tree node each was an allocation per noun.
+    std::vector<int> done;
+    done.reserve(mInspectCams.size() + mpNouns->GetCount());
+    auto first = [&done](int noun) {
+        const auto at = std::lower_bound(done.begin(), done.end(), noun);
+        if (at != done.end() && *at == noun)
+            return false;
+        done.insert(at, noun);
+        return true;
+    };
     for (const SifInspectCamera& camera : mInspectCams) {
         int noun = camera.noun;
         if (noun == 0)
             noun = mpNouns->FindNounId(camera.model);
         if (noun == 0)
             noun = mpNouns->AddDynamicNoun(camera.model);
-        if (noun == 0 || !done.insert(noun).second)
+        if (noun == 0 || !first(noun))
             continue;
         AddInspectActions(noun);
     }
     mpNouns->Rewind();
     for (std::size_t i = 0; i < mpNouns->GetCount(); ++i, mpNouns->Next()) {
         const int noun = mpNouns->GetNoun();
-        if (done.insert(noun).second)
+        if (first(noun))
             AddInspectActions(noun);
     }
     mpNouns->Rewind();

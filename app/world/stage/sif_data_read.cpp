@@ -344,7 +344,7 @@ bool SifData::ReadLine(const std::string& text, int section) {
 }
 
 bool SifData::ReadGeneral(const std::string& text) {
-    const std::vector<SifItem> items = SplitSifItems(text);
+    const std::vector<SifItem>& items = SplitSifLine(text);
     if (items.empty())
         return false;
     const SifItem& first = items[0];

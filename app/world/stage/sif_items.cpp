@@ -120,14 +120,10 @@ int ParseBraced(const SifItem& item, float* out, int capacity) {
 
 } // namespace
 
-std::vector<SifItem> SplitSifItems(const std::string& line) {
-    std::vector<SifItem> items;
-    // Room for every item at once (a comma inside braces counts one too many): growing the
-    // vector item by item moved the items already split each time.
-    items.reserve(std::min<std::size_t>(
-        kSifMaxItems, 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ','))));
+void SplitSifItems(const std::string& line, std::vector<SifItem>& items) {
+    std::size_t count = 0;
     std::size_t pos = 0;
-    while (pos <= line.size() && static_cast<int>(items.size()) < kSifMaxItems) {
+    while (pos <= line.size() && static_cast<int>(count) < kSifMaxItems) {
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
             ++pos;
         int depth = 0;
@@ -141,10 +137,14 @@ std::vector<SifItem> SplitSifItems(const std::string& line) {
                 break;
         }
         const std::string_view text = std::string_view(line).substr(pos, end - pos);
-        SifItem& item = items.emplace_back();
+        if (count == items.size())
+            items.emplace_back();
+        SifItem& item = items[count++];
         const std::size_t eq = text.find('=');
         if (eq == std::string_view::npos) {
             item.key = Trim(text);
+            item.value.clear();
+            item.hasValue = false;
         } else {
             item.key = Trim(text.substr(0, eq));
             item.value = Trim(text.substr(eq + 1));
@@ -154,6 +154,22 @@ std::vector<SifItem> SplitSifItems(const std::string& line) {
             break;
         pos = end + 1;
     }
+    items.resize(count);
+}
+
+std::vector<SifItem> SplitSifItems(const std::string& line) {
+    std::vector<SifItem> items;
+    // Room for every item at once (a comma inside braces counts one too many): growing the
+    // vector item by item moved the items already split each time.
+    items.reserve(std::min<std::size_t>(
+        kSifMaxItems, 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ','))));
+    SplitSifItems(line, items);
+    return items;
+}
+
+const std::vector<SifItem>& SplitSifLine(const std::string& line) {
+    thread_local std::vector<SifItem> items;
+    SplitSifItems(line, items);
     return items;
 }
 

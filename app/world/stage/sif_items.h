@@ -23,6 +23,12 @@ constexpr int kSifMaxItems = 20;
 constexpr int kSifMaxLine = 599;
 
 std::vector<SifItem> SplitSifItems(const std::string& line);
+// The same items into `items`, whose elements (and the room of their strings) are reused.
+void SplitSifItems(const std::string& line, std::vector<SifItem>& items);
+// The same items in the thread's own buffer, valid until its next call: a scene file's every
+// line is split, and a vector with a string or two of its own per line was most of its reading's
+// allocations. For the line parsers, which split one line and are done with it.
+const std::vector<SifItem>& SplitSifLine(const std::string& line);
 
 // Every item of a line is tried against a dozen keys; most differ in length, which is seen
 // before a letter is compared. (A line never holds a NUL: it was read as a C string.)

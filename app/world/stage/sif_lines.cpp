@@ -131,7 +131,7 @@ namespace {
 // false for a key it does not take or a value that does not read).
 template <class Record, class Own>
 bool ParseRecordItems(const std::string& text, Record& r, Own own) {
-    for (const SifItem& item : SplitSifItems(text)) {
+    for (const SifItem& item : SplitSifLine(text)) {
         const Shared shared = ParseSharedKey(item, r);
         if (shared == Shared::kBad || (shared == Shared::kNotMine && !own(item)))
             return false;
@@ -204,7 +204,7 @@ bool ParseSifActorLine(const std::string& text, SifActor& a) {
 
 bool ParseSifPositionLine(const std::string& text, SifPosition& p) {
     p = SifPosition();
-    const std::vector<SifItem> items = SplitSifItems(text);
+    const std::vector<SifItem>& items = SplitSifLine(text);
     if (items.empty() || items[0].key.empty())
         return false;
     p.label = items[0].key;
@@ -234,7 +234,7 @@ bool ParseSifCameraLine(const std::string& text, SifCameraSection section, SifCa
     c = SifCamera();
     if (isDefault != nullptr)
         *isDefault = false;
-    const std::vector<SifItem> items = SplitSifItems(text);
+    const std::vector<SifItem>& items = SplitSifLine(text);
     if (items.empty() || items[0].key.empty())
         return false;
     c.label = items[0].key;
@@ -255,7 +255,7 @@ bool ParseSifCameraLine(const std::string& text, SifCameraSection section, SifCa
 bool ParseSifInspectCameraLine(const std::string& text, SifInspectCamera& c) {
     c = SifInspectCamera();
     bool haveNoun = false;
-    const bool valid = WalkWithStatus(SplitSifItems(text), 0, [&](const SifItem& item) {
+    const bool valid = WalkWithStatus(SplitSifLine(text), 0, [&](const SifItem& item) {
         bool handled = false;
         const Status place = ParseCameraPlace(item, c, handled);
         if (handled)
@@ -280,7 +280,7 @@ bool ParseSifInspectCameraLine(const std::string& text, SifInspectCamera& c) {
 
 bool ParseSifDialogueCameraLine(const std::string& text, SifDialogueCamera& c) {
     c = SifDialogueCamera();
-    const std::vector<SifItem> items = SplitSifItems(text);
+    const std::vector<SifItem>& items = SplitSifLine(text);
     if (items.empty() || items[0].key.empty())
         return false;
     c.label = items[0].key;
@@ -304,7 +304,7 @@ bool ParseSifDialogueCameraLine(const std::string& text, SifDialogueCamera& c) {
 
 bool ParseSifRegionLine(const std::string& text, SifRegion& r) {
     r = SifRegion();
-    const std::vector<SifItem> items = SplitSifItems(text);
+    const std::vector<SifItem>& items = SplitSifLine(text);
     if (items.size() < 2 || items[0].key.empty())
         return false;
     r.label = items[0].key;
@@ -317,7 +317,7 @@ bool ParseSifRegionLine(const std::string& text, SifRegion& r) {
 
 bool ParseSifTriggerLine(const std::string& text, SifTrigger& t) {
     t = SifTrigger();
-    const bool valid = WalkWithStatus(SplitSifItems(text), 0, [&](const SifItem& item) {
+    const bool valid = WalkWithStatus(SplitSifLine(text), 0, [&](const SifItem& item) {
         if (SifKeyIs(item, "rect"))
             return FromParsed(ParseSifRect(item, t.rect));
         if (SifKeyIs(item, "noun"))
@@ -329,7 +329,7 @@ bool ParseSifTriggerLine(const std::string& text, SifTrigger& t) {
 
 bool ParseSifListenerLine(const std::string& text, SifListener& l) {
     l = SifListener();
-    const bool valid = WalkWithStatus(SplitSifItems(text), 0, [&](const SifItem& item) {
+    const bool valid = WalkWithStatus(SplitSifLine(text), 0, [&](const SifItem& item) {
         if (SifKeyIs(item, "actor"))
             return FromParsed(ParseSifNoun(item, l.actor));
         std::string* field = SifKeyIs(item, "dialogue") ? &l.dialogue
@@ -347,7 +347,7 @@ bool ParseSifListenerLine(const std::string& text, SifListener& l) {
 
 bool ParseSifTransitionLine(const std::string& text, SifTransition& t) {
     t = SifTransition();
-    const std::vector<SifItem> items = SplitSifItems(text);
+    const std::vector<SifItem>& items = SplitSifLine(text);
     if (items.size() < 2 || items[0].key.empty())
         return false;
     t.label = items[0].key;
@@ -362,7 +362,7 @@ bool ParseSifTransitionLine(const std::string& text, SifTransition& t) {
 
 bool ParseSifGroupLine(const std::string& text, SifGroup& g) {
     g = SifGroup();
-    for (const SifItem& item : SplitSifItems(text)) {
+    for (const SifItem& item : SplitSifLine(text)) {
         if (SifKeyIs(item, "label")) {
             if (!TakeString(item, g.groupName))
                 return false;
