@@ -1,6 +1,7 @@
 #include "app/actions/stage_node_memory.h"
 
 #include <new>
+#include <sanitizer/asan_interface.h>
 #include <vector>
 
 namespace {
@@ -31,6 +32,22 @@ Pool& Nodes() {
     return *pool;
 }
 
+// Under the address checker a free block is poisoned whole, so that a use of a deleted node is
+// still reported as the program's allocator would report it; the list's link in its first word
+// is unpoisoned only while it is read or written. (Elsewhere these do nothing.)
+void* ReadLink(void* block) {
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(void*));
+    void* next = *static_cast<void**>(block);
+    ASAN_POISON_MEMORY_REGION(block, sizeof(void*));
+    return next;
+}
+
+void WriteLink(void* block, void* next) {
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(void*));
+    *static_cast<void**>(block) = next;
+    ASAN_POISON_MEMORY_REGION(block, sizeof(void*));
+}
+
 std::size_t Rounded(std::size_t bytes) {
     return bytes <= kStep ? kStep : (bytes + kStep - 1) / kStep * kStep;
 }
@@ -46,9 +63,10 @@ void* Allocate(std::size_t bytes) {
     Pool& pool = Nodes();
     FreeList& list = pool.free[size / kStep];
     if (void* block = list.head) {
-        list.head = *static_cast<void**>(block);
+        list.head = ReadLink(block);
         if (list.head == nullptr)
             list.tail = nullptr;
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
         return block;
     }
     if (static_cast<std::size_t>(pool.limit - pool.bump) < size) {
@@ -71,9 +89,10 @@ void Release(void* node, std::size_t bytes) noexcept {
         return;
     }
     FreeList& list = Nodes().free[size / kStep];
-    *static_cast<void**>(node) = nullptr;
+    ASAN_POISON_MEMORY_REGION(node, size);
+    WriteLink(node, nullptr);
     if (list.tail != nullptr)
-        *static_cast<void**>(list.tail) = node;
+        WriteLink(list.tail, node);
     else
         list.head = node;
     list.tail = node;

@@ -11,6 +11,7 @@
 #include "tests/actions/vocab_ids.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <vector>
@@ -186,3 +187,31 @@ TEST(NounListTest, GroupObjectsAndDynamicNouns) {
 }
 
 } // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQ5_NODES_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TQ5_NODES_CHECKED 1
+#endif
+
+// The index's nodes and the noun objects come from memory kept between stages rather than from
+// the program's allocator; under the address checker a deleted one is still caught when used,
+// and a new one made over its memory is not.
+TEST(NvcIndex, ADeletedNounObjectIsCaughtByTheAddressCheckerAndANewOneIsNot) {
+#if defined(TQ5_NODES_CHECKED)
+    auto* gone = new NounObject(N("LAMP"), "lamp", 0);
+    void* const at = gone;
+    delete gone;
+    EXPECT_TRUE(__asan_address_is_poisoned(at));
+    EXPECT_TRUE(__asan_address_is_poisoned(static_cast<char*>(at) + sizeof(NounObject) - 1));
+    auto* made = new NounObject(N("CRATE"), "crate", 0);
+    EXPECT_FALSE(__asan_region_is_poisoned(made, sizeof(NounObject)));
+    EXPECT_EQ(made->GetNoun(), N("CRATE"));
+    delete made;
+#else
+    GTEST_SKIP() << "no address checker in this build";
+#endif
+}
