@@ -4,6 +4,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/ui_game_hooks.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/blit_batch.h"
 #include "engine/display/blit_fx.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/display/sprite.h"
@@ -27,6 +28,34 @@ namespace {
 GRect SourcePart(const GRect& dest, GPoint sourceOrigin, const GRect& part) {
     return GRect(sourceOrigin.x + part.left - dest.left, sourceOrigin.y + part.top - dest.top,
                  sourceOrigin.x + part.right - dest.left, sourceOrigin.y + part.bottom - dest.top);
+}
+
+// Most parts of a dirty region miss a given control: one that ends before the sprite begins or
+// begins after it ends is passed over before its overlap is worked out.
+bool Overlaps(const GRect& part, const GRect& dest) {
+    return part.right > dest.left && part.left < dest.right && part.bottom > dest.top &&
+           part.top < dest.bottom;
+}
+
+// How many parts of the clip a sprite copies one by one before it holds both surfaces for the
+// rest.
+constexpr int kPartsOneByOne = 2;
+
+// Copies the sprite's parts of the clip from `part` to `end` with both surfaces and their
+// pixels held once, as their blits one by one would. False, with nothing drawn, when the
+// surfaces cannot be held so (the blits report why). Kept out of line: most draws never come
+// here and need not make room for the batch.
+[[gnu::noinline]] bool BlitPartsHeld(GSurface& to, GSurface& in, const GRect& dest,
+                                     GPoint sourceOrigin, const GRect* part, const GRect* end) {
+    GBlitBatch batch(to, in, GBatchKind::kBlits);
+    if (!batch.IsReady())
+        return false;
+    for (; part != end; ++part) {
+        GRect cut;
+        if (Overlaps(*part, dest) && cut.Intersect(dest, *part))
+            batch.Blit(cut.left, cut.top, SourcePart(dest, sourceOrigin, cut));
+    }
+    return true;
 }
 } // namespace
 
@@ -136,15 +165,15 @@ void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint 
     GSurface* to = nullptr;
     GSurface* in = nullptr;
     bool found = false;
-    auto drawPart = [&](const GRect& clipRect) {
-        // Most parts of a dirty region miss a given control: one that ends before the sprite
-        // begins or begins after it ends is passed over before its overlap is worked out.
-        if (clipRect.right <= dest.left || clipRect.left >= dest.right ||
-            clipRect.bottom <= dest.top || clipRect.top >= dest.bottom)
-            return;
-        GRect part;
-        if (!part.Intersect(dest, clipRect))
-            return;
+    const bool plain = fx == nullptr || fx->mFunction == kBlitNone;
+    bool heldRefused = false;
+    int met = 0;
+    const GRect* part = clip != nullptr ? clip->begin() : &dest;
+    const GRect* const end = clip != nullptr ? clip->end() : &dest + 1;
+    for (; part != end; ++part) {
+        GRect cut;
+        if (!Overlaps(*part, dest) || !cut.Intersect(dest, *part))
+            continue;
         if (!found) {
             found = true;
             to = FindSpriteGSurface(*engine, target);
@@ -154,15 +183,17 @@ void GameUIHooks::DrawSprite(std::uint32_t target, std::uint32_t sprite, GPoint 
         }
         if (to == nullptr || in == nullptr)
             return;
-        const GRect sourcePart = SourcePart(dest, origin, part);
-        to->Blit(*in, part.left, part.top, &sourcePart, fx);
-    };
-    if (clip == nullptr) {
-        drawPart(dest);
-        return;
+        // A sprite under many parts of the clip (a background under a scattered dirty region)
+        // copies them from the third on with both surfaces and their pixels held once. Most
+        // sprites meet one or two parts, and for those holding them costs more than it spares.
+        if (plain && !heldRefused && ++met > kPartsOneByOne) {
+            if (BlitPartsHeld(*to, *in, dest, origin, part, end))
+                return;
+            heldRefused = true;
+        }
+        const GRect sourcePart = SourcePart(dest, origin, cut);
+        to->Blit(*in, cut.left, cut.top, &sourcePart, fx);
     }
-    for (const GRect& r : *clip)
-        drawPart(r);
 }
 
 GRegion GameUIHooks::TakeDirtyRegion() {

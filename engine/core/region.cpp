@@ -84,19 +84,28 @@ void GRegion::RemoveAt(size_t i) {
 }
 
 void GRegion::AddRect(const GRect& added) {
+    if (!added.IsValid())
+        return;
+    // A rectangle that touches none of the region's (most dirty rectangles of a frame) goes in
+    // as it is; the scan that found none is not made again.
+    const size_t touching = FindTouching(mRects.data(), mRects.size(), 0, added);
+    if (touching == mRects.size()) {
+        mRects.push_back(added);
+        return;
+    }
     // The pieces a rectangle is cut into are added in turn, each one completely (with the
     // pieces it is cut into) before the next: a stack of pending pieces gives that order
     // without recursion, whose depth would grow with the number of rectangles.
     mPending.clear();
-    mPending.push_back(added);
+    AddOne(added, touching);
     while (!mPending.empty()) {
         const GRect r = mPending.back();
         mPending.pop_back();
-        AddOne(r);
+        AddOne(r, 0);
     }
 }
 
-void GRegion::AddOne(const GRect& r) {
+void GRegion::AddOne(const GRect& r, size_t from) {
     if (!r.IsValid())
         return;
     // Pushed last-first so that they come off the stack in the order given.
@@ -104,7 +113,7 @@ void GRegion::AddOne(const GRect& r) {
         for (auto it = std::rbegin(pieces); it != std::rend(pieces); ++it)
             mPending.push_back(*it);
     };
-    size_t i = 0;
+    size_t i = from;
     while ((i = FindTouching(mRects.data(), mRects.size(), i, r)) < mRects.size()) {
         // q is a copy, and its own entry is trimmed or removed before any piece is added:
         // adding pieces reorders the array, so an index held across it can point elsewhere.

@@ -32,7 +32,8 @@ public:
 private:
     // Removal moves the last entry into the gap so the array never shifts.
     void RemoveAt(std::size_t i);
-    void AddOne(const GRect& r);
+    // Rectangles before `from` are known not to touch r.
+    void AddOne(const GRect& r, std::size_t from);
 
     std::vector<GRect> mRects;
     // Pieces still to be added by the AddRect in progress; kept to reuse its storage.

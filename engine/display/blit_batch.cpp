@@ -6,12 +6,18 @@
 #include <algorithm>
 #include <cstring>
 
-GBlitBatch::GBlitBatch(GSurface& dest, GSurface& source) : mSurfaces(dest, source) {
+GBlitBatch::GBlitBatch(GSurface& dest, GSurface& source, GBatchKind kind)
+    : mSurfaces(dest, source), mEachBlitsRows(kind == GBatchKind::kBlits) {
     plat::Surface* out = dest.GetPlatformSurface();
     plat::Surface* in = source.GetPlatformSurface();
     // The screen shows what is blitted onto it, so it takes its blits one by one.
     if (!out || !in || out == in || dest.IsMemoryPixel() || source.IsMemoryPixel() ||
         out->IsPrimary() || plat::Failed(out->IsLost()) || plat::Failed(in->IsLost()))
+        return;
+    // The blits clip to the engine's sizes and the platform checks its own.
+    if (mEachBlitsRows && (out->FaultsQueued() || in->FaultsQueued() ||
+                           dest.GetWidth() != out->Width() || dest.GetHeight() != out->Height() ||
+                           source.GetWidth() != in->Width() || source.GetHeight() != in->Height()))
         return;
     // The rows written are told once the batch ends: a window's copy of the screen looks at
     // those alone.
@@ -51,8 +57,12 @@ void GBlitBatch::Blit(int x, int y, const GRect& sourceRect) {
         return;
     const int width = to.right - to.left;
     const int rows = to.bottom - to.top;
-    mWrittenTop = std::min(mWrittenTop, to.top);
-    mWrittenBottom = std::max(mWrittenBottom, to.bottom);
+    if (mEachBlitsRows) {
+        mDest->NoteRowsWrittenLocked(to.top, to.bottom);
+    } else {
+        mWrittenTop = std::min(mWrittenTop, to.top);
+        mWrittenBottom = std::max(mWrittenBottom, to.bottom);
+    }
     std::uint8_t* out =
         mDestBits + static_cast<std::ptrdiff_t>(to.top) * mDestPitch + std::ptrdiff_t{to.left} * 2;
     const std::uint8_t* in = mSourceBits + static_cast<std::ptrdiff_t>(from.top) * mSourcePitch +

@@ -51,9 +51,19 @@ inline bool ClipBlitRects(GSize destSize, GSize sourceSize, int x, int y, const 
     return to.IsValid() && from.IsValid();
 }
 
+// What a batch keeps of the blits it stands for.
+enum class GBatchKind {
+    // The glyphs of a text: the rows written are told as one span when the batch ends.
+    kGlyphs,
+    // Copies that stand for GSurface::Blit one by one: each tells the rows it wrote as that
+    // blit does, and no batch is made while the display has injected results waiting (every
+    // blit takes one) or the surfaces' sizes are not their pixels' own.
+    kBlits,
+};
+
 class GBlitBatch {
 public:
-    GBlitBatch(GSurface& dest, GSurface& source);
+    GBlitBatch(GSurface& dest, GSurface& source, GBatchKind kind = GBatchKind::kGlyphs);
     ~GBlitBatch();
     GBlitBatch(const GBlitBatch&) = delete;
     GBlitBatch& operator=(const GBlitBatch&) = delete;
@@ -70,6 +80,7 @@ private:
     std::unique_lock<std::mutex> mFirstPixels;
     std::unique_lock<std::mutex> mSecondPixels;
     bool mReady = false;
+    bool mEachBlitsRows = false;
     bool mKeyed = false;
     std::uint16_t mKey = 0;
     GSize mDestSize;

@@ -341,6 +341,10 @@ GRect GMouse::GetCursorRect(GPoint position) {
 }
 
 void GMouse::PaintCursor(std::uint32_t target, GPoint position) {
+    PaintCursorOnto(target, nullptr, position);
+}
+
+void GMouse::PaintCursorOnto(std::uint32_t target, plat::Surface* targetSurface, GPoint position) {
     std::lock_guard<std::recursive_mutex> guard(mPaintLock);
     GMousePainter* painter = GMousePainter::GetCurrent();
     if (mShowCount <= 0 || !painter)
@@ -352,9 +356,12 @@ void GMouse::PaintCursor(std::uint32_t target, GPoint position) {
     if (mActive && work && target != mWork) {
         const GSize size = rect.GetSize();
         const GPoint at(rect.left, rect.top);
-        Copy(work, GPoint(mArea.cx, 0), SpriteSurface(target), rect);
+        Copy(work, GPoint(mArea.cx, 0), targetSurface ? targetSurface : SpriteSurface(target),
+             rect);
         painter->Paint(mWork, GPoint(position.x - at.x + mArea.cx, position.y - at.y));
-        Copy(SpriteSurface(target), at, work, GRect(mArea.cx, 0, mArea.cx + size.cx, size.cy));
+        // Any other target is looked up again: the painter may have let its surface go.
+        Copy(targetSurface ? targetSurface : SpriteSurface(target), at, work,
+             GRect(mArea.cx, 0, mArea.cx + size.cx, size.cy));
         return;
     }
     painter->Paint(target, position);
@@ -457,7 +464,9 @@ void GMouse::BeginPresent() {
     const GPoint pos = GetMousePos();
     mLastRect = GetCursorRect(pos);
     Copy(under, GPoint(), d.mScreen.get(), mLastRect);
-    PaintCursor(d.mScreenSprite, pos);
+    // The screen sprite is looked up once for the paint: screen sprites are never purged, and
+    // the display is not made anew while this thread presents.
+    PaintCursorOnto(d.mScreenSprite, SpriteSurface(d.mScreenSprite), pos);
 }
 
 void GMouse::EndPresent() {

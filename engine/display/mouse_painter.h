@@ -142,6 +142,9 @@ private:
     // The thread's round: without mayWait it gives the round up when a lock is busy.
     void Move(bool mayWait);
     void SetCount(int count);
+    // PaintCursor with the target's surface found by the caller, which knows it stays through
+    // the paint; null: looked up before and after the paint.
+    void PaintCursorOnto(std::uint32_t target, plat::Surface* targetSurface, GPoint position);
 
     // Read by the cursor thread, written under the mouse lock.
     std::atomic<bool> mActive{false};

@@ -24,6 +24,8 @@ struct DisplayFaults {
     // The next injected result of the kind, or DD_OK.
     HRESULT Take(Kind kind);
     void Clear();
+    // Whether any result of any kind is waiting.
+    bool AnyQueued() const { return mPending.load() != 0; }
 
 private:
     std::mutex mLock;

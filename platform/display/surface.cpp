@@ -106,6 +106,10 @@ HRESULT Surface::TakeFault(int which) const {
     return mFaults ? mFaults->Take(static_cast<DisplayFaults::Kind>(which)) : DD_OK;
 }
 
+bool Surface::FaultsQueued() const {
+    return mFaults && mFaults->AnyQueued();
+}
+
 bool Surface::ValidRect(const Rect& r) const {
     return r.left >= 0 && r.top >= 0 && r.right <= mDesc.width && r.bottom <= mDesc.height &&
            r.left <= r.right && r.top <= r.bottom;

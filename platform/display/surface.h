@@ -150,6 +150,9 @@ public:
     void TakeRowsWrittenSinceCopy(std::vector<std::uint8_t>& rows);
     // Serialises presentation with writers of the pixels from other threads.
     std::mutex& PixelLock() { return mPixelLock; }
+    // Whether the backend has results waiting to be injected into calls (every blit takes
+    // one): a writer that stands for blits without making them leaves the pixels to them then.
+    bool FaultsQueued() const;
 
     // Converts 0x00BBGGRR to a pixel of this surface's format.
     std::uint32_t PixelFromColorRef(std::uint32_t color) const;

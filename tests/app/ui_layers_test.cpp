@@ -21,6 +21,8 @@
 #include "engine/script/vexil_program.h"
 #include "engine/script/vexil_types.h"
 #include "engine/storage/path_file_mgr.h"
+#include "platform/display/display_host.h"
+#include "platform/display/surface.h"
 #include "platform/os/process_paths.h"
 #include "tests/display/display_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -504,6 +507,97 @@ TEST_F(LayersTest, DrawTouchesOnlyTheDirtyRegion) {
                                 (x >= 120 && x < 150 && y >= 130 && y < 150);
             ASSERT_EQ(ScreenAt(x, y) != white, inClip) << x << "," << y;
         }
+    parent.RemoveChild(&child);
+}
+
+// A sprite under many parts of a dirty region (a background under scattered changes) draws
+// them as one blit a part does, whether the parts go one by one or, from the third on, in one
+// hold of both surfaces: the same pixels, the same rows told to the screen's copy, and each
+// part meets the failure the display injects for its blit.
+TEST_F(LayersTest, ASpriteUnderManyDirtyPartsDrawsAsOneBlitAPart) {
+    constexpr std::uint32_t kKey = 0xFF00FF;
+    const std::uint32_t sprite = engine->CreateSprite("many", 200, 150, kKind565);
+    for (int band = 0; band < 10; ++band) {
+        const GRect stripe(band * 20, 0, band * 20 + 20, 150);
+        engine->FillSprite(sprite, 0x102030u * static_cast<std::uint32_t>(band + 1), &stripe, 1.0f);
+    }
+    for (int y = 0; y < 150; y += 30) {
+        const GRect hole(15, y, 185, y + 10);
+        engine->FillSprite(sprite, kKey, &hole, 1.0f);
+    }
+    ParentControl parent(GRect(0, 0, 640, 480));
+    parent.Show(true);
+    SpriteControl child(GPoint(30, 40), sprite);
+    child.Show(true);
+    parent.AddChild(&child);
+    GRegion clip;
+    for (const GRect& r : {GRect(35, 45, 60, 70), GRect(100, 50, 140, 60), GRect(20, 100, 80, 130),
+                           GRect(150, 90, 250, 120), GRect(40, 150, 90, 200),
+                           GRect(120, 170, 160, 230), GRect(400, 300, 450, 350)})
+        clip.AddRect(r);
+    ASSERT_EQ(clip.GetCount(), 7);
+    plat::Surface& screen = *GetDisplayState().mScreen;
+    auto& faults = *session.backend().Display().Faults();
+    struct Shot {
+        std::vector<std::uint16_t> pixels;
+        std::vector<std::uint8_t> rows;
+    };
+    // Draws the sprite over a white screen with the clip whole or a part at a time.
+    const auto draw = [&](bool whole, int failures) {
+        FillOnto(GetDisplayState().mScreenSprite, 0xFFFFFF, nullptr, 1.0f);
+        Shot shot;
+        screen.TakeRowsWrittenSinceCopy(shot.rows);
+        for (int i = 0; i < failures; ++i)
+            faults.Push(plat::DisplayFaults::kBlt, plat::DDERR_INVALIDRECT);
+        if (whole) {
+            parent.Draw(GetDisplayState().mScreenSprite, &clip);
+        } else {
+            for (const GRect& r : clip) {
+                GRegion part;
+                part.AddRect(r);
+                parent.Draw(GetDisplayState().mScreenSprite, &part);
+            }
+        }
+        faults.Clear();
+        screen.TakeRowsWrittenSinceCopy(shot.rows);
+        const plat::SurfaceMemory m = screen.ReadMemory();
+        for (int y = 0; y < 480; ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch);
+            shot.pixels.insert(shot.pixels.end(), row, row + 640);
+        }
+        return shot;
+    };
+    for (const bool keyed : {false, true}) {
+        engine->SetSpriteTransparent(sprite, keyed);
+        for (const int failures : {0, 1, 3}) {
+            SCOPED_TRACE(testing::Message() << "keyed " << keyed << ", failures " << failures);
+            const Shot apart = draw(false, failures);
+            const Shot together = draw(true, failures);
+            EXPECT_TRUE(together.pixels == apart.pixels);
+            EXPECT_TRUE(together.rows == apart.rows);
+            // The failed parts stay white, the others show the sprite (and its holes, keyed).
+            const std::uint16_t white = apart.pixels[0];
+            const auto at = [&](int x, int y) {
+                return together.pixels[static_cast<std::size_t>(y * 640 + x)];
+            };
+            int drawnParts = 0;
+            for (const GRect& r : clip) {
+                GRect part;
+                if (!part.Intersect(r, child.GetRect()))
+                    continue;
+                bool drawn = false;
+                for (int y = part.top; y < part.bottom; ++y)
+                    for (int x = part.left; x < part.right; ++x)
+                        drawn = drawn || at(x, y) != white;
+                drawnParts += drawn;
+            }
+            EXPECT_EQ(drawnParts, 6 - failures);
+            if (failures == 0) {
+                EXPECT_EQ(at(50, 45) == white, keyed);
+                EXPECT_NE(at(50, 55), white);
+            }
+        }
+    }
     parent.RemoveChild(&child);
 }
 
