@@ -329,6 +329,21 @@ template <class Node> void Release(std::vector<Node*>& nodes, std::size_t kept) 
         std::vector<Node*>().swap(nodes);
 }
 
+// Kept from one teardown to the next: grown from empty, the lists of a stage's thousands of
+// nodes were a dozen allocations, the larger ones each a sweep of the allocator's bins. Never
+// destroyed: a stage its owner lets go at the program's exit, after the thread's and the
+// statics' destructors have run, still finds them. Main thread only, as every index is.
+struct TeardownLists {
+    std::vector<NounNode*> nouns;
+    std::vector<VerbNode*> verbs;
+    std::vector<CaseNode*> cases;
+};
+
+TeardownLists& KeptTeardownLists() {
+    static TeardownLists* const lists = new TeardownLists;
+    return *lists;
+}
+
 template <class Node> void AddCut(std::unordered_set<void*>& cut, std::vector<Node*>& nodes) {
     for (void* p : cut)
         nodes.push_back(static_cast<Node*>(p));
@@ -341,11 +356,10 @@ template <class Node> void AddCut(std::unordered_set<void*>& cut, std::vector<No
 // whatever the chains look like. The teardown of every stage runs it, so it keeps to vectors.
 void NVCIndex::DeleteAll() {
     mMade.Clear();
-    // Kept from one teardown to the next: grown from empty, the lists of a stage's thousands
-    // of nodes were a dozen allocations, the larger ones each a sweep of the allocator's bins.
-    thread_local std::vector<NounNode*> nouns;
-    thread_local std::vector<VerbNode*> verbs;
-    thread_local std::vector<CaseNode*> cases;
+    TeardownLists& lists = KeptTeardownLists();
+    std::vector<NounNode*>& nouns = lists.nouns;
+    std::vector<VerbNode*>& verbs = lists.verbs;
+    std::vector<CaseNode*>& cases = lists.cases;
     nouns.clear();
     verbs.clear();
     cases.clear();

@@ -14,6 +14,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -214,4 +215,24 @@ TEST(NvcIndex, ADeletedNounObjectIsCaughtByTheAddressCheckerAndANewOneIsNot) {
 #else
     GTEST_SKIP() << "no address checker in this build";
 #endif
+}
+
+// A stage let go by its owner at the program's exit tears its index down after the thread's and
+// the statics' destructors have run: the teardown still finds what it works with. (Under the
+// address checker a teardown list freed with the thread ended the program with an error.)
+TEST(NvcIndexDeathTest, AnIndexTornDownAtTheProgramsExitEndsItCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            new TestActionHost; // the vocabulary, for the whole of the run
+            static ActionData* data = new ActionData;
+            Load(*data, "LAMP, OPEN, ALL, script = {all}\n"
+                        "CRATE, OPEN, ALL, script = {crate}\n");
+            // Torn down once before, as every stage but the first is.
+            delete new NVCIndex(data);
+            static NVCIndex* index = new NVCIndex(data);
+            std::atexit([] { delete index; });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
