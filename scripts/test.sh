@@ -60,6 +60,20 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --repeat until-pass:
 echo "the slowest ten test entries (wall seconds):"
 sed -n -E 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$build/ctest.log" |
     sort -rn | head -n 10 | sed 's/^/   /'
+# A test that passed only at its second run is flaky: the run goes on, but it is named, so that
+# it is seen and mended rather than hidden by the retry.
+retried=$(awk '/Test +#[0-9]+: / {
+                   name = $0; sub(/.*Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
+                   if ($0 ~ /\*\*\*|Failed|Timeout|Exception/) failed[name] = 1
+                   else if ($0 ~ / Passed /) passed[name] = 1
+               }
+               END { for (n in failed) if (n in passed) print n }' "$build/ctest.log" | sort)
+if [ -n "$retried" ]; then
+    echo "passed only on the retry (flaky; mend them):"
+    sed 's/^/   /' <<<"$retried"
+else
+    echo "no test needed its retry"
+fi
 ((ctest_status == 0)) || exit "$ctest_status"
 phase_done ctest
 # A test must not depend on what ran before it: the quick suites run again three times in a
