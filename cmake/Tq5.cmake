@@ -179,6 +179,12 @@ function(tq5_test_suite name)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_LINKS} tq5_test_support GTest::gtest
                           GTest::gtest_main)
+    # A test file is thin glue around the engine's code, which keeps its optimisation: the
+    # sanitized tree's test files compile without it in a third of the processor time (they are
+    # most of a cold build on two cores), and the suites spend their time in the libraries.
+    if(TQ5_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(test_${name} PRIVATE -O0)
+    endif()
     # Every test file reads GoogleTest's header, the heaviest of them all: a suite of three
     # files already gains by compiling it once.
     tq5_precompile_headers(test_${name} MIN 3 HEADERS <gtest/gtest.h>)

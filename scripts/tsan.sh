@@ -20,8 +20,9 @@ suites=(display audio core storage)
 # File by file, not in batches (TQ5_UNITY_BUILD): built in batches, the display suite crashed at
 # start, in a multi-versioned function's resolver that runs while the program is relocated,
 # before the sanitizer's runtime is set up.
+# A report needs files and lines, not variables: line tables compile faster (TQ5_LINE_TABLES).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ5_TSAN=ON \
-      -DTQ5_WERROR=OFF -DTQ5_TESTS=ON -DTQ5_UNITY_BUILD=OFF >"$build.configure.log" 2>&1 ||
+      -DTQ5_WERROR=OFF -DTQ5_TESTS=ON -DTQ5_UNITY_BUILD=OFF -DTQ5_LINE_TABLES=ON >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target "${suites[@]/#/test_}"
 [ "${1:-}" = --build-only ] && exit 0
