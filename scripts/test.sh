@@ -48,7 +48,14 @@ setsid -w nice -n 19 bash -c 'bash scripts/fuzz.sh --build-only >"$1" 2>&1 || ex
                               bash scripts/tsan.sh --build-only >"$2" 2>&1 || exit 2' \
     _ "$fuzz_build_log" "$tsan_build_log" &
 side_builds=$!
-trap 'kill -- -"$side_builds" 2>/dev/null || true' EXIT
+# The batches hide a file that leans on what an earlier file of its batch included, which the
+# default build (file by file) then fails on: each file changed since the branch left "main"
+# (on "main", since the commit before) is parsed alone, and each changed header, beside the
+# tests at the lowest priority (scripts/compile_alone.py; a few seconds a file).
+alone_log="$build/compile_alone.log"
+setsid -w nice -n 19 python3 scripts/compile_alone.py "$build" -j "$(nproc)" >"$alone_log" 2>&1 &
+alone=$!
+trap 'kill -- -"$side_builds" -"$alone" 2>/dev/null || true' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A suite that fails is run once more, so one flaky death test under load cannot fail a run;
@@ -87,7 +94,14 @@ for suite in platform core script display savegame; do
 done
 side_status=0
 wait "$side_builds" || side_status=$?
+alone_status=0
+wait "$alone" || alone_status=$?
 trap - EXIT
+tail -n 1 "$alone_log"
+if ((alone_status != 0)); then
+    cat "$alone_log"
+    exit 1
+fi
 case $side_status in
 0) ;;
 1)

@@ -247,7 +247,7 @@ void ActionData::LoadLines(LineSource& lines, const char* name) {
             logicOn = EqualNoCase(Trimmed(text), "[LOGIC]");
             if (!logicOn)
                 ReportDataLine(name, lineNumber, "unknown section %s, its lines skipped",
-                               Trimmed(text).c_str());
+                               PrintableExcerpt(Trimmed(text)).c_str());
             continue;
         }
         if (actionPart) {
@@ -305,9 +305,9 @@ std::string ActionData::ReadActionLine(std::string_view line) {
     CaseTable::Lookup(CName(caseName).c_str(), caseId);
     if (noun == 0 || verb == 0 || caseId == 0)
         return "unknown " +
-               (noun == 0   ? "noun \"" + std::string(nounName)
-                : verb == 0 ? "verb \"" + std::string(verbName)
-                            : "case \"" + std::string(caseName)) +
+               (noun == 0   ? "noun \"" + PrintableExcerpt(nounName)
+                : verb == 0 ? "verb \"" + PrintableExcerpt(verbName)
+                            : "case \"" + PrintableExcerpt(caseName)) +
                "\", skipped";
     NVCActionBody body;
     std::string problem;
@@ -315,7 +315,7 @@ std::string ActionData::ReadActionLine(std::string_view line) {
         const std::string_view field = fields.items[i];
         const std::size_t eq = field.find('=');
         if (eq == std::string_view::npos) {
-            problem = "\"" + std::string(Trim(field)) + "\" is no key=value, the rest ignored";
+            problem = "\"" + PrintableExcerpt(Trim(field)) + "\" is no key=value, the rest ignored";
             break;
         }
         const std::string_view key = Trim(field.substr(0, eq));
@@ -332,16 +332,17 @@ std::string ActionData::ReadActionLine(std::string_view line) {
             if (NounTable::Lookup(CName(Trim(value)).c_str(), talker))
                 body.talker = talker;
             else
-                problem = "talkTo names unknown noun \"" + std::string(Trim(value)) + "\"";
+                problem = "talkTo names unknown noun \"" + PrintableExcerpt(Trim(value)) + "\"";
         } else if (EqualNoCase(key, "approach")) {
             const auto it = mApproaches.find(Trim(value));
             if (it == mApproaches.end()) {
-                problem = "unknown approach \"" + std::string(Trim(value)) + "\", the rest ignored";
+                problem =
+                    "unknown approach \"" + PrintableExcerpt(Trim(value)) + "\", the rest ignored";
                 break;
             }
             body.egoApproach = it->second;
         } else {
-            problem = "unknown key \"" + std::string(key) + "\", the rest ignored";
+            problem = "unknown key \"" + PrintableExcerpt(key) + "\", the rest ignored";
             break;
         }
     }

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -104,6 +105,14 @@ void ReportHost::LogError(const char* text) {
         return;
     }
     std::fprintf(stderr, "%s", text ? text : "");
+}
+
+void ReportHost::TellFatalReport(const char* text) {
+    const std::size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length == 0)
+        return;
+    std::fprintf(stderr, "%s%s", text, text[length - 1] == '\n' ? "" : "\n");
+    std::fflush(stderr);
 }
 
 // The engine's message box shows the desktop surface itself in full-screen mode.

@@ -50,6 +50,9 @@ public:
     virtual bool HasEngine();
     // A line for the engine's error file.
     virtual void LogError(const char* text);
+    // The text of a report that ends the program, for the program's error stream: the fatal
+    // message itself only points to the error log, which a player may never find.
+    virtual void TellFatalReport(const char* text);
     // In full-screen mode, shows the desktop surface so that a box can be seen.
     virtual void FlipToGdi();
     // The program's full path; empty when unknown.

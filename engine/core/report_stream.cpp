@@ -23,6 +23,8 @@ constexpr size_t kFileBuffer = 4096;
 
 ReportStream* gFirstStream = nullptr;
 constexpr size_t kFormatBuffer = 5000;
+// The most of a fatal report told on the error stream: its first lines say what and where.
+constexpr size_t kFatalTextLimit = 2000;
 constexpr size_t kHeaderBuffer = 500;
 
 // Appends a formatted item to a fixed buffer, never past its end.
@@ -169,6 +171,8 @@ void ReportStream::SanitizeRestored() {
 void ReportStream::BeginBlock() {
     const int before = mBlockLevel++;
     mReporting = false;
+    if (before == 0)
+        mFatalText.clear();
     if (before != 0 || !mEnabled || !(mContent & kReportBegin))
         return;
     WriteHeader();
@@ -228,6 +232,8 @@ void ReportStream::EndBlock() {
     }
     ReportHost& host = GetReportHost();
     if (mAction == kReportFatal && !host.IsHandlingFatal()) {
+        host.TellFatalReport(mFatalText.c_str());
+        mFatalText.clear();
         char text[600];
         std::snprintf(text, sizeof text,
                       "Cannot continue after previous error (category '%s') [see error log for "
@@ -267,6 +273,8 @@ void ReportStream::WriteText(int indent, const char* text, int length) {
         BeginBlock();
     if ((mContent & kReportContent) && text != nullptr) {
         size_t len = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+        if (mAction == kReportFatal && mFatalText.size() < kFatalTextLimit)
+            mFatalText.append(text, std::min(len, kFatalTextLimit - mFatalText.size()));
         if (indent > kMaxIndent)
             indent = kMaxIndent;
         if (indent > 0) {

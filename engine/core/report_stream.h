@@ -107,6 +107,9 @@ private:
 
     // File output not yet written, line ends already in the file's form.
     std::string mFileBuffer;
+    // What the block of a fatal stream said so far (bounded), told on the error stream when
+    // the block ends the program; never saved.
+    std::string mFatalText;
     // Every stream, for FlushReportStreams.
     ReportStream* mPrevStream = nullptr;
     ReportStream* mNextStream = nullptr;

@@ -330,11 +330,12 @@ void XVexilCompiler::SyntaxError(bool stackOverflow) {
     if (mLexer->Aborted())
         return; // the scanner's fatal message already ended this compilation
     if (stackOverflow) {
-        Report(ZReport_Fatal, "'parser stack overflow'");
+        Report(ZReport_Fatal, "parser stack overflow");
     } else if (mLastToken == kVexilEnd) {
-        Report(ZReport_Error, "'unexpected end of file'");
+        Report(ZReport_Error, "unexpected end of file");
     } else {
-        std::string text = "'syntax error'";
+        // The token the parser stopped at follows: a script author finds the place faster.
+        std::string text = "syntax error";
         if (!mLexer->TokenText().empty()) {
             text += " at '";
             text += mLexer->TokenText();

@@ -50,3 +50,11 @@ std::string DescribeArchiveFault(const std::string& directory, const std::string
            (found.empty() ? std::string(" (it holds no directories)")
                           : " (it holds " + found + ")");
 }
+
+std::string DescribeNonFile(const std::string& directory, const std::string& fileName) {
+    struct stat st;
+    const std::string native = plat::NativePath(directory + "/" + fileName);
+    if (::stat(native.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return "'" + native + "' is " + (S_ISDIR(st.st_mode) ? "a folder" : "no plain file");
+}

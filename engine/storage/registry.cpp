@@ -151,9 +151,14 @@ void Registry::NoteWrite(bool written, const std::string& key) {
         return;
     mWriteFailed = true;
     const int error = plat::LastError();
-    Report(kStreamSeriousError, 0, "%s: settings cannot be written (%s): \"%s\" is not kept\n",
-           mUser->GetPath().empty() ? "settings" : mUser->GetPath().c_str(),
-           error != 0 ? std::strerror(error) : "refused", key.c_str());
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s: settings cannot be written (%s): \"%s\" is not kept",
+                  mUser->GetPath().empty() ? "settings" : mUser->GetPath().c_str(),
+                  error != 0 ? std::strerror(error) : "refused", key.c_str());
+    Report(kStreamSeriousError, 0, "%s\n", text);
+    // The player's choices are lost at the end of the run: said where a failed save is too,
+    // not only in the log.
+    std::fprintf(stderr, "tq5: %s\n", text);
 }
 
 std::string Registry::GetEngineSubkey(const std::string& section) const {

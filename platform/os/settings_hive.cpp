@@ -41,6 +41,28 @@ int HexDigit(char c) {
     return -1;
 }
 
+// "dword:" and 1 to 8 hex digits.
+bool ReadDWord(std::string_view text, uint32_t& out) {
+    if (text.substr(0, 6) != "dword:" || text.size() <= 6 || text.size() > 14)
+        return false;
+    out = 0;
+    for (char c : text.substr(6)) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return false;
+        out = out * 16 + static_cast<uint32_t>(d);
+    }
+    return true;
+}
+
+// A value written as a plain number ("50", "-1"): meant as one, but not in a number's form.
+bool LooksLikeNumber(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Levels joined by single backslashes, without a leading or trailing one.
 std::string NormalizeKeyPath(std::string_view path) {
     std::string out;
@@ -260,18 +282,14 @@ void SettingsHive::Parse(std::string_view text, const std::string& sourceName) {
                 problem("text after the closing quote");
                 continue;
             }
-        } else if (line.substr(0, 6) == "dword:" && line.size() > 6 && line.size() <= 14) {
-            value.type = HiveValueType::DWord;
-            for (char c : line.substr(6)) {
-                const int d = HexDigit(c);
-                if (d < 0) {
-                    value.type = HiveValueType::Other;
-                    break;
-                }
-                value.dword = value.dword * 16 + static_cast<uint32_t>(d);
+        } else if (line.substr(0, 6) == "dword:" || LooksLikeNumber(line)) {
+            // A number in any other form would read as the default and go at the next save:
+            // the line is damage, so the file is kept aside with the rest.
+            if (!ReadDWord(line, value.dword)) {
+                problem("a number is \"dword:\" and 1 to 8 hex digits");
+                continue;
             }
-            if (value.type == HiveValueType::Other)
-                value.text = line;
+            value.type = HiveValueType::DWord;
         } else {
             value.type = HiveValueType::Other;
             value.text = line;
@@ -356,7 +374,7 @@ bool SettingsHive::SetOther(std::string_view keyPath, std::string_view valueName
     // It must come back as written: one line that reads as neither text nor number.
     const std::string_view trimmed = Trim(raw);
     if (trimmed.empty() || trimmed.size() != raw.size() || raw.front() == '"' ||
-        raw.substr(0, 6) == "dword:")
+        raw.substr(0, 6) == "dword:" || LooksLikeNumber(raw))
         return false;
     for (char c : raw) {
         if (static_cast<unsigned char>(c) < 0x20)

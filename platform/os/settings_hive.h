@@ -9,8 +9,9 @@
 //   [Software\Maker\Product\Engine]
 //   "Rasterizer"="hardware"
 //   "Screen Width"=dword:00000320
-// Texts escape "\" "\"" and control bytes (\n \r \t \xHH). A value in any other form is
-// kept as written and reads as a value of another type.
+// Texts escape "\" "\"" and control bytes (\n \r \t \xHH). A number is "dword:" and 1 to 8
+// hex digits; one in another form ("dword:12g4", "50") is a line that cannot be read. A value
+// in any other form ("hex:01,02") is kept as written and reads as a value of another type.
 
 #include <cstdint>
 #include <map>

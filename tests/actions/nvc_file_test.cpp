@@ -180,12 +180,22 @@ TEST(NvcFile, AnOverlongLineIsSkippedAndTheNextOneRead) {
     EXPECT_EQ(data.GetActions()[1].mBody.action.size(), 4900u);
 }
 
-// Every line, or part of one, that the reader does not take is named with the file and line.
+// Every line, or part of one, that the reader does not take is named with the file and line;
+// the names it echoes are shown as printable text and cut, whatever bytes the line held (a CR
+// would end the log's line, an ESC start a terminal's command).
 TEST(NvcFile, LinesNotTakenAreNamedWithFileAndLine) {
+    const std::string longName(300, 'Q');
     const struct {
-        const char* text;
-        const char* reported;
+        std::string text;
+        std::string reported;
     } cases[] = {
+        {"N\x1B[2J\rX\xFF, OPEN, ALL\n",
+         "test.nvc, line 1: unknown noun \"N\\x1B[2J\\x0DX\\xFF\", skipped"},
+        {"LAMP, " + longName + ", ALL\n",
+         "test.nvc, line 1: unknown verb \"" + longName.substr(0, 80) + "...\", skipped"},
+        {"LAMP, OPEN, ALL, ap\rproach = hop\n", "unknown key \"ap\\x0Dproach\""},
+        {"LAMP, OPEN, ALL, approach = h\x1Bop\n", "unknown approach \"h\\x1Bop\""},
+        {"[NO\x7FTES]\nx\n", "test.nvc, line 1: unknown section [NO\\x7FTES]"},
         {"LAMP, OPEN\n", "test.nvc, line 1: fewer than a noun, a verb and a case"},
         {"\nNOSUCH, OPEN, ALL\n", "test.nvc, line 2: unknown noun \"NOSUCH\""},
         {"LAMP, FLY, ALL\n", "test.nvc, line 1: unknown verb \"FLY\""},

@@ -119,11 +119,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -495,7 +497,7 @@ TEST_F(DemoRoomRun, ALoadLeavesNoCachedSettingOfTheRunThatSaved) {
 
 // Start-up stops with a message box: the game's own text on missing or damaged data, then
 // what is wrong with the archive, by name.
-void ExpectStartUpStopsNaming(HeadlessSession& session, const char* named) {
+void ExpectStartUpStopsNaming(HeadlessSession& session, std::initializer_list<const char*> named) {
     InstallGameServices();
     const std::string guard = "tq5-test-demo-" + std::to_string(getpid());
     const char* const oldGuard = GetAppHooks().mutexName;
@@ -506,18 +508,48 @@ void ExpectStartUpStopsNaming(HeadlessSession& session, const char* named) {
     ASSERT_FALSE(session.backend().ShownBoxes().empty());
     const std::string text = session.backend().ShownBoxes().back().text;
     EXPECT_EQ(text.rfind(kMissingDataText, 0), 0u) << text;
-    EXPECT_NE(text.find(named), std::string::npos) << text;
+    for (const char* part : named)
+        EXPECT_NE(text.find(part), std::string::npos) << text;
 }
 
 TEST_F(DemoRoomRun, ADamagedArchiveIsNamedInTheMessage) {
     const std::string whole = ReadBytes(mGame / "core.vrn");
     mGame.Write("core.vrn", whole.substr(0, whole.size() / 3));
-    ExpectStartUpStopsNaming(session, "core.vrn' is not a usable");
+    ExpectStartUpStopsNaming(session, {"core.vrn' is not a usable"});
 }
 
 TEST_F(DemoRoomRun, AMissingArchiveIsNamedInTheMessage) {
     std::remove((mGame / "core.vrn").c_str());
-    ExpectStartUpStopsNaming(session, "Missing: core.vrn");
+    ExpectStartUpStopsNaming(session, {"Missing: core.vrn"});
+}
+
+// A "Language" the game has no texts for: English stands in, so the texts still show, and the
+// error log and the error stream name the file that is missing and say that English is used.
+TEST_F(DemoRoomRun, ALanguageWithoutItsTextsFileFallsBackToEnglishAndSaysSo) {
+    mGame.Write("tq5.ini",
+                "[App]\r\nSave Game Path = " + mGame.Path() + "\r\nLanguage = Klingon\r\n");
+    testing::internal::CaptureStderr();
+    GameEngine* game = Start("-window");
+    const std::string told = testing::internal::GetCapturedStderr();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->GetLanguage(), 'E');
+    EXPECT_EQ(game->GetText("loc_cse"), "The Cellar");
+    FlushReportStreams();
+    const std::string logged = ReadBytes(ResolveLogPath("errors.log"));
+    for (const std::string* where : {&told, &logged}) {
+        EXPECT_NE(where->find("stringsK.txt (not in "), std::string::npos) << *where;
+        EXPECT_NE(
+            where->find(": no texts for the \"Language\" setting \"Klingon\": English is used"),
+            std::string::npos)
+            << *where;
+    }
+}
+
+// A folder of the archive's name is no archive, and not a missing one either.
+TEST_F(DemoRoomRun, AFolderInTheArchivesPlaceIsNamedAsNotAFile) {
+    std::remove((mGame / "core.vrn").c_str());
+    ASSERT_EQ(mkdir((mGame / "core.vrn").c_str(), 0755), 0);
+    ExpectStartUpStopsNaming(session, {"Not a file: '", "core.vrn' is a folder"});
 }
 
 // The "Rasterizer" choice of the command line decides whether models draw through the 3D

@@ -266,7 +266,8 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // A failed check of the engine's code asks the player through the running game: the line goes
-// to the game's error log and the assertion box comes up; Ignore lets the game go on.
+// to the game's error log and the assertion box comes up; Ignore lets the game go on. The check
+// fails as VX_ASSERT fails it, which builds without checks (NDEBUG) leave out.
 TEST_F(GameFilesTest, AFailedCheckIsLoggedAndAskedAboutThroughTheGame) {
     WriteArchive(Archive("CORE", "game.cfg", "[Game]\r\n"), "core.vrn");
     GameEngine* game = Start();
@@ -274,7 +275,7 @@ TEST_F(GameFilesTest, AFailedCheckIsLoggedAndAskedAboutThroughTheGame) {
     const std::size_t boxes = session.backend().ShownBoxes().size();
     session.backend().PushMessageBoxAnswer(5);
     const int line = __LINE__ + 1;
-    VX_ASSERT(game == nullptr, "The engine checks itself");
+    AssertionFailed("game == nullptr", __FILE__, __LINE__, "The engine checks itself");
     ASSERT_EQ(session.backend().ShownBoxes().size(), boxes + 1);
     const auto& box = session.backend().ShownBoxes().back();
     EXPECT_EQ(box.caption, "Ventrix");

@@ -47,6 +47,10 @@ TEST(GameOptions, DisplayOptionsTable) {
         // An option without its value ends the parse.
         {{"-fullscreen", "-width"}, 3, 1024, 768, 1, 0},
         {{"-unknown", "-rgb"}, 4, 1024, 768, 0, 0},
+        // Another option's value that starts like a monitor number is that option's.
+        {{"-frames", "-5"}, 3, 1024, 768, 0, 0},
+        {{"-vexil", "-1", "-restore", "-2", "-path", "-3", "-size", "-4"}, 3, 1024, 768, 0, 0},
+        {{"-frames", "-5", "-2"}, 0, 1024, 768, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));

@@ -9,6 +9,7 @@
 #include "app/anim/animator.h"
 #include "app/screens/mini_console.h"
 #include "app/screens/movie_layer.h"
+#include "app/screens/save_overlays.h"
 #include "app/screens/screen_services.h"
 #include "app/ui/cursor_mgr.h"
 #include "app/ui/interface_mgr.h"
@@ -1323,7 +1324,6 @@ int CountIn(const std::string& text, const std::string& what) {
 TEST_F(GameRun, ARestartComesBackWhereItWas) {
     GameEngine* game = Start("-window");
     ASSERT_NE(game, nullptr);
-    GetApp()->mGameState->PushState(kZelterHandsOffState);
     GetApp()->mFastQuit = true;
     const GEngineCamera* camera = game->m_Camera.get();
     FlushReportStreams();
@@ -1340,18 +1340,49 @@ TEST_F(GameRun, ARestartComesBackWhereItWas) {
     const std::string errors = ReadWhole(game->m_ErrorFile);
     EXPECT_EQ(CountIn(errors, "Unexpected leaf"), leaves) << errors;
     EXPECT_TRUE(GetApp()->mFastQuit);
-    EXPECT_EQ(GetApp()->mGameState->mStateStack,
-              (std::deque<int>{kIdleState, kZelterHandsOffState}));
-    EXPECT_NE(GetApp()->mGameState->GetHandsOff(), nullptr);
+    EXPECT_EQ(GetApp()->mGameState->mStateStack, (std::deque<int>{kIdleState}));
     // The temporary save is gone after a good load.
     EXPECT_NE(game->GetLoadJournal().mName, "");
     EXPECT_NE(access(game->GetLoadJournal().mName.c_str(), F_OK), 0);
-    // A load across a display built again takes the same way.
+    // A load across a display built again takes the same way, hands off as the game was.
+    GetApp()->mGameState->PushState(kZelterHandsOffState);
     ASSERT_TRUE(game->SaveGame(mGame / "across.tq5", "across", true, 0));
     game->RecreateDisplay();
     GetApp()->mFastQuit = false;
     ASSERT_TRUE(game->LoadGame(mGame / "across.tq5"));
     EXPECT_TRUE(GetApp()->mFastQuit);
+    EXPECT_EQ(GetApp()->mGameState->mStateStack,
+              (std::deque<int>{kIdleState, kZelterHandsOffState}));
+    EXPECT_NE(GetApp()->mGameState->GetHandsOff(), nullptr);
+}
+
+// The restart goes through a temporary save, so it is refused where a save by key is: while
+// the game is not at rest (hands off), and at the place that may not be saved. It goes ahead
+// once neither holds.
+TEST_F(GameRun, ARestartIsRefusedWhileTheGameIsBusyOrAtThePlaceNotSaved) {
+    GameEngine* game = Start("-window");
+    ASSERT_NE(game, nullptr);
+    StartNewGame();
+    GameState& states = *GetApp()->mGameState;
+    StageMgr& stages = *GetApp()->mStageMgr;
+    const int location = stages.GetLocation();
+    const auto restartTried = [&] {
+        const std::string before = game->GetSaveJournal().mName;
+        game->RequestRestart();
+        for (int i = 0; i < 5; ++i)
+            Pump();
+        return game->GetSaveJournal().mName != before;
+    };
+    states.PushState(kZelterHandsOffState);
+    EXPECT_FALSE(game->CanQuickSaveOrLoad(true));
+    EXPECT_FALSE(restartTried()) << "hands off";
+    states.PopState(kZelterHandsOffState);
+    stages.mCurrentLocation = kNoSaveLocation;
+    EXPECT_FALSE(game->CanQuickSaveOrLoad(true));
+    EXPECT_FALSE(restartTried()) << "at location " << kNoSaveLocation;
+    stages.mCurrentLocation = location;
+    EXPECT_TRUE(restartTried());
+    EXPECT_TRUE(game->GetLoadJournal().mSuccess);
 }
 
 // The screen size the graphics options keep starts the game, a size on the command line wins

@@ -133,8 +133,9 @@ std::string ReadWhole(const std::string& path) {
 struct Outcome {
     bool crashed = false, hung = false;
     int code = 0;
-    std::string told; // the message boxes, the error logs and the program's output
-    std::string logs; // the error logs alone
+    std::string told;   // the message boxes, the error logs and the program's output
+    std::string logs;   // the error logs alone
+    std::string output; // the program's output alone (its error stream among it)
 };
 
 // Long enough for the title screen, the new game's four seconds of card and the cellar with
@@ -225,6 +226,7 @@ Outcome Collect(Run& run) {
     outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     outcome.told = ReadWhole(*run.game / "told.txt") + ReadWhole(*run.game / "output.txt");
     outcome.logs = ReadWhole(*run.game / "logs.txt");
+    outcome.output = ReadWhole(*run.game / "output.txt");
     return outcome;
 }
 
@@ -288,6 +290,24 @@ std::string ArchiveWith(const std::string& file, const std::string& bytes) {
     *entry = vornpack::PackEntry();
     entry->name = name;
     entry->bytes = bytes;
+    archive.directories.push_back(std::move(core));
+    std::string image, error;
+    if (!vornpack::PackOne(archive, image, error))
+        return {};
+    return image;
+}
+
+// The demo's archive with one entry's record saying it holds far more bytes than the archive
+// has, as a cut or damaged archive does.
+std::string ArchiveWithOverlongEntry(const std::string& file) {
+    vornpack::PackArchive archive;
+    archive.fileName = "core.vrn";
+    vornpack::PackDirectory core;
+    core.name = "Core";
+    core.entries = DemoEntries();
+    for (vornpack::PackEntry& entry : core.entries)
+        if (Lower(entry.name) == Lower(file))
+            entry.storedSizeAdjust = 1 << 30;
     archive.directories.push_back(std::move(core));
     std::string image, error;
     if (!vornpack::PackOne(archive, image, error))
@@ -594,16 +614,32 @@ TEST(HostileData, ADamagedModelSceneOrPictureIsNamedWithTheArchiveItLiesIn) {
     }
 }
 
+// The start script lies past the end of its archive: the game cannot go on, and its error
+// stream, not only the error log, names the file and the archive.
+TEST(HostileData, ACriticalFileTheArchiveCannotGiveIsNamedOnTheErrorStream) {
+    ASSERT_FALSE(DemoEntries().empty()) << "the demo's archive is not read: " << TQ5_DEMO_ARCHIVE;
+    const std::string image = ArchiveWithOverlongEntry("autoexec.vxl");
+    ASSERT_FALSE(image.empty());
+    const Outcome outcome = PlayOver(image, kStartMs);
+    EXPECT_FALSE(outcome.hung) << outcome.told;
+    const std::string said = "critical data resource (AUTOEXEC.VXL in ";
+    const std::size_t named = outcome.output.find(said);
+    ASSERT_NE(named, std::string::npos) << outcome.output;
+    const std::string line = outcome.output.substr(named, outcome.output.find('\n', named) - named);
+    EXPECT_NE(line.find("core.vrn)", said.size()), std::string::npos) << line;
+}
+
 // A settings file the program cannot write: the new game counts its run all the same, for the
-// rest of the run, and the error log says once that the settings are not written, why, and
-// which setting is lost.
+// rest of the run, and the error log and the program's error stream say once that the settings
+// are not written, why, and which setting is lost.
 TEST(HostileData, ASettingsFileThatCannotBeWrittenIsSaidAndTheRunCountIsKeptForTheRun) {
     const Outcome outcome = PlayOver(ReadWhole(TQ5_DEMO_ARCHIVE), 3000, true);
     EXPECT_FALSE(outcome.hung) << outcome.told;
     EXPECT_FALSE(outcome.crashed) << "exit " << outcome.code << ": " << outcome.told;
     EXPECT_NE(outcome.told.find("run count 1\n"), std::string::npos) << outcome.told;
-    for (const char* said :
-         {"tq5/user.hive: settings cannot be written (", "\"Run Count\" is not kept"})
-        EXPECT_NE(outcome.logs.find(said), std::string::npos)
-            << "expected \"" << said << "\" in: " << outcome.logs;
+    for (const std::string* where : {&outcome.logs, &outcome.output})
+        for (const char* said :
+             {"tq5/user.hive: settings cannot be written (", "\"Run Count\" is not kept"})
+            EXPECT_NE(where->find(said), std::string::npos)
+                << "expected \"" << said << "\" in: " << *where;
 }

@@ -50,6 +50,7 @@ public:
         throw FatalThrown{};
     }
     void ShowMessage(const char* text) override { mMessages.push_back(text); }
+    void TellFatalReport(const char* text) override { mToldFatal.push_back(text); }
     bool KeepsEarlyReports() override { return mKeepEarly; }
 
     fs::path mDir;
@@ -59,6 +60,7 @@ public:
     std::string mErrorFile = "errors-HOST.log";
     std::vector<std::string> mFatals;
     std::vector<std::string> mMessages;
+    std::vector<std::string> mToldFatal;
 };
 
 class ReportTest : public ::testing::Test {
@@ -229,16 +231,21 @@ TEST_F(ReportTest, UnmatchedEndBlockAndNesting) {
     EXPECT_EQ(ReadLog("errors-HOST.log"), dashes + "\r\na" + dashes + "\r\nb");
 }
 
+// The fatal message points to the error log; the error stream is told the report itself
+// (which file, which archive), once, as the program ends.
 TEST_F(ReportTest, FatalStreamRaisesOnceAtOutermostEnd) {
     ReportMgr mgr;
     mHost->mReady = &mgr;
     mgr.BeginBlock(kStreamFatal);
     Report(kStreamFatal, 0, "inner\n");
+    Report(kStreamFatal, 2, "in %s\n", "core.vrn");
     EXPECT_TRUE(mHost->mFatals.empty()) << "inside a block the fatal error waits";
+    EXPECT_TRUE(mHost->mToldFatal.empty());
     EXPECT_THROW(mgr.EndBlock(kStreamFatal), FatalThrown);
     ASSERT_EQ(mHost->mFatals.size(), 1u);
     EXPECT_EQ(mHost->mFatals[0], "Cannot continue after previous error (category 'Fatal') [see "
                                  "error log for more information]. Aborting...");
+    EXPECT_EQ(mHost->mToldFatal, std::vector<std::string>{"inner\nin core.vrn\n"});
     // While the fatal error is being handled, a second one is not raised.
     Report(kStreamFatal, 0, "again\n");
     EXPECT_EQ(mHost->mFatals.size(), 1u);

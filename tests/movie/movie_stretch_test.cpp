@@ -2,6 +2,7 @@
 // set-up settled them, the hardware description files included: a video-memory copy when only
 // video-memory blits stretch, the pixel doubling of stretch mode 0 when neither does.
 #include "engine/display/movie.h"
+#include "engine/display/render_device.h"
 #include "engine/storage/file_mgr.h"
 #include "platform/display/dd_codes.h"
 #include "platform/movie/fake_movie_decoder.h"

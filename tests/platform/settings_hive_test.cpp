@@ -73,11 +73,15 @@ TEST(SettingsHive, MalformedLinesAreNamedAndSkipped) {
                "user.hive");
     EXPECT_EQ(hive.Query("Key", "Good").dword, 10u);
     EXPECT_EQ(hive.Query("Key", "Last").text, "ok");
-    EXPECT_EQ(hive.Query("Key", "Long").type, HiveValueType::Other);
+    EXPECT_EQ(hive.Query("Key", "Long").type, HiveValueType::Absent);
     const std::vector<std::string> expected = {
-        "user.hive(2): value outside a key",    "user.hive(3): key line without \"]\"",
-        "user.hive(6): unknown escape",         "user.hive(7): text without its closing quote",
-        "user.hive(8): expected a quoted name", "user.hive(10): text after the closing quote",
+        "user.hive(2): value outside a key",
+        "user.hive(3): key line without \"]\"",
+        "user.hive(6): unknown escape",
+        "user.hive(7): text without its closing quote",
+        "user.hive(8): expected a quoted name",
+        "user.hive(9): a number is \"dword:\" and 1 to 8 hex digits",
+        "user.hive(10): text after the closing quote",
     };
     EXPECT_EQ(hive.GetProblems(), expected);
 }
@@ -174,6 +178,9 @@ TEST(SettingsHive, AnUnreadableFileIsKeptAsBadAndAFreshOneStarts) {
     } cases[] = {
         {"random bytes", std::string("\x8f\x01\xfe[\x00\x7f\"=\x13", 10) + "\n\xff\xfe", false},
         {"one damaged line", good + "\"Broken\"=\"no end\n", true},
+        {"a number with a letter in it", good + "\"Width\"=dword:32g\n", true},
+        {"a number too long", good + "\"Width\"=dword:000000320\n", true},
+        {"a number without its \"dword:\"", good + "\"Volume\"=50\n", true},
         {"a FIFO", "fifo", false},
         {"too large", "large", false},
     };

@@ -13,10 +13,12 @@
 
 namespace {
 
+// Keeps every message; a fatal one is counted but not handed on to the engine's fatal path,
+// which would end the test program.
 class CapturingReporter : public ZBasicReporter {
 public:
     void Report(const ZReportMessage& message) override {
-        ZBasicReporter::Report(message);
+        ZReporter::Report(message);
         messages.push_back(message);
     }
     // The first message that is not an info, or null.
@@ -49,18 +51,20 @@ TEST(VexilCompiler, AcceptsOrRejectsWithTheFirstMessage) {
         {"symbols{}code{}", true, -1, ""},
         {"symbols{}", true, -1, ""},
         {"SYMBOLS{INT a$;}Code{Export f$(){YIELD;}}", true, -1, ""},
-        {"code{}symbols{}", false, ZReport_Error, "'syntax error' at 'symbols'"},
-        {"code{f$(){", false, ZReport_Error, "'unexpected end of file'"},
+        {"code{}symbols{}", false, ZReport_Error, "syntax error at 'symbols'"},
+        {"code{f$(){", false, ZReport_Error, "unexpected end of file"},
+        {Snippet(std::string(200, '(') + "1" + std::string(200, ')')), false, ZReport_Fatal,
+         "parser stack overflow"},
         // statements
-        {E + "if(1)a$=1;}}", false, ZReport_Error, "'syntax error' at 'a$'"},
+        {E + "if(1)a$=1;}}", false, ZReport_Error, "syntax error at 'a$'"},
         {E + "if(1){a$=1;}}}", true, -1, ""},
         {E + "if(1){}else if(0){}else{a$=2;};}}", true, -1, ""},
-        {E + "a$=a$=1;}}", false, ZReport_Error, "'syntax error' at '='"},
-        {E + "a$+=1;}}", false, ZReport_Error, "'syntax error' at '='"},
-        {E + "return 1;}}", false, ZReport_Error, "'syntax error' at '1'"},
+        {E + "a$=a$=1;}}", false, ZReport_Error, "syntax error at '='"},
+        {E + "a$+=1;}}", false, ZReport_Error, "syntax error at '='"},
+        {E + "return 1;}}", false, ZReport_Error, "syntax error at '1'"},
         {E + "return; yield; sitnspin; breakpoint; ; {} {;}}}", true, -1, ""},
         {E + "wait GetFlag(\"x\"); wait { Blink(\"a\"); WalkTo(\"a\",\"b\"); }}}", true, -1, ""},
-        {E + "wait { a$=1; }}}", false, ZReport_Error, "'syntax error' at 'a$'"},
+        {E + "wait { a$=1; }}}", false, ZReport_Error, "syntax error at 'a$'"},
         {E + "x:}}", false, ZReport_Error,
          "expecting user identifier, got 'x' (did you forget a '$'?)"},
         {E + "goto x;}}", false, ZReport_Error,
@@ -75,7 +79,7 @@ TEST(VexilCompiler, AcceptsOrRejectsWithTheFirstMessage) {
          "cannot use '-' operator with non-numeric constants"},
         {"symbols{int a$; float a$;}", false, ZReport_Error,
          "variable 'a$' already exists at (line 1, col 13)"},
-        {"symbols{int a$,;}", false, ZReport_Error, "'syntax error' at ';'"},
+        {"symbols{int a$,;}", false, ZReport_Error, "syntax error at ';'"},
         // names
         {"symbols{int f$;}code{f$(){}}", false, ZReport_Error,
          "function 'f$' already being used as a variable"},

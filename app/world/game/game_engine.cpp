@@ -214,7 +214,6 @@ void GameEngine::OnPreInit() {
     if (options.resourceTracking)
         m_DebugCategories |= DebugCategoryBit(kDebugTrackResources);
     ApplyInstalledSaveDirectory(*mRegistry);
-    mLanguage = mRegistry->GetLanguage();
     mLanguageId = LanguageIdOf(mLanguage);
     mMouseSmoothingAllowed = mRegistry->GetSmoothMouse();
     if (!options.customPaths.empty()) {
@@ -579,11 +578,18 @@ bool GameEngine::CanQuickSaveOrLoad(bool save) const {
     // A started game: the same rule as the game's own save screen over the layer on top; a
     // load may interrupt what is going on (an open verb or topic chooser too: every load puts
     // it away first), a save only a game at rest.
-    const int layer = mApp->mLayerMgr->GetCurrentLayerType();
     if (!save)
-        return GetSaveScreenHooks().CanLoadGame(layer);
+        return GetSaveScreenHooks().CanLoadGame(mApp->mLayerMgr->GetCurrentLayerType());
+    return CanSaveAtTop();
+}
+
+bool GameEngine::CanSaveAtTop() const {
+    if (!mApp || !mApp->mLayerMgr)
+        return false;
     const bool atRest = mApp->mGameState != nullptr && mApp->mGameState->IsIdle();
-    return GetSaveScreenHooks().CanSaveGame(layer, atRest, mApp->mStageMgr->GetLocation());
+    const int location = mApp->mStageMgr != nullptr ? mApp->mStageMgr->GetLocation() : 0;
+    return GetSaveScreenHooks().CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), atRest,
+                                            location);
 }
 
 void GameEngine::OnKeyDown(plat::WPARAM key, plat::LPARAM) {
@@ -791,8 +797,8 @@ void GameEngine::ShowWaitScreen(bool withCursor) {
 }
 
 void GameEngine::Restart() {
-    if (!mApp || !mApp->mLayerMgr ||
-        !GetSaveScreenHooks().CanSaveGame(mApp->mLayerMgr->GetCurrentLayerType(), true, 0))
+    // The restart goes through a temporary save: where a save is refused, so is the restart.
+    if (!CanSaveAtTop())
         return;
     const std::string made = MakeTempFileNameInTempDir("tq5", 0, false);
     // The save's own name: a temporary name without a dot gets the save's extension.

@@ -200,6 +200,9 @@ public:
     // and the layers the game's save allows, a save only while at rest; before a game, only in
     // the room shown with "-room" (never over the bare title).
     bool CanQuickSaveOrLoad(bool save) const;
+    // The save test over the layer on top, with whether the game is at rest and where it is:
+    // a save by key and the restart's temporary save ask the same.
+    bool CanSaveAtTop() const;
     // A load has put the game back together.
     void OnGameLoaded();
     // After a load, once the interface fits the screen: the input as it was before the load

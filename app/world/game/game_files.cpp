@@ -4,6 +4,7 @@
 #include "app/world/game/game_engine.h"
 #include "app/world/game/game_file_checks.h"
 
+#include "engine/core/data_line_report.h"
 #include "engine/core/file_origin.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/runtime_class.h"
@@ -27,6 +28,7 @@
 #include "platform/os/process_paths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -150,6 +152,9 @@ void GameEngine::SetUpFileMgrs() {
         // A core archive that is there but cannot serve the core directory is damaged, not
         // missing: say what is wrong with it.
         for (const std::string& place : {programDirectory, plat::CurrentDirectory()}) {
+            const std::string notFile = DescribeNonFile(place, kCoreArchiveFile);
+            if (!notFile.empty() && detail.find(notFile) == std::string::npos)
+                detail += "Not a file: " + notFile + "\n";
             const std::string fault = DescribeArchiveFault(place, kCoreArchiveFile, core);
             if (!fault.empty() && detail.find(fault) == std::string::npos)
                 detail += "Damaged: " + fault + "\n";
@@ -287,7 +292,22 @@ void GameEngine::LoadGameFiles() {
     if (!saves.empty() && saves != writable)
         plat::RemoveStaleTemporariesIn(saves);
     SetUpFileMgrs();
-    const std::string texts = std::string("strings") + mRegistry->GetLanguage() + ".txt";
+    // A language the game has no texts for would show none at all: English stands in, and the
+    // player who chose it is told why.
+    mLanguage = mRegistry->GetLanguage();
+    std::string texts = std::string("strings") + mLanguage + ".txt";
+    if (mLanguage != 'E' && !mFileMgr->Exists(texts.c_str())) {
+        char text[600];
+        std::snprintf(
+            text, sizeof text,
+            "%s%s: no texts for the \"Language\" setting \"%s\": English is used", texts.c_str(),
+            FileOriginNote(texts.c_str()).c_str(),
+            PrintableExcerpt(mRegistry->GetStringSetting("App", "Language", ""), 40).c_str());
+        Report(kStreamSeriousError, 0, "%s\n", text);
+        std::fprintf(stderr, "tq5: %s\n", text);
+        mLanguage = 'E';
+        texts = "stringsE.txt";
+    }
     // Read as every other descriptive file of the game: a translator's comment after a value
     // never reaches the screen. A missing file leaves every text empty.
     mStrings = std::make_unique<ConfigFile>(texts.c_str());

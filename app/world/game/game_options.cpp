@@ -47,6 +47,15 @@ void SetRasterizer(GDisplayMode& mode, int kind) {
     mode.mRasterizerGuid = GGuid{};
 }
 
+// An option of the command line that takes a value and is not one of the display's.
+bool TakesOtherValue(const std::string& word) {
+    for (const CommandLineOption& option : CommandLineOptions())
+        if (option.value != nullptr &&
+            (option.anyCase ? IsOption(word, option.name) : word == std::string("-") + option.name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string StartupFlagsToString(int flags) {
@@ -220,6 +229,9 @@ DisplayOptions ParseDisplayOptions(const std::vector<std::string>& words,
         } else if (IsOption(word, "Start Y")) {
             options.startY = ParseWindowPosition(words[++i].c_str());
             options.startYGiven = true;
+        } else if (TakesOtherValue(word)) {
+            // Another option's value ("-frames -5", "-vexil -1") is not a monitor number.
+            ++i;
         } else if (word.size() > 1 && word[0] == '-' &&
                    std::isdigit(static_cast<unsigned char>(word[1]))) {
             SetMonitor(m, ToInt(word.substr(1)));
