@@ -147,8 +147,13 @@ void EyeSpriteTable::Load(SectionedConfigFile& file) {
             !ParseIntText(grid.substr(cross + 1), entry.mRows)) {
             continue;
         }
+        // Only the second token counts; whatever follows a further comma is not part of it.
+        const std::size_t next = comma == std::string::npos ? comma : value.find(',', comma + 1);
         if (comma != std::string::npos &&
-            EqualNoCase(Trimmed(value.substr(comma + 1)), "DownSampleOnly")) {
+            EqualNoCase(
+                Trimmed(value.substr(comma + 1, next == std::string::npos ? std::string::npos
+                                                                          : next - comma - 1)),
+                "DownSampleOnly")) {
             entry.mEnlargeFirst = false;
         }
         mEntries[key] = entry;

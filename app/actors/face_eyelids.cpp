@@ -91,8 +91,8 @@ void FaceEyelids::Notify(int code) {
 
 void FaceEyelids::Interrupt(const RequestRef& request, int urgency) {
     if (request->mKind != Request::kBlink) {
-        ResetBlinkTimer();
         FaceLayer::Interrupt(request, urgency);
+        ResetBlinkTimer();
         return;
     }
     if (urgency == 2) {

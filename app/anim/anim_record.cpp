@@ -87,11 +87,8 @@ bool AnimRecord::HasModelName(const char* name) const {
                        [&](const std::string& n) { return StrEqualNoCase(n.c_str(), name); });
 }
 
-bool AnimRecord::IsPlaying() const {
-    Ventrix& engine = mAnimator->GetEngine();
-    if (mbIsMorph)
-        return render::FindPlayingMorph(engine, mHandle) != nullptr;
-    const render::GAnimation* animation = render::GetAnimation(engine, mHandle);
+bool AnimRecord::IsEngineAnimationPlaying() const {
+    const render::GAnimation* animation = render::GetAnimation(mAnimator->GetEngine(), mHandle);
     return animation != nullptr && animation->IsPlaying();
 }
 
@@ -126,7 +123,8 @@ void AnimRecord::StopConflicting() {
     }
     for (const std::string& name : mModelNames) {
         AnimRecord* other = mAnimator->FindRecordOfName(name.c_str());
-        if (other != nullptr && other != this && other->IsPlaying())
+        // The engine's playing flag: a morph still posing the model is left to end.
+        if (other != nullptr && other != this && other->IsEngineAnimationPlaying())
             mAnimator->StopRecord(other->mbIsMorph, other->mHandle, 0xFFFF, true);
     }
 }

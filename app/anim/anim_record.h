@@ -35,8 +35,8 @@ class AnimRecord {
     void Stop(bool sendNotify);
     void ClearActors() { mActors.clear(); }
     bool HasModelName(const char* name) const;
-    // The engine animation is playing (a morph: the morph is).
-    bool IsPlaying() const;
+    // The engine's playing flag of the animation: false while only a morph of it poses models.
+    bool IsEngineAnimationPlaying() const;
 
     // Ids of records made after a load stay above every restored id.
     static void NoteRestoredId(int id);

@@ -145,12 +145,13 @@ bool Animator::BlendToEnd(const ModelObject& model, int frames) {
     const int current = render::GetAnimationFrame(mEngine, record->mHandle, &frameCount);
     if (frameCount - current - 1 <= count)
         return false;
-    // The caller waits for the end of the blend instead of the end of the animation.
-    GNotification caller;
-    record->mExtNotify.Detach(caller);
-    const GAnimationHandle handle = record->mHandle;
-    StopRecord(false, handle, 0xFFFF, false);
-    render::PlayMorph(mEngine, handle, frameCount - 1, count, &caller);
+    // The animation's own completion goes to the blend: the record, its actors and the
+    // caller's notification stay until the blend ends, and a stop meanwhile still cancels it.
+    // A looping animation blended to its end ends there too, or its record would wait forever.
+    record->mbLoop = false;
+    render::StopAnimation(mEngine, record->mHandle, 0xFFFF, false);
+    const GNotification done(static_cast<GNotifyTarget*>(this), record->mID);
+    render::PlayMorph(mEngine, record->mHandle, frameCount - 1, count, &done);
     return false;
 }
 
@@ -167,10 +168,7 @@ AnimRecord* Animator::FindAnimRecord(const ModelObject& model) {
 
 bool Animator::IsModelNameAnimating(const char* name) {
     const AnimRecord* record = FindRecordOfName(name);
-    if (record == nullptr)
-        return false;
-    const render::GAnimation* animation = render::GetAnimation(mEngine, record->mHandle);
-    return animation != nullptr && animation->IsPlaying();
+    return record != nullptr && record->IsEngineAnimationPlaying();
 }
 
 bool Animator::IsAnimating(const ModelObject& model) {

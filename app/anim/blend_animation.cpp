@@ -117,7 +117,9 @@ void BlendAnimation::ApplyFrame(int frame) {
         if (mesh == nullptr)
             continue;
         if (mAction != nullptr) {
-            if ((mesh->m_MeshFlags & render::kMeshVerticesReplaced) && f != 0) {
+            if (mesh->m_MeshFlags & render::kMeshVerticesReplaced) {
+                // The body's pose holds none of this blend's deltas any more: the frame's own
+                // are added from scratch, and at frame 0 there is nothing to take away.
                 for (int i = 1; i <= f; ++i)
                     mAction->ApplyMeshFrame(i, r.mMesh, false);
             } else {

@@ -106,8 +106,11 @@ void BarSliders::EndDrag() {
 
 void BarSliders::OnMessage(int id) {
     mDrag.OnMessage(id);
-    if (!mDrag.IsLocked())
-        mSelected = kNone;
+    if (mSelected == kNone || mDrag.IsLocked())
+        return;
+    // The capture went elsewhere mid-drag: the trap must take clicks outside the bar again.
+    mSelected = kNone;
+    ShowRCBarTrap(true);
 }
 
 void ShowRCBarTrap(bool show) {

@@ -211,14 +211,11 @@ void GameHelpLayer::AddEntries(int page, GPoint origin) {
         const GPoint where = PanelPlace(origin, pos, kMaxPanelSize);
         const std::string sprite = file.GetString("Sprite", "");
         if (!sprite.empty()) {
+            // A picture the files lack keeps its entry: the sprite table deals with it as
+            // with any picture a control names.
             Ventrix* engine = GetEngine();
             const std::uint32_t picture =
-                engine != nullptr ? engine->TryLoadSprite(sprite.c_str(), 0) : 0;
-            if (picture == 0) {
-                Report(kStreamSeriousError, 0, "%s.txt [%s]: no picture '%s'.\n", kHelpFile,
-                       name.c_str(), sprite.c_str());
-                continue;
-            }
+                engine != nullptr ? engine->LoadSprite(sprite.c_str(), false, 0) : 0;
             auto* control = new SpriteControl(where, picture);
             mSpriteControls.push_back(control);
             control->Show(true);

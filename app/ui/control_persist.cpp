@@ -1,6 +1,7 @@
 #include "app/ui/control_persist.h"
 
 #include "app/ui/cursor_spec.h"
+#include "engine/core/deferred_ptr_list.h"
 #include "engine/core/parent_control.h"
 #include "engine/core/ui_hooks.h"
 #include "engine/display/blit_fx.h"
@@ -117,6 +118,11 @@ bool PersistList(GPersistState& s, const char* name, ParentControl& parent,
 
 bool PersistParentControl(void* object, GPersistState& s, int) {
     auto* p = static_cast<ParentControl*>(object);
+    // What the lists' entries do while they are saved or loaded (a control adding or removing
+    // itself) waits until all three lists are read and written.
+    const DeferredPtrList::Walker children(p->mChildControls);
+    const DeferredPtrList::Walker handlers(p->mEventHandlers);
+    const DeferredPtrList::Walker targets(p->mBroadcastTargets);
     bool ok = PersistList<Control>(s, "mChildControls", *p, p->mChildControls,
                                    &ParentControl::AddChildBack, &ParentControl::RemoveChild);
     ok = PersistList<EventHandler>(s, "mEventHandlers", *p, p->mEventHandlers,

@@ -1,5 +1,6 @@
 // What the engine's options ask of each frame's drawing.
 #include "engine/core/ventrix.h"
+#include "engine/display/display_state.h"
 #include "engine/render/render_context.h"
 #include "engine/render/render_settings.h"
 
@@ -17,6 +18,8 @@ GFrameSettings GetFrameSettings(const Ventrix& engine) {
     s.shadowLightPos = engine.m_ShadowLightPos;
     s.shadowType = engine.m_ShadowType;
     s.shadowTexture = engine.m_ShadowTex;
+    // The display's set-up settled it, the hardware description files included.
+    s.allowShadows = GetDisplayState().mAllowModelShadows;
     return s;
 }
 

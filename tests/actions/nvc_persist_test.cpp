@@ -404,7 +404,11 @@ private:
     int mMembers = 0;
 };
 
-TEST(NvcPersist, WriteFuzzSeeds) {
+// A generator, not a test: writes the fuzz seeds into the directory TQ5_WRITE_VOCAB_SEEDS names
+// (fuzz/seeds). Run on purpose only:
+//   TQ5_WRITE_VOCAB_SEEDS=fuzz/seeds test_actions --gtest_also_run_disabled_tests
+//       --gtest_filter=NvcPersist.DISABLED_WriteFuzzSeeds
+TEST(NvcPersist, DISABLED_WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_VOCAB_SEEDS");
     if (dir == nullptr)
         GTEST_SKIP() << "set TQ5_WRITE_VOCAB_SEEDS to fuzz/seeds to regenerate";

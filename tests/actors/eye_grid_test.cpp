@@ -32,4 +32,27 @@ TEST_F(EyeGrid, NamedSpritesAreCutOnceAndReleasedWhenNobodyHoldsThem) {
     EXPECT_EQ(table.GetSubSprite("eye_l").Get(), left.Get());
 }
 
+// The flag is the second comma-separated token alone: a note after it keeps it, and the word
+// further on is not it.
+TEST_F(EyeGrid, DownSampleOnlyCountsOnlyAsTheSecondToken) {
+    SectionedConfigFile file;
+    file.Scan("[Eyes]\nplain = 2x2\nsecond = 2x2, downsampleonly\n"
+              "noted = 2x2, DownSampleOnly, for the small faces\n"
+              "third = 2x2, small, DownSampleOnly\nother = 2x2, DownSample\n");
+    EyeSpriteTable table;
+    table.Load(file);
+    const struct {
+        const char* key;
+        bool enlargeFirst;
+    } cases[] = {
+        {"plain", true}, {"second", false}, {"noted", false}, {"third", true}, {"other", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const EyeSpriteTable::Entry* entry = table.Find(c.key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->mEnlargeFirst, c.enlargeFirst);
+        EXPECT_EQ(entry->mColumns, 2);
+    }
+}
+
 } // namespace

@@ -167,20 +167,68 @@ TEST_F(AnimatorTest, StopAllAnimationsLeavesMorphsAndStopAllMorphsLeavesTheRest)
     EXPECT_EQ(Heard(3), 0);
 }
 
-TEST_F(AnimatorTest, BlendToEndMorphsToTheLastFrameAndKeepsTheCallersNotification) {
+// The record stays until the blend ends: the model's record is still found, its actor goes
+// back to its place only then, and only then is the caller told.
+TEST_F(AnimatorTest, BlendToEndMorphsToTheLastFrameAndKeepsTheRecordUntilTheBlendEnds) {
     const auto h = Make("sit", {"bob"});
     dynamic_cast<AnimBase*>(render::GetAnimation(engine, h))->m_SimpleFrames = 3;
+    GMatrix start;
+    start.Translate(GVector3(1, 2, 3));
+    ego.mTransform = start;
     animator.StartAnimation(h, false, GNotification(&engine, 1), false, false, false);
     Run(kFrameMs); // frame 1 of 8: six frames left, more than three
+    GMatrix moved;
+    moved.Translate(GVector3(9, 9, 9));
+    ego.mTransform = moved; // where the animation has taken the actor so far
     EXPECT_FALSE(animator.BlendToEnd(ego, -1));
-    EXPECT_TRUE(animator.GetRecords().empty());
     EXPECT_FALSE(Playing(h));
     render::GMorph* morph = render::FindPlayingMorph(engine, h);
     ASSERT_NE(morph, nullptr);
     EXPECT_EQ(morph->GetStepCount(), 3);
+    ASSERT_EQ(animator.GetRecords().size(), 1u);
+    EXPECT_EQ(animator.FindAnimRecord(ego), animator.GetRecords().front().get());
     EXPECT_EQ(Heard(1), 0);
+    EXPECT_EQ(ego.mTransform, moved);
     Run(1000);
     EXPECT_EQ(render::FindPlayingMorph(engine, h), nullptr);
+    EXPECT_EQ(Heard(1), 1);
+    EXPECT_TRUE(animator.GetRecords().empty());
+    EXPECT_EQ(ego.mTransform, start);
+}
+
+// A stop while the blend runs still takes the caller's wake-up away; a looping animation
+// blended to its end ends with the blend rather than waiting for a pass that never comes.
+TEST_F(AnimatorTest, ABlendToTheEndCanBeStoppedAndEndsALoopingAnimation) {
+    const auto h = Make("sit", {"bob"});
+    dynamic_cast<AnimBase*>(render::GetAnimation(engine, h))->m_SimpleFrames = 3;
+    animator.StartAnimation(h, false, GNotification(&engine, 1), false, false, false);
+    Run(kFrameMs);
+    animator.BlendToEnd(ego, -1);
+    animator.StopAnimation(h, 0xFFFF, false);
+    EXPECT_TRUE(animator.GetRecords().empty());
+    Run(1000);
+    EXPECT_EQ(Heard(1), 0);
+
+    animator.StartAnimation(h, true, GNotification(&engine, 2), false, false, false);
+    Run(kFrameMs);
+    animator.BlendToEnd(ego, -1);
+    Run(1000);
+    EXPECT_EQ(Heard(2), 1);
+    EXPECT_TRUE(animator.GetRecords().empty());
+}
+
+// Only a model's playing animation gives way to a new one: a morph still posing it plays on
+// and wakes its waiter when it ends, not when the animation starts.
+TEST_F(AnimatorTest, ANewAnimationLeavesAMorphOfTheSameModelToEnd) {
+    const auto pose = Make("pose", {"bob"});
+    animator.StartMorph(pose, 5, 4, GNotification(&engine, 1));
+    const auto wave = Make("wave", {"bob"});
+    animator.StartAnimation(wave, false, GNotification(&engine, 2), false, false, false);
+    engine.DeliverNotifications();
+    EXPECT_EQ(Heard(1), 0);
+    EXPECT_NE(render::FindPlayingMorph(engine, pose), nullptr);
+    EXPECT_EQ(animator.GetRecords().size(), 2u);
+    Run(1000);
     EXPECT_EQ(Heard(1), 1);
 }
 

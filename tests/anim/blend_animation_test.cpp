@@ -187,4 +187,43 @@ TEST_F(Blend, AHeadTurnPlayerHoldsItsMeshAndComesToRestByTargetOrAtOnce) {
     EXPECT_EQ(mesh.m_LockCount, 0) << "the player kept the mesh it let go";
 }
 
+// A blend that moves vertices: every frame pushes the head's first corner one unit up. When the
+// body has just put its own vertices in place, those hold none of the blend's deltas: going
+// back to frame 0 then leaves them as the body put them.
+TEST_F(Blend, BackAtFrameZeroOverVerticesTheBodyReplacedItTakesNothingAway) {
+    tools::ModelDesc cube = tools::MakeCubeModel();
+    WriteModel("brow", cube);
+    tools::ActionDesc action;
+    action.modelName = "brow";
+    const std::size_t corners = cube.meshes[0].groups[0].positions.size();
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<tools::ActDelta> deltas(corners);
+        if (f > 0)
+            deltas[0] = {3, {0, 1, 0}};
+        action.frames.push_back({{0, {tools::DeltaRecord(0, deltas)}}});
+    }
+    Write("raise_brow.act", tools::WriteActFile(action));
+    Write("raise.anm", "[HEADER]\n" + std::to_string(kFrames) + "\n[ACTIONS]\n1\n0,raise_brow\n");
+    render::GModel* brow = render::GetModel(engine, engine.LoadModel("brow", -1, true));
+    ASSERT_NE(brow, nullptr);
+    auto raise = CreateBlendAnimation("raise", true);
+    raise->m_FrameRate = 10;
+    raise->AttachModel(brow);
+    ASSERT_EQ(raise->GetRecords().size(), 1u);
+    const GVector3 rest = brow->GetGroup(0, 0)->m_Positions[0];
+    raise->SetTarget(3, nullptr);
+    raise->Advance(100);
+    ASSERT_EQ(raise->GetCurrentFrame(), 3);
+    EXPECT_NEAR(brow->GetGroup(0, 0)->m_Positions[0].y - rest.y, 3.0f, 1e-4f);
+    // The body's pose, with the corner where the body has it.
+    const GVector3 body = rest + GVector3(5, 0, 0);
+    ASSERT_TRUE(brow->SetGroupVertices(0, 0, &body, 0, 1));
+    raise->SnapToRest();
+    ASSERT_EQ(raise->GetCurrentFrame(), 0);
+    const GVector3 now = brow->GetGroup(0, 0)->m_Positions[0];
+    EXPECT_NEAR(now.x, body.x, 1e-4f);
+    EXPECT_NEAR(now.y, body.y, 1e-4f);
+    EXPECT_NEAR(now.z, body.z, 1e-4f);
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include "engine/core/line_reader.h"
 #include "engine/script/vexil_export.h"
 #include "engine/storage/name_tables.h"
+#include "tests/app/rc_bar_fixture.h"
 #include "tests/app/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,31 @@ TEST_F(ActionsGameTest, ANounWithTwoVerbsOpensTheChooserWhoseButtonRunsThatVerb)
     EXPECT_EQ(gProbes, std::vector<int>{3});
     EXPECT_FALSE(VerbChooser::IsOpen());
     EXPECT_EQ(listener.states, (std::vector<int>{7, 8}));
+}
+
+// A right-click bar left open would lie under the chooser and take its clicks: the chooser's
+// opening asks the bar's popper to take it away.
+TEST_F(ActionsGameTest, OpeningTheChooserClosesAnOpenRightClickBar) {
+    FakeBarGame game;
+    SetRCBarGame(&game);
+    for (const char* font : {"f_test", "f_status_fade", "f_arial_t8"})
+        WriteFont(font);
+    mDir.Write("rc_layout.txt", ReadSourceFile("tests/app/fixtures/rc_layout.txt"));
+    for (const char* sprite :
+         {"rc_back", "rc_cam_back", "rc_cam_link", "rc_sub_back", "rc_btn", "rc_btn_d", "rc_btn_x",
+          "rc_btn_h", "rc_thumb", "rc_item", "rc_ind_on", "rc_ind_off", "rc_gamma_off", ""})
+        MakeSprite(sprite, 16, 16, 0x404040);
+    auto popper = std::make_unique<RCBarPopper>();
+    popper->OnRightClick(GPoint(320, 240), 0);
+    ASSERT_NE(popper->GetRCBar(), nullptr);
+    Click("lamp", GPoint(300, 200));
+    ASSERT_TRUE(VerbChooser::IsOpen());
+    engine->DeliverNotifications();
+    EXPECT_EQ(popper->GetRCBar(), nullptr);
+    EXPECT_TRUE(VerbChooser::IsOpen());
+    VerbChooser::Close();
+    popper.reset();
+    SetRCBarGame(nullptr);
 }
 
 TEST_F(ActionsGameTest, AClickOnOneOfTwoModelsOfANounIsForTheModelClicked) {

@@ -29,7 +29,39 @@ private:
     float mGamma;
 };
 
+// 16-bit values of the surface inside the rectangle that differ from the value.
+int CountOther(plat::Surface& surface, const GRect& r, std::uint16_t value) {
+    const plat::SurfaceMemory m = surface.ReadMemory();
+    int count = 0;
+    for (int y = r.top; y < r.bottom && y < m.height; ++y)
+        for (int x = r.left; x < r.right && x < m.width; ++x)
+            count += reinterpret_cast<const std::uint16_t*>(m.bits + y * m.pitch)[x] != value;
+    return count;
+}
+
 } // namespace
+
+// The game goes down behind a black screen: the last picture is filled black, and the view's
+// depths are cleared with it, before the display is taken down.
+TEST_F(DemoRoomRun, TheGameGoesDownBehindABlackScreenWithItsViewsDepthsCleared) {
+    GameEngine* game = Start("-window -rasterizer software");
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(NewGame(*game)) << Boxes();
+    UntilDrawn(*game);
+    GDisplayState& d = GetDisplayState();
+    // Held past the display's end, as the surfaces were left.
+    const std::shared_ptr<plat::Surface> screen = d.mScreen;
+    const std::shared_ptr<plat::Surface> depth = d.mZBuffer;
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(depth, nullptr);
+    const GRect whole(0, 0, screen->Width(), screen->Height());
+    const GRect view = game->GetViewportRect();
+    ASSERT_GT(CountOther(*screen, whole, 0), 0) << "the cellar is not on the screen";
+    ASSERT_GT(CountOther(*depth, view, 0xFFFF), 0) << "the cellar left no depths";
+    Stop();
+    EXPECT_EQ(CountOther(*screen, whole, 0), 0);
+    EXPECT_EQ(CountOther(*depth, view, 0xFFFF), 0);
+}
 
 TEST_F(DemoRoomRun, LostSurfacesOfAFullScreenComeBackInThePlayersGammaOnceModelsWereDrawn) {
     const KeepGamma keep;

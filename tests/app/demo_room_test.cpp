@@ -1549,7 +1549,7 @@ TEST_F(DemoRoomRun, APlayingRecordAndTheLampComeBackFromASave) {
     ASSERT_EQ(animator->GetRecords().size(), 1u);
     const AnimRecord& restored = *animator->GetRecords()[0];
     EXPECT_EQ(restored.mID, id);
-    EXPECT_TRUE(restored.IsPlaying());
+    EXPECT_TRUE(restored.IsEngineAnimationPlaying());
     EXPECT_EQ(room->GetAnimationFrame(), frame);
     EXPECT_FALSE(room->HasAnimationEnded());
     EXPECT_EQ(room->GetLamp().mCurrentFrame, lampFrame);
@@ -1620,7 +1620,7 @@ TEST_F(CrateTurnRun, TheCratesRecordIsSavedAsAnObjectTheAnimatorOwns) {
     ASSERT_TRUE(game->LoadGame(file)) << Boxes();
     ASSERT_EQ(animator->GetRecords().size(), 1u);
     EXPECT_EQ(AnimRecord::sRuntimeClass.GetInstanceCount(), 1u) << "a record nobody owns";
-    EXPECT_TRUE(animator->GetRecords()[0]->IsPlaying());
+    EXPECT_TRUE(animator->GetRecords()[0]->IsEngineAnimationPlaying());
     for (int i = 0; i < 400 && !room->HasAnimationEnded(); ++i)
         Frame(*game, 20);
     EXPECT_TRUE(room->HasAnimationEnded());
@@ -1699,7 +1699,7 @@ TEST_F(CrateTurnRun, AnOlderSaveWithTheCratesRecordInsideTheAnimatorStillLoads) 
     const AnimRecord& restored = *animator->GetRecords()[0];
     EXPECT_EQ(restored.mID, id);
     EXPECT_EQ(restored.mModelNames, std::vector<std::string>{"CRATE"});
-    EXPECT_TRUE(restored.IsPlaying());
+    EXPECT_TRUE(restored.IsEngineAnimationPlaying());
     EXPECT_EQ(room->GetAnimationFrame(), frame) << "the turn did not go on from where it was";
     EXPECT_FALSE(room->HasAnimationEnded());
     for (int i = 0; i < 400 && !room->HasAnimationEnded(); ++i)

@@ -8,6 +8,7 @@
 #include "app/actors/camera_view.h"
 #include "app/anim/anim_base.h"
 #include "app/anim/animator.h"
+#include "app/world/game/game_state.h"
 #include "app/world/script/generics.h"
 #include "app/world/script/vexil_engine.h"
 #include "app/world/stage/stage_mgr.h"
@@ -293,6 +294,24 @@ TEST_F(GenericsCast, ActionWaitClearRegionRunsItsTextAsAnActionAndRefusesQuotesA
     EXPECT_EQ(generics->ActionWaitClearRegion(&wait, "TOBIAH", 140, 2.5f, "NOWHERE"), 1);
     engine->DeliverNotifications();
     EXPECT_EQ(actions.scripts.size(), 1u);
+}
+
+// Only an idle game runs the walk as an action: during a movie (or with the hands off) the
+// walk starts at once, as the plain command does, and no action is asked for.
+TEST_F(GenericsCast, ActionWaitClearRegionOutsideTheIdleStateWalksWithoutAnAction) {
+    for (const int state : {kPlayingMovieState, kZelterHandsOffState}) {
+        SCOPED_TRACE(state);
+        app->mGameState->PushState(state);
+        GNotification wait = Wait();
+        counter.codes.clear();
+        // Wren stands in no region: the plain command has nothing to do and posts the wait.
+        EXPECT_EQ(generics->ActionWaitClearRegion(&wait, "WREN", 140, 2.5f, "DOOR"), 0);
+        for (int i = 0; i < 5; ++i)
+            engine->DeliverNotifications();
+        EXPECT_TRUE(actions.scripts.empty());
+        EXPECT_EQ(counter.codes, std::vector<int>{7});
+        app->mGameState->PopState(state);
+    }
 }
 
 TEST_F(GenericsCast, PlacesOfActorsAndTheEgosVisits) {

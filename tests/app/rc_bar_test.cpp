@@ -346,6 +346,27 @@ TEST_F(RCBarTest, TheMasterSliderClampsAndDividesDown) {
     EXPECT_EQ(game.settings.GetVolume(Registry::kSoundAll), 75);
 }
 
+// A drag on the thumb hides the bar's mouse trap; the trap comes back however the drag ends,
+// also when the capture is taken away mid-drag (the player switched windows): a click outside
+// then still closes the bar.
+TEST_F(RCBarTest, TheMouseTrapComesBackWhenASliderDragLosesTheMouse) {
+    RCBar& bar = Pop(GPoint(200, 100));
+    bar.ToggleOptionsBar();
+    OptionsBar& options = bar.mOptionsBar;
+    ASSERT_NE(bar.mTrap, nullptr);
+    const GRect thumb = options.GetThumb().GetRect();
+    const GPoint on((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+    ASSERT_TRUE(ui->RouteDragStart(on, on, 1, &EventHandler::OnDragStart));
+    ASSERT_EQ(ui->GetMouseCapture(), &options);
+    EXPECT_FALSE(bar.mTrap->IsVisible());
+    ui->ReleaseMouseCapture();
+    EXPECT_TRUE(bar.mTrap->IsVisible());
+    EXPECT_EQ(options.GetSliders().GetSelected(), BarSliders::kNone);
+    ui->RouteMouse(GPoint(5, 470), &EventHandler::OnLButtonUp);
+    Tick(0);
+    EXPECT_EQ(Bar(), nullptr);
+}
+
 TEST_F(RCBarTest, ASliderWhoseEndsCoincideGivesZeroAtItsLeftEnd) {
     mDir.Write("rc_layout.txt", "optBackSprite = rc_sub_back\noptSliderSprite = rc_thumb\n");
     RCBar& bar = Pop();

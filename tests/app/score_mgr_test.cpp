@@ -128,7 +128,11 @@ TEST(ScoreMgr, SaveRoundTripsInBothFormsAndSkipsUnknownEvents) {
     EXPECT_FALSE(loaded.IsSet(0));
 }
 
-TEST(ScoreMgr, WriteFuzzSeeds) {
+// A generator, not a test: writes the fuzz seeds into the directory TQ5_WRITE_SCORE_SEEDS names
+// (fuzz/seeds). Run on purpose only:
+//   TQ5_WRITE_SCORE_SEEDS=fuzz/seeds test_app --gtest_also_run_disabled_tests
+//       --gtest_filter=ScoreMgr.DISABLED_WriteFuzzSeeds
+TEST(ScoreMgr, DISABLED_WriteFuzzSeeds) {
     const char* dir = std::getenv("TQ5_WRITE_SCORE_SEEDS");
     if (dir == nullptr)
         GTEST_SKIP() << "set TQ5_WRITE_SCORE_SEEDS to fuzz/seeds to regenerate";

@@ -29,7 +29,7 @@
 namespace {
 
 // Three pages: the first without a size, the second with key entries (one naming no command),
-// the third a picture and a long text of short words.
+// the third two pictures (one of them missing) and a text of short words.
 constexpr const char* kHelpLayout = R"(NumPages = 3
 TitleFont = f_arial_t12
 KeyFont = f_arial_t12
@@ -47,7 +47,7 @@ Title2 = Keys
 PageSections2 = letter, digit, unknown, space, use2
 Size3 = 400, 300
 PrevBtnPos3 = 10, 260
-PageSections3 = picture, short
+PageSections3 = picture, lost, short
 [use1]
 Pos = 20, 40
 Width = 200
@@ -75,10 +75,13 @@ UseText = after the keys
 [picture]
 Pos = 20, 40
 Sprite = next
+[lost]
+Pos = 100, 40
+Sprite = no_such_picture
 [short]
 Pos = 20, 80
-Width = 40
-UseText = a b c d e f g h i j k l m n o p q r s t u v w x y z
+Width = 8
+UseText = a b c d e f g h
 )";
 
 constexpr const char* kKeyboard = "space = Space bar\nf12 = F12\nescape = Esc\n";
@@ -221,13 +224,14 @@ TEST_F(HelpScreenTest, BreakOffsetsHoldEveryWrappedLineOfShortWords) {
     ASSERT_NE(help, nullptr);
     Key(39);
     Key(39);
-    ASSERT_EQ(help->GetSpriteControls().size(), 1u);
+    ASSERT_EQ(help->GetSpriteControls().size(), 2u);
     ASSERT_EQ(help->GetTextControls().size(), 1u);
     const GameHelpText& text = *help->GetTextControls()[0];
-    // 26 one-letter words 8 pixels each, 40 pixels wide: five words a line, more lines than
-    // half the text's length would allow.
+    // Eight one-letter words 4 pixels each in a column 8 pixels wide: a line each, more
+    // lines than half the text's length.
     const int lines = text.GetNumLines();
-    EXPECT_EQ(lines, 6);
+    EXPECT_EQ(lines, 8);
+    EXPECT_GT(lines, static_cast<int>(text.GetText().size()) / 2);
     ASSERT_EQ(text.GetBreakOffsets().size(), static_cast<std::size_t>(lines));
     EXPECT_EQ(text.GetBreakOffsets().back(), static_cast<int>(text.GetText().size()));
     const Font& font = *text.mpFont;
@@ -237,6 +241,23 @@ TEST_F(HelpScreenTest, BreakOffsetsHoldEveryWrappedLineOfShortWords) {
     ClearScreen();
     ui->Draw(Screen(), nullptr);
     EXPECT_GT(CountColor(help->GetSpriteControls()[0]->GetRect(), 0x00C000), 0);
+}
+
+// A picture the files lack still makes its entry, at its place: what it shows is the sprite
+// table's business, as for any picture a control names.
+TEST_F(HelpScreenTest, APictureTheFilesLackKeepsItsEntry) {
+    GameHelpLayer* help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    Key(39);
+    Key(39);
+    const std::vector<SpriteControl*>& pictures = help->GetSpriteControls();
+    ASSERT_EQ(pictures.size(), 2u);
+    const GRect panel = help->GetRect();
+    EXPECT_EQ(GPoint(pictures[1]->GetRect().left, pictures[1]->GetRect().top),
+              GPoint(panel.left + 100, panel.top + 40));
+    EXPECT_TRUE(pictures[1]->IsVisible());
+    ClearScreen();
+    ui->Draw(Screen(), nullptr);
 }
 
 TEST_F(HelpScreenTest, PlacesFarOffAPanelAreHeldAtItsReach) {

@@ -166,8 +166,9 @@ TEST_F(SurfaceTest, EightBitBitmaps) {
     EXPECT_EQ(bitmap->GetStride(), 12);
     EXPECT_EQ(bitmap->GetPixel(10, 0), 0);
 
-    // An 8-bit file keeps its palette.
-    // A 4 x 2 image of two colours (blue 0, red 1) alternating along its rows.
+    // An 8-bit file keeps its palette, in the engine's colour form (0x00BBGGRR), and its rows
+    // the right way up: a 4 x 2 image of two colours (blue 0, red 1), its rows unlike each other
+    // and unlike their mirror images.
     std::string bmp = "BM";
     const auto u32 = [&bmp](std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -179,17 +180,25 @@ TEST_F(SurfaceTest, EightBitBitmaps) {
     };
     u32(14 + 40 + 8 + 8), u32(0), u32(14 + 40 + 8);
     u32(40), u32(4), u32(2), u16(1), u16(8), u32(0), u32(8), u32(0), u32(0), u32(2), u32(0);
-    u32(0x00FF0000u), u32(0x000000FFu); // palette entries as BMP stores them: B, G, R, 0
-    for (int i = 0; i < 8; ++i)
-        bmp += static_cast<char>(i % 2);
+    // The palette as the file stores it, B, G, R, 0 a colour: blue, then red.
+    for (const std::uint8_t byte : {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00})
+        bmp += static_cast<char>(byte);
+    // The bottom row first, as the file stores it: bottom 1 1 1 0, top 0 1 0 0.
+    for (const char index : {1, 1, 1, 0, 0, 1, 0, 0})
+        bmp += index;
     WriteFile("pal.bmp", bmp);
     GBitmap8* pal = mEngine.GetBitmap8(mEngine.LoadBitmap8("pal", true));
     ASSERT_NE(pal, nullptr);
     int count = 0;
     const std::uint32_t* palette = pal->GetPalette(&count);
     ASSERT_NE(palette, nullptr);
-    EXPECT_GE(count, 2);
-    EXPECT_NE(palette[pal->GetPixel(0, 0)], palette[pal->GetPixel(1, 0)]);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(palette[0], 0x00FF0000u);
+    EXPECT_EQ(palette[1], 0x000000FFu);
+    const int rows[2][4] = {{0, 1, 0, 0}, {1, 1, 1, 0}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(pal->GetPixel(x, y), rows[y][x]) << x << "," << y;
 
     WriteFile("rgb.bmp", EncodeImage(TestImage::Pattern(7, 5), kImageBmp24));
     const std::uint32_t noise = mEngine.LoadBitmap8("rgb", true);

@@ -177,9 +177,19 @@ TEST(FileMgrClasses, AreRegisteredWithTheirBases) {
     EXPECT_EQ(GFileMgr::sRuntimeClass.m_Order, 10);
     ASSERT_NE(simple.GetInstanceRecord(), nullptr);
     EXPECT_EQ(simple.GetInstanceRecord()->mClass, &GSimpleFileMgr::sRuntimeClass);
-    // The factory makes an empty manager for loading.
+    EXPECT_TRUE(composite.GetRuntimeClass()->IsKindOf(&GFileMgr::sRuntimeClass));
+    EXPECT_EQ(composite.GetRuntimeClass(), GRuntimeClass::FindClassByName("FILEMGR"));
+    // The factory makes an empty manager for loading, registered as its class's instance and
+    // holding no file.
     void* made = GSimpleFileMgr::sRuntimeClass.m_Factory();
-    delete static_cast<GSimpleFileMgr*>(made);
+    ASSERT_NE(made, nullptr);
+    auto* loaded = static_cast<GSimpleFileMgr*>(made);
+    EXPECT_EQ(loaded->GetRuntimeClass(), &GSimpleFileMgr::sRuntimeClass);
+    ASSERT_NE(loaded->GetInstanceRecord(), nullptr);
+    EXPECT_EQ(loaded->GetInstanceRecord()->mClass, &GSimpleFileMgr::sRuntimeClass);
+    EXPECT_EQ(loaded->GetSize(1), -1);
+    EXPECT_EQ(loaded->Close(1), -1);
+    delete loaded;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/world/camera/camera_controller.h"
 
+#include "app/anim/screen_constants.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/world/base/game_enums.h"
@@ -455,7 +456,8 @@ bool UserCameraController::OnPollKeys() {
     const GPoint smoothed((turn + older.x + newer.x) / 3, (forward + older.y + newer.y) / 3);
     if (smoothed.x != 0 || smoothed.y != 0) {
         BeginKeyMotion();
-        Move(smoothed.x, smoothed.y, GetGameHost().GetInputFlags(true));
+        // The keys walk whatever buttons are held: only the modifiers count here.
+        Move(smoothed.x, smoothed.y, GetModifierFlags());
     } else {
         EndKeyMotion();
     }

@@ -7,6 +7,7 @@
 #include "app/actors/model_walk_figure.h"
 #include "app/actors/walk_world.h"
 #include "app/anim/model_object.h"
+#include "app/world/base/game_host.h"
 #include "app/world/script/generics.h"
 #include "app/world/script/generics_cast.h"
 #include "app/world/stage/scene.h"
@@ -133,9 +134,10 @@ int Generics::ActionWaitClearRegion(GNotification* notify, const char* actorName
     float heading = 0.0f;
     if (actor == nullptr || !cast::FindPosition(*actor, exitPosition, point, heading))
         return 1;
-    WalkWorld* world = actor->GetWorld();
+    // Only an idle game takes the walk as an action; while anything else holds the game (an
+    // action, a movie, hands off) the walk simply starts.
     ActionMgr* actions = GetActionMgr();
-    if (actions == nullptr || (world != nullptr && world->IsInAction()))
+    if (actions == nullptr || !GetGameHost().IsGameIdle())
         return ClearRegion(notify, actorName, regionId, destAccuracy, exitPosition);
     // The names become script text: a quote would end the string and change the script.
     if (HasQuote(actorName) || HasQuote(exitPosition))
@@ -145,7 +147,9 @@ int Generics::ActionWaitClearRegion(GNotification* notify, const char* actorName
             std::to_string(destAccuracy) + ", \"" + exitPosition + "\")";
     if (text.size() > kClearRegionTextMax)
         return 1;
-    return actions->ExecuteVexilCommand(text, false, notify) ? 0 : 1;
+    // A refused action has already sent the waiter on: the call itself went through.
+    actions->ExecuteVexilCommand(text, false, notify);
+    return 0;
 }
 
 int Generics::HandsOffWalker(GNotification* notify, const char* actorName) {

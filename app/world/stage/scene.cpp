@@ -319,38 +319,52 @@ void Scene::StartAmbientSound() {
         tracks->PlaySoundTrack(name.c_str(), true);
 }
 
-void Scene::StartInitialAnim(ModelObject& o) {
+bool Scene::StartInitialAnim(ModelObject& o) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
-        return;
+        return false;
+    bool posed = false;
     if (!o.mInitAnim.empty() && o.mHandle != 0) {
         const render::GAnimationHandle anim =
             render::LoadAnimation(*engine, o.mInitAnim.c_str(), -1, true);
         if (anim != 0) {
             render::DetachAnimationModel(*engine, anim, o.mHandle);
             render::UnloadAnimation(*engine, anim);
+            posed = true;
         }
     }
     if (GameModel* model = FindGameModel(o.mHandle)) {
         model->Touch();
         model->UpdateLighting();
     }
+    return posed;
 }
 
 void Scene::StartModels() {
     if (mpSceneData == nullptr)
         return;
-    mpSceneData->ForEachObject([&](ModelObject& o) { StartInitialAnim(o); });
-    // Actors are dressed for the time block, then begin with their idle fidgets.
-    for (ModelObject* o : mpSceneData->mActors)
-        if (auto* actor = dynamic_cast<Actor*>(o)) {
-            actor->PlayClothesAnim();
-            actor->StartFidget(ActorFidget::kKindIdle);
-        }
+    for (ModelObject* o : mpSceneData->mModelObjects)
+        StartInitialAnim(*o);
+    // An actor at rest that no initial animation posed stands afresh where it is: its stand
+    // pose, on the floor, kept as the place an animation brings it back to. Then it is
+    // dressed for the time block and begins with its idle fidget.
+    for (ModelObject* o : mpSceneData->mActors) {
+        const bool posed = StartInitialAnim(*o);
+        auto* actor = dynamic_cast<Actor*>(o);
+        if (actor == nullptr)
+            continue;
+        if (!posed && actor->mState == Actor::kStateHeld)
+            if (ActorWalker* walker = actor->GetWalkerMgr())
+                walker->SetPosition(walker->GetPosition(), walker->GetHeading());
+        actor->PlayClothesAnim();
+        actor->StartFidget(ActorFidget::kKindIdle);
+    }
     // Props idle once the scene stands; one whose script already runs (a load) goes on.
-    for (ModelObject* o : mpSceneData->mAnimGasProps)
+    for (ModelObject* o : mpSceneData->mAnimGasProps) {
+        StartInitialAnim(*o);
         if (auto* prop = dynamic_cast<AnimProp*>(o))
             prop->Start();
+    }
 }
 
 bool Scene::HandleCustomClick(GPoint, int, const std::string&, const GVector3&) {

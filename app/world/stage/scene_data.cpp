@@ -8,8 +8,10 @@
 #include "app/anim/game_model.h"
 #include "app/anim/screen_constants.h"
 #include "app/world/base/game_host.h"
+#include "app/world/base/ignore_scene_changes.h"
 #include "app/world/base/world_roots.h"
 #include "app/world/camera/camera_angle.h"
+#include "app/world/camera/model_visibility.h"
 #include "app/world/stage/scene.h"
 #include "app/world/stage/scene_walk_world.h"
 #include "app/world/stage/sif_data.h"
@@ -17,6 +19,7 @@
 #include "app/world/stage/viewport.h"
 #include "engine/core/report_mgr.h"
 #include "engine/core/ventrix.h"
+#include "engine/display/state_cookies.h"
 #include "engine/render/model_hull.h"
 #include "engine/render/model_ops.h"
 #include "engine/render/scene_ops.h"
@@ -308,19 +311,16 @@ bool SceneData::RayTestModel(const GVector3& from, const GVector3& to, const cha
     Ventrix* engine = GetEngine();
     if (engine == nullptr || mCurScene == 0)
         return false;
-    GameHost& game = GetGameHost();
-    // The model may be hidden (a floor often is); it takes part in the test only, and the
-    // switch is no change of the scene.
-    const bool ignoring = game.SetIgnoreSceneChanged(true);
-    const bool visible = model != nullptr && render::IsSceneModelVisible(*engine, mCurScene, model);
+    // The model may be hidden (a floor often is); it takes part in the test only: the cookie
+    // hides it again, also when the test throws, and the switch is no change of the scene.
+    const IgnoreSceneChanges ignore;
+    GameModelVisibility visibility(mCurScene);
+    SceneModelVisCookie shown(visibility);
     if (model != nullptr)
-        render::SetSceneModelVisible(*engine, mCurScene, model, true);
+        shown.SetVisible(model, true, false);
     char found[64] = {};
     const bool any = render::RayTestScene(*engine, mCurScene, from, to, found, sizeof found, &hit,
                                           model, nullptr, nullptr, nullptr);
-    if (model != nullptr)
-        render::SetSceneModelVisible(*engine, mCurScene, model, visible);
-    game.SetIgnoreSceneChanged(ignoring);
     name = found;
     return any;
 }

@@ -2,6 +2,7 @@
 
 #include "app/anim/game_model.h"
 #include "app/world/base/game_host.h"
+#include "app/world/base/ignore_scene_changes.h"
 #include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/model_visibility.h"
@@ -40,18 +41,6 @@ constexpr int kMeshNameLength = 32;
 constexpr std::uint32_t kModelChangedSinceDraw = 2;
 // Models that must be drawn again whenever anything is drawn over their area.
 constexpr std::uint32_t kModelOverlapSensitive = 0x10;
-
-// The scene is not told of the render-state changes made while one lives.
-class IgnoreSceneChanges {
-public:
-    IgnoreSceneChanges() : mWas(GetGameHost().SetIgnoreSceneChanged(true)) {}
-    ~IgnoreSceneChanges() { GetGameHost().SetIgnoreSceneChanged(mWas); }
-    IgnoreSceneChanges(const IgnoreSceneChanges&) = delete;
-    IgnoreSceneChanges& operator=(const IgnoreSceneChanges&) = delete;
-
-private:
-    bool mWas;
-};
 
 GameModel* FindGameModel(Ventrix& engine, std::uint32_t handle) {
     return CachedDynamicCast<GameModel>(render::GetModel(engine, handle));
