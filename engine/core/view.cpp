@@ -38,8 +38,8 @@ void ProjectPoints(const ViewRecord& view, GVector4* points, int count) {
         }
         const float w = 1.0f / p.z;
         p.w = w;
-        p.x = view.xOffset + view.xScale * p.x * w;
-        p.y = view.yOffset - view.yScale * p.y * w;
+        p.x = view.xOffset + w * p.x * view.xScale;
+        p.y = view.yOffset - w * p.y * view.yScale;
         p.z = view.depthOffset * w + view.depthScale;
     }
 }

@@ -68,6 +68,19 @@ void SetUpContext(GRenderContext& c, const GCamera& camera, const GRect& viewpor
         c.depthA *= 65535.0f;
         c.depthB *= 65535.0f;
     }
+    ViewRecord& p = c.projection;
+    p.left = viewport.left;
+    p.top = viewport.top;
+    p.halfWidth = c.halfWidth;
+    p.halfHeight = c.halfHeight;
+    p.nearDist = c.nearDist;
+    p.farDist = c.farDist;
+    p.xScale = c.halfWidthF;
+    p.yScale = c.halfHeightF;
+    p.xOffset = c.centreX;
+    p.yOffset = c.centreY;
+    p.depthScale = c.depthA;
+    p.depthOffset = c.depthB;
 }
 
 } // namespace
@@ -105,12 +118,12 @@ void EndRender() {
 }
 
 void ProjectVertex(GRenderVertex& v) {
-    const GRenderContext& c = RenderContext();
-    const float rhw = v.z != 0.0f ? 1.0f / v.z : 0.0f;
-    v.rhw = rhw;
-    v.x = c.centreX + rhw * v.x * c.halfWidthF;
-    v.y = c.centreY - rhw * v.y * c.halfHeightF;
-    v.z = c.depthA + c.depthB * rhw;
+    GVector4 p{v.x, v.y, v.z, 0.0f};
+    ProjectPoints(RenderContext().projection, &p, 1);
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    v.rhw = p.w;
 }
 
 void ResetExtents() {

@@ -6,6 +6,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
+#include "engine/core/view.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_hooks.h"
 #include "platform/display/device3d.h"
@@ -105,6 +106,8 @@ struct GRenderContext {
     // Billboards turn about the vertical axis with the camera.
     float cameraHorizAngle = 0.0f;
     float depthA = 0.0f, depthB = 0.0f;
+    // The same projection as the core's view record, which ProjectVertex projects with.
+    ViewRecord projection;
     GVector3 shadowLight{0.0f, -1.0f, 0.0f};
     GFrameSettings settings;
     int renderLevel = 0;

@@ -123,7 +123,7 @@ std::size_t XVexilEngine::TakeProgramSlot() {
             }
         }
     }
-    mPrograms.push_back(std::make_unique<XVexilProgram>());
+    mPrograms.push_back(std::make_unique<XVexilProgram>(Now()));
     return mPrograms.size() - 1;
 }
 
@@ -174,7 +174,7 @@ bool XVexilEngine::CheckSyntax(const std::uint8_t* buffer, std::size_t size) {
     ctx.mpExports = mpExports.get();
     std::uint64_t failuresBefore = mReporter->FailureCount();
     auto image = std::make_unique<SObjectData>();
-    XVexilProgram scratch;
+    XVexilProgram scratch(Now());
     bool ok = image->Read("<syntax check>", buffer, size, ctx) &&
               scratch.Bind(std::move(image), ctx, *mpExports, Now());
     mReporter->mPrintInfos = printInfos;

@@ -15,7 +15,7 @@ std::uint16_t TakeProgramId() {
 }
 } // namespace
 
-XVexilProgram::XVexilProgram() : mId(TakeProgramId()) {}
+XVexilProgram::XVexilProgram(std::uint32_t now) : mLastUse(now), mId(TakeProgramId()) {}
 
 void XVexilProgram::Renew() {
     if (mpImage) {
@@ -23,9 +23,7 @@ void XVexilProgram::Renew() {
         mpSpareImage->Clear();
     }
     Destroy();
-    mLastUse = 0;
     mReferences = 0;
-    mId = TakeProgramId();
 }
 
 XVexilProgram::~XVexilProgram() = default;
@@ -44,7 +42,6 @@ bool XVexilProgram::Bind(std::unique_ptr<SObjectData> image, XVexilLoadContext& 
     if (!mpImage)
         return false;
     bool resolved = true;
-    ctx.mComponent = SComponentName(SComp_SysImports);
     for (const SObjectData::NameSig& imp : mpImage->SysImports()) {
         const XVexilExport* fn =
             exports.Lookup(imp.mName.data(), static_cast<int>(imp.mName.size()));
@@ -59,7 +56,6 @@ bool XVexilProgram::Bind(std::unique_ptr<SObjectData> image, XVexilLoadContext& 
         mImports.push_back(nullptr);
         resolved = false;
     }
-    ctx.mComponent.clear();
     for (const SObjectData::Variable& v : mpImage->Variables())
         mVariables.push_back(v.mType == XVexilType_String
                                  ? XVexilFromString(StringAddress(v.mValue))

@@ -16,7 +16,8 @@ struct XVexilLoadContext;
 
 class XVexilProgram {
 public:
-    XVexilProgram();
+    /// A new program takes the next id and is last used now (the game time).
+    explicit XVexilProgram(std::uint32_t now);
     virtual ~XVexilProgram();
     XVexilProgram(const XVexilProgram&) = delete;
     XVexilProgram& operator=(const XVexilProgram&) = delete;
@@ -33,8 +34,9 @@ public:
 
     /// Frees the image and both tables; the program becomes inactive.
     void Destroy();
-    /// Makes this object a new program, as a fresh one would be with the next id, keeping
-    /// only the tables' capacity and its image object, emptied, for TakeImage.
+    /// Readies the slot's program for another script: it keeps its id and last use, loses
+    /// its references, and keeps only the tables' capacity and its image object, emptied,
+    /// for TakeImage.
     void Renew();
     /// An empty image object for Bind: the one Renew kept, or a new one.
     std::unique_ptr<SObjectData> TakeImage();

@@ -493,6 +493,35 @@ TEST_F(Animations, ActionPlacementsAndUnknownSections) {
               std::string::npos);
 }
 
+TEST_F(Animations, DetachingAnUnreadAnimationReadsOnlyItsFourHeaderSections) {
+    // A header read takes [HEADER], [ACTIONS], [MVISIBILITY] and [MTEXTURES], passes every
+    // other line over, and stops once four sections were handled.
+    Write("head.anm", "[HEADER]\n8\n[NOTIFY]\n1\n2,skipped\n[ACTIONS]\n1\n0,spin\n"
+                      "[MVISIBILITY]\n1\n0,cube,0,off\n[MTEXTURES]\n1\n3,cube,0,0,stone\n"
+                      "[MVISIBILITY]\n1\n4,cube,0,off\n");
+    const render::GAnimationHandle head = render::LoadAnimation(engine, "head", -1, false);
+    GAnimation* a = render::GetAnimation(engine, head);
+    ASSERT_FALSE(a->IsLoaded());
+    render::DetachAnimationModel(engine, head, engine.LoadModel("cube", -1, false));
+    EXPECT_EQ(a->m_NumFrames, 8);
+    ASSERT_EQ(a->GetModelActions().size(), 1u);
+    std::vector<int> frames;
+    for (const auto& e : a->GetEvents())
+        frames.push_back(e->m_Frame);
+    EXPECT_EQ(frames, (std::vector<int>{0, 3})); // no note, no second visibility section
+    EXPECT_EQ(Cube().m_CurAction, nullptr);
+    // A full read afterwards holds every event once.
+    a->Load();
+    EXPECT_EQ(a->GetEvents().size(), 4u);
+
+    // A broken header section is reported as the full reader reports it.
+    Write("headbad.anm", "[HEADER]\n8\n[ACTIONS]\n2\n0,spin\n");
+    const render::GAnimationHandle bad = render::LoadAnimation(engine, "headbad", -1, false);
+    render::DetachAnimationModel(engine, bad, engine.LoadModel("cube", -1, false));
+    EXPECT_EQ(render::GetAnimation(engine, bad)->GetModelActions().size(), 1u);
+    EXPECT_NE(Log().find("Error reading HEADBAD.anm, line 5"), std::string::npos) << Log();
+}
+
 TEST_F(Animations, MissingFileFallsBackOnDefault) {
     Write("default.anm", "[HEADER]\n3\n[NOTIFY]\n1\n2,fallback\n");
     GAnimation a("absent");

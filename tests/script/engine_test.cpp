@@ -165,8 +165,9 @@ TEST_F(Engine, ProgramSlotsAreReusedOnlyFromTwentyAndNeverUnderARunningMachine) 
     EXPECT_EQ(mVexil->GetProgramSlotCount(), 20u);
     int next = mVexil->BuildProgram("p20", runnerBytes.data(), runnerBytes.size());
     EXPECT_EQ(mVexil->GetProgramSlotCount(), 20u);
-    EXPECT_EQ(next & 0xFFFF, 1); // slot 0 still has a machine on it
-    Frame();                     // the machine on slot 0 finishes with its image intact
+    EXPECT_EQ(next & 0xFFFF, 1);             // slot 0 still has a machine on it
+    EXPECT_EQ(next >> 16, handles[0] >> 16); // the slot's program keeps its id
+    Frame();                                 // the machine on slot 0 finishes with its image intact
     std::vector<int> running;
     mVexil->ListMachines(running);
     EXPECT_TRUE(running.empty());

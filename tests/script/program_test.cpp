@@ -17,12 +17,14 @@ public:
     void Report(const ZReportMessage& m) override {
         ZReporter::Report(m);
         mText += m.mText + "\n";
+        mLocations += m.mLocation + "\n";
     }
     std::string mText;
+    std::string mLocations;
 };
 
 struct Bound {
-    XVexilProgram program;
+    XVexilProgram program{0};
     LastMessage reporter;
     bool ok = false;
 };
@@ -67,6 +69,8 @@ TEST(VexilProgram, UnresolvedImportsAreReportedAndFailTheBind) {
               "Vexil file uses SysExport 'GetFlag' - function specifier does not match pattern "
               "found in TQ5 system\n"
               "Vexil file uses SysExport 'NoSuchThing' - not found in TQ5 system\n");
+    // Binding reads no component: the messages name the program alone.
+    EXPECT_EQ(b.reporter.mLocations, "'prog'\n'prog'\n");
 }
 
 TEST(VexilProgram, VariablesStartFromTheImage) {
@@ -105,9 +109,11 @@ TEST(VexilProgram, NoImportsOrVariablesBindEmpty) {
     EXPECT_FALSE(b.program.mActive);
 }
 
-TEST(VexilProgram, IdsAdvance) {
-    XVexilProgram one, two;
+TEST(VexilProgram, ANewProgramTakesTheNextIdAndIsLastUsedNow) {
+    XVexilProgram one(5), two(9);
     EXPECT_EQ(static_cast<std::uint16_t>(one.mId + 1), two.mId);
+    EXPECT_EQ(one.mLastUse, 5u);
+    EXPECT_EQ(two.mLastUse, 9u);
 }
 
 } // namespace
