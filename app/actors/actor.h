@@ -149,6 +149,9 @@ public:
     void FaceSetTexture(int part, int hidden, const char* sprite,
                         const FaceTextureOptions& options) override;
     void FaceClearTexture(int part) override;
+    void FacePreloadSprite(int part, const char* sprite) override;
+    void FaceLockSprite(int part, const char* sprite) override;
+    void FaceUnlockSprite(int part, const char* sprite) override;
     // The face's mood back to none, when the face is active.
     void ClearMood() override;
     // A turn by percentages of the head's range for ms (0: until the next). A waiter is told

@@ -70,3 +70,18 @@ void Actor::FaceClearTexture(int part) {
     if (ActorFace* face = GetFace())
         face->ClearFaceTexture(part);
 }
+
+void Actor::FacePreloadSprite(int part, const char* sprite) {
+    if (ActorFace* face = GetFace())
+        face->PreloadPartSprite(part, sprite);
+}
+
+void Actor::FaceLockSprite(int part, const char* sprite) {
+    if (ActorFace* face = GetFace())
+        face->LockPartSprite(part, sprite);
+}
+
+void Actor::FaceUnlockSprite(int part, const char* sprite) {
+    if (ActorFace* face = GetFace())
+        face->UnlockPartSprite(part, sprite);
+}

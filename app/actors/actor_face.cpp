@@ -19,6 +19,8 @@
 #include "engine/render/texture_ops.h"
 #include "engine/render/texture_table.h"
 
+#include <algorithm>
+
 FaceForehead::FaceForehead() : FaceLayer(0, 0) {}
 
 bool FaceForehead::Attach(Actor* actor, const RefHolder<FaceInfo>& info) {
@@ -46,9 +48,14 @@ void FaceForehead::RestoreSprite(int) {
     SetBlitFx(nullptr);
 }
 
+GRuntimeClass ActorFace::sRuntimeClass("ActorFace", 1, sizeof(ActorFace),
+                                       GRuntimeClass::kDefaultOrder, nullptr, nullptr, nullptr, 0,
+                                       nullptr);
+
 ActorFace::ActorFace(GRandom* random)
     : FaceLayer(CompositeNode::kDrawsFirst, CompositeNode::kNoRedrawForChild),
       mRandom(random != nullptr ? *random : GRandom::Global()) {
+    sRuntimeClass.AddInstance(this);
     auto eyelids = std::make_unique<FaceEyelids>(mRandom);
     mEyelids = eyelids.get();
     auto forehead = std::make_unique<FaceForehead>();
@@ -74,7 +81,9 @@ ActorFace::ActorFace(GRandom* random)
         // one cell.
         if (EyeSpriteTable* table = GetEyeSpriteTable())
             if (RefHolder<EyeSpriteTable::Prepared> grid = table->GetSubSprite(name)) {
-                mEyeGrids.push_back(grid);
+                if (std::none_of(mEyeGrids.begin(), mEyeGrids.end(),
+                                 [&](const auto& kept) { return kept.Get() == grid.Get(); }))
+                    mEyeGrids.push_back(grid);
                 eye.sprite = grid->mSprite.GetResult();
                 eye.columns = grid->mSprite.GetColumns();
                 eye.rows = grid->mSprite.GetRows();
@@ -89,6 +98,7 @@ ActorFace::ActorFace(GRandom* random)
 
 ActorFace::~ActorFace() {
     Detach();
+    sRuntimeClass.RemoveInstance(this);
 }
 
 FaceLayer* ActorFace::GetPart(int part) {
@@ -113,12 +123,9 @@ void ActorFace::ReleaseTextures() {
     Ventrix* engine = GetEngine();
     if (engine != nullptr && mModel != 0 && mMesh >= 0 && mSourceTexture != 0)
         render::SetGroupTexture(*engine, mModel, mMesh, mGroup, mSourceTexture);
-    if (engine != nullptr && mFaceTexture != 0) {
-        render::UnlockTexture(*engine, mFaceTexture);
-        render::UnloadTexture(*engine, mFaceTexture);
-    }
+    mFaceTexture.Release();
     mTarget.Release();
-    mFaceTexture = mSourceTexture = mBaseSprite = mCurrentBase = mWantedBase = 0;
+    mSourceTexture = mBaseSprite = mCurrentBase = mWantedBase = 0;
     mModel = 0;
     mMesh = mGroup = -1;
 }
@@ -186,17 +193,17 @@ bool ActorFace::AttachTo(Actor* actor, std::uint32_t model, const char* modelNam
         return false;
     }
     mModel = model;
-    mFaceTexture = reuse ? render::LoadTexture(*engine, ownName.c_str(), true) : 0;
-    if (mFaceTexture != 0 && render::GetTextureSize(*engine, mFaceTexture) != texSize)
-        mFaceTexture = 0;
-    if (mFaceTexture != 0)
-        render::LockTexture(*engine, mFaceTexture);
+    std::uint32_t faceTexture = reuse ? render::LoadTexture(*engine, ownName.c_str(), true) : 0;
+    if (faceTexture != 0 && render::GetTextureSize(*engine, faceTexture) != texSize)
+        faceTexture = 0;
+    if (faceTexture != 0)
+        render::LockTexture(*engine, faceTexture);
     else
-        mFaceTexture = render::CreateTexture(*engine, ownName.c_str(), texSize.cx, texSize.cy, 0);
-    render::BlitTexture(*engine, mFaceTexture, mSourceTexture, GPoint(), nullptr, nullptr);
-    render::SetGroupTexture(*engine, mModel, mMesh, mGroup, mFaceTexture);
-    render::GTexture* t = render::GetTexture(*engine, mFaceTexture);
-    GSurface* texSurface = t != nullptr ? t->GetSurface(0) : nullptr;
+        faceTexture = render::CreateTexture(*engine, ownName.c_str(), texSize.cx, texSize.cy, 0);
+    mFaceTexture.Attach(faceTexture);
+    render::BlitTexture(*engine, faceTexture, mSourceTexture, GPoint(), nullptr, nullptr);
+    render::SetGroupTexture(*engine, mModel, mMesh, mGroup, faceTexture);
+    GSurface* texSurface = mFaceTexture.GetSurface();
     const int kind = texSurface != nullptr ? texSurface->GetKind() : kKind565;
     const GSize image = engine->GetSpriteSize(mBaseSprite);
     SizeOwnPicture(mTarget, ownName + "!Sprite", image, kind);
@@ -214,7 +221,7 @@ bool ActorFace::AttachTo(Actor* actor, std::uint32_t model, const char* modelNam
 
 void ActorFace::UpdateTexture(bool force) {
     Ventrix* engine = GetEngine();
-    if (engine == nullptr || mFaceTexture == 0 || mTarget.GetHandle() == 0)
+    if (engine == nullptr || mFaceTexture.GetHandle() == 0 || mTarget.GetHandle() == 0)
         return;
     if (mRestoreCount != GetSurfaceRestoreCount()) {
         // The display was made anew: every surface is painted again.
@@ -227,9 +234,8 @@ void ActorFace::UpdateTexture(bool force) {
         force = true;
     }
     GSprite* target = engine->GetSprite(mTarget.GetHandle());
-    render::GTexture* texture = render::GetTexture(*engine, mFaceTexture);
     GSurface* from = target != nullptr ? target->GetSurface() : nullptr;
-    GSurface* to = texture != nullptr ? texture->GetSurface(0) : nullptr;
+    GSurface* to = mFaceTexture.GetSurface();
     if (from == nullptr || to == nullptr)
         return;
     if (!Draw(*from, force))
@@ -246,9 +252,10 @@ void ActorFace::UpdateTexture(bool force) {
         const int kind = to->GetKind();
         if (const std::uint16_t* src = from->Lock(kLockRead)) {
             int pitch = 0;
-            if (std::uint16_t* dst = render::LockTextureBits(*engine, mFaceTexture, &pitch)) {
+            if (std::uint16_t* dst =
+                    render::LockTextureBits(*engine, mFaceTexture.GetHandle(), &pitch)) {
                 DownSample2x2(dst, size, pitch, src, from->GetPitch(), kind);
-                render::UnlockTextureBits(*engine, mFaceTexture);
+                render::UnlockTextureBits(*engine, mFaceTexture.GetHandle());
             }
             from->Unlock();
         }
@@ -256,8 +263,7 @@ void ActorFace::UpdateTexture(bool force) {
     }
     const GRect all(GPoint(), to->GetSize());
     to->StretchBlit(*from, &all, nullptr);
-    if (TextureServices().markChanged != nullptr)
-        TextureServices().markChanged(mFaceTexture);
+    mFaceTexture.MarkChanged();
 }
 
 void ActorFace::UpdateActive(int now) {
@@ -314,6 +320,21 @@ void ActorFace::RestorePartSprite(int part) {
             mShown.erase(mShown.begin() + static_cast<std::ptrdiff_t>(i));
             RestoreEntry(s);
         }
+}
+
+void ActorFace::PreloadPartSprite(int part, const char* sprite) {
+    if (FaceLayer* layer = GetPart(part))
+        layer->PreloadSprite(sprite);
+}
+
+void ActorFace::LockPartSprite(int part, const char* sprite) {
+    if (FaceLayer* layer = GetPart(part))
+        layer->LockSprite(sprite);
+}
+
+void ActorFace::UnlockPartSprite(int part, const char* sprite) {
+    if (FaceLayer* layer = GetPart(part))
+        layer->UnlockSprite(sprite);
 }
 
 void ActorFace::SetFaceTexture(int part, int hidden, const char* sprite,

@@ -8,7 +8,9 @@
 #include "app/actors/face_eyes.h"
 #include "app/actors/face_layer.h"
 #include "app/actors/face_mouth.h"
+#include "engine/core/runtime_class.h"
 #include "engine/display/auto_sprite.h"
+#include "engine/display/auto_texture.h"
 
 #include <cstdint>
 #include <map>
@@ -41,7 +43,11 @@ struct FaceAnimSet {
 // The index in a FaceAnimSet of a part mask (its lowest part); 0 for none.
 int FaceSetIndex(int part);
 
+// Registered so that the faces alive can be counted; never saved (a load makes the faces
+// again with their actors).
 class ActorFace : public FaceLayer {
+    G_DECLARE_RUNTIME_CLASS()
+
 public:
     explicit ActorFace(GRandom* random = nullptr);
     ~ActorFace() override;
@@ -79,6 +85,11 @@ public:
     virtual void ClearFaceTexture(int part) { RestorePartSprite(part); }
     void ShowPartSprite(int part, int hidden, const char* sprite, const GBlitFx* fx);
     void RestorePartSprite(int part);
+    // Face events ahead of their frames: the sprite the part's layer would show by that name
+    // is loaded, locked or unlocked (for an eye, its sub-pixel grid).
+    void PreloadPartSprite(int part, const char* sprite);
+    void LockPartSprite(int part, const char* sprite);
+    void UnlockPartSprite(int part, const char* sprite);
 
     FaceEyes& GetEyes() { return *mEyes; }
     FaceEyelids& GetEyelids() { return *mEyelids; }
@@ -87,7 +98,7 @@ public:
     FaceLayer* GetPart(int part);
     // The composed image (before any reduction) and the model's face texture.
     std::uint32_t GetTargetSprite() const { return mTarget.GetHandle(); }
-    std::uint32_t GetFaceTexture() const { return mFaceTexture; }
+    std::uint32_t GetFaceTexture() const { return mFaceTexture.GetHandle(); }
     int GetMeshIndex() const { return mMesh; }
     int GetGroupIndex() const { return mGroup; }
     // How often the texture was repainted.
@@ -113,7 +124,7 @@ private:
     int mMesh = -1;
     int mGroup = -1;
     std::uint32_t mSourceTexture = 0;
-    std::uint32_t mFaceTexture = 0;
+    GAutoTexture mFaceTexture;
     std::uint32_t mBaseSprite = 0;
     std::uint32_t mCurrentBase = 0;
     std::uint32_t mWantedBase = 0;

@@ -3,6 +3,7 @@
 #include "app/actors/face_info.h"
 #include "engine/core/math_constants.h"
 #include "engine/core/random.h"
+#include "engine/core/ventrix.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,34 @@ void FaceEyes::ShowSprite(int part, const char* name, const GBlitFx*) {
         SetEyeSprites(nullptr, name);
     else if (part == kFaceLeftEye)
         SetEyeSprites(name, nullptr);
+}
+
+void FaceEyes::PreloadSprite(const char* name) {
+    if (name != nullptr && *name != '\0' && mEyeSource)
+        mEyeSource(name);
+}
+
+void FaceEyes::LockSprite(const char* name) {
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || name == nullptr || *name == '\0' || !mEyeSource)
+        return;
+    const EyeSprite eye = mEyeSource(name);
+    if (eye.sprite == 0)
+        return;
+    engine->LockSprite(eye.sprite);
+    mLockedSprites.emplace_back(name, eye.sprite);
+}
+
+void FaceEyes::UnlockSprite(const char* name) {
+    Ventrix* engine = GetEngine();
+    const auto it =
+        std::find_if(mLockedSprites.begin(), mLockedSprites.end(),
+                     [&](const auto& locked) { return name != nullptr && locked.first == name; });
+    if (it == mLockedSprites.end())
+        return;
+    if (engine != nullptr)
+        engine->UnlockSprite(it->second);
+    mLockedSprites.erase(it);
 }
 
 void FaceEyes::RestoreSprite(int part) {

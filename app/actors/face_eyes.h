@@ -7,8 +7,12 @@
 #include "engine/core/rect.h"
 #include "engine/core/vector3.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class GRandom;
 
@@ -57,6 +61,11 @@ public:
     bool IsActive() const override { return (mLeft.sprite != 0 || mRight.sprite != 0) && mInfo; }
     void ShowSprite(int part, const char* name, const GBlitFx* fx) override;
     void RestoreSprite(int part) override;
+    // An eye's sprite is its sub-pixel grid (or the plain sprite of a name the eye table
+    // lacks): preloading prepares it, a lock holds its sprite until the matching unlock.
+    void PreloadSprite(const char* name) override;
+    void LockSprite(const char* name) override;
+    void UnlockSprite(const char* name) override;
     // Both channels, then the jitter.
     void UpdateActive(int now) override;
 
@@ -107,6 +116,8 @@ private:
     int RandomIn(GPoint range);
 
     GRandom& mRandom;
+    // The eye sprites locked ahead of face events, by the names they were locked under.
+    std::vector<std::pair<std::string, std::uint32_t>> mLockedSprites;
     std::unique_ptr<Gaze> mGaze;
     GVector3 mEyePos[2]; // left, right, in head space
     GFloatPoint mLeftOffset;

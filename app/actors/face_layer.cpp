@@ -48,6 +48,25 @@ void FaceLayer::ShowSprite(int, const char* name, const GBlitFx* fx) {
 
 void FaceLayer::RestoreSprite(int) {}
 
+void FaceLayer::PreloadSprite(const char* name) {
+    LoadSprite(name);
+}
+
+void FaceLayer::LockSprite(const char* name) {
+    Ventrix* engine = GetEngine();
+    if (const std::uint32_t sprite = LoadSprite(name); sprite != 0)
+        engine->LockSprite(sprite);
+}
+
+void FaceLayer::UnlockSprite(const char* name) {
+    // Found, not loaded: a sprite that was let go needs no unlocking.
+    Ventrix* engine = GetEngine();
+    if (engine == nullptr || name == nullptr || *name == '\0')
+        return;
+    if (GResource* sprite = engine->m_Sprites.FindByName(name))
+        engine->UnlockSprite(engine->m_Sprites.GetHandle(sprite));
+}
+
 int FaceAnimClock::Elapsed(int now) {
     const int elapsed = mStarted ? now - mLast : 0;
     mStarted = true;

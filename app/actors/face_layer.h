@@ -79,6 +79,11 @@ public:
     virtual bool IsActive() const { return mShown != 0 && mInfo; }
     virtual void ShowSprite(int part, const char* name, const GBlitFx* fx);
     virtual void RestoreSprite(int part);
+    // Face events ahead of their frames: the sprite ShowSprite would show by that name is
+    // loaded, locked or unlocked.
+    virtual void PreloadSprite(const char* name);
+    virtual void LockSprite(const char* name);
+    virtual void UnlockSprite(const char* name);
     // Moods and expressions: this part's animations of the mood's or expression's files.
     void SubmitMood(const FaceAnimRef& on, const FaceAnimRef& off);
     void SubmitExpression(const FaceAnimRef& animation);

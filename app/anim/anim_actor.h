@@ -85,4 +85,8 @@ public:
     virtual void FaceSetTexture(int part, int hidden, const char* sprite,
                                 const FaceTextureOptions& options) = 0;
     virtual void FaceClearTexture(int part) = 0;
+    // A face event's sprite ahead of its frame: loaded, locked or unlocked as the part draws it.
+    virtual void FacePreloadSprite(int part, const char* sprite) = 0;
+    virtual void FaceLockSprite(int part, const char* sprite) = 0;
+    virtual void FaceUnlockSprite(int part, const char* sprite) = 0;
 };

@@ -18,6 +18,9 @@ AnimActor* FindActorWithActiveFace(int noun) {
 
 namespace {
 
+// The two eyes' part bits of a face event ("R" and "L").
+constexpr int kEyeParts = 1 | 2;
+
 // Loads, locks or unlocks an animation the event refers to.
 void LoadAnimationOf(std::uint32_t handle) {
     if (Ventrix* engine = GetEngine())
@@ -153,14 +156,25 @@ void AnimFaceTexEvent::Execute(render::GAnimation&) {
 }
 
 void AnimFaceTexEvent::LoadResources() {
-    LockResources();
-    UnlockResources();
+    if (mTexture.empty())
+        return;
+    if (AnimActor* actor = FindActorWithActiveFace(mActor))
+        actor->FacePreloadSprite(mPart, mTexture.c_str());
+    if (Ventrix* engine = GetEngine(); engine != nullptr && mOptions.mMaskBitmap != 0) {
+        int stride = 0;
+        engine->LockBitmap8Pixels(mOptions.mMaskBitmap, &stride);
+        engine->UnlockBitmap8(mOptions.mMaskBitmap);
+    }
 }
 
 void AnimFaceTexEvent::LockResources() {
     if (mTexture.empty())
         return;
-    render::LockTexture(render::LoadTexture(mTexture.c_str()));
+    if (!mSpriteLocked)
+        if (AnimActor* actor = FindActorWithActiveFace(mActor)) {
+            actor->FaceLockSprite(mPart, mTexture.c_str());
+            mSpriteLocked = true;
+        }
     if (Ventrix* engine = GetEngine(); engine != nullptr && mOptions.mMaskBitmap != 0) {
         int stride = 0;
         engine->LockBitmap8Pixels(mOptions.mMaskBitmap, &stride);
@@ -170,7 +184,18 @@ void AnimFaceTexEvent::LockResources() {
 void AnimFaceTexEvent::UnlockResources() {
     if (mTexture.empty())
         return;
-    render::UnlockTexture(render::LoadTexture(mTexture.c_str()));
+    if (mSpriteLocked) {
+        mSpriteLocked = false;
+        Ventrix* engine = GetEngine();
+        if (AnimActor* actor = FindActorWithActiveFace(mActor)) {
+            actor->FaceUnlockSprite(mPart, mTexture.c_str());
+        } else if ((mPart & kEyeParts) == 0 && engine != nullptr) {
+            // The face that took the lock is gone; the sprite it locked by name is not (an
+            // eye's grid went with its face).
+            if (GResource* sprite = engine->m_Sprites.FindByName(mTexture.c_str()))
+                engine->UnlockSprite(engine->m_Sprites.GetHandle(sprite));
+        }
+    }
     if (Ventrix* engine = GetEngine(); engine != nullptr && mOptions.mMaskBitmap != 0)
         engine->UnlockBitmap8(mOptions.mMaskBitmap);
 }

@@ -165,8 +165,15 @@ public:
                      const FaceTextureOptions& options)
         : AnimGameEvent(frame, kGameFaceTex), mValid(true), mActor(actor), mPart(part),
           mExtraParts(extraParts), mTexture(std::move(texture)), mOptions(options) {}
-    GAnimEvent* Clone(render::GAnimation&) const override { return new AnimFaceTexEvent(*this); }
+    // A copy holds none of the original's locks.
+    GAnimEvent* Clone(render::GAnimation&) const override {
+        auto* copy = new AnimFaceTexEvent(*this);
+        copy->mSpriteLocked = false;
+        return copy;
+    }
     void Execute(render::GAnimation&) override;
+    // The sprite the face part shows by that name (the face draws sprites), through the
+    // actor's face; nothing while the actor has no active face.
     void LoadResources() override;
     void LockResources() override;
     void UnlockResources() override;
@@ -176,6 +183,10 @@ public:
     int mExtraParts;
     std::string mTexture; // empty: UNFACETEX
     FaceTextureOptions mOptions;
+
+private:
+    // Whether the face holds a lock on the sprite for this event, to be given back once.
+    bool mSpriteLocked = false;
 };
 
 class AnimVexilEvent : public AnimGameEvent {

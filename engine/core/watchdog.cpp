@@ -3,6 +3,7 @@
 #include "engine/core/crash_report.h"
 #include "engine/core/report_host.h"
 #include "platform/os/message_queue.h"
+#include "platform/os/thread_dump.h"
 
 #include <chrono>
 #include <csignal>
@@ -236,15 +237,44 @@ void HangBuddyBody::Log(const char* text) {
     plat::CloseJournal(fd);
 }
 
+namespace {
+
+// How long a thread is given to take its signal before it counts as unreadable.
+constexpr int kThreadAnswerMs = 500;
+
+// Runs on the dumped thread, inside its signal handler: its own stack from where the signal
+// stopped it, into the journal the watchdog holds open.
+void WriteOwnStack(const plat::CrashRegisters& registers, void* user) {
+    CrashOutput out(*static_cast<const int*>(user));
+    CrashReport report(out);
+    report.SetContext(&registers);
+    report.Write(true, nullptr, false);
+}
+
+} // namespace
+
 bool HangBuddyBody::DumpThreads() {
-    std::vector<uint64_t> threads;
+    std::vector<uint64_t> registered;
     {
         std::lock_guard<std::mutex> lock(mThreadsLock);
-        threads = mThreads;
+        registered = mThreads;
+    }
+    // The system's thread list of the Windows helper library has no counterpart here: the
+    // registered threads are the ones dumped, the watchdog's own left out.
+    const uint64_t self = plat::CurrentThreadId();
+    std::vector<uint64_t> threads;
+    for (const uint64_t thread : registered) {
+        if (thread == self)
+            continue;
+        if (!plat::IsProcessThread(thread)) {
+            Log("HangBuddy: Unable to open thread\n");
+            continue;
+        }
+        threads.push_back(thread);
     }
     if (threads.empty() || mJournal.empty())
         return false;
-    const int fd = plat::OpenJournal(mJournal.c_str());
+    int fd = plat::OpenJournal(mJournal.c_str());
     if (fd < 0)
         return false;
     {
@@ -261,11 +291,15 @@ bool HangBuddyBody::DumpThreads() {
         plat::FormatCrashTime(when);
         out.Text("Time: ").Text(when).Text("\n");
     }
+    // No thread can be stopped and read from outside here: each one walks its own stack when
+    // signalled, one after the other. One that does not answer is logged as unreadable. The
+    // walks name modules from the table as it is now.
+    plat::RefreshModuleTable();
+    for (const uint64_t thread : threads)
+        if (plat::DumpThread(thread, WriteOwnStack, &fd, kThreadAnswerMs) !=
+            plat::ThreadDumpResult::kDone)
+            Log("HangBuddy: Unable to get thread context\n");
     plat::CloseJournal(fd);
-    // Other threads cannot be stopped and read from outside on this system; each one is
-    // logged so that the journal says what is missing.
-    for (size_t i = 0; i < threads.size(); ++i)
-        Log("HangBuddy: Unable to get thread context\n");
     return true;
 }
 

@@ -118,8 +118,10 @@ public:
     int Run(WatchdogSignal& stop) override;
     // One poll: tests the combinations in order.
     void Poll();
-    // Writes the journal of the registered threads; false when there was nothing to dump.
+    // Writes the journal of the registered threads, each walking its own stack; false when
+    // there was nothing to dump.
     bool DumpThreads();
+    // A thread by its system id (plat::CurrentThreadId on that thread).
     void RegisterThread(uint64_t threadId);
 
     std::vector<int> mDumpKeys, mKillKeys, mBreakKeys;

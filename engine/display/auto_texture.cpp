@@ -68,9 +68,14 @@ void GAutoTexture::Release() {
     if (mHandle == 0)
         return;
     if (Ventrix* engine = GetEngine())
-        if (GResource* texture = engine->m_Textures.Get(mHandle)) {
-            texture->Unlock();
-            engine->m_Textures.Delete(texture);
-        }
+        if (GResource* texture = engine->m_Textures.Get(mHandle))
+            if (texture->Unlock() <= 0)
+                engine->m_Textures.Delete(texture);
     mHandle = 0;
+}
+
+void GAutoTexture::Attach(std::uint32_t handle) {
+    Release();
+    mHandle = handle;
+    mRestoreCount = GetSurfaceRestoreCount();
 }

@@ -21,7 +21,12 @@ public:
     // The size is first adjusted by the texture size rule; a width or height of 0 or less only
     // releases. True when the held texture is new or made again: its pixels are blank.
     bool SetSize(int width, int height);
+    // Unlocks the held texture and deletes it from the texture table, unless another holder
+    // still locks it (two faces on one model share their face texture).
     void Release();
+    // Releases, then holds the given texture (made or loaded by the owner under a name of its
+    // own), taking over its lock.
+    void Attach(std::uint32_t handle);
     std::uint32_t GetHandle() const { return mHandle; }
     // The top level's surface, null when none is held.
     GSurface* GetSurface() const;

@@ -209,12 +209,9 @@ void MedianCutQuantize(const std::uint16_t* pixels, int width, int height, int p
         const long long half = box.count / 2;
         long long sum = 0;
         int s = box.lo[axis];
-        while (s < box.hi[axis] && sum + Slab(hist, box, axis, s) <= half) {
-            sum += Slab(hist, box, axis, s);
-            ++s;
-        }
-        // Each side keeps at least one slab.
-        if (s == box.lo[axis]) {
+        // The slab that carries the sum past half stays with the low side; the first slab is
+        // always taken and the high bound never is, so each side keeps at least one slab.
+        while (s < box.hi[axis] && sum <= half) {
             sum += Slab(hist, box, axis, s);
             ++s;
         }

@@ -47,10 +47,11 @@ std::uint32_t Ventrix::LoadSprite(const char* name, bool loadNow, int format) {
 
 std::uint32_t Ventrix::TryLoadSprite(const char* name, int format) {
     int slot = -1;
+    // A sprite the table knows already is loaded as any other: a missing file falls back on
+    // "default.bmp". Only a new name is tried and left out when its file is missing.
     if (GResource* found = m_Sprites.FindByName(name, &slot)) {
         if (!found->IsLoaded())
-            if (auto* sprite = dynamic_cast<GSprite*>(found))
-                sprite->TryLoad();
+            found->Load();
         return m_Sprites.GetHandle(found);
     }
     auto* sprite = new GSprite(name, format);

@@ -386,6 +386,9 @@ bool SaveGame(SaveGameHost& host, SaveJournal& journal, const std::string& name,
         saver.BuildMaps(*writer);
         progress.ReportSavePhase(2, 0.0f);
         saver.WriteHeader(*writer, header);
+        // The saver stamps the header as it writes it: the journal names the time the file
+        // holds.
+        CopyHeaderToJournal(header, journal);
         if (!binary) {
             auto& text = static_cast<GTextPersistWriter&>(*writer);
             text.Flush();

@@ -421,6 +421,12 @@ __attribute__((noinline)) void CaptureRegisters(CrashRegisters& out) {
     out.rsp = reinterpret_cast<uint64_t>(frame + 2);
 }
 
+void RegistersFromSignalContext(const void* context, CrashRegisters& out) {
+    out = CrashRegisters{};
+    if (context != nullptr)
+        FillRegisters(static_cast<const ucontext_t*>(context), out);
+}
+
 const char* GetCrashCodeMessage(uint32_t code) {
     switch (code) {
     case 0x40000015:

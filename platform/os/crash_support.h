@@ -52,6 +52,8 @@ void RestoreCrashHandler(CrashPrevious& previous);
 // The registers of the calling function at the point of the call (its frame pointer and the
 // return address into it).
 void CaptureRegisters(CrashRegisters& out);
+// The registers a signal interrupted, from the context a signal handler is given.
+void RegistersFromSignalContext(const void* context, CrashRegisters& out);
 
 // The system's text of a code that the port itself mints, or that an exception of the language
 // travels under (null for others).

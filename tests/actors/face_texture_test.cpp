@@ -1,6 +1,7 @@
 // The composed face reaches the model's texture: halved by averaging 2 x 2 blocks when the
 // image is twice the texture's size, copied or stretched otherwise (textures are square powers of
 // two).
+#include "engine/core/runtime_class.h"
 #include "engine/core/string_utils.h"
 #include "engine/display/sprite.h"
 #include "engine/display/surface.h"
@@ -88,6 +89,53 @@ TEST(FaceTexture, ASecondFaceOnTheSameModelReusesItsFaceTexture) {
     EXPECT_EQ(again.GetFaceTexture(), rig.faceObject.GetFaceTexture());
     EXPECT_TRUE(StrEqualNoCase(model->GetGroup(0, 0)->m_TextureName.c_str(), "hero!Face"));
     again.Detach();
+}
+
+// The face texture is the face's own: a face that goes gives the model its texture back and
+// takes its own out of the texture table, unless another face on the model still holds it.
+TEST(FaceTexture, AFaceThatGoesTakesItsTextureOutOfTheTable) {
+    FaceRig rig(32);
+    ASSERT_TRUE(rig.attached);
+    render::GModel* model = render::GetModel(rig.engine, rig.handle);
+    ASSERT_NE(model, nullptr);
+    ActorFace again(&rig.random);
+    ASSERT_TRUE(again.AttachTo(&rig.actor, rig.handle, "hero", rig.info, nullptr));
+    again.Detach();
+    EXPECT_NE(rig.engine.m_Textures.FindByName("hero!Face"), nullptr) << "still worn by the first";
+    rig.faceObject.Detach();
+    EXPECT_EQ(rig.engine.m_Textures.FindByName("hero!Face"), nullptr);
+    EXPECT_TRUE(StrEqualNoCase(model->GetGroup(0, 0)->m_TextureName.c_str(), "hero_face"));
+}
+
+// Every face alive is an instance of the registered class "ActorFace".
+TEST(FaceTexture, EachLiveFaceIsCountedAsAnActorFace) {
+    const GRuntimeClass* faces = GRuntimeClass::FindClassByName("ActorFace");
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->m_Version, 1);
+    const std::size_t before = faces->GetInstanceCount();
+    {
+        FaceRig rig(32);
+        EXPECT_EQ(faces->GetInstanceCount(), before + 1);
+    }
+    EXPECT_EQ(faces->GetInstanceCount(), before);
+}
+
+// A face event's eye sprite locked ahead of its frame stays locked until the unlock of that
+// name; an unlock of a name never locked leaves it be.
+TEST(FaceTexture, AnEyeSpriteLockedForAFaceEventHoldsUntilItsUnlock) {
+    FaceRig rig(32);
+    ASSERT_TRUE(rig.attached);
+    const GResource* eye = rig.engine.m_Sprites.FindByName("eye_r");
+    ASSERT_NE(eye, nullptr);
+    const int resting = eye->GetLockCount();
+    rig.faceObject.LockPartSprite(kFaceRightEye, "eye_r");
+    EXPECT_EQ(eye->GetLockCount(), resting + 1);
+    rig.faceObject.UnlockPartSprite(kFaceRightEye, "eye_l");
+    EXPECT_EQ(eye->GetLockCount(), resting + 1);
+    rig.faceObject.UnlockPartSprite(kFaceRightEye, "eye_r");
+    EXPECT_EQ(eye->GetLockCount(), resting);
+    rig.faceObject.UnlockPartSprite(kFaceRightEye, "eye_r");
+    EXPECT_EQ(eye->GetLockCount(), resting);
 }
 
 TEST(FaceTexture, AFaceWhoseImageDoesNotLoadFailsAndLeavesTheModelItsTexture) {

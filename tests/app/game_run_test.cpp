@@ -63,6 +63,7 @@
 #include "platform/os/native_path.h"
 #include "platform/os/process_paths.h"
 #include "platform/os/settings_hive.h"
+#include "platform/os/thread_dump.h"
 #include "platform/os/virtual_keys.h"
 #include "platform/os/window.h"
 #include "tests/movie/movie_files.h"
@@ -1631,7 +1632,7 @@ TEST_F(GameRun, AHangDumpNamesTheProgramsBuild) {
     {
         HangBuddy buddy({plat::VK_F12}, {}, {}, 5);
         journal = buddy.GetJournalPath();
-        buddy.RegisterThread(1);
+        buddy.RegisterThread(plat::CurrentThreadId());
         sArmed = true;
         for (int i = 0; i < 400 && sBeeps == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

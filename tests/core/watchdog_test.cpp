@@ -1,5 +1,6 @@
 #include "engine/core/report_host.h"
 #include "engine/core/watchdog.h"
+#include "platform/os/thread_dump.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -10,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <pthread.h>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,6 +47,57 @@ struct Recorded {
     int breaks = 0;
 };
 Recorded* gRecorded = nullptr;
+
+// A thread of the process parked until the object goes; with `deaf` it blocks every signal,
+// as a thread held in the system would not answer.
+class ParkedThread {
+public:
+    explicit ParkedThread(bool deaf = false)
+        : mThread([this, deaf] {
+              if (deaf) {
+                  sigset_t all;
+                  sigfillset(&all);
+                  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+              }
+              std::unique_lock<std::mutex> lock(mLock);
+              mId = plat::CurrentThreadId();
+              mChanged.notify_all();
+              mChanged.wait(lock, [this] { return mReleased; });
+          }) {
+        std::unique_lock<std::mutex> lock(mLock);
+        mChanged.wait(lock, [this] { return mId != 0; });
+    }
+    ~ParkedThread() {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mReleased = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+    uint64_t Id() const { return mId; }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    uint64_t mId = 0;
+    bool mReleased = false;
+    std::thread mThread;
+};
+
+std::string ReadJournal(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
 
 class WatchdogTest : public ::testing::Test {
 protected:
@@ -112,7 +167,8 @@ TEST_F(WatchdogTest, HangBuddyDumpsOncePerHold) {
     mRec.keys = {0x11, 0x10, 0x7B};
     body.Poll();
     EXPECT_EQ(mRec.beeps, std::vector<bool>{false}) << "no registered thread: nothing dumped";
-    body.RegisterThread(42);
+    ParkedThread parked;
+    body.RegisterThread(parked.Id());
     body.Poll();
     EXPECT_EQ(mRec.beeps.size(), 1u) << "still held: no second dump";
     mRec.keys = {0x11};
@@ -130,7 +186,7 @@ TEST_F(WatchdogTest, HangBuddyDumpsOncePerHold) {
               0u)
         << "the banner, then the program's build text";
     EXPECT_NE(ss.str().find("Time: "), std::string::npos);
-    EXPECT_NE(ss.str().find("HangBuddy: Unable to get thread context\n"), std::string::npos);
+    EXPECT_NE(ss.str().find("\n-- Call Stack --\n"), std::string::npos) << "the thread's stack";
 
     mRec.keys = {0x11, 0x10, 0x7A};
     body.Poll();
@@ -150,6 +206,32 @@ TEST_F(WatchdogTest, HangBuddyDumpsOncePerHold) {
     mRec.keys = {0x11};
     empty.Poll();
     EXPECT_EQ(mRec.breaks, 1) << "an empty combination is never held";
+}
+
+// Each registered thread walks its own stack into the journal when signalled: the thread
+// that answers leaves its registers and call stack; one that blocks every signal is logged as
+// unreadable; an id that names no thread of the process is logged and left out, and with
+// nothing left no dump is written.
+TEST_F(WatchdogTest, EachRegisteredThreadWritesItsOwnStackOrIsLogged) {
+    const std::string journal = (mDir / "tq5.hang").string();
+    HangBuddyBody stranger({0x7B}, {}, {}, 100, journal);
+    stranger.RegisterThread(0x7FFFFFF0);
+    EXPECT_FALSE(stranger.DumpThreads());
+    EXPECT_EQ(ReadJournal(journal), "HangBuddy: Unable to open thread\n");
+
+    ParkedThread answers, deaf(true);
+    HangBuddyBody body({0x7B}, {}, {}, 100, journal);
+    body.RegisterThread(answers.Id());
+    body.RegisterThread(deaf.Id());
+    body.RegisterThread(plat::CurrentThreadId()); // the watchdog's own: left out
+    ASSERT_TRUE(body.DumpThreads());
+    const std::string text = ReadJournal(journal);
+    EXPECT_EQ(Count(text, "\n-- Registers --\n"), 1u) << text;
+    EXPECT_EQ(Count(text, "\n-- Call Stack --\n"), 1u) << text;
+    EXPECT_EQ(Count(text, "HangBuddy: Unable to get thread context\n"), 1u) << text;
+    EXPECT_LT(text.find("** H - A - N - G"), text.find("-- Call Stack --"));
+    // The walk starts where the signal stopped the parked thread (in its wait).
+    EXPECT_NE(text.find("Address   Frame     Logical addr  Module\n"), std::string::npos);
 }
 
 // The program's own bell: once for a dump written, twice (the exclamation) for one that failed.

@@ -65,6 +65,26 @@ TEST_F(DisplaySetup, OldDirectXFallsBackToSoftwareLoudlyOnlyWhenHardwareWasAsked
     }
 }
 
+// The software rasterizer draws depth into plain memory laid out as the drawing surface: its
+// depth surface is as wide as the drawing surface's pitch in pixels, a pitch wider than the
+// screen is noted, and the depth save bits are all set without a test.
+TEST_F(DisplaySetup, TheSoftwareDepthSurfaceIsAsWideAsTheDrawingSurfacesPitch) {
+    system().drivers[0].pitchPadding = 64;
+    Start(kRasterSoftware, 640, 480, false);
+    const GDisplayState& d = GetDisplayState();
+    ASSERT_TRUE(engine->m_SoftwareRenderer);
+    EXPECT_EQ(d.mScreen->Pitch(), 1344);
+    EXPECT_EQ(d.mZBuffer->Width(), 672);
+    EXPECT_EQ(d.mZBuffer->GetDesc().height, 480);
+    EXPECT_EQ(d.mZBuffer->GetCaps() &
+                  (DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY | DDSCAPS_ZBUFFER),
+              DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    EXPECT_TRUE(engine->HasError("Note: Offscreen pitch 1344, but expected 1280"));
+    EXPECT_EQ(engine->m_DisplayFlags & 0x7, 0x7u);
+    EXPECT_TRUE(engine->HasError("Z-buffer save/restore supported using Blt(): TRUE"));
+    engine->ShutdownDisplay();
+}
+
 TEST_F(DisplaySetup, DetectPrefersASecondaryCardAndFullScreenGoesToIt) {
     system().drivers.push_back(SecondaryCard());
     Start(kRasterDetect, 640, 480, true);

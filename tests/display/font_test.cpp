@@ -2,10 +2,12 @@
 // tool's layout library.
 #include "engine/core/ventrix.h"
 #include "engine/display/font_mgr.h"
+#include "engine/display/image_reader.h"
 #include "engine/display/surface.h"
 #include "engine/storage/config_file.h"
 #include "tests/display/font_fixture.h"
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -217,6 +219,39 @@ TEST_F(FontTest, AWrappedLineIsTheSameWhateverFollowsWhereItStoppedLooking) {
             EXPECT_EQ(font.WrapText(nullptr, nullptr, 0, nullptr, width, text.c_str(), end), lines);
         }
     }
+}
+
+// A font of type "Color Replacement" draws its ink (the colour at (0, 1) of its bitmap) in the
+// description's "Color" and every other glyph pixel as it is.
+TEST_F(FontTest, ColorReplacementDrawsTheInkInTheFontsColourAndKeepsTheRest) {
+    constexpr std::uint32_t kMagenta = 0xFF00FF, kInk = 0xFFFFFF, kGrey = 0x808080;
+    // One glyph in columns 1 to 3, a marker above it; column 0 carries the ink at (0, 1).
+    const char* rows[] = {"MKMM", "IIGM", "MMIG", "MGMI", "MIIM"};
+    TestImage image{4, 5, std::vector<std::uint8_t>(4 * 5 * 3)};
+    int inks = 0, greys = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const char c = rows[y][x];
+            image.Set(x, y, c == 'I' ? kInk : c == 'G' ? kGrey : c == 'K' ? 0u : kMagenta);
+            if (x > 0 && y > 0) {
+                inks += c == 'I';
+                greys += c == 'G';
+            }
+        }
+    WriteFile("swap.bmp", EncodeImage(image, kImageBmp24));
+    WriteFile("swap.fon", "Bitmap Name = swap\nLine Count = 1\nType = Color Replacement\n"
+                          "Color = 0/255/0\nFont = A\n");
+    Font font("swap");
+    ASSERT_EQ(font.GetGlyphCount(), 1);
+    const std::uint32_t canvas = mEngine.CreateSprite("canvas", 12, 12, kKind565);
+    ASSERT_TRUE(mEngine.FillSprite(canvas, 0, nullptr, 1.0f));
+    font.DrawText(canvas, GPoint(4, 8), kFontAnchorBaseline, "A", -1, nullptr, nullptr);
+    std::map<std::uint32_t, int> drawn;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            if (const std::uint32_t p = mEngine.GetSpritePixel(canvas, x, y); p != 0)
+                ++drawn[p];
+    EXPECT_EQ(drawn, (std::map<std::uint32_t, int>{{0x00FC00, inks}, {kGrey, greys}}));
 }
 
 TEST_F(FontTest, DrawingOutsideTheClipDrawsNothing) {

@@ -8,6 +8,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 TEST_F(SurfaceTest, DownSampleBiasAlternatesAlongRowsAndAcrossThem) {
     // Every 2 x 2 block sums to 6 lowest-bit steps in each channel: (6 + 2 - c) / 4 is 2 for
@@ -104,6 +105,25 @@ TEST_F(SurfaceTest, SixteenBitRunsAndRectangleCopies) {
                               GPoint(0, 0)),
               0);
     EXPECT_EQ(b.GetPixel(0, 0), 0u);
+}
+
+// 3, 4 and 3 pixels at red 0x00, 0x50 and 0xF0: half of the box is 5, and the slab at red 5
+// carries the running sum from 3 to 7, so it stays with the low box (0..5 gives red 0x20).
+TEST_F(SurfaceTest, MedianCutKeepsTheSlabThatCrossesHalfOnTheLowSide) {
+    std::vector<std::uint16_t> image;
+    for (const auto& [pixel, count] : {std::pair{0x0000, 3}, {0x5000, 4}, {0xF000, 3}})
+        image.insert(image.end(), static_cast<std::size_t>(count),
+                     static_cast<std::uint16_t>(pixel));
+    const struct {
+        int n;
+        std::vector<std::uint32_t> palette;
+    } cases[] = {{2, {0x20, 0xF0}}, {3, {0x00, 0xF0, 0x50}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        std::vector<std::uint32_t> palette(static_cast<std::size_t>(c.n), 0xDEADBEEF);
+        MedianCutQuantize(image.data(), 10, 1, 20, c.n, palette.data());
+        EXPECT_EQ(palette, c.palette);
+    }
 }
 
 TEST_F(SurfaceTest, MedianCutGivesValidPalettesForFewColours) {

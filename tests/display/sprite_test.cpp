@@ -34,6 +34,19 @@ TEST_F(SurfaceTest, SpritesLoadFromAnyImageFormatByNameAndFallBackOnDefault) {
     EXPECT_EQ(mEngine.m_Sprites.FindByName("nowhere"), nullptr);
 }
 
+// A name the sprite table knows is loaded as LoadSprite would: a missing file falls back on
+// "default.bmp" and the sprite keeps its entry; only a new name is refused.
+TEST_F(SurfaceTest, TryLoadSpriteLoadsAKnownSpriteFallingBackOnDefault) {
+    WriteFile("default.bmp", EncodeImage(TestImage::Pattern(2, 2), kImageBmp24));
+    const std::uint32_t known = mEngine.LoadSprite("known", false, kKind565);
+    ASSERT_NE(known, 0u);
+    ASSERT_FALSE(mEngine.GetSprite(known)->IsLoaded());
+    EXPECT_EQ(mEngine.TryLoadSprite("known", kKind565), known);
+    EXPECT_TRUE(mEngine.GetSprite(known)->IsLoaded());
+    EXPECT_EQ(mEngine.GetSprite(known)->GetSize(), GSize(2, 2));
+    EXPECT_EQ(mEngine.TryLoadSprite("unknown", kKind565), 0u);
+}
+
 TEST_F(SurfaceTest, StaleSpriteHandlesNameNothing) {
     const std::uint32_t first = mEngine.CreateSprite("first", 4, 4, kKind565);
     mEngine.UnlockSprite(first);

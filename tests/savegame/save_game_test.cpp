@@ -14,6 +14,7 @@
 #include "engine/storage/string_output_stream.h"
 #include "engine/storage/version_info.h"
 #include "platform/display/display_device.h"
+#include "platform/os/local_time.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/persist_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -27,6 +28,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +82,15 @@ public:
     }
     std::vector<int> lingered;
     std::unique_ptr<GPersistLoader> givenUp;
+    // The progress screen comes up only after the local clock moved on (what a slow screen
+    // does to a save).
+    bool clockMovesUnderProgress = false;
+    GPersistProgress* BeginProgress(bool) override {
+        const plat::LocalTime start = plat::GetLocalTime();
+        while (clockMovesUnderProgress && plat::GetLocalTime().milliseconds == start.milliseconds)
+            std::this_thread::yield();
+        return nullptr;
+    }
 };
 
 std::string ReadFile(const std::string& path) {
@@ -559,6 +570,24 @@ TEST(SavePath, NamesGetTheExtensionAndTheSaveDirectory) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(BuildSavePath(c.name, c.dir), c.path) << c.name;
+}
+
+// The journal of a save names the time its file carries, however long the save took before
+// the header was written.
+TEST_F(SaveGameTest, TheJournalsTimeStampIsTheSaveFiles) {
+    host.clockMovesUnderProgress = true;
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        SaveJournal journal;
+        ASSERT_TRUE(SaveGame(host, journal, path, "", binary, 0));
+        SaveGameHeader header;
+        ASSERT_TRUE(ReadSaveHeader(path, header));
+        const auto fields = [](const GSystemTime& t) {
+            return std::vector<int>{t.wYear,   t.wMonth,  t.wDay,         t.wHour,
+                                    t.wMinute, t.wSecond, t.wMilliseconds};
+        };
+        EXPECT_EQ(fields(journal.mTimestamp), fields(header.mTimestamp));
+    }
 }
 
 TEST(SaveJournalText, PrintsSixLinesOrNoData) {

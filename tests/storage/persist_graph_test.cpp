@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -354,6 +356,27 @@ TEST(PersistGraph, HeaderProbeAndChecks) {
 TEST(PersistGraph, SessionSerialsCount) {
     const int first = NextSessionSerial();
     EXPECT_EQ(NextSessionSerial(), first + 1);
+}
+
+// The session serial counts the saves of one run of the program: in a fresh process (the
+// threadsafe death-test style starts the binary anew) the first save's header carries 1 and
+// the second's 2.
+TEST(PersistGraph, TheSecondSaveOfARunCarriesSessionSerial2) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::vector<uint32_t> serials;
+            for (int i = 0; i < 2; ++i) {
+                const std::string data = Save(false);
+                GMemoryInputStream in(data.data(), static_cast<int32_t>(data.size()));
+                GBinaryPersistReader reader(nullptr, in);
+                GPersistHeader header(0, 0, 0, "");
+                header.Persist(reader, true);
+                serials.push_back(header.mSessionSerialId);
+            }
+            std::_Exit(serials == std::vector<uint32_t>{1, 2} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A save is untrusted input: every cut and random bit flips give a clean failure or a

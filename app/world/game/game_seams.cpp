@@ -119,8 +119,10 @@ void GameSaveHost::CaptureGameState(SaveGameHeader& header) {
             header.mScore = app->mScoreMgr->GetScore();
             header.mMaxScore = app->mScoreMgr->GetMaxScore();
         }
+        // The disc the dialogue lines were last played from.
+        if (app->mDialogueMgr != nullptr)
+            header.mLastCD = mGame.GetCurrentDisc();
     }
-    header.mLastCD = mGame.GetCurrentDisc();
 }
 
 void GameSaveHost::Broadcast(int message, int value1, int value2) {
