@@ -109,7 +109,10 @@ void AdvancedOptionsBar::Notify(int code) {
 
 OptionsBar::OptionsBar(RCBarDataHolder layout)
     : SliderBar(layout, layout->mOptBackSprite), mAdvancedBar(layout) {
-    mSliders.Add(mLayout->mOptSliderSprite, mLayout->mOptSliderMin, mLayout->mOptSliderMax);
+    const int volume =
+        mSliders.Add(mLayout->mOptSliderSprite, mLayout->mOptSliderMin, mLayout->mOptSliderMax);
+    // The thumb is the row's one control without a letter: its tip says what it sets.
+    mSliders.GetThumb(volume).SetToolTipId("tb_optSlider");
     MoveWithChildren(GPoint(mRect.left, mRect.top));
     AddChildBack(&mAdvancedBar);
     MakeButtons(mLayout->mOptButtons, RCBarData::kOptButtonNames);

@@ -22,6 +22,9 @@
 #                         none of its tenths is louder than twice that stretch's mean RMS heard
 #                         (a blast at a stretch's start is heard, which the share alone
 #                         misses) (repeatable)
+#     --under STRETCH     nothing in this stretch is louder than the --sound stretch before it
+#                         by more than 3 dB: none of its tenths has an RMS above 1.41 times
+#                         that stretch's loudest tenth (silence passes) (repeatable)
 # RASTERIZER is the render path ("hardware": the 3D device, or "software"). A MOMENT is
 # milliseconds from the program's start, as the journal's times count, or a step of the
 # journal named by its comment with an offset ("The rumours@+3900"); a STRETCH is
@@ -97,7 +100,7 @@ while [ $# -gt 0 ]; do
         runs[-1]+=$'\n'"restore"
         shift
         ;;
-    --shot | --sound | --quiet | --softer | --until | --level)
+    --shot | --sound | --quiet | --softer | --until | --level | --under)
         [ ${#runs[@]} -gt 0 ] || { echo "$1 before any --journal"; exit 2; }
         runs[-1]+=$'\n'"${1#--} $2"
         shift 2
@@ -172,7 +175,7 @@ play() {
                 goldens+=("")
             fi
             ;;
-        sound | quiet | softer | level) stretches+=("$kind $value") ;;
+        sound | quiet | softer | level | under) stretches+=("$kind $value") ;;
         esac
     done <<<"$1"
     local name times="" last=0 moment
@@ -227,7 +230,7 @@ play() {
         echo "FAIL: no sound was written to $audio"
         failures=$((failures + 1))
     else
-        local seconds share largest mean from to stretch range heard=""
+        local seconds share largest mean from to stretch range heard="" loudest=""
         seconds=$(awk -v b="$(stat -c %s "$audio")" -v r="$rate" 'BEGIN { print b / 4 / r }')
         check "the audio file covers the run of $name" "$seconds" \
             "v * 1000 >= $last + $origin - 2000 && v * 1000 < $last + $origin + 60000"
@@ -244,11 +247,15 @@ play() {
                 check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
                     "v >= 0.8"
                 heard=$mean
+                loudest=$largest
             elif [ "$kind" = level ]; then
                 check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
                     "v >= 0.8"
                 check "$what) is at the level before: its loudest tenth's RMS under twice ${heard:-no}" \
                     "$largest" "v < 2 * ${heard:-0}"
+            elif [ "$kind" = under ]; then
+                check "$what) is no louder than the music before it by more than 3 dB: its loudest tenth's RMS at most 1.41 times ${loudest:-no}" \
+                    "$largest" "v <= 1.41 * ${loudest:-0}"
             elif [ "$kind" = softer ]; then
                 check "$what) sound plays; the share of tenths heard, at least 0.8" "$share" \
                     "v >= 0.8"
