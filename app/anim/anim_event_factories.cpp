@@ -52,17 +52,26 @@ private:
     const char* mPos;
 };
 
-// The first token names an actor that exists and has a face; its noun.
+// The first token names an actor with a face; its noun. An actor in the world must have a
+// face. One that is not in it now is taken by its noun alone: a load reads the animations the
+// saved faces play before it makes the actors, and an event finds its actor again when it runs
+// (doing nothing while none with a face is there), so the line is sound. A name that is no
+// noun at all refuses the line. `found` is the actor when it is there, else null.
 bool ActorWithFace(Tokens& t, int& noun, AnimActor** found = nullptr) {
     std::string name;
     if (!t.Next(name))
         return false;
-    AnimActor* actor = GetAnimWorld().FindActor(name.c_str());
-    if (actor == nullptr || !actor->HasFace())
-        return false;
-    noun = actor->mNoun;
+    AnimWorld& world = GetAnimWorld();
+    AnimActor* actor = world.FindActor(name.c_str());
     if (found != nullptr)
         *found = actor;
+    if (actor == nullptr) {
+        noun = world.GetActorNounByName(name.c_str());
+        return noun != 0;
+    }
+    if (!actor->HasFace())
+        return false;
+    noun = actor->mNoun;
     return true;
 }
 
@@ -150,10 +159,12 @@ render::GAnimEvent* MakeLipSync(int frame, const char* args, bool) {
     std::string shape;
     if (!ActorWithFace(t, noun, &actor) || !t.Next(shape, 19))
         return nullptr;
+    // The mouth sprite is named by the actor's face: without the actor the shape is set when
+    // the event runs, and the sprite is not held ahead.
     Ventrix* engine = GetEngine();
-    const std::string sprite = actor->FaceMouthName() + "_" + shape;
-    const std::uint32_t handle =
-        engine != nullptr ? engine->LoadSprite(sprite.c_str(), false, 0) : 0;
+    std::uint32_t handle = 0;
+    if (engine != nullptr && actor != nullptr)
+        handle = engine->LoadSprite((actor->FaceMouthName() + "_" + shape).c_str(), false, 0);
     return new AnimLipSyncEvent(frame, noun, shape, handle);
 }
 

@@ -181,36 +181,56 @@ int GSoundChannelSet::CountHw3D() {
     return n;
 }
 
-void GSoundChannelSet::FadeOutMatching(SoundPredicate predicate, long userValue, int durationMs) {
-    GSharedGate g(gate);
-    for (auto& s : sounds) {
-        // Locked, unlike a bare walk: the update thread may be stepping this sound's fade.
-        SoundHolder h(s.get());
-        if (predicate(s->id, userValue))
-            s->FadeTo(0.0f, durationMs, 1, nullptr);
+std::vector<GSoundChannelSet::Collected> GSoundChannelSet::Matching(SoundPredicate predicate,
+                                                                    long userValue) {
+    std::vector<Collected> all;
+    {
+        GSharedGate g(gate);
+        for (auto& s : sounds)
+            all.push_back({s.get(), s->id});
     }
+    // The predicate is the caller's code and may ask the manager about a sound, which enters
+    // the gate: it runs with neither the gate nor a sound's lock held.
+    std::vector<Collected> found;
+    for (const Collected& c : all)
+        if (predicate(c.id, userValue))
+            found.push_back(c);
+    return found;
+}
+
+void GSoundChannelSet::ForEachLive(const std::vector<Collected>& list,
+                                   void (*apply)(GSoundBuffer&, const void*), const void* arg) {
+    GSharedGate g(gate);
+    for (const Collected& c : list) {
+        // Only a sound still in the set: one removed meanwhile may be stopping already.
+        const auto live = std::find_if(sounds.begin(), sounds.end(), [&c](const auto& p) {
+            return p.get() == c.sound && p->id == c.id;
+        });
+        if (live == sounds.end())
+            continue;
+        // Locked, unlike a bare walk: the update thread may be stepping this sound's fade.
+        SoundHolder h(live->get());
+        apply(**live, arg);
+    }
+}
+
+void GSoundChannelSet::FadeOutMatching(SoundPredicate predicate, long userValue, int durationMs) {
+    ForEachLive(
+        Matching(predicate, userValue),
+        [](GSoundBuffer& s, const void* ms) {
+            s.FadeTo(0.0f, *static_cast<const int*>(ms), 1, nullptr);
+        },
+        &durationMs);
 }
 
 void GSoundChannelSet::PauseMatching(SoundPredicate predicate, long userValue) {
-    GSharedGate g(gate);
-    for (auto& s : sounds) {
-        SoundHolder h(s.get());
-        if (predicate(s->id, userValue))
-            s->SetFlag(GSoundBuffer::Paused);
-    }
+    ForEachLive(
+        Matching(predicate, userValue),
+        [](GSoundBuffer& s, const void*) { s.SetFlag(GSoundBuffer::Paused); }, nullptr);
 }
 
 void GSoundChannelSet::StopMatching(SoundPredicate predicate, long userValue, bool post) {
-    std::vector<Collected> found;
-    {
-        GSharedGate g(gate);
-        for (auto& s : sounds) {
-            SoundHolder h(s.get());
-            if (predicate(s->id, userValue))
-                found.push_back({s.get(), s->id});
-        }
-    }
-    RemoveEach(found, post);
+    RemoveEach(Matching(predicate, userValue), post);
 }
 
 // The voice limit bounds how many sounds decoded while they play are audible at once. Quiet

@@ -2,7 +2,8 @@
 // The set of playing sounds. The main thread adds, removes and purges; the update thread walks
 // it to feed the devices, advance fades and apply the voice limit. A sound that leaves the set
 // waits on the pending-removal list until the main thread stops and deletes it, so a walker
-// never meets a deleted sound. Lock order: the gate, then one sound's lock.
+// never meets a deleted sound. Lock order: the gate, then one sound's lock. Nothing outside the
+// set runs while the gate is held: a predicate is asked before it is taken.
 #include "engine/audio/wait_gate.h"
 #include "engine/core/sound_services.h"
 
@@ -60,6 +61,11 @@ private:
     // was removed and deleted meanwhile (its address perhaps reused) is never mistaken.
     void RemoveEach(const std::vector<Collected>& sounds, bool post);
     void RemoveChecked(const Collected& c, bool post);
+    // The sounds the predicate picks, asked of each with no lock held.
+    std::vector<Collected> Matching(SoundPredicate predicate, long userValue);
+    // Runs `apply` on each of the list still in the set, under the gate and the sound's lock.
+    void ForEachLive(const std::vector<Collected>& list, void (*apply)(GSoundBuffer&, const void*),
+                     const void* arg);
 
     std::list<std::unique_ptr<GSoundBuffer>> sounds;
     std::vector<PendingRemoval> pendingRemovals;

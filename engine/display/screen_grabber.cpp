@@ -144,8 +144,10 @@ void ScreenGrabber::Show() {
         return;
     const GDisplayState& d = GetDisplayState();
     const GRect onScreen = ClientToScreenRect(*engine, mRect);
-    engine->BlitSprite(d.mPrimarySprite, mPicture.GetHandle(), GPoint(onScreen.left, onScreen.top),
-                       nullptr, nullptr);
+    // A plain copy onto the primary, as PutBack's: a blit that waits would wait for the
+    // display's next refresh, and a load's progress shows many times between two frames.
+    CopySpriteRect(d.mPrimarySprite, GPoint(onScreen.left, onScreen.top), mPicture.GetHandle(),
+                   Sized(mPicture.GetSize()));
     engine->BlitSprite(d.mScreenSprite, mPicture.GetHandle(), GPoint(mRect.left, mRect.top),
                        nullptr, nullptr);
 }

@@ -90,15 +90,30 @@ void SaveGameHeader::PersistThumbnail(GPersistState& state) {
         throw GPersistState::kReadError;
     if (state.IsSaving() || !surface)
         return;
-    bool shown = false;
-    if (blob.size() >= 8 && std::memcmp(blob.data(), kPngSignature, 8) == 0) {
-        GImageFileReader reader(blob.data(), blob.size(), "<Internal>");
-        GSurface image;
-        shown = image.LoadImage(reader, "<Internal>", kKind565, 0, 2) &&
-                surface->StretchBlit(image, nullptr, nullptr);
-    }
-    if (!shown)
+    const bool png = blob.size() >= 8 && std::memcmp(blob.data(), kPngSignature, 8) == 0;
+    if (!png || !ShowThumbnail(blob, *surface))
         surface->Fill(0, nullptr, nullptr);
+}
+
+bool SaveGameHeader::ShowThumbnail(const std::string& png, GSurface& surface) {
+    // The picture is only a preview: one that cannot be shown is black, and the game loads.
+    try {
+        GImageFileReader reader(png.data(), png.size(), "<Internal>");
+        // Every save writes the thumbnail at its own size; a picture of any other size is not
+        // one, and is not decoded (a header may claim thousands of pixels a side).
+        if (reader.GetWidth() != kThumbWidth || reader.GetHeight() != kThumbHeight) {
+            if (Ventrix* engine = GetEngine())
+                engine->LogError("Save game thumbnail of %dx%d instead of %dx%d: shown black",
+                                 reader.GetWidth(), reader.GetHeight(), kThumbWidth, kThumbHeight);
+            return false;
+        }
+        GSurface image;
+        return image.LoadImage(reader, "<Internal>", kKind565, 0, 2) &&
+               surface.StretchBlit(image, nullptr, nullptr);
+    } catch (const GImageError&) {
+        // The reader named the fault in the error file already.
+        return false;
+    }
 }
 
 void SaveGameHeader::CaptureThumbnail() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class GSurface;
+
 class SaveGameHeader : public GPersistHeader {
 public:
     static constexpr std::uint32_t kProductId = 0x21355154; // "TQ5!"
@@ -38,6 +40,8 @@ public:
 
 private:
     void PersistThumbnail(GPersistState& state);
+    // Decodes a PNG thumbnail into the surface; false when it is not one this game can show.
+    static bool ShowThumbnail(const std::string& png, GSurface& surface);
     // A sprite named after "PersistHeader", unique so that headers can live side by side.
     GAutoSprite mThumbnail;
     // The thumbnail as written by the first save of this header: a binary save writes its

@@ -1,5 +1,5 @@
-// The playing set: the voice limit, double removal, notification order of a stopped sound and
-// the gate under two threads.
+// The playing set: the voice limit, double removal, notification order of a stopped sound, the
+// gate under two threads, and a walker that enters the gate again while an editor waits.
 #include "engine/audio/sound_buffer.h"
 #include "engine/audio/sound_channel_set.h"
 #include "tests/audio/sound_fixture.h"
@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -223,6 +227,146 @@ TEST(ChannelSet, WalkersAndEditorsRunSideBySide) {
     set.RemoveAll(false);
     set.PurgeRemoved(true);
     EXPECT_TRUE(set.GetIds().empty());
+}
+
+// Told by the gate when a thread starts to wait for it exclusively, so a test holds a walker
+// until an editor waits behind it: the moment the deadlock needs, reached without a sleep.
+struct EditorLatch {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool editorWaits = false;
+    bool editorDone = false;
+
+    static EditorLatch& Get() {
+        static EditorLatch latch;
+        return latch;
+    }
+    static void NoteWait(bool exclusive) {
+        if (!exclusive)
+            return;
+        EditorLatch& l = Get();
+        {
+            std::lock_guard<std::mutex> g(l.lock);
+            l.editorWaits = true;
+        }
+        l.changed.notify_all();
+    }
+    void Arm() {
+        std::lock_guard<std::mutex> g(lock);
+        editorWaits = editorDone = false;
+        GWaitGate::SetWaitWatcher(&EditorLatch::NoteWait);
+    }
+    void Disarm() { GWaitGate::SetWaitWatcher(nullptr); }
+    void Done() {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            editorDone = true;
+        }
+        changed.notify_all();
+    }
+    // Until an editor waits for the gate, or has been through it.
+    void AwaitEditor() {
+        std::unique_lock<std::mutex> g(lock);
+        changed.wait(g, [this] { return editorWaits || editorDone; });
+    }
+};
+
+// A deadlock never ends on its own: after a minute the test program says so and ends, rather
+// than hanging the run that started it.
+class DeadlockGuard {
+public:
+    explicit DeadlockGuard(const char* what)
+        : mThread([this, what] {
+              std::unique_lock<std::mutex> g(mLock);
+              if (!mChanged.wait_for(g, std::chrono::minutes(1), [this] { return mDone; })) {
+                  std::fprintf(stderr, "Deadlocked: %s\n", what);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~DeadlockGuard() {
+        {
+            std::lock_guard<std::mutex> g(mLock);
+            mDone = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    bool mDone = false;
+    std::thread mThread;
+};
+
+TEST(WaitGate, AWalkerEntersAgainWhileAnEditorWaitsForIt) {
+    DeadlockGuard guard("a walker entering the gate again behind a waiting editor");
+    EditorLatch& latch = EditorLatch::Get();
+    latch.Arm();
+    GWaitGate gate;
+    gate.EnterShared();
+    std::thread editor([&] {
+        GExclusiveGate g(gate);
+        latch.Done();
+    });
+    latch.AwaitEditor();
+    gate.EnterShared();
+    gate.LeaveShared();
+    gate.LeaveShared();
+    editor.join();
+    latch.Disarm();
+    // The editor got in once the walker left; a new walker gets in after it.
+    GSharedGate again(gate);
+}
+
+// The change of place: the stage fades its place's sounds out with a predicate that asks each
+// sound's type of the manager, as the stage's does, while the update thread removes a sound
+// whose fade ended. The update thread asks for the gate exclusively just when the predicate
+// runs; the fade must still end.
+struct FadeAtAChangeOfPlace {
+    plat::headless::ManualClock* clock;
+    GDirectSoundMgr* mgr;
+    std::thread stepper;
+    bool first = true;
+};
+
+bool IsFadedWhileTheUpdateThreadRemoves(int id, long user) {
+    auto& scene = *reinterpret_cast<FadeAtAChangeOfPlace*>(user);
+    if (scene.first) {
+        scene.first = false;
+        // The update thread's next step ends the short fade and removes that sound.
+        scene.clock->Advance(100);
+        scene.stepper = std::thread([&scene] {
+            scene.mgr->GetUpdateThread().WaitForSteps(1);
+            EditorLatch::Get().Done();
+        });
+        EditorLatch::Get().AwaitEditor();
+    }
+    const int type = scene.mgr->GetSoundType(id);
+    return type == kSoundSFX || type == kSoundAmbient || type == kSoundDialogue;
+}
+
+TEST_F(SoundFixture, APlaceFadesItsSoundsWhileTheUpdateThreadRemovesOne) {
+    DeadlockGuard guard("the fade at a change of place");
+    OpenManager();
+    files.Put("drip.wav", Wave(1, 22050, 16, 22050));
+    const int drip = mgr->PlaySound(kSoundAmbient, "drip", 100.0f, true, 0, nullptr);
+    const int door = mgr->PlaySound(kSoundSFX, "drip", 100.0f, true, 0, nullptr);
+    const int music = mgr->PlaySound(kSoundMusic, "drip", 100.0f, true, 0, nullptr);
+    ASSERT_NE(drip, 0);
+    ASSERT_NE(door, 0);
+    Run(100);
+    // The door's own fade to a stop ends at the update thread's next fade step.
+    mgr->FadeSound(door, 0.0f, 1, 1, nullptr);
+    EditorLatch::Get().Arm();
+    FadeAtAChangeOfPlace scene{&clock, mgr.get(), {}};
+    mgr->FadeOutMatching(&IsFadedWhileTheUpdateThreadRemoves, reinterpret_cast<long>(&scene), 500);
+    scene.stepper.join();
+    EditorLatch::Get().Disarm();
+    Run(700);
+    EXPECT_FALSE(mgr->HasSound(door));
+    EXPECT_FALSE(mgr->HasSound(drip)) << "the place's sound faded out and ended";
+    EXPECT_TRUE(mgr->IsPlaying(music)) << "music plays on";
 }
 
 } // namespace
