@@ -4,6 +4,7 @@
 #include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/decimal_text.h"
+#include "engine/storage/file_input_stream.h"
 #include "engine/storage/file_mgr.h"
 #include "engine/storage/input_stream.h"
 #include "engine/storage/persist_state.h"
@@ -237,13 +238,24 @@ bool GConfigFile::Load(GFileMgr* manager) {
     GFileMgr* const m = manager ? manager : gFileMgr;
     if (!m)
         return false;
+    // The file stream reads through the current manager: the given one is current until the
+    // load returns, however it returns.
+    struct CurrentManager {
+        GFileMgr* previous;
+        ~CurrentManager() { gFileMgr = previous; }
+    } current{gFileMgr};
+    gFileMgr = m;
     uint32_t file = 0;
     m->Open(file, mFileName.c_str(), GFileMgr::kModeRead);
     if (file == 0)
         return false;
-    ParseLines([&](char* buffer, int32_t size) { return m->ReadLine(file, buffer, size); });
-    m->Close(file);
-    return true;
+    struct Closer {
+        GFileMgr& manager;
+        uint32_t file;
+        ~Closer() { manager.Close(file); }
+    } closer{*m, file};
+    GFileInputStream stream(file);
+    return Parse(stream);
 }
 
 namespace {

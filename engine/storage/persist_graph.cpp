@@ -568,7 +568,10 @@ bool GPersistLoader::ReadMapsOf(GPersistState& state) {
             ok = false;
         } else {
             object = cls->m_Factory();
-            const GInstanceRecord* record = object != nullptr ? cls->FindInstance(object) : nullptr;
+            GInstanceRecord* record = object != nullptr ? cls->FindInstance(object) : nullptr;
+            // Whatever a factory made for a load is dynamic, whichever factory it was.
+            if (record != nullptr)
+                record->mKind = kInstanceDynamic;
             if (object != nullptr) {
                 made = static_cast<int>(mCreated.size());
                 mCreated.emplace_back(object, cls);

@@ -310,6 +310,21 @@ TEST(MpegMemoryInput, NamesReadsAndStreaming) {
     EXPECT_EQ(d->GetStringProperty("rate", &s), mpeg::kWrongPropertyKind);
     long v = 0;
     EXPECT_EQ(d->GetIntProperty("none", &v), mpeg::kNoProperty);
+    // A listener alone gives no value: the property reads as missing until it is set.
+    long heard = 0;
+    ASSERT_EQ(d->AddPropertyListener(
+                  "volume",
+                  [](void* user, const char*, long value, const char*) {
+                      *static_cast<long*>(user) = value;
+                  },
+                  &heard),
+              0);
+    EXPECT_EQ(d->GetIntProperty("volume", &v), mpeg::kNoProperty);
+    EXPECT_EQ(d->GetStringProperty("volume", &s), mpeg::kNoProperty);
+    EXPECT_EQ(d->SetIntProperty("volume", 9), 0);
+    EXPECT_EQ(heard, 9);
+    EXPECT_EQ(d->GetIntProperty("volume", &v), 0);
+    EXPECT_EQ(v, 9);
     MpegAudioDecoder::Destroy(d);
 }
 

@@ -312,8 +312,42 @@ TEST_F(MpegFilters, OutputFiltersShapeWhatTheModuleGetsAndTheChainGivesDefaults)
     EXPECT_EQ(s.d->SendOutputMessage(1, 2, 3), mpeg::kNothing);
     EXPECT_EQ(s.d->CloseOutput(), 0);
     EXPECT_EQ(sink.closes, 1);
+
+    // The same module under the same name is kept as it is; another name makes a new output.
+    ASSERT_EQ(s.d->OpenOutput(), 0);
+    EXPECT_EQ(s.d->SelectOutput("", 0), 0);
+    EXPECT_EQ(s.d->output.state, 1);
+    EXPECT_EQ(s.d->SelectOutput("speaker", 0), 0);
+    EXPECT_EQ(sink.closes, 2); // the open output was released first
+    EXPECT_EQ(s.d->output.state, 0);
     gSink = nullptr;
     gTap = nullptr;
+}
+
+// Hides the input's size from the decoder, as a stream of unknown length would.
+const mpeg::InputFilter kNoSize = [] {
+    mpeg::InputFilter f;
+    f.name = [] { return "nosize"; };
+    f.size = [](void*, const mpeg::InputLink&) { return 0L; };
+    return f;
+}();
+
+TEST_F(MpegFilters, WithoutASizeThePlayTimeCountsWholeSeconds) {
+    const auto longer = EncodeTone(dir, "long", 44100, 2, 2500, "-t -b 128");
+    ASSERT_FALSE(longer.empty());
+    Session s(longer);
+    ASSERT_EQ(s.d->AddInputFilter(&kNoSize, 0), 1);
+    ASSERT_EQ(s.Open(), 0);
+    EXPECT_EQ(s.d->input.size, 0);
+    int frames = 0;
+    while (s.d->DecodeFrame(nullptr) == 0) {
+        ++frames;
+        const long expected = s.d->input.position * 8 / (s.d->status.averageBitrate * 1000L);
+        ASSERT_EQ(s.d->status.seconds, expected) << frames;
+        ASSERT_EQ(s.d->status.hundredths, 0) << frames;
+    }
+    EXPECT_GT(frames, 90);
+    EXPECT_EQ(s.d->status.seconds, 2); // 2.5 seconds of sound
 }
 
 } // namespace

@@ -224,6 +224,32 @@ TEST_F(SurfaceTest, EightBitBitmaps) {
     EXPECT_EQ(mEngine.m_Bitmap8s.GetCount(), before);
 }
 
+TEST_F(SurfaceTest, EightBitBitmapsUnloadOnlyWhenNoLockHoldsThem) {
+    const std::uint32_t held = mEngine.CreateBitmap8("held", 4, 2); // made locked once
+    GBitmap8* bitmap = mEngine.GetBitmap8(held);
+    ASSERT_NE(bitmap, nullptr);
+    bitmap->GetPixels()[1 * bitmap->GetStride() + 3] = 42;
+    EXPECT_EQ(mEngine.GetBitmap8Pixel(held, 3, 1), 42);
+    EXPECT_EQ(mEngine.GetBitmap8Pixel(held, 4, 1), 0); // outside
+    char name[4];
+    EXPECT_EQ(mEngine.GetBitmap8Name(held, name, sizeof name), 3); // cut to the buffer
+    EXPECT_STREQ(name, "HEL");
+    EXPECT_TRUE(bitmap->IsLockedNow());
+
+    const std::uint32_t loose = mEngine.CreateBitmap8("loose", 4, 2);
+    mEngine.UnlockBitmap8(loose);
+    EXPECT_FALSE(mEngine.GetBitmap8(loose)->IsLockedNow());
+    mEngine.UnloadBitmap8(held); // locked: stays
+    EXPECT_TRUE(bitmap->IsLoaded());
+    mEngine.UnloadUnlockedBitmap8s();
+    EXPECT_TRUE(bitmap->IsLoaded());
+    EXPECT_FALSE(mEngine.GetBitmap8(loose)->IsLoaded());
+    mEngine.UnlockBitmap8(held);
+    mEngine.UnloadBitmap8(held);
+    EXPECT_FALSE(bitmap->IsLoaded());
+    EXPECT_FALSE(bitmap->IsLockedNow());
+}
+
 TEST_F(SurfaceTest, AutoSpritesKeepOrReplaceTheirSprite) {
     GAutoSprite::SetCounter(0);
     GAutoSprite a, b;

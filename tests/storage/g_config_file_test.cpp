@@ -1,3 +1,4 @@
+#include "engine/storage/file_mgr.h"
 #include "engine/storage/g_config_file.h"
 
 #include "engine/storage/memory_input_stream.h"
@@ -197,6 +198,38 @@ TEST(GConfigFile, RefusedSectionStopsTheParse) {
     later.ParseText("a=1\n[T]\nb=2\n[U]\n");
     EXPECT_STREQ(later.GetCurrentSectionName(), "T");
     EXPECT_FALSE(later.HasSection("U"));
+}
+
+// Notes whether it was the current manager whenever a line was read through it.
+class WatchedFiles : public GSimpleFileMgr {
+public:
+    int32_t ReadLine(uint32_t file, char* buffer, int32_t bufferSize) override {
+        ++lines;
+        alwaysCurrent = alwaysCurrent && gFileMgr == this;
+        return GSimpleFileMgr::ReadLine(file, buffer, bufferSize);
+    }
+    int lines = 0;
+    bool alwaysCurrent = true;
+};
+
+TEST(GConfigFile, ALoadReadsThroughItsManagerMadeCurrentForTheCall) {
+    TempDir dir;
+    const std::string path = dir.Write("cd.ini", "[Disc1]\nlabel=ONE\n");
+    WatchedFiles files;
+    GSimpleFileMgr other;
+    GFileMgr* const previous = gFileMgr;
+    gFileMgr = &other;
+    GConfigFile file(path.c_str());
+    EXPECT_TRUE(file.Load(&files));
+    EXPECT_GT(files.lines, 0);
+    EXPECT_TRUE(files.alwaysCurrent);
+    EXPECT_EQ(gFileMgr, &other); // given back, also after a file that does not open
+    GConfigFile missing((dir / "missing.ini").c_str());
+    EXPECT_FALSE(missing.Load(&files));
+    EXPECT_EQ(gFileMgr, &other);
+    gFileMgr = previous;
+    file.SetSection("Disc1");
+    EXPECT_STREQ(file.GetString("label", ""), "ONE");
 }
 
 TEST(GConfigFile, LoadAndSaveThroughAFileManager) {

@@ -140,9 +140,17 @@ TEST(PersistGraph, RoundTripRestoresEveryPointerInBothForms) {
         // rather than to freed memory (AddressSanitizer would catch it).
         EXPECT_EQ(loader.Resolve(PNode::sRuntimeClass.m_ClassId, 999), nullptr);
         EXPECT_EQ(loader.ResolveClass(9999), nullptr);
-        // Leaves inside nodes are found again, never created.
-        for (const auto& [object, cls] : loader.GetCreated())
+        // Leaves inside nodes are found again, never created. What the factories made is
+        // dynamic; the leaves inside keep the default kind.
+        for (const auto& [object, cls] : loader.GetCreated()) {
             EXPECT_NE(cls, G_RUNTIME_CLASS(PLeaf));
+            ASSERT_NE(cls->FindInstance(object), nullptr);
+            EXPECT_EQ(cls->FindInstance(object)->mKind, kInstanceDynamic) << cls->m_Name;
+            if (cls == G_RUNTIME_CLASS(PNode)) {
+                const PLeaf& leaf = static_cast<PNode*>(object)->mLeaf;
+                EXPECT_EQ(PLeaf::sRuntimeClass.FindInstance(&leaf)->mKind, kInstanceDefault);
+            }
+        }
         DestroyCreated(loader);
         EXPECT_EQ(PShared::sRuntimeClass.GetInstanceCount(), 0u);
         EXPECT_EQ(SRepRttiBase::sRuntimeClass.GetInstanceCount(), 0u);

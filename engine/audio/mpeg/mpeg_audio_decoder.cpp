@@ -551,7 +551,7 @@ int MpegAudioDecoder::SelectOutput(const char* outputName, int moduleId) {
     } else if (moduleId < 0 || moduleId >= static_cast<int>(mOutputModules.size())) {
         return kNoSuchModule;
     }
-    if (output.state >= 0 && chosen == mOutputModule)
+    if (output.state >= 0 && chosen == mOutputModule && n == output.name)
         return kOk;
     ReleaseOutput();
     void* instance = nullptr;
@@ -561,6 +561,7 @@ int MpegAudioDecoder::SelectOutput(const char* outputName, int moduleId) {
         return rc;
     mOutputModule = chosen;
     mOutputInstance = instance;
+    output.name = n;
     output.state = 0;
     return kOk;
 }
@@ -597,6 +598,7 @@ int MpegAudioDecoder::ReleaseOutput() {
     mOutputModules[static_cast<std::size_t>(mOutputModule)]->destroy(mOutputInstance);
     mOutputInstance = nullptr;
     mOutputModule = -1;
+    output.name.clear();
     output.state = -1;
     return kOk;
 }
@@ -926,6 +928,7 @@ int MpegAudioDecoder::SetIntProperty(const char* propertyName, long value) {
     if (!propertyName)
         return kInvalidArgument;
     Property& p = mProperties[propertyName];
+    p.hasValue = true;
     p.isString = false;
     p.intValue = value;
     Notify(p, propertyName);
@@ -934,7 +937,7 @@ int MpegAudioDecoder::SetIntProperty(const char* propertyName, long value) {
 
 int MpegAudioDecoder::GetIntProperty(const char* propertyName, long* value) const {
     auto it = propertyName ? mProperties.find(propertyName) : mProperties.end();
-    if (it == mProperties.end())
+    if (it == mProperties.end() || !it->second.hasValue)
         return kNoProperty;
     if (it->second.isString)
         return kWrongPropertyKind;
@@ -946,6 +949,7 @@ int MpegAudioDecoder::SetStringProperty(const char* propertyName, const char* va
     if (!propertyName || !value)
         return kInvalidArgument;
     Property& p = mProperties[propertyName];
+    p.hasValue = true;
     p.isString = true;
     p.stringValue = value;
     Notify(p, propertyName);
@@ -954,7 +958,7 @@ int MpegAudioDecoder::SetStringProperty(const char* propertyName, const char* va
 
 int MpegAudioDecoder::GetStringProperty(const char* propertyName, std::string* value) const {
     auto it = propertyName ? mProperties.find(propertyName) : mProperties.end();
-    if (it == mProperties.end())
+    if (it == mProperties.end() || !it->second.hasValue)
         return kNoProperty;
     if (!it->second.isString)
         return kWrongPropertyKind;
@@ -1215,7 +1219,8 @@ void MpegAudioDecoder::UpdateStatus(const MpegHeader& h) {
         status.position = static_cast<float>(static_cast<double>(input.position) / input.size);
         SetPlayTime(static_cast<double>(input.duration) * status.position);
     } else if (status.averageBitrate > 0) {
-        SetPlayTime(static_cast<double>(input.position) * 8 / (status.averageBitrate * 1000.0));
+        // Without a size the time is only an estimate from the average bitrate: whole seconds.
+        SetPlayTime(static_cast<double>(input.position * 8 / (status.averageBitrate * 1000L)));
     }
 }
 

@@ -264,6 +264,7 @@ public:
     struct OutputState {
         int state = -1;
         std::uint32_t formatFlags = mpeg::kDefaultFormatFlags;
+        std::string name;
     } output;
     mpeg::Status status;
     struct OutputBuffer {
@@ -284,6 +285,8 @@ private:
         void* instance;
     };
     struct Property {
+        // A listener can be added before the value is ever set; until then it reads as missing.
+        bool hasValue = false;
         bool isString = false;
         long intValue = 0;
         std::string stringValue;
