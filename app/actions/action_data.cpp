@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -154,7 +155,7 @@ private:
 
 } // namespace
 
-GRuntimeClass ActionData::sRuntimeClass("ActionData", 1, sizeof(ActionData),
+GRuntimeClass ActionData::sRuntimeClass("ActionData", 2, sizeof(ActionData),
                                         GRuntimeClass::kDefaultOrder, &CreateActionData,
                                         &ActionData::PersistMembers, nullptr, 0, nullptr,
                                         &DeleteInstance<ActionData>);
@@ -437,10 +438,38 @@ void ActionData::GetAction(NVCActionBody& body) const {
     body = a ? a->mBody : NVCActionBody{};
 }
 
-bool ActionData::PersistMembers(void* object, GPersistState& s, int) {
+namespace {
+
+// An approach type travels as its name, so a save never depends on the enumeration's numbers.
+struct ApproachByName {
+    int type = 0;
+    bool Persist(GPersistState& s, const char* name) {
+        return s.PersistApproachTypeAsText(name, type, 0);
+    }
+};
+
+// Version 1 saved the approach types as their numbers.
+bool PersistApproaches(GPersistState& s, ActionData::ApproachMap& approaches, int version) {
+    if (version < 2)
+        return PersistMap(s, "mApproaches", approaches);
+    std::map<std::string, ApproachByName, NoCaseLess> byName;
+    for (const auto& [word, type] : approaches)
+        byName[word].type = type;
+    const bool ok = PersistMap(s, "mApproaches", byName);
+    if (!s.IsSaving()) {
+        approaches.clear();
+        for (const auto& [word, value] : byName)
+            approaches[word] = value.type;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool ActionData::PersistMembers(void* object, GPersistState& s, int version) {
     auto* d = static_cast<ActionData*>(object);
     bool ok = PersistUInt(s, "mCurrent", d->mCurrent, 0);
-    ok = PersistMap(s, "mApproaches", d->mApproaches) && ok;
+    ok = PersistApproaches(s, d->mApproaches, s.IsSaving() ? 2 : version) && ok;
     ok = PersistSequence(s, "mActions", d->mActions) && ok;
     ok = PersistSequence(s, "mCases", d->mCases) && ok;
     if (!s.IsSaving()) {

@@ -60,6 +60,9 @@ public:
 
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
+    // Approach word to approach type, the words compared without regard to case.
+    using ApproachMap = std::map<std::string, int, NoCaseLess>;
+
 private:
     const NVCAction* Current() const {
         return mCurrent < mActions.size() ? &mActions[mCurrent] : nullptr;
@@ -74,7 +77,7 @@ private:
     // Positions of the generated default actions by noun, verb and case, so that adding an
     // action does not walk every action before it.
     DefaultPlaces mDefaultAt;
-    std::map<std::string, int, NoCaseLess> mApproaches;
+    ApproachMap mApproaches;
     std::deque<NVCAction> mActions;
     std::vector<CaseLogic> mCases;
 };

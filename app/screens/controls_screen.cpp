@@ -84,7 +84,7 @@ UITranslator* Keys() {
 }
 } // namespace
 
-GRuntimeClass ConfigControlsLayer::sRuntimeClass("ConfigControlsLayer", 6,
+GRuntimeClass ConfigControlsLayer::sRuntimeClass("ConfigControlsLayer", 7,
                                                  sizeof(ConfigControlsLayer), kOrder, &Make,
                                                  &ConfigControlsLayer::PersistMembers, nullptr, 2,
                                                  kControlsScreenBases,
@@ -259,7 +259,7 @@ void ConfigControlsLayer::BindKey(int row, int key) {
     mHideCursor.reset();
     if (InterfaceMgr* ui = GetInterfaceMgr())
         ui->ReleaseMouseCaptureOf(this);
-    mShowCursor = std::make_unique<ForceShowCursor>();
+    mShowCursor = ForceShowCursor::MakeSaved();
     mSelected = -1;
     Invalidate();
 }
@@ -271,8 +271,10 @@ void ConfigControlsLayer::Close() {
 
 void ConfigControlsLayer::OnActivate(int time) {
     Layer::OnActivate(time);
+    // Saved with the layer, as the message box saves its own: the count to give back when the
+    // screen closes after a load is the one the screen found.
     if (mSelected < 0 && !mShowCursor)
-        mShowCursor = std::make_unique<ForceShowCursor>();
+        mShowCursor = ForceShowCursor::MakeSaved();
     BuildRows();
     if (mSelected >= static_cast<int>(mButtonText.size()))
         mSelected = -1;
@@ -333,7 +335,7 @@ void ConfigControlsLayer::OnRectChanged(const GRect& oldRect, const GRect& newRe
         mpAppearance->Rebuild();
 }
 
-bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int) {
+bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int version) {
     auto* layer = static_cast<ConfigControlsLayer*>(object);
     bool ok = PersistSequence(s, "mTextControls", layer->mTextControls);
     ok = PersistSequence(s, "mButtons", layer->mButtons) && ok;
@@ -347,6 +349,9 @@ bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistOwned(s, "mKeyTextConfig", layer->mKeyTextConfig) && ok;
     ok = PersistOwned(s, "mControlsConfig", layer->mControlsConfig) && ok;
     ok = PersistOwned(s, "mHideCursor", layer->mHideCursor) && ok;
+    // Version 6 did not save the pointer the screen forces on.
+    if (s.IsSaving() || version >= 7)
+        ok = PersistOwned(s, "mShowCursor", layer->mShowCursor) && ok;
     if (s.IsSaving())
         return ok;
     std::erase(layer->mTextControls, nullptr);
@@ -376,7 +381,11 @@ bool ConfigControlsLayer::PersistMembers(void* object, GPersistState& s, int) {
         layer->mHideCursor.reset();
     else if (layer->mHideCursor == nullptr)
         layer->HideCursorWhileWaiting();
-    if (layer->mSelected < 0 && layer->IsActive())
-        layer->mShowCursor = std::make_unique<ForceShowCursor>();
+    if (layer->mSelected < 0 && layer->IsActive()) {
+        if (layer->mShowCursor == nullptr)
+            layer->mShowCursor = ForceShowCursor::MakeSaved();
+    } else {
+        layer->mShowCursor.reset();
+    }
     return ok;
 }

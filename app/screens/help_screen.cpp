@@ -102,7 +102,7 @@ GRect ScreenCentreRect() {
     return GRect(w / 2 - 1, h / 2 - 1, w / 2 + 1, h / 2 + 1);
 }
 
-GRuntimeClass GameHelpLayer::sRuntimeClass("GameHelpLayer", 7, sizeof(GameHelpLayer), kOrder, &Make,
+GRuntimeClass GameHelpLayer::sRuntimeClass("GameHelpLayer", 8, sizeof(GameHelpLayer), kOrder, &Make,
                                            &GameHelpLayer::PersistMembers, nullptr, 2,
                                            kHelpScreenBases, &DeleteInstance<GameHelpLayer>);
 
@@ -149,16 +149,8 @@ void GameHelpLayer::BuildAppearance() {
 }
 
 void GameHelpLayer::ClearPage() {
-    for (SpriteControl* picture : mSpriteControls) {
-        RemoveChild(picture);
-        delete picture;
-    }
-    mSpriteControls.clear();
-    for (GameHelpText* text : mTextControls) {
-        RemoveChild(text);
-        delete text;
-    }
-    mTextControls.clear();
+    ReleaseOwnedPointers(*this, mSpriteControls);
+    ReleaseOwnedPointers(*this, mTextControls);
 }
 
 void GameHelpLayer::ShowPage(int page) {
@@ -258,8 +250,10 @@ void GameHelpLayer::OnActivate(int time) {
     Layer::OnActivate(time);
     // The help opens again on the page last seen.
     ShowPage(mCurrPage);
+    // Saved with the layer, as the message box saves its own: the count to give back when the
+    // help closes after a load is the one the help found.
     if (!mShowCursor)
-        mShowCursor = std::make_unique<ForceShowCursor>();
+        mShowCursor = ForceShowCursor::MakeSaved();
 }
 
 void GameHelpLayer::OnDeactivate(int time) {
@@ -332,7 +326,7 @@ void GameHelpLayer::OnRectChanged(const GRect& oldRect, const GRect& newRect) {
         mpAppearance->Rebuild();
 }
 
-bool GameHelpLayer::PersistMembers(void* object, GPersistState& s, int) {
+bool GameHelpLayer::PersistMembers(void* object, GPersistState& s, int version) {
     auto* help = static_cast<GameHelpLayer*>(object);
     bool ok = PersistSequence(s, "mTextControls", help->mTextControls);
     ok = PersistSequence(s, "mSpriteControls", help->mSpriteControls) && ok;
@@ -344,6 +338,9 @@ bool GameHelpLayer::PersistMembers(void* object, GPersistState& s, int) {
     ok = PersistOwned(s, "mKeyTextConfig", help->mKeyTextConfig) && ok;
     ok = PersistInt(s, "mNumPages", help->mNumPages, 0) && ok;
     ok = PersistInt(s, "mCurrPage", help->mCurrPage, 0) && ok;
+    // Version 7 did not save the pointer the help forces on.
+    if (s.IsSaving() || version >= 8)
+        ok = PersistOwned(s, "mShowCursor", help->mShowCursor) && ok;
     if (s.IsSaving())
         return ok;
     help->mNumPages = std::clamp(help->mNumPages, 0, kMaxPages);
@@ -358,7 +355,9 @@ bool GameHelpLayer::PersistMembers(void* object, GPersistState& s, int) {
     // from them.
     if ((help->mHelpConfig != nullptr && help->mKeyTextConfig != nullptr) || help->OpenLayouts())
         help->BuildAppearance();
-    if (help->IsActive())
-        help->mShowCursor = std::make_unique<ForceShowCursor>();
+    if (help->IsActive() && help->mShowCursor == nullptr)
+        help->mShowCursor = ForceShowCursor::MakeSaved();
+    else if (!help->IsActive())
+        help->mShowCursor.reset();
     return ok;
 }

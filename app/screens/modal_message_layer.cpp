@@ -157,11 +157,7 @@ ModalMessageLayer::~ModalMessageLayer() {
 }
 
 void ModalMessageLayer::Clear() {
-    for (Button* button : mpButtons) {
-        RemoveChild(button);
-        delete button;
-    }
-    mpButtons.clear();
+    ReleaseOwnedPointers(*this, mpButtons);
     if (mpText != nullptr) {
         RemoveChild(mpText);
         delete mpText;
@@ -246,12 +242,10 @@ void ModalMessageLayer::Build() {
 
 void ModalMessageLayer::OnActivate(int time) {
     Layer::OnActivate(time);
-    if (!mShowCursor) {
-        mShowCursor = std::make_unique<ForceShowCursor>();
-        // A save taken while the box is up keeps the pointer it forced on, and the count to
-        // give back when the box closes after the load.
-        mShowCursor->SetSaved(true);
-    }
+    // A save taken while the box is up keeps the pointer it forced on, and the count to give
+    // back when the box closes after the load.
+    if (!mShowCursor)
+        mShowCursor = ForceShowCursor::MakeSaved();
 }
 
 void ModalMessageLayer::OnDeactivate(int time) {

@@ -60,6 +60,12 @@ void ForceShowCursor::SetSaved(bool saved) {
         record->mKind = saved ? kInstanceDefault : kInstanceGhost;
 }
 
+std::unique_ptr<ForceShowCursor> ForceShowCursor::MakeSaved() {
+    auto shower = std::make_unique<ForceShowCursor>();
+    shower->SetSaved(true);
+    return shower;
+}
+
 bool ForceShowCursor::PersistMembers(void* object, GPersistState& s, int) {
     auto* shower = static_cast<ForceShowCursor*>(object);
     return PersistInt(s, "mOldShowCount", shower->mOldShowCount, 0);

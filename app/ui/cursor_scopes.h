@@ -3,6 +3,8 @@
 // wait while the interface (and with it the cursor) does not exist.
 #include "engine/core/runtime_class.h"
 
+#include <memory>
+
 class Cursor;
 
 // The interface manager's cursor; null without one.
@@ -31,6 +33,8 @@ class ForceShowCursor {
     // The show count the pointer gets back when the scope ends (0 leaves it hidden).
     void SetOldShowCount(int count) { mOldShowCount = count; }
     void SetSaved(bool saved);
+    // One its owner saves with itself (a screen that forces the pointer on while it is up).
+    static std::unique_ptr<ForceShowCursor> MakeSaved();
     static bool PersistMembers(void* object, GPersistState& state, int version);
 
 private:

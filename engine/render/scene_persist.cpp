@@ -8,6 +8,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace render {
 
@@ -19,6 +21,22 @@ GTextureHandle LoadByName(const std::string& name) {
     return RenderHooks().textures.load != nullptr ? RenderHooks().textures.load(name.c_str()) : 0;
 }
 
+// Text saves written before the pairs took their own scopes held each entry as "i-key" and
+// "i-value" of the same group. Binary saves hold the same bytes in both forms, so only a text
+// load whose pairs are not there reads the older names.
+template <class V>
+bool PersistScenePairs(GPersistState& s, const char* name,
+                       std::vector<std::pair<std::string, V>>& pairs) {
+    const bool ok = PersistPairSequence(s, name, pairs);
+    if (ok || s.IsSaving() || !s.IsText())
+        return ok;
+    std::map<std::string, V> entries;
+    if (!PersistMap(s, name, entries))
+        return false;
+    pairs.assign(entries.begin(), entries.end());
+    return true;
+}
+
 } // namespace
 
 bool GScene::Persist(GPersistState& s) {
@@ -28,12 +46,12 @@ bool GScene::Persist(GPersistState& s) {
     if (!loading)
         Touch(); // what is saved is read from the loaded scene
 
-    // Containers of {model name, visible} and {model name, texture name}, keyed by the name.
-    std::map<std::string, bool> visibility;
-    std::map<std::string, std::string> textures;
+    // Sequences of {model name, visible} and {model name, texture name} pairs, in name order.
+    std::vector<std::pair<std::string, bool>> visibility;
+    std::vector<std::pair<std::string, std::string>> textures;
     if (!loading) {
         for (std::size_t m = 0; m < m_ModelNames.size(); ++m) {
-            visibility[m_ModelNames[m]] = m_ModelVisible[m] != 0;
+            visibility.emplace_back(m_ModelNames[m], m_ModelVisible[m] != 0);
             // Only a model whose surfaces all share one texture can be given it back by name.
             const std::string* shared = nullptr;
             bool single = true;
@@ -46,11 +64,11 @@ bool GScene::Persist(GPersistState& s) {
                     single = single && *shared == surface.textureName;
             }
             if (shared != nullptr && single && !shared->empty())
-                textures[m_ModelNames[m]] = *shared;
+                textures.emplace_back(m_ModelNames[m], *shared);
         }
     }
-    ok = PersistMap(s, "modelVis", visibility) && ok;
-    ok = PersistMap(s, "modelTex", textures) && ok;
+    ok = PersistScenePairs(s, "modelVis", visibility) && ok;
+    ok = PersistScenePairs(s, "modelTex", textures) && ok;
     if (!loading)
         return ok;
 

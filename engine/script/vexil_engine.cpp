@@ -32,11 +32,12 @@ bool Contains(const std::vector<ParentControl*>* list, ParentControl* host) {
 void* CreateEngine() {
     return new XVexilEngine(XVexilCompile_Bare, XVexilLevel_Debug);
 }
+GRuntimeClass* const kEngineBases[] = {&GNotifyTarget::sRuntimeClass};
 } // namespace
 
 GRuntimeClass XVexilEngine::sRuntimeClass("XVexilEngine", 3, sizeof(XVexilEngine), 200,
-                                          &CreateEngine, &XVexilEngine::PersistMembers, nullptr, 0,
-                                          nullptr, &DeleteInstance<XVexilEngine>);
+                                          &CreateEngine, &XVexilEngine::PersistMembers, nullptr, 1,
+                                          kEngineBases, &DeleteInstance<XVexilEngine>);
 
 XVexilEngine::XVexilEngine(int compileMode, int functionSet)
     : XVexilEngine(compileMode, functionSet, nullptr) {}

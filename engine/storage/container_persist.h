@@ -188,3 +188,21 @@ template <class C> void ReleaseOwnedPointers(C& c) {
         delete p;
     c.clear();
 }
+
+// The same for controls a parent holds as children: each leaves its parent before it goes, so
+// the parent's lists never name a freed control.
+template <class P, class C> void ReleaseOwnedPointers(P& parent, C& c) {
+    for (auto* p : c) {
+        if (p == nullptr)
+            continue;
+        parent.RemoveChild(p);
+        delete p;
+    }
+    c.clear();
+}
+
+// An owned single pointer: its object is deleted and the pointer cleared.
+template <class T> void ReleaseOwnedPointer(T*& p) {
+    delete p;
+    p = nullptr;
+}

@@ -240,7 +240,11 @@ bool PersistValueName(GPersistState& s, const char* name, int& value, const char
         return ok;
     value = missing;
     for (int i = 0; i < count; ++i)
-        if (EqualNoCase(text, nameOf(i)))
+        if (EqualNoCase(text, nameOf(i))) {
             value = i;
-    return ok;
+            return ok;
+        }
+    // The default's own name (a value outside the table, such as "none") resolves to it; any
+    // other name is one this program does not know.
+    return ok && EqualNoCase(text, nameOf(missing));
 }

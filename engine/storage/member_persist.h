@@ -91,6 +91,6 @@ inline bool PersistHexIntOrZero(GPersistState& s, const char* name, uint32_t& va
 }
 // A small enumeration (values 0 to count - 1) as the name of its value, in both forms; on
 // reading the name matches without regard to case, and a missing or unknown one gives
-// `missing`.
+// `missing` and false.
 bool PersistValueName(GPersistState& s, const char* name, int& value, const char* (*nameOf)(int),
                       int count, int missing);

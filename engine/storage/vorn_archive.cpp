@@ -175,9 +175,10 @@ bool VornArchive::ReadStructure(uint32_t fileSize, Structure& out) {
             char text[96];
             std::snprintf(text, sizeof text, "Failed to map view (offset 0x%08X, size %d) of ",
                           offset, int(length));
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", unsigned(error));
             ReportStorage(true, text + std::string("vorn file '") + GetFullPath() +
-                                    "' - error code " + std::to_string(error) + " ('" +
-                                    plat::ErrorText(error) +
+                                    "' - error code " + code + " ('" + plat::ErrorText(error) +
                                     "'). You should reboot your machine.\n");
             return false;
         }

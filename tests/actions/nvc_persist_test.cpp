@@ -108,6 +108,64 @@ TEST(NvcPersist, TheStageAnswersTheSameAfterALoad) {
     }
 }
 
+// The approach words keep their types by the types' names, and a stage loaded from a save reads
+// its next lines with the saved words. A version 1 save held the types' numbers and still loads.
+TEST(NvcPersist, ApproachTypesTravelByNameAndAVersionOneSaveStillLoads) {
+    Vocabulary vocabulary;
+    TestActionHost host;
+    std::string saved;
+    {
+        ActionData actions;
+        TextLineSource lines(kStage);
+        actions.LoadLines(lines, "stage.nvc");
+        saved = persist_fixture::Save(true);
+    }
+    const std::size_t at = saved.find("[Class:ActionData]");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t version = saved.find("@ Version = 2", at);
+    ASSERT_NE(version, std::string::npos) << saved.substr(at, 200);
+    // The map is in word order: "turnTo" is the sixth word.
+    ASSERT_NE(saved.find("5-key = turnTo\r\n"), std::string::npos);
+    ASSERT_NE(saved.find("5-value = TurnTo\r\n"), std::string::npos);
+
+    // The approach the loaded stage gives "turnTo" in a line read after the load.
+    const auto approachAfterLoad = [](const std::string& data) {
+        GPersistLoader loader;
+        const persist_fixture::LoadResult result = persist_fixture::Load(data, loader);
+        EXPECT_TRUE(result.maps && result.objects) << result.error;
+        std::unique_ptr<ActionData> actions(Created<ActionData>(loader));
+        if (actions == nullptr)
+            return -1;
+        TextLineSource more("CRATE, PUSH, ALL, approach = turnTo, script = {Push();}\n");
+        actions->LoadLines(more, "more.nvc");
+        for (const NVCAction& a : actions->GetActions())
+            if (a.mNoun == N("CRATE") && a.mVerb == V("PUSH"))
+                return a.mBody.egoApproach;
+        return -1;
+    };
+    EXPECT_EQ(approachAfterLoad(saved), 6);
+    std::string bent = saved;
+    bent.replace(bent.find("5-value = TurnTo"), 16, "5-value = WalkNear");
+    EXPECT_EQ(approachAfterLoad(bent), 3) << "the saved name is what the word means";
+
+    std::string older = saved;
+    older.replace(version, 13, "@ Version = 1");
+    const std::array<const char*, 9> types = {"NoApproach", "WalkTo",        "WalkToAnim",
+                                              "WalkNear",   "WalkNearModel", "WalkToRegion",
+                                              "TurnTo",     "TurnToModel",   "WalkToSee"};
+    for (std::size_t type = 0; type < types.size(); ++type)
+        for (std::size_t word = 0; word < 9; ++word) {
+            const std::string name = std::to_string(word) + "-value = " + types[type] + "\r\n";
+            const std::size_t found = older.find(name);
+            if (found != std::string::npos)
+                older.replace(found, name.size(),
+                              std::to_string(word) +
+                                  "-value = " + std::to_string(word == 5 ? 3 : type) + "\r\n");
+        }
+    EXPECT_EQ(older.find("-value = TurnTo"), std::string::npos);
+    EXPECT_EQ(approachAfterLoad(older), 3) << "a version 1 save's numbers are read";
+}
+
 // How a crafted save bends the stage's index.
 enum class Bend { kNounCycle, kCaseCycle, kKeyTwice, kSharedVerbs };
 

@@ -556,6 +556,22 @@ TEST_F(CameraTest, HeldForwardKeySmoothsUpAndDecays) {
     EXPECT_EQ(scene.motions, (std::vector<bool>{true, false}));
 }
 
+// The player's smoothed key motion is an array of two points, a group of its own; a text save
+// written before, with "mKeyHistory-0" and "mKeyHistory-1", still gives them back.
+TEST_F(CameraTest, TheKeyHistoryIsAGroupAndTheOlderNamesStillLoad) {
+    const auto persist = [&](GPersistState& s) {
+        UserCameraController::PersistMembers(&User(), s, 1);
+    };
+    const std::string older = "\r\n[Instance:UserCameraController:0]\r\nmKeyMotion = false\r\n"
+                              "mMouseMotion = false\r\nmKeyHistory-0 = 3,4\r\n"
+                              "mKeyHistory-1 = -5,6\r\n";
+    PersistRead(older, true, "UserCameraController", persist);
+    const std::string saved = PersistWrite(true, "UserCameraController", persist);
+    EXPECT_NE(saved.find("[Member:UserCameraController:0:mKeyHistory]\r\n0 = 3,4\r\n1 = -5,6"),
+              std::string::npos)
+        << saved;
+}
+
 TEST_F(CameraTest, DragModesFollowButtonsAndModifiers) {
     struct Case {
         int modifierKey;
@@ -801,21 +817,49 @@ TEST_F(CameraTest, ExtraBoundaryModelsComeBackFromASaveByName) {
     for (const bool text : {true, false}) {
         SCOPED_TRACE(text ? "text" : "binary");
         const std::string saved = PersistWrite(
-            text, "Camera", [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
+            text, "Camera", [&](GPersistState& s) { Camera::PersistMembers(camera, s, 7); });
         camera->ClearBoundaryModels();
         PersistRead(saved, text, "Camera",
-                    [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
+                    [&](GPersistState& s) { Camera::PersistMembers(camera, s, 7); });
         EXPECT_TRUE(camera->IsBoundaryModel(wall, true));
         EXPECT_TRUE(camera->IsBoundaryModel(cage, true));
         EXPECT_EQ(camera->IsInsideBoundaries(outsideWall), inside);
     }
     std::string saved = PersistWrite(
-        true, "Camera", [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
+        true, "Camera", [&](GPersistState& s) { Camera::PersistMembers(camera, s, 7); });
     const std::size_t at = saved.find("= WALL");
     ASSERT_NE(at, std::string::npos);
     saved.replace(at, 6, "= GONE");
     PersistRead(saved, true, "Camera",
-                [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
+                [&](GPersistState& s) { Camera::PersistMembers(camera, s, 7); });
     EXPECT_FALSE(camera->IsBoundaryModel(wall, true));
     EXPECT_TRUE(camera->IsBoundaryModel(cage, true));
+
+    // The flags are a sequence of their own. Version 6 kept each beside its model's name, and a
+    // save of that form still loads with its flags (which the next save shows).
+    const std::string flags = "[Member:Camera:0:mExtraIsStatics]\r\n-count = 2\r\n0 = true\r\n"
+                              "1 = false\r\n";
+    camera->ClearBoundaryModels();
+    camera->AddBoundaryModel(wall, true);
+    camera->AddBoundaryModel(cage, false);
+    const auto save = [&] {
+        return PersistWrite(true, "Camera",
+                            [&](GPersistState& s) { Camera::PersistMembers(camera, s, 7); });
+    };
+    std::string older = save();
+    const std::size_t section = older.find(flags);
+    ASSERT_NE(section, std::string::npos) << older;
+    // The older reader must take the flags from beside the names, not from this section.
+    older.replace(section, flags.size(),
+                  "[Member:Camera:0:mExtraIsStatics]\r\n-count = 2\r\n0 = false\r\n"
+                  "1 = true\r\n");
+    const std::size_t names = older.find("0 = WALL\r\n1 = CAGE\r\n");
+    ASSERT_NE(names, std::string::npos) << older;
+    older.insert(names + 20, "0-static = true\r\n1-static = false\r\n");
+    camera->ClearBoundaryModels();
+    PersistRead(older, true, "Camera",
+                [&](GPersistState& s) { Camera::PersistMembers(camera, s, 6); });
+    EXPECT_TRUE(camera->IsBoundaryModel(wall, true));
+    EXPECT_TRUE(camera->IsBoundaryModel(cage, true));
+    EXPECT_NE(save().find(flags), std::string::npos) << save();
 }

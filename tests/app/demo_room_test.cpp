@@ -40,6 +40,7 @@
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/world/base/game_enums.h"
 #include "app/world/base/game_texts.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/camera_angle.h"
@@ -113,6 +114,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -385,6 +387,81 @@ TEST_F(DemoRoomRun, ASaveMidGlideKeepsTheViewTheAnglesAndTheControllers) {
         EXPECT_TRUE(camera->GetAppliedAngle().IsEqual(door));
         EXPECT_TRUE(render::GetCameraEyePos(*game).IsNearlyEqual(door.GetCameraPosition()));
     }
+}
+
+// The views of a save name their camera types; a text save written before they did (the angle
+// table at version 1 and the glide at 2 with the types as numbers, the camera at 6 with each
+// boundary flag beside its model) still loads in the middle of its glide.
+TEST_F(DemoRoomRun, AnOlderSaveMidGlideWithTheTypesAsNumbersStillLoads) {
+    GameEngine* game = StartGliding();
+    ASSERT_NE(game, nullptr);
+    Camera* camera = game->GetApp()->mCamera;
+    CameraAngleMgr* angles = game->GetApp()->mCameraAngleMgr;
+    ASSERT_NE(camera, nullptr);
+    const CameraAngle door = *angles->GetAngle("a_door");
+    angles->CutToCameraAngle("c_crate", false, false);
+    Frame(*game, 20);
+    game->OnKeyDown('1', 0);
+    Frame(*game, 20);
+    Frame(*game, 20);
+    ASSERT_EQ(camera->GetControllerCount(), 2u);
+    const CameraAngle current =
+        static_cast<GlideController*>(camera->GetTopController())->GetCurrent();
+    const std::string file = mGame / "glide.txt";
+    ASSERT_TRUE(game->SaveGame(file, "glide", false, 0)) << Boxes();
+    std::string text = ReadBytes(file);
+    // `older` is the save with every type's name replaced by its number.
+    const char* const types[] = {"Unknown", "Inspect", "Room", "Cinematic", "Dialogue"};
+    std::string older;
+    int named = 0;
+    std::size_t last = 0;
+    for (std::size_t at = text.find("mType"); at != std::string::npos;
+         at = text.find("mType", at + 5)) {
+        std::size_t value = at + 5;
+        while (value < text.size() && (text[value] == ' ' || text[value] == '='))
+            ++value;
+        for (int type = 0; type < 5; ++type) {
+            const std::string name = types[type];
+            const std::size_t end = value + name.size();
+            if (text.compare(value, name.size(), name) != 0 || end >= text.size() ||
+                std::isalnum(static_cast<unsigned char>(text[end])))
+                continue;
+            older += text.substr(last, value - last) + std::to_string(type - 1);
+            last = end;
+            ++named;
+        }
+    }
+    older += text.substr(last);
+    EXPECT_GT(named, 0) << "the types are saved by name";
+
+    // The same save as the program wrote it before.
+    const auto step = [&](const std::string& cls, int from) {
+        const std::string was = "[Class:" + cls + "]\r\n@ Version = " + std::to_string(from);
+        const std::size_t at = older.find(was);
+        ASSERT_NE(at, std::string::npos) << cls;
+        older.replace(at, was.size(),
+                      "[Class:" + cls + "]\r\n@ Version = " + std::to_string(from - 1));
+    };
+    step("CameraAngleMgr", 2);
+    step("GlideController", 3);
+    step("Camera", 7);
+    const std::string olderFile = mGame.Write("older.txt", older);
+
+    for (int i = 0; i < 400 && camera->GetControllerCount() > 1; ++i)
+        Frame(*game, 20);
+    angles->AddAngle("a_door",
+                     CameraAngleSpec(1.0f, 0.2f, GVector3(5, 5, 5), 3.0f, 0, kCameraCinematic));
+    ASSERT_TRUE(game->LoadGame(olderFile)) << Boxes();
+    EXPECT_TRUE(game->GetSaveJournal().mSuccess);
+    ASSERT_NE(angles->GetAngle("a_door"), nullptr);
+    EXPECT_TRUE(angles->GetAngle("a_door")->IsEqual(door));
+    EXPECT_EQ(angles->GetAngle("a_door")->mType, door.mType);
+    ASSERT_EQ(camera->GetControllerCount(), 2u);
+    const auto* loaded = dynamic_cast<GlideController*>(camera->GetTopController());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->GetCurrent().IsEqual(current));
+    EXPECT_EQ(loaded->GetCurrent().mType, current.mType);
+    EXPECT_EQ(loaded->GetTarget().mType, door.mType);
 }
 
 // A restart builds the display again under the running room: the engine camera the temporary

@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -576,4 +577,53 @@ TEST_F(HelpScreenTest, AKeyAwaitedAtTheSaveKeepsThePointerHiddenAfterTheLoadAndN
     EXPECT_EQ(HideCursor::GetHideCount(), 0);
     EXPECT_EQ(GMouse::Get().GetShowCount(), shown);
 }
+
+// The help saves the pointer it forces on, as the message box does: after a load, closing the
+// help gives back the count the saved game had, not the one the running game had at the load.
+// A save of version 7, without it, still loads with the pointer shown.
+TEST_F(HelpScreenTest, TheHelpSavesThePointerItForcesOnAndAnOlderSaveStillLoads) {
+    GMouse& mouse = GMouse::Get();
+    while (mouse.GetShowCount() > 0)
+        mouse.ShowCursor(false);
+    const int hidden = mouse.GetShowCount();
+    ASSERT_NE(OpenHelp(), nullptr);
+    ASSERT_GT(mouse.GetShowCount(), 0);
+    const std::string file = mDir.Path() + "/shown.sav";
+    SaveJournal journal;
+    QuietSaveHost host;
+    ASSERT_TRUE(SaveGame(host, journal, file, "shown", false, 0)) << host.mMessages;
+    const std::string saved = ReadFileBytes(file);
+    EXPECT_NE(ClassSection(saved, "GameHelpLayer").find("@ Version = 8"), std::string::npos);
+    const std::size_t instance = saved.find("[Instance:GameHelpLayer:0]");
+    ASSERT_NE(instance, std::string::npos);
+    const std::string members = saved.substr(instance, saved.find("[Class:", instance) - instance);
+    const std::size_t line = members.find("mShowCursor = ");
+    ASSERT_NE(line, std::string::npos) << members;
+    EXPECT_NE(members.compare(line, 16, "mShowCursor = \"\""), 0) << "it names the shower";
+
+    // The running game moves on: the help closes and the pointer shows for other reasons.
+    Key(27);
+    ASSERT_FALSE(layers->IsLayerInStack(kLayerGameHelp));
+    while (mouse.GetShowCount() < 2)
+        mouse.ShowCursor(true);
+    ASSERT_TRUE(LoadGame(host, journal, file)) << host.mMessages;
+    ASSERT_TRUE(layers->IsLayerOnTop(kLayerGameHelp));
+    EXPECT_GT(mouse.GetShowCount(), 0);
+    Key(27);
+    EXPECT_EQ(mouse.GetShowCount(), hidden) << "the saved game's pointer was hidden";
+
+    // The older form.
+    std::string older = saved;
+    older.replace(older.find("[Class:GameHelpLayer]\r\n@ Version = 8"), 36,
+                  "[Class:GameHelpLayer]\r\n@ Version = 7");
+    const std::size_t at = older.find("mShowCursor = ", instance);
+    older.erase(at, older.find('\n', at) + 1 - at);
+    const std::string olderFile = mDir.Path() + "/older.sav";
+    std::ofstream(olderFile, std::ios::binary) << older;
+    ASSERT_TRUE(LoadGame(host, journal, olderFile)) << host.mMessages;
+    ASSERT_TRUE(layers->IsLayerOnTop(kLayerGameHelp));
+    EXPECT_GT(mouse.GetShowCount(), 0);
+    Key(27);
+}
+
 } // namespace

@@ -1,9 +1,13 @@
 // The engine's scene operations by handle, the scene seam of animations, and a scene in a
 // saved game.
 #include "engine/core/string_utils.h"
+#include "engine/storage/container_persist.h"
 #include "engine/storage/persist_state.h"
 #include "tests/render/scene_draw_fixture.h"
 #include "tests/support/persist_roundtrip.h"
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -100,6 +104,39 @@ TEST_F(SceneOps, ASavedSceneKeepsItsLightMapVisibilityAndModelTextures) {
         }
         EXPECT_EQ(back.GetLightMaps(), 0u);
     }
+}
+
+// The visibility and texture entries are sequences of pairs, each a scope holding "first" and
+// "second". A text save written when they were maps ("<i>-key", "<i>-value") still loads.
+TEST_F(SceneOps, TheModelEntriesArePairsAndTheOlderMapsStillLoad) {
+    Write("ivy.bmp",
+          tools::EncodeMulImage(Picture(8, [](int, int) -> std::uint32_t { return 0x00FF00; }),
+                                tools::kMulBmp24));
+    const render::GSceneHandle h = render::LoadScene(engine, "room", nullptr, true);
+    render::SetSceneModelVisible(engine, h, "GLASS", false);
+    render::SetSceneModelTexture(engine, h, "WALL_N", render::LoadTexture(engine, "ivy", false));
+    render::GScene& scene = *render::GetScene(engine, h);
+    const std::string saved =
+        PersistWrite(true, "GScene", [&](GPersistState& s) { scene.Persist(s); });
+    EXPECT_NE(saved.find("first"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("second"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("-key"), std::string::npos) << saved;
+
+    const std::string older = PersistWrite(true, "GScene", [](GPersistState& s) {
+        std::map<std::string, bool> visible = {{"GLASS", false}, {"FLOOR", true}};
+        std::map<std::string, std::string> textures = {{"WALL_N", "ivy"}};
+        PersistMap(s, "modelVis", visible);
+        PersistMap(s, "modelTex", textures);
+    });
+    render::GHardwareScene back("room", nullptr);
+    PersistRead(older, true, "GScene", [&](GPersistState& s) { back.Persist(s); });
+    EXPECT_FALSE(back.IsModelVisible("GLASS"));
+    EXPECT_TRUE(back.IsModelVisible("FLOOR"));
+    bool textured = false;
+    for (const render::GSceneSurface& surface : back.GetSurfaces())
+        if (std::string(back.GetModelName(surface.model)) == "WALL_N")
+            textured = IsEqualNoCase(surface.textureName.c_str(), "ivy");
+    EXPECT_TRUE(textured);
 }
 
 } // namespace

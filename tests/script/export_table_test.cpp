@@ -63,6 +63,9 @@ TEST(VexilExportTable, TellingRows) {
         {"StartDialogue", "StartDialogue(string licensePlate, int numLines)", 5, 0},
         {"PlaySound", "PlaySound(string soundName)", 5, 0},
         {"PrintString", "", 0, 2},
+        // Their texts name the parameters as the commands describe them.
+        {"CallSceneFunction", "CallSceneFunction(String parameter)", 1, 0},
+        {"IsActiveInvItem", "IsActiveInvItem(string itemName)", 0, 0},
     };
     for (const Row& r : rows) {
         const XVexilExport* fn = table.Lookup(r.name);

@@ -593,8 +593,9 @@ TEST(PersistStreams, ScalarTextParsing) {
             EXPECT_EQ(b, c.value) << c.text;
         });
     }
-    Read("\r\n[Instance:Thing:0]\r\ns = 70000\r\nf = 'abc'\r\nn = NOSUCH\r\n", true,
-         [](GPersistState& s) {
+    Read("\r\n[Instance:Thing:0]\r\ns = 70000\r\nf = 'abc'\r\nn = NOSUCH\r\n"
+         "v = Sideways\r\nw = BACKWARD\r\nd = none\r\n",
+         true, [](GPersistState& s) {
              int16_t sh = 1;
              EXPECT_FALSE(PersistShort(s, "s", sh, 0));
              EXPECT_EQ(sh, 0);
@@ -604,6 +605,21 @@ TEST(PersistStreams, ScalarTextParsing) {
              int noun = 5;
              EXPECT_FALSE(s.PersistNounAsText("n", noun, 2));
              EXPECT_EQ(noun, 2);
+             // A value saved by its name: an unknown name gives the default and false; the
+             // default's own name is a name it knows.
+             const auto direction = [](int v) -> const char* {
+                 return v == 0 ? "Forward" : v == 1 ? "Backward" : "none";
+             };
+             const struct {
+                 const char* name;
+                 bool ok;
+                 int value;
+             } names[] = {{"v", false, -1}, {"w", true, 1}, {"d", true, -1}};
+             for (const auto& c : names) {
+                 int value = 0;
+                 EXPECT_EQ(PersistValueName(s, c.name, value, direction, 2, -1), c.ok) << c.name;
+                 EXPECT_EQ(value, c.value) << c.name;
+             }
          });
     // Only finite numbers reach the game's state.
     for (const char* text : {"nan", "inf", "-INFINITY", "1e39"}) {

@@ -57,7 +57,7 @@ void NoteViewForAction(const CameraAngle& angle) {
 } // namespace
 
 GRuntimeClass Camera::sRuntimeClass(
-    "Camera", 6, sizeof(Camera), GRuntimeClass::kDefaultOrder,
+    "Camera", 7, sizeof(Camera), GRuntimeClass::kDefaultOrder,
     [] { return static_cast<void*>(new Camera()); }, &Camera::PersistMembers, nullptr, 1,
     kCameraBases, &DeleteInstance<Camera>);
 

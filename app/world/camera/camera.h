@@ -135,7 +135,7 @@ class Camera : public StackedHookControl {
 private:
     void Construct();
     bool PersistControllers(GPersistState& s);
-    bool PersistBoundaryModels(GPersistState& s);
+    bool PersistBoundaryModels(GPersistState& s, int version);
     void Remember(const CameraAngle& angle);
     bool InConversation() const;
     void SetEngineViewport(float fov);

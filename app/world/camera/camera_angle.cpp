@@ -66,7 +66,7 @@ float GetSceneDefaultFOV() {
 }
 
 GRuntimeClass CameraAngleMgr::sRuntimeClass(
-    "CameraAngleMgr", 1, sizeof(CameraAngleMgr), 200,
+    "CameraAngleMgr", 2, sizeof(CameraAngleMgr), 200,
     [] { return static_cast<void*>(new CameraAngleMgr()); }, &CameraAngleMgr::PersistMembers,
     nullptr, 0, nullptr, &DeleteInstance<CameraAngleMgr>);
 

@@ -62,7 +62,9 @@ float GetSceneDefaultFOV();
 class GPersistState;
 
 // One view as a member group of a save; a view that is not finite reads as the default.
-bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& angle);
+// The type travels as its name; `typeByName` false reads the number older saves hold.
+bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& angle,
+                        bool typeByName);
 
 class CameraAngleMgr {
     G_DECLARE_RUNTIME_CLASS()

@@ -79,7 +79,7 @@ GRuntimeClass CameraControllerPopper::sRuntimeClass("CameraControllerPopper", 1,
                                                     sizeof(CameraControllerPopper),
                                                     GRuntimeClass::kDefaultOrder, nullptr, nullptr,
                                                     nullptr, 1, kPopperBases);
-GRuntimeClass GlideController::sRuntimeClass("GlideController", 2, sizeof(GlideController),
+GRuntimeClass GlideController::sRuntimeClass("GlideController", 3, sizeof(GlideController),
                                              GRuntimeClass::kDefaultOrder,
                                              &MakeForLoad<GlideController>,
                                              &GlideController::PersistMembers, nullptr, 1,

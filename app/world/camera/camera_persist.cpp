@@ -3,13 +3,16 @@
 // is an object of its own class that the load makes again, and the camera's stack names them,
 // so a glide in progress goes on from the step it had reached.
 #include "app/anim/model_object.h"
+#include "app/world/base/game_enums.h"
 #include "app/world/base/game_host.h"
 #include "app/world/base/world_roots.h"
 #include "app/world/camera/camera.h"
 #include "app/world/camera/camera_angle.h"
 #include "app/world/camera/camera_controller.h"
+#include "engine/core/string_utils.h"
 #include "engine/core/ventrix.h"
 #include "engine/render/model_ops.h"
+#include "engine/storage/container_persist.h"
 #include "engine/storage/member_persist.h"
 #include "engine/storage/persist_graph.h"
 #include "engine/storage/persist_state.h"
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,7 +49,8 @@ CameraController* AsController(void* object, const GRuntimeClass* cls) {
 
 } // namespace
 
-bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& angle) {
+bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& angle,
+                        bool typeByName) {
     GPersistScope scope(s, name, GPersistScope::kMember);
     CameraAngleSpec value = angle;
     bool ok = PersistFloat(s, "mHorizAngle", value.mHorizAngle, 0.0f);
@@ -53,7 +58,20 @@ bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& ang
     ok = PersistVector(s, "mTarget", value.mTarget, kUnsetVector) && ok;
     ok = PersistFloat(s, "mDistance", value.mDistance, 0.0f) && ok;
     ok = PersistFloat(s, "mFOV", value.mFOV, 0.0f) && ok;
-    ok = PersistInt(s, "mType", value.mType, kCameraUnknown) && ok;
+    if (typeByName) {
+        std::string type = s.IsSaving() ? kCameraType.ToString(value.mType) : "";
+        ok = PersistString(s, "mType", type, "") && ok;
+        if (!s.IsSaving()) {
+            int parsed = kCameraUnknown;
+            // "Unknown" is the one name the type table never answers to; it reads as itself.
+            ok = (kCameraType.FromString(type.c_str(), parsed) ||
+                  EqualNoCase(type, kCameraType.ToString(kCameraUnknown))) &&
+                 ok;
+            value.mType = parsed;
+        }
+    } else {
+        ok = PersistInt(s, "mType", value.mType, kCameraUnknown) && ok;
+    }
     if (s.IsSaving())
         return ok;
     value.mType = std::clamp<std::int32_t>(value.mType, kCameraUnknown, kCameraDialogue);
@@ -63,8 +81,10 @@ bool PersistCameraAngle(GPersistState& s, const char* name, CameraAngleSpec& ang
     return ok;
 }
 
-bool CameraAngleMgr::PersistMembers(void* object, GPersistState& s, int) {
+bool CameraAngleMgr::PersistMembers(void* object, GPersistState& s, int version) {
     auto* mgr = static_cast<CameraAngleMgr*>(object);
+    // Version 1 saved the angles' types as numbers.
+    const bool typeByName = s.IsSaving() || version >= 2;
     GPersistScope scope(s, "mAngles", GPersistScope::kGroup);
     uint32_t count = static_cast<uint32_t>(mgr->mAngles.size());
     bool ok = PersistUInt(s, "count", count, 0);
@@ -74,7 +94,7 @@ bool CameraAngleMgr::PersistMembers(void* object, GPersistState& s, int) {
             std::string key = name;
             const std::string base = std::to_string(i++);
             ok = PersistString(s, (base + "-key").c_str(), key, "") && ok;
-            ok = PersistCameraAngle(s, (base + "-value").c_str(), *angle) && ok;
+            ok = PersistCameraAngle(s, (base + "-value").c_str(), *angle, typeByName) && ok;
         }
         return ok;
     }
@@ -85,7 +105,7 @@ bool CameraAngleMgr::PersistMembers(void* object, GPersistState& s, int) {
         CameraAngle angle;
         const std::string base = std::to_string(i);
         ok = PersistString(s, (base + "-key").c_str(), key, "") && ok;
-        ok = PersistCameraAngle(s, (base + "-value").c_str(), angle) && ok;
+        ok = PersistCameraAngle(s, (base + "-value").c_str(), angle, typeByName) && ok;
         if (!key.empty())
             loaded[key] = angle;
     }
@@ -122,13 +142,15 @@ bool CameraController::PersistMembers(void* object, GPersistState& s, int) {
     return ok;
 }
 
-bool GlideController::PersistMembers(void* object, GPersistState& s, int) {
+bool GlideController::PersistMembers(void* object, GPersistState& s, int version) {
     auto* glide = static_cast<GlideController*>(object);
-    bool ok = PersistCameraAngle(s, "mStart", glide->mStart);
-    ok = PersistCameraAngle(s, "mTarget", glide->mTarget) && ok;
-    ok = PersistCameraAngle(s, "mCurrent", glide->mCurrent) && ok;
-    ok = PersistCameraAngle(s, "mStep", glide->mStep) && ok;
-    ok = PersistCameraAngle(s, "mPrevious", glide->mPrevious) && ok;
+    // Versions before 3 saved the angles' types as numbers.
+    const bool byName = s.IsSaving() || version >= 3;
+    bool ok = PersistCameraAngle(s, "mStart", glide->mStart, byName);
+    ok = PersistCameraAngle(s, "mTarget", glide->mTarget, byName) && ok;
+    ok = PersistCameraAngle(s, "mCurrent", glide->mCurrent, byName) && ok;
+    ok = PersistCameraAngle(s, "mStep", glide->mStep, byName) && ok;
+    ok = PersistCameraAngle(s, "mPrevious", glide->mPrevious, byName) && ok;
     ok = glide->mNotify.Persist(s, "mNotify") && ok;
     ok = PersistBool(s, "mDone", glide->mDone, false) && ok;
     ok = PersistFloat(s, "mSteps", glide->mSteps, 0.0f) && ok;
@@ -150,8 +172,21 @@ bool UserCameraController::PersistMembers(void* object, GPersistState& s, int) {
     auto* user = static_cast<UserCameraController*>(object);
     bool ok = PersistBool(s, "mKeyMotion", user->mKeyMotion, false);
     ok = PersistBool(s, "mMouseMotion", user->mMouseMotion, false) && ok;
-    ok = PersistPoint(s, "mKeyHistory-0", user->mKeyHistory[0], GPoint(0, 0)) && ok;
-    ok = PersistPoint(s, "mKeyHistory-1", user->mKeyHistory[1], GPoint(0, 0)) && ok;
+    bool history = true;
+    {
+        // The two points as an array: a group holding them by index.
+        GPersistScope scope(s, "mKeyHistory", GPersistScope::kGroup);
+        for (int i = 0; i < 2; ++i)
+            history = PersistPoint(s, scope.Name(i).c_str(), user->mKeyHistory[i], GPoint(0, 0)) &&
+                      history;
+    }
+    // Text saves written before held them as "mKeyHistory-0" and "mKeyHistory-1" (binary ones
+    // hold the same bytes either way).
+    if (!history && !s.IsSaving() && s.IsText()) {
+        history = PersistPoint(s, "mKeyHistory-0", user->mKeyHistory[0], GPoint(0, 0));
+        history = PersistPoint(s, "mKeyHistory-1", user->mKeyHistory[1], GPoint(0, 0)) && history;
+    }
+    ok = history && ok;
     // Held keys and drags are not carried over: the player's hands have let go.
     if (!s.IsSaving())
         user->mKeyMotion = user->mMouseMotion = false;
@@ -239,39 +274,57 @@ bool Camera::PersistControllers(GPersistState& s) {
     return ok;
 }
 
-bool Camera::PersistBoundaryModels(GPersistState& s) {
+bool Camera::PersistBoundaryModels(GPersistState& s, int version) {
     // Models by name, since handles do not outlive the run; a load makes their hulls again.
     Ventrix* engine = GetEngine();
-    GPersistScope scope(s, "mExtraBoundaryModels", GPersistScope::kGroup);
-    uint32_t count = static_cast<uint32_t>(mExtraBoundaryModels.size());
-    bool ok = PersistUInt(s, scope.Name("-count").c_str(), count, 0);
-    if (!s.IsSaving()) {
-        s.CheckCount(count);
+    std::vector<std::string> names;
+    std::deque<bool> statics;
+    if (s.IsSaving()) {
+        for (render::GModelHandle model : mExtraBoundaryModels) {
+            char name[256] = {};
+            if (engine != nullptr)
+                render::GetModelName(*engine, model, name, sizeof name);
+            names.emplace_back(name);
+        }
+        statics.assign(mExtraIsStatics.begin(), mExtraIsStatics.end());
+    } else {
         ClearBoundaryModels();
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        char name[256] = {};
-        if (s.IsSaving() && engine != nullptr)
-            render::GetModelName(*engine, mExtraBoundaryModels[i], name, sizeof name);
-        std::string text = name;
-        bool isStatic = s.IsSaving() ? static_cast<bool>(mExtraIsStatics[i]) : true;
-        ok = PersistString(s, scope.Name(i).c_str(), text, "") && ok;
-        ok = PersistBool(s, (scope.Name(i) + "-static").c_str(), isStatic, true) && ok;
-        if (s.IsSaving() || engine == nullptr || text.empty())
-            continue;
-        // A model the loaded scene no longer has bounds nothing.
+    bool ok = true;
+    if (version >= 7) {
+        ok = PersistSequence(s, "mExtraBoundaryModels", names);
+        ok = PersistSequence(s, "mExtraIsStatics", statics) && ok;
+    } else {
+        // Version 6 kept each model's flag beside its name, as "<i>-static".
+        GPersistScope scope(s, "mExtraBoundaryModels", GPersistScope::kGroup);
+        uint32_t count = 0;
+        ok = PersistUInt(s, scope.Name("-count").c_str(), count, 0);
+        s.CheckCount(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string text;
+            bool isStatic = true;
+            ok = PersistString(s, scope.Name(i).c_str(), text, "") && ok;
+            ok = PersistBool(s, (scope.Name(i) + "-static").c_str(), isStatic, true) && ok;
+            names.push_back(std::move(text));
+            statics.push_back(isStatic);
+        }
+    }
+    if (s.IsSaving() || engine == nullptr)
+        return ok;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // A model the loaded scene no longer has bounds nothing; a flag the save lacks is static.
         int index = -1;
-        if (engine->m_Models.FindByName(text.c_str(), &index) != nullptr)
-            AddBoundaryModel(engine->m_Models.GetHandle(index), isStatic);
+        if (!names[i].empty() && engine->m_Models.FindByName(names[i].c_str(), &index) != nullptr)
+            AddBoundaryModel(engine->m_Models.GetHandle(index), i >= statics.size() || statics[i]);
     }
     return ok;
 }
 
-bool Camera::PersistMembers(void* object, GPersistState& s, int) {
+bool Camera::PersistMembers(void* object, GPersistState& s, int version) {
     auto* camera = static_cast<Camera*>(object);
     bool ok = camera->PersistControllers(s);
     ok = PersistBool(s, "mUseBoundaries", camera->mUseBoundaries, true) && ok;
-    ok = camera->PersistBoundaryModels(s) && ok;
+    ok = camera->PersistBoundaryModels(s, s.IsSaving() ? sRuntimeClass.m_Version : version) && ok;
     // The table's angle by its name, so the pointer cannot outlive it.
     std::string dialogue;
     const WorldRoots& roots = GetWorldRoots();

@@ -8,6 +8,7 @@
 #include "app/world/base/world_roots.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/stage_mgr.h"
+#include "engine/storage/container_persist.h"
 
 #include <algorithm>
 
@@ -38,11 +39,8 @@ GenericWaiter::GenericWaiter() {
 }
 
 GenericWaiter::~GenericWaiter() {
-    delete mAction;
-    mAction = nullptr;
-    for (GenericWaiterAction* job : mQueued)
-        delete job;
-    mQueued.clear();
+    ReleaseOwnedPointer(mAction);
+    ReleaseOwnedPointers(mQueued);
     sRuntimeClass.RemoveInstance(this);
 }
 
@@ -226,8 +224,7 @@ GenericActionFSM::GenericActionFSM(LoadPath path) : GenericFSM(path) {
 }
 
 GenericActionFSM::~GenericActionFSM() {
-    for (GenericAction* action : mActions)
-        delete action;
+    ReleaseOwnedPointers(mActions);
     sRuntimeClass.RemoveInstance(this);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/world/script/generics_pending.inc"
+#include "engine/storage/container_persist.h"
 
 Generics::Generics(VexilEngine* vexil) : mVexil(vexil) {
     sRuntimeClass.AddInstance(this);
@@ -22,9 +23,7 @@ Generics::Generics(VexilEngine* vexil) : mVexil(vexil) {
 
 Generics::~Generics() {
     mLastDialogue.clear();
-    for (GenericFSM* m : mFSMs)
-        delete m;
-    mFSMs.clear();
+    ReleaseOwnedPointers(mFSMs);
     ClearTimers();
     sRuntimeClass.RemoveInstance(this);
 }

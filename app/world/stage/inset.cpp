@@ -509,10 +509,7 @@ void Inset::RestoreAfterLoad() {
         mpWidgets = std::make_unique<InsetWidgets>(*this, mpData->mWidgets, std::move(loaded));
         return;
     }
-    for (Control* control : loaded) {
-        RemoveChild(control);
-        delete control;
-    }
+    ReleaseOwnedPointers(*this, loaded);
 }
 
 Inset::~Inset() {
@@ -520,10 +517,7 @@ Inset::~Inset() {
     if (mpCurrentInset == this)
         mpCurrentInset = nullptr;
     mpWidgets.reset();
-    for (Control* control : mLoadedWidgets) {
-        RemoveChild(control);
-        delete control;
-    }
+    ReleaseOwnedPointers(*this, mLoadedWidgets);
     DestroyBackground();
     DestroyPlates();
     sRuntimeClass.RemoveInstance(this);

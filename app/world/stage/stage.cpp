@@ -111,9 +111,7 @@ void Stage::TearDown() {
         mScene = nullptr;
     }
     HideInset();
-    for (InsetData* data : mInsetColl)
-        delete data;
-    mInsetColl.clear();
+    ReleaseOwnedPointers(mInsetColl);
     delete mConversations;
     mConversations = nullptr;
     delete mNVCIndex;

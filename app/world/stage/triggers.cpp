@@ -109,8 +109,7 @@ TriggerColl::TriggerColl() {
 }
 
 TriggerColl::~TriggerColl() {
-    for (Trigger* t : mTriggers)
-        delete t;
+    ReleaseOwnedPointers(mTriggers);
     sRuntimeClass.RemoveInstance(this);
 }
 
