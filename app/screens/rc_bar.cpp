@@ -399,6 +399,10 @@ void RCBar::Notify(int code) {
         else
             game.CloseLayer(mTopLayer);
         break;
+    case RCBarData::kHint:
+        // What a hint is, is the story's: Wren says what she would try next where she stands.
+        game.RunSharedScript("Hint$");
+        break;
     case RCBarData::kRadio:
         game.RunLocationScript("RadioButton$");
         break;

@@ -279,6 +279,13 @@ void RCBarGame::RunLocationScript(const char* function) {
     app->mActionMgr->ExecuteCallVexil(GetLocationCode(GetLocation()), function, false, nullptr);
 }
 
+void RCBarGame::RunSharedScript(const char* function) {
+    App* app = GetApp();
+    if (app == nullptr || app->mActionMgr == nullptr)
+        return;
+    app->mActionMgr->ExecuteCallVexil("Glb_all", function, false, nullptr);
+}
+
 void RCBarGame::InspectItem(int item) {
     CloseUpLayer::Inspect(item);
 }

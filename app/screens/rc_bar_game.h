@@ -65,6 +65,8 @@ public:
     // The current stage hides its inset.
     virtual void HideInset();
     virtual void RunLocationScript(const char* function);
+    // A function of the script every place shares ("Glb_all").
+    virtual void RunSharedScript(const char* function);
     // Shows the inventory item in the close-up layer.
     virtual void InspectItem(int item);
     virtual void ShowMessage(const std::string& text);

@@ -18,11 +18,20 @@ const VersionRecord& ProgramVersionRecord() {
         r.mFileVersionMS = r.mProductVersionMS = (1u << 16) | 0u;
         r.mFileVersionLS = r.mProductVersionLS = (0u << 16) | TQ5_BUILD_NUMBER;
         r.mTranslations = {(0x0409u << 16) | 1252u}; // US English, Windows-1252
-#ifdef NDEBUG
-        const char* mode = "Release";
+        // The build's own configuration (RelWithDebInfo is no Release); a build system that
+        // does not say falls back to what the assertions tell.
+#if defined(TQ5_BUILD_CONFIG)
+        const char* mode = sizeof(TQ5_BUILD_CONFIG) > 1 ? TQ5_BUILD_CONFIG : nullptr;
 #else
-        const char* mode = "Debug";
+        const char* mode = nullptr;
 #endif
+        if (mode == nullptr) {
+#ifdef NDEBUG
+            mode = "Release";
+#else
+            mode = "Debug";
+#endif
+        }
         r.mStrings = {{{"CompanyName", "Ventrix"},
                        {"FileDescription", "tq5"},
                        {"ProductName", "tq5"},

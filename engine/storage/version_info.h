@@ -17,8 +17,8 @@ struct VersionRecord {
     std::vector<std::vector<std::pair<std::string, std::string>>> mStrings;
 };
 
-// The record of this program: description, version, "Build N", and the build mode
-// ("Debug" or "Release") as its special build.
+// The record of this program: description, version, "Build N", and the build's configuration
+// ("Debug", "Release", "RelWithDebInfo" ...) as its special build.
 const VersionRecord& ProgramVersionRecord();
 
 struct ProductVersion {

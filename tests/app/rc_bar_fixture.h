@@ -73,6 +73,9 @@ public:
     void CloseLayer(int type) override { closed.push_back(type); }
     void HideInset() override { closed.push_back(-5); }
     void RunLocationScript(const char* function) override { scripts.push_back(function); }
+    void RunSharedScript(const char* function) override {
+        scripts.push_back(std::string("Glb_all ") + function);
+    }
     void InspectItem(int item) override { inspected.push_back(item); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void Quit() override { ++quits; }

@@ -147,10 +147,14 @@ TEST_F(RCBarTest, ButtonsByOwningLayerAndPlace) {
     }
 }
 
-TEST_F(RCBarTest, TheHintFollowsTheSecondCharacterTheItemAndTheTime) {
+TEST_F(RCBarTest, TheHintFollowsTheSecondCharacterTheItemAndTheTimeAndGivesWrensWord) {
     game.hasHintItem = true;
     game.ego = 529;
     EXPECT_TRUE(Pop().mHintBtn->IsEnabled());
+    // The hint is Wren's word on what to try next, from the script every place shares; the bar
+    // closes behind it.
+    Pop().Notify(RCBarData::kHint);
+    EXPECT_EQ(game.scripts, std::vector<std::string>{"Glb_all Hint$"});
     game.timeBlock = 15;
     EXPECT_FALSE(Pop().mHintBtn->IsEnabled());
     game.timeBlock = 3;

@@ -53,8 +53,8 @@ TEST(VersionInfo, TheProgramCarriesItsRecord) {
     ASSERT_TRUE(own.IsValid());
     EXPECT_NE(own.GetFileDescription(), nullptr);
     EXPECT_GE(own.GetBuildNumber(), 1);
-    std::string special = own.GetSpecialBuild();
-    EXPECT_TRUE(special == "Debug" || special == "Release");
+    // The configuration the build was made in, as the build system names it.
+    EXPECT_STREQ(own.GetSpecialBuild(), TQ5_EXPECTED_BUILD_CONFIG);
     EXPECT_EQ(own.GetBuildText().find(std::string(own.GetFileDescription()) + " v1.0."), 0u);
     EXPECT_TRUE(VersionInfo(GetModulePath().c_str()).IsValid());
     EXPECT_FALSE(VersionInfo("/no/such/file").IsValid());
