@@ -228,6 +228,32 @@ TEST_F(DemoActorRun, MadameRouxsSternMoodPlaysOnHerForeheadAloneAndNormalSmooths
     GetApp()->mStageMgr->Shutdown();
 }
 
+// Loading Madame Roux's stern mood preloads what its face event shows: the forehead's sprite
+// "roux_stern" (the face draws sprites), not a texture of that name. Her face locks the sprite
+// while the mood's animation plays, and the lock is given back once the mood is gone.
+TEST_F(DemoActorRun, MadameRouxsSternMoodPreloadsAndLocksTheSpriteHerForeheadShows) {
+    GameEngine* game = nullptr;
+    ActorFace* face = RouxsFace(game);
+    ASSERT_NE(face, nullptr) << Boxes();
+    ASSERT_EQ(game->m_Sprites.FindByName("roux_stern"), nullptr) << "shown before her mood";
+    face->GetMood("Stern", true);
+    const GResource* stern = game->m_Sprites.FindByName("roux_stern");
+    ASSERT_NE(stern, nullptr) << "the mood's sprite was not preloaded";
+    EXPECT_TRUE(stern->IsLoaded());
+    EXPECT_EQ(stern->GetLockCount(), 0);
+    EXPECT_EQ(game->m_Textures.FindByName("roux_stern"), nullptr);
+
+    face->SetMood("Stern");
+    EXPECT_GE(stern->GetLockCount(), 1) << "not locked while her mood comes on";
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 20);
+    face->SetMood("normal");
+    for (int i = 0; i < 10; ++i)
+        Frame(*game, 20);
+    EXPECT_EQ(stern->GetLockCount(), 0) << "her face kept a lock on the mood's sprite";
+    GetApp()->mStageMgr->Shutdown();
+}
+
 // In the music room a script waits on Ines's head turn (as the rehearsal's does): it goes on
 // when her head has got where the turn asked, well before the turn's time is up, while the turn
 // holds her head there for the rest of it. A turn displaced by another lets its script go on at
