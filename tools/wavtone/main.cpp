@@ -1,4 +1,5 @@
-// wavtone OUT.wav HZ MS [RATE [BITS [CHANNELS]]]: writes a PCM tone (the demo's sounds).
+// wavtone OUT.wav HZ MS [RATE [BITS [CHANNELS [LEVEL]]]]: writes a PCM tone (the demo's
+// sounds); LEVEL is its amplitude, 0 to 1 of full scale (default 0.5).
 // wavtone DESCRIPTION.tone OUT.wav: the same with the numbers read from the description's
 // first line that is not a "#" comment.
 #include "tools/wave_writer/wave_writer.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         args.insert(args.end(), numbers.begin(), numbers.end());
     }
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: wavtone OUT.wav HZ MS [RATE [BITS [CHANNELS]]]\n"
+        std::fprintf(stderr, "usage: wavtone OUT.wav HZ MS [RATE [BITS [CHANNELS [LEVEL]]]]\n"
                              "       wavtone DESCRIPTION.tone OUT.wav\n");
         return 2;
     }
@@ -54,14 +55,16 @@ int main(int argc, char** argv) {
     format.channels = args.size() > 5 ? static_cast<std::uint16_t>(std::atoi(args[5].c_str())) : 1;
     const double hz = std::atof(args[1].c_str());
     const double ms = std::atof(args[2].c_str());
-    if (hz <= 0 || ms <= 0 || ms > 600000 || format.sampleRate < 1000 ||
-        format.sampleRate > 192000 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
-        format.channels < 1 || format.channels > 2) {
+    const double level = args.size() > 6 ? std::atof(args[6].c_str()) : 0.5;
+    if (hz <= 0 || ms <= 0 || ms > 600000 || !(level > 0 && level <= 1) ||
+        format.sampleRate < 1000 || format.sampleRate > 192000 ||
+        (format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.channels < 1 ||
+        format.channels > 2) {
         std::fprintf(stderr, "wavtone: unsupported tone\n");
         return 1;
     }
     const auto frames = static_cast<std::uint32_t>(ms * format.sampleRate / 1000);
-    if (!WriteFileBytes(args[0].c_str(), MakeWave(format, MakeTone(format, hz, frames, 0.5)))) {
+    if (!WriteFileBytes(args[0].c_str(), MakeWave(format, MakeTone(format, hz, frames, level)))) {
         std::fprintf(stderr, "wavtone: cannot write %s\n", args[0].c_str());
         return 1;
     }
