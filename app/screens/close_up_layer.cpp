@@ -4,7 +4,7 @@
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
 #include "app/screens/caption_mgr.h"
-#include "app/screens/exit_button.h"
+#include "app/ui/exit_button.h"
 #include "app/screens/inventory_layer.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer_mgr.h"

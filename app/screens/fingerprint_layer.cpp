@@ -4,7 +4,7 @@
 #include "app/actions/noun_list.h"
 #include "app/actions/noun_table.h"
 #include "app/screens/caption_mgr.h"
-#include "app/screens/exit_button.h"
+#include "app/ui/exit_button.h"
 #include "app/screens/fingerprint_items.h"
 #include "app/screens/lsr_layer.h"
 #include "app/screens/rc_bar_popper.h"

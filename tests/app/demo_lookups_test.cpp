@@ -22,9 +22,9 @@ bool InArchive(const std::string& file) {
 TEST_F(DemoRoomRun, EveryCursorTheGameNamesIsInTheArchive) {
     ASSERT_NE(Start("-window"), nullptr);
     const VerbTable& verbs = VerbTable::Get();
-    // The cursors the game itself names: the pointer, the wait, over nouns and sliders, and
-    // while a cut of the story plays; then each verb's own.
-    std::set<std::string> cursors = {"c_point", "c_wait", "c_zoom", "c_playaction"};
+    // The cursors the game itself names: the pointer, the wait, over nouns (two to alternate
+    // between) and sliders, and while a cut of the story plays; then each verb's own.
+    std::set<std::string> cursors = {"c_point", "c_wait", "c_zoom", "c_zoom_2", "c_playaction"};
     for (int verb = 0; verb < VerbTable::kCount; ++verb)
         if (!verbs.GetCursorName(verb).empty())
             cursors.insert(verbs.GetCursorName(verb));

@@ -26,6 +26,11 @@
 #     Escape closes it, and F1 opens it again on the same page; Right twice turns to the last
 #     page (quick save and load, a close look, the screen shot, the quit), which matches
 #     tests/app/golden/help_page4.png (written there when missing).
+#   demo_screenshot.sh PROGRAM OUTPUT_DIR --pointer
+#     a new game, the pointer rested over the crate, then over the bare wall, then over the
+#     floor: over the crate, a thing to look at, it is the magnifying glass (its pale blue lens
+#     shows and no white arrow); over the wall and the floor, where there is nothing to use, the
+#     plain white arrow without the lens.
 #   demo_screenshot.sh PROGRAM OUTPUT_DIR --walk [GOLDEN]
 #     a new game, then a click on the floor behind the crate: the ego walks round the crate and
 #     stops there; the picture after the stop matches the golden (the crate, which idles on its
@@ -491,6 +496,44 @@ EOF
     floor=$(convert "$out/cellar1.png" -gravity south -crop 50%x20%+0+0 +repage \
             -format "%[fx:mean]" info:)
     check "the lit floor shows" "$floor" "v > 0.25"
+    exit $((failures > 0))
+fi
+
+if [ "${1:-}" = "--pointer" ]; then
+    journal pointer <<EOF
+# A new game; the pointer rests over the crate, over the left wall, over the floor.
+2000 key RETURN
+10000 move 321 236
+12000 move 60 200
+14000 move 263 340
+$the_end
+EOF
+    replay_program "$work/pointer.jrn" 11500,13500,15500 -window
+    shot 11500 crate
+    shot 13500 wall
+    shot 15500 floor
+    kill -TERM "$game"
+    wait "$game" || true
+    game=""
+    # The pixels of one colour in the 48 x 48 square round the pointer's point, whatever the
+    # cursor's hot spot: the glass is held at its lens's middle, the arrow at its tip. The
+    # arrow's white is told from the glass's paler rim by a closer match.
+    pixels() {
+        local fuzz=4%
+        [ "$4" = "$arrow" ] && fuzz=2%
+        convert "$out/$1.png" -crop "48x48+$(($2 - 24))+$(($3 - 24))" +repage -fuzz $fuzz \
+            -fill "#FF00FF" -opaque "$4" -fill black +opaque "#FF00FF" -fill white \
+            -opaque "#FF00FF" -format "%[fx:round(mean * w * h)]" info:
+    }
+    lens="#A0C8E8"
+    arrow="#FFFFFF"
+    check "over the crate the pointer is the glass: its lens shows" \
+        "$(pixels crate 321 236 "$lens")" "v >= 15"
+    check "over the crate the pointer is not the arrow" "$(pixels crate 321 236 "$arrow")" "v < 10"
+    check "over the bare wall the pointer is the arrow" "$(pixels wall 60 200 "$arrow")" "v >= 40"
+    check "over the bare wall no lens shows" "$(pixels wall 60 200 "$lens")" "v == 0"
+    check "over the floor the pointer is the arrow" "$(pixels floor 263 340 "$arrow")" "v >= 40"
+    check "over the floor no lens shows" "$(pixels floor 263 340 "$lens")" "v == 0"
     exit $((failures > 0))
 fi
 

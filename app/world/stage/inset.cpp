@@ -304,15 +304,16 @@ bool InsetData::ReadHotSpot(const std::string& line) {
 }
 
 // A widget line: its kind and name first ("list = title", "entry = list", "note", "menu =
-// label", "command = menu", "film = movie file"), then "text", "script", "rect", "pos", "noun"
-// and "verb" as the kind needs them.
+// label", "command = menu", "film = movie file", "exit = tool tip key"), then "text", "script",
+// "rect", "pos", "noun" and "verb" as the kind needs them.
 bool InsetData::ReadWidget(const std::string& line) {
     static constexpr struct {
         const char* key;
         int kind;
     } kKinds[] = {{"list", InsetWidgetLine::kList},       {"entry", InsetWidgetLine::kEntry},
                   {"note", InsetWidgetLine::kNote},       {"menu", InsetWidgetLine::kMenu},
-                  {"command", InsetWidgetLine::kCommand}, {"film", InsetWidgetLine::kFilm}};
+                  {"command", InsetWidgetLine::kCommand}, {"film", InsetWidgetLine::kFilm},
+                  {"exit", InsetWidgetLine::kExit}};
     const std::vector<Field> fields = SplitFields(line);
     InsetWidgetLine desc;
     desc.kind = -1;
@@ -368,6 +369,13 @@ bool InsetData::ReadWidget(const std::string& line) {
     case InsetWidgetLine::kCommand:
         if (desc.script.empty() || desc.text.empty())
             return false;
+        break;
+    case InsetWidgetLine::kExit:
+        if (desc.noun == 0 || desc.verb == 0)
+            return false;
+        // The way out stands for its noun as a hot spot does, under its tool tip's key.
+        if (mpNouns != nullptr)
+            mpNouns->AddNounWithDefaultVerb(desc.noun, desc.name, desc.verb);
         break;
     default:
         break;

@@ -2,7 +2,9 @@
 
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
+#include "app/ui/button.h"
 #include "app/ui/edit_box_multi.h"
+#include "app/ui/exit_button.h"
 #include "app/ui/list_box.h"
 #include "app/ui/menu.h"
 #include "app/ui/movie_control.h"
@@ -18,6 +20,13 @@ namespace {
 constexpr const char* kNoteFont = "ruv_text_14";
 constexpr std::uint32_t kListBack = 0x202830;
 constexpr std::uint32_t kCaretColor = 0xE0E0E0;
+constexpr int kKeyEscape = 27;
+// Exits notify far below every list's codes (a click on a list off its entries posts the list's
+// id minus one), the first at this one and the others below it.
+constexpr int kFirstExitCode = -1000000;
+int ExitCode(std::size_t index) {
+    return kFirstExitCode - static_cast<int>(index);
+}
 
 Font* NoteFont() {
     FontMgr* fonts = GetFontMgr();
@@ -170,6 +179,24 @@ InsetWidgets::InsetWidgets(ParentControl& owner, const std::deque<InsetWidgetLin
             mFilms.push_back(film);
             break;
         }
+        case InsetWidgetLine::kExit: {
+            const int code = ExitCode(mExits.size());
+            Button* button = TakeLoaded<Button>();
+            if (button != nullptr) {
+                // The saved notification's target was the widgets of the run that saved.
+                button->mNotify = GNotification(this, code);
+            } else {
+                button = new Button();
+                // Without the exit's art the button shows nothing; Escape still leaves.
+                if (!LoadExitButton(*button, this, line.name.c_str(), code)) {
+                    button->mShortcutKey = kKeyEscape;
+                    button->mNotify = GNotification(this, code);
+                }
+            }
+            Adopt(button);
+            mExits.push_back({button, {line.noun, line.verb}});
+            break;
+        }
         default:
             break;
         }
@@ -205,13 +232,20 @@ std::vector<Control*> InsetWidgets::Controls() const {
 }
 
 void InsetWidgets::Notify(int code) {
-    if (code < 0)
+    const Entry* found = nullptr;
+    if (code <= kFirstExitCode) {
+        const std::size_t exit = static_cast<std::size_t>(kFirstExitCode - code);
+        if (exit < mExits.size())
+            found = &mExits[exit].action;
+    } else if (code >= 0) {
+        const std::size_t list = static_cast<std::size_t>(code / kListIdStep);
+        const std::size_t entry = static_cast<std::size_t>(code % kListIdStep);
+        if (list < mLists.size() && entry < mLists[list].entries.size())
+            found = &mLists[list].entries[entry];
+    }
+    if (found == nullptr)
         return;
-    const std::size_t list = static_cast<std::size_t>(code / kListIdStep);
-    const std::size_t entry = static_cast<std::size_t>(code % kListIdStep);
-    if (list >= mLists.size() || entry >= mLists[list].entries.size())
-        return;
-    const Entry& chosen = mLists[list].entries[entry];
+    const Entry chosen = *found;
     ActionMgr* actions = GetActionMgr();
     NounList* nouns = actions != nullptr ? actions->GetCurrentNouns() : nullptr;
     NounObject* object = nouns != nullptr ? nouns->GetObject(chosen.noun) : nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // The widgets an inset's description may lay on its picture: lists with a title bar whose
 // entries stand for nouns, notes the player writes in, menus whose commands are script lines,
-// and films shown in a frame that a click starts and stops. The description's lines are kept in
-// the inset's data; an open inset builds its widgets from them and deletes them when it goes.
+// films shown in a frame that a click starts and stops, and the way out: the screens' exit
+// button, which Escape presses too. The description's lines are kept in the inset's data; an
+// open inset builds its widgets from them and deletes them when it goes.
 // A save holds the widgets themselves (a note's text, a list's scroll, a film's frame): the
 // loaded inset hands them back and they are matched to the description's lines again.
 #include "engine/core/notify.h"
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class Button;
 class Control;
 class ListBox;
 class Menu;
@@ -22,9 +24,10 @@ class GPersistState;
 class ParentControl;
 
 struct InsetWidgetLine {
-    enum Kind : int { kList, kEntry, kNote, kMenu, kCommand, kFilm };
+    enum Kind : int { kList, kEntry, kNote, kMenu, kCommand, kFilm, kExit };
     int kind = kList;
-    // The list or menu an entry or command belongs to; the movie's file for a film.
+    // The list or menu an entry or command belongs to; the movie's file for a film; the key of
+    // the exit's tool tip.
     std::string name;
     // The list's title, the entry's or command's label, the note's first text.
     std::string text;
@@ -51,7 +54,8 @@ public:
     InsetWidgets(const InsetWidgets&) = delete;
     InsetWidgets& operator=(const InsetWidgets&) = delete;
 
-    // A click on a list's entry runs the entry's noun and verb as a click on a hot spot does.
+    // A click on a list's entry, or the exit pressed, runs its noun and verb as a click on a
+    // hot spot does.
     void Notify(int code) override;
 
     ListBox* FindList(const std::string& title) const;
@@ -71,6 +75,10 @@ private:
         std::string title;
         std::vector<Entry> entries;
     };
+    struct Exit {
+        Button* button = nullptr;
+        Entry action;
+    };
     struct MenuBar {
         Menu* bar = nullptr;
         std::string label;
@@ -85,6 +93,7 @@ private:
     std::vector<MultiLineEditBox*> mNotes;
     std::vector<MenuBar> mMenus;
     std::vector<MovieControl*> mFilms;
+    std::vector<Exit> mExits;
     std::vector<Control*> mLoaded;
     std::size_t mNextLoaded = 0;
 };

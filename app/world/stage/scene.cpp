@@ -9,11 +9,13 @@
 #include "app/actors/floor_map.h"
 #include "app/anim/anim_prop.h"
 #include "app/anim/game_model.h"
+#include "app/ui/cursor_mgr.h"
 #include "app/ui/cursor_scopes.h"
 #include "app/ui/game_ui_hooks.h"
 #include "app/ui/interface_mgr.h"
 #include "app/ui/layer.h"
 #include "app/ui/layer_mgr.h"
+#include "app/ui/ui_game_hooks.h"
 #include "app/world/base/game_host.h"
 #include "app/world/base/game_screen_hooks.h"
 #include "app/world/base/world_roots.h"
@@ -71,6 +73,15 @@ GameModel* FindGameModel(std::uint32_t handle) {
 bool HasEngineModelType(int type) {
     return type == ModelType_Ego || type == ModelType_Actor || type == ModelType_Prop ||
            type == ModelType_GasProp;
+}
+
+// The interface manager asks the scene for its cursor where the pointer is: the look named here
+// (the default cursor for no name) is what the player sees over the scene.
+void ShowSceneCursor(Scene& scene, const std::string& name) {
+    CursorMgr* cursors = UIGame().GetCursorMgr();
+    scene.SetCursor(cursors != nullptr
+                        ? cursors->GetCursorSpec(name.empty() ? nullptr : name.c_str(), true)
+                        : nullptr);
 }
 
 } // namespace
@@ -544,6 +555,7 @@ void Scene::UpdateHotSpot(GPoint point, int time) {
     }
     if (object != nullptr && object->GetDefaultVerb() != 0) {
         mHotSpotCursor = VerbTable::Get().GetCursorName(object->GetDefaultVerb());
+        ShowSceneCursor(*this, mHotSpotCursor);
         mSelectNoun = 0;
         mFirstSelectCursor = false;
         return;
@@ -551,12 +563,14 @@ void Scene::UpdateHotSpot(GPoint point, int time) {
     if (object != nullptr && object->HasActions()) {
         if (object->GetNoun() != mSelectNoun) {
             mHotSpotCursor = mFirstSelectCursor ? "c_zoom_2" : "c_zoom";
+            ShowSceneCursor(*this, mHotSpotCursor);
             mFirstSelectCursor = !mFirstSelectCursor;
             mSelectNoun = object->GetNoun();
         }
         return;
     }
     mHotSpotCursor.clear();
+    ShowSceneCursor(*this, mHotSpotCursor);
     mSelectNoun = 0;
     mFirstSelectCursor = false;
 }

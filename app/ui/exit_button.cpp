@@ -1,4 +1,4 @@
-#include "app/screens/exit_button.h"
+#include "app/ui/exit_button.h"
 
 #include "app/ui/button.h"
 #include "app/ui/layer.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The exit button the full-screen item screens share: bottom-left, Escape as its shortcut,
-// notification 0 to the screen.
+// The exit button the full-screen item screens and the insets' ways out share: bottom-left,
+// Escape as its shortcut, notification 0 to the screen.
 class Button;
 class GNotifyTarget;
 
