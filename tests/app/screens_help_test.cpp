@@ -12,15 +12,18 @@
 #include "engine/display/font.h"
 #include "engine/display/font_mgr.h"
 #include "engine/display/hide_cursor.h"
+#include "engine/display/image_writer.h"
 #include "engine/display/mouse_painter.h"
 #include "engine/display/screen_sprite.h"
 #include "engine/savegame/save_game.h"
+#include "engine/storage/string_output_stream.h"
 #include "tests/app/log_host.h"
 #include "tests/app/png_rows.h"
 #include "tests/app/quiet_save_host.h"
 #include "tests/app/ui_widget_fixture.h"
 #include "tq5_paths.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,15 @@ protected:
         mDir.Write("HelpScreen.txt", kHelpLayout);
         mDir.Write("Keyboard.txt", kKeyboard);
         mDir.Write("ConfigScreen.txt", kControlsLayout);
+        // The picture the game ships to stand in for a missing one.
+        GStringOutputStream picture;
+        GImageFileWriter writer(2, 2, kImageBmp24, true);
+        writer.Begin(picture);
+        const std::uint8_t grey[6] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+        writer.WriteRow(picture, grey);
+        writer.WriteRow(picture, grey);
+        writer.End(picture);
+        mDir.Write("default.bmp", picture.TakeData());
         MakeSprite("next", 30, 16, 0x00C000);
         MakeSprite("prev", 30, 16, 0xC00000);
         for (const char* cap : {"smbuttonup", "smbuttondwn"})
