@@ -330,25 +330,22 @@ void Scene::StartAmbientSound() {
         tracks->PlaySoundTrack(name.c_str(), true);
 }
 
-bool Scene::StartInitialAnim(ModelObject& o) {
+void Scene::StartInitialAnim(ModelObject& o) {
     Ventrix* engine = GetEngine();
     if (engine == nullptr)
-        return false;
-    bool posed = false;
+        return;
     if (!o.mInitAnim.empty() && o.mHandle != 0) {
         const render::GAnimationHandle anim =
             render::LoadAnimation(*engine, o.mInitAnim.c_str(), -1, true);
         if (anim != 0) {
             render::DetachAnimationModel(*engine, anim, o.mHandle);
             render::UnloadAnimation(*engine, anim);
-            posed = true;
         }
     }
     if (GameModel* model = FindGameModel(o.mHandle)) {
         model->Touch();
         model->UpdateLighting();
     }
-    return posed;
 }
 
 void Scene::StartModels() {
@@ -356,17 +353,12 @@ void Scene::StartModels() {
         return;
     for (ModelObject* o : mpSceneData->mModelObjects)
         StartInitialAnim(*o);
-    // An actor at rest that no initial animation posed stands afresh where it is: its stand
-    // pose, on the floor, kept as the place an animation brings it back to. Then it is
-    // dressed for the time block and begins with its idle fidget.
+    // Actors are dressed for the time block, then begin with their idle fidgets.
     for (ModelObject* o : mpSceneData->mActors) {
-        const bool posed = StartInitialAnim(*o);
+        StartInitialAnim(*o);
         auto* actor = dynamic_cast<Actor*>(o);
         if (actor == nullptr)
             continue;
-        if (!posed && actor->mState == Actor::kStateHeld)
-            if (ActorWalker* walker = actor->GetWalkerMgr())
-                walker->SetPosition(walker->GetPosition(), walker->GetHeading());
         actor->PlayClothesAnim();
         actor->StartFidget(ActorFidget::kKindIdle);
     }

@@ -122,8 +122,7 @@ private:
     // A Ctrl-click's inspection is refused while the noun's actor walks, while the camera
     // forces cuts, and when the inspecting eye would lie outside the camera boundaries.
     bool RefusesInspection(int noun, const std::string& name) const;
-    // Whether the object named an initial animation that posed it.
-    bool StartInitialAnim(ModelObject& object);
+    void StartInitialAnim(ModelObject& object);
     // The game's camera sees the scene's input first; it lets go of the scene as it goes.
     void HookCamera();
     void ReleaseCamera();
