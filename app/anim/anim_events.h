@@ -165,7 +165,7 @@ public:
                      const FaceTextureOptions& options)
         : AnimGameEvent(frame, kGameFaceTex), mValid(true), mActor(actor), mPart(part),
           mExtraParts(extraParts), mTexture(std::move(texture)), mOptions(options) {}
-    // A copy holds none of the original's locks.
+    // A clone starts unlocked: the lock belongs to the event that took it, which gives it back.
     GAnimEvent* Clone(render::GAnimation&) const override {
         auto* copy = new AnimFaceTexEvent(*this);
         copy->mSpriteLocked = false;
