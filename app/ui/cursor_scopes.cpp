@@ -5,6 +5,7 @@
 #include "engine/core/pause_cookie.h"
 #include "engine/core/ventrix.h"
 #include "engine/storage/member_persist.h"
+#include "engine/storage/persist_graph.h"
 
 namespace {
 // Main thread only, like the scopes themselves.
@@ -15,6 +16,21 @@ constexpr int kForceShowOrder = GRuntimeClass::kDefaultOrder - 100;
 
 void* MakeForceShowCursor() {
     return new ForceShowCursor(ForceShowCursor::LoadPath{});
+}
+
+// The loader frees only showers that never took effect (nobody claimed them, or the load
+// failed): the pointer keeps the count it has.
+void DestroyLoadedShower(void* object) {
+    auto* shower = static_cast<ForceShowCursor*>(object);
+    shower->SetOldShowCount(GMouse::Get().GetShowCount());
+    delete shower;
+}
+
+// A shower in the save whose owner did not take it (a save whose owner kept no shower names
+// it still) would be nobody's.
+void DropUnclaimedShowers(GPersistState& state) {
+    if (GPersistLoader* loader = state.GetLoader())
+        loader->FreeUnclaimed(ForceShowCursor::sRuntimeClass);
 }
 } // namespace
 
@@ -39,7 +55,7 @@ BusyScope::~BusyScope() {
 GRuntimeClass ForceShowCursor::sRuntimeClass("ForceShowCursor", 1, sizeof(ForceShowCursor),
                                              kForceShowOrder, &MakeForceShowCursor,
                                              &ForceShowCursor::PersistMembers, nullptr, 0, nullptr,
-                                             &DeleteInstance<ForceShowCursor>);
+                                             &DestroyLoadedShower);
 
 ForceShowCursor::ForceShowCursor(LoadPath) {
     sRuntimeClass.AddInstance(this);
@@ -68,6 +84,9 @@ std::unique_ptr<ForceShowCursor> ForceShowCursor::MakeSaved() {
 
 bool ForceShowCursor::PersistMembers(void* object, GPersistState& s, int) {
     auto* shower = static_cast<ForceShowCursor*>(object);
+    if (!s.IsSaving())
+        if (GPersistLoader* loader = s.GetLoader())
+            loader->RunAfterRead(&DropUnclaimedShowers);
     return PersistInt(s, "mOldShowCount", shower->mOldShowCount, 0);
 }
 

@@ -354,6 +354,10 @@ TEST_F(RCBarTest, TheMasterSliderClampsAndDividesDown) {
 // also when the capture is taken away mid-drag (the player switched windows): a click outside
 // then still closes the bar.
 TEST_F(RCBarTest, TheMouseTrapComesBackWhenASliderDragLosesTheMouse) {
+    // At half volume the thumb sits inside the bar's own picture (the sub-bar is wider); the
+    // layer shows as a screen's does, so that the input manager's routing reaches into it.
+    game.volumes[16] = 50;
+    layer->Show(true);
     RCBar& bar = Pop(GPoint(200, 100));
     bar.ToggleOptionsBar();
     OptionsBar& options = bar.mOptionsBar;
