@@ -16,6 +16,18 @@ bool XVexilEngine::NotifySlotState::Persist(GPersistState& s, const char* name) 
     return PersistBool(s, scope.Name("mIsUsed").c_str(), mIsUsed, false) && ok;
 }
 
+namespace {
+// A save holds the built-in reporter as an object of its own, which a load makes and nobody
+// takes (the engine keeps its own inside it); nor does anybody take a user reporter that
+// another owner's load did not claim.
+void DropUnclaimedReporters(GPersistState& state) {
+    if (GPersistLoader* loader = state.GetLoader()) {
+        loader->FreeUnclaimed(ZBasicReporter::sRuntimeClass);
+        loader->FreeUnclaimed(ZReporter::sRuntimeClass);
+    }
+}
+} // namespace
+
 bool XVexilEngine::PersistMembers(void* object, GPersistState& s, int) {
     auto* engine = static_cast<XVexilEngine*>(object);
     bool ok = PersistValueName(s, "mCompileMode", engine->mCompileMode, XVexilCompileModeName, 3,
@@ -31,6 +43,8 @@ bool XVexilEngine::PersistMembers(void* object, GPersistState& s, int) {
         // The engine owns its user reporter: one from the save replaces it only when this load
         // gives it to no other owner. A save without one keeps the game's.
         GPersistLoader* loader = s.GetLoader();
+        if (loader != nullptr)
+            loader->RunAfterRead(&DropUnclaimedReporters);
         if (user != nullptr && user != engine->mUserReporter.get() &&
             user != &engine->mBuiltInReporter && loader != nullptr && loader->Claim(user))
             engine->mUserReporter.reset(user);

@@ -38,13 +38,20 @@ differ() {
     convert "$2" -fill black -draw "rectangle 0 0 20 20" "$work/b.png"
     compare -metric AE -fuzz 4% "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
-against_golden() { # description, shot
+# against_golden DESCRIPTION SHOT: the shot against the golden, taken again while the program is
+# still drawing it.
+against_golden() {
     if [ -n "$golden" ] && [ ! -f "$golden" ]; then
         cp "$out/$2.png" "$golden"
         echo "wrote $golden"
     elif [ -n "$golden" ]; then
-        check "$1" "$(differ "$out/$2.png" "$golden")" "v < 600"
+        settles "$1" "$2" "v < 600" differ "$out/$2.png" "$golden"
     fi
+}
+# The top 30 rows of a shot against the golden's, where the status line shows.
+top_differs() {
+    convert "$out/$1.png" -crop 640x30+0+0 +repage "$work/$1-top.png"
+    differ "$work/$1-top.png" "$work/golden-top.png"
 }
 
 if [ "$mode" = "--kit" ]; then
@@ -80,10 +87,9 @@ if [ "$mode" = "--lsr" ]; then
     snap opened
     # The book's screen becoming active shows the status line at the top for 3.5 s, then fades
     # it over a second; the book is compared once the line is gone.
-    convert "$out/opened.png" -crop 640x30+0+0 +repage "$work/opened-top.png"
     convert "$golden" -crop 640x30+0+0 +repage "$work/golden-top.png"
-    check "the status line shows at the top as the book opens" \
-        "$(differ "$work/opened-top.png" "$work/golden-top.png")" "v > 300"
+    TQ5_SETTLE_WAIT=3 settles "the status line shows at the top as the book opens" opened \
+        "v > 300" top_differs opened
     sleep 5
     snap page3
     against_golden "the book opens at page 3 with Gemini finished, matching its golden" page3
@@ -93,13 +99,15 @@ if [ "$mode" = "--lsr" ]; then
     done
     sleep 0.5
     snap page1
-    check "Left turns back to the first page" "$(differ "$out/page1.png" "$out/page3.png")" "v > 2000"
+    settles "Left turns back to the first page" page1 "v > 2000" differ "$out/page1.png" \
+        "$out/page3.png"
     xdotool key --window "$window" Right
     sleep 0.3
     xdotool key --window "$window" Right
     sleep 1
     snap again
-    check "Right twice comes back to page 3" "$(differ "$out/page3.png" "$out/again.png")" "v < 100"
+    settles "Right twice comes back to page 3" again "v < 100" differ "$out/page3.png" \
+        "$out/again.png"
     end_program
 fi
 
@@ -113,8 +121,8 @@ if [ "$mode" = "--laser" ]; then
     console 'CallSceneFunction("turnL1");CallSceneFunction("turnL2");CallSceneFunction("turnL3");CallSceneFunction("turnL4");CallSceneFunction("turnL5");'
     sleep 4
     snap star
-    check "turning the heads moves the beams" "$(differ "$out/entered.png" "$out/star.png")" "v > 1000"
     against_golden "the five beams draw the star, matching its golden" star
+    check "turning the heads moves the beams" "$(differ "$out/entered.png" "$out/star.png")" "v > 1000"
     end_program
 fi
 echo "unknown mode $mode"

@@ -40,15 +40,30 @@ start() {
 
 
 
-# matches NAME DESCRIPTION [CROP]: the shot (or its crop), the pointer's corner blacked out,
-# against the golden of that name; without a golden the shot becomes it.
-matches() {
-    local name=$1 what=$2 crop=${3:-}
+# golden_distance NAME [CROP]: the pixels of the shot (or its crop), the pointer's corner
+# blacked out, that differ from the golden of that name.
+golden_distance() {
+    local name=$1 crop=${2:-}
     local shot="$work/$name.png" golden="$golden_dir/screens_$name.png"
     convert "$out/$name.png" -fill black \
         -draw "rectangle $((width - 40)),$((height - 40)) $width,$height" \
         ${crop:+-crop "$crop" +repage} "$shot"
-    golden_check "$what" "$shot" "$golden" 3% 200
+    compare -metric AE -fuzz 3% "$shot" "$golden" null: 2>&1 || true
+}
+
+# matches NAME DESCRIPTION [CROP]: the shot (or its crop) against the golden of that name, taken
+# again while the program is still drawing it; without a golden the shot becomes it.
+matches() {
+    local name=$1 what=$2 crop=${3:-}
+    local golden="$golden_dir/screens_$name.png"
+    if [ ! -f "$golden" ]; then
+        convert "$out/$name.png" -fill black \
+            -draw "rectangle $((width - 40)),$((height - 40)) $width,$height" \
+            ${crop:+-crop "$crop" +repage} "$golden"
+        echo "wrote $golden"
+        return 0
+    fi
+    settles "$what" "$name" "v < 200" golden_distance "$name" "$crop"
 }
 
 # Mean brightness of a part of a shot.
@@ -105,9 +120,40 @@ console 'StopFidget("WREN")'
 console 'SetIdleGAS("WREN", "")'
 # The bar is 240 x 64: a right click at (320, 200) puts its top-left at (200, 168) and its
 # cinematics button at (280, 200); the pointer then goes back to its corner.
+bar_shown() {
+    snap bar_now
+    convert "$out/bar_before.png" -crop 240x64+200+168 +repage "$work/bar_before.png"
+    convert "$out/bar_now.png" -crop 240x64+200+168 +repage "$work/bar_now.png"
+    local changed
+    changed=$(compare -metric AE -fuzz 3% "$work/bar_before.png" "$work/bar_now.png" null: 2>&1 ||
+        true)
+    awk -v v="$changed" 'BEGIN { exit !(v > 5000) }'
+}
+# The cinematics button is blue when it takes clicks and grey while Wren still speaks (a busy
+# machine plays her lines for longer).
+button_enabled() {
+    local blue
+    blue=$(convert "$out/bar_now.png" -crop 14x14+284+202 +repage \
+        -format "%[fx:mean.b-mean.r]" info:)
+    awk -v v="$blue" 'BEGIN { exit !(v > 0.1) }'
+}
 cinematics() {
-    xdotool mousemove --window "$window" 320 200 click 3
-    sleep 1
+    local deadline=$((SECONDS + 90))
+    while :; do
+        snap bar_before
+        xdotool mousemove --window "$window" 320 200 click 3
+        # A busy machine may draw the bar seconds later: its button is clicked once it shows.
+        await "$game" "$work/output.txt" 60 "the right-click bar showed" bar_shown
+        button_enabled && break
+        if ((SECONDS >= deadline)); then
+            echo "FAIL: the bar's cinematics button stayed disabled for 90 s"
+            failures=$((failures + 1))
+            break
+        fi
+        # A click outside the bar closes it; it opens again a moment later.
+        xdotool mousemove --window "$window" 5 470 click 1
+        sleep 2
+    done
     xdotool mousemove --window "$window" 290 210 click 1
     xdotool mousemove --window "$window" $((width - 4)) $((height - 4))
     sleep 1
@@ -124,6 +170,13 @@ matches message "the message box with the cinematics switched off matches its go
 ok
 cinematics
 snap message_on
+convert "$out/message.png" -crop 240x80+200+200 +repage "$work/box_off.png"
+box_differs() {
+    convert "$out/message_on.png" -crop 240x80+200+200 +repage "$work/box_on.png"
+    compare -metric AE -fuzz 3% "$work/box_off.png" "$work/box_on.png" null: 2>&1 || true
+}
+# The box with the other text differs from the first in its words only.
+settles "the second toggle shows its message box" message_on "v < 10000" box_differs
 ok
 cinematics
 snap message_none
@@ -160,12 +213,14 @@ xdotool key --window "$window" ctrl+shift+grave
 sleep 1
 snap after_save
 convert "$out/before_save.png" -crop 600x200+20+140 +repage "$work/before_panel.png"
-convert "$out/after_save.png" -crop 600x200+20+140 +repage "$work/after_panel.png"
-back=$(compare -metric AE -fuzz 3% "$work/before_panel.png" "$work/after_panel.png" null: \
-    2>&1 || true)
+panel_left() {
+    convert "$out/after_save.png" -crop 600x200+20+140 +repage "$work/after_panel.png"
+    compare -metric AE -fuzz 3% "$work/before_panel.png" "$work/after_panel.png" null: 2>&1 ||
+        true
+}
 # The crate turns on its idle and the status line fades meanwhile: a few thousand pixels move;
 # a panel left behind would cover 120,000.
-check "the room comes back where the progress panel lay" "$back" "v < 4000"
+settles "the room comes back where the progress panel lay" after_save "v < 4000" panel_left
 stop
 
 # ---- the death screen at 800 x 600, and the quit question it asks ----

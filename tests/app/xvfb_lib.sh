@@ -205,6 +205,24 @@ end_program() {
     exit $((failures > 0))
 }
 
+# settles DESCRIPTION SHOT CONDITION MEASURE...: MEASURE prints a value of the shot SHOT; the
+# shot is taken again until the value meets CONDITION (an awk expression over v) or
+# TQ5_SETTLE_WAIT seconds pass, then checked. A machine busy with the other suites draws what
+# a key asked for late: a picture that never comes still fails, one that comes late does not.
+settles() {
+    local what=$1 name=$2 condition=$3
+    shift 3
+    local deadline=$((SECONDS + ${TQ5_SETTLE_WAIT:-30})) value
+    while :; do
+        value=$("$@")
+        awk -v v="$value" "BEGIN { exit !($condition) }" && break
+        ((SECONDS < deadline)) || break
+        nap 0.2
+        snap "$name"
+    done
+    check "$what" "$value" "$condition"
+}
+
 golden_check() { # description, shot, golden, fuzz, most pixels that may differ
     [ -n "$3" ] || return 0
     if [ ! -f "$3" ]; then

@@ -80,6 +80,14 @@ TEST_F(EnginePersist, ReporterCountersRoundTrip) {
 
 namespace {
 
+// The engine a load made, or null.
+XVexilEngine* LoadedEngine(GPersistLoader& loader) {
+    for (const auto& [object, cls] : loader.GetCreated())
+        if (cls == G_RUNTIME_CLASS(XVexilEngine))
+            return static_cast<XVexilEngine*>(object);
+    return nullptr;
+}
+
 // The user reporter comes back owned by the loaded engine and in use; a reporter a save names
 // for "mReporter" that is neither the user's nor the built-in one is never used.
 TEST(VexilEngineGraph, UserReporterComesBackInUse) {
@@ -96,13 +104,37 @@ TEST(VexilEngineGraph, UserReporterComesBackInUse) {
         GPersistLoader loader;
         const persist_fixture::LoadResult r = persist_fixture::Load(data, loader);
         EXPECT_TRUE(r.maps && r.objects);
-        XVexilEngine* loaded = nullptr;
-        for (const auto& [object, cls] : loader.GetCreated())
-            if (cls == G_RUNTIME_CLASS(XVexilEngine))
-                loaded = static_cast<XVexilEngine*>(object);
+        XVexilEngine* loaded = LoadedEngine(loader);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->GetReporter().mWarnings, 3u);
         delete loaded; // takes its user reporter with it
+    }
+}
+
+// The save holds the built-in reporter as an object of its own; the load makes it, and nobody
+// but the load can free it, so it goes once the load has read everything: only the loaded
+// engine's own reporter is left, whether or not a user reporter came back.
+TEST(VexilEngineGraph, ALoadLeavesNoReporterBesideTheEnginesOwn) {
+    for (bool withUser : {false, true}) {
+        SCOPED_TRACE(withUser ? "with a user reporter" : "built-in only");
+        std::string data;
+        {
+            XVexilEngine engine(XVexilCompile_Release, XVexilLevel_Debug);
+            if (withUser)
+                engine.SetUserReporter(std::make_unique<ZReporter>());
+            data = persist_fixture::Save(true);
+        }
+        const std::size_t basic = G_RUNTIME_CLASS(ZBasicReporter)->GetInstanceCount();
+        const std::size_t user = G_RUNTIME_CLASS(ZReporter)->GetInstanceCount();
+        GPersistLoader loader;
+        persist_fixture::Load(data, loader);
+        XVexilEngine* loaded = LoadedEngine(loader);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(G_RUNTIME_CLASS(ZBasicReporter)->GetInstanceCount(), basic + 1);
+        EXPECT_EQ(G_RUNTIME_CLASS(ZReporter)->GetInstanceCount(), user + 1 + (withUser ? 1 : 0));
+        delete loaded;
+        EXPECT_EQ(G_RUNTIME_CLASS(ZBasicReporter)->GetInstanceCount(), basic);
+        EXPECT_EQ(G_RUNTIME_CLASS(ZReporter)->GetInstanceCount(), user);
     }
 }
 
@@ -123,10 +155,7 @@ TEST(VexilEngineGraph, BuiltInReporterIsNeverTakenAsTheUsersOwn) {
     data.replace(user, data.find('\r', user) - user, "mUserReporter = " + builtIn);
     GPersistLoader loader;
     persist_fixture::Load(data, loader);
-    XVexilEngine* loaded = nullptr;
-    for (const auto& [object, cls] : loader.GetCreated())
-        if (cls == G_RUNTIME_CLASS(XVexilEngine))
-            loaded = static_cast<XVexilEngine*>(object);
+    XVexilEngine* loaded = LoadedEngine(loader);
     ASSERT_NE(loaded, nullptr);
     // The reporter in use is the one inside the engine: the built-in one, not owned apart.
     const auto* reporter = reinterpret_cast<const char*>(&loaded->GetReporter());
