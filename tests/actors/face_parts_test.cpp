@@ -226,7 +226,7 @@ TEST(FaceRandom, TheTopDrawNeverLandsPastTheMaximum) {
     EXPECT_EQ(RandomInRange(bottom, -3, 3), 3);
 }
 
-TEST(FaceEyelids, BlinksComeWithinTheFrequencyAndQueueBehindAHeldMood) {
+TEST(FaceEyelids, BlinksComeInTheirFrequencyQueueBehindAHeldMoodAndRestartOnItsInterrupt) {
     TestEngine engine;
     GRandom random(11);
     Actor actor("hero", 0, 1, 0);
@@ -260,9 +260,12 @@ TEST(FaceEyelids, BlinksComeWithinTheFrequencyAndQueueBehindAHeldMood) {
     }
     EXPECT_EQ(lids.played.size(), blinked); // no blink started behind the mood
     EXPECT_EQ(lids.playedFaces, std::vector<std::string>{"MOOD_ON"});
-    EXPECT_EQ(lids.GetQueue().size(), 2u);         // one blink waits, the rest were dropped
+    EXPECT_EQ(lids.GetQueue().size(), 2u); // one blink waits, the rest were dropped
+    ASSERT_NE(lids.GetNextBlinkTime(), 0);
     lids.SubmitMood(FaceAnimRef(), FaceAnimRef()); // "normal": the off animation plays
     EXPECT_EQ(lids.playedFaces.back(), "MOOD_OFF");
+    // Interrupting the mood starts the blink timer afresh: the next update only schedules.
+    EXPECT_EQ(lids.GetNextBlinkTime(), 0);
     lids.Notify(lids.GetActive()->mId); // off animation over; the blink waits its turn
     EXPECT_FALSE(lids.HasRequestOfKind(Request::kMood));
 }

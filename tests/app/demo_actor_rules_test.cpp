@@ -1,5 +1,5 @@
-// Actors in the demo as the player meets them: inspecting a character, and what a save keeps
-// of its fidgets.
+// Actors in the demo as the player meets them: inspecting a character (also through the camera
+// bar), and what a save keeps of its fidgets.
 #include "app/actions/action_mgr.h"
 #include "app/actions/noun_list.h"
 #include "app/actions/nvc_action.h"
@@ -12,8 +12,12 @@
 #include "app/anim/animator.h"
 #include "app/anim/game_model.h"
 #include "app/screens/movie_layer.h"
+#include "app/screens/rc_bar.h"
+#include "app/screens/rc_bar_game.h"
+#include "app/screens/rc_bar_popper.h"
 #include "app/ui/layer_mgr.h"
 #include "app/world/camera/camera.h"
+#include "app/world/camera/camera_angle.h"
 #include "app/world/game/game_state.h"
 #include "app/world/script/generics.h"
 #include "app/world/stage/scene.h"
@@ -94,6 +98,51 @@ TEST_F(DemoActorRun, ACtrlClickOnMadameRouxGoesToHerModelsInspectView) {
     EXPECT_NEAR((now.GetCameraPosition() - CameraAngle(inspectAngle).GetCameraPosition()).Length(),
                 0.0f, 0.5f)
         << "the eye is not where her inspect view puts it";
+}
+
+// The camera bar's first thumbnail in the yard, whose camera keeps inside its walls: with Wren
+// put beyond the north wall, where the tree stands, every view of her lies outside them, and a
+// click on it leaves the view as it is; in the middle of the yard the click cuts to her view.
+TEST_F(DemoActorRun, TheCameraBarsOwnViewIsRefusedBeyondTheYardsWalls) {
+    GameEngine* game = nullptr;
+    Actor* wren = StartInPlace("wld", "212p", game);
+    ASSERT_NE(wren, nullptr) << Boxes();
+    App& app = *GetApp();
+    Camera& camera = *app.mCamera;
+    ASSERT_TRUE(camera.UsesBoundaries());
+    const struct {
+        const char* what;
+        GVector3 at;
+        bool inside;
+    } cases[] = {
+        {"beyond the north wall", GVector3(256, 0, 760), false},
+        {"in the middle of the yard", GVector3(256, 0, 256), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wren->PlaceAt(c.at, 0.0f);
+        Frame(*game, 20);
+        app.mCameraAngleMgr->CutToCameraAngle("gate", false, false);
+        CameraAngleSpec view;
+        ASSERT_TRUE(GetRCBarGame().GetEgoInspectAngle(view));
+        ASSERT_EQ(camera.IsInsideBoundaries(view.GetCameraPosition()), c.inside);
+        const CameraAngle before = camera.GetAngle();
+        ASSERT_NE(RCBarPopper::Get(), nullptr);
+        RCBarPopper::Get()->OnRightClick(GPoint(320, 240), 0);
+        RCBar* bar = RCBarPopper::Get()->GetRCBar();
+        ASSERT_NE(bar, nullptr);
+        bar->ToggleCameraBar();
+        ASSERT_TRUE(bar->mCameraBar.mThumbs[0]->IsVisible());
+        bar->mCameraBar.Notify(0); // what a click on the first thumbnail posts
+        Frame(*game, 20);
+        if (c.inside)
+            EXPECT_NEAR((camera.GetAngle().GetCameraPosition() - view.GetCameraPosition()).Length(),
+                        0.0f, 0.5f);
+        else
+            EXPECT_TRUE(camera.GetAngle().IsEqual(before));
+        RCBarPopper::Get()->CloseBar();
+        Frame(*game, 20);
+    }
 }
 
 // Dreaming in Chamber One, Wren sits still: the chamber's script stops her idle fidget, and a

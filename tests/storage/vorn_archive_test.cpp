@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace vornfixture;
 using vorn::FourCC;
@@ -569,6 +573,34 @@ TEST(VornArchiveHostile, TruncationsAndBitFlipsNeverCrash) {
         }
         exercise(bytes, round++);
     }
+}
+
+// A file the system will not map (a kernel attribute file: it has a size but no pages to
+// map) fails at the first view: the report names the file and gives the system's code in hex.
+TEST(VornArchive, AViewTheSystemWillNotMapIsReportedWithItsCodeInHex) {
+    const std::string directory = "/sys/devices/system/cpu", name = "online";
+    plat::File probe;
+    if (!probe.Open(directory + "/" + name, plat::OpenMode::ReadExisting) || probe.Size() < 272)
+        GTEST_SKIP() << "no kernel attribute file here to map";
+    plat::MappedView view;
+    ASSERT_FALSE(view.Map(probe, 0, 272, plat::MapAccess::Read));
+    const int code = plat::LastError();
+    ASSERT_EQ(code, ENODEV);
+    probe.Close();
+
+    std::vector<std::pair<bool, std::string>> reports;
+    SetStorageReportSink(
+        [&](bool fatal, const std::string& text) { reports.emplace_back(fatal, text); });
+    VornArchive archive(directory, name);
+    const bool ready = archive.Ready();
+    SetStorageReportSink(nullptr);
+    EXPECT_FALSE(ready);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports[0].first);
+    EXPECT_EQ(reports[0].second, "Failed to map view (offset 0x00000000, size 272) of vorn file '" +
+                                     directory + "/" + name + "' - error code 0x00000013 ('" +
+                                     plat::ErrorText(code) +
+                                     "'). You should reboot your machine.\n");
 }
 
 TEST(VornArchive, AReopenedArchiveMustBeTheSameArchive) {
